@@ -9,6 +9,7 @@
 #include "app/core/routing/sign_in_redirect.h"
 #include "app/core/shell/shell_layout.h"
 #include "app/core/ui_preferences_controller.h"
+#include "app/screens/assessments/assessment_detail_screen.h"
 #include "app/screens/assessments/assessment_display.h"
 #include "app/screens/assessments/assessment_route_resolver.h"
 #include "app/screens/assessments/assessment_screens.h"
@@ -148,7 +149,7 @@ Gtk::Widget* assessmentPage(const engine::PageContext& context, bool tenderRoute
         if (tenderRoute || opensTenderScreen(assessment->category)) {
             return new TenderAssessmentDetailScreen(assessment, isSnapshot, chatIntent);
         }
-        return new AssessmentDetailScreen(assessment, isSnapshot, chatIntent);
+        return new AssessmentDetailScreen(context.ref, assessment, isSnapshot, chatIntent);
     }
     auto id = state.param("id");
     if (!id.empty()) return new AssessmentRouteResolver(context.ref, id, isSnapshot, chatIntent);

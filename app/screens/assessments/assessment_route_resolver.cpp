@@ -1,6 +1,7 @@
 #include "app/screens/assessments/assessment_route_resolver.h"
 
 #include "app/core/widgets/label_style.h"
+#include "app/screens/assessments/assessment_detail_screen.h"
 #include "app/screens/assessments/assessment_display.h"
 #include "app/screens/assessments/assessment_screens.h"
 #include "engine/router/router.h"
@@ -85,7 +86,7 @@ void AssessmentRouteResolver::showState(const engine::AsyncValue<vondi::Assessme
     if (opensTenderScreen(assessment->category)) {
         replaceContent(*Gtk::manage(new TenderAssessmentDetailScreen(assessment, isSnapshot_, chatIntent_)));
     } else {
-        replaceContent(*Gtk::manage(new AssessmentDetailScreen(assessment, isSnapshot_, chatIntent_)));
+        replaceContent(*Gtk::manage(new AssessmentDetailScreen(ref(), assessment, isSnapshot_, chatIntent_)));
     }
 }
 

@@ -24,10 +24,6 @@ vondi::FrameArguments assessmentArguments(const vondi::AssessmentPtr& assessment
 
 }  // namespace
 
-AssessmentDetailScreen::AssessmentDetailScreen(vondi::AssessmentPtr assessment, bool isSnapshot,
-                                               std::optional<AssessmentChatIntent> chatIntent)
-    : vondi::PageFrame("AssessmentDetailScreen", assessmentArguments(assessment, isSnapshot, chatIntent)) {}
-
 TenderAssessmentDetailScreen::TenderAssessmentDetailScreen(vondi::AssessmentPtr assessment, bool isSnapshot,
                                                            std::optional<AssessmentChatIntent> chatIntent)
     : vondi::PageFrame("TenderAssessmentDetailScreen", assessmentArguments(assessment, isSnapshot, chatIntent)) {}

@@ -11,13 +11,6 @@
 
 namespace quillory {
 
-// Damage and maintenance assessments.
-class AssessmentDetailScreen : public vondi::PageFrame {
-public:
-    AssessmentDetailScreen(vondi::AssessmentPtr assessment, bool isSnapshot,
-                           std::optional<AssessmentChatIntent> chatIntent);
-};
-
 // Tender and rapid assessments.
 class TenderAssessmentDetailScreen : public vondi::PageFrame {
 public:

@@ -6,6 +6,7 @@
 #include "app/core/routing/route_table.h"
 #include "app/core/routing/sign_in_redirect.h"
 #include "app/screens/assessments/assessment_chat_intent.h"
+#include "app/screens/assessments/assessment_detail_screen.h"
 #include "app/screens/assessments/assessment_route_resolver.h"
 #include "app/screens/mailbox/email_settings_tab.h"
 #include "app/screens/reports/report_screens.h"
@@ -391,9 +392,16 @@ TEST_F(RoutingTest, RoutesAndRedirect) {
         if (!c.page.empty()) EXPECT_TRUE(shown(c.page)) << c.page;
         EXPECT_EQ(shown("ShellLayout"), c.insideShell);
         if (!c.argument.empty()) {
+            auto colon = c.argument.find(": ");
+            if (c.page == "AssessmentDetailScreen") {
+                auto* screen = dynamic_cast<AssessmentDetailScreen*>(testing_support::findByName(*window, c.page));
+                ASSERT_TRUE(screen);
+                EXPECT_EQ(c.argument.substr(0, colon), "assessment");
+                EXPECT_EQ(screen->assessmentId(), c.argument.substr(colon + 2));
+                continue;
+            }
             auto* page = frame(c.page);
             ASSERT_TRUE(page);
-            auto colon = c.argument.find(": ");
             EXPECT_EQ(page->argument(c.argument.substr(0, colon)), c.argument.substr(colon + 2));
         }
     }

@@ -1,4 +1,5 @@
 #include "app/screens/assessments/assessment_route_resolver.h"
+#include "app/screens/assessments/assessment_detail_screen.h"
 #include "app/screens/assessments/tests/views_fixture.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
@@ -52,9 +53,21 @@ protected:
         ViewsTest::TearDown();
     }
 
-    vondi::PageFrame* screenShown(const std::string& className) {
-        auto* frame = dynamic_cast<vondi::PageFrame*>(find(className));
-        return frame && frame->get_mapped() ? frame : nullptr;
+    Gtk::Widget* screenShown(const std::string& className) {
+        auto* screen = find(className);
+        return screen && screen->get_mapped() ? screen : nullptr;
+    }
+    // What the screen was given, in the frame's words.
+    static std::optional<std::string> given(Gtk::Widget* screen, const std::string& name) {
+        if (auto* frame = dynamic_cast<vondi::PageFrame*>(screen)) return frame->argument(name);
+        auto* detail = dynamic_cast<AssessmentDetailScreen*>(screen);
+        if (!detail) return std::nullopt;
+        const auto& intent = detail->chatIntent();
+        if (name == "assessment") return detail->assessmentId();
+        if (name == "isSnapshot") return vondi::frameFlag(detail->isSnapshot());
+        if (name == "chat") return intent ? (intent->openChat ? "open" : "closed") : "none";
+        if (name == "question" && intent && intent->questionId) return vondi::frameText(intent->questionId);
+        return std::nullopt;
     }
     void waitFor(const std::function<bool()>& done) {
         for (int i = 0; i < 200 && !done(); ++i) {
@@ -88,14 +101,17 @@ TEST_F(ResolverTest, OpensTheScreenForTheKind) {
         categories[id] = c.category;
         open("/assessments/" + id + "?chat=0&question=%20q2%20", false, true);
         waitFor([&] { return screenShown(c.screen) != nullptr; });
-        auto* frame = screenShown(c.screen);
-        EXPECT_EQ(frame->argument("assessment"), id);
-        EXPECT_EQ(frame->argument("isSnapshot"), "true");
-        EXPECT_EQ(frame->argument("chat"), "open");
-        EXPECT_EQ(frame->argument("question"), "\"q2\"");
+        auto* screen = screenShown(c.screen);
+        EXPECT_EQ(given(screen, "assessment"), id);
+        EXPECT_EQ(given(screen, "isSnapshot"), "true");
+        EXPECT_EQ(given(screen, "chat"), "open");
+        EXPECT_EQ(given(screen, "question"), "\"q2\"");
         // No frame of the resolver's around the screen.
         EXPECT_EQ(find("assessment-route-app-bar"), nullptr);
-        EXPECT_EQ(backend.requestsTo("GET", "/go-api/assessments/" + id).size(), 1u);
+        // The damage page loads its record again once it is on screen.
+        const std::size_t gets = c.screen == "AssessmentDetailScreen" ? 2u : 1u;
+        pumpUntil([&] { return backend.requestsTo("GET", "/go-api/assessments/" + id).size() >= gets; });
+        EXPECT_EQ(backend.requestsTo("GET", "/go-api/assessments/" + id).size(), gets);
     }
 }
 
@@ -106,11 +122,14 @@ TEST_F(ResolverTest, TheIdIsOneEncodedSegment) {
     // "a/b?c#d%e f" and an e with an acute accent.
     open("/assessments/a%2Fb%3Fc%23d%25e%20f%C3%A9");
     waitFor([&] { return screenShown("AssessmentDetailScreen") != nullptr; });
-    const auto sent = backend.requestsTo("GET", "/go-api/assessments/a%2Fb%3Fc%23d%25e%20f%C3%A9");
-    EXPECT_EQ(sent.size(), 1u);
+    const std::string record = "/go-api/assessments/a%2Fb%3Fc%23d%25e%20f%C3%A9";
+    // The resolver's GET, then the page's own load of the record and its photos.
+    EXPECT_GE(backend.requestsTo("GET", record).size(), 1u);
     for (const auto& request : backend.requests()) {
         if (request.path.rfind("/go-api/assessments/", 0) == 0) {
-            EXPECT_EQ(request.path, "/go-api/assessments/a%2Fb%3Fc%23d%25e%20f%C3%A9");
+            const std::string rest = request.path.substr(record.size());
+            EXPECT_EQ(request.path.substr(0, record.size()), record);
+            EXPECT_TRUE(rest.empty() || rest == "/files") << request.path;
         }
     }
 }

@@ -1,0 +1,413 @@
+#include "app/screens/assessments/assessment_detail_screen.h"
+
+#include "app/core/layout/split_layout_memory.h"
+#include "app/core/permissions/rbac_controller.h"
+#include "app/core/permissions/record_permissions.h"
+#include "app/core/widgets/content_layout.h"
+#include "app/screens/assessments/assessment_detail_tabs.h"
+#include "app/screens/assessments/widgets/assessment_client_pricing_bar.h"
+#include "app/screens/assessments/widgets/assessment_header.h"
+#include "app/screens/assessments/widgets/assessment_team_tab_view.h"
+#include "app/screens/assessments/widgets/image_measurement_view.h"
+#include "app/services/providers/assessment_detail_provider.h"
+#include "engine/ui/split_view.h"
+#include "engine/ui/tab_controller.h"
+#include "engine/ui/widget_signals.h"
+#include "vondi_common/models/assessment.h"
+#include "vondi_common/models/assessment_image.h"
+
+#include <gtkmm/button.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/separator.h>
+#include <gtkmm/label.h>
+#include <gtkmm/spinner.h>
+#include <gtkmm/stack.h>
+
+namespace quillory {
+
+namespace {
+
+Gtk::Label* namedLabel(const std::string& name, const std::string& text) {
+    auto* label = Gtk::manage(new Gtk::Label(text));
+    label->set_name(name);
+    label->set_line_wrap(true);
+    return label;
+}
+
+std::optional<std::string> categoryOf(const vondi::AssessmentPtr& loaded, const vondi::AssessmentPtr& routed) {
+    if (loaded) return loaded->category;
+    return routed ? routed->category : std::nullopt;
+}
+
+}  // namespace
+
+AssessmentDetailScreen::AssessmentDetailScreen(engine::Ref ref, vondi::AssessmentPtr assessment, bool isSnapshot,
+                                               std::optional<AssessmentChatIntent> chatIntent)
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL),
+      assessment_(std::move(assessment)),
+      isSnapshot_(isSnapshot),
+      chatIntent_(std::move(chatIntent)) {
+    set_name("AssessmentDetailScreen");
+    set_hexpand(true);
+    set_vexpand(true);
+    imagePanelSplit_ = std::make_shared<engine::ui::SplitViewController>(std::vector<engine::ui::SplitArea>{
+        {.flex = 0.125, .minimum = 0.08}, {.flex = 0.875, .minimum = 0.5}});
+    imagePanelMemory_ = std::make_unique<SplitLayoutMemory>(imagePanelSplit_, "damage_assessment.image_panel");
+    // Any length fits before the first state corrects them.
+    syncTabControllers(13, 14);
+    const bool project = !isBasicAssessmentCategory(categoryOf(nullptr, assessment_));
+    desktopLabels_ = assessmentDesktopTabLabels(project);
+    mobileLabels_ = assessmentMobileTabLabels(project);
+}
+
+AssessmentDetailScreen::~AssessmentDetailScreen() = default;
+
+const std::string& AssessmentDetailScreen::assessmentId() const {
+    static const std::string none;
+    return assessment_ ? assessment_->id : none;
+}
+
+const std::shared_ptr<engine::ui::TabController>& AssessmentDetailScreen::activeTabController() const {
+    return mobile_ ? mobileTabController_ : tabController_;
+}
+
+void AssessmentDetailScreen::onMount() {
+    listen(
+        assessmentDetailControllerProvider(assessmentId()),
+        [this](const AssessmentDetailState& state) { showState(state); }, {.fireImmediately = true});
+    spawn(restoreSplits());
+    firstFrame_ = afterFrame([this] { loadAssessment(); });
+}
+
+engine::Future<void> AssessmentDetailScreen::restoreSplits() {
+    co_await imagePanelMemory_->load();
+    if (!imagePanelMemory_->apply()) {
+        auto* window = get_toplevel();
+        const int width = window ? window->get_allocated_width() : get_allocated_width();
+        if (width < kWideSplitWidth) imagePanelSplit_->setFlex({{0, 0.15}, {1, 0.85}});
+    }
+    splitsRestored_ = true;
+}
+
+void AssessmentDetailScreen::loadAssessment() {
+    auto controller = read(assessmentDetailControllerProvider(assessmentId()).notifier());
+    spawn(controller->loadAssessment(assessment_));
+}
+
+bool AssessmentDetailScreen::hasProjectTab(const AssessmentDetailState& state) const {
+    return !isBasicAssessmentCategory(categoryOf(state.assessment, assessment_));
+}
+
+void AssessmentDetailScreen::syncTabControllers(int desktopCount, int mobileCount) {
+    auto sync = [this](std::shared_ptr<engine::ui::TabController>& controller, engine::Subscription& listener,
+                       int count) {
+        if (controller && controller->length() == count) return;
+        const int index = controller ? clampTabIndex(controller->index(), count) : 0;
+        listener = {};
+        controller = std::make_shared<engine::ui::TabController>(count, index);
+        listener = controller->addListener([this] { followActiveController(); });
+    };
+    sync(tabController_, desktopListener_, desktopCount);
+    sync(mobileTabController_, mobileListener_, mobileCount);
+}
+
+void AssessmentDetailScreen::openNamedTab(const std::string& label) {
+    if (auto index = namedTabIndex(mobile_ ? mobileLabels_ : desktopLabels_, label)) {
+        activeTabController()->animateTo(*index);
+    }
+}
+
+void AssessmentDetailScreen::handleShowProject() {
+    const auto& controller = activeTabController();
+    controller->animateTo(controller->length() - 1);
+}
+
+void AssessmentDetailScreen::on_size_allocate(Gtk::Allocation& allocation) {
+    View::on_size_allocate(allocation);
+    const bool mobile = allocation.get_width() < kMobileWidth;
+    if (mobile == mobile_) return;
+    mobile_ = mobile;
+    // Changing the page inside an allocation is not allowed: the next turn does it.
+    resizeFrame_ = afterFrame([this] {
+        if (page_ != Page::working) return;
+        // The other width's layout: the page is built again.
+        setPage(Page::none, Gtk::manage(new Gtk::Box()));
+        showState(read(assessmentDetailControllerProvider(assessmentId())));
+    });
+}
+
+void AssessmentDetailScreen::showState(const AssessmentDetailState& state) {
+    const bool project = hasProjectTab(state);
+    desktopLabels_ = assessmentDesktopTabLabels(project);
+    mobileLabels_ = assessmentMobileTabLabels(project);
+    syncTabControllers(static_cast<int>(desktopLabels_.size()), static_cast<int>(mobileLabels_.size()));
+    if (state.isLoading && !state.assessment) {
+        setPage(Page::loading, headerOnly("Loading assessment...", false, {}));
+        return;
+    }
+    if (state.error) {
+        setPage(Page::error, headerOnly("Error loading assessment", true, *state.error));
+        return;
+    }
+    if (page_ == Page::working) {
+        updateWorkingPage(state);
+        return;
+    }
+    setPage(Page::working, workingPage(state));
+    updateWorkingPage(state);
+}
+
+void AssessmentDetailScreen::setPage(Page page, Gtk::Widget* body) {
+    if (pageBody_) {
+        remove(*pageBody_);
+        engine::ui::destroyOnIdle(*pageBody_);
+    }
+    page_ = page;
+    pageBody_ = body;
+    if (page != Page::working) {
+        measurePage_ = teamPage_ = nullptr;
+        teamShown_ = false;
+        measuredImageId_.clear();
+        header_ = nullptr;
+        snapshotBand_ = nullptr;
+        desktopStack_ = mobileStack_ = nullptr;
+        content_ = nullptr;
+    }
+    pack_start(*body, true, true);
+    body->show_all();
+}
+
+Gtk::Widget* AssessmentDetailScreen::headerOnly(const std::string& message, bool error, const std::string& detail) {
+    auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    AssessmentHeaderOptions options;
+    options.onBack = [this] {
+        if (hooks_.handleBack) hooks_.handleBack();
+    };
+    options.onRefresh = [this] { loadAssessment(); };
+    options.category = categoryOf(nullptr, assessment_);
+    page->pack_start(*Gtk::manage(new AssessmentHeader(ref(), std::move(options))), false, false);
+    auto* centre = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+    centre->set_valign(Gtk::ALIGN_CENTER);
+    centre->set_halign(Gtk::ALIGN_CENTER);
+    if (error) {
+        centre->pack_start(*namedLabel("assessment-detail-error-title", message), false, false);
+        centre->pack_start(*namedLabel("assessment-detail-error-text", detail), false, false);
+        auto* retry = Gtk::manage(new Gtk::Button("Retry"));
+        retry->set_name("assessment-detail-retry");
+        retry->signal_clicked().connect([this] { loadAssessment(); });
+        centre->pack_start(*retry, false, false);
+    } else {
+        auto* spinner = Gtk::manage(new Gtk::Spinner());
+        spinner->start();
+        centre->pack_start(*spinner, false, false);
+        centre->pack_start(*namedLabel("assessment-detail-loading", message), false, false);
+    }
+    page->pack_start(*centre, true, true);
+    return page;
+}
+
+Gtk::Widget* AssessmentDetailScreen::workingPage(const AssessmentDetailState& state) {
+    auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    if (isSnapshot_) {
+        auto* band = namedLabel("assessment-snapshot-band", "Snapshot - Read Only");
+        band->get_style_context()->add_class("snapshot-band");
+        snapshotBand_ = band;
+        page->pack_start(*band, false, false);
+    }
+    header_ = Gtk::manage(new AssessmentHeader(ref(), {}));
+    page->pack_start(*header_, false, false);
+    page->pack_start(*Gtk::manage(new AssessmentClientPricingBar(state.assessment)), false, false);
+    content_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    page->pack_start(*content_, true, true);
+    if (mobile_) {
+        mobileStack_ = Gtk::manage(new Gtk::Stack());
+        mobileStack_->set_name("assessment-mobile-tab-pages");
+        content_->pack_start(*mobileStack_, true, true);
+        page->pack_start(*Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL)), false, false);
+        page->pack_start(*mobileTabBar(), false, false);
+    } else {
+        desktopStack_ = Gtk::manage(new Gtk::Stack());
+        desktopStack_->set_name("assessment-tab-pages");
+        auto* images = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+        images->set_name("assessment-image-panel");
+        engine::ui::SplitViewOptions options;
+        options.onDividerDragEnd = [this](std::size_t) { spawn(imagePanelMemory_->save()); };
+        auto* split = engine::ui::makeSplitView(imagePanelSplit_, {images, desktopStack_}, std::move(options));
+        split->set_name("assessment-image-split");
+        content_->pack_start(*split, true, true);
+    }
+    return page;
+}
+
+void AssessmentDetailScreen::buildTabPages(Gtk::Stack& stack, const std::vector<std::string>& labels) {
+    // The Project page is the only one that comes and goes.
+    for (Gtk::Widget* child : stack.get_children()) {
+        const std::string name = stack.child_property_name(*child).get_value();
+        if (std::find(labels.begin(), labels.end(), name) == labels.end()) {
+            stack.remove(*child);
+            engine::ui::destroyOnIdle(*child);
+        }
+    }
+    for (const auto& label : labels) {
+        if (stack.get_child_by_name(label)) continue;
+        auto* kept = makeKeepAliveTabPage(ref(), tabPage(label));
+        stack.add(*kept, label);
+        kept->show_all();
+    }
+}
+
+AssessmentHeaderInputs AssessmentDetailScreen::headerInputs(const AssessmentDetailState& state) {
+    AssessmentHeaderInputs inputs;
+    inputs.snapshot = isSnapshot_;
+    inputs.mobile = mobile_;
+    inputs.basic = !hasProjectTab(state);
+    inputs.canEdit = !isSnapshot_ && state.assessment && canEditAssessment(*state.assessment, ref());
+    const bool canRun = inputs.canEdit || read(canEditAssessmentsProvider);
+    inputs.chatAvailable = !isSnapshot_ && state.assessment && canRun;
+    inputs.hasContent = !state.images.empty() || !state.lineItems.empty();
+    return inputs;
+}
+
+AssessmentHeaderOptions AssessmentDetailScreen::headerOptions(const AssessmentDetailState& state,
+                                                              const AssessmentHeaderInputs& inputs) {
+    // Given only when filled; the call reads the hook as it is then.
+    auto hook = [](std::function<void()>& action) -> std::function<void()> {
+        if (!action) return {};
+        return [&action] {
+            if (action) action();
+        };
+    };
+    AssessmentHeaderOptions options;
+    options.onBack = [this] {
+        if (hooks_.handleBack) hooks_.handleBack();
+    };
+    options.onRefresh = [this] {
+        if (hooks_.handleRefresh) hooks_.handleRefresh();
+    };
+    if (inputs.hasContent && !inputs.mobile) options.tabController = tabController_;
+    options.tabs = desktopLabels_;
+    if (state.assessment) options.assessmentId = state.assessment->id;
+    options.assessment = state.assessment;
+    options.category = categoryOf(state.assessment, assessment_);
+    options.useRunMenu = true;
+    if (inputs.canEdit && !inputs.basic) options.onRun = hook(hooks_.handleRunDamageDetection);
+    for (const auto& image : state.images) {
+        auto status = image ? state.processingStatus.find(image->id) : state.processingStatus.end();
+        if (status == state.processingStatus.end() || status->second == vondi::ProcessingStatus::notStarted) {
+            options.hasUnanalysedImages = true;
+        }
+    }
+    options.isProcessing = state.hasActiveProcessing();
+    if (inputs.canEdit) {
+        options.onGenerateReport = hook(hooks_.handleGenerateReport);
+        options.onEditAssessment = hook(hooks_.handleEditAssessment);
+        if (!inputs.basic) options.onGenerateProject = hook(hooks_.handleGenerateProjectProgramme);
+    }
+    options.isGeneratingProject = inputs.generationActive;
+    if (!inputs.snapshot) options.onShowSnapshots = hook(hooks_.handleShowSnapshots);
+    if (inputs.mobile && inputs.chatAvailable) options.onClearChat = hook(hooks_.handleClearChat);
+    return options;
+}
+
+void AssessmentDetailScreen::updateWorkingPage(const AssessmentDetailState& state) {
+    if (header_) header_->update(headerOptions(state, headerInputs(state)));
+    if (desktopStack_) buildTabPages(*desktopStack_, desktopLabels_);
+    if (mobileStack_) buildTabPages(*mobileStack_, mobileLabels_);
+    updateMeasurePage(state);
+    updateTeamPage(state);
+    followActiveController();
+}
+
+Gtk::Widget* AssessmentDetailScreen::mobileTabBar() {
+    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    scroller->set_name("assessment-mobile-tab-bar");
+    scroller->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
+    row->set_halign(Gtk::ALIGN_START);
+    for (std::size_t i = 0; i < mobileLabels_.size(); ++i) {
+        auto* tab = Gtk::manage(new Gtk::Button(mobileLabels_[i]));
+        tab->set_name("assessment-mobile-tab-" + mobileLabels_[i]);
+        tab->set_relief(Gtk::RELIEF_NONE);
+        tab->signal_clicked().connect([this, i] { mobileTabController_->animateTo(static_cast<int>(i)); });
+        row->pack_start(*tab, false, false);
+    }
+    scroller->add(*row);
+    return scroller;
+}
+
+Gtk::Widget* AssessmentDetailScreen::tabPage(const std::string& label) {
+    auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    page->set_name("assessment-tab-" + label);
+    if (label == "Measure") {
+        measurePage_ = page;
+        measureReady_ = false;
+        auto* spinner = Gtk::manage(new Gtk::Spinner());
+        spinner->start();
+        page->pack_start(*spinner, false, false);
+        page->pack_start(*namedLabel("assessment-measure-loading", "Loading measurements..."), false, false);
+        page->set_valign(Gtk::ALIGN_FILL);
+        measureFrame_ = afterFrame([this] {
+            measureReady_ = true;
+            measuredImageId_ = "\n";  // nothing shown yet
+            updateMeasurePage(read(assessmentDetailControllerProvider(assessmentId())));
+        });
+    } else if (label == "Team") {
+        teamPage_ = page;
+    } else if (label == "Chat" && isSnapshot_) {
+        auto* unavailable = namedLabel("assessment-chat-unavailable", "Chat is not available");
+        unavailable->set_sensitive(false);
+        page->pack_start(*unavailable, true, true);
+    } else {
+        page->pack_start(*namedLabel("assessment-tab-label-" + label, label), true, true);
+    }
+    return page;
+}
+
+void AssessmentDetailScreen::updateMeasurePage(const AssessmentDetailState& state) {
+    if (!measurePage_ || !measureReady_) return;
+    const std::string imageId = state.selectedImage ? state.selectedImage->id : std::string();
+    if (imageId == measuredImageId_) return;
+    measuredImageId_ = imageId;
+    for (Gtk::Widget* child : measurePage_->get_children()) {
+        measurePage_->remove(*child);
+        engine::ui::destroyOnIdle(*child);
+    }
+    if (!state.selectedImage) {
+        measurePage_->pack_start(*namedLabel("assessment-measure-placeholder", "Select an image to measure"), true, true);
+    } else {
+        if (!measurementKey_) measurementKey_ = std::make_shared<ImageMeasurementViewKey>();
+        ImageMeasurementViewInputs inputs;
+        inputs.title = state.selectedImage->name.value_or("");
+        inputs.assessmentId = assessmentId();
+        inputs.key = measurementKey_;
+        measurePage_->pack_start(*Gtk::manage(new ImageMeasurementView(ref(), std::move(inputs))), true, true);
+    }
+    measurePage_->show_all();
+}
+
+void AssessmentDetailScreen::updateTeamPage(const AssessmentDetailState& state) {
+    if (!teamPage_ || (teamShown_ && teamAssessment_ == state.assessment)) return;
+    teamShown_ = true;
+    teamAssessment_ = state.assessment;
+    for (Gtk::Widget* child : teamPage_->get_children()) {
+        teamPage_->remove(*child);
+        engine::ui::destroyOnIdle(*child);
+    }
+    if (state.assessment) {
+        teamPage_->pack_start(*Gtk::manage(new AssessmentTeamTab(ref(), state.assessment)), true, true);
+    } else {
+        teamPage_->pack_start(*namedLabel("assessment-team-not-loaded", "Assessment not loaded"), true, true);
+    }
+    teamPage_->show_all();
+}
+
+void AssessmentDetailScreen::followActiveController() {
+    Gtk::Stack* stack = mobile_ ? mobileStack_ : desktopStack_;
+    const auto& labels = mobile_ ? mobileLabels_ : desktopLabels_;
+    const int index = activeTabController()->index();
+    if (stack && index >= 0 && index < static_cast<int>(labels.size())) {
+        if (auto* page = stack->get_child_by_name(labels[index])) stack->set_visible_child(*page);
+    }
+}
+
+}  // namespace quillory

@@ -1,0 +1,301 @@
+#include "app/screens/assessments/assessment_detail_screen.h"
+#include "app/screens/assessments/assessment_detail_tabs.h"
+#include "app/screens/assessments/tests/views_fixture.h"
+#include "engine/ui/tab_controller.h"
+#include "vondi_common/models/assessment.h"
+#include "vondi_common/models/assessment_image.h"
+#include "app/services/providers/assessment_detail_provider.h"
+#include "app/screens/assessments/widgets/assessment_header.h"
+#include "engine/ui/split_view.h"
+
+#include <gtkmm/stack.h>
+
+namespace assessment_views_testing {
+namespace {
+
+using quillory::AssessmentDetailScreen;
+
+TEST(AssessmentDetailTabs, TabSetsFollowTheCategory) {
+    struct Case {
+        std::optional<std::string> category;
+        bool basic;
+    };
+    const std::vector<Case> cases{{"basic", true},  {"BasicAssessment", true}, {"BASIC", true},
+                                  {"general", false}, {"tender", false},        {std::nullopt, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.category.value_or("<none>"));
+        EXPECT_EQ(quillory::isBasicAssessmentCategory(c.category), c.basic);
+        const auto desktop = quillory::assessmentDesktopTabLabels(!c.basic);
+        const auto mobile = quillory::assessmentMobileTabLabels(!c.basic);
+        EXPECT_EQ(desktop.size(), c.basic ? 12u : 13u);
+        EXPECT_EQ(mobile.size(), c.basic ? 13u : 14u);
+        EXPECT_EQ(desktop[1], "Todos");
+        EXPECT_EQ(mobile[1], "Todos");
+        EXPECT_EQ(mobile[3], "Chat");
+        EXPECT_EQ(desktop.back() == "Project", !c.basic);
+    }
+}
+
+TEST(AssessmentDetailTabs, NamedTabsSkipTodosAndProject) {
+    const auto desktop = quillory::assessmentDesktopTabLabels(true);
+    const auto mobile = quillory::assessmentMobileTabLabels(true);
+    EXPECT_EQ(quillory::namedTabIndex(desktop, "Customer Quotes"), 11);
+    EXPECT_EQ(desktop[11], "Customer Quotes");
+    EXPECT_EQ(mobile[*quillory::namedTabIndex(mobile, "Customer Quotes")], "Customer Quotes");
+    EXPECT_EQ(mobile[*quillory::namedTabIndex(mobile, "Quote Requests")], "Quote Requests");
+    EXPECT_EQ(quillory::namedTabIndex(desktop, "Todos"), std::nullopt);
+    EXPECT_EQ(quillory::namedTabIndex(desktop, "Project"), std::nullopt);
+    EXPECT_EQ(quillory::namedTabIndex(desktop, "customer quotes"), std::nullopt);
+}
+
+class DetailScreenTest : public ViewsTest {
+protected:
+    Reply assessmentReply = Reply::json(200, Json::object({{"id", "a1"}, {"name", "Roof"}, {"category", "general"}}));
+
+    void SetUp() override {
+        ViewsTest::SetUp();
+        backend.on("GET", "/go-api/assessments/:id", [this](const LoggedRequest&) { return assessmentReply; });
+        backend.on("GET", "/go-api/assessments/:id/files",
+                   Reply::json(200, Json::object({{"images", Json::array()}, {"files", Json::array()}})));
+        backend.on("GET", "/go-api/assessments/:id/damage-items",
+                   Reply::json(200, Json::object({{"damageItems", Json::array()}})));
+    }
+
+    AssessmentDetailScreen* open(std::optional<std::string> category = "general", bool snapshot = false) {
+        start();
+        auto record = std::make_shared<vondi::Assessment>("a1");
+        record->category = std::move(category);
+        return place(Gtk::manage(new AssessmentDetailScreen(screen->scopes().ref(), record, snapshot, std::nullopt)));
+    }
+
+    std::string visibleTab() {
+        auto* stack = dynamic_cast<Gtk::Stack*>(find("assessment-tab-pages"));
+        return stack ? std::string(stack->get_visible_child_name()) : "<no stack>";
+    }
+};
+
+TEST_F(DetailScreenTest, LoadingErrorRetryAndTheWorkingPage) {
+    assessmentReply = Reply::never();
+    open();
+    ASSERT_TRUE(pumpUntil([&] { return text("assessment-detail-loading") == "Loading assessment..."; }));
+    EXPECT_EQ(find("assessment-tab-pages"), nullptr);
+
+    backend.releasePending(Reply::json(400, Json::object({{"error", "boom"}})));
+    ASSERT_TRUE(pumpUntil([&] {
+        clock->advance(std::chrono::seconds(1));
+        return text("assessment-detail-error-title") == "Error loading assessment";
+    }));
+    EXPECT_NE(text("assessment-detail-error-text"), "");
+    const auto before = backend.requestsTo("GET", "/go-api/assessments/a1").size();
+
+    assessmentReply = Reply::json(200, Json::object({{"id", "a1"}, {"name", "Roof"}, {"category", "general"}}));
+    tap("assessment-detail-retry");
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-tab-pages") != nullptr; }));
+    EXPECT_EQ(backend.requestsTo("GET", "/go-api/assessments/a1").size(), before + 1);
+    EXPECT_EQ(visibleTab(), "Details");
+    EXPECT_EQ(find("assessment-snapshot-band"), nullptr);
+}
+
+TEST_F(DetailScreenTest, TabsMoveTheStack) {
+    auto* page = open();
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-tab-pages") != nullptr; }))
+        << text("assessment-detail-loading") << text("assessment-detail-error-text");
+    EXPECT_EQ(page->tabController()->length(), 13);
+    EXPECT_EQ(page->mobileTabController()->length(), 14);
+    EXPECT_FALSE(page->isMobile());
+
+    page->handleShowCustomerQuotes();
+    ASSERT_TRUE(pumpUntil([&] {
+        clock->advance(engine::milliseconds(16));
+        return visibleTab() == "Customer Quotes";
+    })) << visibleTab() << " " << page->tabController()->index() << " " << page->isMobile();
+    EXPECT_EQ(page->tabController()->index(), 11);
+    page->openNamedTab("Nowhere");
+    settle();
+    EXPECT_EQ(page->tabController()->index(), 11);
+
+    page->handleShowProject();
+    ASSERT_TRUE(pumpUntil([&] {
+        clock->advance(engine::milliseconds(16));
+        return visibleTab() == "Project";
+    }));
+}
+
+TEST_F(DetailScreenTest, ABasicAssessmentHasNoProjectTab) {
+    assessmentReply = Reply::json(200, Json::object({{"id", "a1"}, {"category", "basic"}}));
+    auto* page = open("basic");
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-tab-pages") != nullptr; }));
+    EXPECT_EQ(page->tabController()->length(), 12);
+    EXPECT_EQ(page->mobileTabController()->length(), 13);
+    EXPECT_EQ(find("assessment-tab-Project"), nullptr);
+}
+
+TEST_F(DetailScreenTest, ProjectTabRemovedWhileSelectedClampsToTheNewLast) {
+    auto* page = open();
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-tab-pages") != nullptr; }));
+    page->tabController()->setIndex(12);
+    auto desktop = page->tabController();
+    page->syncTabControllers(13, 14);
+    EXPECT_EQ(page->tabController(), desktop);
+    page->syncTabControllers(12, 13);
+    EXPECT_NE(page->tabController(), desktop);
+    EXPECT_EQ(page->tabController()->index(), 11);
+    EXPECT_EQ(page->tabController()->length(), 12);
+}
+
+TEST_F(DetailScreenTest, ASnapshotShowsTheBand) {
+    open("general", true);
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-tab-pages") != nullptr; }));
+    EXPECT_EQ(text("assessment-snapshot-band"), "Snapshot - Read Only");
+}
+
+TEST_F(DetailScreenTest, ANarrowSnapshotHasNoChat) {
+    start(600, 720);
+    auto record = std::make_shared<vondi::Assessment>("a1");
+    place(Gtk::manage(new AssessmentDetailScreen(screen->scopes().ref(), record, true, std::nullopt)));
+    ASSERT_TRUE(pumpUntil([&] { return text("assessment-chat-unavailable") == "Chat is not available"; }));
+    EXPECT_EQ(text("assessment-snapshot-band"), "Snapshot - Read Only");
+}
+
+}  // namespace
+}  // namespace assessment_views_testing
+
+namespace assessment_views_testing {
+namespace {
+
+TEST_F(DetailScreenTest, TheHeaderGetsTheActionsTheStateAllows) {
+    auto* page = open();
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-tab-pages") != nullptr; }));
+    auto& hooks = page->hooks();
+    for (auto* hook : {&hooks.handleShowSnapshots, &hooks.handleEditAssessment, &hooks.handleGenerateReport,
+                       &hooks.handleGenerateProjectProgramme, &hooks.handleRunDamageDetection, &hooks.handleClearChat}) {
+        *hook = [] {};
+    }
+    struct Case {
+        const char* name;
+        quillory::AssessmentHeaderInputs inputs;
+        bool run, report, edit, programme, snapshots, clearChat, tabs;
+    };
+    const std::vector<Case> cases{
+        {"editor", {.canEdit = true, .hasContent = true}, true, true, true, true, true, false, true},
+        {"basic editor", {.canEdit = true, .basic = true, .hasContent = true}, false, true, true, false, true, false, true},
+        {"reader", {.chatAvailable = true, .hasContent = true}, false, false, false, false, true, false, true},
+        {"snapshot", {.snapshot = true, .hasContent = true}, false, false, false, false, false, false, true},
+        {"mobile with chat", {.mobile = true, .chatAvailable = true, .hasContent = true}, false, false, false, false, true, true, false},
+        {"mobile without chat", {.mobile = true, .hasContent = true}, false, false, false, false, true, false, false},
+        {"no content", {.canEdit = true}, true, true, true, true, true, false, false},
+    };
+    quillory::AssessmentDetailState state;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto options = page->headerOptions(state, c.inputs);
+        EXPECT_EQ(bool(options.onRun), c.run);
+        EXPECT_EQ(bool(options.onGenerateReport), c.report);
+        EXPECT_EQ(bool(options.onEditAssessment), c.edit);
+        EXPECT_EQ(bool(options.onGenerateProject), c.programme);
+        EXPECT_EQ(bool(options.onShowSnapshots), c.snapshots);
+        EXPECT_EQ(bool(options.onClearChat), c.clearChat);
+        EXPECT_EQ(options.tabController != nullptr, c.tabs);
+        EXPECT_EQ(options.tabs.size(), 13u);
+    }
+}
+
+TEST_F(DetailScreenTest, ImageStatusesDecideUnanalysedAndProcessing) {
+    auto* page = open();
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-tab-pages") != nullptr; }));
+    using vondi::ProcessingStatus;
+    struct Case {
+        const char* name;
+        std::vector<std::optional<ProcessingStatus>> statuses;
+        bool unanalysed, processing;
+    };
+    const std::vector<Case> cases{
+        {"none", {}, false, false},
+        {"no status", {std::nullopt}, true, false},
+        {"not started", {ProcessingStatus::notStarted, ProcessingStatus::succeeded}, true, false},
+        {"queued", {ProcessingStatus::queued}, false, true},
+        {"pre-processing", {ProcessingStatus::inPreProcessing}, false, true},
+        {"done", {ProcessingStatus::succeeded, ProcessingStatus::errored}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        quillory::AssessmentDetailState state;
+        int n = 0;
+        for (const auto& status : c.statuses) {
+            auto image = std::make_shared<vondi::AssessmentImage>("p" + std::to_string(n++));
+            state.images.push_back(image);
+            if (status) state.processingStatus.insert_or_assign(image->id, *status);
+        }
+        auto options = page->headerOptions(state, {});
+        EXPECT_EQ(options.hasUnanalysedImages, c.unanalysed);
+        EXPECT_EQ(options.isProcessing, c.processing);
+    }
+}
+
+TEST_F(DetailScreenTest, TheImagePanelShareFollowsTheWidthWithNothingStored) {
+    struct Case {
+        int width;
+        double images, tabs;
+    };
+    for (const Case& c : {Case{1199, 0.15, 0.85}, Case{1200, 0.125, 0.875}}) {
+        SCOPED_TRACE(c.width);
+        start(c.width, 720);
+        auto record = std::make_shared<vondi::Assessment>("a1");
+        auto* page = place(Gtk::manage(new AssessmentDetailScreen(screen->scopes().ref(), record, false, std::nullopt)));
+        ASSERT_TRUE(pumpUntil([&] { return page->splitsRestored(); }));
+        const auto& areas = page->imagePanelSplit()->areas();
+        EXPECT_DOUBLE_EQ(*areas[0].flex, c.images);
+        EXPECT_DOUBLE_EQ(*areas[1].flex, c.tabs);
+        TearDown();
+        SetUp();
+    }
+}
+
+}  // namespace
+}  // namespace assessment_views_testing
+
+namespace assessment_views_testing {
+namespace {
+
+TEST_F(DetailScreenTest, TheMeasurePageWaitsAFrameThenAsksForAnImage) {
+    open();
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-tab-pages") != nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return text("assessment-measure-placeholder") == "Select an image to measure"; }));
+    EXPECT_EQ(find("assessment-measure-loading"), nullptr);
+}
+
+TEST_F(DetailScreenTest, TheTeamPageShowsTheLoadedAssessmentsTeam) {
+    open();
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-tab-pages") != nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-team-not-loaded") == nullptr; }));
+    EXPECT_EQ(find("assessment-tab-Team")->get_name(), "assessment-tab-Team");
+}
+
+}  // namespace
+}  // namespace assessment_views_testing
+
+namespace assessment_views_testing {
+namespace {
+
+TEST_F(DetailScreenTest, OnNarrowWindowsTheBottomBarMovesTheMobilePages) {
+    start(600, 720);
+    auto record = std::make_shared<vondi::Assessment>("a1");
+    auto* page = place(Gtk::manage(new AssessmentDetailScreen(screen->scopes().ref(), record, false, std::nullopt)));
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-mobile-tab-pages") != nullptr && page->isMobile(); }))
+        << page->get_allocated_width() << " " << page->isMobile();
+    EXPECT_EQ(page->activeTabController(), page->mobileTabController());
+    tap("assessment-mobile-tab-Items");
+    auto* stack = dynamic_cast<Gtk::Stack*>(find("assessment-mobile-tab-pages"));
+    ASSERT_TRUE(pumpUntil([&] {
+        clock->advance(engine::milliseconds(16));
+        return stack->get_visible_child_name() == "Items";
+    }));
+    page->handleShowCustomerQuotes();
+    ASSERT_TRUE(pumpUntil([&] {
+        clock->advance(engine::milliseconds(16));
+        return stack->get_visible_child_name() == "Customer Quotes";
+    }));
+}
+
+}  // namespace
+}  // namespace assessment_views_testing
