@@ -134,3 +134,32 @@ TEST_F(LinkFlow, AChoiceIsStagedConfirmedAndReloaded) {
 }
 
 }  // namespace
+
+namespace {
+
+// The view goes while the change is being posted: the change still reaches the
+// backend, and no toast, reload or onLinked follows.
+TEST_F(LinkFlow, AViewGoneDuringThePostGetsNothingMore) {
+    postReply = Reply::never();
+    int linkedRuns = 0;
+    auto done = showLinkAnnotationDialog("0xA", "a1", *view, [&]() -> engine::Future<void> {
+        ++linkedRuns;
+        co_return;
+    }, scope->ref());
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return findByName(*window, "link_annotation_row_w") != nullptr; }));
+    testing_support::tap(*findByName(*window, "link_annotation_row_w"));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return backend.pendingCount() == 1; }));
+    for (auto* w : testing_support::findAllByName(*toasts, "toast-text")) w->set_name("old-toast");
+    const std::size_t errorsBefore = logged("error").size();
+    view->hide();
+    backend.releasePending(Reply::json(200, Json::object()));
+    testing_support::settleOnVirtualClock(*clock, done);
+    pumpUntilIdle();
+    EXPECT_TRUE(toastTexts().empty());
+    EXPECT_EQ(logged("error").size(), errorsBefore);
+    EXPECT_EQ(linkedRuns, 0);
+    EXPECT_EQ(treeLoads, 1);
+    EXPECT_EQ(backend.requestsTo("POST", "/go-api/assessments/a1/measurement-changes").size(), 1u);
+}
+
+}  // namespace
