@@ -129,6 +129,13 @@ MeasurementChoice choiceOver(const std::shared_ptr<ShownWatch>& watch) {
 
 MeasurementChoice measurementChoiceFor(Gtk::Widget& context) { return choiceOver(watchShown(context)); }
 
+void styleMarkDialogCard(Gtk::Widget& opener, Gtk::Widget& card) {
+    const auto& scheme = vondi::appThemeOf(opener).colorScheme;
+    vondi::setOwnStylesheet(card, "link-dialog-card",
+                            "* { background-color: " + vondi::cssColor(scheme.surfaceContainerHigh) +
+                                "; border-radius: 16px; padding: 8px; }");
+}
+
 namespace {
 
 Gtk::Label* plainLabel(const std::string& text, const std::string& name) {
@@ -235,10 +242,7 @@ engine::Future<std::optional<LinkAnnotationResult>> showLinkAnnotationDialogView
         note->set_text(linkDialogEmptyNote(!flat->empty(), query));
         note->set_visible(empty);
     };
-    const auto& scheme = vondi::appThemeOf(opener).colorScheme;
-    vondi::setOwnStylesheet(*card, "link-dialog-card",
-                            "* { background-color: " + vondi::cssColor(scheme.surfaceContainerHigh) +
-                                "; border-radius: 16px; padding: 8px; }");
+    styleMarkDialogCard(opener, *card);
     title->get_style_context()->add_class("heading");
     card->show_all();
     rebuild("");

@@ -304,7 +304,7 @@ engine::Future<void> showPageAnnotationsDialog(std::string assessmentId, Gtk::Wi
     close->set_name("page_annotations_close");
     close->set_halign(Gtk::ALIGN_END);
     card->pack_start(*close, false, false);
-    vondi::applyThemeRole(GTK_WIDGET(card->gobj()), vondi::ThemeRole::surfaceContainerHigh);
+    styleMarkDialogCard(context, *card);
     card->show_all();
     engine::ui::OverlayEntryOptions options;
     options.name = "page_annotations_dialog_entry";
