@@ -300,7 +300,11 @@ engine::Future<void> showLinkAnnotationDialog(std::string annotationId, std::str
         BuildContextExtensions::showErrorToast(*watch->widget, *outcome.error);
         co_return;
     }
-    if (outcome.refusal) co_return;
+    // Still ambiguous after the one retry: nothing was staged, so say so.
+    if (outcome.refusal) {
+        BuildContextExtensions::showErrorToast(*watch->widget, outcome.refusal->error);
+        co_return;
+    }
     BuildContextExtensions::showInfoToast(*watch->widget, linkStagedMessage(choice->link));
     notifyLineItemsChangedFromWidget(ref, assessmentId);
     if (onLinked) co_await onLinked();

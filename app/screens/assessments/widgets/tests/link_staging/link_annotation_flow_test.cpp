@@ -162,4 +162,29 @@ TEST_F(LinkFlow, AViewGoneDuringThePostGetsNothingMore) {
     EXPECT_EQ(backend.requestsTo("POST", "/go-api/assessments/a1/measurement-changes").size(), 1u);
 }
 
+// A change still refused as ambiguous after the chosen measurement is an error,
+// never a staged confirmation.
+TEST_F(LinkFlow, ARefusalAfterTheRetryIsShownAsAnError) {
+    postReply = Reply::json(409, Json{{"code", "ambiguous_measurement"}, {"error", "Pick one measurement."},
+                                      {"candidates", Json::array({Json{{"measurementId", "w1"}, {"value", 3}}})}});
+    backend.on("GET", "/go-api/assessments/:a/objects/measurements",
+               Reply::json(200, Json{{"objects", Json::array()}}));
+    int linkedRuns = 0;
+    auto done = showLinkAnnotationDialog("0xA", "a1", *view, [&]() -> engine::Future<void> {
+        ++linkedRuns;
+        co_return;
+    }, scope->ref());
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return findByName(*window, "link_annotation_row_w") != nullptr; }));
+    for (auto* w : testing_support::findAllByName(*toasts, "toast-text")) w->set_name("old-toast");
+    testing_support::tap(*findByName(*window, "link_annotation_row_w"));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return findByName(*window, "measurement_candidate_w1") != nullptr; }));
+    testing_support::tap(*findByName(*window, "measurement_candidate_w1"));
+    testing_support::settleOnVirtualClock(*clock, done);
+    pumpUntilIdle();
+    EXPECT_EQ(toastTexts(), std::vector<std::string>{"Pick one measurement."});
+    EXPECT_EQ(linkedRuns, 0);
+    EXPECT_EQ(treeLoads, 1);
+    EXPECT_EQ(backend.requestsTo("POST", "/go-api/assessments/a1/measurement-changes").size(), 2u);
+}
+
 }  // namespace
