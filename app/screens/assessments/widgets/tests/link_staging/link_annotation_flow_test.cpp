@@ -56,6 +56,16 @@ protected:
         return out;
     }
 
+    // The dialog for mark 0xA, once its row "w" is listed; onLinked counts its runs.
+    engine::Future<void> openOnRowW(int& linkedRuns) {
+        auto done = showLinkAnnotationDialog("0xA", "a1", *view, [&linkedRuns]() -> engine::Future<void> {
+            ++linkedRuns;
+            co_return;
+        }, scope->ref());
+        testing_support::pumpUntil([&] { return findByName(*window, "link_annotation_row_w") != nullptr; });
+        return done;
+    }
+
     std::unique_ptr<engine::ListenerScope> scope;
     std::unique_ptr<link_dialog_testing::DialogHost> host;
     Gtk::Window* window = nullptr;
@@ -142,11 +152,8 @@ namespace {
 TEST_F(LinkFlow, AViewGoneDuringThePostGetsNothingMore) {
     postReply = Reply::never();
     int linkedRuns = 0;
-    auto done = showLinkAnnotationDialog("0xA", "a1", *view, [&]() -> engine::Future<void> {
-        ++linkedRuns;
-        co_return;
-    }, scope->ref());
-    ASSERT_TRUE(testing_support::pumpUntil([&] { return findByName(*window, "link_annotation_row_w") != nullptr; }));
+    auto done = openOnRowW(linkedRuns);
+    ASSERT_TRUE(findByName(*window, "link_annotation_row_w"));
     testing_support::tap(*findByName(*window, "link_annotation_row_w"));
     ASSERT_TRUE(testing_support::pumpUntil([&] { return backend.pendingCount() == 1; }));
     for (auto* w : testing_support::findAllByName(*toasts, "toast-text")) w->set_name("old-toast");
@@ -170,11 +177,8 @@ TEST_F(LinkFlow, ARefusalAfterTheRetryIsShownAsAnError) {
     backend.on("GET", "/go-api/assessments/:a/objects/measurements",
                Reply::json(200, Json{{"objects", Json::array()}}));
     int linkedRuns = 0;
-    auto done = showLinkAnnotationDialog("0xA", "a1", *view, [&]() -> engine::Future<void> {
-        ++linkedRuns;
-        co_return;
-    }, scope->ref());
-    ASSERT_TRUE(testing_support::pumpUntil([&] { return findByName(*window, "link_annotation_row_w") != nullptr; }));
+    auto done = openOnRowW(linkedRuns);
+    ASSERT_TRUE(findByName(*window, "link_annotation_row_w"));
     for (auto* w : testing_support::findAllByName(*toasts, "toast-text")) w->set_name("old-toast");
     testing_support::tap(*findByName(*window, "link_annotation_row_w"));
     ASSERT_TRUE(testing_support::pumpUntil([&] { return findByName(*window, "measurement_candidate_w1") != nullptr; }));
