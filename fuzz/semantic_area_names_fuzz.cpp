@@ -64,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         contexts.push_back(contextOf(line));
     }
     const auto names = quillory::semanticAreaNames(contexts);
+    // The same list names the same way every time.
+    if (quillory::semanticAreaNames(contexts) != names) std::abort();
     std::set<std::string> seen;
     for (const auto& [id, name] : names) {
         if (name.empty() || !seen.insert(name).second) std::abort();

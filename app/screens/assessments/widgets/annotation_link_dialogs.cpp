@@ -7,6 +7,7 @@
 #include "app/services/providers/assessment_line_items_provider.h"
 #include "app/services/providers/change_signals.h"
 #include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/error_text.h"
@@ -14,7 +15,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/flowbox.h>
-#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listbox.h>
 #include <gtkmm/scrolledwindow.h>
@@ -129,6 +129,13 @@ MeasurementChoice choiceOver(const std::shared_ptr<ShownWatch>& watch) {
 
 MeasurementChoice measurementChoiceFor(Gtk::Widget& context) { return choiceOver(watchShown(context)); }
 
+void styleMarkDialogCard(Gtk::Widget& opener, Gtk::Widget& card) {
+    const auto& scheme = vondi::appThemeOf(opener).colorScheme;
+    vondi::setOwnStylesheet(card, "link-dialog-card",
+                            "* { background-color: " + vondi::cssColor(scheme.surfaceContainerHigh) +
+                                "; border-radius: 16px; padding: 8px; }");
+}
+
 namespace {
 
 Gtk::Label* plainLabel(const std::string& text, const std::string& name) {
@@ -174,7 +181,7 @@ engine::Future<std::optional<LinkAnnotationResult>> showLinkAnnotationDialogView
             chip->pack_start(*plainLabel(lineItemTitle(*item), "link_annotation_chip_label_" + item->id), false, false);
             auto* close = Gtk::make_managed<Gtk::Button>();
             close->set_name("link_annotation_chip_close_" + item->id);
-            close->set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_MENU);
+            close->add(*Gtk::manage(Glib::wrap(vondi::materialIcon("close", 14))));
             close->set_relief(Gtk::RELIEF_NONE);
             close->set_tooltip_text("Stop backing this line item");
             chip->pack_start(*close, false, false);
@@ -220,8 +227,7 @@ engine::Future<std::optional<LinkAnnotationResult>> showLinkAnnotationDialogView
             line->pack_start(*plainLabel(lineItemTitle(*item), "link_annotation_row_label_" + item->id), true, true);
             const bool already = isLinked(*linked, item->id);
             if (already) {
-                auto* icon = Gtk::make_managed<Gtk::Image>();
-                icon->set_from_icon_name("insert-link-symbolic", Gtk::ICON_SIZE_MENU);
+                auto* icon = Gtk::manage(Glib::wrap(vondi::materialIcon("link", 18)));
                 icon->set_name("link_annotation_row_linked_" + item->id);
                 vondi::applyThemeRole(GTK_WIDGET(icon->gobj()), vondi::ThemeRole::primary);
                 line->pack_end(*icon, false, false);
@@ -236,10 +242,7 @@ engine::Future<std::optional<LinkAnnotationResult>> showLinkAnnotationDialogView
         note->set_text(linkDialogEmptyNote(!flat->empty(), query));
         note->set_visible(empty);
     };
-    const auto& scheme = vondi::appThemeOf(opener).colorScheme;
-    vondi::setOwnStylesheet(*card, "link-dialog-card",
-                            "* { background-color: " + vondi::cssColor(scheme.surfaceContainerHigh) +
-                                "; border-radius: 16px; padding: 8px; }");
+    styleMarkDialogCard(opener, *card);
     title->get_style_context()->add_class("heading");
     card->show_all();
     rebuild("");
@@ -297,7 +300,11 @@ engine::Future<void> showLinkAnnotationDialog(std::string annotationId, std::str
         BuildContextExtensions::showErrorToast(*watch->widget, *outcome.error);
         co_return;
     }
-    if (outcome.refusal) co_return;
+    // Still ambiguous after the one retry: nothing was staged, so say so.
+    if (outcome.refusal) {
+        BuildContextExtensions::showErrorToast(*watch->widget, outcome.refusal->error);
+        co_return;
+    }
     BuildContextExtensions::showInfoToast(*watch->widget, linkStagedMessage(choice->link));
     notifyLineItemsChangedFromWidget(ref, assessmentId);
     if (onLinked) co_await onLinked();

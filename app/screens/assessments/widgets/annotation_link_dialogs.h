@@ -44,6 +44,9 @@ engine::Future<std::optional<std::string>> showMeasurementCandidatePicker(Gtk::W
 // the view stays mapped.
 MeasurementChoice measurementChoiceFor(Gtk::Widget& context);
 
+// The rounded card of the mark dialogs, in the opener's theme.
+void styleMarkDialogCard(Gtk::Widget& opener, Gtk::Widget& card);
+
 // The user's single choice in the link dialog.
 struct LinkAnnotationResult {
     std::string lineItemId;

@@ -7,6 +7,7 @@
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/annotation.h"
 #include "vondi_common/models/line_item.h"
+#include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/utils/error_text.h"
 
@@ -84,7 +85,7 @@ Gtk::Label* chipLabel(const std::string& text, const std::string& name) {
 
 Gtk::Button* iconButton(const char* icon, const std::string& name, const std::string& tooltip) {
     auto* button = Gtk::make_managed<Gtk::Button>();
-    button->set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
+    button->add(*Gtk::manage(Glib::wrap(vondi::materialIcon(icon, 18))));
     button->set_relief(Gtk::RELIEF_NONE);
     button->set_name(name);
     button->set_tooltip_text(tooltip);
@@ -193,7 +194,7 @@ void AnnotationListItem::buildButtons(Gtk::Box& trailing, bool saved) {
         trailing.pack_start(*cancel, false, false);
         return;
     }
-    auto* link = iconButton("insert-link-symbolic", "annotation_list_item_link",
+    auto* link = iconButton("link", "annotation_list_item_link",
                             saved ? "Link to line item" : "Available once the drawing is saved");
     link->set_sensitive(saved);
     link->signal_clicked().connect([this, saved] {
@@ -208,7 +209,7 @@ void AnnotationListItem::buildButtons(Gtk::Box& trailing, bool saved) {
     });
     trailing.pack_start(*link, false, false);
     if (saved && inputs_.onDelete) {
-        auto* remove = iconButton("user-trash-symbolic", "annotation_list_item_delete", "Delete measurement");
+        auto* remove = iconButton("delete", "annotation_list_item_delete", "Delete measurement");
         vondi::applyThemeRole(GTK_WIDGET(remove->gobj()), vondi::ThemeRole::error);
         remove->signal_clicked().connect([this] {
             confirmingDelete_ = true;
@@ -216,7 +217,7 @@ void AnnotationListItem::buildButtons(Gtk::Box& trailing, bool saved) {
         });
         trailing.pack_start(*remove, false, false);
     }
-    auto* edit = iconButton("document-edit-symbolic", "annotation_list_item_edit", "Edit measurement geometry");
+    auto* edit = iconButton("edit", "annotation_list_item_edit", "Edit measurement geometry");
     edit->set_sensitive(static_cast<bool>(inputs_.onEditGeometry));
     edit->signal_clicked().connect([this] {
         if (inputs_.onEditGeometry) inputs_.onEditGeometry(inputs_.entry.annotation);
@@ -303,7 +304,7 @@ engine::Future<void> showPageAnnotationsDialog(std::string assessmentId, Gtk::Wi
     close->set_name("page_annotations_close");
     close->set_halign(Gtk::ALIGN_END);
     card->pack_start(*close, false, false);
-    vondi::applyThemeRole(GTK_WIDGET(card->gobj()), vondi::ThemeRole::surfaceContainerHigh);
+    styleMarkDialogCard(context, *card);
     card->show_all();
     engine::ui::OverlayEntryOptions options;
     options.name = "page_annotations_dialog_entry";

@@ -43,7 +43,14 @@ std::string stableIdSuffix(const std::string& id) {
     std::string rest(vondi::trimWhitespace(id));
     if (rest.empty()) return "unnamed";
     if (rest.starts_with("0x")) rest.erase(0, 2);
-    return rest.size() > 8 ? rest.substr(rest.size() - 8) : rest;
+    // Counted in characters, so a cut never splits a UTF-8 sequence.
+    std::size_t start = rest.size();
+    int characters = 0;
+    while (start > 0 && characters < 8) {
+        --start;
+        if ((static_cast<unsigned char>(rest[start]) & 0xC0) != 0x80) ++characters;
+    }
+    return rest.substr(start);
 }
 
 std::string annotationShapeName(const vondi::Annotation& annotation) {

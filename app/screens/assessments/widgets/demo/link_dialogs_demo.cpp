@@ -4,7 +4,9 @@
 //   link_dialog_no_match.png: a query that matches nothing;
 //   link_candidate_picker.png: the choice between two measurements of a mark;
 //   mark_rows.png: mark rows (linked with chips, combined, agent, unsaved) and
-//     one asking to confirm its deletion.
+//     one asking to confirm its deletion;
+//   page_annotations.png: the marks of one page in their dialog, the tree not
+//     loaded (no container), so every row reads "Not linked".
 //   link_dialogs_demo OUTPUT_DIR   (DEMO_DARK=1 for the dark look)
 #include "app/screens/assessments/widgets/annotation_link_dialogs.h"
 #include "app/screens/assessments/widgets/annotation_list_item.h"
@@ -139,6 +141,17 @@ int main(int argc, char** argv) {
             if (deletes.size() > 1) static_cast<Gtk::Button*>(deletes[1])->clicked();
         },
         [&] { shot("mark_rows"); },
+        [&] {
+            std::vector<quillory::PageAnnotationEntry> entries;
+            entries.push_back({demoMark("0x5f1a2b3c4d", vondi::AnnotationType::freeform, 0xFF1E88E5u, std::nullopt,
+                                        "drawing_tool"), "42.50 m²"});
+            entries.push_back({demoMark("0x77aa88bb", vondi::AnnotationType::rectangle, 0xFFFB8C00u, "Bedroom 2",
+                                        "ai_vision"), "11.20 m²"});
+            entries.push_back({demoMark("0x90ff1234", vondi::AnnotationType::line, 0xFF43A047u, std::nullopt,
+                                        "file_index"), "6.30 m"});
+            (void)quillory::showPageAnnotationsDialog("a-demo", *page, std::move(entries), engine::Ref());
+        },
+        [&] { shot("page_annotations"); },
         [&] { window.hide(); },
     };
     return demo::runSteps(app, window, steps, argv);

@@ -70,6 +70,8 @@ TEST(SemanticAreaNaming, OneMarkIsNamedByTheFirstRuleThatApplies) {
         {"parts", ctx(mark(AnnotationType::rectangle, "0x1"), {}, "12.5 m²", "Plans", 2), "Rectangle · 12.5 m² · Plans · Page 2"},
         {"long id", ctx(mark(AnnotationType::line, "0x1a2b3c4d5e6f")), "Line · 3c4d5e6f"},
         {"short id without prefix", ctx(mark(AnnotationType::arrow, " ab12 ")), "Arrow · ab12"},
+        {"id of wide characters", ctx(mark(AnnotationType::line, "0x€1€2€3€4€")), "Line · 1€2€3€4€"},
+        {"long id of wide characters", ctx(mark(AnnotationType::line, "0xa€€€€€€€€")), "Line · €€€€€€€€"},
         {"blank id", ctx(mark(AnnotationType::line, "   ")), "Line · unnamed"},
         {"double arrow", ctx(mark(AnnotationType::doubleArrow, "0x5")), "Double Arrow · 5"},
         {"freeform", ctx(mark(AnnotationType::freeform, "0x5")), "Freeform · 5"},

@@ -194,6 +194,9 @@ TEST_F(LinkStaging, RefusalsAndFailuresBecomeOutcomes) {
         {"stale", Reply::json(409, Json{{"code", "stale_revision"}, {"error", "old"}}),
          "This measurement changed while the dialog was open. Reload and make the change again.", 0},
         {"server error", Reply::json(500, Json{{"error", "boom"}}), "Staging the link change failed: ", 0},
+        // A conflict without a JSON object is no refusal: it fails like any other error reply.
+        {"conflict as text", Reply::text(409, "boom"), "Staging the link change failed: ", 0},
+        {"conflict as a list", Reply::json(409, Json::array({"boom"})), "Staging the link change failed: ", 0},
     };
     for (auto& c : cases) {
         postReply = c.reply;

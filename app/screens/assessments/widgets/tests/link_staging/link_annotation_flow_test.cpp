@@ -56,6 +56,16 @@ protected:
         return out;
     }
 
+    // The dialog for mark 0xA, once its row "w" is listed; onLinked counts its runs.
+    engine::Future<void> openOnRowW(int& linkedRuns) {
+        auto done = showLinkAnnotationDialog("0xA", "a1", *view, [&linkedRuns]() -> engine::Future<void> {
+            ++linkedRuns;
+            co_return;
+        }, scope->ref());
+        testing_support::pumpUntil([&] { return findByName(*window, "link_annotation_row_w") != nullptr; });
+        return done;
+    }
+
     std::unique_ptr<engine::ListenerScope> scope;
     std::unique_ptr<link_dialog_testing::DialogHost> host;
     Gtk::Window* window = nullptr;
@@ -131,6 +141,54 @@ TEST_F(LinkFlow, AChoiceIsStagedConfirmedAndReloaded) {
         EXPECT_TRUE(testing_support::pumpUntil([&] { return treeLoads >= c.treeLoads; })) << c.name;
         EXPECT_EQ(treeLoads, c.treeLoads) << c.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The view goes while the change is being posted: the change still reaches the
+// backend, and no toast, reload or onLinked follows.
+TEST_F(LinkFlow, AViewGoneDuringThePostGetsNothingMore) {
+    postReply = Reply::never();
+    int linkedRuns = 0;
+    auto done = openOnRowW(linkedRuns);
+    ASSERT_TRUE(findByName(*window, "link_annotation_row_w"));
+    testing_support::tap(*findByName(*window, "link_annotation_row_w"));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return backend.pendingCount() == 1; }));
+    for (auto* w : testing_support::findAllByName(*toasts, "toast-text")) w->set_name("old-toast");
+    const std::size_t errorsBefore = logged("error").size();
+    view->hide();
+    backend.releasePending(Reply::json(200, Json::object()));
+    testing_support::settleOnVirtualClock(*clock, done);
+    pumpUntilIdle();
+    EXPECT_TRUE(toastTexts().empty());
+    EXPECT_EQ(logged("error").size(), errorsBefore);
+    EXPECT_EQ(linkedRuns, 0);
+    EXPECT_EQ(treeLoads, 1);
+    EXPECT_EQ(backend.requestsTo("POST", "/go-api/assessments/a1/measurement-changes").size(), 1u);
+}
+
+// A change still refused as ambiguous after the chosen measurement is an error,
+// never a staged confirmation.
+TEST_F(LinkFlow, ARefusalAfterTheRetryIsShownAsAnError) {
+    postReply = Reply::json(409, Json{{"code", "ambiguous_measurement"}, {"error", "Pick one measurement."},
+                                      {"candidates", Json::array({Json{{"measurementId", "w1"}, {"value", 3}}})}});
+    backend.on("GET", "/go-api/assessments/:a/objects/measurements",
+               Reply::json(200, Json{{"objects", Json::array()}}));
+    int linkedRuns = 0;
+    auto done = openOnRowW(linkedRuns);
+    ASSERT_TRUE(findByName(*window, "link_annotation_row_w"));
+    for (auto* w : testing_support::findAllByName(*toasts, "toast-text")) w->set_name("old-toast");
+    testing_support::tap(*findByName(*window, "link_annotation_row_w"));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return findByName(*window, "measurement_candidate_w1") != nullptr; }));
+    testing_support::tap(*findByName(*window, "measurement_candidate_w1"));
+    testing_support::settleOnVirtualClock(*clock, done);
+    pumpUntilIdle();
+    EXPECT_EQ(toastTexts(), std::vector<std::string>{"Pick one measurement."});
+    EXPECT_EQ(linkedRuns, 0);
+    EXPECT_EQ(treeLoads, 1);
+    EXPECT_EQ(backend.requestsTo("POST", "/go-api/assessments/a1/measurement-changes").size(), 2u);
 }
 
 }  // namespace
