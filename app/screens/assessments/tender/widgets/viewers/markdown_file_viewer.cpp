@@ -27,6 +27,7 @@
 #include <gtkmm/spinner.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -296,7 +297,18 @@ std::optional<std::string> markdownResourcePath(std::string_view path) {
         if (segment == ".." || segment == "." || segment.empty()) return std::nullopt;
         from = end + 1;
     }
-    return vondi::assetPath("assets/" + std::string(path));
+    // Links are followed before the check, so none leads out of the assets.
+    auto resolved = [](const std::string& name) -> std::optional<std::string> {
+        char* real = realpath(name.c_str(), nullptr);
+        if (!real) return std::nullopt;
+        std::string out(real);
+        free(real);
+        return out;
+    };
+    const auto root = resolved(vondi::assetPath("assets"));
+    const auto file = resolved(vondi::assetPath("assets/" + std::string(path)));
+    if (!root || !file || file->rfind(*root + "/", 0) != 0) return std::nullopt;
+    return file;
 }
 
 FileViewerToolbarFields markdownToolbarFields(const FileViewerItem& item) {

@@ -7,7 +7,11 @@
 #include "testing/widgets.h"
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/widgets/files/cached_s3_image.h"
+#include "vondi_common/utils/asset_path.h"
 #include "vondi_common/widgets/markdown/markdown_blocks.h"
+
+#include <glib/gstdio.h>
+#include <unistd.h>
 
 #include <gtkmm.h>
 
@@ -258,3 +262,27 @@ TEST_F(MarkdownViewer, ImageReferencesToRequestsAndBoxes) {
 }
 
 }  // namespace
+
+// A link inside the assets that points out of them gives no file.
+TEST(MarkdownResourcePath, StaysInsideTheAssets) {
+    gchar* root = g_dir_make_tmp("md-assets-XXXXXX", nullptr);
+    ASSERT_TRUE(root);
+    const std::string base(root);
+    g_free(root);
+    const std::string previous = vondi::assetRoot();
+    vondi::setAssetRoot(base + "/data");
+    ASSERT_EQ(g_mkdir_with_parents((base + "/data/assets/img").c_str(), 0700), 0);
+    ASSERT_TRUE(g_file_set_contents((base + "/data/assets/img/in.png").c_str(), "x", 1, nullptr));
+    ASSERT_TRUE(g_file_set_contents((base + "/secret.png").c_str(), "x", 1, nullptr));
+    ASSERT_EQ(symlink((base + "/secret.png").c_str(), (base + "/data/assets/img/out.png").c_str()), 0);
+    ASSERT_EQ(symlink(base.c_str(), (base + "/data/assets/up").c_str()), 0);
+    EXPECT_TRUE(markdownResourcePath("img/in.png"));
+    EXPECT_FALSE(markdownResourcePath("img/out.png"));
+    EXPECT_FALSE(markdownResourcePath("up/secret.png"));
+    EXPECT_FALSE(markdownResourcePath("img/missing.png"));
+    vondi::setAssetRoot(previous);
+    for (const char* file : {"/data/assets/img/in.png", "/data/assets/img/out.png", "/data/assets/up",
+                             "/secret.png", "/data/assets/img", "/data/assets", "/data", ""}) {
+        g_remove((base + file).c_str());
+    }
+}
