@@ -320,9 +320,14 @@ FileViewerToolbarFields markdownToolbarFields(const FileViewerItem& item) {
 }
 
 std::string decodeStrictUtf8(std::string_view bytes) {
-    const gchar* end = nullptr;
-    if (!g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), &end)) {
-        throw std::runtime_error("Invalid UTF-8 byte at offset " + std::to_string(end - bytes.data()));
+    // GLib stops at a NUL byte, which is valid text: validate on past it.
+    std::size_t from = 0;
+    while (from < bytes.size()) {
+        const gchar* end = nullptr;
+        if (g_utf8_validate(bytes.data() + from, static_cast<gssize>(bytes.size() - from), &end)) break;
+        const std::size_t at = static_cast<std::size_t>(end - bytes.data());
+        if (bytes[at] != '\0') throw std::runtime_error("Invalid UTF-8 byte at offset " + std::to_string(at));
+        from = at + 1;
     }
     return std::string(bytes);
 }

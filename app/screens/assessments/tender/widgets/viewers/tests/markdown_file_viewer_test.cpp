@@ -69,6 +69,8 @@ protected:
 TEST_F(MarkdownViewer, LoadsDecodesAndReportsFailures) {
     objects["empty"] = "";
     objects["bad"] = std::string("ok \xC3\x28 then", 10);
+    objects["nul"] = std::string("a\0b", 3);
+    objects["cut"] = "ok\xE2\x82";
     objects["html"] = "before <img src=x onerror=alert(1)> after\n\n<div onclick=\"x()\">block</div>\n";
     const struct {
         const char* what;
@@ -78,6 +80,9 @@ TEST_F(MarkdownViewer, LoadsDecodesAndReportsFailures) {
         {"empty file", stored("empty"), std::string(), std::nullopt, std::nullopt},
         {"malformed UTF-8", stored("bad"), std::nullopt,
          std::string("Failed to load file: Invalid UTF-8 byte at offset 3"), std::nullopt},
+        {"a NUL byte is valid text", stored("nul"), std::string("a\0b", 3), std::nullopt, std::nullopt},
+        {"cut-off sequence at the end", stored("cut"), std::nullopt,
+         std::string("Failed to load file: Invalid UTF-8 byte at offset 2"), std::nullopt},
         {"no stored object", FileViewerItem{.id = "m1"}, std::nullopt,
          std::string("Failed to load file: FileViewerItem \"m1\" carries no content to load."), std::nullopt},
         {"download fails", stored("missing"), std::nullopt, std::nullopt, std::nullopt},
