@@ -235,7 +235,6 @@ private:
     }
 
     engine::Future<void> lookUp() {
-        const auto& theme = viewers::themeOf(*this);
         vondi::AssessmentImagePtr record;
         std::optional<std::string> failure;
         try {
@@ -244,6 +243,9 @@ private:
         } catch (...) {
             failure = vondi::errorText(std::current_exception());
         }
+        // Read after the wait, and kept by value: a theme change replaces the scoped one.
+        const auto shownTheme = std::make_shared<const vondi::AppThemeData>(viewers::themeOf(*this));
+        const vondi::AppThemeData& theme = *shownTheme;
         if (failure) {
             vondi::logError("Failed to load assessment image " + uid_ + ": " + *failure);
             show(imageMessage(theme, "broken_image", "Unable to load image", alt_));
@@ -254,7 +256,6 @@ private:
             co_return;
         }
         const std::string alt = alt_;
-        const vondi::AppThemeData* shownTheme = &theme;
         auto* picture = Gtk::manage(new vondi::CachedS3Image(
             {.s3Object = *record->image,
              .fit = vondi::ImageFit::contain,
