@@ -7,6 +7,8 @@
 #include "testing/widgets.h"
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/widgets/files/cached_s3_image.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/asset_path.h"
 #include "vondi_common/widgets/markdown/markdown_blocks.h"
 
@@ -264,6 +266,37 @@ TEST_F(MarkdownViewer, ImageReferencesToRequestsAndBoxes) {
         }
         EXPECT_EQ(asked, c.lookup ? std::vector<std::string>{*c.lookup} : std::vector<std::string>{});
     }
+}
+
+
+// A theme change while a photo is looked up: its box takes the theme then shown.
+TEST_F(MarkdownViewer, APhotoBoxOutlivesAThemeChange) {
+    testing_support::DemoSession session(backend);
+    backend.on("GET", "/go-api/assessment-images/*", [](const viewer_testing::LoggedRequest&) {
+        auto reply = viewer_testing::Reply::json(200, vondi::Json::object({{"id", "n"}}));
+        reply.after(std::chrono::milliseconds(300));
+        return reply;
+    });
+    vondi::provideAppTheme(*root, vondi::AppTheme::getTheme(std::nullopt, std::nullopt, false, 1));
+    objects["doc"] = "![eaves](assessment-image:n)\n";
+    open(stored("doc"), session.ref());
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(findByName(*viewer, "markdown_image_loading"));
+    const auto dark = vondi::AppTheme::getTheme(std::nullopt, std::nullopt, true, 1);
+    vondi::provideAppTheme(*root, dark);
+    ASSERT_TRUE(pumpUntil([&] {
+        clock->advance(std::chrono::milliseconds(100));
+        return !findByName(*viewer, "markdown_image_loading");
+    }));
+    auto* message = dynamic_cast<Gtk::Label*>(findByName(*viewer, "markdown_image_message"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->get_text(), "Image not found");
+    PangoAttrIterator* at = pango_attr_list_get_iterator(gtk_label_get_attributes(message->gobj()));
+    const auto* colour = reinterpret_cast<PangoAttrColor*>(pango_attr_iterator_get(at, PANGO_ATTR_FOREGROUND));
+    ASSERT_TRUE(colour);
+    EXPECT_EQ(colour->color.red / 257, static_cast<int>(vondi::redOf(dark.colorScheme.onSurfaceVariant)));
+    EXPECT_EQ(colour->color.blue / 257, static_cast<int>(vondi::blueOf(dark.colorScheme.onSurfaceVariant)));
+    pango_attr_iterator_destroy(at);
 }
 
 }  // namespace
