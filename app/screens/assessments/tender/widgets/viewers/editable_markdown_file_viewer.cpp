@@ -96,7 +96,12 @@ engine::Future<void> EditableMarkdownFileViewer::loadContent(std::uint64_t gener
     try {
         const vondi::Bytes bytes = co_await item.loadBytes(onProgress);
         // A blank text gives a blank document with its one empty line.
-        built = makeEditor(decodeStrictUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+        std::string text = decodeStrictUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        // The text buffer takes no NUL; markdown reads it as the replacement character.
+        for (std::size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at + 3)) {
+            text.replace(at, 1, "\xEF\xBF\xBD");
+        }
+        built = makeEditor(text);
     } catch (...) {
         failure = vondi::errorText(std::current_exception());
     }

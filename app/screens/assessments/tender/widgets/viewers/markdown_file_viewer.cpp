@@ -27,6 +27,7 @@
 #include <gtkmm/spinner.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -234,7 +235,6 @@ private:
     }
 
     engine::Future<void> lookUp() {
-        const auto& theme = viewers::themeOf(*this);
         vondi::AssessmentImagePtr record;
         std::optional<std::string> failure;
         try {
@@ -243,6 +243,9 @@ private:
         } catch (...) {
             failure = vondi::errorText(std::current_exception());
         }
+        // Read after the wait, and kept by value: a theme change replaces the scoped one.
+        const auto shownTheme = std::make_shared<const vondi::AppThemeData>(viewers::themeOf(*this));
+        const vondi::AppThemeData& theme = *shownTheme;
         if (failure) {
             vondi::logError("Failed to load assessment image " + uid_ + ": " + *failure);
             show(imageMessage(theme, "broken_image", "Unable to load image", alt_));
@@ -253,7 +256,6 @@ private:
             co_return;
         }
         const std::string alt = alt_;
-        const vondi::AppThemeData* shownTheme = &theme;
         auto* picture = Gtk::manage(new vondi::CachedS3Image(
             {.s3Object = *record->image,
              .fit = vondi::ImageFit::contain,
@@ -296,7 +298,18 @@ std::optional<std::string> markdownResourcePath(std::string_view path) {
         if (segment == ".." || segment == "." || segment.empty()) return std::nullopt;
         from = end + 1;
     }
-    return vondi::assetPath("assets/" + std::string(path));
+    // Links are followed before the check, so none leads out of the assets.
+    auto resolved = [](const std::string& name) -> std::optional<std::string> {
+        char* real = realpath(name.c_str(), nullptr);
+        if (!real) return std::nullopt;
+        std::string out(real);
+        free(real);
+        return out;
+    };
+    const auto root = resolved(vondi::assetPath("assets"));
+    const auto file = resolved(vondi::assetPath("assets/" + std::string(path)));
+    if (!root || !file || file->rfind(*root + "/", 0) != 0) return std::nullopt;
+    return file;
 }
 
 FileViewerToolbarFields markdownToolbarFields(const FileViewerItem& item) {
@@ -308,9 +321,14 @@ FileViewerToolbarFields markdownToolbarFields(const FileViewerItem& item) {
 }
 
 std::string decodeStrictUtf8(std::string_view bytes) {
-    const gchar* end = nullptr;
-    if (!g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), &end)) {
-        throw std::runtime_error("Invalid UTF-8 byte at offset " + std::to_string(end - bytes.data()));
+    // GLib stops at a NUL byte, which is valid text: validate on past it.
+    std::size_t from = 0;
+    while (from < bytes.size()) {
+        const gchar* end = nullptr;
+        if (g_utf8_validate(bytes.data() + from, static_cast<gssize>(bytes.size() - from), &end)) break;
+        const std::size_t at = static_cast<std::size_t>(end - bytes.data());
+        if (bytes[at] != '\0') throw std::runtime_error("Invalid UTF-8 byte at offset " + std::to_string(at));
+        from = at + 1;
     }
     return std::string(bytes);
 }

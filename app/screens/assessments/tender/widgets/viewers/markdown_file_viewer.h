@@ -38,7 +38,7 @@ vondi::MarkdownStyleSheet markdownFileStyleSheet(const vondi::AppThemeData& them
 // prefix, trimmed, or else the reference's path, trimmed; a query stays.
 std::string assessmentImageUid(std::string_view reference);
 // The file of a "resource:" path inside the bundle's assets; none for an
-// empty or absolute path or one that climbs with "..".
+// empty or absolute path, one that climbs with "..", or one whose links lead out.
 std::optional<std::string> markdownResourcePath(std::string_view path);
 
 struct FileViewerToolbarFields;

@@ -89,9 +89,9 @@ std::string msgAttachmentSize(std::int64_t size) {
         value /= 1024;
         ++unit;
     }
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
-    return text;
+    // A point whatever the user's locale.
+    char text[G_ASCII_DTOSTR_BUF_SIZE];
+    return std::string(g_ascii_formatd(text, sizeof text, "%.1f", value)) + " " + units[unit];
 }
 
 vondi::SupportedFileType msgAttachmentKind(const std::string& name, const std::string& contentType) {

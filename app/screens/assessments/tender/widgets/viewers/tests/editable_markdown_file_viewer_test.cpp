@@ -45,6 +45,7 @@ protected:
 TEST_F(EditableMarkdownViewer, OpensOrExplainsWhy) {
     objects["blank"] = "  \n\n \t\n";
     objects["bad"] = std::string("a\xFF", 2);
+    objects["nul"] = std::string("a\0b", 3);
     objects["text"] = "# Title\n\nbody";
     const struct {
         const char* what;
@@ -55,6 +56,7 @@ TEST_F(EditableMarkdownViewer, OpensOrExplainsWhy) {
         {"malformed UTF-8", stored("bad"), std::nullopt,
          std::string("Failed to load markdown: Invalid UTF-8 byte at offset 1")},
         {"no stored object", FileViewerItem{.id = "m1"}, std::nullopt, std::string("File not available")},
+        {"a NUL byte", stored("nul"), std::string("a\xEF\xBF\xBD" "b"), std::nullopt},
         {"text", stored("text"), std::string("# Title\n\nbody"), std::nullopt},
     };
     for (const auto& c : cases) {

@@ -163,9 +163,14 @@ TEST_F(HtmlViewer, TheSanitiserLeavesNothingThatActs) {
         "<script>document.title='x'</script><body onload=\"go()\"><a href=\"javascript:alert(1)\">j</a>"
         "<iframe src=\"http://127.0.0.1/\"></iframe><meta http-equiv=\"refresh\" content=\"0;url=http://x\">"
         "<img src=\"http://127.0.0.1/p.png\"><a href=\"#part\">jump</a><a href=\"https://example.org/\">web</a>"
-        "<form action=\"http://x/\"><input></form><p style=\"color:red\">kept</p>";
+        "<form action=\"http://x/\"><input></form><p style=\"color:red\">kept</p>"
+        "<a href=\" JaVa&#x53;cript:go()\">a</a><a href=\"java\tscript:go()\">b</a>"
+        "<a href=\"data:text/html,<b>x</b>\">c</a><a href=\"vbscript:go\">d</a>"
+        "<img srcset=\"http://127.0.0.1/s.png 2x\"><video poster=\"http://127.0.0.1/v.png\"></video>"
+        "<table background=\"http://127.0.0.1/t.png\"></table>";
     const std::string clean = vondi::sanitizeHtml(dirty, htmlFileSanitizePolicy());
-    for (const char* gone : {"<script", "onload", "javascript:", "<iframe", "<meta", "127.0.0.1", "<form", "action="}) {
+    for (const char* gone : {"<script", "onload", "javascript:", "<iframe", "<meta", "127.0.0.1", "<form", "action=",
+                            "cript:", "data:text", "vbscript", "srcset", "poster", "background"}) {
         EXPECT_EQ(clean.find(gone), std::string::npos) << gone << " in " << clean;
     }
     for (const char* kept : {"href=\"#part\"", "href=\"https://example.org/\"", "style=\"color:red\""}) {

@@ -7,7 +7,13 @@
 #include "testing/widgets.h"
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/widgets/files/cached_s3_image.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/utils/asset_path.h"
 #include "vondi_common/widgets/markdown/markdown_blocks.h"
+
+#include <glib/gstdio.h>
+#include <unistd.h>
 
 #include <gtkmm.h>
 
@@ -65,6 +71,8 @@ protected:
 TEST_F(MarkdownViewer, LoadsDecodesAndReportsFailures) {
     objects["empty"] = "";
     objects["bad"] = std::string("ok \xC3\x28 then", 10);
+    objects["nul"] = std::string("a\0b", 3);
+    objects["cut"] = "ok\xE2\x82";
     objects["html"] = "before <img src=x onerror=alert(1)> after\n\n<div onclick=\"x()\">block</div>\n";
     const struct {
         const char* what;
@@ -74,6 +82,9 @@ TEST_F(MarkdownViewer, LoadsDecodesAndReportsFailures) {
         {"empty file", stored("empty"), std::string(), std::nullopt, std::nullopt},
         {"malformed UTF-8", stored("bad"), std::nullopt,
          std::string("Failed to load file: Invalid UTF-8 byte at offset 3"), std::nullopt},
+        {"a NUL byte is valid text", stored("nul"), std::string("a\0b", 3), std::nullopt, std::nullopt},
+        {"cut-off sequence at the end", stored("cut"), std::nullopt,
+         std::string("Failed to load file: Invalid UTF-8 byte at offset 2"), std::nullopt},
         {"no stored object", FileViewerItem{.id = "m1"}, std::nullopt,
          std::string("Failed to load file: FileViewerItem \"m1\" carries no content to load."), std::nullopt},
         {"download fails", stored("missing"), std::nullopt, std::nullopt, std::nullopt},
@@ -257,4 +268,59 @@ TEST_F(MarkdownViewer, ImageReferencesToRequestsAndBoxes) {
     }
 }
 
+
+// A theme change while a photo is looked up: its box takes the theme then shown.
+TEST_F(MarkdownViewer, APhotoBoxOutlivesAThemeChange) {
+    testing_support::DemoSession session(backend);
+    backend.on("GET", "/go-api/assessment-images/*", [](const viewer_testing::LoggedRequest&) {
+        auto reply = viewer_testing::Reply::json(200, vondi::Json::object({{"id", "n"}}));
+        reply.after(std::chrono::milliseconds(300));
+        return reply;
+    });
+    vondi::provideAppTheme(*root, vondi::AppTheme::getTheme(std::nullopt, std::nullopt, false, 1));
+    objects["doc"] = "![eaves](assessment-image:n)\n";
+    open(stored("doc"), session.ref());
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(findByName(*viewer, "markdown_image_loading"));
+    const auto dark = vondi::AppTheme::getTheme(std::nullopt, std::nullopt, true, 1);
+    vondi::provideAppTheme(*root, dark);
+    ASSERT_TRUE(pumpUntil([&] {
+        clock->advance(std::chrono::milliseconds(100));
+        return !findByName(*viewer, "markdown_image_loading");
+    }));
+    auto* message = dynamic_cast<Gtk::Label*>(findByName(*viewer, "markdown_image_message"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->get_text(), "Image not found");
+    PangoAttrIterator* at = pango_attr_list_get_iterator(gtk_label_get_attributes(message->gobj()));
+    const auto* colour = reinterpret_cast<PangoAttrColor*>(pango_attr_iterator_get(at, PANGO_ATTR_FOREGROUND));
+    ASSERT_TRUE(colour);
+    EXPECT_EQ(colour->color.red / 257, static_cast<int>(vondi::redOf(dark.colorScheme.onSurfaceVariant)));
+    EXPECT_EQ(colour->color.blue / 257, static_cast<int>(vondi::blueOf(dark.colorScheme.onSurfaceVariant)));
+    pango_attr_iterator_destroy(at);
+}
+
 }  // namespace
+
+// A link inside the assets that points out of them gives no file.
+TEST(MarkdownResourcePath, StaysInsideTheAssets) {
+    gchar* root = g_dir_make_tmp("md-assets-XXXXXX", nullptr);
+    ASSERT_TRUE(root);
+    const std::string base(root);
+    g_free(root);
+    const std::string previous = vondi::assetRoot();
+    vondi::setAssetRoot(base + "/data");
+    ASSERT_EQ(g_mkdir_with_parents((base + "/data/assets/img").c_str(), 0700), 0);
+    ASSERT_TRUE(g_file_set_contents((base + "/data/assets/img/in.png").c_str(), "x", 1, nullptr));
+    ASSERT_TRUE(g_file_set_contents((base + "/secret.png").c_str(), "x", 1, nullptr));
+    ASSERT_EQ(symlink((base + "/secret.png").c_str(), (base + "/data/assets/img/out.png").c_str()), 0);
+    ASSERT_EQ(symlink(base.c_str(), (base + "/data/assets/up").c_str()), 0);
+    EXPECT_TRUE(markdownResourcePath("img/in.png"));
+    EXPECT_FALSE(markdownResourcePath("img/out.png"));
+    EXPECT_FALSE(markdownResourcePath("up/secret.png"));
+    EXPECT_FALSE(markdownResourcePath("img/missing.png"));
+    vondi::setAssetRoot(previous);
+    for (const char* file : {"/data/assets/img/in.png", "/data/assets/img/out.png", "/data/assets/up",
+                             "/secret.png", "/data/assets/img", "/data/assets", "/data", ""}) {
+        g_remove((base + file).c_str());
+    }
+}
