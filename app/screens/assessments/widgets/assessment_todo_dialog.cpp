@@ -25,6 +25,7 @@
 #include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/chat/clarification_answer_widget.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
+#include "vondi_common/widgets/currency_scope.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
@@ -245,7 +246,7 @@ Gtk::Widget* AssessmentTodoDialogView::body(const AssessmentTodo& todo) {
             section_ = std::make_unique<TodoItemsSection>(ref(), std::move(inputs));
             sectionKey_ = key;
         }
-        section_->setCanDecide(canDecide());
+        section_->update(todo, canDecide());
         box->pack_start(*section_, Gtk::PACK_SHRINK);
     } else {
         section_.reset();
@@ -455,13 +456,16 @@ engine::Future<void> showAssessmentTodoDialog(Gtk::Widget& context, engine::Ref 
     const bool windowed = top && top->get_is_toplevel();
     const double width = BuildContextExtensions::screenWidth(context);
     const double height = windowed ? top->get_allocated_height() : context.get_allocated_height();
+    const vondi::CurrencyFormat currency = vondi::CurrencyScope::of(context);
     co_await vondi::showOverlayDialog<bool>(
         context,
         [&](std::function<void(std::optional<bool>)> complete) -> Gtk::Widget* {
             auto* view = Gtk::make_managed<AssessmentTodoDialogView>(ref, std::move(inputs), width, height,
                                                                      [complete] { complete(std::nullopt); });
-            view->show_all();
-            return view;
+            // The overlay sits outside the opener's subtree: carry its currency over.
+            Gtk::Widget* scoped = vondi::CurrencyScope::wrap(view, currency);
+            scoped->show_all();
+            return scoped;
         },
         {.name = "todo_dialog_layer"});
 }

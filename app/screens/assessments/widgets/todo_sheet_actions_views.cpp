@@ -7,6 +7,7 @@
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/assessment_measurement.h"
 #include "vondi_common/utils/error_text.h"
+#include "vondi_common/widgets/currency_scope.h"
 
 #include <gtkmm/widget.h>
 
@@ -123,10 +124,12 @@ void TodoItemsSection::requestRebuild() {
 
 void TodoItemsSection::onMount() { loadNext(); }
 
-void TodoItemsSection::setCanDecide(bool canDecide) {
-    if (inputs_.canDecide == canDecide) return;
+void TodoItemsSection::update(const AssessmentTodo& todo, bool canDecide) {
+    const bool changed = inputs_.canDecide != canDecide || inputs_.todo.isDone() != todo.isDone() ||
+                         inputs_.todo.todoType != todo.todoType;
+    inputs_.todo = todo;
     inputs_.canDecide = canDecide;
-    requestRebuild();
+    if (changed) requestRebuild();
 }
 
 bool TodoItemsSection::isCheck() const { return inputs_.todo.todoType == TodoType::check; }
@@ -248,7 +251,7 @@ Gtk::Widget* TodoItemsSection::itemRow(const TodoItem& item) {
     }
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     column->pack_start(*todoPlainLabel(item.label, "todo_item_label_" + key), Gtk::PACK_SHRINK);
-    const std::string figure = todoItemFigure(item, "$");
+    const std::string figure = todoItemFigure(item, vondi::currencySymbol(*this));
     if (!figure.empty()) {
         auto* label = todoPlainLabel(figure, "todo_item_figure_" + key);
         label->get_style_context()->add_class("dim-label");

@@ -8,6 +8,7 @@
 #include "app/screens/assessments/widgets/todo_sheet_actions_views.h"
 #include "engine/async/clock.h"
 #include "vondi_common/models/assessment_measurement.h"
+#include "vondi_common/widgets/currency_scope.h"
 
 namespace quillory::dialog_testing {
 namespace {
@@ -225,6 +226,30 @@ TEST_F(TodoItemsSectionTest, DecidingTheSelectionSendsItsRefsInLoadOrder) {
     const Json body = Json::parse(sent[0].body);
     EXPECT_EQ(body["coveredRefs"], Json::array({"z", "a"}));
     EXPECT_EQ(section->selection().size(), 3u);
+}
+
+TEST_F(TodoItemsSectionTest, FiguresUseTheCurrencyAroundAndASettledTodoDropsTheSelection) {
+    vondi::CurrencyScope::provide(*content, {std::string("NZD"), "NZ$"});
+    Json priced = itemJson("a", "f1", 3, nullptr);
+    priced["value"] = 1234.5;
+    priced["unit"] = "m2";
+    priced["cost"] = 980.4;
+    pages = {Reply::json(200, pageJson(Json::array({priced, itemJson("b", "f1", 3, nullptr)}), 1, 2, 0, false))};
+    open(TodoType::check);
+    ASSERT_TRUE(loaded(2));
+    settleUi();
+    EXPECT_EQ(text("todo_item_figure_a"), "1,234.5 m2 · NZ$980");
+
+    named<Gtk::CheckButton>("todo_item_select_a").set_active(true);
+    ASSERT_TRUE(pumpUntil([&] { return exists("todo_items_selection"); }));
+    // The dialog passes the to-do on once a decision settled it under the same key.
+    AssessmentTodo settled = todo_fixtures::todo(TodoType::check);
+    settled.resolution = TodoResolution::accepted;
+    section->update(settled, true);
+    ASSERT_TRUE(pumpUntil([&] { return !exists("todo_items_selection"); }));
+    EXPECT_FALSE(exists("todo_item_select_a"));
+    EXPECT_FALSE(exists("todo_items_select_sheet_f1#3"));
+    EXPECT_TRUE(exists("todo_item_label_b"));
 }
 
 }  // namespace
