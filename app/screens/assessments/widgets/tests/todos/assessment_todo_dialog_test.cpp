@@ -143,5 +143,33 @@ TEST_F(AssessmentTodoDialogTest, PrerequisitesAndARefusedDecision) {
     EXPECT_EQ(backend.requestsTo("POST", "/go-api/assessments/a1/todos/t1/resolve").size(), 1u);
 }
 
+TEST_F(AssessmentTodoDialogTest, AnsweringTheOpenQuestionOnce) {
+    Json todo = openCheck();
+    todo["messages"] = Json::array({Json::object({{"id", "q7"}, {"content", "Is the wall load bearing?"},
+                                                  {"sender", "agent"}, {"messageType", "AGENT_QUESTION"},
+                                                  {"audience", "human"}, {"options", Json::array({"Yes", "No"})}})});
+    listed = Json::array({todo});
+    const char* answer = "/go-api/assessment/a1/clarifications/q7/answer";
+    Reply answered = Reply::json(200, Json::parse(R"({"clarification":{"id":"q7","kind":"info_request",)"
+                                                  R"("status":"answered","title":"Wall?",)"
+                                                  R"("createdAt":"2025-01-01T00:00:00Z",)"
+                                                  R"("updatedAt":"2025-01-02T00:00:00Z"}})"));
+    answered.after(std::chrono::milliseconds(200));
+    backend.on("POST", answer, answered);
+    open();
+    ASSERT_TRUE(pumpUntil([&] { return exists("todo_dialog_answer_q7"); }));
+    settleUi();
+    EXPECT_EQ(named<Gtk::Label>("todo_dialog_question").get_text(), "Is the wall load bearing?");
+    press("clarification_option_0");
+    ASSERT_TRUE(pumpUntil([&] { return backend.requestsTo("POST", answer).size() == 1; }));
+    settleUi();
+    // Busy: the other actions are off while the answer runs.
+    EXPECT_FALSE(named<Gtk::Button>("todo_dialog_send").get_sensitive());
+    EXPECT_FALSE(named<Gtk::Button>("todo_dialog_attach").get_sensitive());
+    clock->advance(std::chrono::milliseconds(250));
+    ASSERT_TRUE(pumpUntil([&] { return showsText("Answer recorded"); }));
+    EXPECT_EQ(Json::parse(backend.requestsTo("POST", answer)[0].body)["answer"], "Yes");
+}
+
 }  // namespace
 }  // namespace quillory::dialog_testing
