@@ -30,6 +30,8 @@
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/textview.h>
 
@@ -40,6 +42,7 @@ namespace {
 constexpr const char* kReadOnlyText =
     "You can read these to-dos but not decide them. Ask a member who manages this assessment.";
 constexpr char32_t kCheckGlyph = 0xE226;  // circle-check
+constexpr int kComposerLineHeight = 20;
 
 Gtk::Label* todoHeading(const std::string& text, const std::string& name) {
     auto* label = todoPlainLabel(text, name);
@@ -317,8 +320,33 @@ Gtk::Widget* AssessmentTodoDialogView::body(const AssessmentTodo& todo) {
         composer_ = Gtk::make_managed<Gtk::TextView>();
         composer_->set_name("todo_dialog_message_field");
         composer_->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
+        composer_->set_accepts_tab(false);
+        composer_->set_left_margin(8);
+        composer_->set_top_margin(6);
+        composer_->set_bottom_margin(6);
         composer_->get_buffer()->set_text(composerText_);
-        line->pack_start(*composer_, Gtk::PACK_EXPAND_WIDGET);
+        // One line when empty, growing to four before it scrolls.
+        auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+        scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        scroller->set_shadow_type(Gtk::SHADOW_IN);
+        scroller->set_min_content_height(kComposerLineHeight + 12);
+        scroller->set_max_content_height(4 * kComposerLineHeight + 12);
+        scroller->set_propagate_natural_height(true);
+        scroller->add(*composer_);
+        // The hint sits over the empty field; the buffer itself stays empty.
+        auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+        overlay->add(*scroller);
+        auto* hint = todoMuted("Leave a message", "todo_dialog_message_hint");
+        hint->set_valign(Gtk::ALIGN_START);
+        hint->set_margin_start(10);
+        hint->set_margin_top(7);
+        overlay->add_overlay(*hint);
+        overlay->set_overlay_pass_through(*hint, true);
+        Gtk::TextBuffer* buffer = composer_->get_buffer().get();
+        hint->set_no_show_all(true);
+        hint->set_visible(buffer->size() == 0);
+        buffer->signal_changed().connect([hint, buffer] { hint->set_visible(buffer->size() == 0); });
+        line->pack_start(*overlay, Gtk::PACK_EXPAND_WIDGET);
         auto* send = todoIconButton("send", "Send message", "todo_dialog_send");
         send->set_sensitive(!busy_);
         send->signal_clicked().connect([this] { sendMessage(); });

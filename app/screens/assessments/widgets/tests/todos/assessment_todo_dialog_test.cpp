@@ -59,7 +59,10 @@ TEST_F(AssessmentTodoDialogTest, OpenCheckFromTheList) {
     EXPECT_TRUE(exists("todo_dialog_attach"));
 
     // Spaces only send nothing; a text is sent once, trimmed, and the composer empties.
+    EXPECT_EQ(named<Gtk::Label>("todo_dialog_message_hint").get_text(), "Leave a message");
+    EXPECT_TRUE(named<Gtk::Label>("todo_dialog_message_hint").get_visible());
     named<Gtk::TextView>("todo_dialog_message_field").get_buffer()->set_text("   ");
+    EXPECT_FALSE(named<Gtk::Label>("todo_dialog_message_hint").get_visible());
     press("todo_dialog_send");
     settleUi();
     EXPECT_TRUE(backend.requestsTo("POST", kMessages).empty());
