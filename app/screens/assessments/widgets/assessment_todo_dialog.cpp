@@ -226,11 +226,7 @@ Gtk::Widget* AssessmentTodoDialogView::body(const AssessmentTodo& todo) {
         answer.decisionStyle = true;
         const std::string questionId = question->id;
         answer.onAnswer = [this, questionId](std::string text) -> engine::Future<void> {
-            const std::string assessmentId = inputs_.assessmentId;
-            auto r = ref();
-            return run([r, assessmentId, questionId, text]() {
-                return r.read(assessmentTodosProvider(assessmentId).notifier())->answerQuestion(questionId, text);
-            }, "Answer recorded");
+            return answerQuestion(questionId, std::move(text));
         };
         auto* control = Gtk::make_managed<vondi::ClarificationAnswerWidget>(ref(), std::move(answer));
         control->set_name("todo_dialog_answer_" + questionId);
@@ -451,6 +447,18 @@ engine::Future<void> AssessmentTodoDialogView::upload() {
             return r.read(assessmentTodosProvider(assessmentId).notifier())->uploadAttachment(todo, file);
         }, "File attached to the to-do and assessment");
     } catch (...) {
+    }
+}
+
+engine::Future<void> AssessmentTodoDialogView::answerQuestion(std::string questionId, std::string answer) {
+    const std::string assessmentId = inputs_.assessmentId;
+    auto r = ref();
+    try {
+        co_await run([r, assessmentId, questionId, answer]() {
+            return r.read(assessmentTodosProvider(assessmentId).notifier())->answerQuestion(questionId, answer);
+        }, "Answer recorded");
+    } catch (...) {
+        // Told in the toast; nothing further to report.
     }
 }
 

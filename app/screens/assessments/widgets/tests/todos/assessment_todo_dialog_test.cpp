@@ -5,6 +5,8 @@
 #include "app/screens/assessments/widgets/line_items/tests/dialogs/dialog_fixture.h"
 #include "app/services/providers/assessment_todos_providers.h"
 #include "engine/async/clock.h"
+#include "engine/async/uncaught.h"
+#include "vondi_common/utils/error_text.h"
 
 namespace quillory::dialog_testing {
 namespace {
@@ -158,7 +160,7 @@ TEST_F(AssessmentTodoDialogTest, AnsweringTheOpenQuestionOnce) {
                                                   R"("createdAt":"2025-01-01T00:00:00Z",)"
                                                   R"("updatedAt":"2025-01-02T00:00:00Z"}})"));
     answered.after(std::chrono::milliseconds(200));
-    backend.on("POST", answer, answered);
+    backend.on("POST", answer, [&](const files_testing::LoggedRequest&) { return answered; });
     open();
     ASSERT_TRUE(pumpUntil([&] { return exists("todo_dialog_answer_q7"); }));
     settleUi();
@@ -172,6 +174,27 @@ TEST_F(AssessmentTodoDialogTest, AnsweringTheOpenQuestionOnce) {
     clock->advance(std::chrono::milliseconds(250));
     ASSERT_TRUE(pumpUntil([&] { return showsText("Answer recorded"); }));
     EXPECT_EQ(Json::parse(backend.requestsTo("POST", answer)[0].body)["answer"], "Yes");
+
+    // A refused answer is told in a toast and goes no further.
+    std::vector<std::string> uncaught;
+    engine::setUncaughtErrorHandler([&](std::exception_ptr error, const std::string&) {
+        uncaught.push_back(vondi::errorText(error));
+    });
+    answered = Reply::json(400, Json::object({{"error", "closed"}}));
+    ASSERT_TRUE(pumpUntil([&] { return exists("clarification_option_1") && named<Gtk::Button>("todo_dialog_send").get_sensitive(); }));
+    clock->advance(std::chrono::seconds(10));  // the success toast goes
+    settleUi();
+    press("clarification_option_1");
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const std::string& text : toastTexts()) {
+            if (text.starts_with("Action failed: ")) return true;
+        }
+        return false;
+    }));
+    settleUi();
+    engine::setUncaughtErrorHandler(nullptr);
+    EXPECT_EQ(backend.requestsTo("POST", answer).size(), 2u);
+    EXPECT_EQ(uncaught, std::vector<std::string>());
 }
 
 }  // namespace
