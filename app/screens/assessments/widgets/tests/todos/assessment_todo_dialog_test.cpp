@@ -197,5 +197,42 @@ TEST_F(AssessmentTodoDialogTest, AnsweringTheOpenQuestionOnce) {
     EXPECT_EQ(uncaught, std::vector<std::string>());
 }
 
+TEST_F(AssessmentTodoDialogTest, ItemsKeepTheirPagesUntilTheCoveredCountChanges) {
+    constexpr const char* kItems = "/go-api/assessments/a1/todos/t1/items";
+    backend.on("GET", kItems,
+               Reply::json(200, Json::object({{"items", Json::array({Json::object({{"kind", "annotation"},
+                                                                                   {"label", "Mark a"}, {"ref", "a"},
+                                                                                   {"fileUid", "f1"}, {"page", 1}})})},
+                                              {"page", 1}, {"total", 1}, {"hasMore", false}})));
+    Json todo = openCheck();
+    todo["annotationCount"] = 3;
+    listed = Json::array({todo});
+    open();
+    ASSERT_TRUE(pumpUntil([&] { return exists("todo_item_select_a"); }));
+    settleUi();
+    named<Gtk::CheckButton>("todo_item_select_a").set_active(true);
+    ASSERT_TRUE(pumpUntil([&] { return exists("todo_items_selection"); }));
+
+    // A reload with the same count keeps the section, its selection and its page.
+    todo["name"] = "Check wall height again";
+    listed = Json::array({todo});
+    screenRef().invalidate(assessmentTodosProvider("a1"));
+    ASSERT_TRUE(pumpUntil([&] { return showsText("Check wall height again"); }));
+    settleUi();
+    EXPECT_FALSE(exists("todo_dialog_spinner"));
+    EXPECT_TRUE(exists("todo_items_selection"));
+    EXPECT_EQ(backend.requestsTo("GET", kItems).size(), 1u);
+
+    // A new covered count starts again from page 1 with nothing selected.
+    todo["coveredRefCount"] = 1;
+    listed = Json::array({todo});
+    screenRef().invalidate(assessmentTodosProvider("a1"));
+    ASSERT_TRUE(pumpUntil([&] { return backend.requestsTo("GET", kItems).size() == 2 && exists("todo_item_select_a"); }));
+    settleUi();
+    EXPECT_EQ(backend.requestsTo("GET", kItems)[1].rawQuery, "page=1");
+    EXPECT_FALSE(exists("todo_items_selection"));
+    EXPECT_FALSE(named<Gtk::CheckButton>("todo_item_select_a").get_active());
+}
+
 }  // namespace
 }  // namespace quillory::dialog_testing
