@@ -16,6 +16,7 @@
 #include "app/services/providers/line_item_view_state.h"
 #include "app/services/providers/takeoff_workspace_provider.h"
 #include "app/services/providers/todo_pages.h"
+#include "app/services/records/audio_import.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/line_item.h"
@@ -436,7 +437,7 @@ void AssessmentTodoDialogView::sendMessage() {
 
 engine::Future<void> AssessmentTodoDialogView::upload() {
     if (busy_ || !lastKnown_) co_return;
-    UploadFileFilterResult picked = co_await SupportedFilePicker::pickFiles({}, false, "");
+    UploadFileFilterResult picked = co_await SupportedFilePicker::pickFiles(supportedUploadExtensions(), false, "");
     if (!active() || picked.files.size() != 1) co_return;
     AssessmentTodo todo = *lastKnown_;
     const std::string assessmentId = inputs_.assessmentId;

@@ -6,7 +6,12 @@
 #include "app/services/providers/assessment_todos_providers.h"
 #include "engine/async/clock.h"
 #include "engine/async/uncaught.h"
+#include "plugins/file_selector/client/file_selector.h"
+#include "plugins/file_selector/client/tests/scripted_file_selector.h"
+#include "vondi_common/storage/file_picker_lock.h"
 #include "vondi_common/utils/error_text.h"
+
+#include <glib/gstdio.h>
 
 namespace quillory::dialog_testing {
 namespace {
@@ -232,6 +237,39 @@ TEST_F(AssessmentTodoDialogTest, ItemsKeepTheirPagesUntilTheCoveredCountChanges)
     EXPECT_EQ(backend.requestsTo("GET", kItems)[1].rawQuery, "page=1");
     EXPECT_FALSE(exists("todo_items_selection"));
     EXPECT_FALSE(named<Gtk::CheckButton>("todo_item_select_a").get_active());
+}
+
+TEST_F(AssessmentTodoDialogTest, AttachSendsOnePickedDocument) {
+    testing_support::ScriptedFileSelector picker;
+    vondi::FilePickerLock::setSelectorForTesting(std::make_shared<file_selector::FileSelector>(picker.messenger()));
+    gchar* dir = g_dir_make_tmp("todo-attach-XXXXXX", nullptr);
+    ASSERT_NE(dir, nullptr);
+    const std::string path = std::string(dir) + "/plan.pdf";
+    ASSERT_TRUE(g_file_set_contents(path.c_str(), "%PDF-1.4", -1, nullptr));
+    backend.on("GET", "/go-api/s3-objects/by-hash/:hash", Reply::never());
+    auto uploading = [&] {
+        for (const auto& request : backend.requests()) {
+            if (request.path.starts_with("/go-api/s3-objects")) return true;
+        }
+        return false;
+    };
+    open();
+    ASSERT_TRUE(pumpUntil([&] { return exists("todo_dialog_attach"); }));
+    settleUi();
+
+    picker.script(testing_support::ScriptedFileSelector::cancelled());
+    press("todo_dialog_attach");
+    settleUi();
+    EXPECT_FALSE(uploading());
+
+    picker.script(testing_support::ScriptedFileSelector::selected({path}));
+    press("todo_dialog_attach");
+    const bool started = pumpUntil(uploading);
+    vondi::FilePickerLock::setSelectorForTesting(nullptr);
+    g_remove(path.c_str());
+    g_rmdir(dir);
+    g_free(dir);
+    EXPECT_TRUE(started);
 }
 
 }  // namespace
