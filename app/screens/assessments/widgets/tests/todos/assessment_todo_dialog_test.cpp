@@ -4,6 +4,7 @@
 #include "app/screens/assessments/widgets/assessment_todo_dialog.h"
 #include "app/screens/assessments/widgets/line_items/tests/dialogs/dialog_fixture.h"
 #include "app/services/providers/assessment_todos_providers.h"
+#include "app/services/providers/line_item_view_state.h"
 #include "engine/async/clock.h"
 #include "engine/async/uncaught.h"
 #include "plugins/file_selector/client/file_selector.h"
@@ -270,6 +271,35 @@ TEST_F(AssessmentTodoDialogTest, AttachSendsOnePickedDocument) {
     g_rmdir(dir);
     g_free(dir);
     EXPECT_TRUE(started);
+}
+
+TEST_F(AssessmentTodoDialogTest, DocumentEventsSelectTheItemAndKeepTheDialogOpen) {
+    open();
+    ASSERT_TRUE(pumpUntil([&] { return exists("todo_dialog"); }));
+    settleUi();
+    auto& view = named<AssessmentTodoDialogView>("todo_dialog_host");
+    auto selected = [&] { return screenRef().read(selectedLineItemIdProvider("a1")); };
+    struct Case {
+        const char* name;
+        const char* event;
+        vondi::RemoteUiMap args;
+        std::optional<std::string> selection;
+    };
+    const Case cases[] = {
+        {"item id", "openItem", {{"itemId", "li1"}, {"id", "li0"}}, "li1"},
+        {"plain id", "openItem", {{"id", "li2"}}, "li2"},
+        {"not text", "openItem", {{"itemId", vondi::RemoteUiValue(std::int64_t{4})}, {"id", "li3"}}, "li2"},
+        {"unknown", "openSomething", {{"itemId", "li4"}}, "li2"},
+        {"citation not found", "openCitation", {{"citationId", "c1"}}, "li2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.handleDocumentEvent(c.event, c.args);
+        settleUi();
+        EXPECT_EQ(selected(), c.selection);
+        EXPECT_TRUE(exists("todo_dialog"));
+        EXPECT_FALSE(shown.isDone());
+    }
 }
 
 }  // namespace
