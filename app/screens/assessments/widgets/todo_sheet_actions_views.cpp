@@ -96,6 +96,14 @@ std::string todoItemsErrorText(const std::exception_ptr& error) {
     }
 }
 
+// Layer tiles sit inside sheet tiles: every tile's state is kept.
+void rememberExpanded(Gtk::Widget& widget, std::map<std::string, bool>& expanded) {
+    if (auto* tile = dynamic_cast<TodoGroupTile*>(&widget)) expanded[tile->get_name()] = tile->expanded();
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+        for (Gtk::Widget* child : container->get_children()) rememberExpanded(*child, expanded);
+    }
+}
+
 Gtk::Button* todoTextButton(const std::string& label, const std::string& name) {
     auto* button = Gtk::make_managed<Gtk::Button>(label);
     button->set_name(name);
@@ -299,7 +307,7 @@ std::vector<Gtk::Widget*> TodoItemsSection::rows(const std::vector<TodoItem>& it
 
 void TodoItemsSection::rebuild() {
     for (Gtk::Widget* child : get_children()) {
-        if (auto* tile = dynamic_cast<TodoGroupTile*>(child)) expanded_[tile->get_name()] = tile->expanded();
+        rememberExpanded(*child, expanded_);
         remove(*child);
         delete child;
     }

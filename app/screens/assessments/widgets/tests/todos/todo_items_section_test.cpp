@@ -316,5 +316,26 @@ TEST_F(TodoItemsSectionTest, FixReadsTheMarkAndSaysWhyItCannotOpen) {
     ASSERT_TRUE(pumpUntil([&] { return !named<Gtk::Button>("todo_item_fix_w1").get_sensitive(); }));
 }
 
+TEST_F(TodoItemsSectionTest, AnOpenedLayerTileStaysOpenWhenItsItemIsTicked) {
+    Json items = Json::array({itemJson("w0", "f1", 3, "Walls"), itemJson("n0", "f1", 3, "Roof")});
+    for (int i = 1; i < 11; ++i) items.push_back(itemJson("w" + std::to_string(i), "f1", 3, "Walls"));
+    pages = {Reply::json(200, pageJson(items, 1, 12, 0, false))};
+    open(TodoType::check);
+    ASSERT_TRUE(loaded(12));
+    settleUi();
+    // The sheet holds 12 items: open it, then the 11-item layer inside.
+    named<TodoGroupTile>("todo_items_sheet_f1#3").setExpanded(true);
+    settleUi();
+    ASSERT_FALSE(named<TodoGroupTile>("todo_items_layer_f1#3~Walls").expanded());
+    named<TodoGroupTile>("todo_items_layer_f1#3~Walls").setExpanded(true);
+    settleUi();
+    named<Gtk::CheckButton>("todo_item_select_w3").set_active(true);
+    ASSERT_TRUE(pumpUntil([&] { return exists("todo_items_selection"); }));
+    settleUi();
+    EXPECT_TRUE(named<TodoGroupTile>("todo_items_sheet_f1#3").expanded());
+    EXPECT_TRUE(named<TodoGroupTile>("todo_items_layer_f1#3~Walls").expanded());
+    EXPECT_TRUE(named<TodoGroupTile>("todo_items_layer_f1#3~Roof").expanded());
+}
+
 }  // namespace
 }  // namespace quillory::dialog_testing
