@@ -16,6 +16,7 @@
 #include "app/services/providers/line_item_view_state.h"
 #include "app/services/providers/takeoff_workspace_provider.h"
 #include "app/services/providers/todo_pages.h"
+#include "app/services/records/audio_import.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/line_item.h"
@@ -25,10 +26,13 @@
 #include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/chat/clarification_answer_widget.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
+#include "vondi_common/widgets/currency_scope.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/textview.h>
 
@@ -39,6 +43,7 @@ namespace {
 constexpr const char* kReadOnlyText =
     "You can read these to-dos but not decide them. Ask a member who manages this assessment.";
 constexpr char32_t kCheckGlyph = 0xE226;  // circle-check
+constexpr int kComposerLineHeight = 20;
 
 Gtk::Label* todoHeading(const std::string& text, const std::string& name) {
     auto* label = todoPlainLabel(text, name);
@@ -222,11 +227,7 @@ Gtk::Widget* AssessmentTodoDialogView::body(const AssessmentTodo& todo) {
         answer.decisionStyle = true;
         const std::string questionId = question->id;
         answer.onAnswer = [this, questionId](std::string text) -> engine::Future<void> {
-            const std::string assessmentId = inputs_.assessmentId;
-            auto r = ref();
-            return run([r, assessmentId, questionId, text]() {
-                return r.read(assessmentTodosProvider(assessmentId).notifier())->answerQuestion(questionId, text);
-            }, "Answer recorded");
+            return answerQuestion(questionId, std::move(text));
         };
         auto* control = Gtk::make_managed<vondi::ClarificationAnswerWidget>(ref(), std::move(answer));
         control->set_name("todo_dialog_answer_" + questionId);
@@ -245,7 +246,7 @@ Gtk::Widget* AssessmentTodoDialogView::body(const AssessmentTodo& todo) {
             section_ = std::make_unique<TodoItemsSection>(ref(), std::move(inputs));
             sectionKey_ = key;
         }
-        section_->setCanDecide(canDecide());
+        section_->update(todo, canDecide());
         box->pack_start(*section_, Gtk::PACK_SHRINK);
     } else {
         section_.reset();
@@ -316,8 +317,33 @@ Gtk::Widget* AssessmentTodoDialogView::body(const AssessmentTodo& todo) {
         composer_ = Gtk::make_managed<Gtk::TextView>();
         composer_->set_name("todo_dialog_message_field");
         composer_->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
+        composer_->set_accepts_tab(false);
+        composer_->set_left_margin(8);
+        composer_->set_top_margin(6);
+        composer_->set_bottom_margin(6);
         composer_->get_buffer()->set_text(composerText_);
-        line->pack_start(*composer_, Gtk::PACK_EXPAND_WIDGET);
+        // One line when empty, growing to four before it scrolls.
+        auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+        scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        scroller->set_shadow_type(Gtk::SHADOW_IN);
+        scroller->set_min_content_height(kComposerLineHeight + 12);
+        scroller->set_max_content_height(4 * kComposerLineHeight + 12);
+        scroller->set_propagate_natural_height(true);
+        scroller->add(*composer_);
+        // The hint sits over the empty field; the buffer itself stays empty.
+        auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+        overlay->add(*scroller);
+        auto* hint = todoMuted("Leave a message", "todo_dialog_message_hint");
+        hint->set_valign(Gtk::ALIGN_START);
+        hint->set_margin_start(10);
+        hint->set_margin_top(7);
+        overlay->add_overlay(*hint);
+        overlay->set_overlay_pass_through(*hint, true);
+        Gtk::TextBuffer* buffer = composer_->get_buffer().get();
+        hint->set_no_show_all(true);
+        hint->set_visible(buffer->size() == 0);
+        buffer->signal_changed().connect([hint, buffer] { hint->set_visible(buffer->size() == 0); });
+        line->pack_start(*overlay, Gtk::PACK_EXPAND_WIDGET);
         auto* send = todoIconButton("send", "Send message", "todo_dialog_send");
         send->set_sensitive(!busy_);
         send->signal_clicked().connect([this] { sendMessage(); });
@@ -411,7 +437,7 @@ void AssessmentTodoDialogView::sendMessage() {
 
 engine::Future<void> AssessmentTodoDialogView::upload() {
     if (busy_ || !lastKnown_) co_return;
-    UploadFileFilterResult picked = co_await SupportedFilePicker::pickFiles({}, false, "");
+    UploadFileFilterResult picked = co_await SupportedFilePicker::pickFiles(supportedUploadExtensions(), false, "");
     if (!active() || picked.files.size() != 1) co_return;
     AssessmentTodo todo = *lastKnown_;
     const std::string assessmentId = inputs_.assessmentId;
@@ -422,6 +448,18 @@ engine::Future<void> AssessmentTodoDialogView::upload() {
             return r.read(assessmentTodosProvider(assessmentId).notifier())->uploadAttachment(todo, file);
         }, "File attached to the to-do and assessment");
     } catch (...) {
+    }
+}
+
+engine::Future<void> AssessmentTodoDialogView::answerQuestion(std::string questionId, std::string answer) {
+    const std::string assessmentId = inputs_.assessmentId;
+    auto r = ref();
+    try {
+        co_await run([r, assessmentId, questionId, answer]() {
+            return r.read(assessmentTodosProvider(assessmentId).notifier())->answerQuestion(questionId, answer);
+        }, "Answer recorded");
+    } catch (...) {
+        // Told in the toast; nothing further to report.
     }
 }
 
@@ -455,13 +493,16 @@ engine::Future<void> showAssessmentTodoDialog(Gtk::Widget& context, engine::Ref 
     const bool windowed = top && top->get_is_toplevel();
     const double width = BuildContextExtensions::screenWidth(context);
     const double height = windowed ? top->get_allocated_height() : context.get_allocated_height();
+    const vondi::CurrencyFormat currency = vondi::CurrencyScope::of(context);
     co_await vondi::showOverlayDialog<bool>(
         context,
         [&](std::function<void(std::optional<bool>)> complete) -> Gtk::Widget* {
             auto* view = Gtk::make_managed<AssessmentTodoDialogView>(ref, std::move(inputs), width, height,
                                                                      [complete] { complete(std::nullopt); });
-            view->show_all();
-            return view;
+            // The overlay sits outside the opener's subtree: carry its currency over.
+            Gtk::Widget* scoped = vondi::CurrencyScope::wrap(view, currency);
+            scoped->show_all();
+            return scoped;
         },
         {.name = "todo_dialog_layer"});
 }

@@ -69,6 +69,7 @@ private:
     engine::Future<void> run(std::function<engine::Future<void>()> action, std::string success);
     void sendMessage();
     engine::Future<void> upload();
+    engine::Future<void> answerQuestion(std::string questionId, std::string answer);
     void invalidateTodo();
 
     AssessmentTodoDialogInputs inputs_;

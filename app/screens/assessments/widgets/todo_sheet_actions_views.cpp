@@ -7,6 +7,7 @@
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/assessment_measurement.h"
 #include "vondi_common/utils/error_text.h"
+#include "vondi_common/widgets/currency_scope.h"
 
 #include <gtkmm/widget.h>
 
@@ -95,6 +96,14 @@ std::string todoItemsErrorText(const std::exception_ptr& error) {
     }
 }
 
+// Layer tiles sit inside sheet tiles: every tile's state is kept.
+void rememberExpanded(Gtk::Widget& widget, std::map<std::string, bool>& expanded) {
+    if (auto* tile = dynamic_cast<TodoGroupTile*>(&widget)) expanded[tile->get_name()] = tile->expanded();
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+        for (Gtk::Widget* child : container->get_children()) rememberExpanded(*child, expanded);
+    }
+}
+
 Gtk::Button* todoTextButton(const std::string& label, const std::string& name) {
     auto* button = Gtk::make_managed<Gtk::Button>(label);
     button->set_name(name);
@@ -123,10 +132,12 @@ void TodoItemsSection::requestRebuild() {
 
 void TodoItemsSection::onMount() { loadNext(); }
 
-void TodoItemsSection::setCanDecide(bool canDecide) {
-    if (inputs_.canDecide == canDecide) return;
+void TodoItemsSection::update(const AssessmentTodo& todo, bool canDecide) {
+    const bool changed = inputs_.canDecide != canDecide || inputs_.todo.isDone() != todo.isDone() ||
+                         inputs_.todo.todoType != todo.todoType;
+    inputs_.todo = todo;
     inputs_.canDecide = canDecide;
-    requestRebuild();
+    if (changed) requestRebuild();
 }
 
 bool TodoItemsSection::isCheck() const { return inputs_.todo.todoType == TodoType::check; }
@@ -248,7 +259,7 @@ Gtk::Widget* TodoItemsSection::itemRow(const TodoItem& item) {
     }
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     column->pack_start(*todoPlainLabel(item.label, "todo_item_label_" + key), Gtk::PACK_SHRINK);
-    const std::string figure = todoItemFigure(item, "$");
+    const std::string figure = todoItemFigure(item, vondi::currencySymbol(*this));
     if (!figure.empty()) {
         auto* label = todoPlainLabel(figure, "todo_item_figure_" + key);
         label->get_style_context()->add_class("dim-label");
@@ -296,7 +307,7 @@ std::vector<Gtk::Widget*> TodoItemsSection::rows(const std::vector<TodoItem>& it
 
 void TodoItemsSection::rebuild() {
     for (Gtk::Widget* child : get_children()) {
-        if (auto* tile = dynamic_cast<TodoGroupTile*>(child)) expanded_[tile->get_name()] = tile->expanded();
+        rememberExpanded(*child, expanded_);
         remove(*child);
         delete child;
     }

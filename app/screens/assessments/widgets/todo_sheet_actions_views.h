@@ -59,8 +59,9 @@ public:
     // One page request at a time; none once the server said there are no more.
     void loadNext();
     void decideSelected(const TodoDecision& decision);
-    // After a refusal the dialog turns read-only; the loaded items stay.
-    void setCanDecide(bool canDecide);
+    // The dialog's newest to-do and rights (a refusal turns it read-only, a
+    // decision may settle the to-do); the loaded items and selection stay.
+    void update(const AssessmentTodo& todo, bool canDecide);
 
     const std::vector<TodoItem>& items() const { return items_; }
     const std::set<std::string>& selection() const { return selection_; }

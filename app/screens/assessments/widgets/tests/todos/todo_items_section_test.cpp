@@ -8,6 +8,7 @@
 #include "app/screens/assessments/widgets/todo_sheet_actions_views.h"
 #include "engine/async/clock.h"
 #include "vondi_common/models/assessment_measurement.h"
+#include "vondi_common/widgets/currency_scope.h"
 
 namespace quillory::dialog_testing {
 namespace {
@@ -225,6 +226,115 @@ TEST_F(TodoItemsSectionTest, DecidingTheSelectionSendsItsRefsInLoadOrder) {
     const Json body = Json::parse(sent[0].body);
     EXPECT_EQ(body["coveredRefs"], Json::array({"z", "a"}));
     EXPECT_EQ(section->selection().size(), 3u);
+}
+
+TEST_F(TodoItemsSectionTest, FiguresUseTheCurrencyAroundAndASettledTodoDropsTheSelection) {
+    vondi::CurrencyScope::provide(*content, {std::string("NZD"), "NZ$"});
+    Json priced = itemJson("a", "f1", 3, nullptr);
+    priced["value"] = 1234.5;
+    priced["unit"] = "m2";
+    priced["cost"] = 980.4;
+    pages = {Reply::json(200, pageJson(Json::array({priced, itemJson("b", "f1", 3, nullptr)}), 1, 2, 0, false))};
+    open(TodoType::check);
+    ASSERT_TRUE(loaded(2));
+    settleUi();
+    EXPECT_EQ(text("todo_item_figure_a"), "1,234.5 m2 · NZ$980");
+
+    named<Gtk::CheckButton>("todo_item_select_a").set_active(true);
+    ASSERT_TRUE(pumpUntil([&] { return exists("todo_items_selection"); }));
+    // The dialog passes the to-do on once a decision settled it under the same key.
+    AssessmentTodo settled = todo_fixtures::todo(TodoType::check);
+    settled.resolution = TodoResolution::accepted;
+    section->update(settled, true);
+    ASSERT_TRUE(pumpUntil([&] { return !exists("todo_items_selection"); }));
+    EXPECT_FALSE(exists("todo_item_select_a"));
+    EXPECT_FALSE(exists("todo_items_select_sheet_f1#3"));
+    EXPECT_TRUE(exists("todo_item_label_b"));
+}
+
+TEST_F(TodoItemsSectionTest, FixReadsTheMarkAndSaysWhyItCannotOpen) {
+    constexpr const char* kSchedule = "/go-api/assessments/a1/files/f1/takeoff";
+    Json fixable = Json::object({{"kind", "finding"}, {"label", "Too thin"}, {"id", "build_up_thickness~w1"},
+                                 {"ref", "w1"}, {"fileUid", "f1"}, {"page", 2}, {"markIds", Json::array({"m1"})}});
+    pages = {Reply::json(200, pageJson(Json::array({fixable}), 1, 1, 0, false))};
+    auto schedule = [](Json marks) {
+        return Reply::json(200, Json::object({{"layers", Json::array({Json::object({{"name", "Walls"},
+                                                                                     {"marks", std::move(marks)}})})},
+                                              {"pages", Json::array({2})}, {"marks", 1}}));
+    };
+    const Json bare = Json::object({{"id", "m1"}, {"page", 2}, {"name", "Mark m1"}});
+    struct Case {
+        const char* name;
+        Reply reply;
+        std::string toast;  // a prefix of the toast's text
+    };
+    const Case cases[] = {
+        {"read fails", Reply::json(400, Json::object({{"error", "down"}})), "Could not read the mark: "},
+        {"no such mark", schedule(Json::array()), "This mark has no component to set."},
+        {"no component", schedule(Json::array({bare})), "This mark has no component to set."},
+    };
+    open(TodoType::check);
+    ASSERT_TRUE(loaded(1));
+    settleUi();
+    const Reply* current = nullptr;
+    backend.on("GET", kSchedule, [&](const files_testing::LoggedRequest&) { return *current; });
+    std::size_t reads = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        current = &c.reply;
+        jumps.clear();
+        press("todo_item_fix_w1");
+        auto toastShown = [&] {
+            for (const std::string& text : toastTexts()) {
+                if (text.starts_with(c.toast)) return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(pumpUntil(toastShown));
+        EXPECT_EQ(backend.requestsTo("GET", kSchedule).size(), ++reads);
+        EXPECT_EQ(backend.requestsTo("GET", kSchedule).back().rawQuery, "page=2");
+        // The sheet is shown first, with the mark highlighted.
+        ASSERT_EQ(jumps.size(), 1u);
+        EXPECT_EQ(jumps[0].second, (std::set<std::string>{"m1"}));
+        EXPECT_FALSE(exists("component_properties_card"));
+        clock->advance(std::chrono::seconds(10));
+        settleUi();
+    }
+
+    // A mark with a component: the editor opens for that one mark.
+    backend.on("GET", "/go-api/assessments/a1/twin/manifest", Reply::json(404, Json::object()));
+    Json walled = bare;
+    walled["component"] = Json::object({{"kind", "wall"}});
+    const Reply withComponent = schedule(Json::array({walled}));
+    current = &withComponent;
+    press("todo_item_fix_w1");
+    ASSERT_TRUE(pumpUntil([&] { return exists("component_properties_card"); }));
+    EXPECT_EQ(backend.requestsTo("GET", kSchedule).size(), reads + 1);
+
+    // Without the right to decide the button stays but is off.
+    section->update(todo_fixtures::todo(TodoType::check), false);
+    ASSERT_TRUE(pumpUntil([&] { return !named<Gtk::Button>("todo_item_fix_w1").get_sensitive(); }));
+}
+
+TEST_F(TodoItemsSectionTest, AnOpenedLayerTileStaysOpenWhenItsItemIsTicked) {
+    Json items = Json::array({itemJson("w0", "f1", 3, "Walls"), itemJson("n0", "f1", 3, "Roof")});
+    for (int i = 1; i < 11; ++i) items.push_back(itemJson("w" + std::to_string(i), "f1", 3, "Walls"));
+    pages = {Reply::json(200, pageJson(items, 1, 12, 0, false))};
+    open(TodoType::check);
+    ASSERT_TRUE(loaded(12));
+    settleUi();
+    // The sheet holds 12 items: open it, then the 11-item layer inside.
+    named<TodoGroupTile>("todo_items_sheet_f1#3").setExpanded(true);
+    settleUi();
+    ASSERT_FALSE(named<TodoGroupTile>("todo_items_layer_f1#3~Walls").expanded());
+    named<TodoGroupTile>("todo_items_layer_f1#3~Walls").setExpanded(true);
+    settleUi();
+    named<Gtk::CheckButton>("todo_item_select_w3").set_active(true);
+    ASSERT_TRUE(pumpUntil([&] { return exists("todo_items_selection"); }));
+    settleUi();
+    EXPECT_TRUE(named<TodoGroupTile>("todo_items_sheet_f1#3").expanded());
+    EXPECT_TRUE(named<TodoGroupTile>("todo_items_layer_f1#3~Walls").expanded());
+    EXPECT_TRUE(named<TodoGroupTile>("todo_items_layer_f1#3~Roof").expanded());
 }
 
 }  // namespace
