@@ -98,10 +98,12 @@ struct LadderData {
 
 // A folded column whose entries are built only when shown, and which opens
 // as the user left it when built again with the same flags and name.
-vondi::DocFoldedList* keptFoldColumn(int count, int preview, int spacing,
+vondi::DocFoldedList* keptFoldColumn(const vondi::AppThemeData& theme, int count, int preview, int spacing,
                                      const std::shared_ptr<std::map<std::string, bool>>& flags, const std::string& name,
                                      std::function<Gtk::Widget*(int, const vondi::AppThemeData&)> entry) {
     const bool wasOpen = flags && flags->count(name) && flags->at(name);
+    // Built in the panel's theme, so placing the list does not build it again.
+    const vondi::AppThemeForNewWidgets scope(theme);
     auto* list = Gtk::manage(new vondi::DocFoldedList({}));
     list->setInputs({count, preview, Gtk::ALIGN_START,
                      [list, count, preview, spacing, flags, name, entry = std::move(entry)](
@@ -144,7 +146,7 @@ public:
         std::vector<Gtk::Widget*> children;
         if (!m.steps.empty()) {
             children.push_back(keptFoldColumn(
-                static_cast<int>(m.steps.size()), kStepPreview, 0, in_.openFolds, "steps_" + std::to_string(index),
+                theme_, static_cast<int>(m.steps.size()), kStepPreview, 0, in_.openFolds, "steps_" + std::to_string(index),
                 [shared, &m, index, single](int i, const vondi::AppThemeData& theme) {
                     return LadderBuilder(shared->inputs, theme).stepUnit(m, index, single, static_cast<std::size_t>(i));
                 }));
@@ -240,7 +242,7 @@ private:
                 button->add(*row);
                 button->set_halign(Gtk::ALIGN_START);
                 button->signal_clicked().connect(
-                    [open = in_.onJumpToMeasurement, target = *ref] { open(target); });
+                    [open = in_.onJumpToMeasurement, target = *ref] { vondi::runDocCallback([&] { open(target); }); });
                 jump = button;
             }
         } else if (step.kind == "number") {
@@ -365,7 +367,7 @@ std::string howSolidSummary(HowSolidCounts counts) {
     return out + ".";
 }
 
-std::vector<Gtk::Widget*> howManyChildren(const QuantityLadderInputs& inputs, const vondi::AppThemeData& /*theme*/) {
+std::vector<Gtk::Widget*> howManyChildren(const QuantityLadderInputs& inputs, const vondi::AppThemeData& theme) {
     const auto& basis = *inputs.basis;
     const bool single = basis.size() == 1;
     auto shared = std::make_shared<LadderData>();
@@ -376,7 +378,7 @@ std::vector<Gtk::Widget*> howManyChildren(const QuantityLadderInputs& inputs, co
     shared->inputs.references = &shared->references;
     std::shared_ptr<const LadderData> data = shared;
     std::vector<Gtk::Widget*> out{keptFoldColumn(
-        static_cast<int>(basis.size()), kLadderPreview, 16, inputs.openFolds, "ladders",
+        theme, static_cast<int>(basis.size()), kLadderPreview, 16, inputs.openFolds, "ladders",
         [data, single](int m, const vondi::AppThemeData& theme) {
             return LadderBuilder(data->inputs, theme).ladder(data, data->basis[m], m, single);
         })};
