@@ -220,7 +220,8 @@ Gtk::Widget* LineItemTakeoffDetail::quantityBlock() {
                                 .selectedStep = state_.selectedStep,
                                 .highlighted = changePending(),
                                 .onSelect = [this](std::optional<std::string> key) { selectStep(std::move(key)); },
-                                .onJumpToMeasurement = inputs_.onJumpToMeasurement};
+                                .onJumpToMeasurement = inputs_.onJumpToMeasurement,
+                                .openFolds = listFlags("takeoff_detail_quantity")};
     block->pack_start(*Gtk::manage(fold({.children = [this, ladder, shared, refs] {
                                              return howManyChildren(ladder, vondi::appThemeOf(column_));
                                          },

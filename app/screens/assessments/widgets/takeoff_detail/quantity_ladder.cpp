@@ -5,6 +5,7 @@
 #include "app/screens/assessments/widgets/takeoff_detail/takeoff_detail_icons.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/document/doc_callout.h"
 #include "vondi_common/widgets/document/doc_folded_list.h"
@@ -87,21 +88,69 @@ const vondi::MeasurementRef* refFor(const std::vector<vondi::MeasurementRef>* re
     return nullptr;
 }
 
+// What the step lines built later read: copies, since a fold may open long
+// after the panel's own copies are gone.
+struct LadderData {
+    std::vector<vondi::AssessmentMeasurement> basis;
+    std::vector<vondi::MeasurementRef> references;
+    QuantityLadderInputs inputs;
+};
+
+// A folded column whose entries are built only when shown, and which opens
+// as the user left it when built again with the same flags and name.
+vondi::DocFoldedList* keptFoldColumn(const vondi::AppThemeData& theme, int count, int preview, int spacing,
+                                     const std::shared_ptr<std::map<std::string, bool>>& flags, const std::string& name,
+                                     std::function<Gtk::Widget*(int, const vondi::AppThemeData&)> entry) {
+    const bool wasOpen = flags && flags->count(name) && flags->at(name);
+    // Built in the panel's theme, so placing the list does not build it again.
+    const vondi::AppThemeForNewWidgets scope(theme);
+    auto* list = Gtk::manage(new vondi::DocFoldedList({}));
+    list->setInputs({count, preview, Gtk::ALIGN_START,
+                     [list, count, preview, spacing, flags, name, entry = std::move(entry)](
+                         int shown, Gtk::Widget* toggle) -> Gtk::Widget* {
+                         if (flags && preview < count) (*flags)[name] = shown > preview;
+                         const vondi::AppThemeData& theme = vondi::appThemeOf(*list);
+                         auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+                         box->set_name("doc_fold_column");
+                         for (int i = 0; i < shown && i < count; ++i) {
+                             Gtk::Widget* child = entry(i, theme);
+                             child->set_margin_top(i > 0 ? spacing : 0);
+                             child->set_halign(Gtk::ALIGN_FILL);
+                             box->pack_start(*child, Gtk::PACK_SHRINK);
+                             child->show();
+                         }
+                         if (toggle) box->pack_start(*toggle, Gtk::PACK_SHRINK);
+                         return box;
+                     }});
+    if (wasOpen && list->toggle()) list->toggle()->clicked();
+    return list;
+}
+
 class LadderBuilder {
 public:
     LadderBuilder(const QuantityLadderInputs& inputs, const vondi::AppThemeData& theme)
         : in_(inputs), theme_(theme), muted_(theme.colorScheme.onSurfaceVariant) {}
 
-    Gtk::Widget* ladder(const vondi::AssessmentMeasurement& m, int index, bool single) {
-        std::vector<Gtk::Widget*> steps;
-        for (std::size_t i = 0; i < m.steps.size(); ++i) {
-            const std::string key = single ? "q" + std::to_string(i) : "q" + std::to_string(index) + "_" + std::to_string(i);
-            auto* unit = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-            stepLines(*unit, m, m.steps[i], key, 0);
-            steps.push_back(unit);
-        }
+    // One step with its sub-steps and source panel (managed).
+    Gtk::Widget* stepUnit(const vondi::AssessmentMeasurement& m, int index, bool single, std::size_t i) {
+        const std::string key = single ? "q" + std::to_string(i) : "q" + std::to_string(index) + "_" + std::to_string(i);
+        auto* unit = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+        stepLines(*unit, m, m.steps[i], key, 0);
+        unit->show_all();
+        return unit;
+    }
+
+    // `shared` owns `m` and the inputs for the step lines built when the fold opens.
+    Gtk::Widget* ladder(const std::shared_ptr<const LadderData>& shared, const vondi::AssessmentMeasurement& m, int index,
+                        bool single) {
         std::vector<Gtk::Widget*> children;
-        if (!steps.empty()) children.push_back(vondi::DocFoldedList::column(steps, {.previewCount = kStepPreview}));
+        if (!m.steps.empty()) {
+            children.push_back(keptFoldColumn(
+                theme_, static_cast<int>(m.steps.size()), kStepPreview, 0, in_.openFolds, "steps_" + std::to_string(index),
+                [shared, &m, index, single](int i, const vondi::AppThemeData& theme) {
+                    return LadderBuilder(shared->inputs, theme).stepUnit(m, index, single, static_cast<std::size_t>(i));
+                }));
+        }
         auto* result = Gtk::manage(new vondi::DocLedgerLine({.sign = "=",
                                                               .label = m.label,
                                                               .amount = in_.format.quantityWithUnit(m.value, m.unit),
@@ -193,7 +242,7 @@ private:
                 button->add(*row);
                 button->set_halign(Gtk::ALIGN_START);
                 button->signal_clicked().connect(
-                    [open = in_.onJumpToMeasurement, target = *ref] { open(target); });
+                    [open = in_.onJumpToMeasurement, target = *ref] { vondi::runDocCallback([&] { open(target); }); });
                 jump = button;
             }
         } else if (step.kind == "number") {
@@ -321,10 +370,18 @@ std::string howSolidSummary(HowSolidCounts counts) {
 std::vector<Gtk::Widget*> howManyChildren(const QuantityLadderInputs& inputs, const vondi::AppThemeData& theme) {
     const auto& basis = *inputs.basis;
     const bool single = basis.size() == 1;
-    LadderBuilder builder(inputs, theme);
-    std::vector<Gtk::Widget*> ladders;
-    for (std::size_t m = 0; m < basis.size(); ++m) ladders.push_back(builder.ladder(basis[m], static_cast<int>(m), single));
-    std::vector<Gtk::Widget*> out{vondi::DocFoldedList::column(ladders, {.previewCount = kLadderPreview, .spacing = 16})};
+    auto shared = std::make_shared<LadderData>();
+    shared->basis = basis;
+    if (inputs.references) shared->references = *inputs.references;
+    shared->inputs = inputs;
+    shared->inputs.basis = &shared->basis;
+    shared->inputs.references = &shared->references;
+    std::shared_ptr<const LadderData> data = shared;
+    std::vector<Gtk::Widget*> out{keptFoldColumn(
+        theme, static_cast<int>(basis.size()), kLadderPreview, 16, inputs.openFolds, "ladders",
+        [data, single](int m, const vondi::AppThemeData& theme) {
+            return LadderBuilder(data->inputs, theme).ladder(data, data->basis[m], m, single);
+        })};
     if (!single && !basis.empty()) {
         auto* total = Gtk::manage(new vondi::DocLedgerLine(
             {.sign = "=",

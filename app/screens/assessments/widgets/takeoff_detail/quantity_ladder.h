@@ -8,6 +8,8 @@
 #include "vondi_common/models/assessment_measurement.h"
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +56,9 @@ struct QuantityLadderInputs {
     // The tapped line's key, or none when the selected line was tapped again.
     std::function<void(std::optional<std::string>)> onSelect;
     std::function<void(const vondi::MeasurementRef&)> onJumpToMeasurement;
+    // Which folded lists are open, kept by the panel so a rebuild (a tap on a
+    // step) leaves them as the user left them.
+    std::shared_ptr<std::map<std::string, bool>> openFolds;
 };
 
 // The ladders of the basis and, for several, the "Total" line (managed).

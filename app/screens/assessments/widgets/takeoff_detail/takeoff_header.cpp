@@ -21,6 +21,7 @@
 #include <gtkmm/label.h>
 
 #include <cmath>
+#include <limits>
 
 namespace quillory {
 namespace {
@@ -39,8 +40,10 @@ std::string bandName(LineItemGroundingBand band) {
 
 std::optional<int> takeoffConfidencePercent(double score) {
     if (!std::isfinite(score)) return std::nullopt;
-    const double percent = score <= 1 ? score * 100 : score;
-    return static_cast<int>(std::round(percent));
+    const double percent = std::round(score <= 1 ? score * 100 : score);
+    // A score from the server that no int holds would overflow the cast.
+    if (percent < std::numeric_limits<int>::min() || percent > std::numeric_limits<int>::max()) return std::nullopt;
+    return static_cast<int>(percent);
 }
 
 std::optional<std::string> takeoffSetTagLabel(const vondi::LineItem& item, const vondi::MaterialUsage& usage,

@@ -132,6 +132,29 @@ TEST_F(LastChangePanelTest, GotItHidesTheBandAndHighlightsBeforeTheHostCompletes
     EXPECT_FALSE(has(panel, "takeoff_detail_lastchange"));
 }
 
+TEST_F(LastChangePanelTest, UndoOutlivedByItsHostCallLeavesNothingBehind) {
+    auto c = change("person", "Sam");
+    c.link = vondi::LineItemLink("row-1");
+    auto in = inputs(c);
+    engine::Completer<void> host;
+    int undone = 0;
+    in.onUndoLink = [&] {
+        ++undone;
+        return host.future();
+    };
+    auto& panel = build(in);
+    settle();
+    tap(named(panel, "takeoff_detail_lastchange_undo"));
+    settle();
+    EXPECT_EQ(undone, 1);
+    EXPECT_FALSE(has(panel, "takeoff_detail_lastchange"));
+    // The panel goes (another screen) before the host's call ends.
+    window().remove();
+    settle();
+    host.completeError(std::make_exception_ptr(std::runtime_error("offline")));
+    settle();
+}
+
 TEST_F(LastChangePanelTest, ReadOnlyBandOpensToDetailsAndMarks) {
     auto c = change("agent");
     c.before = 10;

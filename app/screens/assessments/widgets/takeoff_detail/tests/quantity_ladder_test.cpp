@@ -360,6 +360,29 @@ TEST_F(QuantityLadderTest, AGroupCountsAsOneLineForTheFold) {
     EXPECT_FALSE(has(panel, "takeoff_detail_step_q10") && seen(named(panel, "takeoff_detail_step_q10")));
 }
 
+TEST_F(QuantityLadderTest, ASelectionPastTheFoldKeepsTheLadderOpen) {
+    AssessmentMeasurement m("a", "A", 12, "m");
+    for (int i = 0; i < 12; ++i) m.steps.push_back(step("number", 1, "measured", "+", "Term", "m"));
+    m.clause = "Clause 1";
+    auto& panel = build(inputs({m}));
+    settle();
+    EXPECT_FALSE(has(panel, "takeoff_detail_step_q11") && seen(named(panel, "takeoff_detail_step_q11")));
+    tap(named(named(panel, "takeoff_detail_quantity"), "doc_fold_toggle"));
+    settle();
+    ASSERT_TRUE(has(panel, "takeoff_detail_step_q11") && seen(named(panel, "takeoff_detail_step_q11")));
+    tapStep(panel, "takeoff_detail_step_q11");
+    EXPECT_EQ(panel.state().selectedStep, "q11");
+    ASSERT_TRUE(has(panel, "takeoff_detail_step_q11"));
+    EXPECT_TRUE(seen(named(panel, "takeoff_detail_step_q11")));
+    EXPECT_TRUE(seen(named(panel, "takeoff_detail_step_source")));
+    // Another item starts folded again.
+    auto other = inputs({m});
+    other.item.id = "li-2";
+    panel.setInputs(other);
+    settle();
+    EXPECT_FALSE(has(panel, "takeoff_detail_step_q11") && seen(named(panel, "takeoff_detail_step_q11")));
+}
+
 }  // namespace
 
 namespace {

@@ -26,6 +26,9 @@ TEST(TakeoffHeaderTextTest, ConfidenceSetTagAndLumpSum) {
     EXPECT_EQ(takeoffConfidencePercent(1), 100);
     EXPECT_EQ(takeoffConfidencePercent(NAN), std::nullopt);
     EXPECT_EQ(takeoffConfidencePercent(INFINITY), std::nullopt);
+    // A score no whole number can hold gives no tag either.
+    EXPECT_EQ(takeoffConfidencePercent(1e300), std::nullopt);
+    EXPECT_EQ(takeoffConfidencePercent(-1e300), std::nullopt);
 
     vondi::LineItem item("li");
     item.unit = "m2";
