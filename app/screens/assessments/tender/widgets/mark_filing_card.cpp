@@ -701,14 +701,15 @@ struct ContextWatch {
         : subscription(engine::ui::onWidgetDestroy(context, [flag = alive] { *flag = false; })) {}
 };
 
-engine::Future<void> askOxaToFile(engine::Ref ref, Gtk::Widget& context, std::shared_ptr<bool> alive,
+// The watch comes along: the send outlasts fileMarkWithCard, and only a live watch notices the context go.
+engine::Future<void> askOxaToFile(engine::Ref ref, Gtk::Widget& context, std::shared_ptr<ContextWatch> watch,
                                   std::string assessmentId, std::string text, std::string label) {
     try {
         co_await dispatchAgentInstruction(std::move(ref), std::move(assessmentId), std::move(text));
-        if (*alive) BuildContextExtensions::showSuccessToast(context, "Asked Oxa to file " + label);
+        if (*watch->alive) BuildContextExtensions::showSuccessToast(context, "Asked Oxa to file " + label);
     } catch (...) {
         const std::string error = vondi::errorText(std::current_exception());
-        if (*alive) BuildContextExtensions::showErrorToast(context, "Could not ask Oxa: " + error);
+        if (*watch->alive) BuildContextExtensions::showErrorToast(context, "Could not ask Oxa: " + error);
     }
 }
 
@@ -717,17 +718,17 @@ engine::Future<void> askOxaToFile(engine::Ref ref, Gtk::Widget& context, std::sh
 engine::Future<std::optional<MarkFilingOutcome>> fileMarkWithCard(std::string annotationId, std::string assessmentId,
                                                                   Gtk::Widget& context, std::string label,
                                                                   std::optional<MarkReading> reading, engine::Ref ref) {
-    ContextWatch watch(context);
+    auto watch = std::make_shared<ContextWatch>(context);
     std::vector<vondi::LineItemPtr> items;
     try {
         const LineItemsGroupedData tree = co_await ref.read(assessmentLineItemsProvider(assessmentId).future());
         items = tree.allItems;
     } catch (...) {
         const std::string error = vondi::errorText(std::current_exception());
-        if (*watch.alive) BuildContextExtensions::showErrorToast(context, "Failed to load line items: " + error);
+        if (*watch->alive) BuildContextExtensions::showErrorToast(context, "Failed to load line items: " + error);
         co_return std::nullopt;
     }
-    if (!*watch.alive) co_return std::nullopt;
+    if (!*watch->alive) co_return std::nullopt;
 
     const std::vector<vondi::LineItemPtr> linked = vondi::linkedLineItemsForAnnotation(annotationId, items);
     std::set<std::string> linkedIds;
@@ -737,14 +738,14 @@ engine::Future<std::optional<MarkFilingOutcome>> fileMarkWithCard(std::string an
         linkedNames.push_back(item->name.value_or(item->id));
     }
     // Runs once the card has closed; the toasts go to the context, not the card.
-    auto onAskOxa = [ref, &context, alive = watch.alive, assessmentId, annotationId, linkedNames, label, reading] {
-        engine::unawaited(askOxaToFile(ref, context, alive, assessmentId,
+    auto onAskOxa = [ref, &context, watch, assessmentId, annotationId, linkedNames, label, reading] {
+        engine::unawaited(askOxaToFile(ref, context, watch, assessmentId,
                                        describeMarkFilingForOxa(annotationId, linkedNames, label, reading), label));
     };
     std::optional<MarkFilingOutcome> outcome =
         co_await showMarkFilingCard(annotationId, assessmentId, context, std::move(items), std::move(linkedIds), label,
                                     std::move(onAskOxa), reading, ref);
-    if (outcome && *watch.alive) {
+    if (outcome && *watch->alive) {
         BuildContextExtensions::showSuccessToast(context, "Filed " + label);
         notifyLineItemsChangedFromWidget(ref, assessmentId);
         notifyMeasurementsChangedFromWidget(ref);

@@ -5,6 +5,8 @@
 #include "app/services/providers/change_signals.h"
 #include "app/services/providers/measurement_signals.h"
 #include "engine/state/scopes.h"
+#include "vondi_common/models/chat/chat_domain_adapter.h"
+#include "vondi_common/providers/chat/chat_adapter_registry.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
@@ -370,6 +372,40 @@ TEST_F(MarkFilingCardTest, AskOxaFromFileMarkWithCardClosesThenReportsAFailedSen
     EXPECT_FALSE(find("mark_filing_card"));
     EXPECT_TRUE(advanceUntil([&] { return toastBeginning("Could not ask Oxa: "); }));
     EXPECT_TRUE(filings().empty());
+}
+
+class ChatAdapterFor final : public vondi::ChatDomainAdapter {
+public:
+    explicit ChatAdapterFor(std::string key) : key_(std::move(key)) {}
+    std::string sessionKey() const override { return key_; }
+    vondi::ChatSessionParams sessionParams() const override { return {}; }
+
+private:
+    std::string key_;
+};
+
+// The send outlasts fileMarkWithCard; a context gone by its end gets no toast.
+TEST_F(MarkFilingCardTest, AskOxaShowsNothingWhenTheContextWentDuringTheSend) {
+    auto* context = Gtk::make_managed<Gtk::Box>();
+    page->pack_start(*context, true, true);
+    context->show();
+    auto result = fileMarkWithCard("m1", "a1", *context, "North wall", std::nullopt, scope->ref());
+    ASSERT_TRUE(advanceUntil([&] { return shows("mark_filing_card"); }));
+    container->read(vondi::chatAdapterRegistryProvider)->registerAdapter("a1", std::make_shared<ChatAdapterFor>("a1"));
+    // The send's requests wait until the context has gone.
+    backend.on("GET", "/*", Reply::never());
+    backend.on("POST", "/*", Reply::never());
+    testing_support::tap(*find("mark_filing_ask_oxa"));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return result.isDone() && backend.pendingCount() > 0; }));
+    EXPECT_FALSE(result.value());
+    delete context;
+    for (int step = 0; step < 20; ++step) {
+        backend.releasePending(Reply::json(500, Json{{"error", "down"}}));
+        clock->advance(std::chrono::seconds(5));
+        testing_support::pumpUntilIdle();
+    }
+    EXPECT_FALSE(toastBeginning("Could not ask Oxa: "));
+    EXPECT_FALSE(toastBeginning("Asked Oxa"));
 }
 
 }  // namespace
