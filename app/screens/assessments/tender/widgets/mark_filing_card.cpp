@@ -638,14 +638,16 @@ engine::Future<void> MarkFilingCard::file(bool keepDrawing) {
     if (filing_ || !fileAllowed()) co_return;
     filing_ = true;
     sync();
+    // The fields stay editable while the filing is out; the outcome names what was sent.
     const MarkFiling choice = markFilingChoice(choices_);
+    std::string targetName = markFilingTargetName(choices_, rows_);
     try {
         auto client = co_await read(vondi::httpClientProvider.future());
         MarkFilingResult reply =
             co_await MarkFilingApi(std::move(client)).fileMark(config_.annotationId, config_.assessmentId, choice);
         if (closed_) co_return;
         filing_ = false;
-        close(MarkFilingOutcome{std::move(reply), choice, markFilingTargetName(choices_, rows_), keepDrawing});
+        close(MarkFilingOutcome{std::move(reply), choice, std::move(targetName), keepDrawing});
         co_return;
     } catch (const vondi::ValidationError& refusal) {
         // Blocks filing until the next change.

@@ -290,6 +290,8 @@ TEST_F(MarkFilingCardTest, FilingShowsFilingAndReturnsTheOutcome) {
         for (const char* action : {"mark_filing_not_now", "mark_filing_ask_oxa", "mark_filing_keep_drawing", "mark_filing_file"}) {
             EXPECT_FALSE(sensitive(action)) << action;
         }
+        // An edit while the filing is out does not rename what was filed.
+        tapOn("mark_filing_mode_into_item");
         ASSERT_TRUE(advanceUntil([&] { return closed(); }));
         const std::optional<MarkFilingOutcome>& outcome = card.value();
         ASSERT_TRUE(outcome);
