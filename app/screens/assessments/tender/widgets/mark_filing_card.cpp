@@ -360,7 +360,7 @@ MarkFilingCard::MarkFilingCard(engine::Ref ref, Config config,
     p.picker = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     p.pickerScroll->add(*p.picker);
     p.pickerScroll->signal_edge_reached().connect([this](Gtk::PositionType edge) {
-        if (edge == Gtk::POS_BOTTOM) extendPicker();
+        if (edge == Gtk::POS_BOTTOM) extendPicker(kPickerBatch);
     });
     body->pack_start(*p.pickerScroll, false, false);
 
@@ -516,7 +516,12 @@ void MarkFilingCard::rebuildPicker() {
     Parts& p = *parts_;
     // A row rebuilds the picker from its own click handler, so the old rows go on the next idle turn.
     engine::ui::destroyChildrenOnIdle(*p.picker);
-    shownRows_ = markFilingPickerRows(rows_, choices_.mode, search_);
+    std::vector<std::size_t> shown = markFilingPickerRows(rows_, choices_.mode, search_);
+    // The same list builds as many rows as before, so the place scrolled to stays. A new list
+    // starts at its top: left at its end, no further scroll would reach the end to build more.
+    const std::size_t keep = shown == shownRows_ ? builtRows_ : 0;
+    if (keep == 0) p.pickerScroll->get_vadjustment()->set_value(0);
+    shownRows_ = std::move(shown);
     builtRows_ = 0;
     if (shownRows_.empty()) {
         auto* empty = mutedLabel(*p.theme, markFilingPickerEmptyText(rows_, search_), "mark_filing_picker_empty");
@@ -527,13 +532,13 @@ void MarkFilingCard::rebuildPicker() {
         empty->show();
         return;
     }
-    extendPicker();
+    extendPicker(std::max(keep, kPickerBatch));
 }
 
-void MarkFilingCard::extendPicker() {
+void MarkFilingCard::extendPicker(std::size_t count) {
     Parts& p = *parts_;
     const bool querying = !vondi::trimWhitespace(search_).empty();
-    const std::size_t end = std::min(shownRows_.size(), builtRows_ + kPickerBatch);
+    const std::size_t end = std::min(shownRows_.size(), builtRows_ + count);
     for (; builtRows_ < end; ++builtRows_) {
         const MarkFilingPickRow& row = rows_[shownRows_[builtRows_]];
         const vondi::LineItem& item = *row.item;

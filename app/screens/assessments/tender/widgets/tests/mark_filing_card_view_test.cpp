@@ -10,6 +10,7 @@
 
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/togglebutton.h>
 
 using namespace quillory;
@@ -324,6 +325,50 @@ TEST_F(MarkFilingCardTest, AFailedFilingKeepsTheCardOpen) {
     EXPECT_TRUE(shows("mark_filing_preview")) << "the last preview stays for a retry";
     EXPECT_TRUE(sensitive("mark_filing_file"));
     EXPECT_FALSE(closed());
+}
+
+// A long list builds its rows a batch at a time as it is scrolled to the end.
+TEST_F(MarkFilingCardTest, ThePickerBuildsMoreRowsAtTheEndOfItsScroll) {
+    Json leaves = Json::array();
+    for (int i = 0; i < 150; ++i) leaves.push_back(Json{{"id", "i" + std::to_string(i)}, {"name", "Item " + std::to_string(i)}});
+    Json tree{{"allItems", Json::array({Json{{"id", "g"}, {"name", "Group"}, {"childLineItems", leaves}}})},
+              {"quantitySources", Json::object()}};
+    card = showMarkFilingCard("m1", "a1", *page, LineItemsGroupedData::fromJson(tree).allItems, {}, "North wall",
+                              nullptr, std::nullopt, scope->ref());
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return shows("mark_filing_card"); }));
+    tapOn("mark_filing_mode_into_item");
+    auto* scroll = dynamic_cast<Gtk::ScrolledWindow*>(find("mark_filing_picker"));
+    ASSERT_TRUE(scroll);
+    const auto built = [&] {
+        int count = 0;
+        for (int i = 0; i < 150; ++i) count += find("mark_filing_pick_i" + std::to_string(i)) != nullptr;
+        return count;
+    };
+    const auto toTheEnd = [&] {
+        auto adjustment = scroll->get_vadjustment();
+        // The rows built last must be laid out first, or there is no further end to reach.
+        ASSERT_TRUE(testing_support::pumpUntil([&] {
+            return adjustment->get_upper() > adjustment->get_value() + adjustment->get_page_size();
+        }));
+        adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+        testing_support::pumpUntilIdle();
+    };
+    EXPECT_EQ(built(), 60);
+    toTheEnd();
+    EXPECT_EQ(built(), 120);
+    toTheEnd();
+    EXPECT_EQ(built(), 150);
+    // Picking a row deep down keeps the list as far as it was built.
+    toTheEnd();
+    tapOn("mark_filing_pick_i149");
+    EXPECT_EQ(built(), 150);
+    EXPECT_TRUE(active("mark_filing_pick_i149"));
+    // "item 1" matches 61 items: a new search starts again from its first batch.
+    testing_support::typeInto(*window, "mark_filing_search", "item 1");
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(built(), 60);
+    toTheEnd();
+    EXPECT_EQ(built(), 61);
 }
 
 TEST_F(MarkFilingCardTest, AskOxaClosesTheCardFirst) {
