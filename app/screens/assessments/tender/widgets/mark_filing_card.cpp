@@ -360,7 +360,7 @@ MarkFilingCard::MarkFilingCard(engine::Ref ref, Config config,
     p.picker = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     p.pickerScroll->add(*p.picker);
     p.pickerScroll->signal_edge_reached().connect([this](Gtk::PositionType edge) {
-        if (edge == Gtk::POS_BOTTOM) extendPicker();
+        if (edge == Gtk::POS_BOTTOM) extendPicker(kPickerBatch);
     });
     body->pack_start(*p.pickerScroll, false, false);
 
@@ -516,7 +516,12 @@ void MarkFilingCard::rebuildPicker() {
     Parts& p = *parts_;
     // A row rebuilds the picker from its own click handler, so the old rows go on the next idle turn.
     engine::ui::destroyChildrenOnIdle(*p.picker);
-    shownRows_ = markFilingPickerRows(rows_, choices_.mode, search_);
+    std::vector<std::size_t> shown = markFilingPickerRows(rows_, choices_.mode, search_);
+    // The same list builds as many rows as before, so the place scrolled to stays. A new list
+    // starts at its top: left at its end, no further scroll would reach the end to build more.
+    const std::size_t keep = shown == shownRows_ ? builtRows_ : 0;
+    if (keep == 0) p.pickerScroll->get_vadjustment()->set_value(0);
+    shownRows_ = std::move(shown);
     builtRows_ = 0;
     if (shownRows_.empty()) {
         auto* empty = mutedLabel(*p.theme, markFilingPickerEmptyText(rows_, search_), "mark_filing_picker_empty");
@@ -527,13 +532,13 @@ void MarkFilingCard::rebuildPicker() {
         empty->show();
         return;
     }
-    extendPicker();
+    extendPicker(std::max(keep, kPickerBatch));
 }
 
-void MarkFilingCard::extendPicker() {
+void MarkFilingCard::extendPicker(std::size_t count) {
     Parts& p = *parts_;
     const bool querying = !vondi::trimWhitespace(search_).empty();
-    const std::size_t end = std::min(shownRows_.size(), builtRows_ + kPickerBatch);
+    const std::size_t end = std::min(shownRows_.size(), builtRows_ + count);
     for (; builtRows_ < end; ++builtRows_) {
         const MarkFilingPickRow& row = rows_[shownRows_[builtRows_]];
         const vondi::LineItem& item = *row.item;
@@ -638,14 +643,16 @@ engine::Future<void> MarkFilingCard::file(bool keepDrawing) {
     if (filing_ || !fileAllowed()) co_return;
     filing_ = true;
     sync();
+    // The fields stay editable while the filing is out; the outcome names what was sent.
     const MarkFiling choice = markFilingChoice(choices_);
+    std::string targetName = markFilingTargetName(choices_, rows_);
     try {
         auto client = co_await read(vondi::httpClientProvider.future());
         MarkFilingResult reply =
             co_await MarkFilingApi(std::move(client)).fileMark(config_.annotationId, config_.assessmentId, choice);
         if (closed_) co_return;
         filing_ = false;
-        close(MarkFilingOutcome{std::move(reply), choice, markFilingTargetName(choices_, rows_), keepDrawing});
+        close(MarkFilingOutcome{std::move(reply), choice, std::move(targetName), keepDrawing});
         co_return;
     } catch (const vondi::ValidationError& refusal) {
         // Blocks filing until the next change.
@@ -701,14 +708,15 @@ struct ContextWatch {
         : subscription(engine::ui::onWidgetDestroy(context, [flag = alive] { *flag = false; })) {}
 };
 
-engine::Future<void> askOxaToFile(engine::Ref ref, Gtk::Widget& context, std::shared_ptr<bool> alive,
+// The watch comes along: the send outlasts fileMarkWithCard, and only a live watch notices the context go.
+engine::Future<void> askOxaToFile(engine::Ref ref, Gtk::Widget& context, std::shared_ptr<ContextWatch> watch,
                                   std::string assessmentId, std::string text, std::string label) {
     try {
         co_await dispatchAgentInstruction(std::move(ref), std::move(assessmentId), std::move(text));
-        if (*alive) BuildContextExtensions::showSuccessToast(context, "Asked Oxa to file " + label);
+        if (*watch->alive) BuildContextExtensions::showSuccessToast(context, "Asked Oxa to file " + label);
     } catch (...) {
         const std::string error = vondi::errorText(std::current_exception());
-        if (*alive) BuildContextExtensions::showErrorToast(context, "Could not ask Oxa: " + error);
+        if (*watch->alive) BuildContextExtensions::showErrorToast(context, "Could not ask Oxa: " + error);
     }
 }
 
@@ -717,17 +725,17 @@ engine::Future<void> askOxaToFile(engine::Ref ref, Gtk::Widget& context, std::sh
 engine::Future<std::optional<MarkFilingOutcome>> fileMarkWithCard(std::string annotationId, std::string assessmentId,
                                                                   Gtk::Widget& context, std::string label,
                                                                   std::optional<MarkReading> reading, engine::Ref ref) {
-    ContextWatch watch(context);
+    auto watch = std::make_shared<ContextWatch>(context);
     std::vector<vondi::LineItemPtr> items;
     try {
         const LineItemsGroupedData tree = co_await ref.read(assessmentLineItemsProvider(assessmentId).future());
         items = tree.allItems;
     } catch (...) {
         const std::string error = vondi::errorText(std::current_exception());
-        if (*watch.alive) BuildContextExtensions::showErrorToast(context, "Failed to load line items: " + error);
+        if (*watch->alive) BuildContextExtensions::showErrorToast(context, "Failed to load line items: " + error);
         co_return std::nullopt;
     }
-    if (!*watch.alive) co_return std::nullopt;
+    if (!*watch->alive) co_return std::nullopt;
 
     const std::vector<vondi::LineItemPtr> linked = vondi::linkedLineItemsForAnnotation(annotationId, items);
     std::set<std::string> linkedIds;
@@ -737,14 +745,14 @@ engine::Future<std::optional<MarkFilingOutcome>> fileMarkWithCard(std::string an
         linkedNames.push_back(item->name.value_or(item->id));
     }
     // Runs once the card has closed; the toasts go to the context, not the card.
-    auto onAskOxa = [ref, &context, alive = watch.alive, assessmentId, annotationId, linkedNames, label, reading] {
-        engine::unawaited(askOxaToFile(ref, context, alive, assessmentId,
+    auto onAskOxa = [ref, &context, watch, assessmentId, annotationId, linkedNames, label, reading] {
+        engine::unawaited(askOxaToFile(ref, context, watch, assessmentId,
                                        describeMarkFilingForOxa(annotationId, linkedNames, label, reading), label));
     };
     std::optional<MarkFilingOutcome> outcome =
         co_await showMarkFilingCard(annotationId, assessmentId, context, std::move(items), std::move(linkedIds), label,
                                     std::move(onAskOxa), reading, ref);
-    if (outcome && *watch.alive) {
+    if (outcome && *watch->alive) {
         BuildContextExtensions::showSuccessToast(context, "Filed " + label);
         notifyLineItemsChangedFromWidget(ref, assessmentId);
         notifyMeasurementsChangedFromWidget(ref);

@@ -111,7 +111,8 @@ private:
     void changed();
     void sync();
     void rebuildPicker();
-    void extendPicker();
+    // Builds up to count more of the shown rows.
+    void extendPicker(std::size_t count);
     void rebuildPreview();
     engine::Future<void> runPreview();
     engine::Future<void> file(bool keepDrawing);

@@ -5,9 +5,12 @@
 #include "app/services/providers/change_signals.h"
 #include "app/services/providers/measurement_signals.h"
 #include "engine/state/scopes.h"
+#include "vondi_common/models/chat/chat_domain_adapter.h"
+#include "vondi_common/providers/chat/chat_adapter_registry.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/togglebutton.h>
 
 using namespace quillory;
@@ -288,6 +291,8 @@ TEST_F(MarkFilingCardTest, FilingShowsFilingAndReturnsTheOutcome) {
         for (const char* action : {"mark_filing_not_now", "mark_filing_ask_oxa", "mark_filing_keep_drawing", "mark_filing_file"}) {
             EXPECT_FALSE(sensitive(action)) << action;
         }
+        // An edit while the filing is out does not rename what was filed.
+        tapOn("mark_filing_mode_into_item");
         ASSERT_TRUE(advanceUntil([&] { return closed(); }));
         const std::optional<MarkFilingOutcome>& outcome = card.value();
         ASSERT_TRUE(outcome);
@@ -320,6 +325,50 @@ TEST_F(MarkFilingCardTest, AFailedFilingKeepsTheCardOpen) {
     EXPECT_TRUE(shows("mark_filing_preview")) << "the last preview stays for a retry";
     EXPECT_TRUE(sensitive("mark_filing_file"));
     EXPECT_FALSE(closed());
+}
+
+// A long list builds its rows a batch at a time as it is scrolled to the end.
+TEST_F(MarkFilingCardTest, ThePickerBuildsMoreRowsAtTheEndOfItsScroll) {
+    Json leaves = Json::array();
+    for (int i = 0; i < 150; ++i) leaves.push_back(Json{{"id", "i" + std::to_string(i)}, {"name", "Item " + std::to_string(i)}});
+    Json tree{{"allItems", Json::array({Json{{"id", "g"}, {"name", "Group"}, {"childLineItems", leaves}}})},
+              {"quantitySources", Json::object()}};
+    card = showMarkFilingCard("m1", "a1", *page, LineItemsGroupedData::fromJson(tree).allItems, {}, "North wall",
+                              nullptr, std::nullopt, scope->ref());
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return shows("mark_filing_card"); }));
+    tapOn("mark_filing_mode_into_item");
+    auto* scroll = dynamic_cast<Gtk::ScrolledWindow*>(find("mark_filing_picker"));
+    ASSERT_TRUE(scroll);
+    const auto built = [&] {
+        int count = 0;
+        for (int i = 0; i < 150; ++i) count += find("mark_filing_pick_i" + std::to_string(i)) != nullptr;
+        return count;
+    };
+    const auto toTheEnd = [&] {
+        auto adjustment = scroll->get_vadjustment();
+        // The rows built last must be laid out first, or there is no further end to reach.
+        ASSERT_TRUE(testing_support::pumpUntil([&] {
+            return adjustment->get_upper() > adjustment->get_value() + adjustment->get_page_size();
+        }));
+        adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+        testing_support::pumpUntilIdle();
+    };
+    EXPECT_EQ(built(), 60);
+    toTheEnd();
+    EXPECT_EQ(built(), 120);
+    toTheEnd();
+    EXPECT_EQ(built(), 150);
+    // Picking a row deep down keeps the list as far as it was built.
+    toTheEnd();
+    tapOn("mark_filing_pick_i149");
+    EXPECT_EQ(built(), 150);
+    EXPECT_TRUE(active("mark_filing_pick_i149"));
+    // "item 1" matches 61 items: a new search starts again from its first batch.
+    testing_support::typeInto(*window, "mark_filing_search", "item 1");
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(built(), 60);
+    toTheEnd();
+    EXPECT_EQ(built(), 61);
 }
 
 TEST_F(MarkFilingCardTest, AskOxaClosesTheCardFirst) {
@@ -370,6 +419,40 @@ TEST_F(MarkFilingCardTest, AskOxaFromFileMarkWithCardClosesThenReportsAFailedSen
     EXPECT_FALSE(find("mark_filing_card"));
     EXPECT_TRUE(advanceUntil([&] { return toastBeginning("Could not ask Oxa: "); }));
     EXPECT_TRUE(filings().empty());
+}
+
+class ChatAdapterFor final : public vondi::ChatDomainAdapter {
+public:
+    explicit ChatAdapterFor(std::string key) : key_(std::move(key)) {}
+    std::string sessionKey() const override { return key_; }
+    vondi::ChatSessionParams sessionParams() const override { return {}; }
+
+private:
+    std::string key_;
+};
+
+// The send outlasts fileMarkWithCard; a context gone by its end gets no toast.
+TEST_F(MarkFilingCardTest, AskOxaShowsNothingWhenTheContextWentDuringTheSend) {
+    auto* context = Gtk::make_managed<Gtk::Box>();
+    page->pack_start(*context, true, true);
+    context->show();
+    auto result = fileMarkWithCard("m1", "a1", *context, "North wall", std::nullopt, scope->ref());
+    ASSERT_TRUE(advanceUntil([&] { return shows("mark_filing_card"); }));
+    container->read(vondi::chatAdapterRegistryProvider)->registerAdapter("a1", std::make_shared<ChatAdapterFor>("a1"));
+    // The send's requests wait until the context has gone.
+    backend.on("GET", "/*", Reply::never());
+    backend.on("POST", "/*", Reply::never());
+    testing_support::tap(*find("mark_filing_ask_oxa"));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return result.isDone() && backend.pendingCount() > 0; }));
+    EXPECT_FALSE(result.value());
+    delete context;
+    for (int step = 0; step < 20; ++step) {
+        backend.releasePending(Reply::json(500, Json{{"error", "down"}}));
+        clock->advance(std::chrono::seconds(5));
+        testing_support::pumpUntilIdle();
+    }
+    EXPECT_FALSE(toastBeginning("Could not ask Oxa: "));
+    EXPECT_FALSE(toastBeginning("Asked Oxa"));
 }
 
 }  // namespace
