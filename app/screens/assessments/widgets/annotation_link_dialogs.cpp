@@ -77,14 +77,14 @@ namespace quillory {
 engine::Future<std::optional<std::string>> showMeasurementCandidatePicker(Gtk::Widget& context,
                                                                           std::vector<MeasurementCandidate> candidates,
                                                                           bool link) {
-    engine::ui::DialogSpec<std::string> spec;
-    spec.title = measurementCandidatePickerTitle(link);
-    spec.name = "measurement_candidate_picker";
+    engine::ui::DialogSpec<std::string> picker;
+    picker.title = measurementCandidatePickerTitle(link);
+    picker.name = "measurement_candidate_picker";
     for (const auto& candidate : candidates) {
-        spec.buttons.push_back(
+        picker.buttons.push_back(
             {measurementCandidateText(candidate), measurementCandidateKey(candidate), candidate.measurementId});
     }
-    return engine::ui::showDialog(context, std::move(spec));
+    return engine::ui::showDialog(context, std::move(picker));
 }
 
 namespace {

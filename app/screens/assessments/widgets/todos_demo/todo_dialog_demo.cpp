@@ -39,7 +39,7 @@ Json taskJson() {
         {"priority", "medium"}, {"resolution", "done"}, {"resolvedBy", "person"}, {"resolutionNote", "Slate confirmed"},
         {"messages", Json::array({Json::object({{"id", "m1"}, {"sender", "Ann Lee"}, {"content", "Client says slate."}}),
                                   Json::object({{"id", "m2"}, {"sender", ""}, {"content", "Noted."}})})},
-        {"attachments", Json::array({Json::object({{"id", "f1"}, {"name", "roof-spec.pdf"}}), Json::object({{"id", "f2"}})})},
+        {"attachments", Json::array({Json::object({{"id", "f1"}, {"name", "roof-notes.pdf"}}), Json::object({{"id", "f2"}})})},
     });
 }
 

@@ -17,12 +17,12 @@ TEST(TodoRemoteUiData, ByteForByte) {
     task->description = "Measure again";
     task->customFieldValues = R"({"assessmentTodo":{"why":" Too tall ","recommendedAction":"Check the section"}})";
     vondi::LineItemCitation citation("c1");
-    citation.label = "Spec sheet";
+    citation.label = "Data sheet";
     task->citations = {citation};
     EXPECT_EQ(todoRemoteUiJson(*task).dump(),
               R"({"todo":{"identity":{"name":"Check wall height","status":"inProgress"},)"
               R"("guidance":{"why":"Too tall","recommendedAction":"Check the section"},)"
-              R"("citations":[{"id":"c1","label":"Spec sheet"}],"measurements":[]}})");
+              R"("citations":[{"id":"c1","label":"Data sheet"}],"measurements":[]}})");
 
     auto bare = std::make_shared<vondi::LineItem>("t2");
     bare->status = ProcessingStatus::notStarted;
