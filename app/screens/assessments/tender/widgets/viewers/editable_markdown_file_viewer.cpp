@@ -126,10 +126,7 @@ void EditableMarkdownFileViewer::showContent() {
         shown = Gtk::manage(new FileTransferLoading("Loading markdown:", received_, expected_));
         shown->set_name("editable_markdown_loading");
     } else if (error_) {
-        auto* text = viewers::styledLabel(*error_, theme.textTheme.bodyMedium, std::nullopt, scheme.error);
-        text->set_name("editable_markdown_error");
-        text->set_justify(Gtk::JUSTIFY_CENTER);
-        text->set_line_wrap(true);
+        auto* text = viewers::centredMessage("editable_markdown_error", *error_, theme.textTheme.bodyMedium, scheme.error);
         text->set_halign(Gtk::ALIGN_CENTER);
         text->set_valign(Gtk::ALIGN_CENTER);
         viewers::setInset(*text, 24);

@@ -230,10 +230,7 @@ void HtmlFileViewer::showContent() {
         shown = Gtk::manage(new FileTransferLoading("Loading document:", received_, expected_));
         shown->set_name("html_viewer_loading");
     } else if (error_) {
-        auto* text = viewers::styledLabel(*error_, theme.textTheme.bodyLarge, std::nullopt, scheme.error);
-        text->set_name("html_viewer_error");
-        text->set_justify(Gtk::JUSTIFY_CENTER);
-        text->set_line_wrap(true);
+        auto* text = viewers::centredMessage("html_viewer_error", *error_, theme.textTheme.bodyLarge, scheme.error);
         viewers::setInset(*text, 24);
         shown = text;
     } else if (!content_ || withoutLeadingBlanks(*content_).empty()) {

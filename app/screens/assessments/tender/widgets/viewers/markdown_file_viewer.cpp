@@ -433,10 +433,8 @@ void MarkdownFileViewer::showContent() {
         auto* icon = Gtk::manage(Glib::wrap(vondi::materialIcon("error_outline", 48)));
         vondi::setOwnStylesheet(*icon, "glyph-colour", "* { color: " + vondi::cssColor(theme.colorScheme.error) + "; }");
         column->pack_start(*icon, false, false);
-        auto* text = viewers::styledLabel(*error_, theme.textTheme.bodyMedium, std::nullopt, theme.colorScheme.error);
-        text->set_name("markdown_viewer_error");
-        text->set_line_wrap(true);
-        text->set_justify(Gtk::JUSTIFY_CENTER);
+        auto* text =
+            viewers::centredMessage("markdown_viewer_error", *error_, theme.textTheme.bodyMedium, theme.colorScheme.error);
         text->set_selectable(true);
         column->pack_start(*text, false, false);
         shown = column;

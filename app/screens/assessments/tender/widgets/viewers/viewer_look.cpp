@@ -31,6 +31,15 @@ Gtk::Label* styledLabel(const std::string& text, const vondi::TextStyle& style, 
     return label;
 }
 
+Gtk::Label* centredMessage(const char* name, const std::string& text, const vondi::TextStyle& style,
+                          vondi::Argb color) {
+    Gtk::Label* label = styledLabel(text, style, std::nullopt, color);
+    label->set_name(name);
+    label->set_justify(Gtk::JUSTIFY_CENTER);
+    label->set_line_wrap(true);
+    return label;
+}
+
 void useTabularFigures(Gtk::Label& label) {
     PangoAttrList* attributes = gtk_label_get_attributes(label.gobj());
     attributes = attributes ? pango_attr_list_copy(attributes) : pango_attr_list_new();

@@ -30,6 +30,10 @@ Gtk::Widget* glyph(char32_t codePoint, int size, std::optional<vondi::Argb> colo
 Gtk::Label* styledLabel(const std::string& text, const vondi::TextStyle& style, std::optional<int> weight,
                         vondi::Argb color);
 // The same margin on all four sides.
+// A named message label: centred lines that wrap.
+Gtk::Label* centredMessage(const char* name, const std::string& text, const vondi::TextStyle& style,
+                          vondi::Argb color);
+
 void setInset(Gtk::Widget& widget, int inset);
 // Removes and deletes every child of the box.
 void clearBox(Gtk::Box& box);
