@@ -129,7 +129,8 @@ void AssessmentDetailScreen::on_size_allocate(Gtk::Allocation& allocation) {
     mobile_ = mobile;
     // Changing the page inside an allocation is not allowed: the next turn does it.
     resizeFrame_ = afterFrame([this] {
-        if (page_ != Page::working) return;
+        // A load may have built the page for this width already.
+        if (page_ != Page::working || builtMobile_ == mobile_) return;
         // The other width's layout: the page is built again.
         setPage(Page::none, Gtk::manage(new Gtk::Box()));
         showState(read(assessmentDetailControllerProvider(assessmentId())));
@@ -219,6 +220,7 @@ Gtk::Widget* AssessmentDetailScreen::workingPage(const AssessmentDetailState& st
     page->pack_start(*Gtk::manage(new AssessmentClientPricingBar(state.assessment)), false, false);
     content_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     page->pack_start(*content_, true, true);
+    builtMobile_ = mobile_;
     if (mobile_) {
         mobileStack_ = Gtk::manage(new Gtk::Stack());
         mobileStack_->set_name("assessment-mobile-tab-pages");

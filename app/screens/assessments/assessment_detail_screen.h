@@ -126,6 +126,8 @@ private:
     std::optional<AssessmentChatIntent> chatIntent_;
     AssessmentDetailHooks hooks_;
     bool mobile_ = false;
+    // The width class the working page was built for.
+    bool builtMobile_ = false;
     Page page_ = Page::none;
     std::vector<std::string> desktopLabels_;
     std::vector<std::string> mobileLabels_;

@@ -6,6 +6,7 @@
 #include "vondi_common/models/assessment_image.h"
 #include "app/services/providers/assessment_detail_provider.h"
 #include "app/screens/assessments/widgets/assessment_header.h"
+#include "engine/ui/frame_wait.h"
 #include "engine/ui/split_view.h"
 
 #include <gtkmm/stack.h>
@@ -284,8 +285,16 @@ TEST_F(DetailScreenTest, OnNarrowWindowsTheBottomBarMovesTheMobilePages) {
     ASSERT_TRUE(pumpUntil([&] { return find("assessment-mobile-tab-pages") != nullptr && page->isMobile(); }))
         << page->get_allocated_width() << " " << page->isMobile();
     EXPECT_EQ(page->activeTabController(), page->mobileTabController());
-    tap("assessment-mobile-tab-Items");
     auto* stack = dynamic_cast<Gtk::Stack*>(find("assessment-mobile-tab-pages"));
+    // Once built for the narrow width the page stays: the resize's own rebuild is skipped.
+    for (int frame = 0; frame < 3; ++frame) {
+        bool painted = false;
+        auto wait = engine::ui::afterNextPaint(GTK_WIDGET(page->gobj()), [&] { painted = true; });
+        page->queue_draw();
+        ASSERT_TRUE(pumpUntil([&] { return painted; }));
+    }
+    ASSERT_EQ(find("assessment-mobile-tab-pages"), stack);
+    tap("assessment-mobile-tab-Items");
     ASSERT_TRUE(pumpUntil([&] {
         clock->advance(engine::milliseconds(16));
         return stack->get_visible_child_name() == "Items";
