@@ -23,7 +23,7 @@ std::string uncountedMarkSubtitle(const UncountedMark& mark) {
     if (mark.reading) parts.push_back(fixedText(mark.reading->value, 2) + " " + mark.reading->unit);
     if (auto reason = mark.reason()) {
         parts.emplace_back(reason->label());
-    } else {
+    } else if (!mark.reasonText.empty()) {
         parts.push_back(mark.reasonText);
     }
     if (mark.stagedProposalId) parts.emplace_back("Oxa proposed a filing for review");

@@ -93,6 +93,9 @@ TEST_F(FilingChipsTest, UncountedRowsSayWhereWhatAndWhyOfEachMark) {
     mark.reasonText = "gone_fishing";
     mark.stagedProposalId = "p1";
     EXPECT_EQ(uncountedMarkSubtitle(mark), "plan.pdf p2 · 12.50 m · gone_fishing · Oxa proposed a filing for review");
+    mark.reasonText = "";
+    mark.stagedProposalId.reset();
+    EXPECT_EQ(uncountedMarkSubtitle(mark), "plan.pdf p2 · 12.50 m");
     mark.label = "";
     EXPECT_EQ(uncountedMarkName(mark), "m1");
     EXPECT_EQ(toString(UncountedMarkAction::approveOxasFiling), "UncountedMarkAction.approveOxasFiling");
