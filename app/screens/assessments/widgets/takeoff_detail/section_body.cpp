@@ -1,0 +1,42 @@
+#include "app/screens/assessments/widgets/takeoff_detail/section_body.h"
+
+#include "engine/ui/widget_signals.h"
+#include "vondi_common/widgets/document/doc_section.h"
+
+#include "vondi_common/widgets/document/doc_style.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+
+namespace quillory {
+
+Gtk::Label* detailLabel(const std::string& text, const vondi::TextStyle& style, vondi::Argb color,
+                        const std::string& name) {
+    auto* label = Gtk::manage(new Gtk::Label(text));
+    label->set_xalign(0);
+    label->set_line_wrap(true);
+    label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    vondi::setLabelTextStyle(*label, style, color);
+    if (!name.empty()) label->set_name(name);
+    return label;
+}
+
+void refillSectionBody(vondi::DocSection& section, const std::vector<Gtk::Widget*>& children, int spacing) {
+    auto* body = dynamic_cast<Gtk::Box*>(section.body());
+    if (!body) {
+        for (Gtk::Widget* child : children) delete child;
+        return;
+    }
+    engine::ui::destroyChildrenOnIdle(*body);
+    bool first = true;
+    for (Gtk::Widget* child : children) {
+        child->set_margin_top(first ? 0 : spacing);
+        child->set_halign(Gtk::ALIGN_FILL);
+        body->pack_start(*child, Gtk::PACK_SHRINK);
+        first = false;
+    }
+    body->show_all();
+    engine::ui::queueResizeAfterChildChange(section);
+}
+
+}  // namespace quillory

@@ -1,0 +1,32 @@
+#pragma once
+
+// Refilling the open body of a collapsible section in place, for sections
+// whose content changes while they stay open.
+
+#include "vondi_common/theme/app_theme.h"
+
+#include <string>
+#include <vector>
+
+namespace Gtk {
+class Label;
+class Widget;
+}  // namespace Gtk
+
+namespace vondi {
+class DocSection;
+}
+
+namespace quillory {
+
+// Replaces the children of section's body, when it is built, by children
+// (managed), spacing apart as the section lays them out; else drops them.
+inline constexpr int kDetailSectionSpacing = 12;
+
+// A wrapping label aligned left in style and color (managed), named name when given.
+Gtk::Label* detailLabel(const std::string& text, const vondi::TextStyle& style, vondi::Argb color,
+                        const std::string& name = {});
+
+void refillSectionBody(vondi::DocSection& section, const std::vector<Gtk::Widget*>& children, int spacing);
+
+}  // namespace quillory
