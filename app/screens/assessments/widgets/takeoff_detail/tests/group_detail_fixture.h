@@ -26,6 +26,15 @@ using vondi::session_testing::LoggedRequest;
 using vondi::session_testing::Reply;
 using namespace std::chrono_literals;
 
+// A line item with a name and children.
+inline LineItemPtr lineItem(const std::string& id, std::optional<std::string> name = std::nullopt,
+                        std::vector<LineItemPtr> children = {}) {
+    auto out = std::make_shared<LineItem>(id);
+    out->name = std::move(name);
+    out->childLineItems = std::move(children);
+    return out;
+}
+
 class GroupDetailTest : public dialog_testing::DialogTest {
 protected:
     void SetUp() override {
@@ -101,13 +110,6 @@ protected:
             }
         } while (pango_attr_iterator_next(it));
         pango_attr_iterator_destroy(it);
-        return out;
-    }
-    static LineItemPtr item(const std::string& id, std::optional<std::string> name = std::nullopt,
-                            std::vector<LineItemPtr> children = {}) {
-        auto out = std::make_shared<LineItem>(id);
-        out->name = std::move(name);
-        out->childLineItems = std::move(children);
         return out;
     }
 };
