@@ -75,7 +75,7 @@ GroupDetailView::GroupDetailView(engine::Ref ref, GroupDetailInputs inputs)
         slots_[block]->set_name("group_detail_slot_" + toString(block));
     }
     set_name(inputs_.root ? "group_detail_root" : "group_detail_" + inputs_.group->id);
-    buildOtherBlocks();
+    buildOtherBlocks(true);
     buildSummaryBlocks(nullptr, false);
     follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData&) {
         buildSummaryBlocks(summary_ ? &*summary_ : nullptr, false);
@@ -100,7 +100,8 @@ void GroupDetailView::setInputs(GroupDetailInputs inputs) {
     const bool another = inputs.group->id != inputs_.group->id || inputs.assessmentId != inputs_.assessmentId;
     inputs_ = std::move(inputs);
     set_name(inputs_.root ? "group_detail_root" : "group_detail_" + inputs_.group->id);
-    buildOtherBlocks();
+    // The host's explanation view keeps what it fetched while the group stays.
+    buildOtherBlocks(another);
     if (another) {
         summary_.reset();
         buildSummaryBlocks(nullptr, false);
@@ -169,7 +170,7 @@ void GroupDetailView::buildSummaryBlocks(const LineItemGroupSummary* summary, bo
     layOut();
 }
 
-void GroupDetailView::buildOtherBlocks() {
+void GroupDetailView::buildOtherBlocks(bool withExplain) {
     const std::vector<AssessmentTodo> open = openQuestions();
     fill(GroupBlock::questions, open.empty() ? nullptr : questionsBlock(open));
     LineItemMessagesInputs messages{.lineItemId = inputs_.group->id,
@@ -186,7 +187,7 @@ void GroupDetailView::buildOtherBlocks() {
     const bool scope = !inputs_.root && (!inputs_.facts.inclusions.empty() || !inputs_.facts.exclusions.empty() ||
                                          !ScopeChips::groupsOf(*inputs_.group).empty());
     fill(GroupBlock::scope, scope ? scopeBlock() : nullptr);
-    fill(GroupBlock::explain, inputs_.explanation ? inputs_.explanation() : nullptr);
+    if (withExplain) fill(GroupBlock::explain, inputs_.explanation ? inputs_.explanation() : nullptr);
 }
 
 void GroupDetailView::layOut() {

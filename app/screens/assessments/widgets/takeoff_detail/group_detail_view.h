@@ -87,7 +87,7 @@ private:
     void retry();
     void showSummary(const engine::AsyncValue<LineItemGroupSummary>& value);
     void buildSummaryBlocks(const LineItemGroupSummary* summary, bool failed);
-    void buildOtherBlocks();
+    void buildOtherBlocks(bool withExplain);
     void layOut();
     void fill(GroupBlock block, Gtk::Widget* widget);
     std::shared_ptr<vondi::DocExpansionController> controller(const std::string& key, bool expanded);

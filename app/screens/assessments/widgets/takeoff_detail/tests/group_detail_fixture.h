@@ -28,10 +28,47 @@ using namespace std::chrono_literals;
 
 // A line item with a name and children.
 inline LineItemPtr lineItem(const std::string& id, std::optional<std::string> name = std::nullopt,
-                        std::vector<LineItemPtr> children = {}) {
+                            std::vector<LineItemPtr> children = {}) {
     auto out = std::make_shared<LineItem>(id);
     out->name = std::move(name);
     out->childLineItems = std::move(children);
+    return out;
+}
+
+// The mapped, non-empty label texts under root, in tree order.
+inline std::vector<std::string> labels(Gtk::Widget& root) {
+    std::vector<std::string> out;
+    for (Gtk::Widget* widget : testing_support::widgetTree(root)) {
+        auto* label = dynamic_cast<Gtk::Label*>(widget);
+        // Bullet marks are drawn beside the text they mark.
+        if (label && label->get_mapped() && !label->get_text().empty() && label->get_text() != "•") {
+            out.push_back(label->get_text());
+        }
+    }
+    return out;
+}
+// The mapped widgets under root whose names start with prefix, by name, in tree order.
+inline std::vector<std::string> namesStarting(Gtk::Widget& root, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (Gtk::Widget* widget : testing_support::widgetTree(root)) {
+        const std::string name = widget->get_name();
+        if (widget->get_mapped() && name.rfind(prefix, 0) == 0) out.push_back(name);
+    }
+    return out;
+}
+// The text colour a label's attributes give, without its alpha; 0 with none.
+inline vondi::Argb inkOf(Gtk::Label& label) {
+    PangoAttrList* attributes = gtk_label_get_attributes(label.gobj());
+    if (!attributes) return 0;
+    PangoAttrIterator* it = pango_attr_list_get_iterator(attributes);
+    vondi::Argb out = 0;
+    do {
+        if (auto* ink = reinterpret_cast<PangoAttrColor*>(pango_attr_iterator_get(it, PANGO_ATTR_FOREGROUND))) {
+            out = 0xFF000000u | (ink->color.red >> 8) << 16 | (ink->color.green >> 8) << 8 | (ink->color.blue >> 8);
+            break;
+        }
+    } while (pango_attr_iterator_next(it));
+    pango_attr_iterator_destroy(it);
     return out;
 }
 
@@ -75,42 +112,6 @@ protected:
     }
     std::size_t count(const std::string& method, const std::string& path) const {
         return backend.requestsTo(method, path).size();
-    }
-    // The mapped, non-empty label texts under root, in tree order.
-    static std::vector<std::string> labels(Gtk::Widget& root) {
-        std::vector<std::string> out;
-        for (Gtk::Widget* widget : testing_support::widgetTree(root)) {
-            auto* label = dynamic_cast<Gtk::Label*>(widget);
-            // Bullet marks are drawn beside the text they mark.
-            if (label && label->get_mapped() && !label->get_text().empty() && label->get_text() != "•") {
-                out.push_back(label->get_text());
-            }
-        }
-        return out;
-    }
-    // The mapped widgets under root whose names start with prefix, by name, in tree order.
-    static std::vector<std::string> namesStarting(Gtk::Widget& root, const std::string& prefix) {
-        std::vector<std::string> out;
-        for (Gtk::Widget* widget : testing_support::widgetTree(root)) {
-            const std::string name = widget->get_name();
-            if (widget->get_mapped() && name.rfind(prefix, 0) == 0) out.push_back(name);
-        }
-        return out;
-    }
-    // The text colour a label's attributes give, without its alpha; 0 with none.
-    static vondi::Argb inkOf(Gtk::Label& label) {
-        PangoAttrList* attributes = gtk_label_get_attributes(label.gobj());
-        if (!attributes) return 0;
-        PangoAttrIterator* it = pango_attr_list_get_iterator(attributes);
-        vondi::Argb out = 0;
-        do {
-            if (auto* ink = reinterpret_cast<PangoAttrColor*>(pango_attr_iterator_get(it, PANGO_ATTR_FOREGROUND))) {
-                out = 0xFF000000u | (ink->color.red >> 8) << 16 | (ink->color.green >> 8) << 8 | (ink->color.blue >> 8);
-                break;
-            }
-        } while (pango_attr_iterator_next(it));
-        pango_attr_iterator_destroy(it);
-        return out;
     }
 };
 
