@@ -128,7 +128,7 @@ std::vector<Gtk::Widget*> ExplainSection::children() {
         button->get_style_context()->add_class("suggested-action");
         button->set_halign(Gtk::ALIGN_START);
         button->signal_clicked().connect([this] { startExplain(); });
-        out.push_back(button);
+        out.push_back(startAligned(button));
     }
     if (!inputs_.readOnly && hasText() && stale()) {
         auto* button = Gtk::manage(new Gtk::Button("Regenerate"));
@@ -136,7 +136,7 @@ std::vector<Gtk::Widget*> ExplainSection::children() {
         button->set_name("explain_regenerate");
         button->set_halign(Gtk::ALIGN_START);
         button->signal_clicked().connect([this] { startExplain(); });
-        out.push_back(button);
+        out.push_back(startAligned(button));
     }
     if (inputs_.readOnly && !hasText()) {
         out.push_back(detailLabel("Not explained yet.", theme.textTheme.bodySmall, scheme.onSurfaceVariant,

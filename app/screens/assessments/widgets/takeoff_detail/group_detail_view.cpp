@@ -77,7 +77,9 @@ GroupDetailView::GroupDetailView(engine::Ref ref, GroupDetailInputs inputs)
     set_name(inputs_.root ? "group_detail_root" : "group_detail_" + inputs_.group->id);
     buildOtherBlocks(true);
     buildSummaryBlocks(nullptr, false);
+    // Blocks paint with the theme they were built in.
     follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData&) {
+        buildOtherBlocks(false);
         buildSummaryBlocks(summary_ ? &*summary_ : nullptr, false);
     });
 }
@@ -353,6 +355,7 @@ Gtk::Widget* GroupDetailView::chipWrap(const std::vector<std::pair<std::string, 
     }
     column->pack_start(*wrap, Gtk::PACK_SHRINK);
     if (toggle) column->pack_start(*toggle, Gtk::PACK_SHRINK);
+    column->show_all();
     return column;
 }
 

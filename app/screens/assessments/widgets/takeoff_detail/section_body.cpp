@@ -21,6 +21,13 @@ Gtk::Label* detailLabel(const std::string& text, const vondi::TextStyle& style, 
     return label;
 }
 
+Gtk::Widget* startAligned(Gtk::Widget* widget) {
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
+    widget->set_halign(Gtk::ALIGN_START);
+    row->pack_start(*widget, Gtk::PACK_SHRINK);
+    return row;
+}
+
 void refillSectionBody(vondi::DocSection& section, const std::vector<Gtk::Widget*>& children, int spacing) {
     auto* body = dynamic_cast<Gtk::Box*>(section.body());
     if (!body) {

@@ -27,6 +27,9 @@ inline constexpr int kDetailSectionSpacing = 12;
 Gtk::Label* detailLabel(const std::string& text, const vondi::TextStyle& style, vondi::Argb color,
                         const std::string& name = {});
 
+// A full-width row holding widget (managed) at its start: a section stretches its children.
+Gtk::Widget* startAligned(Gtk::Widget* widget);
+
 void refillSectionBody(vondi::DocSection& section, const std::vector<Gtk::Widget*>& children, int spacing);
 
 }  // namespace quillory
