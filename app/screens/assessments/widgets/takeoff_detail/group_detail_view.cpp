@@ -75,10 +75,9 @@ GroupDetailView::GroupDetailView(engine::Ref ref, GroupDetailInputs inputs)
         slots_[block]->set_name("group_detail_slot_" + toString(block));
     }
     set_name(inputs_.root ? "group_detail_root" : "group_detail_" + inputs_.group->id);
-    buildOtherBlocks(true);
-    buildSummaryBlocks(nullptr, false);
-    // Blocks paint with the theme they were built in.
+    // Blocks paint with the theme they were built in; the first build waits for the mount.
     follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData&) {
+        if (!mounted_) return;
         buildOtherBlocks(false);
         buildSummaryBlocks(summary_ ? &*summary_ : nullptr, false);
     });
@@ -92,6 +91,7 @@ std::pair<std::string, std::string> GroupDetailView::summaryKey() const {
 
 void GroupDetailView::onMount() {
     mounted_ = true;
+    buildOtherBlocks(true);
     summaryListener_ =
         listen(lineItemGroupSummaryProvider(summaryKey()),
                [this](const engine::AsyncValue<LineItemGroupSummary>& value) { showSummary(value); },
@@ -102,15 +102,17 @@ void GroupDetailView::setInputs(GroupDetailInputs inputs) {
     const bool another = inputs.group->id != inputs_.group->id || inputs.assessmentId != inputs_.assessmentId;
     inputs_ = std::move(inputs);
     set_name(inputs_.root ? "group_detail_root" : "group_detail_" + inputs_.group->id);
+    if (!mounted_) return;
     // The host's explanation view keeps what it fetched while the group stays.
     buildOtherBlocks(another);
     if (another) {
         summary_.reset();
         buildSummaryBlocks(nullptr, false);
-        if (mounted_) {
-            summaryListener_.close();
-            onMount();
-        }
+        summaryListener_.close();
+        summaryListener_ =
+            listen(lineItemGroupSummaryProvider(summaryKey()),
+                   [this](const engine::AsyncValue<LineItemGroupSummary>& value) { showSummary(value); },
+                   {.fireImmediately = true});
     } else {
         buildSummaryBlocks(summary_ ? &*summary_ : nullptr, false);
     }
@@ -408,35 +410,35 @@ Gtk::Widget* GroupDetailView::childrenBlock(const LineItemGroupSummary& summary)
     const std::vector<GroupChildSummary> children = summary.children;
     return section("Children (" + std::to_string(children.size()) + ")", "group_detail_children",
                    takeoff_icons::kChildren, true, [this, children] {
-                       std::map<std::string, vondi::LineItemPtr> local;
+                       auto local = std::make_shared<std::map<std::string, vondi::LineItemPtr>>();
                        for (const vondi::LineItemPtr& child : inputs_.group->childLineItems) {
-                           if (child) local.emplace(child->id, child);
+                           if (child) local->emplace(child->id, child);
                        }
-                       std::vector<Gtk::Widget*> rows;
-                       for (const GroupChildSummary& child : children) {
-                           const auto found = local.find(child.id);
-                           const vondi::LineItem* item = found == local.end() ? nullptr : found->second.get();
-                           LineItemQuickEditRowInputs row{.assessmentId = inputs_.assessmentId,
-                                                          .lineItemId = child.id,
-                                                          .name = child.name,
-                                                          .quantity = child.quantity,
-                                                          .unit = child.unit,
-                                                          .totalText = QsFormat().total(child.total),
-                                                          .isGroup = item && !item->childLineItems.empty(),
-                                                          .readOnly = inputs_.readOnly,
-                                                          .trailing = flags(child),
-                                                          .onSaved = [this](double) { retry(); }};
-                           if (item && item->unitPrice) row.rateText = QsFormat().rate(*item->unitPrice);
+                       const auto row = [this, children, local](int index) -> Gtk::Widget* {
+                           const GroupChildSummary& child = children[index];
+                           const auto found = local->find(child.id);
+                           const vondi::LineItem* item = found == local->end() ? nullptr : found->second.get();
+                           LineItemQuickEditRowInputs in{.assessmentId = inputs_.assessmentId,
+                                                         .lineItemId = child.id,
+                                                         .name = child.name,
+                                                         .quantity = child.quantity,
+                                                         .unit = child.unit,
+                                                         .totalText = QsFormat().total(child.total),
+                                                         .isGroup = item && !item->childLineItems.empty(),
+                                                         .readOnly = inputs_.readOnly,
+                                                         .trailing = flags(child),
+                                                         .onSaved = [this](double) { retry(); }};
+                           if (item && item->unitPrice) in.rateText = QsFormat().rate(*item->unitPrice);
                            if (inputs_.onOpenItem) {
                                const std::string id = child.id;
-                               row.onOpen = [this, id] { inputs_.onOpenItem(id); };
+                               in.onOpen = [this, id] { inputs_.onOpenItem(id); };
                            }
-                           auto* widget = Gtk::manage(new LineItemQuickEditRow(ref(), std::move(row)));
+                           auto* widget = Gtk::manage(new LineItemQuickEditRow(ref(), std::move(in)));
                            widget->set_name("group_detail_child_" + child.id);
-                           rows.push_back(widget);
-                       }
+                           return widget;
+                       };
                        return std::vector<Gtk::Widget*>{
-                           vondi::DocFoldedList::column(std::move(rows), {.previewCount = kPreview})};
+                           lazyFoldedColumn(static_cast<int>(children.size()), kPreview, row)};
                    });
 }
 
@@ -456,21 +458,24 @@ Gtk::Widget* GroupDetailView::evidenceBlock(const LineItemGroupSummary& summary)
                                           theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant,
                                           "group_detail_evidence_linked"));
             }
-            std::vector<Gtk::Widget*> rows;
-            for (const GroupSheetEvidence& sheet : sheets) {
+            const auto row = [this, sheets](int index) -> Gtk::Widget* {
+                const vondi::AppThemeData& theme = vondi::appThemeOf(*this);
+                const GroupSheetEvidence& sheet = sheets[index];
                 const std::string name = "group_detail_sheet_" + sheet.fileId + "_" + std::to_string(sheet.page);
                 Gtk::Label* text = detailLabel(sheetText(sheet), theme.textTheme.bodySmall, theme.colorScheme.onSurface);
-                if (inputs_.onOpenSheet) {
-                    auto* tap = Gtk::manage(new vondi::DocTapArea([this, sheet] { inputs_.onOpenSheet(sheet); }, 6));
-                    tap->add(*text);
-                    tap->set_name(name);
-                    rows.push_back(tap);
-                } else {
+                if (!inputs_.onOpenSheet) {
                     text->set_name(name);
-                    rows.push_back(text);
+                    return text;
                 }
+                auto* tap = Gtk::manage(new vondi::DocTapArea([this, sheet] { inputs_.onOpenSheet(sheet); }, 6));
+                tap->add(*text);
+                tap->set_name(name);
+                return tap;
+            };
+            if (!sheets.empty()) {
+                out.push_back(lazyFoldedColumn(static_cast<int>(sheets.size()), vondi::DocFoldColumnOptions{}.previewCount,
+                                               row));
             }
-            if (!rows.empty()) out.push_back(vondi::DocFoldedList::column(std::move(rows)));
             return out;
         },
         evidenceCaption(sheets), static_cast<int>(sheets.size()));
@@ -481,34 +486,34 @@ Gtk::Widget* GroupDetailView::assumptionsBlock(const LineItemGroupSummary& summa
     return section(
         "Assumptions (" + std::to_string(assumptions.size()) + ")", "group_detail_assumptions", takeoff_icons::kExplain,
         !inputs_.root, [this, assumptions] {
-            const std::map<std::string, std::string> names = itemNames();
-            std::vector<Gtk::Widget*> entries;
-            for (const GroupAssumption& assumption : assumptions) {
-                auto* entry = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
-                entry->set_name("group_assumption");
-                entry->pack_start(*Gtk::manage(new FactBullets({assumption.text})), Gtk::PACK_SHRINK);
+            auto names = std::make_shared<const std::map<std::string, std::string>>(itemNames());
+            const auto entry = [this, assumptions, names](int index) -> Gtk::Widget* {
+                const GroupAssumption& assumption = assumptions[index];
+                auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+                box->set_name("group_assumption");
+                box->pack_start(*Gtk::manage(new FactBullets({assumption.text})), Gtk::PACK_SHRINK);
                 std::vector<std::pair<std::string, std::string>> chips;
                 std::vector<std::string> tooltips;
                 for (const std::string& id : assumption.lineItemIds) {
-                    const auto found = names.find(id);
-                    chips.emplace_back(id, found == names.end() ? "Source item" : found->second);
-                    tooltips.push_back(found == names.end() ? "Open source item" : found->second);
+                    const auto found = names->find(id);
+                    chips.emplace_back(id, found == names->end() ? "Source item" : found->second);
+                    tooltips.push_back(found == names->end() ? "Open source item" : found->second);
                 }
                 if (!chips.empty()) {
-                    entry->pack_start(*Gtk::manage(new vondi::DocFoldedList(
-                                          {.count = static_cast<int>(chips.size()),
-                                           .previewCount = kPreview,
-                                           .alignment = Gtk::ALIGN_CENTER,
-                                           .builder = [this, chips, tooltips](int shown, Gtk::Widget* toggle) {
-                                               return chipWrap(chips, tooltips, "group_assumption_source_", shown,
-                                                               toggle);
-                                           }})),
-                                      Gtk::PACK_SHRINK);
+                    box->pack_start(*Gtk::manage(new vondi::DocFoldedList(
+                                        {.count = static_cast<int>(chips.size()),
+                                         .previewCount = kPreview,
+                                         .alignment = Gtk::ALIGN_CENTER,
+                                         .builder = [this, chips, tooltips](int shown, Gtk::Widget* toggle) {
+                                             return chipWrap(chips, tooltips, "group_assumption_source_", shown,
+                                                             toggle);
+                                         }})),
+                                    Gtk::PACK_SHRINK);
                 }
-                entries.push_back(entry);
-            }
+                return box;
+            };
             return std::vector<Gtk::Widget*>{
-                vondi::DocFoldedList::column(std::move(entries), {.previewCount = kPreview})};
+                lazyFoldedColumn(static_cast<int>(assumptions.size()), kPreview, entry)};
         });
 }
 

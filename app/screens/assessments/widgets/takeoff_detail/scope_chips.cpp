@@ -55,8 +55,8 @@ ScopeChips::ScopeChips(vondi::LineItemPtr group, std::function<void(const std::s
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8), group_(std::move(group)), onOpenItem_(std::move(onOpenItem)) {
     set_name("scope_chips");
     if (group_) groups_ = groupsOf(*group_);
+    // Builds now, and again in the theme of the window it joins.
     follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData&) { rebuild(); });
-    rebuild();
 }
 
 ScopeChips::~ScopeChips() = default;

@@ -1,6 +1,7 @@
 #include "app/screens/assessments/widgets/takeoff_detail/section_body.h"
 
 #include "engine/ui/widget_signals.h"
+#include "vondi_common/widgets/document/doc_folded_list.h"
 #include "vondi_common/widgets/document/doc_section.h"
 
 #include "vondi_common/widgets/document/doc_style.h"
@@ -19,6 +20,27 @@ Gtk::Label* detailLabel(const std::string& text, const vondi::TextStyle& style, 
     vondi::setLabelTextStyle(*label, style, color);
     if (!name.empty()) label->set_name(name);
     return label;
+}
+
+vondi::DocFoldedList* lazyFoldedColumn(int count, int previewCount, std::function<Gtk::Widget*(int)> row,
+                                       int spacing) {
+    return Gtk::manage(new vondi::DocFoldedList(
+        {.count = count,
+         .previewCount = previewCount,
+         .alignment = Gtk::ALIGN_START,
+         .builder = [row = std::move(row), spacing](int shown, Gtk::Widget* toggle) -> Gtk::Widget* {
+             auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+             box->set_name("doc_fold_column");
+             for (int i = 0; i < shown; ++i) {
+                 Gtk::Widget* child = row(i);
+                 child->set_margin_top(i > 0 ? spacing : 0);
+                 child->set_halign(Gtk::ALIGN_FILL);
+                 box->pack_start(*child, Gtk::PACK_SHRINK);
+             }
+             if (toggle) box->pack_start(*toggle, Gtk::PACK_SHRINK);
+             box->show_all();
+             return box;
+         }}));
 }
 
 Gtk::Widget* startAligned(Gtk::Widget* widget) {

@@ -5,6 +5,7 @@
 
 #include "vondi_common/theme/app_theme.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,9 @@ class Widget;
 }  // namespace Gtk
 
 namespace vondi {
+class DocFoldedList;
 class DocSection;
-}
+}  // namespace vondi
 
 namespace quillory {
 
@@ -26,6 +28,11 @@ inline constexpr int kDetailSectionSpacing = 12;
 // A wrapping label aligned left in style and color (managed), named name when given.
 Gtk::Label* detailLabel(const std::string& text, const vondi::TextStyle& style, vondi::Argb color,
                         const std::string& name = {});
+
+// A folded column of count rows, previewCount shown at first, that builds
+// only the rows it shows (row(i) makes row i, managed).
+vondi::DocFoldedList* lazyFoldedColumn(int count, int previewCount, std::function<Gtk::Widget*(int)> row,
+                                       int spacing = 0);
 
 // A full-width row holding widget (managed) at its start: a section stretches its children.
 Gtk::Widget* startAligned(Gtk::Widget* widget);
