@@ -11,7 +11,6 @@
 
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
-#include <gtkmm/spinner.h>
 
 namespace quillory {
 
@@ -97,14 +96,7 @@ std::vector<Gtk::Widget*> ExplainSection::children() {
     const vondi::AppThemeData& theme = vondi::appThemeOf(*this);
     const vondi::ColorScheme& scheme = theme.colorScheme;
     if (loading_) {
-        auto* spinner = Gtk::manage(new Gtk::Spinner());
-        spinner->set_name("explain_loading");
-        spinner->set_size_request(24, 24);
-        spinner->set_halign(Gtk::ALIGN_CENTER);
-        spinner->start();
-        auto* centre = Gtk::manage(new Gtk::Box());
-        centre->set_center_widget(*spinner);
-        out.push_back(centre);
+        out.push_back(centredIndicator("explain_loading", 24));
         return out;
     }
     const auto bullets = [&](const char* title, const std::vector<std::string>& items) {

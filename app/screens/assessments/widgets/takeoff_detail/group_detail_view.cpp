@@ -18,7 +18,6 @@
 
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
-#include <gtkmm/spinner.h>
 
 #include <algorithm>
 
@@ -153,13 +152,7 @@ void GroupDetailView::buildSummaryBlocks(const LineItemGroupSummary* summary, bo
         if (failed) {
             fill(GroupBlock::summary, errorBlock());
         } else {
-            auto* spinner = Gtk::manage(new Gtk::Spinner());
-            spinner->set_name("group_detail_loading");
-            spinner->set_size_request(24, 24);
-            spinner->start();
-            auto* centre = Gtk::manage(new Gtk::Box());
-            centre->set_center_widget(*spinner);
-            fill(GroupBlock::summary, centre);
+            fill(GroupBlock::summary, centredIndicator("group_detail_loading", 24));
         }
         for (GroupBlock block : {GroupBlock::children, GroupBlock::evidence, GroupBlock::assumptions}) {
             fill(block, nullptr);

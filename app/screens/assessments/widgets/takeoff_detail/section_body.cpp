@@ -8,6 +8,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
+#include <gtkmm/spinner.h>
 
 namespace quillory {
 
@@ -41,6 +42,16 @@ vondi::DocFoldedList* lazyFoldedColumn(int count, int previewCount, std::functio
              box->show_all();
              return box;
          }}));
+}
+
+Gtk::Widget* centredIndicator(const std::string& name, int size) {
+    auto* spinner = Gtk::manage(new Gtk::Spinner());
+    spinner->set_name(name);
+    spinner->set_size_request(size, size);
+    spinner->start();
+    auto* row = Gtk::manage(new Gtk::Box());
+    row->set_center_widget(*spinner);
+    return row;
 }
 
 Gtk::Widget* startAligned(Gtk::Widget* widget) {

@@ -34,6 +34,9 @@ Gtk::Label* detailLabel(const std::string& text, const vondi::TextStyle& style, 
 vondi::DocFoldedList* lazyFoldedColumn(int count, int previewCount, std::function<Gtk::Widget*(int)> row,
                                        int spacing = 0);
 
+// A running circular indicator of size × size named name, centred in a full-width row.
+Gtk::Widget* centredIndicator(const std::string& name, int size);
+
 // A full-width row holding widget (managed) at its start: a section stretches its children.
 Gtk::Widget* startAligned(Gtk::Widget* widget);
 
