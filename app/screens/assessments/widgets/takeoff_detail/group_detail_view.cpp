@@ -147,7 +147,22 @@ void GroupDetailView::fill(GroupBlock block, Gtk::Widget* widget) {
     }
 }
 
+vondi::DocFoldedList* GroupDetailView::kept(const std::string& key, vondi::DocFoldedList* list) {
+    if (const auto open = listsOpen_.find(key); open != listsOpen_.end() && open->second && list->toggle()) {
+        list->toggle()->clicked();
+    }
+    // A list goes with its section's body when that closes: its state is noted then.
+    liveLists_[key] = {list, engine::ui::onWidgetDestroy(*list, [this, key, list] {
+                           listsOpen_[key] = list->expanded();
+                           liveLists_.erase(key);
+                       })};
+    return list;
+}
+
 void GroupDetailView::buildSummaryBlocks(const LineItemGroupSummary* summary, bool failed) {
+    // The lists about to be built again open as the user left them.
+    for (const auto& [key, live] : liveLists_) listsOpen_[key] = live.first->expanded();
+    liveLists_.clear();
     if (!summary) {
         if (failed) {
             fill(GroupBlock::summary, errorBlock());
@@ -216,12 +231,14 @@ std::shared_ptr<vondi::DocExpansionController> GroupDetailView::controller(const
 vondi::DocSection* GroupDetailView::section(const std::string& title, const std::string& key, char32_t icon,
                                             bool expanded, std::function<std::vector<Gtk::Widget*>()> children,
                                             std::optional<std::string> summary, std::optional<int> count) {
+    // The held controller carries the open state over builds; only a first build opens.
+    const bool first = !controllers_.count(key);
     auto* out = Gtk::manage(new vondi::DocSection({.title = title,
                                                    .children = std::move(children),
                                                    .summary = std::move(summary),
                                                    .count = count,
                                                    .icon = icon,
-                                                   .initiallyExpanded = expanded,
+                                                   .initiallyExpanded = first && expanded,
                                                    .controller = controller(key, expanded),
                                                    .spacing = kDetailSectionSpacing}));
     out->set_name(key);
@@ -361,13 +378,13 @@ Gtk::Widget* GroupDetailView::coverageLinks(const std::vector<GroupChildSummary>
         chips.emplace_back(child.id, child.name);
         tooltips.push_back(child.name);
     }
-    auto* list = Gtk::manage(new vondi::DocFoldedList(
+    auto* list = kept("coverage", Gtk::manage(new vondi::DocFoldedList(
         {.count = static_cast<int>(chips.size()),
          .previewCount = kPreview,
          .alignment = Gtk::ALIGN_CENTER,
          .builder = [this, chips, tooltips](int shown, Gtk::Widget* toggle) {
              return chipWrap(chips, tooltips, "group_detail_cover_", shown, toggle);
-         }}));
+         }})));
     list->set_name("group_detail_coverage");
     return list;
 }
@@ -431,7 +448,7 @@ Gtk::Widget* GroupDetailView::childrenBlock(const LineItemGroupSummary& summary)
                            return widget;
                        };
                        return std::vector<Gtk::Widget*>{
-                           lazyFoldedColumn(static_cast<int>(children.size()), kPreview, row)};
+                           kept("children", lazyFoldedColumn(static_cast<int>(children.size()), kPreview, row))};
                    });
 }
 
@@ -466,8 +483,8 @@ Gtk::Widget* GroupDetailView::evidenceBlock(const LineItemGroupSummary& summary)
                 return tap;
             };
             if (!sheets.empty()) {
-                out.push_back(lazyFoldedColumn(static_cast<int>(sheets.size()), vondi::DocFoldColumnOptions{}.previewCount,
-                                               row));
+                out.push_back(kept("evidence", lazyFoldedColumn(static_cast<int>(sheets.size()),
+                                                                vondi::DocFoldColumnOptions{}.previewCount, row)));
             }
             return out;
         },
@@ -493,20 +510,20 @@ Gtk::Widget* GroupDetailView::assumptionsBlock(const LineItemGroupSummary& summa
                     tooltips.push_back(found == names->end() ? "Open source item" : found->second);
                 }
                 if (!chips.empty()) {
-                    box->pack_start(*Gtk::manage(new vondi::DocFoldedList(
+                    box->pack_start(*kept("assumption_sources_" + std::to_string(index), Gtk::manage(new vondi::DocFoldedList(
                                         {.count = static_cast<int>(chips.size()),
                                          .previewCount = kPreview,
                                          .alignment = Gtk::ALIGN_CENTER,
                                          .builder = [this, chips, tooltips](int shown, Gtk::Widget* toggle) {
                                              return chipWrap(chips, tooltips, "group_assumption_source_", shown,
                                                              toggle);
-                                         }})),
+                                         }}))),
                                     Gtk::PACK_SHRINK);
                 }
                 return box;
             };
             return std::vector<Gtk::Widget*>{
-                lazyFoldedColumn(static_cast<int>(assumptions.size()), kPreview, entry)};
+                kept("assumptions", lazyFoldedColumn(static_cast<int>(assumptions.size()), kPreview, entry))};
         });
 }
 

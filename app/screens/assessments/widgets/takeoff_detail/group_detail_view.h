@@ -24,6 +24,7 @@
 
 namespace vondi {
 class DocExpansionController;
+class DocFoldedList;
 class DocSection;
 class DocThemeFollow;
 }  // namespace vondi
@@ -96,6 +97,8 @@ private:
                                std::optional<std::string> summary = std::nullopt,
                                std::optional<int> count = std::nullopt);
 
+    // Registers list under key: it opens when the list it replaces was open.
+    vondi::DocFoldedList* kept(const std::string& key, vondi::DocFoldedList* list);
     Gtk::Widget* summaryBlock(const LineItemGroupSummary& summary);
     Gtk::Widget* coverageLinks(const std::vector<GroupChildSummary>& children);
     Gtk::Widget* childrenBlock(const LineItemGroupSummary& summary);
@@ -114,12 +117,16 @@ private:
     std::optional<LineItemGroupSummary> summary_;
     bool mounted_ = false;
     engine::ListenerHandle summaryListener_;
+    // Before the blocks, so they outlive the lists that report to them when destroyed.
+    std::map<std::string, std::pair<vondi::DocFoldedList*, engine::Subscription>> liveLists_;
+    std::map<std::string, bool> listsOpen_;
     Gtk::Box column_;
     // One holder per block, kept across builds; a block shows when its holder has a child.
     std::map<GroupBlock, std::unique_ptr<Gtk::Box>> slots_;
     std::unique_ptr<LineItemMessagesSection> messages_;
     std::vector<GroupBlock> shown_;
     std::map<std::string, std::shared_ptr<vondi::DocExpansionController>> controllers_;
+
     std::unique_ptr<vondi::DocThemeFollow> follow_;
 };
 

@@ -7,6 +7,7 @@
 #include "app/screens/assessments/widgets/takeoff_detail/tests/group_detail_fixture.h"
 #include "app/services/providers/line_item_view_state.h"
 #include "app/services/providers/tests/tender/tender_fixture.h"
+#include "vondi_common/widgets/document/doc_folded_list.h"
 #include "vondi_common/widgets/document/doc_section.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -360,6 +361,31 @@ TEST_F(GroupViewTest, ASavedChildQuantityReloadsTheSummaryAndKeepsTheScroll) {
     EXPECT_EQ(count("GET", kSummaryPath), 2u);
     EXPECT_EQ(text("group_detail_total"), "$400");
     EXPECT_DOUBLE_EQ(adjustment->get_value(), 40);
+}
+
+TEST_F(GroupViewTest, ListsAndSectionsStayAsTheUserLeftThemAcrossAReload) {
+    Json children = Json::array();
+    for (int i = 0; i < 5; ++i) children.push_back(child("k" + std::to_string(i), 0.2, 10));
+    summary = Json::object({{"children", children},
+                            {"assumptions", Json::array({Json::object({{"text", "Paint twice."}})})}});
+    open(inputs());
+    auto rows = [&] { return namesStarting(*view, "group_detail_child_").size(); };
+    ASSERT_EQ(rows(), 3u);
+    auto* list = dynamic_cast<vondi::DocFoldedList*>(
+        findByName(*findByName(*view, "group_detail_children"), "doc_fold_column")->get_parent());
+    ASSERT_NE(list, nullptr);
+    testing_support::click(*list->toggle());
+    settle();
+    ASSERT_EQ(rows(), 5u);
+    sectionNamed("group_detail_assumptions").controller().collapse();
+    settle();
+
+    invalidateSummary();
+    settle();
+    EXPECT_EQ(count("GET", kSummaryPath), 2u);
+    EXPECT_EQ(rows(), 5u);
+    EXPECT_FALSE(sectionNamed("group_detail_assumptions").expanded());
+    EXPECT_TRUE(sectionNamed("group_detail_children").expanded());
 }
 
 TEST_F(GroupViewTest, ReadOnlyRowsOfferNoQuantityEntry) {
