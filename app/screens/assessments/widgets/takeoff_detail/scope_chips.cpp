@@ -1,0 +1,128 @@
+#include "app/screens/assessments/widgets/takeoff_detail/scope_chips.h"
+
+#include "app/screens/assessments/widgets/line_items/qs_format.h"
+#include "engine/ui/widget_signals.h"
+#include "vondi_common/models/line_item.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/document/doc_style.h"
+#include "vondi_common/widgets/document/doc_tag.h"
+
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+
+#include <algorithm>
+
+namespace quillory {
+
+namespace {
+
+void leavesUnder(const vondi::LineItem& item, std::vector<vondi::LineItemPtr>& out) {
+    for (const vondi::LineItemPtr& child : item.childLineItems) {
+        if (!child) continue;
+        if (child->childLineItems.empty()) {
+            out.push_back(child);
+        } else {
+            leavesUnder(*child, out);
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<ScopeGroup> ScopeChips::groupsOf(const vondi::LineItem& item) {
+    std::vector<ScopeGroup> out;
+    ScopeGroup loose;
+    for (const vondi::LineItemPtr& child : item.childLineItems) {
+        if (child && child->childLineItems.empty()) loose.leaves.push_back(child);
+    }
+    if (!loose.leaves.empty()) out.push_back(std::move(loose));
+    for (const vondi::LineItemPtr& child : item.childLineItems) {
+        if (!child || child->childLineItems.empty()) continue;
+        ScopeGroup group{.leaves = {}, .parent = child};
+        leavesUnder(*child, group.leaves);
+        out.push_back(std::move(group));
+    }
+    return out;
+}
+
+std::string ScopeChips::chipLabel(const vondi::LineItem& leaf) {
+    std::string label = leaf.name.value_or(leaf.id);
+    if (const std::optional<double> cost = leaf.cost()) label += " · " + QsFormat().total(*cost);
+    return label;
+}
+
+ScopeChips::ScopeChips(vondi::LineItemPtr group, std::function<void(const std::string& lineItemId)> onOpenItem)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8), group_(std::move(group)), onOpenItem_(std::move(onOpenItem)) {
+    set_name("scope_chips");
+    if (group_) groups_ = groupsOf(*group_);
+    // Builds now, and again in the theme of the window it joins.
+    follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData&) { rebuild(); });
+}
+
+ScopeChips::~ScopeChips() = default;
+
+void ScopeChips::rebuild() {
+    engine::ui::destroyChildrenOnIdle(*this);
+    int total = 0;
+    for (const ScopeGroup& group : groups_) total += static_cast<int>(group.leaves.size());
+    if (total == 0) return;
+    const vondi::AppThemeData& theme = vondi::appThemeOf(*this);
+    int budget = expanded_ ? total : kFolded;
+    for (const ScopeGroup& group : groups_) {
+        if (budget < 1) break;
+        auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+        column->set_halign(Gtk::ALIGN_FILL);
+        if (group.parent) {
+            const vondi::LineItem& parent = *group.parent;
+            auto* header = Gtk::manage(new Gtk::Label(parent.name.value_or(parent.id)));
+            header->set_xalign(0);
+            vondi::setLabelTextStyle(*header, theme.textTheme.labelSmall, theme.colorScheme.onSurfaceVariant);
+            Gtk::Widget* head = header;
+            const std::string name = "scope_group_" + parent.id;
+            if (onOpenItem_) {
+                const std::string id = parent.id;
+                auto* tap = Gtk::manage(new vondi::DocTapArea([this, id] { onOpenItem_(id); }, 4));
+                tap->add(*header);
+                head = tap;
+            }
+            head->set_name(name);
+            head->set_halign(Gtk::ALIGN_START);
+            column->pack_start(*head, Gtk::PACK_SHRINK);
+        }
+        const int taken = std::min<int>(budget, static_cast<int>(group.leaves.size()));
+        auto* wrap = Gtk::manage(new vondi::DocTagWrap(6));
+        for (int i = 0; i < taken; ++i) wrap->append(*chip(*group.leaves[i]));
+        column->pack_start(*wrap, Gtk::PACK_SHRINK);
+        pack_start(*column, Gtk::PACK_SHRINK);
+        budget -= taken;
+    }
+    const int remaining = expanded_ ? 0 : total - kFolded;
+    if (remaining > 0) {
+        auto* more = Gtk::manage(new Gtk::Button("+" + std::to_string(remaining) + " more"));
+        more->set_relief(Gtk::RELIEF_NONE);
+        more->set_halign(Gtk::ALIGN_START);
+        more->set_name("scope_chips_more");
+        more->signal_clicked().connect([this] {
+            expanded_ = true;
+            rebuild();
+        });
+        pack_start(*more, Gtk::PACK_SHRINK);
+    }
+    show_all();
+}
+
+Gtk::Widget* ScopeChips::chip(const vondi::LineItem& leaf) {
+    const vondi::AppThemeData& theme = vondi::appThemeOf(*this);
+    auto* tag = Gtk::manage(new vondi::DocTag(
+        {.label = chipLabel(leaf),
+         .icon = std::nullopt,
+         .color = onOpenItem_ ? std::optional<vondi::Argb>(theme.colorScheme.primary) : std::nullopt}));
+    if (!onOpenItem_) return tag;
+    const std::string id = leaf.id;
+    auto* tap = Gtk::manage(new vondi::DocTapArea([this, id] { onOpenItem_(id); }, 999));
+    tap->add(*tag);
+    tap->set_name("scope_chip_" + id);
+    return tap;
+}
+
+}  // namespace quillory
