@@ -42,8 +42,11 @@ std::string pageKey(const AssessmentMeasurementListItem& measurement) {
 }
 
 std::string fileName(const AssessmentMeasurementListItem& measurement) {
-    const auto anchor = measurement.primaryAnchor();
-    return anchor && anchor->fileName ? *anchor->fileName : std::string();
+    // The primary anchor takes its file name from the first anchor whichever
+    // way it is made; read it there without building the anchor.
+    if (measurement.sourceAnchors.empty()) return std::string();
+    const auto& name = measurement.sourceAnchors.front().fileName;
+    return name ? *name : std::string();
 }
 
 std::string normaliseQuery(std::string_view query) { return vondi::lowerCaseForMatching(vondi::trimWhitespace(query)); }
@@ -87,6 +90,13 @@ struct Index::Entry {
 
 Index::Index(const std::vector<AssessmentMeasurementListItem>& measurements) {
     entries_.reserve(measurements.size());
+    // Layers, page texts and file names repeat across thousands of measurements: lower each once.
+    std::unordered_map<std::string, std::string> lowered;
+    auto lower = [&lowered](const std::string& text) -> const std::string& {
+        auto found = lowered.find(text);
+        if (found == lowered.end()) found = lowered.emplace(text, vondi::lowerCaseForMatching(text)).first;
+        return found->second;
+    };
     for (const auto& measurement : measurements) {
         Entry entry{.measurement = &measurement,
                     .fileId = measurement.sourceFileUID.value_or(""),
@@ -95,18 +105,27 @@ Index::Index(const std::vector<AssessmentMeasurementListItem>& measurements) {
                     .key = pageKey(measurement),
                     .fileName = fileName(measurement)};
         entry.searchTexts[0] = vondi::lowerCaseForMatching(measurement.label);
-        entry.searchTexts[1] = vondi::lowerCaseForMatching(entry.layer);
-        entry.searchTexts[2] = vondi::lowerCaseForMatching(pageText(measurement));
-        entry.searchTexts[3] = vondi::lowerCaseForMatching(entry.fileName);
+        entry.searchTexts[1] = lower(entry.layer);
+        entry.searchTexts[2] = lower(pageText(measurement));
+        entry.searchTexts[3] = lower(entry.fileName);
         entries_.push_back(std::move(entry));
     }
     // std::string compares bytes as unsigned: code-point order for UTF-8.
-    std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-        if (a.fileId != b.fileId) return a.fileId < b.fileId;
+    // Sorted by position, then moved once: entries are heavy to swap.
+    std::vector<std::size_t> order(entries_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [this](std::size_t left, std::size_t right) {
+        const Entry& a = entries_[left];
+        const Entry& b = entries_[right];
+        if (const int file = a.fileId.compare(b.fileId)) return file < 0;
         if (a.page != b.page) return a.page < b.page;
-        if (a.layer != b.layer) return a.layer < b.layer;
+        if (const int layer = a.layer.compare(b.layer)) return layer < 0;
         return a.measurement->label < b.measurement->label;
     });
+    std::vector<Entry> sorted;
+    sorted.reserve(entries_.size());
+    for (std::size_t i : order) sorted.push_back(std::move(entries_[i]));
+    entries_ = std::move(sorted);
 }
 
 Index::~Index() = default;
@@ -116,32 +135,38 @@ std::size_t Index::size() const { return entries_.size(); }
 std::vector<PageGroup> Index::grouped(std::string_view query) const {
     const std::string wanted = normaliseQuery(query);
     std::vector<PageGroup> pages;
-    // Per page group: its file name once found, and its layers by label.
-    struct Building {
-        bool named = false;
-        std::unordered_map<std::string_view, std::size_t> layers;
-    };
-    std::vector<Building> building;
+    // Per page group: whether it has taken a file name yet.
+    std::vector<bool> named;
+    // Sorted by file and page number, the measurements of one page key come
+    // together; the map only serves a key met again.
     std::unordered_map<std::string_view, std::size_t> pageIndex;
+    std::size_t current = 0;
     for (const Entry& entry : entries_) {
         if (!wanted.empty() && std::none_of(std::begin(entry.searchTexts), std::end(entry.searchTexts),
                                             [&](const std::string& text) { return text.find(wanted) != std::string::npos; })) {
             continue;
         }
-        auto [page, newPage] = pageIndex.try_emplace(entry.key, pages.size());
-        if (newPage) {
-            pages.push_back({.key = entry.key, .label = pageText(*entry.measurement), .layers = {}});
-            building.emplace_back();
+        if (pages.empty() || pages[current].key != entry.key) {
+            auto [page, isNew] = pageIndex.try_emplace(entry.key, pages.size());
+            if (isNew) {
+                pages.push_back({.key = entry.key, .label = pageText(*entry.measurement), .layers = {}});
+                named.push_back(false);
+            }
+            current = page->second;
         }
-        PageGroup& group = pages[page->second];
-        Building& state = building[page->second];
-        if (!state.named && !entry.fileName.empty()) {
+        PageGroup& group = pages[current];
+        if (!named[current] && !entry.fileName.empty()) {
             group.label = entry.fileName + " · " + group.label;
-            state.named = true;
+            named[current] = true;
         }
-        auto [layer, newLayer] = state.layers.try_emplace(entry.layer, group.layers.size());
-        if (newLayer) group.layers.push_back({.label = entry.layer, .measurements = {}});
-        group.layers[layer->second].measurements.push_back(entry.measurement);
+        // A page has few layers, and the sort brings each layer's measurements together.
+        auto layer = std::find_if(group.layers.rbegin(), group.layers.rend(),
+                                  [&](const LayerGroup& l) { return l.label == entry.layer; });
+        if (layer == group.layers.rend()) {
+            group.layers.push_back({.label = entry.layer, .measurements = {}});
+            layer = group.layers.rbegin();
+        }
+        layer->measurements.push_back(entry.measurement);
     }
     return pages;
 }
@@ -196,7 +221,7 @@ vondi::Argb differentUnitColour(const Gtk::Widget& widget) {
 namespace {
 
 // Rows made per step: enough to fill a tall dialog, few enough to open at once.
-constexpr std::size_t kLinesPerStep = 120;
+constexpr std::size_t kLinesPerStep = 40;
 
 Gtk::Label* pickerLabel(const std::string& text, const std::string& name) {
     auto* label = Gtk::make_managed<Gtk::Label>();
@@ -209,10 +234,11 @@ Gtk::Label* pickerLabel(const std::string& text, const std::string& name) {
 
 }  // namespace
 
+// One line of the list: a page heading, a layer caption or a measurement's row.
 struct MeasurementLinkPicker::Line {
     enum class Kind { page, layer, row } kind;
-    std::string text;
-    std::string name;
+    std::size_t page = 0;
+    std::size_t layer = 0;
     const AssessmentMeasurementListItem* measurement = nullptr;
 };
 
@@ -302,20 +328,17 @@ void MeasurementLinkPicker::rebuild() {
     for (auto* child : list_->get_children()) delete child;
     lines_.clear();
     built_ = 0;
-    const auto pages = index_.grouped(query_);
-    for (std::size_t p = 0; p < pages.size(); ++p) {
-        const auto& page = pages[p];
-        lines_.push_back({Line::Kind::page, page.label, "measurement_pick_page_" + std::to_string(p), nullptr});
-        for (std::size_t l = 0; l < page.layers.size(); ++l) {
-            const auto& layer = page.layers[l];
-            lines_.push_back({Line::Kind::layer, layer.label,
-                              "measurement_pick_layer_" + std::to_string(p) + "_" + std::to_string(l), nullptr});
-            for (const auto* measurement : layer.measurements) {
-                lines_.push_back({Line::Kind::row, "", "measurement_pick_" + measurement->id, measurement});
+    pages_ = index_.grouped(query_);
+    for (std::size_t p = 0; p < pages_.size(); ++p) {
+        lines_.push_back({Line::Kind::page, p, 0, nullptr});
+        for (std::size_t l = 0; l < pages_[p].layers.size(); ++l) {
+            lines_.push_back({Line::Kind::layer, p, l, nullptr});
+            for (const auto* measurement : pages_[p].layers[l].measurements) {
+                lines_.push_back({Line::Kind::row, p, l, measurement});
             }
         }
     }
-    const bool empty = pages.empty();
+    const bool empty = pages_.empty();
     scroller_->set_visible(!empty);
     note_->set_text(empty ? measurement_picker::emptyNote(!input_.measurements.empty(), query_) : "");
     note_->set_visible(empty);
@@ -331,16 +354,22 @@ void MeasurementLinkPicker::buildMore() {
 void MeasurementLinkPicker::addLine(const Line& line) {
     auto* row = Gtk::make_managed<Gtk::ListBoxRow>();
     row->set_selectable(false);
-    if (line.kind != Line::Kind::row) {
-        auto* label = pickerLabel(line.text, line.name);
-        if (line.kind == Line::Kind::page) {
-            label->get_style_context()->add_class("heading");
-            label->set_margin_top(10);
-        } else {
-            label->get_style_context()->add_class("caption");
-            vondi::applyThemeRole(GTK_WIDGET(label->gobj()), vondi::ThemeRole::onSurfaceVariant);
-            label->set_margin_start(4);
-        }
+    if (line.kind == Line::Kind::page) {
+        row->set_activatable(false);
+        auto* label = pickerLabel(pages_[line.page].label, "measurement_pick_page_" + std::to_string(line.page));
+        label->get_style_context()->add_class("heading");
+        label->set_margin_top(10);
+        row->add(*label);
+        row->show_all();
+        list_->add(*row);
+        return;
+    }
+    if (line.kind == Line::Kind::layer) {
+        auto* label = pickerLabel(pages_[line.page].layers[line.layer].label,
+                                  "measurement_pick_layer_" + std::to_string(line.page) + "_" + std::to_string(line.layer));
+        label->get_style_context()->add_class("caption");
+        vondi::applyThemeRole(GTK_WIDGET(label->gobj()), vondi::ThemeRole::onSurfaceVariant);
+        label->set_margin_start(4);
         row->set_activatable(false);
         row->add(*label);
         row->show_all();
@@ -352,7 +381,7 @@ void MeasurementLinkPicker::addLine(const Line& line) {
         measurement_picker::rowFacts(measurement, input_.alreadyLinkedIds, input_.pendingAnnotationIds, unit_);
     const bool ticked = facts.alreadyLinked || facts.awaiting ||
                         std::find(selectedIds_.begin(), selectedIds_.end(), measurement.id) != selectedIds_.end();
-    row->set_name(line.name);
+    row->set_name("measurement_pick_" + measurement.id);
     row->set_activatable(facts.tickable());
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     box->property_margin() = 4;

@@ -141,6 +141,7 @@ private:
     measurement_picker::Index index_;
     std::string query_;
     std::vector<std::string> selectedIds_;
+    std::vector<measurement_picker::PageGroup> pages_;
     std::vector<Line> lines_;
     std::size_t built_ = 0;
     bool moreQueued_ = false;
