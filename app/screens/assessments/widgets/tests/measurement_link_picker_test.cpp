@@ -14,6 +14,7 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listbox.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/searchentry.h>
 #include <gtest/gtest.h>
 
@@ -321,6 +322,32 @@ TEST_F(PickerDialog, TicksInOrderAndReturnsOnlyTheTickable) {
     EXPECT_TRUE(check("m3")->get_active());
     testing_support::tap(linkButton());
     EXPECT_EQ(testing_support::runUntilComplete(result), (std::vector<std::string>{"m3", "m2", "m1"}));
+}
+
+// A long list is made in steps as it scrolls; every row is reachable.
+TEST_F(PickerDialog, ALongListFillsAsItScrolls) {
+    std::vector<Fixture> many;
+    for (int n = 0; n < 300; ++n) many.push_back({"n" + std::to_string(n), "Row " + std::to_string(1000 + n), "f1", 1, "A"});
+    auto result = open({.measurements = measurements(many), .alreadyLinkedIds = {}, .pendingAnnotationIds = {},
+                        .lineItemUnit = std::nullopt});
+    auto* shown = picker();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_LT(shown->builtEntries(), 302u);
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(findByName(*host.window, "measurement_pick_list")->get_parent()->get_parent());
+    ASSERT_NE(scroller, nullptr);
+    auto adjustment = scroller->get_vadjustment();
+    for (int round = 0; round < 20 && shown->builtEntries() < 302u; ++round) {
+        const std::size_t before = shown->builtEntries();
+        const double upper = adjustment->get_upper();
+        adjustment->set_value(upper - adjustment->get_page_size());
+        ASSERT_TRUE(pumpUntil([&] { return shown->builtEntries() > before; })) << round;
+        // The new rows lengthen the list once they are allocated.
+        if (shown->builtEntries() < 302u) ASSERT_TRUE(pumpUntil([&] { return adjustment->get_upper() > upper; }));
+    }
+    EXPECT_EQ(shown->builtEntries(), 302u);
+    EXPECT_NE(findByName(*host.window, "measurement_pick_n299"), nullptr);
+    testing_support::tap(*findByName(*host.window, "measurement_pick_cancel"));
+    EXPECT_EQ(testing_support::runUntilComplete(result), std::nullopt);
 }
 
 }  // namespace
