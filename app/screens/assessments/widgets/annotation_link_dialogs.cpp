@@ -141,9 +141,7 @@ void styleMarkDialogCard(Gtk::Widget& opener, Gtk::Widget& card) {
                                 "; border-radius: 16px; padding: 8px; }");
 }
 
-namespace {
-
-Gtk::Label* plainLabel(const std::string& text, const std::string& name) {
+Gtk::Label* markDialogLabel(const std::string& text, const std::string& name) {
     auto* label = Gtk::make_managed<Gtk::Label>();
     label->set_text(text);  // names are plain text, never markup
     label->set_name(name);
@@ -151,6 +149,8 @@ Gtk::Label* plainLabel(const std::string& text, const std::string& name) {
     label->set_ellipsize(Pango::ELLIPSIZE_END);
     return label;
 }
+
+namespace {
 
 bool isLinked(const std::vector<vondi::LineItemPtr>& linked, const std::string& id) {
     return std::any_of(linked.begin(), linked.end(), [&](const auto& item) { return item && item->id == id; });
@@ -164,7 +164,7 @@ engine::Future<std::optional<LinkAnnotationResult>> showLinkAnnotationDialogView
     card->set_name("link_annotation_dialog");
     card->set_size_request(420, 460);
     card->property_margin() = 16;
-    auto* title = plainLabel("Link to line item", "link_annotation_title");
+    auto* title = markDialogLabel("Link to line item", "link_annotation_title");
     title->get_style_context()->add_class("title");
     card->pack_start(*title, false, false);
 
@@ -175,7 +175,7 @@ engine::Future<std::optional<LinkAnnotationResult>> showLinkAnnotationDialogView
 
     std::vector<Gtk::Button*> chipCloses;
     if (!linkedItems.empty()) {
-        card->pack_start(*plainLabel("Currently linked", "link_annotation_linked_caption"), false, false);
+        card->pack_start(*markDialogLabel("Currently linked", "link_annotation_linked_caption"), false, false);
         auto* chips = Gtk::make_managed<Gtk::FlowBox>();
         chips->set_name("link_annotation_chips");
         chips->set_selection_mode(Gtk::SELECTION_NONE);
@@ -183,7 +183,7 @@ engine::Future<std::optional<LinkAnnotationResult>> showLinkAnnotationDialogView
             auto* chip = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
             chip->set_name("link_annotation_chip_" + item->id);
             chip->get_style_context()->add_class("chip");
-            chip->pack_start(*plainLabel(lineItemTitle(*item), "link_annotation_chip_label_" + item->id), false, false);
+            chip->pack_start(*markDialogLabel(lineItemTitle(*item), "link_annotation_chip_label_" + item->id), false, false);
             auto* close = Gtk::make_managed<Gtk::Button>();
             close->set_name("link_annotation_chip_close_" + item->id);
             close->add(*Gtk::manage(Glib::wrap(vondi::materialIcon("close", 14))));
@@ -205,7 +205,7 @@ engine::Future<std::optional<LinkAnnotationResult>> showLinkAnnotationDialogView
     list->set_selection_mode(Gtk::SELECTION_NONE);
     list->set_activate_on_single_click(true);
     scroller->add(*list);
-    auto* note = plainLabel("", "link_annotation_empty_note");
+    auto* note = markDialogLabel("", "link_annotation_empty_note");
     note->set_xalign(0.5);
     note->set_line_wrap(true);
     note->set_ellipsize(Pango::ELLIPSIZE_NONE);
@@ -229,7 +229,7 @@ engine::Future<std::optional<LinkAnnotationResult>> showLinkAnnotationDialogView
             row->set_name("link_annotation_row_" + item->id);
             auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
             line->property_margin() = 6;
-            line->pack_start(*plainLabel(lineItemTitle(*item), "link_annotation_row_label_" + item->id), true, true);
+            line->pack_start(*markDialogLabel(lineItemTitle(*item), "link_annotation_row_label_" + item->id), true, true);
             const bool already = isLinked(*linked, item->id);
             if (already) {
                 auto* icon = Gtk::manage(Glib::wrap(vondi::materialIcon("link", 18)));
@@ -387,6 +387,34 @@ std::optional<std::string> stagingError(const LinkStageOutcome& outcome) {
     return std::nullopt;
 }
 
+// A row of the links list: the ruler, then the texts box to fill, in line.
+struct MeasurementTile {
+    Gtk::ListBoxRow* row;
+    Gtk::Box* line;
+    Gtk::Box* texts;
+};
+
+MeasurementTile measurementTile(const std::string& name) {
+    auto* row = Gtk::make_managed<Gtk::ListBoxRow>();
+    row->set_name(name);
+    row->set_activatable(false);
+    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    line->property_margin() = 6;
+    line->pack_start(*Gtk::manage(Glib::wrap(vondi::materialIcon("straighten", 20))), false, false);
+    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+    line->pack_start(*texts, true, true);
+    row->add(*line);
+    return {row, line, texts};
+}
+
+// A muted caption line.
+Gtk::Label* tileSubtitle(const std::string& text, const std::string& name) {
+    auto* subtitle = markDialogLabel(text, name);
+    subtitle->get_style_context()->add_class("caption");
+    vondi::applyThemeRole(GTK_WIDGET(subtitle->gobj()), vondi::ThemeRole::onSurfaceVariant);
+    return subtitle;
+}
+
 Gtk::Button* iconButton(const char* icon, const std::string& name, const char* tooltip) {
     auto* button = Gtk::make_managed<Gtk::Button>();
     button->set_name(name);
@@ -417,7 +445,7 @@ public:
         set_name("line_item_measurement_links_dialog");
         set_size_request(480, 420);
         property_margin() = 16;
-        auto* title = plainLabel("Measurements — " + setup_.title, "line_item_measurement_links_title");
+        auto* title = markDialogLabel("Measurements — " + setup_.title, "line_item_measurement_links_title");
         title->get_style_context()->add_class("title");
         title->get_style_context()->add_class("heading");
         pack_start(*title, false, false);
@@ -430,7 +458,7 @@ public:
         scroller->add(*list_);
         scroller_ = scroller;
         pack_start(*scroller, true, true);
-        empty_ = plainLabel("No measurement links", "line_item_measurement_links_empty");
+        empty_ = markDialogLabel("No measurement links", "line_item_measurement_links_empty");
         empty_->set_xalign(0.5);
         empty_->set_no_show_all(true);
         pack_start(*empty_, true, true);
@@ -509,26 +537,17 @@ private:
         const std::string& id = ref.annotationId;
         const bool unlinkAwaiting =
             std::find(links.pendingUnlink.begin(), links.pendingUnlink.end(), id) != links.pendingUnlink.end();
-        auto* row = Gtk::make_managed<Gtk::ListBoxRow>();
-        row->set_name("measurement_ref_" + id);
-        row->set_activatable(false);
-        auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-        line->property_margin() = 6;
-        line->pack_start(*Gtk::manage(Glib::wrap(vondi::materialIcon("straighten", 20))), false, false);
-        auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+        const auto [row, line, texts] = measurementTile("measurement_ref_" + id);
         auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-        heading->pack_start(*plainLabel(measurementRefTitle(ref), "measurement_ref_title_" + id), false, false);
-        auto* origin = plainLabel(measurementRefOriginText(ref), "measurement_ref_origin_" + id);
+        heading->pack_start(*markDialogLabel(measurementRefTitle(ref), "measurement_ref_title_" + id), false, false);
+        auto* origin = markDialogLabel(measurementRefOriginText(ref), "measurement_ref_origin_" + id);
         origin->get_style_context()->add_class("chip");
         origin->get_style_context()->add_class("caption");
         vondi::applyThemeRole(GTK_WIDGET(origin->gobj()), vondi::ThemeRole::secondaryContainer);
         heading->pack_start(*origin, false, false);
         texts->pack_start(*heading, false, false);
-        auto* subtitle = plainLabel(measurementRefSubtitle(ref, unlinkAwaiting), "measurement_ref_subtitle_" + id);
-        subtitle->get_style_context()->add_class("caption");
-        vondi::applyThemeRole(GTK_WIDGET(subtitle->gobj()), vondi::ThemeRole::onSurfaceVariant);
-        texts->pack_start(*subtitle, false, false);
-        line->pack_start(*texts, true, true);
+        texts->pack_start(*tileSubtitle(measurementRefSubtitle(ref, unlinkAwaiting), "measurement_ref_subtitle_" + id),
+                          false, false);
         if (setup_.canJump) {
             auto* jump = iconButton("visibility", "measurement_ref_jump_" + id, "Show on drawing");
             const auto onPage = annotationIdsOnSamePage(ref, refs);
@@ -537,15 +556,12 @@ private:
                 onClose_(MeasurementJumpRequest{ref, onPage});
             });
             jumps_.push_back(jump);
-            line->pack_end(*jump, false, false);
+            line->pack_start(*jump, false, false);
         }
         auto* unlink = iconButton("link_off", "measurement_ref_unlink_" + id, "Unlink from line item");
         unlink->signal_clicked().connect([this, ref] { unlinkRef(ref); });
         unlinks_.push_back({unlink, !unlinkAwaiting});
-        line->pack_end(*unlink, false, false);
-        // pack_end stacks leftwards: the jump button ends up before the unlink one.
-        line->reorder_child(*unlink, -1);
-        row->add(*line);
+        line->pack_start(*unlink, false, false);
         return row;
     }
 
@@ -559,21 +575,12 @@ private:
                 }
             }
         }
-        auto* row = Gtk::make_managed<Gtk::ListBoxRow>();
-        row->set_name("awaiting_link_" + annotationId);
-        row->set_activatable(false);
-        auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-        line->property_margin() = 6;
-        line->pack_start(*Gtk::manage(Glib::wrap(vondi::materialIcon("straighten", 20))), false, false);
-        auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-        texts->pack_start(*plainLabel(awaitingLinkTitle(found), "awaiting_link_title_" + annotationId), false, false);
-        auto* subtitle = plainLabel(awaitingLinkSubtitle(found), "awaiting_link_subtitle_" + annotationId);
-        subtitle->get_style_context()->add_class("caption");
-        vondi::applyThemeRole(GTK_WIDGET(subtitle->gobj()), vondi::ThemeRole::onSurfaceVariant);
-        texts->pack_start(*subtitle, false, false);
-        line->pack_start(*texts, true, true);
-        row->add(*line);
-        return row;
+        const auto tile = measurementTile("awaiting_link_" + annotationId);
+        tile.texts->pack_start(*markDialogLabel(awaitingLinkTitle(found), "awaiting_link_title_" + annotationId), false,
+                               false);
+        tile.texts->pack_start(*tileSubtitle(awaitingLinkSubtitle(found), "awaiting_link_subtitle_" + annotationId), false,
+                               false);
+        return tile.row;
     }
 
     void setBusy(bool busy) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 namespace Gtk {
+class Label;
 class Widget;
 }
 
@@ -48,6 +49,8 @@ MeasurementChoice measurementChoiceFor(Gtk::Widget& context);
 
 // The rounded card of the mark dialogs, in the opener's theme.
 void styleMarkDialogCard(Gtk::Widget& opener, Gtk::Widget& card);
+// A start-aligned label of plain text (never markup), cut with an ellipsis.
+Gtk::Label* markDialogLabel(const std::string& text, const std::string& name);
 
 // The user's single choice in the link dialog.
 struct LinkAnnotationResult {

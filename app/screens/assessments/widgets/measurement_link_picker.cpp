@@ -223,15 +223,6 @@ namespace {
 // Rows made per step: enough to fill a tall dialog, few enough to open at once.
 constexpr std::size_t kLinesPerStep = 40;
 
-Gtk::Label* pickerLabel(const std::string& text, const std::string& name) {
-    auto* label = Gtk::make_managed<Gtk::Label>();
-    label->set_text(text);  // names from files and users are plain text
-    label->set_name(name);
-    label->set_xalign(0);
-    label->set_ellipsize(Pango::ELLIPSIZE_END);
-    return label;
-}
-
 }  // namespace
 
 // One line of the list: a page heading, a layer caption or a measurement's row.
@@ -249,7 +240,7 @@ MeasurementLinkPicker::MeasurementLinkPicker(engine::Ref ref, MeasurementLinkPic
     set_name("measurement_link_picker");
     set_size_request(460, 520);
     property_margin() = 16;
-    auto* title = pickerLabel("Add measurement", "measurement_pick_title");
+    auto* title = markDialogLabel("Add measurement", "measurement_pick_title");
     title->get_style_context()->add_class("title");
     title->get_style_context()->add_class("heading");
     pack_start(*title, false, false);
@@ -293,7 +284,7 @@ MeasurementLinkPicker::MeasurementLinkPicker(engine::Ref ref, MeasurementLinkPic
     adjustment->signal_changed().connect(nearEnd);
     pack_start(*scroller_, true, true);
 
-    note_ = pickerLabel("", "measurement_pick_empty_note");
+    note_ = markDialogLabel("", "measurement_pick_empty_note");
     note_->set_xalign(0.5);
     note_->set_line_wrap(true);
     note_->set_ellipsize(Pango::ELLIPSIZE_NONE);
@@ -356,7 +347,7 @@ void MeasurementLinkPicker::addLine(const Line& line) {
     row->set_selectable(false);
     if (line.kind == Line::Kind::page) {
         row->set_activatable(false);
-        auto* label = pickerLabel(pages_[line.page].label, "measurement_pick_page_" + std::to_string(line.page));
+        auto* label = markDialogLabel(pages_[line.page].label, "measurement_pick_page_" + std::to_string(line.page));
         label->get_style_context()->add_class("heading");
         label->set_margin_top(10);
         row->add(*label);
@@ -365,7 +356,7 @@ void MeasurementLinkPicker::addLine(const Line& line) {
         return;
     }
     if (line.kind == Line::Kind::layer) {
-        auto* label = pickerLabel(pages_[line.page].layers[line.layer].label,
+        auto* label = markDialogLabel(pages_[line.page].layers[line.layer].label,
                                   "measurement_pick_layer_" + std::to_string(line.page) + "_" + std::to_string(line.layer));
         label->get_style_context()->add_class("caption");
         vondi::applyThemeRole(GTK_WIDGET(label->gobj()), vondi::ThemeRole::onSurfaceVariant);
@@ -394,10 +385,10 @@ void MeasurementLinkPicker::addLine(const Line& line) {
     check->signal_toggled().connect([this, check, id] { toggle(id, check->get_active()); });
     box->pack_start(*check, false, false);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-    texts->pack_start(*pickerLabel(measurement.label.empty() ? "Measurement" : measurement.label,
+    texts->pack_start(*markDialogLabel(measurement.label.empty() ? "Measurement" : measurement.label,
                                    "measurement_pick_title_" + measurement.id),
                       false, false);
-    auto* subtitle = pickerLabel(measurement_picker::rowSubtitle(measurement, facts),
+    auto* subtitle = markDialogLabel(measurement_picker::rowSubtitle(measurement, facts),
                                  "measurement_pick_subtitle_" + measurement.id);
     subtitle->get_style_context()->add_class("caption");
     if (facts.unitDiffers) {

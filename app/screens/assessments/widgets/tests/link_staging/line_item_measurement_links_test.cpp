@@ -159,6 +159,16 @@ protected:
         }
         return out;
     }
+    // The one toast shown, starting with prefix; none for an empty prefix.
+    void expectToast(const std::string& prefix, const char* name) {
+        const auto toasts = toastTexts();
+        if (prefix.empty()) {
+            EXPECT_TRUE(toasts.empty()) << name;
+            return;
+        }
+        ASSERT_EQ(toasts.size(), 1u) << name;
+        EXPECT_TRUE(toasts[0].starts_with(prefix)) << name << ": " << toasts[0];
+    }
     std::vector<std::string> toastTexts() {
         std::vector<std::string> out;
         for (auto* w : testing_support::findAllByName(*host->toasts, "toast-text")) {
@@ -323,13 +333,7 @@ TEST_F(MeasurementLinks, UnlinkStagesToastsAndRefreshes) {
         EXPECT_TRUE(pumpUntil([&] { return sensitive("line_item_add_measurement"); })) << c.name << ": busy clears";
         pumpUntil([&] { return treeLoads > trees && poolLoads > pools; }, std::chrono::milliseconds(300));
         pumpUntilIdle();
-        const auto toasts = toastTexts();
-        if (c.toast.empty()) {
-            EXPECT_TRUE(toasts.empty()) << c.name;
-        } else {
-            ASSERT_EQ(toasts.size(), 1u) << c.name;
-            EXPECT_TRUE(toasts[0].starts_with(c.toast)) << c.name << ": " << toasts[0];
-        }
+        expectToast(c.toast, c.name);
         EXPECT_EQ(treeLoads - trees, c.moreTreeLoads) << c.name;
         EXPECT_EQ(poolLoads - pools, c.morePoolLoads) << c.name;
         EXPECT_TRUE(sensitive("measurement_ref_unlink_0xA")) << c.name;
@@ -424,13 +428,7 @@ TEST_F(MeasurementLinks, AddStagesThePickedMeasurementsOneAfterAnother) {
         pumpUntilIdle();
         EXPECT_EQ(treeLoads > trees, c.refreshed) << c.name;
         EXPECT_EQ(poolLoads > pools, c.refreshed) << c.name;
-        const auto toasts = toastTexts();
-        if (c.toast.empty()) {
-            EXPECT_TRUE(toasts.empty()) << c.name;
-        } else {
-            ASSERT_EQ(toasts.size(), 1u) << c.name;
-            EXPECT_TRUE(toasts[0].starts_with(c.toast)) << c.name << ": " << toasts[0];
-        }
+        expectToast(c.toast, c.name);
         // In the order ticked.
         std::vector<std::string> order;
         for (const auto& request : postRequests()) {
