@@ -117,6 +117,27 @@ void BM_KeystrokeListRebuilt(benchmark::State& state) {
 }
 BENCHMARK(BM_KeystrokeListRebuilt)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The same without the layout and drawing that follow.
+void BM_KeystrokeRowsMade(benchmark::State& state) {
+    engine::ProviderContainer container;
+    engine::ListenerScope scope(container);
+    Gtk::Window window;
+    window.set_default_size(520, 640);
+    auto* picker = Gtk::manage(new quillory::MeasurementLinkPicker(scope.ref(), input()));
+    window.add(*picker);
+    window.show_all();
+    drain();
+    const char* const queries[] = {"w", "wa", "wal", "wall", "wall 1", ""};
+    std::size_t step = 0;
+    for (auto _ : state) {
+        picker->setQuery(queries[step++ % 6]);
+        state.PauseTiming();
+        drain();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_KeystrokeRowsMade)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -15,6 +15,7 @@
 #include <gtkmm/adjustment.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listbox.h>
 #include <gtkmm/scrolledwindow.h>
@@ -221,7 +222,7 @@ vondi::Argb differentUnitColour(const Gtk::Widget& widget) {
 namespace {
 
 // Rows made per step: enough to fill a tall dialog, few enough to open at once.
-constexpr std::size_t kLinesPerStep = 40;
+constexpr std::size_t kLinesPerStep = 24;
 
 }  // namespace
 
@@ -392,8 +393,13 @@ void MeasurementLinkPicker::addLine(const Line& line) {
                                  "measurement_pick_subtitle_" + measurement.id);
     subtitle->get_style_context()->add_class("caption");
     if (facts.unitDiffers) {
-        const auto colour = measurement_picker::differentUnitColour(*this);
-        vondi::setOwnStylesheet(*subtitle, "different-unit", "* { color: " + vondi::cssColor(colour) + "; }");
+        // One sheet, parsed once, for every flagged row.
+        if (!flagCss_) {
+            flagCss_ = Gtk::CssProvider::create();
+            flagCss_->load_from_data("* { color: " + vondi::cssColor(measurement_picker::differentUnitColour(*this)) +
+                                     "; }");
+        }
+        subtitle->get_style_context()->add_provider(flagCss_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 10);
     } else {
         vondi::applyThemeRole(GTK_WIDGET(subtitle->gobj()), vondi::ThemeRole::onSurfaceVariant);
     }

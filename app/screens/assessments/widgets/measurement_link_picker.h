@@ -18,6 +18,7 @@
 
 namespace Gtk {
 class Button;
+class CssProvider;
 class Label;
 class ListBox;
 class ScrolledWindow;
@@ -152,6 +153,7 @@ private:
     Gtk::Label* note_ = nullptr;
     Gtk::Button* cancel_ = nullptr;
     Gtk::Button* link_ = nullptr;
+    Glib::RefPtr<Gtk::CssProvider> flagCss_;
 };
 
 // Shows the picker over the dialog layer of opener; the ticked ids in tick
