@@ -6,12 +6,15 @@
 #include "app/screens/assessments/widgets/annotation_link_staging.h"
 #include "vondi_common/models/model_fwd.h"
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace Gtk {
+class Label;
 class Widget;
 }
 
@@ -46,6 +49,8 @@ MeasurementChoice measurementChoiceFor(Gtk::Widget& context);
 
 // The rounded card of the mark dialogs, in the opener's theme.
 void styleMarkDialogCard(Gtk::Widget& opener, Gtk::Widget& card);
+// A start-aligned label of plain text (never markup), cut with an ellipsis.
+Gtk::Label* markDialogLabel(const std::string& text, const std::string& name);
 
 // The user's single choice in the link dialog.
 struct LinkAnnotationResult {
@@ -65,5 +70,39 @@ engine::Future<std::optional<LinkAnnotationResult>> showLinkAnnotationDialogView
 // after a staged change. Nothing reaches the context once it is gone.
 engine::Future<void> showLinkAnnotationDialog(std::string annotationId, std::string assessmentId, Gtk::Widget& context,
                                               std::function<engine::Future<void>()> onLinked, engine::Ref ref);
+
+// A line item's measurement links.
+
+// Depth first: each root, then its children; the first item with the id wins.
+vondi::LineItemPtr findLineItem(const std::vector<vondi::LineItemPtr>& roots, const std::string& id);
+// "Page <n>", else "Photo" for a reference on a photo, else "Drawing".
+std::string measurementRefLocationText(const vondi::MeasurementRef& ref);
+// "Drawn" for a reference from the takeoff, "Agent" for any other or none.
+std::string measurementRefOriginText(const vondi::MeasurementRef& ref);
+// The label, else the value text, else "Measurement".
+std::string measurementRefTitle(const vondi::MeasurementRef& ref);
+// The location, the value text when the title is not it, and a staged unlink.
+std::string measurementRefSubtitle(const vondi::MeasurementRef& ref, bool unlinkAwaiting);
+// Marks whose link is staged and that no current reference has yet, in staged order.
+std::vector<std::string> awaitingLinkIds(const std::vector<vondi::MeasurementRef>& refs,
+                                         const std::vector<std::string>& pendingLink);
+// The title and subtitle of the row of an awaiting mark; measurement may be null.
+std::string awaitingLinkTitle(const AssessmentMeasurementListItem* measurement);
+std::string awaitingLinkSubtitle(const AssessmentMeasurementListItem* measurement);
+// The confirmation of staged links: one, several, or some failed.
+std::string linksStagedMessage(std::size_t staged, std::size_t chosen, const std::optional<std::string>& firstError);
+
+// Shows the reference on its drawing, with the marks of the current
+// references on the same page.
+using MeasurementJump =
+    std::function<void(const vondi::MeasurementRef& ref, const std::vector<std::string>& annotationIdsOnPage)>;
+
+// "Measurements — <title>" over the dialog layer of context: the item's
+// references and awaiting links, following the tree, the overlay pool and the
+// measurements while open; jump, unlink and "Add measurement" stage changes
+// for review one sequence at a time. Completes when it closes.
+engine::Future<void> showLineItemMeasurementLinksDialog(std::string assessmentId, Gtk::Widget& context,
+                                                        const vondi::LineItem& lineItem, MeasurementJump onJump,
+                                                        engine::Ref ref);
 
 }  // namespace quillory
