@@ -808,7 +808,9 @@ TEST_F(FormTest, OnAPhoneItIsFullScreenAndAnswersAtOnce) {
     delete dialog;
     auto* shownDialog = open({});
     ASSERT_NE(shownDialog, nullptr);
-    EXPECT_EQ(shownDialog->get_allocated_width(), 767);
+    // The dialog layer lays it out on a later pass.
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return shownDialog->get_allocated_width() == 767; }))
+        << shownDialog->get_allocated_width();
     testing_support::click(*window, "damage_item_close");
     ASSERT_TRUE(testing_support::pumpUntil([&] { return result->isDone(); }));
     EXPECT_FALSE(result->value().has_value());
