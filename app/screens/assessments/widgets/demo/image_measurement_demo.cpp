@@ -10,6 +10,7 @@
 #include "app/screens/assessments/widgets/image_measurement_view.h"
 #include "app/screens/assessments/widgets/measurement_painter_controller.h"
 #include "app/screens/assessments/widgets/rename_measurement_dialog.h"
+#include "app/screens/assessments/widgets/tests/image_measurement/turned_jpeg.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
 #include "engine/ui/overlay_layer.h"
@@ -62,17 +63,8 @@ std::shared_ptr<const vondi::Bytes> turnedRoomPhoto() {
     GdkPixbuf* upright = gdk_pixbuf_get_from_surface(surface->cobj(), 0, 0, w, h);
     GdkPixbuf* stored = gdk_pixbuf_rotate_simple(upright, GDK_PIXBUF_ROTATE_COUNTERCLOCKWISE);
     g_object_unref(upright);
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    gdk_pixbuf_save_to_buffer(stored, &buffer, &size, "jpeg", nullptr, "quality", "90", nullptr);
+    const std::string jpeg = image_measurement_testing::jpegWithOrientation(stored, 6, "90");
     g_object_unref(stored);
-    std::string jpeg(buffer, size);
-    g_free(buffer);
-    const std::string tiff = std::string("MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 26);
-    const std::string payload = std::string("Exif\0\0", 6) + tiff;
-    const std::size_t length = payload.size() + 2;
-    jpeg = jpeg.substr(0, 2) + std::string("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + payload +
-           jpeg.substr(2);
     return std::make_shared<const vondi::Bytes>(jpeg.begin(), jpeg.end());
 }
 

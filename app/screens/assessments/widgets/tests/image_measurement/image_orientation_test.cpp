@@ -1,6 +1,7 @@
 // Photos stored turned, with an EXIF orientation: the decoder and the size
 // reader both give the upright picture, so marks drawn on it stay put.
 #include "engine/ui/image_loader.h"
+#include "app/screens/assessments/widgets/tests/image_measurement/turned_jpeg.h"
 #include "vondi_common/kit_utils/image_codec.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -11,26 +12,16 @@
 namespace {
 
 // A 32 x 16 JPEG, red in its stored top-left 8 x 8 block and blue elsewhere,
-// with an APP1 segment holding one orientation tag (big-endian TIFF).
+// tagged with the orientation.
 std::string turnedJpeg(int orientation) {
     GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 32, 16);
     gdk_pixbuf_fill(pixbuf, 0x0000FFFF);
     GdkPixbuf* corner = gdk_pixbuf_new_subpixbuf(pixbuf, 0, 0, 8, 8);
     gdk_pixbuf_fill(corner, 0xFF0000FF);
     g_object_unref(corner);
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, "quality", "95", nullptr);
+    std::string jpeg = image_measurement_testing::jpegWithOrientation(pixbuf, orientation);
     g_object_unref(pixbuf);
-    std::string jpeg(buffer, size);
-    g_free(buffer);
-    const std::string tiff = std::string("MM\0\x2a\0\0\0\x08", 8) + std::string("\0\x01", 2) +
-                             std::string("\x01\x12\0\x03\0\0\0\x01", 8) + std::string(1, '\0') +
-                             std::string(1, char(orientation)) + std::string("\0\0", 2) + std::string(4, '\0');
-    const std::string payload = std::string("Exif\0\0", 6) + tiff;
-    const std::size_t length = payload.size() + 2;
-    const std::string app1 = std::string("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + payload;
-    return jpeg.substr(0, 2) + app1 + jpeg.substr(2);
+    return jpeg;
 }
 
 bool redAt(GdkPixbuf* pixbuf, int x, int y) {
