@@ -498,17 +498,26 @@ engine::Future<void> ImageMeasurementView::resolveImage() {
     std::shared_ptr<void> decoded;
     std::string failure;
     try {
-        engine::ui::DecodedImage image = co_await engine::runOnWorker([bytes] {
-            return engine::ui::decodeImage(
+        // Decoded and turned into the one surface every frame paints from, off the main loop.
+        cairo_surface_t* surface = co_await engine::runOnWorker([bytes] {
+            engine::ui::DecodedImage image = engine::ui::decodeImage(
                 std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
                 [](int width, int height) {
                     const double factor = std::min(1.0, double(kDecodeSide) / std::max(1, std::max(width, height)));
                     return std::pair<int, int>(std::max(1, int(width * factor)), std::max(1, int(height * factor)));
                 });
+            GdkPixbuf* pixbuf = image.pixbuf();
+            cairo_surface_t* out = cairo_image_surface_create(
+                gdk_pixbuf_get_has_alpha(pixbuf) ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, gdk_pixbuf_get_width(pixbuf),
+                gdk_pixbuf_get_height(pixbuf));
+            cairo_t* cr = cairo_create(out);
+            gdk_cairo_set_source_pixbuf(cr, pixbuf, 0, 0);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+            cairo_surface_flush(out);
+            return out;
         });
-        GdkPixbuf* pixbuf = image.pixbuf();
-        g_object_ref(pixbuf);
-        decoded = std::shared_ptr<void>(pixbuf, [](void* p) { g_object_unref(p); });
+        decoded = std::shared_ptr<void>(surface, [](void* p) { cairo_surface_destroy(static_cast<cairo_surface_t*>(p)); });
     } catch (...) {
         failure = vondi::errorText(std::current_exception());
     }
@@ -534,8 +543,8 @@ void ImageMeasurementView::failImage(const std::string& error) {
 
 std::optional<vondi::MarkSize> ImageMeasurementView::decodedSize() const {
     if (!pixbuf_) return std::nullopt;
-    auto* pixbuf = static_cast<GdkPixbuf*>(pixbuf_.get());
-    return vondi::MarkSize{double(gdk_pixbuf_get_width(pixbuf)), double(gdk_pixbuf_get_height(pixbuf))};
+    auto* surface = static_cast<cairo_surface_t*>(pixbuf_.get());
+    return vondi::MarkSize{double(cairo_image_surface_get_width(surface)), double(cairo_image_surface_get_height(surface))};
 }
 
 std::optional<vondi::MarkRect> ImageMeasurementView::fittedRect() const {
@@ -560,16 +569,18 @@ bool ImageMeasurementView::drawImage(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->stroke();
         return true;
     }
-    auto* pixbuf = static_cast<GdkPixbuf*>(pixbuf_.get());
+    auto* surface = static_cast<cairo_surface_t*>(pixbuf_.get());
     const vondi::MarkRect fitted = *fittedRect();
     const double fw = fitted.right - fitted.left, fh = fitted.bottom - fitted.top;
     if (fw <= 0 || fh <= 0) return false;
     cr->save();
     cr->transform(matrix_);
     cr->translate(fitted.left, fitted.top);
-    cr->scale(fw / gdk_pixbuf_get_width(pixbuf), fh / gdk_pixbuf_get_height(pixbuf));
-    gdk_cairo_set_source_pixbuf(cr->cobj(), pixbuf, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr->cobj()), CAIRO_FILTER_GOOD);
+    const double sx = fw / cairo_image_surface_get_width(surface), sy = fh / cairo_image_surface_get_height(surface);
+    cr->scale(sx, sy);
+    cairo_set_source_surface(cr->cobj(), surface, 0, 0);
+    // A good filter where it is cheap; far below the decoded size bilinear keeps frames short.
+    cairo_pattern_set_filter(cairo_get_source(cr->cobj()), sx * currentScale() < 0.5 ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_GOOD);
     cr->paint();
     cr->restore();
     return true;

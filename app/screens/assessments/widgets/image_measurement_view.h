@@ -243,7 +243,7 @@ private:
     int refreshes_ = 0;
 
     std::shared_ptr<const vondi::Bytes> shownBytes_;
-    std::shared_ptr<void> pixbuf_;  // GdkPixbuf, shared with its unref
+    std::shared_ptr<void> pixbuf_;  // the decoded picture as a cairo image surface
     std::optional<std::string> decodeError_;
     std::uint64_t imageGeneration_ = 0;
 
