@@ -24,6 +24,7 @@
 #include "vondi_common/models/pdf_page.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/theme/tokens/argb.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/measurement/measurement_overlay.h"
@@ -827,9 +828,7 @@ void ImageMeasurementView::onLabelTapped(const vondi::LabelHitTarget& target, vo
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
         box->set_size_request(-1, 48);
         Gtk::Widget* glyph = measurementToolIcon(icon, 20);
-        if (color) {
-            if (auto* label = dynamic_cast<Gtk::Label*>(glyph)) setLabelStyle(*label, 20, PANGO_WEIGHT_NORMAL, *color);
-        }
+        if (color) vondi::setOwnStylesheet(*glyph, "tint", "* { color: " + vondi::cssColor(*color) + "; }");
         box->pack_start(*glyph, false, false);
         Gtk::Label* label = measurementPlainLabel(text);
         label->set_ellipsize(Pango::ELLIPSIZE_END);
