@@ -76,6 +76,74 @@ void checkBitmapHeader(std::string_view bytes) {
 
 }  // namespace
 
+int imageOrientation(std::string_view bytes) {
+    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    if (bytes.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) return 1;
+    std::size_t at = 2;
+    // The markers before the picture's data; Exif sits in an APP1 segment.
+    while (at + 4 <= bytes.size() && byte(at) == 0xFF) {
+        const unsigned marker = byte(at + 1);
+        if (marker == 0xDA || marker == 0xD9) break;
+        const std::size_t length = (std::size_t(byte(at + 2)) << 8) | byte(at + 3);
+        if (length < 2 || at + 2 + length > bytes.size()) break;
+        const std::size_t start = at + 4, end = at + 2 + length;
+        if (marker == 0xE1 && end - start >= 14 && bytes.substr(start, 6) == std::string_view("Exif\0\0", 6)) {
+            const std::size_t tiff = start + 6;
+            const bool little = byte(tiff) == 'I' && byte(tiff + 1) == 'I';
+            if (!little && !(byte(tiff) == 'M' && byte(tiff + 1) == 'M')) return 1;
+            auto u16 = [&](std::size_t p) -> std::optional<unsigned> {
+                if (p + 2 > end) return std::nullopt;
+                return little ? byte(p) | (unsigned(byte(p + 1)) << 8) : (unsigned(byte(p)) << 8) | byte(p + 1);
+            };
+            auto u32 = [&](std::size_t p) -> std::optional<std::uint32_t> {
+                auto hi = u16(little ? p + 2 : p), lo = u16(little ? p : p + 2);
+                if (!hi || !lo) return std::nullopt;
+                return (std::uint32_t(*hi) << 16) | *lo;
+            };
+            const auto ifd = u32(tiff + 4);
+            if (!ifd || *ifd > end - tiff) return 1;
+            const auto count = u16(tiff + *ifd);
+            if (!count) return 1;
+            for (unsigned i = 0; i < *count; ++i) {
+                const std::size_t entry = tiff + *ifd + 2 + std::size_t(i) * 12;
+                const auto tag = u16(entry);
+                if (!tag) return 1;
+                if (*tag != 0x0112) continue;
+                const auto value = u16(entry + 8);
+                return value && *value >= 1 && *value <= 8 ? int(*value) : 1;
+            }
+            return 1;
+        }
+        at = end;
+    }
+    return 1;
+}
+
+namespace {
+
+// The stored picture turned upright by its orientation.
+GdkPixbuf* uprightPixbuf(GdkPixbuf* stored, int orientation) {
+    auto turn = [](GdkPixbuf* from, GdkPixbufRotation rotation) { return gdk_pixbuf_rotate_simple(from, rotation); };
+    auto mirror = [](GdkPixbuf* from, bool horizontal) { return gdk_pixbuf_flip(from, horizontal); };
+    auto then = [](GdkPixbuf* first, GdkPixbuf* (*step)(const GdkPixbuf*, gboolean), bool horizontal) {
+        GdkPixbuf* out = first ? step(first, horizontal) : nullptr;
+        if (first) g_object_unref(first);
+        return out;
+    };
+    switch (orientation) {
+    case 2: return mirror(stored, true);
+    case 3: return turn(stored, GDK_PIXBUF_ROTATE_UPSIDEDOWN);
+    case 4: return mirror(stored, false);
+    case 5: return then(turn(stored, GDK_PIXBUF_ROTATE_CLOCKWISE), gdk_pixbuf_flip, true);
+    case 6: return turn(stored, GDK_PIXBUF_ROTATE_CLOCKWISE);
+    case 7: return then(turn(stored, GDK_PIXBUF_ROTATE_COUNTERCLOCKWISE), gdk_pixbuf_flip, true);
+    case 8: return turn(stored, GDK_PIXBUF_ROTATE_COUNTERCLOCKWISE);
+    default: return GDK_PIXBUF(g_object_ref(stored));
+    }
+}
+
+}  // namespace
+
 DecodedImage decodeImage(std::string_view bytes, const DecodeSizeChooser& chooseSize) {
     const auto type = sniffImageType(bytes);
     if (!type) throw ImageDecodeError("the image could not be decoded: not a supported image format");
@@ -98,8 +166,11 @@ DecodedImage decodeImage(std::string_view bytes, const DecodeSizeChooser& choose
         int height = 0;
         bool tooLarge = false;
         const DecodeSizeChooser* choose = nullptr;
+        bool swap = false;
     } size;
     size.choose = chooseSize ? &chooseSize : nullptr;
+    const int orientation = *type == "jpeg" ? imageOrientation(bytes) : 1;
+    size.swap = orientationSwapsSides(orientation);
     g_signal_connect(guard.loader, "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* loader, int w, int h, gpointer data) {
                          auto* s = static_cast<Size*>(data);
                          s->width = w;
@@ -109,7 +180,9 @@ DecodedImage decodeImage(std::string_view bytes, const DecodeSizeChooser& choose
                              // A size of 0 x 0 makes the decoder stop before it allocates anything.
                              gdk_pixbuf_loader_set_size(loader, 0, 0);
                          } else if (s->choose) {
-                             const auto target = (*s->choose)(w, h);
+                             // The chooser sees the upright sides and gives them back upright.
+                             auto target = s->swap ? (*s->choose)(h, w) : (*s->choose)(w, h);
+                             if (s->swap) std::swap(target.first, target.second);
                              if (target.first > 0 && target.second > 0 && (target.first != w || target.second != h)) {
                                  gdk_pixbuf_loader_set_size(loader, target.first, target.second);
                              }
@@ -128,7 +201,7 @@ DecodedImage decodeImage(std::string_view bytes, const DecodeSizeChooser& choose
     if (closeError) g_error_free(closeError);
     if (size.tooLarge) {
         if (error) g_error_free(error);
-        throw ImageTooLargeError(size.width, size.height);
+        throw size.swap ? ImageTooLargeError(size.height, size.width) : ImageTooLargeError(size.width, size.height);
     }
     if (error) {
         std::string message = error->message;
@@ -137,7 +210,9 @@ DecodedImage decodeImage(std::string_view bytes, const DecodeSizeChooser& choose
     }
     GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(guard.loader);
     if (!pixbuf) throw ImageDecodeError("the image could not be decoded");
-    return DecodedImage(GDK_PIXBUF(g_object_ref(pixbuf)));
+    GdkPixbuf* upright = uprightPixbuf(pixbuf, orientation);
+    if (!upright) throw ImageDecodeError("the image could not be decoded: out of memory");
+    return DecodedImage(upright);
 }
 
 std::string originOf(const std::string& url) {

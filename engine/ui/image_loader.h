@@ -70,10 +70,19 @@ using DecodeSizeChooser = std::function<std::pair<int, int>(int width, int heigh
 // "png", "gif", "webp", "bmp" or "tiff"; none for any other format (SVG among them).
 std::optional<std::string_view> sniffImageType(std::string_view bytes);
 
+// The EXIF orientation of a JPEG (1 to 8: how the stored rows and columns
+// lie in the upright picture); 1 when there is none or it cannot be read.
+int imageOrientation(std::string_view bytes);
+// True for the orientations that turn the picture a quarter (5 to 8): the
+// upright width is the stored height.
+inline bool orientationSwapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
+
 // Decodes bytes of the formats sniffImageType knows, each by its own decoder
 // (no other installed decoder is tried), reading the size from the header first and refusing an image
 // above kMaxImagePixels before any pixel is decoded. With chooseSize the image
-// comes out at the size it picks (JPEG scales while decoding). Safe on a worker thread.
+// comes out at the size it picks (JPEG scales while decoding). The picture
+// comes out upright (its EXIF orientation applied), and the sizes the chooser
+// is given and gives are the upright ones. Safe on a worker thread.
 DecodedImage decodeImage(std::string_view bytes, const DecodeSizeChooser& chooseSize = {});
 
 struct ImageLoaderOptions {

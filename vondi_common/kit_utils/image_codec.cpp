@@ -51,6 +51,8 @@ std::optional<std::pair<int, int>> declaredImageSize(std::string_view bytes) {
     gdk_pixbuf_loader_close(loader, nullptr);
     g_object_unref(loader);
     if (!probe.seen) return std::nullopt;
+    // The upright sides, as the decoder gives the picture.
+    if (engine::ui::orientationSwapsSides(engine::ui::imageOrientation(bytes))) return std::pair{probe.height, probe.width};
     return std::pair{probe.width, probe.height};
 }
 

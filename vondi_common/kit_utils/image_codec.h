@@ -37,7 +37,8 @@ using TargetSize = std::function<std::pair<int, int>(int width, int height)>;
 std::string imageModeForBits(int bitsPerSample);
 
 // The width and height the header declares, read before any pixel is
-// decoded; none when no decoder takes the bytes.
+// decoded, upright (a quarter-turn EXIF orientation swaps them); none when no
+// decoder takes the bytes.
 std::optional<std::pair<int, int>> declaredImageSize(std::string_view bytes);
 
 // The decoded image's size and mode; none when nothing decodes, or when the

@@ -39,12 +39,16 @@ MeasurementOverlay::MeasurementOverlay(engine::Ref ref, MeasurementOverlaySettin
     : View(std::move(ref)),
       settings_(std::move(settings)),
       labels_([this](const Cairo::RefPtr<Cairo::Context>& cr) {
+          cr->translate(transform_.offsetX, transform_.offsetY);
+          cr->scale(transform_.scale, transform_.scale);
           CairoMeasurementCanvas canvas(cr->cobj());
           std::vector<PaintedLabel> painted;
           paintLabels(canvas, &painted);
           shown_ = std::move(painted);
       }),
       preview_([this](const Cairo::RefPtr<Cairo::Context>& cr) {
+          cr->translate(transform_.offsetX, transform_.offsetY);
+          cr->scale(transform_.scale, transform_.scale);
           CairoMeasurementCanvas canvas(cr->cobj());
           paintPolygonPreview(canvas);
       }) {
@@ -73,12 +77,12 @@ MeasurementOverlay::MeasurementOverlay(engine::Ref ref, MeasurementOverlaySettin
     press_->set_propagation_phase(Gtk::PHASE_CAPTURE);
     press_->set_button(GDK_BUTTON_PRIMARY);
     press_->signal_drag_begin().connect([this](double x, double y) {
-        if (state_.onPointerDown(settings_, {x, y})) changed();
+        if (state_.onPointerDown(settings_, toCanvas(x, y))) changed();
     });
     press_->signal_drag_end().connect([this](double dx, double dy) {
         double x = 0, y = 0;
         press_->get_start_point(x, y);
-        if (state_.onPointerUp(settings_, {x + dx, y + dy})) changed();
+        if (state_.onPointerUp(settings_, toCanvas(x + dx, y + dy))) changed();
     });
     motion_ = gtk_event_controller_motion_new(GTK_WIDGET(gobj()));
     gtk_event_controller_set_propagation_phase(motion_, GTK_PHASE_CAPTURE);
@@ -124,7 +128,8 @@ std::optional<LabelHitTarget> MeasurementOverlay::hitTestMeasurement(CanvasPoint
 }
 
 void MeasurementOverlay::changed() {
-    const bool shown = labels_.get_visible() && labels_.get_mapped() && shown_;
+    // Under zoom the changed areas are not in widget pixels: the whole layer repaints.
+    const bool shown = labels_.get_visible() && labels_.get_mapped() && shown_ && transform_ == painter::CanvasTransform{};
     if (!shown) return refreshLayers();
     preview_.set_visible(settings_.currentTool == "polygon" && settings_.isDrawingPolygon);
     preview_.queue_draw();
@@ -191,7 +196,19 @@ std::optional<CanvasPoint> MeasurementOverlay::pointerOfCurrentEvent() const {
     if (!located || !window) return std::nullopt;
     GtkAllocation allocation;
     gtk_widget_get_allocation(const_cast<GtkWidget*>(GTK_WIDGET(gobj())), &allocation);
-    return CanvasPoint{x - allocation.x, y - allocation.y};
+    return toCanvas(x - allocation.x, y - allocation.y);
+}
+
+CanvasPoint MeasurementOverlay::toCanvas(double x, double y) const {
+    return {(x - transform_.offsetX) / transform_.scale, (y - transform_.offsetY) / transform_.scale};
+}
+
+void MeasurementOverlay::setTransform(painter::CanvasTransform transform) {
+    if (!(transform.scale > 0) || !std::isfinite(transform.scale) || !std::isfinite(transform.offsetX) ||
+        !std::isfinite(transform.offsetY) || transform == transform_)
+        return;
+    transform_ = transform;
+    refreshLayers();
 }
 
 void MeasurementOverlay::onMotion(GtkEventController*, double, double, gpointer self) {

@@ -12,6 +12,7 @@
 #include "engine/ui/view.h"
 #include "vondi_common/widgets/measurement/measurement_overlay_state.h"
 #include "vondi_common/widgets/measurement/photo_measurement_painters.h"
+#include "vondi_common/widgets/painter/painter_view.h"
 
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/eventbox.h>
@@ -43,6 +44,10 @@ public:
     // The marks that got a label in the last paint.
     const engine::ValueNotifier<std::vector<LabelHitTarget>>& labelHitTargets() const { return labelHitTargets_; }
     const MeasurementOverlayGesture& gesture() const { return state_.gesture(); }
+    // The host's zoom and pan: labels are painted through it and pointer
+    // positions mapped back through its inverse, as the painter's are.
+    void setTransform(painter::CanvasTransform transform);
+    const painter::CanvasTransform& transform() const { return transform_; }
 
     // The two layers' paints on any canvas, at the overlay's size.
     void paintLabels(MeasurementCanvas& canvas, std::vector<PaintedLabel>* painted = nullptr);
@@ -66,8 +71,11 @@ private:
     std::optional<CanvasPoint> pointerOfCurrentEvent() const;
     static void onMotion(GtkEventController* controller, double x, double y, gpointer self);
 
+    CanvasPoint toCanvas(double x, double y) const;
+
     MeasurementOverlaySettings settings_;
     MeasurementOverlayState state_;
+    painter::CanvasTransform transform_;
     // What the labels layer shows now, once it has been painted.
     std::optional<std::vector<PaintedLabel>> shown_;
     engine::ValueNotifier<std::vector<LabelHitTarget>> labelHitTargets_{{}};

@@ -1,30 +1,104 @@
 #include "app/screens/assessments/widgets/image_measurement_view.h"
 
+#include "app/core/build_context_extensions.h"
+#include "app/core/widgets/label_style.h"
+#include "app/screens/assessments/widgets/annotation_link_dialogs.h"
+#include "app/screens/assessments/widgets/annotation_list_item.h"
+#include "app/screens/assessments/widgets/entry_dialog.h"
+#include "app/screens/assessments/widgets/measurement_annotation_converter.h"
+#include "app/screens/assessments/widgets/measurement_drawing_toolbar.h"
+#include "app/screens/assessments/widgets/measurement_painter_controller.h"
+#include "app/screens/assessments/widgets/measurement_scaling_helper.h"
+#include "app/screens/assessments/widgets/rename_measurement_dialog.h"
+#include "app/screens/assessments/widgets/semantic_area_naming.h"
+#include "app/services/api/image_measurement_results_api.h"
+#include "app/services/api/pdf_pages_api.h"
+#include "app/services/providers/measurement_signals.h"
 #include "engine/async/worker.h"
 #include "engine/ui/image_loader.h"
+#include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/kit_utils/image_codec.h"
+#include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/models/annotation.h"
+#include "vondi_common/models/assessment_image.h"
+#include "vondi_common/models/pdf_page.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/theme/tokens/argb.h"
+#include "vondi_common/utils/error_text.h"
+#include "vondi_common/utils/text.h"
+#include "vondi_common/widgets/measurement/measurement_overlay.h"
 #include "vondi_common/widgets/measurement/measurement_units.h"
+#include "vondi_common/widgets/painter/painter_controller.h"
+#include "vondi_common/widgets/painter/painter_view.h"
 
 #include <gdk/gdk.h>
 #include <gdkmm/general.h>
-#include <gtkmm/button.h>
-#include <gtkmm/drawingarea.h>
-#include <gtkmm/label.h>
+#include <gtkmm.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <string_view>
 
 namespace quillory {
 
 namespace {
 
-// The stand-in never needs more than a screenful of pixels.
-constexpr int kShownSide = 2048;
+using vondi::painter::Drawable;
+using vondi::painter::FreeStyleDrawable;
+using vondi::painter::LineDrawable;
+using vondi::painter::Offset;
+using vondi::painter::RectangleDrawable;
 
-std::string scaleLine(const ImageMeasurementViewInputs& inputs) {
-    if (!inputs.scaleDenominator) return "No scale";
-    std::string text = "1:" + vondi::formatScaleDenominator(*inputs.scaleDenominator);
-    if (inputs.paperFormat) text += " on " + *inputs.paperFormat;
-    return text;
+constexpr int kNarrowWidth = 768;
+constexpr double kMaxZoom = 5;
+constexpr double kMinZoom = 0.5;
+// The picture is never decoded larger than this a side: the canvas at the highest zoom.
+constexpr int kDecodeSide = 4096;
+constexpr auto kSaveDelay = std::chrono::seconds(1);
+constexpr auto kSizePoll = std::chrono::milliseconds(100);
+constexpr int kSizePolls = 100;
+
+double gap(Offset a, Offset b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+double shoelace(const std::vector<Offset>& points) {
+    if (points.size() <= 2) return 0;
+    double sum = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Offset& a = points[i];
+        const Offset& b = points[(i + 1) % points.size()];
+        sum += a.x * b.y - b.x * a.y;
+    }
+    return std::abs(sum) / 2;
+}
+
+// The outline of a loaded polygon: a stroke whose ends meet.
+bool isLoadedOutline(const FreeStyleDrawable& stroke) {
+    return stroke.path.size() >= 2 && gap(stroke.path.front(), stroke.path.back()) < 0.001;
+}
+
+std::vector<vondi::MarkPoint> markPoints(const std::vector<Offset>& points) {
+    std::vector<vondi::MarkPoint> out;
+    out.reserve(points.size());
+    for (const Offset& p : points) out.push_back({p.x, p.y});
+    return out;
+}
+
+std::vector<std::pair<double, double>> polygonKey(const std::vector<Offset>& points) {
+    std::vector<std::pair<double, double>> key;
+    for (const Offset& p : points) key.emplace_back(p.x, p.y);
+    return key;
+}
+
+
+Gtk::Widget* descendantNamed(Gtk::Widget& root, const char* name) {
+    if (root.get_name() == name) return &root;
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (Gtk::Widget* child : container->get_children())
+            if (Gtk::Widget* found = descendantNamed(*child, name)) return found;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -32,37 +106,339 @@ std::string scaleLine(const ImageMeasurementViewInputs& inputs) {
 ImageMeasurementView::ImageMeasurementView(engine::Ref ref, ImageMeasurementViewInputs inputs)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 0), inputs_(std::move(inputs)) {
     set_name("image_measurement_view");
-    auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    bar->set_border_width(6);
-    title_ = Gtk::make_managed<Gtk::Label>();
-    title_->set_name("image_measurement_view_title");
-    title_->set_use_markup(false);
-    title_->set_ellipsize(Pango::ELLIPSIZE_END);
-    scale_ = Gtk::make_managed<Gtk::Label>();
-    scale_->set_name("image_measurement_view_scale");
-    auto* edit = Gtk::make_managed<Gtk::Button>("Set Scale");
-    edit->set_name("image_measurement_view_set_scale");
-    edit->signal_clicked().connect([this] {
-        if (inputs_.onEditScale) inputs_.onEditScale();
+    tools_ = std::make_unique<MeasurementPainterController>([this] {
+        if (painter_) painter_->setInputEnabled(painterTakesInput());
+        refreshToolbar();
+        refreshOverlay();
     });
-    bar->pack_start(*title_, false, false);
-    bar->pack_start(*scale_, false, false);
-    bar->pack_end(*edit, false, false);
-    pack_start(*bar, false, false);
-    error_ = Gtk::make_managed<Gtk::Label>();
-    error_->set_name("image_measurement_view_error");
-    error_->set_no_show_all(true);
-    pack_start(*error_, false, false);
-    canvas_ = Gtk::make_managed<Gtk::DrawingArea>();
-    canvas_->set_name("image_measurement_view_canvas");
-    canvas_->signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) { return drawImage(cr); });
-    pack_start(*canvas_, true, true);
+    tools_->initializePainter();
+    created_ = tools_->painterController->onDrawableCreated([this](const Drawable&) {
+        tools_->maintainShapeFactoryAfterDrawing();
+        rebuildMeasurementEntries();
+        scheduleSave();
+    });
+    deleted_ = tools_->painterController->onDrawableDeleted([this](const Drawable&) {
+        rebuildMeasurementEntries();
+        scheduleSave();
+    });
+    menu_ = std::make_unique<MeasurementMenu>();
+    build();
     if (inputs_.key) inputs_.key->view_ = this;
     showInputs();
+    requestLoad(false);
 }
 
 ImageMeasurementView::~ImageMeasurementView() {
     if (inputs_.key && inputs_.key->view_ == this) inputs_.key->view_ = nullptr;
+    saveTimer_.cancel();
+    created_.cancel();
+    deleted_.cancel();
+    tools_->disposePainter();
+}
+
+void ImageMeasurementView::showPendingToast() {
+    if (auto text = std::exchange(pendingToast_, std::nullopt)) BuildContextExtensions::showErrorToast(*this, *text);
+}
+
+void ImageMeasurementView::onMount() {
+    showPendingToast();
+    listen(measurementVersionProvider, [this](const std::int64_t&) { requestLoad(true); });
+}
+
+bool ImageMeasurementView::painterTakesInput() const {
+    const std::string& tool = tools_->currentTool;
+    return tool != measurement_tool::polygon && tool != measurement_tool::move && tool != measurement_tool::select;
+}
+
+void ImageMeasurementView::build() {
+    error_ = Gtk::make_managed<Gtk::Label>();
+    error_->set_name("image_measurement_view_error");
+    error_->set_no_show_all(true);
+    toolbar_ = Gtk::make_managed<MeasurementDrawingToolbar>(ref(), toolbarInputs(false));
+    toolbar_->set_name("image_measurement_view_toolbar");
+    mobileToolbar_ = Gtk::make_managed<MeasurementDrawingToolbar>(ref(), toolbarInputs(true));
+    mobileToolbar_->set_name("image_measurement_view_mobile_toolbar");
+    mobileToolbar_->set_no_show_all(true);
+    toolbarShown_ = toolbarSignature();
+    nameScaleBadge();
+
+    picture_ = Gtk::make_managed<Gtk::DrawingArea>();
+    picture_->set_name("image_measurement_view_canvas");
+    picture_->signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) { return drawImage(cr); });
+    painter_ = Gtk::make_managed<vondi::painter::PainterView>(ref(), tools_->painterController);
+    painter_->set_name("image_measurement_view_painter");
+    painter_->add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK | Gdk::BUTTON_PRESS_MASK |
+                         Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
+    painter_->setInputEnabled(painterTakesInput());
+    stack_ = Gtk::make_managed<Gtk::Overlay>();
+    stack_->set_name("image_measurement_view_stack");
+    stack_->add(*picture_);
+    stack_->add_overlay(*painter_);
+    auto* anchor = Gtk::make_managed<Gtk::Label>();
+    anchor->set_name("image_measurement_view_menu_anchor");
+    anchor->set_size_request(1, 1);
+    anchor->set_halign(Gtk::ALIGN_START);
+    anchor->set_valign(Gtk::ALIGN_START);
+    stack_->add_overlay(*anchor);
+    stack_->set_overlay_pass_through(*anchor, true);
+    menuAnchor_ = anchor;
+    stack_->signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
+        handleSizeChanged({double(allocation.get_width()), double(allocation.get_height())});
+    });
+    stack_->signal_scroll_event().connect([this](GdkEventScroll* event) {
+        if (!(event->state & GDK_CONTROL_MASK)) return false;
+        double dy = 0;
+        if (event->direction == GDK_SCROLL_UP) dy = -1;
+        else if (event->direction == GDK_SCROLL_DOWN) dy = 1;
+        else if (event->direction == GDK_SCROLL_SMOOTH) dy = event->delta_y;
+        if (dy == 0) return false;
+        zoomBy(std::pow(1.1, -dy), event->x, event->y);
+        return true;
+    });
+
+    tap_ = Gtk::GestureMultiPress::create(*stack_);
+    tap_->set_button(GDK_BUTTON_PRIMARY);
+    tap_->signal_pressed().connect([this](int, double x, double y) { onCanvasPressed(x, y); });
+    pan_ = Gtk::GestureDrag::create(*stack_);
+    pan_->set_button(GDK_BUTTON_PRIMARY);
+    pan_->signal_drag_begin().connect([this](double, double) {
+        panStartX_ = matrix_.x0;
+        panStartY_ = matrix_.y0;
+    });
+    pan_->signal_drag_update().connect([this](double dx, double dy) {
+        if (tools_->currentTool != measurement_tool::move) return;
+        matrix_.x0 = panStartX_ + dx;
+        matrix_.y0 = panStartY_ + dy;
+        applyTransform();
+    });
+    pinch_ = Gtk::GestureZoom::create(*stack_);
+    pinch_->signal_begin().connect([this](GdkEventSequence*) { pinchStartScale_ = currentScale(); });
+    pinch_->signal_scale_changed().connect([this](double scale) {
+        double x = 0, y = 0;
+        if (!pinch_->get_bounding_box_center(x, y)) x = y = 0;
+        const double target = std::clamp(pinchStartScale_ * scale, kMinZoom, kMaxZoom);
+        zoomBy(target / std::max(1e-9, currentScale()), x, y);
+    });
+
+    overlay_ = Gtk::make_managed<vondi::MeasurementOverlay>(ref(), vondi::MeasurementOverlaySettings{}, *stack_);
+    overlay_->set_name("measurement_overlay");
+
+    chips_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    chips_->set_border_width(8);
+    chipsBar_ = Gtk::make_managed<Gtk::ScrolledWindow>();
+    chipsBar_->set_name("image_measurement_entries_bar");
+    chipsBar_->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+    chipsBar_->add(*chips_);
+    chipsBar_->set_no_show_all(true);
+
+    body_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    pack_start(*body_, true, true);
+    signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
+        const bool narrow = allocation.get_width() < kNarrowWidth;
+        if (narrow == narrow_) return;
+        narrow_ = narrow;
+        // Not from inside the allocation: the children move next turn.
+        Glib::signal_idle().connect_once([this, alive = std::weak_ptr<int>(alive_)] {
+            if (!alive.expired()) applyLayout();
+        });
+    });
+    applyLayout();
+    refreshToolbar();
+    refreshOverlay();
+}
+
+void ImageMeasurementView::applyLayout() {
+    if (body_->get_children().empty()) {
+        separator_ = Gtk::make_managed<Gtk::Separator>();
+        body_->pack_start(*toolbar_, false, false);
+        body_->pack_start(*separator_, false, false);
+        body_->pack_start(*error_, false, false);
+        body_->pack_start(*overlay_, true, true);
+        body_->pack_start(*chipsBar_, false, false);
+        body_->pack_start(*mobileToolbar_, false, false);
+        body_->show_all();
+        error_->hide();
+    }
+    // Wide: the toolbar above the photo; narrow: the chips and the mobile toolbar below it.
+    toolbar_->set_visible(!narrow_);
+    separator_->set_visible(!narrow_);
+    mobileToolbar_->set_visible(narrow_);
+    if (decodeError_) error_->show();
+    refreshToolbar();
+    refreshChips();
+}
+
+void ImageMeasurementView::refreshToolbar() {
+    if (!toolbar_) return;
+    // The toolbar builds itself again on every update: only a change of what it shows asks for one.
+    std::string shown = toolbarSignature();
+    if (shown == toolbarShown_) return;
+    toolbarShown_ = std::move(shown);
+    toolbar_->update(toolbarInputs(false));
+    mobileToolbar_->update(toolbarInputs(true));
+    nameScaleBadge();
+}
+
+void ImageMeasurementView::nameScaleBadge() {
+    // The scale badge is the view's way to the opener's scale editor.
+    if (Gtk::Widget* badge = descendantNamed(*toolbar_, "measurement_toolbar_scale"))
+        badge->set_name("image_measurement_view_set_scale");
+}
+
+std::string ImageMeasurementView::toolbarSignature() const {
+    return tools_->currentTool + "|" + std::to_string(tools_->selectedColor) + "|" +
+                        std::to_string(int(labelDetail_)) + "|" + "|" +
+                        (inputs_.scaleDenominator ? std::to_string(*inputs_.scaleDenominator) : "-") + "|" +
+                        inputs_.paperFormat.value_or("-") + "|" + (inputs_.onEditScale ? "e" : "-") +
+           (inputs_.assessmentId.empty() ? "-" : "l") + (inputs_.image ? "a" : "-");
+}
+
+MeasurementDrawingToolbarInputs ImageMeasurementView::toolbarInputs(bool mobile) {
+    MeasurementDrawingToolbarInputs in;
+    in.currentTool = tools_->currentTool;
+    in.onDraw = [this] { tools_->onToolDraw(); };
+    in.onErase = [this] { tools_->onToolErase(); };
+    in.onLine = [this] { tools_->onToolLine(); };
+    in.onRectangle = [this] { tools_->onToolRectangle(); };
+    // Drawing polygons comes with its own change.
+    in.onPolygon = [this] { tools_->onToolPolygon(); };
+    in.onMove = [this] { tools_->onToolMove(); };
+    in.onSelect = [this] { tools_->onToolSelect(); };
+    in.onUndo = [this] { undoAndSave(); };
+    in.onRedo = [this] { redoAndSave(); };
+    in.onClear = [this] { clearAnnotations(); };
+    in.onZoomIn = [this] { zoomIn(); };
+    in.onZoomOut = [this] { zoomOut(); };
+    in.onResetZoom = [this] { resetZoom(); };
+    in.scaleDenominator = inputs_.scaleDenominator;
+    in.paperFormat = inputs_.paperFormat;
+    if (inputs_.onEditScale) in.onEditScale = [this] {
+            if (inputs_.onEditScale) inputs_.onEditScale();
+        };
+    if (!inputs_.assessmentId.empty()) in.onShowLinks = [this] { spawn(showAnnotationLinks()); };
+    if (inputs_.image) in.onMeasureWithAI = [this] { spawn(triggerAIMeasurement()); };
+    in.isMobile = mobile;
+    in.selectedColor = tools_->selectedColor;
+    in.onColorChanged = [this](std::uint32_t color) { tools_->onColorChanged(color); };
+    in.labelDetail = labelDetail_;
+    in.onLabelDetailChanged = [this](vondi::MeasurementLabelDetail detail) {
+        labelDetail_ = detail;
+        refreshToolbar();
+        refreshOverlay();
+    };
+    return in;
+}
+
+void ImageMeasurementView::refreshOverlay() {
+    if (!overlay_) return;
+    vondi::MeasurementOverlaySettings s;
+    s.currentTool = tools_->currentTool;
+    s.scaleDenominator = inputs_.scaleDenominator;
+    s.paperFormat = inputs_.paperFormat;
+    s.unitSystem = inputs_.unitSystem;
+    s.imageSize = imageSize_;
+    s.containerSize = canvasSize_;
+    for (const Offset& p : tools_->polygonPoints) s.polygonPoints.push_back({p.x, p.y});
+    s.isDrawingPolygon = tools_->isDrawingPolygon;
+    for (const auto& polygon : tools_->completedPolygons) {
+        std::vector<vondi::CanvasPoint> points;
+        for (const Offset& p : polygon) points.push_back({p.x, p.y});
+        s.completedPolygons.push_back(std::move(points));
+    }
+    s.painterController = tools_->painterController;
+    for (const MeasurementEntry& entry : entries_) {
+        if (entry.drawableIndex >= 0) {
+            s.measurementIndices.insert(entry.drawableIndex);
+            s.drawableNames[entry.drawableIndex] = entry.displayName();
+        }
+        if (entry.polygonIndex) s.polygonNames[*entry.polygonIndex] = entry.displayName();
+    }
+    if (selected_ && *selected_ < int(entries_.size())) {
+        const MeasurementEntry& entry = entries_[*selected_];
+        if (entry.drawableIndex >= 0) s.selectedDrawableIndex = entry.drawableIndex;
+        s.selectedPolygonIndex = entry.polygonIndex;
+    }
+    s.labelDetail = labelDetail_;
+    overlay_->update(std::move(s));
+}
+
+void ImageMeasurementView::refreshChips() {
+    if (!chips_) return;
+    std::string shown = narrow_ ? "n" : "w";
+    for (const MeasurementEntry& entry : entries_) shown += "\n" + entry.displayName() + "\t" + entry.valueText;
+    if (shown == chipsShown_) return styleChips();
+    chipsShown_ = std::move(shown);
+    for (Gtk::Widget* child : chips_->get_children()) {
+        chips_->remove(*child);
+        delete child;
+    }
+    chipGestures_.clear();
+    if (!narrow_ || entries_.empty()) {
+        chipsBar_->hide();
+        return;
+    }
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    for (int i = 0; i < int(entries_.size()); ++i) {
+        const MeasurementEntry& entry = entries_[i];
+        const bool chosen = selected_ == i;
+        auto* chip = new Gtk::Button();
+        (void)chosen;
+        chip->set_name("image_measurement_chip_" + std::to_string(i));
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+        auto* name = Gtk::make_managed<Gtk::Label>(entry.displayName());
+        name->set_name("image_measurement_chip_name");
+        name->set_use_markup(false);
+        setLabelStyle(*name, 12, PANGO_WEIGHT_MEDIUM, chosen ? scheme.onPrimary : scheme.onSurface);
+        row->pack_start(*name, false, false);
+        if (!entry.valueText.empty()) {
+            auto* value = Gtk::make_managed<Gtk::Label>(entry.valueText);
+            value->set_name("image_measurement_chip_value");
+            value->set_use_markup(false);
+            setLabelStyle(*value, 11, PANGO_WEIGHT_NORMAL, chosen ? scheme.onPrimary : scheme.onSurfaceVariant);
+            row->pack_start(*value, false, false);
+        }
+        chip->add(*row);
+        chip->signal_clicked().connect([this, i] { selectEntry(i); });
+        auto press = Gtk::GestureLongPress::create(*chip);
+        press->set_propagation_phase(Gtk::PHASE_CAPTURE);
+        press->signal_pressed().connect([this, i, weak = Glib::RefPtr<Gtk::GestureLongPress>(press)](double, double) {
+            // The click that ends a long press is no tap.
+            if (weak) weak->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
+            Glib::signal_idle().connect_once([this, i, alive = std::weak_ptr<int>(alive_)] {
+                if (!alive.expired()) showRenameDialog(i);
+            });
+        });
+        chipGestures_.push_back(press);
+        chips_->pack_start(*chip, false, false);
+    }
+    chips_->show_all();
+    chipsBar_->show_all();
+    chipsBar_->show();
+    styleChips();
+}
+
+void ImageMeasurementView::styleChips() {
+    // The selected chip is filled in the primary colour, the others outlined.
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    int i = 0;
+    for (Gtk::Widget* child : chips_->get_children()) {
+        const bool chosen = selected_ == i++;
+        auto context = child->get_style_context();
+        if (chosen) context->add_class("suggested-action");
+        else context->remove_class("suggested-action");
+        if (auto* chip = dynamic_cast<Gtk::Bin*>(child)) {
+            if (auto* row = dynamic_cast<Gtk::Box*>(chip->get_child())) {
+                bool first = true;
+                for (Gtk::Widget* part : row->get_children()) {
+                    if (auto* label = dynamic_cast<Gtk::Label*>(part)) {
+                        setLabelStyle(*label, first ? 12 : 11, first ? PANGO_WEIGHT_MEDIUM : PANGO_WEIGHT_NORMAL,
+                                      chosen ? scheme.onPrimary : (first ? scheme.onSurface : scheme.onSurfaceVariant));
+                    }
+                    first = false;
+                }
+            }
+        }
+    }
 }
 
 void ImageMeasurementView::update(ImageMeasurementViewInputs inputs) {
@@ -70,74 +446,790 @@ void ImageMeasurementView::update(ImageMeasurementViewInputs inputs) {
     inputs_ = std::move(inputs);
     if (inputs_.key) inputs_.key->view_ = this;
     showInputs();
+    rebuildMeasurementEntries();
+    refreshToolbar();
 }
-
-void ImageMeasurementView::refresh() { ++refreshes_; }
-
-std::optional<ImageDrawablesSnapshot> ImageMeasurementView::getCurrentDrawables() const { return std::nullopt; }
-
-std::optional<std::vector<vondi::Json>> ImageMeasurementView::getAnnotationsForChat() const { return std::nullopt; }
 
 void ImageMeasurementView::showInputs() {
-    title_->set_text(inputs_.title);
-    scale_->set_text(scaleLine(inputs_));
-    if (inputs_.imageBytes != decodedFrom_) decode();
+    const bool sameSource = inputs_.imageBytes == shownBytes_ &&
+                            (inputs_.imageBytes || imageGeneration_ > 0) &&
+                            (inputs_.image ? inputs_.image->id : std::string()) == shownImageId_;
+    if (sameSource) return;
+    shownBytes_ = inputs_.imageBytes;
+    shownImageId_ = inputs_.image ? inputs_.image->id : std::string();
+    spawn(resolveImage());
 }
 
-void ImageMeasurementView::decode() {
-    decodedFrom_ = inputs_.imageBytes;
+engine::Future<void> ImageMeasurementView::resolveImage() {
+    const std::uint64_t generation = ++imageGeneration_;
     pixbuf_.reset();
     decodeError_.reset();
     error_->hide();
-    if (!decodedFrom_ || decodedFrom_->empty()) return;
-    auto bytes = decodedFrom_;
-    spawn([](ImageMeasurementView* self, std::shared_ptr<const vondi::Bytes> bytes) -> engine::Future<void> {
-        std::shared_ptr<void> decoded;
+    std::shared_ptr<const vondi::Bytes> bytes = inputs_.imageBytes;
+    if ((!bytes || bytes->empty()) && inputs_.image && inputs_.image->image) {
+        // A failed download is a picture that cannot be shown.
         std::string failure;
         try {
-            // The header is checked against the program's pixel cap before any pixel is decoded.
-            engine::ui::DecodedImage image = co_await engine::runOnWorker([bytes] {
-                return engine::ui::decodeImage(
-                    std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
-                    [](int width, int height) {
-                        const double factor = std::min(1.0, double(kShownSide) / std::max(1, std::max(width, height)));
-                        return std::pair<int, int>(std::max(1, int(width * factor)), std::max(1, int(height * factor)));
-                    });
-            });
+            vondi::Bytes raw = co_await inputs_.image->image->getBinary();
+            bytes = std::make_shared<const vondi::Bytes>(std::move(raw));
+        } catch (...) {
+            failure = vondi::errorText(std::current_exception());
+        }
+        if (generation != imageGeneration_) co_return;
+        if (!failure.empty()) {
+            failImage(failure);
+            co_return;
+        }
+    }
+    if (!bytes || bytes->empty()) co_return;
+    const std::string_view view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    // The size from the header alone: the measurements use it at once.
+    const std::optional<std::pair<int, int>> declared = vondi::image_codec::declaredImageSize(view);
+    if (!declared) {
+        failImage("The image format is not supported");
+        co_return;
+    }
+    if (std::int64_t(declared->first) * declared->second > engine::ui::kMaxImagePixels) {
+        failImage(engine::ui::ImageTooLargeError(declared->first, declared->second).what());
+        co_return;
+    }
+    imageSize_ = vondi::MarkSize{double(declared->first), double(declared->second)};
+    rebuildMeasurementEntries();
+    refreshOverlay();
+    std::shared_ptr<void> decoded;
+    std::string failure;
+    try {
+        // Decoded and turned into the one surface every frame paints from, off the main loop.
+        cairo_surface_t* surface = co_await engine::runOnWorker([bytes] {
+            engine::ui::DecodedImage image = engine::ui::decodeImage(
+                std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                [](int width, int height) {
+                    const double factor = std::min(1.0, double(kDecodeSide) / std::max(1, std::max(width, height)));
+                    return std::pair<int, int>(std::max(1, int(width * factor)), std::max(1, int(height * factor)));
+                });
             GdkPixbuf* pixbuf = image.pixbuf();
-            g_object_ref(pixbuf);
-            decoded = std::shared_ptr<void>(pixbuf, [](void* p) { g_object_unref(p); });
-        } catch (const std::exception& error) {
-            failure = error.what();
-        }
-        if (self->decodedFrom_ != bytes) co_return;
-        if (decoded) {
-            self->pixbuf_ = std::move(decoded);
-        } else {
-            self->decodeError_ = failure;
-            self->error_->set_text("The image cannot be shown");
-            self->error_->show();
-        }
-        self->canvas_->queue_draw();
-    }(this, std::move(bytes)));
+            cairo_surface_t* out = cairo_image_surface_create(
+                gdk_pixbuf_get_has_alpha(pixbuf) ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, gdk_pixbuf_get_width(pixbuf),
+                gdk_pixbuf_get_height(pixbuf));
+            cairo_t* cr = cairo_create(out);
+            gdk_cairo_set_source_pixbuf(cr, pixbuf, 0, 0);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+            cairo_surface_flush(out);
+            return out;
+        });
+        decoded = std::shared_ptr<void>(surface, [](void* p) { cairo_surface_destroy(static_cast<cairo_surface_t*>(p)); });
+    } catch (...) {
+        failure = vondi::errorText(std::current_exception());
+    }
+    if (generation != imageGeneration_) co_return;
+    if (!decoded) {
+        failImage(failure);
+        co_return;
+    }
+    pixbuf_ = std::move(decoded);
+    picture_->queue_draw();
+}
+
+void ImageMeasurementView::failImage(const std::string& error) {
+    decodeError_ = error;
+    vondi::logError("Failed to resolve image size: " + error);
+    error_->set_text("The image cannot be shown");
+    error_->show();
+    // Shown once the view is in a window, when it fails before.
+    pendingToast_ = "Failed to load image details: " + error;
+    if (get_toplevel() && get_toplevel()->get_is_toplevel()) showPendingToast();
+    picture_->queue_draw();
+}
+
+std::optional<vondi::MarkSize> ImageMeasurementView::decodedSize() const {
+    if (!pixbuf_) return std::nullopt;
+    auto* surface = static_cast<cairo_surface_t*>(pixbuf_.get());
+    return vondi::MarkSize{double(cairo_image_surface_get_width(surface)), double(cairo_image_surface_get_height(surface))};
+}
+
+std::optional<vondi::MarkRect> ImageMeasurementView::fittedRect() const {
+    if (!imageSize_ || !canvasSize_) return std::nullopt;
+    return vondi::computeFittedImageRect(*imageSize_, *canvasSize_);
 }
 
 bool ImageMeasurementView::drawImage(const Cairo::RefPtr<Cairo::Context>& cr) {
-    if (!pixbuf_) return false;
-    auto* pixbuf = static_cast<GdkPixbuf*>(pixbuf_.get());
-    const vondi::MarkSize image{double(gdk_pixbuf_get_width(pixbuf)), double(gdk_pixbuf_get_height(pixbuf))};
-    const vondi::MarkSize box{double(canvas_->get_allocated_width()), double(canvas_->get_allocated_height())};
-    const vondi::MarkRect fitted = vondi::computeFittedImageRect(image, box);
-    const double width = fitted.right - fitted.left;
-    const double height = fitted.bottom - fitted.top;
-    if (width <= 0 || height <= 0) return false;
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    const double w = picture_->get_allocated_width(), h = picture_->get_allocated_height();
+    if (w <= 0 || h <= 0) return false;
+    if (!pixbuf_ || !imageSize_) {
+        // A large picture icon while loading, a broken one in the error colour on failure.
+        cr->set_source_rgba(decodeError_ ? ((scheme.error >> 16) & 0xFF) / 255.0 : 0.6, decodeError_ ? ((scheme.error >> 8) & 0xFF) / 255.0 : 0.6,
+                            decodeError_ ? (scheme.error & 0xFF) / 255.0 : 0.6, 1);
+        cr->set_line_width(3);
+        cr->rectangle(w / 2 - 24, h / 2 - 18, 48, 36);
+        if (decodeError_) {
+            cr->move_to(w / 2 - 24, h / 2 + 18);
+            cr->line_to(w / 2 + 24, h / 2 - 18);
+        }
+        cr->stroke();
+        return true;
+    }
+    auto* surface = static_cast<cairo_surface_t*>(pixbuf_.get());
+    const vondi::MarkRect fitted = *fittedRect();
+    const double fw = fitted.right - fitted.left, fh = fitted.bottom - fitted.top;
+    if (fw <= 0 || fh <= 0) return false;
     cr->save();
+    cr->transform(matrix_);
     cr->translate(fitted.left, fitted.top);
-    cr->scale(width / image.width, height / image.height);
-    gdk_cairo_set_source_pixbuf(cr->cobj(), pixbuf, 0, 0);
+    const double sx = fw / cairo_image_surface_get_width(surface), sy = fh / cairo_image_surface_get_height(surface);
+    cr->scale(sx, sy);
+    cairo_set_source_surface(cr->cobj(), surface, 0, 0);
+    // A good filter where it is cheap; far below the decoded size bilinear keeps frames short.
+    cairo_pattern_set_filter(cairo_get_source(cr->cobj()), sx * currentScale() < 0.5 ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_GOOD);
     cr->paint();
     cr->restore();
     return true;
+}
+
+// Zoom.
+
+double ImageMeasurementView::currentScale() const { return std::hypot(matrix_.xx, matrix_.yx); }
+
+void ImageMeasurementView::setZoomMatrix(const Cairo::Matrix& matrix) {
+    matrix_ = matrix;
+    applyTransform();
+}
+
+void ImageMeasurementView::zoomStep(double factor) {
+    const double cx = canvasSize_ ? canvasSize_->width / 2 : 0;
+    const double cy = canvasSize_ ? canvasSize_->height / 2 : 0;
+    matrix_.translate(cx, cy);
+    matrix_.scale(factor, factor);
+    matrix_.translate(-cx, -cy);
+    applyTransform();
+}
+
+void ImageMeasurementView::zoomIn() {
+    if (currentScale() >= kMaxZoom) return;
+    zoomStep(1.25);
+}
+
+void ImageMeasurementView::zoomOut() {
+    if (currentScale() <= kMinZoom) return;
+    zoomStep(0.8);
+}
+
+void ImageMeasurementView::resetZoom() {
+    matrix_ = Cairo::identity_matrix();
+    applyTransform();
+}
+
+void ImageMeasurementView::zoomBy(double factor, double x, double y) {
+    const double scale = currentScale();
+    if (!(scale > 0) || !(factor > 0)) return;
+    const double target = std::clamp(scale * factor, kMinZoom, kMaxZoom);
+    Cairo::Matrix about = Cairo::translation_matrix(x, y);
+    about.scale(target / scale, target / scale);
+    about.translate(-x, -y);
+    matrix_ = matrix_ * about;
+    applyTransform();
+}
+
+void ImageMeasurementView::applyTransform() {
+    const vondi::painter::CanvasTransform transform{matrix_.xx, matrix_.x0, matrix_.y0};
+    painter_->setTransform(transform);
+    overlay_->setTransform(transform);
+    picture_->queue_draw();
+}
+
+vondi::CanvasPoint ImageMeasurementView::toCanvas(double x, double y) const {
+    Cairo::Matrix inverse = matrix_;
+    inverse.invert();
+    inverse.transform_point(x, y);
+    return {x, y};
+}
+
+// Canvas size and taps.
+
+void ImageMeasurementView::handleSizeChanged(vondi::MarkSize size) {
+    if (canvasSize_ && canvasSize_->width == size.width && canvasSize_->height == size.height) return;
+    if (canvasSize_ && imageSize_) {
+        const vondi::MarkSize old = *canvasSize_;
+        auto& painter = *tools_->painterController;
+        // The marks keep their names: the same drawables, in order, under new stamps.
+        const std::vector<std::uint64_t> before = painter.stamps();
+        std::vector<Drawable> moved =
+            vondi::MeasurementScalingHelper::scaleDrawables(painter.drawables(), *imageSize_, old, size);
+        painter.clearDrawables();
+        painter.addDrawables(std::move(moved));
+        const std::vector<std::uint64_t>& after = painter.stamps();
+        std::map<std::uint64_t, std::string> names;
+        for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
+            auto found = drawableNames_.find(before[i]);
+            if (found != drawableNames_.end()) names[after[i]] = found->second;
+        }
+        drawableNames_ = std::move(names);
+        const vondi::MarkRect from = vondi::computeFittedImageRect(*imageSize_, old);
+        const vondi::MarkRect to = vondi::computeFittedImageRect(*imageSize_, size);
+        const double fw = from.right - from.left, fh = from.bottom - from.top;
+        auto map = [&](Offset p) {
+            if (fw <= 0 || fh <= 0) return p;
+            return Offset{to.left + (p.x - from.left) * (to.right - to.left) / fw,
+                          to.top + (p.y - from.top) * (to.bottom - to.top) / fh};
+        };
+        std::map<std::vector<std::pair<double, double>>, std::string> polygonNames;
+        for (auto& polygon : tools_->completedPolygons) {
+            auto found = polygonNames_.find(polygonKey(polygon));
+            for (Offset& p : polygon) p = map(p);
+            if (found != polygonNames_.end()) polygonNames[polygonKey(polygon)] = found->second;
+        }
+        polygonNames_ = std::move(polygonNames);
+        for (Offset& p : tools_->polygonPoints) p = map(p);
+    }
+    canvasSize_ = size;
+    rebuildMeasurementEntries();
+}
+
+void ImageMeasurementView::onCanvasPressed(double x, double y) {
+    const vondi::CanvasPoint at = toCanvas(x, y);
+    if (tools_->currentTool == measurement_tool::select) {
+        if (auto target = overlay_->hitTestMeasurement(at)) onLabelTapped(*target, {x, y});
+        return;
+    }
+    // Placing polygon vertices comes with its own change.
+}
+
+// Entries.
+
+bool ImageMeasurementView::canComputeMeasurements() const {
+    return inputs_.scaleDenominator && inputs_.paperFormat && imageSize_ && canvasSize_;
+}
+
+std::string ImageMeasurementView::lineSummary(const LineDrawable& line) const {
+    if (!canComputeMeasurements()) return {};
+    const double mm = vondi::pixelsToMM(*imageSize_, inputs_.paperFormat, *canvasSize_, line.length * line.scale,
+                                        *inputs_.scaleDenominator);
+    return vondi::formatMeasurement(mm, inputs_.unitSystem);
+}
+
+std::string ImageMeasurementView::rectangleSummary(const RectangleDrawable& rectangle) const {
+    if (!canComputeMeasurements()) return {};
+    const double w = vondi::pixelsToMM(*imageSize_, inputs_.paperFormat, *canvasSize_,
+                                       std::abs(rectangle.size.width * rectangle.scale), *inputs_.scaleDenominator);
+    const double h = vondi::pixelsToMM(*imageSize_, inputs_.paperFormat, *canvasSize_,
+                                       std::abs(rectangle.size.height * rectangle.scale), *inputs_.scaleDenominator);
+    return vondi::formatMeasurement(w, inputs_.unitSystem) + " x " + vondi::formatMeasurement(h, inputs_.unitSystem) +
+           " = " + vondi::formatArea(w * h, inputs_.unitSystem);
+}
+
+std::string ImageMeasurementView::areaSummary(const std::vector<Offset>& points) const {
+    if (!canComputeMeasurements() || points.size() <= 2) return {};
+    // mm per canvas pixel, squared: 0 for a paper format missing from the table.
+    const double perPixel =
+        vondi::pixelsToMM(*imageSize_, inputs_.paperFormat, *canvasSize_, 1.0, *inputs_.scaleDenominator);
+    return vondi::formatArea(shoelace(points) * perPixel * perPixel, inputs_.unitSystem);
+}
+
+void ImageMeasurementView::rebuildMeasurementEntries() {
+    const auto& painter = *tools_->painterController;
+    const auto& drawables = painter.drawables();
+    const auto& stamps = painter.stamps();
+    std::vector<MeasurementEntry> next;
+    std::vector<std::size_t> closedPaths;
+    int lines = 0, rectangles = 0, areas = 0;
+    auto nameOf = [&](std::size_t index) -> std::optional<std::string> {
+        if (index >= stamps.size()) return std::nullopt;
+        auto found = drawableNames_.find(stamps[index]);
+        if (found == drawableNames_.end()) return std::nullopt;
+        return found->second;
+    };
+    for (std::size_t i = 0; i < drawables.size(); ++i) {
+        if (tools_->polygonEdgeIndices.count(i)) continue;
+        const Drawable& drawable = drawables[i];
+        MeasurementEntry entry;
+        entry.drawableIndex = int(i);
+        if (const auto* line = std::get_if<LineDrawable>(&drawable)) {
+            entry.kind = "line";
+            entry.defaultName = "Line " + std::to_string(++lines);
+            entry.valueText = lineSummary(*line);
+        } else if (const auto* rectangle = std::get_if<RectangleDrawable>(&drawable)) {
+            entry.kind = "rectangle";
+            entry.defaultName = "Rectangle " + std::to_string(++rectangles);
+            entry.valueText = rectangleSummary(*rectangle);
+        } else if (const auto* stroke = std::get_if<FreeStyleDrawable>(&drawable); stroke && stroke->path.size() > 2) {
+            if (isLoadedOutline(*stroke)) {
+                closedPaths.push_back(i);
+                continue;
+            }
+            if (gap(stroke->path.front(), stroke->path.back()) > vondi::kClosedStrokeGap) continue;
+            entry.kind = "freeform";
+            entry.defaultName = "Freeform " + std::to_string(++areas);
+            entry.valueText = areaSummary(stroke->path);
+        } else {
+            continue;
+        }
+        entry.customName = nameOf(i);
+        next.push_back(std::move(entry));
+    }
+    for (std::size_t j = 0; j < tools_->completedPolygons.size(); ++j) {
+        const auto& polygon = tools_->completedPolygons[j];
+        MeasurementEntry entry;
+        entry.kind = "polygon";
+        entry.polygonIndex = int(j);
+        entry.defaultName = "Polygon " + std::to_string(++areas);
+        if (!polygon.empty()) {
+            for (std::size_t path : closedPaths) {
+                const auto& stroke = std::get<FreeStyleDrawable>(drawables[path]);
+                if (gap(stroke.path.front(), polygon.front()) < 2) {
+                    entry.drawableIndex = int(path);
+                    break;
+                }
+            }
+        }
+        entry.valueText = areaSummary(polygon);
+        auto found = polygonNames_.find(polygonKey(polygon));
+        if (found != polygonNames_.end()) entry.customName = found->second;
+        else if (entry.drawableIndex >= 0) entry.customName = nameOf(std::size_t(entry.drawableIndex));
+        next.push_back(std::move(entry));
+    }
+    entries_ = std::move(next);
+    if (selected_ && *selected_ >= int(entries_.size())) selected_.reset();
+    refreshOverlay();
+    refreshChips();
+}
+
+void ImageMeasurementView::selectEntry(std::optional<int> index) {
+    selected_ = index && *index >= 0 && *index < int(entries_.size()) ? index : std::nullopt;
+    refreshOverlay();
+    refreshChips();
+}
+
+void ImageMeasurementView::setCustomName(const MeasurementEntry& entry, const std::string& name) {
+    if (entry.polygonIndex && *entry.polygonIndex < int(tools_->completedPolygons.size())) {
+        polygonNames_[polygonKey(tools_->completedPolygons[*entry.polygonIndex])] = name;
+        return;
+    }
+    const auto& stamps = tools_->painterController->stamps();
+    if (entry.drawableIndex >= 0 && entry.drawableIndex < int(stamps.size())) drawableNames_[stamps[entry.drawableIndex]] = name;
+}
+
+void ImageMeasurementView::onLabelTapped(const vondi::LabelHitTarget& target, vondi::CanvasPoint at) {
+    int found = -1;
+    for (int i = 0; i < int(entries_.size()); ++i) {
+        const MeasurementEntry& entry = entries_[i];
+        if ((target.polygonIndex && entry.polygonIndex == target.polygonIndex) ||
+            (target.drawableIndex >= 0 && entry.drawableIndex == target.drawableIndex)) {
+            found = i;
+            break;
+        }
+    }
+    if (found < 0) return;
+    selectEntry(found);
+    menuAnchor_->set_margin_start(std::max(0, int(at.x)));
+    menuAnchor_->set_margin_top(std::max(0, int(at.y)));
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    auto row = [&](const char* icon, const std::string& text, std::optional<vondi::Argb> color) {
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+        box->set_size_request(-1, 48);
+        Gtk::Widget* glyph = measurementToolIcon(icon, 20);
+        if (color) vondi::setOwnStylesheet(*glyph, "tint", "* { color: " + vondi::cssColor(*color) + "; }");
+        box->pack_start(*glyph, false, false);
+        Gtk::Label* label = measurementPlainLabel(text);
+        label->set_ellipsize(Pango::ELLIPSIZE_END);
+        label->set_max_width_chars(32);
+        box->pack_start(*label, false, false);
+        return box;
+    };
+    const std::string name = entries_[found].displayName();
+    menu_->open(*menuAnchor_, "image_measurement_label_menu",
+                {{.name = "image_measurement_rename", .child = row("edit", "Rename \"" + name + "\"", std::nullopt),
+                  .choose = [this, found] { showRenameDialog(found); }},
+                 {.name = "image_measurement_delete", .child = row("delete", "Delete", scheme.error),
+                  .choose = [this, found] { onMeasurementDeleted(found); }}});
+}
+
+void ImageMeasurementView::showRenameDialog(int index) {
+    if (index < 0 || index >= int(entries_.size())) return;
+    const MeasurementEntry entry = entries_[index];
+    spawn([](ImageMeasurementView* self, int index, MeasurementEntry entry) -> engine::Future<void> {
+        std::optional<std::string> name = co_await showRenameMeasurementDialog(*self, entry.displayName(), entry.defaultName);
+        if (!name || name->empty()) co_return;
+        self->onMeasurementRenamed(index, *name);
+    }(this, index, entry));
+}
+
+void ImageMeasurementView::onMeasurementRenamed(int index, const std::string& name) {
+    if (index < 0 || index >= int(entries_.size())) return;
+    setCustomName(entries_[index], name);
+    entries_[index].customName = name;
+    refreshOverlay();
+    refreshChips();
+    scheduleSave();
+}
+
+void ImageMeasurementView::onMeasurementDeleted(int index) {
+    if (index < 0 || index >= int(entries_.size())) return;
+    const MeasurementEntry entry = entries_[index];
+    auto& painter = *tools_->painterController;
+    if (entry.polygonIndex) {
+        const int p = *entry.polygonIndex;
+        if (entry.drawableIndex >= 0 && entry.drawableIndex < int(painter.drawables().size()))
+            painter.removeDrawable(std::size_t(entry.drawableIndex));
+        if (p >= 0 && p < int(tools_->completedPolygons.size())) {
+            polygonNames_.erase(polygonKey(tools_->completedPolygons[p]));
+            tools_->completedPolygons.erase(tools_->completedPolygons.begin() + p);
+        }
+    } else if (entry.drawableIndex >= 0 && entry.drawableIndex < int(painter.drawables().size())) {
+        painter.removeDrawable(std::size_t(entry.drawableIndex));
+    }
+    selected_.reset();
+    rebuildMeasurementEntries();
+    scheduleSave();
+}
+
+void ImageMeasurementView::clearAnnotations() {
+    tools_->clearDrawables();
+    entries_.clear();
+    selected_.reset();
+    drawableNames_.clear();
+    polygonNames_.clear();
+    refreshOverlay();
+    refreshChips();
+    scheduleSave();
+}
+
+void ImageMeasurementView::undoAndSave() {
+    tools_->undoLastAnnotation();
+    rebuildMeasurementEntries();
+    scheduleSave();
+}
+
+void ImageMeasurementView::redoAndSave() {
+    tools_->redoAnnotation();
+    rebuildMeasurementEntries();
+    scheduleSave();
+}
+
+// Saving: the call is recorded and debounced; writing the marks comes with its own change.
+
+void ImageMeasurementView::scheduleSave() {
+    ++scheduledSaves_;
+    saveTimer_.start(std::chrono::duration_cast<engine::Duration>(kSaveDelay), [this] { spawn(persistDrawables()); });
+}
+
+void ImageMeasurementView::holdSaves(bool held) {
+    savesHeld_ = held;
+    if (!held && saveRelease_) {
+        auto release = std::exchange(saveRelease_, std::nullopt);
+        release->complete();
+    }
+}
+
+engine::Future<void> ImageMeasurementView::persistDrawables() {
+    saveTimer_.cancel();
+    while (saveInFlight_) co_await saveDone_->future();
+    saveInFlight_ = true;
+    saveDone_ = engine::Completer<void>();
+    ++persistedSaves_;
+    if (savesHeld_) {
+        saveRelease_ = engine::Completer<void>();
+        co_await saveRelease_->future();
+    }
+    saveInFlight_ = false;
+    auto done = std::exchange(saveDone_, std::nullopt);
+    if (done) done->complete();
+}
+
+// Loading saved marks.
+
+void ImageMeasurementView::refresh() {
+    ++refreshes_;
+    requestLoad(true);
+}
+
+void ImageMeasurementView::requestLoad(bool force) {
+    if (loading_) {
+        // A reload asked for while one runs runs once more after it.
+        reloadAgain_ = reloadAgain_ || force;
+        return;
+    }
+    spawn(loadHistoricalMeasurements(force));
+}
+
+std::optional<std::string> ImageMeasurementView::photoId() const {
+    if (inputs_.image) return inputs_.image->id;
+    return std::nullopt;
+}
+
+engine::Future<std::vector<vondi::ImageMeasurementResultPtr>> ImageMeasurementView::fetchResults(bool forceRefresh) {
+    if (inputs_.page) {
+        std::vector<vondi::ImageMeasurementResultPtr> results = inputs_.page->imageMeasurementResults;
+        if (!results.empty() && !forceRefresh) co_return results;
+        std::shared_ptr<vondi::HttpClientWrapper> http = co_await read(vondi::httpClientProvider.future());
+        vondi::PDFPagePtr page = co_await PdfPagesApi(http).getById(inputs_.page->id);
+        if (!page) co_return std::vector<vondi::ImageMeasurementResultPtr>{};
+        co_return page->imageMeasurementResults;
+    }
+    if (auto id = photoId()) {
+        std::shared_ptr<vondi::HttpClientWrapper> http = co_await read(vondi::httpClientProvider.future());
+        co_return co_await ImageMeasurementResultsApi(http).listForAssessmentImage(*id);
+    }
+    co_return std::vector<vondi::ImageMeasurementResultPtr>{};
+}
+
+engine::Future<bool> ImageMeasurementView::waitForImageSize() {
+    // The canvas too: marks are placed in it.
+    for (int poll = 0; poll < kSizePolls && !(imageSize_ && canvasSize_); ++poll)
+        co_await engine::delay(std::chrono::duration_cast<engine::Duration>(kSizePoll));
+    co_return imageSize_.has_value();
+}
+
+engine::Future<void> ImageMeasurementView::loadHistoricalMeasurements(bool forceRefresh) {
+    loading_ = true;
+    const bool replace = forceRefresh && historyLoaded_;
+    std::string failure;
+    try {
+        if (replace) {
+            // An edit not yet saved goes first, and a save in flight ends, so
+            // the server's marks are the latest and nothing is sent twice.
+            if (saveTimer_.isActive()) co_await persistDrawables();
+            while (saveInFlight_) co_await saveDone_->future();
+        }
+        std::vector<vondi::ImageMeasurementResultPtr> results = co_await fetchResults(forceRefresh);
+        std::vector<vondi::AnnotationPtr> marks;
+        if (!results.empty()) {
+            resultId_ = results.front()->id;
+            for (const auto& result : results) {
+                if (!result) continue;
+                for (const auto& mark : result->annotations)
+                    if (mark && mark->source.value_or("") != "file_index") marks.push_back(mark);
+            }
+        }
+        if (!marks.empty() || replace) {
+            if (!co_await waitForImageSize() || !canvasSize_) {
+                loading_ = false;
+                if (std::exchange(reloadAgain_, false)) requestLoad(true);
+                co_return;
+            }
+            const vondi::MarkSize image = *imageSize_;
+            std::vector<Drawable> drawables = vondi::MeasurementAnnotationConverter::annotationsToDrawables(marks, image);
+            drawables = vondi::MeasurementScalingHelper::scaleDrawables(drawables, image, image, *canvasSize_);
+            const vondi::MarkRect rect = vondi::computeFittedImageRect(image, *canvasSize_);
+            std::vector<std::vector<Offset>> polygons;
+            for (const auto& mark : marks) {
+                const auto* freeform = dynamic_cast<const vondi::FreeformAnnotation*>(mark.get());
+                if (!freeform || freeform->points.size() < 3) continue;
+                const vondi::Json* type = freeform->metadata.is_object() ? freeform->metadata.findMember("type") : nullptr;
+                const bool polygon = type && type->is_string() && type->get<std::string>() == "polygon";
+                if (!freeform->isClosed && !polygon) continue;
+                std::vector<Offset> points;
+                for (const auto& p : freeform->points)
+                    points.push_back({p.x * (rect.right - rect.left) + rect.left, p.y * (rect.bottom - rect.top) + rect.top});
+                polygons.push_back(std::move(points));
+            }
+            auto& painter = *tools_->painterController;
+            if (replace) {
+                // The server's marks take the place of what was shown; the history goes with it.
+                painter.setDrawables(std::move(drawables));
+                tools_->completedPolygons = std::move(polygons);
+                tools_->polygonEdgeIndices.clear();
+                drawableNames_.clear();
+                polygonNames_.clear();
+                selected_.reset();
+            } else {
+                painter.addDrawables(std::move(drawables));
+                for (auto& polygon : polygons) tools_->completedPolygons.push_back(std::move(polygon));
+            }
+            heldMarks_ = marks;
+            vondi::logInfo("Loaded " + std::to_string(painter.drawables().size()) + " drawables, " +
+                           std::to_string(tools_->completedPolygons.size()) + " polygons from result id=" +
+                           resultId_.value_or(""));
+            rebuildMeasurementEntries();
+            restoreCustomNames(marks);
+        }
+    } catch (...) {
+        failure = vondi::errorText(std::current_exception());
+    }
+    if (!failure.empty()) vondi::logError("Error loading historical measurements: " + failure);
+    historyLoaded_ = true;
+    loading_ = false;
+    if (std::exchange(reloadAgain_, false)) requestLoad(true);
+}
+
+void ImageMeasurementView::restoreCustomNames(const std::vector<vondi::AnnotationPtr>& marks) {
+    if (marks.empty() || entries_.empty()) return;
+    for (std::size_t i = 0; i < entries_.size() && i < marks.size(); ++i) {
+        const std::string label = marks[i]->label.value_or("");
+        if (label.empty() || label == entries_[i].defaultName) continue;
+        setCustomName(entries_[i], label);
+        entries_[i].customName = label;
+    }
+    refreshOverlay();
+    refreshChips();
+}
+
+// Marks for the opener and the chat.
+
+std::optional<ImageDrawablesSnapshot> ImageMeasurementView::getCurrentDrawables() const {
+    const auto rect = fittedRect();
+    if (!rect) return std::nullopt;
+    return ImageDrawablesSnapshot{tools_->painterController->drawables(),
+                                  {imageSize_->width, imageSize_->height},
+                                  {rect->left, rect->top},
+                                  {rect->right - rect->left, rect->bottom - rect->top}};
+}
+
+std::optional<std::vector<vondi::Json>> ImageMeasurementView::getAnnotationsForChat() const {
+    const auto rect = fittedRect();
+    if (!rect) return std::nullopt;
+    const auto& drawables = tools_->painterController->drawables();
+    std::vector<Drawable> kept;
+    for (std::size_t i = 0; i < drawables.size(); ++i) {
+        if (tools_->polygonEdgeIndices.count(i)) continue;
+        if (const auto* stroke = std::get_if<FreeStyleDrawable>(&drawables[i]); stroke && isLoadedOutline(*stroke)) continue;
+        kept.push_back(drawables[i]);
+    }
+    std::vector<vondi::AnnotationPtr> marks =
+        vondi::MeasurementAnnotationConverter::drawablesToAnnotations(kept, *imageSize_, rect);
+    std::vector<std::vector<vondi::MarkPoint>> polygons;
+    for (const auto& polygon : tools_->completedPolygons) polygons.push_back(markPoints(polygon));
+    for (auto& mark : vondi::MeasurementAnnotationConverter::polygonsToAnnotations(
+             polygons, *imageSize_, tools_->selectedColor, rect, std::int64_t(marks.size())))
+        marks.push_back(std::move(mark));
+    if (marks.empty()) return std::nullopt;
+    std::vector<vondi::Json> out;
+    for (const auto& mark : marks) out.push_back(mark->toJson());
+    return out;
+}
+
+// The agent.
+
+std::string imageMeasurementScaleReference(const std::optional<double>& denominator, const std::optional<std::string>& paper) {
+    if (!denominator || !paper) return {};
+    return "1:" + vondi::formatScaleDenominator(*denominator) + " " + *paper;
+}
+
+engine::Future<void> ImageMeasurementView::triggerAIMeasurement() {
+    if (!inputs_.image) co_return;
+    const std::string imageId = inputs_.image->id;
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10));
+    auto* title = Gtk::manage(new Gtk::Label("Measure with AI"));
+    title->set_name("ai_measure_title");
+    title->set_xalign(0);
+    setLabelStyle(*title, 20, PANGO_WEIGHT_BOLD, scheme.onSurface);
+    card->pack_start(*title, false, false);
+    auto* text = Gtk::manage(new Gtk::Label("The AI will analyze this image and detect measurements. Results will "
+                                            "appear in the measurement overlay."));
+    text->set_xalign(0);
+    text->set_line_wrap(true);
+    text->set_max_width_chars(50);
+    card->pack_start(*text, false, false);
+    auto field = [&](const char* name, const char* label, const char* hint) {
+        auto* caption = Gtk::manage(new Gtk::Label(label));
+        caption->set_xalign(0);
+        setLabelStyle(*caption, 12, PANGO_WEIGHT_MEDIUM, scheme.onSurfaceVariant);
+        card->pack_start(*caption, false, false);
+        auto* entry = Gtk::manage(new Gtk::Entry());
+        entry->set_name(name);
+        entry->set_placeholder_text(hint);
+        card->pack_start(*entry, false, false);
+        return entry;
+    };
+    Gtk::Entry* prompt = field("ai_measure_prompt", "What to measure (optional)", "e.g. room dimensions, wall height");
+    Gtk::Entry* scale = field("ai_measure_scale", "Scale reference (optional)", "e.g. 1:100 A1");
+    scale->set_text(imageMeasurementScaleReference(inputs_.scaleDenominator, inputs_.paperFormat));
+    auto* actions = Gtk::manage(new Gtk::ButtonBox(Gtk::ORIENTATION_HORIZONTAL));
+    actions->set_layout(Gtk::BUTTONBOX_END);
+    actions->set_spacing(8);
+    auto* cancel = Gtk::manage(new Gtk::Button("Cancel"));
+    cancel->set_name("ai_measure_cancel");
+    auto* analyze = Gtk::manage(new Gtk::Button("Analyze"));
+    analyze->set_name("ai_measure_analyze");
+    actions->pack_start(*cancel, false, false);
+    actions->pack_start(*analyze, false, false);
+    card->pack_start(*actions, false, false);
+    detail::styleDialogCard(*this, *card, 16);
+    using Answer = std::pair<std::string, std::string>;
+    std::optional<Answer> answer = co_await openEntryDialog<Answer>(
+        *this, *card, {.name = "ai_measure_dialog"}, [cancel, analyze, prompt, scale](EntryClose<Answer> close) {
+            cancel->signal_clicked().connect([close] { close(std::nullopt); });
+            analyze->signal_clicked().connect([close, prompt, scale] {
+                close(Answer{std::string(vondi::trimWhitespace(std::string(prompt->get_text()))), std::string(vondi::trimWhitespace(std::string(scale->get_text())))});
+            });
+        });
+    if (!answer) co_return;
+    std::optional<vondi::Json> scaleReference;
+    if (!answer->second.empty()) scaleReference = vondi::Json(answer->second);
+    std::optional<std::string> userPrompt;
+    if (!answer->first.empty()) userPrompt = answer->first;
+    bool ok = false;
+    std::string failure;
+    try {
+        std::shared_ptr<vondi::HttpClientWrapper> http = co_await read(vondi::httpClientProvider.future());
+        co_await ImageMeasurementResultsApi(http).triggerMeasurementAnalysis(imageId, scaleReference, userPrompt);
+        ok = true;
+    } catch (...) {
+        failure = vondi::errorText(std::current_exception());
+    }
+    if (ok) {
+        BuildContextExtensions::showSuccessToast(*this, "AI measurement analysis started. Results will appear shortly.");
+        vondi::logInfo("AI measurement triggered for image " + imageId);
+    } else {
+        vondi::logError("Failed to trigger AI measurement: " + failure);
+        BuildContextExtensions::showErrorToast(*this, "Failed to start AI measurement analysis");
+    }
+}
+
+// Links of saved marks to line items.
+
+engine::Future<void> ImageMeasurementView::showAnnotationLinks() {
+    if (inputs_.assessmentId.empty()) co_return;
+    if (saveTimer_.isActive()) co_await persistDrawables();
+    std::vector<vondi::ImageMeasurementResultPtr> results;
+    std::string failure;
+    try {
+        std::shared_ptr<vondi::HttpClientWrapper> http = co_await read(vondi::httpClientProvider.future());
+        if (inputs_.page) {
+            vondi::PDFPagePtr page = co_await PdfPagesApi(http).getById(inputs_.page->id);
+            if (page) results = page->imageMeasurementResults;
+        } else if (auto id = photoId()) {
+            results = co_await ImageMeasurementResultsApi(http).listForAssessmentImage(*id);
+        }
+    } catch (...) {
+        failure = vondi::errorText(std::current_exception());
+    }
+    if (!failure.empty()) {
+        vondi::logError("Failed to load measurement results for linking: " + failure);
+        BuildContextExtensions::showErrorToast(*this, "Failed to load measurements");
+        co_return;
+    }
+    std::vector<vondi::AnnotationPtr> marks;
+    for (const auto& result : results) {
+        if (!result) continue;
+        for (const auto& mark : result->annotations)
+            if (mark && mark->source.value_or("") != "file_index") marks.push_back(mark);
+    }
+    if (marks.empty()) {
+        BuildContextExtensions::showInfoToast(*this, "No saved measurements to link yet");
+        co_return;
+    }
+    const std::vector<vondi::LineItemPtr> noItems;
+    const auto& lineItems = inputs_.image ? inputs_.image->lineItems : noItems;
+    std::optional<std::string> source;
+    if (!inputs_.title.empty()) source = inputs_.title;
+    else if (inputs_.image && inputs_.image->name) source = inputs_.image->name;
+    std::vector<SemanticAreaNamingContext> contexts;
+    for (const auto& mark : marks) {
+        contexts.push_back({.annotation = mark,
+                            .linkedLineItems = linkedLineItemsForAnnotation(mark->id, lineItems),
+                            .sourceName = source,
+                            .pageNumber = inputs_.pageNumber});
+    }
+    const std::map<std::string, std::string> names = semanticAreaNames(contexts);
+    std::vector<PageAnnotationEntry> entries;
+    for (const auto& mark : marks) {
+        PageAnnotationEntry entry{.annotation = mark};
+        if (auto found = names.find(mark->id); found != names.end()) entry.areaName = found->second;
+        entries.push_back(std::move(entry));
+    }
+    co_await showPageAnnotationsDialog(inputs_.assessmentId, *this, std::move(entries), ref());
 }
 
 }  // namespace quillory

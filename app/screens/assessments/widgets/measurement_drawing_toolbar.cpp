@@ -105,6 +105,12 @@ Gtk::Button* toolButton(const std::string& name, std::string_view iconName, std:
 class ToolbarWrapRow : public Gtk::Container {
 public:
     ToolbarWrapRow() { set_has_window(false); }
+    // The base's destroy no longer reaches this forall: the children go here,
+    // or the managed ones (and the views among them) would outlive the row.
+    ~ToolbarWrapRow() override {
+        const std::vector<Gtk::Widget*> children = std::exchange(children_, {});
+        for (Gtk::Widget* child : children) child->unparent();
+    }
 
     void append(Gtk::Widget& child) {
         children_.push_back(&child);

@@ -1,0 +1,188 @@
+// The image measurement view on an 8000 x 6000 JPEG. Goals on one core:
+// opening it until the first paint within 1.2x the raw gdk-pixbuf decode of
+// the same file at the decoded size (measured here too), under 16 ms of it on
+// the main loop; a zoom or pan frame under 16 ms; rebuilding the entries of
+// 500 drawables under 5 ms; one label hit test among 500 under 1 ms.
+//
+//   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/image_measurement_bench
+#include "app/screens/assessments/widgets/image_measurement_view.h"
+#include "app/screens/assessments/widgets/measurement_painter_controller.h"
+#include "engine/state/container.h"
+#include "engine/state/scopes.h"
+#include "vondi_common/widgets/measurement/measurement_overlay_state.h"
+#include "vondi_common/widgets/painter/painter_controller.h"
+
+#include <benchmark/benchmark.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtkmm.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void drain() {
+    while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+}
+
+const std::shared_ptr<const vondi::Bytes>& bigJpeg() {
+    static const std::shared_ptr<const vondi::Bytes> bytes = [] {
+        GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 8000, 6000);
+        gdk_pixbuf_fill(pixbuf, 0xB0A090FF);
+        gchar* buffer = nullptr;
+        gsize size = 0;
+        gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, "quality", "85", nullptr);
+        g_object_unref(pixbuf);
+        auto out = std::make_shared<const vondi::Bytes>(reinterpret_cast<unsigned char*>(buffer),
+                                                        reinterpret_cast<unsigned char*>(buffer) + size);
+        g_free(buffer);
+        return out;
+    }();
+    return bytes;
+}
+
+// The same file through the bare loader, scaled while decoding to the view's decoded size.
+void BM_RawDecodeAtTheDecodedSize(benchmark::State& state) {
+    const auto& bytes = bigJpeg();
+    for (auto _ : state) {
+        GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("jpeg", nullptr);
+        gdk_pixbuf_loader_set_size(loader, 4096, 3072);
+        gdk_pixbuf_loader_write(loader, bytes->data(), bytes->size(), nullptr);
+        gdk_pixbuf_loader_close(loader, nullptr);
+        benchmark::DoNotOptimize(gdk_pixbuf_loader_get_pixbuf(loader));
+        g_object_unref(loader);
+    }
+}
+BENCHMARK(BM_RawDecodeAtTheDecodedSize)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+struct Shown {
+    std::shared_ptr<engine::ProviderContainer> container = std::make_shared<engine::ProviderContainer>();
+    engine::ListenerScope scope{*container};
+    Gtk::Window window;
+    quillory::ImageMeasurementView* view = nullptr;
+
+    Shown() { window.set_default_size(1200, 800); }
+    void open() {
+        view = Gtk::manage(new quillory::ImageMeasurementView(scope.ref(), {.imageBytes = bigJpeg(),
+                                                                            .scaleDenominator = 50.0,
+                                                                            .paperFormat = "A3"}));
+        window.add(*view);
+        window.show_all();
+    }
+    void close() {
+        window.remove();
+        delete view;
+        view = nullptr;
+        drain();
+    }
+    void paint() {
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 1200, 800);
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(GTK_WIDGET(view->gobj()), cr->cobj());
+        surface->flush();
+    }
+};
+
+// From the view made to its first paint with the picture; the main loop's own
+// share (everything but the worker's decode) is the counter "main_loop_ms".
+void BM_OpenToFirstPaint(benchmark::State& state) {
+    Shown shown;
+    double mainLoop = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        auto busy = std::chrono::nanoseconds(0);
+        auto t = Clock::now();
+        shown.open();
+        busy += Clock::now() - t;
+        while (!shown.view->decodedSize()) {
+            // Only the turns that ran something count as the main loop's.
+            t = Clock::now();
+            const bool pending = Gtk::Main::events_pending();
+            if (pending) {
+                Gtk::Main::iteration(false);
+                busy += Clock::now() - t;
+            } else {
+                g_usleep(200);
+            }
+        }
+        t = Clock::now();
+        drain();
+        shown.paint();
+        busy += Clock::now() - t;
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        mainLoop += std::chrono::duration<double, std::milli>(busy).count();
+        state.PauseTiming();
+        shown.close();
+        state.ResumeTiming();
+    }
+    state.counters["main_loop_ms"] = mainLoop / state.iterations();
+}
+BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+void BM_ZoomAndPanFrame(benchmark::State& state) {
+    Shown shown;
+    shown.open();
+    while (!shown.view->decodedSize()) Gtk::Main::iteration(true);
+    drain();
+    int n = 0;
+    for (auto _ : state) {
+        if (n++ % 2) shown.view->zoomBy(1.1, 600, 400);
+        else shown.view->setZoomMatrix(Cairo::Matrix(2, 0, 0, 2, -(n % 50) * 4.0, -300));
+        shown.paint();
+    }
+    shown.close();
+}
+BENCHMARK(BM_ZoomAndPanFrame)->Unit(benchmark::kMillisecond);
+
+std::vector<vondi::painter::Drawable> fiveHundred() {
+    std::vector<vondi::painter::Drawable> out;
+    for (int i = 0; i < 500; ++i) {
+        const double x = 20 + (i % 25) * 40, y = 20 + (i / 25) * 35;
+        if (i % 3 == 0) out.push_back(vondi::painter::RectangleDrawable{.position = {x, y}, .size = {30, 20}});
+        else if (i % 3 == 1) out.push_back(vondi::painter::LineDrawable{.position = {x, y}, .length = 30});
+        else
+            out.push_back(vondi::painter::FreeStyleDrawable{.path = {{x, y}, {x + 20, y}, {x + 20, y + 20}, {x, y + 5}}});
+    }
+    return out;
+}
+
+void BM_RebuildEntriesOf500(benchmark::State& state) {
+    auto container = std::make_shared<engine::ProviderContainer>();
+    engine::ListenerScope scope(*container);
+    auto view = std::make_unique<quillory::ImageMeasurementView>(
+        scope.ref(), quillory::ImageMeasurementViewInputs{.imageBytes = bigJpeg(), .scaleDenominator = 50.0,
+                                                          .paperFormat = "A3"});
+    while (!view->imageSize()) Gtk::Main::iteration(true);
+    view->handleSizeChanged({1200, 800});
+    view->tools().painterController->setDrawables(fiveHundred());
+    for (auto _ : state) view->rebuildMeasurementEntries();
+    view.reset();
+    drain();
+}
+BENCHMARK(BM_RebuildEntriesOf500)->Unit(benchmark::kMillisecond);
+
+void BM_LabelHitTestAmong500(benchmark::State& state) {
+    vondi::MeasurementOverlaySettings settings;
+    settings.scaleDenominator = 50;
+    settings.paperFormat = "A3";
+    settings.imageSize = vondi::MarkSize{8000, 6000};
+    settings.containerSize = vondi::MarkSize{1200, 800};
+    const auto drawables = fiveHundred();
+    for (int i = 0; i < 500; ++i) settings.measurementIndices.insert(i);
+    for (auto _ : state) benchmark::DoNotOptimize(vondi::hitTestMeasurements(settings, drawables, {999, 799}));
+}
+BENCHMARK(BM_LabelHitTestAmong500)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gtk_init(&argc, &argv);
+    Gtk::Main::init_gtkmm_internals();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
