@@ -1,0 +1,335 @@
+#include "app/screens/assessments/widgets/grouped_image_panel.h"
+
+#include "app/screens/assessments/widgets/grouped_image_panel_parts.h"
+#include "app/screens/assessments/widgets/grouped_image_panel_rules.h"
+#include "engine/ui/overlay_layer.h"
+#include "vondi_common/models/assessment_image.h"
+#include "vondi_common/theme/extensions/app_decorations.h"
+#include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/theme/tokens/app_colors.h"
+#include "vondi_common/theme/tokens/box_decoration.h"
+#include "vondi_common/widgets/files/cached_s3_image.h"
+
+#include <gtkmm.h>
+
+namespace quillory {
+
+using namespace image_panel;
+
+namespace {
+
+vondi::Argb authenticityColour(const Gtk::Widget& context, double score) {
+    const auto semantic = vondi::semanticColors(context);
+    switch (authenticityLevel(score)) {
+        case AuthenticityLevel::high: return semantic.success;
+        case AuthenticityLevel::uncertain: return semantic.warning;
+        case AuthenticityLevel::low: break;
+    }
+    return vondi::appThemeOf(context).colorScheme.error;
+}
+
+Gtk::Label* chipLabel(const std::string& name, const std::string& text, const std::string& css) {
+    auto* label = Gtk::manage(new Gtk::Label());
+    label->set_name(name);
+    label->set_text(text);
+    vondi::setOwnStylesheet(*label, "image-tile-chip", "label { " + css + " }");
+    return label;
+}
+
+Gtk::Widget* photoPlaceholder(const Gtk::Widget& context, const char* icon) {
+    const auto& scheme = vondi::appThemeOf(context).colorScheme;
+    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    vondi::setOwnStylesheet(*box, "image-tile-placeholder",
+                            "box { background-color: " + vondi::cssColor(scheme.surfaceContainerHighest) + "; }");
+    auto* glyph = Gtk::manage(Glib::wrap(vondi::materialIcon(icon, 32)));
+    vondi::setOwnStylesheet(*glyph, "icon-colour", "* { color: " + vondi::cssColor(scheme.onSurfaceVariant) + "; }");
+    glyph->set_vexpand(true);
+    glyph->set_valign(Gtk::ALIGN_CENTER);
+    box->pack_start(*glyph, true, true);
+    return box;
+}
+
+}  // namespace
+
+Gtk::Widget* GroupedImagePanel::buildAuthenticityLegend() {
+    const auto semantic = vondi::semanticColors(*this);
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    auto* legend = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+    legend->set_name("image_authenticity_legend");
+    vondi::setOwnStylesheet(*legend, "image-legend", "box { padding: 6px 12px; }");
+    const struct {
+        const char* key;
+        vondi::Argb colour;
+        const char* label;
+    } rows[] = {
+        {"high", semantic.success, "90%+ High confidence"},
+        {"uncertain", semantic.warning, "70-89% Uncertain"},
+        {"low", scheme.error, "<70% Confirmation recommended"},
+    };
+    for (const auto& row : rows) {
+        auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+        line->set_name(std::string("image_legend_") + row.key);
+        auto* dot = Gtk::manage(new Gtk::Box());
+        dot->set_size_request(8, 8);
+        dot->set_valign(Gtk::ALIGN_CENTER);
+        vondi::setOwnStylesheet(*dot, "image-legend-dot",
+                                "box { min-width: 8px; min-height: 8px; border-radius: 4px; background-color: " +
+                                    vondi::cssColor(row.colour) + "; }");
+        line->pack_start(*dot, false, false);
+        auto* text = Gtk::manage(new Gtk::Label());
+        text->set_text(row.label);
+        text->set_xalign(0);
+        text->set_ellipsize(Pango::ELLIPSIZE_END);
+        vondi::setOwnStylesheet(*text, "image-legend-text",
+                                "label { font-size: 11px; color: " + vondi::cssColor(scheme.onSurfaceVariant) + "; }");
+        line->pack_start(*text, true, true);
+        legend->pack_start(*line, false, false);
+    }
+    return legend;
+}
+
+Gtk::Widget* GroupedImagePanel::buildImageThumbnail(const vondi::AssessmentImagePtr& image, int side) {
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    const auto semantic = vondi::semanticColors(*this);
+    const std::string& id = image->id;
+    auto tile = std::make_unique<Tile>();
+    Tile* t = tile.get();
+    t->image = image;
+    t->draggable = imageDraggable(id, inputs_.processingStatus);
+
+    t->box = Gtk::manage(new Gtk::EventBox());
+    t->box->set_name("image_tile_" + id);
+    t->box->set_size_request(-1, side);
+    t->box->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::BUTTON_MOTION_MASK |
+                       Gdk::POINTER_MOTION_MASK);
+    t->layers = Gtk::manage(new Gtk::Overlay());
+    t->layers->set_name("image_tile_layers_" + id);
+    t->box->add(*t->layers);
+
+    // 1. The photo, decoded to about the tile's size.
+    if (image->image) {
+        vondi::CachedS3ImageParams params;
+        params.s3Object = image->image;
+        // Decoded to about the tile; the tile's own width follows its column.
+        params.decodeMaxSide = side;
+        params.fit = vondi::ImageFit::cover;
+        params.placeholder = [this] { return photoPlaceholder(*this, "image"); };
+        params.errorView = [this] { return photoPlaceholder(*this, "broken_image"); };
+        auto* photo = Gtk::manage(new vondi::CachedS3Image(std::move(params)));
+        photo->set_name("image_tile_photo_" + id);
+        t->layers->add(*photo);
+    } else {
+        auto* placeholder = photoPlaceholder(*this, "image");
+        placeholder->set_name("image_tile_placeholder_" + id);
+        t->layers->add(*placeholder);
+    }
+
+    // 2. Checked by a user.
+    if (image->isChecked.value_or(false)) {
+        auto* badge = Gtk::manage(new Gtk::Box());
+        badge->set_name("image_tile_checked_" + id);
+        badge->set_halign(Gtk::ALIGN_START);
+        badge->set_valign(Gtk::ALIGN_START);
+        badge->set_margin_top(36);
+        badge->set_margin_start(8);
+        vondi::setOwnStylesheet(*badge, "image-tile-checked",
+                                "box { border-radius: 10px; padding: 2px; background-color: " +
+                                    vondi::cssColor(semantic.success) + "; color: white; }");
+        badge->pack_start(*Gtk::manage(Glib::wrap(vondi::materialIcon("check", 14))), false, false);
+        t->layers->add_overlay(*badge);
+    }
+
+    // 3. The selection toggle.
+    t->toggle = Gtk::manage(new Gtk::Button());
+    t->toggle->set_name("image_tile_select_" + id);
+    t->toggle->set_halign(Gtk::ALIGN_START);
+    t->toggle->set_valign(Gtk::ALIGN_START);
+    t->toggle->set_margin_top(4);
+    t->toggle->set_margin_start(4);
+    t->toggle->set_relief(Gtk::RELIEF_NONE);
+    t->toggle->signal_clicked().connect([this, image] { toggleImageSelection(image); });
+    t->layers->add_overlay(*t->toggle);
+
+    // 4. The menu.
+    auto* menu = Gtk::manage(new Gtk::Button());
+    menu->set_name("image_tile_menu_" + id);
+    menu->set_halign(Gtk::ALIGN_END);
+    menu->set_valign(Gtk::ALIGN_START);
+    menu->set_margin_top(4);
+    menu->set_margin_end(4);
+    menu->set_relief(Gtk::RELIEF_NONE);
+    vondi::setOwnStylesheet(*menu, "image-tile-menu",
+                            "button { min-width: 24px; min-height: 24px; padding: 2px; border-radius: 14px; "
+                            "background-image: none; background-color: " + vondi::cssColor(scheme.surface) + "; }");
+    menu->add(*Gtk::manage(Glib::wrap(vondi::materialIcon("more_vert", 16))));
+    menu->signal_clicked().connect([this, image, menu] { openThumbnailMenu(image, *menu); });
+    t->layers->add_overlay(*menu);
+
+    // 5. The short id.
+    auto* uid = chipLabel("image_tile_uid_" + id, shortUidText(id),
+                          "font-size: 10px; color: white; background-color: rgba(0,0,0,0.6); padding: 1px 4px; "
+                          "border-radius: 4px;");
+    uid->set_halign(Gtk::ALIGN_START);
+    uid->set_valign(Gtk::ALIGN_END);
+    uid->set_margin_start(4);
+    uid->set_margin_bottom(4);
+    t->layers->add_overlay(*uid);
+
+    // 6 and 7. Analysis running, then the authenticity badge at the corner.
+    auto* corner = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+    corner->set_name("image_tile_corner_" + id);
+    corner->set_halign(Gtk::ALIGN_END);
+    corner->set_valign(Gtk::ALIGN_END);
+    corner->set_margin_end(4);
+    corner->set_margin_bottom(4);
+    if (metadataAnalysisRunning(image->metadataAnalysisStatus)) {
+        auto* chip = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 3));
+        chip->set_name("image_tile_analyzing_" + id);
+        vondi::setOwnStylesheet(*chip, "image-tile-analyzing",
+                                "box { padding: 1px 5px; border-radius: 4px; background-color: " +
+                                    vondi::cssColor(scheme.primary) + "; }");
+        auto* spinner = Gtk::manage(new Gtk::Spinner());
+        spinner->set_size_request(10, 10);
+        spinner->start();
+        chip->pack_start(*spinner, false, false);
+        chip->pack_start(*chipLabel("image_tile_analyzing_text_" + id, "Analyzing",
+                                    "font-size: 10px; color: " + vondi::cssColor(scheme.onPrimary) + ";"),
+                         false, false);
+        corner->pack_start(*chip, false, false);
+    }
+    if (image->authenticity) {
+        const double score = *image->authenticity;
+        auto* badge = chipLabel("image_tile_authenticity_" + id, authenticityBadgeText(score),
+                                "font-size: 11px; font-weight: 700; color: white; padding: 1px 5px; border-radius: 4px; "
+                                "background-color: " + vondi::cssColor(authenticityColour(*this, score)) + ";");
+        corner->pack_start(*badge, false, false);
+    }
+    t->layers->add_overlay(*corner);
+
+    // Taps, long presses and drags on the tile outside its buttons.
+    t->box->signal_button_press_event().connect(
+        [this, image, box = t->box](GdkEventButton* event) {
+            if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return false;
+            return tilePressed(image, *box, event->x, event->y);
+        },
+        false);
+    t->box->signal_motion_notify_event().connect(
+        [this, box = t->box](GdkEventMotion* event) { return tileMoved(*box, event->x, event->y); }, false);
+    t->box->signal_button_release_event().connect(
+        [this, box = t->box](GdkEventButton* event) {
+            if (event->button != 1) return false;
+            return tileReleased(*box, event->x, event->y);
+        },
+        false);
+    t->longPress = Gtk::GestureLongPress::create(*t->box);
+    t->longPress->set_propagation_phase(Gtk::PHASE_CAPTURE);
+    t->longPress->signal_pressed().connect([this, image](double, double) {
+        if (!press_ || press_->image != image || press_->dragging) return;
+        press_->longPressed = true;
+        toggleImageSelection(image);
+    });
+    t->box->signal_realize().connect([box = t->box, draggable = t->draggable] {
+        if (!draggable) return;
+        if (auto window = box->get_window()) window->set_cursor(Gdk::Cursor::create(box->get_display(), "grab"));
+    });
+
+    Gtk::EventBox* box = t->box;
+    tiles_[id] = std::move(tile);
+    applyTileLook(*tiles_[id]);
+    return box;
+}
+
+void GroupedImagePanel::applyTileLook(Tile& tile) {
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    const auto decorations = vondi::dec(*this);
+    const bool current = inputs_.selectedImage && inputs_.selectedImage->id == tile.image->id;
+    vondi::setOwnStylesheet(*tile.box, "image-tile",
+                            "eventbox { " +
+                                vondi::boxDecorationCss(current ? decorations->imageThumbnailSelected()
+                                                                : decorations->imageThumbnail()) +
+                                " }");
+    auto style = tile.box->get_style_context();
+    if (current)
+        style->add_class("image-tile-current");
+    else
+        style->remove_class("image-tile-current");
+    tile.layers->set_opacity(draggingImage_ && draggingImage_->id == tile.image->id ? kDraggedTileOpacity : 1.0);
+
+    const bool selected = selectedImageIds_.contains(tile.image->id);
+    if (auto* old = tile.toggle->get_child()) tile.toggle->remove(), engine::ui::destroyOnIdle(*old);
+    auto* glyph = Gtk::manage(Glib::wrap(vondi::materialIcon(selected ? "check" : "radio_button_unchecked", 16)));
+    tile.toggle->add(*glyph);
+    glyph->show();
+    tile.toggle->set_tooltip_text(selected ? "Deselect image" : "Select image");
+    vondi::setOwnStylesheet(
+        *tile.toggle, "image-tile-toggle",
+        "button { min-width: 28px; min-height: 28px; padding: 0; border-radius: 14px; background-image: none; " +
+            std::string(selected ? "background-color: " + vondi::cssColor(scheme.primary) + "; color: " +
+                                       vondi::cssColor(scheme.onPrimary) + "; border: none;"
+                                 : "background-color: " + vondi::cssColor((scheme.surface & 0x00FFFFFFu) | 0xE6000000u) +
+                                       "; border: 1px solid " + vondi::cssColor(scheme.outline) + ";") +
+            " }");
+}
+
+void GroupedImagePanel::openThumbnailMenu(const vondi::AssessmentImagePtr& image, Gtk::Widget& anchor) {
+    const std::string& id = image->id;
+    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    content->set_name("image_tile_menu_list_" + id);
+    auto slot = std::make_shared<std::size_t>(popovers_.size());
+    auto close = [this, slot] {
+        if (*slot < popovers_.size()) popovers_[*slot] = {};
+    };
+    if (inputs_.onEditImage) {
+        auto* edit = menuEntry("image_tile_menu_edit_" + id, "Edit Metadata");
+        edit->signal_clicked().connect([this, close, image] {
+            close();
+            if (inputs_.onEditImage) inputs_.onEditImage(image);
+        });
+        content->pack_start(*edit, false, false);
+    }
+    if (inputs_.onDeleteImage) {
+        auto* del = menuEntry("image_tile_menu_delete_" + id, "Delete");
+        del->signal_clicked().connect([this, close, image] {
+            close();
+            spawn(showDeleteConfirmation(image));
+        });
+        content->pack_start(*del, false, false);
+    }
+    auto* move = menuEntry("image_tile_menu_move_" + id, "Move to Location");
+    move->signal_clicked().connect([this, close, image] {
+        close();
+        spawn(showEditLocationDialog(image->location.value_or(""), {image}));
+    });
+    content->pack_start(*move, false, false);
+    content->show_all();
+    popovers_.push_back(engine::ui::showPopover(anchor, *content));
+}
+
+engine::Future<void> GroupedImagePanel::showDeleteConfirmation(vondi::AssessmentImagePtr image) {
+    const std::string name = image->name && !image->name->empty() ? *image->name : "this image";
+    engine::ui::DialogSpec<bool> confirm{
+        "Delete Image",
+        "Are you sure you want to delete \"" + name + "\"? This action cannot be undone.",
+        {{"Cancel", "image_delete_cancel", false}, {"Delete", "image_delete_confirm", true}},
+        "image_delete_dialog"};
+    const std::optional<bool> answer = co_await engine::ui::showDialog(*this, std::move(confirm));
+    if (!answer.value_or(false) || !inputs_.onDeleteImage) co_return;
+    // The host tells of the outcome itself.
+    (void)co_await inputs_.onDeleteImage(image);
+}
+
+void GroupedImagePanel::toggleImageSelection(const vondi::AssessmentImagePtr& image) {
+    if (!selectedImageIds_.erase(image->id)) selectedImageIds_.insert(image->id);
+    selectionChanged();
+}
+
+void GroupedImagePanel::tileTapped(const vondi::AssessmentImagePtr& image) {
+    if (!selectedImageIds_.empty()) {
+        toggleImageSelection(image);
+        return;
+    }
+    if (inputs_.onImageSelected) inputs_.onImageSelected(image);
+}
+
+}  // namespace quillory
