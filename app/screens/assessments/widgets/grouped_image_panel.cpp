@@ -54,7 +54,14 @@ GroupedImagePanel::GroupedImagePanel(engine::Ref ref, GroupedImagePanelInputs in
     rebuildBody();
 }
 
-GroupedImagePanel::~GroupedImagePanel() = default;
+GroupedImagePanel::~GroupedImagePanel() { alive_.reset(); }
+
+void GroupedImagePanel::later(std::function<void()> step) {
+    // Not within an allocation: what it changes asks for sizes of its own.
+    Glib::signal_idle().connect_once([alive = std::weak_ptr<bool>(alive_), step = std::move(step)] {
+        if (alive.lock()) step();
+    });
+}
 
 void GroupedImagePanel::buildFrame() {
     const auto& scheme = vondi::appThemeOf(*this).colorScheme;
@@ -98,7 +105,7 @@ void GroupedImagePanel::buildFrame() {
     header_->signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
         const bool wide = allocation.get_width() >= kWideHeaderWidth;
         // Not within the allocation itself: the button asks for another size.
-        if (wide != wideHeader_) Glib::signal_idle().connect_once([this] { applyHeaderWidth(header_->get_allocated_width()); });
+        if (wide != wideHeader_) later([this] { applyHeaderWidth(header_->get_allocated_width()); });
     });
     column->pack_start(*header_, false, false);
     column->pack_start(*buildAuthenticityLegend(), false, false);
@@ -274,7 +281,7 @@ Gtk::Widget* GroupedImagePanel::buildLocationGroup(const ImageLocationGroup& sou
     g->header->signal_size_allocate().connect([this, g](Gtk::Allocation& allocation) {
         const bool wide = allocation.get_width() >= kWideGroupHeaderWidth;
         if (wide != g->wideActions->get_visible()) {
-            Glib::signal_idle().connect_once([header = g->header, wideActions = g->wideActions, menuButton = g->menuButton] {
+            later([header = g->header, wideActions = g->wideActions, menuButton = g->menuButton] {
                 const bool now = header->get_allocated_width() >= kWideGroupHeaderWidth;
                 wideActions->set_visible(now);
                 menuButton->set_visible(!now);
@@ -299,13 +306,16 @@ Gtk::Widget* GroupedImagePanel::buildLocationGroup(const ImageLocationGroup& sou
     g->grid->set_column_spacing(kGridGap);
     g->grid->set_row_spacing(kGridGap);
     g->grid->set_activate_on_single_click(false);
-    vondi::setOwnStylesheet(*g->grid, "image-group-grid", "flowbox { padding: 0 12px 12px 12px; } flowboxchild { padding: 0; }");
-    for (const auto& image : source.images) g->grid->add(*buildImageThumbnail(image, tileSide_));
+    vondi::setOwnStylesheet(*g->grid, "image-group-grid", "flowboxchild { padding: 0; }");
+    g->grid->set_margin_start(12);
+    g->grid->set_margin_end(12);
+    g->grid->set_margin_bottom(12);
+    for (const auto& image : source.images) g->grid->add(*buildImageThumbnail(image, decodeSide_));
     g->grid->signal_size_allocate().connect([this, g](Gtk::Allocation& allocation) {
         const int width = allocation.get_width();
         const int columns = width >= kTwoColumnGridWidth ? 2 : 1;
         if (columns != g->columns || g->columns == 0)
-            Glib::signal_idle().connect_once([this, grid = g->grid] {
+            later([this, grid = g->grid] {
                 for (auto& group : groups_)
                     if (group->grid == grid) setGridColumns(*group, grid->get_allocated_width());
             });
@@ -321,10 +331,16 @@ void GroupedImagePanel::setGridColumns(Group& group, int width) {
     group.columns = columns;
     group.grid->set_min_children_per_line(columns);
     group.grid->set_max_children_per_line(columns);
-    // The grid's own padding (12 px a side) is inside its allocation.
-    const int inner = std::max(40, width - 24);
+    const int inner = std::max(40, width);
     const int side = columns == 2 ? (inner - kGridGap) / 2 : inner;
     tileSide_ = side;
+    // Photos are decoded in steps of 64 px: a tile that outgrows its step has them decoded again.
+    const int step = ((side + 63) / 64) * 64;
+    if (step > decodeSide_) {
+        decodeSide_ = step;
+        for (auto& [id, tile] : tiles_)
+            if (tile->photo) tile->photo->update(photoParams(*tile->image, decodeSide_));
+    }
     for (const auto& image : group.images) {
         auto it = tiles_.find(image->id);
         if (it != tiles_.end()) it->second->box->set_size_request(-1, side);

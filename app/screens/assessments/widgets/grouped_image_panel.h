@@ -29,6 +29,10 @@ class Label;
 class Overlay;
 }  // namespace Gtk
 
+namespace vondi {
+struct CachedS3ImageParams;
+}
+
 namespace quillory {
 
 class SiteVisitCardsSection;
@@ -76,6 +80,8 @@ private:
     struct PressState;
 
     // --- panel and groups (grouped_image_panel.cpp) ---
+    // Runs step on an idle turn while the panel lives.
+    void later(std::function<void()> step);
     void buildFrame();
     void rebuildBody();
     Gtk::Widget* buildLocationGroup(const ImageLocationGroup& group);
@@ -91,6 +97,7 @@ private:
     // --- thumbnails and legend (grouped_image_panel_thumbnail.cpp) ---
     Gtk::Widget* buildAuthenticityLegend();
     Gtk::Widget* buildImageThumbnail(const vondi::AssessmentImagePtr& image, int side);
+    vondi::CachedS3ImageParams photoParams(const vondi::AssessmentImage& image, int side);
     void applyTileLook(Tile& tile);
     void openThumbnailMenu(const vondi::AssessmentImagePtr& image, Gtk::Widget& anchor);
     engine::Future<void> showDeleteConfirmation(vondi::AssessmentImagePtr image);
@@ -142,11 +149,13 @@ private:
     std::unique_ptr<PressState> press_;
     bool wideHeader_ = true;
     int tileSide_ = 120;
+    int decodeSide_ = 192;
     engine::PeriodicTimer barFade_;
     double barOpacity_ = 0;
     std::optional<double> barFadeStart_;
     bool barShowing_ = false;
     std::vector<engine::Subscription> popovers_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace quillory

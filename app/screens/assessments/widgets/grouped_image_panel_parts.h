@@ -5,6 +5,7 @@
 
 #include "app/screens/assessments/widgets/grouped_image_panel.h"
 #include "engine/async/future.h"
+#include "vondi_common/widgets/files/cached_s3_image.h"
 
 #include <gtkmm.h>
 
@@ -19,6 +20,7 @@ struct GroupedImagePanel::Tile {
     Gtk::EventBox* box = nullptr;
     Gtk::Overlay* layers = nullptr;
     Gtk::Button* toggle = nullptr;
+    vondi::CachedS3Image* photo = nullptr;  // none without a stored object
     bool draggable = true;
     Glib::RefPtr<Gtk::GestureLongPress> longPress;
 };

@@ -50,6 +50,23 @@ Gtk::Widget* photoPlaceholder(const Gtk::Widget& context, const char* icon) {
     return box;
 }
 
+// Holds the photo without taking its size: the tile's column decides the width.
+class ThumbnailPhotoFrame : public Gtk::Bin {
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override { minimum = natural = 0; }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override { minimum = natural = 0; }
+    void get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const override {
+        minimum = natural = 0;
+    }
+    void get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const override {
+        minimum = natural = 0;
+    }
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        set_allocation(allocation);
+        if (auto* child = get_child(); child && child->get_visible()) child->size_allocate(allocation);
+    }
+};
+
 }  // namespace
 
 Gtk::Widget* GroupedImagePanel::buildAuthenticityLegend() {
@@ -89,6 +106,17 @@ Gtk::Widget* GroupedImagePanel::buildAuthenticityLegend() {
     return legend;
 }
 
+vondi::CachedS3ImageParams GroupedImagePanel::photoParams(const vondi::AssessmentImage& image, int side) {
+    vondi::CachedS3ImageParams params;
+    params.s3Object = image.image;
+    // Decoded to about the tile; the tile's own width follows its column.
+    params.decodeMaxSide = side;
+    params.fit = vondi::ImageFit::cover;
+    params.placeholder = [this] { return photoPlaceholder(*this, "image"); };
+    params.errorView = [this] { return photoPlaceholder(*this, "broken_image"); };
+    return params;
+}
+
 Gtk::Widget* GroupedImagePanel::buildImageThumbnail(const vondi::AssessmentImagePtr& image, int side) {
     const auto& scheme = vondi::appThemeOf(*this).colorScheme;
     const auto semantic = vondi::semanticColors(*this);
@@ -100,7 +128,7 @@ Gtk::Widget* GroupedImagePanel::buildImageThumbnail(const vondi::AssessmentImage
 
     t->box = Gtk::manage(new Gtk::EventBox());
     t->box->set_name("image_tile_" + id);
-    t->box->set_size_request(-1, side);
+    t->box->set_size_request(-1, tileSide_);
     t->box->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::BUTTON_MOTION_MASK |
                        Gdk::POINTER_MOTION_MASK);
     t->layers = Gtk::manage(new Gtk::Overlay());
@@ -109,16 +137,12 @@ Gtk::Widget* GroupedImagePanel::buildImageThumbnail(const vondi::AssessmentImage
 
     // 1. The photo, decoded to about the tile's size.
     if (image->image) {
-        vondi::CachedS3ImageParams params;
-        params.s3Object = image->image;
-        // Decoded to about the tile; the tile's own width follows its column.
-        params.decodeMaxSide = side;
-        params.fit = vondi::ImageFit::cover;
-        params.placeholder = [this] { return photoPlaceholder(*this, "image"); };
-        params.errorView = [this] { return photoPlaceholder(*this, "broken_image"); };
-        auto* photo = Gtk::manage(new vondi::CachedS3Image(std::move(params)));
+        auto* photo = Gtk::manage(new vondi::CachedS3Image(photoParams(*image, side)));
+        t->photo = photo;
         photo->set_name("image_tile_photo_" + id);
-        t->layers->add(*photo);
+        auto* frame = Gtk::manage(new ThumbnailPhotoFrame());
+        frame->add(*photo);
+        t->layers->add(*frame);
     } else {
         auto* placeholder = photoPlaceholder(*this, "image");
         placeholder->set_name("image_tile_placeholder_" + id);
