@@ -50,6 +50,7 @@ using namespace image_panel;
 GroupedImagePanel::GroupedImagePanel(engine::Ref ref, GroupedImagePanelInputs inputs)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), inputs_(std::move(inputs)) {
     set_name("grouped_image_panel");
+    installTileStylesheet();
     buildFrame();
     rebuildBody();
 }
@@ -110,7 +111,7 @@ void GroupedImagePanel::buildFrame() {
     column->pack_start(*header_, false, false);
     column->pack_start(*buildAuthenticityLegend(), false, false);
 
-    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    auto* scroller = scroller_ = Gtk::manage(new Gtk::ScrolledWindow());
     scroller->set_name("image_panel_scroller");
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller->set_vexpand(true);
@@ -130,6 +131,15 @@ void GroupedImagePanel::buildFrame() {
     list->pack_start(*pending_, false, false);
     scroller->add(*list);
     column->pack_start(*scroller, true, true);
+    scroller->get_vadjustment()->signal_value_changed().connect([this] { fillVisibleTiles(); });
+    scroller->signal_size_allocate().connect([this](Gtk::Allocation&) {
+        if (fillQueued_) return;
+        fillQueued_ = true;
+        later([this] {
+            fillQueued_ = false;
+            fillVisibleTiles();
+        });
+    });
 
     selectionBar_ = buildSelectionActionBar();
     root_->add_overlay(*selectionBar_);
@@ -175,6 +185,7 @@ void GroupedImagePanel::rebuildBody() {
         for (const auto& group : grouped) body_->pack_start(*buildLocationGroup(group), false, false);
     }
     body_->show_all();
+    fillTiles(++buildGeneration_);
     applyHeaderWidth(header_->get_allocated_width() > 1 ? header_->get_allocated_width() : kWideHeaderWidth);
 }
 
@@ -310,7 +321,7 @@ Gtk::Widget* GroupedImagePanel::buildLocationGroup(const ImageLocationGroup& sou
     g->grid->set_margin_start(12);
     g->grid->set_margin_end(12);
     g->grid->set_margin_bottom(12);
-    for (const auto& image : source.images) g->grid->add(*buildImageThumbnail(image, decodeSide_));
+    // The tiles come in batches (fillTiles), so the panel paints before they are all built.
     g->grid->signal_size_allocate().connect([this, g](Gtk::Allocation& allocation) {
         const int width = allocation.get_width();
         const int columns = width >= kTwoColumnGridWidth ? 2 : 1;
@@ -340,6 +351,7 @@ void GroupedImagePanel::setGridColumns(Group& group, int width) {
         decodeSide_ = step;
         for (auto& [id, tile] : tiles_)
             if (tile->photo) tile->photo->update(photoParams(*tile->image, decodeSide_));
+        later([this] { fillVisibleTiles(); });
     }
     for (const auto& image : group.images) {
         auto it = tiles_.find(image->id);
@@ -369,6 +381,47 @@ void GroupedImagePanel::applyGroupLook(Group& group) {
 
 bool GroupedImagePanel::limitReached() const {
     return inputs_.assessment && basicAssessmentImageLimitReached(*inputs_.assessment, inputs_.images.size());
+}
+
+void GroupedImagePanel::fillTiles(std::uint64_t generation) {
+    if (generation != buildGeneration_) return;
+    // About a window's worth at a time.
+    std::size_t budget = 24;
+    bool left = false;
+    for (auto& group : groups_) {
+        while (group->built < group->images.size()) {
+            if (budget == 0) {
+                left = true;
+                break;
+            }
+            auto* tile = buildImageThumbnail(group->images[group->built++], decodeSide_);
+            group->grid->add(*tile);
+            tile->show_all();
+            --budget;
+        }
+        if (left) break;
+    }
+    if (left)
+        later([this, generation] { fillTiles(generation); });
+    else
+        later([this] { fillVisibleTiles(); });
+}
+
+void GroupedImagePanel::fillVisibleTiles() {
+    auto adjustment = scroller_->get_vadjustment();
+    const double page = std::max(1.0, adjustment->get_page_size());
+    const double top = adjustment->get_value() - page;
+    const double bottom = adjustment->get_value() + 2 * page;
+    auto* list = scroller_->get_child();
+    if (auto* viewport = dynamic_cast<Gtk::Bin*>(list)) list = viewport->get_child();
+    if (!list) return;
+    for (auto& [id, tile] : tiles_) {
+        if (tile->photo || !tile->photoFrame || !tile->box->get_mapped()) continue;
+        int x = 0, y = 0;
+        if (!tile->box->translate_coordinates(*list, 0, 0, x, y)) continue;
+        const int height = tile->box->get_allocated_height();
+        if (y + height >= top && y <= bottom) ensurePhoto(*tile);
+    }
 }
 
 std::shared_ptr<ViewContext> GroupedImagePanel::context() { return viewContextOf(*this); }

@@ -27,6 +27,7 @@ class EventBox;
 class FlowBox;
 class Label;
 class Overlay;
+class ScrolledWindow;
 }  // namespace Gtk
 
 namespace vondi {
@@ -95,10 +96,16 @@ private:
     std::shared_ptr<ViewContext> context();
 
     // --- thumbnails and legend (grouped_image_panel_thumbnail.cpp) ---
+    void installTileStylesheet();
     Gtk::Widget* buildAuthenticityLegend();
     Gtk::Widget* buildImageThumbnail(const vondi::AssessmentImagePtr& image, int side);
     vondi::CachedS3ImageParams photoParams(const vondi::AssessmentImage& image, int side);
     void applyTileLook(Tile& tile);
+    void ensurePhoto(Tile& tile);
+    // Builds the next batch of tiles of the build numbered generation.
+    void fillTiles(std::uint64_t generation);
+    // Photos of the tiles within a page of the visible part of the list.
+    void fillVisibleTiles();
     void openThumbnailMenu(const vondi::AssessmentImagePtr& image, Gtk::Widget& anchor);
     engine::Future<void> showDeleteConfirmation(vondi::AssessmentImagePtr image);
     void toggleImageSelection(const vondi::AssessmentImagePtr& image);
@@ -138,6 +145,9 @@ private:
     Gtk::Button* upload_ = nullptr;
     Gtk::Box* siteVisits_ = nullptr;
     Gtk::Box* body_ = nullptr;
+    Gtk::ScrolledWindow* scroller_ = nullptr;
+    bool fillQueued_ = false;
+    std::uint64_t buildGeneration_ = 0;
     Gtk::Box* pending_ = nullptr;
     Gtk::Widget* selectionBar_ = nullptr;
     Gtk::Label* selectionCount_ = nullptr;

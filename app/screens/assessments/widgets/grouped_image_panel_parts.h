@@ -20,7 +20,8 @@ struct GroupedImagePanel::Tile {
     Gtk::EventBox* box = nullptr;
     Gtk::Overlay* layers = nullptr;
     Gtk::Button* toggle = nullptr;
-    vondi::CachedS3Image* photo = nullptr;  // none without a stored object
+    vondi::CachedS3Image* photo = nullptr;  // made once the tile nears the view
+    Gtk::Bin* photoFrame = nullptr;         // none without a stored object
     bool draggable = true;
     Glib::RefPtr<Gtk::GestureLongPress> longPress;
 };
@@ -35,6 +36,7 @@ struct GroupedImagePanel::Group {
     Gtk::FlowBox* grid = nullptr;
     int columns = 0;
     bool highlighted = false;
+    std::size_t built = 0;  // tiles made so far, in order
 };
 
 struct GroupedImagePanel::PressState {

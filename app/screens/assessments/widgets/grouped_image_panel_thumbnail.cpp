@@ -3,6 +3,7 @@
 #include "app/screens/assessments/widgets/grouped_image_panel_parts.h"
 #include "app/screens/assessments/widgets/grouped_image_panel_rules.h"
 #include "engine/ui/overlay_layer.h"
+#include "engine/ui/widget_signals.h"
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/theme/extensions/app_decorations.h"
 #include "vondi_common/theme/icons/material_icons.h"
@@ -19,31 +20,37 @@ using namespace image_panel;
 
 namespace {
 
-vondi::Argb authenticityColour(const Gtk::Widget& context, double score) {
-    const auto semantic = vondi::semanticColors(context);
+const char* authenticityStyleClass(double score) {
     switch (authenticityLevel(score)) {
-        case AuthenticityLevel::high: return semantic.success;
-        case AuthenticityLevel::uncertain: return semantic.warning;
+        case AuthenticityLevel::high: return "gip-badge-high";
+        case AuthenticityLevel::uncertain: return "gip-badge-uncertain";
         case AuthenticityLevel::low: break;
     }
-    return vondi::appThemeOf(context).colorScheme.error;
+    return "gip-badge-low";
 }
 
-Gtk::Label* chipLabel(const std::string& name, const std::string& text, const std::string& css) {
+// Tiles are many: they take their looks from one sheet by class, not a sheet each.
+void addClass(Gtk::Widget& widget, const char* name) { widget.get_style_context()->add_class(name); }
+
+void setClass(Gtk::Widget& widget, const char* name, bool on) {
+    if (on)
+        widget.get_style_context()->add_class(name);
+    else
+        widget.get_style_context()->remove_class(name);
+}
+
+Gtk::Label* chipLabel(const std::string& name, const std::string& text, const char* styleClass) {
     auto* label = Gtk::manage(new Gtk::Label());
     label->set_name(name);
     label->set_text(text);
-    vondi::setOwnStylesheet(*label, "image-tile-chip", "label { " + css + " }");
+    addClass(*label, styleClass);
     return label;
 }
 
-Gtk::Widget* photoPlaceholder(const Gtk::Widget& context, const char* icon) {
-    const auto& scheme = vondi::appThemeOf(context).colorScheme;
+Gtk::Widget* photoPlaceholder(const Gtk::Widget&, const char* icon) {
     auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-    vondi::setOwnStylesheet(*box, "image-tile-placeholder",
-                            "box { background-color: " + vondi::cssColor(scheme.surfaceContainerHighest) + "; }");
+    addClass(*box, "gip-placeholder");
     auto* glyph = Gtk::manage(Glib::wrap(vondi::materialIcon(icon, 32)));
-    vondi::setOwnStylesheet(*glyph, "icon-colour", "* { color: " + vondi::cssColor(scheme.onSurfaceVariant) + "; }");
     glyph->set_vexpand(true);
     glyph->set_valign(Gtk::ALIGN_CENTER);
     box->pack_start(*glyph, true, true);
@@ -68,6 +75,49 @@ protected:
 };
 
 }  // namespace
+
+void GroupedImagePanel::installTileStylesheet() {
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    const auto semantic = vondi::semanticColors(*this);
+    const auto decorations = vondi::dec(*this);
+    using vondi::cssColor;
+    const std::string scope = ".grouped-image-panel ";
+    const std::string css =
+        scope + ".gip-placeholder { background-color: " + cssColor(scheme.surfaceContainerHighest) + "; color: " +
+        cssColor(scheme.onSurfaceVariant) + "; }\n" + scope + ".gip-tile { " +
+        vondi::boxDecorationCss(decorations->imageThumbnail()) + " }\n" + scope + ".gip-tile.image-tile-current { " +
+        vondi::boxDecorationCss(decorations->imageThumbnailSelected()) + " }\n" + scope +
+        ".gip-checked { border-radius: 10px; padding: 2px; background-color: " + cssColor(semantic.success) +
+        "; color: white; }\n" + scope +
+        ".gip-menu { min-width: 24px; min-height: 24px; padding: 2px; border-radius: 14px; background-image: none; "
+        "background-color: " + cssColor(scheme.surface) + "; }\n" + scope +
+        ".gip-uid { font-size: 10px; color: white; background-color: rgba(0,0,0,0.6); padding: 1px 4px; "
+        "border-radius: 4px; }\n" + scope + ".gip-analyzing { padding: 1px 5px; border-radius: 4px; background-color: " +
+        cssColor(scheme.primary) + "; color: " + cssColor(scheme.onPrimary) + "; }\n" + scope +
+        ".gip-analyzing-text { font-size: 10px; color: " + cssColor(scheme.onPrimary) + "; }\n" + scope +
+        ".gip-badge { font-size: 11px; font-weight: 700; color: white; padding: 1px 5px; border-radius: 4px; }\n" +
+        scope + ".gip-badge-high { background-color: " + cssColor(semantic.success) + "; }\n" + scope +
+        ".gip-badge-uncertain { background-color: " + cssColor(semantic.warning) + "; }\n" + scope +
+        ".gip-badge-low { background-color: " + cssColor(scheme.error) + "; }\n" + scope +
+        ".gip-toggle { min-width: 28px; min-height: 28px; padding: 0; border-radius: 14px; background-image: none; "
+        "background-color: " + cssColor((scheme.surface & 0x00FFFFFFu) | 0xE6000000u) + "; border: 1px solid " +
+        cssColor(scheme.outline) + "; }\n" + scope + ".gip-toggle.gip-toggle-on { background-color: " +
+        cssColor(scheme.primary) + "; color: " + cssColor(scheme.onPrimary) + "; border-color: " +
+        cssColor(scheme.primary) + "; }\n";
+    // One sheet for every panel of the process, reloaded when the theme differs.
+    static Glib::RefPtr<Gtk::CssProvider> provider;
+    static std::string loaded;
+    if (!provider) {
+        provider = Gtk::CssProvider::create();
+        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    }
+    if (loaded != css) {
+        provider->load_from_data(css);
+        loaded = css;
+    }
+    get_style_context()->add_class("grouped-image-panel");
+}
 
 Gtk::Widget* GroupedImagePanel::buildAuthenticityLegend() {
     const auto semantic = vondi::semanticColors(*this);
@@ -117,9 +167,7 @@ vondi::CachedS3ImageParams GroupedImagePanel::photoParams(const vondi::Assessmen
     return params;
 }
 
-Gtk::Widget* GroupedImagePanel::buildImageThumbnail(const vondi::AssessmentImagePtr& image, int side) {
-    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
-    const auto semantic = vondi::semanticColors(*this);
+Gtk::Widget* GroupedImagePanel::buildImageThumbnail(const vondi::AssessmentImagePtr& image, int) {
     const std::string& id = image->id;
     auto tile = std::make_unique<Tile>();
     Tile* t = tile.get();
@@ -137,11 +185,11 @@ Gtk::Widget* GroupedImagePanel::buildImageThumbnail(const vondi::AssessmentImage
 
     // 1. The photo, decoded to about the tile's size.
     if (image->image) {
-        auto* photo = Gtk::manage(new vondi::CachedS3Image(photoParams(*image, side)));
-        t->photo = photo;
-        photo->set_name("image_tile_photo_" + id);
+        // The photo itself comes when the tile nears the visible part of the list.
         auto* frame = Gtk::manage(new ThumbnailPhotoFrame());
-        frame->add(*photo);
+        frame->set_name("image_tile_frame_" + id);
+        frame->add(*photoPlaceholder(*this, "image"));
+        t->photoFrame = frame;
         t->layers->add(*frame);
     } else {
         auto* placeholder = photoPlaceholder(*this, "image");
@@ -157,9 +205,7 @@ Gtk::Widget* GroupedImagePanel::buildImageThumbnail(const vondi::AssessmentImage
         badge->set_valign(Gtk::ALIGN_START);
         badge->set_margin_top(36);
         badge->set_margin_start(8);
-        vondi::setOwnStylesheet(*badge, "image-tile-checked",
-                                "box { border-radius: 10px; padding: 2px; background-color: " +
-                                    vondi::cssColor(semantic.success) + "; color: white; }");
+        addClass(*badge, "gip-checked");
         badge->pack_start(*Gtk::manage(Glib::wrap(vondi::materialIcon("check", 14))), false, false);
         t->layers->add_overlay(*badge);
     }
@@ -183,17 +229,13 @@ Gtk::Widget* GroupedImagePanel::buildImageThumbnail(const vondi::AssessmentImage
     menu->set_margin_top(4);
     menu->set_margin_end(4);
     menu->set_relief(Gtk::RELIEF_NONE);
-    vondi::setOwnStylesheet(*menu, "image-tile-menu",
-                            "button { min-width: 24px; min-height: 24px; padding: 2px; border-radius: 14px; "
-                            "background-image: none; background-color: " + vondi::cssColor(scheme.surface) + "; }");
+    addClass(*menu, "gip-menu");
     menu->add(*Gtk::manage(Glib::wrap(vondi::materialIcon("more_vert", 16))));
     menu->signal_clicked().connect([this, image, menu] { openThumbnailMenu(image, *menu); });
     t->layers->add_overlay(*menu);
 
     // 5. The short id.
-    auto* uid = chipLabel("image_tile_uid_" + id, shortUidText(id),
-                          "font-size: 10px; color: white; background-color: rgba(0,0,0,0.6); padding: 1px 4px; "
-                          "border-radius: 4px;");
+    auto* uid = chipLabel("image_tile_uid_" + id, shortUidText(id), "gip-uid");
     uid->set_halign(Gtk::ALIGN_START);
     uid->set_valign(Gtk::ALIGN_END);
     uid->set_margin_start(4);
@@ -210,23 +252,18 @@ Gtk::Widget* GroupedImagePanel::buildImageThumbnail(const vondi::AssessmentImage
     if (metadataAnalysisRunning(image->metadataAnalysisStatus)) {
         auto* chip = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 3));
         chip->set_name("image_tile_analyzing_" + id);
-        vondi::setOwnStylesheet(*chip, "image-tile-analyzing",
-                                "box { padding: 1px 5px; border-radius: 4px; background-color: " +
-                                    vondi::cssColor(scheme.primary) + "; }");
+        addClass(*chip, "gip-analyzing");
         auto* spinner = Gtk::manage(new Gtk::Spinner());
         spinner->set_size_request(10, 10);
         spinner->start();
         chip->pack_start(*spinner, false, false);
-        chip->pack_start(*chipLabel("image_tile_analyzing_text_" + id, "Analyzing",
-                                    "font-size: 10px; color: " + vondi::cssColor(scheme.onPrimary) + ";"),
-                         false, false);
+        chip->pack_start(*chipLabel("image_tile_analyzing_text_" + id, "Analyzing", "gip-analyzing-text"), false, false);
         corner->pack_start(*chip, false, false);
     }
     if (image->authenticity) {
         const double score = *image->authenticity;
-        auto* badge = chipLabel("image_tile_authenticity_" + id, authenticityBadgeText(score),
-                                "font-size: 11px; font-weight: 700; color: white; padding: 1px 5px; border-radius: 4px; "
-                                "background-color: " + vondi::cssColor(authenticityColour(*this, score)) + ";");
+        auto* badge = chipLabel("image_tile_authenticity_" + id, authenticityBadgeText(score), "gip-badge");
+        addClass(*badge, authenticityStyleClass(score));
         corner->pack_start(*badge, false, false);
     }
     t->layers->add_overlay(*corner);
@@ -264,36 +301,37 @@ Gtk::Widget* GroupedImagePanel::buildImageThumbnail(const vondi::AssessmentImage
     return box;
 }
 
+void GroupedImagePanel::ensurePhoto(Tile& tile) {
+    if (tile.photo || !tile.photoFrame || !tile.image->image) return;
+    if (auto* old = tile.photoFrame->get_child()) {
+        tile.photoFrame->remove();
+        engine::ui::destroyOnIdle(*old);
+    }
+    tile.photo = Gtk::manage(new vondi::CachedS3Image(photoParams(*tile.image, decodeSide_)));
+    tile.photo->set_name("image_tile_photo_" + tile.image->id);
+    tile.photoFrame->add(*tile.photo);
+    tile.photo->show_all();
+}
+
 void GroupedImagePanel::applyTileLook(Tile& tile) {
-    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
-    const auto decorations = vondi::dec(*this);
     const bool current = inputs_.selectedImage && inputs_.selectedImage->id == tile.image->id;
-    vondi::setOwnStylesheet(*tile.box, "image-tile",
-                            "eventbox { " +
-                                vondi::boxDecorationCss(current ? decorations->imageThumbnailSelected()
-                                                                : decorations->imageThumbnail()) +
-                                " }");
-    auto style = tile.box->get_style_context();
-    if (current)
-        style->add_class("image-tile-current");
-    else
-        style->remove_class("image-tile-current");
+    addClass(*tile.box, "gip-tile");
+    setClass(*tile.box, "image-tile-current", current);
     tile.layers->set_opacity(draggingImage_ && draggingImage_->id == tile.image->id ? kDraggedTileOpacity : 1.0);
 
     const bool selected = selectedImageIds_.contains(tile.image->id);
-    if (auto* old = tile.toggle->get_child()) tile.toggle->remove(), engine::ui::destroyOnIdle(*old);
+    addClass(*tile.toggle, "gip-toggle");
+    const bool wasSelected = tile.toggle->get_style_context()->has_class("gip-toggle-on");
+    if (tile.toggle->get_child() && wasSelected == selected) return;
+    setClass(*tile.toggle, "gip-toggle-on", selected);
+    if (auto* old = tile.toggle->get_child()) {
+        tile.toggle->remove();
+        engine::ui::destroyOnIdle(*old);
+    }
     auto* glyph = Gtk::manage(Glib::wrap(vondi::materialIcon(selected ? "check" : "radio_button_unchecked", 16)));
     tile.toggle->add(*glyph);
     glyph->show();
     tile.toggle->set_tooltip_text(selected ? "Deselect image" : "Select image");
-    vondi::setOwnStylesheet(
-        *tile.toggle, "image-tile-toggle",
-        "button { min-width: 28px; min-height: 28px; padding: 0; border-radius: 14px; background-image: none; " +
-            std::string(selected ? "background-color: " + vondi::cssColor(scheme.primary) + "; color: " +
-                                       vondi::cssColor(scheme.onPrimary) + "; border: none;"
-                                 : "background-color: " + vondi::cssColor((scheme.surface & 0x00FFFFFFu) | 0xE6000000u) +
-                                       "; border: 1px solid " + vondi::cssColor(scheme.outline) + ";") +
-            " }");
 }
 
 void GroupedImagePanel::openThumbnailMenu(const vondi::AssessmentImagePtr& image, Gtk::Widget& anchor) {

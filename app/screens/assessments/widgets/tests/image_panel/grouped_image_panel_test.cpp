@@ -283,7 +283,7 @@ TEST_F(ImagePanelTest, ThumbnailLayersFollowTheImageFields) {
     done->metadataAnalysisStatus = "COMPLETED";
     auto longId = photo("0123456789abcdef0123456789abcdef0123", "A");
     longId->image = vondi::S3Object::fromJson(Json::object({{"id", "o1"}, {"bucket", "b"}, {"key", "k.jpg"}}));
-    auto in = inputs({checked, amber, ninety, green, red, analyzing, done, longId});
+    auto in = inputs({longId, checked, amber, ninety, green, red, analyzing, done});
     in.selectedImage = green;
     show(std::move(in));
 
