@@ -283,6 +283,16 @@ Gtk::Widget* GroupedImagePanel::buildImageThumbnail(const vondi::AssessmentImage
             return tileReleased(*box, event->x, event->y);
         },
         false);
+    // Another program took the pointer: the press ends, and a drag with it, dropping nothing.
+    t->box->signal_grab_broken_event().connect(
+        [this, box = t->box](GdkEventGrabBroken*) {
+            if (!press_ || press_->box != box) return false;
+            const bool dragging = press_->dragging;
+            press_.reset();
+            if (dragging) endDrag();
+            return false;
+        },
+        false);
     t->longPress = Gtk::GestureLongPress::create(*t->box);
     t->longPress->set_propagation_phase(Gtk::PHASE_CAPTURE);
     t->longPress->signal_pressed().connect([this, image](double, double) {

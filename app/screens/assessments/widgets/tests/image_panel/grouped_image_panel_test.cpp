@@ -460,6 +460,23 @@ TEST_F(ImagePanelTest, DraggingOntoAGroup) {
     }
 }
 
+TEST_F(ImagePanelTest, ABrokenGrabEndsTheDragWithoutAMove) {
+    show(inputs({photo("m", "Hall"), photo("k", "Kitchen")}), 600);
+    auto input = driver();
+    input.press(input.at(named("image_tile_m")));
+    input.move(input.at(named("image_tile_m"), 30, 30));
+    input.move(input.at(named("image_group_header_Kitchen")));
+    settle();
+    ASSERT_TRUE(panel->draggingImage());
+    EXPECT_EQ(panel->dragOverLocation(), "Kitchen");
+    input.breakGrab();
+    settle();
+    EXPECT_FALSE(panel->draggingImage());
+    EXPECT_FALSE(panel->dragOverLocation());
+    EXPECT_FALSE(exists("image_drag_card"));
+    EXPECT_TRUE(patchLog().empty());
+}
+
 TEST_F(ImagePanelTest, AnalysingImagesOpenAndSelectButDoNotDrag) {
     auto in = inputs({photo("m", "Hall"), photo("k", "Kitchen")});
     in.processingStatus = {{"m", vondi::ProcessingStatus::inProgress}};
