@@ -100,6 +100,20 @@ protected:
         setWidth(width);
         return *panel;
     }
+    // The panel of the case before goes: it ends with the removal.
+    void dropPanel() {
+        if (!panel) return;
+        panel->get_parent()->remove(*panel);
+        panel = nullptr;
+        settle();
+    }
+    // A new case of a table: no panel, no requests, reports or failing photos of the one before.
+    void freshCase() {
+        dropPanel();
+        requestBase = backend.requests().size();
+        updates.clear();
+        patchFailures.clear();
+    }
     void setWidth(int width) {
         window->resize(width, 900);
         pumpUntil([&] { return window->get_allocated_width() == width; });
@@ -244,10 +258,7 @@ TEST_F(ImagePanelTest, UploadsCheckTheRapidLimitAndPassTheGroupsMetadata) {
         for (int i = 0; i < count; ++i) images.push_back(photo("p" + std::to_string(i), "Kitchen"));
         auto in = inputs(images);
         in.assessment->category = "BASICASSESSMENT";
-        if (panel) {
-            panel->get_parent()->remove(*panel);
-            settle();
-        }
+        dropPanel();
         show(std::move(in));
         for (const char* control : {"image_panel_upload", "image_group_add_Kitchen"}) {
             const std::size_t before = picker.calls().size();
@@ -347,10 +358,7 @@ TEST_F(ImagePanelTest, ThumbnailMenuEntriesFollowTheHostsActions) {
         {false, false, {"Move to Location"}},
     };
     for (const auto& c : cases) {
-        if (panel) {
-            panel->get_parent()->remove(*panel);
-            settle();
-        }
+        dropPanel();
         show(inputs({photo("a", "Kitchen")}, c.withDelete, c.withEdit));
         press("image_tile_menu_a");
         std::vector<std::string> entries;
@@ -414,13 +422,7 @@ TEST_F(ImagePanelTest, DraggingOntoAGroup) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        if (panel) {
-            panel->get_parent()->remove(*panel);
-            settle();
-        }
-        requestBase = backend.requests().size();
-        updates.clear();
-        patchFailures.clear();
+        freshCase();
         if (c.failing) patchFailures["m"] = 500;
         clearToasts();
         show(inputs({photo("m", c.location), photo("k", "Kitchen"), photo("n", std::nullopt)}), 600);
@@ -493,10 +495,7 @@ TEST_F(ImagePanelTest, AnalysingImagesOpenAndSelectButDoNotDrag) {
 
 TEST_F(ImagePanelTest, SelectionBarFadesInWithItsActions) {
     for (bool withDelete : {true, false}) {
-        if (panel) {
-            panel->get_parent()->remove(*panel);
-            settle();
-        }
+        dropPanel();
         show(inputs({photo("a", "Kitchen"), photo("b", "Kitchen")}, withDelete));
         EXPECT_FALSE(visible("image-selection-action-bar"));
         press("image_tile_select_a");
@@ -546,10 +545,7 @@ TEST_F(ImagePanelTest, BulkDeleteReportsEachOutcome) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        if (panel) {
-            panel->get_parent()->remove(*panel);
-            settle();
-        }
+        dropPanel();
         testing_support::LogCapture log;
         deletions.assign(c.results.begin(), c.results.end());
         deleteCalls.clear();
@@ -632,13 +628,7 @@ TEST_F(ImagePanelTest, MovingToNoLocationAndAFailureHalfway) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        if (panel) {
-            panel->get_parent()->remove(*panel);
-            settle();
-        }
-        requestBase = backend.requests().size();
-        updates.clear();
-        patchFailures.clear();
+        freshCase();
         if (c.failing) patchFailures[*c.failing] = 500;
         show(inputs({photo("a", "Hall"), photo("b", "Hall"), photo("c", "Hall"), photo("k", "Kitchen"),
                      photo("n", std::nullopt)}));
