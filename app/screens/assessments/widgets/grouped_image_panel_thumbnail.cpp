@@ -87,6 +87,8 @@ void GroupedImagePanel::installTileStylesheet() {
         cssColor(scheme.onSurfaceVariant) + "; }\n" + scope + ".gip-tile { " +
         vondi::boxDecorationCss(decorations->imageThumbnail()) + " }\n" + scope + ".gip-tile.image-tile-current { " +
         vondi::boxDecorationCss(decorations->imageThumbnailSelected()) + " }\n" + scope +
+        ".gip-outline { border: 1px solid " + cssColor(scheme.outlineVariant) + "; border-radius: 8px; }\n" + scope +
+        ".image-tile-current .gip-outline { border: 3px solid " + cssColor(scheme.primary) + "; }\n" + scope +
         ".gip-checked { border-radius: 10px; padding: 2px; background-color: " + cssColor(semantic.success) +
         "; color: white; }\n" + scope +
         ".gip-menu { min-width: 24px; min-height: 24px; padding: 2px; border-radius: 14px; background-image: none; "
@@ -196,6 +198,13 @@ Gtk::Widget* GroupedImagePanel::buildImageThumbnail(const vondi::AssessmentImage
         placeholder->set_name("image_tile_placeholder_" + id);
         t->layers->add(*placeholder);
     }
+
+    // The tile's edge, drawn over the photo (the current image's in the primary colour).
+    auto* outline = Gtk::manage(new Gtk::Box());
+    outline->set_name("image_tile_outline_" + id);
+    addClass(*outline, "gip-outline");
+    t->layers->add_overlay(*outline);
+    t->layers->set_overlay_pass_through(*outline, true);
 
     // 2. Checked by a user.
     if (image->isChecked.value_or(false)) {
