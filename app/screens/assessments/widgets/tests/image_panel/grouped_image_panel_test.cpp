@@ -5,6 +5,7 @@
 
 #include "app/screens/assessments/widgets/line_items/tests/dialogs/dialog_fixture.h"
 #include "app/screens/inspections/site_visit_cards_section.h"
+#include "app/widgets/shared/view_context.h"
 #include "engine/async/clock.h"
 #include "plugins/file_selector/client/tests/scripted_file_selector.h"
 #include "testing/log_capture.h"
@@ -577,6 +578,52 @@ TEST_F(ImagePanelTest, BulkDeleteReportsEachOutcome) {
         EXPECT_EQ(logged, c.logged);
         if (c.logged) EXPECT_TRUE(log.hasMessage("Failed to delete selected image a: gone away"));
     }
+}
+
+TEST_F(ImagePanelTest, BulkDeleteSurvivesTheHostRebuildingBetweenDeletions) {
+    auto a = photo("a", "Kitchen");
+    auto b = photo("b", "Kitchen");
+    auto c = photo("c", "Hall");
+    std::vector<vondi::AssessmentImagePtr> listed{a, b, c};
+    // The host drops each deleted photo from its list and rebuilds the panel at once.
+    auto removeAndRebuild = [&](vondi::AssessmentImagePtr image) {
+        std::erase(listed, image);
+        auto next = inputs(listed);
+        delete next.siteVisitsSection;
+        next.siteVisitsSection = nullptr;
+        panel->setInputs(std::move(next));
+        return engine::makeReadyFuture(true);
+    };
+    deletions = {removeAndRebuild, removeAndRebuild};
+    show(inputs(listed));
+    press("image_tile_select_a");
+    press("image_tile_select_b");
+    clearToasts();
+    press("image_selection_delete");
+    press("image_bulk_delete_confirm");
+    ASSERT_TRUE(waitToast("Deleted 2 images")) << testing::PrintToString(seen);
+    EXPECT_EQ(deleteCalls, (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(panel->selectedImageIds().empty());
+    EXPECT_FALSE(exists("image_tile_a"));
+    EXPECT_TRUE(exists("image_tile_c"));
+}
+
+TEST_F(ImagePanelTest, ViewContextFollowsThePanel) {
+    show(inputs({}));
+    auto context = viewContextOf(*panel);
+    EXPECT_TRUE(context->mounted());
+    auto notice = context->showNotice("Heads up", "Something to read", "OK");
+    settle();
+    EXPECT_NE(findLabelByText(*window, "Something to read"), nullptr);
+    EXPECT_FALSE(notice.isDone());
+    press("view-notice-ok");
+    EXPECT_TRUE(notice.isDone());
+    dropPanel();
+    EXPECT_FALSE(context->mounted());
+    auto late = context->showNotice("Late", "Not shown", "OK");
+    settle();
+    EXPECT_TRUE(late.isDone());
+    EXPECT_EQ(findLabelByText(*window, "Not shown"), nullptr);
 }
 
 TEST_F(ImagePanelTest, MovingTheSelection) {
