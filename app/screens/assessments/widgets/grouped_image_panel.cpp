@@ -275,11 +275,8 @@ Gtk::Widget* GroupedImagePanel::buildLocationGroup(const ImageLocationGroup& sou
         content->pack_start(*editEntry, false, false);
         content->pack_start(*addEntry, false, false);
         content->show_all();
-        auto closing = std::make_shared<std::size_t>(popovers_.size());
-        popovers_.push_back(engine::ui::showPopover(*menu, *content));
-        auto close = [this, closing] {
-            if (*closing < popovers_.size()) popovers_[*closing] = {};
-        };
+        openMenu_ = engine::ui::showPopover(*menu, *content);
+        auto close = [this] { openMenu_ = {}; };
         editEntry->signal_clicked().connect([close, editLocation] {
             close();
             editLocation();

@@ -164,7 +164,7 @@ private:
     double barOpacity_ = 0;
     std::optional<double> barFadeStart_;
     bool barShowing_ = false;
-    std::vector<engine::Subscription> popovers_;
+    engine::Subscription openMenu_;  // the one menu open, closed with it
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -357,10 +357,7 @@ void GroupedImagePanel::openThumbnailMenu(const vondi::AssessmentImagePtr& image
     const std::string& id = image->id;
     auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     content->set_name("image_tile_menu_list_" + id);
-    auto slot = std::make_shared<std::size_t>(popovers_.size());
-    auto close = [this, slot] {
-        if (*slot < popovers_.size()) popovers_[*slot] = {};
-    };
+    auto close = [this] { openMenu_ = {}; };
     if (inputs_.onEditImage) {
         auto* edit = menuEntry("image_tile_menu_edit_" + id, "Edit Metadata");
         edit->signal_clicked().connect([this, close, image] {
@@ -384,7 +381,7 @@ void GroupedImagePanel::openThumbnailMenu(const vondi::AssessmentImagePtr& image
     });
     content->pack_start(*move, false, false);
     content->show_all();
-    popovers_.push_back(engine::ui::showPopover(anchor, *content));
+    openMenu_ = engine::ui::showPopover(anchor, *content);
 }
 
 engine::Future<void> GroupedImagePanel::showDeleteConfirmation(vondi::AssessmentImagePtr image) {
