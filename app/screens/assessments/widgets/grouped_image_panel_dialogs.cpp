@@ -26,6 +26,27 @@ std::string trimmed(const Gtk::Entry& entry) { return std::string(vondi::trimWhi
 
 }  // namespace
 
+namespace {
+
+Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
+    if (root.get_name() == name) return &root;
+    auto* container = dynamic_cast<Gtk::Container*>(&root);
+    if (!container) return nullptr;
+    Gtk::Widget* found = nullptr;
+    container->forall([&](Gtk::Widget& child) {
+        if (!found) found = findNamed(child, name);
+    });
+    return found;
+}
+
+}  // namespace
+
+void markDestructive(Gtk::Widget& opener, const std::string& name) {
+    auto* layer = engine::ui::OverlayLayer::of(opener);
+    if (!layer) return;
+    if (auto* button = findNamed(*layer, name)) button->get_style_context()->add_class("destructive-action");
+}
+
 engine::Future<std::optional<std::string>> showMoveImagesLocationSheet(Gtk::Widget& opener,
                                                                        std::vector<std::string> locations,
                                                                        std::size_t imageCount) {

@@ -63,6 +63,9 @@ Gtk::Button* iconButton(const std::string& name, const char* icon, const std::st
 // A row of a popover menu; managed.
 Gtk::Button* menuEntry(const std::string& name, const std::string& label);
 
+// Gives the button named name of the dialog just opened above opener the destructive look.
+void markDestructive(Gtk::Widget& opener, const std::string& name);
+
 // The move sheet: closes with a location name, or none when dismissed.
 engine::Future<std::optional<std::string>> showMoveImagesLocationSheet(Gtk::Widget& opener,
                                                                        std::vector<std::string> locations,

@@ -147,7 +147,9 @@ engine::Future<void> GroupedImagePanel::deleteSelectedImages() {
         "This will permanently delete the selected images and cannot be undone.",
         {{"Cancel", "image_bulk_delete_cancel", false}, {"Delete", "image_bulk_delete_confirm", true}},
         "image_bulk_delete_dialog"};
-    const std::optional<bool> answer = co_await engine::ui::showDialog(*this, std::move(confirm));
+    auto asked = engine::ui::showDialog(*this, std::move(confirm));
+    markDestructive(*this, "image_bulk_delete_confirm");
+    const std::optional<bool> answer = co_await asked;
     if (!answer.value_or(false)) co_return;
     Toasts::showInfoToast(*this, "Deleting " + std::to_string(n) + " image" + plural(n) + "...");
     std::set<std::string> deleted;

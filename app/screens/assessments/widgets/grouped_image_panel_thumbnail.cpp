@@ -391,7 +391,9 @@ engine::Future<void> GroupedImagePanel::showDeleteConfirmation(vondi::Assessment
         "Are you sure you want to delete \"" + name + "\"? This action cannot be undone.",
         {{"Cancel", "image_delete_cancel", false}, {"Delete", "image_delete_confirm", true}},
         "image_delete_dialog"};
-    const std::optional<bool> answer = co_await engine::ui::showDialog(*this, std::move(confirm));
+    auto asked = engine::ui::showDialog(*this, std::move(confirm));
+    markDestructive(*this, "image_delete_confirm");
+    const std::optional<bool> answer = co_await asked;
     if (!answer.value_or(false) || !inputs_.onDeleteImage) co_return;
     // The host tells of the outcome itself.
     (void)co_await inputs_.onDeleteImage(image);

@@ -397,6 +397,7 @@ TEST_F(ImagePanelTest, DeleteConfirmationNamesTheImage) {
         press(std::string("image_tile_menu_") + c.id);
         press(std::string("image_tile_menu_delete_") + c.id);
         EXPECT_NE(findLabelByText(*window, "Delete Image"), nullptr);
+        EXPECT_TRUE(named("image_delete_confirm").get_style_context()->has_class("destructive-action"));
         EXPECT_NE(findLabelByText(*window, c.text), nullptr) << c.id;
         press(c.confirm ? "image_delete_confirm" : "image_delete_cancel");
     }
