@@ -6,6 +6,7 @@
 #include "app/services/providers/assessment_detail_provider.h"
 #include "app/services/providers/assessment_detail_uploads.h"
 #include "app/widgets/shared/view_context.h"
+#include "engine/async/task_scope.h"
 #include "engine/ui/overlay_layer.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/models/assessment.h"
@@ -426,13 +427,15 @@ std::shared_ptr<ViewContext> GroupedImagePanel::context() { return viewContextOf
 void GroupedImagePanel::uploadImages() {
     if (!inputs_.assessment) return;
     auto controller = read(assessmentDetailControllerProvider(inputs_.assessment->id).notifier());
-    spawn(controller->pickAndUploadImages(inputs_.assessment, context()));
+    // Uploads finish after the panel goes; the context keeps their dialogs off a gone panel.
+    engine::applicationTasks().spawn(controller->pickAndUploadImages(inputs_.assessment, context()));
 }
 
 void GroupedImagePanel::uploadImagesToLocation(const ImageLocationGroup& group) {
     if (!inputs_.assessment) return;
     auto controller = read(assessmentDetailControllerProvider(inputs_.assessment->id).notifier());
-    spawn(controller->pickAndUploadImages(inputs_.assessment, context(), locationUploadMetadata(group)));
+    engine::applicationTasks().spawn(
+        controller->pickAndUploadImages(inputs_.assessment, context(), locationUploadMetadata(group)));
 }
 
 }  // namespace quillory
