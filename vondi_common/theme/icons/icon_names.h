@@ -106,6 +106,12 @@ inline constexpr std::string_view kMaterialIconNames[] = {
     "radio_button_unchecked",
     // The direct-select overlay's delete button.
     "delete_outline",
+    // The grouped photo panel.
+    "upload",
+    "add_photo_alternate",
+    "location_off",
+    "broken_image",
+    "drive_file_move",
 };
 
 }  // namespace vondi

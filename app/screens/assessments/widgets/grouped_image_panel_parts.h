@@ -1,0 +1,78 @@
+#pragma once
+
+// What the files of the grouped photo panel share: the widgets kept per tile
+// and per group, the press being followed, and the two location dialogs.
+
+#include "app/screens/assessments/widgets/grouped_image_panel.h"
+#include "engine/async/future.h"
+#include "vondi_common/widgets/files/cached_s3_image.h"
+
+#include <gtkmm.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillory {
+
+struct GroupedImagePanel::Tile {
+    vondi::AssessmentImagePtr image;
+    Gtk::EventBox* box = nullptr;
+    Gtk::Overlay* layers = nullptr;
+    Gtk::Button* toggle = nullptr;
+    vondi::CachedS3Image* photo = nullptr;  // made once the tile nears the view
+    Gtk::Bin* photoFrame = nullptr;         // none without a stored object
+    bool draggable = true;
+    Glib::RefPtr<Gtk::GestureLongPress> longPress;
+};
+
+struct GroupedImagePanel::Group {
+    std::string name;
+    std::vector<vondi::AssessmentImagePtr> images;
+    Gtk::Box* card = nullptr;
+    Gtk::Box* header = nullptr;
+    Gtk::Box* wideActions = nullptr;
+    Gtk::Widget* menuButton = nullptr;
+    Gtk::FlowBox* grid = nullptr;
+    int columns = 0;
+    bool highlighted = false;
+    std::size_t built = 0;  // tiles made so far, in order
+};
+
+struct GroupedImagePanel::PressState {
+    vondi::AssessmentImagePtr image;
+    Gtk::EventBox* box = nullptr;
+    double startX = 0;  // in the panel's coordinates
+    double startY = 0;
+    bool dragging = false;
+    bool longPressed = false;
+    bool moved = false;  // beyond the drag threshold: no tap
+};
+
+namespace image_panel {
+
+inline constexpr int kWideHeaderWidth = 220;
+inline constexpr int kWideGroupHeaderWidth = 110;
+inline constexpr int kTwoColumnGridWidth = 272;
+inline constexpr int kGridGap = 8;
+inline constexpr int kDragCardSide = 72;
+inline constexpr double kDraggedTileOpacity = 0.35;
+
+// A flat button with a Material icon and a tooltip; managed.
+Gtk::Button* iconButton(const std::string& name, const char* icon, const std::string& tooltip, bool outlined);
+// A row of a popover menu; managed.
+Gtk::Button* menuEntry(const std::string& name, const std::string& label);
+
+// Gives the button named name of the dialog just opened above opener the destructive look.
+void markDestructive(Gtk::Widget& opener, const std::string& name);
+
+// The move sheet: closes with a location name, or none when dismissed.
+engine::Future<std::optional<std::string>> showMoveImagesLocationSheet(Gtk::Widget& opener,
+                                                                       std::vector<std::string> locations,
+                                                                       std::size_t imageCount);
+// The location-name dialog: closes with the trimmed, non-empty name, or none.
+engine::Future<std::optional<std::string>> showEditLocationDialog(Gtk::Widget& opener, std::string currentLocation,
+                                                                  std::size_t imageCount);
+
+}  // namespace image_panel
+}  // namespace quillory

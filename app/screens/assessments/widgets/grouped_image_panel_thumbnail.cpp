@@ -1,0 +1,415 @@
+#include "app/screens/assessments/widgets/grouped_image_panel.h"
+
+#include "app/screens/assessments/widgets/grouped_image_panel_parts.h"
+#include "app/screens/assessments/widgets/grouped_image_panel_rules.h"
+#include "engine/ui/overlay_layer.h"
+#include "engine/ui/widget_signals.h"
+#include "vondi_common/models/assessment_image.h"
+#include "vondi_common/theme/extensions/app_decorations.h"
+#include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/theme/tokens/app_colors.h"
+#include "vondi_common/theme/tokens/box_decoration.h"
+#include "vondi_common/widgets/files/cached_s3_image.h"
+
+#include <gtkmm.h>
+
+namespace quillory {
+
+using namespace image_panel;
+
+namespace {
+
+const char* authenticityStyleClass(double score) {
+    switch (authenticityLevel(score)) {
+        case AuthenticityLevel::high: return "gip-badge-high";
+        case AuthenticityLevel::uncertain: return "gip-badge-uncertain";
+        case AuthenticityLevel::low: break;
+    }
+    return "gip-badge-low";
+}
+
+// Tiles are many: they take their looks from one sheet by class, not a sheet each.
+void addClass(Gtk::Widget& widget, const char* name) { widget.get_style_context()->add_class(name); }
+
+void setClass(Gtk::Widget& widget, const char* name, bool on) {
+    if (on)
+        widget.get_style_context()->add_class(name);
+    else
+        widget.get_style_context()->remove_class(name);
+}
+
+Gtk::Label* chipLabel(const std::string& name, const std::string& text, const char* styleClass) {
+    auto* label = Gtk::manage(new Gtk::Label());
+    label->set_name(name);
+    label->set_text(text);
+    addClass(*label, styleClass);
+    return label;
+}
+
+Gtk::Widget* photoPlaceholder(const Gtk::Widget&, const char* icon) {
+    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    addClass(*box, "gip-placeholder");
+    auto* glyph = Gtk::manage(Glib::wrap(vondi::materialIcon(icon, 32)));
+    glyph->set_vexpand(true);
+    glyph->set_valign(Gtk::ALIGN_CENTER);
+    box->pack_start(*glyph, true, true);
+    return box;
+}
+
+// Holds the photo without taking its size: the tile's column decides the width.
+class ThumbnailPhotoFrame : public Gtk::Bin {
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override { minimum = natural = 0; }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override { minimum = natural = 0; }
+    void get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const override {
+        minimum = natural = 0;
+    }
+    void get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const override {
+        minimum = natural = 0;
+    }
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        set_allocation(allocation);
+        if (auto* child = get_child(); child && child->get_visible()) child->size_allocate(allocation);
+    }
+};
+
+}  // namespace
+
+void GroupedImagePanel::installTileStylesheet() {
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    const auto semantic = vondi::semanticColors(*this);
+    const auto decorations = vondi::dec(*this);
+    using vondi::cssColor;
+    const std::string scope = ".grouped-image-panel ";
+    const std::string css =
+        scope + ".gip-placeholder { background-color: " + cssColor(scheme.surfaceContainerHighest) + "; color: " +
+        cssColor(scheme.onSurfaceVariant) + "; }\n" + scope + ".gip-tile { " +
+        vondi::boxDecorationCss(decorations->imageThumbnail()) + " }\n" + scope + ".gip-tile.image-tile-current { " +
+        vondi::boxDecorationCss(decorations->imageThumbnailSelected()) + " }\n" + scope +
+        ".gip-outline { border: 1px solid " + cssColor(scheme.outlineVariant) + "; border-radius: 8px; }\n" + scope +
+        ".image-tile-current .gip-outline { border: 3px solid " + cssColor(scheme.primary) + "; }\n" + scope +
+        ".gip-checked { border-radius: 10px; padding: 2px; background-color: " + cssColor(semantic.success) +
+        "; color: white; }\n" + scope +
+        ".gip-menu { min-width: 24px; min-height: 24px; padding: 2px; border-radius: 14px; background-image: none; "
+        "background-color: " + cssColor(scheme.surface) + "; }\n" + scope +
+        ".gip-uid { font-size: 10px; color: white; background-color: rgba(0,0,0,0.6); padding: 1px 4px; "
+        "border-radius: 4px; }\n" + scope + ".gip-analyzing { padding: 1px 5px; border-radius: 4px; background-color: " +
+        cssColor(scheme.primary) + "; color: " + cssColor(scheme.onPrimary) + "; }\n" + scope +
+        ".gip-analyzing-text { font-size: 10px; color: " + cssColor(scheme.onPrimary) + "; }\n" + scope +
+        ".gip-badge { font-size: 11px; font-weight: 700; color: white; padding: 1px 5px; border-radius: 4px; }\n" +
+        scope + ".gip-badge-high { background-color: " + cssColor(semantic.success) + "; }\n" + scope +
+        ".gip-badge-uncertain { background-color: " + cssColor(semantic.warning) + "; }\n" + scope +
+        ".gip-badge-low { background-color: " + cssColor(scheme.error) + "; }\n" + scope +
+        ".gip-toggle { min-width: 28px; min-height: 28px; padding: 0; border-radius: 14px; background-image: none; "
+        "background-color: " + cssColor((scheme.surface & 0x00FFFFFFu) | 0xE6000000u) + "; border: 1px solid " +
+        cssColor(scheme.outline) + "; }\n" + scope + ".gip-toggle.gip-toggle-on { background-color: " +
+        cssColor(scheme.primary) + "; color: " + cssColor(scheme.onPrimary) + "; border-color: " +
+        cssColor(scheme.primary) + "; }\n";
+    // One sheet for every panel of the process, reloaded when the theme differs.
+    static Glib::RefPtr<Gtk::CssProvider> provider;
+    static std::string loaded;
+    if (!provider) {
+        provider = Gtk::CssProvider::create();
+        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    }
+    if (loaded != css) {
+        provider->load_from_data(css);
+        loaded = css;
+    }
+    get_style_context()->add_class("grouped-image-panel");
+}
+
+Gtk::Widget* GroupedImagePanel::buildAuthenticityLegend() {
+    const auto semantic = vondi::semanticColors(*this);
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    auto* legend = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+    legend->set_name("image_authenticity_legend");
+    vondi::setOwnStylesheet(*legend, "image-legend", "box { padding: 6px 12px; }");
+    const struct {
+        const char* key;
+        vondi::Argb colour;
+        const char* label;
+    } rows[] = {
+        {"high", semantic.success, "90%+ High confidence"},
+        {"uncertain", semantic.warning, "70-89% Uncertain"},
+        {"low", scheme.error, "<70% Confirmation recommended"},
+    };
+    for (const auto& row : rows) {
+        auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+        line->set_name(std::string("image_legend_") + row.key);
+        auto* dot = Gtk::manage(new Gtk::Box());
+        dot->set_size_request(8, 8);
+        dot->set_valign(Gtk::ALIGN_CENTER);
+        vondi::setOwnStylesheet(*dot, "image-legend-dot",
+                                "box { min-width: 8px; min-height: 8px; border-radius: 4px; background-color: " +
+                                    vondi::cssColor(row.colour) + "; }");
+        line->pack_start(*dot, false, false);
+        auto* text = Gtk::manage(new Gtk::Label());
+        text->set_text(row.label);
+        text->set_xalign(0);
+        text->set_ellipsize(Pango::ELLIPSIZE_END);
+        vondi::setOwnStylesheet(*text, "image-legend-text",
+                                "label { font-size: 11px; color: " + vondi::cssColor(scheme.onSurfaceVariant) + "; }");
+        line->pack_start(*text, true, true);
+        legend->pack_start(*line, false, false);
+    }
+    return legend;
+}
+
+vondi::CachedS3ImageParams GroupedImagePanel::photoParams(const vondi::AssessmentImage& image, int side) {
+    vondi::CachedS3ImageParams params;
+    params.s3Object = image.image;
+    // Decoded to about the tile; the tile's own width follows its column.
+    params.decodeMaxSide = side;
+    params.fit = vondi::ImageFit::cover;
+    params.placeholder = [this] { return photoPlaceholder(*this, "image"); };
+    params.errorView = [this] { return photoPlaceholder(*this, "broken_image"); };
+    return params;
+}
+
+Gtk::Widget* GroupedImagePanel::buildImageThumbnail(const vondi::AssessmentImagePtr& image, int) {
+    const std::string& id = image->id;
+    auto tile = std::make_unique<Tile>();
+    Tile* t = tile.get();
+    t->image = image;
+    t->draggable = imageDraggable(id, inputs_.processingStatus);
+
+    t->box = Gtk::manage(new Gtk::EventBox());
+    t->box->set_name("image_tile_" + id);
+    t->box->set_size_request(-1, tileSide_);
+    t->box->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::BUTTON_MOTION_MASK |
+                       Gdk::POINTER_MOTION_MASK);
+    t->layers = Gtk::manage(new Gtk::Overlay());
+    t->layers->set_name("image_tile_layers_" + id);
+    t->box->add(*t->layers);
+
+    // 1. The photo, decoded to about the tile's size.
+    if (image->image) {
+        // The photo itself comes when the tile nears the visible part of the list.
+        auto* frame = Gtk::manage(new ThumbnailPhotoFrame());
+        frame->set_name("image_tile_frame_" + id);
+        frame->add(*photoPlaceholder(*this, "image"));
+        t->photoFrame = frame;
+        t->layers->add(*frame);
+    } else {
+        auto* placeholder = photoPlaceholder(*this, "image");
+        placeholder->set_name("image_tile_placeholder_" + id);
+        t->layers->add(*placeholder);
+    }
+
+    // The tile's edge, drawn over the photo (the current image's in the primary colour).
+    auto* outline = Gtk::manage(new Gtk::Box());
+    outline->set_name("image_tile_outline_" + id);
+    addClass(*outline, "gip-outline");
+    t->layers->add_overlay(*outline);
+    t->layers->set_overlay_pass_through(*outline, true);
+
+    // 2. Checked by a user.
+    if (image->isChecked.value_or(false)) {
+        auto* badge = Gtk::manage(new Gtk::Box());
+        badge->set_name("image_tile_checked_" + id);
+        badge->set_halign(Gtk::ALIGN_START);
+        badge->set_valign(Gtk::ALIGN_START);
+        badge->set_margin_top(36);
+        badge->set_margin_start(8);
+        addClass(*badge, "gip-checked");
+        badge->pack_start(*Gtk::manage(Glib::wrap(vondi::materialIcon("check", 14))), false, false);
+        t->layers->add_overlay(*badge);
+    }
+
+    // 3. The selection toggle.
+    t->toggle = Gtk::manage(new Gtk::Button());
+    t->toggle->set_name("image_tile_select_" + id);
+    t->toggle->set_halign(Gtk::ALIGN_START);
+    t->toggle->set_valign(Gtk::ALIGN_START);
+    t->toggle->set_margin_top(4);
+    t->toggle->set_margin_start(4);
+    t->toggle->set_relief(Gtk::RELIEF_NONE);
+    t->toggle->signal_clicked().connect([this, image] { toggleImageSelection(image); });
+    t->layers->add_overlay(*t->toggle);
+
+    // 4. The menu.
+    auto* menu = Gtk::manage(new Gtk::Button());
+    menu->set_name("image_tile_menu_" + id);
+    menu->set_halign(Gtk::ALIGN_END);
+    menu->set_valign(Gtk::ALIGN_START);
+    menu->set_margin_top(4);
+    menu->set_margin_end(4);
+    menu->set_relief(Gtk::RELIEF_NONE);
+    addClass(*menu, "gip-menu");
+    menu->add(*Gtk::manage(Glib::wrap(vondi::materialIcon("more_vert", 16))));
+    menu->signal_clicked().connect([this, image, menu] { openThumbnailMenu(image, *menu); });
+    t->layers->add_overlay(*menu);
+
+    // 5. The short id.
+    auto* uid = chipLabel("image_tile_uid_" + id, shortUidText(id), "gip-uid");
+    uid->set_halign(Gtk::ALIGN_START);
+    uid->set_valign(Gtk::ALIGN_END);
+    uid->set_margin_start(4);
+    uid->set_margin_bottom(4);
+    t->layers->add_overlay(*uid);
+
+    // 6 and 7. Analysis running, then the authenticity badge at the corner.
+    auto* corner = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+    corner->set_name("image_tile_corner_" + id);
+    corner->set_halign(Gtk::ALIGN_END);
+    corner->set_valign(Gtk::ALIGN_END);
+    corner->set_margin_end(4);
+    corner->set_margin_bottom(4);
+    if (metadataAnalysisRunning(image->metadataAnalysisStatus)) {
+        auto* chip = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 3));
+        chip->set_name("image_tile_analyzing_" + id);
+        addClass(*chip, "gip-analyzing");
+        auto* spinner = Gtk::manage(new Gtk::Spinner());
+        spinner->set_size_request(10, 10);
+        spinner->start();
+        chip->pack_start(*spinner, false, false);
+        chip->pack_start(*chipLabel("image_tile_analyzing_text_" + id, "Analyzing", "gip-analyzing-text"), false, false);
+        corner->pack_start(*chip, false, false);
+    }
+    if (image->authenticity) {
+        const double score = *image->authenticity;
+        auto* badge = chipLabel("image_tile_authenticity_" + id, authenticityBadgeText(score), "gip-badge");
+        addClass(*badge, authenticityStyleClass(score));
+        corner->pack_start(*badge, false, false);
+    }
+    t->layers->add_overlay(*corner);
+
+    // Taps, long presses and drags on the tile outside its buttons.
+    t->box->signal_button_press_event().connect(
+        [this, image, box = t->box](GdkEventButton* event) {
+            if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return false;
+            return tilePressed(image, *box, event->x, event->y);
+        },
+        false);
+    t->box->signal_motion_notify_event().connect(
+        [this, box = t->box](GdkEventMotion* event) { return tileMoved(*box, event->x, event->y); }, false);
+    t->box->signal_button_release_event().connect(
+        [this, box = t->box](GdkEventButton* event) {
+            if (event->button != 1) return false;
+            return tileReleased(*box, event->x, event->y);
+        },
+        false);
+    // Another program took the pointer: the press ends, and a drag with it, dropping nothing.
+    t->box->signal_grab_broken_event().connect(
+        [this, box = t->box](GdkEventGrabBroken*) {
+            if (!press_ || press_->box != box) return false;
+            const bool dragging = press_->dragging;
+            press_.reset();
+            if (dragging) endDrag();
+            return false;
+        },
+        false);
+    t->longPress = Gtk::GestureLongPress::create(*t->box);
+    t->longPress->set_propagation_phase(Gtk::PHASE_CAPTURE);
+    t->longPress->signal_pressed().connect([this, image](double, double) {
+        if (!press_ || press_->image != image || press_->dragging) return;
+        press_->longPressed = true;
+        toggleImageSelection(image);
+    });
+    t->box->signal_realize().connect([box = t->box, draggable = t->draggable] {
+        if (!draggable) return;
+        if (auto window = box->get_window()) window->set_cursor(Gdk::Cursor::create(box->get_display(), "grab"));
+    });
+
+    Gtk::EventBox* box = t->box;
+    tiles_[id] = std::move(tile);
+    applyTileLook(*tiles_[id]);
+    return box;
+}
+
+void GroupedImagePanel::ensurePhoto(Tile& tile) {
+    if (tile.photo || !tile.photoFrame || !tile.image->image) return;
+    if (auto* old = tile.photoFrame->get_child()) {
+        tile.photoFrame->remove();
+        engine::ui::destroyOnIdle(*old);
+    }
+    tile.photo = Gtk::manage(new vondi::CachedS3Image(photoParams(*tile.image, decodeSide_)));
+    tile.photo->set_name("image_tile_photo_" + tile.image->id);
+    tile.photoFrame->add(*tile.photo);
+    tile.photo->show_all();
+}
+
+void GroupedImagePanel::applyTileLook(Tile& tile) {
+    const bool current = inputs_.selectedImage && inputs_.selectedImage->id == tile.image->id;
+    addClass(*tile.box, "gip-tile");
+    setClass(*tile.box, "image-tile-current", current);
+    tile.layers->set_opacity(draggingImage_ && draggingImage_->id == tile.image->id ? kDraggedTileOpacity : 1.0);
+
+    const bool selected = selectedImageIds_.contains(tile.image->id);
+    addClass(*tile.toggle, "gip-toggle");
+    const bool wasSelected = tile.toggle->get_style_context()->has_class("gip-toggle-on");
+    if (tile.toggle->get_child() && wasSelected == selected) return;
+    setClass(*tile.toggle, "gip-toggle-on", selected);
+    if (auto* old = tile.toggle->get_child()) {
+        tile.toggle->remove();
+        engine::ui::destroyOnIdle(*old);
+    }
+    auto* glyph = Gtk::manage(Glib::wrap(vondi::materialIcon(selected ? "check" : "radio_button_unchecked", 16)));
+    tile.toggle->add(*glyph);
+    glyph->show();
+    tile.toggle->set_tooltip_text(selected ? "Deselect image" : "Select image");
+}
+
+void GroupedImagePanel::openThumbnailMenu(const vondi::AssessmentImagePtr& image, Gtk::Widget& anchor) {
+    const std::string& id = image->id;
+    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    content->set_name("image_tile_menu_list_" + id);
+    auto close = [this] { openMenu_ = {}; };
+    if (inputs_.onEditImage) {
+        auto* edit = menuEntry("image_tile_menu_edit_" + id, "Edit Metadata");
+        edit->signal_clicked().connect([this, close, image] {
+            close();
+            if (inputs_.onEditImage) inputs_.onEditImage(image);
+        });
+        content->pack_start(*edit, false, false);
+    }
+    if (inputs_.onDeleteImage) {
+        auto* del = menuEntry("image_tile_menu_delete_" + id, "Delete");
+        del->signal_clicked().connect([this, close, image] {
+            close();
+            spawn(showDeleteConfirmation(image));
+        });
+        content->pack_start(*del, false, false);
+    }
+    auto* move = menuEntry("image_tile_menu_move_" + id, "Move to Location");
+    move->signal_clicked().connect([this, close, image] {
+        close();
+        spawn(showEditLocationDialog(image->location.value_or(""), {image}));
+    });
+    content->pack_start(*move, false, false);
+    content->show_all();
+    openMenu_ = engine::ui::showPopover(anchor, *content);
+}
+
+engine::Future<void> GroupedImagePanel::showDeleteConfirmation(vondi::AssessmentImagePtr image) {
+    const std::string name = image->name && !image->name->empty() ? *image->name : "this image";
+    engine::ui::DialogSpec<bool> confirm{
+        "Delete Image",
+        "Are you sure you want to delete \"" + name + "\"? This action cannot be undone.",
+        {{"Cancel", "image_delete_cancel", false}, {"Delete", "image_delete_confirm", true}},
+        "image_delete_dialog"};
+    auto asked = engine::ui::showDialog(*this, std::move(confirm));
+    markDestructive(*this, "image_delete_confirm");
+    const std::optional<bool> answer = co_await asked;
+    if (!answer.value_or(false) || !inputs_.onDeleteImage) co_return;
+    // The host tells of the outcome itself.
+    (void)co_await inputs_.onDeleteImage(image);
+}
+
+void GroupedImagePanel::toggleImageSelection(const vondi::AssessmentImagePtr& image) {
+    if (!selectedImageIds_.erase(image->id)) selectedImageIds_.insert(image->id);
+    selectionChanged();
+}
+
+void GroupedImagePanel::tileTapped(const vondi::AssessmentImagePtr& image) {
+    if (!selectedImageIds_.empty()) {
+        toggleImageSelection(image);
+        return;
+    }
+    if (inputs_.onImageSelected) inputs_.onImageSelected(image);
+}
+
+}  // namespace quillory
