@@ -11,6 +11,7 @@
 #include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/error_text.h"
+#include "vondi_common/widgets/chat/chat_widgets_bubble.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_assembly.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_content.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_transcript.h"
@@ -110,6 +111,12 @@ void FloatingChatPanel::buildFrame() {
     conversation_.pack_start(messagesArea_, true, true);
     transcript_ = Gtk::manage(new ChatTranscriptList(ref()));
     messagesArea_.pack_start(*transcript_, true, true);
+    auto* mascot = Gtk::make_managed<DailyOxaAvatar>(ref(), 48);
+    mascot->set_size_request(48, 48);
+    emptyState_ = makeChatEmptyState("How can I help?", "Ask questions or request assistance.", mascot);
+    emptyState_->set_no_show_all(true);
+    transcript_->set_no_show_all(true);
+    messagesArea_.pack_start(*emptyState_, true, true);
     column_.pack_start(conversation_, true, true);
     composer_.set_name("chat_composer");
     composer_.set_size_request(-1, 56);
@@ -236,6 +243,7 @@ void FloatingChatPanel::buildFrame() {
     dock_.signal_clicked().connect([this] { geometryController().toggleDocked(); });
     minimize_.signal_clicked().connect([this] { geometryController().setMinimized(true, args_.bounds); });
     clear_.signal_clicked().connect([this] { spawn(clearChatMessages()); });
+    history_.signal_clicked().connect([this] { openChatHistory(); });
     autoAnswer_.signal_clicked().connect([this] {
         if (args_.sessionKey.empty()) return;
         auto toggle = [](std::shared_ptr<GoAgentSessionController> controller) -> engine::Future<void> {

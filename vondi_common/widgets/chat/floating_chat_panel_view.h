@@ -6,10 +6,12 @@
 #include "engine/async/future.h"
 #include "engine/async/subscription.h"
 #include "engine/ui/view.h"
+#include "vondi_common/models/chat/agent_session_trigger.h"
 #include "vondi_common/models/chat/chat_domain_adapter.h"
 #include "vondi_common/models/chat/go_agent_session_state.h"
 #include "vondi_common/widgets/chat/connection_status_banner.h"
 #include "vondi_common/widgets/chat/floating_chat_panel.h"
+#include "vondi_common/widgets/chat/floating_chat_panel_transcript.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -90,7 +92,15 @@ private:
     void refresh();
     void refreshHeader(const GoAgentSessionState& state);
     void refreshTranscript(const GoAgentSessionState& state);
+    // Token and status notices: one transcript update per frame.
+    void scheduleNewestEndRefresh();
     bool showToolTimeline() const;
+    bool isCompacting() const;
+    std::vector<AgentSessionTrigger> pendingTriggers() const;
+    engine::Future<void> sendTriggerNow(std::string triggerId);
+    engine::Future<void> cancelTrigger(std::string triggerId);
+    engine::Future<void> rewindToMessage(std::string messageId);
+    void openChatHistory();
     void placeFloating(const FloatingChatPanelState& geometry);
     void placeDocked(const FloatingChatPanelState& geometry);
     void placeBubble();
@@ -115,6 +125,8 @@ private:
     std::int64_t adapterRegistrationId_ = 0;
     engine::Subscription lifecycle_;
     engine::ListenerHandle sessionListener_;
+    engine::ListenerHandle triggersListener_;
+    engine::Subscription newestEndHook_;
     std::optional<engine::Duration> lastConnectAttemptAt_;
 
     std::string composerText_;
@@ -162,7 +174,19 @@ private:
     Gtk::Box conversation_{Gtk::ORIENTATION_VERTICAL};
     ConnectionStatusBanner banner_;
     Gtk::Box messagesArea_{Gtk::ORIENTATION_VERTICAL};
-    class ChatTranscriptList* transcript_ = nullptr;
+    ChatTranscriptList* transcript_ = nullptr;
+    Gtk::Widget* emptyState_ = nullptr;
+    // The historical timeline's rows of the last build, and what they came from.
+    struct TimelineRowsCache {
+        SharedList<ChatMessage> messages;
+        PartList liveParts = makePersistentVector<Part>({});
+        SessionRuntimeStatus runtimeStatus = SessionRuntimeStatus::unknown;
+        bool showToolTimeline = false;
+        bool valid = false;
+        bool runningLiveToolEntry = false;
+        std::vector<ChatTranscriptRow> rows;
+    };
+    TimelineRowsCache timelineCache_;
     Gtk::Box composer_{Gtk::ORIENTATION_VERTICAL};
     Gtk::EventBox bubble_;
     Gtk::DrawingArea bubbleFace_;

@@ -33,7 +33,10 @@ TEST_F(ChatPanelTest, SessionMessagesShowAsKeyedRowsAndOnlyNewOnesAreBuilt) {
                                                    said("a1", "assistant", "Twelve.")})});
     ASSERT_TRUE(waitFor([&] { return list->widgetFor("chat_message_a1") != nullptr; }));
     Gtk::Widget* question = list->widgetFor("chat_message_u1");
-    ASSERT_NE(dynamic_cast<ChatMessageBubble*>(question), nullptr);
+    // A user's bubble sits in the box that takes the long press for a rewind.
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->get_name(), "chat_rewind_target_u1");
+    EXPECT_NE(dynamic_cast<ChatMessageBubble*>(list->widgetFor("chat_message_a1")), nullptr);
     const std::size_t built = list->createdCount();
 
     controller("s1")->copyState({.messages = makeSharedList<ChatMessage>(
