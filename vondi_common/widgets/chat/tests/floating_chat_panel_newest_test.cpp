@@ -61,10 +61,7 @@ protected:
         serverId = agent.sessionIds().front();
     }
     // The rows from the top of the list down, as the widgets of the keys.
-    std::vector<Gtk::Widget*> rowsTopDown() {
-        auto* column = dynamic_cast<Gtk::Box*>(findByName(*list, "chat_transcript_column"));
-        return column->get_children();
-    }
+    std::vector<Gtk::Widget*> rowsTopDown() { return list->widgetsTopDown(); }
     std::vector<Gtk::Widget*> widgetsOf(std::initializer_list<const char*> keys) {
         std::vector<Gtk::Widget*> widgets;
         for (const char* key : keys) widgets.push_back(list->widgetFor(key));
