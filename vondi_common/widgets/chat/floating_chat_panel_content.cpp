@@ -1,6 +1,7 @@
 #include "vondi_common/widgets/chat/floating_chat_panel_content.h"
 
 #include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/models/chat/session_state_buffer.h"
 #include "vondi_common/navigation/layer_popups.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "vondi_common/providers/chat/go_agent_session_providers.h"
@@ -19,6 +20,7 @@
 
 #include <gtkmm/eventbox.h>
 #include <gtkmm/gesturelongpress.h>
+#include <gtkmm/spinner.h>
 
 #include <algorithm>
 #include <exception>
@@ -236,6 +238,27 @@ std::vector<AgentSessionTrigger> FloatingChatPanel::pendingTriggers() const {
 void FloatingChatPanel::refreshTranscript(const GoAgentSessionState& state) {
     if (!transcript_) return;
     newestEndHook_ = {};
+    refreshStatusBar(state);
+    auto showOnly = [this](std::vector<ChatTranscriptRow> rows) {
+        transcript_->set_visible(true);
+        if (emptyState_) emptyState_->set_visible(false);
+        transcript_->setRows(std::move(rows));
+    };
+    if (peers_ && peers_->selectedPeer()) {
+        showOnly(peerRows());
+        return;
+    }
+    const std::vector<chat_selector::SubagentSessionEntry> entries = visibleSubagentSessions(state);
+    const std::optional<std::string> effective = effectiveSubagentSelection(entries);
+    normaliseSubagentSelection(effective);
+    if (effective) {
+        for (const chat_selector::SubagentSessionEntry& entry : entries) {
+            if (entry.subagentSessionId == *effective) {
+                showOnly(subagentRows(entry, state));
+                return;
+            }
+        }
+    }
     const bool admin = showToolTimeline();
     const bool processing = state.isProcessing();
     TimelineRowsCache& cache = timelineCache_;
@@ -377,6 +400,89 @@ void FloatingChatPanel::scheduleNewestEndRefresh() {
         newestEndHook_ = {};
         refreshTranscript(sessionState());
     });
+}
+
+// A colleague's session, read-only: no banner, history button or rewind.
+std::vector<ChatTranscriptRow> FloatingChatPanel::peerRows() {
+    std::vector<ChatTranscriptRow> rows;
+    const engine::Ref r = ref();
+    if (peers_->isLoading()) {
+        ChatTranscriptRow loading;
+        loading.key = "peer_chat_loading";
+        loading.create = [] {
+            auto* spinner = Gtk::manage(new Gtk::Spinner());
+            spinner->set_name("peer_chat_loading");
+            spinner->set_size_request(24, 24);
+            spinner->set_halign(Gtk::ALIGN_CENTER);
+            spinner->start();
+            return spinner;
+        };
+        rows.push_back(std::move(loading));
+        return rows;
+    }
+    const std::shared_ptr<const SessionStateBuffer> buffer = peers_->stateBuffer();
+    const std::vector<ChatMessage> messages =
+        buffer ? chat_assembly::peerChatMessages(buffer->messages) : std::vector<ChatMessage>{};
+    const std::string streaming = peers_->streamingMessage();
+    const bool running = peers_->isProcessing();
+    const bool compacting =
+        buffer && chat_assembly::isOccupied(buffer->status) && buffer->agentStatus == "compacting";
+    if (messages.empty() && streaming.empty() && !running) {
+        ChatTranscriptRow empty;
+        empty.key = "peer_chat_empty";
+        empty.create = [] {
+            auto* label = Gtk::manage(new Gtk::Label("No messages yet"));
+            label->set_name("peer_chat_empty");
+            label->set_halign(Gtk::ALIGN_CENTER);
+            return label;
+        };
+        rows.push_back(std::move(empty));
+        return rows;
+    }
+    if (buffer && (compacting || (running && streaming.empty()))) {
+        ChatThinkingInputs inputs;
+        inputs.status = buffer->agentStatus;
+        inputs.currentTool = buffer->currentTool;
+        inputs.isSubagentActive = buffer->subagentActive;
+        inputs.subagentTool = buffer->subagentTool;
+        inputs.subagentStatus = buffer->subagentStatus;
+        ChatTranscriptRow row;
+        row.key = "peer_chat_thinking_indicator";
+        row.revision = thinkingRevision(inputs);
+        row.create = [r, inputs] { return Gtk::manage(new ChatThinkingIndicator(r, inputs)); };
+        row.update = [inputs](Gtk::Widget& w) {
+            if (auto* indicator = dynamic_cast<ChatThinkingIndicator*>(&w)) indicator->setInputs(inputs);
+        };
+        rows.push_back(std::move(row));
+    }
+    if (!streaming.empty()) {
+        ChatStreamingInputs inputs;
+        inputs.text = streaming;
+        inputs.isStreaming = running && !compacting;
+        ChatTranscriptRow row;
+        row.key = "peer_chat_streaming_message";
+        row.revision = (inputs.isStreaming ? "s\x1f" : "d\x1f") + streaming;
+        row.create = [r, inputs] { return Gtk::manage(new ChatStreamingMessage(r, inputs)); };
+        row.update = [inputs](Gtk::Widget& w) {
+            if (auto* message = dynamic_cast<ChatStreamingMessage*>(&w)) message->setInputs(inputs);
+        };
+        rows.push_back(std::move(row));
+    }
+    // Equal messages share an id: the keys tell them apart.
+    const std::vector<std::string> keys = chat_assembly::peerMessageKeys(messages);
+    for (std::size_t i = messages.size(); i-- > 0;) {
+        ChatTranscriptRow row;
+        row.key = keys[i];
+        row.revision = messages[i].content;
+        const ChatMessage message = messages[i];
+        row.create = [r, message] {
+            ChatMessageBubbleInputs inputs;
+            inputs.message = message;
+            return Gtk::manage(new ChatMessageBubble(r, std::move(inputs)));
+        };
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 void FloatingChatPanel::openChatHistory() {

@@ -14,6 +14,7 @@
 #include "vondi_common/widgets/chat/chat_widgets_bubble.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_assembly.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_content.h"
+#include "vondi_common/widgets/chat/floating_chat_panel_status_bar.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_transcript.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_view.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
@@ -118,6 +119,8 @@ void FloatingChatPanel::buildFrame() {
     transcript_->set_no_show_all(true);
     messagesArea_.pack_start(*emptyState_, true, true);
     column_.pack_start(conversation_, true, true);
+    statusBar_ = Gtk::manage(new ChatSessionStatusBar(ref()));
+    column_.pack_start(*statusBar_, false, false);
     composer_.set_name("chat_composer");
     composer_.set_size_request(-1, 56);
     column_.pack_start(composer_, false, false);

@@ -181,6 +181,7 @@ void FloatingChatPanel::listenToSession() {
     sessionListener_.close();
     triggersListener_.close();
     timelineCache_ = {};
+    listenToPeers();
     if (args_.sessionKey.empty()) return;
     // Watching keeps the trigger list alive while the panel shows the session.
     triggersListener_ = listen(goAgentTriggersControllerProvider(args_.sessionKey),

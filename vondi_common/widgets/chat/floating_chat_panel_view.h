@@ -11,6 +11,7 @@
 #include "vondi_common/models/chat/go_agent_session_state.h"
 #include "vondi_common/widgets/chat/connection_status_banner.h"
 #include "vondi_common/widgets/chat/floating_chat_panel.h"
+#include "vondi_common/widgets/chat/floating_chat_panel_selector.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_transcript.h"
 
 #include <gtkmm/box.h>
@@ -31,6 +32,7 @@
 namespace vondi {
 
 class ChatAdapterRegistry;
+class ChatSessionStatusBar;
 class GoAgentSessionController;
 
 // What the panel took charge of. Shared with the stop scheduled after the
@@ -101,6 +103,20 @@ private:
     engine::Future<void> cancelTrigger(std::string triggerId);
     engine::Future<void> rewindToMessage(std::string messageId);
     void openChatHistory();
+
+    // --- status bar and subagent selection ---
+    void refreshStatusBar(const GoAgentSessionState& state);
+    std::vector<chat_selector::SubagentSessionEntry> visibleSubagentSessions(const GoAgentSessionState& state) const;
+    std::optional<std::string> effectiveSubagentSelection(
+        const std::vector<chat_selector::SubagentSessionEntry>& entries) const;
+    // Stores the effective choice after the frame when it differs from the stored one.
+    void normaliseSubagentSelection(const std::optional<std::string>& effective);
+    void selectSubagentSession(std::optional<std::string> id);
+    void listenToPeers();
+    std::vector<ChatTranscriptRow> peerRows();
+    // The selected subagent's transcript rows, newest first.
+    std::vector<ChatTranscriptRow> subagentRows(const chat_selector::SubagentSessionEntry& entry,
+                                                const GoAgentSessionState& state);
     void placeFloating(const FloatingChatPanelState& geometry);
     void placeDocked(const FloatingChatPanelState& geometry);
     void placeBubble();
@@ -127,6 +143,11 @@ private:
     engine::ListenerHandle sessionListener_;
     engine::ListenerHandle triggersListener_;
     engine::Subscription newestEndHook_;
+    engine::Subscription selectionHook_;
+    engine::Subscription scrollStartHook_;
+    std::shared_ptr<ChatPeerSessionsSource> peers_;
+    engine::Subscription peersListener_;
+    std::string statusBarRevision_;
     std::optional<engine::Duration> lastConnectAttemptAt_;
 
     std::string composerText_;
@@ -176,6 +197,7 @@ private:
     Gtk::Box messagesArea_{Gtk::ORIENTATION_VERTICAL};
     ChatTranscriptList* transcript_ = nullptr;
     Gtk::Widget* emptyState_ = nullptr;
+    ChatSessionStatusBar* statusBar_ = nullptr;
     // The historical timeline's rows of the last build, and what they came from.
     struct TimelineRowsCache {
         SharedList<ChatMessage> messages;
