@@ -123,7 +123,8 @@ bool ChatTranscriptList::realise(Slot& slot) {
     ++created_;
     slot.box->set_size_request(-1, -1);
     slot.box->pack_start(*widget, Gtk::PACK_SHRINK);
-    widget->show();
+    // Rows are made as the views expect to be shown: with their children.
+    widget->show_all();
     slot.widget = widget;
     return true;
 }
