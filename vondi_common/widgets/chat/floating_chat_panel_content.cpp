@@ -238,6 +238,7 @@ std::vector<AgentSessionTrigger> FloatingChatPanel::pendingTriggers() const {
 void FloatingChatPanel::refreshTranscript(const GoAgentSessionState& state) {
     if (!transcript_) return;
     newestEndHook_ = {};
+    syncSubagentElapsedTimer(state);
     refreshStatusBar(state);
     auto showOnly = [this](std::vector<ChatTranscriptRow> rows) {
         transcript_->set_visible(true);

@@ -81,6 +81,36 @@ std::string subagentItemRevision(const std::vector<Part>& parts, const TimelineI
 
 }  // namespace
 
+namespace {
+bool anySubagentOccupied(const GoAgentSessionState& state) {
+    if (!state.subagentRuntimeStates) return false;
+    for (const auto& [id, runtime] : *state.subagentRuntimeStates) {
+        if (runtime.runtimeStatus.isOccupied()) return true;
+    }
+    return false;
+}
+}  // namespace
+
+void FloatingChatPanel::syncSubagentElapsedTimer(const GoAgentSessionState& state) {
+    if (subagentElapsedTimer_.active() || !anySubagentOccupied(state)) return;
+    std::weak_ptr<bool> alive = alive_;
+    subagentElapsedTimer_ = every(std::chrono::seconds(1), [this, alive] {
+        if (alive.lock()) onSubagentElapsedTick();
+    });
+}
+
+void FloatingChatPanel::onSubagentElapsedTick() {
+    if (args_.sessionKey.empty() || !anySubagentOccupied(sessionState())) {
+        subagentElapsedTimer_.cancel();
+        return;
+    }
+    ++subagentElapsedTicks_;
+    // What reads the session without watching it: the chips and the newest
+    // end. Unchanged rows and chips keep their widgets (a chip rebuilt under
+    // the pointer would lose its tap).
+    refreshTranscript(sessionState());
+}
+
 std::vector<SubagentSessionEntry> FloatingChatPanel::visibleSubagentSessions(const GoAgentSessionState& state) const {
     std::vector<SubagentRuntimeState> runtimes;
     if (state.subagentRuntimeStates) {

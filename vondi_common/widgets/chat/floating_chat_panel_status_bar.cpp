@@ -96,7 +96,7 @@ Gtk::Button* chip(ChipParts parts) {
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
     row->pack_start(parts.dot ? *dot(*parts.dot, 9) : *glyph(parts.icon ? parts.icon : "account_tree", 14), Gtk::PACK_SHRINK);
     auto* label = Gtk::manage(new Gtk::Label(parts.label));
-    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    // Labels come cut to 24 characters already; the row scrolls rather than squeezing them.
     label->get_style_context()->add_class(parts.selected ? "chip-label-selected" : "chip-label");
     row->pack_start(*label, Gtk::PACK_SHRINK);
     for (Gtk::Widget* extra : {parts.statusLabel, parts.spinner, parts.indicator}) {

@@ -64,6 +64,10 @@ public:
     engine::Future<void> clearChatMessages();
     void onAppResumed();
 
+    // The one-second refresh while a subagent runs, and its ticks so far.
+    bool subagentElapsedTimerActive() const { return subagentElapsedTimer_.active(); }
+    int subagentElapsedTicks() const { return subagentElapsedTicks_; }
+
 private:
     void onMount() override;
 
@@ -113,6 +117,8 @@ private:
     void normaliseSubagentSelection(const std::optional<std::string>& effective);
     void selectSubagentSession(std::optional<std::string> id);
     void listenToPeers();
+    void syncSubagentElapsedTimer(const GoAgentSessionState& state);
+    void onSubagentElapsedTick();
     std::vector<ChatTranscriptRow> peerRows();
     // The selected subagent's transcript rows, newest first.
     std::vector<ChatTranscriptRow> subagentRows(const chat_selector::SubagentSessionEntry& entry,
@@ -144,6 +150,8 @@ private:
     engine::ListenerHandle triggersListener_;
     engine::Subscription newestEndHook_;
     engine::Subscription selectionHook_;
+    engine::Subscription subagentElapsedTimer_;
+    int subagentElapsedTicks_ = 0;
     engine::Subscription scrollStartHook_;
     std::shared_ptr<ChatPeerSessionsSource> peers_;
     engine::Subscription peersListener_;

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 
 namespace vondi {
 namespace panel_status_bar_tests {
@@ -106,6 +108,17 @@ protected:
         ASSERT_NE(list, nullptr);
     }
     Gtk::Widget* named(const std::string& name) { return findByName(*window, name.c_str()); }
+    // Scrolls the chip row until the chip is in view, then taps it.
+    void tapChip(const std::string& name) {
+        // A chip built just now is laid out on the next frame.
+        ASSERT_TRUE(waitFor([&] { return named(name) && named(name)->get_allocated_width() > 1; }));
+        Gtk::Widget* chip = named(name);
+        auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(named("chat_session_selector_scroll"));
+        const double x = chip->get_allocation().get_x();
+        scroller->get_hadjustment()->set_value(x);
+        frames();
+        testing_support::tap(*chip);
+    }
 };
 
 TEST_F(ChatStatusBarTest, AdministratorsGetChipsOthersADotPerRunningSubagent) {
@@ -137,15 +150,15 @@ TEST_F(ChatStatusBarTest, AdministratorsGetChipsOthersADotPerRunningSubagent) {
     EXPECT_EQ(named("chat_subagent_fold_toggle")->get_tooltip_text(), "Hide finished teammates");
 
     // Selecting the failed one shows its transcript; "main" comes back.
-    testing_support::tap(*named("chat_subagent_chip_sc"));
+    tapChip("chat_subagent_chip_sc");
     ASSERT_TRUE(waitFor([&] { return labelText(*list).find("Subagent failed: boom") != std::string::npos; }));
     EXPECT_EQ(named("chat_history_transcript_button"), nullptr);
     EXPECT_TRUE(named("chat_subagent_chip_sc")->get_style_context()->has_class("selected"));
-    testing_support::tap(*named("chat_session_chip_main"));
+    tapChip("chat_session_chip_main");
     ASSERT_TRUE(waitFor([&] { return named("chat_history_transcript_button") != nullptr; }));
 
     // A choice whose subagent vanished is cleared after the next build.
-    testing_support::tap(*named("chat_subagent_chip_sc"));
+    tapChip("chat_subagent_chip_sc");
     ASSERT_TRUE(waitFor([&] { return labelText(*list).find("Subagent failed: boom") != std::string::npos; }));
     controller("s1")->copyState({.subagentRuntimeStates = states({
                                      subagent("sa", SessionRuntimeStatus::running, "running", 1)})});
@@ -192,6 +205,45 @@ TEST_F(ChatStatusBarTest, AColleagueShowsReadOnlyAndASecondTapReturns) {
     testing_support::tap(*named("chat_colleague_chip_p1"));
     ASSERT_TRUE(waitFor([&] { return named("chat_rewind_target_u1") != nullptr; }));
     EXPECT_FALSE(peers->selected.has_value());
+}
+
+TEST_F(ChatStatusBarTest, ElapsedTimerTicksOnlyWhileASubagentRunsAndRebuildsNoItem) {
+    engine::ScopedVirtualClock clock;
+    ASSERT_NO_FATAL_FAILURE(open());
+    auto& panel = dynamic_cast<FloatingChatPanel&>(find("floating_chat_panel"));
+    controller("s1")->copyState({.messages = makeSharedList<ChatMessage>({[] {
+                                     ChatMessage m;
+                                     m.id = "u1";
+                                     m.role = "user";
+                                     m.content = "Count the doors";
+                                     return m;
+                                 }()})});
+    ASSERT_TRUE(waitFor([&] { return list->widgetFor("chat_message_u1") != nullptr; }));
+    EXPECT_FALSE(panel.subagentElapsedTimerActive());
+
+    controller("s1")->copyState({.subagentRuntimeStates = states({
+                                     subagent("sa", SessionRuntimeStatus::running, "running", 1)})});
+    ASSERT_TRUE(waitFor([&] { return panel.subagentElapsedTimerActive(); }));
+    ASSERT_TRUE(waitFor([&] { return list->widgetFor("chat_thinking_indicator") != nullptr; }));
+    testing_support::pumpUntilIdle();
+    const std::size_t built = list->createdCount();
+    Gtk::Widget* indicator = list->widgetFor("chat_thinking_indicator");
+    for (int i = 0; i < 3; ++i) {
+        clock->advance(std::chrono::seconds(1));
+        testing_support::pumpUntilIdle();
+    }
+    EXPECT_EQ(panel.subagentElapsedTicks(), 3);
+    EXPECT_EQ(list->createdCount(), built);
+    EXPECT_EQ(list->widgetFor("chat_thinking_indicator"), indicator);
+
+    // The first tick without a running subagent stops it.
+    controller("s1")->copyState({.subagentRuntimeStates = states({
+                                     subagent("sa", SessionRuntimeStatus::idle, "completed", 1)})});
+    testing_support::pumpUntilIdle();
+    clock->advance(std::chrono::seconds(1));
+    testing_support::pumpUntilIdle();
+    EXPECT_FALSE(panel.subagentElapsedTimerActive());
+    EXPECT_EQ(panel.subagentElapsedTicks(), 3);
 }
 
 }  // namespace panel_status_bar_tests
