@@ -193,9 +193,13 @@ TEST_F(ChatPanelNewestEndTest, SendNowAndCancelReachTheServerAndFailuresAreNotic
         const std::size_t notices = adapter->notices.size();
         // A refusal, not a server error: a delete would be tried again after one.
         if (c.fails) agent.addFault(AgentFault{.route = AgentRoute::triggers, .status = 400});
-        Gtk::Widget* control = findByName(*window, c.control);
-        ASSERT_NE(control, nullptr);
-        testing_support::tap(*control);
+        // The list's reload after a change rebuilds the bubble's controls: tap a laid-out one.
+        frames();
+        ASSERT_TRUE(waitFor([&] {
+            Gtk::Widget* w = findByName(*window, c.control);
+            return w && w->get_mapped() && w->get_allocated_width() > 1;
+        }));
+        testing_support::tap(*findByName(*window, c.control));
         ASSERT_TRUE(waitFor([&] {
             return backend.requestsTo(c.method, triggerPath("t1")).size() > before ||
                    adapter->notices.size() > notices;
