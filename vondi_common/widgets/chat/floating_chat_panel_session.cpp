@@ -181,6 +181,8 @@ void FloatingChatPanel::listenToSession() {
     sessionListener_.close();
     triggersListener_.close();
     timelineCache_ = {};
+    subagentStoredParts_.clear();
+    subagentFetches_.clear();
     listenToPeers();
     if (args_.sessionKey.empty()) return;
     // Watching keeps the trigger list alive while the panel shows the session.

@@ -2,6 +2,12 @@
 // sessions and the effective choice among them, a selected subagent's
 // transcript, and a colleague's session shown read-only.
 
+#include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/models/chat/session_state_buffer.h"
+#include "vondi_common/providers/chat/go_agent_rest_service_provider.h"
+#include "vondi_common/providers/chat/go_agent_session_providers.h"
+#include "vondi_common/services/chat/go_agent_rest_service.h"
+#include "vondi_common/utils/error_text.h"
 #include "vondi_common/widgets/chat/chat_widgets_bubble.h"
 #include "vondi_common/widgets/chat/chat_widgets_indicators.h"
 #include "vondi_common/widgets/chat/chat_widgets_tool_entries.h"
@@ -220,12 +226,45 @@ void FloatingChatPanel::refreshStatusBar(const GoAgentSessionState& state) {
     statusBar_->setInputs(std::move(in));
 }
 
+void FloatingChatPanel::fetchSubagentTimelineIfNeeded(const SubagentSessionEntry& entry, const std::string& memoKey,
+                                                      const std::string& mainSessionId) {
+    if (!subagentFetches_.insert(memoKey).second) return;
+    auto fetch = [](FloatingChatPanel* self, std::weak_ptr<bool> alive,
+                    engine::Future<std::shared_ptr<GoAgentRestService>> restFuture, std::string memo,
+                    std::string subId, std::string mainId) -> engine::Future<void> {
+        std::vector<Part> parts;
+        try {
+            std::shared_ptr<GoAgentRestService> rest = co_await std::move(restFuture);
+            const SessionStateBuffer state = co_await rest->getStateOnce(memo, subId, mainId);
+            parts = chat_subagent::subagentTimelinePartsFromState(state.messages, subId);
+        } catch (...) {
+            logError("Failed to load subagent timeline for " + subId + ": " + errorText(std::current_exception()));
+            co_return;
+        }
+        // The panel may be gone, or on another session, by now.
+        if (!alive.lock() || !self->subagentFetches_.count(memo)) co_return;
+        self->subagentStoredParts_[memo] = std::move(parts);
+        self->refresh();
+    };
+    spawn(fetch(this, alive_, read(goAgentRestServiceProvider.future()), memoKey, entry.subagentSessionId,
+                mainSessionId));
+}
+
 std::vector<ChatTranscriptRow> FloatingChatPanel::subagentRows(const SubagentSessionEntry& entry,
                                                                const GoAgentSessionState& state) {
     const std::vector<ChatMessage> messages = state.messages ? *state.messages : std::vector<ChatMessage>{};
     const std::vector<Part> live(state.toolTimelineParts.begin(), state.toolTimelineParts.end());
+    std::vector<Part> stored;
+    const std::optional<std::string> mainId =
+        args_.sessionKey.empty() ? std::nullopt : read(goAgentSessionIdProvider(args_.sessionKey));
+    if (mainId) {
+        const std::string memo =
+            chat_subagent::subagentMemoKey(*mainId, chat_subagent::subagentGenerationKey(entry.runtime));
+        fetchSubagentTimelineIfNeeded(entry, memo, *mainId);
+        if (auto it = subagentStoredParts_.find(memo); it != subagentStoredParts_.end()) stored = it->second;
+    }
     auto parts = std::make_shared<const std::vector<Part>>(
-        chat_subagent::subagentTimelinePartsFor(entry.subagentSessionId, {}, messages, live));
+        chat_subagent::subagentTimelinePartsFor(entry.subagentSessionId, stored, messages, live));
     const std::vector<TimelineItem> items =
         chat_subagent::buildSelectedSubagentTranscript(entry.runtime, *parts, std::nullopt, showToolTimeline());
     std::vector<ChatTranscriptRow> rows;

@@ -23,6 +23,7 @@
 #include <gtkmm/label.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -118,6 +119,9 @@ private:
     void selectSubagentSession(std::optional<std::string> id);
     void listenToPeers();
     void syncSubagentElapsedTimer(const GoAgentSessionState& state);
+    // One state fetch per subagent generation; a failure is logged and not retried.
+    void fetchSubagentTimelineIfNeeded(const chat_selector::SubagentSessionEntry& entry, const std::string& memoKey,
+                                       const std::string& mainSessionId);
     void onSubagentElapsedTick();
     std::vector<ChatTranscriptRow> peerRows();
     // The selected subagent's transcript rows, newest first.
@@ -152,6 +156,9 @@ private:
     engine::Subscription selectionHook_;
     engine::Subscription subagentElapsedTimer_;
     int subagentElapsedTicks_ = 0;
+    // Fetched parts by memo key ("<main id>|<sub id>:<task id>"), and the keys fetched or fetching.
+    std::map<std::string, std::vector<Part>> subagentStoredParts_;
+    std::set<std::string> subagentFetches_;
     engine::Subscription scrollStartHook_;
     std::shared_ptr<ChatPeerSessionsSource> peers_;
     engine::Subscription peersListener_;

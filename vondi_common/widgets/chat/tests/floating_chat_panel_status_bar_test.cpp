@@ -207,6 +207,39 @@ TEST_F(ChatStatusBarTest, AColleagueShowsReadOnlyAndASecondTapReturns) {
     EXPECT_FALSE(peers->selected.has_value());
 }
 
+TEST_F(ChatStatusBarTest, ASubagentsStateIsFetchedOncePerGenerationAndAFailureIsNotRetried) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    setAdmin(true);
+    const std::string mainId = agent.sessionIds().front();
+    agent.addSession("sa");
+    agent.appendMessage("sa", Json::object({{"role", "assistant"}, {"content", "Measured the kitchen: 12 m²."}}));
+    controller("s1")->copyState({.subagentRuntimeStates = states({
+                                     subagent("sa", SessionRuntimeStatus::idle, "running", 1),
+                                     subagent("sb", SessionRuntimeStatus::idle, "running", 2)})});
+    const std::string base = std::string(testing_support::FakeAgentService::kBase) + "/sessions/";
+    tapChip("chat_subagent_chip_sa");
+    ASSERT_TRUE(waitFor([&] { return labelText(*list).find("Measured the kitchen: 12 m².") != std::string::npos; }));
+    const auto reads = backend.requestsTo("GET", base + "sa/state");
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(reads.front().queryValue("parent_session_id"), mainId);
+
+    // Away and back: the same generation is not fetched again.
+    tapChip("chat_session_chip_main");
+    ASSERT_TRUE(waitFor([&] { return named("chat_history_transcript_button") != nullptr; }));
+    tapChip("chat_subagent_chip_sa");
+    ASSERT_TRUE(waitFor([&] { return labelText(*list).find("Measured the kitchen: 12 m².") != std::string::npos; }));
+    EXPECT_EQ(backend.requestsTo("GET", base + "sa/state").size(), 1u);
+
+    // A failed fetch stays failed for its generation.
+    agent.addFault({.route = testing_support::AgentRoute::state, .status = 400});
+    tapChip("chat_subagent_chip_sb");
+    ASSERT_TRUE(waitFor([&] { return backend.requestsTo("GET", base + "sb/state").size() == 1; }));
+    tapChip("chat_session_chip_main");
+    tapChip("chat_subagent_chip_sb");
+    frames();
+    EXPECT_EQ(backend.requestsTo("GET", base + "sb/state").size(), 1u);
+}
+
 TEST_F(ChatStatusBarTest, ElapsedTimerTicksOnlyWhileASubagentRunsAndRebuildsNoItem) {
     engine::ScopedVirtualClock clock;
     ASSERT_NO_FATAL_FAILURE(open());
