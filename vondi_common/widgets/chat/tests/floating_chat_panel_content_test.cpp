@@ -13,14 +13,8 @@ namespace vondi {
 namespace panel_content_tests {
 
 using chat_panel_testing::ChatPanelTest;
+using chat_panel_testing::said;
 
-ChatMessage said(std::string id, std::string role, std::string content) {
-    ChatMessage m;
-    m.id = std::move(id);
-    m.role = std::move(role);
-    m.content = std::move(content);
-    return m;
-}
 
 TEST_F(ChatPanelTest, SessionMessagesShowAsKeyedRowsAndOnlyNewOnesAreBuilt) {
     addPanel({.sessionKey = "s1"});

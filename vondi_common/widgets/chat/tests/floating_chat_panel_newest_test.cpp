@@ -16,36 +16,14 @@ namespace vondi {
 namespace panel_newest_tests {
 
 using chat_panel_testing::ChatPanelTest;
+using chat_panel_testing::labelTextOf;
+using chat_panel_testing::said;
 using testing_support::FakeAgentService;
 using testing_support::findByName;
 using testing_support::AgentFault;
 using testing_support::AgentRoute;
 
-// Every label's text under widget, joined by blanks.
-std::string textOf(Gtk::Widget& widget) {
-    std::string text;
-    if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) text = label->get_text();
-    if (auto* button = dynamic_cast<Gtk::Button*>(&widget); button && !button->get_label().empty()) {
-        return button->get_label();
-    }
-    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
-        for (Gtk::Widget* child : container->get_children()) {
-            const std::string inner = textOf(*child);
-            if (inner.empty()) continue;
-            if (!text.empty()) text += ' ';
-            text += inner;
-        }
-    }
-    return text;
-}
 
-ChatMessage said(std::string id, std::string role, std::string content) {
-    ChatMessage m;
-    m.id = std::move(id);
-    m.role = std::move(role);
-    m.content = std::move(content);
-    return m;
-}
 
 class ChatPanelNewestEndTest : public ChatPanelTest {
 protected:
@@ -91,7 +69,7 @@ TEST_F(ChatPanelNewestEndTest, EmptyStateGivesWayToAnyOfWhatTheTranscriptShows) 
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_TRUE(waitFor([&] { return find("chat_empty_state").get_visible(); }));
     EXPECT_FALSE(list->get_visible());
-    EXPECT_EQ(textOf(find("chat_empty_state")), "How can I help? Ask questions or request assistance.");
+    EXPECT_EQ(labelTextOf(find("chat_empty_state")), "How can I help? Ask questions or request assistance.");
 
     struct Case {
         const char* name;
@@ -144,8 +122,8 @@ TEST_F(ChatPanelNewestEndTest, TokensUpdateOnlyTheStreamingBubbleBelowTheThinkin
     for (const char* text : {"Twelve", "Twelve boards", "Twelve boards."}) {
         controller("s1")->copyState({.streamingMessage = std::string(text)});
     }
-    ASSERT_TRUE(waitFor([&] { return textOf(*streaming).find("Twelve boards.") != std::string::npos; }));
-    EXPECT_NE(textOf(*streaming).find("Twelve boards."), std::string::npos);
+    ASSERT_TRUE(waitFor([&] { return labelTextOf(*streaming).find("Twelve boards.") != std::string::npos; }));
+    EXPECT_NE(labelTextOf(*streaming).find("Twelve boards."), std::string::npos);
     EXPECT_EQ(list->widgetFor("chat_streaming_message"), streaming);
     EXPECT_EQ(list->widgetFor("chat_message_u1"), question);
     EXPECT_EQ(list->createdCount(), built);
@@ -157,7 +135,7 @@ TEST_F(ChatPanelNewestEndTest, HistoryButtonNeedsTheServerIdAndOpensIt) {
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_TRUE(waitFor([&] { return list->widgetFor("chat_history_transcript_button") != nullptr; }));
     Gtk::Widget* button = list->widgetFor("chat_history_transcript_button");
-    EXPECT_NE(textOf(*button).find("View full history"), std::string::npos);
+    EXPECT_NE(labelTextOf(*button).find("View full history"), std::string::npos);
     EXPECT_TRUE(button->get_sensitive());
     controller("s1")->copyState({.messages = makeSharedList<ChatMessage>({said("u1", "user", "Hi")})});
     ASSERT_TRUE(waitFor([&] { return list->get_visible(); }));
@@ -247,11 +225,11 @@ TEST_F(ChatPanelNewestEndTest, LongPressOnAUserBubbleRewindsOnlyWhenConfirmed) {
     };
 
     ASSERT_TRUE(holdOnQuestion());
-    EXPECT_EQ(textOf(find("overlay_confirmation_title")), "Rewind to here?");
-    EXPECT_EQ(textOf(find("overlay_confirmation_message")),
+    EXPECT_EQ(labelTextOf(find("overlay_confirmation_title")), "Rewind to here?");
+    EXPECT_EQ(labelTextOf(find("overlay_confirmation_message")),
               "The conversation after this message will be removed and you can continue from there. This cannot "
               "be undone from the UI.");
-    EXPECT_EQ(textOf(find("overlay_confirmation_confirm")), "Rewind");
+    EXPECT_EQ(labelTextOf(find("overlay_confirmation_confirm")), "Rewind");
     answer("overlay_confirmation_cancel");
     EXPECT_TRUE(backend.requestsTo("POST", rewindPath).empty());
 

@@ -19,21 +19,9 @@ namespace vondi {
 namespace panel_status_bar_tests {
 
 using chat_panel_testing::ChatPanelTest;
+using chat_panel_testing::labelTextOf;
 using testing_support::findByName;
 
-std::string labelText(Gtk::Widget& widget) {
-    if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) return label->get_text();
-    std::string text;
-    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
-        for (Gtk::Widget* child : container->get_children()) {
-            const std::string inner = labelText(*child);
-            if (inner.empty()) continue;
-            if (!text.empty()) text += ' ';
-            text += inner;
-        }
-    }
-    return text;
-}
 
 SubagentRuntimeState subagent(std::string id, SessionRuntimeStatus status, std::string lifecycle, int minute,
                               std::optional<std::string> error = std::nullopt) {
@@ -135,7 +123,7 @@ TEST_F(ChatStatusBarTest, AdministratorsGetChipsOthersADotPerRunningSubagent) {
     EXPECT_EQ(named("chat_subagent_chip_sa"), nullptr);
     EXPECT_EQ(named("chat_subagent_fold_toggle"), nullptr);
     // Connected, worker up, idle, a subagent running: the own session waits.
-    EXPECT_EQ(labelText(*named("chat_main_session_status_label")), "Waiting");
+    EXPECT_EQ(labelTextOf(*named("chat_main_session_status_label")), "Waiting");
     EXPECT_EQ(named("chat_session_chip_main")->get_tooltip_text(), "Your session (waiting for subagents)");
     EXPECT_EQ(named("chat_main_session_running_indicator"), nullptr);
 
@@ -151,7 +139,7 @@ TEST_F(ChatStatusBarTest, AdministratorsGetChipsOthersADotPerRunningSubagent) {
 
     // Selecting the failed one shows its transcript; "main" comes back.
     tapChip("chat_subagent_chip_sc");
-    ASSERT_TRUE(waitFor([&] { return labelText(*list).find("Subagent failed: boom") != std::string::npos; }));
+    ASSERT_TRUE(waitFor([&] { return labelTextOf(*list).find("Subagent failed: boom") != std::string::npos; }));
     EXPECT_EQ(named("chat_history_transcript_button"), nullptr);
     EXPECT_TRUE(named("chat_subagent_chip_sc")->get_style_context()->has_class("selected"));
     tapChip("chat_session_chip_main");
@@ -159,7 +147,7 @@ TEST_F(ChatStatusBarTest, AdministratorsGetChipsOthersADotPerRunningSubagent) {
 
     // A choice whose subagent vanished is cleared after the next build.
     tapChip("chat_subagent_chip_sc");
-    ASSERT_TRUE(waitFor([&] { return labelText(*list).find("Subagent failed: boom") != std::string::npos; }));
+    ASSERT_TRUE(waitFor([&] { return labelTextOf(*list).find("Subagent failed: boom") != std::string::npos; }));
     controller("s1")->copyState({.subagentRuntimeStates = states({
                                      subagent("sa", SessionRuntimeStatus::running, "running", 1)})});
     ASSERT_TRUE(waitFor([&] { return named("chat_history_transcript_button") != nullptr; }));
@@ -198,7 +186,7 @@ TEST_F(ChatStatusBarTest, AColleagueShowsReadOnlyAndASecondTapReturns) {
     EXPECT_EQ(peers->liveUpdates, 1);
     // Two equal messages, both shown; no rewind on a colleague's bubble.
     std::size_t bubbles = 0;
-    for (Gtk::Widget* w : list->widgetsTopDown()) bubbles += labelText(*w).find("Same words") != std::string::npos;
+    for (Gtk::Widget* w : list->widgetsTopDown()) bubbles += labelTextOf(*w).find("Same words") != std::string::npos;
     EXPECT_EQ(bubbles, 2u);
     EXPECT_EQ(named("chat_rewind_target_u1"), nullptr);
 
@@ -218,7 +206,7 @@ TEST_F(ChatStatusBarTest, ASubagentsStateIsFetchedOncePerGenerationAndAFailureIs
                                      subagent("sb", SessionRuntimeStatus::idle, "running", 2)})});
     const std::string base = std::string(testing_support::FakeAgentService::kBase) + "/sessions/";
     tapChip("chat_subagent_chip_sa");
-    ASSERT_TRUE(waitFor([&] { return labelText(*list).find("Measured the kitchen: 12 m².") != std::string::npos; }));
+    ASSERT_TRUE(waitFor([&] { return labelTextOf(*list).find("Measured the kitchen: 12 m².") != std::string::npos; }));
     const auto reads = backend.requestsTo("GET", base + "sa/state");
     ASSERT_EQ(reads.size(), 1u);
     EXPECT_EQ(reads.front().queryValue("parent_session_id"), mainId);
@@ -227,7 +215,7 @@ TEST_F(ChatStatusBarTest, ASubagentsStateIsFetchedOncePerGenerationAndAFailureIs
     tapChip("chat_session_chip_main");
     ASSERT_TRUE(waitFor([&] { return named("chat_history_transcript_button") != nullptr; }));
     tapChip("chat_subagent_chip_sa");
-    ASSERT_TRUE(waitFor([&] { return labelText(*list).find("Measured the kitchen: 12 m².") != std::string::npos; }));
+    ASSERT_TRUE(waitFor([&] { return labelTextOf(*list).find("Measured the kitchen: 12 m².") != std::string::npos; }));
     EXPECT_EQ(backend.requestsTo("GET", base + "sa/state").size(), 1u);
 
     // A failed fetch stays failed for its generation.
