@@ -228,6 +228,25 @@ TEST_F(ChatStatusBarTest, ASubagentsStateIsFetchedOncePerGenerationAndAFailureIs
     EXPECT_EQ(backend.requestsTo("GET", base + "sb/state").size(), 1u);
 }
 
+TEST_F(ChatStatusBarTest, DraggingTheChipRowScrollsItAndTapsNoChip) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    setAdmin(true);
+    std::vector<SubagentRuntimeState> many;
+    for (int i = 0; i < 8; ++i) many.push_back(subagent("s" + std::to_string(i), SessionRuntimeStatus::idle, "running", i));
+    controller("s1")->copyState({.subagentRuntimeStates = states(std::move(many))});
+    ASSERT_TRUE(waitFor([&] { return named("chat_subagent_chip_s7") != nullptr; }));
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(named("chat_session_selector_scroll"));
+    auto adjustment = scroller->get_hadjustment();
+    ASSERT_TRUE(waitFor([&] { return adjustment->get_upper() > adjustment->get_page_size() + 100; }));
+    frames();
+    auto driver = testing_support::InputDriver::of(*scroller);
+    const int y = scroller->get_allocated_height() / 3;
+    driver.drag(driver.at(*scroller, scroller->get_allocated_width() - 20, y), driver.at(*scroller, 40, y), 6);
+    frames();
+    EXPECT_GT(adjustment->get_value(), 50);
+    EXPECT_TRUE(named("chat_session_chip_main")->get_style_context()->has_class("selected"));
+}
+
 TEST_F(ChatStatusBarTest, ElapsedTimerTicksOnlyWhileASubagentRunsAndRebuildsNoItem) {
     engine::ScopedVirtualClock clock;
     ASSERT_NO_FATAL_FAILURE(open());
