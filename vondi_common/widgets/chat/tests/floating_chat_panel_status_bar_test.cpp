@@ -190,6 +190,16 @@ TEST_F(ChatStatusBarTest, AColleagueShowsReadOnlyAndASecondTapReturns) {
     EXPECT_EQ(bubbles, 2u);
     EXPECT_EQ(named("chat_rewind_target_u1"), nullptr);
 
+    // Loading, then a colleague with nothing said yet.
+    peers->loading = true;
+    peers->changed.notifyListeners();
+    ASSERT_TRUE(waitFor([&] { return named("peer_chat_loading") != nullptr; }));
+    peers->loading = false;
+    peers->buffer = std::make_shared<SessionStateBuffer>();
+    peers->changed.notifyListeners();
+    ASSERT_TRUE(waitFor([&] { return named("peer_chat_empty") != nullptr; }));
+    EXPECT_EQ(labelTextOf(*named("peer_chat_empty")), "No messages yet");
+
     testing_support::tap(*named("chat_colleague_chip_p1"));
     ASSERT_TRUE(waitFor([&] { return named("chat_rewind_target_u1") != nullptr; }));
     EXPECT_FALSE(peers->selected.has_value());
