@@ -30,7 +30,9 @@
 //   window, e.g. QUILLORY_FAKES_CLICK=review_next,review_group_li-te-doors)
 //   chat (signed in, an assessment chat published by a small host: the global
 //   panel over the dashboard; below 768 px the host's embedded tab in its own
-//   window; QUILLORY_FAKES_CHAT=disconnected drops the stream for the banner)
+//   window; QUILLORY_FAKES_CHAT=disconnected drops the stream for the banner;
+//   QUILLORY_FAKES_CHAT=seeded seeds a long transcript, a fold, a streaming turn, two
+//   subagents and a colleague, with Ann as an administrator)
 // QUILLORY_FAKES_LAST_SEEN=0.9.0 stores the version last greeted, so an older
 // one brings What's New on the dashboard.
 // QUILLORY_FAKES_USER=second signs in as bo@example.test, who has no
