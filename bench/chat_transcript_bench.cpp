@@ -72,6 +72,19 @@ void settle() {
     while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
 }
 
+// The list builds the rows near the viewport over its first frames: wait
+// until no new row comes for a few frames (at most a second).
+void settleWindow(ChatTranscriptList& list) {
+    std::size_t last = list.createdCount();
+    int still = 0;
+    for (int i = 0; i < 60 && still < 5; ++i) {
+        settle();
+        g_usleep(16000);
+        still = list.createdCount() == last ? still + 1 : 0;
+        last = list.createdCount();
+    }
+}
+
 void BM_AssembleTimeline2000(benchmark::State& state) {
     const std::vector<ChatMessage> messages = session(2000);
     for (auto _ : state) {
@@ -98,7 +111,7 @@ void BM_ReconcileUnchanged2000(benchmark::State& state) {
     ListSetting s;
     const std::vector<TimelineItem> items = buildHistoricalTimeline(session(2000), SessionRuntimeStatus::idle, true);
     s.list->setRows(rowsFor(items));
-    settle();
+    settleWindow(*s.list);
     const std::size_t built = s.list->createdCount();
     for (auto _ : state) {
         s.list->setRows(rowsFor(items));

@@ -30,7 +30,9 @@
 //   window, e.g. QUILLORY_FAKES_CLICK=review_next,review_group_li-te-doors)
 //   chat (signed in, an assessment chat published by a small host: the global
 //   panel over the dashboard; below 768 px the host's embedded tab in its own
-//   window; QUILLORY_FAKES_CHAT=disconnected drops the stream for the banner)
+//   window; QUILLORY_FAKES_CHAT=disconnected drops the stream for the banner;
+//   QUILLORY_FAKES_CHAT=seeded seeds a long transcript, a fold, a streaming turn, two
+//   subagents and a colleague, with Ann as an administrator)
 // QUILLORY_FAKES_LAST_SEEN=0.9.0 stores the version last greeted, so an older
 // one brings What's New on the dashboard.
 // QUILLORY_FAKES_USER=second signs in as bo@example.test, who has no
@@ -93,6 +95,8 @@
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "vondi_common/widgets/chat/floating_chat_panel.h"
 #include "vondi_common/widgets/chat/global_chat_host.h"
+#include "vondi_common/models/chat/session_state_buffer.h"
+#include "engine/async/listenable.h"
 
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
@@ -722,11 +726,114 @@ Gtk::Window* showReview(int width, int height) {
 // Narrow windows show the panel embedded in a tab-sized window of their own,
 // as a host does below 768 px; QUILLORY_FAKES_CHAT=disconnected stops the
 // stream once connected, so the banner offers the reconnect.
+// QUILLORY_FAKES_CHAT=seeded: a colleague, Bo, whose session holds two messages.
+class SceneChatPeers final : public vondi::ChatPeerSessionsSource {
+public:
+    SceneChatPeers() {
+        bo_.sessionId = "peer-bo";
+        bo_.firstName = "Bo";
+        bo_.isActive = true;
+        bo_.hasSubscribers = true;
+        auto buffer = std::make_shared<vondi::SessionStateBuffer>();
+        for (const auto& [role, text] : {std::pair<const char*, const char*>{"user", "Is the hallway subfloor dry yet?"},
+                                         {"assistant", "Not yet: the last moisture reading was 24 %."}}) {
+            vondi::ClientMessage m;
+            m.role = role;
+            m.content = text;
+            buffer->messages.push_back(m);
+        }
+        buffer_ = buffer;
+    }
+    std::vector<vondi::PeerSession> sessions() const override { return {bo_}; }
+    std::optional<vondi::PeerSession> selectedPeer() const override { return selected_; }
+    bool isLoading() const override { return false; }
+    bool isProcessing() const override { return false; }
+    std::shared_ptr<const vondi::SessionStateBuffer> stateBuffer() const override { return buffer_; }
+    std::string streamingMessage() const override { return {}; }
+    void selectPeer(std::optional<vondi::PeerSession> peer) override {
+        selected_ = std::move(peer);
+        changed_.notifyListeners();
+    }
+    void enableLiveUpdates() override {}
+    engine::Subscription addListener(std::function<void()> listener) override {
+        return changed_.addListener(std::move(listener));
+    }
+
+private:
+    vondi::PeerSession bo_;
+    std::optional<vondi::PeerSession> selected_;
+    std::shared_ptr<const vondi::SessionStateBuffer> buffer_;
+    engine::ChangeNotifier changed_;
+};
+
 class SceneChatAdapter final : public vondi::ChatDomainAdapter {
 public:
     std::string sessionKey() const override { return "assessment:asm-damage"; }
     vondi::ChatSessionParams sessionParams() const override { return {.assessmentUid = "asm-damage"}; }
+    std::shared_ptr<vondi::ChatPeerSessionsSource> peerSessions(const engine::Ref&) const override {
+        if (env("QUILLORY_FAKES_CHAT", "") != "seeded") return nullptr;
+        static auto peers = std::make_shared<SceneChatPeers>();
+        return peers;
+    }
 };
+
+// The seeded chat: a long transcript with a fold of finished work, a turn
+// running and streaming, two subagents (one finished) and, through the
+// adapter, a colleague.
+void seedChat(testing_support::FakeAgentService& agent, const std::string& id, const std::string& key) {
+    using vondi::Json;
+    for (int i = 1; i <= 40; ++i) {
+        agent.appendMessage(id, Json::object({{"role", "user"}, {"content", "Room " + std::to_string(i) + ": what is damaged?"}}));
+        agent.appendMessage(id, Json::object({{"role", "assistant"},
+                                              {"content", "Room " + std::to_string(i) +
+                                                              " has **water damage** to the skirting and the lower "
+                                                              "plaster; replace both and dry the wall first."}}));
+    }
+    Json parts = Json::array();
+    parts.push_back(Json::object({{"id", "p0"}, {"type", "text"}, {"text", "I checked the photos and the notes."}}));
+    parts.push_back(Json::object({{"id", "p1"}, {"type", "reasoning"}, {"text", "Compare the moisture readings first."}}));
+    for (int i = 1; i <= 3; ++i) {
+        parts.push_back(Json::object(
+            {{"id", "t" + std::to_string(i)},
+             {"type", "tool"},
+             {"status", "completed"},
+             {"metadata", Json::object({{"duration_ms", 1200 * i}})},
+             {"tool", Json::object({{"tool_call_id", "c" + std::to_string(i)},
+                                    {"name", i == 2 ? "read" : "bash"},
+                                    {"output", "ok"}})}}));
+    }
+    agent.appendMessage(id, Json::object({{"role", "assistant"}, {"content", "I checked the photos and the notes."},
+                                          {"parts", parts}}));
+    agent.appendMessage(id, Json::object({{"role", "user"}, {"content", "Which rooms need new flooring?"}}));
+    auto& container = engine::requireGlobalProviderContainer();
+    testing_support::pumpUntil([&] {
+        const auto& messages = container.read(vondi::goAgentSessionControllerProvider(key)).messages;
+        return messages && messages->size() >= 82;
+    });
+    auto running = [](std::string sub, const char* prompt, vondi::SessionRuntimeStatus status, const char* state,
+                      int minute) {
+        vondi::SubagentRuntimeState s;
+        s.backgroundTaskId = "task-" + sub;
+        s.subagentSessionId = sub;
+        s.promptName = prompt;
+        s.runtimeStatus = status;
+        s.lifecycleState = state;
+        s.createdAt = vondi::DateTime::utc(2026, 12, 19, 10, minute);
+        s.firstSeenAt = s.createdAt;
+        s.resultPreview = std::string("Kitchen: 12 m² of vinyl to replace.");
+        return s;
+    };
+    auto states = std::make_shared<vondi::SubagentRuntimeStates>();
+    states->emplace("sub-floor", running("sub-floor", "Floor surveyor", vondi::SessionRuntimeStatus::running, "running", 1));
+    states->emplace("sub-kitchen", running("sub-kitchen", "Kitchen estimator", vondi::SessionRuntimeStatus::idle, "completed", 2));
+    container.read(vondi::goAgentSessionControllerProvider(key).notifier())
+        ->copyState({.runtimeStatus = vondi::SessionRuntimeStatus::running,
+                     .agentStatus = vondi::AgentStatus::streaming,
+                     .subagentRuntimeStates = states});
+    agent.streamToken(id, "The kitchen and the hallway: both show water damage, and the ");
+    testing_support::pumpUntil(
+        [&] { return !container.read(vondi::goAgentSessionControllerProvider(key)).streamingMessage.empty(); });
+}
 
 Gtk::Window* showChat(testing_support::FakeAgentService& agent, int width) {
     auto& container = engine::requireGlobalProviderContainer();
@@ -750,7 +857,9 @@ Gtk::Window* showChat(testing_support::FakeAgentService& agent, int width) {
         return container.read(vondi::goAgentSessionControllerProvider(key));
     };
     testing_support::pumpUntil([&] { return state().isConnected; });
-    if (!agent.sessionIds().empty()) {
+    if (!agent.sessionIds().empty() && env("QUILLORY_FAKES_CHAT", "") == "seeded") {
+        seedChat(agent, agent.sessionIds().front(), adapter->sessionKey());
+    } else if (!agent.sessionIds().empty()) {
         const std::string id = agent.sessionIds().front();
         agent.appendMessage(id, vondi::Json::object({{"role", "user"}, {"content", "Which rooms need new flooring?"}}));
         agent.appendMessage(id, vondi::Json::object({{"role", "assistant"},
@@ -771,7 +880,12 @@ int main(int argc, char** argv) {
     const std::string scene = env("QUILLORY_FAKES_SCENE", go.empty() ? "signin" : "signed-in");
 
     testing_support::FakeIdentity idp;
-    idp.addUser({.email = kEmail, .password = kPassword, .attributes = {{"given_name", "Ann"}, {"family_name", "Lee"}}});
+    // The seeded chat shows Ann as an administrator and Bo (QUILLORY_FAKES_USER=second) as another user.
+    const bool chatSeeded = env("QUILLORY_FAKES_CHAT", "") == "seeded";
+    idp.addUser({.email = kEmail,
+                 .password = kPassword,
+                 .attributes = {{"given_name", "Ann"}, {"family_name", "Lee"}},
+                 .groups = chatSeeded ? std::vector<std::string>{"vondi_admin"} : std::vector<std::string>{}});
     idp.addUser({.email = kSecondEmail, .password = kPassword, .attributes = {{"given_name", "Bo"}}});
     testing_support::FakeIdentityPool pool(idp);
     testing_support::FakeStorage storage(pool);

@@ -9,6 +9,7 @@
 #include "vondi_common/providers/chat/chat_adapter_registry.h"
 #include "vondi_common/session/auth_controller.h"
 #include "vondi_common/utils/preferences.h"
+#include "vondi_common/widgets/chat/floating_chat_panel_status_bar.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_view.h"
 
 #include <algorithm>
@@ -115,6 +116,11 @@ void FloatingChatPanel::resetForNewKey() {
     showFinishedSubagents_ = false;
     selectedSubagentSessionId_.reset();
     lastConnectAttemptAt_.reset();
+    // The chip row starts again at its left end.
+    std::weak_ptr<bool> alive = alive_;
+    scrollStartHook_ = afterFrame([this, alive] {
+        if (alive.lock() && statusBar_) statusBar_->scrollToStart();
+    });
 }
 
 void FloatingChatPanel::loadRememberedSpeechInput() {

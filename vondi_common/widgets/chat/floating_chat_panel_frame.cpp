@@ -11,8 +11,10 @@
 #include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/error_text.h"
+#include "vondi_common/widgets/chat/chat_widgets_bubble.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_assembly.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_content.h"
+#include "vondi_common/widgets/chat/floating_chat_panel_status_bar.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_transcript.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_view.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
@@ -110,7 +112,15 @@ void FloatingChatPanel::buildFrame() {
     conversation_.pack_start(messagesArea_, true, true);
     transcript_ = Gtk::manage(new ChatTranscriptList(ref()));
     messagesArea_.pack_start(*transcript_, true, true);
+    auto* mascot = Gtk::make_managed<DailyOxaAvatar>(ref(), 48);
+    mascot->set_size_request(48, 48);
+    emptyState_ = makeChatEmptyState("How can I help?", "Ask questions or request assistance.", mascot);
+    emptyState_->set_no_show_all(true);
+    transcript_->set_no_show_all(true);
+    messagesArea_.pack_start(*emptyState_, true, true);
     column_.pack_start(conversation_, true, true);
+    statusBar_ = Gtk::manage(new ChatSessionStatusBar(ref()));
+    column_.pack_start(*statusBar_, false, false);
     composer_.set_name("chat_composer");
     composer_.set_size_request(-1, 56);
     column_.pack_start(composer_, false, false);
@@ -236,6 +246,7 @@ void FloatingChatPanel::buildFrame() {
     dock_.signal_clicked().connect([this] { geometryController().toggleDocked(); });
     minimize_.signal_clicked().connect([this] { geometryController().setMinimized(true, args_.bounds); });
     clear_.signal_clicked().connect([this] { spawn(clearChatMessages()); });
+    history_.signal_clicked().connect([this] { openChatHistory(); });
     autoAnswer_.signal_clicked().connect([this] {
         if (args_.sessionKey.empty()) return;
         auto toggle = [](std::shared_ptr<GoAgentSessionController> controller) -> engine::Future<void> {

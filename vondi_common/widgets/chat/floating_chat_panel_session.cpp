@@ -9,6 +9,7 @@
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/providers/chat/chat_adapter_registry.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
+#include "vondi_common/providers/chat/go_agent_triggers_controller.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_view.h"
 
@@ -178,7 +179,15 @@ engine::Future<void> FloatingChatPanel::reconnect() {
 
 void FloatingChatPanel::listenToSession() {
     sessionListener_.close();
+    triggersListener_.close();
+    timelineCache_ = {};
+    subagentStoredParts_.clear();
+    subagentFetches_.clear();
+    listenToPeers();
     if (args_.sessionKey.empty()) return;
+    // Watching keeps the trigger list alive while the panel shows the session.
+    triggersListener_ = listen(goAgentTriggersControllerProvider(args_.sessionKey),
+                               [this](const engine::AsyncValue<std::vector<AgentSessionTrigger>>&) { scheduleNewestEndRefresh(); });
     sessionListener_ = listen(goAgentSessionControllerProvider(args_.sessionKey),
                               [this](const GoAgentSessionState* previous, const GoAgentSessionState& next) {
                                   onSessionStateChanged(previous, next);
@@ -207,6 +216,17 @@ void FloatingChatPanel::onSessionStateChanged(const GoAgentSessionState* previou
     // Lists are shared values: a new pointer is a new list.
     if (previous->messages != next.messages || !(previous->toolTimelineParts == next.toolTimelineParts)) {
         refreshTranscript(next);
+        return;
+    }
+    // What only the newest end reads: tokens arrive many per frame.
+    if (previous->streamingMessage != next.streamingMessage || previous->isStreaming != next.isStreaming ||
+        previous->agentStatus != next.agentStatus || previous->currentTool != next.currentTool ||
+        previous->currentToolContext != next.currentToolContext ||
+        previous->currentReasoning != next.currentReasoning || previous->pendingQuestion != next.pendingQuestion ||
+        previous->stateMetadata != next.stateMetadata || previous->isSubagentActive != next.isSubagentActive ||
+        previous->subagentTool != next.subagentTool || previous->subagentStatus != next.subagentStatus ||
+        previous->subagentRuntimeStates != next.subagentRuntimeStates) {
+        scheduleNewestEndRefresh();
     }
 }
 

@@ -7,12 +7,18 @@
 #include <gtkmm/adjustment.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vondi {
 
 namespace {
 // Within this many pixels of the bottom the view counts as at the newest end.
 constexpr double kNewestEndSlack = 2.0;
+// A spacer's height until its row has been measured.
+constexpr int kEstimatedRowHeight = 72;
+// At the newest end, new rows within this estimated height are built at once,
+// so the first paint shows them rather than spacers.
+constexpr double kInitialBuildHeight = 2400;
 }  // namespace
 
 ChatTranscriptList::ChatTranscriptList(engine::Ref ref) : View(std::move(ref)) {
@@ -26,6 +32,7 @@ ChatTranscriptList::ChatTranscriptList(engine::Ref ref) : View(std::move(ref)) {
     column_.show();
     get_vadjustment()->signal_changed().connect([this] { onAdjustmentChanged(); });
     get_vadjustment()->signal_value_changed().connect([this] { onValueChanged(); });
+    column_.signal_size_allocate().connect([this](Gtk::Allocation&) { onColumnAllocated(); }, true);
 }
 
 void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
@@ -41,61 +48,167 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
     const chat_assembly::KeyedReconcilePlan plan = chat_assembly::planKeyedReconcile(keys_, newKeys);
 
     for (std::size_t old : plan.removed) {
-        auto it = widgets_.find(keys_[old]);
-        if (it == widgets_.end()) continue;
+        auto it = slots_.find(keys_[old]);
+        if (it == slots_.end()) continue;
         // A plain managed widget that is only removed stays alive.
-        engine::ui::destroyOnIdle(*it->second);
-        widgets_.erase(it);
+        engine::ui::destroyOnIdle(*it->second.box);
+        slots_.erase(it);
     }
-    std::unordered_map<std::string, Gtk::Widget*> next;
-    std::unordered_map<std::string, std::string> nextRevisions;
+    std::unordered_map<std::string, Slot> next;
+    next.reserve(rows.size());
+    const double page = get_vadjustment()->get_page_size();
+    const double buildHeight = std::max(kInitialBuildHeight, 3 * page);
+    double fromNewest = 0;
     const int count = static_cast<int>(rows.size());
     for (int i = 0; i < count; ++i) {
         ChatTranscriptRow& row = rows[static_cast<std::size_t>(i)];
-        Gtk::Widget* widget = nullptr;
-        auto kept = plan.keptFrom[static_cast<std::size_t>(i)] ? widgets_.find(row.key) : widgets_.end();
-        if (kept != widgets_.end() && !row.update && revisions_[row.key] != row.revision) {
-            // Changed with no way to update in place: only this row is built again.
-            engine::ui::destroyOnIdle(*kept->second);
-            kept = widgets_.end();
-        }
-        if (kept != widgets_.end()) {
-            widget = kept->second;
-            if (row.update && revisions_[row.key] != row.revision) row.update(*widget);
+        auto kept = plan.keptFrom[static_cast<std::size_t>(i)] ? slots_.find(row.key) : slots_.end();
+        Slot slot;
+        if (kept != slots_.end()) {
+            slot = std::move(kept->second);
+            slots_.erase(kept);
+            const bool changed = slot.row.revision != row.revision;
+            slot.row = std::move(row);
+            if (changed && slot.widget && slot.row.update) {
+                slot.row.update(*slot.widget);
+            } else if (changed && slot.widget) {
+                // Changed with no way to update in place: only this row is built again.
+                engine::ui::destroyOnIdle(*slot.widget);
+                slot.widget = nullptr;
+                realise(slot);
+            } else if (changed && slot.empty) {
+                slot.empty = false;
+                slot.box->show();
+                realise(slot);
+            } else if (changed) {
+                // A spacer measures again once built.
+                slot.width = -1;
+            }
         } else {
-            widget = row.create ? row.create() : nullptr;
-            if (!widget) continue;
-            ++created_;
-            column_.pack_start(*widget, Gtk::PACK_SHRINK);
-            widget->show();
+            slot.box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+            slot.box->set_size_request(-1, kEstimatedRowHeight);
+            column_.pack_start(*slot.box, Gtk::PACK_SHRINK);
+            slot.box->show();
+            slot.row = std::move(row);
+            if (following_ && fromNewest < buildHeight) realise(slot);
         }
-        next[row.key] = widget;
-        nextRevisions[row.key] = row.revision;
+        if (!slot.empty) {
+            const int allocated = slot.box->get_allocated_height();
+            fromNewest += slot.widget && allocated > 1 ? allocated : slot.height >= 0 ? slot.height : kEstimatedRowHeight;
+        }
+        next[newKeys[static_cast<std::size_t>(i)]] = std::move(slot);
     }
     // Newest first in, oldest at the top on screen. New rows go in at the
     // bottom, so the usual change (one newer row) needs no reordering.
     std::vector<Gtk::Widget*> wanted;
     wanted.reserve(next.size());
-    for (int i = count - 1; i >= 0; --i) {
-        auto it = next.find(rows[static_cast<std::size_t>(i)].key);
-        if (it != next.end()) wanted.push_back(it->second);
-    }
+    for (int i = count - 1; i >= 0; --i) wanted.push_back(next[newKeys[static_cast<std::size_t>(i)]].box);
     if (column_.get_children() != wanted) {
         int position = 0;
         for (Gtk::Widget* widget : wanted) column_.reorder_child(*widget, position++);
     }
-    widgets_ = std::move(next);
-    revisions_ = std::move(nextRevisions);
+    slots_ = std::move(next);
     keys_ = std::move(newKeys);
+    scheduleWindowUpdate();
+}
+
+bool ChatTranscriptList::realise(Slot& slot) {
+    if (slot.widget) return true;
+    Gtk::Widget* widget = slot.row.create ? slot.row.create() : nullptr;
+    if (!widget) {
+        slot.empty = true;
+        slot.box->hide();
+        return false;
+    }
+    ++created_;
+    slot.box->set_size_request(-1, -1);
+    slot.box->pack_start(*widget, Gtk::PACK_SHRINK);
+    // Rows are made as the views expect to be shown: with their children.
+    widget->show_all();
+    slot.widget = widget;
+    return true;
+}
+
+void ChatTranscriptList::unrealise(Slot& slot) {
+    if (!slot.widget) return;
+    const Gtk::Allocation a = slot.box->get_allocation();
+    slot.height = std::max(0, a.get_height());
+    slot.width = a.get_width();
+    slot.box->set_size_request(-1, slot.height);
+    engine::ui::destroyOnIdle(*slot.widget);
+    slot.widget = nullptr;
+}
+
+void ChatTranscriptList::scheduleWindowUpdate() {
+    if (windowHook_.active()) return;
+    windowHook_ = afterFrame([this] {
+        windowHook_ = {};
+        updateRealisedWindow();
+    });
+}
+
+void ChatTranscriptList::updateRealisedWindow() {
+    auto adjustment = get_vadjustment();
+    const double page = adjustment->get_page_size();
+    if (page <= 1) return;
+    const double value = adjustment->get_value();
+    const double top = value - page;
+    const double bottom = value + 2 * page;
+    bool changed = false;
+    for (auto& [key, slot] : slots_) {
+        if (slot.empty) continue;
+        const Gtk::Allocation a = slot.box->get_allocation();
+        if (a.get_height() <= 1 && a.get_y() <= 0 && !slot.widget) continue;  // not laid out yet
+        const bool near = a.get_y() + a.get_height() >= top && a.get_y() <= bottom;
+        if (near && !slot.widget) {
+            changed = realise(slot) || changed;
+        } else if (!near && slot.widget) {
+            unrealise(slot);
+            changed = true;
+        }
+    }
+    (void)changed;
+}
+
+void ChatTranscriptList::onColumnAllocated() {
+    // Scrolled up: rows built, measured or grown above keep the anchor row in place.
+    if (!following_ && !anchorKey_.empty()) {
+        auto it = slots_.find(anchorKey_);
+        if (it != slots_.end() && !it->second.empty) {
+            const double wantedValue = it->second.box->get_allocation().get_y() + anchorOffset_;
+            auto adjustment = get_vadjustment();
+            if (std::abs(adjustment->get_value() - wantedValue) > 0.5) {
+                adjusting_ = true;
+                adjustment->set_value(wantedValue);
+                adjusting_ = false;
+            }
+        }
+    }
+    scheduleWindowUpdate();
 }
 
 Gtk::Widget* ChatTranscriptList::widgetFor(const std::string& key) const {
-    auto it = widgets_.find(key);
-    return it == widgets_.end() ? nullptr : it->second;
+    auto it = slots_.find(key);
+    return it == slots_.end() ? nullptr : it->second.widget;
+}
+
+std::vector<Gtk::Widget*> ChatTranscriptList::widgetsTopDown() const {
+    std::vector<Gtk::Widget*> out;
+    for (auto it = keys_.rbegin(); it != keys_.rend(); ++it) {
+        if (Gtk::Widget* w = widgetFor(*it)) out.push_back(w);
+    }
+    return out;
+}
+
+std::size_t ChatTranscriptList::realisedCount() const {
+    std::size_t n = 0;
+    for (const auto& [key, slot] : slots_) n += slot.widget ? 1 : 0;
+    return n;
 }
 
 void ChatTranscriptList::scrollToNewestEnd() {
     following_ = true;
+    anchorKey_.clear();
     auto adjustment = get_vadjustment();
     adjusting_ = true;
     adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
@@ -104,14 +217,29 @@ void ChatTranscriptList::scrollToNewestEnd() {
 
 void ChatTranscriptList::onAdjustmentChanged() {
     // Content grew or shrank: follow it at the newest end; scrolled up, the
-    // value stays, so what sits at the top of the viewport stays too.
+    // anchor row holds the view (see onColumnAllocated).
     if (following_) scrollToNewestEnd();
 }
 
 void ChatTranscriptList::onValueChanged() {
+    scheduleWindowUpdate();
     if (adjusting_) return;
     auto adjustment = get_vadjustment();
-    following_ = adjustment->get_value() + adjustment->get_page_size() >= adjustment->get_upper() - kNewestEndSlack;
+    const double value = adjustment->get_value();
+    following_ = value + adjustment->get_page_size() >= adjustment->get_upper() - kNewestEndSlack;
+    anchorKey_.clear();
+    if (following_) return;
+    // The topmost row still in view becomes the anchor.
+    for (auto it = keys_.rbegin(); it != keys_.rend(); ++it) {
+        const Slot& slot = slots_.at(*it);
+        if (slot.empty) continue;
+        const Gtk::Allocation a = slot.box->get_allocation();
+        if (a.get_y() + a.get_height() > value) {
+            anchorKey_ = *it;
+            anchorOffset_ = value - a.get_y();
+            break;
+        }
+    }
 }
 
 }  // namespace vondi

@@ -4,8 +4,11 @@
 // yields them, and are reconciled by key. A row whose key stays keeps its
 // widget (updated in place when it has an update step), a new key builds one
 // and only rows whose key left are destroyed. At the newest end the view
-// follows new content; scrolled up it stays where it is.
+// follows new content; scrolled up, the row at the top of the viewport stays
+// where it is. Only rows within the viewport and one viewport above and below
+// are built; the others are spacers of their measured (or estimated) height.
 
+#include "engine/async/subscription.h"
 #include "engine/ui/view.h"
 
 #include <gtkmm/box.h>
@@ -37,21 +40,45 @@ public:
     // Newest (bottom) first.
     void setRows(std::vector<ChatTranscriptRow> rows);
 
+    // The row's widget; none while the row is a spacer.
     Gtk::Widget* widgetFor(const std::string& key) const;
+    // The built rows' widgets, from the top down.
+    std::vector<Gtk::Widget*> widgetsTopDown() const;
+    std::size_t realisedCount() const;
     // Widgets built so far: a rebuild of an unchanged row would count here.
     std::size_t createdCount() const { return created_; }
     bool followsNewestEnd() const { return following_; }
     void scrollToNewestEnd();
 
 private:
+    // A row's place in the column: its widget while built, else a spacer.
+    struct Slot {
+        Gtk::Box* box = nullptr;
+        Gtk::Widget* widget = nullptr;
+        ChatTranscriptRow row;
+        // Measured at width; -1 until measured.
+        int height = -1;
+        int width = -1;
+        // Its row built nothing: no widget, no space.
+        bool empty = false;
+    };
     void onAdjustmentChanged();
     void onValueChanged();
+    void onColumnAllocated();
+    void scheduleWindowUpdate();
+    // Builds the rows near the viewport and turns the far ones into spacers.
+    void updateRealisedWindow();
+    bool realise(Slot& slot);
+    void unrealise(Slot& slot);
 
     Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 8};
     std::vector<std::string> keys_;
-    std::unordered_map<std::string, Gtk::Widget*> widgets_;
-    std::unordered_map<std::string, std::string> revisions_;
+    std::unordered_map<std::string, Slot> slots_;
     std::size_t created_ = 0;
+    engine::Subscription windowHook_;
+    // Scrolled up: the row at the top of the viewport and its offset there.
+    std::string anchorKey_;
+    double anchorOffset_ = 0;
     bool following_ = true;
     bool adjusting_ = false;
 };

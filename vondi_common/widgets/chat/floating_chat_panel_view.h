@@ -6,10 +6,13 @@
 #include "engine/async/future.h"
 #include "engine/async/subscription.h"
 #include "engine/ui/view.h"
+#include "vondi_common/models/chat/agent_session_trigger.h"
 #include "vondi_common/models/chat/chat_domain_adapter.h"
 #include "vondi_common/models/chat/go_agent_session_state.h"
 #include "vondi_common/widgets/chat/connection_status_banner.h"
 #include "vondi_common/widgets/chat/floating_chat_panel.h"
+#include "vondi_common/widgets/chat/floating_chat_panel_selector.h"
+#include "vondi_common/widgets/chat/floating_chat_panel_transcript.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -20,6 +23,7 @@
 #include <gtkmm/label.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -29,6 +33,7 @@
 namespace vondi {
 
 class ChatAdapterRegistry;
+class ChatSessionStatusBar;
 class GoAgentSessionController;
 
 // What the panel took charge of. Shared with the stop scheduled after the
@@ -60,6 +65,10 @@ public:
     engine::Future<void> clearChatMessages();
     void onAppResumed();
 
+    // The one-second refresh while a subagent runs, and its ticks so far.
+    bool subagentElapsedTimerActive() const { return subagentElapsedTimer_.active(); }
+    int subagentElapsedTicks() const { return subagentElapsedTicks_; }
+
 private:
     void onMount() override;
 
@@ -90,7 +99,34 @@ private:
     void refresh();
     void refreshHeader(const GoAgentSessionState& state);
     void refreshTranscript(const GoAgentSessionState& state);
+    // Token and status notices: one transcript update per frame.
+    void scheduleNewestEndRefresh();
     bool showToolTimeline() const;
+    bool isCompacting() const;
+    std::vector<AgentSessionTrigger> pendingTriggers() const;
+    engine::Future<void> sendTriggerNow(std::string triggerId);
+    engine::Future<void> cancelTrigger(std::string triggerId);
+    engine::Future<void> rewindToMessage(std::string messageId);
+    void openChatHistory();
+
+    // --- status bar and subagent selection ---
+    void refreshStatusBar(const GoAgentSessionState& state);
+    std::vector<chat_selector::SubagentSessionEntry> visibleSubagentSessions(const GoAgentSessionState& state) const;
+    std::optional<std::string> effectiveSubagentSelection(
+        const std::vector<chat_selector::SubagentSessionEntry>& entries) const;
+    // Stores the effective choice after the frame when it differs from the stored one.
+    void normaliseSubagentSelection(const std::optional<std::string>& effective);
+    void selectSubagentSession(std::optional<std::string> id);
+    void listenToPeers();
+    void syncSubagentElapsedTimer(const GoAgentSessionState& state);
+    // One state fetch per subagent generation; a failure is logged and not retried.
+    void fetchSubagentTimelineIfNeeded(const chat_selector::SubagentSessionEntry& entry, const std::string& memoKey,
+                                       const std::string& mainSessionId);
+    void onSubagentElapsedTick();
+    std::vector<ChatTranscriptRow> peerRows();
+    // The selected subagent's transcript rows, newest first.
+    std::vector<ChatTranscriptRow> subagentRows(const chat_selector::SubagentSessionEntry& entry,
+                                                const GoAgentSessionState& state);
     void placeFloating(const FloatingChatPanelState& geometry);
     void placeDocked(const FloatingChatPanelState& geometry);
     void placeBubble();
@@ -115,6 +151,18 @@ private:
     std::int64_t adapterRegistrationId_ = 0;
     engine::Subscription lifecycle_;
     engine::ListenerHandle sessionListener_;
+    engine::ListenerHandle triggersListener_;
+    engine::Subscription newestEndHook_;
+    engine::Subscription selectionHook_;
+    engine::Subscription subagentElapsedTimer_;
+    int subagentElapsedTicks_ = 0;
+    // Fetched parts by memo key ("<main id>|<sub id>:<task id>"), and the keys fetched or fetching.
+    std::map<std::string, std::vector<Part>> subagentStoredParts_;
+    std::set<std::string> subagentFetches_;
+    engine::Subscription scrollStartHook_;
+    std::shared_ptr<ChatPeerSessionsSource> peers_;
+    engine::Subscription peersListener_;
+    std::string statusBarRevision_;
     std::optional<engine::Duration> lastConnectAttemptAt_;
 
     std::string composerText_;
@@ -162,7 +210,20 @@ private:
     Gtk::Box conversation_{Gtk::ORIENTATION_VERTICAL};
     ConnectionStatusBanner banner_;
     Gtk::Box messagesArea_{Gtk::ORIENTATION_VERTICAL};
-    class ChatTranscriptList* transcript_ = nullptr;
+    ChatTranscriptList* transcript_ = nullptr;
+    Gtk::Widget* emptyState_ = nullptr;
+    ChatSessionStatusBar* statusBar_ = nullptr;
+    // The historical timeline's rows of the last build, and what they came from.
+    struct TimelineRowsCache {
+        SharedList<ChatMessage> messages;
+        PartList liveParts = makePersistentVector<Part>({});
+        SessionRuntimeStatus runtimeStatus = SessionRuntimeStatus::unknown;
+        bool showToolTimeline = false;
+        bool valid = false;
+        bool runningLiveToolEntry = false;
+        std::vector<ChatTranscriptRow> rows;
+    };
+    TimelineRowsCache timelineCache_;
     Gtk::Box composer_{Gtk::ORIENTATION_VERTICAL};
     Gtk::EventBox bubble_;
     Gtk::DrawingArea bubbleFace_;

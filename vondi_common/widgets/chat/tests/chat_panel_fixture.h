@@ -16,6 +16,8 @@
 #include "vondi_common/widgets/chat/floating_chat_panel_view.h"
 
 #include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
 #include <functional>
@@ -33,6 +35,32 @@ using testing_support::pumpUntil;
 
 inline const auto testSignedIn = engine::stateProvider("testChatSignedIn", [](engine::Ref&) { return true; });
 inline const auto testAdmin = engine::stateProvider("testChatAdmin", [](engine::Ref&) { return false; });
+
+inline ChatMessage said(std::string id, std::string role, std::string content) {
+    ChatMessage m;
+    m.id = std::move(id);
+    m.role = std::move(role);
+    m.content = std::move(content);
+    return m;
+}
+
+// Every label's text under widget (a button's own label alone), joined by blanks.
+inline std::string labelTextOf(Gtk::Widget& widget) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) return label->get_text();
+    if (auto* button = dynamic_cast<Gtk::Button*>(&widget); button && !button->get_label().empty()) {
+        return button->get_label();
+    }
+    std::string text;
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            const std::string inner = labelTextOf(*child);
+            if (inner.empty()) continue;
+            if (!text.empty()) text += ' ';
+            text += inner;
+        }
+    }
+    return text;
+}
 
 class TestAdapter final : public ChatDomainAdapter {
 public:

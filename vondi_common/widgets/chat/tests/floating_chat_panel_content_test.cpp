@@ -13,14 +13,8 @@ namespace vondi {
 namespace panel_content_tests {
 
 using chat_panel_testing::ChatPanelTest;
+using chat_panel_testing::said;
 
-ChatMessage said(std::string id, std::string role, std::string content) {
-    ChatMessage m;
-    m.id = std::move(id);
-    m.role = std::move(role);
-    m.content = std::move(content);
-    return m;
-}
 
 TEST_F(ChatPanelTest, SessionMessagesShowAsKeyedRowsAndOnlyNewOnesAreBuilt) {
     addPanel({.sessionKey = "s1"});
@@ -33,7 +27,10 @@ TEST_F(ChatPanelTest, SessionMessagesShowAsKeyedRowsAndOnlyNewOnesAreBuilt) {
                                                    said("a1", "assistant", "Twelve.")})});
     ASSERT_TRUE(waitFor([&] { return list->widgetFor("chat_message_a1") != nullptr; }));
     Gtk::Widget* question = list->widgetFor("chat_message_u1");
-    ASSERT_NE(dynamic_cast<ChatMessageBubble*>(question), nullptr);
+    // A user's bubble sits in the box that takes the long press for a rewind.
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->get_name(), "chat_rewind_target_u1");
+    EXPECT_NE(dynamic_cast<ChatMessageBubble*>(list->widgetFor("chat_message_a1")), nullptr);
     const std::size_t built = list->createdCount();
 
     controller("s1")->copyState({.messages = makeSharedList<ChatMessage>(

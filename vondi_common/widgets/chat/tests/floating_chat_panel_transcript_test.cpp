@@ -26,8 +26,7 @@ protected:
     }
     static std::vector<std::string> textsTopDown(ChatTranscriptList& list) {
         std::vector<std::string> out;
-        auto* column = dynamic_cast<Gtk::Box*>(testing_support::findByName(list, "chat_transcript_column"));
-        for (Gtk::Widget* child : column->get_children()) out.push_back(static_cast<Gtk::Label*>(child)->get_text());
+        for (Gtk::Widget* child : list.widgetsTopDown()) out.push_back(static_cast<Gtk::Label*>(child)->get_text());
         return out;
     }
 };
@@ -102,6 +101,52 @@ TEST_F(ChatTranscriptListTest, FollowsTheNewestEndOnlyWhileThere) {
     const double grown = adjustment->get_upper();
     testing_support::pumpUntil([&] { return adjustment->get_upper() > grown; });
     EXPECT_EQ(adjustment->get_value(), 0);
+}
+
+TEST_F(ChatTranscriptListTest, OnlyRowsNearTheViewportAreBuiltAndTheTopRowHoldsWhileScrolledUp) {
+    window_->set_default_size(300, 200);
+    auto& list = show(new ChatTranscriptList(ref()));
+    std::vector<std::pair<std::string, std::string>> items;
+    for (int i = 0; i < 600; ++i) items.insert(items.begin(), {"k" + std::to_string(i), "line " + std::to_string(i)});
+    list.setRows(rows(items));
+    auto adjustment = list.get_vadjustment();
+    auto atBottom = [&] { return adjustment->get_value() + adjustment->get_page_size() >= adjustment->get_upper() - 2; };
+    ASSERT_TRUE(testing_support::pumpUntil([&] {
+        return adjustment->get_upper() > adjustment->get_page_size() * 10 && atBottom() && list.widgetFor("k599") &&
+               !list.widgetFor("k0");
+    }));
+    EXPECT_LT(list.realisedCount(), 100u);
+
+    // Walk up to the oldest row: never more than the window is built.
+    std::size_t most = 0;
+    while (adjustment->get_value() > 0) {
+        adjustment->set_value(std::max(0.0, adjustment->get_value() - adjustment->get_page_size()));
+        testing_support::pumpUntilIdle();
+        most = std::max(most, list.realisedCount());
+    }
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return list.widgetFor("k0") != nullptr; }));
+    EXPECT_EQ(list.widgetFor("k599"), nullptr);
+    EXPECT_LT(most, 100u);
+    EXPECT_FALSE(list.followsNewestEnd());
+
+    // Scrolled into the middle, rows arriving below and rows built above
+    // leave the row at the top of the viewport where it is.
+    adjustment->set_value(adjustment->get_upper() / 2);
+    testing_support::pumpUntilIdle();
+    auto topRow = [&]() -> std::pair<std::string, double> {
+        for (Gtk::Widget* w : list.widgetsTopDown()) {
+            int x = 0, y = 0;
+            w->translate_coordinates(list, 0, 0, x, y);
+            if (y + w->get_allocated_height() > 0) return {static_cast<Gtk::Label*>(w)->get_text(), y};
+        }
+        return {};
+    };
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return !topRow().first.empty(); }));
+    const auto before = topRow();
+    items.insert(items.begin(), {"k600", "line 600"});
+    list.setRows(rows(items));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(topRow(), before);
 }
 
 }  // namespace panel_transcript_tests
