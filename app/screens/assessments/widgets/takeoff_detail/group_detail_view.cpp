@@ -75,8 +75,10 @@ GroupDetailView::GroupDetailView(engine::Ref ref, GroupDetailInputs inputs)
     }
     set_name(inputs_.root ? "group_detail_root" : "group_detail_" + inputs_.group->id);
     // Blocks paint with the theme they were built in; the first build waits for the mount.
-    follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData&) {
-        if (!mounted_) return;
+    follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) {
+        // The mount already built in the theme the window gives.
+        if (!mounted_ || &theme == builtTheme_) return;
+        builtTheme_ = &theme;
         buildOtherBlocks(false);
         buildSummaryBlocks(summary_ ? &*summary_ : nullptr, false);
     });
@@ -90,6 +92,7 @@ std::pair<std::string, std::string> GroupDetailView::summaryKey() const {
 
 void GroupDetailView::onMount() {
     mounted_ = true;
+    builtTheme_ = &vondi::appThemeOf(*this);
     buildOtherBlocks(true);
     summaryListener_ =
         listen(lineItemGroupSummaryProvider(summaryKey()),

@@ -23,6 +23,7 @@
 #include <vector>
 
 namespace vondi {
+struct AppThemeData;
 class DocExpansionController;
 class DocFoldedList;
 class DocSection;
@@ -116,6 +117,7 @@ private:
     GroupDetailInputs inputs_;
     std::optional<LineItemGroupSummary> summary_;
     bool mounted_ = false;
+    const vondi::AppThemeData* builtTheme_ = nullptr;
     engine::ListenerHandle summaryListener_;
     // Before the blocks, so they outlive the lists that report to them when destroyed.
     std::map<std::string, std::pair<vondi::DocFoldedList*, engine::Subscription>> liveLists_;

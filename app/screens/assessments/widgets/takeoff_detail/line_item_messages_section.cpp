@@ -61,13 +61,16 @@ void LineItemMessagesSection::watchComments() {
 
 void LineItemMessagesSection::setInputs(LineItemMessagesInputs inputs) {
     const bool another = inputs.lineItemId != inputs_.lineItemId || inputs.withChildren != inputs_.withChildren;
+    // The same body keeps the opened warnings and "Show all" of the thread.
+    const bool sameBody = !another && inputs.warnings == inputs_.warnings &&
+                          static_cast<bool>(inputs.onOpenItem) == static_cast<bool>(inputs_.onOpenItem);
     if (inputs.lineItemId != inputs_.lineItemId) ownOnly_ = false;
     inputs_ = std::move(inputs);
     if (another) {
         messages_.reset();
         if (mounted_) watchComments();
     }
-    refresh(true);
+    refresh(!sameBody);
 }
 
 int LineItemMessagesSection::visibleCount() const {
@@ -102,6 +105,14 @@ Gtk::Widget* LineItemMessagesSection::filter() {
     return wrap;
 }
 
+std::function<void(const std::string&)> LineItemMessagesSection::openItem() {
+    if (!inputs_.onOpenItem) return nullptr;
+    // Through the inputs, so a kept thread calls the action given last.
+    return [this](const std::string& lineItemId) {
+        if (inputs_.onOpenItem) inputs_.onOpenItem(lineItemId);
+    };
+}
+
 std::vector<Gtk::Widget*> LineItemMessagesSection::children() {
     std::vector<Gtk::Widget*> out;
     if (inputs_.withChildren) out.push_back(filter());
@@ -119,7 +130,7 @@ std::vector<Gtk::Widget*> LineItemMessagesSection::children() {
                                                                .includeDescendants = inputs_.withChildren,
                                                                .compact = true,
                                                                .ownOnly = inputs_.withChildren && ownOnly_,
-                                                               .onOpenItem = inputs_.onOpenItem})));
+                                                               .onOpenItem = openItem()})));
     return out;
 }
 

@@ -50,6 +50,7 @@ protected:
 private:
     void watchComments();
     void setOwnOnly(bool ownOnly);
+    std::function<void(const std::string&)> openItem();
     std::vector<Gtk::Widget*> children();
     Gtk::Widget* filter();
     // The title and badge; the body too when rebuildBody.

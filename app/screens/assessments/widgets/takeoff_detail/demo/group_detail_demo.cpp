@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
         in.warnings = {"Two sheets disagree on the corridor length.", "Skirting has no measured run."};
         in.facts.inclusions = {"Stopping and sanding to level 4"};
         in.facts.exclusions = {"Painting"};
-        in.facts.why = {"The plans show 212 m2 of internal partitions.", "The specification names 13 mm board."};
+        in.facts.why = {"The plans show 212 m2 of internal partitions.", "The drawings name 13 mm board."};
         in.facts.how = {"Wall runs from A-101 times the 2.4 m ceiling height."};
         in.facts.isStale = true;
         const vondi::LineItemFacts facts = in.facts;

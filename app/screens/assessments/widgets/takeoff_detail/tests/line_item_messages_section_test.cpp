@@ -3,6 +3,7 @@
 #include "app/screens/assessments/widgets/takeoff_detail/line_item_messages_section.h"
 #include "app/screens/assessments/widgets/takeoff_detail/tests/group_detail_fixture.h"
 #include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/document/doc_folded_list.h"
 #include "vondi_common/widgets/document/doc_section.h"
 #include "vondi_common/widgets/document/doc_text.h"
 
@@ -116,6 +117,35 @@ TEST_F(MessagesSectionTest, TheSelectedChipChangesNothingAndAnotherItemResetsThe
     EXPECT_EQ(title(), "Messages (4)");
     EXPECT_TRUE(selected("messages_filter_all"));
     EXPECT_TRUE(shows("takeoff_detail_messages_g2"));
+}
+
+TEST_F(MessagesSectionTest, NewInputsForTheSameItemKeepWhatTheUserOpened) {
+    const std::vector<std::string> warnings{"w1", "w2", "w3", "w4", "w5"};
+    open({.lineItemId = "g1", .withChildren = true, .warnings = warnings});
+    auto* list = dynamic_cast<vondi::DocFoldedList*>(findByName(*section, "messages_warnings"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->toggle(), nullptr);
+    list->toggle()->clicked();
+    press("comment_thread_show_all");
+    ASSERT_FALSE(shows("comment_thread_show_all"));
+
+    std::vector<std::string> openedNow;
+    section->setInputs({.lineItemId = "g1",
+                        .withChildren = true,
+                        .warnings = warnings,
+                        .openQuestions = 2,
+                        .onOpenItem = [&](const std::string& id) { openedNow.push_back(id); }});
+    settle();
+    EXPECT_TRUE(shows("messages_open_questions"));
+    auto* after = dynamic_cast<vondi::DocFoldedList*>(findByName(*section, "messages_warnings"));
+    ASSERT_NE(after, nullptr);
+    EXPECT_TRUE(after->expanded());
+    EXPECT_FALSE(shows("comment_thread_show_all"));
+    // The chips call the action given last.
+    testing_support::tap(*findByName(*section, "comment_item_chip_m3"));
+    settle();
+    EXPECT_EQ(openedNow, std::vector<std::string>{"c1"});
+    EXPECT_TRUE(opened.empty());
 }
 
 TEST_F(MessagesSectionTest, CountsNothingBeforeTheMessagesLoad) {
