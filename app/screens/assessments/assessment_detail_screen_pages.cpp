@@ -135,7 +135,12 @@ void AssessmentDetailScreen::updateSummaryPage() {
     if (!summaryPage_) return;
     const auto& summary = read(assessmentSummaryProvider(assessmentId()));
     clearBox(*summaryPage_);
-    if (summary.hasValue()) {
+    // A failure shows over older data; a reload in progress keeps the data.
+    if (summary.hasError()) {
+        summaryPage_->pack_start(
+            *centred(plainLabel("assessment-summary-error", "Could not load summary: " + summary.errorText())), true,
+            true);
+    } else if (summary.hasValue()) {
         AssessmentSummaryPaneInputs inputs;
         if (const auto& response = summary.value()) {
             inputs.summary = response->summary;
@@ -150,10 +155,6 @@ void AssessmentDetailScreen::updateSummaryPage() {
         inputs.chrome = SummaryPaneChrome::action;
         inputs.assessmentId = assessmentId();
         summaryPage_->pack_start(*Gtk::manage(new AssessmentSummaryPane(ref(), std::move(inputs))), true, true);
-    } else if (summary.hasError()) {
-        summaryPage_->pack_start(
-            *centred(plainLabel("assessment-summary-error", "Could not load summary: " + summary.errorText())), true,
-            true);
     } else {
         auto* spinner = Gtk::manage(new Gtk::Spinner());
         spinner->set_name("assessment-summary-loading");
