@@ -93,9 +93,12 @@ AssessmentDetailScreen::~AssessmentDetailScreen() {
     programmeDebouncer_->dispose();
     taskChangeStream_->dispose();
     chatHost_->deactivate();
-    // Placed or not, the kept tabs lose the screen's hold; an unplaced one goes with it.
+    // A placed kept tab goes with its page; an unplaced one (never shown, or
+    // between pages) goes on the idle turn once the screen's hold is dropped.
     for (Gtk::Widget* tab : {materialTab_, labourTab_}) {
-        if (tab) tab->unreference();
+        if (!tab) continue;
+        if (!tab->get_parent()) engine::ui::destroyOnIdle(*tab);
+        tab->unreference();
     }
 }
 

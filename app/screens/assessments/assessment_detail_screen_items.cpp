@@ -412,7 +412,12 @@ Gtk::Widget* AssessmentDetailScreen::damageItemsSection(const AssessmentDetailSt
     header->get_style_context()->add_class("semi-bold");
     section->pack_start(*header, false, false);
     const auto& groups = read(allAssessmentDamageItemsProvider(assessmentId()));
-    if (groups.hasValue()) {
+    // A failure shows over older data.
+    if (groups.hasError()) {
+        auto* error = textLabel("assessment-damage-error", "Error loading damage items: " + groups.errorText());
+        error->get_style_context()->add_class("error");
+        section->pack_start(*error, false, false);
+    } else if (groups.hasValue()) {
         if (groups.value().empty()) {
             section->pack_start(*textLabel("assessment-damage-empty", "No damage items found"), false, false);
         }
@@ -437,10 +442,6 @@ Gtk::Widget* AssessmentDetailScreen::damageItemsSection(const AssessmentDetailSt
             section->pack_start(*Gtk::manage(new DamageTags(ref(), std::move(tags))), false, false);
             section->pack_start(*Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL)), false, false);
         }
-    } else if (groups.hasError()) {
-        auto* error = textLabel("assessment-damage-error", "Error loading damage items: " + groups.errorText());
-        error->get_style_context()->add_class("error");
-        section->pack_start(*error, false, false);
     } else {
         section->pack_start(*centredSpinner("assessment-damage-loading"), false, false);
     }

@@ -1,6 +1,9 @@
 #include "app/screens/assessments/assessment_detail_screen.h"
 #include "app/screens/assessments/assessment_detail_screen_figures.h"
 #include "app/screens/assessments/handlers/damage_item_handler.h"
+#include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
+#include "app/screens/assessments/widgets/line_items/line_items_components.h"
+#include "vondi_common/models/damage_item.h"
 #include "app/screens/assessments/tests/views_fixture.h"
 #include "app/services/providers/assessment_detail_provider.h"
 #include "app/services/providers/assessment_line_items_provider.h"
@@ -107,6 +110,9 @@ protected:
     std::exception_ptr summaryFailure;
 
     void SetUp() override {
+        // Ahead of the fixture's own empty tree: the first matching route answers.
+        backend.on("GET", "/go-api/assessments/:id/line-items-tree",
+                   [this](const LoggedRequest&) { return Reply::json(200, Json::object({{"allItems", tree}})); });
         ViewsTest::SetUp();
         backend.on("GET", "/go-api/assessments/:id",
                    [this](const LoggedRequest&) { return Reply::json(200, assessmentJson); });
@@ -116,8 +122,6 @@ protected:
         backend.on("GET", "/go-api/assessments/:id/damage-items",
                    Reply::json(200, Json::object({{"damageItems", Json::array()}})));
         backend.on("GET", "/go-api/assessment-images/:id/image-measurement-results", Reply::json(200, Json::array()));
-        backend.on("GET", "/go-api/assessments/:id/line-items-tree",
-                   [this](const LoggedRequest&) { return Reply::json(200, Json::object({{"allItems", tree}})); });
         extraOverrides.push_back(quillory::assessmentSummaryProvider.overrideWith(
             [this](engine::Ref&, const std::string&) -> engine::Future<std::optional<quillory::AssessmentSummaryResponse>> {
                 ++summaryReads;
@@ -296,6 +300,190 @@ TEST_F(DetailPageTest, ABumpedDamageCounterRefetchesAndATaskDeliveryRefreshesThe
     settle();
     EXPECT_EQ(summaryReads, before + 1);
     EXPECT_GE(issueReads, 4);
+}
+
+Json treeItem(const std::string& id, Json children = Json::array(), Json dependencies = Json::array()) {
+    return Json::object({{"id", id},
+                         {"name", "Item " + id},
+                         {"cost", 10.0},
+                         {"childLineItems", std::move(children)},
+                         {"dependencyLineItems", std::move(dependencies)}});
+}
+
+class DetailItemsTest : public DetailPageTest {
+protected:
+    std::optional<quillory::DamageItemsByLocation> groups = quillory::DamageItemsByLocation{};
+
+    void SetUp() override {
+        DetailPageTest::SetUp();
+        extraOverrides.push_back(quillory::allAssessmentDamageItemsProvider.overrideWith(
+            [this](engine::Ref&, const std::string&) -> engine::Future<quillory::DamageItemsByLocation> {
+                if (!groups) throw std::runtime_error("boom");
+                co_return *groups;
+            }));
+        backend.on("DELETE", "/go-api/line-items/:id", Reply::json(200, Json::object()));
+    }
+
+    vondi::LineItemPtr itemOf(const std::string& id) {
+        const auto& loaded = container->read(quillory::assessmentLineItemsProvider("a1"));
+        return loaded.hasValue() ? quillory::LineItemsComponents::findLineItemByUid(loaded.value().allItems, id) : nullptr;
+    }
+};
+
+TEST_F(DetailItemsTest, TheDamageSectionShowsGroupsInOrderNoneOrTheFailure) {
+    auto damage = [](const std::string& id) {
+        auto item = std::make_shared<vondi::DamageItem>(id);
+        item->name = "Crack " + id;
+        return item;
+    };
+    groups = quillory::DamageItemsByLocation{{"North wall", {damage("d1")}}, {"Roof", {damage("d2"), damage("d3")}}};
+    auto* page = open(600);
+    page->mobileTabController()->setIndex(2);
+    ASSERT_TRUE(pumpUntil([&] { return text("assessment-damage-group-0") == "North wall"; })) << [&] {
+        std::string names;
+        if (auto* items = find("assessment-tab-Items"))
+            for (auto* w : testing_support::widgetTree(*items)) names += std::string(w->get_name()) + ",";
+        return names + " tree:" + std::to_string(container->read(quillory::assessmentLineItemsProvider("a1")).hasError());
+    }();
+    EXPECT_EQ(text("assessment-damage-title"), "Damage Items");
+    EXPECT_EQ(text("assessment-damage-group-1"), "Roof");
+    EXPECT_EQ(find("assessment-damage-empty"), nullptr);
+
+    struct Case {
+        const char* name;
+        std::optional<quillory::DamageItemsByLocation> groups;
+        const char* label;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {"none", quillory::DamageItemsByLocation{}, "assessment-damage-empty", "No damage items found"},
+        {"failure", std::nullopt, "assessment-damage-error", "Error loading damage items: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        groups = c.groups;
+        container->invalidate(quillory::allAssessmentDamageItemsProvider("a1"));
+        ASSERT_TRUE(pumpUntil([&] { return text(c.label).rfind(c.text, 0) == 0; })) << text(c.label);
+        EXPECT_EQ(find("assessment-damage-group-0"), nullptr);
+    }
+    EXPECT_NE(text("assessment-damage-error").find("boom"), std::string::npos);
+}
+
+TEST_F(DetailItemsTest, ThePinnedTotalCountsTheTreeAndHidesWithoutItemsOrInTableMode) {
+    tree = Json::array({treeItem("r", Json::array({treeItem("c1"), treeItem("c2")}), Json::array({treeItem("d1")}))});
+    auto* page = open(600);
+    page->mobileTabController()->setIndex(2);
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-items-total") != nullptr; }));
+    EXPECT_NE(testing_support::findLabelByText(*find("assessment-items-total"), "4 items"), nullptr);
+
+    container->read(quillory::lineItemDisplayModeProvider.notifier())->setState(quillory::LineItemDisplayMode::table);
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-items-total") == nullptr; }));
+    container->read(quillory::lineItemDisplayModeProvider.notifier())->setState(quillory::LineItemDisplayMode::cards);
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-items-total") != nullptr; }));
+
+    tree = Json::array();
+    container->invalidate(quillory::assessmentLineItemsProvider("a1"));
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-items-total") == nullptr && find("assessment-items-list"); }));
+}
+
+TEST_F(DetailItemsTest, DeletingTheSelectedItemClearsItAndAnUnknownRelatedIdChangesNothing) {
+    tree = Json::array({treeItem("r", Json::array({treeItem("c1"), treeItem("c2")}))});
+    auto* page = open();
+    ASSERT_TRUE(pumpUntil([&] { return itemOf("c2") != nullptr; }));
+
+    page->openRelatedItemById("c2");
+    settle();
+    EXPECT_EQ(page->selectionKind(), quillory::SelectionType::lineItem);
+    ASSERT_NE(page->selectedLineItem(), nullptr);
+    EXPECT_EQ(page->selectedLineItem()->id, "c2");
+    EXPECT_NE(find("DamageLineItemDetailsPanel"), nullptr);
+
+    page->openRelatedItemById("nowhere");
+    settle();
+    EXPECT_EQ(page->selectedLineItem()->id, "c2");
+    EXPECT_EQ(page->selectionKind(), quillory::SelectionType::lineItem);
+
+    auto remove = [&](const std::string& id) {
+        auto done = page->deleteLineItem(itemOf(id));
+        ASSERT_TRUE(pumpUntil([&] { return find("confirmation_dialog_delete") != nullptr; }));
+        tap("confirmation_dialog_delete");
+        settle(done);
+    };
+    remove("c1");
+    ASSERT_NE(page->selectedLineItem(), nullptr);
+    EXPECT_EQ(page->selectionKind(), quillory::SelectionType::lineItem);
+    remove("c2");
+    EXPECT_EQ(page->selectedLineItem(), nullptr);
+    EXPECT_EQ(page->selectionKind(), quillory::SelectionType::none);
+    EXPECT_EQ(backend.requestsTo("DELETE", "/go-api/line-items/c2").size(), 1u);
+}
+
+TEST_F(DetailItemsTest, TheItemDialogIsTitledForItsKindAndCloses) {
+    tree = Json::array({treeItem("r")});
+    auto* page = open(600);
+    ASSERT_TRUE(pumpUntil([&] { return itemOf("r") != nullptr; }));
+    struct Case {
+        quillory::SelectionState selection;
+        std::string title, panel;
+    };
+    auto damage = std::make_shared<vondi::DamageItem>("d1");
+    const std::vector<Case> cases{
+        {quillory::SelectionState::ofLineItem(itemOf("r")), "Line Item", "DamageLineItemDetailsPanel"},
+        {quillory::SelectionState::ofDamageItem(damage), "Damage Item", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        page->showItemDialog(c.selection, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return text("assessment-item-dialog-title") == c.title; }));
+        if (!c.panel.empty()) EXPECT_NE(find(c.panel), nullptr);
+        tap("assessment-item-dialog-close");
+        ASSERT_TRUE(pumpUntil([&] { return find("assessment-item-dialog") == nullptr; }));
+    }
+}
+
+TEST_F(DetailItemsTest, ASnapshotListOffersNoEditingAndIgnoresDeletes) {
+    tree = Json::array({treeItem("r")});
+    auto* page = open(600, true);
+    page->mobileTabController()->setIndex(2);
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-items-list") != nullptr && itemOf("r") != nullptr; }));
+    settle();
+    auto* list = dynamic_cast<quillory::HierarchicalLineItemsList*>(find("assessment-items-list"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->inputs().readOnly);
+    EXPECT_FALSE(list->inputs().onEdit);
+    EXPECT_FALSE(list->inputs().onAddChild);
+    EXPECT_FALSE(list->inputs().onUpdate);
+    settle(page->deleteLineItem(itemOf("r")));
+    EXPECT_EQ(find("confirmation_dialog_delete"), nullptr);
+    EXPECT_TRUE(backend.requestsTo("DELETE", "/go-api/line-items/r").empty());
+}
+
+TEST_F(DetailPageTest, WithThreeEventStreamsOpenARestCallStillCompletes) {
+    backend.on("GET", "/go-api/notifications/me/stream",
+               Reply::eventStream({testing_support::StreamChunk{engine::Duration(0), ": hi\n"}}, false));
+    backend.on("GET", "/go-api/agent/sessions/by-assessment/:id/stream",
+               Reply::eventStream({testing_support::StreamChunk{engine::Duration(0), ": hi\n"}}, false));
+    agent->addSession("s-a1");
+    open();
+    auto notifications = container->read(vondi::systemNotificationStreamControllerProvider.notifier());
+    engine::unawaited(notifications->connect());
+    auto session = container->read(vondi::goAgentSessionControllerProvider("a1").notifier());
+    engine::unawaited(session->initSession());
+    auto openStreams = [&] {
+        int open = 0;
+        for (const auto& stream : backend.streams()) open += stream->isOpen() ? 1 : 0;
+        return open;
+    };
+    ASSERT_TRUE(pumpUntil([&] {
+        clock->advance(engine::milliseconds(50));
+        return openStreams() >= 3;
+    })) << openStreams();
+
+    const auto reads = backend.requestsTo("GET", "/go-api/assessments/a1").size();
+    auto controller = container->read(quillory::assessmentDetailControllerProvider("a1").notifier());
+    settle(controller->refresh());
+    EXPECT_EQ(backend.requestsTo("GET", "/go-api/assessments/a1").size(), reads + 1);
+    EXPECT_GE(openStreams(), 3);
 }
 
 }  // namespace
