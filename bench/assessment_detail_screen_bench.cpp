@@ -7,6 +7,7 @@
 
 #include "app/core/ui_preferences_controller.h"
 #include "app/screens/assessments/assessment_detail_screen.h"
+#include "app/screens/assessments/widgets/main_content.h"
 #include "app/services/providers/assessment_detail_provider.h"
 #include "app/services/providers/assessment_line_items_provider.h"
 #include "engine/state/container.h"
@@ -159,6 +160,10 @@ void BM_FirstWorkingFrameWithTheDataHeld(benchmark::State& state) {
         iterateUntil([&] { return screen->working(); });
         drain();
         state.PauseTiming();
+        // How often the Details tab laid its list out on the way.
+        if (auto* main = testing_support::findByType<quillory::MainContent>(screen->window)) {
+            state.counters["mainContentBuilds"] = main->builds();
+        }
         screen.reset();
         drain();
         state.ResumeTiming();

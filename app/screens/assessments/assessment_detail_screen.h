@@ -10,11 +10,13 @@
 #include "engine/state/ref.h"
 #include "engine/ui/view.h"
 #include "vondi_common/models/model_fwd.h"
+#include "vondi_common/models/processing_status.h"
 #include "vondi_common/utils/json.h"
 
 #include <gtkmm/box.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -272,6 +274,19 @@ private:
     vondi::AssessmentPtr shownRecord_;
     std::string projectShownFor_;
     std::string rightPanelFor_;
+    // What the main content was last given, compared by identity.
+    struct MainContentSource {
+        vondi::AssessmentPtr assessment;
+        std::vector<vondi::AssessmentImagePtr> images;
+        vondi::AssessmentImagePtr selectedImage;
+        std::vector<vondi::DamageItemPtr> damageItems;
+        vondi::DamageItemPtr selectedDamageItem;
+        std::map<std::string, vondi::ProcessingStatus> processingStatus;
+        std::optional<double> taxRate;
+        std::optional<std::string> taxName;
+        bool operator==(const MainContentSource&) const = default;
+    };
+    MainContentSource mainSource_;
     std::shared_ptr<AssessmentChatAdapter> assessmentAdapter_;
     // Expires with the screen: callbacks that may outlive it check it.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

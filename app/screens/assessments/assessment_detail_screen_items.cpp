@@ -262,6 +262,17 @@ Gtk::Widget* AssessmentDetailScreen::detailsMainContent(const AssessmentDetailSt
     }
     const auto* company = read(companyProvider).valueOr(nullptr).get();
     auto userPtr = read(vondi::authControllerProvider).valueOr(nullptr);
+    // The main content lays its list out again on new inputs: only when what it shows changed.
+    MainContentSource source{state.assessment,
+                             state.images,
+                             state.selectedImage,
+                             state.damageItems,
+                             state.selectedDamageItem,
+                             state.processingStatus,
+                             resolveTaxRate(state.assessment.get(), company, userPtr.get()),
+                             resolveTaxName(state.assessment.get(), company, userPtr.get())};
+    if (mainContent_ && source == mainSource_) return mainContent_;
+    mainSource_ = std::move(source);
     MainContentInputs inputs;
     inputs.assessmentId = assessmentId();
     inputs.images = state.images;
@@ -276,8 +287,8 @@ Gtk::Widget* AssessmentDetailScreen::detailsMainContent(const AssessmentDetailSt
     inputs.selectedDamageTag = DataConverter::getSelectedDamageTag(state.selectedDamageItem, state.damageItems);
     inputs.processingStatuses = state.processingStatus;
     inputs.unitSystem = effectiveUnitSystem(state.assessment);
-    inputs.taxRate = resolveTaxRate(state.assessment.get(), company, userPtr.get());
-    inputs.taxName = resolveTaxName(state.assessment.get(), company, userPtr.get());
+    inputs.taxRate = mainSource_.taxRate;
+    inputs.taxName = mainSource_.taxName;
     auto controller = read(assessmentDetailControllerProvider(assessmentId()).notifier());
     inputs.onImageSelected = [controller](vondi::AssessmentImagePtr image) {
         engine::unawaited(controller->selectImage(std::move(image)));
