@@ -5,6 +5,7 @@
 #include "app/core/permissions/record_permissions.h"
 #include "app/core/widgets/content_layout.h"
 #include "app/screens/assessments/assessment_detail_tabs.h"
+#include "app/screens/assessments/widgets/named_stand_in.h"
 #include "app/screens/assessments/widgets/assessment_client_pricing_bar.h"
 #include "app/screens/assessments/widgets/assessment_header.h"
 #include "app/screens/assessments/widgets/assessment_team_tab_view.h"
@@ -48,13 +49,6 @@
 namespace quillory {
 
 namespace {
-
-Gtk::Label* namedLabel(const std::string& name, const std::string& text) {
-    auto* label = Gtk::manage(new Gtk::Label(text));
-    label->set_name(name);
-    label->set_line_wrap(true);
-    return label;
-}
 
 std::optional<std::string> categoryOf(const vondi::AssessmentPtr& loaded, const vondi::AssessmentPtr& routed) {
     if (loaded) return loaded->category;
@@ -277,8 +271,8 @@ Gtk::Widget* AssessmentDetailScreen::headerOnly(const std::string& message, bool
     centre->set_valign(Gtk::ALIGN_CENTER);
     centre->set_halign(Gtk::ALIGN_CENTER);
     if (error) {
-        centre->pack_start(*namedLabel("assessment-detail-error-title", message), false, false);
-        centre->pack_start(*namedLabel("assessment-detail-error-text", detail), false, false);
+        centre->pack_start(*plainTextLabel("assessment-detail-error-title", message), false, false);
+        centre->pack_start(*plainTextLabel("assessment-detail-error-text", detail), false, false);
         auto* retry = Gtk::manage(new Gtk::Button("Retry"));
         retry->set_name("assessment-detail-retry");
         retry->signal_clicked().connect([this] { loadAssessment(); });
@@ -287,7 +281,7 @@ Gtk::Widget* AssessmentDetailScreen::headerOnly(const std::string& message, bool
         auto* spinner = Gtk::manage(new Gtk::Spinner());
         spinner->start();
         centre->pack_start(*spinner, false, false);
-        centre->pack_start(*namedLabel("assessment-detail-loading", message), false, false);
+        centre->pack_start(*plainTextLabel("assessment-detail-loading", message), false, false);
     }
     page->pack_start(*centre, true, true);
     return page;
@@ -296,7 +290,7 @@ Gtk::Widget* AssessmentDetailScreen::headerOnly(const std::string& message, bool
 Gtk::Widget* AssessmentDetailScreen::workingPage(const AssessmentDetailState& state) {
     auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     if (isSnapshot_) {
-        auto* band = namedLabel("assessment-snapshot-band", "Snapshot - Read Only");
+        auto* band = plainTextLabel("assessment-snapshot-band", "Snapshot - Read Only");
         band->get_style_context()->add_class("snapshot-band");
         snapshotBand_ = band;
         page->pack_start(*band, false, false);
@@ -446,7 +440,7 @@ void AssessmentDetailScreen::updateMeasurePage(const AssessmentDetailState& stat
         engine::ui::destroyOnIdle(*child);
     }
     if (!state.selectedImage) {
-        measurePage_->pack_start(*namedLabel("assessment-measure-placeholder", "Select an image to measure"), true, true);
+        measurePage_->pack_start(*plainTextLabel("assessment-measure-placeholder", "Select an image to measure"), true, true);
     } else {
         if (!measurementKey_) measurementKey_ = std::make_shared<ImageMeasurementViewKey>();
         ImageMeasurementViewInputs inputs;
@@ -469,7 +463,7 @@ void AssessmentDetailScreen::updateTeamPage(const AssessmentDetailState& state) 
     if (state.assessment) {
         teamPage_->pack_start(*Gtk::manage(new AssessmentTeamTab(ref(), state.assessment)), true, true);
     } else {
-        teamPage_->pack_start(*namedLabel("assessment-team-not-loaded", "Assessment not loaded"), true, true);
+        teamPage_->pack_start(*plainTextLabel("assessment-team-not-loaded", "Assessment not loaded"), true, true);
     }
     teamPage_->show_all();
 }

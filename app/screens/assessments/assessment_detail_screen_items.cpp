@@ -17,6 +17,7 @@
 #include "app/screens/assessments/widgets/line_items/line_item_total_bar.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "app/screens/assessments/widgets/main_content.h"
+#include "app/screens/assessments/widgets/named_stand_in.h"
 #include "app/screens/assessments/widgets/responsive_assessment_layout.h"
 #include "app/services/providers/assessment_detail_provider.h"
 #include "app/services/providers/assessment_line_items_provider.h"
@@ -43,10 +44,7 @@ namespace quillory {
 namespace {
 
 Gtk::Label* textLabel(const std::string& name, const std::string& text) {
-    auto* label = Gtk::manage(new Gtk::Label(text));
-    label->set_name(name);
-    label->set_use_markup(false);
-    label->set_line_wrap(true);
+    auto* label = plainTextLabel(name, text);
     label->set_halign(Gtk::ALIGN_START);
     return label;
 }

@@ -6,6 +6,7 @@
 #include "app/core/permissions/rbac_controller.h"
 #include "app/core/permissions/record_permissions.h"
 #include "app/screens/assessments/assessment_detail_tabs.h"
+#include "app/screens/assessments/widgets/named_stand_in.h"
 #include "app/screens/assessments/handlers/handler_support.h"
 #include "app/screens/assessments/reports/reports_tab.h"
 #include "app/screens/assessments/tender/widgets/assessment_summary_pane.h"
@@ -56,14 +57,6 @@ Gtk::Widget* centred(Gtk::Widget* widget) {
     widget->set_halign(Gtk::ALIGN_CENTER);
     widget->set_valign(Gtk::ALIGN_CENTER);
     return widget;
-}
-
-Gtk::Label* plainLabel(const std::string& name, const std::string& text) {
-    auto* label = Gtk::manage(new Gtk::Label(text));
-    label->set_name(name);
-    label->set_use_markup(false);
-    label->set_line_wrap(true);
-    return label;
 }
 
 }  // namespace
@@ -138,7 +131,7 @@ void AssessmentDetailScreen::updateSummaryPage() {
     // A failure shows over older data; a reload in progress keeps the data.
     if (summary.hasError()) {
         summaryPage_->pack_start(
-            *centred(plainLabel("assessment-summary-error", "Could not load summary: " + summary.errorText())), true,
+            *centred(plainTextLabel("assessment-summary-error", "Could not load summary: " + summary.errorText())), true,
             true);
     } else if (summary.hasValue()) {
         AssessmentSummaryPaneInputs inputs;
@@ -292,7 +285,7 @@ void AssessmentDetailScreen::updateChatPage(const AssessmentDetailState& state) 
         if (chatPanel_ || chatPage_->get_children().empty()) {
             clearBox(*chatPage_);
             chatPanel_ = nullptr;
-            auto* unavailable = plainLabel("assessment-chat-unavailable", "Chat is not available");
+            auto* unavailable = plainTextLabel("assessment-chat-unavailable", "Chat is not available");
             unavailable->set_sensitive(false);
             chatPage_->pack_start(*centred(unavailable), true, true);
             chatPage_->show_all();
@@ -354,7 +347,7 @@ Gtk::Widget* AssessmentDetailScreen::tabPage(const std::string& label) {
         auto* spinner = Gtk::manage(new Gtk::Spinner());
         spinner->start();
         page->pack_start(*spinner, false, false);
-        page->pack_start(*plainLabel("assessment-measure-loading", "Loading measurements..."), false, false);
+        page->pack_start(*plainTextLabel("assessment-measure-loading", "Loading measurements..."), false, false);
         measureFrame_ = afterFrame([this] {
             measureReady_ = true;
             measuredImageId_ = "\n";  // nothing shown yet
@@ -366,7 +359,7 @@ Gtk::Widget* AssessmentDetailScreen::tabPage(const std::string& label) {
         chatPage_ = page;
         chatPanel_ = nullptr;
         if (isSnapshot_) {
-            auto* unavailable = plainLabel("assessment-chat-unavailable", "Chat is not available");
+            auto* unavailable = plainTextLabel("assessment-chat-unavailable", "Chat is not available");
             unavailable->set_sensitive(false);
             page->pack_start(*centred(unavailable), true, true);
         }

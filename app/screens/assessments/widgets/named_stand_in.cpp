@@ -23,4 +23,12 @@ void fillNamedStandIn(Gtk::Box& box, const std::string& name, const StandInLines
     }
 }
 
+Gtk::Label* plainTextLabel(const std::string& name, const std::string& text) {
+    auto* label = Gtk::manage(new Gtk::Label(text));
+    label->set_name(name);
+    label->set_use_markup(false);
+    label->set_line_wrap(true);
+    return label;
+}
+
 }  // namespace quillory
