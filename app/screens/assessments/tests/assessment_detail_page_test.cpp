@@ -248,6 +248,13 @@ TEST_F(DetailPageTest, MobileReleasesTheGlobalChatAndAnIntentOpensTheChatTab) {
     EXPECT_EQ(container->read(quillory::focusedClarificationProvider("a1")), "q-7");
 }
 
+TEST_F(DetailPageTest, ASnapshotPublishesNoChat) {
+    open(1280, true);
+    frames();
+    EXPECT_EQ(published(), nullptr);
+    EXPECT_EQ(text("assessment-snapshot-band"), "Snapshot - Read Only");
+}
+
 TEST_F(DetailPageTest, OnDesktopAQuestionIntentRestoresTheMinimisedPanel) {
     start(1280, 720);
     signIn();
