@@ -269,6 +269,9 @@ private:
     Gtk::Box* projectPage_ = nullptr;
     Gtk::Box* chatPage_ = nullptr;
     Gtk::Widget* chatPanel_ = nullptr;
+    // The Chat page's laid-out size, which the embedded panel takes.
+    int chatWidth_ = 0, chatHeight_ = 0;
+    engine::Subscription chatResizeFrame_;
     Gtk::Box* reportsPage_ = nullptr;
     Gtk::Box* filesPage_ = nullptr;
     vondi::AssessmentPtr shownRecord_;

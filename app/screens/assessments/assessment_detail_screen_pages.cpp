@@ -295,8 +295,7 @@ void AssessmentDetailScreen::updateChatPage(const AssessmentDetailState& state) 
     vondi::FloatingChatPanelArgs args;
     args.adapter = buildDesktopChatAdapter(true, state);
     args.sessionKey = args.adapter->sessionKey();
-    args.bounds = {static_cast<double>(std::max(1, chatPage_->get_allocated_width())),
-                   static_cast<double>(std::max(1, chatPage_->get_allocated_height()))};
+    args.bounds = {static_cast<double>(std::max(1, chatWidth_)), static_cast<double>(std::max(1, chatHeight_))};
     args.mode = vondi::ChatPanelMode::primary;
     args.embedded = true;
     args.identityKey = "assessment_chat_tab_panel";
@@ -358,6 +357,16 @@ Gtk::Widget* AssessmentDetailScreen::tabPage(const std::string& label) {
     } else if (label == "Chat") {
         chatPage_ = page;
         chatPanel_ = nullptr;
+        // The embedded panel takes the page's size, known only once laid out.
+        page->signal_size_allocate().connect([this, page](Gtk::Allocation& allocation) {
+            if (page != chatPage_ || !chatPanel_) return;
+            if (allocation.get_width() == chatWidth_ && allocation.get_height() == chatHeight_) return;
+            chatWidth_ = allocation.get_width();
+            chatHeight_ = allocation.get_height();
+            // Not inside the allocation: the next turn hands the panel its size.
+            chatResizeFrame_ =
+                afterFrame([this] { updateChatPage(read(assessmentDetailControllerProvider(assessmentId()))); });
+        });
         if (isSnapshot_) {
             auto* unavailable = plainTextLabel("assessment-chat-unavailable", "Chat is not available");
             unavailable->set_sensitive(false);
