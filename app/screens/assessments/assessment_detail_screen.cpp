@@ -5,16 +5,39 @@
 #include "app/core/permissions/record_permissions.h"
 #include "app/core/widgets/content_layout.h"
 #include "app/screens/assessments/assessment_detail_tabs.h"
+#include "app/screens/assessments/widgets/named_stand_in.h"
 #include "app/screens/assessments/widgets/assessment_client_pricing_bar.h"
 #include "app/screens/assessments/widgets/assessment_header.h"
 #include "app/screens/assessments/widgets/assessment_team_tab_view.h"
 #include "app/screens/assessments/widgets/image_measurement_view.h"
+#include "app/screens/assessments/handlers/damage_item_handler.h"
+#include "app/screens/assessments/handlers/dialog_handler.h"
+#include "app/screens/assessments/handlers/line_item_handler.h"
+#include "app/screens/assessments/widgets/assessment_todo_banner.h"
+#include "app/services/handlers/image_upload/image_upload_handler.h"
 #include "app/services/providers/assessment_detail_provider.h"
+#include "app/services/providers/assessment_line_items_provider.h"
+#include "app/services/providers/assessment_summary_provider.h"
+#include "app/services/providers/change_signals.h"
+#include "app/services/providers/chat_adapters/assessment_chat_adapter.h"
+#include "app/services/providers/company_providers.h"
+#include "app/services/providers/line_item_view_state.h"
+#include "app/services/providers/project_link_provider.h"
+#include "app/services/providers/project_task_change_stream.h"
+#include "app/services/providers/tender_assessment_provider.h"
+#include "app/widgets/shared/components/widget_handle.h"
+#include "app/screens/assessments/widgets/line_items/line_items_components.h"
+#include "vondi_common/kit_utils/record_currency.h"
+#include "vondi_common/services/integrations_service.h"
+#include "vondi_common/session/auth_controller.h"
+#include "vondi_common/widgets/chat/global_chat_host.h"
+#include "vondi_common/widgets/currency_scope.h"
 #include "engine/ui/split_view.h"
 #include "engine/ui/tab_controller.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/assessment_image.h"
+#include "vondi_common/models/line_item.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/scrolledwindow.h>
@@ -26,13 +49,6 @@
 namespace quillory {
 
 namespace {
-
-Gtk::Label* namedLabel(const std::string& name, const std::string& text) {
-    auto* label = Gtk::manage(new Gtk::Label(text));
-    label->set_name(name);
-    label->set_line_wrap(true);
-    return label;
-}
 
 std::optional<std::string> categoryOf(const vondi::AssessmentPtr& loaded, const vondi::AssessmentPtr& routed) {
     if (loaded) return loaded->category;
@@ -53,6 +69,12 @@ AssessmentDetailScreen::AssessmentDetailScreen(engine::Ref ref, vondi::Assessmen
     imagePanelSplit_ = std::make_shared<engine::ui::SplitViewController>(std::vector<engine::ui::SplitArea>{
         {.flex = 0.125, .minimum = 0.08}, {.flex = 0.875, .minimum = 0.5}});
     imagePanelMemory_ = std::make_unique<SplitLayoutMemory>(imagePanelSplit_, "damage_assessment.image_panel");
+    detailsSplit_ = std::make_shared<engine::ui::SplitViewController>(std::vector<engine::ui::SplitArea>{
+        {.flex = 0.65, .minimum = 0.3}, {.flex = 0.35, .minimum = 0.2}});
+    detailsMemory_ = std::make_unique<SplitLayoutMemory>(detailsSplit_, "damage_assessment.details_tab");
+    programmeDebouncer_ = std::make_unique<ProgrammeSummaryRefreshDebouncer>();
+    taskChangeStream_ = std::make_unique<ProjectTaskChangeStream>();
+    chatHost_ = std::make_unique<vondi::GlobalChatHost>(this->ref(), [this] { return active(); });
     // Any length fits before the first state corrects them.
     syncTabControllers(13, 14);
     const bool project = !isBasicAssessmentCategory(categoryOf(nullptr, assessment_));
@@ -60,7 +82,19 @@ AssessmentDetailScreen::AssessmentDetailScreen(engine::Ref ref, vondi::Assessmen
     mobileLabels_ = assessmentMobileTabLabels(project);
 }
 
-AssessmentDetailScreen::~AssessmentDetailScreen() = default;
+AssessmentDetailScreen::~AssessmentDetailScreen() {
+    alive_.reset();
+    programmeDebouncer_->dispose();
+    taskChangeStream_->dispose();
+    chatHost_->deactivate();
+    // A placed kept tab goes with its page; an unplaced one (never shown, or
+    // between pages) goes on the idle turn once the screen's hold is dropped.
+    for (Gtk::Widget* tab : {materialTab_, labourTab_}) {
+        if (!tab) continue;
+        if (!tab->get_parent()) engine::ui::destroyOnIdle(*tab);
+        tab->unreference();
+    }
+}
 
 const std::string& AssessmentDetailScreen::assessmentId() const {
     static const std::string none;
@@ -72,14 +106,57 @@ const std::shared_ptr<engine::ui::TabController>& AssessmentDetailScreen::active
 }
 
 void AssessmentDetailScreen::onMount() {
+    const auto handle = WidgetHandle::ofView(*this, scopes());
+    dialogHandler_ = std::make_shared<DialogHandler>(handle, ref(), assessmentId());
+    damageItemHandler_ = std::make_shared<DamageItemHandler>(handle, ref(), dialogHandler_, assessmentId());
+    lineItemHandler_ = std::make_shared<LineItemHandler>(handle, ref(), dialogHandler_, assessmentId());
+    imageUploadHandler_ = createImageUploadHandler(handle, ref());
+    chatHost_->activate();
     listen(
         assessmentDetailControllerProvider(assessmentId()),
         [this](const AssessmentDetailState& state) { showState(state); }, {.fireImmediately = true});
+    listen(damageItemsVersionProvider, [this](int) {
+        spawn(read(assessmentDetailControllerProvider(assessmentId()).notifier())->refreshDamageItems());
+    });
+    listen(assessmentLineItemsProvider(assessmentId()), [this](const auto& tree) {
+        // A selected item gone from the loaded tree is no longer selected.
+        if (auto selected = selectedLineItem(); selected && tree.hasValue() &&
+                                                !LineItemsComponents::findLineItemByUid(tree.value().allItems, selected->id)) {
+            setSelectedLineItem(nullptr);
+        }
+        updateItemsPage();
+    });
+    auto itemsChanged = [this](const auto&) { updateItemsPage(); };
+    listen(allAssessmentDamageItemsProvider(assessmentId()), itemsChanged);
+    listen(lineItemsVersionProvider, itemsChanged);
+    listen(lineItemDisplayModeProvider, itemsChanged);
+    listen(lineItemShowPreMarginCostProvider, itemsChanged);
+    listen(lineItemShowMarkupProvider, itemsChanged);
+    listen(companyProvider, itemsChanged);
+    listen(selectedLineItemProvider(assessmentId()), [this](const auto&) {
+        if (page_ == Page::working) updateDetailsPage(read(assessmentDetailControllerProvider(assessmentId())));
+    });
+    listen(assessmentSummaryProvider(assessmentId()), [this](const auto&) { onSummaryChanged(); },
+           {.fireImmediately = true});
+    listen(linkedProjectProvider(assessmentId()), [this](const auto&) { scheduleChatSync(); });
+    listen(vondi::authControllerProvider, [this](const auto&) { applyCurrency(); }, {.fireImmediately = true});
     spawn(restoreSplits());
-    firstFrame_ = afterFrame([this] { loadAssessment(); });
+    firstFrame_ = afterFrame([this] {
+        loadAssessment();
+        engine::unawaited(read(vondi::integrationsControllerProvider.notifier())->loadIntegrations());
+        applyChatIntent();
+    });
+}
+
+void AssessmentDetailScreen::applyCurrency() {
+    const auto& state = read(assessmentDetailControllerProvider(assessmentId()));
+    auto user = read(vondi::authControllerProvider).valueOr(nullptr);
+    vondi::CurrencyScope::provide(*this, vondi::resolveAssessmentCurrency(pageAssessment(state).get(), user.get()));
 }
 
 engine::Future<void> AssessmentDetailScreen::restoreSplits() {
+    co_await detailsMemory_->load();
+    detailsMemory_->apply();
     co_await imagePanelMemory_->load();
     if (!imagePanelMemory_->apply()) {
         auto* window = get_toplevel();
@@ -105,7 +182,10 @@ void AssessmentDetailScreen::syncTabControllers(int desktopCount, int mobileCoun
         const int index = controller ? clampTabIndex(controller->index(), count) : 0;
         listener = {};
         controller = std::make_shared<engine::ui::TabController>(count, index);
-        listener = controller->addListener([this] { followActiveController(); });
+        listener = controller->addListener([this] {
+            followActiveController();
+            onTabIndexChanged();
+        });
     };
     sync(tabController_, desktopListener_, desktopCount);
     sync(mobileTabController_, mobileListener_, mobileCount);
@@ -138,6 +218,8 @@ void AssessmentDetailScreen::on_size_allocate(Gtk::Allocation& allocation) {
 }
 
 void AssessmentDetailScreen::showState(const AssessmentDetailState& state) {
+    keepTabs();
+    applyCurrency();
     const bool project = hasProjectTab(state);
     desktopLabels_ = assessmentDesktopTabLabels(project);
     mobileLabels_ = assessmentMobileTabLabels(project);
@@ -160,15 +242,14 @@ void AssessmentDetailScreen::showState(const AssessmentDetailState& state) {
 
 void AssessmentDetailScreen::setPage(Page page, Gtk::Widget* body) {
     if (pageBody_) {
+        detachKeptTabs();
         remove(*pageBody_);
         engine::ui::destroyOnIdle(*pageBody_);
     }
     page_ = page;
     pageBody_ = body;
     if (page != Page::working) {
-        measurePage_ = teamPage_ = nullptr;
-        teamShown_ = false;
-        measuredImageId_.clear();
+        forgetPages(false);
         header_ = nullptr;
         snapshotBand_ = nullptr;
         desktopStack_ = mobileStack_ = nullptr;
@@ -191,8 +272,8 @@ Gtk::Widget* AssessmentDetailScreen::headerOnly(const std::string& message, bool
     centre->set_valign(Gtk::ALIGN_CENTER);
     centre->set_halign(Gtk::ALIGN_CENTER);
     if (error) {
-        centre->pack_start(*namedLabel("assessment-detail-error-title", message), false, false);
-        centre->pack_start(*namedLabel("assessment-detail-error-text", detail), false, false);
+        centre->pack_start(*plainTextLabel("assessment-detail-error-title", message), false, false);
+        centre->pack_start(*plainTextLabel("assessment-detail-error-text", detail), false, false);
         auto* retry = Gtk::manage(new Gtk::Button("Retry"));
         retry->set_name("assessment-detail-retry");
         retry->signal_clicked().connect([this] { loadAssessment(); });
@@ -201,7 +282,7 @@ Gtk::Widget* AssessmentDetailScreen::headerOnly(const std::string& message, bool
         auto* spinner = Gtk::manage(new Gtk::Spinner());
         spinner->start();
         centre->pack_start(*spinner, false, false);
-        centre->pack_start(*namedLabel("assessment-detail-loading", message), false, false);
+        centre->pack_start(*plainTextLabel("assessment-detail-loading", message), false, false);
     }
     page->pack_start(*centre, true, true);
     return page;
@@ -210,7 +291,7 @@ Gtk::Widget* AssessmentDetailScreen::headerOnly(const std::string& message, bool
 Gtk::Widget* AssessmentDetailScreen::workingPage(const AssessmentDetailState& state) {
     auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     if (isSnapshot_) {
-        auto* band = namedLabel("assessment-snapshot-band", "Snapshot - Read Only");
+        auto* band = plainTextLabel("assessment-snapshot-band", "Snapshot - Read Only");
         band->get_style_context()->add_class("snapshot-band");
         snapshotBand_ = band;
         page->pack_start(*band, false, false);
@@ -218,6 +299,12 @@ Gtk::Widget* AssessmentDetailScreen::workingPage(const AssessmentDetailState& st
     header_ = Gtk::manage(new AssessmentHeader(ref(), {}));
     page->pack_start(*header_, false, false);
     page->pack_start(*Gtk::manage(new AssessmentClientPricingBar(state.assessment)), false, false);
+    AssessmentTodoBannerInputs banner;
+    banner.assessmentId = assessmentId();
+    banner.onOpen = [this] {
+        if (hooks_.openTodos) hooks_.openTodos();
+    };
+    page->pack_start(*Gtk::manage(new AssessmentTodoBanner(ref(), std::move(banner))), false, false);
     content_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     page->pack_start(*content_, true, true);
     builtMobile_ = mobile_;
@@ -246,6 +333,7 @@ void AssessmentDetailScreen::buildTabPages(Gtk::Stack& stack, const std::vector<
     for (Gtk::Widget* child : stack.get_children()) {
         const std::string name = stack.child_property_name(*child).get_value();
         if (std::find(labels.begin(), labels.end(), name) == labels.end()) {
+            if (name == "Project") forgetPages(true);
             stack.remove(*child);
             engine::ui::destroyOnIdle(*child);
         }
@@ -317,7 +405,14 @@ void AssessmentDetailScreen::updateWorkingPage(const AssessmentDetailState& stat
     if (mobileStack_) buildTabPages(*mobileStack_, mobileLabels_);
     updateMeasurePage(state);
     updateTeamPage(state);
+    updateDetailsPage(state);
+    updateReportsAndFiles(state);
+    updateProjectPage(state);
+    updateChatPage(state);
+    if (itemsPage_ && itemsPage_->get_children().empty()) updateItemsPage();
+    if (summaryPage_ && summaryPage_->get_children().empty()) updateSummaryPage();
     followActiveController();
+    scheduleChatSync();
 }
 
 Gtk::Widget* AssessmentDetailScreen::mobileTabBar() {
@@ -337,34 +432,6 @@ Gtk::Widget* AssessmentDetailScreen::mobileTabBar() {
     return scroller;
 }
 
-Gtk::Widget* AssessmentDetailScreen::tabPage(const std::string& label) {
-    auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-    page->set_name("assessment-tab-" + label);
-    if (label == "Measure") {
-        measurePage_ = page;
-        measureReady_ = false;
-        auto* spinner = Gtk::manage(new Gtk::Spinner());
-        spinner->start();
-        page->pack_start(*spinner, false, false);
-        page->pack_start(*namedLabel("assessment-measure-loading", "Loading measurements..."), false, false);
-        page->set_valign(Gtk::ALIGN_FILL);
-        measureFrame_ = afterFrame([this] {
-            measureReady_ = true;
-            measuredImageId_ = "\n";  // nothing shown yet
-            updateMeasurePage(read(assessmentDetailControllerProvider(assessmentId())));
-        });
-    } else if (label == "Team") {
-        teamPage_ = page;
-    } else if (label == "Chat" && isSnapshot_) {
-        auto* unavailable = namedLabel("assessment-chat-unavailable", "Chat is not available");
-        unavailable->set_sensitive(false);
-        page->pack_start(*unavailable, true, true);
-    } else {
-        page->pack_start(*namedLabel("assessment-tab-label-" + label, label), true, true);
-    }
-    return page;
-}
-
 void AssessmentDetailScreen::updateMeasurePage(const AssessmentDetailState& state) {
     if (!measurePage_ || !measureReady_) return;
     const std::string imageId = state.selectedImage ? state.selectedImage->id : std::string();
@@ -375,7 +442,7 @@ void AssessmentDetailScreen::updateMeasurePage(const AssessmentDetailState& stat
         engine::ui::destroyOnIdle(*child);
     }
     if (!state.selectedImage) {
-        measurePage_->pack_start(*namedLabel("assessment-measure-placeholder", "Select an image to measure"), true, true);
+        measurePage_->pack_start(*plainTextLabel("assessment-measure-placeholder", "Select an image to measure"), true, true);
     } else {
         if (!measurementKey_) measurementKey_ = std::make_shared<ImageMeasurementViewKey>();
         ImageMeasurementViewInputs inputs;
@@ -398,7 +465,7 @@ void AssessmentDetailScreen::updateTeamPage(const AssessmentDetailState& state) 
     if (state.assessment) {
         teamPage_->pack_start(*Gtk::manage(new AssessmentTeamTab(ref(), state.assessment)), true, true);
     } else {
-        teamPage_->pack_start(*namedLabel("assessment-team-not-loaded", "Assessment not loaded"), true, true);
+        teamPage_->pack_start(*plainTextLabel("assessment-team-not-loaded", "Assessment not loaded"), true, true);
     }
     teamPage_->show_all();
 }

@@ -6,12 +6,17 @@
 // beside them.
 
 #include "app/screens/assessments/assessment_chat_intent.h"
+#include "app/screens/assessments/widgets/flexible_details_panel.h"
+#include "engine/state/ref.h"
 #include "engine/ui/view.h"
 #include "vondi_common/models/model_fwd.h"
+#include "vondi_common/models/processing_status.h"
+#include "vondi_common/utils/json.h"
 
 #include <gtkmm/box.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,9 +31,25 @@ class SplitViewController;
 class TabController;
 }
 
+namespace vondi {
+class ChatDomainAdapter;
+class GlobalChatHost;
+}  // namespace vondi
+
 namespace quillory {
 
 class AssessmentDetailState;
+class DialogHandler;
+class DamageItemHandler;
+class LineItemHandler;
+class ImageUploadHandler;
+class ProjectChatAdapter;
+class AssessmentChatAdapter;
+class ProjectTaskChangeStream;
+class ProgrammeSummaryRefreshDebouncer;
+class ResponsiveAssessmentLayout;
+class MainContent;
+struct DamageTag;
 class AssessmentHeader;
 class SplitLayoutMemory;
 class ImageMeasurementViewKey;
@@ -45,6 +66,7 @@ struct AssessmentDetailHooks {
     std::function<void()> handleGenerateProjectProgramme;
     std::function<void()> handleRunDamageDetection;
     std::function<void()> handleClearChat;
+    std::function<void(const std::string& event, const vondi::Json& payload)> handleSummaryDocumentEvent;
 };
 
 // What decides the header's actions.
@@ -101,6 +123,39 @@ public:
     // Replaces a controller only when its tab count differs; the index survives, clamped.
     void syncTabControllers(int desktopCount, int mobileCount);
 
+    // --- line items and damage items ---
+    SelectionType selectionKind() const { return selectionKind_; }
+    // The selected line item of the assessment, read afresh; writing null clears it.
+    vondi::LineItemPtr selectedLineItem() const;
+    void setSelectedLineItem(const vondi::LineItemPtr& item);
+    // Selects the item of that id anywhere in the loaded tree; an unknown id changes nothing.
+    void openRelatedItemById(const std::string& itemId);
+    void onDamageTagSelected(const DamageTag& tag);
+    engine::Future<void> deleteLineItem(vondi::LineItemPtr item);
+    void showItemDialog(SelectionState selection, vondi::DamageItemPtr damageItem);
+    void showEditLineItemDialog(vondi::LineItemPtr item);
+    void showAddChildLineItemDialog(vondi::LineItemPtr parent);
+    const std::shared_ptr<LineItemHandler>& lineItemHandler() const { return lineItemHandler_; }
+    const std::shared_ptr<DamageItemHandler>& damageItemHandler() const { return damageItemHandler_; }
+    const std::shared_ptr<ImageUploadHandler>& imageUploadHandler() const { return imageUploadHandler_; }
+
+    // --- chat ---
+    // The adapter the global chat gets now: the project's on the Project tab
+    // with a linked project and edit rights, else the assessment's (or none).
+    std::shared_ptr<vondi::ChatDomainAdapter> currentChatAdapter();
+    std::shared_ptr<vondi::ChatDomainAdapter> buildDesktopChatAdapter(bool chatAvailable,
+                                                                       const AssessmentDetailState& state);
+    std::shared_ptr<ProjectChatAdapter> projectAdapter(const std::string& projectId);
+    void applyChatIntent(bool forceOpen = false);
+    bool projectTabActive() const { return projectTabActive_; }
+    vondi::GlobalChatHost& chatHost() { return *chatHost_; }
+
+    // Kept once made: the same objects across page rebuilds and tab-set changes.
+    Gtk::Widget* materialListTab() const { return materialTab_; }
+    Gtk::Widget* labourTab() const { return labourTab_; }
+    const std::shared_ptr<engine::ui::SplitViewController>& detailsTabSplit() const { return detailsSplit_; }
+    const ProgrammeSummaryRefreshDebouncer& programmeSummaryDebouncer() const { return *programmeDebouncer_; }
+
 private:
     enum class Page { none, loading, error, working };
 
@@ -120,6 +175,33 @@ private:
     void loadAssessment();
     engine::Future<void> restoreSplits();
     bool hasProjectTab(const AssessmentDetailState& state) const;
+    void onTabIndexChanged();
+    void applyCurrency();
+    void setSelectionKind(SelectionType kind);
+    Gtk::Widget* itemPanel(SelectionState selection, vondi::DamageItemPtr damageItem, std::function<void()> close);
+    void handleCancel();
+    // Forgets the pages of the working page (only the Project page's when projectOnly).
+    void forgetPages(bool projectOnly);
+    void scheduleChatSync();
+    void syncChat();
+    void scheduleProgrammeSummaryRefresh(const std::string& projectId);
+    std::optional<std::string> boundProjectId() const;
+    void onSummaryChanged();
+    bool canEdit(const AssessmentDetailState& state) const;
+    vondi::AssessmentPtr pageAssessment(const AssessmentDetailState& state) const;
+    std::optional<std::string> effectiveUnitSystem(const vondi::AssessmentPtr& assessment) const;
+    void keepTabs();
+    void detachKeptTabs();
+    Gtk::Widget* keptTab(Gtk::Widget* tab);
+    void updateDetailsPage(const AssessmentDetailState& state);
+    Gtk::Widget* detailsMainContent(const AssessmentDetailState& state);
+    Gtk::Widget* rightDetailsPanel(const AssessmentDetailState& state);
+    void updateItemsPage();
+    Gtk::Widget* damageItemsSection(const AssessmentDetailState& state);
+    void updateSummaryPage();
+    void updateProjectPage(const AssessmentDetailState& state);
+    void updateChatPage(const AssessmentDetailState& state);
+    void updateReportsAndFiles(const AssessmentDetailState& state);
 
     vondi::AssessmentPtr assessment_;
     bool isSnapshot_;
@@ -155,6 +237,64 @@ private:
     bool teamShown_ = false;
     engine::Subscription firstFrame_;
     engine::Subscription resizeFrame_;
+
+    std::shared_ptr<engine::ui::SplitViewController> detailsSplit_;
+    std::unique_ptr<SplitLayoutMemory> detailsMemory_;
+    SelectionType selectionKind_ = SelectionType::none;
+    std::function<void()> exitBoxMode_;
+    std::shared_ptr<DialogHandler> dialogHandler_;
+    std::shared_ptr<DamageItemHandler> damageItemHandler_;
+    std::shared_ptr<LineItemHandler> lineItemHandler_;
+    std::shared_ptr<ImageUploadHandler> imageUploadHandler_;
+    // Referenced for the screen's life: moved between pages, never destroyed with one.
+    Gtk::Widget* materialTab_ = nullptr;
+    Gtk::Widget* labourTab_ = nullptr;
+    std::shared_ptr<ProjectChatAdapter> projectAdapter_;
+    std::string projectAdapterId_;
+    bool projectTabActive_ = false;
+    int projectFocusCounter_ = 0;
+    std::unique_ptr<ProgrammeSummaryRefreshDebouncer> programmeDebouncer_;
+    std::unique_ptr<ProjectTaskChangeStream> taskChangeStream_;
+    std::optional<std::string> issueProjectId_;
+    engine::ListenerHandle issueListener_;
+    std::unique_ptr<vondi::GlobalChatHost> chatHost_;
+    engine::Subscription chatFrame_;
+    engine::Subscription damageSelectFrame_;
+    Gtk::Box* detailsPage_ = nullptr;
+    ResponsiveAssessmentLayout* detailsLayout_ = nullptr;
+    MainContent* mainContent_ = nullptr;
+    Gtk::Widget* mainPlaceholder_ = nullptr;
+    int rightPanelKind_ = -1;
+    Gtk::Widget* rightPanel_ = nullptr;
+    Gtk::Box* itemsPage_ = nullptr;
+    Gtk::Box* summaryPage_ = nullptr;
+    Gtk::Box* projectPage_ = nullptr;
+    Gtk::Box* chatPage_ = nullptr;
+    Gtk::Widget* chatPanel_ = nullptr;
+    // The Chat page's laid-out size, which the embedded panel takes.
+    int chatWidth_ = 0, chatHeight_ = 0;
+    engine::Subscription chatResizeFrame_;
+    Gtk::Box* reportsPage_ = nullptr;
+    Gtk::Box* filesPage_ = nullptr;
+    vondi::AssessmentPtr shownRecord_;
+    std::string projectShownFor_;
+    std::string rightPanelFor_;
+    // What the main content was last given, compared by identity.
+    struct MainContentSource {
+        vondi::AssessmentPtr assessment;
+        std::vector<vondi::AssessmentImagePtr> images;
+        vondi::AssessmentImagePtr selectedImage;
+        std::vector<vondi::DamageItemPtr> damageItems;
+        vondi::DamageItemPtr selectedDamageItem;
+        std::map<std::string, vondi::ProcessingStatus> processingStatus;
+        std::optional<double> taxRate;
+        std::optional<std::string> taxName;
+        bool operator==(const MainContentSource&) const = default;
+    };
+    MainContentSource mainSource_;
+    std::shared_ptr<AssessmentChatAdapter> assessmentAdapter_;
+    // Expires with the screen: callbacks that may outlive it check it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace quillory

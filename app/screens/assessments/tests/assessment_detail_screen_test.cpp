@@ -298,7 +298,7 @@ TEST_F(DetailScreenTest, OnNarrowWindowsTheBottomBarMovesTheMobilePages) {
     ASSERT_TRUE(pumpUntil([&] {
         clock->advance(engine::milliseconds(16));
         return stack->get_visible_child_name() == "Items";
-    }));
+    })) << std::string(stack->get_visible_child_name()) << " " << (find("assessment-mobile-tab-pages") == stack) << " " << page->mobileTabController()->index();
     page->handleShowCustomerQuotes();
     ASSERT_TRUE(pumpUntil([&] {
         clock->advance(engine::milliseconds(16));

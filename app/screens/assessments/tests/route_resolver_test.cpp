@@ -123,13 +123,14 @@ TEST_F(ResolverTest, TheIdIsOneEncodedSegment) {
     open("/assessments/a%2Fb%3Fc%23d%25e%20f%C3%A9");
     waitFor([&] { return screenShown("AssessmentDetailScreen") != nullptr; });
     const std::string record = "/go-api/assessments/a%2Fb%3Fc%23d%25e%20f%C3%A9";
-    // The resolver's GET, then the page's own load of the record and its photos.
+    // The resolver's GET, then the page's own load of the record and its parts.
     EXPECT_GE(backend.requestsTo("GET", record).size(), 1u);
     for (const auto& request : backend.requests()) {
         if (request.path.rfind("/go-api/assessments/", 0) == 0) {
             const std::string rest = request.path.substr(record.size());
             EXPECT_EQ(request.path.substr(0, record.size()), record);
-            EXPECT_TRUE(rest.empty() || rest == "/files") << request.path;
+            // The page's own reads of the record's parts: one segment after the id.
+            EXPECT_TRUE(rest.empty() || (rest[0] == '/' && rest.find('/', 1) == std::string::npos)) << request.path;
         }
     }
 }

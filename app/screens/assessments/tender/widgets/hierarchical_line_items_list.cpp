@@ -9,6 +9,7 @@
 #include "app/services/providers/change_signals.h"
 #include "app/services/providers/line_item_view_state.h"
 #include "app/services/providers/tender_assessment_provider.h"
+#include "engine/ui/widget_signals.h"
 #include "engine/ui/virtual_list.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_controller.h"
@@ -351,20 +352,24 @@ void HierarchicalLineItemsList::placeMode() {
     }
     const bool table = wantsTable();
     if (table == (table_ != nullptr) && (table || cardScroll_)) return;
+    // A removed managed widget stays alive with its listeners: each goes on the idle turn.
     if (table_) {
         content_->remove(*table_);
+        engine::ui::destroyOnIdle(*table_);
         table_ = nullptr;
     }
     if (cardScroll_) {
         // Its rows go with it without being dropped one by one.
         rowScopes_.clear();
         content_->remove(*cardScroll_);
+        engine::ui::destroyOnIdle(*cardScroll_);
         cardScroll_ = nullptr;
         cardList_ = nullptr;
     }
     if (cardColumn_) {
         rowScopes_.clear();
         content_->remove(*cardColumn_);
+        engine::ui::destroyOnIdle(*cardColumn_);
         cardColumn_ = nullptr;
     }
     if (table) {

@@ -1,0 +1,33 @@
+#pragma once
+
+// The figures the damage page shows over its line items, without widgets:
+// the count of a tree, its totals and the tax the page applies.
+
+#include "vondi_common/models/model_fwd.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillory {
+
+struct LineItemsTotals {
+    int count = 0;
+    // The roots' costs; a missing one counts 0.
+    double total = 0;
+    // The tree's pre-margin total when above 0, else the roots' own pre-margin
+    // costs when their sum is above 0, else none.
+    std::optional<double> costBeforeMargin;
+};
+
+LineItemsTotals lineItemsTotals(const std::vector<vondi::LineItemPtr>& roots, double treeCostBeforeMargin);
+
+// The assessment's, else the company's, else the signed-in user's.
+std::optional<double> resolveTaxRate(const vondi::Assessment* assessment, const vondi::User* company,
+                                     const vondi::User* user);
+std::optional<std::string> resolveTaxName(const vondi::Assessment* assessment, const vondi::User* company,
+                                          const vondi::User* user);
+// The resolved name, "TAX" when none resolves.
+std::string taxLabel(const vondi::Assessment* assessment, const vondi::User* company, const vondi::User* user);
+
+}  // namespace quillory

@@ -1,0 +1,433 @@
+// The tab pages of the damage page other than Measure and Team, the chat it
+// feeds and the signals it follows.
+
+#include "app/screens/assessments/assessment_detail_screen.h"
+
+#include "app/core/permissions/rbac_controller.h"
+#include "app/core/permissions/record_permissions.h"
+#include "app/screens/assessments/assessment_detail_tabs.h"
+#include "app/screens/assessments/widgets/named_stand_in.h"
+#include "app/screens/assessments/handlers/handler_support.h"
+#include "app/screens/assessments/reports/reports_tab.h"
+#include "app/screens/assessments/tender/widgets/assessment_summary_pane.h"
+#include "app/screens/assessments/tender/widgets/labour_summary_tab.h"
+#include "app/screens/assessments/tender/widgets/material_list_tab.h"
+#include "app/screens/assessments/widgets/assessment_todos_tab.h"
+#include "app/screens/assessments/widgets/files_tab_view.h"
+#include "app/screens/assessments/widgets/image_measurement_view.h"
+#include "app/screens/assessments/widgets/linked_project_tab_view.h"
+#include "app/screens/assessments/widgets/run_assessment_menu.h"
+#include "app/screens/quotes/tabs/customer_quotes_tab.h"
+#include "app/screens/quotes/tabs/quote_requests_tab.h"
+#include "app/screens/records/memory/memory_tab.h"
+#include "app/services/providers/assessment_detail_provider.h"
+#include "app/services/providers/assessment_summary_provider.h"
+#include "app/services/providers/assessment_todos_providers.h"
+#include "app/services/providers/chat_adapters/assessment_chat_adapter.h"
+#include "app/services/providers/project_link_provider.h"
+#include "app/services/providers/project_programme_generation.h"
+#include "app/services/providers/project_task_change_stream.h"
+#include "app/services/providers/tender_assessment_provider.h"
+#include "engine/ui/tab_controller.h"
+#include "engine/ui/widget_signals.h"
+#include "vondi_common/kit_utils/record_units.h"
+#include "vondi_common/models/assessment.h"
+#include "vondi_common/models/assessment_image.h"
+#include "vondi_common/models/linked_project_summary.h"
+#include "vondi_common/project_management/providers/issue_provider.h"
+#include "vondi_common/session/auth_controller.h"
+#include "vondi_common/widgets/chat/floating_chat_panel.h"
+#include "vondi_common/widgets/chat/global_chat_host.h"
+
+#include <gtkmm/label.h>
+#include <gtkmm/spinner.h>
+
+namespace quillory {
+
+namespace {
+
+void clearBox(Gtk::Box& box) {
+    for (Gtk::Widget* child : box.get_children()) {
+        box.remove(*child);
+        engine::ui::destroyOnIdle(*child);
+    }
+}
+
+Gtk::Widget* centred(Gtk::Widget* widget) {
+    widget->set_halign(Gtk::ALIGN_CENTER);
+    widget->set_valign(Gtk::ALIGN_CENTER);
+    return widget;
+}
+
+}  // namespace
+
+vondi::AssessmentPtr AssessmentDetailScreen::pageAssessment(const AssessmentDetailState& state) const {
+    return state.assessment ? state.assessment : assessment_;
+}
+
+bool AssessmentDetailScreen::canEdit(const AssessmentDetailState& state) const {
+    return !isSnapshot_ && state.assessment && canEditAssessment(*state.assessment, ref());
+}
+
+std::optional<std::string> AssessmentDetailScreen::effectiveUnitSystem(const vondi::AssessmentPtr& assessment) const {
+    auto user = read(vondi::authControllerProvider).valueOr(nullptr);
+    vondi::AssessmentUnitChoice given;
+    if (assessment) {
+        given.unitSystem = assessment->unitSystem;
+        given.country = assessment->country;
+    }
+    return resolveAssessmentUnitSystem(user.get(), given);
+}
+
+// --- kept tabs ---
+
+void AssessmentDetailScreen::keepTabs() {
+    if (materialTab_) return;
+    MaterialListTabInputs material;
+    material.assessmentId = assessmentId();
+    material.onOpenItem = [this](const std::string& id) { openRelatedItemById(id); };
+    materialTab_ = Gtk::manage(new MaterialListTab(ref(), std::move(material)));
+    materialTab_->reference();
+    labourTab_ = Gtk::manage(new LabourSummaryTab(ref(), {.assessmentId = assessmentId()}));
+    labourTab_->reference();
+}
+
+void AssessmentDetailScreen::detachKeptTabs() {
+    for (Gtk::Widget* tab : {materialTab_, labourTab_}) {
+        if (!tab) continue;
+        if (auto* parent = tab->get_parent()) dynamic_cast<Gtk::Container*>(parent)->remove(*tab);
+    }
+}
+
+Gtk::Widget* AssessmentDetailScreen::keptTab(Gtk::Widget* tab) {
+    if (auto* parent = tab->get_parent()) dynamic_cast<Gtk::Container*>(parent)->remove(*tab);
+    return tab;
+}
+
+// --- pages that follow the loaded record ---
+
+void AssessmentDetailScreen::updateReportsAndFiles(const AssessmentDetailState& state) {
+    auto record = pageAssessment(state);
+    const bool changed = record != shownRecord_;
+    shownRecord_ = record;
+    if (reportsPage_ && (changed || reportsPage_->get_children().empty())) {
+        clearBox(*reportsPage_);
+        reportsPage_->pack_start(*Gtk::manage(new ReportsTab(ref(), record, !isSnapshot_)), true, true);
+        reportsPage_->show_all();
+    }
+    if (filesPage_ && state.assessment && (changed || filesPage_->get_children().empty())) {
+        clearBox(*filesPage_);
+        filesPage_->pack_start(*Gtk::manage(new FilesTabView(ref(), state.assessment)), true, true);
+        filesPage_->show_all();
+    }
+}
+
+// --- summary ---
+
+void AssessmentDetailScreen::updateSummaryPage() {
+    if (!summaryPage_) return;
+    const auto& summary = read(assessmentSummaryProvider(assessmentId()));
+    clearBox(*summaryPage_);
+    // A failure shows over older data; a reload in progress keeps the data.
+    if (summary.hasError()) {
+        summaryPage_->pack_start(
+            *centred(plainTextLabel("assessment-summary-error", "Could not load summary: " + summary.errorText())), true,
+            true);
+    } else if (summary.hasValue()) {
+        AssessmentSummaryPaneInputs inputs;
+        if (const auto& response = summary.value()) {
+            inputs.summary = response->summary;
+            inputs.htmlRenderPayload = response->htmlRenderPayload;
+            inputs.document = response->document;
+            inputs.data = response->data;
+            inputs.contentFormat = response->contentFormat;
+        }
+        inputs.onDocumentEvent = [this](const std::string& event, const vondi::Json& payload) {
+            if (hooks_.handleSummaryDocumentEvent) hooks_.handleSummaryDocumentEvent(event, payload);
+        };
+        inputs.chrome = SummaryPaneChrome::action;
+        inputs.assessmentId = assessmentId();
+        summaryPage_->pack_start(*Gtk::manage(new AssessmentSummaryPane(ref(), std::move(inputs))), true, true);
+    } else {
+        auto* spinner = Gtk::manage(new Gtk::Spinner());
+        spinner->set_name("assessment-summary-loading");
+        spinner->start();
+        summaryPage_->pack_start(*centred(spinner), true, true);
+    }
+    summaryPage_->show_all();
+}
+
+std::optional<std::string> AssessmentDetailScreen::boundProjectId() const {
+    const auto& summary = read(assessmentSummaryProvider(assessmentId()));
+    if (!summary.hasValue() || !summary.value()) return std::nullopt;
+    return summary.value()->boundProgrammeProjectId;
+}
+
+void AssessmentDetailScreen::onSummaryChanged() {
+    updateSummaryPage();
+    const auto bound = boundProjectId();
+    taskChangeStream_->bind(
+        bound, [ref = ref()] { return handler_support::httpClient(ref); },
+        [this, alive = std::weak_ptr<bool>(alive_)](const std::string& projectId) {
+            if (alive.expired()) return;
+            ref().invalidate(vondi::issueProvider(projectId));
+            scheduleProgrammeSummaryRefresh(projectId);
+        });
+    if (bound == issueProjectId_) return;
+    issueProjectId_ = bound;
+    issueListener_.close();
+    if (!bound) return;
+    issueListener_ = listen(vondi::issueProvider(*bound), [this, id = *bound](const auto& tasks) {
+        if (tasks.hasValue()) scheduleProgrammeSummaryRefresh(id);
+    });
+}
+
+void AssessmentDetailScreen::scheduleProgrammeSummaryRefresh(const std::string& projectId) {
+    programmeDebouncer_->schedule(
+        [this, alive = std::weak_ptr<bool>(alive_)]() -> std::optional<std::string> {
+            if (alive.expired()) return std::nullopt;
+            return boundProjectId();
+        },
+        projectId,
+        [this, alive = std::weak_ptr<bool>(alive_)] {
+            if (!alive.expired()) ref().invalidate(assessmentSummaryProvider(assessmentId()));
+        });
+}
+
+// --- project ---
+
+void AssessmentDetailScreen::updateProjectPage(const AssessmentDetailState& state) {
+    if (!projectPage_) return;
+    const bool edit = canEdit(state);
+    const bool generating = hasProjectTab(state) && watchLinkedProjectGenerationActive(ref(), assessmentId());
+    const std::string key = std::to_string(edit) + std::to_string(generating) + std::to_string(projectFocusCounter_);
+    if (key == projectShownFor_) return;
+    projectShownFor_ = key;
+    clearBox(*projectPage_);
+    LinkedProjectTabInputs inputs;
+    inputs.assessmentId = assessmentId();
+    inputs.canGenerate = edit && !generating;
+    if (inputs.canGenerate) {
+        inputs.onGenerate = [this] {
+            if (hooks_.handleGenerateProjectProgramme) hooks_.handleGenerateProjectProgramme();
+        };
+    }
+    inputs.initialSectionIndex = projectFocusCounter_;
+    projectPage_->pack_start(*Gtk::manage(new LinkedProjectTab(ref(), std::move(inputs))), true, true);
+    projectPage_->show_all();
+}
+
+// --- chat ---
+
+std::shared_ptr<vondi::ChatDomainAdapter> AssessmentDetailScreen::buildDesktopChatAdapter(
+    bool chatAvailable, const AssessmentDetailState& state) {
+    if (!chatAvailable || !state.assessment) return nullptr;
+    std::optional<std::string> imageId;
+    if (state.selectedImage) imageId = state.selectedImage->id;
+    if (assessmentAdapter_ && assessmentAdapter_->inputs().assessmentImageId == imageId) return assessmentAdapter_;
+    AssessmentChatAdapterInputs inputs;
+    inputs.assessmentId = assessmentId();
+    inputs.mode = vondi::ChatPanelMode::primary;
+    inputs.assessmentImageId = imageId;
+    // Asked of the measurement view while it is mounted; none otherwise.
+    inputs.getAnnotationsForChat = [key = std::weak_ptr<ImageMeasurementViewKey>(measurementKey_)]()
+        -> std::optional<std::vector<vondi::Json>> {
+        auto held = key.lock();
+        auto* view = held ? held->currentView() : nullptr;
+        return view ? view->getAnnotationsForChat() : std::nullopt;
+    };
+    inputs.getCurrentDrawables = [key = std::weak_ptr<ImageMeasurementViewKey>(measurementKey_)]()
+        -> std::optional<vondi::Json> {
+        auto held = key.lock();
+        auto* view = held ? held->currentView() : nullptr;
+        if (!view || !view->getCurrentDrawables()) return std::nullopt;
+        return vondi::Json::object({{"drawables", static_cast<double>(view->getCurrentDrawables()->drawables.size())}});
+    };
+    assessmentAdapter_ = std::make_shared<AssessmentChatAdapter>(std::move(inputs));
+    return assessmentAdapter_;
+}
+
+std::shared_ptr<ProjectChatAdapter> AssessmentDetailScreen::projectAdapter(const std::string& projectId) {
+    if (projectAdapter_ && projectAdapterId_ == projectId) return projectAdapter_;
+    projectAdapterId_ = projectId;
+    projectAdapter_ = std::make_shared<ProjectChatAdapter>(projectId);
+    return projectAdapter_;
+}
+
+std::shared_ptr<vondi::ChatDomainAdapter> AssessmentDetailScreen::currentChatAdapter() {
+    const auto& state = read(assessmentDetailControllerProvider(assessmentId()));
+    if (projectTabActive_ && hasProjectTab(state) && canEdit(state)) {
+        std::optional<std::string> projectId;
+        const auto& linked = read(linkedProjectProvider(assessmentId()));
+        if (linked.hasValue() && linked.value()) projectId = linked.value()->id;
+        if (!projectId) {
+            const auto& generation = read(projectProgrammeGenerationControllerProvider(assessmentId()));
+            if (generation.project) projectId = generation.project->id;
+        }
+        if (projectId && !projectId->empty()) return projectAdapter(*projectId);
+    }
+    return buildDesktopChatAdapter(headerInputs(state).chatAvailable, state);
+}
+
+void AssessmentDetailScreen::scheduleChatSync() {
+    const auto generation = chatHost_->globalChatLifecycleGeneration();
+    // Acts only while the page lives, on the state as it is then.
+    chatFrame_ = afterFrame([this, generation] {
+        if (page_ != Page::working) return;
+        chatHost_->syncGlobalChat(currentChatAdapter(), mobile_, generation);
+    });
+}
+
+void AssessmentDetailScreen::updateChatPage(const AssessmentDetailState& state) {
+    if (!chatPage_ || isSnapshot_) return;
+    const bool available = headerInputs(state).chatAvailable;
+    if (!available) {
+        if (chatPanel_ || chatPage_->get_children().empty()) {
+            clearBox(*chatPage_);
+            chatPanel_ = nullptr;
+            auto* unavailable = plainTextLabel("assessment-chat-unavailable", "Chat is not available");
+            unavailable->set_sensitive(false);
+            chatPage_->pack_start(*centred(unavailable), true, true);
+            chatPage_->show_all();
+        }
+        return;
+    }
+    vondi::FloatingChatPanelArgs args;
+    args.adapter = buildDesktopChatAdapter(true, state);
+    args.sessionKey = args.adapter->sessionKey();
+    args.bounds = {static_cast<double>(std::max(1, chatWidth_)), static_cast<double>(std::max(1, chatHeight_))};
+    args.mode = vondi::ChatPanelMode::primary;
+    args.embedded = true;
+    args.identityKey = "assessment_chat_tab_panel";
+    if (chatPanel_) {
+        vondi::setFloatingChatPanelArgs(*chatPanel_, std::move(args));
+        return;
+    }
+    clearBox(*chatPage_);
+    chatPanel_ = vondi::makeFloatingChatPanel(ref(), std::move(args));
+    chatPage_->pack_start(*chatPanel_, true, true);
+    chatPage_->show_all();
+}
+
+void AssessmentDetailScreen::applyChatIntent(bool forceOpen) {
+    if (page_ == Page::none && !get_realized()) return;
+    if (!chatIntent_ && !forceOpen) return;
+    if (chatIntent_ && chatIntent_->questionId) {
+        read(focusedClarificationProvider(assessmentId()).notifier())->focus(*chatIntent_->questionId);
+    }
+    if (!forceOpen && !(chatIntent_ && (chatIntent_->openChat || chatIntent_->questionId))) return;
+    if (mobile_) {
+        mobileTabController_->animateTo(3);
+        return;
+    }
+    auto panel = read(vondi::floatingChatPanelControllerProvider.notifier());
+    if (panel->state().isMinimized) panel->setMinimized(false);
+}
+
+void AssessmentDetailScreen::onTabIndexChanged() {
+    const auto& controller = activeTabController();
+    if (controller->indexIsChanging() || !get_realized()) return;
+    const auto& state = read(assessmentDetailControllerProvider(assessmentId()));
+    const bool active = hasProjectTab(state) && controller->index() == controller->length() - 1;
+    if (active == projectTabActive_) return;
+    projectTabActive_ = active;
+    scheduleChatSync();
+}
+
+// --- the pages ---
+
+Gtk::Widget* AssessmentDetailScreen::tabPage(const std::string& label) {
+    auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    page->set_name("assessment-tab-" + label);
+    const auto& state = read(assessmentDetailControllerProvider(assessmentId()));
+    if (label == "Measure") {
+        measurePage_ = page;
+        measureReady_ = false;
+        auto* spinner = Gtk::manage(new Gtk::Spinner());
+        spinner->start();
+        page->pack_start(*spinner, false, false);
+        page->pack_start(*plainTextLabel("assessment-measure-loading", "Loading measurements..."), false, false);
+        measureFrame_ = afterFrame([this] {
+            measureReady_ = true;
+            measuredImageId_ = "\n";  // nothing shown yet
+            updateMeasurePage(read(assessmentDetailControllerProvider(assessmentId())));
+        });
+    } else if (label == "Team") {
+        teamPage_ = page;
+    } else if (label == "Chat") {
+        chatPage_ = page;
+        chatPanel_ = nullptr;
+        // The embedded panel takes the page's size, known only once laid out.
+        page->signal_size_allocate().connect([this, page](Gtk::Allocation& allocation) {
+            if (page != chatPage_ || !chatPanel_) return;
+            if (allocation.get_width() == chatWidth_ && allocation.get_height() == chatHeight_) return;
+            chatWidth_ = allocation.get_width();
+            chatHeight_ = allocation.get_height();
+            // Not inside the allocation: the next turn hands the panel its size.
+            chatResizeFrame_ =
+                afterFrame([this] { updateChatPage(read(assessmentDetailControllerProvider(assessmentId()))); });
+        });
+        if (isSnapshot_) {
+            auto* unavailable = plainTextLabel("assessment-chat-unavailable", "Chat is not available");
+            unavailable->set_sensitive(false);
+            page->pack_start(*centred(unavailable), true, true);
+        }
+    } else if (label == "Details") {
+        detailsPage_ = page;
+    } else if (label == "Items") {
+        itemsPage_ = page;
+    } else if (label == "Todos") {
+        AssessmentTodosTabInputs inputs;
+        inputs.assessmentId = assessmentId();
+        inputs.readOnly = !canEdit(state);
+        page->pack_start(*Gtk::manage(new AssessmentTodosTab(ref(), std::move(inputs))), true, true);
+    } else if (label == "Material List" || label == "Materials") {
+        page->pack_start(*keptTab(materialTab_), true, true);
+    } else if (label == "Labour") {
+        page->pack_start(*keptTab(labourTab_), true, true);
+    } else if (label == "Files") {
+        filesPage_ = page;
+    } else if (label == "Memory") {
+        MemoryTabInputs inputs;
+        inputs.scope = vondi::MemoryScope::assessment;
+        inputs.ownerId = assessmentId();
+        page->pack_start(*Gtk::manage(new MemoryTab(ref(), std::move(inputs))), true, true);
+    } else if (label == "Reports") {
+        reportsPage_ = page;
+    } else if (label == "Summary") {
+        summaryPage_ = page;
+    } else if (label == "Quote Requests") {
+        page->pack_start(*Gtk::manage(new QuoteRequestsTab(ref(), pageAssessment(state))), true, true);
+    } else if (label == "Customer Quotes") {
+        page->pack_start(*Gtk::manage(new CustomerQuotesTab(ref(), pageAssessment(state))), true, true);
+    } else if (label == "Project") {
+        projectPage_ = page;
+        projectShownFor_.clear();
+    } else if (label == "Images") {
+        // The image panel's place; the panel itself is set in later.
+        auto* images = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+        images->set_name("assessment-image-panel");
+        page->pack_start(*images, true, true);
+    }
+    return page;
+}
+
+void AssessmentDetailScreen::forgetPages(bool projectOnly) {
+    if (!projectOnly) {
+        measurePage_ = teamPage_ = nullptr;
+        teamShown_ = false;
+        measuredImageId_.clear();
+        detailsPage_ = itemsPage_ = summaryPage_ = chatPage_ = reportsPage_ = filesPage_ = nullptr;
+        detailsLayout_ = nullptr;
+        mainContent_ = nullptr;
+        mainPlaceholder_ = nullptr;
+        rightPanel_ = nullptr;
+        rightPanelKind_ = -1;
+        chatPanel_ = nullptr;
+        shownRecord_ = nullptr;
+    }
+    projectPage_ = nullptr;
+    projectShownFor_.clear();
+}
+
+}  // namespace quillory

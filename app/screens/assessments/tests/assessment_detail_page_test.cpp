@@ -1,0 +1,497 @@
+#include "app/screens/assessments/assessment_detail_screen.h"
+#include "app/screens/assessments/assessment_detail_screen_figures.h"
+#include "app/screens/assessments/handlers/damage_item_handler.h"
+#include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
+#include "app/screens/assessments/widgets/line_items/line_items_components.h"
+#include "vondi_common/models/damage_item.h"
+#include "app/screens/assessments/tests/views_fixture.h"
+#include "app/services/providers/assessment_detail_provider.h"
+#include "app/services/providers/assessment_line_items_provider.h"
+#include "app/services/providers/assessment_summary_provider.h"
+#include "app/services/providers/assessment_todos_providers.h"
+#include "app/services/providers/change_signals.h"
+#include "app/services/providers/chat_adapters/assessment_chat_adapter.h"
+#include "app/services/providers/line_item_view_state.h"
+#include "app/services/providers/project_link_provider.h"
+#include "engine/ui/tab_controller.h"
+#include "vondi_common/models/assessment.h"
+#include "vondi_common/models/line_item.h"
+#include "vondi_common/project_management/providers/issue_provider.h"
+#include "vondi_common/providers/chat/global_chat_context.h"
+#include "vondi_common/providers/chat/go_agent_session_controller.h"
+#include "vondi_common/system_notifications/system_notification_stream.h"
+
+#include <gtkmm/stack.h>
+
+namespace assessment_views_testing {
+namespace {
+
+using quillory::AssessmentDetailScreen;
+
+vondi::LineItemPtr lineItem(const std::string& id, std::optional<double> costBeforeMargin = std::nullopt) {
+    auto item = std::make_shared<vondi::LineItem>(id);
+    item->costBeforeMargin = costBeforeMargin;
+    return item;
+}
+
+TEST(AssessmentDetailFigures, CountsTheWholeTreeAndFallsBackToTheRootsPreMarginCosts) {
+    auto root = lineItem("r", 30);
+    root->childLineItems = {lineItem("c1"), lineItem("c2")};
+    root->dependencyLineItems = {lineItem("d1")};
+    EXPECT_EQ(quillory::lineItemsTotals({root}, 0).count, 4);
+    EXPECT_EQ(quillory::lineItemsTotals({}, 0).count, 0);
+
+    struct Case {
+        const char* name;
+        double tree;
+        std::vector<vondi::LineItemPtr> roots;
+        std::optional<double> expected;
+    };
+    const std::vector<Case> cases{
+        {"the tree's own", 50, {lineItem("a", 10)}, 50},
+        {"the roots' sum", 0, {lineItem("a", 10), lineItem("b", 5), lineItem("c")}, 15},
+        {"both zero", 0, {lineItem("a", 0), lineItem("b")}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(quillory::lineItemsTotals(c.roots, c.tree).costBeforeMargin, c.expected);
+    }
+}
+
+TEST(AssessmentDetailFigures, TaxComesFromTheAssessmentThenTheCompanyThenTheUser) {
+    auto withTax = [](std::optional<double> rate, std::optional<std::string> name) {
+        auto user = std::make_shared<vondi::User>("x", "x@site.test", "X", "Y", vondi::UserType::customer);
+        user->taxRate = rate;
+        user->taxName = name;
+        return user;
+    };
+    vondi::Assessment assessment("a1");
+    assessment.taxRate = 0.2;
+    assessment.taxName = "VAT";
+    vondi::Assessment bare("a2");
+    auto company = withTax(0.15, "GST");
+    auto user = withTax(0.1, "Sales tax");
+    auto none = withTax(std::nullopt, std::nullopt);
+    struct Case {
+        const char* name;
+        const vondi::Assessment* assessment;
+        const vondi::User* company;
+        const vondi::User* user;
+        std::optional<double> rate;
+        std::string label;
+    };
+    const std::vector<Case> cases{
+        {"assessment", &assessment, company.get(), user.get(), 0.2, "VAT"},
+        {"company", &bare, company.get(), user.get(), 0.15, "GST"},
+        {"user", &bare, none.get(), user.get(), 0.1, "Sales tax"},
+        {"nothing", nullptr, nullptr, none.get(), std::nullopt, "TAX"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(quillory::resolveTaxRate(c.assessment, c.company, c.user), c.rate);
+        EXPECT_EQ(quillory::taxLabel(c.assessment, c.company, c.user), c.label);
+    }
+    EXPECT_EQ(quillory::resolveTaxName(nullptr, nullptr, none.get()), std::nullopt);
+}
+
+Json owned(Json record) {
+    record["userRoles"] = Json::array({Json::object(
+        {{"id", "r1"}, {"role", "OWNER"}, {"user", Json::object({{"id", "u1"}, {"email", "ann@site.test"}})}})});
+    return record;
+}
+
+class DetailPageTest : public ViewsTest {
+protected:
+    Json assessmentJson = owned(Json::object({{"id", "a1"}, {"name", "Roof"}, {"category", "general"}}));
+    Json images = Json::array();
+    Json tree = Json::array();
+    int summaryReads = 0;
+    std::optional<quillory::AssessmentSummaryResponse> summary;
+    std::exception_ptr summaryFailure;
+
+    void SetUp() override {
+        // Ahead of the fixture's own empty tree: the first matching route answers.
+        backend.on("GET", "/go-api/assessments/:id/line-items-tree",
+                   [this](const LoggedRequest&) { return Reply::json(200, Json::object({{"allItems", tree}})); });
+        ViewsTest::SetUp();
+        backend.on("GET", "/go-api/assessments/:id",
+                   [this](const LoggedRequest&) { return Reply::json(200, assessmentJson); });
+        backend.on("GET", "/go-api/assessments/:id/files", [this](const LoggedRequest&) {
+            return Reply::json(200, Json::object({{"images", images}, {"files", Json::array()}}));
+        });
+        backend.on("GET", "/go-api/assessments/:id/damage-items",
+                   Reply::json(200, Json::object({{"damageItems", Json::array()}})));
+        backend.on("GET", "/go-api/assessment-images/:id/image-measurement-results", Reply::json(200, Json::array()));
+        extraOverrides.push_back(quillory::assessmentSummaryProvider.overrideWith(
+            [this](engine::Ref&, const std::string&) -> engine::Future<std::optional<quillory::AssessmentSummaryResponse>> {
+                ++summaryReads;
+                if (summaryFailure) std::rethrow_exception(summaryFailure);
+                co_return summary;
+            }));
+    }
+
+    AssessmentDetailScreen* open(int width = 1280, bool snapshot = false,
+                                 std::optional<quillory::AssessmentChatIntent> intent = std::nullopt) {
+        start(width, 720);
+        signIn();
+        auto record = std::make_shared<vondi::Assessment>("a1");
+        record->category = "general";
+        auto* page = place(Gtk::manage(new AssessmentDetailScreen(screen->scopes().ref(), record, snapshot, intent)));
+        EXPECT_TRUE(pumpUntil([&] {
+            return find(width < 768 ? "assessment-mobile-tab-pages" : "assessment-tab-pages") != nullptr &&
+                   read().assessment != nullptr;
+        }));
+        settle();
+        return page;
+    }
+
+    const quillory::AssessmentDetailState& read() {
+        return container->read(quillory::assessmentDetailControllerProvider("a1"));
+    }
+
+    std::shared_ptr<vondi::ChatDomainAdapter> published() {
+        const auto& context = container->read(vondi::globalChatContextProvider);
+        return context && context->visible ? context->adapter : nullptr;
+    }
+
+    void frames(int count = 3) {
+        for (int i = 0; i < count; ++i) {
+            clock->advance(engine::milliseconds(16));
+            settle();
+        }
+    }
+};
+
+TEST_F(DetailPageTest, TheSummaryTabShowsThePaneTheFailureOrASpinner) {
+    quillory::AssessmentSummaryResponse response;
+    response.summary = "Roof needs work";
+    response.contentFormat = "markdown";
+    summary = response;
+    open();
+    ASSERT_TRUE(pumpUntil([&] { return text("AssessmentSummaryPane-summary") == "summary: Roof needs work"; }));
+    EXPECT_EQ(text("AssessmentSummaryPane-contentFormat"), "contentFormat: markdown");
+    EXPECT_EQ(text("AssessmentSummaryPane-assessmentId"), "assessmentId: a1");
+
+    summaryFailure = std::make_exception_ptr(std::runtime_error("summary down"));
+    container->invalidate(quillory::assessmentSummaryProvider("a1"));
+    ASSERT_TRUE(pumpUntil([&] { return text("assessment-summary-error").rfind("Could not load summary: ", 0) == 0; }));
+    EXPECT_NE(text("assessment-summary-error").find("summary down"), std::string::npos);
+}
+
+TEST_F(DetailPageTest, MaterialAndLabourTabsAreTheSameObjectsAcrossTabSetAndWidthChanges) {
+    auto* page = open();
+    Gtk::Widget* material = page->materialListTab();
+    Gtk::Widget* labour = page->labourTab();
+    ASSERT_NE(material, nullptr);
+    EXPECT_TRUE(material->is_ancestor(*find("assessment-tab-Material List")));
+
+    // Basic now: the Project tab goes.
+    assessmentJson["category"] = "basic";
+    auto controller = container->read(quillory::assessmentDetailControllerProvider("a1").notifier());
+    settle(controller->refresh());
+    ASSERT_TRUE(pumpUntil([&] { return page->tabController()->length() == 12; }));
+    settle();
+    EXPECT_EQ(page->materialListTab(), material);
+    EXPECT_EQ(page->labourTab(), labour);
+    EXPECT_TRUE(material->is_ancestor(*find("assessment-tab-Material List")));
+    EXPECT_EQ(find("assessment-tab-Project"), nullptr);
+
+    window->resize(600, 720);
+    ASSERT_TRUE(pumpUntil([&] {
+        frames(1);
+        return find("assessment-mobile-tab-pages") != nullptr && find("assessment-tab-Materials") != nullptr;
+    }));
+    EXPECT_EQ(page->materialListTab(), material);
+    EXPECT_TRUE(material->is_ancestor(*find("assessment-tab-Materials")));
+    EXPECT_TRUE(labour->is_ancestor(*find("assessment-tab-Labour")));
+}
+
+TEST_F(DetailPageTest, TheChatFollowsTheProjectTabAndReusesTheProjectAdapter) {
+    extraOverrides.push_back(quillory::linkedProjectProvider.overrideWith(
+        [](engine::Ref&, const std::string&) -> engine::Future<std::optional<vondi::LinkedProjectSummary>> {
+            vondi::LinkedProjectSummary project;
+            project.id = "proj-1";
+            project.name = "Roof works";
+            co_return project;
+        }));
+    auto* page = open();
+    ASSERT_TRUE(pumpUntil([&] { return published() != nullptr; }));
+    auto* assessmentAdapter = dynamic_cast<quillory::AssessmentChatAdapter*>(published().get());
+    ASSERT_NE(assessmentAdapter, nullptr);
+    EXPECT_EQ(assessmentAdapter->sessionKey(), "a1");
+    EXPECT_EQ(container->read(vondi::globalChatContextProvider)->mode, vondi::ChatPanelMode::primary);
+
+    auto tabTo = [&](int index) {
+        page->tabController()->animateTo(index);
+        frames(30);
+    };
+    tabTo(12);
+    ASSERT_TRUE(pumpUntil([&] { return dynamic_cast<quillory::ProjectChatAdapter*>(published().get()) != nullptr; }));
+    auto project = published();
+    EXPECT_EQ(project->sessionKey(), "project:proj-1");
+
+    tabTo(0);
+    ASSERT_TRUE(pumpUntil([&] { return dynamic_cast<quillory::AssessmentChatAdapter*>(published().get()) != nullptr; }));
+    tabTo(12);
+    ASSERT_TRUE(pumpUntil([&] { return dynamic_cast<quillory::ProjectChatAdapter*>(published().get()) != nullptr; }));
+    EXPECT_EQ(published(), project);
+}
+
+TEST_F(DetailPageTest, MobileReleasesTheGlobalChatAndAnIntentOpensTheChatTab) {
+    auto* page = open(600, false, quillory::AssessmentChatIntent{.openChat = true, .questionId = "q-7"});
+    frames();
+    EXPECT_EQ(published(), nullptr);
+    ASSERT_TRUE(pumpUntil([&] {
+        frames(1);
+        return page->mobileTabController()->index() == 3;
+    }));
+    EXPECT_EQ(container->read(quillory::focusedClarificationProvider("a1")), "q-7");
+}
+
+TEST_F(DetailPageTest, ASnapshotPublishesNoChat) {
+    open(1280, true);
+    frames();
+    EXPECT_EQ(published(), nullptr);
+    EXPECT_EQ(text("assessment-snapshot-band"), "Snapshot - Read Only");
+}
+
+TEST_F(DetailPageTest, OnDesktopAQuestionIntentRestoresTheMinimisedPanel) {
+    start(1280, 720);
+    signIn();
+    container->read(vondi::floatingChatPanelControllerProvider.notifier())->setMinimized(true);
+    auto record = std::make_shared<vondi::Assessment>("a1");
+    place(Gtk::manage(new AssessmentDetailScreen(screen->scopes().ref(), record, false,
+                                                 quillory::AssessmentChatIntent{.openChat = true, .questionId = "q-2"})));
+    ASSERT_TRUE(pumpUntil([&] { return container->read(quillory::focusedClarificationProvider("a1")) == "q-2"; }));
+    EXPECT_FALSE(container->read(vondi::floatingChatPanelControllerProvider).isMinimized);
+}
+
+TEST_F(DetailPageTest, ABumpedDamageCounterRefetchesAndATaskDeliveryRefreshesTheSummaryOnce) {
+    images = Json::array({Json::object({{"id", "p1"}, {"name", "North"}})});
+    quillory::AssessmentSummaryResponse bound;
+    bound.summary = "s";
+    bound.boundProgrammeProjectId = "proj-1";
+    summary = bound;
+    int issueReads = 0;
+    extraOverrides.push_back(vondi::issueProvider.overrideWith([&issueReads] {
+        struct Tasks : vondi::IssueNotifier {
+            int* reads;
+            explicit Tasks(int* r) : reads(r) {}
+            engine::Future<std::vector<vondi::LineItemPtr>> build(const std::string&) override {
+                ++*reads;
+                co_return std::vector<vondi::LineItemPtr>{};
+            }
+        };
+        return std::make_shared<Tasks>(&issueReads);
+    }));
+    open();
+    ASSERT_TRUE(pumpUntil([&] { return read().selectedImage != nullptr; }));
+    const auto damageReads = backend.requestsTo("GET", "/go-api/assessments/a1/damage-items").size();
+    quillory::notifyDamageItemsChanged(root->ref());
+    ASSERT_TRUE(pumpUntil([&] {
+        return backend.requestsTo("GET", "/go-api/assessments/a1/damage-items").size() > damageReads;
+    }));
+
+    // The first delivery already asked for one; let it run out.
+    clock->advance(std::chrono::milliseconds(400));
+    settle();
+    const int before = summaryReads;
+    for (int i = 0; i < 3; ++i) {
+        container->invalidate(vondi::issueProvider("proj-1"));
+        settle();
+        clock->advance(std::chrono::milliseconds(100));
+        settle();
+    }
+    EXPECT_EQ(summaryReads, before);
+    clock->advance(std::chrono::milliseconds(300));
+    settle();
+    EXPECT_EQ(summaryReads, before + 1);
+    EXPECT_GE(issueReads, 4);
+}
+
+Json treeItem(const std::string& id, Json children = Json::array(), Json dependencies = Json::array()) {
+    return Json::object({{"id", id},
+                         {"name", "Item " + id},
+                         {"cost", 10.0},
+                         {"childLineItems", std::move(children)},
+                         {"dependencyLineItems", std::move(dependencies)}});
+}
+
+class DetailItemsTest : public DetailPageTest {
+protected:
+    std::optional<quillory::DamageItemsByLocation> groups = quillory::DamageItemsByLocation{};
+
+    void SetUp() override {
+        DetailPageTest::SetUp();
+        extraOverrides.push_back(quillory::allAssessmentDamageItemsProvider.overrideWith(
+            [this](engine::Ref&, const std::string&) -> engine::Future<quillory::DamageItemsByLocation> {
+                if (!groups) throw std::runtime_error("boom");
+                co_return *groups;
+            }));
+        backend.on("DELETE", "/go-api/line-items/:id", Reply::json(200, Json::object()));
+    }
+
+    vondi::LineItemPtr itemOf(const std::string& id) {
+        const auto& loaded = container->read(quillory::assessmentLineItemsProvider("a1"));
+        return loaded.hasValue() ? quillory::LineItemsComponents::findLineItemByUid(loaded.value().allItems, id) : nullptr;
+    }
+};
+
+TEST_F(DetailItemsTest, TheDamageSectionShowsGroupsInOrderNoneOrTheFailure) {
+    auto damage = [](const std::string& id) {
+        auto item = std::make_shared<vondi::DamageItem>(id);
+        item->name = "Crack " + id;
+        return item;
+    };
+    groups = quillory::DamageItemsByLocation{{"North wall", {damage("d1")}}, {"Roof", {damage("d2"), damage("d3")}}};
+    auto* page = open(600);
+    page->mobileTabController()->setIndex(2);
+    ASSERT_TRUE(pumpUntil([&] { return text("assessment-damage-group-0") == "North wall"; })) << [&] {
+        std::string names;
+        if (auto* items = find("assessment-tab-Items"))
+            for (auto* w : testing_support::widgetTree(*items)) names += std::string(w->get_name()) + ",";
+        return names + " tree:" + std::to_string(container->read(quillory::assessmentLineItemsProvider("a1")).hasError());
+    }();
+    EXPECT_EQ(text("assessment-damage-title"), "Damage Items");
+    EXPECT_EQ(text("assessment-damage-group-1"), "Roof");
+    EXPECT_EQ(find("assessment-damage-empty"), nullptr);
+
+    struct Case {
+        const char* name;
+        std::optional<quillory::DamageItemsByLocation> groups;
+        const char* label;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {"none", quillory::DamageItemsByLocation{}, "assessment-damage-empty", "No damage items found"},
+        {"failure", std::nullopt, "assessment-damage-error", "Error loading damage items: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        groups = c.groups;
+        container->invalidate(quillory::allAssessmentDamageItemsProvider("a1"));
+        ASSERT_TRUE(pumpUntil([&] { return text(c.label).rfind(c.text, 0) == 0; })) << text(c.label);
+        EXPECT_EQ(find("assessment-damage-group-0"), nullptr);
+    }
+    EXPECT_NE(text("assessment-damage-error").find("boom"), std::string::npos);
+}
+
+TEST_F(DetailItemsTest, ThePinnedTotalCountsTheTreeAndHidesWithoutItemsOrInTableMode) {
+    tree = Json::array({treeItem("r", Json::array({treeItem("c1"), treeItem("c2")}), Json::array({treeItem("d1")}))});
+    auto* page = open(600);
+    page->mobileTabController()->setIndex(2);
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-items-total") != nullptr; }));
+    EXPECT_NE(testing_support::findLabelByText(*find("assessment-items-total"), "4 items"), nullptr);
+
+    container->read(quillory::lineItemDisplayModeProvider.notifier())->setState(quillory::LineItemDisplayMode::table);
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-items-total") == nullptr; }));
+    container->read(quillory::lineItemDisplayModeProvider.notifier())->setState(quillory::LineItemDisplayMode::cards);
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-items-total") != nullptr; }));
+
+    tree = Json::array();
+    container->invalidate(quillory::assessmentLineItemsProvider("a1"));
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-items-total") == nullptr && find("assessment-items-list"); }));
+}
+
+TEST_F(DetailItemsTest, DeletingTheSelectedItemClearsItAndAnUnknownRelatedIdChangesNothing) {
+    tree = Json::array({treeItem("r", Json::array({treeItem("c1"), treeItem("c2")}))});
+    auto* page = open();
+    ASSERT_TRUE(pumpUntil([&] { return itemOf("c2") != nullptr; }));
+
+    page->openRelatedItemById("c2");
+    settle();
+    EXPECT_EQ(page->selectionKind(), quillory::SelectionType::lineItem);
+    ASSERT_NE(page->selectedLineItem(), nullptr);
+    EXPECT_EQ(page->selectedLineItem()->id, "c2");
+    EXPECT_NE(find("DamageLineItemDetailsPanel"), nullptr);
+
+    page->openRelatedItemById("nowhere");
+    settle();
+    EXPECT_EQ(page->selectedLineItem()->id, "c2");
+    EXPECT_EQ(page->selectionKind(), quillory::SelectionType::lineItem);
+
+    auto remove = [&](const std::string& id) {
+        auto done = page->deleteLineItem(itemOf(id));
+        ASSERT_TRUE(pumpUntil([&] { return find("confirmation_dialog_delete") != nullptr; }));
+        tap("confirmation_dialog_delete");
+        settle(done);
+    };
+    remove("c1");
+    ASSERT_NE(page->selectedLineItem(), nullptr);
+    EXPECT_EQ(page->selectionKind(), quillory::SelectionType::lineItem);
+    remove("c2");
+    EXPECT_EQ(page->selectedLineItem(), nullptr);
+    EXPECT_EQ(page->selectionKind(), quillory::SelectionType::none);
+    EXPECT_EQ(backend.requestsTo("DELETE", "/go-api/line-items/c2").size(), 1u);
+}
+
+TEST_F(DetailItemsTest, TheItemDialogIsTitledForItsKindAndCloses) {
+    tree = Json::array({treeItem("r")});
+    auto* page = open(600);
+    ASSERT_TRUE(pumpUntil([&] { return itemOf("r") != nullptr; }));
+    struct Case {
+        quillory::SelectionState selection;
+        std::string title, panel;
+    };
+    auto damage = std::make_shared<vondi::DamageItem>("d1");
+    const std::vector<Case> cases{
+        {quillory::SelectionState::ofLineItem(itemOf("r")), "Line Item", "DamageLineItemDetailsPanel"},
+        {quillory::SelectionState::ofDamageItem(damage), "Damage Item", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        page->showItemDialog(c.selection, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return text("assessment-item-dialog-title") == c.title; }));
+        if (!c.panel.empty()) EXPECT_NE(find(c.panel), nullptr);
+        tap("assessment-item-dialog-close");
+        ASSERT_TRUE(pumpUntil([&] { return find("assessment-item-dialog") == nullptr; }));
+    }
+}
+
+TEST_F(DetailItemsTest, ASnapshotListOffersNoEditingAndIgnoresDeletes) {
+    tree = Json::array({treeItem("r")});
+    auto* page = open(600, true);
+    page->mobileTabController()->setIndex(2);
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-items-list") != nullptr && itemOf("r") != nullptr; }));
+    settle();
+    auto* list = dynamic_cast<quillory::HierarchicalLineItemsList*>(find("assessment-items-list"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->inputs().readOnly);
+    EXPECT_FALSE(list->inputs().onEdit);
+    EXPECT_FALSE(list->inputs().onAddChild);
+    EXPECT_FALSE(list->inputs().onUpdate);
+    settle(page->deleteLineItem(itemOf("r")));
+    EXPECT_EQ(find("confirmation_dialog_delete"), nullptr);
+    EXPECT_TRUE(backend.requestsTo("DELETE", "/go-api/line-items/r").empty());
+}
+
+TEST_F(DetailPageTest, WithThreeEventStreamsOpenARestCallStillCompletes) {
+    backend.on("GET", "/go-api/notifications/me/stream",
+               Reply::eventStream({testing_support::StreamChunk{engine::Duration(0), ": hi\n"}}, false));
+    backend.on("GET", "/go-api/agent/sessions/by-assessment/:id/stream",
+               Reply::eventStream({testing_support::StreamChunk{engine::Duration(0), ": hi\n"}}, false));
+    agent->addSession("s-a1");
+    open();
+    auto notifications = container->read(vondi::systemNotificationStreamControllerProvider.notifier());
+    engine::unawaited(notifications->connect());
+    auto session = container->read(vondi::goAgentSessionControllerProvider("a1").notifier());
+    engine::unawaited(session->initSession());
+    auto openStreams = [&] {
+        int open = 0;
+        for (const auto& stream : backend.streams()) open += stream->isOpen() ? 1 : 0;
+        return open;
+    };
+    ASSERT_TRUE(pumpUntil([&] {
+        clock->advance(engine::milliseconds(50));
+        return openStreams() >= 3;
+    })) << openStreams();
+
+    const auto reads = backend.requestsTo("GET", "/go-api/assessments/a1").size();
+    auto controller = container->read(quillory::assessmentDetailControllerProvider("a1").notifier());
+    settle(controller->refresh());
+    EXPECT_EQ(backend.requestsTo("GET", "/go-api/assessments/a1").size(), reads + 1);
+    EXPECT_GE(openStreams(), 3);
+}
+
+}  // namespace
+}  // namespace assessment_views_testing

@@ -1,0 +1,35 @@
+#pragma once
+
+// A screen's photo upload handler in its least form: deleting a photo of the
+// screen's assessment. The uploads themselves go through the detail controller.
+
+#include "app/widgets/shared/components/widget_handle.h"
+#include "engine/async/future.h"
+#include "engine/state/state.h"
+#include "vondi_common/models/model_fwd.h"
+
+#include <memory>
+#include <string>
+
+namespace quillory {
+
+struct ScreenLink;
+
+class ImageUploadHandler : public std::enable_shared_from_this<ImageUploadHandler> {
+public:
+    using KeepsItselfAliveAcrossAwaits = void;
+
+    ImageUploadHandler(WidgetHandle context, const engine::Ref& ref);
+    ~ImageUploadHandler();
+
+    // Answers whether the photo was deleted; the outcome is shown as a toast
+    // while the screen lives. Never fails.
+    engine::Future<bool> deleteImage(std::string assessmentId, vondi::AssessmentImagePtr image);
+
+private:
+    std::unique_ptr<ScreenLink> link_;
+};
+
+std::shared_ptr<ImageUploadHandler> createImageUploadHandler(WidgetHandle context, engine::Ref ref);
+
+}  // namespace quillory

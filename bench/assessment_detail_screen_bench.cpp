@@ -1,0 +1,216 @@
+// The damage-and-maintenance page over a loopback assessment of 20 photos and
+// 2,000 line items. Goals on one core: from the detail state holding its data
+// to the working page's first frame under 100 ms; a tab switch under 16 ms; a
+// resize across 768 px (the page built again for the other width) under 16 ms.
+//
+//   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/assessment_detail_screen_bench
+
+#include "app/core/ui_preferences_controller.h"
+#include "app/screens/assessments/assessment_detail_screen.h"
+#include "app/screens/assessments/widgets/main_content.h"
+#include "app/services/providers/assessment_detail_provider.h"
+#include "app/services/providers/assessment_line_items_provider.h"
+#include "engine/state/container.h"
+#include "engine/state/scopes.h"
+#include "engine/ui/overlay_layer.h"
+#include "engine/ui/tab_controller.h"
+#include "testing/fake_backend.h"
+#include "testing/loop.h"
+#include "testing/widgets.h"
+#include "vondi_common/api/http_client_wrapper.h"
+#include "vondi_common/config/config.h"
+#include "vondi_common/models/assessment.h"
+#include "vondi_common/models/chat/go_agent_session_state.h"
+#include "vondi_common/providers/chat/go_agent_session_controller.h"
+#include "vondi_common/providers/http_client_provider.h"
+
+#include <benchmark/benchmark.h>
+#include <gtkmm.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+using testing_support::Reply;
+using vondi::Json;
+
+class LoadedPreferences : public quillory::UIPreferencesController {
+protected:
+    engine::Future<quillory::AppUIPreferences> build() override { co_return quillory::AppUIPreferences::defaults(); }
+};
+
+class StillSession : public vondi::GoAgentSessionController {
+protected:
+    vondi::GoAgentSessionState build(const std::string&) override { return {}; }
+};
+
+void drain() {
+    while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+}
+
+void iterateUntil(const std::function<bool()>& done) {
+    while (!done()) Gtk::Main::iteration(true);
+}
+
+Json photos() {
+    Json images = Json::array();
+    for (int n = 0; n < 20; ++n) {
+        images.push_back(Json::object({{"id", "p" + std::to_string(n)},
+                                       {"name", "Photo " + std::to_string(n)},
+                                       {"location", "Room " + std::to_string(n % 5)}}));
+    }
+    return Json::object({{"images", std::move(images)}, {"files", Json::array()}});
+}
+
+Json tree() {
+    Json roots = Json::array();
+    for (int n = 0; n < 2000; ++n) {
+        roots.push_back(Json::object({{"id", "li" + std::to_string(n)},
+                                      {"name", "Item " + std::to_string(n) + " tiling and sealing"},
+                                      {"orderKey", n},
+                                      {"lineItemType", "MATERIAL"},
+                                      {"quantity", 1 + n % 40},
+                                      {"unitPrice", 12.5 + n % 17},
+                                      {"unit", "m2"},
+                                      {"assessmentImage", Json::object({{"id", "p" + std::to_string(n % 20)}})}}));
+    }
+    return Json::object({{"allItems", std::move(roots)}});
+}
+
+// A container whose detail state for "a1" holds the seeded data.
+struct Seeded {
+    testing_support::FakeBackend backend;
+    std::shared_ptr<engine::ProviderContainer> container;
+    std::unique_ptr<engine::ListenerScope> root;
+    engine::Subscription keepTree, keepDetail;
+
+    Seeded() {
+        backend.on("GET", "/go-api/assessments/:id",
+                   Reply::json(200, Json::object({{"id", "a1"}, {"name", "Storm damage"}, {"category", "general"}})));
+        backend.on("GET", "/go-api/assessments/:id/files", Reply::json(200, photos()));
+        backend.on("GET", "/go-api/assessments/:id/damage-items",
+                   Reply::json(200, Json::object({{"damageItems", Json::array()}})));
+        backend.on("GET", "/go-api/assessments/:id/line-items-tree", Reply::json(200, tree()));
+        backend.on("GET", "/go-api/assessment-images/:id/image-measurement-results", Reply::json(200, Json::array()));
+        vondi::Config::resetForTesting();
+        auto settings = vondi::Config::deploymentSettings();
+        settings.prodRestUrl = backend.baseUrl();
+        vondi::Config::setDeploymentSettings(settings);
+        auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("bench-token")); };
+        container = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{
+            .overrides = {
+                vondi::httpClientProvider.overrideWithValue(std::make_shared<vondi::HttpClientWrapper>(token, token)),
+                quillory::uiPreferencesControllerProvider.overrideWith(
+                    [] { return std::make_shared<LoadedPreferences>(); }),
+                vondi::goAgentSessionControllerProvider.overrideWith([] { return std::make_shared<StillSession>(); })}});
+        container->setUserScope("bench");
+        engine::initializeGlobalProviderContainer(container);
+        root = std::make_unique<engine::ListenerScope>(*container);
+        keepTree = container->listen(quillory::assessmentLineItemsProvider("a1"), [](const auto&) {});
+        keepDetail = container->listen(quillory::assessmentDetailControllerProvider("a1"), [](const auto&) {});
+        auto controller = container->read(quillory::assessmentDetailControllerProvider("a1").notifier());
+        testing_support::runUntilComplete(controller->loadAssessment(std::make_shared<vondi::Assessment>("a1")),
+                                          std::chrono::seconds(60));
+        testing_support::runUntilComplete(container->read(quillory::assessmentLineItemsProvider("a1").future()),
+                                          std::chrono::seconds(60));
+    }
+
+    ~Seeded() {
+        keepTree = {};
+        keepDetail = {};
+        root.reset();
+        engine::initializeGlobalProviderContainer(nullptr);
+        container->dispose();
+        drain();
+    }
+
+    bool loaded() const { return container->read(quillory::assessmentDetailControllerProvider("a1")).images.size() == 20; }
+};
+
+struct OnScreen {
+    Gtk::Window window;
+    quillory::AssessmentDetailScreen* page = nullptr;
+
+    OnScreen(Seeded& seeded, int width) {
+        window.set_default_size(width, 800);
+        auto* layer = Gtk::manage(new engine::ui::OverlayLayer());
+        page = Gtk::manage(new quillory::AssessmentDetailScreen(seeded.root->ref(), std::make_shared<vondi::Assessment>("a1"),
+                                                                false, std::nullopt));
+        layer->setContent(*page);
+        window.add(*layer);
+        window.show_all();
+    }
+    bool working(const char* stack = "assessment-tab-pages") {
+        return testing_support::findByName(window, stack) != nullptr;
+    }
+};
+
+void BM_FirstWorkingFrameWithTheDataHeld(benchmark::State& state) {
+    Seeded seeded;
+    if (!seeded.loaded()) {
+        state.SkipWithError("the seeded assessment did not load");
+        return;
+    }
+    for (auto _ : state) {
+        auto screen = std::make_unique<OnScreen>(seeded, 1280);
+        iterateUntil([&] { return screen->working(); });
+        drain();
+        state.PauseTiming();
+        // How often the Details tab laid its list out on the way.
+        if (auto* main = testing_support::findByType<quillory::MainContent>(screen->window)) {
+            state.counters["mainContentBuilds"] = main->builds();
+        }
+        screen.reset();
+        drain();
+        state.ResumeTiming();
+    }
+}
+
+void BM_TabSwitch(benchmark::State& state) {
+    Seeded seeded;
+    OnScreen screen(seeded, 1280);
+    iterateUntil([&] { return screen.working(); });
+    drain();
+    int index = 0;
+    for (auto _ : state) {
+        index = (index + 1) % screen.page->tabController()->length();
+        screen.page->tabController()->setIndex(index);
+        drain();
+    }
+}
+
+void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
+    Seeded seeded;
+    OnScreen screen(seeded, 1280);
+    iterateUntil([&] { return screen.working(); });
+    drain();
+    bool narrow = false;
+    for (auto _ : state) {
+        narrow = !narrow;
+        screen.window.resize(narrow ? 700 : 1280, 800);
+        iterateUntil([&] {
+            return screen.page->isMobile() == narrow &&
+                   screen.working(narrow ? "assessment-mobile-tab-pages" : "assessment-tab-pages");
+        });
+        drain();
+    }
+}
+
+BENCHMARK(BM_FirstWorkingFrameWithTheDataHeld)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_TabSwitch)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_ResizeAcrossTheMobileWidth)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gtk_init(&argc, &argv);
+    Gtk::Main::init_gtkmm_internals();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
