@@ -319,6 +319,7 @@ Gtk::Widget* AssessmentDetailScreen::workingPage(const AssessmentDetailState& st
         desktopStack_->set_name("assessment-tab-pages");
         auto* images = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
         images->set_name("assessment-image-panel");
+        placeImagePanel(*images, state);
         engine::ui::SplitViewOptions options;
         options.onDividerDragEnd = [this](std::size_t) { spawn(imagePanelMemory_->save()); };
         auto* split = engine::ui::makeSplitView(imagePanelSplit_, {images, desktopStack_}, std::move(options));
@@ -409,6 +410,7 @@ void AssessmentDetailScreen::updateWorkingPage(const AssessmentDetailState& stat
     updateReportsAndFiles(state);
     updateProjectPage(state);
     updateChatPage(state);
+    updateImagePanel(state);
     if (itemsPage_ && itemsPage_->get_children().empty()) updateItemsPage();
     if (summaryPage_ && summaryPage_->get_children().empty()) updateSummaryPage();
     followActiveController();

@@ -49,6 +49,7 @@ class ProjectTaskChangeStream;
 class ProgrammeSummaryRefreshDebouncer;
 class ResponsiveAssessmentLayout;
 class MainContent;
+class GroupedImagePanel;
 struct DamageTag;
 class AssessmentHeader;
 class SplitLayoutMemory;
@@ -201,6 +202,9 @@ private:
     void updateSummaryPage();
     void updateProjectPage(const AssessmentDetailState& state);
     void updateChatPage(const AssessmentDetailState& state);
+    // The photo list of the desktop left pane or the mobile Images page, put in slot.
+    void placeImagePanel(Gtk::Box& slot, const AssessmentDetailState& state);
+    void updateImagePanel(const AssessmentDetailState& state);
     void updateReportsAndFiles(const AssessmentDetailState& state);
 
     vondi::AssessmentPtr assessment_;
@@ -292,6 +296,17 @@ private:
         bool operator==(const MainContentSource&) const = default;
     };
     MainContentSource mainSource_;
+    GroupedImagePanel* imagePanel_ = nullptr;
+    // What the image panel was last given, compared by identity.
+    struct ImagePanelSource {
+        vondi::AssessmentPtr assessment;
+        std::vector<vondi::AssessmentImagePtr> images;
+        vondi::AssessmentImagePtr selectedImage;
+        std::map<std::string, vondi::ProcessingStatus> processingStatus;
+        bool editable = false;
+        bool operator==(const ImagePanelSource&) const = default;
+    };
+    ImagePanelSource imagePanelSource_;
     std::shared_ptr<AssessmentChatAdapter> assessmentAdapter_;
     // Expires with the screen: callbacks that may outlive it check it.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

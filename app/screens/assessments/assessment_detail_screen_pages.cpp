@@ -14,11 +14,13 @@
 #include "app/screens/assessments/tender/widgets/material_list_tab.h"
 #include "app/screens/assessments/widgets/assessment_todos_tab.h"
 #include "app/screens/assessments/widgets/files_tab_view.h"
+#include "app/screens/assessments/widgets/grouped_image_panel.h"
 #include "app/screens/assessments/widgets/image_measurement_view.h"
 #include "app/screens/assessments/widgets/linked_project_tab_view.h"
 #include "app/screens/assessments/widgets/run_assessment_menu.h"
 #include "app/screens/quotes/tabs/customer_quotes_tab.h"
 #include "app/screens/quotes/tabs/quote_requests_tab.h"
+#include "app/screens/inspections/site_visit_cards_section.h"
 #include "app/screens/records/memory/memory_tab.h"
 #include "app/services/providers/assessment_detail_provider.h"
 #include "app/services/providers/assessment_summary_provider.h"
@@ -27,6 +29,7 @@
 #include "app/services/providers/project_link_provider.h"
 #include "app/services/providers/project_programme_generation.h"
 #include "app/services/providers/project_task_change_stream.h"
+#include "app/services/handlers/image_upload/image_upload_handler.h"
 #include "app/services/providers/tender_assessment_provider.h"
 #include "engine/ui/tab_controller.h"
 #include "engine/ui/widget_signals.h"
@@ -404,9 +407,9 @@ Gtk::Widget* AssessmentDetailScreen::tabPage(const std::string& label) {
         projectPage_ = page;
         projectShownFor_.clear();
     } else if (label == "Images") {
-        // The image panel's place; the panel itself is set in later.
         auto* images = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
         images->set_name("assessment-image-panel");
+        placeImagePanel(*images, state);
         page->pack_start(*images, true, true);
     }
     return page;
@@ -425,9 +428,86 @@ void AssessmentDetailScreen::forgetPages(bool projectOnly) {
         rightPanelKind_ = -1;
         chatPanel_ = nullptr;
         shownRecord_ = nullptr;
+        imagePanel_ = nullptr;
     }
     projectPage_ = nullptr;
     projectShownFor_.clear();
+}
+
+}  // namespace quillory
+
+namespace quillory {
+
+void AssessmentDetailScreen::placeImagePanel(Gtk::Box& slot, const AssessmentDetailState& state) {
+    // One panel at a time: the desktop pane and the mobile page are never built together.
+    imagePanelSource_ = {};
+    GroupedImagePanelInputs inputs;
+    auto* panel = Gtk::manage(new GroupedImagePanel(ref(), std::move(inputs)));
+    slot.pack_start(*panel, true, true);
+    imagePanel_ = panel;
+    updateImagePanel(state);
+}
+
+void AssessmentDetailScreen::updateImagePanel(const AssessmentDetailState& state) {
+    if (!imagePanel_) return;
+    const bool editable = canEdit(state);
+    vondi::AssessmentPtr assessment = state.assessment;
+    if (!assessment) {
+        // Until the record loads the panel gets a placeholder that no request can use.
+        static const vondi::AssessmentPtr loading = [] {
+            auto placeholder = std::make_shared<vondi::Assessment>("");
+            placeholder->name = "Loading...";
+            return placeholder;
+        }();
+        assessment = loading;
+    }
+    ImagePanelSource source{assessment, state.images, state.selectedImage, state.processingStatus, editable};
+    if (source == imagePanelSource_) return;
+    const bool firstSection = !imagePanelSource_.assessment || imagePanelSource_.editable != editable ||
+                              imagePanelSource_.assessment->id != assessment->id;
+    imagePanelSource_ = source;
+
+    GroupedImagePanelInputs inputs;
+    inputs.images = state.images;
+    inputs.selectedImage = state.selectedImage;
+    inputs.processingStatus = state.processingStatus;
+    inputs.assessment = assessment;
+    const std::string id = assessmentId();
+    std::weak_ptr<bool> alive = alive_;
+    inputs.onImageSelected = [this, alive, id](vondi::AssessmentImagePtr image) {
+        if (alive.expired()) return;
+        spawn(read(assessmentDetailControllerProvider(id).notifier())->selectImage(std::move(image)));
+    };
+    if (isSnapshot_) {
+        inputs.onImagesUploaded = [](std::vector<vondi::AssessmentImagePtr>) {};
+    } else {
+        inputs.onImagesUploaded = [this, alive, id](std::vector<vondi::AssessmentImagePtr> images) {
+            if (alive.expired()) return;
+            read(assessmentDetailControllerProvider(id).notifier())->addUploadedImages(std::move(images));
+        };
+        inputs.onImagesUpdated = [this, alive, id](std::vector<vondi::AssessmentImagePtr> images) {
+            if (alive.expired()) return;
+            read(assessmentDetailControllerProvider(id).notifier())->updateImagesMetadata(images);
+        };
+        std::weak_ptr<ImageUploadHandler> handler = imageUploadHandler_;
+        inputs.onDeleteImage = [handler, id](vondi::AssessmentImagePtr image) -> engine::Future<bool> {
+            auto live = handler.lock();
+            if (!live) return engine::makeReadyFuture(false);
+            return live->deleteImage(id, std::move(image));
+        };
+    }
+    if (firstSection) {
+        SiteVisitCardsSectionInputs visits;
+        visits.assessmentId = id;
+        visits.editable = editable;
+        visits.assessmentName = state.assessment ? state.assessment->name : (assessment_ ? assessment_->name : std::nullopt);
+        visits.onOpen = [this, alive](const std::string&) {
+            if (alive.expired() || !get_mapped()) return;
+            applyChatIntent(true);
+        };
+        inputs.siteVisitsSection = Gtk::manage(new SiteVisitCardsSection(ref(), std::move(visits)));
+    }
+    imagePanel_->setInputs(std::move(inputs));
 }
 
 }  // namespace quillory

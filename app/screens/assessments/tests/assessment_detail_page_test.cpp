@@ -15,6 +15,7 @@
 #include "app/services/providers/project_link_provider.h"
 #include "engine/ui/tab_controller.h"
 #include "vondi_common/models/assessment.h"
+#include "vondi_common/models/assessment_image.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/project_management/providers/issue_provider.h"
 #include "vondi_common/providers/chat/global_chat_context.h"
@@ -254,6 +255,29 @@ TEST_F(DetailPageTest, ASnapshotPublishesNoChat) {
     EXPECT_EQ(published(), nullptr);
     EXPECT_EQ(text("assessment-snapshot-band"), "Snapshot - Read Only");
 }
+
+// The left pane's photo list: photos listed, a tap selects, deletion only outside a snapshot.
+class DetailImagePanelTest : public DetailPageTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DetailImagePanelTest, ListsThePhotosSelectsAndOffersDeletionOutsideASnapshot) {
+    const bool snapshot = GetParam();
+    images = Json::array({Json::object({{"id", "p1"}, {"location", "Kitchen"}}),
+                          Json::object({{"id", "p2"}, {"location", "Hall"}})});
+    open(1280, snapshot);
+    auto* pane = find("assessment-image-panel");
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pumpUntil([&] {
+        frames(1);
+        return testing_support::findByName(*pane, "image_tile_p1") && testing_support::findByName(*pane, "image_tile_p2");
+    }));
+    tap("image_tile_p1");
+    ASSERT_TRUE(pumpUntil([&] { return read().selectedImage && read().selectedImage->id == "p1"; }));
+    tap("image_tile_menu_p1");
+    ASSERT_TRUE(pumpUntil([&] { return find("image_tile_menu_move_p1") != nullptr; }));
+    EXPECT_EQ(find("image_tile_menu_delete_p1") != nullptr, !snapshot);
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkingCopyAndSnapshot, DetailImagePanelTest, ::testing::Bool());
 
 TEST_F(DetailPageTest, OnDesktopAQuestionIntentRestoresTheMinimisedPanel) {
     start(1280, 720);
