@@ -121,7 +121,10 @@ public:
     void release(double x, double y);
     void cancel();
 
+    bool pressed() const { return handle_ != nullptr; }
     bool dragging() const { return dragging_; }
+    // A press held long enough (at once without a long press) to start a drag.
+    bool armed() const { return handle_ && (armed_ || (longPressFlag_ && *longPressFlag_)); }
     const LineItems& group() const { return group_; }
     _DraggableLineItemRow* target() const { return over_; }
     Gtk::Widget* image() const { return image_; }

@@ -349,8 +349,8 @@ TEST_F(TreeMovesTest, APointerDragShowsTheFeedbackAndDropsAsChild) {
 
 TEST_F(TreeMovesTest, NarrowWindowsAndLongPressPlatforms) {
     window->set_default_size(500, 800);
-    window->resize(500, 800);
     showList(inputs(roots()));
+    ASSERT_TRUE(pumpUntil([&] { return window->get_allocated_width() == 500; }));
     auto& skip = dropRow("li-skip");
     EXPECT_TRUE(skip.touchZones());
     EXPECT_EQ(skip.handle()->size(), 28);
@@ -365,12 +365,17 @@ TEST_F(TreeMovesTest, NarrowWindowsAndLongPressPlatforms) {
     auto input = InputDriver::of(*list);
     const auto start = input.at(handle);
     input.press(start);
+    ASSERT_FALSE(list->dragSession()->armed());
     input.move({start.x, start.y + 30});
     EXPECT_FALSE(list->dragSession()->dragging()) << "moved before the long press: no drag";
     input.release({start.x, start.y + 30});
     input.press(start);
-    clock->advance(std::chrono::milliseconds(500));
+    ASSERT_TRUE(list->dragSession()->pressed());
+    clock->advance(std::chrono::milliseconds(499));
     pumpUntilIdle();
+    EXPECT_FALSE(list->dragSession()->armed());
+    clock->advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(pumpUntil([&] { return list->dragSession()->armed(); }));
     input.move({start.x, start.y + 30});
     EXPECT_TRUE(list->dragSession()->dragging());
     input.release({start.x, start.y + 30});
