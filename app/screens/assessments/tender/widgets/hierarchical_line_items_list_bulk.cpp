@@ -91,6 +91,7 @@ _LineItemBulkActionBar::_LineItemBulkActionBar(LineItemBulkBarInputs inputs)
     }
     list->show_all();
     menu_->add(*list);
+    actions_->set_popover(*menu_);
     pack_end(*actions_, false, false);
 }
 

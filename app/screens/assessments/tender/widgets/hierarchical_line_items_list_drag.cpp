@@ -7,6 +7,7 @@
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/cards/app_card.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -146,6 +147,7 @@ _DraggableLineItemRow::_DraggableLineItemRow(std::shared_ptr<_LineItemDragSessio
     }
     pack_start(content, true, true);
     session->addRow(*this);
+    signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) { return drawFill(cr); }, false);
     signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) { return drawFeedback(cr); }, true);
 }
 
@@ -176,17 +178,23 @@ LineItemRowFeedback _DraggableLineItemRow::feedback() const {
     return out;
 }
 
+bool _DraggableLineItemRow::drawFill(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const auto look = feedback();
+    if (!look.fill) return false;
+    cr->save();
+    roundedRect(cr, 0, 0, get_allocated_width(), get_allocated_height(), kCornerRadius);
+    setSource(cr, *look.fill);
+    cr->fill();
+    cr->restore();
+    return false;
+}
+
 bool _DraggableLineItemRow::drawFeedback(const Cairo::RefPtr<Cairo::Context>& cr) {
     if (!hovered_ && !intent_ && !rejected_) return false;
     const auto look = feedback();
     const auto& colors = vondi::appThemeOf(*this).colorScheme;
     const double w = get_allocated_width(), h = get_allocated_height();
     cr->save();
-    if (look.fill) {
-        roundedRect(cr, 0, 0, w, h, kCornerRadius);
-        setSource(cr, *look.fill);
-        cr->fill();
-    }
     if (look.border) {
         roundedRect(cr, 0.5, 0.5, w - 1, h - 1, kCornerRadius);
         setSource(cr, *look.border);
@@ -453,8 +461,10 @@ engine::Future<std::optional<vondi::LineItemPtr>> _MoveLineItemsDialog::show(Gtk
     cancel->set_halign(Gtk::ALIGN_END);
     cancel->signal_clicked().connect([state] { state->finish(std::nullopt, true); });
     card->pack_start(*cancel, false, false);
-    card->show_all();
-    state->entry = layer->openEntry(opener, *card, {.name = "move_line_items_entry"},
+    auto* sheet = Gtk::manage(new vondi::AppCard(
+        *card, {.padding = vondi::EdgeInsets::all(4), .margin = vondi::EdgeInsets::all(24), .elevated = true}));
+    sheet->show_all();
+    state->entry = layer->openEntry(opener, *sheet, {.name = "move_line_items_entry"},
                                     [state] { state->finish(std::nullopt, false); });
     return done.future();
 }

@@ -93,6 +93,7 @@ public:
     void clearDragState() { setDragState(false, std::nullopt, false); }
 
 private:
+    bool drawFill(const Cairo::RefPtr<Cairo::Context>& cr);
     bool drawFeedback(const Cairo::RefPtr<Cairo::Context>& cr);
 
     std::weak_ptr<_LineItemDragSession> session_;

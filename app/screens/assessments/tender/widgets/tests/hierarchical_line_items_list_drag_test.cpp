@@ -300,6 +300,8 @@ TEST_F(TreeMovesTest, APointerDragShowsTheFeedbackAndDropsAsChild) {
     auto& shown = showList(inputs(roots()));
     list->setChecked("li-skip", LineItemSelectionState::ticked);
     list->setChecked("li-nogs", LineItemSelectionState::ticked);
+    // The rail arrives a frame after the rows and moves them over.
+    ASSERT_TRUE(pumpUntil([&] { return list->rail() != nullptr; }));
     pumpUntilIdle();
     auto& skip = dropRow("li-skip");
     auto& lining = dropRow("li-lining");
@@ -369,16 +371,19 @@ TEST_F(TreeMovesTest, NarrowWindowsAndLongPressPlatforms) {
     input.move({start.x, start.y + 30});
     EXPECT_FALSE(list->dragSession()->dragging()) << "moved before the long press: no drag";
     input.release({start.x, start.y + 30});
-    input.press(start);
+    // The rows may have been laid out again since (the outline arriving): the handle as it is now.
+    auto& now = *dropRow("li-skip").handle();
+    const auto again2 = input.at(now);
+    input.press(again2);
     ASSERT_TRUE(list->dragSession()->pressed());
     clock->advance(std::chrono::milliseconds(499));
     pumpUntilIdle();
     EXPECT_FALSE(list->dragSession()->armed());
     clock->advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(pumpUntil([&] { return list->dragSession()->armed(); }));
-    input.move({start.x, start.y + 30});
+    input.move({again2.x, again2.y + 30});
     EXPECT_TRUE(list->dragSession()->dragging());
-    input.release({start.x, start.y + 30});
+    input.release({again2.x, again2.y + 30});
 }
 
 TEST_F(TreeMovesTest, TableMovesAndInserts) {
@@ -508,6 +513,12 @@ TEST_F(TreeMovesTest, TheBulkBarCountsClearsAndEnablesItsMenu) {
         EXPECT_NE(findByName(*window, "line_item_bulk_delete"), nullptr);
         EXPECT_EQ(list->bulkBar()->actions()->get_tooltip_text(), "Selected line item actions");
     }
+    // The button opens the menu, and an entry runs its action.
+    testing_support::click(*window, "line_items_bulk_actions");
+    ASSERT_TRUE(pumpUntil([&] { return list->bulkBar()->menu()->get_visible(); }));
+    testing_support::click(*window, "line_item_bulk_move_to_parent");
+    ASSERT_TRUE(pumpUntil([&] { return findByName(*window, "move_line_items_dialog") != nullptr; }));
+    testing_support::click(*window, "move_line_items_cancel");
 }
 
 TEST_F(TreeMovesTest, BulkActionsByDialogResultAndReplies) {
