@@ -35,6 +35,11 @@ engine::Future<void> deleteAll(engine::Future<std::shared_ptr<vondi::HttpClientW
     co_await engine::whenAll(std::move(requests));
 }
 
+engine::Future<void> moveUnder(engine::Future<LineItemEdits> edits, LineItems items, vondi::LineItemPtr parent) {
+    auto service = co_await edits;
+    co_await _moveItemsToParent(std::move(service), std::move(items), std::move(parent));
+}
+
 }  // namespace
 
 std::string lineItemDeleteQuestion(std::size_t roots) {
@@ -194,13 +199,8 @@ engine::Future<void> HierarchicalLineItemsList::handleMoveSelectedToParent() {
     const auto chosen = co_await _MoveLineItemsDialog::show(*this, std::move(targets), static_cast<int>(selected.size()));
     if (!chosen || !*chosen || !active()) co_return;
     const vondi::LineItemPtr parent = *chosen;
-    std::exception_ptr failure;
-    try {
-        auto edits = co_await lineItemEditService();
-        co_await engine::outlivingTheCaller(_moveItemsToParent(edits, _rootSelectedItems(inputs_.items, ids), parent));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto failure = co_await failureOfOutliving(
+        moveUnder(lineItemEditService(), _rootSelectedItems(inputs_.items, ids), parent));
     if (!active()) co_return;
     if (failure) {
         BuildContextExtensions::showErrorToast(*this, "Failed to move line items: " + vondi::errorText(failure));
@@ -232,12 +232,7 @@ engine::Future<void> HierarchicalLineItemsList::handleDeleteSelected() {
                 .buttons = {{"Cancel", "line_items_delete_cancel", false}, {"Delete", "line_items_delete_confirm", true}},
                 .name = "line_items_delete_dialog"});
     if (!answer.value_or(false)) co_return;
-    std::exception_ptr failure;
-    try {
-        co_await engine::outlivingTheCaller(deleteAll(read(vondi::httpClientProvider.future()), selected));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto failure = co_await failureOfOutliving(deleteAll(read(vondi::httpClientProvider.future()), selected));
     if (!active()) co_return;
     if (failure) {
         BuildContextExtensions::showErrorToast(*this, "Failed to delete line items: " + vondi::errorText(failure));

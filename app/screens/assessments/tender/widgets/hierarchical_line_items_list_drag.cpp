@@ -6,6 +6,7 @@
 #include "engine/ui/overlay_layer.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/cards/app_card.h"
 
@@ -38,13 +39,7 @@ void setSource(const Cairo::RefPtr<Cairo::Context>& cr, vondi::Argb color) {
 }
 
 void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
-    r = std::min({r, w / 2, h / 2});
-    cr->begin_new_sub_path();
-    cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-    cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-    cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-    cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cr->close_path();
+    vondi::roundedRectPath(cr->cobj(), {.x = x, .y = y, .width = w, .height = h}, std::min({r, w / 2, h / 2}));
 }
 
 engine::Future<void> armAfterLongPress(std::weak_ptr<bool> armed) {

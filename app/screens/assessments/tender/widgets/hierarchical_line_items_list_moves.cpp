@@ -5,6 +5,7 @@
 #include "app/services/api/line_item_edit_service.h"
 #include "app/services/api/line_items_api.h"
 #include "vondi_common/models/line_item.h"
+#include "engine/async/task_scope.h"
 #include "vondi_common/utils/errors.h"
 
 #include <algorithm>
@@ -79,10 +80,12 @@ engine::Future<void> _moveGroupToSiblingPositions(LineItemEdits service, LineIte
     co_await _saveSiblingOrderKeys(service, std::move(siblings));
 }
 
-engine::Future<bool> dropGroupRelativeTo(LineItemEdits service, LineItems roots, LineItems group,
-                                         vondi::LineItemPtr target, _LineItemDropPosition position) {
+engine::Future<void> dropGroupRelativeTo(LineItemEdits service, LineItems roots, LineItems group,
+                                         vondi::LineItemPtr target, _LineItemDropPosition position,
+                                         std::shared_ptr<bool> moved) {
     auto plan = planRelativeDrop(roots, group, *target, position);
-    if (!plan || group.empty()) co_return false;
+    if (!plan || group.empty()) co_return;
+    *moved = true;
     if (group.size() == 1) {
         co_await _moveItemToSiblingPosition(service, std::move(roots), plan->parentId, group.front(),
                                             std::move(plan->siblings));
@@ -90,7 +93,6 @@ engine::Future<bool> dropGroupRelativeTo(LineItemEdits service, LineItems roots,
         co_await _moveGroupToSiblingPositions(service, std::move(roots), plan->parentId, std::move(group),
                                               std::move(plan->siblings));
     }
-    co_return true;
 }
 
 engine::Future<void> _moveItemsToParent(LineItemEdits service, LineItems items, vondi::LineItemPtr target) {
@@ -141,6 +143,16 @@ engine::Future<vondi::LineItemPtr> _insertTableItem(LineItemEdits service, std::
     }
     if (!key) throw vondi::StateError("Could not allocate a line-item position");
     co_return co_await api->create(insertedLineItemBody(insert.assessmentId, parentId, *key));
+}
+
+engine::Future<std::exception_ptr> failureOfOutliving(engine::Future<void> work) {
+    std::exception_ptr failure;
+    try {
+        co_await engine::outlivingTheCaller(std::move(work));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_return failure;
 }
 
 }  // namespace quillory

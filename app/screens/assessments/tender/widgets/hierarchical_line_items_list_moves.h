@@ -13,6 +13,7 @@
 #include "vondi_common/utils/json.h"
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,10 +87,14 @@ engine::Future<void> _moveItemToSiblingPosition(LineItemEdits service, LineItems
 engine::Future<void> _moveGroupToSiblingPositions(LineItemEdits service, LineItems roots,
                                                   std::optional<std::string> parentId, LineItems group,
                                                   LineItems siblings);
-// The drop of a group (one item or several) before or after the target; false when nothing was sent.
-engine::Future<bool> dropGroupRelativeTo(LineItemEdits service, LineItems roots, LineItems group,
-                                         vondi::LineItemPtr target, _LineItemDropPosition position);
+// The drop of a group (one item or several) before or after the target;
+// moved stays false when the target is gone and nothing was sent.
+engine::Future<void> dropGroupRelativeTo(LineItemEdits service, LineItems roots, LineItems group,
+                                         vondi::LineItemPtr target, _LineItemDropPosition position,
+                                         std::shared_ptr<bool> moved);
 engine::Future<void> _moveItemsToParent(LineItemEdits service, LineItems items, vondi::LineItemPtr target);
+// Runs the work outliving its caller; completes with its failure, or with none.
+engine::Future<std::exception_ptr> failureOfOutliving(engine::Future<void> work);
 
 struct LineItemInsert {
     std::string assessmentId;

@@ -28,11 +28,12 @@ engine::Future<LineItemEdits> editsOver(engine::Future<HttpClient> client) {
     co_return std::make_shared<LineItemEditService>(co_await client);
 }
 
-engine::Future<bool> relativeDropSequence(engine::Future<LineItemEdits> edits, LineItems roots, LineItems group,
-                                          vondi::LineItemPtr target, _LineItemDropPosition position) {
+engine::Future<void> relativeDropSequence(engine::Future<LineItemEdits> edits, LineItems roots, LineItems group,
+                                          vondi::LineItemPtr target, _LineItemDropPosition position,
+                                          std::shared_ptr<bool> moved) {
     auto service = co_await edits;
-    co_return co_await dropGroupRelativeTo(std::move(service), std::move(roots), std::move(group), std::move(target),
-                                           position);
+    co_await dropGroupRelativeTo(std::move(service), std::move(roots), std::move(group), std::move(target), position,
+                                 std::move(moved));
 }
 
 engine::Future<void> moveToParentSequence(engine::Future<LineItemEdits> edits, LineItems items,
@@ -72,20 +73,15 @@ engine::Future<void> HierarchicalLineItemsList::dropRelativeTo(vondi::LineItemPt
     const auto context = dropContext();
     if (!dragged || !target || !_canDropRelativeTo(context, dragged, *target)) co_return;
     auto group = _dragGroupFor(context, dragged);
-    std::exception_ptr failure;
-    bool moved = false;
-    try {
-        moved = co_await engine::outlivingTheCaller(
-            relativeDropSequence(lineItemEditService(), inputs_.items, std::move(group), target, position));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto moved = std::make_shared<bool>(false);
+    const auto failure = co_await failureOfOutliving(
+        relativeDropSequence(lineItemEditService(), inputs_.items, std::move(group), target, position, moved));
     if (!active()) co_return;
     if (failure) {
         BuildContextExtensions::showErrorToast(*this, "Failed to reorder line items: " + vondi::errorText(failure));
         co_return;
     }
-    if (!moved) co_return;
+    if (!*moved) co_return;
     rebuild();
     if (auto changed = inputs_.onLineItemsChanged) changed();
 }
@@ -94,12 +90,7 @@ engine::Future<void> HierarchicalLineItemsList::dropOnParent(vondi::LineItemPtr 
     const auto context = dropContext();
     if (!dragged || !target || !_canDropOnParent(context, dragged, *target)) co_return;
     auto group = _dragGroupFor(context, dragged);
-    std::exception_ptr failure;
-    try {
-        co_await engine::outlivingTheCaller(moveToParentSequence(lineItemEditService(), group, target));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto failure = co_await failureOfOutliving(moveToParentSequence(lineItemEditService(), group, target));
     if (!active()) co_return;
     if (failure) {
         BuildContextExtensions::showErrorToast(*this, "Failed to move line item: " + vondi::errorText(failure));
@@ -143,12 +134,7 @@ engine::Future<void> HierarchicalLineItemsList::moveTableItemToParent(vondi::Lin
     const auto chosen = co_await _MoveLineItemsDialog::show(*this, std::move(targets), 1);
     if (!chosen || !*chosen) co_return;
     const vondi::LineItemPtr parent = *chosen;
-    std::exception_ptr failure;
-    try {
-        co_await engine::outlivingTheCaller(moveToParentSequence(lineItemEditService(), {item}, parent));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto failure = co_await failureOfOutliving(moveToParentSequence(lineItemEditService(), {item}, parent));
     if (!active()) co_return;
     if (failure) {
         BuildContextExtensions::showErrorToast(*this, "Failed to move line item: " + vondi::errorText(failure));
