@@ -3,16 +3,25 @@
 // deepest). Goals on one core:
 // - the candidate parents for a selection of 500 items: under 5 ms;
 // - a drag motion over a row, from the pointer event to the frame that shows
-//   the insertion line: under 16 ms.
+//   the insertion line: under 16 ms;
+// - a drop reordering two siblings, from the drop to the frame that shows the
+//   row in its new place, the batch edit answered at once by a loopback fake
+//   (so the figure includes one loopback request): under 16 ms.
 //
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/hierarchical_line_items_list_drag_bench
 
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_drag.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_moves.h"
+#include "engine/async/task_scope.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
+#include "testing/fake_backend.h"
+#include "testing/loop.h"
+#include "vondi_common/api/http_client_wrapper.h"
+#include "vondi_common/config/config.h"
 #include "vondi_common/models/line_item.h"
+#include "vondi_common/providers/http_client_provider.h"
 
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
@@ -147,6 +156,65 @@ void BM_DragMotionToFrame(benchmark::State& state) {
     drain();
 }
 BENCHMARK(BM_DragMotionToFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_DropReorderToFrame(benchmark::State& state) {
+    testing_support::FakeBackend backend;
+    backend.on("PUT", "/go-api/line-items/batch-edit",
+               testing_support::Reply::json(200, vondi::Json::object({{"items", vondi::Json::array()}})));
+    vondi::Config::resetForTesting();
+    auto settings = vondi::Config::deploymentSettings();
+    settings.prodRestUrl = backend.baseUrl();
+    vondi::Config::setDeploymentSettings(settings);
+    auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("bench-token")); };
+    auto container = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{
+        .overrides = {vondi::httpClientProvider.overrideWithValue(std::make_shared<vondi::HttpClientWrapper>(token, token))}});
+    container->setUserScope("bench");
+    engine::initializeGlobalProviderContainer(container);
+    engine::ListenerScope root(*container);
+    Gtk::Window window;
+    window.set_default_size(1280, 720);
+    quillory::HierarchicalLineItemsListInputs inputs;
+    inputs.items = generatedTree();
+    inputs.tableMode = false;
+    // The deepest group of the first branch: its first two items swap places.
+    vondi::LineItemPtr group = inputs.items.front();
+    while (!group->childLineItems.empty() && !group->childLineItems.front()->childLineItems.empty()) {
+        group = group->childLineItems.front();
+    }
+    const auto first = group->childLineItems[0], second = group->childLineItems[1];
+    auto* list = Gtk::manage(new quillory::HierarchicalLineItemsList(root.ref(), std::move(inputs)));
+    std::optional<std::chrono::steady_clock::time_point> drawn;
+    bool settled = false;
+    list->signal_draw().connect(
+        [&](const Cairo::RefPtr<Cairo::Context>&) {
+            if (settled && !drawn) drawn = std::chrono::steady_clock::now();
+            return false;
+        },
+        false);
+    window.add(*list);
+    window.show_all();
+    for (int i = 0; i < 50; ++i) drain();
+    list->expandAll();
+    for (int i = 0; i < 50; ++i) drain();
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        drawn.reset();
+        settled = false;
+        const auto start = std::chrono::steady_clock::now();
+        auto drop = list->dropRelativeTo(flip ? first : second, flip ? second : first,
+                                         quillory::_LineItemDropPosition::below);
+        while (!drop.isDone()) Gtk::Main::iteration(true);
+        settled = true;
+        list->queue_draw();
+        while (!drawn) Gtk::Main::iteration(true);
+        state.SetIterationTime(std::chrono::duration<double>(*drawn - start).count());
+    }
+    state.counters["rows"] = static_cast<double>(list->rows().size());
+    window.remove();
+    drain();
+}
+BENCHMARK(BM_DropReorderToFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
