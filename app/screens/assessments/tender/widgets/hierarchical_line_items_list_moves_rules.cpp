@@ -140,8 +140,23 @@ std::unordered_set<std::string> _blockedTargetIdsForGroup(const LineItems& group
 
 std::vector<_MoveTargetOption> _availableMoveTargets(const LineItems& roots,
                                                      const std::unordered_set<std::string>& ids) {
-    const auto blocked = _blockedTargetIdsForGroup(_rootSelectedItems(roots, ids));
+    // One walk: a moved item is a selection root where the walk first meets
+    // it, and blocks its subtree. Blocked ids also block the same id hung elsewhere.
+    std::unordered_set<std::string> blocked;
     std::vector<_MoveTargetOption> out;
+    walkTree(roots, [&](const TreeVisit& at) {
+        if (ids.contains(at.item->id)) {
+            _collectSelfAndDescendantIds(*at.item, blocked);
+            return false;
+        }
+        out.push_back({at.item, at.depth});
+        return true;
+    });
+    if (std::none_of(out.begin(), out.end(), [&](const auto& option) { return blocked.contains(option.item->id); })) {
+        return out;
+    }
+    // A blocked id hung somewhere else too: walk again, skipping below it there as well.
+    out.clear();
     walkTree(roots, [&](const TreeVisit& at) {
         if (blocked.contains(at.item->id)) return false;
         out.push_back({at.item, at.depth});

@@ -99,6 +99,11 @@ TEST(LineItemTreeRules, ACycleInServerDataEndsTheWalks) {
     EXPECT_EQ(_availableMoveTargets(t.roots, {"c"}).size(), 7u);
     EXPECT_EQ(_blockedTargetIdsForGroup({t.r1}).size(), 5u);
     t.a1->childLineItems.clear();
+    // An id hung in two places: blocked in both, with what is below it.
+    t.r3->childLineItems = {node("a2", 1000, {node("below", 1000)})};
+    std::vector<std::string> options;
+    for (const auto& option : _availableMoveTargets(t.roots, {"a"})) options.push_back(option.item->id);
+    EXPECT_EQ(options, (std::vector<std::string>{"r2", "c", "r1", "b", "r3"}));
 }
 
 TEST(LineItemTreeRules, DropRulesByDraggedTargetAndSelection) {
