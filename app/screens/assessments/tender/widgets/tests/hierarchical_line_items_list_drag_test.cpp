@@ -308,6 +308,9 @@ TEST_F(TreeMovesTest, APointerDragShowsTheFeedbackAndDropsAsChild) {
     auto& handle = *skip.handle();
     EXPECT_EQ(handle.get_tooltip_text(), kLineItemDragTooltip);
     EXPECT_EQ(handle.size(), 24);
+    // Dependency and banner rows are neither dragged nor dropped on.
+    ASSERT_NE(findByName(*window, "line_item_dependency_card_d-glue"), nullptr);
+    EXPECT_EQ(findByName(*window, "line_item_drop_target_d-glue"), nullptr);
     auto input = InputDriver::of(shown);
     const auto start = input.at(handle);
     input.press(start);
