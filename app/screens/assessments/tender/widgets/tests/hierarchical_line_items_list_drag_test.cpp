@@ -533,7 +533,18 @@ TEST_F(TreeMovesTest, BulkActionsByDialogResultAndReplies) {
     showList(in);
     const auto tick = [&](const std::string& id) { list->setChecked(id, LineItemSelectionState::ticked); };
 
+    // Measurements of one item go to the host's seam; the selection stays.
+    std::string measured;
+    auto withLinks = in;
+    withLinks.onShowMeasurementLinks = [&](Gtk::Widget&, const vondi::LineItemPtr& item, const std::string& id) {
+        measured = item->id + "@" + id;
+    };
+    showList(withLinks);
     tick("li-skip");
+    list->handleMeasurementsOfSelected();
+    EXPECT_EQ(measured, "li-skip@a1");
+    EXPECT_EQ(list->state().selectedIds.size(), 1u);
+
     std::vector<std::string> passed;
     CreateQuoteRequestDialog::setScript([&](const CreateQuoteRequestArgs& args) {
         passed = args.selectedIds;
