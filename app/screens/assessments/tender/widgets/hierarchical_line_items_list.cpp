@@ -327,6 +327,7 @@ void HierarchicalLineItemsList::rebuild() {
     }
     if (!ready_) return;
     placeMode();
+    refreshBulkBar();
     if (table_) refreshTable();
     else refreshCards();
     // The totals walk the whole tree: not again for an expansion, a filter or a tick.
@@ -422,6 +423,7 @@ void HierarchicalLineItemsList::refreshTable() {
     settings.onDelete = inputs_.onDelete;
     settings.onEdit = inputs_.onEdit;
     settings.onCitationSelected = inputs_.onJumpToCitation;
+    fillTableMoves(settings);
     table_->setSettings(std::move(settings));
 }
 
@@ -501,7 +503,7 @@ Gtk::Widget* HierarchicalLineItemsList::makeRow(std::size_t index) {
     const LineItemTableRowData& data = rows_[index];
     const _VisibleRow& row = visible_[index];
     ++rowBuilds_;
-    Gtk::Widget* card = makeCard(data);
+    Gtk::Widget* card = wrapDraggable(*makeCard(data), row);
     if (row.isDependencyBanner) {
         card->set_margin_start(lineItemBannerMargin(row.level));
         card->set_margin_top(4);

@@ -3,10 +3,11 @@
 // The tree and table view of an assessment's line items: the visible tree
 // flattened in display order and shown as the spreadsheet grid or as cards
 // and group headers, with the outline rail, a small controls bar and the
-// totals section. It saves nothing itself: edits go to the owner's update
-// callback. Inserting, moving, pasting and bulk actions are not offered here.
+// totals section. Field edits go to the owner's update callback; drags,
+// moves, inserts and the bulk actions on ticked rows save themselves.
 
 #include "app/models/quantity_source.h"
+#include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_moves.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_state.h"
 #include "app/screens/assessments/widgets/line_items/line_item_grid_table.h"
 #include "app/screens/assessments/widgets/line_items/line_item_outline_spec.h"
@@ -45,6 +46,8 @@ namespace quillory {
 
 class LineItemOutlineRail;
 class LineItemTotalBar;
+class _LineItemBulkActionBar;
+class _LineItemDragSession;
 
 using LineItemAction = std::function<void(const vondi::LineItemPtr&)>;
 using LineItemUpdate = std::function<engine::Future<void>(vondi::LineItemPtr, std::map<std::string, vondi::Json>)>;
@@ -88,6 +91,11 @@ struct HierarchicalLineItemsListInputs {
     std::optional<double> total;
     std::optional<double> costBeforeMargin;
     std::function<void()> onLineItemsChanged, onLineItemsAndAssessmentListChanged;
+    // Bulk actions: without onItemsDeleted the menu offers no delete.
+    std::function<void()> onItemsDeleted, onQuoteRequestCreated, onCustomerQuoteCreated;
+    // Opens the measurement links of one item (the host wires the dialog).
+    std::function<void(Gtk::Widget& context, const vondi::LineItemPtr&, const std::string& assessmentId)>
+        onShowMeasurementLinks;
 };
 
 // The rows of the visible tree, with expandedIds opening both an item's
@@ -142,6 +150,26 @@ public:
     // Expands the ancestors of the ids and, after the frame, scrolls to the first visible.
     void revealLit(const std::set<std::string>& ids);
 
+    // Drops, moves and inserts; each saves in a sequence that outlives the list.
+    LineItemDropContext dropContext() const;
+    engine::Future<void> dropRelativeTo(vondi::LineItemPtr dragged, vondi::LineItemPtr target,
+                                        _LineItemDropPosition position);
+    engine::Future<void> dropOnParent(vondi::LineItemPtr dragged, vondi::LineItemPtr target);
+    engine::Future<void> dropForIntent(vondi::LineItemPtr dragged, vondi::LineItemPtr target, _LineItemDropIntent intent);
+    engine::Future<void> moveTableItem(vondi::LineItemPtr item, bool down);
+    engine::Future<void> moveTableItemToParent(vondi::LineItemPtr item);
+    engine::Future<vondi::LineItemPtr> insertTableItem(vondi::LineItemPtr anchor, bool below, bool child);
+    _LineItemDragSession* dragSession() { return drag_.get(); }
+
+    // The bulk actions on the ticked rows.
+    _LineItemBulkActionBar* bulkBar() { return bulkBar_; }
+    void clearSelection();
+    engine::Future<void> handleRequestQuote();
+    engine::Future<void> handleSendToCustomer();
+    engine::Future<void> handleMoveSelectedToParent();
+    void handleMeasurementsOfSelected();
+    engine::Future<void> handleDeleteSelected();
+
 private:
     void onMount() override;
     void rebuild();
@@ -161,6 +189,10 @@ private:
     void restoreFocus(const std::optional<RowFocus>& focus);
     void refreshBody();
     void publishSelection();
+    void refreshBulkBar();
+    Gtk::Widget* wrapDraggable(Gtk::Widget& card, const _VisibleRow& row);
+    void fillTableMoves(LineItemGridTableSettings& settings);
+    engine::Future<LineItemEdits> lineItemEditService();
     void onScrollToken(std::int64_t token, const std::set<std::string>& ids);
     void refreshTotals();
     void refreshOutline();
@@ -215,6 +247,8 @@ private:
     int lastWidth_ = 0;
     LineItemTotalBar* totalBar_ = nullptr;
     engine::Subscription outlineAfterFrame_, scrollAfterFrame_;
+    _LineItemBulkActionBar* bulkBar_ = nullptr;
+    std::shared_ptr<_LineItemDragSession> drag_;
 };
 
 }  // namespace quillory

@@ -147,9 +147,9 @@ TEST_F(HierarchicalListTest, TableAndCardsFollowTheDisplayPreference) {
     EXPECT_EQ(list->rowContexts().size(), 0u) << "the gone cards hold no registration";
     EXPECT_FALSE(list->grid()->settings().readOnly);
     EXPECT_TRUE(list->grid()->settings().onUpdate);
-    EXPECT_FALSE(list->grid()->settings().onInsert) << "nothing of the full list's editing";
+    EXPECT_TRUE(list->grid()->settings().onInsert) << "the grid's inserts and moves are the list's";
+    EXPECT_TRUE(list->grid()->settings().onMove);
     EXPECT_FALSE(list->grid()->settings().onPasteRows);
-    EXPECT_FALSE(list->grid()->settings().onMove);
 
     setMode(LineItemDisplayMode::cards);
     EXPECT_FALSE(list->isTableMode());

@@ -1,0 +1,198 @@
+// The line-item tree's drags and bulk actions over a loopback estimate,
+// saved as PNG files:
+//   hierarchical_line_items_list_drag_demo OUTPUT_DIR   (DEMO_DARK=1 for the dark look)
+// drag_line.png, drag_badge.png, drag_refused.png: a row dragged over the top
+// band of another row, over its middle, and over a row of its own group;
+// bulk_menu.png: the bulk bar with its menu open; move_dialog.png and
+// delete_confirm.png: the two dialogs of the bulk actions.
+#include "app/core/ui_preferences_controller.h"
+#include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
+#include "app/screens/assessments/widgets/line_items/assessment_line_items_panel.h"
+#include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_bulk.h"
+#include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_drag.h"
+#include "testing/widgets.h"
+#include <gtkmm/menubutton.h>
+#include <gtkmm/popover.h>
+#include "app/screens/assessments/widgets/line_items/line_item_total_bar.h"
+#include "app/services/providers/assessment_line_items_provider.h"
+#include "app/services/providers/line_item_tree.h"
+#include "app/services/providers/line_item_view_state.h"
+#include "app/services/providers/twin_highlight_provider.h"
+#include "engine/state/scopes.h"
+#include "engine/ui/overlay_layer.h"
+#include "testing/fake_backend.h"
+#include "testing/loop.h"
+#include "vondi_common/api/http_client_wrapper.h"
+#include "vondi_common/config/config.h"
+#include "vondi_common/models/line_item.h"
+#include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/demo/demo_support.h"
+
+#include <gtkmm.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_support::Reply;
+using vondi::Json;
+
+class LoadedPreferences : public quillory::UIPreferencesController {
+protected:
+    engine::Future<quillory::AppUIPreferences> build() override { co_return quillory::AppUIPreferences::defaults(); }
+};
+
+int order = 0;
+
+Json priced(const std::string& id, const std::string& name, double quantity, double price, const char* unit,
+            const char* type = "MATERIAL") {
+    return Json::object({{"id", id},
+                         {"name", name},
+                         {"orderKey", ++order},
+                         {"lineItemType", type},
+                         {"quantity", quantity},
+                         {"unitPrice", price},
+                         {"unit", unit},
+                         {"margin", 0.2}});
+}
+
+Json groupOf(const std::string& id, const std::string& name, std::vector<Json> children) {
+    Json list = Json::array();
+    for (Json& child : children) list.push_back(std::move(child));
+    return Json::object({{"id", id}, {"name", name}, {"orderKey", ++order}, {"lineItemType", "GROUP"},
+                         {"childLineItems", std::move(list)}});
+}
+
+// Harbour Street: groups three deep, a lining with two dependencies.
+Json estimate() {
+    Json framing = groupOf("g-frame", "Framing",
+                           {priced("li-studs", "Timber studs 90x45", 120, 6.5, "m"), priced("li-nogs", "Nogs", 40, 4.2, "m"),
+                            priced("li-carpenter", "Carpenter", 24, 85, "hours", "LABOUR")});
+    Json lining = priced("li-lining", "Wall lining, 13 mm plasterboard", 86, 18, "m2");
+    lining["dependencyLineItems"] =
+        Json::array({priced("li-screws", "Board screws", 6, 12, "box"), priced("li-tape", "Joint tape", 4, 9, "roll")});
+    return Json::object(
+        {{"allItems",
+          Json::array({groupOf("g-struct", "Structure",
+                               {groupOf("g-walls", "Walls",
+                                        {std::move(framing), std::move(lining)}),
+                                groupOf("g-floor", "Floor", {priced("li-slab", "Slab", 12.5, 240, "m3")})}),
+                       groupOf("g-finish", "Finishes",
+                               {priced("li-paint", "Paint walls", 172, 9.5, "m2"),
+                                priced("li-skirt", "Skirting", 64, 11, "m")}),
+                       groupOf("g-site", "Site", {priced("li-skip", "Skip hire", 2, 450, "ea", "EQUIPMENT")})})},
+         {"quantitySources", Json::object({{"li-studs", "placed"}, {"li-nogs", "formula"}, {"li-paint", "document"}})}});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string out = argc > 1 ? argv[1] : ".";
+    auto app = Gtk::Application::create("app.quillory.linedragdemo");
+    const bool dark = demo::darkRequested();
+    demo::applyBrightness();
+    const vondi::AppThemeData theme = vondi::AppTheme::build(
+        std::nullopt, dark ? vondi::Brightness::dark : vondi::Brightness::light, vondi::AppStyle::material, 1.0);
+    vondi::installAppTheme(theme);
+    vondi::registerIconFonts(QUILLORY_BUNDLE_FONTS_DIR);
+
+    testing_support::FakeBackend backend;
+    backend.on("GET", "/go-api/assessments/:id/line-items-tree", Reply::json(200, estimate()));
+    vondi::Config::resetForTesting();
+    auto settings = vondi::Config::deploymentSettings();
+    settings.prodRestUrl = backend.baseUrl();
+    vondi::Config::setDeploymentSettings(settings);
+    auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("demo-token")); };
+    auto container = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{
+        .overrides = {vondi::httpClientProvider.overrideWithValue(std::make_shared<vondi::HttpClientWrapper>(token, token)),
+                      quillory::uiPreferencesControllerProvider.overrideWith(
+                          [] { return std::make_shared<LoadedPreferences>(); })}});
+    container->setUserScope("demo");
+    engine::initializeGlobalProviderContainer(container);
+    engine::ListenerScope root(*container);
+    auto keepTree = container->listen(quillory::assessmentLineItemsProvider("a1"), [](const auto&) {});
+    const quillory::LineItemsGroupedData tree =
+        testing_support::runUntilComplete(container->read(quillory::assessmentLineItemsProvider("a1").future()));
+
+    Gtk::Window window;
+    window.set_title("line-item tree drags");
+    window.set_default_size(1280, 800);
+    auto* layer = Gtk::manage(new engine::ui::OverlayLayer());
+    vondi::provideAppTheme(*layer, theme);
+    window.add(*layer);
+
+    quillory::HierarchicalLineItemsListInputs inputs;
+    inputs.assessmentId = "a1";
+    inputs.items = tree.allItems;
+    inputs.tableMode = false;
+    inputs.onUpdate = quillory::tenderLineItemUpdate(root.ref(), "a1");
+    inputs.onItemsDeleted = [] {};
+    auto* list = Gtk::manage(new quillory::HierarchicalLineItemsList(root.ref(), inputs));
+    layer->setContent(*list);
+    window.show_all();
+
+    const auto row = [&](const std::string& id) {
+        return static_cast<quillory::_DraggableLineItemRow*>(
+            testing_support::findByName(window, "line_item_drop_target_" + id));
+    };
+    std::unique_ptr<testing_support::InputDriver> input;
+    testing_support::WindowPoint start;
+    const auto dragFrom = [&](const std::string& id) {
+        if (!input) input = std::make_unique<testing_support::InputDriver>(window);
+        start = input->at(*row(id)->handle());
+        input->press(start);
+        input->move({start.x + 6, start.y + 6});
+    };
+    const auto over = [&](const std::string& id, double fraction) {
+        auto* target = row(id);
+        input->move(input->at(*target, 200, target->get_allocated_height() * fraction));
+    };
+    std::vector<std::function<void()>> steps = {
+        [&] { list->expandAll(); },
+        [] {},
+        [&] {
+            list->setChecked("li-nogs", quillory::LineItemSelectionState::ticked);
+            list->setChecked("li-slab", quillory::LineItemSelectionState::ticked);
+            dragFrom("li-nogs");
+            over("li-carpenter", 0.05);
+        },
+        [&] { demo::snapshot(window, out + "/drag_line.png"); },
+        [&] { over("li-lining", 0.5); },
+        [&] { demo::snapshot(window, out + "/drag_badge.png"); },
+        [&] { over("li-slab", 0.5); },
+        [&] { demo::snapshot(window, out + "/drag_refused.png"); },
+        [&] {
+            list->dragSession()->cancel();
+            input->release(start);
+            list->clearSelection();
+            list->setChecked("g-frame", quillory::LineItemSelectionState::ticked);
+        },
+        [&] { list->bulkBar()->actions()->clicked(); },
+        // The menu is a popover window of its own: the screen's pixels.
+        [&] {
+            auto screen = Gdk::Screen::get_default()->get_root_window();
+            Gdk::Pixbuf::create(screen, 0, 0, screen->get_width(), screen->get_height())->save(out + "/bulk_menu.png", "png");
+        },
+        [&] {
+            list->bulkBar()->menu()->popdown();
+            engine::unawaited(list->handleMoveSelectedToParent());
+        },
+        [&] { demo::snapshot(window, out + "/move_dialog.png"); },
+        [&] {
+            layer->closeTop();
+            engine::unawaited(list->handleDeleteSelected());
+        },
+        [&] { demo::snapshot(window, out + "/delete_confirm.png"); },
+        [&] {
+            layer->closeTop();
+            window.hide();
+        },
+    };
+    return demo::runSteps(app, window, std::move(steps), argv);
+}

@@ -1,0 +1,467 @@
+#include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_drag.h"
+
+#include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
+#include "app/screens/assessments/widgets/line_items/line_item_widget_look.h"
+#include "engine/async/timer.h"
+#include "engine/ui/overlay_layer.h"
+#include "vondi_common/models/line_item.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/appearance/gradient_paint.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/cards/app_card.h"
+
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillory {
+
+namespace {
+
+LineItemDragPlatform& platformSetting() {
+    static LineItemDragPlatform platform = LineItemDragPlatform::desktop;
+    return platform;
+}
+
+constexpr double kCornerRadius = 6;
+constexpr int kLongPressMs = 500;
+
+vondi::Argb withAlpha(vondi::Argb color, int alpha) {
+    return (color & 0x00FFFFFFu) | (static_cast<vondi::Argb>(alpha & 0xFF) << 24);
+}
+
+void setSource(const Cairo::RefPtr<Cairo::Context>& cr, vondi::Argb color) {
+    cr->set_source_rgba(((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, (color & 0xFF) / 255.0,
+                        (color >> 24) / 255.0);
+}
+
+void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
+    vondi::roundedRectPath(cr->cobj(), {.x = x, .y = y, .width = w, .height = h}, std::min({r, w / 2, h / 2}));
+}
+
+engine::Future<void> armAfterLongPress(std::weak_ptr<bool> armed) {
+    co_await engine::delay(std::chrono::milliseconds(kLongPressMs));
+    if (auto flag = armed.lock()) *flag = true;
+}
+
+std::string itemTitle(const vondi::LineItem& item, const char* fallback) {
+    if (item.name && !item.name->empty()) return *item.name;
+    if (item.description && !item.description->empty()) return *item.description;
+    return fallback;
+}
+
+}  // namespace
+
+LineItemDragPlatform lineItemDragPlatform() { return platformSetting(); }
+void setLineItemDragPlatformForTesting(LineItemDragPlatform platform) { platformSetting() = platform; }
+
+bool _usesLongPressDrag(LineItemDragPlatform platform) {
+    return platform == LineItemDragPlatform::android || platform == LineItemDragPlatform::ios;
+}
+
+bool _usesTouchDropZones(LineItemDragPlatform platform, double width) {
+    return width < 600 || _usesLongPressDrag(platform);
+}
+
+_LineItemDropIntent _intentForOffset(std::optional<double> rowHeight, bool touchZones, double y) {
+    if (!rowHeight) return _LineItemDropIntent::makeChild;
+    const double h = *rowHeight;
+    const double edge = touchZones ? std::clamp(0.4 * h, 44.0, 96.0) : std::clamp(0.25 * h, 24.0, 44.0);
+    const double guard = std::clamp((h - 24) / 2, 0.0, std::max(0.0, h / 2));
+    const double band = std::min(edge, guard);
+    if (y <= band) return _LineItemDropIntent::above;
+    if (y >= h - band) return _LineItemDropIntent::below;
+    return _LineItemDropIntent::makeChild;
+}
+
+std::string lineItemDragFeedbackLabel(const LineItems& group) {
+    if (group.size() > 1) return std::to_string(group.size()) + " line items";
+    if (group.empty() || !group.front()) return "Line item";
+    return itemTitle(*group.front(), "Line item");
+}
+
+double lineItemDragSlop(bool touch, std::optional<double> deviceTouchSlop) {
+    return touch ? deviceTouchSlop.value_or(18.0) : 1.0;
+}
+
+// The handle.
+
+_LineItemDragHandle::_LineItemDragHandle(std::weak_ptr<_LineItemDragSession> session, vondi::LineItemPtr item,
+                                         int size, bool longPress)
+    : session_(std::move(session)), item_(std::move(item)), size_(size), longPress_(longPress) {
+    set_name("line_item_drag_handle_" + item_->id);
+    set_size_request(size_, size_);
+    set_valign(Gtk::ALIGN_START);
+    set_visible_window(true);
+    add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_MOTION_MASK);
+    if (longPress_) {
+        get_accessible()->set_name(kLineItemLongPressLabel);
+        get_accessible()->set_role(Atk::ROLE_PUSH_BUTTON);
+    } else {
+        set_tooltip_text(kLineItemDragTooltip);
+    }
+    grip_ = lineItemIcon("drag_indicator", size_ >= 28 ? 18 : 16, vondi::appThemeOf(*this).colorScheme.onSurfaceVariant);
+    grip_->set_halign(Gtk::ALIGN_CENTER);
+    grip_->set_valign(Gtk::ALIGN_CENTER);
+    add(*grip_);
+    signal_button_press_event().connect([this](GdkEventButton* event) {
+        if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return false;
+        const bool touch = gdk_device_get_source(gdk_event_get_source_device(reinterpret_cast<GdkEvent*>(event))) ==
+                           GDK_SOURCE_TOUCHSCREEN;
+        if (auto session = session_.lock()) session->press(*this, event->x, event->y, touch);
+        // Claimed: nothing under the handle sees this press.
+        return true;
+    });
+    signal_motion_notify_event().connect([this](GdkEventMotion* event) {
+        if (auto session = session_.lock()) session->motion(event->x, event->y);
+        return true;
+    });
+    signal_button_release_event().connect([this](GdkEventButton* event) {
+        if (event->button != 1) return false;
+        if (auto session = session_.lock()) session->release(event->x, event->y);
+        return true;
+    });
+}
+
+void _LineItemDragHandle::setDragging(bool on) { grip_->set_opacity(on ? 0.0 : 1.0); }
+
+// The row.
+
+_DraggableLineItemRow::_DraggableLineItemRow(std::shared_ptr<_LineItemDragSession> session, vondi::LineItemPtr item,
+                                             Gtk::Widget& content, bool touchZones, bool isTableRow)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), session_(session), item_(std::move(item)), touchZones_(touchZones),
+      isTableRow_(isTableRow) {
+    set_name("line_item_drop_target_" + item_->id);
+    if (!isTableRow_) {
+        const bool longPress = _usesLongPressDrag(lineItemDragPlatform());
+        handle_ = Gtk::manage(new _LineItemDragHandle(session, item_, touchZones_ ? 28 : 24, longPress));
+        pack_start(*handle_, false, false);
+    }
+    pack_start(content, true, true);
+    session->addRow(*this);
+    signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) { return drawFill(cr); }, false);
+    signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) { return drawFeedback(cr); }, true);
+}
+
+_DraggableLineItemRow::~_DraggableLineItemRow() {
+    if (auto session = session_.lock()) session->removeRow(*this);
+}
+
+void _DraggableLineItemRow::setDragState(bool hovered, std::optional<_LineItemDropIntent> intent, bool rejected) {
+    if (hovered == hovered_ && intent == intent_ && rejected == rejected_) return;
+    hovered_ = hovered;
+    intent_ = intent;
+    rejected_ = rejected;
+    queue_draw();
+}
+
+LineItemRowFeedback _DraggableLineItemRow::feedback() const {
+    const auto& colors = vondi::appThemeOf(*this).colorScheme;
+    LineItemRowFeedback out;
+    const bool child = intent_ == _LineItemDropIntent::makeChild;
+    if (rejecting()) out.border = withAlpha(colors.error, 170);
+    else if (child || hovered_) out.border = withAlpha(colors.primary, 170);
+    if (child) out.fill = withAlpha(colors.secondaryContainer ? colors.secondaryContainer : colors.secondary, 42);
+    else if (hovered_) out.fill = withAlpha(colors.primary, 28);
+    if (intent_ == _LineItemDropIntent::above) out.line = _LineItemDropPosition::above;
+    if (intent_ == _LineItemDropIntent::below) out.line = _LineItemDropPosition::below;
+    out.lineIndent = touchZones_ || isTableRow_ ? 0 : 24;
+    out.badge = child;
+    return out;
+}
+
+bool _DraggableLineItemRow::drawFill(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const auto look = feedback();
+    if (!look.fill) return false;
+    cr->save();
+    roundedRect(cr, 0, 0, get_allocated_width(), get_allocated_height(), kCornerRadius);
+    setSource(cr, *look.fill);
+    cr->fill();
+    cr->restore();
+    return false;
+}
+
+bool _DraggableLineItemRow::drawFeedback(const Cairo::RefPtr<Cairo::Context>& cr) {
+    if (!hovered_ && !intent_ && !rejected_) return false;
+    const auto look = feedback();
+    const auto& colors = vondi::appThemeOf(*this).colorScheme;
+    const double w = get_allocated_width(), h = get_allocated_height();
+    cr->save();
+    if (look.border) {
+        roundedRect(cr, 0.5, 0.5, w - 1, h - 1, kCornerRadius);
+        setSource(cr, *look.border);
+        cr->set_line_width(1);
+        cr->stroke();
+    }
+    if (look.line) {
+        const double y = *look.line == _LineItemDropPosition::above ? 1.5 : h - 1.5;
+        const double x0 = look.lineIndent, x1 = w - 8;
+        setSource(cr, colors.primary);
+        cr->arc(x0 + 4.5, y, 4.5, 0, 2 * M_PI);
+        cr->fill();
+        roundedRect(cr, x0 + 9, y - 1.5, std::max(0.0, x1 - x0 - 9), 3, 1.5);
+        cr->fill();
+    }
+    if (look.badge) {
+        auto layout = create_pango_layout("make subitem");
+        Pango::FontDescription font;
+        font.set_size(11 * PANGO_SCALE);
+        font.set_weight(Pango::WEIGHT_SEMIBOLD);
+        layout->set_font_description(font);
+        int tw = 0, th = 0;
+        layout->get_pixel_size(tw, th);
+        const double bw = 8 + 12 + 4 + tw + 8, bh = std::max(12, th) + 6;
+        const double bx = w - 12 - bw, by = (h - bh) / 2;
+        roundedRect(cr, bx, by, bw, bh, bh / 2);
+        setSource(cr, colors.secondary);
+        cr->fill();
+        setSource(cr, colors.onSecondary);
+        // The icon: a small corner arrow into the row.
+        cr->set_line_width(1.5);
+        cr->move_to(bx + 10, by + 4);
+        cr->line_to(bx + 10, by + bh / 2);
+        cr->line_to(bx + 18, by + bh / 2);
+        cr->stroke();
+        cr->move_to(bx + 8 + 12 + 4, by + 3);
+        layout->show_in_cairo_context(cr);
+    }
+    cr->restore();
+    return false;
+}
+
+// The session.
+
+_LineItemDragSession::_LineItemDragSession(HierarchicalLineItemsList& list) : list_(list) {}
+
+_LineItemDragSession::~_LineItemDragSession() { cancel(); }
+
+void _LineItemDragSession::removeRow(_DraggableLineItemRow& row) {
+    rows_.erase(&row);
+    if (over_ == &row) over_ = nullptr;
+    if (handle_ && row.handle() == handle_) cancel();
+}
+
+void _LineItemDragSession::press(_LineItemDragHandle& handle, double x, double y, bool touch) {
+    cancel();
+    handle_ = &handle;
+    startX_ = x;
+    startY_ = y;
+    touch_ = touch;
+    armed_ = !handle.longPress();
+    if (!armed_) {
+        auto flag = std::make_shared<bool>(false);
+        longPressFlag_ = flag;
+        engine::unawaited(armAfterLongPress(flag));
+    }
+}
+
+void _LineItemDragSession::motion(double x, double y) {
+    if (!handle_) return;
+    if (!dragging_) {
+        if (!armed_ && !(longPressFlag_ && *longPressFlag_)) {
+            // Moving before the long press completes is a scroll, not a drag.
+            if (std::hypot(x - startX_, y - startY_) > lineItemDragSlop(true, std::nullopt)) cancel();
+            return;
+        }
+        if (std::hypot(x - startX_, y - startY_) <= lineItemDragSlop(touch_, std::nullopt)) return;
+        start();
+    }
+    track(x, y);
+}
+
+void _LineItemDragSession::release(double x, double y) {
+    if (!handle_) return;
+    if (!dragging_) {
+        cancel();
+        return;
+    }
+    track(x, y);
+    auto* target = over_;
+    const auto intent = target ? target->dropIntent() : std::nullopt;
+    const auto dragged = group_.empty() ? nullptr : group_.front();
+    const auto item = target ? target->item() : nullptr;
+    cancel();
+    if (intent && dragged && item) engine::unawaited(list_.dropForIntent(dragged, item, *intent));
+}
+
+void _LineItemDragSession::cancel() {
+    if (over_) over_->clearDragState();
+    over_ = nullptr;
+    if (handle_) handle_->setDragging(false);
+    handle_ = nullptr;
+    dragging_ = false;
+    group_.clear();
+    longPressFlag_.reset();
+    if (image_) {
+        if (auto* parent = image_->get_parent()) static_cast<Gtk::Container*>(parent)->remove(*image_);
+        delete image_;
+        image_ = nullptr;
+    }
+}
+
+void _LineItemDragSession::start() {
+    dragging_ = true;
+    group_ = _dragGroupFor(list_.dropContext(), handle_->item());
+    handle_->setDragging(true);
+    if (auto* layer = engine::ui::OverlayLayer::of(list_)) {
+        image_ = makeLineItemDragFeedback(group_);
+        image_->set_halign(Gtk::ALIGN_START);
+        image_->set_valign(Gtk::ALIGN_START);
+        layer->add_overlay(*image_);
+        layer->set_overlay_pass_through(*image_, true);
+        image_->show_all();
+    }
+}
+
+void _LineItemDragSession::track(double x, double y) {
+    if (image_) {
+        // The image's top-left corner sits at the pointer.
+        int lx = 0, ly = 0;
+        if (auto* layer = image_->get_parent(); layer && handle_->translate_coordinates(*layer, int(x), int(y), lx, ly)) {
+            image_->set_margin_start(std::max(0, lx));
+            image_->set_margin_top(std::max(0, ly));
+        }
+    }
+    double rowY = 0;
+    auto* row = rowAt(x, y, rowY);
+    if (over_ && over_ != row) over_->clearDragState();
+    over_ = row;
+    if (!row || group_.empty()) return;
+    const auto intent = _intentForOffset(row->get_allocated_height() > 0 ? std::optional<double>(row->get_allocated_height())
+                                                                          : std::nullopt,
+                                         _usesTouchDropZones(lineItemDragPlatform(), row->get_allocated_width()), rowY);
+    const bool accepted = _canAcceptForIntent(list_.dropContext(), group_.front(), *row->item(), intent);
+    row->setDragState(true, accepted ? std::optional(intent) : std::nullopt, !accepted);
+}
+
+_DraggableLineItemRow* _LineItemDragSession::rowAt(double x, double y, double& rowY) {
+    for (auto* row : rows_) {
+        if (!row->get_mapped()) continue;
+        int rx = 0, ry = 0;
+        if (!handle_->translate_coordinates(*row, int(std::floor(x)), int(std::floor(y)), rx, ry)) continue;
+        if (rx >= 0 && ry >= 0 && rx < row->get_allocated_width() && ry < row->get_allocated_height()) {
+            rowY = ry;
+            return row;
+        }
+    }
+    return nullptr;
+}
+
+Gtk::Widget* makeLineItemDragFeedback(const LineItems& group) {
+    auto* sheet = new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8);
+    sheet->set_name("line_item_drag_feedback");
+    sheet->get_style_context()->add_class("quillory-drag-feedback");
+    sheet->set_size_request(-1, -1);
+    sheet->set_margin_start(0);
+    sheet->property_width_request() = -1;
+    const auto& colors = vondi::appThemeOf(*sheet).colorScheme;
+    sheet->pack_start(*lineItemIcon(group.size() > 1 ? "layers" : "drag_indicator", 14, colors.primary), false, false);
+    auto* label = Gtk::manage(new Gtk::Label(lineItemDragFeedbackLabel(group)));
+    label->set_name("line_item_drag_feedback_label");
+    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    label->set_max_width_chars(36);
+    sheet->pack_start(*label, false, false);
+    sheet->set_border_width(8);
+    sheet->signal_draw().connect(
+        [sheet](const Cairo::RefPtr<Cairo::Context>& cr) {
+            const auto& scheme = vondi::appThemeOf(*sheet).colorScheme;
+            roundedRect(cr, 0.5, 0.5, sheet->get_allocated_width() - 1, sheet->get_allocated_height() - 1, kCornerRadius);
+            setSource(cr, scheme.surface);
+            cr->fill_preserve();
+            setSource(cr, scheme.outlineVariant);
+            cr->set_line_width(1);
+            cr->stroke();
+            return false;
+        },
+        false);
+    return sheet;
+}
+
+// The move dialog.
+
+std::pair<int, int> _MoveLineItemsDialog::contentSize(int screenWidth, int screenHeight) {
+    const int width = screenWidth >= 520 ? 420 : static_cast<int>(screenWidth * 0.9);
+    const int height = screenHeight >= 520 ? 320 : static_cast<int>(screenHeight * 0.55);
+    return {width, height};
+}
+
+engine::Future<std::optional<vondi::LineItemPtr>> _MoveLineItemsDialog::show(Gtk::Widget& opener,
+                                                                            std::vector<_MoveTargetOption> targets,
+                                                                            int count) {
+    engine::Completer<std::optional<vondi::LineItemPtr>> done;
+    auto* layer = engine::ui::OverlayLayer::of(opener);
+    if (!layer) {
+        done.complete(std::nullopt);
+        return done.future();
+    }
+    struct State {
+        engine::Completer<std::optional<vondi::LineItemPtr>> done;
+        engine::ui::OverlayLayer* layer = nullptr;
+        std::uint64_t entry = 0;
+        void finish(std::optional<vondi::LineItemPtr> item, bool close) {
+            if (done.isCompleted()) return;
+            if (close) layer->closeEntry(entry);
+            done.complete(std::move(item));
+        }
+    };
+    auto state = std::make_shared<State>();
+    state->done = done;
+    state->layer = layer;
+
+    auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+    card->set_name("move_line_items_dialog");
+    card->get_style_context()->add_class("quillory-dialog");
+    card->set_border_width(20);
+    auto* title = Gtk::manage(new Gtk::Label("Move line items"));
+    title->set_name("move_line_items_title");
+    title->set_halign(Gtk::ALIGN_START);
+    title->get_style_context()->add_class("title");
+    card->pack_start(*title, false, false);
+    auto* message = Gtk::manage(new Gtk::Label("Select a parent for " + std::to_string(count) + " selected line item(s)."));
+    message->set_name("move_line_items_message");
+    message->set_halign(Gtk::ALIGN_START);
+    card->pack_start(*message, false, false);
+    const auto screen = opener.get_toplevel();
+    const auto [width, height] = contentSize(screen->get_allocated_width(), screen->get_allocated_height());
+    auto* scroll = Gtk::manage(new Gtk::ScrolledWindow());
+    scroll->set_name("move_line_items_targets");
+    scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroll->set_size_request(width, height);
+    auto* list = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    const auto& colors = vondi::appThemeOf(opener).colorScheme;
+    for (const auto& target : targets) {
+        auto* option = Gtk::manage(new Gtk::Button());
+        option->set_name("move_line_items_option_" + target.item->id);
+        option->set_relief(Gtk::RELIEF_NONE);
+        auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+        row->set_margin_start(optionIndent(target.depth));
+        row->set_margin_end(8);
+        row->pack_start(*lineItemIcon("subdirectory_arrow_right", 14, colors.secondary), false, false);
+        auto* label = Gtk::manage(new Gtk::Label(itemTitle(*target.item, "Line Item")));
+        label->set_name("move_line_items_option_label");
+        label->set_ellipsize(Pango::ELLIPSIZE_END);
+        label->set_halign(Gtk::ALIGN_START);
+        row->pack_start(*label, true, true);
+        option->add(*row);
+        option->signal_clicked().connect([state, item = target.item] { state->finish(item, true); });
+        list->pack_start(*option, false, false);
+    }
+    scroll->add(*list);
+    card->pack_start(*scroll, true, true);
+    auto* cancel = Gtk::manage(new Gtk::Button("Cancel"));
+    cancel->set_name("move_line_items_cancel");
+    cancel->set_halign(Gtk::ALIGN_END);
+    cancel->signal_clicked().connect([state] { state->finish(std::nullopt, true); });
+    card->pack_start(*cancel, false, false);
+    auto* sheet = Gtk::manage(new vondi::AppCard(
+        *card, {.padding = vondi::EdgeInsets::all(4), .margin = vondi::EdgeInsets::all(24), .elevated = true}));
+    sheet->show_all();
+    state->entry = layer->openEntry(opener, *sheet, {.name = "move_line_items_entry"},
+                                    [state] { state->finish(std::nullopt, false); });
+    return done.future();
+}
+
+}  // namespace quillory

@@ -1,0 +1,163 @@
+#pragma once
+
+// Dragging line-item rows inside the window: the handle, the row drop target
+// with its feedback, the drag image, the session that follows the pointer
+// from the press on a handle to the release, and the move dialog. Drags are
+// pointer-driven (press, motion beyond the slop, release), not the display's
+// drag and drop, so tests synthesize them as plain pointer events.
+
+#include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_moves.h"
+#include "engine/async/future.h"
+#include "engine/async/subscription.h"
+#include "vondi_common/theme/tokens/argb.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Gtk {
+class Label;
+}
+
+namespace quillory {
+
+class HierarchicalLineItemsList;
+class _LineItemDragSession;
+
+// The platform the drag rules ask about; the desktop unless a test says otherwise.
+enum class LineItemDragPlatform { desktop, android, ios };
+LineItemDragPlatform lineItemDragPlatform();
+void setLineItemDragPlatformForTesting(LineItemDragPlatform platform);
+
+bool _usesLongPressDrag(LineItemDragPlatform platform);
+bool _usesTouchDropZones(LineItemDragPlatform platform, double width);
+// The intent of a pointer y (row coordinates) over a row of that height; a
+// row not laid out yet (no height) answers makeChild.
+_LineItemDropIntent _intentForOffset(std::optional<double> rowHeight, bool touchZones, double y);
+// The drag image's text for the group.
+std::string lineItemDragFeedbackLabel(const LineItems& group);
+// Pixels a pointer must move before a press becomes a drag.
+double lineItemDragSlop(bool touch, std::optional<double> deviceTouchSlop);
+
+inline constexpr const char* kLineItemDragTooltip = "Drag to edges to reorder, or center to make a child";
+inline constexpr const char* kLineItemLongPressLabel = "Long press drag handle to reorder or make a child";
+
+class _LineItemDragHandle : public Gtk::EventBox {
+public:
+    _LineItemDragHandle(std::weak_ptr<_LineItemDragSession> session, vondi::LineItemPtr item, int size, bool longPress);
+    int size() const { return size_; }
+    bool longPress() const { return longPress_; }
+    const vondi::LineItemPtr& item() const { return item_; }
+    // While its drag runs the handle leaves an empty square behind.
+    void setDragging(bool on);
+
+private:
+    std::weak_ptr<_LineItemDragSession> session_;
+    vondi::LineItemPtr item_;
+    int size_;
+    bool longPress_;
+    Gtk::Widget* grip_ = nullptr;
+};
+
+// What a row draws over itself while a drag hovers it.
+struct LineItemRowFeedback {
+    std::optional<vondi::Argb> border;
+    std::optional<vondi::Argb> fill;
+    // The insertion line: at the top (above) or the bottom (below), from indent.
+    std::optional<_LineItemDropPosition> line;
+    int lineIndent = 0;
+    bool badge = false;  // "make subitem"
+};
+
+class _DraggableLineItemRow : public Gtk::Box {
+public:
+    _DraggableLineItemRow(std::shared_ptr<_LineItemDragSession> session, vondi::LineItemPtr item, Gtk::Widget& content,
+                          bool touchZones, bool isTableRow = false);
+    ~_DraggableLineItemRow() override;
+
+    const vondi::LineItemPtr& item() const { return item_; }
+    bool touchZones() const { return touchZones_; }
+    bool hovered() const { return hovered_; }
+    std::optional<_LineItemDropIntent> dropIntent() const { return intent_; }
+    bool rejecting() const { return rejected_ && !intent_; }
+    _LineItemDragHandle* handle() { return handle_; }
+    LineItemRowFeedback feedback() const;
+
+    // The drag over the row: the intent it accepted, or none with whether a candidate was refused.
+    void setDragState(bool hovered, std::optional<_LineItemDropIntent> intent, bool rejected);
+    void clearDragState() { setDragState(false, std::nullopt, false); }
+
+private:
+    bool drawFill(const Cairo::RefPtr<Cairo::Context>& cr);
+    bool drawFeedback(const Cairo::RefPtr<Cairo::Context>& cr);
+
+    std::weak_ptr<_LineItemDragSession> session_;
+    vondi::LineItemPtr item_;
+    bool touchZones_;
+    bool isTableRow_;
+    bool hovered_ = false;
+    bool rejected_ = false;
+    std::optional<_LineItemDropIntent> intent_;
+    _LineItemDragHandle* handle_ = nullptr;
+};
+
+// Follows one drag at a time for the list: the rows register here, the
+// handles report the pointer here.
+class _LineItemDragSession {
+public:
+    explicit _LineItemDragSession(HierarchicalLineItemsList& list);
+    ~_LineItemDragSession();
+
+    void addRow(_DraggableLineItemRow& row) { rows_.insert(&row); }
+    void removeRow(_DraggableLineItemRow& row);
+
+    // Pointer events of a handle, in the handle's own coordinates.
+    void press(_LineItemDragHandle& handle, double x, double y, bool touch);
+    void motion(double x, double y);
+    void release(double x, double y);
+    void cancel();
+
+    bool pressed() const { return handle_ != nullptr; }
+    bool dragging() const { return dragging_; }
+    // A press held long enough (at once without a long press) to start a drag.
+    bool armed() const { return handle_ && (armed_ || (longPressFlag_ && *longPressFlag_)); }
+    const LineItems& group() const { return group_; }
+    _DraggableLineItemRow* target() const { return over_; }
+    Gtk::Widget* image() const { return image_; }
+
+private:
+    void start();
+    void track(double x, double y);
+    _DraggableLineItemRow* rowAt(double x, double y, double& rowY);
+
+    HierarchicalLineItemsList& list_;
+    std::set<_DraggableLineItemRow*> rows_;
+    _LineItemDragHandle* handle_ = nullptr;
+    double startX_ = 0, startY_ = 0;
+    bool touch_ = false;
+    bool armed_ = true;
+    bool dragging_ = false;
+    LineItems group_;
+    _DraggableLineItemRow* over_ = nullptr;
+    Gtk::Widget* image_ = nullptr;
+    std::shared_ptr<bool> longPressFlag_;
+};
+
+// The drag image: a sheet with one line of text, placed at the pointer.
+Gtk::Widget* makeLineItemDragFeedback(const LineItems& group);
+
+struct _MoveLineItemsDialog {
+    // The chosen parent, or nothing when cancelled or dismissed.
+    static engine::Future<std::optional<vondi::LineItemPtr>> show(Gtk::Widget& opener,
+                                                                 std::vector<_MoveTargetOption> targets, int count);
+    // The content box's size on a screen of that size.
+    static std::pair<int, int> contentSize(int screenWidth, int screenHeight);
+    static int optionIndent(int depth) { return 12 + 14 * depth; }
+};
+
+}  // namespace quillory

@@ -1,0 +1,670 @@
+// The tree's drags, moves, inserts and bulk actions on screen, against a
+// loopback backend: intent geometry, pointer drags through the one input
+// driver, the batch edits each drop sends in order, the move dialog, the bulk
+// bar and its actions, and a sequence that outlives its list.
+
+#include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
+#include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_bulk.h"
+#include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_drag.h"
+#include "app/screens/assessments/widgets/line_items/tests/panel/panel_fixture.h"
+#include "app/services/providers/change_signals.h"
+#include "app/widgets/shared/create_customer_quote_dialog.h"
+#include "app/widgets/shared/create_quote_request_dialog.h"
+#include "engine/ui/overlay_layer.h"
+#include "engine/ui/toast_layer.h"
+#include "vondi_common/models/line_item.h"
+#include "vondi_common/providers/http_client_provider.h"
+#include "app/services/api/line_item_edit_service.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/chat/floating_chat_panel_controller.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <limits>
+
+namespace quillory::tender_testing {
+namespace {
+
+using testing_support::findByName;
+using testing_support::InputDriver;
+using testing_support::pumpUntil;
+using testing_support::pumpUntilIdle;
+using Key = std::optional<std::int64_t>;
+
+vondi::LineItemPtr node(const std::string& id, Key key, std::vector<vondi::LineItemPtr> children = {}) {
+    auto item = std::make_shared<vondi::LineItem>();
+    item->id = id;
+    item->name = id;
+    item->lineItemType = "MATERIAL";
+    item->orderKey = key;
+    item->childLineItems = std::move(children);
+    return item;
+}
+
+TEST(LineItemDropGeometry, IntentByRowHeightZonesAndOffset) {
+    using I = _LineItemDropIntent;
+    struct Case {
+        std::optional<double> height;
+        bool touch;
+        double y;
+        I intent;
+    };
+    const Case cases[] = {
+        {40, false, 8, I::above},      {40, false, 9, I::makeChild},  {40, false, 31, I::makeChild},
+        {40, false, 32, I::below},     {100, false, 25, I::above},    {100, false, 26, I::makeChild},
+        {100, false, 74, I::makeChild}, {100, false, 75, I::below},   {100, true, 38, I::above},
+        {100, true, 39, I::makeChild}, {100, true, 61, I::makeChild}, {100, true, 62, I::below},
+        {300, true, 96, I::above},     {300, true, 97, I::makeChild}, {300, true, 204, I::below},
+        {20, false, 0, I::above},      {20, false, 1, I::makeChild},  {20, false, 19, I::makeChild},
+        {20, false, 20, I::below},     {std::nullopt, false, 0, I::makeChild},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(_intentForOffset(c.height, c.touch, c.y), c.intent)
+            << "h " << c.height.value_or(-1) << (c.touch ? " touch" : "") << " y " << c.y;
+    }
+    EXPECT_TRUE(_usesTouchDropZones(LineItemDragPlatform::desktop, 500));
+    EXPECT_FALSE(_usesTouchDropZones(LineItemDragPlatform::desktop, 600));
+    EXPECT_TRUE(_usesTouchDropZones(LineItemDragPlatform::android, 1200));
+    EXPECT_FALSE(_usesLongPressDrag(LineItemDragPlatform::desktop));
+    EXPECT_TRUE(_usesLongPressDrag(LineItemDragPlatform::ios));
+    EXPECT_EQ(lineItemDragSlop(false, std::nullopt), 1);
+    EXPECT_EQ(lineItemDragSlop(true, std::nullopt), 18);
+}
+
+TEST(LineItemDragFeedbackText, CountNameDescriptionOrFallback) {
+    auto named = node("a", 1);
+    auto described = node("b", 2);
+    described->name = "";
+    described->description = "Painted skirting";
+    auto bare = node("c", 3);
+    bare->name.reset();
+    EXPECT_EQ(lineItemDragFeedbackLabel({named, described, bare}), "3 line items");
+    EXPECT_EQ(lineItemDragFeedbackLabel({named}), "a");
+    EXPECT_EQ(lineItemDragFeedbackLabel({described}), "Painted skirting");
+    EXPECT_EQ(lineItemDragFeedbackLabel({bare}), "Line item");
+    EXPECT_EQ(_MoveLineItemsDialog::contentSize(1280, 800), (std::pair{420, 320}));
+    EXPECT_EQ(_MoveLineItemsDialog::contentSize(500, 400), (std::pair{450, 220}));
+    EXPECT_EQ(_MoveLineItemsDialog::optionIndent(2), 40);
+    EXPECT_EQ(lineItemDeleteQuestion(1),
+              "Are you sure you want to delete 1 line item and any nested items? This cannot be undone.");
+    EXPECT_EQ(lineItemDeleteQuestion(0), "Are you sure you want to delete 0 line items? This cannot be undone.");
+}
+
+class TreeMovesTest : public PanelTest {
+protected:
+    testing_support::DisplayFocusChangesIgnored focusChanges;
+    engine::ui::ToastLayer* toastLayer = nullptr;
+    engine::ui::OverlayLayer* overlay = nullptr;
+    HierarchicalLineItemsList* list = nullptr;
+    int changed = 0, deleted = 0;
+
+    void SetUp() override {
+        PanelTest::SetUp();
+        if (IsSkipped()) return;
+        backend.on("DELETE", "/go-api/line-items/:id", [this](const LoggedRequest& request) {
+            if (failDelete == request.params.at("id")) return Reply::json(500, Json::object({{"message", "locked"}}));
+            return Reply::empty(204);
+        });
+        backend.on("POST", "/go-api/line-items", [](const LoggedRequest&) {
+            return Reply::json(201, lineItemJson("li-new", Json::object({{"name", ""}})));
+        });
+        toastLayer = Gtk::manage(new engine::ui::ToastLayer());
+        toastLayer->setMaxVisible(20);
+        overlay = Gtk::manage(new engine::ui::OverlayLayer());
+        toastLayer->setContent(*overlay);
+        window->add(*toastLayer);
+    }
+    void TearDown() override {
+        CreateQuoteRequestDialog::setScript({});
+        CreateCustomerQuoteDialog::setScript({});
+        setLineItemDragPlatformForTesting(LineItemDragPlatform::desktop);
+        PanelTest::TearDown();
+    }
+
+    std::string failDelete;
+    std::size_t mark = 0;
+
+    // Requests from now on only.
+    void clearRequests() { mark = backend.requests().size(); }
+    std::vector<LoggedRequest> requestsSince(const std::string& method, const std::string& path) const {
+        std::vector<LoggedRequest> out;
+        const auto& all = backend.requests();
+        for (std::size_t i = mark; i < all.size(); ++i) {
+            if (all[i].method == method && all[i].path == path) out.push_back(all[i]);
+        }
+        return out;
+    }
+
+    HierarchicalLineItemsListInputs inputs(std::vector<vondi::LineItemPtr> items) {
+        HierarchicalLineItemsListInputs in;
+        in.items = std::move(items);
+        in.assessmentId = kId;
+        in.tableMode = false;
+        in.onUpdate = [](vondi::LineItemPtr, std::map<std::string, Json>) { return engine::makeReadyFuture(); };
+        in.onLineItemsChanged = [this] { ++changed; };
+        return in;
+    }
+    HierarchicalLineItemsList& showList(HierarchicalLineItemsListInputs in) {
+        if (list) {
+            overlay->remove();
+            pumpUntilIdle();
+        }
+        list = Gtk::manage(new HierarchicalLineItemsList(screenRef(), std::move(in)));
+        overlay->setContent(*list);
+        window->show_all();
+        pumpUntil([&] { return list->get_allocated_height() > 1; });
+        list->expandAll();
+        pumpUntilIdle();
+        return *list;
+    }
+    void answerBatches(int count) {
+        for (int i = 0; i < count; ++i) batchReplies.push_back(Reply::json(200, Json::object({{"items", Json::array()}})));
+    }
+    std::vector<Json> batchItems() {
+        std::vector<Json> out;
+        for (const auto& request : requestsSince("PUT", "/go-api/line-items/batch-edit")) {
+            out.push_back(Json::parse(request.body)["items"]);
+        }
+        return out;
+    }
+    std::vector<std::string> toasts() {
+        std::vector<std::string> out;
+        for (auto* widget : testing_support::findAllByName(*toastLayer, "toast-text")) {
+            out.push_back(static_cast<Gtk::Label*>(widget)->get_text());
+        }
+        return out;
+    }
+    std::vector<std::string> chatSelection() {
+        return container->read(vondi::floatingChatPanelControllerProvider).selectedLineItemUidsFor(kId);
+    }
+    _DraggableLineItemRow& dropRow(const std::string& id) {
+        return dynamic_cast<_DraggableLineItemRow&>(shownNamed("line_item_drop_target_" + id));
+    }
+};
+
+Json keyed(const std::string& id, std::int64_t key) { return Json::object({{"uid", id}, {"orderKey", key}}); }
+Json parented(const std::string& id, const char* parent) {
+    return Json::object({{"uid", id}, {"parentLineItem", parent ? Json::object({{"id", parent}}) : Json()}});
+}
+
+TEST_F(TreeMovesTest, EachDropSendsItsBatchEditsInOrderAndSetsTheKeysLocally) {
+    static constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    struct Scenario {
+        std::vector<vondi::LineItemPtr> roots;
+        std::string dragged, target;
+        _LineItemDropPosition position;
+        std::vector<std::string> ticked;
+    };
+    using P = _LineItemDropPosition;
+    struct Case {
+        const char* label;
+        std::function<Scenario()> scenario;
+        std::vector<Json> batches;
+        std::vector<std::pair<std::string, Key>> keysAfter;
+    };
+    const std::vector<Case> cases = {
+        {"below its own previous sibling: a new key still goes",
+         [] { return Scenario{{node("x", 1000), node("y", 2000), node("z", 4000)}, "y", "x", P::below, {}}; },
+         {Json::array({keyed("y", 2500)})},
+         {{"y", 2500}}},
+        {"between 1000 and 1001: the whole list renumbered",
+         [] { return Scenario{{node("x", 1000), node("y", 1001), node("z", 3000)}, "z", "x", P::below, {}}; },
+         {Json::array({keyed("x", 1000), keyed("z", 2000), keyed("y", 3000)})},
+         {{"x", 1000}, {"z", 2000}, {"y", 3000}}},
+        {"above a first key of 500",
+         [] { return Scenario{{node("x", 500), node("y", 1000)}, "y", "x", P::above, {}}; },
+         {Json::array({keyed("y", -500)})},
+         {{"y", -500}}},
+        {"a sibling without a key: everything renumbered, the dragged row included",
+         [] { return Scenario{{node("x", std::nullopt), node("y", 1000), node("z", 2000)}, "z", "y", P::above, {}}; },
+         {Json::array({keyed("z", 1000), keyed("y", 2000), keyed("x", 3000)})},
+         {{"z", 1000}, {"y", 2000}, {"x", 3000}}},
+        {"onto another parent's row: the key, then the parent",
+         [] {
+             return Scenario{{node("p", 1000, {node("c1", 1000)}), node("q", 2000, {node("d1", 1000)})}, "c1", "d1",
+                             P::below, {}};
+         },
+         {Json::array({keyed("c1", 2000)}), Json::array({parented("c1", "q")})},
+         {{"c1", 2000}}},
+        {"to a root: the parent cleared",
+         [] { return Scenario{{node("p", 1000, {node("c1", 1000)}), node("q", 2000)}, "c1", "q", P::below, {}}; },
+         {Json::array({keyed("c1", 3000)}), Json::array({parented("c1", nullptr)})},
+         {{"c1", 3000}}},
+        {"a group of three roots: one parent edit per member that moves, then one renumbering",
+         [] {
+             return Scenario{{node("r1", 1000), node("r2", 2000), node("r3", 3000), node("p", 4000, {node("c1", 1000)})},
+                             "r1", "r2", P::below, {"r1", "r3", "c1"}};
+         },
+         {Json::array({parented("c1", nullptr)}),
+          Json::array({keyed("r2", 1000), keyed("r1", 2000), keyed("r3", 3000), keyed("c1", 4000), keyed("p", 5000)})},
+         {{"r1", 2000}, {"c1", 4000}}},
+        {"a selection with one root drags that row alone",
+         [] { return Scenario{{node("r1", 1000), node("p", 2000, {node("c1", 1000)})}, "p", "r1", P::above, {"p"}}; },
+         {Json::array({keyed("p", 0)})},
+         {{"p", 0}}},
+        {"keys at the top of the type renumber instead of overflowing",
+         [] { return Scenario{{node("z", 0), node("x", kMax - 1), node("y", kMax)}, "z", "y", P::below, {}}; },
+         {Json::array({keyed("x", 1000), keyed("y", 2000), keyed("z", 3000)})},
+         {{"x", 1000}, {"y", 2000}, {"z", 3000}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        clearRequests();
+        changed = 0;
+        const Scenario s = c.scenario();
+        showList(inputs(s.roots));
+        for (const auto& id : s.ticked) list->setChecked(id, LineItemSelectionState::ticked);
+        answerBatches(static_cast<int>(c.batches.size()));
+        const auto find = [&](const std::string& id) { return LineItemsComponents::findLineItemByUid(s.roots, id); };
+        settle(list->dropRelativeTo(find(s.dragged), find(s.target), s.position));
+        EXPECT_EQ(batchItems(), c.batches);
+        for (const auto& [id, key] : c.keysAfter) EXPECT_EQ(find(id)->orderKey, key) << id;
+        EXPECT_EQ(changed, 1);
+        EXPECT_TRUE(toasts().empty());
+    }
+}
+
+TEST_F(TreeMovesTest, MovingUnderAParentAppendsInOrderAndAFailedDropKeepsSelection) {
+    auto c1 = node("c1", 1000), c2 = node("c2", 2000);
+    auto p = node("p", 1000, {c2, c1});
+    auto x = node("x", 2000), y = node("y", 3000), z = node("z", 4000);
+    showList(inputs({p, x, y, z}));
+    auto edits = std::make_shared<LineItemEditService>(settle(container->read(vondi::httpClientProvider.future())));
+    answerBatches(6);
+    settle(_moveItemsToParent(edits, {x, y, z}, p));
+    EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({parented("x", "p")}), Json::array({keyed("x", 3000)}),
+                                               Json::array({parented("y", "p")}), Json::array({keyed("y", 4000)}),
+                                               Json::array({parented("z", "p")}), Json::array({keyed("z", 5000)})}));
+    clearRequests();
+    answerBatches(2);
+    settle(_moveItemsToParent(edits, {c1}, p));
+    EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({parented("c1", "p")}), Json::array({keyed("c1", 3000)})}));
+
+    // A make-child drop that fails: the toast, selection and expansion kept.
+    clearRequests();
+    list->setChecked("x", LineItemSelectionState::ticked);
+    list->setChecked("y", LineItemSelectionState::ticked);
+    const auto expandedBefore = list->expandedIds();
+    batchReplies.push_back(Reply::json(500, Json::object({{"message", "no"}})));
+    settle(list->dropOnParent(x, z));
+    ASSERT_EQ(toasts().size(), 1u);
+    EXPECT_EQ(toasts()[0].rfind("Failed to move line item: ", 0), 0u) << toasts()[0];
+    EXPECT_EQ(list->state().selectedIds.ids(), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(list->expandedIds(), expandedBefore);
+    EXPECT_EQ(changed, 0);
+}
+
+TEST_F(TreeMovesTest, APointerDragShowsTheFeedbackAndDropsAsChild) {
+    window->set_default_size(1200, 900);
+    auto& shown = showList(inputs(roots()));
+    list->setChecked("li-skip", LineItemSelectionState::ticked);
+    list->setChecked("li-nogs", LineItemSelectionState::ticked);
+    // The rail arrives a frame after the rows and moves them over.
+    ASSERT_TRUE(pumpUntil([&] { return list->rail() != nullptr; }));
+    pumpUntilIdle();
+    auto& skip = dropRow("li-skip");
+    auto& lining = dropRow("li-lining");
+    auto& handle = *skip.handle();
+    EXPECT_EQ(handle.get_tooltip_text(), kLineItemDragTooltip);
+    EXPECT_EQ(handle.size(), 24);
+    // Dependency and banner rows are neither dragged nor dropped on.
+    ASSERT_NE(findByName(*window, "line_item_dependency_card_d-glue"), nullptr);
+    EXPECT_EQ(findByName(*window, "line_item_drop_target_d-glue"), nullptr);
+    auto input = InputDriver::of(shown);
+    const auto start = input.at(handle);
+    input.press(start);
+    input.move({start.x + 1, start.y});  // within the slop: no drag yet
+    EXPECT_FALSE(list->dragSession()->dragging());
+    // Over the top band of the lining: the line at the top, indented 24.
+    input.move(input.at(lining, 100, 3));
+    ASSERT_TRUE(list->dragSession()->dragging());
+    ASSERT_NE(list->dragSession()->image(), nullptr);
+    auto* label = dynamic_cast<Gtk::Label*>(findByName(*list->dragSession()->image(), "line_item_drag_feedback_label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->get_text(), "2 line items");
+    EXPECT_DOUBLE_EQ(handle.get_child()->get_opacity(), 0.0);
+    EXPECT_EQ(lining.dropIntent(), _LineItemDropIntent::above);
+    EXPECT_EQ(lining.feedback().line, _LineItemDropPosition::above);
+    EXPECT_EQ(lining.feedback().lineIndent, 24);
+    // Onto a member of the group: refused, the border in the error colour.
+    auto& nogs = dropRow("li-nogs");
+    input.move(input.at(nogs, 100, nogs.get_allocated_height() / 2.0));
+    EXPECT_TRUE(nogs.rejecting());
+    EXPECT_EQ(nogs.feedback().border.value_or(0) & 0x00FFFFFF, vondi::appThemeOf(nogs).colorScheme.error & 0x00FFFFFF);
+    EXPECT_FALSE(lining.hovered());
+    EXPECT_FALSE(lining.dropIntent());
+    // The middle of the lining: make subitem with the secondary fill.
+    input.move(input.at(lining, 100, lining.get_allocated_height() / 2.0));
+    EXPECT_EQ(lining.dropIntent(), _LineItemDropIntent::makeChild);
+    EXPECT_TRUE(lining.feedback().badge);
+    EXPECT_FALSE(nogs.rejecting());
+    answerBatches(4);
+    input.release(input.at(lining, 100, lining.get_allocated_height() / 2.0));
+    EXPECT_EQ(list->dragSession()->image(), nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return changed == 1; }));
+    EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({parented("li-skip", "li-lining")}),
+                                               Json::array({keyed("li-skip", 1000)}),
+                                               Json::array({parented("li-nogs", "li-lining")}),
+                                               Json::array({keyed("li-nogs", 2000)})}));
+    EXPECT_TRUE(list->state().selectedIds.empty());
+    EXPECT_TRUE(list->expandedIds().contains("li-lining"));
+    EXPECT_TRUE(chatSelection().empty());
+}
+
+TEST_F(TreeMovesTest, NarrowWindowsAndLongPressPlatforms) {
+    window->set_default_size(500, 800);
+    showList(inputs(roots()));
+    ASSERT_TRUE(pumpUntil([&] { return window->get_allocated_width() == 500; }));
+    auto& skip = dropRow("li-skip");
+    EXPECT_TRUE(skip.touchZones());
+    EXPECT_EQ(skip.handle()->size(), 28);
+    EXPECT_FALSE(skip.handle()->longPress());
+
+    setLineItemDragPlatformForTesting(LineItemDragPlatform::android);
+    showList(inputs(roots()));
+    auto& again = dropRow("li-skip");
+    auto& handle = *again.handle();
+    EXPECT_TRUE(handle.longPress());
+    EXPECT_EQ(handle.get_accessible()->get_name(), kLineItemLongPressLabel);
+    auto input = InputDriver::of(*list);
+    const auto start = input.at(handle);
+    input.press(start);
+    ASSERT_FALSE(list->dragSession()->armed());
+    input.move({start.x, start.y + 30});
+    EXPECT_FALSE(list->dragSession()->dragging()) << "moved before the long press: no drag";
+    input.release({start.x, start.y + 30});
+    // The rows may have been laid out again since (the outline arriving): the handle as it is now.
+    auto& now = *dropRow("li-skip").handle();
+    const auto again2 = input.at(now);
+    input.press(again2);
+    ASSERT_TRUE(list->dragSession()->pressed());
+    clock->advance(std::chrono::milliseconds(499));
+    pumpUntilIdle();
+    EXPECT_FALSE(list->dragSession()->armed());
+    clock->advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(pumpUntil([&] { return list->dragSession()->armed(); }));
+    input.move({again2.x, again2.y + 30});
+    EXPECT_TRUE(list->dragSession()->dragging());
+    input.release({again2.x, again2.y + 30});
+}
+
+TEST_F(TreeMovesTest, TableMovesAndInserts) {
+    showList(inputs(roots()));
+    // First up and last down: nothing sent.
+    settle(list->moveTableItem(find("g-walls"), false));
+    settle(list->moveTableItem(find("g-site"), true));
+    EXPECT_TRUE(batchItems().empty());
+    // A selected row among two roots carries the selection; a grouped neighbour stops it.
+    list->setChecked("g-walls", LineItemSelectionState::ticked);
+    list->setChecked("li-skip", LineItemSelectionState::ticked);
+    settle(list->moveTableItem(find("g-frame"), true));
+    EXPECT_TRUE(batchItems().empty()) << "the next sibling is in the group";
+    list->clearSelection();
+
+    const std::size_t treeReads = count("GET", "/go-api/assessments/a1/line-items-tree");
+    const int version = container->read(lineItemsVersionProvider);
+    struct Case {
+        const char* anchor;
+        bool below, child;
+        const char* parent;
+        std::int64_t key;
+    };
+    for (const Case c : {Case{"li-skip", false, true, "li-skip", 1000}, Case{"li-skip", true, false, "g-site", 1001},
+                         Case{"g-walls", false, false, nullptr, -999}}) {
+        SCOPED_TRACE(c.anchor);
+        // The refreshed tree is new items: the host hands them over.
+        list->setInputs(inputs(roots()));
+        clearRequests();
+        const auto created = settle(list->insertTableItem(find(c.anchor), c.below, c.child));
+        ASSERT_TRUE(created);
+        const auto posts = requestsSince("POST", "/go-api/line-items");
+        ASSERT_EQ(posts.size(), 1u);
+        const Json body = Json::parse(posts[0].body);
+        EXPECT_EQ(body["orderKey"], c.key);
+        EXPECT_EQ(body.contains("parentLineItem"), c.parent != nullptr);
+        if (c.parent) EXPECT_EQ(body["parentLineItem"]["id"], c.parent);
+        if (c.child) EXPECT_TRUE(list->expandedIds().contains(c.anchor));
+    }
+    EXPECT_GT(count("GET", "/go-api/assessments/a1/line-items-tree"), treeReads);
+    EXPECT_GT(container->read(lineItemsVersionProvider), version);
+
+    clearRequests();
+    auto readOnly = inputs(roots());
+    readOnly.readOnly = true;
+    showList(readOnly);
+    EXPECT_EQ(failureOf(list->insertTableItem(find("li-skip"), true, false)), "Line items cannot be inserted here");
+    EXPECT_EQ(findByName(*list, "line_item_drop_target_li-skip"), nullptr);
+    showList(inputs(roots()));
+    EXPECT_EQ(failureOf(list->insertTableItem(node("stranger", 1), true, false)),
+              "The selected line item is no longer in this group");
+    EXPECT_TRUE(requestsSince("POST", "/go-api/line-items").empty());
+    EXPECT_TRUE(batchItems().empty());
+}
+
+TEST_F(TreeMovesTest, TheMoveDialogListsIndentedTargetsAndAnswersTheTappedOne) {
+    showList(inputs(roots()));
+    auto chosen = _MoveLineItemsDialog::show(*list, _availableMoveTargets(roots(), {"li-skip"}), 3);
+    pumpUntilIdle();
+    EXPECT_EQ(text("move_line_items_title"), "Move line items");
+    EXPECT_EQ(text("move_line_items_message"), "Select a parent for 3 selected line item(s).");
+    auto& frame = shownNamed("move_line_items_option_g-frame");
+    auto* row = dynamic_cast<Gtk::Bin&>(frame).get_child();
+    EXPECT_EQ(row->get_margin_start(), 12 + 14 * 1);
+    testing_support::click(*window, "move_line_items_option_g-frame");
+    ASSERT_TRUE(chosen.isDone());
+    EXPECT_EQ((*settle(chosen))->id, "g-frame");
+
+    auto cancelled = _MoveLineItemsDialog::show(*list, _availableMoveTargets(roots(), {}), 1);
+    pumpUntilIdle();
+    testing_support::click(*window, "move_line_items_cancel");
+    EXPECT_FALSE(settle(cancelled));
+    auto dismissed = _MoveLineItemsDialog::show(*list, _availableMoveTargets(roots(), {}), 1);
+    pumpUntilIdle();
+    overlay->closeTop();
+    EXPECT_FALSE(settle(dismissed));
+
+    // Move to parent of one table row, through the dialog.
+    answerBatches(2);
+    auto moved = list->moveTableItemToParent(find("li-skip"));
+    pumpUntilIdle();
+    EXPECT_EQ(text("move_line_items_message"), "Select a parent for 1 selected line item(s).");
+    testing_support::click(*window, "move_line_items_option_g-frame");
+    settle(moved);
+    EXPECT_EQ(batchItems().front(), Json::array({parented("li-skip", "g-frame")}));
+    EXPECT_EQ(changed, 1);
+}
+
+TEST_F(TreeMovesTest, TheBulkBarCountsClearsAndEnablesItsMenu) {
+    auto in = inputs(roots());
+    showList(in);
+    EXPECT_EQ(list->bulkBar(), nullptr);
+    list->setChecked("g-frame", LineItemSelectionState::ticked);
+    ASSERT_NE(list->bulkBar(), nullptr);
+    EXPECT_EQ(text("line_items_bulk_count"), "3 selected");
+    EXPECT_EQ(chatSelection().size(), 3u);
+    EXPECT_EQ(findByName(*window, "line_item_bulk_delete"), nullptr) << "no delete without onItemsDeleted";
+    EXPECT_EQ(findByName(*window, "line_item_bulk_divider"), nullptr);
+    testing_support::click(*window, "line_items_bulk_clear");
+    EXPECT_EQ(list->bulkBar(), nullptr);
+    EXPECT_TRUE(chatSelection().empty());
+
+    struct Case {
+        const char* label;
+        bool withAssessment;
+        std::vector<std::string> ticked;
+        std::vector<bool> enabled;  // quote, customer, move, measurements
+    };
+    const Case cases[] = {
+        {"one item", true, {"li-skip"}, {true, true, true, true}},
+        {"two items", true, {"li-skip", "li-nogs"}, {true, true, true, false}},
+        {"no assessment", false, {"li-skip"}, {false, false, true, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto each = inputs(roots());
+        if (!c.withAssessment) each.assessmentId.clear();
+        each.onItemsDeleted = [this] { ++deleted; };
+        showList(each);
+        for (const auto& id : c.ticked) list->setChecked(id, LineItemSelectionState::ticked);
+        std::vector<bool> enabled;
+        for (const char* name : {"line_item_bulk_request_quote", "line_item_bulk_send_to_customer",
+                                 "line_item_bulk_move_to_parent", "line_item_measurements_action"}) {
+            enabled.push_back(findByName(*window, name)->get_sensitive());
+        }
+        EXPECT_EQ(enabled, c.enabled);
+        EXPECT_NE(findByName(*window, "line_item_bulk_delete"), nullptr);
+        EXPECT_EQ(list->bulkBar()->actions()->get_tooltip_text(), "Selected line item actions");
+    }
+    // The button opens the menu, and an entry runs its action.
+    testing_support::click(*window, "line_items_bulk_actions");
+    ASSERT_TRUE(pumpUntil([&] { return list->bulkBar()->menu()->get_visible(); }));
+    testing_support::click(*window, "line_item_bulk_move_to_parent");
+    ASSERT_TRUE(pumpUntil([&] { return findByName(*window, "move_line_items_dialog") != nullptr; }));
+    testing_support::click(*window, "move_line_items_cancel");
+}
+
+TEST_F(TreeMovesTest, BulkActionsByDialogResultAndReplies) {
+    auto in = inputs(roots());
+    in.onItemsDeleted = [this] { ++deleted; };
+    int quotes = 0, customerQuotes = 0;
+    in.onQuoteRequestCreated = [&] { ++quotes; };
+    in.onCustomerQuoteCreated = [&] { ++customerQuotes; };
+    showList(in);
+    const auto tick = [&](const std::string& id) { list->setChecked(id, LineItemSelectionState::ticked); };
+
+    // Measurements of one item go to the host's seam; the selection stays.
+    std::string measured;
+    auto withLinks = in;
+    withLinks.onShowMeasurementLinks = [&](Gtk::Widget&, const vondi::LineItemPtr& item, const std::string& id) {
+        measured = item->id + "@" + id;
+    };
+    showList(withLinks);
+    tick("li-skip");
+    list->handleMeasurementsOfSelected();
+    EXPECT_EQ(measured, "li-skip@a1");
+    EXPECT_EQ(list->state().selectedIds.size(), 1u);
+
+    std::vector<std::string> passed;
+    CreateQuoteRequestDialog::setScript([&](const CreateQuoteRequestArgs& args) {
+        passed = args.selectedIds;
+        return engine::makeReadyFuture(std::optional<Json>(Json::object({{"id", "qr-1"}})));
+    });
+    settle(list->handleRequestQuote());
+    EXPECT_EQ(passed, std::vector<std::string>{"li-skip"});
+    EXPECT_EQ(toasts().back(), "Quote request created");
+    EXPECT_TRUE(list->state().selectedIds.empty());
+    EXPECT_EQ(quotes, 1);
+
+    using O = QuoteEmailComposeOutcome;
+    for (const auto& [outcome, toast] : std::vector<std::pair<std::optional<O>, std::string>>{
+             {O::sent, "Quote created and email sending"},
+             {O::scheduled, "Quote created and email sending"},
+             {O::draftSaved, "Quote created and email draft saved"},
+             {O::closed, "Quote created; email not sent"},
+             {std::nullopt, ""}}) {
+        SCOPED_TRACE(toast);
+        tick("li-skip");
+        const auto before = toasts().size();
+        const int calls = customerQuotes;
+        CreateCustomerQuoteDialog::setScript([outcome](const CreateCustomerQuoteArgs&) {
+            if (!outcome) return engine::makeReadyFuture(std::optional<CreateCustomerQuoteResult>());
+            return engine::makeReadyFuture(std::optional(CreateCustomerQuoteResult{Json::object(), *outcome}));
+        });
+        settle(list->handleSendToCustomer());
+        if (outcome) {
+            EXPECT_EQ(toasts().back(), toast);
+            EXPECT_TRUE(list->state().selectedIds.empty());
+            EXPECT_EQ(customerQuotes, calls + 1);
+        } else {
+            EXPECT_EQ(toasts().size(), before) << "a cancelled quote changes nothing";
+            EXPECT_EQ(list->state().selectedIds.ids(), std::vector<std::string>{"li-skip"});
+            EXPECT_EQ(customerQuotes, calls);
+            list->clearSelection();
+        }
+    }
+
+    // A ticked parent with its ticked children: only the parent moves; the dialog counts all three.
+    clearRequests();
+    tick("g-frame");
+    answerBatches(2);
+    auto moving = list->handleMoveSelectedToParent();
+    pumpUntilIdle();
+    EXPECT_EQ(text("move_line_items_message"), "Select a parent for 3 selected line item(s).");
+    testing_support::click(*window, "move_line_items_option_g-site");
+    settle(moving);
+    EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({parented("g-frame", "g-site")}),
+                                               Json::array({keyed("g-frame", 1001)})}));
+    EXPECT_EQ(toasts().back(), "Line items moved");
+    EXPECT_TRUE(list->expandedIds().contains("g-site"));
+
+    for (const char* id : {"g-walls", "g-site"}) tick(id);
+    settle(list->handleMoveSelectedToParent());
+    EXPECT_EQ(toasts().back(), "No available parent line items");
+    list->clearSelection();
+
+    // Delete: the question counts roots, the requests cover every id.
+    clearRequests();
+    tick("g-frame");
+    auto removing = list->handleDeleteSelected();
+    pumpUntilIdle();
+    EXPECT_NE(testing_support::findLabelByText(
+                  *window, "Are you sure you want to delete 1 line item and any nested items? This cannot be undone."),
+              nullptr);
+    testing_support::click(*window, "line_items_delete_confirm");
+    settle(removing);
+    EXPECT_EQ(requestsSince("DELETE", "/go-api/line-items/g-frame").size(), 1u);
+    EXPECT_EQ(requestsSince("DELETE", "/go-api/line-items/li-studs").size(), 1u);
+    EXPECT_EQ(requestsSince("DELETE", "/go-api/line-items/li-nogs").size(), 1u);
+    EXPECT_EQ(toasts().back(), "Line item deleted");
+    EXPECT_EQ(deleted, 1);
+
+    // One failing delete: the error after all finished, the selection kept, no callback.
+    clearRequests();
+    failDelete = "li-studs";
+    tick("g-frame");
+    removing = list->handleDeleteSelected();
+    pumpUntilIdle();
+    testing_support::click(*window, "line_items_delete_confirm");
+    settle(removing);
+    EXPECT_EQ(requestsSince("DELETE", "/go-api/line-items/li-nogs").size(), 1u);
+    EXPECT_EQ(toasts().back().rfind("Failed to delete line items: ", 0), 0u) << toasts().back();
+    EXPECT_EQ(list->state().selectedIds.size(), 3u);
+    EXPECT_EQ(deleted, 1);
+
+    // Cancelled: nothing sent, no toast.
+    clearRequests();
+    const auto before = toasts().size();
+    removing = list->handleDeleteSelected();
+    pumpUntilIdle();
+    testing_support::click(*window, "line_items_delete_cancel");
+    settle(removing);
+    EXPECT_TRUE(requestsSince("DELETE", "/go-api/line-items/li-nogs").empty());
+    EXPECT_EQ(toasts().size(), before);
+}
+
+TEST_F(TreeMovesTest, AGroupDropOutlivesItsListWithoutRebuildCallbackOrToast) {
+    auto r1 = node("r1", 1000), r2 = node("r2", 2000), c1 = node("c1", 1000);
+    auto p = node("p", 3000, {c1});
+    showList(inputs({r1, r2, p}));
+    list->setChecked("r1", LineItemSelectionState::ticked);
+    list->setChecked("c1", LineItemSelectionState::ticked);
+    // The parent edit answers; the renumbering is held.
+    batchReplies.push_back(Reply::json(200, Json::object({{"items", Json::array()}})));
+    auto drop = list->dropRelativeTo(r1, r2, _LineItemDropPosition::below);
+    ASSERT_TRUE(pumpUntil([&] { return batchItems().size() == 2; }));
+    overlay->remove();
+    list = nullptr;
+    pumpUntilIdle();
+    backend.releasePending(Reply::json(200, Json::object({{"items", Json::array()}})));
+    ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 0; }));
+    pumpUntilIdle();
+    EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({parented("c1", nullptr)}),
+                                               Json::array({keyed("r2", 1000), keyed("r1", 2000), keyed("c1", 3000),
+                                                            keyed("p", 4000)})}));
+    EXPECT_EQ(changed, 0);
+    EXPECT_TRUE(toasts().empty());
+}
+
+}  // namespace
+}  // namespace quillory::tender_testing
