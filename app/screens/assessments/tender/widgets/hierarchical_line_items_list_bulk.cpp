@@ -1,5 +1,7 @@
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_bulk.h"
 
+#include "app/screens/assessments/widgets/annotation_link_dialogs.h"
+
 #include "app/core/build_context_extensions.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_drag.h"
@@ -218,7 +220,18 @@ void HierarchicalLineItemsList::handleMeasurementsOfSelected() {
     if (inputs_.assessmentId.empty() || state_.selectedIds.size() != 1) return;
     const auto item = LineItemsComponents::findLineItemByUid(inputs_.items, state_.selectedIds.ids().front());
     if (!item) return;
-    if (auto show = inputs_.onShowMeasurementLinks) show(*this, item, inputs_.assessmentId);
+    if (auto show = inputs_.onShowMeasurementLinks) {
+        show(*this, item, inputs_.assessmentId);
+        return;
+    }
+    // The dialog may outlive the list: it holds the host's callback, not the list.
+    MeasurementJump jump;
+    if (auto open = inputs_.onOpenMeasurement) {
+        jump = [open](const vondi::MeasurementRef& reference, const std::vector<std::string>&) {
+            open(reference.resultId.value_or(reference.annotationId));
+        };
+    }
+    spawn(showLineItemMeasurementLinksDialog(inputs_.assessmentId, *this, *item, std::move(jump), ref()));
 }
 
 engine::Future<void> HierarchicalLineItemsList::handleDeleteSelected() {

@@ -544,6 +544,15 @@ TEST_F(TreeMovesTest, BulkActionsByDialogResultAndReplies) {
     list->handleMeasurementsOfSelected();
     EXPECT_EQ(measured, "li-skip@a1");
     EXPECT_EQ(list->state().selectedIds.size(), 1u);
+    // Without a seam the item's own measurement links dialog opens.
+    showList(in);
+    tick("li-skip");
+    list->handleMeasurementsOfSelected();
+    ASSERT_TRUE(testing_support::pumpUntil(
+        [&] { return findByName(*window, "line_item_measurement_links_dialog") != nullptr; }));
+    testing_support::click(*window, "line_item_measurement_links_close");
+    ASSERT_TRUE(testing_support::pumpUntil(
+        [&] { return findByName(*window, "line_item_measurement_links_dialog") == nullptr; }));
 
     std::vector<std::string> passed;
     CreateQuoteRequestDialog::setScript([&](const CreateQuoteRequestArgs& args) {
