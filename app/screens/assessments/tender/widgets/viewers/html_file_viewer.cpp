@@ -45,7 +45,8 @@ InteractiveHtmlView::InteractiveHtmlView(engine::Ref ref, std::string document)
 
 InteractiveHtmlView::~InteractiveHtmlView() {
     if (!platform_ || !viewId_) return;
-    if (GtkWidget* web = platform_->widget(*viewId_); web && gtk_widget_get_parent(web) == GTK_WIDGET(gobj())) {
+    // Destroyed from the toolkit's side, the box is gone before this runs.
+    if (GtkWidget* web = platform_->widget(*viewId_); web && gobj() && gtk_widget_get_parent(web) == GTK_WIDGET(gobj())) {
         gtk_container_remove(GTK_CONTAINER(gobj()), web);
     }
     try {
