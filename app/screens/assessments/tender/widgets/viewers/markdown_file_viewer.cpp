@@ -69,14 +69,14 @@ protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
     void get_preferred_width_vfunc(int& minimum, int& natural) const override {
         minimum = 1;
-        natural = std::min(image_->width(), kUnboundedImageWidth);
+        natural = kUnboundedImageWidth;
     }
     void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
         const int shown = std::min(width, kUnboundedImageWidth);
         minimum = natural = std::max(1, shown * image_->height() / std::max(1, image_->width()));
     }
     void get_preferred_height_vfunc(int& minimum, int& natural) const override {
-        get_preferred_height_for_width_vfunc(std::min(image_->width(), kUnboundedImageWidth), minimum, natural);
+        get_preferred_height_for_width_vfunc(kUnboundedImageWidth, minimum, natural);
     }
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
         const double width = get_allocated_width(), height = get_allocated_height();
@@ -92,8 +92,21 @@ private:
     std::shared_ptr<engine::ui::DecodedImage> image_;
 };
 
+// As wide as its parent allows, but never wider than kUnboundedImageWidth.
+class MarkdownImageFrame : public Gtk::Box {
+public:
+    MarkdownImageFrame() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) { set_halign(Gtk::ALIGN_START); }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        minimum = 1;
+        natural = kUnboundedImageWidth;
+    }
+};
+
 Gtk::Box* imageFrame(Gtk::Widget& content) {
-    auto* frame = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    auto* frame = Gtk::manage(new MarkdownImageFrame());
     frame->set_name("markdown_image_frame");
     frame->set_margin_top(8);
     frame->set_margin_bottom(8);
