@@ -48,7 +48,8 @@ EditableMarkdownFileViewer::EditableMarkdownFileViewer(engine::Ref ref, Editable
 
 EditableMarkdownFileViewer::~EditableMarkdownFileViewer() {
     *alive_ = false;
-    viewers::clearBox(*area_);
+    // The text view may outlive this (destroyed from the toolkit's side, the
+    // children go after); the editor lets go of it when disposed.
     disposeEditor();
 }
 

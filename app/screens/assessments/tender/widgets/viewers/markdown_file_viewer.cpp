@@ -93,9 +93,14 @@ private:
 };
 
 // As wide as its parent allows, but never wider than kUnboundedImageWidth.
+// Its one child takes the whole frame; a picture sized by its pixels is
+// scaled to the frame's width, its aspect kept.
 class MarkdownImageFrame : public Gtk::Box {
 public:
-    MarkdownImageFrame() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) { set_halign(Gtk::ALIGN_START); }
+    explicit MarkdownImageFrame(bool scaleToWidth)
+        : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scaleToWidth_(scaleToWidth) {
+        set_halign(Gtk::ALIGN_START);
+    }
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
@@ -103,10 +108,37 @@ protected:
         minimum = 1;
         natural = kUnboundedImageWidth;
     }
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+        minimum = natural = 0;
+        const auto children = const_cast<MarkdownImageFrame*>(this)->get_children();
+        if (children.empty()) return;
+        Gtk::Widget& child = *children.front();
+        int childMinimum = 0, childWidth = 0;
+        child.get_preferred_width(childMinimum, childWidth);
+        if (scaleToWidth_ && childWidth > 0) {
+            int ignored = 0, childHeight = 0;
+            child.get_preferred_height(ignored, childHeight);
+            minimum = natural = std::max(1, width * childHeight / childWidth);
+            return;
+        }
+        child.get_preferred_height_for_width(width, minimum, natural);
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        get_preferred_height_for_width_vfunc(kUnboundedImageWidth, minimum, natural);
+    }
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        set_allocation(allocation);
+        for (auto* child : get_children()) {
+            if (child->get_visible()) child->size_allocate(allocation);
+        }
+    }
+
+private:
+    bool scaleToWidth_;
 };
 
-Gtk::Box* imageFrame(Gtk::Widget& content) {
-    auto* frame = Gtk::manage(new MarkdownImageFrame());
+Gtk::Box* imageFrame(Gtk::Widget& content, bool scaleToWidth = false) {
+    auto* frame = Gtk::manage(new MarkdownImageFrame(scaleToWidth));
     frame->set_name("markdown_image_frame");
     frame->set_margin_top(8);
     frame->set_margin_bottom(8);
@@ -261,7 +293,7 @@ private:
                  return imageMessage(*shownTheme, "broken_image", "Unable to display image", alt);
              }}));
         picture->set_name("markdown_image_stored");
-        show(imageFrame(*picture));
+        show(imageFrame(*picture, true));
     }
 
     std::string uid_;
