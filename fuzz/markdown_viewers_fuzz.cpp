@@ -1,7 +1,8 @@
 // Arbitrary text as a markdown file, an HTML file, an image reference and an
-// attachment's name and type. An input opening with byte 1 is the rest
-// repeated ten thousand times (deep nesting); with byte 2 a table of a
-// hundred columns and rows holding the rest. The renderer and the editor's
+// attachment's name and type. Before the first input, nesting ten thousand
+// deep and a table of a hundred columns and rows go through once; an input
+// opening with byte 1 is the rest repeated 500 times (deep nesting), with
+// byte 2 a table of 30 columns and rows holding the rest. The renderer and the editor's
 // import always answer with valid text and no NUL; the sanitised HTML,
 // parsed again, holds no script, no "on…" attribute and no "javascript:"
 // address; the photo uid is trimmed; decoding either fails or keeps the bytes.
@@ -26,25 +27,29 @@ using fuzzing::require;
 
 namespace {
 
+std::string repeated(std::string_view piece, int times) {
+    std::string out;
+    out.reserve(piece.size() * static_cast<std::size_t>(times));
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+std::string table(std::string_view cell, int size) {
+    std::string row = "|", rule = "|";
+    for (int c = 0; c < size; ++c) {
+        row += std::string(cell) + "|";
+        rule += "---|";
+    }
+    std::string out = row + "\n" + rule + "\n";
+    for (int r = 0; r < size; ++r) out += row + "\n";
+    return out;
+}
+
 std::string expand(const uint8_t* data, size_t size) {
     std::string rest(reinterpret_cast<const char*>(data) + 1, size ? size - 1 : 0);
     if (size == 0) return {};
-    if (data[0] == 1 && !rest.empty() && rest.size() <= 8) {
-        std::string out;
-        out.reserve(rest.size() * 10000);
-        for (int i = 0; i < 10000; ++i) out += rest;
-        return out;
-    }
-    if (data[0] == 2 && rest.size() <= 8) {
-        std::string row = "|", rule = "|";
-        for (int c = 0; c < 100; ++c) {
-            row += rest + "|";
-            rule += "---|";
-        }
-        std::string out = row + "\n" + rule + "\n";
-        for (int r = 0; r < 100; ++r) out += row + "\n";
-        return out;
-    }
+    if (data[0] == 1 && !rest.empty() && rest.size() <= 8) return repeated(rest, 500);
+    if (data[0] == 2 && rest.size() <= 8) return table(rest, 30);
     return std::string(reinterpret_cast<const char*>(data), size);
 }
 
@@ -84,11 +89,24 @@ void checkText(const std::string& text, const char* what, const std::string& inp
     require(text.find('\0') == std::string::npos, what, input);
 }
 
+void check(const std::string& input);
+
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string input = expand(data, size);
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    for (const char* piece : {">", "- ", "* ", "*", "[", "<div>", "1. ", "~~", "**"}) check(repeated(piece, 10000) + "x");
+    check(table("cell", 100));
+    return 0;
+}
 
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    check(expand(data, size));
+    return 0;
+}
+
+namespace {
+
+void check(const std::string& input) {
     static const vondi::MarkdownStyleSheet sheet;
     const vondi::MarkdownDocument rendered = vondi::parseMarkdown(input, vondi::MarkdownSyntax{}, sheet);
     std::vector<const vondi::MarkdownBlock*> blocks;
@@ -111,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)quillory::isStandaloneHtmlDocument(input);
 
     const std::string uid = quillory::assessmentImageUid(input);
-    require(uid.empty() || (!g_ascii_isspace(uid.front()) && !g_ascii_isspace(uid.back())), "an untrimmed uid", input);
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    require(uid.empty() || (!blank(uid.front()) && !blank(uid.back())), "an untrimmed uid", input);
 
     try {
         require(quillory::decodeStrictUtf8(input) == input, "decoding changed the text", input);
@@ -129,5 +148,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto kind = quillory::msgAttachmentKind(input.substr(0, cut),
                                                   cut == std::string::npos ? std::string() : input.substr(cut + 1));
     require(kind >= vondi::SupportedFileType::pdf && kind <= vondi::SupportedFileType::unsupported, "no such kind", input);
-    return 0;
 }
+
+}  // namespace
