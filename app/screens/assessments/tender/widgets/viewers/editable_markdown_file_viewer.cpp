@@ -3,8 +3,8 @@
 #include "app/screens/assessments/tender/widgets/viewers/file_transfer_loading.h"
 #include "app/screens/assessments/tender/widgets/viewers/file_viewer_toolbar.h"
 #include "app/screens/assessments/tender/widgets/viewers/markdown_file_viewer.h"
+#include "app/screens/assessments/tender/widgets/viewers/rich_text_editor.h"
 #include "app/screens/assessments/tender/widgets/viewers/viewer_look.h"
-#include "app/widgets/markdown/markdown_rich_editor.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/app_shape.h"
@@ -23,14 +23,13 @@ namespace {
 std::atomic<int> liveEditors{0};
 
 // Counts the documents built, so none outlives its viewer.
-std::shared_ptr<MarkdownRichEditorController> makeEditor(const std::string& markdown) {
+std::shared_ptr<RichTextEditorState> makeEditor(const std::string& markdown) {
     ++liveEditors;
-    return std::shared_ptr<MarkdownRichEditorController>(new MarkdownRichEditorController(markdown),
-                                                         [](MarkdownRichEditorController* editor) {
-                                                             editor->dispose();
-                                                             delete editor;
-                                                             --liveEditors;
-                                                         });
+    return std::shared_ptr<RichTextEditorState>(new RichTextEditorState(markdown), [](RichTextEditorState* editor) {
+        editor->dispose();
+        delete editor;
+        --liveEditors;
+    });
 }
 
 }  // namespace
@@ -49,7 +48,8 @@ EditableMarkdownFileViewer::EditableMarkdownFileViewer(engine::Ref ref, Editable
 
 EditableMarkdownFileViewer::~EditableMarkdownFileViewer() {
     *alive_ = false;
-    viewers::clearBox(*area_);
+    // The text view may outlive this (destroyed from the toolkit's side, the
+    // children go after); the editor lets go of it when disposed.
     disposeEditor();
 }
 
@@ -79,19 +79,13 @@ engine::Future<void> EditableMarkdownFileViewer::loadContent(std::uint64_t gener
     const std::optional<std::int64_t> storedSize = item.s3Object->size;
     loading_ = true;
     error_.reset();
-    received_ = 0;
-    expected_ = storedSize;
+    transfer_ = {0, storedSize};
     showContent();
     auto current = [this, generation, id = item.id] { return generation == generation_ && inputs_.item.id == id; };
-    std::weak_ptr<bool> alive = alive_;
-    auto onProgress = [this, alive, current, storedSize](std::int64_t received, std::optional<std::int64_t> total) {
-        const auto shown = alive.lock();
-        if (!shown || !*shown || !current()) return;
-        received_ = received;
-        expected_ = total ? total : storedSize;
+    const auto onProgress = transferProgressListener(alive_, current, transfer_, storedSize, [this] {
         if (loading_) showContent();
-    };
-    std::shared_ptr<MarkdownRichEditorController> built;
+    });
+    std::shared_ptr<RichTextEditorState> built;
     std::optional<std::string> failure;
     try {
         const vondi::Bytes bytes = co_await item.loadBytes(onProgress);
@@ -123,7 +117,7 @@ void EditableMarkdownFileViewer::showContent() {
     const auto& scheme = theme.colorScheme;
     Gtk::Widget* shown = nullptr;
     if (loading_) {
-        shown = Gtk::manage(new FileTransferLoading("Loading markdown:", received_, expected_));
+        shown = Gtk::manage(new FileTransferLoading("Loading markdown:", transfer_.received, transfer_.expected));
         shown->set_name("editable_markdown_loading");
     } else if (error_) {
         auto* text = viewers::centredMessage("editable_markdown_error", *error_, theme.textTheme.bodyMedium, scheme.error);
@@ -138,6 +132,13 @@ void EditableMarkdownFileViewer::showContent() {
         text->set_name("editable_markdown_text");
         text->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
         text->set_editable(true);
+        // Focus only when the user puts it there.
+        text->set_can_focus(true);
+        text->set_pixels_inside_wrap(3);
+        text->set_pixels_below_lines(3);
+        text->set_pixels_above_lines(4);
+        editor_->applyTheme(theme);
+        editor_->attach(*text);
         text->set_left_margin(16);
         text->set_right_margin(16);
         text->set_top_margin(12);
@@ -145,7 +146,10 @@ void EditableMarkdownFileViewer::showContent() {
         const vondi::Argb fill = scheme.dark ? scheme.surface : scheme.surfaceContainerLowest;
         const vondi::Argb selection = (scheme.primary & 0x00FFFFFFu) | 0x40000000u;
         vondi::setOwnStylesheet(*text, "editable-markdown",
-                                "text { background-color: " + vondi::cssColor(fill) + "; caret-color: " +
+                                "textview { font-size: " +
+                                    std::to_string(static_cast<int>(theme.textTheme.bodyMedium.fontSize.value_or(14))) +
+                                    "px; } text { background-color: " + vondi::cssColor(fill) + "; color: " +
+                                    vondi::cssColor(scheme.onSurface) + "; caret-color: " +
                                     vondi::cssColor(scheme.primary) + "; } text selection { background-color: " +
                                     vondi::cssColor(selection) + "; }");
         auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());

@@ -3,6 +3,7 @@
 // A markdown file opened in an editor for changes in place. Nothing is ever
 // saved: the document lives only while the viewer shows the same entry.
 
+#include "app/screens/assessments/tender/widgets/viewers/file_transfer_loading.h"
 #include "app/screens/files/file_viewer_item.h"
 #include "engine/ui/view.h"
 
@@ -15,7 +16,7 @@
 
 namespace quillory {
 
-class MarkdownRichEditorController;
+class RichTextEditorState;
 
 struct EditableMarkdownFileViewerInputs {
     FileViewerItem item;
@@ -32,7 +33,7 @@ public:
     bool loading() const { return loading_; }
     const std::optional<std::string>& error() const { return error_; }
     // The document being edited, or none.
-    MarkdownRichEditorController* editor() const { return editor_.get(); }
+    RichTextEditorState* editor() const { return editor_.get(); }
 
     // Editor documents built and not yet disposed, in the whole process.
     static int liveEditorsForTesting();
@@ -46,10 +47,9 @@ private:
     EditableMarkdownFileViewerInputs inputs_;
     bool loading_ = true;
     std::optional<std::string> error_;
-    std::int64_t received_ = 0;
-    std::optional<std::int64_t> expected_;
+    TransferCounts transfer_;
     std::uint64_t generation_ = 0;
-    std::shared_ptr<MarkdownRichEditorController> editor_;
+    std::shared_ptr<RichTextEditorState> editor_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     Gtk::Box* area_ = nullptr;
 };

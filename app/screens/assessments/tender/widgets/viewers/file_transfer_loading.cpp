@@ -13,6 +13,19 @@ std::string fileTransferText(const std::string& label, std::int64_t receivedByte
     return label + " " + std::to_string(receivedBytes) + " / " + std::to_string(*totalBytes) + " bytes";
 }
 
+std::function<void(std::int64_t, std::optional<std::int64_t>)> transferProgressListener(
+    std::weak_ptr<bool> alive, std::function<bool()> current, TransferCounts& counts,
+    std::optional<std::int64_t> storedSize, std::function<void()> changed) {
+    return [alive = std::move(alive), current = std::move(current), &counts, storedSize,
+            changed = std::move(changed)](std::int64_t received, std::optional<std::int64_t> total) {
+        const auto shown = alive.lock();
+        if (!shown || !*shown || !current()) return;
+        counts.received = received;
+        counts.expected = total ? total : storedSize;
+        changed();
+    };
+}
+
 FileTransferLoading::FileTransferLoading(std::string label, std::int64_t receivedBytes,
                                          std::optional<std::int64_t> totalBytes)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16) {

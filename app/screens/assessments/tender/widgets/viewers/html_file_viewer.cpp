@@ -20,15 +20,6 @@ namespace quillory {
 
 namespace {
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && g_ascii_strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
-}
-
-std::string_view withoutLeadingBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f");
-    return first == std::string_view::npos ? std::string_view() : text.substr(first);
-}
-
 std::string lenientUtf8(const vondi::Bytes& bytes) {
     gchar* valid = g_utf8_make_valid(reinterpret_cast<const gchar*>(bytes.data()), static_cast<gssize>(bytes.size()));
     std::string text(valid);
@@ -46,38 +37,6 @@ FileViewerToolbarFields htmlToolbarFields(const FileViewerItem& item) {
 
 }  // namespace
 
-bool isStandaloneHtmlDocument(std::string_view text) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    for (;;) {
-        text = withoutLeadingBlanks(text);
-        if (text.substr(0, 4) == "<!--") {
-            const auto end = text.find("-->", 4);
-            if (end == std::string_view::npos) return false;
-            text.remove_prefix(end + 3);
-        } else if (text.substr(0, 2) == "<?") {
-            const auto end = text.find('>', 2);
-            if (end == std::string_view::npos) return false;
-            text.remove_prefix(end + 1);
-        } else {
-            break;
-        }
-    }
-    if (startsWithNoCase(text, "<!doctype")) return true;
-    if (!startsWithNoCase(text, "<html")) return false;
-    return text.size() == 5 || std::string_view(" \t\r\n\f/>").find(text[5]) != std::string_view::npos;
-}
-
-const vondi::HtmlSanitizeOptions& htmlFileSanitizePolicy() {
-    static const vondi::HtmlSanitizeOptions policy = [] {
-        vondi::HtmlSanitizeOptions options;
-        // Only web and mail links, in-page jumps and inline pictures survive.
-        options.urlSchemes = {{"href", {"http", "https", "mailto", "#"}}, {"src", {"data"}}};
-        options.keepStyle = true;
-        return options;
-    }();
-    return policy;
-}
-
 InteractiveHtmlView::InteractiveHtmlView(engine::Ref ref, std::string document)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), page_(vondi::sanitizeHtml(document, htmlFileSanitizePolicy())) {
     set_name("interactive_html_view");
@@ -86,7 +45,8 @@ InteractiveHtmlView::InteractiveHtmlView(engine::Ref ref, std::string document)
 
 InteractiveHtmlView::~InteractiveHtmlView() {
     if (!platform_ || !viewId_) return;
-    if (GtkWidget* web = platform_->widget(*viewId_); web && gtk_widget_get_parent(web) == GTK_WIDGET(gobj())) {
+    // Destroyed from the toolkit's side, the box is gone before this runs.
+    if (GtkWidget* web = platform_->widget(*viewId_); web && gobj() && gtk_widget_get_parent(web) == GTK_WIDGET(gobj())) {
         gtk_container_remove(GTK_CONTAINER(gobj()), web);
     }
     try {
@@ -182,19 +142,12 @@ engine::Future<void> HtmlFileViewer::loadContent(std::uint64_t generation) {
     loading_ = true;
     error_.reset();
     content_.reset();
-    received_ = 0;
-    expected_ = object.size;
+    transfer_ = {0, object.size};
     showContent();
     auto current = [this, generation, id = inputs_.item.id] { return generation == generation_ && inputs_.item.id == id; };
-    std::weak_ptr<bool> alive = alive_;
-    const std::optional<std::int64_t> storedSize = object.size;
-    auto onProgress = [this, alive, current, storedSize](std::int64_t received, std::optional<std::int64_t> total) {
-        const auto shown = alive.lock();
-        if (!shown || !*shown || !current()) return;
-        received_ = received;
-        expected_ = total ? total : storedSize;
+    const auto onProgress = transferProgressListener(alive_, current, transfer_, object.size, [this] {
         if (loading_) showContent();
-    };
+    });
     auto fetching = object.getBinary(onProgress);
     std::optional<std::string> text;
     std::exception_ptr failure;
@@ -227,13 +180,13 @@ void HtmlFileViewer::showContent() {
     const auto& scheme = theme.colorScheme;
     Gtk::Widget* shown = nullptr;
     if (loading_) {
-        shown = Gtk::manage(new FileTransferLoading("Loading document:", received_, expected_));
+        shown = Gtk::manage(new FileTransferLoading("Loading document:", transfer_.received, transfer_.expected));
         shown->set_name("html_viewer_loading");
     } else if (error_) {
         auto* text = viewers::centredMessage("html_viewer_error", *error_, theme.textTheme.bodyLarge, scheme.error);
         viewers::setInset(*text, 24);
         shown = text;
-    } else if (!content_ || withoutLeadingBlanks(*content_).empty()) {
+    } else if (!content_ || viewers::withoutLeadingBlanks(*content_).empty()) {
         auto* text = viewers::styledLabel("No content available.", theme.textTheme.bodyLarge, std::nullopt,
                                           scheme.onSurfaceVariant);
         text->set_name("html_viewer_empty");
@@ -245,7 +198,7 @@ void HtmlFileViewer::showContent() {
         shown = view;
     } else {
         Gtk::Widget* body = nullptr;
-        if (withoutLeadingBlanks(*content_).front() == '<') {
+        if (viewers::withoutLeadingBlanks(*content_).front() == '<') {
             body = Gtk::manage(new vondi::SummaryHtmlBody(ref(), *content_, false));
             body->set_name("html_viewer_fragment");
         } else {

@@ -4,6 +4,8 @@
 // view, a fragment in the summary view, other text as markdown. Scripts and
 // network stay off and the document is sanitised before it is shown.
 
+#include "app/screens/assessments/tender/widgets/viewers/viewer_texts.h"
+#include "app/screens/assessments/tender/widgets/viewers/file_transfer_loading.h"
 #include "app/screens/files/file_viewer_item.h"
 #include "engine/async/subscription.h"
 #include "engine/ui/view.h"
@@ -26,12 +28,7 @@ class WebViewPlatform;
 
 namespace quillory {
 
-// After a byte-order mark, blanks, processing instructions and comments, the
-// text begins with a doctype or an html element. An unterminated comment is no document.
-bool isStandaloneHtmlDocument(std::string_view text);
 
-// What a file's HTML may keep: no scripts, frames, forms, refreshes or handlers.
-const vondi::HtmlSanitizeOptions& htmlFileSanitizePolicy();
 
 // A whole HTML document in its own web view: scripts and network off, every
 // navigation decided here. Jumps inside the document stay; a user's click on
@@ -77,8 +74,7 @@ private:
     bool loading_ = false;
     std::optional<std::string> content_;
     std::optional<std::string> error_;
-    std::int64_t received_ = 0;
-    std::optional<std::int64_t> expected_;
+    TransferCounts transfer_;
     std::uint64_t generation_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     Gtk::Box* area_ = nullptr;

@@ -3,6 +3,7 @@
 #include "app/screens/assessments/tender/widgets/viewers/file_transfer_loading.h"
 #include "app/screens/assessments/tender/widgets/viewers/file_viewer_toolbar.h"
 #include "app/screens/assessments/tender/widgets/viewers/viewer_look.h"
+#include "app/screens/assessments/tender/widgets/viewers/viewer_texts.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
@@ -57,23 +58,6 @@ void styleMarkdownBlocks(Gtk::Widget& widget, const vondi::AppThemeData& theme, 
 constexpr int kImageBoxHeight = 180;
 constexpr int kUnboundedImageWidth = 900;
 
-std::string trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
-}
-
-std::string schemeOf(std::string_view reference) {
-    const auto colon = reference.find(':');
-    if (colon == std::string_view::npos || colon == 0) return {};
-    for (std::size_t i = 0; i < colon; ++i) {
-        const char c = reference[i];
-        if (!(g_ascii_isalnum(c) || c == '+' || c == '-' || c == '.') || (i == 0 && !g_ascii_isalpha(c))) return {};
-    }
-    return g_ascii_strdown(std::string(reference.substr(0, colon)).c_str(), -1);
-}
-
 // A picture drawn at the frame's width (contained), as tall as its aspect asks.
 class MarkdownPicture : public Gtk::DrawingArea {
 public:
@@ -85,14 +69,14 @@ protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
     void get_preferred_width_vfunc(int& minimum, int& natural) const override {
         minimum = 1;
-        natural = std::min(image_->width(), kUnboundedImageWidth);
+        natural = kUnboundedImageWidth;
     }
     void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
         const int shown = std::min(width, kUnboundedImageWidth);
         minimum = natural = std::max(1, shown * image_->height() / std::max(1, image_->width()));
     }
     void get_preferred_height_vfunc(int& minimum, int& natural) const override {
-        get_preferred_height_for_width_vfunc(std::min(image_->width(), kUnboundedImageWidth), minimum, natural);
+        get_preferred_height_for_width_vfunc(kUnboundedImageWidth, minimum, natural);
     }
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
         const double width = get_allocated_width(), height = get_allocated_height();
@@ -108,8 +92,53 @@ private:
     std::shared_ptr<engine::ui::DecodedImage> image_;
 };
 
-Gtk::Box* imageFrame(Gtk::Widget& content) {
-    auto* frame = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+// As wide as its parent allows, but never wider than kUnboundedImageWidth.
+// Its one child takes the whole frame; a picture sized by its pixels is
+// scaled to the frame's width, its aspect kept.
+class MarkdownImageFrame : public Gtk::Box {
+public:
+    explicit MarkdownImageFrame(bool scaleToWidth)
+        : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scaleToWidth_(scaleToWidth) {
+        set_halign(Gtk::ALIGN_START);
+    }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        minimum = 1;
+        natural = kUnboundedImageWidth;
+    }
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+        minimum = natural = 0;
+        const auto children = const_cast<MarkdownImageFrame*>(this)->get_children();
+        if (children.empty()) return;
+        Gtk::Widget& child = *children.front();
+        int childMinimum = 0, childWidth = 0;
+        child.get_preferred_width(childMinimum, childWidth);
+        if (scaleToWidth_ && childWidth > 0) {
+            int ignored = 0, childHeight = 0;
+            child.get_preferred_height(ignored, childHeight);
+            minimum = natural = std::max(1, width * childHeight / childWidth);
+            return;
+        }
+        child.get_preferred_height_for_width(width, minimum, natural);
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        get_preferred_height_for_width_vfunc(kUnboundedImageWidth, minimum, natural);
+    }
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        set_allocation(allocation);
+        for (auto* child : get_children()) {
+            if (child->get_visible()) child->size_allocate(allocation);
+        }
+    }
+
+private:
+    bool scaleToWidth_;
+};
+
+Gtk::Box* imageFrame(Gtk::Widget& content, bool scaleToWidth = false) {
+    auto* frame = Gtk::manage(new MarkdownImageFrame(scaleToWidth));
     frame->set_name("markdown_image_frame");
     frame->set_margin_top(8);
     frame->set_margin_bottom(8);
@@ -139,7 +168,7 @@ Gtk::Widget* imageMessage(const vondi::AppThemeData& theme, const char* icon, co
     text->set_name("markdown_image_message");
     text->set_justify(Gtk::JUSTIFY_CENTER);
     column->pack_start(*text, false, false);
-    if (const std::string shown = trimmed(caption); !shown.empty()) {
+    if (const std::string shown = viewers::trimmedText(caption); !shown.empty()) {
         auto* under = viewers::styledLabel(shown, theme.textTheme.bodySmall, std::nullopt, scheme.onSurfaceVariant);
         under->set_name("markdown_image_caption");
         under->set_justify(Gtk::JUSTIFY_CENTER);
@@ -154,7 +183,7 @@ Gtk::Widget* imageMessage(const vondi::AppThemeData& theme, const char* icon, co
 std::optional<std::string> inlineImageBytes(std::string_view reference) {
     const auto comma = reference.find(',');
     if (comma == std::string_view::npos) return std::nullopt;
-    std::string header = g_ascii_strdown(std::string(reference.substr(5, comma - 5)).c_str(), -1);
+    std::string header = viewers::asciiLower(std::string(reference.substr(5, comma - 5)));
     if (header.rfind("image/", 0) != 0) return std::nullopt;
     std::string payload(reference.substr(comma + 1));
     if (header.size() >= 7 && header.compare(header.size() - 7, 7, ";base64") == 0) {
@@ -182,7 +211,7 @@ std::optional<std::string> readFile(const std::string& path) {
 // An image that is not a photo of the assessment. Nothing is fetched from a
 // network: only inline data and the bundle's own assets are drawn.
 Gtk::Widget* defaultMarkdownImage(const vondi::AppThemeData& theme, const vondi::MarkdownImage& image) {
-    const std::string scheme = schemeOf(image.src);
+    const std::string scheme = viewers::referenceScheme(image.src);
     std::optional<std::string> bytes;
     if (scheme == "data") {
         bytes = inlineImageBytes(image.src);
@@ -264,7 +293,7 @@ private:
                  return imageMessage(*shownTheme, "broken_image", "Unable to display image", alt);
              }}));
         picture->set_name("markdown_image_stored");
-        show(imageFrame(*picture));
+        show(imageFrame(*picture, true));
     }
 
     std::string uid_;
@@ -272,22 +301,6 @@ private:
 };
 
 }  // namespace
-
-std::string assessmentImageUid(std::string_view reference) {
-    constexpr std::string_view prefix = "assessment-image:";
-    if (reference.substr(0, prefix.size()) == prefix) {
-        if (std::string uid = trimmed(reference.substr(prefix.size())); !uid.empty()) return uid;
-    }
-    // The path: what follows the scheme, before any query or fragment.
-    std::string_view path = reference;
-    if (const std::string scheme = schemeOf(reference); !scheme.empty()) path.remove_prefix(scheme.size() + 1);
-    if (path.substr(0, 2) == "//") {
-        const auto slash = path.find('/', 2);
-        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash);
-    }
-    path = path.substr(0, path.find_first_of("?#"));
-    return trimmed(path);
-}
 
 std::optional<std::string> markdownResourcePath(std::string_view path) {
     if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos) return std::nullopt;
@@ -318,19 +331,6 @@ FileViewerToolbarFields markdownToolbarFields(const FileViewerItem& item) {
             .fallbackTitle = "Markdown",
             .fileType = vondi::SupportedFileType::markdown,
             .badge = std::string("MD")};
-}
-
-std::string decodeStrictUtf8(std::string_view bytes) {
-    // GLib stops at a NUL byte, which is valid text: validate on past it.
-    std::size_t from = 0;
-    while (from < bytes.size()) {
-        const gchar* end = nullptr;
-        if (g_utf8_validate(bytes.data() + from, static_cast<gssize>(bytes.size() - from), &end)) break;
-        const std::size_t at = static_cast<std::size_t>(end - bytes.data());
-        if (bytes[at] != '\0') throw std::runtime_error("Invalid UTF-8 byte at offset " + std::to_string(at));
-        from = at + 1;
-    }
-    return std::string(bytes);
 }
 
 vondi::MarkdownStyleSheet markdownFileStyleSheet(const vondi::AppThemeData& theme) {
@@ -379,18 +379,12 @@ engine::Future<void> MarkdownFileViewer::loadContent(std::uint64_t generation) {
     loading_ = true;
     content_.reset();
     error_.reset();
-    received_ = 0;
-    expected_ = storedSize;
+    transfer_ = {0, storedSize};
     showContent();
     auto current = [this, generation, id = item.id] { return generation == generation_ && inputs_.item.id == id; };
-    std::weak_ptr<bool> alive = alive_;
-    auto onProgress = [this, alive, current, storedSize](std::int64_t received, std::optional<std::int64_t> total) {
-        const auto shown = alive.lock();
-        if (!shown || !*shown || !current()) return;
-        received_ = received;
-        expected_ = total ? total : storedSize;
+    const auto onProgress = transferProgressListener(alive_, current, transfer_, storedSize, [this] {
         if (loading_) showContent();
-    };
+    });
     std::optional<std::string> text;
     std::optional<std::string> failure;
     try {
@@ -411,7 +405,7 @@ engine::Future<void> MarkdownFileViewer::loadContent(std::uint64_t generation) {
 
 Gtk::Widget* MarkdownFileViewer::buildMarkdownImage(const vondi::MarkdownImage& image) {
     const auto& theme = viewers::themeOf(*this);
-    if (schemeOf(image.src) == "assessment-image") {
+    if (viewers::referenceScheme(image.src) == "assessment-image") {
         const std::string uid = assessmentImageUid(image.src);
         if (uid.empty()) return imageMessage(theme, "broken_image", "Missing image reference", image.alt);
         return Gtk::manage(new AssessmentMarkdownImage(ref(), uid, image.alt));
@@ -424,7 +418,7 @@ void MarkdownFileViewer::showContent() {
     const auto& theme = viewers::themeOf(*this);
     Gtk::Widget* shown = nullptr;
     if (loading_) {
-        shown = Gtk::manage(new FileTransferLoading("Loading markdown:", received_, expected_));
+        shown = Gtk::manage(new FileTransferLoading("Loading markdown:", transfer_.received, transfer_.expected));
         shown->set_name("markdown_viewer_loading");
     } else if (error_) {
         auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16));

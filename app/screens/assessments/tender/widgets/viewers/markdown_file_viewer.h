@@ -5,6 +5,8 @@
 // nothing, raw HTML shows as its text, and images show their alt text: an
 // uploaded file never makes the client contact a host it names.
 
+#include "app/screens/assessments/tender/widgets/viewers/viewer_texts.h"
+#include "app/screens/assessments/tender/widgets/viewers/file_transfer_loading.h"
 #include "app/screens/files/file_viewer_item.h"
 #include "engine/ui/view.h"
 
@@ -28,15 +30,10 @@ struct MarkdownStyleSheet;
 
 namespace quillory {
 
-// The text of strictly valid UTF-8; throws std::runtime_error naming the first bad byte.
-std::string decodeStrictUtf8(std::string_view bytes);
 
 // The body's look for files: headings 1-3, inline code on its fill, bullets.
 vondi::MarkdownStyleSheet markdownFileStyleSheet(const vondi::AppThemeData& theme);
 
-// The photo uid of an "assessment-image:" reference: the rest after the
-// prefix, trimmed, or else the reference's path, trimmed; a query stays.
-std::string assessmentImageUid(std::string_view reference);
 // The file of a "resource:" path inside the bundle's assets; none for an
 // empty or absolute path, one that climbs with "..", or one whose links lead out.
 std::optional<std::string> markdownResourcePath(std::string_view path);
@@ -61,8 +58,8 @@ public:
     bool loading() const { return loading_; }
     const std::optional<std::string>& content() const { return content_; }
     const std::optional<std::string>& error() const { return error_; }
-    std::int64_t receivedBytes() const { return received_; }
-    const std::optional<std::int64_t>& expectedBytes() const { return expected_; }
+    std::int64_t receivedBytes() const { return transfer_.received; }
+    const std::optional<std::int64_t>& expectedBytes() const { return transfer_.expected; }
 
 private:
     void onMount() override;
@@ -74,8 +71,7 @@ private:
     bool loading_ = true;
     std::optional<std::string> content_;
     std::optional<std::string> error_;
-    std::int64_t received_ = 0;
-    std::optional<std::int64_t> expected_;
+    TransferCounts transfer_;
     std::uint64_t generation_ = 0;
     // Progress reports may outlive the viewer; they check this first.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -79,31 +79,6 @@ FileViewerToolbarFields msgToolbarFields(const MsgFileViewerInputs& inputs) {
 
 }  // namespace
 
-std::string msgAttachmentSize(std::int64_t size) {
-    if (size <= 0) return {};
-    if (size < 1024) return std::to_string(size) + " B";
-    const char* units[] = {"KB", "MB", "GB"};
-    double value = static_cast<double>(size) / 1024;
-    int unit = 0;
-    while (unit < 2 && value >= 1024) {
-        value /= 1024;
-        ++unit;
-    }
-    // A point whatever the user's locale.
-    char text[G_ASCII_DTOSTR_BUF_SIZE];
-    return std::string(g_ascii_formatd(text, sizeof text, "%.1f", value)) + " " + units[unit];
-}
-
-vondi::SupportedFileType msgAttachmentKind(const std::string& name, const std::string& contentType) {
-    const auto dot = name.rfind('.');
-    if (dot != std::string::npos && dot + 1 < name.size()) {
-        const auto kind = vondi::FileTypeUtils::fromExtension(g_ascii_strdown(name.substr(dot + 1).c_str(), -1));
-        if (kind != vondi::SupportedFileType::unsupported) return kind;
-    }
-    if (contentType.empty()) return vondi::SupportedFileType::unsupported;
-    return vondi::FileTypeUtils::fromMimeType(contentType);
-}
-
 MsgFileViewer::MsgFileViewer(engine::Ref ref, MsgFileViewerInputs inputs)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), inputs_(std::move(inputs)) {
     set_name("msg_file_viewer");

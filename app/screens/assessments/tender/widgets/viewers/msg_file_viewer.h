@@ -4,6 +4,7 @@
 // preview: the header card, the body as markdown or plain text, and the
 // attachments, which only display. Every text of the message is plain text.
 
+#include "app/screens/assessments/tender/widgets/viewers/viewer_texts.h"
 #include "engine/ui/view.h"
 #include "vondi_common/models/model_fwd.h"
 #include "vondi_common/widgets/files/files_enums.h"
@@ -19,10 +20,6 @@ namespace quillory {
 
 struct MsgPreview;
 
-// "" for no size, else bytes, KB, MB or GB with one decimal past bytes.
-std::string msgAttachmentSize(std::int64_t size);
-// The kind by the name's extension, else by the content type.
-vondi::SupportedFileType msgAttachmentKind(const std::string& name, const std::string& contentType);
 
 struct MsgFileViewerInputs {
     std::string assessmentId;

@@ -6,6 +6,7 @@
 //   file_viewers_demo OUTPUT_DIR   (DEMO_DARK=1 for the dark look)
 #include "vondi_common/widgets/demo/demo_support.h"
 
+#include "app/screens/assessments/tender/widgets/viewers/demo/viewer_demo_files.h"
 #include "app/screens/assessments/tender/widgets/viewers/audio_file_viewer.h"
 #include "app/screens/assessments/tender/widgets/viewers/image_file_viewer.h"
 #include "app/screens/assessments/tender/widgets/viewers/markdown_file_viewer.h"
@@ -31,41 +32,8 @@ using namespace quillory;
 using testing_support::FakeBackend;
 using testing_support::LoggedRequest;
 using testing_support::Reply;
-
-namespace {
-
-// A picture with sky, roof and a few marks, saved in format.
-std::string picture(int width, int height, const char* format) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            guchar* p = pixels + y * stride + x * 3;
-            const double fy = static_cast<double>(y) / height;
-            const double fx = static_cast<double>(x) / width;
-            const bool roof = fy > 0.35 + 0.25 * std::abs(fx - 0.5);
-            const bool tile = roof && (static_cast<int>(fy * 40) % 2 == 0) != (static_cast<int>(fx * 30) % 2 == 0);
-            p[0] = static_cast<guchar>(roof ? (tile ? 150 : 120) : 90 + 100 * fy);
-            p[1] = static_cast<guchar>(roof ? (tile ? 70 : 55) : 150 + 80 * fy);
-            p[2] = static_cast<guchar>(roof ? 50 : 230);
-        }
-    }
-    gchar* buffer = nullptr;
-    gsize length = 0;
-    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &length, format, nullptr, nullptr);
-    std::string out(buffer, length);
-    g_free(buffer);
-    g_object_unref(pixbuf);
-    return out;
-}
-
-FileViewerItem stored(const std::string& id, const std::string& name, const std::string& key) {
-    return FileViewerItem::fromAssessmentFile(
-        std::make_shared<vondi::AssessmentFile>(id, name, vondi::S3Object("s-" + id, "demo-bucket", key)));
-}
-
-}  // namespace
+using viewer_demo::picture;
+using viewer_demo::stored;
 
 int main(int argc, char** argv) {
     const std::string out = argc > 1 ? argv[1] : ".";

@@ -3,7 +3,7 @@
 #include "app/screens/assessments/tender/widgets/viewers/editable_markdown_file_viewer.h"
 #include "app/screens/assessments/tender/widgets/viewers/tests/stored_files_fixture.h"
 
-#include "app/widgets/markdown/markdown_rich_editor.h"
+#include "app/screens/assessments/tender/widgets/viewers/rich_text_editor.h"
 #include "testing/widgets.h"
 #include "vondi_common/models/assessment_file.h"
 
@@ -57,7 +57,7 @@ TEST_F(EditableMarkdownViewer, OpensOrExplainsWhy) {
          std::string("Failed to load markdown: Invalid UTF-8 byte at offset 1")},
         {"no stored object", FileViewerItem{.id = "m1"}, std::nullopt, std::string("File not available")},
         {"a NUL byte", stored("nul"), std::string("a\xEF\xBF\xBD" "b"), std::nullopt},
-        {"text", stored("text"), std::string("# Title\n\nbody"), std::nullopt},
+        {"text", stored("text"), std::string("Title\nbody"), std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -66,7 +66,7 @@ TEST_F(EditableMarkdownViewer, OpensOrExplainsWhy) {
         ASSERT_TRUE(pumpUntil([&] { return !viewer->loading(); }));
         if (c.document) {
             ASSERT_TRUE(viewer->editor());
-            EXPECT_EQ(viewer->editor()->markdown(), *c.document);
+            EXPECT_EQ(viewer->editor()->text(), *c.document);
             auto* text = dynamic_cast<Gtk::TextView*>(findByName(*viewer, "editable_markdown_text"));
             ASSERT_TRUE(text);
             EXPECT_TRUE(text->get_editable());
@@ -98,13 +98,13 @@ TEST_F(EditableMarkdownViewer, SwitchingAndClosingDuringALoadLeaveNoEditorBehind
         testing_support::pumpUntilIdle();
     }
     ASSERT_TRUE(view.editor());
-    EXPECT_EQ(view.editor()->markdown(), "second");
+    EXPECT_EQ(view.editor()->text(), "second");
     EXPECT_EQ(EditableMarkdownFileViewer::liveEditorsForTesting(), 1);
 
     // The same id keeps unsaved changes.
     view.editor()->buffer()->insert(view.editor()->buffer()->end(), " edited");
     view.setInputs({.item = stored("two")});
-    EXPECT_EQ(view.editor()->markdown(), "second edited");
+    EXPECT_EQ(view.editor()->text(), "second edited");
 
     // Closing while a load runs.
     signingDelay["one"] = std::chrono::milliseconds(500);

@@ -3,6 +3,7 @@
 #include "app/screens/assessments/tender/widgets/viewers/html_file_viewer.h"
 #include "app/screens/assessments/tender/widgets/viewers/tests/stored_files_fixture.h"
 
+#include "app/screens/assessments/tender/widgets/viewers/tests/viewer_test_support.h"
 #include "plugins/url_launcher/client/url_launcher.h"
 #include "plugins/web_view/client/web_view.h"
 #include "testing/demo_session.h"
@@ -18,46 +19,8 @@ using testing_support::pumpUntil;
 
 namespace {
 
-// Keeps what the viewer asked of the web view; the view itself never appears.
-class RecordingWebView : public web_view::WebViewPlatform {
-public:
-    std::vector<web_view::WebViewCreateOptions> made;
-    std::vector<std::string> pages;
-    engine::Future<int64_t> create(web_view::WebViewCreateOptions options) override {
-        made.push_back(std::move(options));
-        return engine::makeReadyFuture<int64_t>(static_cast<int64_t>(made.size()));
-    }
-    engine::Future<void> loadHtml(int64_t, std::string html, std::optional<std::string>) override {
-        pages.push_back(std::move(html));
-        return engine::makeReadyFuture();
-    }
-    engine::Future<std::optional<std::string>> evaluateJavascript(int64_t, std::string) override {
-        return engine::makeReadyFuture(std::optional<std::string>());
-    }
-    std::vector<std::pair<int64_t, bool>> decisions;
-    engine::Future<void> decideNavigation(int64_t, int64_t requestId, bool allow) override {
-        decisions.emplace_back(requestId, allow);
-        return engine::makeReadyFuture();
-    }
-    void emit(web_view::WebViewEvent event) { controller_.add(std::move(event)); }
-    engine::Future<void> configure(int64_t, web_view::WebViewSettings) override { return engine::makeReadyFuture(); }
-    engine::Future<void> dispose(int64_t) override { return engine::makeReadyFuture(); }
-    engine::Stream<web_view::WebViewEvent> events() override { return controller_.stream(); }
-    GtkWidget* widget(int64_t) override { return nullptr; }
-
-private:
-    engine::StreamController<web_view::WebViewEvent> controller_;
-};
-
-class RecordingLauncher : public url_launcher::UrlLauncherPlatform {
-public:
-    engine::Future<bool> launch(std::string url) override {
-        launched.push_back(url);
-        co_return true;
-    }
-    engine::Future<bool> canLaunch(std::string) override { co_return true; }
-    std::vector<std::string> launched;
-};
+using viewer_testing::RecordingLauncher;
+using viewer_testing::RecordingWebView;
 
 class HtmlViewer : public viewer_testing::StoredFiles {
 protected:

@@ -299,6 +299,55 @@ TEST_F(MarkdownViewer, APhotoBoxOutlivesAThemeChange) {
     pango_attr_iterator_destroy(at);
 }
 
+TEST_F(MarkdownViewer, ImagesTakeTheBoundedWidthOrNineHundredAndAreLookedUpOnce) {
+    testing_support::DemoSession session(backend);
+    gsize length = 0;
+    guchar* png = g_base64_decode(kDotPng, &length);
+    objects["photo"] = std::string(reinterpret_cast<const char*>(png), length);
+    g_free(png);
+    backend.on("GET", "/go-api/assessment-images/*", [](const viewer_testing::LoggedRequest&) {
+        return viewer_testing::Reply::json(
+            200, vondi::Json::object({{"id", "p1"}, {"image", vondi::Json::object({{"id", "o1"}, {"bucket", "b"}, {"key", "photo"}})}}));
+    });
+    objects["doc"] = std::string("![photo](assessment-image:p1)\n\n![dot](data:image/png;base64,") + kDotPng +
+                     ")\n\n![remote](https://tracker.example/p.png)\n";
+    open(stored("doc"), session.ref());
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(pumpUntil([&] { return !findByName(*viewer, "markdown_image_loading"); }));
+    auto frames = [&] {
+        std::vector<Gtk::Widget*> out;
+        std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
+            if (widget.get_name() == "markdown_image_frame") out.push_back(&widget);
+            if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+                for (auto* child : container->get_children()) walk(*child);
+            }
+        };
+        walk(*viewer);
+        return out;
+    };
+    ASSERT_EQ(frames().size(), 3u);
+    const struct {
+        int windowWidth;
+        bool bounded;
+    } cases[] = {{1400, false}, {600, true}, {1400, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.windowWidth);
+        window->resize(c.windowWidth, 700);
+        EXPECT_TRUE(pumpUntil([&] {
+            if (window->get_allocated_width() != c.windowWidth) return false;
+            for (auto* frame : frames()) {
+                const int expected = c.bounded ? frame->get_parent()->get_allocated_width() : 900;
+                if (frame->get_allocated_width() != expected) return false;
+            }
+            return true;
+        }));
+        if (c.bounded) EXPECT_LT(frames().front()->get_allocated_width(), 600);
+    }
+    std::size_t lookups = 0;
+    for (const auto& request : backend.requests()) lookups += request.path == "/go-api/assessment-images/p1";
+    EXPECT_EQ(lookups, 1u);
+}
+
 }  // namespace
 
 // A link inside the assets that points out of them gives no file.

@@ -1,0 +1,171 @@
+// The editor of markdown files: what the import makes of each construct, the
+// command shortcuts with their undo and redo, and the typing shortcuts.
+#include "app/screens/assessments/tender/widgets/viewers/rich_text_editor.h"
+#include "app/screens/assessments/tender/widgets/viewers/rich_text_import.h"
+
+#include "testing/widgets.h"
+#include "vondi_common/theme/app_theme.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+using namespace quillory;
+
+namespace {
+
+using Styles = std::vector<std::string>;
+
+TEST(RichTextImport, MapsEachConstructToStyledLines) {
+    const struct {
+        const char* markdown;
+        std::string text;
+        int probe;  // a character offset to check
+        Styles styles;
+    } cases[] = {
+        {"# One\n\n### Three\n\n###### Six", "One\nThree\nSix", 10, {"h3"}},
+        {"## Two", "Two", 0, {"h2"}},
+        {"plain **bold** and *it*", "plain bold and it", 6, {"bold"}},
+        {"***both***", "both", 0, {"bold", "italic"}},
+        {"~~gone~~ `tick`", "gone tick", 5, {"code"}},
+        {"~~gone~~", "gone", 0, {"strike"}},
+        {"[site](https://x.example)", "site", 0, {"link"}},
+        {"- a\n- b\n  - inner", "• a\n• b\n• inner", 2, {"bullet"}},
+        {"3. c\n4. d", "3. c\n4. d", 5, {"ordered"}},
+        {"> said\n> more", "said more", 0, {"quote"}},
+        {"```\nx = 1\ny\n```", "x = 1\ny", 0, {"codeblock"}},
+        {"| a | b |\n|---|---|\n| 1 | 2 |", "a | b\n1 | 2", 0, {}},
+        {"<img src=x onerror=alert(1)>", "<img src=x onerror=alert(1)>", 0, {}},
+        {"a  \nb", "a\nb", 0, {}},
+        {"", "", 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.markdown);
+        RichTextEditorState editor(c.markdown);
+        EXPECT_EQ(editor.text(), c.text);
+        EXPECT_EQ(editor.stylesAt(c.probe), c.styles);
+    }
+}
+
+TEST(RichTextImport, DeepNestingAndNulBytesAreSafe) {
+    std::string deep(10000, '>');
+    deep += " end";
+    std::string lists;
+    for (int i = 0; i < 2000; ++i) lists += std::string(static_cast<std::size_t>(i) * 2, ' ') + "- x\n";
+    EXPECT_EQ(richTextPlain(importMarkdownBlocks(deep)), "end");
+    EXPECT_NO_THROW(importMarkdownBlocks(lists));
+    EXPECT_EQ(richTextPlain(importMarkdownBlocks(std::string("a\0b", 3))), "a\xEF\xBF\xBD" "b");
+}
+
+class RichTextEditing : public ::testing::Test {
+protected:
+    std::unique_ptr<RichTextEditorState> editor;
+    Gtk::Window window;
+    Gtk::TextView* view = nullptr;
+
+    void open(const std::string& markdown) {
+        if (view) {
+            window.remove();
+            delete view;
+        }
+        editor = std::make_unique<RichTextEditorState>(markdown);
+        view = new Gtk::TextView(editor->buffer());
+        editor->applyTheme(vondi::AppTheme::build(std::nullopt, vondi::Brightness::light, vondi::AppStyle::cupertino, 1.0));
+        editor->attach(*view);
+        window.add(*view);
+        window.set_default_size(400, 300);
+        window.show_all();
+        window.set_focus(*view);
+    }
+    void TearDown() override {
+        if (!view) return;
+        window.remove();
+        delete view;
+    }
+    void select(int from, int to) {
+        editor->buffer()->select_range(editor->buffer()->get_iter_at_offset(from), editor->buffer()->get_iter_at_offset(to));
+    }
+    void cursorAtEnd() { editor->buffer()->place_cursor(editor->buffer()->end()); }
+};
+
+TEST_F(RichTextEditing, CommandShortcutsStyleAndUndo) {
+    open("alpha beta");
+    testing_support::InputDriver input(window);
+    select(0, 5);
+    input.key(GDK_KEY_b, Gdk::CONTROL_MASK);
+    input.key(GDK_KEY_i, Gdk::CONTROL_MASK);
+    input.key(GDK_KEY_u, Gdk::CONTROL_MASK);
+    EXPECT_EQ(editor->stylesAt(0), (Styles{"bold", "italic", "underline"}));
+    EXPECT_EQ(editor->stylesAt(6), Styles{});
+    // All of the selection bold: the chord takes it off.
+    input.key(GDK_KEY_b, Gdk::CONTROL_MASK);
+    EXPECT_EQ(editor->stylesAt(0), (Styles{"italic", "underline"}));
+
+    input.key(GDK_KEY_z, Gdk::CONTROL_MASK);
+    EXPECT_EQ(editor->stylesAt(0), (Styles{"bold", "italic", "underline"}));
+    input.key(GDK_KEY_z, Gdk::CONTROL_MASK);
+    input.key(GDK_KEY_z, Gdk::CONTROL_MASK);
+    input.key(GDK_KEY_z, Gdk::CONTROL_MASK);
+    EXPECT_EQ(editor->stylesAt(0), Styles{});
+    input.key(GDK_KEY_Z, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK);
+    EXPECT_EQ(editor->stylesAt(0), Styles{"bold"});
+
+    // Typed text: undone and redone, and bold waiting for the next characters.
+    cursorAtEnd();
+    input.type(" g");
+    EXPECT_EQ(editor->text(), "alpha beta g");
+    input.key(GDK_KEY_z, Gdk::CONTROL_MASK);
+    EXPECT_EQ(editor->text(), "alpha beta ");
+    input.key(GDK_KEY_Z, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK);
+    EXPECT_EQ(editor->text(), "alpha beta g");
+    cursorAtEnd();
+    input.key(GDK_KEY_b, Gdk::CONTROL_MASK);
+    input.type("XY");
+    EXPECT_EQ(editor->stylesAt(12), Styles{"bold"});
+    EXPECT_EQ(editor->stylesAt(13), Styles{"bold"});
+    EXPECT_EQ(editor->stylesAt(11), Styles{});
+}
+
+TEST_F(RichTextEditing, TypingShortcutsTurnIntoStyles) {
+    const struct {
+        const char* typed;
+        std::string text;
+        int probe;
+        Styles styles;
+    } cases[] = {
+        {"# Title", "Title", 0, {"h1"}},
+        {"## Sub", "Sub", 2, {"h2"}},
+        {"### Small", "Small", 0, {"h3"}},
+        {"- item", "• item", 2, {"bullet"}},
+        {"* item", "• item", 2, {"bullet"}},
+        {"1. first", "1. first", 3, {"ordered"}},
+        {"> quoted", "quoted", 0, {"quote"}},
+        {"```code", "code", 1, {"codeblock"}},
+        {"a **strong** b", "a strong b", 2, {"bold"}},
+        {"a *soft* b", "a soft b", 2, {"italic"}},
+        {"a `mono` b", "a mono b", 3, {"code"}},
+        {"a **strong** b", "a strong b", 9, {}},
+        {"no # mark", "no # mark", 3, {}},
+        {"2 * 3 * 4", "2 * 3 * 4", 2, {}},
+        {"- one\ntwo", "• one\n• two", 8, {"bullet"}},
+        {"1. one\ntwo", "1. one\n2. two", 10, {"ordered"}},
+        {"- one\n\nafter", "• one\nafter", 7, {}},
+        {"# Head\nbody", "Head\nbody", 6, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        open("");
+        testing_support::InputDriver input(window);
+        for (const char* p = c.typed; *p; ++p) {
+            if (*p == '\n') {
+                input.key(GDK_KEY_Return);
+            } else {
+                input.type(std::string(1, *p));
+            }
+        }
+        EXPECT_EQ(editor->text(), c.text);
+        EXPECT_EQ(editor->stylesAt(c.probe), c.styles);
+    }
+}
+
+}  // namespace
