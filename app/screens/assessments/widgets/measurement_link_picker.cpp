@@ -269,7 +269,8 @@ MeasurementLinkPicker::MeasurementLinkPicker(engine::Ref ref, MeasurementLinkPic
     });
     scroller_->add(*list_);
     // Fill further as the end comes near, and while the list is shorter than its window.
-    auto adjustment = scroller_->get_vadjustment();
+    // Held bare: the adjustment owns these handlers, and a reference in them would keep it forever.
+    Gtk::Adjustment* adjustment = scroller_->get_vadjustment().operator->();
     auto nearEnd = [this, adjustment] {
         if (built_ >= lines_.size()) return;
         if (adjustment->get_value() + 2 * adjustment->get_page_size() < adjustment->get_upper()) return;

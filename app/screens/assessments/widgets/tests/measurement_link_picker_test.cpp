@@ -346,8 +346,18 @@ TEST_F(PickerDialog, ALongListFillsAsItScrolls) {
     }
     EXPECT_EQ(shown->builtEntries(), 302u);
     EXPECT_NE(findByName(*host.window, "measurement_pick_n299"), nullptr);
+    GWeakRef scrollState;
+    g_weak_ref_init(&scrollState, adjustment->gobj());
+    adjustment.reset();
     testing_support::tap(*findByName(*host.window, "measurement_pick_cancel"));
     EXPECT_EQ(testing_support::runUntilComplete(result), std::nullopt);
+    // Nothing of the closed picker stays behind.
+    EXPECT_TRUE(pumpUntil([&] {
+        gpointer held = g_weak_ref_get(&scrollState);
+        if (held) g_object_unref(held);
+        return held == nullptr;
+    }));
+    g_weak_ref_clear(&scrollState);
 }
 
 }  // namespace
