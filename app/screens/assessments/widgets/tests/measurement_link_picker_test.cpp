@@ -338,6 +338,8 @@ TEST_F(PickerDialog, ALongListFillsAsItScrolls) {
     auto adjustment = scroller->get_vadjustment();
     for (int round = 0; round < 20 && shown->builtEntries() < 302u; ++round) {
         const std::size_t before = shown->builtEntries();
+        // Scrolled only once laid out: before that the end is at the top.
+        ASSERT_TRUE(pumpUntil([&] { return adjustment->get_upper() > adjustment->get_page_size(); })) << round;
         const double upper = adjustment->get_upper();
         adjustment->set_value(upper - adjustment->get_page_size());
         ASSERT_TRUE(pumpUntil([&] { return shown->builtEntries() > before; })) << round;
