@@ -91,6 +91,7 @@ struct OverlayLayer::Dialog {
     std::function<void()> dismissed;
     Subscription openerGone;
     Subscription openerPageLeft;
+    Subscription scrimGone;
     sigc::connection openerHidden;
 };
 
@@ -217,6 +218,12 @@ void OverlayLayer::track(std::uint64_t id, Gtk::Widget& opener, Gtk::EventBox& s
         endPageScopes(scrim);
         close(id, false);
     });
+    // The layer tears its overlays down with the window, and an entry opened
+    // from inside another outlives its opener's scrim: forget a scrim once gone.
+    dialog->scrimGone = onWidgetDestroy(scrim, [this, id] {
+        if (auto it = dialogs_.find(id); it != dialogs_.end()) it->second->scrim = nullptr;
+        close(id, false);
+    });
     dialog->openerHidden = opener.signal_hierarchy_changed().connect([this, id, &opener](Gtk::Widget*) {
         if (!opener.get_parent()) close(id, false);
     });
@@ -238,6 +245,7 @@ void OverlayLayer::close(std::uint64_t id, bool chosen) {
     dialogs_.erase(it);
     dialog->openerGone.cancel();
     dialog->openerPageLeft.cancel();
+    dialog->scrimGone.cancel();
     dialog->openerHidden.disconnect();
     // The button's own handler may be running in it.
     if (dialog->scrim) destroyOnIdle(*dialog->scrim);

@@ -11,6 +11,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -259,4 +260,33 @@ TEST_F(LayersTest, PopoverOutlivedByItsWindowIsCleanedUpSafely) {
     g_log_remove_handler("GLib-GObject", gobjectHandler);
     g_log_remove_handler("Gtk", gtkHandler);
     EXPECT_EQ(complaints, 0);
+}
+
+// The window can go while an entry opened from inside another entry is still open.
+TEST_F(LayersTest, NestedEntriesCloseWithTheirWindow) {
+    for (bool heapWindow : {true, false}) {
+        int dismissedOuter = 0;
+        int dismissedInner = 0;
+        {
+            std::unique_ptr<Gtk::Window> owned(heapWindow ? new Gtk::Window() : nullptr);
+            Gtk::Window stacked;
+            Gtk::Window& window = heapWindow ? *owned : stacked;
+            auto* layer = Gtk::manage(new ui::OverlayLayer());
+            auto* content = Gtk::manage(new Gtk::Label("content"));
+            layer->setContent(*content);
+            window.add(*layer);
+            window.show_all();
+            auto* outer = Gtk::manage(new Gtk::Box());
+            auto* opener = Gtk::manage(new Gtk::Button("add"));
+            outer->add(*opener);
+            layer->openEntry(*content, *outer, {.name = "outer"}, [&] { ++dismissedOuter; });
+            auto* inner = Gtk::manage(new Gtk::Label("inner"));
+            layer->openEntry(*opener, *inner, {.name = "inner"}, [&] { ++dismissedInner; });
+            pumpUntilIdle();
+            ASSERT_EQ(layer->openDialogs(), 2u);
+        }
+        pumpUntilIdle();
+        EXPECT_EQ(dismissedOuter, 1);
+        EXPECT_EQ(dismissedInner, 1);
+    }
 }

@@ -269,9 +269,10 @@ MeasurementLinkPicker::MeasurementLinkPicker(engine::Ref ref, MeasurementLinkPic
     });
     scroller_->add(*list_);
     // Fill further as the end comes near, and while the list is shorter than its window.
-    auto adjustment = scroller_->get_vadjustment();
-    auto nearEnd = [this, adjustment] {
+    // Looked up each time: the adjustment owns these handlers, and a reference in them would keep it forever.
+    auto nearEnd = [this] {
         if (built_ >= lines_.size()) return;
+        const auto adjustment = scroller_->get_vadjustment();
         if (adjustment->get_value() + 2 * adjustment->get_page_size() < adjustment->get_upper()) return;
         // Not inside the allocation that told of the change.
         if (moreQueued_) return;
@@ -281,8 +282,8 @@ MeasurementLinkPicker::MeasurementLinkPicker(engine::Ref ref, MeasurementLinkPic
             buildMore();
         });
     };
-    adjustment->signal_value_changed().connect(nearEnd);
-    adjustment->signal_changed().connect(nearEnd);
+    scroller_->get_vadjustment()->signal_value_changed().connect(nearEnd);
+    scroller_->get_vadjustment()->signal_changed().connect(nearEnd);
     pack_start(*scroller_, true, true);
 
     note_ = markDialogLabel("", "measurement_pick_empty_note");

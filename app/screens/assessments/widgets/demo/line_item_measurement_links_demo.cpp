@@ -164,10 +164,6 @@ int main(int argc, char** argv) {
         },
         [&] {},
         [&] { shot("measurement_picker_units"); },
-        [&] {
-            auto* layer = engine::ui::OverlayLayer::of(*page);
-            while (layer->openDialogs() > 0) layer->closeTop();
-        },
         [&] { window.close(); },
     };
     return demo::runSteps(app, window, steps, argv);

@@ -338,6 +338,8 @@ TEST_F(PickerDialog, ALongListFillsAsItScrolls) {
     auto adjustment = scroller->get_vadjustment();
     for (int round = 0; round < 20 && shown->builtEntries() < 302u; ++round) {
         const std::size_t before = shown->builtEntries();
+        // Scrolled only once laid out: before that the end is at the top.
+        ASSERT_TRUE(pumpUntil([&] { return adjustment->get_upper() > adjustment->get_page_size(); })) << round;
         const double upper = adjustment->get_upper();
         adjustment->set_value(upper - adjustment->get_page_size());
         ASSERT_TRUE(pumpUntil([&] { return shown->builtEntries() > before; })) << round;
@@ -346,8 +348,18 @@ TEST_F(PickerDialog, ALongListFillsAsItScrolls) {
     }
     EXPECT_EQ(shown->builtEntries(), 302u);
     EXPECT_NE(findByName(*host.window, "measurement_pick_n299"), nullptr);
+    GWeakRef scrollState;
+    g_weak_ref_init(&scrollState, adjustment->gobj());
+    adjustment.reset();
     testing_support::tap(*findByName(*host.window, "measurement_pick_cancel"));
     EXPECT_EQ(testing_support::runUntilComplete(result), std::nullopt);
+    // Nothing of the closed picker stays behind.
+    EXPECT_TRUE(pumpUntil([&] {
+        gpointer held = g_weak_ref_get(&scrollState);
+        if (held) g_object_unref(held);
+        return held == nullptr;
+    }));
+    g_weak_ref_clear(&scrollState);
 }
 
 }  // namespace
