@@ -481,6 +481,35 @@ TEST_F(ImagePanelTest, ABrokenGrabEndsTheDragWithoutAMove) {
     EXPECT_TRUE(patchLog().empty());
 }
 
+TEST_F(ImagePanelTest, AHostRebuildMidDragEndsTheDragWithoutAMove) {
+    show(inputs({photo("m", "Hall"), photo("k", "Kitchen")}), 600);
+    auto input = driver();
+    input.press(input.at(named("image_tile_m")));
+    input.move(input.at(named("image_tile_m"), 30, 30));
+    input.move(input.at(named("image_group_header_Kitchen")));
+    settle();
+    ASSERT_TRUE(panel->draggingImage());
+    // The pressed tile goes with the rebuild, and the pointer's grab with it.
+    auto next = inputs({photo("m", "Hall"), photo("k", "Kitchen")});
+    delete next.siteVisitsSection;
+    next.siteVisitsSection = nullptr;
+    panel->setInputs(std::move(next));
+    settle();
+    input.move(input.at(named("image_group_header_Kitchen")));
+    input.release(input.at(named("image_group_header_Kitchen")));
+    settle();
+    EXPECT_FALSE(panel->draggingImage());
+    EXPECT_FALSE(panel->dragOverLocation());
+    EXPECT_FALSE(exists("image_drag_card"));
+    EXPECT_FALSE(named("image_group_Kitchen").get_style_context()->has_class("image-group-drop-target"));
+    EXPECT_DOUBLE_EQ(named("image_tile_layers_m").get_opacity(), 1.0);
+    // The next press starts afresh: a tap opens the photo.
+    tap(named("image_tile_m"));
+    settle();
+    EXPECT_EQ(opened, std::vector<std::string>{"m"});
+    EXPECT_TRUE(patchLog().empty());
+}
+
 TEST_F(ImagePanelTest, AnalysingImagesOpenAndSelectButDoNotDrag) {
     auto in = inputs({photo("m", "Hall"), photo("k", "Kitchen")});
     in.processingStatus = {{"m", vondi::ProcessingStatus::inProgress}};
