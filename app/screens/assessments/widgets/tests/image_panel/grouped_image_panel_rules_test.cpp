@@ -137,7 +137,7 @@ TEST(LocationValues, StoredValueAndDropAcceptance) {
     } cases[] = {
         {std::nullopt, "No Location", false}, {std::nullopt, "Kitchen", true}, {L("  "), "No Location", false},
         {L("Kitchen "), "Kitchen", false},    {L("KITCHEN"), "kitchen", false}, {L("Kitchen"), "No Location", true},
-        {L("Hall"), "Kitchen", true},
+        {L("Hall"), "Kitchen", true},         {L(" Kitchen"), " Kitchen", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.location.value_or("<none>")) + " onto " + c.group);
