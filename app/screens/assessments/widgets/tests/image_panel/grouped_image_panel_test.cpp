@@ -638,6 +638,39 @@ TEST_F(ImagePanelTest, BulkDeleteSurvivesTheHostRebuildingBetweenDeletions) {
     EXPECT_TRUE(exists("image_tile_c"));
 }
 
+TEST_F(ImagePanelTest, SelectionActionsTakeThePhotosStillListedOnceConfirmed) {
+    // While the confirmation or the sheet is open the host drops "b" from its list.
+    auto dropB = [&] {
+        auto next = inputs({photo("a", "Kitchen"), photo("c", "Hall")});
+        delete next.siteVisitsSection;
+        next.siteVisitsSection = nullptr;
+        panel->setInputs(std::move(next));
+        settle();
+    };
+    for (const char* action : {"delete", "move"}) {
+        SCOPED_TRACE(action);
+        freshCase();
+        deleteCalls.clear();
+        clearToasts();
+        show(inputs({photo("a", "Kitchen"), photo("b", "Kitchen"), photo("c", "Hall")}));
+        press("image_tile_select_a");
+        press("image_tile_select_b");
+        if (std::string(action) == "delete") {
+            press("image_selection_delete");
+            dropB();
+            press("image_bulk_delete_confirm");
+            ASSERT_TRUE(waitToast("Deleted 1 image")) << testing::PrintToString(seen);
+            EXPECT_EQ(deleteCalls, std::vector<std::string>{"a"});
+        } else {
+            press("image_selection_move");
+            dropB();
+            press("image_move_sheet_location_Hall");
+            ASSERT_TRUE(waitToast("Successfully updated location for 1 image(s)")) << testing::PrintToString(seen);
+            EXPECT_EQ(patchLog(), std::vector<std::string>{"a {\"location\":\"Hall\"}"});
+        }
+    }
+}
+
 TEST_F(ImagePanelTest, ViewContextFollowsThePanel) {
     show(inputs({}));
     auto context = viewContextOf(*panel);
