@@ -205,7 +205,13 @@ engine::Future<void> GroupedImagePanel::showEditLocationDialog(std::string curre
     const std::optional<std::string> name =
         co_await image_panel::showEditLocationDialog(*this, std::move(currentLocation), images.size());
     if (!name || name->empty()) co_return;
-    co_await updateGroupLocation(std::move(images), *name);
+    // The host's records as they are now: it may have dropped or changed some while the dialog was open.
+    std::set<std::string> ids;
+    for (const auto& image : images) ids.insert(image->id);
+    std::vector<vondi::AssessmentImagePtr> current;
+    for (const auto& image : inputs_.images)
+        if (image && ids.contains(image->id)) current.push_back(image);
+    if (!current.empty()) co_await updateGroupLocation(std::move(current), *name);
 }
 
 void GroupedImagePanel::reportMoved(std::vector<vondi::AssessmentImagePtr> images) {

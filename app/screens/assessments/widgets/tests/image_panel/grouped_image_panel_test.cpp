@@ -638,8 +638,8 @@ TEST_F(ImagePanelTest, BulkDeleteSurvivesTheHostRebuildingBetweenDeletions) {
     EXPECT_TRUE(exists("image_tile_c"));
 }
 
-TEST_F(ImagePanelTest, SelectionActionsTakeThePhotosStillListedOnceConfirmed) {
-    // While the confirmation or the sheet is open the host drops "b" from its list.
+TEST_F(ImagePanelTest, ActionsTakeThePhotosStillListedOnceConfirmed) {
+    // While the confirmation, the sheet or the dialog is open the host drops "b" from its list.
     auto dropB = [&] {
         auto next = inputs({photo("a", "Kitchen"), photo("c", "Hall")});
         delete next.siteVisitsSection;
@@ -647,7 +647,7 @@ TEST_F(ImagePanelTest, SelectionActionsTakeThePhotosStillListedOnceConfirmed) {
         panel->setInputs(std::move(next));
         settle();
     };
-    for (const char* action : {"delete", "move"}) {
+    for (const char* action : {"delete", "move", "rename"}) {
         SCOPED_TRACE(action);
         freshCase();
         deleteCalls.clear();
@@ -661,6 +661,13 @@ TEST_F(ImagePanelTest, SelectionActionsTakeThePhotosStillListedOnceConfirmed) {
             press("image_bulk_delete_confirm");
             ASSERT_TRUE(waitToast("Deleted 1 image")) << testing::PrintToString(seen);
             EXPECT_EQ(deleteCalls, std::vector<std::string>{"a"});
+        } else if (std::string(action) == "rename") {
+            press("image_group_edit_Kitchen");
+            dropB();
+            setEntry("image_location_dialog_entry", "Hall");
+            press("image_location_dialog_update");
+            ASSERT_TRUE(waitToast("Successfully updated location for 1 image(s)")) << testing::PrintToString(seen);
+            EXPECT_EQ(patchLog(), std::vector<std::string>{"a {\"location\":\"Hall\"}"});
         } else {
             press("image_selection_move");
             dropB();
