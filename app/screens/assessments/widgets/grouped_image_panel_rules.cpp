@@ -1,5 +1,6 @@
 #include "app/screens/assessments/widgets/grouped_image_panel_rules.h"
 
+#include "app/services/providers/assessment_detail_provider.h"
 #include "app/services/providers/assessment_detail_uploads.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/assessment_image.h"

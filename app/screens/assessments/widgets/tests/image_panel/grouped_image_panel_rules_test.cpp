@@ -2,6 +2,7 @@
 // and badge, stored location values and which group takes a dragged photo.
 #include "app/screens/assessments/widgets/grouped_image_panel_rules.h"
 
+#include "app/services/providers/assessment_detail_provider.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/assessment_image.h"
 
