@@ -171,11 +171,10 @@ void GroupedImagePanel::setInputs(GroupedImagePanelInputs inputs) {
 }
 
 void GroupedImagePanel::rebuildBody() {
-    // A drag in progress holds its tile's pointer grab: that tile outlives the rebuild.
-    for (auto& [id, tile] : tiles_) {
-        if (press_ && press_->box == tile->box) continue;
-        tile->longPress.reset();
-    }
+    // The pressed tile goes with the rebuild, and its pointer grab with it: the
+    // press ends there, and a drag with it, dropping nothing.
+    if (auto press = std::move(press_); press && press->dragging) endDrag();
+    for (auto& [id, tile] : tiles_) tile->longPress.reset();
     engine::ui::destroyChildrenOnIdle(*body_);
     groups_.clear();
     tiles_.clear();

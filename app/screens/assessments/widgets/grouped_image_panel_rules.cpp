@@ -1,5 +1,6 @@
 #include "app/screens/assessments/widgets/grouped_image_panel_rules.h"
 
+#include "app/services/providers/assessment_detail_provider.h"
 #include "app/services/providers/assessment_detail_uploads.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/assessment_image.h"
@@ -89,7 +90,9 @@ std::optional<std::string> storedLocationValue(const std::string& groupName) {
 bool groupAcceptsImage(const vondi::AssessmentImage& image, const std::string& groupName) {
     std::string own = image.location ? std::string(vondi::trimWhitespace(*image.location)) : std::string();
     if (own.empty()) own = kNoLocation;
-    return vondi::lowerCaseForMatching(own) != vondi::lowerCaseForMatching(groupName);
+    const std::string target = vondi::lowerCaseForMatching(groupName);
+    // A group named with spaces around it is still the photo's own.
+    return vondi::lowerCaseForMatching(own) != target && vondi::lowerCaseForMatching(imageGroupName(image)) != target;
 }
 
 const char* plural(std::size_t count) { return count == 1 ? "" : "s"; }

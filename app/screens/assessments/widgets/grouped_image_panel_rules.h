@@ -4,7 +4,6 @@
 // location, the rapid-assessment limit, the authenticity colours and badge,
 // the value a location is stored as, and which group takes a dragged photo.
 
-#include "app/services/providers/assessment_detail_provider.h"
 #include "vondi_common/models/model_fwd.h"
 #include "vondi_common/models/processing_status.h"
 
@@ -15,6 +14,8 @@
 #include <vector>
 
 namespace quillory {
+
+struct ImageUploadMetadata;
 
 inline constexpr const char* kNoLocation = "No Location";
 

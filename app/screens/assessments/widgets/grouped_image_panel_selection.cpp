@@ -139,18 +139,21 @@ std::vector<vondi::AssessmentImagePtr> GroupedImagePanel::selectedImages() const
 
 engine::Future<void> GroupedImagePanel::deleteSelectedImages() {
     auto onDelete = inputs_.onDeleteImage;
-    const auto images = selectedImages();
-    if (!onDelete || images.empty()) co_return;
-    const std::size_t n = images.size();
+    const std::size_t asked = selectedImages().size();
+    if (!onDelete || asked == 0) co_return;
     engine::ui::DialogSpec<bool> confirm{
-        "Delete " + std::to_string(n) + " selected image" + plural(n),
+        "Delete " + std::to_string(asked) + " selected image" + plural(asked),
         "This will permanently delete the selected images and cannot be undone.",
         {{"Cancel", "image_bulk_delete_cancel", false}, {"Delete", "image_bulk_delete_confirm", true}},
         "image_bulk_delete_dialog"};
-    auto asked = engine::ui::showDialog(*this, std::move(confirm));
+    auto dialog = engine::ui::showDialog(*this, std::move(confirm));
     markDestructive(*this, "image_bulk_delete_confirm");
-    const std::optional<bool> answer = co_await asked;
+    const std::optional<bool> answer = co_await dialog;
     if (!answer.value_or(false)) co_return;
+    // Taken now: the host may have dropped photos from its list while the dialog was open.
+    const auto images = selectedImages();
+    if (images.empty()) co_return;
+    const std::size_t n = images.size();
     Toasts::showInfoToast(*this, "Deleting " + std::to_string(n) + " image" + plural(n) + "...");
     std::set<std::string> deleted;
     std::size_t failed = 0;
@@ -184,14 +187,16 @@ engine::Future<void> GroupedImagePanel::deleteSelectedImages() {
 // ---- moving ----
 
 engine::Future<void> GroupedImagePanel::showMoveSelectedImagesSheet() {
-    const auto images = selectedImages();
-    if (images.empty()) co_return;
+    const std::size_t asked = selectedImages().size();
+    if (asked == 0) co_return;
     std::vector<std::string> locations;
     for (const auto& group : groupImagesByLocation(inputs_.images)) locations.push_back(group.name);
     const std::optional<std::string> name =
-        co_await image_panel::showMoveImagesLocationSheet(*this, std::move(locations), images.size());
+        co_await image_panel::showMoveImagesLocationSheet(*this, std::move(locations), asked);
     if (!name) co_return;
-    co_await updateGroupLocation(images, *name);
+    // Taken now: the host may have dropped photos from its list while the sheet was open.
+    const auto images = selectedImages();
+    if (!images.empty()) co_await updateGroupLocation(images, *name);
     clearSelection();
 }
 
@@ -200,7 +205,13 @@ engine::Future<void> GroupedImagePanel::showEditLocationDialog(std::string curre
     const std::optional<std::string> name =
         co_await image_panel::showEditLocationDialog(*this, std::move(currentLocation), images.size());
     if (!name || name->empty()) co_return;
-    co_await updateGroupLocation(std::move(images), *name);
+    // The host's records as they are now: it may have dropped or changed some while the dialog was open.
+    std::set<std::string> ids;
+    for (const auto& image : images) ids.insert(image->id);
+    std::vector<vondi::AssessmentImagePtr> current;
+    for (const auto& image : inputs_.images)
+        if (image && ids.contains(image->id)) current.push_back(image);
+    if (!current.empty()) co_await updateGroupLocation(std::move(current), *name);
 }
 
 void GroupedImagePanel::reportMoved(std::vector<vondi::AssessmentImagePtr> images) {

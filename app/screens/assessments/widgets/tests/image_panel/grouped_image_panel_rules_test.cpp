@@ -2,6 +2,7 @@
 // and badge, stored location values and which group takes a dragged photo.
 #include "app/screens/assessments/widgets/grouped_image_panel_rules.h"
 
+#include "app/services/providers/assessment_detail_provider.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/assessment_image.h"
 
@@ -137,7 +138,7 @@ TEST(LocationValues, StoredValueAndDropAcceptance) {
     } cases[] = {
         {std::nullopt, "No Location", false}, {std::nullopt, "Kitchen", true}, {L("  "), "No Location", false},
         {L("Kitchen "), "Kitchen", false},    {L("KITCHEN"), "kitchen", false}, {L("Kitchen"), "No Location", true},
-        {L("Hall"), "Kitchen", true},
+        {L("Hall"), "Kitchen", true},         {L(" Kitchen"), " Kitchen", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.location.value_or("<none>")) + " onto " + c.group);

@@ -176,6 +176,13 @@ protected:
             return false;
         });
     }
+    // The host's new inputs; the panel keeps its site-visit section.
+    void hostRebuild(std::vector<vondi::AssessmentImagePtr> images) {
+        auto next = inputs(std::move(images));
+        delete next.siteVisitsSection;  // never shown
+        next.siteVisitsSection = nullptr;
+        panel->setInputs(std::move(next));
+    }
     InputDriver driver() { return InputDriver::of(*panel); }
     void longPress(const std::string& name) {
         auto input = driver();
@@ -464,21 +471,40 @@ TEST_F(ImagePanelTest, DraggingOntoAGroup) {
     }
 }
 
-TEST_F(ImagePanelTest, ABrokenGrabEndsTheDragWithoutAMove) {
-    show(inputs({photo("m", "Hall"), photo("k", "Kitchen")}), 600);
-    auto input = driver();
-    input.press(input.at(named("image_tile_m")));
-    input.move(input.at(named("image_tile_m"), 30, 30));
-    input.move(input.at(named("image_group_header_Kitchen")));
-    settle();
-    ASSERT_TRUE(panel->draggingImage());
-    EXPECT_EQ(panel->dragOverLocation(), "Kitchen");
-    input.breakGrab();
-    settle();
-    EXPECT_FALSE(panel->draggingImage());
-    EXPECT_FALSE(panel->dragOverLocation());
-    EXPECT_FALSE(exists("image_drag_card"));
-    EXPECT_TRUE(patchLog().empty());
+TEST_F(ImagePanelTest, ADragCutShortMovesNothing) {
+    for (bool rebuilt : {false, true}) {
+        SCOPED_TRACE(rebuilt ? "the host rebuilds the panel" : "another program takes the pointer");
+        freshCase();
+        opened.clear();
+        show(inputs({photo("m", "Hall"), photo("k", "Kitchen")}), 600);
+        auto input = driver();
+        input.press(input.at(named("image_tile_m")));
+        input.move(input.at(named("image_tile_m"), 30, 30));
+        input.move(input.at(named("image_group_header_Kitchen")));
+        settle();
+        ASSERT_TRUE(panel->draggingImage());
+        EXPECT_EQ(panel->dragOverLocation(), "Kitchen");
+        if (rebuilt) {
+            // The pressed tile goes with the rebuild, and the pointer's grab with it.
+            hostRebuild({photo("m", "Hall"), photo("k", "Kitchen")});
+            settle();
+            input.move(input.at(named("image_group_header_Kitchen")));
+            input.release(input.at(named("image_group_header_Kitchen")));
+        } else {
+            input.breakGrab();
+        }
+        settle();
+        EXPECT_FALSE(panel->draggingImage());
+        EXPECT_FALSE(panel->dragOverLocation());
+        EXPECT_FALSE(exists("image_drag_card"));
+        EXPECT_FALSE(named("image_group_Kitchen").get_style_context()->has_class("image-group-drop-target"));
+        EXPECT_DOUBLE_EQ(named("image_tile_layers_m").get_opacity(), 1.0);
+        // The next press starts afresh: a tap opens the photo.
+        tap(named("image_tile_m"));
+        settle();
+        EXPECT_EQ(opened, std::vector<std::string>{"m"});
+        EXPECT_TRUE(patchLog().empty());
+    }
 }
 
 TEST_F(ImagePanelTest, AnalysingImagesOpenAndSelectButDoNotDrag) {
@@ -589,10 +615,7 @@ TEST_F(ImagePanelTest, BulkDeleteSurvivesTheHostRebuildingBetweenDeletions) {
     // The host drops each deleted photo from its list and rebuilds the panel at once.
     auto removeAndRebuild = [&](vondi::AssessmentImagePtr image) {
         std::erase(listed, image);
-        auto next = inputs(listed);
-        delete next.siteVisitsSection;
-        next.siteVisitsSection = nullptr;
-        panel->setInputs(std::move(next));
+        hostRebuild(listed);
         return engine::makeReadyFuture(true);
     };
     deletions = {removeAndRebuild, removeAndRebuild};
@@ -607,6 +630,43 @@ TEST_F(ImagePanelTest, BulkDeleteSurvivesTheHostRebuildingBetweenDeletions) {
     EXPECT_TRUE(panel->selectedImageIds().empty());
     EXPECT_FALSE(exists("image_tile_a"));
     EXPECT_TRUE(exists("image_tile_c"));
+}
+
+TEST_F(ImagePanelTest, ActionsTakeThePhotosStillListedOnceConfirmed) {
+    // While the confirmation, the sheet or the dialog is open the host drops "b" from its list.
+    auto dropB = [&] {
+        hostRebuild({photo("a", "Kitchen"), photo("c", "Hall")});
+        settle();
+    };
+    for (const char* action : {"delete", "move", "rename"}) {
+        SCOPED_TRACE(action);
+        freshCase();
+        deleteCalls.clear();
+        clearToasts();
+        show(inputs({photo("a", "Kitchen"), photo("b", "Kitchen"), photo("c", "Hall")}));
+        press("image_tile_select_a");
+        press("image_tile_select_b");
+        if (std::string(action) == "delete") {
+            press("image_selection_delete");
+            dropB();
+            press("image_bulk_delete_confirm");
+            ASSERT_TRUE(waitToast("Deleted 1 image")) << testing::PrintToString(seen);
+            EXPECT_EQ(deleteCalls, std::vector<std::string>{"a"});
+        } else if (std::string(action) == "rename") {
+            press("image_group_edit_Kitchen");
+            dropB();
+            setEntry("image_location_dialog_entry", "Hall");
+            press("image_location_dialog_update");
+            ASSERT_TRUE(waitToast("Successfully updated location for 1 image(s)")) << testing::PrintToString(seen);
+            EXPECT_EQ(patchLog(), std::vector<std::string>{"a {\"location\":\"Hall\"}"});
+        } else {
+            press("image_selection_move");
+            dropB();
+            press("image_move_sheet_location_Hall");
+            ASSERT_TRUE(waitToast("Successfully updated location for 1 image(s)")) << testing::PrintToString(seen);
+            EXPECT_EQ(patchLog(), std::vector<std::string>{"a {\"location\":\"Hall\"}"});
+        }
+    }
 }
 
 TEST_F(ImagePanelTest, ViewContextFollowsThePanel) {
@@ -716,10 +776,7 @@ TEST_F(ImagePanelTest, RenamingALocationThroughItsDialog) {
 TEST_F(ImagePanelTest, HostRebuildsDropIdsThatLeftTheList) {
     show(inputs({photo("a", "Kitchen"), photo("b", "Kitchen"), photo("c", "Hall")}));
     for (const char* id : {"a", "b", "c"}) press(std::string("image_tile_select_") + id);
-    auto next = inputs({photo("b", "Kitchen"), photo("d", "Hall")});
-    delete next.siteVisitsSection;  // never shown: the panel keeps its own
-    next.siteVisitsSection = nullptr;
-    panel->setInputs(std::move(next));
+    hostRebuild({photo("b", "Kitchen"), photo("d", "Hall")});
     settle();
     EXPECT_EQ(panel->selectedImageIds(), std::set<std::string>{"b"});
     EXPECT_EQ(text("image_selection_count"), "1 selected");
