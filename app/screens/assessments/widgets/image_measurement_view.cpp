@@ -500,7 +500,8 @@ engine::Future<void> ImageMeasurementView::resolveImage() {
     std::string failure;
     try {
         // Decoded and turned into the one surface every frame paints from, off the main loop.
-        cairo_surface_t* surface = co_await engine::runOnWorker([bytes] {
+        // The surface comes back owned: a view gone before the worker ends drops it.
+        decoded = co_await engine::runOnWorker([bytes]() -> std::shared_ptr<void> {
             engine::ui::DecodedImage image = engine::ui::decodeImage(
                 std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
                 [](int width, int height) {
@@ -511,14 +512,17 @@ engine::Future<void> ImageMeasurementView::resolveImage() {
             cairo_surface_t* out = cairo_image_surface_create(
                 gdk_pixbuf_get_has_alpha(pixbuf) ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, gdk_pixbuf_get_width(pixbuf),
                 gdk_pixbuf_get_height(pixbuf));
+            if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {
+                cairo_surface_destroy(out);
+                throw engine::ui::ImageDecodeError("the image could not be decoded: out of memory");
+            }
             cairo_t* cr = cairo_create(out);
             gdk_cairo_set_source_pixbuf(cr, pixbuf, 0, 0);
             cairo_paint(cr);
             cairo_destroy(cr);
             cairo_surface_flush(out);
-            return out;
+            return std::shared_ptr<void>(out, [](void* p) { cairo_surface_destroy(static_cast<cairo_surface_t*>(p)); });
         });
-        decoded = std::shared_ptr<void>(surface, [](void* p) { cairo_surface_destroy(static_cast<cairo_surface_t*>(p)); });
     } catch (...) {
         failure = vondi::errorText(std::current_exception());
     }

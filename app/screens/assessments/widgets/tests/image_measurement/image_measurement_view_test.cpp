@@ -595,3 +595,48 @@ TEST_F(MeasurementViewTest, LargePhotos) {
     setDrawables({lineOf({0, 300}, {800, 300})});
     EXPECT_EQ(values(), std::vector<std::string>{"0.297 m"});
 }
+
+// A view gone while its photo decodes or while its dialogs are open: the
+// decode's end touches nothing of it, the dialogs close, nothing is sent.
+TEST_F(MeasurementViewTest, AnswersAfterTheViewIsGone) {
+    GdkPixbuf* big = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 4000, 3000);
+    gdk_pixbuf_fill(big, 0xCCCCCCFF);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    ASSERT_TRUE(gdk_pixbuf_save_to_buffer(big, &buffer, &size, "jpeg", nullptr, "quality", "60", nullptr));
+    g_object_unref(big);
+    auto jpeg = std::make_shared<const vondi::Bytes>(reinterpret_cast<unsigned char*>(buffer),
+                                                     reinterpret_cast<unsigned char*>(buffer) + size);
+    g_free(buffer);
+    make({.imageBytes = jpeg});
+    waitForSize();
+    EXPECT_FALSE(view->decodedSize());
+    view = nullptr;
+    loose.reset();
+    // A second decode of the same photo, started after it: the first has
+    // ended by then, or ends while the test goes on.
+    make({.imageBytes = jpeg});
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return view->decodedSize().has_value(); }, std::chrono::seconds(20)));
+
+    const std::string path = "/go-api/assessment-images/img%2F1/analyze-measurement";
+    backend.on("POST", path, [&](const LoggedRequest&) { return Reply::json(200, Json::object()); });
+    show({.imageBytes = pngOf(400, 300), .image = photo()});
+    waitForSize();
+    setDrawables({lineOf({10, 10}, {100, 10})});
+    view->showRenameDialog(0);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return find("rename_measurement_field") != nullptr; }));
+    holder->remove(*view);
+    view = nullptr;
+    // The dialog goes with its view.
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return find("rename_measurement_field") == nullptr; }));
+    closeWindow();
+
+    show({.imageBytes = pngOf(400, 300), .image = photo()});
+    testing_support::click(*window, "measurement_toolbar_measure_ai");
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return find("ai_measure_analyze") != nullptr; }));
+    holder->remove(*view);
+    view = nullptr;
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return find("ai_measure_analyze") == nullptr; }));
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(backend.requestsTo("POST", path).empty());
+}
