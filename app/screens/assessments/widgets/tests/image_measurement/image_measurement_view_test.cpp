@@ -563,6 +563,29 @@ TEST_F(MeasurementViewTest, LabelMenuOnAPolygonSide) {
     }
 }
 
+// Zoomed in, a tap finds the polygon side where it is now drawn, not where it was.
+TEST_F(MeasurementViewTest, TapsUnderZoomMapBackToTheCanvas) {
+    show({.imageBytes = pngOf(400, 300), .scaleDenominator = 50.0, .paperFormat = "A3"});
+    waitForSize();
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return view->canvasSize().has_value(); }));
+    const double cx = view->canvasSize()->width / 2, cy = view->canvasSize()->height / 2;
+    view->tools().completedPolygons = {{{cx - 100, cy - 50}, {cx + 100, cy - 50}, {cx + 100, cy + 80}}};
+    view->rebuildMeasurementEntries();
+    view->zoomIn();
+    view->zoomIn();
+    testing_support::pumpUntilIdle();
+    Gtk::Widget* stack = find("image_measurement_view_stack");
+    testing_support::InputDriver input(*window);
+    input.click(input.at(*stack, int(cx), int(cy - 46)));
+    testing_support::pumpUntilIdle();
+    EXPECT_FALSE(view->selectedEntryIndex());
+    double x = cx, y = cy - 46;
+    view->zoomMatrix().transform_point(x, y);
+    input.click(input.at(*stack, int(std::lround(x)), int(std::lround(y))));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return find("image_measurement_label_menu") != nullptr; }));
+    EXPECT_EQ(view->selectedEntryIndex(), 0);
+}
+
 TEST_F(MeasurementViewTest, LargePhotos) {
     // Refused from its header, before any pixel is decoded.
     show({.imageBytes = pngHeaderOnly(20000, 20000)});
