@@ -368,10 +368,8 @@ void ImageMeasurementView::refreshChips() {
     for (const MeasurementEntry& entry : entries_) shown += "\n" + entry.displayName() + "\t" + entry.valueText;
     if (shown == chipsShown_) return styleChips();
     chipsShown_ = std::move(shown);
-    for (Gtk::Widget* child : chips_->get_children()) {
-        chips_->remove(*child);
-        delete child;
-    }
+    // Managed chips: removing one destroys it, and the view's end takes the rest.
+    for (Gtk::Widget* child : chips_->get_children()) chips_->remove(*child);
     chipGestures_.clear();
     if (!narrow_ || entries_.empty()) {
         chipsBar_->hide();
@@ -381,8 +379,7 @@ void ImageMeasurementView::refreshChips() {
     for (int i = 0; i < int(entries_.size()); ++i) {
         const MeasurementEntry& entry = entries_[i];
         const bool chosen = selected_ == i;
-        auto* chip = new Gtk::Button();
-        (void)chosen;
+        auto* chip = Gtk::make_managed<Gtk::Button>();
         chip->set_name("image_measurement_chip_" + std::to_string(i));
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
         auto* name = Gtk::make_managed<Gtk::Label>(entry.displayName());
