@@ -654,11 +654,11 @@ void ImageMeasurementView::handleSizeChanged(vondi::MarkSize size) {
         const vondi::MarkSize old = *canvasSize_;
         auto& painter = *tools_->painterController;
         // The marks keep their names: the same drawables, in order, under new stamps.
+        // Moved in place, outside the history: undo takes back edits, not a resize.
         const std::vector<std::uint64_t> before = painter.stamps();
         std::vector<Drawable> moved =
             vondi::MeasurementScalingHelper::scaleDrawables(painter.drawables(), *imageSize_, old, size);
-        painter.clearDrawables();
-        painter.addDrawables(std::move(moved));
+        for (std::size_t i = 0; i < moved.size(); ++i) painter.replaceDrawable(i, std::move(moved[i]));
         const std::vector<std::uint64_t>& after = painter.stamps();
         std::map<std::uint64_t, std::string> names;
         for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {

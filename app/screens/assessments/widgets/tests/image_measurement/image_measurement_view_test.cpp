@@ -234,6 +234,14 @@ TEST_F(MeasurementViewTest, ResizeKeepsEveryMarkOnItsPhotoFraction) {
     EXPECT_NEAR(polygon[0].x, 300, 1e-6);
     EXPECT_NEAR(polygon[2].x, 400, 1e-6);
     EXPECT_NEAR(polygon[2].y, 200, 1e-6);
+
+    // A resize is no edit: undo takes back the last mark drawn, not the resize.
+    auto& painter = *view->tools().painterController;
+    painter.addDrawable(lineOf({300, 200}, {500, 200}));
+    view->handleSizeChanged({1000, 600});
+    view->undoAndSave();
+    ASSERT_EQ(painter.drawables().size(), 2u);
+    EXPECT_NEAR(std::get<LineDrawable>(painter.drawables()[0]).position.x, 100 + 200, 1e-6);
 }
 
 TEST_F(MeasurementViewTest, ZoomSteps) {
