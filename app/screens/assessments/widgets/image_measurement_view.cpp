@@ -848,11 +848,27 @@ void ImageMeasurementView::onLabelTapped(const vondi::LabelHitTarget& target, vo
 void ImageMeasurementView::showRenameDialog(int index) {
     if (index < 0 || index >= int(entries_.size())) return;
     const MeasurementEntry entry = entries_[index];
-    spawn([](ImageMeasurementView* self, int index, MeasurementEntry entry) -> engine::Future<void> {
+    // The name goes to the mark the dialog was opened for, wherever a reload
+    // or delete meanwhile put it; to none when it is gone.
+    auto markOf = [this](const MeasurementEntry& e) {
+        const auto& stamps = tools_->painterController->stamps();
+        std::pair<std::uint64_t, std::vector<std::pair<double, double>>> mark{0, {}};
+        if (e.polygonIndex && *e.polygonIndex < int(tools_->completedPolygons.size()))
+            mark.second = polygonKey(tools_->completedPolygons[*e.polygonIndex]);
+        else if (e.drawableIndex >= 0 && e.drawableIndex < int(stamps.size()))
+            mark.first = stamps[e.drawableIndex];
+        return mark;
+    };
+    spawn([](ImageMeasurementView* self, auto markOf, MeasurementEntry entry) -> engine::Future<void> {
+        const auto mark = markOf(entry);
         std::optional<std::string> name = co_await showRenameMeasurementDialog(*self, entry.displayName(), entry.defaultName);
         if (!name || name->empty()) co_return;
-        self->onMeasurementRenamed(index, *name);
-    }(this, index, entry));
+        for (int i = 0; i < int(self->entries_.size()); ++i) {
+            if (markOf(self->entries_[i]) != mark) continue;
+            self->onMeasurementRenamed(i, *name);
+            co_return;
+        }
+    }(this, markOf, entry));
 }
 
 void ImageMeasurementView::onMeasurementRenamed(int index, const std::string& name) {

@@ -215,6 +215,24 @@ TEST_F(MeasurementViewTest, CustomNamesFollowTheirMarks) {
     EXPECT_EQ(view->measurementEntries()[0].customName, "Line 1");
 }
 
+// The rename dialog names the mark it was opened for, even when the list
+// changed while it was open.
+TEST_F(MeasurementViewTest, RenameReachesItsMarkAfterTheListChanged) {
+    show({.imageBytes = pngOf(400, 300)});
+    waitForSize();
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return view->canvasSize().has_value(); }));
+    setDrawables({lineOf({10, 10}, {100, 10}), lineOf({10, 50}, {100, 50}), lineOf({10, 90}, {100, 90})});
+    view->showRenameDialog(1);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return find("rename_measurement_field") != nullptr; }));
+    view->onMeasurementDeleted(0);
+    auto* field = dynamic_cast<Gtk::Entry*>(find("rename_measurement_field"));
+    field->set_text("");
+    testing_support::typeInto(*field, "Hall");
+    testing_support::click(*window, "rename_measurement_save");
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return view->measurementEntries()[0].customName.has_value(); }));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Hall", "Line 2"}));
+}
+
 TEST_F(MeasurementViewTest, ResizeKeepsEveryMarkOnItsPhotoFraction) {
     make({.imageBytes = pngOf(400, 300)});
     waitForSize();
