@@ -92,6 +92,13 @@ std::vector<std::pair<double, double>> polygonKey(const std::vector<Offset>& poi
 }
 
 
+// What the saved marks belong to: the page, else the photo; empty for neither.
+std::string marksSourceOf(const ImageMeasurementViewInputs& inputs) {
+    if (inputs.page) return "page:" + inputs.page->id;
+    if (inputs.image) return "image:" + inputs.image->id;
+    return {};
+}
+
 Gtk::Widget* descendantNamed(Gtk::Widget& root, const char* name) {
     if (root.get_name() == name) return &root;
     if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
@@ -440,11 +447,16 @@ void ImageMeasurementView::styleChips() {
 
 void ImageMeasurementView::update(ImageMeasurementViewInputs inputs) {
     if (inputs_.key && inputs_.key != inputs.key && inputs_.key->view_ == this) inputs_.key->view_ = nullptr;
+    const std::string marksBefore = marksSourceOf(inputs_);
     inputs_ = std::move(inputs);
     if (inputs_.key) inputs_.key->view_ = this;
     showInputs();
     rebuildMeasurementEntries();
     refreshToolbar();
+    // An opener that gives the page or photo after opening gets its saved marks
+    // then; another page or photo replaces those of the last.
+    const std::string marksNow = marksSourceOf(inputs_);
+    if (marksNow != marksBefore && !marksNow.empty()) requestLoad(!marksBefore.empty());
 }
 
 void ImageMeasurementView::showInputs() {

@@ -413,6 +413,22 @@ TEST_F(MeasurementViewTest, LoadingSavedMarks) {
     }
 }
 
+// The take-off content opens the view empty and gives it its page next: the
+// page's marks load then, once.
+TEST_F(MeasurementViewTest, MarksLoadWhenThePageArrivesAfterOpening) {
+    auto page = std::make_shared<vondi::PDFPage>("pg-1", 1);
+    page->imageMeasurementResults.push_back(
+        vondi::ImageMeasurementResult::fromJson(resultJson("r-9", {lineMarkJson("0x7", 0, 0, 1, 1)})));
+    make({});
+    view->handleSizeChanged({400, 300});
+    view->update({.imageBytes = pngOf(400, 300), .page = page});
+    ASSERT_TRUE(advanceUntil([&] { return view->historyLoaded() && !view->measurementEntries().empty(); }));
+    view->update({.imageBytes = view->inputs().imageBytes, .page = page, .scaleDenominator = 50.0});
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(names(), std::vector<std::string>{"Line 1"});
+    EXPECT_EQ(view->resultId(), "r-9");
+}
+
 TEST_F(MeasurementViewTest, ReloadReplacesTheMarksAfterTheSave) {
     const std::string listPath = "/go-api/assessment-images/img%2F1/image-measurement-results";
     backend.on("GET", listPath, [](const LoggedRequest&) {
