@@ -41,6 +41,20 @@ std::shared_ptr<const vondi::Bytes> pngOf(int width, int height) {
     return out;
 }
 
+// A plain grey JPEG of width x height.
+std::shared_ptr<const vondi::Bytes> jpegOf(int width, int height) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+    gdk_pixbuf_fill(pixbuf, 0xCCCCCCFF);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, "quality", "60", nullptr);
+    g_object_unref(pixbuf);
+    auto out = std::make_shared<const vondi::Bytes>(reinterpret_cast<unsigned char*>(buffer),
+                                                    reinterpret_cast<unsigned char*>(buffer) + size);
+    g_free(buffer);
+    return out;
+}
+
 std::uint32_t crc32Of(const std::string& data) {
     std::uint32_t crc = 0xFFFFFFFFu;
     for (unsigned char c : data) {
@@ -641,15 +655,7 @@ TEST_F(MeasurementViewTest, LargePhotos) {
     EXPECT_TRUE(loggedContaining("Failed to resolve image size: "));
     closeWindow();
 
-    GdkPixbuf* big = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 8000, 6000);
-    gdk_pixbuf_fill(big, 0xCCCCCCFF);
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    ASSERT_TRUE(gdk_pixbuf_save_to_buffer(big, &buffer, &size, "jpeg", nullptr, "quality", "60", nullptr));
-    g_object_unref(big);
-    auto jpeg = std::make_shared<const vondi::Bytes>(reinterpret_cast<unsigned char*>(buffer),
-                                                     reinterpret_cast<unsigned char*>(buffer) + size);
-    g_free(buffer);
+    auto jpeg = jpegOf(8000, 6000);
     make({.imageBytes = jpeg, .scaleDenominator = 1.0, .paperFormat = "A4"});
     waitForSize();
     EXPECT_EQ(view->imageSize()->width, 8000);
@@ -664,15 +670,7 @@ TEST_F(MeasurementViewTest, LargePhotos) {
 // A view gone while its photo decodes or while its dialogs are open: the
 // decode's end touches nothing of it, the dialogs close, nothing is sent.
 TEST_F(MeasurementViewTest, AnswersAfterTheViewIsGone) {
-    GdkPixbuf* big = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 4000, 3000);
-    gdk_pixbuf_fill(big, 0xCCCCCCFF);
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    ASSERT_TRUE(gdk_pixbuf_save_to_buffer(big, &buffer, &size, "jpeg", nullptr, "quality", "60", nullptr));
-    g_object_unref(big);
-    auto jpeg = std::make_shared<const vondi::Bytes>(reinterpret_cast<unsigned char*>(buffer),
-                                                     reinterpret_cast<unsigned char*>(buffer) + size);
-    g_free(buffer);
+    auto jpeg = jpegOf(4000, 3000);
     make({.imageBytes = jpeg});
     waitForSize();
     EXPECT_FALSE(view->decodedSize());
