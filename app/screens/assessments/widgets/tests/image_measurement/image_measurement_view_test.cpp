@@ -5,6 +5,7 @@
 #include "app/screens/assessments/tender/widgets/tests/navigator_fixture.h"
 #include "app/screens/assessments/tender/widgets/tests/png_bytes.h"
 #include "app/screens/assessments/widgets/measurement_painter_controller.h"
+#include "app/screens/assessments/widgets/tests/image_measurement/turned_jpeg.h"
 #include "app/services/providers/measurement_signals.h"
 #include "vondi_common/models/annotation.h"
 #include "vondi_common/models/assessment_image.h"
@@ -41,18 +42,8 @@ std::shared_ptr<const vondi::Bytes> pngOf(int width, int height) {
     return out;
 }
 
-// A plain grey JPEG of width x height.
 std::shared_ptr<const vondi::Bytes> jpegOf(int width, int height) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
-    gdk_pixbuf_fill(pixbuf, 0xCCCCCCFF);
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, "quality", "60", nullptr);
-    g_object_unref(pixbuf);
-    auto out = std::make_shared<const vondi::Bytes>(reinterpret_cast<unsigned char*>(buffer),
-                                                    reinterpret_cast<unsigned char*>(buffer) + size);
-    g_free(buffer);
-    return out;
+    return image_measurement_testing::plainJpeg(width, height, 0xCCCCCCFF, "60");
 }
 
 std::uint32_t crc32Of(const std::string& data) {
