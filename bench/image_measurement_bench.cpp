@@ -7,6 +7,7 @@
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/image_measurement_bench
 #include "app/screens/assessments/widgets/image_measurement_view.h"
 #include "app/screens/assessments/widgets/measurement_painter_controller.h"
+#include "app/screens/assessments/widgets/tests/image_measurement/turned_jpeg.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
 #include "vondi_common/widgets/measurement/measurement_overlay_state.h"
@@ -29,18 +30,8 @@ void drain() {
 }
 
 const std::shared_ptr<const vondi::Bytes>& bigJpeg() {
-    static const std::shared_ptr<const vondi::Bytes> bytes = [] {
-        GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 8000, 6000);
-        gdk_pixbuf_fill(pixbuf, 0xB0A090FF);
-        gchar* buffer = nullptr;
-        gsize size = 0;
-        gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, "quality", "85", nullptr);
-        g_object_unref(pixbuf);
-        auto out = std::make_shared<const vondi::Bytes>(reinterpret_cast<unsigned char*>(buffer),
-                                                        reinterpret_cast<unsigned char*>(buffer) + size);
-        g_free(buffer);
-        return out;
-    }();
+    static const std::shared_ptr<const vondi::Bytes> bytes =
+        image_measurement_testing::plainJpeg(8000, 6000, 0xB0A090FF, "85");
     return bytes;
 }
 

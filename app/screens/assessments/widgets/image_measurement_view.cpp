@@ -92,6 +92,13 @@ std::vector<std::pair<double, double>> polygonKey(const std::vector<Offset>& poi
 }
 
 
+// What the saved marks belong to: the page, else the photo; empty for neither.
+std::string marksSourceOf(const ImageMeasurementViewInputs& inputs) {
+    if (inputs.page) return "page:" + inputs.page->id;
+    if (inputs.image) return "image:" + inputs.image->id;
+    return {};
+}
+
 Gtk::Widget* descendantNamed(Gtk::Widget& root, const char* name) {
     if (root.get_name() == name) return &root;
     if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
@@ -368,10 +375,8 @@ void ImageMeasurementView::refreshChips() {
     for (const MeasurementEntry& entry : entries_) shown += "\n" + entry.displayName() + "\t" + entry.valueText;
     if (shown == chipsShown_) return styleChips();
     chipsShown_ = std::move(shown);
-    for (Gtk::Widget* child : chips_->get_children()) {
-        chips_->remove(*child);
-        delete child;
-    }
+    // Managed chips: removing one destroys it, and the view's end takes the rest.
+    for (Gtk::Widget* child : chips_->get_children()) chips_->remove(*child);
     chipGestures_.clear();
     if (!narrow_ || entries_.empty()) {
         chipsBar_->hide();
@@ -381,8 +386,7 @@ void ImageMeasurementView::refreshChips() {
     for (int i = 0; i < int(entries_.size()); ++i) {
         const MeasurementEntry& entry = entries_[i];
         const bool chosen = selected_ == i;
-        auto* chip = new Gtk::Button();
-        (void)chosen;
+        auto* chip = Gtk::make_managed<Gtk::Button>();
         chip->set_name("image_measurement_chip_" + std::to_string(i));
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
         auto* name = Gtk::make_managed<Gtk::Label>(entry.displayName());
@@ -443,11 +447,16 @@ void ImageMeasurementView::styleChips() {
 
 void ImageMeasurementView::update(ImageMeasurementViewInputs inputs) {
     if (inputs_.key && inputs_.key != inputs.key && inputs_.key->view_ == this) inputs_.key->view_ = nullptr;
+    const std::string marksBefore = marksSourceOf(inputs_);
     inputs_ = std::move(inputs);
     if (inputs_.key) inputs_.key->view_ = this;
     showInputs();
     rebuildMeasurementEntries();
     refreshToolbar();
+    // An opener that gives the page or photo after opening gets its saved marks
+    // then; another page or photo replaces those of the last.
+    const std::string marksNow = marksSourceOf(inputs_);
+    if (marksNow != marksBefore && !marksNow.empty()) requestLoad(!marksBefore.empty());
 }
 
 void ImageMeasurementView::showInputs() {
@@ -500,7 +509,8 @@ engine::Future<void> ImageMeasurementView::resolveImage() {
     std::string failure;
     try {
         // Decoded and turned into the one surface every frame paints from, off the main loop.
-        cairo_surface_t* surface = co_await engine::runOnWorker([bytes] {
+        // The surface comes back owned: a view gone before the worker ends drops it.
+        decoded = co_await engine::runOnWorker([bytes]() -> std::shared_ptr<void> {
             engine::ui::DecodedImage image = engine::ui::decodeImage(
                 std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
                 [](int width, int height) {
@@ -511,14 +521,17 @@ engine::Future<void> ImageMeasurementView::resolveImage() {
             cairo_surface_t* out = cairo_image_surface_create(
                 gdk_pixbuf_get_has_alpha(pixbuf) ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, gdk_pixbuf_get_width(pixbuf),
                 gdk_pixbuf_get_height(pixbuf));
+            if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {
+                cairo_surface_destroy(out);
+                throw engine::ui::ImageDecodeError("the image could not be decoded: out of memory");
+            }
             cairo_t* cr = cairo_create(out);
             gdk_cairo_set_source_pixbuf(cr, pixbuf, 0, 0);
             cairo_paint(cr);
             cairo_destroy(cr);
             cairo_surface_flush(out);
-            return out;
+            return std::shared_ptr<void>(out, [](void* p) { cairo_surface_destroy(static_cast<cairo_surface_t*>(p)); });
         });
-        decoded = std::shared_ptr<void>(surface, [](void* p) { cairo_surface_destroy(static_cast<cairo_surface_t*>(p)); });
     } catch (...) {
         failure = vondi::errorText(std::current_exception());
     }
@@ -653,11 +666,11 @@ void ImageMeasurementView::handleSizeChanged(vondi::MarkSize size) {
         const vondi::MarkSize old = *canvasSize_;
         auto& painter = *tools_->painterController;
         // The marks keep their names: the same drawables, in order, under new stamps.
+        // Moved in place, outside the history: undo takes back edits, not a resize.
         const std::vector<std::uint64_t> before = painter.stamps();
         std::vector<Drawable> moved =
             vondi::MeasurementScalingHelper::scaleDrawables(painter.drawables(), *imageSize_, old, size);
-        painter.clearDrawables();
-        painter.addDrawables(std::move(moved));
+        for (std::size_t i = 0; i < moved.size(); ++i) painter.replaceDrawable(i, std::move(moved[i]));
         const std::vector<std::uint64_t>& after = painter.stamps();
         std::map<std::uint64_t, std::string> names;
         for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
@@ -847,11 +860,27 @@ void ImageMeasurementView::onLabelTapped(const vondi::LabelHitTarget& target, vo
 void ImageMeasurementView::showRenameDialog(int index) {
     if (index < 0 || index >= int(entries_.size())) return;
     const MeasurementEntry entry = entries_[index];
-    spawn([](ImageMeasurementView* self, int index, MeasurementEntry entry) -> engine::Future<void> {
+    // The name goes to the mark the dialog was opened for, wherever a reload
+    // or delete meanwhile put it; to none when it is gone.
+    auto markOf = [this](const MeasurementEntry& e) {
+        const auto& stamps = tools_->painterController->stamps();
+        std::pair<std::uint64_t, std::vector<std::pair<double, double>>> mark{0, {}};
+        if (e.polygonIndex && *e.polygonIndex < int(tools_->completedPolygons.size()))
+            mark.second = polygonKey(tools_->completedPolygons[*e.polygonIndex]);
+        else if (e.drawableIndex >= 0 && e.drawableIndex < int(stamps.size()))
+            mark.first = stamps[e.drawableIndex];
+        return mark;
+    };
+    spawn([](ImageMeasurementView* self, auto markOf, MeasurementEntry entry) -> engine::Future<void> {
+        const auto mark = markOf(entry);
         std::optional<std::string> name = co_await showRenameMeasurementDialog(*self, entry.displayName(), entry.defaultName);
         if (!name || name->empty()) co_return;
-        self->onMeasurementRenamed(index, *name);
-    }(this, index, entry));
+        for (int i = 0; i < int(self->entries_.size()); ++i) {
+            if (markOf(self->entries_[i]) != mark) continue;
+            self->onMeasurementRenamed(i, *name);
+            co_return;
+        }
+    }(this, markOf, entry));
 }
 
 void ImageMeasurementView::onMeasurementRenamed(int index, const std::string& name) {

@@ -191,7 +191,6 @@ private:
     void applyTransform();
     void showInputs();
     engine::Future<void> resolveImage();
-    void decodePicture(std::shared_ptr<const vondi::Bytes> bytes);
     void failImage(const std::string& error);
     bool drawImage(const Cairo::RefPtr<Cairo::Context>& cr);
     void onCanvasPressed(double x, double y);

@@ -5,6 +5,7 @@
 #include "app/screens/assessments/tender/widgets/tests/navigator_fixture.h"
 #include "app/screens/assessments/tender/widgets/tests/png_bytes.h"
 #include "app/screens/assessments/widgets/measurement_painter_controller.h"
+#include "app/screens/assessments/widgets/tests/image_measurement/turned_jpeg.h"
 #include "app/services/providers/measurement_signals.h"
 #include "vondi_common/models/annotation.h"
 #include "vondi_common/models/assessment_image.h"
@@ -39,6 +40,10 @@ std::shared_ptr<const vondi::Bytes> pngOf(int width, int height) {
     auto out = std::make_shared<const vondi::Bytes>(pngBytesOf(surface));
     cairo_surface_destroy(surface);
     return out;
+}
+
+std::shared_ptr<const vondi::Bytes> jpegOf(int width, int height) {
+    return image_measurement_testing::plainJpeg(width, height, 0xCCCCCCFF, "60");
 }
 
 std::uint32_t crc32Of(const std::string& data) {
@@ -215,6 +220,24 @@ TEST_F(MeasurementViewTest, CustomNamesFollowTheirMarks) {
     EXPECT_EQ(view->measurementEntries()[0].customName, "Line 1");
 }
 
+// The rename dialog names the mark it was opened for, even when the list
+// changed while it was open.
+TEST_F(MeasurementViewTest, RenameReachesItsMarkAfterTheListChanged) {
+    show({.imageBytes = pngOf(400, 300)});
+    waitForSize();
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return view->canvasSize().has_value(); }));
+    setDrawables({lineOf({10, 10}, {100, 10}), lineOf({10, 50}, {100, 50}), lineOf({10, 90}, {100, 90})});
+    view->showRenameDialog(1);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return find("rename_measurement_field") != nullptr; }));
+    view->onMeasurementDeleted(0);
+    auto* field = dynamic_cast<Gtk::Entry*>(find("rename_measurement_field"));
+    field->set_text("");
+    testing_support::typeInto(*field, "Hall");
+    testing_support::click(*window, "rename_measurement_save");
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return view->measurementEntries()[0].customName.has_value(); }));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Hall", "Line 2"}));
+}
+
 TEST_F(MeasurementViewTest, ResizeKeepsEveryMarkOnItsPhotoFraction) {
     make({.imageBytes = pngOf(400, 300)});
     waitForSize();
@@ -234,6 +257,14 @@ TEST_F(MeasurementViewTest, ResizeKeepsEveryMarkOnItsPhotoFraction) {
     EXPECT_NEAR(polygon[0].x, 300, 1e-6);
     EXPECT_NEAR(polygon[2].x, 400, 1e-6);
     EXPECT_NEAR(polygon[2].y, 200, 1e-6);
+
+    // A resize is no edit: undo takes back the last mark drawn, not the resize.
+    auto& painter = *view->tools().painterController;
+    painter.addDrawable(lineOf({300, 200}, {500, 200}));
+    view->handleSizeChanged({1000, 600});
+    view->undoAndSave();
+    ASSERT_EQ(painter.drawables().size(), 2u);
+    EXPECT_NEAR(std::get<LineDrawable>(painter.drawables()[0]).position.x, 100 + 200, 1e-6);
 }
 
 TEST_F(MeasurementViewTest, ZoomSteps) {
@@ -385,6 +416,22 @@ TEST_F(MeasurementViewTest, LoadingSavedMarks) {
         EXPECT_EQ(view->tools().completedPolygons.size(), c.polygons);
         if (c.logged) EXPECT_TRUE(loggedContaining(*c.logged)) << *c.logged;
     }
+}
+
+// The take-off content opens the view empty and gives it its page next: the
+// page's marks load then, once.
+TEST_F(MeasurementViewTest, MarksLoadWhenThePageArrivesAfterOpening) {
+    auto page = std::make_shared<vondi::PDFPage>("pg-1", 1);
+    page->imageMeasurementResults.push_back(
+        vondi::ImageMeasurementResult::fromJson(resultJson("r-9", {lineMarkJson("0x7", 0, 0, 1, 1)})));
+    make({});
+    view->handleSizeChanged({400, 300});
+    view->update({.imageBytes = pngOf(400, 300), .page = page});
+    ASSERT_TRUE(advanceUntil([&] { return view->historyLoaded() && !view->measurementEntries().empty(); }));
+    view->update({.imageBytes = view->inputs().imageBytes, .page = page, .scaleDenominator = 50.0});
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(names(), std::vector<std::string>{"Line 1"});
+    EXPECT_EQ(view->resultId(), "r-9");
 }
 
 TEST_F(MeasurementViewTest, ReloadReplacesTheMarksAfterTheSave) {
@@ -563,6 +610,29 @@ TEST_F(MeasurementViewTest, LabelMenuOnAPolygonSide) {
     }
 }
 
+// Zoomed in, a tap finds the polygon side where it is now drawn, not where it was.
+TEST_F(MeasurementViewTest, TapsUnderZoomMapBackToTheCanvas) {
+    show({.imageBytes = pngOf(400, 300), .scaleDenominator = 50.0, .paperFormat = "A3"});
+    waitForSize();
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return view->canvasSize().has_value(); }));
+    const double cx = view->canvasSize()->width / 2, cy = view->canvasSize()->height / 2;
+    view->tools().completedPolygons = {{{cx - 100, cy - 50}, {cx + 100, cy - 50}, {cx + 100, cy + 80}}};
+    view->rebuildMeasurementEntries();
+    view->zoomIn();
+    view->zoomIn();
+    testing_support::pumpUntilIdle();
+    Gtk::Widget* stack = find("image_measurement_view_stack");
+    testing_support::InputDriver input(*window);
+    input.click(input.at(*stack, int(cx), int(cy - 46)));
+    testing_support::pumpUntilIdle();
+    EXPECT_FALSE(view->selectedEntryIndex());
+    double x = cx, y = cy - 46;
+    view->zoomMatrix().transform_point(x, y);
+    input.click(input.at(*stack, int(std::lround(x)), int(std::lround(y))));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return find("image_measurement_label_menu") != nullptr; }));
+    EXPECT_EQ(view->selectedEntryIndex(), 0);
+}
+
 TEST_F(MeasurementViewTest, LargePhotos) {
     // Refused from its header, before any pixel is decoded.
     show({.imageBytes = pngHeaderOnly(20000, 20000)});
@@ -576,15 +646,7 @@ TEST_F(MeasurementViewTest, LargePhotos) {
     EXPECT_TRUE(loggedContaining("Failed to resolve image size: "));
     closeWindow();
 
-    GdkPixbuf* big = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 8000, 6000);
-    gdk_pixbuf_fill(big, 0xCCCCCCFF);
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    ASSERT_TRUE(gdk_pixbuf_save_to_buffer(big, &buffer, &size, "jpeg", nullptr, "quality", "60", nullptr));
-    g_object_unref(big);
-    auto jpeg = std::make_shared<const vondi::Bytes>(reinterpret_cast<unsigned char*>(buffer),
-                                                     reinterpret_cast<unsigned char*>(buffer) + size);
-    g_free(buffer);
+    auto jpeg = jpegOf(8000, 6000);
     make({.imageBytes = jpeg, .scaleDenominator = 1.0, .paperFormat = "A4"});
     waitForSize();
     EXPECT_EQ(view->imageSize()->width, 8000);
@@ -594,4 +656,41 @@ TEST_F(MeasurementViewTest, LargePhotos) {
     view->handleSizeChanged({800, 600});
     setDrawables({lineOf({0, 300}, {800, 300})});
     EXPECT_EQ(values(), std::vector<std::string>{"0.297 m"});
+}
+
+// A view gone while its photo decodes or while its dialogs are open: the
+// decode's end touches nothing of it, the dialogs close, nothing is sent.
+TEST_F(MeasurementViewTest, AnswersAfterTheViewIsGone) {
+    auto jpeg = jpegOf(4000, 3000);
+    make({.imageBytes = jpeg});
+    waitForSize();
+    EXPECT_FALSE(view->decodedSize());
+    view = nullptr;
+    loose.reset();
+    // A second decode of the same photo, started after it: the first has
+    // ended by then, or ends while the test goes on.
+    make({.imageBytes = jpeg});
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return view->decodedSize().has_value(); }, std::chrono::seconds(20)));
+
+    const std::string path = "/go-api/assessment-images/img%2F1/analyze-measurement";
+    backend.on("POST", path, [&](const LoggedRequest&) { return Reply::json(200, Json::object()); });
+    show({.imageBytes = pngOf(400, 300), .image = photo()});
+    waitForSize();
+    setDrawables({lineOf({10, 10}, {100, 10})});
+    view->showRenameDialog(0);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return find("rename_measurement_field") != nullptr; }));
+    holder->remove(*view);
+    view = nullptr;
+    // The dialog goes with its view.
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return find("rename_measurement_field") == nullptr; }));
+    closeWindow();
+
+    show({.imageBytes = pngOf(400, 300), .image = photo()});
+    testing_support::click(*window, "measurement_toolbar_measure_ai");
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return find("ai_measure_analyze") != nullptr; }));
+    holder->remove(*view);
+    view = nullptr;
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return find("ai_measure_analyze") == nullptr; }));
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(backend.requestsTo("POST", path).empty());
 }

@@ -65,3 +65,40 @@ TEST(ImageOrientation, EveryOrientationComesOutUpright) {
     }
     EXPECT_EQ(engine::ui::imageOrientation("not a picture"), 1);
 }
+
+// The EXIF block is outside input: a little-endian block reads the same, and a
+// damaged or cut one reads as upright without reading past its segment.
+TEST(ImageOrientation, DamagedExifBlocksReadAsUpright) {
+    const std::string good = turnedJpeg(6);
+    const std::size_t tiff = 2 + 4 + 6;  // SOI, APP1 marker and length, "Exif\0\0"
+    struct Case {
+        const char* what;
+        std::size_t at;
+        std::string bytes;
+        int orientation;
+    };
+    const std::vector<Case> cases = {
+        {"little-endian", tiff,
+         std::string("II\x2a\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0", 20), 6},
+        {"unknown byte order", tiff, "XX", 1},
+        {"directory past the block", tiff + 4, std::string("\xFF\xFF\xFF\xF0", 4), 1},
+        {"directory at the block's end", tiff + 4, std::string("\0\0\0\x1A", 4), 1},
+        {"more entries than the block holds", tiff + 8, std::string("\xFF\xFF\x01\x13", 4), 1},
+        {"orientation out of range", tiff + 8 + 2 + 8, std::string("\0\x09", 2), 1},
+        {"segment longer than the file", 4, std::string("\xFF\xFF", 2), 1},
+        {"segment length below two", 4, std::string("\0\x01", 2), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = good;
+        bytes.replace(c.at, c.bytes.size(), c.bytes);
+        EXPECT_EQ(engine::ui::imageOrientation(bytes), c.orientation);
+    }
+    // Cut anywhere inside the block: upright, and only the decoder's own error.
+    const std::size_t blockEnd = 4 + ((std::size_t(std::uint8_t(good[4])) << 8) | std::uint8_t(good[5]));
+    for (std::size_t size = 0; size < blockEnd; ++size) {
+        const std::string cut = good.substr(0, size);
+        EXPECT_EQ(engine::ui::imageOrientation(std::string_view(cut)), 1) << size;
+        EXPECT_EQ(vondi::image_codec::declaredImageSize(cut), std::nullopt) << size;
+    }
+}
