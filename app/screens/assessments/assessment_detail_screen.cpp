@@ -451,6 +451,8 @@ void AssessmentDetailScreen::updateMeasurePage(const AssessmentDetailState& stat
         inputs.title = state.selectedImage->name.value_or("");
         inputs.assessmentId = assessmentId();
         inputs.key = measurementKey_;
+        inputs.image = state.selectedImage;
+        inputs.unitSystem = effectiveUnitSystem(pageAssessment(state));
         measurePage_->pack_start(*Gtk::manage(new ImageMeasurementView(ref(), std::move(inputs))), true, true);
     }
     measurePage_->show_all();

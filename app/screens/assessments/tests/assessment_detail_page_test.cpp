@@ -1,4 +1,6 @@
 #include "app/screens/assessments/assessment_detail_screen.h"
+#include "app/screens/assessments/assessment_detail_tabs.h"
+#include "app/screens/assessments/widgets/image_measurement_view.h"
 #include "app/screens/assessments/assessment_detail_screen_figures.h"
 #include "app/screens/assessments/handlers/damage_item_handler.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
@@ -278,6 +280,25 @@ TEST_P(DetailImagePanelTest, ListsThePhotosSelectsAndOffersDeletionOutsideASnaps
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkingCopyAndSnapshot, DetailImagePanelTest, ::testing::Bool());
+
+TEST_F(DetailPageTest, TheMeasurePageMeasuresTheSelectedPhoto) {
+    images = Json::array({Json::object({{"id", "p1"}, {"location", "Kitchen"}})});
+    auto* page = open();
+    settle(container->read(quillory::assessmentDetailControllerProvider("a1").notifier())->selectImage(read().images.at(0)));
+    const auto measureIndex = quillory::namedTabIndex(quillory::assessmentDesktopTabLabels(true), "Measure");
+    ASSERT_TRUE(measureIndex.has_value());
+    page->tabController()->animateTo(*measureIndex + 1);
+    quillory::ImageMeasurementView* view = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        frames(1);
+        auto* measure = find("assessment-tab-Measure");
+        view = measure ? testing_support::findByType<quillory::ImageMeasurementView>(*measure) : nullptr;
+        return view != nullptr;
+    }));
+    ASSERT_NE(view->inputs().image, nullptr);
+    EXPECT_EQ(view->inputs().image->id, "p1");
+    EXPECT_EQ(view->inputs().assessmentId, "a1");
+}
 
 TEST_F(DetailPageTest, OnDesktopAQuestionIntentRestoresTheMinimisedPanel) {
     start(1280, 720);
