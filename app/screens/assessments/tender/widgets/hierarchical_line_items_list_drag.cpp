@@ -126,6 +126,10 @@ _LineItemDragHandle::_LineItemDragHandle(std::weak_ptr<_LineItemDragSession> ses
     });
 }
 
+_LineItemDragHandle::~_LineItemDragHandle() {
+    if (auto session = session_.lock()) session->removeHandle(*this);
+}
+
 void _LineItemDragHandle::setDragging(bool on) { grip_->set_opacity(on ? 0.0 : 1.0); }
 
 // The row.
@@ -242,6 +246,12 @@ void _LineItemDragSession::removeRow(_DraggableLineItemRow& row) {
     rows_.erase(&row);
     if (over_ == &row) over_ = nullptr;
     if (handle_ && row.handle() == handle_) cancel();
+}
+
+void _LineItemDragSession::removeHandle(_LineItemDragHandle& handle) {
+    if (handle_ != &handle) return;
+    handle_ = nullptr;
+    cancel();
 }
 
 void _LineItemDragSession::press(_LineItemDragHandle& handle, double x, double y, bool touch) {

@@ -58,6 +58,12 @@ std::optional<_LineItemDropIntent> intentOf(engine::ui::DataGridDropPosition pos
     return std::nullopt;
 }
 
+// The tree's own object for an item a row or a drag holds: rows outlive a
+// refetch that brings new objects under the same ids. None when it is gone.
+vondi::LineItemPtr inTree(const LineItems& roots, const vondi::LineItemPtr& item) {
+    return item ? LineItemsComponents::findLineItemByUid(roots, item->id) : nullptr;
+}
+
 }  // namespace
 
 engine::Future<LineItemEdits> HierarchicalLineItemsList::lineItemEditService() {
@@ -70,6 +76,8 @@ LineItemDropContext HierarchicalLineItemsList::dropContext() const {
 
 engine::Future<void> HierarchicalLineItemsList::dropRelativeTo(vondi::LineItemPtr dragged, vondi::LineItemPtr target,
                                                                _LineItemDropPosition position) {
+    dragged = inTree(inputs_.items, dragged);
+    target = inTree(inputs_.items, target);
     const auto context = dropContext();
     if (!dragged || !target || !_canDropRelativeTo(context, dragged, *target)) co_return;
     auto group = _dragGroupFor(context, dragged);
@@ -87,6 +95,8 @@ engine::Future<void> HierarchicalLineItemsList::dropRelativeTo(vondi::LineItemPt
 }
 
 engine::Future<void> HierarchicalLineItemsList::dropOnParent(vondi::LineItemPtr dragged, vondi::LineItemPtr target) {
+    dragged = inTree(inputs_.items, dragged);
+    target = inTree(inputs_.items, target);
     const auto context = dropContext();
     if (!dragged || !target || !_canDropOnParent(context, dragged, *target)) co_return;
     auto group = _dragGroupFor(context, dragged);
@@ -115,6 +125,7 @@ engine::Future<void> HierarchicalLineItemsList::dropForIntent(vondi::LineItemPtr
 }
 
 engine::Future<void> HierarchicalLineItemsList::moveTableItem(vondi::LineItemPtr item, bool down) {
+    item = inTree(inputs_.items, item);
     if (!item) return engine::makeReadyFuture();
     const auto siblings = _siblingsForParent(inputs_.items, _parentIdOf(inputs_.items, item->id));
     const auto at = std::find(siblings.begin(), siblings.end(), item);
@@ -125,6 +136,7 @@ engine::Future<void> HierarchicalLineItemsList::moveTableItem(vondi::LineItemPtr
 }
 
 engine::Future<void> HierarchicalLineItemsList::moveTableItemToParent(vondi::LineItemPtr item) {
+    item = inTree(inputs_.items, item);
     if (!item) co_return;
     auto targets = _availableMoveTargets(inputs_.items, {item->id});
     if (targets.empty()) {

@@ -352,6 +352,54 @@ TEST_F(TreeMovesTest, APointerDragShowsTheFeedbackAndDropsAsChild) {
     EXPECT_TRUE(chatSelection().empty());
 }
 
+// What a host refetch gives: new objects with the same ids, without the one left out.
+std::vector<vondi::LineItemPtr> refetched(const std::vector<vondi::LineItemPtr>& items, const std::string& without = {}) {
+    std::vector<vondi::LineItemPtr> out;
+    for (const auto& item : items) {
+        if (item->id == without) continue;
+        auto copy = std::make_shared<vondi::LineItem>(*item);
+        copy->childLineItems = refetched(item->childLineItems, without);
+        out.push_back(std::move(copy));
+    }
+    return out;
+}
+
+TEST_F(TreeMovesTest, DragsAfterAndDuringAHostRefetch) {
+    window->set_default_size(1200, 900);
+    auto& shown = showList(inputs(roots()));
+    // Rows kept across the refetch still drop onto the tree as it now is.
+    list->setInputs(inputs(refetched(roots())));
+    pumpUntilIdle();
+    auto input = InputDriver::of(shown);
+    auto start = input.at(*dropRow("li-skip").handle());
+    auto& lining = dropRow("li-lining");
+    answerBatches(2);
+    input.press(start);
+    input.move(input.at(lining, 100, lining.get_allocated_height() - 2.0));
+    ASSERT_EQ(lining.dropIntent(), _LineItemDropIntent::below);
+    input.release(input.at(lining, 100, lining.get_allocated_height() - 2.0));
+    ASSERT_TRUE(pumpUntil([&] { return changed == 1; }));
+    EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({keyed("li-skip", 1003)}),
+                                               Json::array({parented("li-skip", "g-walls")})}));
+    // The dragged row goes with a refetch mid-drag: the drag ends and drops nothing.
+    clearRequests();
+    start = input.at(*dropRow("li-skip").handle());
+    input.press(start);
+    input.move(input.at(dropRow("li-lining"), 100, 3));
+    ASSERT_TRUE(list->dragSession()->dragging());
+    list->setInputs(inputs(refetched(roots(), "li-skip")));
+    pumpUntilIdle();
+    EXPECT_FALSE(list->dragSession()->pressed());
+    EXPECT_EQ(list->dragSession()->image(), nullptr);
+    auto& after = dropRow("li-lining");
+    input.move(input.at(after, 100, after.get_allocated_height() / 2.0));
+    input.release(input.at(after, 100, after.get_allocated_height() / 2.0));
+    pumpUntilIdle();
+    EXPECT_FALSE(after.dropIntent());
+    EXPECT_TRUE(batchItems().empty());
+    EXPECT_EQ(changed, 1);
+}
+
 TEST_F(TreeMovesTest, NarrowWindowsAndLongPressPlatforms) {
     window->set_default_size(500, 800);
     showList(inputs(roots()));
