@@ -701,24 +701,26 @@ TEST_F(TreeMovesTest, BulkActionsByDialogResultAndReplies) {
 }
 
 TEST_F(TreeMovesTest, AGroupDropOutlivesItsListWithoutRebuildCallbackOrToast) {
-    auto r1 = node("r1", 1000), r2 = node("r2", 2000), c1 = node("c1", 1000);
-    auto p = node("p", 3000, {c1});
-    showList(inputs({r1, r2, p}));
-    list->setChecked("r1", LineItemSelectionState::ticked);
+    auto r1 = node("r1", 1000), r2 = node("r2", 2000), c1 = node("c1", 1000), c2 = node("c2", 1000);
+    auto p = node("p", 3000, {c1}), q = node("q", 4000, {c2});
+    showList(inputs({r1, r2, p, q}));
     list->setChecked("c1", LineItemSelectionState::ticked);
-    // The parent edit answers; the renumbering is held.
-    batchReplies.push_back(Reply::json(200, Json::object({{"items", Json::array()}})));
-    auto drop = list->dropRelativeTo(r1, r2, _LineItemDropPosition::below);
+    list->setChecked("c2", LineItemSelectionState::ticked);
+    // The first parent edit answers; the second is held while the list goes.
+    answerBatches(1);
+    auto drop = list->dropRelativeTo(c1, r2, _LineItemDropPosition::below);
     ASSERT_TRUE(pumpUntil([&] { return batchItems().size() == 2; }));
     overlay->remove();
     list = nullptr;
     pumpUntilIdle();
+    // What follows the held edit is still sent.
+    answerBatches(1);
     backend.releasePending(Reply::json(200, Json::object({{"items", Json::array()}})));
-    ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return batchItems().size() == 3 && backend.pendingCount() == 0; }));
     pumpUntilIdle();
-    EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({parented("c1", nullptr)}),
-                                               Json::array({keyed("r2", 1000), keyed("r1", 2000), keyed("c1", 3000),
-                                                            keyed("p", 4000)})}));
+    EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({parented("c1", nullptr)}), Json::array({parented("c2", nullptr)}),
+                                               Json::array({keyed("r1", 1000), keyed("r2", 2000), keyed("c1", 3000),
+                                                            keyed("c2", 4000), keyed("p", 5000), keyed("q", 6000)})}));
     EXPECT_EQ(changed, 0);
     EXPECT_TRUE(toasts().empty());
 }
