@@ -350,6 +350,20 @@ TEST_F(TreeMovesTest, APointerDragShowsTheFeedbackAndDropsAsChild) {
     EXPECT_TRUE(list->state().selectedIds.empty());
     EXPECT_TRUE(list->expandedIds().contains("li-lining"));
     EXPECT_TRUE(chatSelection().empty());
+    // Into the parent it already has: no intent in the middle, but the row still
+    // takes the drag at its edges, so its border is not the error colour.
+    clearRequests();
+    auto& frame = dropRow("g-frame");
+    const auto from = input.at(*dropRow("li-studs").handle());
+    input.press(from);
+    input.move(input.at(frame, 100, frame.get_allocated_height() / 2.0));
+    ASSERT_TRUE(list->dragSession()->dragging());
+    EXPECT_FALSE(frame.dropIntent());
+    EXPECT_FALSE(frame.rejecting());
+    EXPECT_EQ(frame.feedback().border.value_or(0) & 0x00FFFFFF, vondi::appThemeOf(frame).colorScheme.primary & 0x00FFFFFF);
+    input.release(input.at(frame, 100, frame.get_allocated_height() / 2.0));
+    pumpUntilIdle();
+    EXPECT_TRUE(batchItems().empty());
 }
 
 // What a host refetch gives: new objects with the same ids, without the one left out.
