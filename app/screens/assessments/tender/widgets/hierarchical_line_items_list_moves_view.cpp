@@ -1,6 +1,7 @@
 // The list's drops, moves and inserts: each save sequence runs outliving the
 // list (what was sent stays sent, and what follows it is still sent), and the
-// list reacts to its end only while it is still shown.
+// list reacts to its end while it is still there, also when hidden behind
+// another tab: its host must still refetch.
 
 #include "app/core/build_context_extensions.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
@@ -84,7 +85,7 @@ engine::Future<void> HierarchicalLineItemsList::dropRelativeTo(vondi::LineItemPt
     auto moved = std::make_shared<bool>(false);
     const auto failure = co_await failureOfOutliving(
         relativeDropSequence(lineItemEditService(), inputs_.items, std::move(group), target, position, moved));
-    if (!active()) co_return;
+    if (scopes().ended()) co_return;
     if (failure) {
         BuildContextExtensions::showErrorToast(*this, "Failed to reorder line items: " + vondi::errorText(failure));
         co_return;
@@ -101,7 +102,7 @@ engine::Future<void> HierarchicalLineItemsList::dropOnParent(vondi::LineItemPtr 
     if (!dragged || !target || !_canDropOnParent(context, dragged, *target)) co_return;
     auto group = _dragGroupFor(context, dragged);
     const auto failure = co_await failureOfOutliving(moveToParentSequence(lineItemEditService(), group, target));
-    if (!active()) co_return;
+    if (scopes().ended()) co_return;
     if (failure) {
         BuildContextExtensions::showErrorToast(*this, "Failed to move line item: " + vondi::errorText(failure));
         co_return;
@@ -147,7 +148,7 @@ engine::Future<void> HierarchicalLineItemsList::moveTableItemToParent(vondi::Lin
     if (!chosen || !*chosen) co_return;
     const vondi::LineItemPtr parent = *chosen;
     const auto failure = co_await failureOfOutliving(moveToParentSequence(lineItemEditService(), {item}, parent));
-    if (!active()) co_return;
+    if (scopes().ended()) co_return;
     if (failure) {
         BuildContextExtensions::showErrorToast(*this, "Failed to move line item: " + vondi::errorText(failure));
         co_return;

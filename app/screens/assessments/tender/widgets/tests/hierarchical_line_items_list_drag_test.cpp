@@ -714,6 +714,19 @@ TEST_F(TreeMovesTest, BulkActionsByDialogResultAndReplies) {
     EXPECT_EQ(toasts().size(), before);
 }
 
+TEST_F(TreeMovesTest, ASaveEndingWhileTheListIsHiddenStillReachesTheHost) {
+    auto r1 = node("r1", 1000), r2 = node("r2", 2000);
+    showList(inputs({r1, r2}));
+    auto drop = list->dropRelativeTo(r1, r2, _LineItemDropPosition::below);
+    ASSERT_TRUE(pumpUntil([&] { return batchItems().size() == 1; }));
+    // Another tab comes to the front while the edit is held.
+    list->hide();
+    pumpUntilIdle();
+    backend.releasePending(Reply::json(200, Json::object({{"items", Json::array()}})));
+    ASSERT_TRUE(pumpUntil([&] { return changed == 1; }));
+    EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({keyed("r1", 3000)})}));
+}
+
 TEST_F(TreeMovesTest, AGroupDropOutlivesItsListWithoutRebuildCallbackOrToast) {
     auto r1 = node("r1", 1000), r2 = node("r2", 2000), c1 = node("c1", 1000), c2 = node("c2", 1000);
     auto p = node("p", 3000, {c1}), q = node("q", 4000, {c2});
