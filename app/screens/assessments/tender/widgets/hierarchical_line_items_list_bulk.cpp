@@ -200,7 +200,9 @@ engine::Future<void> HierarchicalLineItemsList::handleMoveSelectedToParent() {
     }
     const auto chosen = co_await _MoveLineItemsDialog::show(*this, std::move(targets), static_cast<int>(selected.size()));
     if (!chosen || !*chosen || scopes().ended()) co_return;
-    const vondi::LineItemPtr parent = *chosen;
+    // The tree may have been refetched while the dialog was open.
+    vondi::LineItemPtr parent = LineItemsComponents::findLineItemByUid(inputs_.items, (*chosen)->id);
+    if (!parent) parent = *chosen;
     const auto failure = co_await failureOfOutliving(
         moveUnder(lineItemEditService(), _rootSelectedItems(inputs_.items, ids), parent));
     if (scopes().ended()) co_return;

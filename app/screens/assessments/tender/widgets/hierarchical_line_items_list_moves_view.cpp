@@ -146,7 +146,10 @@ engine::Future<void> HierarchicalLineItemsList::moveTableItemToParent(vondi::Lin
     }
     const auto chosen = co_await _MoveLineItemsDialog::show(*this, std::move(targets), 1);
     if (!chosen || !*chosen) co_return;
-    const vondi::LineItemPtr parent = *chosen;
+    // The tree may have been refetched while the dialog was open.
+    vondi::LineItemPtr parent = inTree(inputs_.items, *chosen);
+    if (!parent) parent = *chosen;
+    if (auto current = inTree(inputs_.items, item)) item = current;
     const auto failure = co_await failureOfOutliving(moveToParentSequence(lineItemEditService(), {item}, parent));
     if (scopes().ended()) co_return;
     if (failure) {

@@ -714,6 +714,23 @@ TEST_F(TreeMovesTest, BulkActionsByDialogResultAndReplies) {
     EXPECT_EQ(toasts().size(), before);
 }
 
+TEST_F(TreeMovesTest, AMoveChosenWhileTheTreeWasRefetchedGoesAfterTheParentsChildrenAsTheyNowAre) {
+    auto c1 = node("c1", 1000), r1 = node("r1", 1000, {c1}), r2 = node("r2", 2000);
+    showList(inputs({r1, r2}));
+    list->setChecked("r2", LineItemSelectionState::ticked);
+    answerBatches(2);
+    auto moving = list->handleMoveSelectedToParent();
+    pumpUntilIdle();
+    // The host refetches while the dialog is open: r1 now has a second child.
+    auto fresh = refetched({r1, r2});
+    fresh[0]->childLineItems.push_back(node("c2", 5000));
+    list->setInputs(inputs(fresh));
+    pumpUntilIdle();
+    testing_support::click(*window, "move_line_items_option_r1");
+    settle(moving);
+    EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({parented("r2", "r1")}), Json::array({keyed("r2", 6000)})}));
+}
+
 TEST_F(TreeMovesTest, ASaveEndingWhileTheListIsHiddenStillReachesTheHost) {
     auto r1 = node("r1", 1000), r2 = node("r2", 2000);
     showList(inputs({r1, r2}));
