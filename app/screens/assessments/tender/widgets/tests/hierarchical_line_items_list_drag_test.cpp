@@ -190,6 +190,7 @@ Json parented(const std::string& id, const char* parent) {
 
 TEST_F(TreeMovesTest, EachDropSendsItsBatchEditsInOrderAndSetsTheKeysLocally) {
     static constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    static constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
     struct Scenario {
         std::vector<vondi::LineItemPtr> roots;
         std::string dragged, target;
@@ -247,6 +248,14 @@ TEST_F(TreeMovesTest, EachDropSendsItsBatchEditsInOrderAndSetsTheKeysLocally) {
          [] { return Scenario{{node("z", 0), node("x", kMax - 1), node("y", kMax)}, "z", "y", P::below, {}}; },
          {Json::array({keyed("x", 1000), keyed("y", 2000), keyed("z", 3000)})},
          {{"x", 1000}, {"y", 2000}, {"z", 3000}}},
+        {"keys at the bottom of the type renumber instead of overflowing",
+         [] { return Scenario{{node("x", kMin), node("y", kMin + 1), node("z", 0)}, "z", "x", P::above, {}}; },
+         {Json::array({keyed("z", 1000), keyed("x", 2000), keyed("y", 3000)})},
+         {{"z", 1000}, {"x", 2000}, {"y", 3000}}},
+        {"between both ends of the type: the midpoint",
+         [] { return Scenario{{node("x", kMin), node("z", 5), node("y", kMax)}, "z", "x", P::below, {}}; },
+         {Json::array({keyed("z", -1)})},
+         {{"z", -1}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
