@@ -162,7 +162,7 @@ engine::Future<void> HierarchicalLineItemsList::handleRequestQuote() {
     if (inputs_.assessmentId.empty()) co_return;
     const auto created = co_await CreateQuoteRequestDialog::show(
         *this, {.items = inputs_.items, .assessmentId = inputs_.assessmentId, .selectedIds = state_.selectedIds.ids()});
-    if (!active() || !created) co_return;
+    if (scopes().ended() || !created) co_return;
     clearSelection();
     BuildContextExtensions::showSuccessToast(*this, "Quote request created");
     if (auto done = inputs_.onQuoteRequestCreated) done();
@@ -172,7 +172,7 @@ engine::Future<void> HierarchicalLineItemsList::handleSendToCustomer() {
     if (inputs_.assessmentId.empty()) co_return;
     const auto result = co_await CreateCustomerQuoteDialog::show(
         *this, {.items = inputs_.items, .assessmentId = inputs_.assessmentId, .selectedIds = state_.selectedIds.ids()});
-    if (!active() || !result) co_return;
+    if (scopes().ended() || !result) co_return;
     clearSelection();
     switch (result->composeOutcome) {
         case QuoteEmailComposeOutcome::sent:
@@ -199,11 +199,13 @@ engine::Future<void> HierarchicalLineItemsList::handleMoveSelectedToParent() {
         co_return;
     }
     const auto chosen = co_await _MoveLineItemsDialog::show(*this, std::move(targets), static_cast<int>(selected.size()));
-    if (!chosen || !*chosen || !active()) co_return;
-    const vondi::LineItemPtr parent = *chosen;
+    if (!chosen || !*chosen || scopes().ended()) co_return;
+    // The tree may have been refetched while the dialog was open.
+    vondi::LineItemPtr parent = LineItemsComponents::findLineItemByUid(inputs_.items, (*chosen)->id);
+    if (!parent) parent = *chosen;
     const auto failure = co_await failureOfOutliving(
         moveUnder(lineItemEditService(), _rootSelectedItems(inputs_.items, ids), parent));
-    if (!active()) co_return;
+    if (scopes().ended()) co_return;
     if (failure) {
         BuildContextExtensions::showErrorToast(*this, "Failed to move line items: " + vondi::errorText(failure));
         co_return;
@@ -246,7 +248,7 @@ engine::Future<void> HierarchicalLineItemsList::handleDeleteSelected() {
                 .name = "line_items_delete_dialog"});
     if (!answer.value_or(false)) co_return;
     const auto failure = co_await failureOfOutliving(deleteAll(read(vondi::httpClientProvider.future()), selected));
-    if (!active()) co_return;
+    if (scopes().ended()) co_return;
     if (failure) {
         BuildContextExtensions::showErrorToast(*this, "Failed to delete line items: " + vondi::errorText(failure));
         co_return;

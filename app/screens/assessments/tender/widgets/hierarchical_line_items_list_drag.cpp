@@ -126,6 +126,10 @@ _LineItemDragHandle::_LineItemDragHandle(std::weak_ptr<_LineItemDragSession> ses
     });
 }
 
+_LineItemDragHandle::~_LineItemDragHandle() {
+    if (auto session = session_.lock()) session->removeHandle(*this);
+}
+
 void _LineItemDragHandle::setDragging(bool on) { grip_->set_opacity(on ? 0.0 : 1.0); }
 
 // The row.
@@ -244,6 +248,12 @@ void _LineItemDragSession::removeRow(_DraggableLineItemRow& row) {
     if (handle_ && row.handle() == handle_) cancel();
 }
 
+void _LineItemDragSession::removeHandle(_LineItemDragHandle& handle) {
+    if (handle_ != &handle) return;
+    handle_ = nullptr;
+    cancel();
+}
+
 void _LineItemDragSession::press(_LineItemDragHandle& handle, double x, double y, bool touch) {
     cancel();
     handle_ = &handle;
@@ -333,8 +343,13 @@ void _LineItemDragSession::track(double x, double y) {
     const auto intent = _intentForOffset(row->get_allocated_height() > 0 ? std::optional<double>(row->get_allocated_height())
                                                                           : std::nullopt,
                                          _usesTouchDropZones(lineItemDragPlatform(), row->get_allocated_width()), rowY);
-    const bool accepted = _canAcceptForIntent(list_.dropContext(), group_.front(), *row->item(), intent);
-    row->setDragState(true, accepted ? std::optional(intent) : std::nullopt, !accepted);
+    const auto context = list_.dropContext();
+    const auto& dragged = group_.front();
+    const bool accepted = _canAcceptForIntent(context, dragged, *row->item(), intent);
+    // Refused only when the row takes the drag nowhere; else just no intent here.
+    const bool willing = accepted || _canDropRelativeTo(context, dragged, *row->item()) ||
+                         _canDropOnParent(context, dragged, *row->item());
+    row->setDragState(true, accepted ? std::optional(intent) : std::nullopt, !willing);
 }
 
 _DraggableLineItemRow* _LineItemDragSession::rowAt(double x, double y, double& rowY) {

@@ -50,6 +50,7 @@ inline constexpr const char* kLineItemLongPressLabel = "Long press drag handle t
 class _LineItemDragHandle : public Gtk::EventBox {
 public:
     _LineItemDragHandle(std::weak_ptr<_LineItemDragSession> session, vondi::LineItemPtr item, int size, bool longPress);
+    ~_LineItemDragHandle() override;
     int size() const { return size_; }
     bool longPress() const { return longPress_; }
     const vondi::LineItemPtr& item() const { return item_; }
@@ -115,6 +116,8 @@ public:
 
     void addRow(_DraggableLineItemRow& row) { rows_.insert(&row); }
     void removeRow(_DraggableLineItemRow& row);
+    // A handle going (its row rebuilt under the pointer) ends its drag without touching it.
+    void removeHandle(_LineItemDragHandle& handle);
 
     // Pointer events of a handle, in the handle's own coordinates.
     void press(_LineItemDragHandle& handle, double x, double y, bool touch);

@@ -1,6 +1,7 @@
 // The list's drops, moves and inserts: each save sequence runs outliving the
 // list (what was sent stays sent, and what follows it is still sent), and the
-// list reacts to its end only while it is still shown.
+// list reacts to its end while it is still there, also when hidden behind
+// another tab: its host must still refetch.
 
 #include "app/core/build_context_extensions.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
@@ -58,6 +59,12 @@ std::optional<_LineItemDropIntent> intentOf(engine::ui::DataGridDropPosition pos
     return std::nullopt;
 }
 
+// The tree's own object for an item a row or a drag holds: rows outlive a
+// refetch that brings new objects under the same ids. None when it is gone.
+vondi::LineItemPtr inTree(const LineItems& roots, const vondi::LineItemPtr& item) {
+    return item ? LineItemsComponents::findLineItemByUid(roots, item->id) : nullptr;
+}
+
 }  // namespace
 
 engine::Future<LineItemEdits> HierarchicalLineItemsList::lineItemEditService() {
@@ -70,13 +77,15 @@ LineItemDropContext HierarchicalLineItemsList::dropContext() const {
 
 engine::Future<void> HierarchicalLineItemsList::dropRelativeTo(vondi::LineItemPtr dragged, vondi::LineItemPtr target,
                                                                _LineItemDropPosition position) {
+    dragged = inTree(inputs_.items, dragged);
+    target = inTree(inputs_.items, target);
     const auto context = dropContext();
     if (!dragged || !target || !_canDropRelativeTo(context, dragged, *target)) co_return;
     auto group = _dragGroupFor(context, dragged);
     auto moved = std::make_shared<bool>(false);
     const auto failure = co_await failureOfOutliving(
         relativeDropSequence(lineItemEditService(), inputs_.items, std::move(group), target, position, moved));
-    if (!active()) co_return;
+    if (scopes().ended()) co_return;
     if (failure) {
         BuildContextExtensions::showErrorToast(*this, "Failed to reorder line items: " + vondi::errorText(failure));
         co_return;
@@ -87,11 +96,13 @@ engine::Future<void> HierarchicalLineItemsList::dropRelativeTo(vondi::LineItemPt
 }
 
 engine::Future<void> HierarchicalLineItemsList::dropOnParent(vondi::LineItemPtr dragged, vondi::LineItemPtr target) {
+    dragged = inTree(inputs_.items, dragged);
+    target = inTree(inputs_.items, target);
     const auto context = dropContext();
     if (!dragged || !target || !_canDropOnParent(context, dragged, *target)) co_return;
     auto group = _dragGroupFor(context, dragged);
     const auto failure = co_await failureOfOutliving(moveToParentSequence(lineItemEditService(), group, target));
-    if (!active()) co_return;
+    if (scopes().ended()) co_return;
     if (failure) {
         BuildContextExtensions::showErrorToast(*this, "Failed to move line item: " + vondi::errorText(failure));
         co_return;
@@ -115,6 +126,7 @@ engine::Future<void> HierarchicalLineItemsList::dropForIntent(vondi::LineItemPtr
 }
 
 engine::Future<void> HierarchicalLineItemsList::moveTableItem(vondi::LineItemPtr item, bool down) {
+    item = inTree(inputs_.items, item);
     if (!item) return engine::makeReadyFuture();
     const auto siblings = _siblingsForParent(inputs_.items, _parentIdOf(inputs_.items, item->id));
     const auto at = std::find(siblings.begin(), siblings.end(), item);
@@ -125,6 +137,7 @@ engine::Future<void> HierarchicalLineItemsList::moveTableItem(vondi::LineItemPtr
 }
 
 engine::Future<void> HierarchicalLineItemsList::moveTableItemToParent(vondi::LineItemPtr item) {
+    item = inTree(inputs_.items, item);
     if (!item) co_return;
     auto targets = _availableMoveTargets(inputs_.items, {item->id});
     if (targets.empty()) {
@@ -133,9 +146,12 @@ engine::Future<void> HierarchicalLineItemsList::moveTableItemToParent(vondi::Lin
     }
     const auto chosen = co_await _MoveLineItemsDialog::show(*this, std::move(targets), 1);
     if (!chosen || !*chosen) co_return;
-    const vondi::LineItemPtr parent = *chosen;
+    // The tree may have been refetched while the dialog was open.
+    vondi::LineItemPtr parent = inTree(inputs_.items, *chosen);
+    if (!parent) parent = *chosen;
+    if (auto current = inTree(inputs_.items, item)) item = current;
     const auto failure = co_await failureOfOutliving(moveToParentSequence(lineItemEditService(), {item}, parent));
-    if (!active()) co_return;
+    if (scopes().ended()) co_return;
     if (failure) {
         BuildContextExtensions::showErrorToast(*this, "Failed to move line item: " + vondi::errorText(failure));
         co_return;

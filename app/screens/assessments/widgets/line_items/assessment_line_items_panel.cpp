@@ -135,6 +135,11 @@ HierarchicalLineItemsListInputs AssessmentLineItemsPanel::listInputs() {
     in.shrinkWrap = false;
     in.onRefresh = [this] { return refresh(false); };
     if (!readOnly) in.onRefreshPreservingTree = [this] { return refresh(true); };
+    // A saved move refetches the tree; a bulk delete refetches it keeping what is open.
+    in.onLineItemsChanged = [this] { spawn(refresh(false)); };
+    if (!readOnly) in.onItemsDeleted = [this] { spawn(refresh(true)); };
+    in.onQuoteRequestCreated = inputs_.onRequestQuote;
+    in.onCustomerQuoteCreated = inputs_.onSendToCustomer;
     in.total = inputs_.total;
     in.costBeforeMargin = inputs_.costBeforeMargin;
     return in;

@@ -190,6 +190,7 @@ Json parented(const std::string& id, const char* parent) {
 
 TEST_F(TreeMovesTest, EachDropSendsItsBatchEditsInOrderAndSetsTheKeysLocally) {
     static constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    static constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
     struct Scenario {
         std::vector<vondi::LineItemPtr> roots;
         std::string dragged, target;
@@ -247,6 +248,14 @@ TEST_F(TreeMovesTest, EachDropSendsItsBatchEditsInOrderAndSetsTheKeysLocally) {
          [] { return Scenario{{node("z", 0), node("x", kMax - 1), node("y", kMax)}, "z", "y", P::below, {}}; },
          {Json::array({keyed("x", 1000), keyed("y", 2000), keyed("z", 3000)})},
          {{"x", 1000}, {"y", 2000}, {"z", 3000}}},
+        {"keys at the bottom of the type renumber instead of overflowing",
+         [] { return Scenario{{node("x", kMin), node("y", kMin + 1), node("z", 0)}, "z", "x", P::above, {}}; },
+         {Json::array({keyed("z", 1000), keyed("x", 2000), keyed("y", 3000)})},
+         {{"z", 1000}, {"x", 2000}, {"y", 3000}}},
+        {"between both ends of the type: the midpoint",
+         [] { return Scenario{{node("x", kMin), node("z", 5), node("y", kMax)}, "z", "x", P::below, {}}; },
+         {Json::array({keyed("z", -1)})},
+         {{"z", -1}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -350,6 +359,68 @@ TEST_F(TreeMovesTest, APointerDragShowsTheFeedbackAndDropsAsChild) {
     EXPECT_TRUE(list->state().selectedIds.empty());
     EXPECT_TRUE(list->expandedIds().contains("li-lining"));
     EXPECT_TRUE(chatSelection().empty());
+    // Into the parent it already has: no intent in the middle, but the row still
+    // takes the drag at its edges, so its border is not the error colour.
+    clearRequests();
+    auto& frame = dropRow("g-frame");
+    const auto from = input.at(*dropRow("li-studs").handle());
+    input.press(from);
+    input.move(input.at(frame, 100, frame.get_allocated_height() / 2.0));
+    ASSERT_TRUE(list->dragSession()->dragging());
+    EXPECT_FALSE(frame.dropIntent());
+    EXPECT_FALSE(frame.rejecting());
+    EXPECT_EQ(frame.feedback().border.value_or(0) & 0x00FFFFFF, vondi::appThemeOf(frame).colorScheme.primary & 0x00FFFFFF);
+    input.release(input.at(frame, 100, frame.get_allocated_height() / 2.0));
+    pumpUntilIdle();
+    EXPECT_TRUE(batchItems().empty());
+}
+
+// What a host refetch gives: new objects with the same ids, without the one left out.
+std::vector<vondi::LineItemPtr> refetched(const std::vector<vondi::LineItemPtr>& items, const std::string& without = {}) {
+    std::vector<vondi::LineItemPtr> out;
+    for (const auto& item : items) {
+        if (item->id == without) continue;
+        auto copy = std::make_shared<vondi::LineItem>(*item);
+        copy->childLineItems = refetched(item->childLineItems, without);
+        out.push_back(std::move(copy));
+    }
+    return out;
+}
+
+TEST_F(TreeMovesTest, DragsAfterAndDuringAHostRefetch) {
+    window->set_default_size(1200, 900);
+    auto& shown = showList(inputs(roots()));
+    // Rows kept across the refetch still drop onto the tree as it now is.
+    list->setInputs(inputs(refetched(roots())));
+    pumpUntilIdle();
+    auto input = InputDriver::of(shown);
+    auto start = input.at(*dropRow("li-skip").handle());
+    auto& lining = dropRow("li-lining");
+    answerBatches(2);
+    input.press(start);
+    input.move(input.at(lining, 100, lining.get_allocated_height() - 2.0));
+    ASSERT_EQ(lining.dropIntent(), _LineItemDropIntent::below);
+    input.release(input.at(lining, 100, lining.get_allocated_height() - 2.0));
+    ASSERT_TRUE(pumpUntil([&] { return changed == 1; }));
+    EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({keyed("li-skip", 1003)}),
+                                               Json::array({parented("li-skip", "g-walls")})}));
+    // The dragged row goes with a refetch mid-drag: the drag ends and drops nothing.
+    clearRequests();
+    start = input.at(*dropRow("li-skip").handle());
+    input.press(start);
+    input.move(input.at(dropRow("li-lining"), 100, 3));
+    ASSERT_TRUE(list->dragSession()->dragging());
+    list->setInputs(inputs(refetched(roots(), "li-skip")));
+    pumpUntilIdle();
+    EXPECT_FALSE(list->dragSession()->pressed());
+    EXPECT_EQ(list->dragSession()->image(), nullptr);
+    auto& after = dropRow("li-lining");
+    input.move(input.at(after, 100, after.get_allocated_height() / 2.0));
+    input.release(input.at(after, 100, after.get_allocated_height() / 2.0));
+    pumpUntilIdle();
+    EXPECT_FALSE(after.dropIntent());
+    EXPECT_TRUE(batchItems().empty());
+    EXPECT_EQ(changed, 1);
 }
 
 TEST_F(TreeMovesTest, NarrowWindowsAndLongPressPlatforms) {
@@ -652,25 +723,57 @@ TEST_F(TreeMovesTest, BulkActionsByDialogResultAndReplies) {
     EXPECT_EQ(toasts().size(), before);
 }
 
-TEST_F(TreeMovesTest, AGroupDropOutlivesItsListWithoutRebuildCallbackOrToast) {
-    auto r1 = node("r1", 1000), r2 = node("r2", 2000), c1 = node("c1", 1000);
-    auto p = node("p", 3000, {c1});
-    showList(inputs({r1, r2, p}));
-    list->setChecked("r1", LineItemSelectionState::ticked);
-    list->setChecked("c1", LineItemSelectionState::ticked);
-    // The parent edit answers; the renumbering is held.
-    batchReplies.push_back(Reply::json(200, Json::object({{"items", Json::array()}})));
+TEST_F(TreeMovesTest, AMoveChosenWhileTheTreeWasRefetchedGoesAfterTheParentsChildrenAsTheyNowAre) {
+    auto c1 = node("c1", 1000), r1 = node("r1", 1000, {c1}), r2 = node("r2", 2000);
+    showList(inputs({r1, r2}));
+    list->setChecked("r2", LineItemSelectionState::ticked);
+    answerBatches(2);
+    auto moving = list->handleMoveSelectedToParent();
+    pumpUntilIdle();
+    // The host refetches while the dialog is open: r1 now has a second child.
+    auto fresh = refetched({r1, r2});
+    fresh[0]->childLineItems.push_back(node("c2", 5000));
+    list->setInputs(inputs(fresh));
+    pumpUntilIdle();
+    testing_support::click(*window, "move_line_items_option_r1");
+    settle(moving);
+    EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({parented("r2", "r1")}), Json::array({keyed("r2", 6000)})}));
+}
+
+TEST_F(TreeMovesTest, ASaveEndingWhileTheListIsHiddenStillReachesTheHost) {
+    auto r1 = node("r1", 1000), r2 = node("r2", 2000);
+    showList(inputs({r1, r2}));
     auto drop = list->dropRelativeTo(r1, r2, _LineItemDropPosition::below);
+    ASSERT_TRUE(pumpUntil([&] { return batchItems().size() == 1; }));
+    // Another tab comes to the front while the edit is held.
+    list->hide();
+    pumpUntilIdle();
+    backend.releasePending(Reply::json(200, Json::object({{"items", Json::array()}})));
+    ASSERT_TRUE(pumpUntil([&] { return changed == 1; }));
+    EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({keyed("r1", 3000)})}));
+}
+
+TEST_F(TreeMovesTest, AGroupDropOutlivesItsListWithoutRebuildCallbackOrToast) {
+    auto r1 = node("r1", 1000), r2 = node("r2", 2000), c1 = node("c1", 1000), c2 = node("c2", 1000);
+    auto p = node("p", 3000, {c1}), q = node("q", 4000, {c2});
+    showList(inputs({r1, r2, p, q}));
+    list->setChecked("c1", LineItemSelectionState::ticked);
+    list->setChecked("c2", LineItemSelectionState::ticked);
+    // The first parent edit answers; the second is held while the list goes.
+    answerBatches(1);
+    auto drop = list->dropRelativeTo(c1, r2, _LineItemDropPosition::below);
     ASSERT_TRUE(pumpUntil([&] { return batchItems().size() == 2; }));
     overlay->remove();
     list = nullptr;
     pumpUntilIdle();
+    // What follows the held edit is still sent.
+    answerBatches(1);
     backend.releasePending(Reply::json(200, Json::object({{"items", Json::array()}})));
-    ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return batchItems().size() == 3 && backend.pendingCount() == 0; }));
     pumpUntilIdle();
-    EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({parented("c1", nullptr)}),
-                                               Json::array({keyed("r2", 1000), keyed("r1", 2000), keyed("c1", 3000),
-                                                            keyed("p", 4000)})}));
+    EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({parented("c1", nullptr)}), Json::array({parented("c2", nullptr)}),
+                                               Json::array({keyed("r1", 1000), keyed("r2", 2000), keyed("c1", 3000),
+                                                            keyed("c2", 4000), keyed("p", 5000), keyed("q", 6000)})}));
     EXPECT_EQ(changed, 0);
     EXPECT_TRUE(toasts().empty());
 }

@@ -141,6 +141,7 @@ TEST_F(AssessmentPanelTest, ReadOnlyHandsNoSaveNoAddItemAndNoTreePreservingRefre
         EXPECT_EQ(static_cast<bool>(handed().onUpdate), !c.readOnly);
         EXPECT_EQ(static_cast<bool>(handed().onAddLineItem), !c.readOnly);
         EXPECT_EQ(static_cast<bool>(handed().onRefreshPreservingTree), !c.readOnly);
+        EXPECT_EQ(static_cast<bool>(handed().onItemsDeleted), !c.readOnly);
         EXPECT_TRUE(handed().onRefresh) << "the plain refresh stays";
         EXPECT_TRUE(handed().readOnly == c.readOnly);
         EXPECT_FALSE(handed().shrinkWrap);
@@ -179,6 +180,12 @@ TEST_F(AssessmentPanelTest, RefreshFetchesTheTreeThenBumpsTheCounter) {
         EXPECT_EQ(fetchesAtBump.front(), fetchesBefore + 1) << "the tree is fetched before the bump";
         EXPECT_EQ(*listChanges > listBefore, c.listInvalidated);
     }
+
+    // A saved move refetches the tree.
+    const std::size_t fetchesBeforeMove = count("GET", "/go-api/assessments/a1/line-items-tree");
+    handed().onLineItemsChanged();
+    drainRequests();
+    EXPECT_EQ(count("GET", "/go-api/assessments/a1/line-items-tree"), fetchesBeforeMove + 1);
 
     // A failed refetch is the controller's to log: the refresh completes on the tree it kept.
     trees.erase(kId);
