@@ -102,7 +102,6 @@ void FloatingChatPanel::buildComposer() {
         box->set_column_spacing(6);
         box->set_row_spacing(6);
         box->set_max_children_per_line(32);
-        box->set_no_show_all(true);
         return box;
     };
     ui.contextChips = flow("chat_context_chips");
