@@ -295,8 +295,8 @@ void FloatingChatPanel::refreshComposer(const GoAgentSessionState& state) {
         std::vector<Gtk::Widget*> chips;
         if (args_.adapter) chips = args_.adapter->buildContextChips(*this, ref());
         for (Gtk::Widget* chip : chips) ui.contextChips->add(*chip);
-        ui.contextChips->set_visible(!chips.empty());
         ui.contextChips->show_all();
+        ui.contextChips->set_visible(!chips.empty());
         if (Gtk::Widget* above = args_.adapter ? args_.adapter->buildAboveInput() : nullptr) {
             ui.aboveInput->pack_start(*above, false, false);
             ui.aboveInput->show_all();
@@ -353,9 +353,13 @@ void FloatingChatPanel::rebuildComposerRows(const GoAgentSessionState&) {
     if (!isMobile() && shouldShowManualCompaction()) {
         ui.compactionRow->pack_start(*buildCompactionButton(false), false, false);
     }
+    // Empty rows take no room (nor the bar's spacing).
     ui.deliveryRow->show_all();
+    ui.deliveryRow->set_visible(!std::holds_alternative<ChatDeliveryImmediate>(effective));
     ui.drafts->show_all();
+    ui.drafts->set_visible(!unsentDrafts_.empty());
     ui.compactionRow->show_all();
+    ui.compactionRow->set_visible(!isMobile() && shouldShowManualCompaction());
 }
 
 void FloatingChatPanel::rebuildInputRow(const GoAgentSessionState& state) {
@@ -369,6 +373,12 @@ void FloatingChatPanel::rebuildInputRow(const GoAgentSessionState& state) {
     ui.menuButton = nullptr;
     ChatAttachmentPicker picker = args_.adapter ? args_.adapter->pickAndUploadAttachments() : ChatAttachmentPicker{};
     auto rowStyle = ui.inputRow->get_style_context();
+    auto areaStyle = ui.textArea->get_style_context();
+    if (ui.narrow) {
+        areaStyle->remove_class(themeRoleClass(ThemeRole::surfaceContainerHigh));
+    } else {
+        applyThemeRole(GTK_WIDGET(ui.textArea->gobj()), ThemeRole::surfaceContainerHigh);
+    }
     if (ui.narrow) {
         rowStyle->add_class("chat-input-row-boxed");
         ui.leading->pack_start(*buildComposerMenuButton(question), false, false);
@@ -458,8 +468,8 @@ void FloatingChatPanel::rebuildAttachmentChips() {
     ChatComposerUi& ui = composerUi_;
     engine::ui::destroyChildrenOnIdle(*ui.attachmentChips);
     for (const ChatAttachment& a : attachments_) ui.attachmentChips->add(*buildAttachmentChip(a));
-    ui.attachmentChips->set_visible(!attachments_.empty());
     ui.attachmentChips->show_all();
+    ui.attachmentChips->set_visible(!attachments_.empty());
 }
 
 Gtk::Widget* FloatingChatPanel::buildAttachmentChip(const ChatAttachment& attachment) {
