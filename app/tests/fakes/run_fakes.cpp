@@ -96,6 +96,7 @@
 #include "vondi_common/widgets/chat/floating_chat_panel.h"
 #include "vondi_common/widgets/chat/global_chat_host.h"
 #include "vondi_common/providers/chat/chat_delivery_providers.h"
+#include "vondi_common/widgets/chat/chat_adapter_widgets.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_view.h"
 #include "vondi_common/models/chat/session_state_buffer.h"
 #include "engine/async/listenable.h"
@@ -843,6 +844,8 @@ void seedChat(testing_support::FakeAgentService& agent, const std::string& id, c
 void dressComposer(testing_support::FakeAgentService& agent, const std::string& key) {
     const std::string wanted = "," + env("QUILLORY_FAKES_COMPOSER", "") + ",";
     if (wanted == ",,") return;
+    // The composer's speech control is one of these defaults.
+    vondi::installDefaultChatAdapterWidgets();
     auto has = [&](const char* what) { return wanted.find("," + std::string(what) + ",") != std::string::npos; };
     vondi::FloatingChatPanel* panel = nullptr;
     for (Gtk::Window* w : Gtk::Window::list_toplevels()) {

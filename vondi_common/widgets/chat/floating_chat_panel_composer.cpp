@@ -408,24 +408,23 @@ void FloatingChatPanel::rebuildInputRow(const GoAgentSessionState& state) {
         ui.leading->pack_start(*speech, false, false);
     }
 
-    // The input: the speech control in speech mode, else the text field.
-    if (useSpeechInput_) {
-        if (ui.speechInput) engine::ui::destroyChildrenOnIdle(*ui.inputSlot);
-        ui.inputSlot->remove(*ui.textArea);
+    // The input: the speech control in speech mode, else the text field (also
+    // where no speech control is installed). The field stays in place, hidden,
+    // and the control is made again only when its enabled flag changes.
+    const bool enabled = !question;
+    if (useSpeechInput_ && (!ui.speechInput || ui.speechEnabled != enabled)) {
+        if (ui.speechInput) engine::ui::destroyOnIdle(*ui.speechInput);
         ui.speechInput = buildSpeechInput(question);
+        ui.speechEnabled = enabled;
         if (ui.speechInput) {
             ui.inputSlot->pack_start(*ui.speechInput, true, true);
             ui.speechInput->show_all();
         }
-        ui.speechShown = true;
-    } else if (ui.speechShown || ui.textArea->get_parent() == nullptr) {
-        if (ui.speechInput) ui.inputSlot->remove(*ui.speechInput);
-        engine::ui::destroyChildrenOnIdle(*ui.inputSlot);
+    } else if (!useSpeechInput_ && ui.speechInput) {
+        engine::ui::destroyOnIdle(*ui.speechInput);
         ui.speechInput = nullptr;
-        ui.inputSlot->pack_start(*ui.textArea, true, true);
-        ui.textArea->show_all();
-        ui.speechShown = false;
     }
+    ui.textArea->set_visible(!ui.speechInput);
     ui.textView->set_sensitive(!question);
 
     auto* sendTooltip = immediate ? "Send to active turn" : "Schedule message";

@@ -69,7 +69,7 @@ struct ChatComposerUi {
     std::string revision;
     const void* chipsAdapter = nullptr;
     bool narrow = false;
-    bool speechShown = false;
+    bool speechEnabled = false;
     bool hasInputText = false;
     bool isSettingInputText = false;
     bool isUpdatingGhostText = false;
