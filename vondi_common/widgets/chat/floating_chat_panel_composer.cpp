@@ -12,7 +12,9 @@
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "vondi_common/providers/chat/go_agent_session_providers.h"
 #include "vondi_common/providers/chat/go_agent_triggers_controller.h"
+#include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/theme_roles.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/preferences.h"
 #include "vondi_common/utils/text.h"
@@ -167,17 +169,46 @@ void FloatingChatPanel::buildComposer() {
         [this](GdkEventFocus*) {
             composerUi_.heldKeys.clear();
             composerUi_.inputRow->get_style_context()->remove_class("chat-input-row-focused");
+            composerUi_.inputRow->queue_draw();
             return false;
         },
         false);
     ui.textView->signal_focus_in_event().connect(
         [this](GdkEventFocus*) {
             composerUi_.inputRow->get_style_context()->add_class("chat-input-row-focused");
+            composerUi_.inputRow->queue_draw();
             return false;
         },
         false);
     ui.textView->get_buffer()->signal_changed().connect([this] { onInputTextChanged(); });
     ui.bar->signal_size_allocate().connect([this](Gtk::Allocation&) { updateComposerLayout(); });
+    // A colleague's running session: a 2 px error-colour border round the bar.
+    ui.bar->signal_draw().connect(
+        [this](const Cairo::RefPtr<Cairo::Context>& cr) {
+            if (!composerUi_.bar->get_style_context()->has_class("chat-input-bar-peer-running")) return false;
+            const Gtk::Widget& bar = *composerUi_.bar;
+            setSourceArgb(cr->cobj(), appThemeOf(bar).colorScheme.error);
+            cr->set_line_width(2);
+            roundedRectPath(cr->cobj(), {1, 1, bar.get_allocated_width() - 2.0, bar.get_allocated_height() - 2.0}, 12);
+            cr->stroke();
+            return false;
+        },
+        true);
+    // The narrow layout's box: primary while the field has focus, else the outline colour.
+    ui.inputRow->signal_draw().connect(
+        [this](const Cairo::RefPtr<Cairo::Context>& cr) {
+            const Gtk::Widget& row = *composerUi_.inputRow;
+            auto style = row.get_style_context();
+            if (!style->has_class("chat-input-row-boxed")) return false;
+            const ColorScheme& scheme = appThemeOf(row).colorScheme;
+            setSourceArgb(cr->cobj(), style->has_class("chat-input-row-focused") ? scheme.primary : scheme.outline);
+            cr->set_line_width(1);
+            roundedRectPath(cr->cobj(), {0.5, 0.5, row.get_allocated_width() - 1.0, row.get_allocated_height() - 1.0},
+                            20);
+            cr->stroke();
+            return false;
+        },
+        false);
     composer_.show_all();
     ui.contextChips->hide();
     ui.attachmentChips->hide();
@@ -288,6 +319,7 @@ void FloatingChatPanel::refreshComposer(const GoAgentSessionState& state) {
     } else {
         style->remove_class("chat-input-bar-peer-running");
     }
+    ui.bar->queue_draw();
     if (ui.chipsAdapter != args_.adapter.get()) {
         ui.chipsAdapter = args_.adapter.get();
         engine::ui::destroyChildrenOnIdle(*ui.contextChips);

@@ -2,6 +2,7 @@
 // the pending question, keys, sending and its failures, attachments, the
 // delivery chip, compaction, speech mode and the speech button's look.
 
+#include "engine/async/listenable.h"
 #include "engine/async/clock.h"
 #include "testing/widgets.h"
 #include "vondi_common/models/chat/agent_session_records.h"
@@ -37,6 +38,24 @@ const std::string kPng = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\
                                      "\0\0\0\rIDATx\x9c\x63\xf8\x0f\0\0\x01\x01\0\x05\x18\xd8N\0\0\0\0IEND\xae\x42\x60\x82",
                                      67);
 
+// Colleagues whose sessions the test sets; none selected.
+class Peers final : public ChatPeerSessionsSource {
+public:
+    std::vector<PeerSession> sessions() const override { return list; }
+    std::optional<PeerSession> selectedPeer() const override { return std::nullopt; }
+    bool isLoading() const override { return false; }
+    bool isProcessing() const override { return false; }
+    std::shared_ptr<const SessionStateBuffer> stateBuffer() const override { return nullptr; }
+    std::string streamingMessage() const override { return {}; }
+    void selectPeer(std::optional<PeerSession>) override {}
+    void enableLiveUpdates() override {}
+    engine::Subscription addListener(std::function<void()> listener) override {
+        return changed.addListener(std::move(listener));
+    }
+    std::vector<PeerSession> list;
+    engine::ChangeNotifier changed;
+};
+
 class PickingAdapter final : public ChatDomainAdapter {
 public:
     explicit PickingAdapter(std::string key) : key_(std::move(key)) {}
@@ -50,6 +69,8 @@ public:
     }
     ChatDeliverySelection defaultDelivery(const engine::Ref&) const override { return defaultChoice; }
     bool eventTriggerPending(const engine::Ref&) const override { return true; }
+    std::shared_ptr<ChatPeerSessionsSource> peerSessions(const engine::Ref&) const override { return peers; }
+    std::shared_ptr<Peers> peers;
 
     std::function<engine::Future<std::vector<ChatAttachment>>()> pick;
     ChatDeliverySelection defaultChoice = ChatDeliveryImmediate{};
@@ -201,6 +222,25 @@ TEST_F(ComposerTest, ActionButtonsFollowProcessingTextAndDelivery) {
     EXPECT_EQ(tooltip("chat_send_button"), "Schedule message");
     EXPECT_EQ(labelTextOf(find("chat_delivery_chip")), "In 15 minutes");
     EXPECT_EQ(tooltip("chat_delivery_chip").empty(), true);  // the tooltip is on the chip's body
+}
+
+TEST_F(ComposerTest, AColleaguesRunningSessionFramesTheBar) {
+    auto peers = std::make_shared<Peers>();
+    adapter = std::make_shared<PickingAdapter>("s1");
+    adapter->peers = peers;
+    open({.sessionKey = "s1", .adapter = adapter});
+    auto framed = [&] { return find("chat_input_bar").get_style_context()->has_class("chat-input-bar-peer-running"); };
+    EXPECT_FALSE(framed());
+    PeerSession bo;
+    bo.sessionId = "peer-bo";
+    bo.isActive = true;
+    bo.status = SessionRuntimeStatus::running;
+    peers->list = {bo};
+    peers->changed.notifyListeners();
+    ASSERT_TRUE(waitFor(framed));
+    peers->list[0].status = SessionRuntimeStatus::idle;
+    peers->changed.notifyListeners();
+    EXPECT_TRUE(waitFor([&] { return !framed(); }));
 }
 
 TEST_F(ComposerTest, APendingQuestionLocksTheComposerButNotTheTriggers) {
