@@ -22,6 +22,7 @@
 #include "vondi_common/widgets/chat/chat_widgets_preview.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_status_bar.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_view.h"
+#include "vondi_common/widgets/chat/speech_input_button.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/flowbox.h>
@@ -444,6 +445,11 @@ void FloatingChatPanel::rebuildInputRow(const GoAgentSessionState& state) {
     // where no speech control is installed). The field stays in place, hidden,
     // and the control is made again only when its enabled flag changes.
     const bool enabled = !question;
+    // The own control takes a new flag in place, so a recording survives a question.
+    if (auto* own = dynamic_cast<SpeechInputButton*>(ui.speechInput); own && useSpeechInput_) {
+        own->setEnabled(enabled);
+        ui.speechEnabled = enabled;
+    }
     if (useSpeechInput_ && (!ui.speechInput || ui.speechEnabled != enabled)) {
         if (ui.speechInput) engine::ui::destroyOnIdle(*ui.speechInput);
         ui.speechInput = buildSpeechInput(question);

@@ -72,6 +72,12 @@ void SpeechInputButton::onMount() {
     rebuild();
 }
 
+void SpeechInputButton::setEnabled(bool enabled) {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    rebuild();
+}
+
 bool SpeechInputButton::isServiceConfigured() const {
     return (service_ ? *service_ : SpeechRecognitionService::instance()).hasTranscriptionClient();
 }

@@ -32,6 +32,8 @@ public:
     ~SpeechInputButton() override;
 
     Phase phase() const { return phase_; }
+    // A new start needs it; a running recording can always be stopped.
+    void setEnabled(bool enabled);
     long long elapsedSeconds() const { return elapsedSeconds_; }
 
 private:
