@@ -16,6 +16,7 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
+#include <gtkmm/clipboard.h>
 #include <gtkmm/textview.h>
 
 #include <memory>
@@ -434,9 +435,12 @@ TEST_F(ComposerTest, AKeyChangeBeforeTheFailureWritesNothing) {
 TEST_F(ComposerTest, AttachmentsFromPasteAndPick) {
     open();
     panel->setClipboardImageReader([] { return engine::makeReadyFuture(std::optional<std::string>(kPng)); });
+    Gtk::Clipboard::get()->set_text(" and text");
     type("x");
     keys().key(GDK_KEY_v, Gdk::CONTROL_MASK);
     ASSERT_TRUE(waitFor([&] { return panel->attachments().size() == 1; }));
+    // The field's own paste still happens.
+    EXPECT_TRUE(waitFor([&] { return panel->composerText() == "x and text"; })) << panel->composerText();
     const std::string uid = panel->attachments()[0].uid;
     frames();
     EXPECT_TRUE(shown(("chat_pending_attachment_" + uid).c_str()));
