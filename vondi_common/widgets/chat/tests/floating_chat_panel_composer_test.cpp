@@ -463,6 +463,21 @@ TEST_F(ComposerTest, AttachmentsFromPasteAndPick) {
     EXPECT_TRUE(panel->attachments().empty());
 }
 
+TEST_F(ComposerTest, AFailingPickIsLoggedAndShowsNothing) {
+    open();
+    adapter->pick = [] {
+        return engine::makeErrorFuture<std::vector<ChatAttachment>>(std::runtime_error("upload refused"));
+    };
+    testing_support::click(dynamic_cast<Gtk::Button&>(find("chat_attach_button")));
+    ASSERT_TRUE(waitFor([&] { return !panel->isAddingAttachments(); }));
+    frames();
+    const auto errors = messages("error");
+    EXPECT_NE(std::find(errors.begin(), errors.end(), "Failed to pick/upload attachments: upload refused"), errors.end());
+    EXPECT_TRUE(adapter->notices.empty());
+    EXPECT_TRUE(panel->attachments().empty());
+    EXPECT_TRUE(shown("chat_attach_button"));
+}
+
 TEST_F(ComposerTest, ChipsWithoutImagesAndTheirDeletes) {
     open();
     panel->stageAttachment(file("f1", "plan.pdf"));
@@ -525,8 +540,12 @@ TEST_F(ComposerTest, CompactionResults) {
     frames();
     EXPECT_EQ(labelTextOf(find("chat_compaction_action")), "Compacting chat...");
     EXPECT_FALSE(find("chat_compaction_action").is_sensitive());
+    // The agent leaving compaction clears the flag before the reply comes.
+    change({.agentStatus = AgentStatus::compacting});
+    change({.agentStatus = AgentStatus::idle});
+    EXPECT_FALSE(panel->isCompactingManually());
     agent.releaseHeld();
-    ASSERT_TRUE(waitFor([&] { return !panel->isCompactingManually(); }));
+    frames();
 
     // A lost reply is the controller's failed result, shown at level error.
     change({.runtimeStatus = SessionRuntimeStatus::idle, .llmInputTokens = 600, .compactionThresholdTokens = 1000});
