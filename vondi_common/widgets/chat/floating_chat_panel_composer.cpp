@@ -589,6 +589,7 @@ Gtk::Widget* FloatingChatPanel::buildDeliverySelectionChip(const ChatDeliverySel
     chip->set_name("chat_delivery_chip");
     chip->get_style_context()->add_class("chat-delivery-chip");
     auto* body = Gtk::make_managed<Gtk::Button>();
+    body->set_name("chat_delivery_chip_body");
     body->set_relief(Gtk::RELIEF_NONE);
     body->set_tooltip_text(text);
     auto* face = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);

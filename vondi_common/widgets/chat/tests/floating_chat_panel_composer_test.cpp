@@ -212,6 +212,19 @@ TEST_F(ComposerTest, ActionButtonsFollowProcessingTextAndDelivery) {
     EXPECT_EQ(dynamic_cast<Gtk::Label&>(find("chat_input_hint")).get_text(), "Ask a question...");
     EXPECT_TRUE(shown("chat_send_button"));
     EXPECT_EQ(tooltip("chat_trigger_button"), "Message triggers");
+    EXPECT_EQ(find("chat_trigger_button").get_accessible()->get_name(), "Message triggers");
+    for (const char* id : {"t1", "t2"}) {
+        agent.addTrigger(sessionId, Json::object({{"id", id},
+                                                  {"type", "delay"},
+                                                  {"state", "ACTIVE"},
+                                                  {"message", Json::object({{"content", "Check again"}})},
+                                                  {"run_at", "2026-12-19T10:00:00Z"},
+                                                  {"created_at", "2026-12-19T09:00:00Z"},
+                                                  {"updated_at", "2026-12-19T09:00:00Z"}}));
+    }
+    ASSERT_TRUE(waitFor([&] { return tooltip("chat_trigger_button") == "Message triggers (2 active)"; }));
+    EXPECT_EQ(find("chat_trigger_button").get_accessible()->get_name(), "Message triggers, 2 active");
+    EXPECT_EQ(labelTextOf(find("chat_trigger_badge")), "2");
 
     change({.runtimeStatus = SessionRuntimeStatus::running});
     EXPECT_FALSE(shown("chat_send_button"));
@@ -222,7 +235,7 @@ TEST_F(ComposerTest, ActionButtonsFollowProcessingTextAndDelivery) {
     choose(ChatDeliveryDelay{{15, AgentTriggerDelayUnit::minutes}});
     EXPECT_EQ(tooltip("chat_send_button"), "Schedule message");
     EXPECT_EQ(labelTextOf(find("chat_delivery_chip")), "In 15 minutes");
-    EXPECT_EQ(tooltip("chat_delivery_chip").empty(), true);  // the tooltip is on the chip's body
+    EXPECT_EQ(tooltip("chat_delivery_chip_body"), "In 15 minutes");
 }
 
 TEST_F(ComposerTest, AColleaguesRunningSessionFramesTheBar) {
