@@ -19,6 +19,7 @@
 #include "vondi_common/utils/preferences.h"
 #include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/chat/chat_widgets_images.h"
+#include "vondi_common/widgets/chat/connection_status_banner.h"
 #include "vondi_common/widgets/chat/chat_widgets_preview.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_status_bar.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_view.h"
@@ -90,6 +91,11 @@ void installChatTriggerManagerOpener(ChatTriggerManagerOpener opener) { triggerM
 void FloatingChatPanel::buildComposer() {
     ChatComposerUi& ui = composerUi_;
     composer_.set_name("chat_composer");
+    // The bottom block: the session status bar, then either a colleague's
+    // read-only banner or what stands above the input and the bar.
+    if (statusBar_) composer_.pack_start(*statusBar_, false, false);
+    ui.readonly = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    composer_.pack_start(*ui.readonly, false, false);
     ui.aboveInput = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     composer_.pack_start(*ui.aboveInput, false, false);
     ui.bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
@@ -292,8 +298,10 @@ void FloatingChatPanel::refreshComposer(const GoAgentSessionState& state) {
     const bool processing = state.isProcessing();
     bool peerRunning = false;
     bool peerSelected = false;
+    std::optional<PeerSession> selectedPeer;
     if (peers_) {
-        peerSelected = peers_->selectedPeer().has_value();
+        selectedPeer = peers_->selectedPeer();
+        peerSelected = selectedPeer.has_value();
         for (const PeerSession& p : peers_->sessions()) {
             peerRunning = peerRunning || (p.isActive && p.status == SessionRuntimeStatus::running);
         }
@@ -305,7 +313,7 @@ void FloatingChatPanel::refreshComposer(const GoAgentSessionState& state) {
                            std::to_string(shouldShowManualCompaction()) + std::to_string(activeTriggerCount()) +
                            std::to_string(effective.index()) + chat_composer::deliveryChipLabel(effective) +
                            std::to_string(hasChosenTrigger()) + std::to_string(peerRunning) +
-                           std::to_string(peerSelected) + std::to_string(unsentDrafts_.size()) +
+                           (selectedPeer ? selectedPeer->sessionId : "") + std::to_string(unsentDrafts_.size()) +
                            std::to_string(composerText_.empty()) + std::to_string(attachments_.size()) +
                            std::to_string(static_cast<int>(args_.mode)) + '|';
     for (const ChatAttachment& a : attachments_) revision += a.uid + (ui.thumbnails.count(a.uid) ? "+" : "-") + ',';
@@ -314,6 +322,13 @@ void FloatingChatPanel::refreshComposer(const GoAgentSessionState& state) {
 
     // A colleague's session shown read-only: its banner stands instead of the composer.
     ui.bar->set_visible(!peerSelected);
+    ui.aboveInput->set_visible(!peerSelected);
+    engine::ui::destroyChildrenOnIdle(*ui.readonly);
+    if (selectedPeer) {
+        ui.readonly->pack_start(*Gtk::make_managed<ChatReadonlyBanner>(*selectedPeer, peers_), false, false);
+        ui.readonly->show_all();
+    }
+    ui.readonly->set_visible(peerSelected);
     auto style = ui.bar->get_style_context();
     if (peerRunning) {
         style->add_class("chat-input-bar-peer-running");

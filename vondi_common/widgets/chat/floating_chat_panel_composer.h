@@ -48,6 +48,7 @@ void installChatTriggerManagerOpener(ChatTriggerManagerOpener opener);
 inline constexpr double kComposerNarrowWidth = 420;
 
 struct ChatComposerUi {
+    Gtk::Box* readonly = nullptr;
     Gtk::Box* aboveInput = nullptr;
     Gtk::Box* bar = nullptr;
     Gtk::FlowBox* contextChips = nullptr;

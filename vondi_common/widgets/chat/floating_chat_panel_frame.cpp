@@ -120,7 +120,6 @@ void FloatingChatPanel::buildFrame() {
     messagesArea_.pack_start(*emptyState_, true, true);
     column_.pack_start(conversation_, true, true);
     statusBar_ = Gtk::manage(new ChatSessionStatusBar(ref()));
-    column_.pack_start(*statusBar_, false, false);
     buildComposer();
     column_.pack_start(composer_, false, false);
     cardRow_.show_all();

@@ -39,21 +39,25 @@ const std::string kPng = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\
                                      "\0\0\0\rIDATx\x9c\x63\xf8\x0f\0\0\x01\x01\0\x05\x18\xd8N\0\0\0\0IEND\xae\x42\x60\x82",
                                      67);
 
-// Colleagues whose sessions the test sets; none selected.
+// Colleagues whose sessions and selection the test sets.
 class Peers final : public ChatPeerSessionsSource {
 public:
     std::vector<PeerSession> sessions() const override { return list; }
-    std::optional<PeerSession> selectedPeer() const override { return std::nullopt; }
+    std::optional<PeerSession> selectedPeer() const override { return selected; }
     bool isLoading() const override { return false; }
     bool isProcessing() const override { return false; }
     std::shared_ptr<const SessionStateBuffer> stateBuffer() const override { return nullptr; }
     std::string streamingMessage() const override { return {}; }
-    void selectPeer(std::optional<PeerSession>) override {}
+    void selectPeer(std::optional<PeerSession> peer) override {
+        selected = std::move(peer);
+        changed.notifyListeners();
+    }
     void enableLiveUpdates() override {}
     engine::Subscription addListener(std::function<void()> listener) override {
         return changed.addListener(std::move(listener));
     }
     std::vector<PeerSession> list;
+    std::optional<PeerSession> selected;
     engine::ChangeNotifier changed;
 };
 
@@ -255,6 +259,15 @@ TEST_F(ComposerTest, AColleaguesRunningSessionFramesTheBar) {
     peers->list[0].status = SessionRuntimeStatus::idle;
     peers->changed.notifyListeners();
     EXPECT_TRUE(waitFor([&] { return !framed(); }));
+
+    // Bo's session selected: his read-only banner instead of the composer.
+    peers->selected = bo;
+    peers->changed.notifyListeners();
+    ASSERT_TRUE(waitFor([&] { return shown("chat_readonly_banner"); }));
+    EXPECT_FALSE(shown("chat_input_bar"));
+    peers->selected.reset();
+    peers->changed.notifyListeners();
+    EXPECT_TRUE(waitFor([&] { return shown("chat_input_bar") && !shown("chat_readonly_banner"); }));
 }
 
 TEST_F(ComposerTest, APendingQuestionLocksTheComposerButNotTheTriggers) {
