@@ -1,7 +1,8 @@
 // The floating agent chat panel as the user moves it, over a session holding
 // 2,000 messages. Goals on one core: every drag step, resize step, dock and
 // undock re-laid out under 16 ms, and the conversation block never rebuilt
-// by a drag (the same widget before and after).
+// by a drag (the same widget before and after); a keystroke into the
+// composer to its painted frame under 16 ms, with no transcript row built again.
 //   xvfb-run -a build/bench/chat_panel_bench
 
 #include "engine/state/scopes.h"
@@ -11,9 +12,11 @@
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/chat/floating_chat_panel.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_controller.h"
+#include "vondi_common/widgets/chat/floating_chat_panel_transcript.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <gdk/gdkkeysyms.h>
 #include <gtkmm.h>
 
 #include <memory>
@@ -119,6 +122,58 @@ void BM_DockAndUndock(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DockAndUndock)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// One key down and up to widget's text window, as the display delivers them.
+void sendKey(Gtk::TextView& field, guint keyval) {
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->key.window = GDK_WINDOW(g_object_ref(field.get_window(Gtk::TEXT_WINDOW_TEXT)->gobj()));
+        event->key.keyval = keyval;
+        event->key.send_event = TRUE;
+        event->key.time = GDK_CURRENT_TIME;
+        gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
+        gtk_widget_event(GTK_WIDGET(field.gobj()), event);
+        gdk_event_free(event);
+    }
+}
+
+void BM_TypeIntoComposer(benchmark::State& state) {
+    Setting setting;
+    auto* field = dynamic_cast<Gtk::TextView*>(setting.find("chat_input_field"));
+    vondi::ChatTranscriptList* transcript = nullptr;
+    std::vector<Gtk::Widget*> stack{&setting.window};
+    while (!stack.empty() && !transcript) {
+        Gtk::Widget* w = stack.back();
+        stack.pop_back();
+        transcript = dynamic_cast<vondi::ChatTranscriptList*>(w);
+        if (auto* c = dynamic_cast<Gtk::Container*>(w)) {
+            for (Gtk::Widget* child : c->get_children()) stack.push_back(child);
+        }
+    }
+    if (!field || !transcript) {
+        state.SkipWithError("no composer field or transcript");
+        return;
+    }
+    field->grab_focus();
+    const std::size_t built = transcript->createdCount();
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        // Mostly letters, a word break now and then, the field emptied at times.
+        if (step % 200 == 0) {
+            field->get_buffer()->set_text("");
+        } else {
+            sendKey(*field, step % 7 == 0 ? GDK_KEY_space : GDK_KEY_a + step % 26);
+        }
+        setting.layOut();
+        benchmark::DoNotOptimize(setting.window.get_pixbuf());
+    }
+    state.counters["field_chars"] = static_cast<double>(field->get_buffer()->get_char_count());
+    state.counters["rows_built"] = static_cast<double>(transcript->createdCount() - built);
+    if (transcript->createdCount() != built) state.SkipWithError("transcript rows were built again");
+}
+BENCHMARK(BM_TypeIntoComposer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

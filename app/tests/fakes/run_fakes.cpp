@@ -95,6 +95,9 @@
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "vondi_common/widgets/chat/floating_chat_panel.h"
 #include "vondi_common/widgets/chat/global_chat_host.h"
+#include "vondi_common/providers/chat/chat_delivery_providers.h"
+#include "vondi_common/widgets/chat/chat_adapter_widgets.h"
+#include "vondi_common/widgets/chat/floating_chat_panel_view.h"
 #include "vondi_common/models/chat/session_state_buffer.h"
 #include "engine/async/listenable.h"
 
@@ -835,6 +838,61 @@ void seedChat(testing_support::FakeAgentService& agent, const std::string& id, c
         [&] { return !container.read(vondi::goAgentSessionControllerProvider(key)).streamingMessage.empty(); });
 }
 
+// QUILLORY_FAKES_COMPOSER=chips,delivery,draft,question,speech: the chat
+// scene's composer with staged attachments, a delayed delivery, an unsent
+// draft, a pending question or in speech mode.
+void dressComposer(testing_support::FakeAgentService& agent, const std::string& key) {
+    const std::string wanted = "," + env("QUILLORY_FAKES_COMPOSER", "") + ",";
+    if (wanted == ",,") return;
+    // The composer's speech control is one of these defaults.
+    vondi::installDefaultChatAdapterWidgets();
+    auto has = [&](const char* what) { return wanted.find("," + std::string(what) + ",") != std::string::npos; };
+    vondi::FloatingChatPanel* panel = nullptr;
+    for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+        for (const char* name : {"assessment_chat_tab_panel", "global_chat_panel"}) {
+            if (!panel) panel = dynamic_cast<vondi::FloatingChatPanel*>(testing_support::findByName(*w, name));
+        }
+    }
+    if (!panel) return;
+    auto& container = engine::requireGlobalProviderContainer();
+    auto controller = container.read(vondi::goAgentSessionControllerProvider(key).notifier());
+    if (has("draft")) {
+        agent.addFault({.route = testing_support::AgentRoute::sendMessage, .status = 400, .body = "refused"});
+        panel->setComposerText("Draft the damage summary for the insurer");
+        auto sending = panel->sendMessage();
+        panel->setComposerText("And list the rooms by floor");
+        testing_support::pumpUntil([&] { return sending.isDone(); });
+    }
+    if (has("chips")) {
+        vondi::ChatAttachment photo;
+        photo.uid = "photo-1";
+        photo.name = "hallway.png";
+        photo.isImage = true;
+        photo.imageDataUrl = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+        panel->stageAttachment(photo);
+        vondi::ChatAttachment report;
+        report.uid = "file-1";
+        report.name = "moisture-readings.pdf";
+        panel->stageAttachment(report);
+    }
+    if (has("delivery")) {
+        container.read(vondi::chatDeliverySelectionControllerProvider(key).notifier())
+            ->select(vondi::ChatDeliveryDelay{{15, vondi::AgentTriggerDelayUnit::minutes}});
+    }
+    if (has("question")) {
+        auto question = std::make_shared<vondi::PendingQuestion>();
+        question->id = "q-1";
+        question->question = "Which floor should I start with?";
+        controller->copyState({.pendingQuestion = question});
+    }
+    if (has("speech") && !panel->useSpeechInput()) {
+        if (auto* toggle = dynamic_cast<Gtk::Button*>(testing_support::findByName(*panel, "chat_speech_toggle"))) {
+            toggle->clicked();
+        }
+    }
+    testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+}
+
 Gtk::Window* showChat(testing_support::FakeAgentService& agent, int width) {
     auto& container = engine::requireGlobalProviderContainer();
     // Lives as long as the program, as the windows do.
@@ -868,6 +926,7 @@ Gtk::Window* showChat(testing_support::FakeAgentService& agent, int width) {
     if (env("QUILLORY_FAKES_CHAT", "") == "disconnected") {
         container.read(vondi::goAgentSessionControllerProvider(adapter->sessionKey()).notifier())->disconnect();
     }
+    dressComposer(agent, adapter->sessionKey());
     return tab;
 }
 

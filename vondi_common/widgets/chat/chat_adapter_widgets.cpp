@@ -3,6 +3,7 @@
 #include "engine/ui/toast_layer.h"
 #include "vondi_common/error/centralized_error_handler.h"
 #include "vondi_common/models/chat/chat_domain_adapter.h"
+#include "vondi_common/widgets/chat/speech_input_button.h"
 #include "vondi_common/widgets/daily_oxa.h"
 
 #include <gtkmm/object.h>
@@ -53,6 +54,9 @@ void installDefaultChatAdapterWidgets() {
     ChatAdapterWidgetDefaults defaults;
     defaults.emptyStateMascot = [](const engine::Ref& ref) -> Gtk::Widget* {
         return Gtk::manage(new DailyOxaAvatar(ref, 48));
+    };
+    defaults.speechInput = [](const engine::Ref& ref, bool enabled, ChatSpeechTextCallback onText) -> Gtk::Widget* {
+        return Gtk::manage(new SpeechInputButton(ref, enabled, std::move(onText)));
     };
     defaults.notice = showNotice;
     installChatAdapterWidgetDefaults(defaults);

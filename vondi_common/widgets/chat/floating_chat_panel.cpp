@@ -36,6 +36,7 @@ const engine::Provider<bool> authenticatedChatSessionProvider =
     });
 
 std::optional<bool> rememberedUseSpeechInput() { return gRememberedUseSpeechInput; }
+void rememberUseSpeechInput(bool value) { gRememberedUseSpeechInput = value; }
 void setRememberedUseSpeechInputForTesting(std::optional<bool> value) { gRememberedUseSpeechInput = value; }
 
 FloatingChatPanel::FloatingChatPanel(const engine::Ref& ref, FloatingChatPanelArgs args)
@@ -111,6 +112,7 @@ void FloatingChatPanel::resetForNewKey() {
     attachments_ = {};
     unsentDrafts_.clear();
     isAddingAttachments_ = false;
+    resetComposer();
     showCompletedTasks_ = false;
     showUnsuccessfulTasks_ = false;
     showFinishedSubagents_ = false;

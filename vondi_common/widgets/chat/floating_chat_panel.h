@@ -54,6 +54,7 @@ extern const engine::Provider<bool> authenticatedChatSessionProvider;
 
 // The speech-input choice every panel of the run starts from (none until known).
 std::optional<bool> rememberedUseSpeechInput();
+void rememberUseSpeechInput(bool value);
 void setRememberedUseSpeechInputForTesting(std::optional<bool> value);
 
 // Where the docked column or the bubble goes inside the bounds.

@@ -240,6 +240,7 @@ void FloatingChatPanel::refreshTranscript(const GoAgentSessionState& state) {
     newestEndHook_ = {};
     syncSubagentElapsedTimer(state);
     refreshStatusBar(state);
+    refreshComposer(state);
     auto showOnly = [this](std::vector<ChatTranscriptRow> rows) {
         transcript_->set_visible(true);
         if (emptyState_) emptyState_->set_visible(false);

@@ -120,9 +120,7 @@ void FloatingChatPanel::buildFrame() {
     messagesArea_.pack_start(*emptyState_, true, true);
     column_.pack_start(conversation_, true, true);
     statusBar_ = Gtk::manage(new ChatSessionStatusBar(ref()));
-    column_.pack_start(*statusBar_, false, false);
-    composer_.set_name("chat_composer");
-    composer_.set_size_request(-1, 56);
+    buildComposer();
     column_.pack_start(composer_, false, false);
     cardRow_.show_all();
     card_.set_no_show_all(true);

@@ -184,6 +184,7 @@ void FloatingChatPanel::listenToSession() {
     subagentStoredParts_.clear();
     subagentFetches_.clear();
     listenToPeers();
+    listenToComposer();
     if (args_.sessionKey.empty()) return;
     // Watching keeps the trigger list alive while the panel shows the session.
     triggersListener_ = listen(goAgentTriggersControllerProvider(args_.sessionKey),

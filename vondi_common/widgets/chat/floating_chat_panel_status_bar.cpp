@@ -132,6 +132,7 @@ ChatSessionStatusBar::ChatSessionStatusBar(engine::Ref ref) : View(std::move(ref
         false);
     pack_start(scroller_, true, true);
     pack_start(trailing_, false, false);
+    pack_start(action_, false, false);
     drag_ = Gtk::GestureDrag::create(scroller_);
     drag_->set_propagation_phase(Gtk::PHASE_CAPTURE);
     drag_->signal_drag_begin().connect([this](double, double) {
@@ -153,6 +154,14 @@ ChatSessionStatusBar::ChatSessionStatusBar(engine::Ref ref) : View(std::move(ref
 void ChatSessionStatusBar::setInputs(ChatStatusBarInputs inputs) {
     inputs_ = std::move(inputs);
     rebuild();
+}
+
+void ChatSessionStatusBar::setAction(Gtk::Widget* action) {
+    engine::ui::destroyChildrenOnIdle(action_);
+    if (action) {
+        action_.pack_start(*action, false, false);
+        action_.show_all();
+    }
 }
 
 void ChatSessionStatusBar::scrollToStart() { scroller_.get_hadjustment()->set_value(0); }

@@ -43,6 +43,9 @@ public:
     void setInputs(ChatStatusBarInputs inputs);
     Gtk::ScrolledWindow& scroller() { return scroller_; }
     void scrollToStart();
+    // The control at the right end (the composer's compaction on narrow
+    // screens), managed; null leaves the end empty.
+    void setAction(Gtk::Widget* action);
 
 private:
     void rebuild();
@@ -51,6 +54,7 @@ private:
     Gtk::ScrolledWindow scroller_;
     Gtk::Box chips_{Gtk::ORIENTATION_HORIZONTAL, 6};
     Gtk::Box trailing_{Gtk::ORIENTATION_HORIZONTAL, 6};
+    Gtk::Box action_{Gtk::ORIENTATION_HORIZONTAL, 0};
     Glib::RefPtr<Gtk::GestureDrag> drag_;
     double dragStart_ = 0;
     bool dragging_ = false;

@@ -11,6 +11,7 @@
 #include "vondi_common/models/chat/go_agent_session_state.h"
 #include "vondi_common/widgets/chat/connection_status_banner.h"
 #include "vondi_common/widgets/chat/floating_chat_panel.h"
+#include "vondi_common/widgets/chat/floating_chat_panel_composer.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_selector.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_transcript.h"
 
@@ -53,11 +54,25 @@ public:
 
     // The composer's state as far as it lands here; the composer fills it in.
     const std::string& composerText() const { return composerText_; }
-    void setComposerText(std::string text) { composerText_ = std::move(text); }
+    // Writes the text into the field as the panel does, caret at its end.
+    void setComposerText(std::string text);
     const std::vector<ChatAttachment>& attachments() const { return attachments_; }
-    void stageAttachment(ChatAttachment attachment) { attachments_.push_back(std::move(attachment)); }
+    void stageAttachment(ChatAttachment attachment);
     std::int64_t composerGeneration() const { return composerGeneration_; }
     bool useSpeechInput() const { return useSpeechInput_; }
+
+    // --- composer, sending and history ---
+    engine::Future<void> sendMessage();
+    engine::Future<void> compactChat();
+    engine::Future<void> cancelAgent();
+    const std::vector<chat_composer::UnsentDraft>& unsentDrafts() const { return unsentDrafts_; }
+    std::optional<std::size_t> messageHistoryIndex() const { return composerUi_.history.index; }
+    bool isAddingAttachments() const { return isAddingAttachments_; }
+    bool isCompactingManually() const { return isCompactingManually_; }
+    // The paste's clipboard reader; empty: the display clipboard.
+    void setClipboardImageReader(std::function<engine::Future<std::optional<std::string>>()> reader) {
+        clipboardReader_ = std::move(reader);
+    }
 
     // Session connection.
     engine::Future<bool> connectToGoAgent();
@@ -108,6 +123,53 @@ private:
     engine::Future<void> cancelTrigger(std::string triggerId);
     engine::Future<void> rewindToMessage(std::string messageId);
     void openChatHistory();
+
+    // --- composer (floating_chat_panel_composer*.cpp) ---
+    void buildComposer();
+    void listenToComposer();
+    void resetComposer();
+    void refreshComposer(const GoAgentSessionState& state);
+    void refreshComposerNow();
+    void rebuildComposerRows(const GoAgentSessionState& state);
+    void rebuildInputRow(const GoAgentSessionState& state);
+    void rebuildAttachmentChips();
+    void updateComposerHint();
+    void updateComposerLayout();
+    bool questionPending() const;
+    std::optional<ChatDeliverySelection> selectedDelivery() const;
+    ChatDeliverySelection effectiveDelivery() const;
+    bool hasChosenTrigger() const { return chat_composer::isChosenTrigger(selectedDelivery()); }
+    std::size_t activeTriggerCount() const;
+    bool shouldShowManualCompaction() const;
+    Gtk::Widget* buildCompactionButton(bool inStatusBar);
+    Gtk::Widget* buildTriggerButton(bool questionPending);
+    Gtk::Widget* buildComposerMenuButton(bool questionPending);
+    Gtk::Widget* buildDeliverySelectionChip(const ChatDeliverySelection& delivery, bool questionPending);
+    Gtk::Widget* buildAttachmentChip(const ChatAttachment& attachment);
+    Gtk::Widget* buildSpeechInput(bool questionPending);
+    engine::Future<void> showTriggerManager(bool questionPending);
+    engine::Future<void> addAttachments(ChatAttachmentPicker source, std::string verb);
+    void pasteAttachments();
+    void pickAttachments();
+    void removeAttachment(const std::string& uid);
+    void toggleSpeechInput();
+    bool onComposerKeyPress(unsigned keyval, unsigned state);
+    void onInputTextChanged();
+    void clearChatInput();
+    void setChatInputText(const std::string& text);
+    void resetMessageHistoryNavigation() { composerUi_.history.reset(); }
+    bool showPreviousMessageHistory();
+    bool showNextMessageHistory();
+    std::vector<std::string> messageHistoryItems() const;
+    void restoreUnsentDraft(std::size_t index);
+    void handleSendError(const std::string& message);
+    // Completion and slash hooks, filled in by their own parts.
+    void syncCompletion() {}
+    void discardGhostText() {}
+    bool slashListOpen() const { return false; }
+    std::string openingSuggestion() const { return ""; }
+    // The command's result view comes with the slash commands; the run is the controller's.
+    engine::Future<void> executeSlashCommand(std::string text);
 
     // --- status bar and subagent selection ---
     void refreshStatusBar(const GoAgentSessionState& state);
@@ -167,7 +229,12 @@ private:
 
     std::string composerText_;
     std::vector<ChatAttachment> attachments_;
-    std::vector<std::string> unsentDrafts_;
+    std::vector<chat_composer::UnsentDraft> unsentDrafts_;
+    ChatComposerUi composerUi_;
+    std::function<engine::Future<std::optional<std::string>>()> clipboardReader_;
+    engine::ListenerHandle deliveryListener_;
+    engine::ListenerHandle effectiveDeliveryListener_;
+    engine::ListenerHandle compactionMetricsListener_;
     bool isAddingAttachments_ = false;
     std::int64_t composerGeneration_ = 0;
     bool useSpeechInput_ = false;
