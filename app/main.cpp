@@ -16,6 +16,7 @@
 #include "vondi_common/storage/file_cache_service.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/widgets/auth/app_version.h"
+#include "vondi_common/widgets/chat/chat_adapter_widgets.h"
 
 #include <glib.h>
 #include <gtk/gtk.h>
@@ -216,6 +217,9 @@ engine::Future<void> runStartup(StartupOptions options) {
     vondi::logInfo(vondi::Config::startupLine());
     // 5. Failed views show the error view from now on.
     installErrorView();
+    // The chat's mascot, speech control and notices: without them every panel
+    // falls back to the bare text field.
+    vondi::installDefaultChatAdapterWidgets();
     // 6. The playback library, on a worker once the view has drawn its first frame: it
     // pulls in a hundred-odd libraries that the sign-in page does not need. Nothing
     // that could bring in a second Lua runtime loads before then. (Without a view,

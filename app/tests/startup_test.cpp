@@ -9,6 +9,7 @@
 #include "testing/loop.h"
 #include "testing/widgets.h"
 #include "vondi_common/config/config.h"
+#include "vondi_common/models/chat/chat_domain_adapter.h"
 #include "vondi_common/identity/credential_store.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/identity/identity_client.h"
@@ -97,6 +98,9 @@ TEST_F(StartupTest, StartsWithTheDefaultEnvironmentAndShowsTheSignInPage) {
                                            std::chrono::seconds(5)));
     EXPECT_EQ(startingWith("libmpv could not be pre-loaded").size(), 1u);
     EXPECT_NE(engine::globalProviderContainer(), nullptr);
+    // The chat's own widgets are installed for every panel.
+    EXPECT_TRUE(vondi::chatAdapterWidgetDefaults().speechInput);
+    EXPECT_TRUE(vondi::chatAdapterWidgetDefaults().emptyStateMascot);
     EXPECT_TRUE(fs::is_directory(scratch / "store"));
     EXPECT_EQ(fs::status(scratch / "store").permissions() & fs::perms::all, fs::perms::owner_all);
 }
