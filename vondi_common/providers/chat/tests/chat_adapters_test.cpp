@@ -7,6 +7,7 @@
 #include "testing/widgets.h"
 #include "vondi_common/uploads/tests/client_fixture.h"
 #include "vondi_common/widgets/chat/chat_adapter_widgets.h"
+#include "vondi_common/widgets/chat/speech_input_button.h"
 #include "vondi_common/widgets/daily_oxa.h"
 
 #include <gtkmm/box.h>
@@ -432,8 +433,12 @@ TEST_F(ChatAdaptersTest, DefaultMascotIsTheDailyOxaAvatarOnceInstalled) {
     int width = 0, height = 0;
     mascot->get_size_request(width, height);
     EXPECT_EQ(width, 48);
-    // The speech input button comes with the chat panel; until then there is none.
-    EXPECT_EQ(adapter.buildSpeechInput(scope.ref(), true, [](const std::string&) {}), nullptr);
+    // The speech control is the chat's own button.
+    Gtk::Widget* speech = adapter.buildSpeechInput(scope.ref(), true, [](const std::string&) {});
+    ASSERT_NE(speech, nullptr);
+    Gtk::Box holder;
+    holder.pack_start(*speech);
+    EXPECT_NE(dynamic_cast<SpeechInputButton*>(speech), nullptr);
 }
 
 }  // namespace chat_adapters_testing
