@@ -489,6 +489,51 @@ TEST_F(DetailItemsTest, ASnapshotListOffersNoEditingAndIgnoresDeletes) {
     EXPECT_TRUE(backend.requestsTo("DELETE", "/go-api/line-items/r").empty());
 }
 
+// Two photos of one room: the damage items of both are listed whichever is selected.
+class DetailPhotoSwitchTest : public DetailPageTest, public ::testing::WithParamInterface<bool> {
+protected:
+    bool secondPhotoEmpty = false;
+
+    void SetUp() override {
+        // Ahead of the fixture's empty list: the first matching route answers.
+        backend.on("GET", "/go-api/assessments/:id/damage-items", [this](const LoggedRequest& request) {
+            const auto photo = request.queryValue("imageId").value_or("");
+            Json items = Json::array();
+            if (photo == "p1") items.push_back(Json::object({{"id", "d1"}, {"name", "Crack"}}));
+            if (photo == "p2" && !secondPhotoEmpty) items.push_back(Json::object({{"id", "d2"}, {"name", "Stain"}}));
+            return Reply::json(200, Json::object({{"damageItems", items}}));
+        });
+        DetailPageTest::SetUp();
+        images = Json::array({Json::object({{"id", "p1"}, {"location", "Kitchen"}}),
+                              Json::object({{"id", "p2"}, {"location", "Kitchen"}})});
+    }
+};
+
+// The item is fetched again after the switch, or is gone then (the old object is selected).
+TEST_P(DetailPhotoSwitchTest, ATagOnAnotherPhotoSwitchesThePhotoThenSelectsItsItem) {
+    const bool vanishes = GetParam();
+    auto* page = open();
+    ASSERT_TRUE(pumpUntil([&] { return read().selectedImage && read().damageItems.size() == 2u; }));
+    ASSERT_EQ(read().selectedImage->id, "p1");
+    const auto before = read().damageItems[1];
+    ASSERT_EQ(before->id, "d2");
+    secondPhotoEmpty = vanishes;
+    quillory::DamageTag tag;
+    tag.key = 1;
+    page->onDamageTagSelected(tag);
+    ASSERT_TRUE(pumpUntil([&] {
+        frames(1);
+        return page->selectionKind() == quillory::SelectionType::damageItem;
+    }));
+    EXPECT_EQ(read().selectedImage->id, "p2");
+    ASSERT_NE(read().selectedDamageItem, nullptr);
+    EXPECT_EQ(read().selectedDamageItem->id, "d2");
+    EXPECT_EQ(read().selectedDamageItem == before, vanishes);
+    EXPECT_EQ(page->selectedLineItem(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptAndVanished, DetailPhotoSwitchTest, ::testing::Bool());
+
 TEST_F(DetailPageTest, WithThreeEventStreamsOpenARestCallStillCompletes) {
     backend.on("GET", "/go-api/notifications/me/stream",
                Reply::eventStream({testing_support::StreamChunk{engine::Duration(0), ": hi\n"}}, false));
