@@ -74,6 +74,9 @@ AssessmentDetailScreen::AssessmentDetailScreen(engine::Ref ref, vondi::Assessmen
     detailsMemory_ = std::make_unique<SplitLayoutMemory>(detailsSplit_, "damage_assessment.details_tab");
     programmeDebouncer_ = std::make_unique<ProgrammeSummaryRefreshDebouncer>();
     taskChangeStream_ = std::make_unique<ProjectTaskChangeStream>();
+    // One key for the screen's life: chat adapters made before the Measure page
+    // mounts its view still reach it through the key.
+    measurementKey_ = std::make_shared<ImageMeasurementViewKey>();
     chatHost_ = std::make_unique<vondi::GlobalChatHost>(this->ref(), [this] { return active(); });
     // Any length fits before the first state corrects them.
     syncTabControllers(13, 14);
@@ -446,11 +449,13 @@ void AssessmentDetailScreen::updateMeasurePage(const AssessmentDetailState& stat
     if (!state.selectedImage) {
         measurePage_->pack_start(*plainTextLabel("assessment-measure-placeholder", "Select an image to measure"), true, true);
     } else {
-        if (!measurementKey_) measurementKey_ = std::make_shared<ImageMeasurementViewKey>();
         ImageMeasurementViewInputs inputs;
         inputs.title = state.selectedImage->name.value_or("");
         inputs.assessmentId = assessmentId();
+        inputs.unitSystem = effectiveUnitSystem(state.assessment);
         inputs.key = measurementKey_;
+        // The photo record gives the view its bytes and addresses its saved marks.
+        inputs.image = state.selectedImage;
         measurePage_->pack_start(*Gtk::manage(new ImageMeasurementView(ref(), std::move(inputs))), true, true);
     }
     measurePage_->show_all();

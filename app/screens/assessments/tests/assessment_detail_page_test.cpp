@@ -2,6 +2,7 @@
 #include "app/screens/assessments/assessment_detail_screen_figures.h"
 #include "app/screens/assessments/handlers/damage_item_handler.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
+#include "app/screens/assessments/widgets/image_measurement_view.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "vondi_common/models/damage_item.h"
 #include "app/screens/assessments/tests/views_fixture.h"
@@ -533,6 +534,24 @@ TEST_P(DetailPhotoSwitchTest, ATagOnAnotherPhotoSwitchesThePhotoThenSelectsItsIt
 }
 
 INSTANTIATE_TEST_SUITE_P(KeptAndVanished, DetailPhotoSwitchTest, ::testing::Bool());
+
+TEST_F(DetailPageTest, TheMeasurePageHandsTheViewTheSelectedPhotoAndUnits) {
+    images = Json::array({Json::object({{"id", "p1"}, {"name", "North"}})});
+    assessmentJson["unitSystem"] = "imperial";
+    auto* page = open();
+    ASSERT_TRUE(pumpUntil([&] { return read().selectedImage != nullptr; }));
+    page->tabController()->setIndex(4);
+    quillory::ImageMeasurementView* view = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        frames(1);
+        auto* measure = find("assessment-tab-Measure");
+        view = measure ? testing_support::findByType<quillory::ImageMeasurementView>(*measure) : nullptr;
+        return view != nullptr;
+    }));
+    ASSERT_NE(view->inputs().image, nullptr);
+    EXPECT_EQ(view->inputs().image->id, "p1");
+    EXPECT_EQ(view->inputs().unitSystem, std::optional<std::string>("imperial"));
+}
 
 TEST_F(DetailPageTest, WithThreeEventStreamsOpenARestCallStillCompletes) {
     backend.on("GET", "/go-api/notifications/me/stream",
