@@ -30,6 +30,7 @@
 #include "vondi_common/kit_utils/record_currency.h"
 #include "vondi_common/services/integrations_service.h"
 #include "vondi_common/session/auth_controller.h"
+#include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "vondi_common/widgets/chat/global_chat_host.h"
 #include "vondi_common/widgets/currency_scope.h"
 #include "engine/ui/split_view.h"
@@ -399,8 +400,27 @@ AssessmentHeaderOptions AssessmentDetailScreen::headerOptions(const AssessmentDe
     }
     options.isGeneratingProject = inputs.generationActive;
     if (!inputs.snapshot) options.onShowSnapshots = hook(hooks_.handleShowSnapshots);
-    if (inputs.mobile && inputs.chatAvailable) options.onClearChat = hook(hooks_.handleClearChat);
+    if (inputs.mobile && inputs.chatAvailable) {
+        options.onClearChat = hook(hooks_.handleClearChat);
+        watchChatSession();
+        options.canClearChat =
+            !read(vondi::goAgentSessionControllerProvider(assessmentId())).runtimeStatus.isOccupied();
+    }
     return options;
+}
+
+void AssessmentDetailScreen::watchChatSession() {
+    if (chatSessionListener_.active()) return;
+    // Clearing waits while the agent works: the header follows the session's status.
+    chatSessionListener_ = listen(
+        vondi::goAgentSessionControllerProvider(assessmentId()).select([](const vondi::GoAgentSessionState& session) {
+            return session.runtimeStatus.isOccupied();
+        }),
+        [this](const bool&) {
+            if (page_ != Page::working || !header_) return;
+            const auto& state = read(assessmentDetailControllerProvider(assessmentId()));
+            header_->update(headerOptions(state, headerInputs(state)));
+        });
 }
 
 void AssessmentDetailScreen::updateWorkingPage(const AssessmentDetailState& state) {

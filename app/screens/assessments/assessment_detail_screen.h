@@ -184,6 +184,7 @@ private:
     // Forgets the pages of the working page (only the Project page's when projectOnly).
     void forgetPages(bool projectOnly);
     void scheduleChatSync();
+    void watchChatSession();
     void syncChat();
     void scheduleProgrammeSummaryRefresh(const std::string& projectId);
     std::optional<std::string> boundProjectId() const;
@@ -261,6 +262,7 @@ private:
     std::unique_ptr<ProjectTaskChangeStream> taskChangeStream_;
     std::optional<std::string> issueProjectId_;
     engine::ListenerHandle issueListener_;
+    engine::ListenerHandle chatSessionListener_;
     std::unique_ptr<vondi::GlobalChatHost> chatHost_;
     engine::Subscription chatFrame_;
     engine::Subscription damageSelectFrame_;
