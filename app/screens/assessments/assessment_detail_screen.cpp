@@ -129,6 +129,11 @@ void AssessmentDetailScreen::onMount() {
             setSelectedLineItem(nullptr);
         }
         updateItemsPage();
+        // Whether the header offers the tabs depends on the tree too.
+        if (page_ == Page::working && header_) {
+            const auto& state = read(assessmentDetailControllerProvider(assessmentId()));
+            header_->update(headerOptions(state, headerInputs(state)));
+        }
     });
     auto itemsChanged = [this](const auto&) { updateItemsPage(); };
     listen(allAssessmentDamageItemsProvider(assessmentId()), itemsChanged);
@@ -359,7 +364,10 @@ AssessmentHeaderInputs AssessmentDetailScreen::headerInputs(const AssessmentDeta
     inputs.canEdit = !isSnapshot_ && state.assessment && canEditAssessment(*state.assessment, ref());
     const bool canRun = inputs.canEdit || read(canEditAssessmentsProvider);
     inputs.chatAvailable = !isSnapshot_ && state.assessment && canRun;
-    inputs.hasContent = !state.images.empty() || !state.lineItems.empty();
+    // Line items of the assessment itself count too: they are reached through the tabs.
+    const auto& tree = read(assessmentLineItemsProvider(assessmentId()));
+    const bool hasLineItems = state.assessment && tree.hasValue() && tree.value().totalCount > 0;
+    inputs.hasContent = !state.images.empty() || hasLineItems;
     return inputs;
 }
 

@@ -2,6 +2,7 @@
 #include "app/screens/assessments/assessment_detail_screen_figures.h"
 #include "app/screens/assessments/handlers/damage_item_handler.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
+#include "app/screens/assessments/widgets/assessment_header.h"
 #include "app/screens/assessments/widgets/image_measurement_view.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "vondi_common/models/damage_item.h"
@@ -551,6 +552,26 @@ TEST_F(DetailPageTest, TheMeasurePageHandsTheViewTheSelectedPhotoAndUnits) {
     ASSERT_NE(view->inputs().image, nullptr);
     EXPECT_EQ(view->inputs().image->id, "p1");
     EXPECT_EQ(view->inputs().unitSystem, std::optional<std::string>("imperial"));
+}
+
+TEST_F(DetailPageTest, LineItemsWithoutPhotosAreContentThatTheTabsReach) {
+    tree = Json::array({Json::object({{"id", "r"}, {"name", "Labour"}})});
+    auto* page = open();
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto& loaded = container->read(quillory::assessmentLineItemsProvider("a1"));
+        return loaded.hasValue() && loaded.value().totalCount > 0;
+    }));
+    EXPECT_TRUE(read().images.empty());
+    EXPECT_TRUE(page->headerInputs(read()).hasContent);
+    EXPECT_NE(page->headerOptions(read(), page->headerInputs(read())).tabController, nullptr);
+
+    tree = Json::array();
+    container->invalidate(quillory::assessmentLineItemsProvider("a1"));
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto& loaded = container->read(quillory::assessmentLineItemsProvider("a1"));
+        return loaded.hasValue() && loaded.value().totalCount == 0;
+    }));
+    EXPECT_FALSE(page->headerInputs(read()).hasContent);
 }
 
 TEST_F(DetailPageTest, WithThreeEventStreamsOpenARestCallStillCompletes) {
