@@ -180,6 +180,8 @@ private:
     void applyCurrency();
     void setSelectionKind(SelectionType kind);
     Gtk::Widget* itemPanel(SelectionState selection, vondi::DamageItemPtr damageItem, std::function<void()> close);
+    FlexibleDetailsPanelInputs damagePanelInputs(SelectionState selection, vondi::DamageItemPtr damageItem,
+                                                 std::function<void()> close);
     void handleCancel();
     // Forgets the pages of the working page (only the Project page's when projectOnly).
     void forgetPages(bool projectOnly);
@@ -272,6 +274,8 @@ private:
     Gtk::Widget* mainPlaceholder_ = nullptr;
     int rightPanelKind_ = -1;
     Gtk::Widget* rightPanel_ = nullptr;
+    // The damage item the right panel was given, compared by identity.
+    vondi::DamageItemPtr rightPanelItem_;
     Gtk::Box* itemsPage_ = nullptr;
     Gtk::Box* summaryPage_ = nullptr;
     Gtk::Box* projectPage_ = nullptr;

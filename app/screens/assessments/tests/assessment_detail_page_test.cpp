@@ -492,7 +492,7 @@ TEST_F(DetailItemsTest, ASnapshotListOffersNoEditingAndIgnoresDeletes) {
 }
 
 // Two photos of one room: the damage items of both are listed whichever is selected.
-class DetailPhotoSwitchTest : public DetailPageTest, public ::testing::WithParamInterface<bool> {
+class DetailTwoPhotosTest : public DetailPageTest {
 protected:
     bool secondPhotoEmpty = false;
 
@@ -510,6 +510,8 @@ protected:
                               Json::object({{"id", "p2"}, {"location", "Kitchen"}})});
     }
 };
+
+class DetailPhotoSwitchTest : public DetailTwoPhotosTest, public ::testing::WithParamInterface<bool> {};
 
 // The item is fetched again after the switch, or is gone then (the old object is selected).
 TEST_P(DetailPhotoSwitchTest, ATagOnAnotherPhotoSwitchesThePhotoThenSelectsItsItem) {
@@ -535,6 +537,30 @@ TEST_P(DetailPhotoSwitchTest, ATagOnAnotherPhotoSwitchesThePhotoThenSelectsItsIt
 }
 
 INSTANTIATE_TEST_SUITE_P(KeptAndVanished, DetailPhotoSwitchTest, ::testing::Bool());
+
+TEST_F(DetailTwoPhotosTest, TheRightPanelFollowsTheSelectedDamageItemFetchedAgain) {
+    auto* page = open();
+    ASSERT_TRUE(pumpUntil([&] { return read().damageItems.size() == 2u; }));
+    quillory::DamageTag tag;
+    tag.key = 0;
+    page->onDamageTagSelected(tag);
+    settle();
+    auto panelItem = [&]() -> vondi::DamageItemPtr {
+        auto* panel = testing_support::findByType<quillory::FlexibleDetailsPanel>(*find("assessment-tab-Details"));
+        if (!panel) return nullptr;
+        const auto* item = std::get_if<vondi::DamageItemPtr>(&panel->inputs().selection.item);
+        return item ? *item : nullptr;
+    };
+    ASSERT_EQ(page->selectionKind(), quillory::SelectionType::damageItem);
+    ASSERT_EQ(panelItem(), read().damageItems[0]);
+
+    // The same item as the server now holds it, as after an edit.
+    auto again = std::make_shared<vondi::DamageItem>(*read().damageItems[0]);
+    again->name = "Wide crack";
+    container->read(quillory::assessmentDetailControllerProvider("a1").notifier())->selectDamageItem(again);
+    settle();
+    EXPECT_EQ(panelItem(), again);
+}
 
 TEST_F(DetailPageTest, TheMeasurePageHandsTheViewTheSelectedPhotoAndUnits) {
     images = Json::array({Json::object({{"id", "p1"}, {"name", "North"}})});
