@@ -15,6 +15,7 @@
 #include "app/screens/assessments/handlers/line_item_handler.h"
 #include "app/screens/assessments/widgets/assessment_todo_banner.h"
 #include "app/services/handlers/image_upload/image_upload_handler.h"
+#include "app/services/inspection/inspection_providers.h"
 #include "app/services/providers/assessment_detail_provider.h"
 #include "app/services/providers/assessment_line_items_provider.h"
 #include "app/services/providers/assessment_summary_provider.h"
@@ -129,12 +130,12 @@ void AssessmentDetailScreen::onMount() {
             setSelectedLineItem(nullptr);
         }
         updateItemsPage();
-        // Whether the header offers the tabs depends on the tree too.
-        if (page_ == Page::working && header_) {
-            const auto& state = read(assessmentDetailControllerProvider(assessmentId()));
-            header_->update(headerOptions(state, headerInputs(state)));
-        }
+        refreshHeader();
     });
+    // Whether the header offers the tabs depends on the tree and the site visits too.
+    if (!assessmentId().empty()) {
+        listen(assessmentInspectionsProvider(assessmentId()), [this](const auto&) { refreshHeader(); });
+    }
     auto itemsChanged = [this](const auto&) { updateItemsPage(); };
     listen(allAssessmentDamageItemsProvider(assessmentId()), itemsChanged);
     listen(lineItemsVersionProvider, itemsChanged);
@@ -367,7 +368,12 @@ AssessmentHeaderInputs AssessmentDetailScreen::headerInputs(const AssessmentDeta
     // Line items of the assessment itself count too: they are reached through the tabs.
     const auto& tree = read(assessmentLineItemsProvider(assessmentId()));
     const bool hasLineItems = state.assessment && tree.hasValue() && tree.value().totalCount > 0;
-    inputs.hasContent = !state.images.empty() || hasLineItems;
+    bool hasSiteVisits = false;
+    if (!assessmentId().empty()) {
+        const auto& visits = read(assessmentInspectionsProvider(assessmentId()));
+        hasSiteVisits = visits.hasValue() && !visits.value().empty();
+    }
+    inputs.hasContent = !state.images.empty() || hasLineItems || hasSiteVisits;
     return inputs;
 }
 
@@ -424,11 +430,13 @@ void AssessmentDetailScreen::watchChatSession() {
         vondi::goAgentSessionControllerProvider(assessmentId()).select([](const vondi::GoAgentSessionState& session) {
             return session.runtimeStatus.isOccupied();
         }),
-        [this](const bool&) {
-            if (page_ != Page::working || !header_) return;
-            const auto& state = read(assessmentDetailControllerProvider(assessmentId()));
-            header_->update(headerOptions(state, headerInputs(state)));
-        });
+        [this](const bool&) { refreshHeader(); });
+}
+
+void AssessmentDetailScreen::refreshHeader() {
+    if (page_ != Page::working || !header_) return;
+    const auto& state = read(assessmentDetailControllerProvider(assessmentId()));
+    header_->update(headerOptions(state, headerInputs(state)));
 }
 
 void AssessmentDetailScreen::updateWorkingPage(const AssessmentDetailState& state) {

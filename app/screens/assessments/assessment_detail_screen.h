@@ -187,6 +187,7 @@ private:
     void forgetPages(bool projectOnly);
     void scheduleChatSync();
     void watchChatSession();
+    void refreshHeader();
     void syncChat();
     void scheduleProgrammeSummaryRefresh(const std::string& projectId);
     std::optional<std::string> boundProjectId() const;

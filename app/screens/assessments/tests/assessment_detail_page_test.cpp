@@ -7,6 +7,7 @@
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "vondi_common/models/damage_item.h"
 #include "app/screens/assessments/tests/views_fixture.h"
+#include "app/services/inspection/inspection_providers.h"
 #include "app/services/providers/assessment_detail_provider.h"
 #include "app/services/providers/assessment_line_items_provider.h"
 #include "app/services/providers/assessment_summary_provider.h"
@@ -580,7 +581,7 @@ TEST_F(DetailPageTest, TheMeasurePageHandsTheViewTheSelectedPhotoAndUnits) {
     EXPECT_EQ(view->inputs().unitSystem, std::optional<std::string>("imperial"));
 }
 
-TEST_F(DetailPageTest, LineItemsWithoutPhotosAreContentThatTheTabsReach) {
+TEST_F(DetailPageTest, LineItemsOrSiteVisitsWithoutPhotosAreContentThatTheTabsReach) {
     tree = Json::array({Json::object({{"id", "r"}, {"name", "Labour"}})});
     auto* page = open();
     ASSERT_TRUE(pumpUntil([&] {
@@ -598,6 +599,12 @@ TEST_F(DetailPageTest, LineItemsWithoutPhotosAreContentThatTheTabsReach) {
         return loaded.hasValue() && loaded.value().totalCount == 0;
     }));
     EXPECT_FALSE(page->headerInputs(read()).hasContent);
+
+    // A site visit alone is content too.
+    backend.on("GET", "/go-api/assessments/:id/inspections",
+               Reply::json(200, Json::object({{"records", Json::array({Json::object({{"id", "v1"}})})}})));
+    container->invalidate(quillory::assessmentInspectionsProvider("a1"));
+    ASSERT_TRUE(pumpUntil([&] { return page->headerInputs(read()).hasContent; }));
 }
 
 TEST_F(DetailPageTest, WithThreeEventStreamsOpenARestCallStillCompletes) {
