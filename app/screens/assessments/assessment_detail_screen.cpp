@@ -142,7 +142,11 @@ void AssessmentDetailScreen::onMount() {
     listen(lineItemDisplayModeProvider, itemsChanged);
     listen(lineItemShowPreMarginCostProvider, itemsChanged);
     listen(lineItemShowMarkupProvider, itemsChanged);
-    listen(companyProvider, itemsChanged);
+    // The company's tax defaults also reach the Details tab's main content.
+    listen(companyProvider, [this](const auto&) {
+        updateItemsPage();
+        if (page_ == Page::working) updateDetailsPage(read(assessmentDetailControllerProvider(assessmentId())));
+    });
     listen(selectedLineItemProvider(assessmentId()), [this](const auto&) {
         if (page_ == Page::working) updateDetailsPage(read(assessmentDetailControllerProvider(assessmentId())));
     });

@@ -4,6 +4,9 @@
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
 #include "app/screens/assessments/widgets/assessment_header.h"
 #include "app/screens/assessments/widgets/image_measurement_view.h"
+#include "vondi_common/models/user.h"
+#include "app/services/providers/company_providers.h"
+#include "app/screens/assessments/widgets/main_content.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "vondi_common/models/damage_item.h"
 #include "app/screens/assessments/tests/views_fixture.h"
@@ -605,6 +608,33 @@ TEST_F(DetailPageTest, LineItemsOrSiteVisitsWithoutPhotosAreContentThatTheTabsRe
                Reply::json(200, Json::object({{"records", Json::array({Json::object({{"id", "v1"}})})}})));
     container->invalidate(quillory::assessmentInspectionsProvider("a1"));
     ASSERT_TRUE(pumpUntil([&] { return page->headerInputs(read()).hasContent; }));
+}
+
+// The company record; loading until it arrives.
+class HeldCompany : public quillory::CompanyNotifier {
+public:
+    engine::Future<vondi::UserPtr> build() override { return arrival.future(); }
+    engine::Completer<vondi::UserPtr> arrival;
+};
+
+TEST_F(DetailPageTest, ACompanyArrivingLateGivesTheDetailsTabItsTax) {
+    auto company = std::make_shared<HeldCompany>();
+    extraOverrides.push_back(quillory::companyProvider.overrideWith([company] { return company; }));
+    images = Json::array({Json::object({{"id", "p1"}, {"name", "North"}})});
+    open();
+    quillory::MainContent* main = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        main = testing_support::findByType<quillory::MainContent>(*find("assessment-tab-Details"));
+        return main != nullptr;
+    }));
+    EXPECT_EQ(main->inputs().taxRate, std::nullopt);
+    auto record = std::make_shared<vondi::User>("c1", "co@site.test", "Co", "", vondi::UserType::company);
+    record->taxRate = 0.15;
+    record->taxName = "GST";
+    company->arrival.complete(record);
+    settle();
+    EXPECT_EQ(main->inputs().taxRate, std::optional<double>(0.15));
+    EXPECT_EQ(main->inputs().taxName, std::optional<std::string>("GST"));
 }
 
 TEST_F(DetailPageTest, WithThreeEventStreamsOpenARestCallStillCompletes) {
