@@ -15,6 +15,7 @@
 #include "app/screens/assessments/handlers/line_item_handler.h"
 #include "app/screens/assessments/widgets/assessment_todo_banner.h"
 #include "app/services/handlers/image_upload/image_upload_handler.h"
+#include "app/services/inspection/inspection_providers.h"
 #include "app/services/providers/assessment_detail_provider.h"
 #include "app/services/providers/assessment_line_items_provider.h"
 #include "app/services/providers/assessment_summary_provider.h"
@@ -30,6 +31,7 @@
 #include "vondi_common/kit_utils/record_currency.h"
 #include "vondi_common/services/integrations_service.h"
 #include "vondi_common/session/auth_controller.h"
+#include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "vondi_common/widgets/chat/global_chat_host.h"
 #include "vondi_common/widgets/currency_scope.h"
 #include "engine/ui/split_view.h"
@@ -74,6 +76,9 @@ AssessmentDetailScreen::AssessmentDetailScreen(engine::Ref ref, vondi::Assessmen
     detailsMemory_ = std::make_unique<SplitLayoutMemory>(detailsSplit_, "damage_assessment.details_tab");
     programmeDebouncer_ = std::make_unique<ProgrammeSummaryRefreshDebouncer>();
     taskChangeStream_ = std::make_unique<ProjectTaskChangeStream>();
+    // One key for the screen's life: chat adapters made before the Measure page
+    // mounts its view still reach it through the key.
+    measurementKey_ = std::make_shared<ImageMeasurementViewKey>();
     chatHost_ = std::make_unique<vondi::GlobalChatHost>(this->ref(), [this] { return active(); });
     // Any length fits before the first state corrects them.
     syncTabControllers(13, 14);
@@ -125,14 +130,23 @@ void AssessmentDetailScreen::onMount() {
             setSelectedLineItem(nullptr);
         }
         updateItemsPage();
+        refreshHeader();
     });
+    // Whether the header offers the tabs depends on the tree and the site visits too.
+    if (!assessmentId().empty()) {
+        listen(assessmentInspectionsProvider(assessmentId()), [this](const auto&) { refreshHeader(); });
+    }
     auto itemsChanged = [this](const auto&) { updateItemsPage(); };
     listen(allAssessmentDamageItemsProvider(assessmentId()), itemsChanged);
     listen(lineItemsVersionProvider, itemsChanged);
     listen(lineItemDisplayModeProvider, itemsChanged);
     listen(lineItemShowPreMarginCostProvider, itemsChanged);
     listen(lineItemShowMarkupProvider, itemsChanged);
-    listen(companyProvider, itemsChanged);
+    // The company's tax defaults also reach the Details tab's main content.
+    listen(companyProvider, [this](const auto&) {
+        updateItemsPage();
+        if (page_ == Page::working) updateDetailsPage(read(assessmentDetailControllerProvider(assessmentId())));
+    });
     listen(selectedLineItemProvider(assessmentId()), [this](const auto&) {
         if (page_ == Page::working) updateDetailsPage(read(assessmentDetailControllerProvider(assessmentId())));
     });
@@ -355,7 +369,15 @@ AssessmentHeaderInputs AssessmentDetailScreen::headerInputs(const AssessmentDeta
     inputs.canEdit = !isSnapshot_ && state.assessment && canEditAssessment(*state.assessment, ref());
     const bool canRun = inputs.canEdit || read(canEditAssessmentsProvider);
     inputs.chatAvailable = !isSnapshot_ && state.assessment && canRun;
-    inputs.hasContent = !state.images.empty() || !state.lineItems.empty();
+    // Line items of the assessment itself count too: they are reached through the tabs.
+    const auto& tree = read(assessmentLineItemsProvider(assessmentId()));
+    const bool hasLineItems = state.assessment && tree.hasValue() && tree.value().totalCount > 0;
+    bool hasSiteVisits = false;
+    if (!assessmentId().empty()) {
+        const auto& visits = read(assessmentInspectionsProvider(assessmentId()));
+        hasSiteVisits = visits.hasValue() && !visits.value().empty();
+    }
+    inputs.hasContent = !state.images.empty() || hasLineItems || hasSiteVisits;
     return inputs;
 }
 
@@ -396,8 +418,29 @@ AssessmentHeaderOptions AssessmentDetailScreen::headerOptions(const AssessmentDe
     }
     options.isGeneratingProject = inputs.generationActive;
     if (!inputs.snapshot) options.onShowSnapshots = hook(hooks_.handleShowSnapshots);
-    if (inputs.mobile && inputs.chatAvailable) options.onClearChat = hook(hooks_.handleClearChat);
+    if (inputs.mobile && inputs.chatAvailable) {
+        options.onClearChat = hook(hooks_.handleClearChat);
+        watchChatSession();
+        options.canClearChat =
+            !read(vondi::goAgentSessionControllerProvider(assessmentId())).runtimeStatus.isOccupied();
+    }
     return options;
+}
+
+void AssessmentDetailScreen::watchChatSession() {
+    if (chatSessionListener_.active()) return;
+    // Clearing waits while the agent works: the header follows the session's status.
+    chatSessionListener_ = listen(
+        vondi::goAgentSessionControllerProvider(assessmentId()).select([](const vondi::GoAgentSessionState& session) {
+            return session.runtimeStatus.isOccupied();
+        }),
+        [this](const bool&) { refreshHeader(); });
+}
+
+void AssessmentDetailScreen::refreshHeader() {
+    if (page_ != Page::working || !header_) return;
+    const auto& state = read(assessmentDetailControllerProvider(assessmentId()));
+    header_->update(headerOptions(state, headerInputs(state)));
 }
 
 void AssessmentDetailScreen::updateWorkingPage(const AssessmentDetailState& state) {
@@ -446,13 +489,13 @@ void AssessmentDetailScreen::updateMeasurePage(const AssessmentDetailState& stat
     if (!state.selectedImage) {
         measurePage_->pack_start(*plainTextLabel("assessment-measure-placeholder", "Select an image to measure"), true, true);
     } else {
-        if (!measurementKey_) measurementKey_ = std::make_shared<ImageMeasurementViewKey>();
         ImageMeasurementViewInputs inputs;
         inputs.title = state.selectedImage->name.value_or("");
         inputs.assessmentId = assessmentId();
+        inputs.unitSystem = effectiveUnitSystem(state.assessment);
         inputs.key = measurementKey_;
+        // The photo record gives the view its bytes and addresses its saved marks.
         inputs.image = state.selectedImage;
-        inputs.unitSystem = effectiveUnitSystem(pageAssessment(state));
         measurePage_->pack_start(*Gtk::manage(new ImageMeasurementView(ref(), std::move(inputs))), true, true);
     }
     measurePage_->show_all();

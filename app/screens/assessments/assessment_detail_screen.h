@@ -180,10 +180,14 @@ private:
     void applyCurrency();
     void setSelectionKind(SelectionType kind);
     Gtk::Widget* itemPanel(SelectionState selection, vondi::DamageItemPtr damageItem, std::function<void()> close);
+    FlexibleDetailsPanelInputs damagePanelInputs(SelectionState selection, vondi::DamageItemPtr damageItem,
+                                                 std::function<void()> close);
     void handleCancel();
     // Forgets the pages of the working page (only the Project page's when projectOnly).
     void forgetPages(bool projectOnly);
     void scheduleChatSync();
+    void watchChatSession();
+    void refreshHeader();
     void syncChat();
     void scheduleProgrammeSummaryRefresh(const std::string& projectId);
     std::optional<std::string> boundProjectId() const;
@@ -261,6 +265,7 @@ private:
     std::unique_ptr<ProjectTaskChangeStream> taskChangeStream_;
     std::optional<std::string> issueProjectId_;
     engine::ListenerHandle issueListener_;
+    engine::ListenerHandle chatSessionListener_;
     std::unique_ptr<vondi::GlobalChatHost> chatHost_;
     engine::Subscription chatFrame_;
     engine::Subscription damageSelectFrame_;
@@ -270,6 +275,8 @@ private:
     Gtk::Widget* mainPlaceholder_ = nullptr;
     int rightPanelKind_ = -1;
     Gtk::Widget* rightPanel_ = nullptr;
+    // The damage item the right panel was given, compared by identity.
+    vondi::DamageItemPtr rightPanelItem_;
     Gtk::Box* itemsPage_ = nullptr;
     Gtk::Box* summaryPage_ = nullptr;
     Gtk::Box* projectPage_ = nullptr;

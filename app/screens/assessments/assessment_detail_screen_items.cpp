@@ -197,6 +197,13 @@ Gtk::Widget* AssessmentDetailScreen::itemPanel(SelectionState selection, vondi::
         inputs.onClose = std::move(close);
         return Gtk::manage(new DamageLineItemDetailsPanel(ref(), std::move(inputs)));
     }
+    return Gtk::manage(new FlexibleDetailsPanel(ref(), damagePanelInputs(std::move(selection), std::move(damageItem),
+                                                                          std::move(close))));
+}
+
+FlexibleDetailsPanelInputs AssessmentDetailScreen::damagePanelInputs(SelectionState selection,
+                                                                     vondi::DamageItemPtr damageItem,
+                                                                     std::function<void()> close) {
     FlexibleDetailsPanelInputs inputs;
     inputs.selection = std::move(selection);
     inputs.isReadOnly = isSnapshot_;
@@ -214,7 +221,7 @@ Gtk::Widget* AssessmentDetailScreen::itemPanel(SelectionState selection, vondi::
     }
     inputs.onOpenRelatedItem = [this](const std::string& id) { openRelatedItemById(id); };
     inputs.onClose = std::move(close);
-    return Gtk::manage(new FlexibleDetailsPanel(ref(), std::move(inputs)));
+    return inputs;
 }
 
 void AssessmentDetailScreen::showItemDialog(SelectionState selection, vondi::DamageItemPtr damageItem) {
@@ -393,6 +400,16 @@ void AssessmentDetailScreen::updateDetailsPage(const AssessmentDetailState& stat
     }
     const bool samePanel = detailsLayout_ && panelKey == rightPanelFor_;
     const bool sameMain = detailsLayout_ && hadMain && main == mainContent_;
+    // The same damage item fetched again (after an edit or a refetch): the panel shows the new record
+    // and saves against it, without being made again.
+    if (samePanel && selectionKind_ == SelectionType::damageItem && state.selectedDamageItem &&
+        state.selectedDamageItem != rightPanelItem_) {
+        if (auto* damagePanel = dynamic_cast<FlexibleDetailsPanel*>(rightPanel_)) {
+            damagePanel->setInputs(damagePanelInputs(SelectionState::ofDamageItem(state.selectedDamageItem),
+                                                     state.selectedDamageItem, [this] { handleCancel(); }));
+        }
+    }
+    rightPanelItem_ = selectionKind_ == SelectionType::damageItem ? state.selectedDamageItem : nullptr;
     if (samePanel && sameMain) return;
     rightPanelFor_ = panelKey;
     Gtk::Widget* panel = samePanel ? rightPanel_ : rightDetailsPanel(state);

@@ -425,6 +425,7 @@ void AssessmentDetailScreen::forgetPages(bool projectOnly) {
         mainContent_ = nullptr;
         mainPlaceholder_ = nullptr;
         rightPanel_ = nullptr;
+        rightPanelItem_ = nullptr;
         rightPanelKind_ = -1;
         chatPanel_ = nullptr;
         shownRecord_ = nullptr;

@@ -4,9 +4,15 @@
 #include "app/screens/assessments/assessment_detail_screen_figures.h"
 #include "app/screens/assessments/handlers/damage_item_handler.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
+#include "app/screens/assessments/widgets/assessment_header.h"
+#include "app/screens/assessments/widgets/image_measurement_view.h"
+#include "vondi_common/models/user.h"
+#include "app/services/providers/company_providers.h"
+#include "app/screens/assessments/widgets/main_content.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "vondi_common/models/damage_item.h"
 #include "app/screens/assessments/tests/views_fixture.h"
+#include "app/services/inspection/inspection_providers.h"
 #include "app/services/providers/assessment_detail_provider.h"
 #include "app/services/providers/assessment_line_items_provider.h"
 #include "app/services/providers/assessment_summary_provider.h"
@@ -281,25 +287,6 @@ TEST_P(DetailImagePanelTest, ListsThePhotosSelectsAndOffersDeletionOutsideASnaps
 
 INSTANTIATE_TEST_SUITE_P(WorkingCopyAndSnapshot, DetailImagePanelTest, ::testing::Bool());
 
-TEST_F(DetailPageTest, TheMeasurePageMeasuresTheSelectedPhoto) {
-    images = Json::array({Json::object({{"id", "p1"}, {"location", "Kitchen"}})});
-    auto* page = open();
-    settle(container->read(quillory::assessmentDetailControllerProvider("a1").notifier())->selectImage(read().images.at(0)));
-    const auto measureIndex = quillory::namedTabIndex(quillory::assessmentDesktopTabLabels(true), "Measure");
-    ASSERT_TRUE(measureIndex.has_value());
-    page->tabController()->animateTo(*measureIndex + 1);
-    quillory::ImageMeasurementView* view = nullptr;
-    ASSERT_TRUE(pumpUntil([&] {
-        frames(1);
-        auto* measure = find("assessment-tab-Measure");
-        view = measure ? testing_support::findByType<quillory::ImageMeasurementView>(*measure) : nullptr;
-        return view != nullptr;
-    }));
-    ASSERT_NE(view->inputs().image, nullptr);
-    EXPECT_EQ(view->inputs().image->id, "p1");
-    EXPECT_EQ(view->inputs().assessmentId, "a1");
-}
-
 TEST_F(DetailPageTest, OnDesktopAQuestionIntentRestoresTheMinimisedPanel) {
     start(1280, 720);
     signIn();
@@ -508,6 +495,148 @@ TEST_F(DetailItemsTest, ASnapshotListOffersNoEditingAndIgnoresDeletes) {
     settle(page->deleteLineItem(itemOf("r")));
     EXPECT_EQ(find("confirmation_dialog_delete"), nullptr);
     EXPECT_TRUE(backend.requestsTo("DELETE", "/go-api/line-items/r").empty());
+}
+
+// Two photos of one room: the damage items of both are listed whichever is selected.
+class DetailTwoPhotosTest : public DetailPageTest {
+protected:
+    bool secondPhotoEmpty = false;
+
+    void SetUp() override {
+        // Ahead of the fixture's empty list: the first matching route answers.
+        backend.on("GET", "/go-api/assessments/:id/damage-items", [this](const LoggedRequest& request) {
+            const auto photo = request.queryValue("imageId").value_or("");
+            Json items = Json::array();
+            if (photo == "p1") items.push_back(Json::object({{"id", "d1"}, {"name", "Crack"}}));
+            if (photo == "p2" && !secondPhotoEmpty) items.push_back(Json::object({{"id", "d2"}, {"name", "Stain"}}));
+            return Reply::json(200, Json::object({{"damageItems", items}}));
+        });
+        DetailPageTest::SetUp();
+        images = Json::array({Json::object({{"id", "p1"}, {"location", "Kitchen"}}),
+                              Json::object({{"id", "p2"}, {"location", "Kitchen"}})});
+    }
+};
+
+class DetailPhotoSwitchTest : public DetailTwoPhotosTest, public ::testing::WithParamInterface<bool> {};
+
+// The item is fetched again after the switch, or is gone then (the old object is selected).
+TEST_P(DetailPhotoSwitchTest, ATagOnAnotherPhotoSwitchesThePhotoThenSelectsItsItem) {
+    const bool vanishes = GetParam();
+    auto* page = open();
+    ASSERT_TRUE(pumpUntil([&] { return read().selectedImage && read().damageItems.size() == 2u; }));
+    ASSERT_EQ(read().selectedImage->id, "p1");
+    const auto before = read().damageItems[1];
+    ASSERT_EQ(before->id, "d2");
+    secondPhotoEmpty = vanishes;
+    quillory::DamageTag tag;
+    tag.key = 1;
+    page->onDamageTagSelected(tag);
+    ASSERT_TRUE(pumpUntil([&] {
+        frames(1);
+        return page->selectionKind() == quillory::SelectionType::damageItem;
+    }));
+    EXPECT_EQ(read().selectedImage->id, "p2");
+    ASSERT_NE(read().selectedDamageItem, nullptr);
+    EXPECT_EQ(read().selectedDamageItem->id, "d2");
+    EXPECT_EQ(read().selectedDamageItem == before, vanishes);
+    EXPECT_EQ(page->selectedLineItem(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptAndVanished, DetailPhotoSwitchTest, ::testing::Bool());
+
+TEST_F(DetailTwoPhotosTest, TheRightPanelFollowsTheSelectedDamageItemFetchedAgain) {
+    auto* page = open();
+    ASSERT_TRUE(pumpUntil([&] { return read().damageItems.size() == 2u; }));
+    quillory::DamageTag tag;
+    tag.key = 0;
+    page->onDamageTagSelected(tag);
+    settle();
+    auto panelItem = [&]() -> vondi::DamageItemPtr {
+        auto* panel = testing_support::findByType<quillory::FlexibleDetailsPanel>(*find("assessment-tab-Details"));
+        if (!panel) return nullptr;
+        const auto* item = std::get_if<vondi::DamageItemPtr>(&panel->inputs().selection.item);
+        return item ? *item : nullptr;
+    };
+    ASSERT_EQ(page->selectionKind(), quillory::SelectionType::damageItem);
+    ASSERT_EQ(panelItem(), read().damageItems[0]);
+
+    // The same item as the server now holds it, as after an edit.
+    auto again = std::make_shared<vondi::DamageItem>(*read().damageItems[0]);
+    again->name = "Wide crack";
+    container->read(quillory::assessmentDetailControllerProvider("a1").notifier())->selectDamageItem(again);
+    settle();
+    EXPECT_EQ(panelItem(), again);
+}
+
+TEST_F(DetailPageTest, TheMeasurePageHandsTheViewTheSelectedPhotoAndUnits) {
+    images = Json::array({Json::object({{"id", "p1"}, {"name", "North"}})});
+    assessmentJson["unitSystem"] = "imperial";
+    auto* page = open();
+    ASSERT_TRUE(pumpUntil([&] { return read().selectedImage != nullptr; }));
+    page->tabController()->setIndex(4);
+    quillory::ImageMeasurementView* view = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        frames(1);
+        auto* measure = find("assessment-tab-Measure");
+        view = measure ? testing_support::findByType<quillory::ImageMeasurementView>(*measure) : nullptr;
+        return view != nullptr;
+    }));
+    ASSERT_NE(view->inputs().image, nullptr);
+    EXPECT_EQ(view->inputs().image->id, "p1");
+    EXPECT_EQ(view->inputs().unitSystem, std::optional<std::string>("imperial"));
+}
+
+TEST_F(DetailPageTest, LineItemsOrSiteVisitsWithoutPhotosAreContentThatTheTabsReach) {
+    tree = Json::array({Json::object({{"id", "r"}, {"name", "Labour"}})});
+    auto* page = open();
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto& loaded = container->read(quillory::assessmentLineItemsProvider("a1"));
+        return loaded.hasValue() && loaded.value().totalCount > 0;
+    }));
+    EXPECT_TRUE(read().images.empty());
+    EXPECT_TRUE(page->headerInputs(read()).hasContent);
+    EXPECT_NE(page->headerOptions(read(), page->headerInputs(read())).tabController, nullptr);
+
+    tree = Json::array();
+    container->invalidate(quillory::assessmentLineItemsProvider("a1"));
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto& loaded = container->read(quillory::assessmentLineItemsProvider("a1"));
+        return loaded.hasValue() && loaded.value().totalCount == 0;
+    }));
+    EXPECT_FALSE(page->headerInputs(read()).hasContent);
+
+    // A site visit alone is content too.
+    backend.on("GET", "/go-api/assessments/:id/inspections",
+               Reply::json(200, Json::object({{"records", Json::array({Json::object({{"id", "v1"}})})}})));
+    container->invalidate(quillory::assessmentInspectionsProvider("a1"));
+    ASSERT_TRUE(pumpUntil([&] { return page->headerInputs(read()).hasContent; }));
+}
+
+// The company record; loading until it arrives.
+class HeldCompany : public quillory::CompanyNotifier {
+public:
+    engine::Future<vondi::UserPtr> build() override { return arrival.future(); }
+    engine::Completer<vondi::UserPtr> arrival;
+};
+
+TEST_F(DetailPageTest, ACompanyArrivingLateGivesTheDetailsTabItsTax) {
+    auto company = std::make_shared<HeldCompany>();
+    extraOverrides.push_back(quillory::companyProvider.overrideWith([company] { return company; }));
+    images = Json::array({Json::object({{"id", "p1"}, {"name", "North"}})});
+    open();
+    quillory::MainContent* main = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        main = testing_support::findByType<quillory::MainContent>(*find("assessment-tab-Details"));
+        return main != nullptr;
+    }));
+    EXPECT_EQ(main->inputs().taxRate, std::nullopt);
+    auto record = std::make_shared<vondi::User>("c1", "co@site.test", "Co", "", vondi::UserType::company);
+    record->taxRate = 0.15;
+    record->taxName = "GST";
+    company->arrival.complete(record);
+    settle();
+    EXPECT_EQ(main->inputs().taxRate, std::optional<double>(0.15));
+    EXPECT_EQ(main->inputs().taxName, std::optional<std::string>("GST"));
 }
 
 TEST_F(DetailPageTest, WithThreeEventStreamsOpenARestCallStillCompletes) {

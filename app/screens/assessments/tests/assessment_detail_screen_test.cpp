@@ -1,4 +1,5 @@
 #include "app/screens/assessments/assessment_detail_screen.h"
+#include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "app/screens/assessments/assessment_detail_tabs.h"
 #include "app/screens/assessments/tests/views_fixture.h"
 #include "engine/ui/tab_controller.h"
@@ -198,6 +199,20 @@ TEST_F(DetailScreenTest, TheHeaderGetsTheActionsTheStateAllows) {
         EXPECT_EQ(bool(options.onClearChat), c.clearChat);
         EXPECT_EQ(options.tabController != nullptr, c.tabs);
         EXPECT_EQ(options.tabs.size(), 13u);
+    }
+}
+
+TEST_F(DetailScreenTest, ClearingTheChatWaitsWhileTheAgentWorks) {
+    auto* page = open();
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-tab-pages") != nullptr; }));
+    const quillory::AssessmentHeaderInputs mobileChat{.mobile = true, .chatAvailable = true, .hasContent = true};
+    auto session = container->read(vondi::goAgentSessionControllerProvider("a1").notifier());
+    using Status = vondi::SessionRuntimeStatus;
+    for (const auto& [status, enabled] : std::vector<std::pair<Status, bool>>{
+             {Status::running, false}, {Status::queued, false}, {Status::waiting, false}, {Status::idle, true}}) {
+        SCOPED_TRACE(std::string(status.name()));
+        session->setState(session->state().copyWith({.runtimeStatus = status}));
+        EXPECT_EQ(page->headerOptions(quillory::AssessmentDetailState{}, mobileChat).canClearChat, enabled);
     }
 }
 
