@@ -7,6 +7,7 @@
 
 #include "engine/async/future.h"
 #include "engine/async/timer.h"
+#include "engine/state/ref.h"
 #include "engine/ui/view.h"
 #include "vondi_common/models/model_fwd.h"
 #include "vondi_common/models/processing_status.h"
@@ -33,12 +34,16 @@ class ScrolledWindow;
 namespace vondi {
 struct CachedS3ImageParams;
 }
+namespace drop_target {
+class DropZone;
+}
 
 namespace quillory {
 
 class SiteVisitCardsSection;
 class ViewContext;
 struct ImageLocationGroup;
+struct PendingImageUpload;
 
 using ImagesCallback = std::function<void(std::vector<vondi::AssessmentImagePtr>)>;
 using ImageCallback = std::function<void(vondi::AssessmentImagePtr)>;
@@ -74,6 +79,11 @@ public:
     const std::optional<std::string>& dragOverLocation() const { return dragOverLocation_; }
     // The selection bar's opacity, 0 when hidden; it fades over 180 ms.
     double selectionBarOpacity() const;
+    // True while files from the desktop are dragged over the panel.
+    bool isDraggingFiles() const { return isDraggingFiles_; }
+
+protected:
+    void onMount() override;
 
 private:
     struct Tile;
@@ -110,6 +120,18 @@ private:
     engine::Future<void> showDeleteConfirmation(vondi::AssessmentImagePtr image);
     void toggleImageSelection(const vondi::AssessmentImagePtr& image);
     void tileTapped(const vondi::AssessmentImagePtr& image);
+
+    // --- dropped files and pending uploads (grouped_image_panel_pending.cpp) ---
+    void setupFileDrop();
+    void setDraggingFiles(bool dragging);
+    void filesDropped(const std::vector<std::string>& paths);
+    Gtk::Widget* buildFileDropOverlay();
+    // Follows the detail state of the inputs' assessment.
+    void followDetailState();
+    void rebuildPendingUploadsSection(const std::vector<PendingImageUpload>& uploads);
+    Gtk::Widget* buildPendingUploadThumbnail(const PendingImageUpload& upload);
+    Gtk::Widget* buildPhaseIndicator(const PendingImageUpload& upload);
+    void retryUpload(const std::string& uploadId);
 
     // --- selection, moving, deletion and drags (grouped_image_panel_selection.cpp) ---
     Gtk::Widget* buildSelectionActionBar();
@@ -165,6 +187,11 @@ private:
     std::optional<double> barFadeStart_;
     bool barShowing_ = false;
     engine::Subscription openMenu_;  // the one menu open, closed with it
+    std::unique_ptr<drop_target::DropZone> dropZone_;
+    Gtk::Widget* dropOverlay_ = nullptr;
+    std::string followedAssessment_;
+    engine::ListenerHandle detailListener_;
+    Gtk::FlowBox* pendingGrid_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

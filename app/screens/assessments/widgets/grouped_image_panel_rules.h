@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -62,5 +63,16 @@ bool groupAcceptsImage(const vondi::AssessmentImage& image, const std::string& g
 std::string imageCountText(std::size_t count);
 // "" for one, "s" otherwise.
 const char* plural(std::size_t count);
+
+// --- files dropped from the desktop ---
+
+// The last segment of a dropped path, after its final "/".
+std::string droppedFileName(std::string_view path);
+// The text after the final "." of name, in ASCII lower case; empty without a ".".
+std::string droppedFileExtension(std::string_view name);
+// jpg, jpeg, png, gif, webp, bmp, tiff, svg, heic and heif, in any case.
+bool droppedImageAccepted(std::string_view name);
+// The info toast for the names of a drop that are not images; empty for none.
+std::string rejectedDropText(const std::vector<std::string>& names);
 
 }  // namespace quillory

@@ -1,0 +1,352 @@
+#include "app/screens/assessments/widgets/assessment_image_picker_dialog.h"
+
+#include "app/screens/assessments/widgets/entry_dialog.h"
+#include "app/services/providers/assessment_files_providers.h"
+#include "app/services/providers/assessment_list_providers.h"
+#include "engine/ui/widget_signals.h"
+#include "vondi_common/models/assessment.h"
+#include "vondi_common/models/assessment_image.h"
+#include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/utils/text.h"
+
+#include <gtkmm.h>
+
+#include <algorithm>
+
+namespace quillory {
+namespace {
+
+bool blank(const std::optional<std::string>& text) { return !text || vondi::trimWhitespace(*text).empty(); }
+
+Gtk::Label* lineLabel(const std::string& name, const std::string& text, const std::string& css = {}) {
+    auto* label = Gtk::manage(new Gtk::Label());
+    label->set_name(name);
+    label->set_text(text);
+    label->set_xalign(0);
+    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    label->set_lines(1);
+    if (!css.empty()) vondi::setOwnStylesheet(*label, "picker-text", "label { " + css + " }");
+    return label;
+}
+
+Gtk::Widget* tinted(const char* icon, int size, vondi::Argb colour) {
+    auto* glyph = Gtk::manage(Glib::wrap(vondi::materialIcon(icon, size)));
+    vondi::setOwnStylesheet(*glyph, "icon-colour", "* { color: " + vondi::cssColor(colour) + "; }");
+    return glyph;
+}
+
+Gtk::Widget* centred(Gtk::Widget& child, const std::string& name) {
+    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    box->set_name(name);
+    child.set_valign(Gtk::ALIGN_CENTER);
+    child.set_halign(Gtk::ALIGN_CENTER);
+    box->pack_start(child, true, true);
+    return box;
+}
+
+Gtk::Spinner* ring(const std::string& name) {
+    auto* spinner = Gtk::manage(new Gtk::Spinner());
+    spinner->set_name(name);
+    spinner->set_size_request(24, 24);
+    spinner->start();
+    return spinner;
+}
+
+}  // namespace
+
+std::vector<vondi::AssessmentPtr> pickableAssessments(const std::vector<vondi::AssessmentPtr>& all,
+                                                      const std::string& currentAssessmentId) {
+    std::vector<vondi::AssessmentPtr> out;
+    for (const auto& assessment : all)
+        if (assessment && assessment->id != currentAssessmentId && !assessment->deletedAt) out.push_back(assessment);
+    return out;
+}
+
+std::vector<vondi::AssessmentImagePtr> pickableImages(const std::vector<vondi::AssessmentImagePtr>& images,
+                                                      const ImageObjectIds& excludedObjectIds) {
+    std::vector<vondi::AssessmentImagePtr> out;
+    for (const auto& image : images)
+        if (image && image->image && !excludedObjectIds.contains(image->image->id)) out.push_back(image);
+    return out;
+}
+
+std::string pickerImageTitle(const vondi::AssessmentImage& image) {
+    return blank(image.name) ? std::string("Unnamed image") : *image.name;
+}
+
+std::optional<std::string> pickerImageSubtitle(const vondi::AssessmentImage& image) {
+    if (blank(image.location)) return std::nullopt;
+    return image.location;
+}
+
+void PickedImages::toggle(const vondi::AssessmentImagePtr& image) {
+    if (!image) return;
+    if (byId_.erase(image->id)) {
+        std::erase(order_, image->id);
+        return;
+    }
+    byId_.emplace(image->id, image);
+    order_.push_back(image->id);
+}
+
+bool PickedImages::contains(const std::string& imageId) const { return byId_.contains(imageId); }
+
+std::vector<vondi::AssessmentImagePtr> PickedImages::values() const {
+    std::vector<vondi::AssessmentImagePtr> out;
+    for (const auto& id : order_) out.push_back(byId_.at(id));
+    return out;
+}
+
+std::string pickedCountText(std::size_t count) { return std::to_string(count) + " selected"; }
+
+std::string attachButtonText(std::size_t count) {
+    return count == 0 ? std::string("Attach images") : "Attach " + std::to_string(count);
+}
+
+struct AssessmentImagePickerDialog::Row {
+    vondi::AssessmentPtr assessment;
+    Gtk::Box* frame = nullptr;
+    Gtk::Widget* chevron = nullptr;
+    Gtk::Box* body = nullptr;
+    engine::ListenerHandle images;
+    engine::AsyncValue<AssessmentFilesData> files{};
+    std::map<std::string, Gtk::CheckButton*> ticks;
+};
+
+AssessmentImagePickerDialog::AssessmentImagePickerDialog(engine::Ref ref, std::string assessmentId,
+                                                         ImageObjectIds excludedObjectIds)
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL),
+      assessmentId_(std::move(assessmentId)),
+      excludedObjectIds_(std::move(excludedObjectIds)) {
+    set_name("image_picker_dialog");
+    set_size_request(520, 560);
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+
+    auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
+    vondi::setOwnStylesheet(*header, "picker-header", "box { padding: 12px 16px; }");
+    header->pack_start(*tinted("photo_library", 22, scheme.primary), false, false);
+    header->pack_start(*lineLabel("image_picker_title", "From Assessments", "font-size: 16px; font-weight: 600;"), true,
+                       true);
+    auto* close = Gtk::manage(new Gtk::Button());
+    close->set_name("image_picker_close");
+    close->set_tooltip_text("Close");
+    close->set_relief(Gtk::RELIEF_NONE);
+    close->add(*Gtk::manage(Glib::wrap(vondi::materialIcon("close", 20))));
+    close->signal_clicked().connect([this] { finish(std::nullopt); });
+    header->pack_end(*close, false, false);
+    pack_start(*header, false, false);
+    pack_start(*Gtk::manage(new Gtk::Separator()), false, false);
+
+    body_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    body_->set_name("image_picker_body");
+    body_->set_vexpand(true);
+    pack_start(*body_, true, true);
+    pack_start(*Gtk::manage(new Gtk::Separator()), false, false);
+
+    auto* footer = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    vondi::setOwnStylesheet(*footer, "picker-footer", "box { padding: 12px 16px; }");
+    count_ = lineLabel("image_picker_count", pickedCountText(0),
+                       "font-size: 12px; color: " + vondi::cssColor(scheme.onSurfaceVariant) + ";");
+    footer->pack_start(*count_, true, true);
+    auto* cancel = Gtk::manage(new Gtk::Button("Cancel"));
+    cancel->set_name("image_picker_cancel");
+    cancel->set_relief(Gtk::RELIEF_NONE);
+    cancel->signal_clicked().connect([this] { finish(std::nullopt); });
+    attach_ = Gtk::manage(new Gtk::Button());
+    attach_->set_name("image_picker_attach");
+    attach_->get_style_context()->add_class("suggested-action");
+    attachLabel_ = lineLabel("image_picker_attach_label", attachButtonText(0));
+    attach_->add(*attachLabel_);
+    attach_->set_sensitive(false);
+    attach_->signal_clicked().connect([this] {
+        if (selected_.size() > 0) finish(selected_.values());
+    });
+    footer->pack_end(*attach_, false, false);
+    footer->pack_end(*cancel, false, false);
+    pack_start(*footer, false, false);
+    showBodyMessage("image_picker_loading", "", false);
+    show_all();
+}
+
+AssessmentImagePickerDialog::~AssessmentImagePickerDialog() = default;
+
+void AssessmentImagePickerDialog::onMount() {
+    listen(
+        allAssessmentsProvider,
+        [this](const engine::AsyncValue<std::vector<vondi::AssessmentPtr>>& all) {
+            if (all.hasError())
+                showBodyMessage("image_picker_error", "Could not load assessments", true);
+            else if (all.hasValue())
+                showAssessments(all.value());
+            else
+                showBodyMessage("image_picker_loading", "", false);
+        },
+        {.fireImmediately = true});
+}
+
+void AssessmentImagePickerDialog::showBodyMessage(const std::string& name, const std::string& text, bool error) {
+    for (auto& [id, row] : rows_) row->images.close();
+    rows_.clear();
+    engine::ui::destroyChildrenOnIdle(*body_);
+    Gtk::Widget* content = nullptr;
+    if (text.empty()) {
+        content = ring(name);
+    } else {
+        const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+        content = lineLabel(name, text, error ? "color: " + vondi::cssColor(scheme.error) + ";" : std::string());
+    }
+    body_->pack_start(*centred(*content, name + "_frame"), true, true);
+    body_->show_all();
+}
+
+void AssessmentImagePickerDialog::showAssessments(const std::vector<vondi::AssessmentPtr>& all) {
+    const auto offered = pickableAssessments(all, assessmentId_);
+    if (offered.empty()) {
+        showBodyMessage("image_picker_empty", "No other assessments are available", false);
+        return;
+    }
+    for (auto& [id, row] : rows_) row->images.close();
+    rows_.clear();
+    engine::ui::destroyChildrenOnIdle(*body_);
+    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    scroller->set_name("image_picker_list");
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller->set_vexpand(true);
+    auto* list = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    for (const auto& assessment : offered) list->pack_start(*buildRow(assessment), false, false);
+    scroller->add(*list);
+    body_->pack_start(*scroller, true, true);
+    body_->show_all();
+    for (auto& [id, row] : rows_) row->body->set_visible(expanded_[id]);
+}
+
+Gtk::Widget* AssessmentImagePickerDialog::buildRow(const vondi::AssessmentPtr& assessment) {
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    auto row = std::make_unique<Row>();
+    Row* r = row.get();
+    r->assessment = assessment;
+    const std::string id = assessment->id;
+    r->frame = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    r->frame->set_name("image_picker_row_" + id);
+    auto* toggle = Gtk::manage(new Gtk::Button());
+    toggle->set_name("image_picker_row_toggle_" + id);
+    toggle->set_relief(Gtk::RELIEF_NONE);
+    auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
+    line->pack_start(*tinted("folder_open", 20, scheme.primary), false, false);
+    const std::string name = assessment->name && !assessment->name->empty() ? *assessment->name : "Assessment";
+    line->pack_start(*lineLabel("image_picker_row_title_" + id, name), true, true);
+    r->chevron = Gtk::manage(Glib::wrap(vondi::materialIcon("expand_more", 20)));
+    line->pack_end(*r->chevron, false, false);
+    toggle->add(*line);
+    toggle->signal_clicked().connect([this, r] { setExpanded(*r, !expanded_[r->assessment->id]); });
+    r->frame->pack_start(*toggle, false, false);
+    r->body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    r->body->set_name("image_picker_row_body_" + id);
+    r->body->set_margin_start(24);
+    r->body->set_no_show_all(true);
+    r->frame->pack_start(*r->body, false, false);
+    rows_[id] = std::move(row);
+    if (expanded_[id]) setExpanded(*r, true);
+    return r->frame;
+}
+
+void AssessmentImagePickerDialog::setExpanded(Row& row, bool expanded) {
+    const std::string id = row.assessment->id;
+    expanded_[id] = expanded;
+    row.body->set_visible(expanded);
+    row.chevron->set_state_flags(expanded ? Gtk::STATE_FLAG_CHECKED : Gtk::STATE_FLAG_NORMAL, true);
+    if (!expanded) {
+        // A closed row watches nothing.
+        row.images.close();
+        row.files = {};
+        fillRowBody(row);
+        return;
+    }
+    if (row.images.active()) return;
+    row.images = listen(
+        assessmentFilesProvider(id),
+        [this, id](const engine::AsyncValue<AssessmentFilesData>& files) {
+            auto it = rows_.find(id);
+            if (it == rows_.end()) return;
+            it->second->files = files;
+            fillRowBody(*it->second);
+        },
+        {.fireImmediately = true});
+}
+
+void AssessmentImagePickerDialog::fillRowBody(Row& row) {
+    engine::ui::destroyChildrenOnIdle(*row.body);
+    row.ticks.clear();
+    if (!expanded_[row.assessment->id]) return;
+    const std::string id = row.assessment->id;
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    if (row.files.hasError()) {
+        row.body->pack_start(*lineLabel("image_picker_row_error_" + id, "Could not load images",
+                                        "padding: 8px; color: " + vondi::cssColor(scheme.error) + ";"),
+                             false, false);
+    } else if (!row.files.hasValue()) {
+        row.body->pack_start(*ring("image_picker_row_loading_" + id), false, false);
+    } else {
+        const auto images = pickableImages(row.files.value().images, excludedObjectIds_);
+        if (images.empty())
+            row.body->pack_start(*lineLabel("image_picker_row_empty_" + id, "No images available", "padding: 8px;"),
+                                 false, false);
+        for (const auto& image : images) {
+            auto* item = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+            item->set_name("image_picker_image_" + image->id);
+            vondi::setOwnStylesheet(*item, "picker-image", "box { padding: 4px 8px; }");
+            auto* tick = Gtk::manage(new Gtk::CheckButton());
+            tick->set_name("image_picker_tick_" + image->id);
+            tick->set_active(selected_.contains(image->id));
+            tick->signal_toggled().connect([this, tick, image] {
+                if (tick->get_active() != selected_.contains(image->id)) toggleImage(image);
+            });
+            item->pack_start(*tick, false, false);
+            auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+            texts->pack_start(*lineLabel("image_picker_image_title_" + image->id, pickerImageTitle(*image)), false, false);
+            if (auto subtitle = pickerImageSubtitle(*image))
+                texts->pack_start(*lineLabel("image_picker_image_subtitle_" + image->id, *subtitle,
+                                             "font-size: 12px; color: " + vondi::cssColor(scheme.onSurfaceVariant) + ";"),
+                                  false, false);
+            item->pack_start(*texts, true, true);
+            item->pack_end(*tinted("image", 18, scheme.onSurfaceVariant), false, false);
+            row.body->pack_start(*item, false, false);
+            row.ticks[image->id] = tick;
+        }
+    }
+    row.body->show_all();
+}
+
+void AssessmentImagePickerDialog::toggleImage(const vondi::AssessmentImagePtr& image) {
+    selected_.toggle(image);
+    selectionChanged();
+}
+
+void AssessmentImagePickerDialog::selectionChanged() {
+    const std::size_t n = selected_.size();
+    count_->set_text(pickedCountText(n));
+    attachLabel_->set_text(attachButtonText(n));
+    attach_->set_sensitive(n > 0);
+}
+
+void AssessmentImagePickerDialog::finish(PickedImagesResult result) {
+    if (auto close = std::exchange(close_, nullptr)) close(std::move(result));
+}
+
+engine::Future<PickedImagesResult> AssessmentImagePickerDialog::show(Gtk::Widget& opener, engine::Ref ref,
+                                                                     std::string assessmentId,
+                                                                     ImageObjectIds excludedObjectIds) {
+    auto* dialog =
+        Gtk::manage(new AssessmentImagePickerDialog(std::move(ref), std::move(assessmentId), std::move(excludedObjectIds)));
+    detail::styleDialogCard(opener, *dialog, 16);
+    engine::ui::OverlayEntryOptions options;
+    options.name = "image_picker_dialog_frame";
+    auto chosen = co_await openEntryDialog<std::vector<vondi::AssessmentImagePtr>>(
+        opener, *dialog, options, [dialog](EntryClose<std::vector<vondi::AssessmentImagePtr>> close) {
+            dialog->close_ = [close](PickedImagesResult result) { close(std::move(result)); };
+        });
+    co_return chosen;
+}
+
+}  // namespace quillory
