@@ -315,7 +315,8 @@ void AssessmentImagePickerDialog::fillRowBody(Row& row) {
             row.ticks[image->id] = tick;
         }
     }
-    row.body->show_all();
+    // The body itself keeps no_show_all, so its own visibility stays the row's.
+    for (auto* child : row.body->get_children()) child->show_all();
 }
 
 void AssessmentImagePickerDialog::toggleImage(const vondi::AssessmentImagePtr& image) {

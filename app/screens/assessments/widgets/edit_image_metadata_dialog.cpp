@@ -119,8 +119,10 @@ void EditImageMetadataDialog::build() {
     name_->set_name("image_metadata_name");
     name_->set_placeholder_text("Enter a descriptive name for this image");
     name_->set_has_frame(false);
-    name_->set_text(image_->name.value_or(""));
-    name_->set_max_length(kImageNameMaxLength);
+    // A longer stored name is kept whole, so that saving can refuse it; typing stops at the limit.
+    const Glib::ustring storedName = image_->name.value_or("");
+    name_->set_max_length(std::max<int>(kImageNameMaxLength, static_cast<int>(storedName.length())));
+    name_->set_text(storedName);
     auto* nameField = filledField("image_metadata_name", "Name", "label", *name_, scheme);
     auto* nameFoot = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
     nameError_ = textLabel("image_metadata_name_error", "", "font-size: 12px; color: " + vondi::cssColor(scheme.error) + ";");
@@ -131,6 +133,8 @@ void EditImageMetadataDialog::build() {
     nameFoot->pack_end(*nameCounter_, false, false);
     nameField->pack_start(*nameFoot, false, false);
     auto countName = [this] {
+        if (name_->get_text().length() <= static_cast<Glib::ustring::size_type>(kImageNameMaxLength))
+            name_->set_max_length(kImageNameMaxLength);
         nameCounter_->set_text(std::to_string(name_->get_text().length()) + "/" + std::to_string(kImageNameMaxLength));
     };
     countName();

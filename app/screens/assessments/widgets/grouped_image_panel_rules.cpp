@@ -96,21 +96,6 @@ const char* plural(std::size_t count) { return count == 1 ? "" : "s"; }
 
 std::string imageCountText(std::size_t count) { return std::to_string(count) + " image" + plural(count); }
 
-std::string droppedFileName(std::string_view path) {
-    const auto slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-std::string droppedFileExtension(std::string_view name) {
-    const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos) return {};
-    std::string extension(name.substr(dot + 1));
-    // ASCII only: bytes of other scripts, or of broken text, stay as they are.
-    for (auto& c : extension)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return extension;
-}
-
 bool droppedImageAccepted(std::string_view name) {
     static const std::vector<std::string> accepted = {"jpg",  "jpeg", "png", "gif",  "webp",
                                                       "bmp",  "tiff", "svg", "heic", "heif"};

@@ -5,6 +5,7 @@
 // the value a location is stored as, and which group takes a dragged photo.
 
 #include "app/services/providers/assessment_detail_provider.h"
+#include "app/services/providers/tender_files_rules.h"
 #include "vondi_common/models/model_fwd.h"
 #include "vondi_common/models/processing_status.h"
 
@@ -66,10 +67,7 @@ const char* plural(std::size_t count);
 
 // --- files dropped from the desktop ---
 
-// The last segment of a dropped path, after its final "/".
-std::string droppedFileName(std::string_view path);
-// The text after the final "." of name, in ASCII lower case; empty without a ".".
-std::string droppedFileExtension(std::string_view name);
+// Names and extensions of dropped paths: droppedFileName and droppedFileExtension.
 // jpg, jpeg, png, gif, webp, bmp, tiff, svg, heic and heif, in any case.
 bool droppedImageAccepted(std::string_view name);
 // The info toast for the names of a drop that are not images; empty for none.
