@@ -10,6 +10,7 @@
 #include "engine/state/ref.h"
 #include "engine/ui/view.h"
 #include "vondi_common/models/model_fwd.h"
+#include "app/widgets/shared/pending_image_upload.h"
 #include "vondi_common/models/processing_status.h"
 
 #include <gtkmm/box.h>
@@ -26,6 +27,7 @@ namespace Gtk {
 class Button;
 class EventBox;
 class FlowBox;
+class Grid;
 class Label;
 class Overlay;
 class ScrolledWindow;
@@ -43,7 +45,6 @@ namespace quillory {
 class SiteVisitCardsSection;
 class ViewContext;
 struct ImageLocationGroup;
-struct PendingImageUpload;
 
 using ImagesCallback = std::function<void(std::vector<vondi::AssessmentImagePtr>)>;
 using ImageCallback = std::function<void(vondi::AssessmentImagePtr)>;
@@ -191,7 +192,9 @@ private:
     Gtk::Widget* dropOverlay_ = nullptr;
     std::string followedAssessment_;
     engine::ListenerHandle detailListener_;
-    Gtk::FlowBox* pendingGrid_ = nullptr;
+    Gtk::Grid* pendingGrid_ = nullptr;
+    std::vector<PendingImageUpload> pendingShown_;  // the last uploads given, to lay out again
+    int pendingColumns_ = 1;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -24,7 +24,7 @@ using namespace image_panel;
 namespace {
 
 constexpr int kPendingTwoColumnWidth = 200;
-constexpr int kPendingTileSide = 120;
+constexpr int kPendingTileSide = 96;  // until the grid knows its width
 
 std::string rgba(vondi::Argb colour, double opacity) {
     const unsigned r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
@@ -130,8 +130,9 @@ void GroupedImagePanel::filesDropped(const std::vector<std::string>& paths) {
 // --- the pending uploads ---
 
 void GroupedImagePanel::rebuildPendingUploadsSection(const std::vector<PendingImageUpload>& uploads) {
+    pendingShown_ = uploads;
     std::vector<const PendingImageUpload*> shown;
-    for (const auto& upload : uploads)
+    for (const auto& upload : pendingShown_)
         if (!upload.result) shown.push_back(&upload);
     engine::ui::destroyChildrenOnIdle(*pending_);
     pendingGrid_ = nullptr;
@@ -159,27 +160,38 @@ void GroupedImagePanel::rebuildPendingUploadsSection(const std::vector<PendingIm
                        false, false);
     card->pack_start(*header, false, false);
 
-    auto* grid = pendingGrid_ = Gtk::manage(new Gtk::FlowBox());
+    auto* grid = pendingGrid_ = Gtk::manage(new Gtk::Grid());
     grid->set_name("image_panel_pending_grid");
-    grid->set_selection_mode(Gtk::SELECTION_NONE);
-    grid->set_homogeneous(true);
+    grid->set_column_homogeneous(true);
     grid->set_column_spacing(kGridGap);
     grid->set_row_spacing(kGridGap);
-    grid->set_min_children_per_line(1);
-    grid->set_max_children_per_line(2);
     grid->set_margin_start(12);
     grid->set_margin_end(12);
-    vondi::setOwnStylesheet(*grid, "image-panel-pending-grid", "flowboxchild { padding: 0; }");
-    grid->signal_size_allocate().connect([this, grid](Gtk::Allocation& allocation) {
-        const unsigned columns = allocation.get_width() >= kPendingTwoColumnWidth ? 2 : 1;
-        if (columns == grid->get_min_children_per_line() && columns == grid->get_max_children_per_line()) return;
-        later([grid, columns, alive = std::weak_ptr<bool>(alive_), this] {
-            if (!alive.lock() || grid != pendingGrid_) return;
-            grid->set_min_children_per_line(columns);
-            grid->set_max_children_per_line(columns);
+    // Square tiles in list order, 2 columns from 200 px, else 1: a change of columns lays the section out again.
+    auto tiles = std::make_shared<std::vector<Gtk::Widget*>>();
+    const int columns = pendingColumns_;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        tiles->push_back(buildPendingUploadThumbnail(*shown[i]));
+        grid->attach(*tiles->back(), static_cast<int>(i) % columns, static_cast<int>(i) / columns);
+    }
+    auto lastWidth = std::make_shared<int>(-1);
+    grid->signal_size_allocate().connect([this, grid, tiles, lastWidth](Gtk::Allocation& allocation) {
+        if (allocation.get_width() == *lastWidth) return;
+        *lastWidth = allocation.get_width();
+        // Not within the allocation: the tiles ask for new sizes.
+        later([this, grid, tiles] {
+            if (grid != pendingGrid_) return;
+            const int width = grid->get_allocated_width();
+            const int count = width >= kPendingTwoColumnWidth ? 2 : 1;
+            if (count != pendingColumns_) {
+                pendingColumns_ = count;
+                rebuildPendingUploadsSection(std::vector<PendingImageUpload>(pendingShown_));
+                return;
+            }
+            const int side = std::max(40, count == 2 ? (width - kGridGap) / 2 : width);
+            for (auto* tile : *tiles) tile->set_size_request(-1, side);
         });
     });
-    for (const auto* upload : shown) grid->add(*buildPendingUploadThumbnail(*upload));
     card->pack_start(*grid, false, false);
     pending_->pack_start(*card, false, false);
     pending_->set_no_show_all(false);
@@ -189,9 +201,12 @@ void GroupedImagePanel::rebuildPendingUploadsSection(const std::vector<PendingIm
 
 Gtk::Widget* GroupedImagePanel::buildPendingUploadThumbnail(const PendingImageUpload& upload) {
     const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    // An event box: its own window clips the preview to the tile.
+    auto* tile = Gtk::manage(new Gtk::EventBox());
+    tile->set_name("pending_upload_" + upload.id);
+    tile->set_size_request(-1, kPendingTileSide);
     auto* square = Gtk::manage(new Gtk::Overlay());
-    square->set_name("pending_upload_" + upload.id);
-    square->set_size_request(-1, kPendingTileSide);
+    tile->add(*square);
     vondi::CachedS3ImageParams params;
     if (upload.previewBytes && !upload.previewBytes->empty())
         params.bytes = std::make_shared<const vondi::Bytes>(*upload.previewBytes);
@@ -209,7 +224,12 @@ Gtk::Widget* GroupedImagePanel::buildPendingUploadThumbnail(const PendingImageUp
     params.errorView = placeholder;
     auto* photo = Gtk::manage(new vondi::CachedS3Image(std::move(params)));
     photo->set_name("pending_upload_photo_" + upload.id);
-    square->add(*photo);
+    // The column decides the width, never the preview's own size.
+    auto* frame = Gtk::manage(new ThumbnailPhotoFrame());
+    frame->add(*photo);
+    // The photo and its shade are both layers over an empty base, so they always share one size.
+    square->add(*Gtk::manage(new Gtk::Box()));
+    square->add_overlay(*frame);
 
     const bool failed = upload.phase == ImageUploadPhase::error;
     auto* shade = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
@@ -222,7 +242,7 @@ Gtk::Widget* GroupedImagePanel::buildPendingUploadThumbnail(const PendingImageUp
     indicator->set_valign(Gtk::ALIGN_CENTER);
     shade->pack_start(*indicator, true, false);
     square->add_overlay(*shade);
-    return square;
+    return tile;
 }
 
 Gtk::Widget* GroupedImagePanel::buildPhaseIndicator(const PendingImageUpload& upload) {

@@ -105,6 +105,8 @@ protected:
         frame->pack_start(*panel, true, true);
         content->pack_start(*frame, false, false);
         content->show_all();
+        // The window is laid out by the display: drops are placed by the panel's position.
+        pumpUntil([&] { return panel->get_mapped() && panel->get_allocated_width() >= 400; });
         settle();
         return *panel;
     }
@@ -307,18 +309,16 @@ TEST_F(ImageDropTest, ThePendingSectionShowsEachPhaseAndRetries) {
     EXPECT_EQ(text("pending_upload_retry_label_u5"), "Retry");
     // The section is built anew on each change: the grid is looked up each time.
     auto indexOf = [&](const std::string& name) {
-        int index = 0, found = -1;
-        for (auto* child : named<Gtk::FlowBox>("image_panel_pending_grid").get_children()) {
-            if (auto* bin = dynamic_cast<Gtk::Bin*>(child); bin && bin->get_child() && bin->get_child()->get_name() == name)
-                found = index;
-            ++index;
-        }
-        return found;
+        auto& grid = named<Gtk::Grid>("image_panel_pending_grid");
+        auto& tile = named(name);
+        const int columns = grid.get_child_at(1, 0) ? 2 : 1;
+        return grid.child_property_top_attach(tile).get_value() * columns +
+               grid.child_property_left_attach(tile).get_value();
     };
+    // Two columns at this width, laid out once the grid knows it.
+    ASSERT_TRUE(pumpUntil([&] { return named<Gtk::Grid>("image_panel_pending_grid").get_child_at(1, 0) != nullptr; }));
     const int place = indexOf("pending_upload_u5");
     EXPECT_EQ(place, 3);
-    // Two columns at this width.
-    EXPECT_EQ(named<Gtk::FlowBox>("image_panel_pending_grid").get_max_children_per_line(), 2u);
 
     holdUploads = true;
     tap(named("pending_upload_retry_u5"));
