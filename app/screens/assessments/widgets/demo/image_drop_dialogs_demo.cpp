@@ -181,6 +181,15 @@ int main(int argc, char** argv) {
             drops->controller.add({Type::leave, 0, 0, {}});
             drops->controller.add({Type::drop, x, y, dropped});
         },
+        [&] {
+            // The demo session's uploads do not reach the loopback store: the second one is shown failed.
+            auto controller = session.container().read(quillory::assessmentDetailControllerProvider("a1").notifier());
+            auto state = session.container().read(quillory::assessmentDetailProvider("a1"));
+            if (state.pendingUploads.size() > 1)
+                state.pendingUploads[1] = state.pendingUploads[1].copyWith(nullptr, quillory::ImageUploadPhase::error,
+                                                                           std::string("refused"));
+            controller->setState(state);
+        },
         [&] {},
         [&] { demo::snapshot(window, out + "/pending_uploads.png"); },
         [&] {
