@@ -36,6 +36,32 @@ Gtk::Widget* tinted(const char* icon, int size, vondi::Argb colour) {
     return glyph;
 }
 
+// Rows are many: they take their looks from one sheet by class, not a sheet each.
+void installRowStylesheet(const vondi::ColorScheme& scheme) {
+    static Glib::RefPtr<Gtk::CssProvider> provider;
+    static std::string loaded;
+    const std::string scope = ".image-picker-dialog ";
+    const std::string css = scope + ".picker-row-icon { color: " + vondi::cssColor(scheme.primary) + "; }\n" + scope +
+                            ".picker-image-icon { color: " + vondi::cssColor(scheme.onSurfaceVariant) + "; }\n" + scope +
+                            ".picker-subtitle { font-size: 12px; color: " + vondi::cssColor(scheme.onSurfaceVariant) +
+                            "; }\n" + scope + ".picker-image { padding: 4px 8px; }\n";
+    if (!provider) {
+        provider = Gtk::CssProvider::create();
+        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    if (loaded != css) {
+        provider->load_from_data(css);
+        loaded = css;
+    }
+}
+
+Gtk::Widget* classedIcon(const char* icon, int size, const char* styleClass) {
+    auto* glyph = Gtk::manage(Glib::wrap(vondi::materialIcon(icon, size)));
+    glyph->get_style_context()->add_class(styleClass);
+    return glyph;
+}
+
 Gtk::Widget* centred(Gtk::Widget& child, const std::string& name) {
     auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     box->set_name(name);
@@ -122,6 +148,8 @@ AssessmentImagePickerDialog::AssessmentImagePickerDialog(engine::Ref ref, std::s
     set_name("image_picker_dialog");
     set_size_request(520, 560);
     const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    installRowStylesheet(scheme);
+    get_style_context()->add_class("image-picker-dialog");
 
     auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
     vondi::setOwnStylesheet(*header, "picker-header", "box { padding: 12px 16px; }");
@@ -169,7 +197,7 @@ AssessmentImagePickerDialog::AssessmentImagePickerDialog(engine::Ref ref, std::s
     show_all();
 }
 
-AssessmentImagePickerDialog::~AssessmentImagePickerDialog() = default;
+AssessmentImagePickerDialog::~AssessmentImagePickerDialog() { alive_.reset(); }
 
 void AssessmentImagePickerDialog::onMount() {
     listen(
@@ -186,6 +214,7 @@ void AssessmentImagePickerDialog::onMount() {
 }
 
 void AssessmentImagePickerDialog::showBodyMessage(const std::string& name, const std::string& text, bool error) {
+    ++listGeneration_;
     for (auto& [id, row] : rows_) row->images.close();
     rows_.clear();
     engine::ui::destroyChildrenOnIdle(*body_);
@@ -214,15 +243,32 @@ void AssessmentImagePickerDialog::showAssessments(const std::vector<vondi::Asses
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller->set_vexpand(true);
     auto* list = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-    for (const auto& assessment : offered) list->pack_start(*buildRow(assessment), false, false);
     scroller->add(*list);
     body_->pack_start(*scroller, true, true);
     body_->show_all();
-    for (auto& [id, row] : rows_) row->body->set_visible(expanded_[id]);
+    appendRows(list, std::make_shared<std::vector<vondi::AssessmentPtr>>(offered), 0, ++listGeneration_);
+}
+
+void AssessmentImagePickerDialog::appendRows(Gtk::Box* list, std::shared_ptr<std::vector<vondi::AssessmentPtr>> offered,
+                                             std::size_t from, std::uint64_t generation) {
+    if (generation != listGeneration_) return;
+    // About a dialog's height at a time, so the first rows paint before the rest are built.
+    constexpr std::size_t kBatch = 30;
+    const std::size_t end = std::min(offered->size(), from + kBatch);
+    for (std::size_t i = from; i < end; ++i) {
+        auto* row = buildRow((*offered)[i]);
+        list->pack_start(*row, false, false);
+        row->show_all();
+        auto& built = *rows_[(*offered)[i]->id];
+        built.body->set_visible(expanded_[(*offered)[i]->id]);
+    }
+    if (end >= offered->size()) return;
+    Glib::signal_idle().connect_once([this, alive = std::weak_ptr<bool>(alive_), list, offered, end, generation] {
+        if (alive.lock()) appendRows(list, offered, end, generation);
+    });
 }
 
 Gtk::Widget* AssessmentImagePickerDialog::buildRow(const vondi::AssessmentPtr& assessment) {
-    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
     auto row = std::make_unique<Row>();
     Row* r = row.get();
     r->assessment = assessment;
@@ -233,7 +279,7 @@ Gtk::Widget* AssessmentImagePickerDialog::buildRow(const vondi::AssessmentPtr& a
     toggle->set_name("image_picker_row_toggle_" + id);
     toggle->set_relief(Gtk::RELIEF_NONE);
     auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
-    line->pack_start(*tinted("folder_open", 20, scheme.primary), false, false);
+    line->pack_start(*classedIcon("folder_open", 20, "picker-row-icon"), false, false);
     const std::string name = assessment->name && !assessment->name->empty() ? *assessment->name : "Assessment";
     line->pack_start(*lineLabel("image_picker_row_title_" + id, name), true, true);
     r->chevron = Gtk::manage(Glib::wrap(vondi::materialIcon("expand_more", 20)));
@@ -295,7 +341,7 @@ void AssessmentImagePickerDialog::fillRowBody(Row& row) {
         for (const auto& image : images) {
             auto* item = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
             item->set_name("image_picker_image_" + image->id);
-            vondi::setOwnStylesheet(*item, "picker-image", "box { padding: 4px 8px; }");
+            item->get_style_context()->add_class("picker-image");
             auto* tick = Gtk::manage(new Gtk::CheckButton());
             tick->set_name("image_picker_tick_" + image->id);
             tick->set_active(selected_.contains(image->id));
@@ -305,12 +351,13 @@ void AssessmentImagePickerDialog::fillRowBody(Row& row) {
             item->pack_start(*tick, false, false);
             auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
             texts->pack_start(*lineLabel("image_picker_image_title_" + image->id, pickerImageTitle(*image)), false, false);
-            if (auto subtitle = pickerImageSubtitle(*image))
-                texts->pack_start(*lineLabel("image_picker_image_subtitle_" + image->id, *subtitle,
-                                             "font-size: 12px; color: " + vondi::cssColor(scheme.onSurfaceVariant) + ";"),
-                                  false, false);
+            if (auto subtitle = pickerImageSubtitle(*image)) {
+                auto* line = lineLabel("image_picker_image_subtitle_" + image->id, *subtitle);
+                line->get_style_context()->add_class("picker-subtitle");
+                texts->pack_start(*line, false, false);
+            }
             item->pack_start(*texts, true, true);
-            item->pack_end(*tinted("image", 18, scheme.onSurfaceVariant), false, false);
+            item->pack_end(*classedIcon("image", 18, "picker-image-icon"), false, false);
             row.body->pack_start(*item, false, false);
             row.ticks[image->id] = tick;
         }

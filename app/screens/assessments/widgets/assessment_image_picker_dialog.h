@@ -19,6 +19,7 @@
 #include <vector>
 
 namespace Gtk {
+class Box;
 class Button;
 class Label;
 }  // namespace Gtk
@@ -78,6 +79,8 @@ private:
     void showAssessments(const std::vector<vondi::AssessmentPtr>& all);
     void showBodyMessage(const std::string& name, const std::string& text, bool error);
     Gtk::Widget* buildRow(const vondi::AssessmentPtr& assessment);
+    void appendRows(Gtk::Box* list, std::shared_ptr<std::vector<vondi::AssessmentPtr>> offered, std::size_t from,
+                    std::uint64_t generation);
     void setExpanded(Row& row, bool expanded);
     void fillRowBody(Row& row);
     void toggleImage(const vondi::AssessmentImagePtr& image);
@@ -95,6 +98,8 @@ private:
     std::map<std::string, std::unique_ptr<Row>> rows_;
     // Open or closed per assessment id, kept over rebuilds of the list.
     std::map<std::string, bool> expanded_;
+    std::uint64_t listGeneration_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace quillory

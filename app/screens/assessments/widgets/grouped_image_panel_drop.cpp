@@ -7,14 +7,17 @@
 #include "app/services/providers/view_context.h"
 #include "engine/async/subscription.h"
 #include "engine/async/worker.h"
+#include "engine/ui/image_loader.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/storage/platform_file.h"
 #include "vondi_common/uploads/base_upload_service.h"
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <variant>
@@ -22,10 +25,11 @@
 namespace quillory {
 namespace {
 
-// The bytes of an accepted file, or why it is left out.
+// The bytes of an accepted file and its small preview, or why it is left out.
 struct ReadOutcome {
     std::optional<vondi::Bytes> bytes;
     std::string reason;
+    std::optional<vondi::Bytes> preview{};
 };
 
 std::string tooLargeReason(std::uintmax_t size) {
@@ -53,6 +57,33 @@ ReadOutcome checkCarriedBytes(const vondi::Bytes& bytes) {
     if (bytes.size() > static_cast<std::size_t>(FileValidationHelper::maxFileBytes))
         return {std::nullopt, tooLargeReason(bytes.size())};
     return {bytes, {}};
+}
+
+// On a worker: the photo decoded at the tile's size (the declared size checked
+// against the pixel cap first) and kept as a small PNG, so the pending upload
+// the state copies on every change holds kilobytes, not the whole photo. None
+// for a format the decoder does not take (SVG and HEIC among them).
+std::optional<vondi::Bytes> tilePreview(const vondi::Bytes& bytes) {
+    try {
+        const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        auto image = engine::ui::decodeImage(view, [](int width, int height) {
+            const double scale = std::min(1.0, double(kDroppedPreviewSide) / std::max(1, std::max(width, height)));
+            return std::make_pair(std::max(1, int(width * scale)), std::max(1, int(height * scale)));
+        });
+        gchar* buffer = nullptr;
+        gsize length = 0;
+        if (!gdk_pixbuf_save_to_buffer(image.pixbuf(), &buffer, &length, "png", nullptr, nullptr)) return std::nullopt;
+        vondi::Bytes png(reinterpret_cast<std::uint8_t*>(buffer), reinterpret_cast<std::uint8_t*>(buffer) + length);
+        g_free(buffer);
+        return png;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+ReadOutcome withPreview(ReadOutcome outcome) {
+    if (outcome.bytes) outcome.preview = tilePreview(*outcome.bytes);
+    return outcome;
 }
 
 std::string newUploadId() {
@@ -107,20 +138,26 @@ engine::Future<void> processDroppedImageFiles(vondi::AssessmentPtr assessment, s
         co_return;
     }
 
-    std::vector<engine::Future<PendingImageUpload>> creating;
+    // Each file is read and previewed on a worker; the main loop only moves the results.
+    std::vector<PendingImageUpload> uploads;
     for (auto& [name, item] : accepted) {
-        ReadOutcome outcome = item.bytes ? checkCarriedBytes(*item.bytes)
-                                         : co_await engine::runOnWorker([path = item.path] { return readDroppedFile(path); });
+        ReadOutcome outcome = co_await engine::runOnWorker([path = item.path, carried = item.bytes] {
+            return withPreview(carried ? checkCarriedBytes(*carried) : readDroppedFile(path));
+        });
         if (!outcome.bytes) {
             vondi::logError("File validation failed: " + name + ": " + outcome.reason);
             if (shown() && toasts.error) toasts.error(name + " could not be uploaded: " + outcome.reason + ".");
             continue;
         }
-        creating.push_back(
-            PendingImageUpload::create(vondi::LocalPlatformFile::fromBytes(std::move(*outcome.bytes), name), newUploadId()));
+        // What PendingImageUpload::create makes, with the small preview in place of a copy of the photo.
+        PendingImageUpload upload;
+        upload.id = newUploadId();
+        upload.file = vondi::LocalPlatformFile::fromBytes(std::move(*outcome.bytes), name);
+        upload.previewBytes = std::move(outcome.preview);
+        upload.phase = ImageUploadPhase::uploading;
+        uploads.push_back(std::move(upload));
     }
-    if (creating.empty()) co_return;
-    std::vector<PendingImageUpload> uploads = co_await engine::whenAll(std::move(creating));
+    if (uploads.empty()) co_return;
     controller->addPendingUploads(uploads);
     for (const auto& upload : uploads) engine::unawaited(controller->processDroppedFileUpload(assessment, upload));
 }

@@ -22,6 +22,9 @@ namespace quillory {
 
 class ViewContext;
 
+// A dropped photo's preview is decoded to fit within this many pixels a side.
+inline constexpr int kDroppedPreviewSide = 384;
+
 // A dropped file: its local path, and its bytes when the drop carried them.
 struct DroppedImageItem {
     std::string path;

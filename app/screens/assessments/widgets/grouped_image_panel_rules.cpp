@@ -96,17 +96,4 @@ const char* plural(std::size_t count) { return count == 1 ? "" : "s"; }
 
 std::string imageCountText(std::size_t count) { return std::to_string(count) + " image" + plural(count); }
 
-bool droppedImageAccepted(std::string_view name) {
-    static const std::vector<std::string> accepted = {"jpg",  "jpeg", "png", "gif",  "webp",
-                                                      "bmp",  "tiff", "svg", "heic", "heif"};
-    const std::string extension = droppedFileExtension(name);
-    return std::find(accepted.begin(), accepted.end(), extension) != accepted.end();
-}
-
-std::string rejectedDropText(const std::vector<std::string>& names) {
-    if (names.empty()) return {};
-    if (names.size() == 1) return names.front() + " is not an image. Use the Files tab to upload documents.";
-    return std::to_string(names.size()) + " non-image files skipped. Use the Files tab to upload documents.";
-}
-
 }  // namespace quillory

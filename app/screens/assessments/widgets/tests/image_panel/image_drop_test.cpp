@@ -11,6 +11,7 @@
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/assessment_image.h"
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
 #include <glib/gstdio.h>
 
@@ -118,6 +119,15 @@ protected:
         std::ofstream(path, std::ios::binary) << std::string(std::min<std::uintmax_t>(size, 16), 'x');
         // Sparse beyond the first bytes: a large file costs no disk.
         std::filesystem::resize_file(path, size);
+        return path;
+    }
+    // A small real photo, so its preview decodes.
+    std::string pngFile(const std::string& name) {
+        GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 40, 30);
+        gdk_pixbuf_fill(pixbuf, 0x3366aaff);
+        const std::string path = dir + "/" + name;
+        gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
+        g_object_unref(pixbuf);
         return path;
     }
     std::pair<double, double> panelPoint() {
@@ -263,7 +273,7 @@ TEST_F(ImageDropTest, TheOverlayShowsWhileFilesAreOverThePanel) {
 TEST_F(ImageDropTest, UploadsStartAtOnceAndRunSideBySide) {
     show();
     holdUploads = true;
-    drop({file("one.jpg"), file("two.png")});
+    drop({pngFile("one.png"), pngFile("two.png")});
     // Both uploads are in the state, with previews, before the first request; both bodies go out together.
     ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 2; }));
     EXPECT_EQ(pendingAtFirstRequest, 2u);
