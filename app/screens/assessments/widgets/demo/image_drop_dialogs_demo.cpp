@@ -217,7 +217,5 @@ int main(int argc, char** argv) {
     };
     const int status = demo::runSteps(app, window, std::move(steps), argv);
     std::filesystem::remove_all(dir);
-    if (std::getenv("DEMO_REQUESTS"))
-        for (const auto& request : backend.requests()) std::fprintf(stderr, "%s %s\n", request.method.c_str(), request.path.c_str());
     return status;
 }
