@@ -195,7 +195,7 @@ TEST_F(ImageDropTest, DroppedFilesUploadTheImagesAndNameTheRest) {
     show();
     struct Row {
         const char* name;
-        std::vector<std::string> files;  // "name" or "name:size"
+        std::vector<std::string> files;  // "name", "name:size", or an absolute path taken as it is
         bool rapid;
         std::size_t images, pending;
         std::vector<std::string> toasts;  // in the order shown
@@ -228,13 +228,13 @@ TEST_F(ImageDropTest, DroppedFilesUploadTheImagesAndNameTheRest) {
         holdState(row.images, row.pending, row.rapid);
         const std::size_t before = createdCount();
         std::vector<std::string> paths;
-        for (const auto& spec : row.files) {
-            if (spec.starts_with("/")) {
-                paths.push_back(spec);
+        for (const auto& given : row.files) {
+            if (given.starts_with("/")) {
+                paths.push_back(given);
                 continue;
             }
-            const auto colon = spec.find(':');
-            paths.push_back(colon == std::string::npos ? file(spec) : file(spec.substr(0, colon), std::stoull(spec.substr(colon + 1))));
+            const auto colon = given.find(':');
+            paths.push_back(colon == std::string::npos ? file(given) : file(given.substr(0, colon), std::stoull(given.substr(colon + 1))));
         }
         drop(paths);
         ASSERT_TRUE(waitFor(row.toasts, row.limitDialog));
