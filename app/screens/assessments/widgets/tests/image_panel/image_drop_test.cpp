@@ -331,9 +331,13 @@ TEST_F(ImageDropTest, ThePendingSectionShowsEachPhaseAndRetries) {
     EXPECT_EQ(place, 3);
 
     holdUploads = true;
+    // A rebuilt section leaves its old widgets until an idle turn: press the one shown.
+    ASSERT_TRUE(pumpUntil([&] { return findAllByName(*window, "pending_upload_retry_u5").size() == 1; }));
     tap(named("pending_upload_retry_u5"));
-    settle();
-    EXPECT_EQ(text("pending_upload_status_u5"), "Uploading...");
+    ASSERT_TRUE(pumpUntil([&] {
+        return findAllByName(*window, "pending_upload_status_u5").size() == 1 &&
+               text("pending_upload_status_u5") == "Uploading...";
+    }));
     EXPECT_EQ(indexOf("pending_upload_u5"), place);
     EXPECT_FALSE(exists("pending_upload_retry_u5"));
     ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 1; }));
