@@ -56,7 +56,10 @@ GroupedImagePanel::GroupedImagePanel(engine::Ref ref, GroupedImagePanelInputs in
     rebuildBody();
 }
 
-GroupedImagePanel::~GroupedImagePanel() { alive_.reset(); }
+GroupedImagePanel::~GroupedImagePanel() {
+    alive_.reset();
+    dropZone_.reset();
+}
 
 void GroupedImagePanel::later(std::function<void()> step) {
     // Not within an allocation: what it changes asks for sizes of its own.
@@ -125,7 +128,7 @@ void GroupedImagePanel::buildFrame() {
     body_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
     body_->set_name("image_panel_body");
     list->pack_start(*body_, false, false);
-    // Dropped files waiting to upload will be listed here.
+    // Dropped files uploading, or failed, until each has its photo.
     pending_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     pending_->set_name("image_panel_pending_uploads");
     pending_->set_no_show_all(true);
@@ -145,6 +148,7 @@ void GroupedImagePanel::buildFrame() {
     selectionBar_ = buildSelectionActionBar();
     root_->add_overlay(*selectionBar_);
     root_->set_overlay_pass_through(*selectionBar_, false);
+    setupFileDrop();
 }
 
 void GroupedImagePanel::applyHeaderWidth(int width) {
@@ -161,6 +165,7 @@ void GroupedImagePanel::setInputs(GroupedImagePanelInputs inputs) {
         inputs.siteVisitsSection = inputs_.siteVisitsSection;
     }
     inputs_ = std::move(inputs);
+    followDetailState();
     std::set<std::string> listed;
     for (const auto& image : inputs_.images)
         if (image) listed.insert(image->id);

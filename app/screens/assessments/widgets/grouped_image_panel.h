@@ -7,8 +7,10 @@
 
 #include "engine/async/future.h"
 #include "engine/async/timer.h"
+#include "engine/state/ref.h"
 #include "engine/ui/view.h"
 #include "vondi_common/models/model_fwd.h"
+#include "app/widgets/shared/pending_image_upload.h"
 #include "vondi_common/models/processing_status.h"
 
 #include <gtkmm/box.h>
@@ -25,6 +27,7 @@ namespace Gtk {
 class Button;
 class EventBox;
 class FlowBox;
+class Grid;
 class Label;
 class Overlay;
 class ScrolledWindow;
@@ -32,6 +35,9 @@ class ScrolledWindow;
 
 namespace vondi {
 struct CachedS3ImageParams;
+}
+namespace drop_target {
+class DropZone;
 }
 
 namespace quillory {
@@ -74,6 +80,11 @@ public:
     const std::optional<std::string>& dragOverLocation() const { return dragOverLocation_; }
     // The selection bar's opacity, 0 when hidden; it fades over 180 ms.
     double selectionBarOpacity() const;
+    // True while files from the desktop are dragged over the panel.
+    bool isDraggingFiles() const { return isDraggingFiles_; }
+
+protected:
+    void onMount() override;
 
 private:
     struct Tile;
@@ -110,6 +121,18 @@ private:
     engine::Future<void> showDeleteConfirmation(vondi::AssessmentImagePtr image);
     void toggleImageSelection(const vondi::AssessmentImagePtr& image);
     void tileTapped(const vondi::AssessmentImagePtr& image);
+
+    // --- dropped files and pending uploads (grouped_image_panel_pending.cpp) ---
+    void setupFileDrop();
+    void setDraggingFiles(bool dragging);
+    void filesDropped(const std::vector<std::string>& paths);
+    Gtk::Widget* buildFileDropOverlay();
+    // Follows the detail state of the inputs' assessment.
+    void followDetailState();
+    void rebuildPendingUploadsSection(const std::vector<PendingImageUpload>& uploads);
+    Gtk::Widget* buildPendingUploadThumbnail(const PendingImageUpload& upload);
+    Gtk::Widget* buildPhaseIndicator(const PendingImageUpload& upload);
+    void retryUpload(const std::string& uploadId);
 
     // --- selection, moving, deletion and drags (grouped_image_panel_selection.cpp) ---
     Gtk::Widget* buildSelectionActionBar();
@@ -165,6 +188,13 @@ private:
     std::optional<double> barFadeStart_;
     bool barShowing_ = false;
     engine::Subscription openMenu_;  // the one menu open, closed with it
+    std::unique_ptr<drop_target::DropZone> dropZone_;
+    Gtk::Widget* dropOverlay_ = nullptr;
+    std::string followedAssessment_;
+    engine::ListenerHandle detailListener_;
+    Gtk::Grid* pendingGrid_ = nullptr;
+    std::vector<PendingImageUpload> pendingShown_;  // the last uploads given, to lay out again
+    int pendingColumns_ = 1;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

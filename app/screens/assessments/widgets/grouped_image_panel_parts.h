@@ -51,6 +51,23 @@ struct GroupedImagePanel::PressState {
 
 namespace image_panel {
 
+// Holds the photo without taking its size: the tile's column decides the width.
+class ThumbnailPhotoFrame : public Gtk::Bin {
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override { minimum = natural = 0; }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override { minimum = natural = 0; }
+    void get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const override {
+        minimum = natural = 0;
+    }
+    void get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const override {
+        minimum = natural = 0;
+    }
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        set_allocation(allocation);
+        if (auto* child = get_child(); child && child->get_visible()) child->size_allocate(allocation);
+    }
+};
+
 inline constexpr int kWideHeaderWidth = 220;
 inline constexpr int kWideGroupHeaderWidth = 110;
 inline constexpr int kTwoColumnGridWidth = 272;

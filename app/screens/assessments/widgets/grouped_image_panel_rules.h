@@ -4,12 +4,14 @@
 // location, the rapid-assessment limit, the authenticity colours and badge,
 // the value a location is stored as, and which group takes a dragged photo.
 
+#include "app/services/providers/tender_files_rules.h"
 #include "vondi_common/models/model_fwd.h"
 #include "vondi_common/models/processing_status.h"
 
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -63,5 +65,13 @@ bool groupAcceptsImage(const vondi::AssessmentImage& image, const std::string& g
 std::string imageCountText(std::size_t count);
 // "" for one, "s" otherwise.
 const char* plural(std::size_t count);
+
+// --- files dropped from the desktop ---
+
+// Names and extensions of dropped paths: droppedFileName and droppedFileExtension.
+// jpg, jpeg, png, gif, webp, bmp, tiff, svg, heic and heif, in any case.
+bool droppedImageAccepted(std::string_view name);
+// The info toast for the names of a drop that are not images; empty for none.
+std::string rejectedDropText(const std::vector<std::string>& names);
 
 }  // namespace quillory

@@ -150,5 +150,40 @@ TEST(LocationValues, StoredValueAndDropAcceptance) {
     EXPECT_EQ(imageCountText(0), "0 images");
 }
 
+TEST(DroppedFiles, TheNameIsTheLastSegmentAndTheExtensionDecides) {
+    struct Row {
+        const char* path;
+        const char* name;
+        bool accepted;
+    };
+    const std::vector<Row> rows = {
+        {"/home/ann/IMG_1.JPG", "IMG_1.JPG", true},
+        {"/home/ann/notes.pdf", "notes.pdf", false},
+        {"/tmp/README", "README", false},
+        {"/tmp/a.tar.gz", "a.tar.gz", false},
+        {"/tmp/b.HEIC", "b.HEIC", true},
+        {"/tmp/c.HeIf", "c.HeIf", true},
+        {"/tmp/d.jpeg.pdf", "d.jpeg.pdf", false},
+        {"/tmp/e.pdf.png", "e.pdf.png", true},
+        {"/tmp/dir.png/", "", false},
+        {"/tmp/.svg", ".svg", true},
+        {"/tmp/f.", "f.", false},
+        {"plain.tiff", "plain.tiff", true},
+        {"/tmp/g.gif\\h", "g.gif\\h", false},
+        {"/tmp/\xff\xfe.webp", "\xff\xfe.webp", true},
+        {"/tmp/k.bmp\xc3", "k.bmp\xc3", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(droppedFileName(row.path), row.name);
+        EXPECT_EQ(droppedImageAccepted(droppedFileName(row.path)), row.accepted);
+    }
+    EXPECT_EQ(droppedFileExtension("X.JPG"), "jpg");
+    EXPECT_EQ(droppedFileExtension("README"), "");
+    EXPECT_EQ(rejectedDropText({}), "");
+    EXPECT_EQ(rejectedDropText({"notes.pdf"}), "notes.pdf is not an image. Use the Files tab to upload documents.");
+    EXPECT_EQ(rejectedDropText({"a", "b", "c"}), "3 non-image files skipped. Use the Files tab to upload documents.");
+}
+
 }  // namespace
 }  // namespace quillory

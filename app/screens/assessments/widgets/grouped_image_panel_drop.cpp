@@ -1,0 +1,165 @@
+#include "app/screens/assessments/widgets/grouped_image_panel_drop.h"
+
+#include "app/core/build_context_extensions.h"
+#include "app/screens/assessments/widgets/grouped_image_panel_rules.h"
+#include "app/services/providers/assessment_detail_provider.h"
+#include "app/services/providers/assessment_detail_uploads.h"
+#include "app/services/providers/view_context.h"
+#include "engine/async/subscription.h"
+#include "engine/async/worker.h"
+#include "engine/ui/image_loader.h"
+#include "engine/ui/widget_signals.h"
+#include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/models/assessment.h"
+#include "vondi_common/storage/platform_file.h"
+#include "vondi_common/uploads/base_upload_service.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <variant>
+
+namespace quillory {
+namespace {
+
+// The bytes of an accepted file and its small preview, or why it is left out.
+struct ReadOutcome {
+    std::optional<vondi::Bytes> bytes;
+    std::string reason;
+    std::optional<vondi::Bytes> preview{};
+};
+
+std::string tooLargeReason(std::uintmax_t size) {
+    return "too large (" + vondi::BaseUploadService::formatFileSize(static_cast<std::int64_t>(size)) + " > " +
+           vondi::BaseUploadService::formatFileSize(FileValidationHelper::maxFileBytes) + ")";
+}
+
+// On a worker: the size is checked before anything is read.
+ReadOutcome readDroppedFile(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return {std::nullopt, "the file could not be read"};
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) return {std::nullopt, "the file could not be read"};
+    if (size == 0) return {std::nullopt, "no accessible data"};
+    if (size > static_cast<std::uintmax_t>(FileValidationHelper::maxFileBytes)) return {std::nullopt, tooLargeReason(size)};
+    std::ifstream in(path, std::ios::binary);
+    vondi::Bytes bytes(static_cast<std::size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
+        return {std::nullopt, "the file could not be read"};
+    return {std::move(bytes), {}};
+}
+
+ReadOutcome checkCarriedBytes(const vondi::Bytes& bytes) {
+    if (bytes.empty()) return {std::nullopt, "no accessible data"};
+    if (bytes.size() > static_cast<std::size_t>(FileValidationHelper::maxFileBytes))
+        return {std::nullopt, tooLargeReason(bytes.size())};
+    return {bytes, {}};
+}
+
+// On a worker: the photo decoded at the tile's size (the declared size checked
+// against the pixel cap first) and kept as a small PNG, so the pending upload
+// the state copies on every change holds kilobytes, not the whole photo. None
+// for a format the decoder does not take (SVG and HEIC among them).
+std::optional<vondi::Bytes> tilePreview(const vondi::Bytes& bytes) {
+    try {
+        const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        auto image = engine::ui::decodeImage(view, [](int width, int height) {
+            const double scale = std::min(1.0, double(kDroppedPreviewSide) / std::max(1, std::max(width, height)));
+            return std::make_pair(std::max(1, int(width * scale)), std::max(1, int(height * scale)));
+        });
+        gchar* buffer = nullptr;
+        gsize length = 0;
+        if (!gdk_pixbuf_save_to_buffer(image.pixbuf(), &buffer, &length, "png", nullptr, nullptr)) return std::nullopt;
+        vondi::Bytes png(reinterpret_cast<std::uint8_t*>(buffer), reinterpret_cast<std::uint8_t*>(buffer) + length);
+        g_free(buffer);
+        return png;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+ReadOutcome withPreview(ReadOutcome outcome) {
+    if (outcome.bytes) outcome.preview = tilePreview(*outcome.bytes);
+    return outcome;
+}
+
+std::string newUploadId() {
+    gchar* text = g_uuid_string_random();
+    std::string id(text);
+    g_free(text);
+    return id;
+}
+
+}  // namespace
+
+DroppedImageToasts droppedImageToastsOn(Gtk::Widget& widget) {
+    struct Watch {
+        bool gone = false;
+        engine::Subscription destroyed;
+    };
+    auto watch = std::make_shared<Watch>();
+    watch->destroyed = engine::ui::onWidgetDestroy(widget, [raw = watch.get()] { raw->gone = true; });
+    Gtk::Widget* target = &widget;
+    return DroppedImageToasts{
+        [watch, target](const std::string& text) {
+            if (!watch->gone) BuildContextExtensions::showInfoToast(*target, text);
+        },
+        [watch, target](const std::string& text) {
+            if (!watch->gone) BuildContextExtensions::showErrorToast(*target, text);
+        }};
+}
+
+engine::Future<void> processDroppedImageFiles(vondi::AssessmentPtr assessment, std::shared_ptr<ViewContext> context,
+                                              engine::Ref ref, std::vector<DroppedImageItem> items,
+                                              DroppedImageToasts toasts) {
+    if (items.empty() || !assessment) co_return;
+    auto shown = [&context] { return context && context->mounted(); };
+
+    std::vector<std::pair<std::string, DroppedImageItem>> accepted;
+    std::vector<std::string> rejected;
+    for (auto& item : items) {
+        std::string name = droppedFileName(item.path);
+        if (droppedImageAccepted(name))
+            accepted.emplace_back(std::move(name), std::move(item));
+        else
+            rejected.push_back(std::move(name));
+    }
+    if (!rejected.empty() && shown() && toasts.info) toasts.info(rejectedDropText(rejected));
+    if (accepted.empty()) co_return;
+
+    auto controller = ref.read(assessmentDetailControllerProvider(assessment->id).notifier());
+    const AssessmentDetailState& state = ref.read(assessmentDetailProvider(assessment->id));
+    const int held = static_cast<int>(state.images.size() + state.pendingUploads.size());
+    if (exceedsBasicAssessmentImageLimit(*assessment, held, static_cast<int>(accepted.size()))) {
+        if (shown()) co_await showBasicAssessmentImageLimitDialog(context);
+        co_return;
+    }
+
+    // Each file is read and previewed on a worker; the main loop only moves the results.
+    std::vector<PendingImageUpload> uploads;
+    for (auto& [name, item] : accepted) {
+        ReadOutcome outcome = co_await engine::runOnWorker([path = item.path, carried = item.bytes] {
+            return withPreview(carried ? checkCarriedBytes(*carried) : readDroppedFile(path));
+        });
+        if (!outcome.bytes) {
+            vondi::logError("File validation failed: " + name + ": " + outcome.reason);
+            if (shown() && toasts.error) toasts.error(name + " could not be uploaded: " + outcome.reason + ".");
+            continue;
+        }
+        // What PendingImageUpload::create makes, with the small preview in place of a copy of the photo.
+        PendingImageUpload upload;
+        upload.id = newUploadId();
+        upload.file = vondi::LocalPlatformFile::fromBytes(std::move(*outcome.bytes), name);
+        upload.previewBytes = std::move(outcome.preview);
+        upload.phase = ImageUploadPhase::uploading;
+        uploads.push_back(std::move(upload));
+    }
+    if (uploads.empty()) co_return;
+    controller->addPendingUploads(uploads);
+    for (const auto& upload : uploads) engine::unawaited(controller->processDroppedFileUpload(assessment, upload));
+}
+
+}  // namespace quillory
