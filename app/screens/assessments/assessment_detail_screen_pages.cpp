@@ -13,6 +13,7 @@
 #include "app/screens/assessments/tender/widgets/labour_summary_tab.h"
 #include "app/screens/assessments/tender/widgets/material_list_tab.h"
 #include "app/screens/assessments/widgets/assessment_todos_tab.h"
+#include "app/screens/assessments/widgets/edit_image_metadata_dialog.h"
 #include "app/screens/assessments/widgets/files_tab_view.h"
 #include "app/screens/assessments/widgets/grouped_image_panel.h"
 #include "app/screens/assessments/widgets/image_measurement_view.h"
@@ -489,6 +490,14 @@ void AssessmentDetailScreen::updateImagePanel(const AssessmentDetailState& state
         inputs.onImagesUpdated = [this, alive, id](std::vector<vondi::AssessmentImagePtr> images) {
             if (alive.expired()) return;
             read(assessmentDetailControllerProvider(id).notifier())->updateImagesMetadata(images);
+        };
+        inputs.onEditImage = [this, alive, id](vondi::AssessmentImagePtr image) {
+            if (alive.expired() || !image) return;
+            auto onSaved = [this, alive, id](vondi::AssessmentImagePtr saved) {
+                if (alive.expired() || !saved) return;
+                read(assessmentDetailControllerProvider(id).notifier())->updateImagesMetadata({std::move(saved)});
+            };
+            spawn(EditImageMetadataDialog::show(*this, ref(), std::move(image), std::move(onSaved)));
         };
         std::weak_ptr<ImageUploadHandler> handler = imageUploadHandler_;
         inputs.onDeleteImage = [handler, id](vondi::AssessmentImagePtr image) -> engine::Future<bool> {

@@ -264,10 +264,10 @@ TEST_F(DetailPageTest, ASnapshotPublishesNoChat) {
     EXPECT_EQ(text("assessment-snapshot-band"), "Snapshot - Read Only");
 }
 
-// The left pane's photo list: photos listed, a tap selects, deletion only outside a snapshot.
+// The left pane's photo list: photos listed, a tap selects, deletion and editing only outside a snapshot.
 class DetailImagePanelTest : public DetailPageTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(DetailImagePanelTest, ListsThePhotosSelectsAndOffersDeletionOutsideASnapshot) {
+TEST_P(DetailImagePanelTest, ListsThePhotosSelectsAndOffersDeletionAndEditingOutsideASnapshot) {
     const bool snapshot = GetParam();
     images = Json::array({Json::object({{"id", "p1"}, {"location", "Kitchen"}}),
                           Json::object({{"id", "p2"}, {"location", "Hall"}})});
@@ -283,6 +283,12 @@ TEST_P(DetailImagePanelTest, ListsThePhotosSelectsAndOffersDeletionOutsideASnaps
     tap("image_tile_menu_p1");
     ASSERT_TRUE(pumpUntil([&] { return find("image_tile_menu_move_p1") != nullptr; }));
     EXPECT_EQ(find("image_tile_menu_delete_p1") != nullptr, !snapshot);
+    EXPECT_EQ(find("image_tile_menu_edit_p1") != nullptr, !snapshot);
+    if (snapshot) return;
+    tap("image_tile_menu_edit_p1");
+    ASSERT_TRUE(pumpUntil([&] { return find("image_metadata_dialog") != nullptr; }));
+    tap("image_metadata_cancel");
+    EXPECT_TRUE(pumpUntil([&] { return find("image_metadata_dialog") == nullptr; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkingCopyAndSnapshot, DetailImagePanelTest, ::testing::Bool());
