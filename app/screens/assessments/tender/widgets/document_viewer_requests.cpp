@@ -116,20 +116,10 @@ void DocumentViewer::followCurrentDrawPreset() {
 void DocumentViewer::followDrawPreset(const DrawPresetRequest& request) {
     std::shared_ptr<const void> issuer = read(drawPresetProvider(inputs_.assessmentId).notifier());
     if (!handledDrawPresets().takeIfNew(inputs_.assessmentId, request.sequence, issuer)) return;
-    const bool here = !request.fileId || (inputs_.file && *request.fileId == inputs_.file->id);
-    if (!here) {
-        pendingArmedFiling_ = request.filing;
-        return;
-    }
-    armedFiling_ = request.filing;
-    buildShell();
+    spawn(armDrawPreset(request.filing, request.fileId));
 }
 
-// Revealing marks selects them when their page's session opens.
-void DocumentViewer::revealMarks(const std::set<std::string>& ids) {
-    if (ids.empty()) return;
-    linkedIds_ = ids;
-}
+void DocumentViewer::revealMarks(const std::set<std::string>& ids) { spawn(revealLinkedAnnotations(ids)); }
 
 void DocumentViewer::revealFocus() {
     if (inputs_.focusAnnotationId) revealMarks({*inputs_.focusAnnotationId});
