@@ -183,8 +183,14 @@ Gtk::Widget* MeasureToolbar::toolButton(const MeasureToolDescription& tool) {
     button->set_active(inputs_.editor->tool() == tool.tool);
     const PdfMeasureTool value = tool.tool;
     button->signal_clicked().connect([this, button, value] {
+        // set_active emits clicked again; that one is no press.
+        if (settingActive_) return;
         // The current tool stays chosen: its button cannot be pressed off.
-        if (inputs_.editor->tool() == value && !button->get_active()) button->set_active(true);
+        if (inputs_.editor->tool() == value && !button->get_active()) {
+            settingActive_ = true;
+            button->set_active(true);
+            settingActive_ = false;
+        }
         inputs_.editor->setTool(value);
         if (inputs_.onToolPressed) inputs_.onToolPressed(value);
     });

@@ -87,6 +87,7 @@ private:
     ScrollableToolStrip* strip_ = nullptr;
     Gtk::Box* tail_ = nullptr;
     bool selectionActionsShown_ = false;
+    bool settingActive_ = false;
     int builds_ = 0;
     engine::Subscription editorListener_;
     engine::Subscription revealAfterFrame_;
