@@ -318,6 +318,7 @@ private:
     std::optional<std::string> syncedMarkId_;
     std::set<int> failedOverlayPages_;
     engine::Future<void> measureTeardown_;
+    std::optional<std::int64_t> revealedNavSequence_;
     std::shared_ptr<ToolStripScroll> toolStripScroll_;
     MeasureToolbar* measureToolbar_ = nullptr;
     Gtk::Box* pageChips_ = nullptr;

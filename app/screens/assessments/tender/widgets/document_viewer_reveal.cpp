@@ -193,6 +193,8 @@ engine::Future<void> DocumentViewer::deleteAnnotation(vondi::AnnotationPtr mark)
             if (saved->second.fingerprints) saved->second.fingerprints->erase(id);
             saved->second.measurementsByMark.erase(id);
         }
+        // Fingerprints built later come from these: the deleted marks are not among them.
+        std::erase_if(saved->second.annotations, [&](const vondi::AnnotationPtr& kept) { return gone.count(kept->id) > 0; });
     }
     if (measuring_ && editor().pageNumber() == pageNumber) {
         const std::vector<vondi::AnnotationPtr>& marks = editor().annotationsNow();
