@@ -150,7 +150,14 @@ void MeasureToolbar::rebuild() {
     ++builds_;
     const PdfMeasurementEditorController& editor = *inputs_.editor;
     revealSelectionActions(editor.selectedAnnotation() != nullptr || !editor.boxPicks().empty());
-    strip_->setChildren(stripChildren());
+    if (!lasting_) buildLastingTools();
+    updateLastingTools();
+    for (Gtk::Widget* child : changing_->get_children()) engine::ui::destroyOnIdle(*child);
+    for (Gtk::Widget* child : changingTools()) {
+        child->set_valign(Gtk::ALIGN_CENTER);
+        changing_->pack_start(*child, false, false);
+    }
+    changing_->show_all();
     for (Gtk::Widget* child : tail_->get_children()) engine::ui::destroyOnIdle(*child);
     if (inputs_.scaleStatus) {
         if (Gtk::Widget* status = inputs_.scaleStatus()) tail_->pack_start(*status, false, false);
@@ -171,7 +178,7 @@ void MeasureToolbar::rebuild() {
     tail_->show_all();
 }
 
-Gtk::Widget* MeasureToolbar::toolButton(const MeasureToolDescription& tool) {
+Gtk::ToggleButton* MeasureToolbar::toolButton(const MeasureToolDescription& tool) {
     const auto& scheme = viewers::themeOf(*this).colorScheme;
     auto* button = Gtk::manage(new Gtk::ToggleButton());
     button->set_name(tool.key);
@@ -197,7 +204,75 @@ Gtk::Widget* MeasureToolbar::toolButton(const MeasureToolDescription& tool) {
     return button;
 }
 
-std::vector<Gtk::Widget*> MeasureToolbar::stripChildren() {
+void MeasureToolbar::buildLastingTools() {
+    PdfMeasurementEditorController& editor = *inputs_.editor;
+    const auto& scheme = viewers::themeOf(*this).colorScheme;
+    lasting_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+    lasting_->set_name("measure_lasting_tools");
+    for (const MeasureToolDescription& tool : measureTools()) {
+        auto* button = toolButton(tool);
+        toolButtons_.push_back({tool.tool, button});
+        lasting_->pack_start(*button, false, false);
+    }
+    walls_ = Gtk::manage(new Gtk::ToggleButton());
+    walls_->set_name("measure-walls-view");
+    walls_->set_tooltip_text(
+        "Walls view — dims the sheet and draws the walls that were read on top, so a missed wall is easy to see. Tap a "
+        "wall to select its mark. A wall read from a lighter pen than the sheet draws walls with is shown fainter");
+    walls_->add(*glyph("view_in_ar"));
+    compact(*walls_, "button:checked { background: " + vondi::cssColor(scheme.primaryContainer) + "; }");
+    walls_->set_active(editor.wallsView());
+    walls_->signal_clicked().connect([this] {
+        if (settingActive_) return;
+        if (inputs_.onWallsView) inputs_.onWallsView();
+        else inputs_.editor->setWallsView(!inputs_.editor->wallsView());
+    });
+    lasting_->pack_start(*walls_, false, false);
+    toolControlSlot_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+    lasting_->pack_start(*toolControlSlot_, false, false);
+    lasting_->pack_start(*gap(6), false, false);
+    if (inputs_.withLayers) {
+        layers_ = Gtk::manage(new CurrentLayerMenu(engine::Ref(),
+                                                   inputs_.layers ? inputs_.layers() : std::vector<MeasurementLayer>{},
+                                                   inputs_.currentLayer ? inputs_.currentLayer() : std::nullopt,
+                                                   [this](std::string layer) {
+                                                       if (inputs_.chooseLayer) inputs_.chooseLayer(std::move(layer));
+                                                   }));
+        layers_->set_name("measure_layer_menu");
+        lasting_->pack_start(*layers_, false, false);
+        lasting_->pack_start(*gap(6), false, false);
+    }
+    colour_ = Gtk::manage(new MeasurementColorMenuButton(
+        engine::Ref(), editor.drawColor(), [this](std::uint32_t color) { inputs_.editor->setDrawColor(color); }, true));
+    colour_->set_name("measure_color_menu");
+    lasting_->pack_start(*colour_, false, false);
+    lasting_->show_all();
+    changing_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+    changing_->set_name("measure_changing_tools");
+    strip_->setChildren({lasting_, changing_});
+}
+
+void MeasureToolbar::updateLastingTools() {
+    PdfMeasurementEditorController& editor = *inputs_.editor;
+    settingActive_ = true;
+    for (const auto& [tool, button] : toolButtons_) {
+        if (button->get_active() != (editor.tool() == tool)) button->set_active(editor.tool() == tool);
+    }
+    if (walls_->get_active() != editor.wallsView()) walls_->set_active(editor.wallsView());
+    settingActive_ = false;
+    if (colour_->color() != editor.drawColor()) colour_->setColor(editor.drawColor());
+    if (layers_) {
+        layers_->update(inputs_.layers ? inputs_.layers() : std::vector<MeasurementLayer>{},
+                        inputs_.currentLayer ? inputs_.currentLayer() : std::nullopt);
+    }
+    for (Gtk::Widget* child : toolControlSlot_->get_children()) engine::ui::destroyOnIdle(*child);
+    if (inputs_.toolControl) {
+        if (Gtk::Widget* control = inputs_.toolControl(editor.tool())) toolControlSlot_->pack_start(*control, false, false);
+    }
+    toolControlSlot_->show_all();
+}
+
+std::vector<Gtk::Widget*> MeasureToolbar::changingTools() {
     PdfMeasurementEditorController& editor = *inputs_.editor;
     const auto& scheme = viewers::themeOf(*this).colorScheme;
     const vondi::AnnotationPtr selected = editor.selectedAnnotation();
@@ -205,41 +280,6 @@ std::vector<Gtk::Widget*> MeasureToolbar::stripChildren() {
     const bool hasPicks = !picks.empty();
     const std::string count = std::to_string(picks.size());
     std::vector<Gtk::Widget*> children;
-    for (const MeasureToolDescription& tool : measureTools()) children.push_back(toolButton(tool));
-
-    auto* walls = Gtk::manage(new Gtk::ToggleButton());
-    walls->set_name("measure-walls-view");
-    walls->set_tooltip_text(
-        "Walls view — dims the sheet and draws the walls that were read on top, so a missed wall is easy to see. Tap a "
-        "wall to select its mark. A wall read from a lighter pen than the sheet draws walls with is shown fainter");
-    walls->add(*glyph("view_in_ar"));
-    compact(*walls, "button:checked { background: " + vondi::cssColor(scheme.primaryContainer) + "; }");
-    walls->set_active(editor.wallsView());
-    walls->signal_clicked().connect([this] {
-        if (inputs_.onWallsView) inputs_.onWallsView();
-        else inputs_.editor->setWallsView(!inputs_.editor->wallsView());
-    });
-    children.push_back(walls);
-
-    if (inputs_.toolControl) {
-        if (Gtk::Widget* control = inputs_.toolControl(editor.tool())) children.push_back(control);
-    }
-    children.push_back(gap(6));
-    if (inputs_.withLayers) {
-        auto* layers = Gtk::manage(new CurrentLayerMenu(engine::Ref(), inputs_.layers ? inputs_.layers() : std::vector<MeasurementLayer>{},
-                                                        inputs_.currentLayer ? inputs_.currentLayer() : std::nullopt,
-                                                        [this](std::string layer) {
-                                                            if (inputs_.chooseLayer) inputs_.chooseLayer(std::move(layer));
-                                                        }));
-        layers->set_name("measure_layer_menu");
-        children.push_back(layers);
-        children.push_back(gap(6));
-    }
-    auto* colour = Gtk::manage(new MeasurementColorMenuButton(
-        engine::Ref(), editor.drawColor(), [this](std::uint32_t color) { inputs_.editor->setDrawColor(color); }, true));
-    colour->set_name("measure_color_menu");
-    children.push_back(colour);
-
     const PdfMeasureTool tool = editor.tool();
     if (tool == PdfMeasureTool::polygon && editor.draftCorners().size() > 2) {
         children.push_back(textButton("polygon-finish", "done", "Finish", [this] { inputs_.editor->closePolygon(); }));

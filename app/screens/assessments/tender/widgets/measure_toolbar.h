@@ -19,11 +19,14 @@
 #include <vector>
 
 namespace Gtk {
+class ToggleButton;
 class Widget;
 }
 
 namespace quillory {
 
+class CurrentLayerMenu;
+class MeasurementColorMenuButton;
 class PdfMeasurementEditorController;
 class ScrollableToolStrip;
 class ToolStripScroll;
@@ -79,13 +82,23 @@ public:
     ScrollableToolStrip* strip() const { return strip_; }
 
 private:
-    std::vector<Gtk::Widget*> stripChildren();
-    Gtk::Widget* toolButton(const MeasureToolDescription& tool);
+    // The tools, walls view and menus stay and are updated; the rest is built anew.
+    void buildLastingTools();
+    void updateLastingTools();
+    std::vector<Gtk::Widget*> changingTools();
+    Gtk::ToggleButton* toolButton(const MeasureToolDescription& tool);
     void revealSelectionActions(bool shown);
 
     MeasureToolbarInputs inputs_;
     ScrollableToolStrip* strip_ = nullptr;
     Gtk::Box* tail_ = nullptr;
+    Gtk::Box* lasting_ = nullptr;
+    Gtk::Box* changing_ = nullptr;
+    Gtk::Box* toolControlSlot_ = nullptr;
+    std::vector<std::pair<PdfMeasureTool, Gtk::ToggleButton*>> toolButtons_;
+    Gtk::ToggleButton* walls_ = nullptr;
+    CurrentLayerMenu* layers_ = nullptr;
+    MeasurementColorMenuButton* colour_ = nullptr;
     bool selectionActionsShown_ = false;
     bool settingActive_ = false;
     int builds_ = 0;

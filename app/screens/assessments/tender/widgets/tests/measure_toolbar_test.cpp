@@ -76,8 +76,10 @@ protected:
     // The strip's children in order, by name.
     std::vector<std::string> stripNames() {
         std::vector<std::string> names;
-        auto* row = dynamic_cast<Gtk::Container*>(findByName(*toolbar, "scrollable_tool_strip_row"));
-        for (Gtk::Widget* child : row->get_children()) names.push_back(child->get_name());
+        for (const char* part : {"measure_lasting_tools", "measure_changing_tools"}) {
+            auto* box = dynamic_cast<Gtk::Container*>(findByName(*toolbar, part));
+            for (Gtk::Widget* child : box->get_children()) names.push_back(child->get_name());
+        }
         return names;
     }
 };
