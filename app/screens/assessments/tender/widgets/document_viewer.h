@@ -208,6 +208,8 @@ private:
     void armPendingFiling();
 
     // Measure mode (document_viewer_measure_mode.cpp).
+    // Measure mode on, the scale status cleared and a session opened on the page.
+    engine::Future<void> measureOnPage(int pageNumber, bool resolveMissingScale);
     engine::Future<void> tearDownMeasureSession();
     engine::Future<void> awaitMeasureTeardown();
     void placeMeasureToolbar();

@@ -176,12 +176,7 @@ engine::Future<void> DocumentViewer::armDrawPreset(ArmedFiling filing, std::opti
         buildShell();
         co_return;
     }
-    const int pageNumber = navigatedPageNumber();
-    endFindSimilar();
-    measuring_ = true;
-    scaleStatus_.reset();
-    buildShell();
-    co_await startEditingPage(pageNumber, false);
+    co_await measureOnPage(navigatedPageNumber(), false);
 }
 
 void DocumentViewer::disarmFiling() {

@@ -20,7 +20,6 @@ void DocumentViewer::toggleMeasureMode() { spawn(measuring_ ? exitMeasureMode() 
 
 engine::Future<void> DocumentViewer::enterMeasureMode() {
     if (measuring_ || !hasAssessment()) co_return;
-    endFindSimilar();
     if (containerRef().mounted()) {
         try {
             read(tenderAssessmentControllerProvider(inputs_.assessmentId).notifier())->clearHighlightedAnnotations();
@@ -28,10 +27,15 @@ engine::Future<void> DocumentViewer::enterMeasureMode() {
             // Nobody is signed in: there is no highlight to clear.
         }
     }
+    co_await measureOnPage(inputs_.pageIndex + 1, true);
+}
+
+engine::Future<void> DocumentViewer::measureOnPage(int pageNumber, bool resolveMissingScale) {
+    endFindSimilar();
     measuring_ = true;
     scaleStatus_.reset();
     buildShell();
-    co_await startEditingPage(inputs_.pageIndex + 1, true);
+    co_await startEditingPage(pageNumber, resolveMissingScale);
 }
 
 engine::Future<void> DocumentViewer::exitMeasureMode() {

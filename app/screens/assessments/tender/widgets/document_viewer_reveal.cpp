@@ -75,11 +75,7 @@ engine::Future<void> DocumentViewer::revealLinkedAnnotations(std::set<std::strin
         if (editor().pageNumber() == pageNumber) selectLinkedAnnotation();
         co_return;
     }
-    endFindSimilar();
-    measuring_ = true;
-    scaleStatus_.reset();
-    buildShell();
-    co_await startEditingPage(pageNumber, false);
+    co_await measureOnPage(pageNumber, false);
 }
 
 void DocumentViewer::selectLinkedAnnotation() {
