@@ -220,6 +220,8 @@ private:
     // Direct selection (document_viewer_direct_select.cpp).
     Gtk::Widget* buildPageOverlay(int pageIndex);
     void refreshDirectSelectOverlay();
+    // The editor's page size in points, from the document.
+    void sizeEditorToPage(int pageNumber);
 
     // Filing (document_viewer_filing.cpp).
     engine::Future<void> armDrawPreset(ArmedFiling filing, std::optional<std::string> fileId);

@@ -94,18 +94,17 @@ void DocumentViewer::refreshDirectSelectOverlay() {
     auto at = pageOverlayHosts_.find(inputs_.pageIndex);
     if (at == pageOverlayHosts_.end()) return;
     Gtk::Box* host = at->second;
+    const bool active = !measuring_ && directSelect_ && editor().pageNumber() == pageNumber;
+    // While a mark is edited the overlay follows the editor itself; built anew it would lose the press and focus.
+    if (active && directSelectOverlay_ && directSelectOverlay_->editing()) return;
     for (Gtk::Widget* child : host->get_children()) engine::ui::destroyOnIdle(*child);
     directSelectOverlay_ = nullptr;
     if (measuring_ || findSimilar_) return;
     const vondi::AnnotationOverlayData* saved = currentOverlay();
-    const bool active = directSelect_ && editor().pageNumber() == pageNumber;
     const std::vector<vondi::AnnotationPtr> marks =
         active ? editor().annotations() : (saved ? saved->annotations : std::vector<vondi::AnnotationPtr>{});
     if (marks.empty()) return;
-    if (active && pageView_) {
-        const auto size = pageSizesMM_.find(pageNumber);
-        if (size != pageSizesMM_.end()) editor().pageSize = {size->second.width * 72 / 25.4, size->second.height * 72 / 25.4};
-    }
+    if (active) sizeEditorToPage(pageNumber);
     const auto& theme = viewers::themeOf(*this);
     DirectSelectOverlayFields fields;
     fields.controller = editor_;
@@ -128,6 +127,11 @@ void DocumentViewer::refreshDirectSelectOverlay() {
     host->show_all();
 }
 
+void DocumentViewer::sizeEditorToPage(int pageNumber) {
+    const auto size = pageSizesMM_.find(pageNumber);
+    if (size != pageSizesMM_.end()) editor().pageSize = {size->second.width * 72 / 25.4, size->second.height * 72 / 25.4};
+}
+
 bool DocumentViewer::ensureDirectSelectSession(int pageNumber) {
     // Measure mode never gives its session up to direct selection.
     if (measuring_) return editor().pageNumber() == pageNumber;
@@ -141,6 +145,7 @@ bool DocumentViewer::ensureDirectSelectSession(int pageNumber) {
     std::optional<std::string> pageId;
     if (!saved.pageUid.empty()) pageId = saved.pageUid;
     editor().startSession(saved.annotations, pageId, pageNumber, saved.paperFormat, saved.resultId, saved.scaleDenominator);
+    sizeEditorToPage(pageNumber);
     placePageChips();
     if (!editorHasUsableScale()) {
         // Saves of this session wait for the page's stated scale.

@@ -440,5 +440,55 @@ TEST_F(DocumentViewerModesTest, KeepMineWithAChangedReviewKeySendsNothing) {
     EXPECT_EQ(sent.value("expectedDrawingDisagreementKey", std::string()), "k2");
 }
 
+TEST_F(DocumentViewerModesTest, EditingFromTheListEntersMeasureModeOnTheMark) {
+    pages[2] = {.uid = "p2", .scale = 100, .paper = "A1", .marks = {serverMark("0x1"), serverMark("0x2", 0.5)}};
+    open(1);
+    ASSERT_TRUE(ready());
+    drainRequests();
+    const vondi::AnnotationPtr second = viewer->pageOverlays().at(2)->annotations.at(1);
+    settle(viewer->editPageAnnotation(second));
+    EXPECT_TRUE(viewer->measuring());
+    EXPECT_EQ(editor().pageNumber(), 2);
+    ASSERT_TRUE(editor().selectedAnnotation());
+    EXPECT_EQ(editor().selectedAnnotation()->id, "0x2");
+}
+
+TEST_F(DocumentViewerModesTest, DirectSelectionEndsAfterItsSaveOnAPageChange) {
+    pages[2] = {.uid = "p2", .scale = 100, .paper = "A1", .marks = {serverMark("0x1")}};
+    open(1);
+    ASSERT_TRUE(ready());
+    drainRequests();
+    ASSERT_TRUE(viewer->ensureDirectSelectSession(2));
+    holdSaves = true;
+    move("0x1", 0.3);
+    viewer->setInputs({.assessmentId = kId, .file = sheetFile("f1"), .pageIndex = 2, .onPageChanged = [](int) {}});
+    drainRequests();
+    // The edit goes out first; the session stays until it is answered.
+    ASSERT_EQ(backend.pendingCount(), 1u) << ::testing::PrintToString(writes()) << " direct " << viewer->directSelect()
+                                          << " page " << editor().pageNumber().value_or(-1);
+    EXPECT_TRUE(viewer->directSelect());
+    holdSaves = false;
+    backend.releasePending(Reply::json(200, Json::object({{"id", "r1"}, {"annotations", Json::array({markJson(serverMark("0x1", 0.3))})}})));
+    ASSERT_TRUE(pumpUntil([&] { return !viewer->directSelect(); }));
+    EXPECT_FALSE(editor().pageNumber());
+    EXPECT_EQ(backend.requestsTo("PATCH", "/go-api/image-measurement-results/r1").size(), 1u);
+}
+
+TEST_F(DocumentViewerModesTest, TheArmedFilingChipShowsOnlyWhileMeasuring) {
+    pages[2] = {.uid = "p2", .scale = 100, .paper = "A1"};
+    open(1);
+    measure();
+    container->read(drawPresetProvider(kId).notifier())->request("f1", ArmedFiling{MarkFiling{}, "Roof <i>tiles</i>"});
+    ASSERT_TRUE(pumpUntil([&] { return viewer->armedFiling().has_value(); }));
+    EXPECT_EQ(labelOf("armed_filing_chip_label"), "Drawing: Roof <i>tiles</i>");
+    settle(viewer->exitMeasureMode());
+    drain();
+    EXPECT_FALSE(findByName(*viewer, "armed_filing_chip"));
+    // The filing stays armed for the next time.
+    ASSERT_TRUE(viewer->armedFiling());
+    measure();
+    EXPECT_EQ(labelOf("armed_filing_chip_label"), "Drawing: Roof <i>tiles</i>");
+}
+
 }  // namespace
 }  // namespace quillory::tender_testing
