@@ -474,6 +474,27 @@ TEST_F(DocumentViewerModesTest, DirectSelectionEndsAfterItsSaveOnAPageChange) {
     EXPECT_EQ(backend.requestsTo("PATCH", "/go-api/image-measurement-results/r1").size(), 1u);
 }
 
+TEST_F(DocumentViewerModesTest, DirectSelectionWithoutAUsableScaleReadsTheStatedScale) {
+    pages[2] = {.uid = "p2", .scale = 100, .paper = "A1", .marks = {serverMark("0x1")}};
+    pages[3] = {.uid = "p3", .marks = {serverMark("0x3")}};
+    open(1);
+    ASSERT_TRUE(ready());
+    drainRequests();
+    const auto sheetReads = [&](int page) {
+        return backend.requestsTo("GET", "/go-api/assessments/a1/files/f1/pages/" + std::to_string(page) + "/scale").size();
+    };
+    ASSERT_TRUE(viewer->ensureDirectSelectSession(2));
+    drainRequests();
+    EXPECT_EQ(sheetReads(2), 0u);
+    settle(viewer->exitDirectSelect());
+    viewer->setInputs({.assessmentId = kId, .file = sheetFile("f1"), .pageIndex = 2, .onPageChanged = [](int) {}});
+    drainRequests();
+    ASSERT_TRUE(viewer->ensureDirectSelectSession(3));
+    drainRequests();
+    // The stated scale is looked for; the save waits for that work.
+    EXPECT_EQ(sheetReads(3), 1u);
+}
+
 TEST_F(DocumentViewerModesTest, TheArmedFilingChipShowsOnlyWhileMeasuring) {
     pages[2] = {.uid = "p2", .scale = 100, .paper = "A1"};
     open(1);
