@@ -103,6 +103,25 @@ TEST_F(DocumentViewerModesTest, ASelectionChangeRebuildsTheToolbarOnly) {
     EXPECT_TRUE(findByName(*viewer, "selected_mark_file"));
 }
 
+TEST_F(DocumentViewerModesTest, DeleteFromTheToolbarTakesThePicksOrTheSelection) {
+    pages[2] = {.uid = "p2", .scale = 100, .paper = "A1",
+                .marks = {serverMark("0x1"), serverMark("0x2", 0.3), serverMark("0x3", 0.6)}};
+    open(1);
+    measure();
+    editor().pickIn({0.0, 0.0, 0.45, 0.5});
+    testing_support::tap(*findByName(*viewer, "measure_delete"));
+    EXPECT_TRUE(toasted("Removed 2 marks")) << ::testing::PrintToString(toasts());
+    EXPECT_EQ(idsInEditor(), std::vector<std::string>{"0x3"});
+    editor().selectById("0x3");
+    drain();
+    testing_support::tap(*findByName(*viewer, "measure_delete"));
+    EXPECT_TRUE(idsInEditor().empty());
+    // They leave the server with the next save.
+    EXPECT_TRUE(pathsOf("DELETE").empty());
+    save();
+    EXPECT_EQ(pathsOf("DELETE").size(), 3u);
+}
+
 TEST_F(DocumentViewerModesTest, RenameAndItsToasts) {
     pages[2] = {.uid = "p2", .scale = 100, .paper = "A1",
                 .marks = {serverMark("0x1"), serverMark("0x2", 0.3), serverMark("0x3", 0.5)}};
