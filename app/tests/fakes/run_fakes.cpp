@@ -24,7 +24,7 @@
 //   drawing (signed in, the tender's A1 services drawing in a drawing viewer of
 //   its own window; QUILLORY_FAKES_DRAWING=fit (default), bare (no assessment), zoom (400 %), loading
 //   (the storage sends the first kilobyte and stalls) or error (the storage
-//   sends bytes that are no PDF); the shot is of that window)
+//   sends bytes that are no PDF), or measure (measure mode, the first saved mark selected); the shot is of that window)
 //   review (signed in, the tender's estimate in review mode's host in a window
 //   of its own, review mode switched on; the clicks and the shot are in that
 //   window, e.g. QUILLORY_FAKES_CLICK=review_next,review_group_li-te-doors)
@@ -61,6 +61,7 @@
 #include "app/screens/dashboard/widgets/job_import_dialogs.h"
 #include "app/services/providers/integration_import_run_provider.h"
 #include "app/screens/assessments/tender/widgets/document_viewer.h"
+#include "app/screens/assessments/tender/widgets/pdf_measurement_editor_controller.h"
 #include "app/screens/assessments/widgets/review_mode/review_mode_host.h"
 #include "engine/ui/pdf/pdf_view.h"
 #include "vondi_common/models/assessment_file.h"
@@ -685,6 +686,16 @@ void showDrawing(testing_support::FakeStorage& storage, const std::string& bucke
                 *zoomed = true;
                 viewer->pdfController().zoomTo(4);
                 return true;
+            }
+            // "measure": measure mode with the page's first saved mark selected.
+            if (ready && mode == "measure" && !*zoomed) {
+                *zoomed = true;
+                viewer->toggleMeasureMode();
+                return true;
+            }
+            if (ready && mode == "measure" && !viewer->editor().selectedAnnotation()) {
+                if (!viewer->editor().pageNumber()) return true;
+                if (!viewer->editor().annotations().empty()) viewer->editor().select(0);
             }
             if (!ready) return true;
             Glib::signal_timeout().connect_once(

@@ -2,6 +2,8 @@
 
 #include "app/screens/assessments/tender/widgets/document_viewer_saving.h"
 #include "app/screens/assessments/tender/widgets/pdf_measurement_editor_controller.h"
+#include "app/screens/assessments/widgets/measurement_drawing_toolbar.h"
+#include "app/widgets/scrollable_tool_strip/scrollable_tool_strip.h"
 #include "engine/ui/pdf/pdf_view.h"
 #include "vondi_common/models/assessment_file.h"
 
@@ -33,6 +35,8 @@ DocumentViewer::DocumentViewer(engine::Ref ref, DocumentViewerInputs inputs)
     pageBarSlot_->set_name("document_viewer_page_bar_slot");
     pack_start(*pageBarSlot_, false, false);
     pdfController_ = std::make_shared<engine::ui::pdf::PdfViewController>();
+    toolStripScroll_ = std::make_shared<ToolStripScroll>();
+    lineItemsMenu_ = std::make_unique<MeasurementMenu>();
     show_all();
 }
 
@@ -49,7 +53,8 @@ PdfMeasurementEditorController& DocumentViewer::editor() {
     if (!editor_) {
         editor_ = std::make_shared<PdfMeasurementEditorController>(
             [this] { return drawingLayerTarget(); }, [this] { scheduleEditSave(); },
-            [](const vondi::AnnotationPtr&) {}, [](const std::vector<vondi::AnnotationPtr>&) {});
+            [this](const vondi::AnnotationPtr& mark) { awaitFiling({mark}); },
+            [this](const std::vector<vondi::AnnotationPtr>& marks) { awaitFiling(marks); });
         saveLink_ = std::make_shared<MarkSaveLink>();
         saveLink_->viewer = this;
         saveLink_->editor = editor_;
@@ -83,13 +88,13 @@ void DocumentViewer::setInputs(DocumentViewerInputs inputs) {
     if (!sameFile) {
         endFindSimilar();
         if (measuring_) spawn(exitMeasureMode());
-        else if (directSelect_) endDirectSelect();
+        else if (directSelect_) spawn(exitDirectSelect());
         spawn(loadPdf());
         requestPageOverlays(inputs_.pageIndex + 1);
         if (pendingArmedFiling_) {
             armPendingFiling();
         } else if (!pendingRevealIds_.empty()) {
-            revealMarks(std::exchange(pendingRevealIds_, {}));
+            spawn(revealLinkedAnnotations(std::exchange(pendingRevealIds_, {})));
         } else if (inputs_.followsNavigation) {
             handlePendingNavigation();
         } else {
@@ -102,7 +107,7 @@ void DocumentViewer::setInputs(DocumentViewerInputs inputs) {
         endFindSimilar();
         requestPageOverlays(inputs_.pageIndex + 1);
         if (measuring_) spawn(startEditingPage(inputs_.pageIndex + 1, false));
-        else if (directSelect_) endDirectSelect();
+        else if (directSelect_) spawn(exitDirectSelect());
         if (pdfController_->ready()) {
             // Page reports of the view during the jump are the jump's own.
             jumpingToPage_ = true;
@@ -124,7 +129,5 @@ void DocumentViewer::onControllerChanged() {
 }
 
 void DocumentViewer::endFindSimilar() { findSimilar_ = false; }
-void DocumentViewer::endDirectSelect() { directSelect_ = false; }
-void DocumentViewer::highlightLineItemMarks(const std::optional<std::string>&) {}
 
 }  // namespace quillory

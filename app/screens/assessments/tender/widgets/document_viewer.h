@@ -32,6 +32,8 @@ class Widget;
 
 namespace vondi {
 class AssessmentFile;
+class LineItem;
+using LineItemPtr = std::shared_ptr<LineItem>;
 }
 
 namespace engine::ui::pdf {
@@ -43,8 +45,14 @@ class PdfViewController;
 
 namespace quillory {
 
+class DirectSelectOverlay;
+class MeasureToolbar;
+class MeasurementMenu;
 class PdfMeasurementEditorController;
+class ToolStripScroll;
 struct DrawPresetRequest;
+struct MarkReading;
+struct TakeoffSchedule;
 struct AnnotationMutationResult;
 struct DrawingDisagreement;
 struct MarkSaveLink;
@@ -114,6 +122,42 @@ public:
     engine::Future<void> refreshEditorPageId(int pageNumber);
     void toggleMeasureMode();
 
+    // Measure mode (document_viewer_measure_mode.cpp).
+    MeasureToolbar* measureToolbar() const { return measureToolbar_; }
+    const std::shared_ptr<ToolStripScroll>& toolStripScroll() const { return toolStripScroll_; }
+    engine::Future<void> exitMeasureMode();
+    void deleteSelectedOrBatch();
+    engine::Future<void> renameSelectedAnnotation();
+    engine::Future<void> setSelectedAnnotationPitch();
+
+    // Direct selection of saved marks (document_viewer_direct_select.cpp).
+    bool directSelect() const { return directSelect_; }
+    bool ensureDirectSelectSession(int pageNumber);
+    engine::Future<void> exitDirectSelect();
+    void deleteSelectedDirectly(int pageNumber);
+    void toggleOverlayFocus(const std::string& markId);
+    DirectSelectOverlay* directSelectOverlay() const { return directSelectOverlay_; }
+
+    // Filing and line-item links (document_viewer_filing.cpp).
+    void awaitFiling(const std::vector<vondi::AnnotationPtr>& marks);
+    const std::set<std::string>& awaitingFilingIds() const { return awaitingFilingIds_; }
+    bool filingOpen() const { return filingOpen_; }
+    engine::Future<void> fileMark(std::string markId, std::string label, std::optional<MarkReading> reading = {});
+    engine::Future<void> fileArmed(std::string markId, ArmedFiling filing);
+    std::vector<vondi::LineItemPtr> lineItemsForMark(const std::string& markId);
+    engine::Future<void> showLinkAnnotationDialog(std::string markId);
+    engine::Future<void> highlightLineItem(std::optional<std::string> lineItemId);
+    const std::set<std::string>& lineItemHighlightIds() const { return lineItemHighlightIds_; }
+
+    // Revealing, editing and deleting marks (document_viewer_reveal.cpp).
+    const std::set<std::string>& pendingRevealIds() const { return pendingRevealIds_; }
+    engine::Future<void> revealLinkedAnnotations(std::set<std::string> ids);
+    engine::Future<void> editPageAnnotation(vondi::AnnotationPtr mark);
+    engine::Future<void> deleteAnnotation(vondi::AnnotationPtr mark);
+    engine::Future<void> keepMineOnServer(std::string markId);
+    // The zoom that shows a target of that size at about 60 % of the view, within the zoom limits.
+    static double frameZoom(double viewWidth, double viewHeight, double targetWidth, double targetHeight);
+
     // Saving (document_viewer_saving.cpp).
     engine::Future<void> loadPageOverlay(int pageNumber);
     // Queues a save of the editor's marks; completes when it has run.
@@ -161,8 +205,39 @@ private:
     // target and the selection pushed to the line items.
     void syncSelectedMarkToRows();
     engine::Future<void> enterMeasureMode();
-    engine::Future<void> exitMeasureMode();
     void armPendingFiling();
+
+    // Measure mode (document_viewer_measure_mode.cpp).
+    // Measure mode on, the scale status cleared and a session opened on the page.
+    engine::Future<void> measureOnPage(int pageNumber, bool resolveMissingScale);
+    engine::Future<void> tearDownMeasureSession();
+    engine::Future<void> awaitMeasureTeardown();
+    void placeMeasureToolbar();
+    engine::Future<void> groupBoxPicks();
+    // Floating chips over the page: the armed filing and direct selection.
+    void placePageChips();
+
+    // Direct selection (document_viewer_direct_select.cpp).
+    Gtk::Widget* buildPageOverlay(int pageIndex);
+    void refreshDirectSelectOverlay();
+    // The editor's page size in points, from the document.
+    void sizeEditorToPage(int pageNumber);
+
+    // Filing (document_viewer_filing.cpp).
+    engine::Future<void> armDrawPreset(ArmedFiling filing, std::optional<std::string> fileId);
+    void refreshAfterFiling();
+    void refreshLinks();
+    engine::Future<void> readTakeoffSchedule();
+    engine::Future<void> refreshTakeoffSchedule();
+    void disarmFiling();
+    Gtk::Widget* markLineItemsButton(const std::string& markId);
+    void openLineItem(const vondi::LineItem& item);
+
+    // Reveal (document_viewer_reveal.cpp).
+    int navigatedPageNumber();
+    void selectLinkedAnnotation();
+    void frameAnnotation(const vondi::AnnotationPtr& mark, int pageNumber);
+    void applyPendingFrame();
 
     // Requests of other views (document_viewer_requests.cpp).
     void listenToProviders();
@@ -195,7 +270,6 @@ private:
     void onControllerChanged();
     engine::Future<void> flushEditSave();
     void scheduleEditSave();
-    void endDirectSelect();
     void highlightLineItemMarks(const std::optional<std::string>& lineItemId);
 
     // Saving (document_viewer_saving.cpp).
@@ -247,6 +321,21 @@ private:
     std::set<std::string> lineItemHighlightIds_;
     std::optional<std::string> syncedMarkId_;
     std::set<int> failedOverlayPages_;
+    engine::Future<void> measureTeardown_;
+    std::optional<std::int64_t> revealedNavSequence_;
+    std::shared_ptr<ToolStripScroll> toolStripScroll_;
+    MeasureToolbar* measureToolbar_ = nullptr;
+    Gtk::Box* pageChips_ = nullptr;
+    std::map<int, Gtk::Box*> pageOverlayHosts_;
+    DirectSelectOverlay* directSelectOverlay_ = nullptr;
+    std::set<std::string> awaitingFilingIds_;
+    bool filingOpen_ = false;
+    std::shared_ptr<TakeoffSchedule> takeoffSchedule_;
+    int scheduleReads_ = 0;
+    std::unique_ptr<MeasurementMenu> lineItemsMenu_;
+    std::optional<std::pair<vondi::AnnotationPtr, int>> pendingFrame_;
+    engine::Timer frameTimer_;
+    engine::Timer pendingFrameTimer_;
 
     engine::Timer jumpTimer_;
     engine::Timer editSaveTimer_;

@@ -68,32 +68,9 @@ void DocumentViewer::syncSelectedMarkToRows() {
     }
 }
 
-void DocumentViewer::toggleMeasureMode() { spawn(measuring_ ? exitMeasureMode() : enterMeasureMode()); }
-
-engine::Future<void> DocumentViewer::enterMeasureMode() {
-    if (measuring_ || !hasAssessment()) co_return;
-    directSelect_ = false;
-    measuring_ = true;
-    buildShell();
-    co_await startEditingPage(inputs_.pageIndex + 1, true);
-}
-
-engine::Future<void> DocumentViewer::exitMeasureMode() {
-    if (!measuring_) co_return;
-    co_await flushEditSave();
-    editor().endSession();
-    sessionFileId_.reset();
-    saveLink_->savedMarks.clear();
-    scaleResolvingPage_.reset();
-    scaleStatus_.reset();
-    measuring_ = false;
-    buildShell();
-}
-
 void DocumentViewer::armPendingFiling() {
     if (!pendingArmedFiling_) return;
-    armedFiling_ = std::exchange(pendingArmedFiling_, std::nullopt);
-    buildShell();
+    spawn(armDrawPreset(*std::exchange(pendingArmedFiling_, std::nullopt), std::nullopt));
 }
 
 engine::Future<void> DocumentViewer::startEditingPage(int pageNumber, bool resolveMissingScale) {
@@ -118,13 +95,7 @@ engine::Future<void> DocumentViewer::startEditingPage(int pageNumber, bool resol
     editor().startSession(marks, pageId, pageNumber, paperFormat, saved ? saved->resultId : std::nullopt,
                           scaleDenominator);
     saveLink_->savedMarks.insert_or_assign(pageNumber, SavedMarks(std::move(marks), paperFormat, scaleDenominator));
-    if (!linkedIds_.empty()) {
-        for (const auto& mark : editor().annotations()) {
-            if (!linkedIds_.count(mark->id)) continue;
-            editor().selectById(mark->id);
-            break;
-        }
-    }
+    selectLinkedAnnotation();
     scaleResolvingPage_.reset();
     scaleStatus_.reset();
     buildShell();

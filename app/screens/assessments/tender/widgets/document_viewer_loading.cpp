@@ -36,6 +36,9 @@ void DocumentViewer::buildDocumentContent() {
     pageView_ = nullptr;
     pageViewToken_.reset();
     pageArea_ = nullptr;
+    pageChips_ = nullptr;
+    pageOverlayHosts_.clear();
+    directSelectOverlay_ = nullptr;
     progress_ = nullptr;
     renderError_ = nullptr;
     Gtk::Widget* body = nullptr;
@@ -127,6 +130,12 @@ Gtk::Widget* DocumentViewer::buildPageView() {
         if (!live.expired()) onRenderingFailure(error, stack);
     };
 
+    params.buildPageOverlay = [this, live](int pageIndex) -> Gtk::Widget* {
+        return live.expired() ? nullptr : buildPageOverlay(pageIndex);
+    };
+    pageOverlayHosts_.clear();
+    directSelectOverlay_ = nullptr;
+
     pageArea_ = Gtk::manage(new Gtk::Overlay());
     pageArea_->set_name("pdf_page_area_overlay");
     pageView_ = Gtk::manage(new engine::ui::pdf::PdfPageView(documentRef_, pdfController_, std::move(params)));
@@ -147,6 +156,14 @@ Gtk::Widget* DocumentViewer::buildPageView() {
     centre->pack_start(*failure, true, false);
     pageArea_->add_overlay(*centre);
     renderError_ = centre;
+    pageChips_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+    pageChips_->set_name("document_viewer_page_chips");
+    pageChips_->set_halign(Gtk::ALIGN_CENTER);
+    pageChips_->set_valign(Gtk::ALIGN_START);
+    pageChips_->set_margin_top(8);
+    pageArea_->add_overlay(*pageChips_);
+    pageArea_->set_overlay_pass_through(*pageChips_, true);
+    placePageChips();
     return pageArea_;
 }
 
@@ -247,6 +264,7 @@ void DocumentViewer::onViewReady(const std::shared_ptr<engine::ui::pdf::Document
     onRenderingRecovered();
     requestPageOverlays(inputs_.pageIndex + 1);
     buildShell();
+    applyPendingFrame();
 }
 
 void DocumentViewer::onViewPageChanged(std::optional<int> pageNumber) {

@@ -82,13 +82,17 @@ void DocumentViewer::followInputSources() {
 
 void DocumentViewer::onNavigationRequest(const TenderAssessmentState* previous, const TenderAssessmentState& next) {
     if (!inputs_.followsNavigation || !next.navigationRequest) return;
-    if (previous && previous->navigationRequest &&
-        previous->navigationRequest->sequence == next.navigationRequest->sequence) {
+    const std::int64_t sequence = next.navigationRequest->sequence;
+    if (previous && previous->navigationRequest && previous->navigationRequest->sequence == sequence) {
+        // The marks of a request can follow it in a later state: the request this viewer took reveals them too.
+        if (revealedNavSequence_ == sequence && previous->highlightedAnnotationIds != next.highlightedAnnotationIds)
+            revealMarks(next.highlightedAnnotationIds);
         return;
     }
     if (next.navigationRequest->target != AssessmentNavTarget::measure) return;
     std::shared_ptr<const void> issuer = read(tenderAssessmentControllerProvider(inputs_.assessmentId).notifier());
-    if (!handledNavTokens().takeIfNew(inputs_.assessmentId, next.navigationRequest->sequence, issuer)) return;
+    if (!handledNavTokens().takeIfNew(inputs_.assessmentId, sequence, issuer)) return;
+    revealedNavSequence_ = sequence;
     revealMarks(next.highlightedAnnotationIds);
 }
 
@@ -116,20 +120,10 @@ void DocumentViewer::followCurrentDrawPreset() {
 void DocumentViewer::followDrawPreset(const DrawPresetRequest& request) {
     std::shared_ptr<const void> issuer = read(drawPresetProvider(inputs_.assessmentId).notifier());
     if (!handledDrawPresets().takeIfNew(inputs_.assessmentId, request.sequence, issuer)) return;
-    const bool here = !request.fileId || (inputs_.file && *request.fileId == inputs_.file->id);
-    if (!here) {
-        pendingArmedFiling_ = request.filing;
-        return;
-    }
-    armedFiling_ = request.filing;
-    buildShell();
+    spawn(armDrawPreset(request.filing, request.fileId));
 }
 
-// Revealing marks selects them when their page's session opens.
-void DocumentViewer::revealMarks(const std::set<std::string>& ids) {
-    if (ids.empty()) return;
-    linkedIds_ = ids;
-}
+void DocumentViewer::revealMarks(const std::set<std::string>& ids) { spawn(revealLinkedAnnotations(ids)); }
 
 void DocumentViewer::revealFocus() {
     if (inputs_.focusAnnotationId) revealMarks({*inputs_.focusAnnotationId});

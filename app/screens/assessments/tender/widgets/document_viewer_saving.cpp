@@ -428,8 +428,5 @@ void DocumentViewer::afterMarksSaved() {
     }
 }
 
-void DocumentViewer::offerFilingForSavedMarks(const std::vector<std::pair<std::string, std::string>>&) {
-    // Filing of newly saved marks comes with the filing concern of the viewer.
-}
 
 }  // namespace quillory

@@ -92,17 +92,9 @@ void DocumentViewer::buildShell() {
     ++rebuilds_;
     buildToolbar();
     buildPageBar();
-    for (Gtk::Widget* child : measureToolbarSlot_->get_children()) engine::ui::destroyOnIdle(*child);
-    if (measuring_) {
-        // The measure toolbar places the scale status at its end.
-        auto* bar = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-        bar->set_name("document_viewer_measure_bar");
-        bar->set_margin_start(8);
-        bar->set_margin_end(8);
-        bar->pack_end(*buildScaleStatus(), false, false);
-        measureToolbarSlot_->pack_start(*bar, false, false);
-        measureToolbarSlot_->show_all();
-    }
+    placeMeasureToolbar();
+    placePageChips();
+    refreshDirectSelectOverlay();
 }
 
 void DocumentViewer::buildToolbar() {

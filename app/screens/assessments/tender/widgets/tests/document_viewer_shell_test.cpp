@@ -334,16 +334,17 @@ TEST_F(DocumentViewerShellTest, ANewFileEndsMeasureModeAndArmsThePendingFilingOn
     ASSERT_TRUE(pumpUntil([&] { return viewer->editor().pageNumber() == 1; }));
     viewer->setPendingArmedFiling(ArmedFiling{MarkFiling{}, "Walls"});
     viewer->setInputs(inputs(kId, drawingFile("f-new")));
-    ASSERT_TRUE(pumpUntil([&] { return !viewer->measuring(); }));
-    EXPECT_FALSE(viewer->editor().pageNumber());
-    EXPECT_FALSE(viewer->sessionFileId());
+    // The old session ends; arming opens measuring anew on the new file.
+    ASSERT_TRUE(pumpUntil([&] { return viewer->measuring() && viewer->sessionFileId() == "f-new"; }));
     ASSERT_TRUE(viewer->armedFiling());
     EXPECT_EQ(viewer->armedFiling()->targetName, "Walls");
     EXPECT_FALSE(viewer->pendingArmedFiling());
     // A further file arms nothing new.
     viewer->setPendingArmedFiling(std::nullopt);
     viewer->setInputs(inputs(kId, drawingFile("f-third")));
+    ASSERT_TRUE(pumpUntil([&] { return !viewer->measuring(); }));
     drain();
+    EXPECT_FALSE(viewer->measuring());
     ASSERT_TRUE(viewer->armedFiling());
     EXPECT_EQ(actions(), then({kLabelDetail, kIndexOff, kMeasure, kUpdate}, kZoom));
 }
