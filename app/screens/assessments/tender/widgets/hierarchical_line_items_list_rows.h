@@ -4,8 +4,10 @@
 // of the row widgets on screen. Internal to the list and its tests.
 
 #include "vondi_common/models/model_fwd.h"
+#include "vondi_common/models/processing_status.h"
 
 #include <map>
+#include <optional>
 #include <string>
 
 namespace Gtk {
@@ -74,5 +76,14 @@ private:
     std::string id_;
     Gtk::Widget* row_;
 };
+
+// The processing state a row shows: the item's own while the server works on
+// it, else its photo's (by assessment-image id) while that is worked on.
+std::optional<vondi::ProcessingStatus> _statusForLineItem(
+    const vondi::LineItem& item, const std::map<std::string, vondi::ProcessingStatus>& imageStatuses);
+
+// The ruler button's tooltip, plain text: one line per measured source, its
+// label (else its mark id), then " - ", the value, a blank and the unit.
+std::string lineItemMeasuredSourcesTooltip(const vondi::LineItem& item);
 
 }  // namespace quillory
