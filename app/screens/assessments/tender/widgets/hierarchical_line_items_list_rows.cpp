@@ -36,11 +36,11 @@ std::optional<vondi::ProcessingStatus> _statusForLineItem(
     return std::nullopt;
 }
 
-std::string lineItemMeasuredSourcesTooltip(const vondi::LineItem& item) {
+std::string lineItemMeasuredSourcesTooltip(const std::vector<vondi::MeasurementRef>& sources) {
     std::string text;
-    for (const vondi::MeasurementRef& source : item.sourceMeasurementRefs()) {
+    for (const vondi::MeasurementRef& source : sources) {
         if (!text.empty()) text += '\n';
-        text += source.label.value_or(source.annotationId);
+        text += source.label && !source.label->empty() ? *source.label : source.annotationId;
         if (source.value) text += " - " + numberText(*source.value) + " " + source.unit.value_or("");
     }
     return text;

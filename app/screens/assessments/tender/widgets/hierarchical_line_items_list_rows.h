@@ -9,9 +9,14 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Gtk {
 class Widget;
+}
+
+namespace vondi {
+struct MeasurementRef;
 }
 
 namespace quillory {
@@ -84,6 +89,6 @@ std::optional<vondi::ProcessingStatus> _statusForLineItem(
 
 // The ruler button's tooltip, plain text: one line per measured source, its
 // label (else its mark id), then " - ", the value, a blank and the unit.
-std::string lineItemMeasuredSourcesTooltip(const vondi::LineItem& item);
+std::string lineItemMeasuredSourcesTooltip(const std::vector<vondi::MeasurementRef>& sources);
 
 }  // namespace quillory

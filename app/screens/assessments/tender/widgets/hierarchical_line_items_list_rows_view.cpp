@@ -152,7 +152,7 @@ Gtk::Widget* HierarchicalLineItemsList::withRulerButton(Gtk::Widget& row, const 
     button->set_halign(Gtk::ALIGN_END);
     button->set_valign(Gtk::ALIGN_CENTER);
     button->set_margin_end(4);
-    button->set_tooltip_text(lineItemMeasuredSourcesTooltip(*item));
+    button->set_tooltip_text(lineItemMeasuredSourcesTooltip(sources));
     button->signal_clicked().connect([this, item] {
         auto jump = inputs_.onJumpToMeasurement;
         if (!jump) return;
@@ -383,6 +383,11 @@ void HierarchicalLineItemsList::scheduleStepReconciliation() {
         // The first build after review mode came on has nothing to compare with.
         if (lastReviewSteps_ && lastReviewSteps_ != steps && reviewController_) {
             reviewController_->reconcileAfterRefresh(*steps, *lastReviewSteps_);
+        } else if (reviewController_ && !steps->empty() &&
+                   std::none_of(steps->begin(), steps->end(),
+                                [this](const ReviewStep& step) { return reviewStepId_ == step.id; })) {
+            // No current step yet (or an unknown one): the shown first step becomes it, or Next would stay on it.
+            reviewController_->goTo(steps->front().id);
         }
         lastReviewSteps_ = steps;
     });

@@ -15,10 +15,7 @@
 
 namespace quillory {
 
-namespace {
-
-// (slot + 1) × 1000, or nothing when it does not fit.
-std::optional<std::int64_t> keyForSlot(std::uint64_t slot) {
+std::optional<std::int64_t> lineItemPasteKey(std::uint64_t slot) {
     std::int64_t next = 0;
     std::int64_t key = 0;
     if (slot >= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
@@ -27,8 +24,10 @@ std::optional<std::int64_t> keyForSlot(std::uint64_t slot) {
     return key;
 }
 
+namespace {
+
 std::int64_t requireKey(std::uint64_t slot) {
-    const auto key = keyForSlot(slot);
+    const auto key = lineItemPasteKey(slot);
     if (!key) throw vondi::StateError("Could not allocate a line-item position");
     return *key;
 }

@@ -34,6 +34,9 @@ LineItemPastePlan planLineItemPaste(const std::vector<vondi::LineItemPtr>& roots
                                     const std::vector<LineItemPastedRow>& rows, const std::string& assessmentId,
                                     bool readOnly);
 
+// The order key of a sibling slot, (slot + 1) × 1000; none when it does not fit in 64 bits.
+std::optional<std::int64_t> lineItemPasteKey(std::uint64_t slot);
+
 // One pasted row as sent: missing, unreadable or non-finite numbers take
 // their defaults, and the cost is derived only when it is finite.
 vondi::Json pastedLineItemBody(const LineItemPastedRow& row, const std::string& assessmentId,
