@@ -80,7 +80,9 @@ LineItemPastePlan planLineItemPaste(const std::vector<vondi::LineItemPtr>& roots
                                     bool readOnly) {
     if (assessmentId.empty() || readOnly || !anchor) throw vondi::StateError("Line items cannot be pasted here");
     std::optional<std::string> parentId;
+    // Children of a fetched tree need not name their parent: then the tree tells.
     if (anchor->parentLineItem && !anchor->parentLineItem->id.empty()) parentId = anchor->parentLineItem->id;
+    else parentId = _parentIdOf(roots, anchor->id);
     const LineItems siblings = _siblingsForParent(roots, parentId);
     const auto at = std::find_if(siblings.begin(), siblings.end(),
                                  [&anchor](const vondi::LineItemPtr& item) { return item && item->id == anchor->id; });

@@ -40,7 +40,9 @@ engine::Future<std::vector<vondi::LineItemPtr>> HierarchicalLineItemsList::paste
     try {
         plan = planLineItemPaste(inputs_.items, anchor, rows, inputs_.assessmentId, inputs_.readOnly);
     } catch (...) {
-        return engine::makeErrorFuture<std::vector<vondi::LineItemPtr>>(std::current_exception());
+        engine::Completer<std::vector<vondi::LineItemPtr>> refused;
+        refused.completeError(std::current_exception());
+        return refused.future();
     }
     return engine::outlivingTheCaller(
         pasteSequence(read(vondi::httpClientProvider.future()), ref(), inputs_.assessmentId, std::move(plan)));

@@ -351,8 +351,8 @@ TEST_F(ReviewRowsTest, AFailedToggleToastsAndTheRowKeepsItsState) {
     pumpUntilIdleAndFrames();
     shownNamed("line_item_card_a");
     testing_support::click(*button(ReviewApprovalButton::keyFor(ReviewApprovalScope::item, "a")));
-    drainRequests();
-    pumpUntil([&] { return !toasts().empty(); });
+    // The client's retries run on the virtual clock.
+    for (int i = 0; i < 60 && toasts().empty(); ++i) advance(std::chrono::seconds(1));
     ASSERT_FALSE(toasts().empty());
     EXPECT_EQ(toasts().back().rfind("Failed to mark item: ", 0), 0u) << toasts().back();
     EXPECT_TRUE(a->approvedBy.empty());

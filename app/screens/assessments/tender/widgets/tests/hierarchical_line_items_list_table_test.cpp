@@ -7,6 +7,7 @@
 #include "app/screens/assessments/tender/widgets/tests/hierarchical_line_items_list_rows_fixture.h"
 #include "app/services/providers/change_signals.h"
 #include "engine/ui/virtual_list.h"
+#include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/errors.h"
 
 #include <gtest/gtest.h>
@@ -205,12 +206,19 @@ TEST_F(TableBridgeTest, APasteRenumbersCreatesRefreshesAndCountsInThatOrder) {
     (void)version;
     const auto treesBefore = backend.requestsTo("GET", "/go-api/assessments/a1/line-items-tree").size();
     auto made = list->pasteTableRows(find("li-nogs"), {{{"name", "A"}}});
-    const auto created = settle(std::move(made));
+    std::vector<vondi::LineItemPtr> created;
+    try {
+        created = settle(std::move(made));
+    } catch (...) {
+        std::string paths;
+        for (const auto& request : backend.requests()) paths += request.method + " " + request.path + "\n";
+        FAIL() << vondi::errorText(std::current_exception()) << "\n" << paths;
+    }
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0]->id, "new-1");
     ASSERT_EQ(createdBodies.size(), 1u);
     EXPECT_EQ(createdBodies[0]["items"][0]["parentLineItem"]["id"], "g-frame");
-    EXPECT_EQ(createdBodies[0]["items"][0]["orderKey"], 3000);
+    EXPECT_EQ(createdBodies[0]["items"][0]["orderKey"], 2000);
     // Framing's children sorted: nogs (1), studs (2); studs moves past the new row.
     EXPECT_EQ(dumped(bodiesSince("PUT", "/go-api/line-items/batch-edit")),
               "{\"items\":[{\"uid\":\"li-nogs\",\"orderKey\":1000},{\"uid\":\"li-studs\",\"orderKey\":3000}]}\n");
