@@ -57,12 +57,13 @@ Gtk::Widget* HierarchicalLineItemsList::makeCard(std::size_t index) {
     const auto toggle = [this, id = item->id] { toggleExpansion(id); };
     const auto info = [this, item] { showItemInfo(item); };
     const auto tap = [this, item] { tapRow(item); };
-    const bool withToggle = !item->childLineItems.empty() && !row.isDependency;
+    // Dependencies open with the item's toggle too.
+    const bool withToggle = (!item->childLineItems.empty() || !item->dependencyLineItems.empty()) && !row.isDependency;
     if (item->isGroupItem() && !row.isDependency) {
         LineItemGroupHeaderInputs in;
         in.lineItem = item;
         in.isExpanded = row.isExpanded;
-        if (withToggle || !item->dependencyLineItems.empty()) in.onToggleExpand = toggle;
+        if (withToggle) in.onToggleExpand = toggle;
         in.onTap = tap;
         in.depth = row.depth;
         if (!inputs_.readOnly) {
