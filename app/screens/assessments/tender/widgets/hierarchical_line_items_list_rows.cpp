@@ -39,7 +39,7 @@ std::optional<vondi::ProcessingStatus> _statusForLineItem(
 std::string lineItemMeasuredSourcesTooltip(const std::vector<vondi::MeasurementRef>& sources) {
     std::string text;
     for (const vondi::MeasurementRef& source : sources) {
-        if (!text.empty()) text += '\n';
+        if (&source != &sources.front()) text += '\n';
         text += source.label && !source.label->empty() ? *source.label : source.annotationId;
         if (source.value) text += " - " + numberText(*source.value) + " " + source.unit.value_or("");
     }
