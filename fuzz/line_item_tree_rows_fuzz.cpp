@@ -66,7 +66,7 @@ std::string cellFrom(Bytes& in) {
 }
 
 void checkNumbers(const Json& value) {
-    if (value.is_number()) require(std::isfinite(value.get<double>()), "a non-finite number is sent", value.dump());
+    if (value.is_number()) require(std::isfinite(value.get<double>()), "a non-finite number is sent", "");
     if (value.is_object()) {
         for (const auto& member : value.items()) checkNumbers(member.value());
     }
@@ -107,9 +107,11 @@ void checkPaste(Bytes& in) {
     }
     require(plan.creates.size() == rows.size(), "one body per pasted row", std::to_string(rows.size()));
     for (const auto& body : plan.creates) checkNumbers(body);
-    for (const auto& edit : plan.orderEdits) require(edit["orderKey"].get<std::int64_t>() > 0, "a positive key", edit.dump());
+    for (const auto& edit : plan.orderEdits) {
+        require(edit["orderKey"].get<std::int64_t>() > 0, "a positive key", edit["uid"].get<std::string>());
+    }
     for (std::size_t i = 1; i < plan.creates.size(); ++i) {
-        require(plan.creates[i]["orderKey"].get<std::int64_t>() > plan.creates[i - 1]["orderKey"].get<std::int64_t>(), "rising keys", plan.creates[i].dump());
+        require(plan.creates[i]["orderKey"].get<std::int64_t>() > plan.creates[i - 1]["orderKey"].get<std::int64_t>(), "rising keys", std::to_string(i));
     }
 }
 

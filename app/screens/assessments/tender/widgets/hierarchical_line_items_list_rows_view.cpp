@@ -143,6 +143,8 @@ Gtk::Widget* HierarchicalLineItemsList::withRulerButton(Gtk::Widget& row, const 
     std::vector<vondi::MeasurementRef> sources = item->sourceMeasurementRefs();
     if (sources.empty() || (inputs_.assessmentId.empty() && !inputs_.onJumpToMeasurement)) return &row;
     auto* overlay = Gtk::manage(new Gtk::Overlay());
+    // Room at the row's end, so the button never covers the card's own actions.
+    row.set_margin_end(row.get_margin_end() + 36);
     overlay->add(row);
     auto* button = Gtk::manage(new Gtk::Button());
     button->set_name("line_item_ruler_" + item->id);
