@@ -5,6 +5,7 @@
 
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_table.h"
 #include "app/screens/assessments/tender/widgets/tests/hierarchical_line_items_list_rows_fixture.h"
+#include "app/screens/assessments/widgets/review_mode/review_mode_controller.h"
 #include "app/services/providers/change_signals.h"
 #include "engine/ui/virtual_list.h"
 #include "vondi_common/utils/error_text.h"
@@ -177,14 +178,19 @@ TEST_F(TableBridgeTest, TheGridsHandlersByListFlags) {
                 << row.rowId();
         }
         // An absent checkbox value unticks.
-        for (const auto& row : settings.rows) {
-            if (row.item->id != "li-studs" || !row.onSelectionChanged) continue;
-            row.onSelectionChanged(true);
+        // A tick rebuilds the rows: each time the row's action is taken afresh.
+        const auto checkbox = [&]() -> std::function<void(std::optional<bool>)> {
+            for (const auto& row : list->grid()->settings().rows) {
+                if (row.item->id == "li-studs") return row.onSelectionChanged;
+            }
+            return nullptr;
+        };
+        EXPECT_EQ(checkbox() != nullptr, !c.readOnly && c.update);
+        if (auto tick = checkbox()) {
+            tick(true);
             pumpUntilIdleAndFrames();
             ASSERT_TRUE(list->state().selectedIds.contains("li-studs"));
-            for (const auto& again : list->grid()->settings().rows) {
-                if (again.item->id == "li-studs" && again.onSelectionChanged) again.onSelectionChanged(std::nullopt);
-            }
+            checkbox()(std::nullopt);
             pumpUntilIdleAndFrames();
             EXPECT_FALSE(list->state().selectedIds.contains("li-studs"));
         }
@@ -270,6 +276,44 @@ TEST_F(TableBridgeTest, TheGridsTopRowPicksTheOutlineNode) {
     EXPECT_EQ(report(1), "g-frame");
     EXPECT_EQ(report(static_cast<int>(site)), "g-site");
     EXPECT_EQ(report(0), "g-walls");
+
+    // A refetched tree keeps the active node and the chat's selection.
+    EXPECT_EQ(report(static_cast<int>(site)), "g-site");
+    container->read(vondi::floatingChatPanelControllerProvider.notifier())->setSelectedLineItemUidsForChat(kId, {"li-skip"});
+    auto again = inputs(roots());
+    again.tableMode = true;
+    list->setInputs(std::move(again));
+    pumpUntilIdleAndFrames();
+    EXPECT_EQ(list->activeOutlineId(), std::optional<std::string>("g-site"));
+    EXPECT_EQ(chatSelection(), std::vector<std::string>{"li-skip"});
+}
+
+TEST_F(TableBridgeTest, GridRowsTakeTheCompactReviewActionInReviewMode) {
+    auto in = inputs(roots());
+    in.tableMode = true;
+    showList(std::move(in));
+    for (const auto& row : list->grid()->settings().rows) EXPECT_FALSE(row.reviewAction) << row.rowId();
+    container->read(reviewModeControllerProvider(kId).notifier())->toggle();
+    pumpUntilIdleAndFrames();
+    std::map<std::string, std::string> states;
+    const LineItemTableRowData* framing = nullptr;
+    for (const auto& row : list->grid()->settings().rows) {
+        if (row.reviewAction) states[row.rowId()] = row.reviewAction->state;
+        if (row.rowId() == "g-frame") framing = &row;
+    }
+    // The walls step: framing's group and its items, the lining; not the lining's dependencies or banner.
+    EXPECT_EQ(states, (std::map<std::string, std::string>{
+                          {"g-frame", "pending"}, {"li-lining", "pending"}, {"li-nogs", "pending"}, {"li-studs", "pending"}}));
+    ASSERT_TRUE(framing && framing->reviewAction);
+    EXPECT_FALSE(framing->reviewAction->tooltip.empty());
+    const auto press = framing->reviewAction->action;
+    clearRequests();
+    press();
+    drainRequests();
+    const auto bodies = bodiesSince("PUT", "/go-api/line-items/batch-edit");
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies[0]["items"], Json::array({Json::object({{"uid", "li-studs"}, {"approved", true}}),
+                                               Json::object({{"uid", "li-nogs"}, {"approved", true}})}));
 }
 
 TEST_F(TableBridgeTest, TheSpyFoldsAFramesScrollReportsAndAJumpHoldsItsNode) {
