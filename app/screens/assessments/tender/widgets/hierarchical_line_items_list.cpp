@@ -224,6 +224,7 @@ void HierarchicalLineItemsList::onMount() {
             if (state_.keepOnlySelected(held)) rebuild();
         });
     }
+    listenReviewMode();
     rebuild();
     if (!inputs_.assessmentId.empty()) {
         onScrollToken(read(tenderAssessmentControllerProvider(inputs_.assessmentId)).lineItemScrollToken,
@@ -277,8 +278,9 @@ bool HierarchicalLineItemsList::wantsTable() const { return inputs_.tableMode.va
 bool HierarchicalLineItemsList::editable() const { return !inputs_.readOnly && inputs_.onUpdate != nullptr; }
 
 void HierarchicalLineItemsList::rebuild() {
-    const HierarchicalLineItemsListState::Items displayed = state_.displayedTree(inputs_.items);
-    bodyKind_ = state_.bodyFor(inputs_.items, displayed);
+    const auto& base = reviewBase();
+    const HierarchicalLineItemsListState::Items displayed = state_.displayedTree(base);
+    bodyKind_ = state_.bodyFor(base, displayed);
     visible_ = state_.visibleRows(displayed);
     state_.selectionStates =
         state_.selectedIds.empty() ? decltype(state_.selectionStates){} : state_.computeSelectionStates(inputs_.items);
@@ -297,15 +299,8 @@ void HierarchicalLineItemsList::rebuild() {
                 setChecked(id, ticked.value_or(false) ? LineItemSelectionState::ticked : LineItemSelectionState::unticked);
             };
         }
+        if (!row.isDependencyBanner) data.reviewAction = tableReviewActionFor(row);
         rows_.push_back(std::move(data));
-    }
-    rowGroups_.clear();
-    rowGroups_.reserve(rows_.size());
-    std::vector<std::pair<int, std::string>> groups;  // depth, id
-    for (const auto& row : rows_) {
-        while (!groups.empty() && groups.back().first >= row.depth) groups.pop_back();
-        if (!row.isDependency && !row.isDependencyHeader && isGroup(*row.item)) groups.emplace_back(row.depth, row.item->id);
-        rowGroups_.push_back(groups.empty() ? std::string() : groups.back().second);
     }
     markedIds_ = controllerHighlight_;
     if (inputs_.selectedIds) markedIds_.insert(inputs_.selectedIds->begin(), inputs_.selectedIds->end());
@@ -322,11 +317,14 @@ void HierarchicalLineItemsList::rebuild() {
         if (inputs_.twinHighlightedIds.contains(row.item->id)) key += "|lit";
         if (row.selection != std::optional<bool>(false)) key += row.selection ? "|ticked" : "|some";
         if (visible_[i].endsRootBlock) key += "|end";
+        key += rowKeyExtras(i);
         if (const int seen = repeats[key]++; seen > 0) key += "#" + std::to_string(seen);
         rowKeys_.push_back(std::move(key));
     }
     if (!ready_) return;
     placeMode();
+    placeReviewHeader();
+    scheduleStepReconciliation();
     refreshBulkBar();
     if (table_) refreshTable();
     else refreshCards();
@@ -399,7 +397,7 @@ void HierarchicalLineItemsList::placeMode() {
         if (index < rows_.size()) placeRowSpacing(row, index);
     });
     cardList_->onRowDropped([this](const std::string&, Gtk::Widget& widget) { rowScopes_.erase(&widget); });
-    cardList_->onScrolled([this] { onCardsScrolled(); });
+    cardList_->onScrolled([this] { scheduleOutlineSpy(); });
     cardScroll_->add(*cardList_);
     content_->pack_start(*cardScroll_, true, true);
     cardScroll_->show_all();
@@ -418,79 +416,14 @@ void HierarchicalLineItemsList::refreshTable() {
     };
     settings.onActiveItemChanged = [this](const vondi::LineItemPtr& item) { tapRow(item); };
     settings.onToggleExpanded = [this](const std::string& id) { toggleExpansion(id); };
-    settings.onVisibleRowChanged = [this](int first) { setActiveRow(first); };
+    settings.onVisibleRowChanged = [this](int first) { onTableVisibleRowChanged(first); };
     if (editable()) settings.onUpdate = inputs_.onUpdate;
     settings.onDelete = inputs_.onDelete;
     settings.onEdit = inputs_.onEdit;
     settings.onCitationSelected = inputs_.onJumpToCitation;
     fillTableMoves(settings);
+    fillTableHookup(settings);
     table_->setSettings(std::move(settings));
-}
-
-Gtk::Widget* HierarchicalLineItemsList::makeCard(const LineItemTableRowData& row) {
-    const vondi::LineItemPtr& item = row.item;
-    if (row.isDependencyHeader) {
-        auto* label = Gtk::manage(new Gtk::Label());
-        label->set_text("Dependencies (" + std::to_string(item->dependencyLineItems.size()) + ")");
-        label->set_name("line_item_dependencies_" + item->id);
-        label->set_halign(Gtk::ALIGN_START);
-        label->set_margin_start(16 * row.depth + 8);
-        label->get_style_context()->add_class("dim-label");
-        return label;
-    }
-    const auto toggle = [this, id = item->id] { toggleExpansion(id); };
-    const auto details = [this, item] {
-        if (auto show = inputs_.onShowDetails) show(item);
-    };
-    const bool withToggle = expandable(*item) && !row.isDependency;
-    if (isGroup(*item) && !row.isDependency) {
-        LineItemGroupHeaderInputs in;
-        in.lineItem = item;
-        in.isExpanded = row.isExpanded;
-        if (withToggle) in.onToggleExpand = toggle;
-        in.onTap = [this, item] { tapRow(item); };
-        in.depth = row.depth;
-        if (!inputs_.readOnly) {
-            in.onEdit = inputs_.onEdit;
-            in.onDelete = inputs_.onDelete;
-            in.onCreateChild = inputs_.onAddChild;
-        }
-        in.onShowDetails = details;
-        in.showMarkup = showMarkup_;
-        in.showPreMarginCost = showPreMarginCost_;
-        auto* header = Gtk::manage(new LineItemGroupHeader(ref(), std::move(in)));
-        header->set_name("line_item_group_" + item->id);
-        return header;
-    }
-    LineItemCardInputs in;
-    in.lineItem = item;
-    in.onTap = [this, item] { tapRow(item); };
-    if (withToggle) in.onToggleExpand = toggle;
-    in.isExpanded = row.isExpanded;
-    in.onDelete = inputs_.onDelete;
-    in.onEdit = inputs_.onEdit;
-    if (!inputs_.readOnly) in.onCreateChild = inputs_.onAddChild;
-    in.onShowDetails = details;
-    in.isHighlighted = markedIds_.contains(item->id);
-    in.isTwinLit = inputs_.twinHighlightedIds.contains(item->id);
-    in.accentColor = inputs_.selectedColor;
-    in.config = in.config.copyWith({.depth = row.depth,
-                                    .isChild = row.depth > 0,
-                                    .showEditAction = !inputs_.readOnly && inputs_.onEdit != nullptr,
-                                    .showDeleteAction = !inputs_.readOnly && inputs_.onDelete != nullptr});
-    if (auto status = inputs_.processingStatuses.find(item->id); status != inputs_.processingStatuses.end()) {
-        in.processingStatus = status->second;
-    }
-    if (inputs_.quantitySources) {
-        if (auto source = inputs_.quantitySources->find(item->id); source != inputs_.quantitySources->end()) {
-            in.quantitySource = source->second;
-        }
-    }
-    in.showMarkup = showMarkup_;
-    in.showPreMarginCost = showPreMarginCost_;
-    auto* card = Gtk::manage(new LineItemCard(ref(), std::move(in)));
-    card->set_name(std::string(row.isDependency ? "line_item_dependency_card_" : "line_item_card_") + item->id);
-    return card;
 }
 
 std::size_t HierarchicalLineItemsList::builtCardCount() const {
@@ -503,7 +436,7 @@ Gtk::Widget* HierarchicalLineItemsList::makeRow(std::size_t index) {
     const LineItemTableRowData& data = rows_[index];
     const _VisibleRow& row = visible_[index];
     ++rowBuilds_;
-    Gtk::Widget* card = wrapDraggable(*makeCard(data), row);
+    Gtk::Widget* card = withRulerButton(*wrapDraggable(*makeCard(index), row), row);
     if (row.isDependencyBanner) {
         card->set_margin_start(lineItemBannerMargin(row.level));
         card->set_margin_top(4);
@@ -587,21 +520,6 @@ void HierarchicalLineItemsList::refreshBody() {
     emptyState_->show();
 }
 
-void HierarchicalLineItemsList::onCardsScrolled() {
-    if (!cardList_) return;
-    // The first row whose bottom is below the top of the view.
-    const double value = cardList_->offset();
-    std::size_t low = 0;
-    std::size_t high = cardList_->rowCount();
-    // Row bottoms only grow: a search, not a walk over every row on each frame.
-    while (low < high) {
-        const std::size_t middle = low + (high - low) / 2;
-        if (cardList_->rowTop(middle + 1) > value) high = middle;
-        else low = middle + 1;
-    }
-    if (low < cardList_->rowCount()) setActiveRow(static_cast<int>(low));
-}
-
 void HierarchicalLineItemsList::refreshTotals() {
     if (!ready_) return;
     if (!inputs_.showTotals) {
@@ -645,17 +563,19 @@ void HierarchicalLineItemsList::scheduleOutline() {
 void HierarchicalLineItemsList::applyOutline() {
     if (outlineStale_) {
         outlineNodes_ = shareLineItemOutline(inputs_.items);
-        outlineGroupCount_ = flattenLineItemOutline(*outlineNodes_).size();
+        outlineIds_.clear();
+        for (const auto* node : flattenLineItemOutline(*outlineNodes_)) outlineIds_.push_back(node->id());
+        outlineGroupCount_ = outlineIds_.size();
         outlineStale_ = false;
     }
-    const bool offered = !inputs_.shrinkWrap && outlineGroupCount_ >= 2;
+    const bool offered = !inputs_.shrinkWrap && outlineGroupCount_ >= 2 && !reviewing();
     if (!offered) {
         outline_.reset();
     } else {
         LineItemOutlineSpec next;
         next.nodes = outlineNodes_;
         next.activeId = activeGroup_;
-        next.onSelect = [this](const std::string& id) { scrollToItem(id); };
+        next.onSelect = [this](const std::string& id) { jumpToOutlineNode(id); };
         next.title = "Outline";
         next.buttonLabel = "Outline";
         next.keyPrefix = "line_item_outline_node_";
@@ -680,15 +600,6 @@ void HierarchicalLineItemsList::applyOutline() {
     }));
     body_->pack_start(*rail_, false, false);
     rail_->show_all();
-}
-
-void HierarchicalLineItemsList::setActiveRow(int firstVisibleRow) {
-    if (firstVisibleRow < 0 || static_cast<std::size_t>(firstVisibleRow) >= rowGroups_.size()) return;
-    const std::string& group = rowGroups_[firstVisibleRow];
-    std::optional<std::string> active = group.empty() ? std::nullopt : std::optional<std::string>(group);
-    if (active == activeGroup_) return;
-    activeGroup_ = std::move(active);
-    scheduleOutline();
 }
 
 void HierarchicalLineItemsList::toggleExpansion(const std::string& itemId) {
@@ -769,21 +680,6 @@ void HierarchicalLineItemsList::scrollRowIntoView(const std::string& itemId, std
         }
     }
     settle();
-}
-
-void HierarchicalLineItemsList::tapRow(const vondi::LineItemPtr& item) {
-    if (!item) return;
-    // The chat follows the row the user picked.
-    if (!inputs_.assessmentId.empty()) {
-        if (!inputs_.readOnly) read(selectedLineItemIdProvider(inputs_.assessmentId).notifier())->select(item->id);
-        // The chat follows the tapped row alone; its listener then unticks the others.
-        read(vondi::floatingChatPanelControllerProvider.notifier())
-            ->setSelectedLineItemUidsForChat(inputs_.assessmentId, {item->id});
-    }
-    if (auto select = inputs_.onSelect) select(item);
-    // The tap callback serves only where no details handler is given.
-    if (auto details = inputs_.onShowDetails) details(item);
-    else if (auto tap = inputs_.onItemTap) tap(item);
 }
 
 }  // namespace quillory

@@ -42,12 +42,20 @@ namespace engine::ui {
 class VirtualList;
 }
 
+namespace vondi {
+struct MeasurementRef;
+class HttpClientWrapper;
+}  // namespace vondi
+
 namespace quillory {
 
 class LineItemOutlineRail;
 class LineItemTotalBar;
 class _LineItemBulkActionBar;
 class _LineItemDragSession;
+class ReviewModeController;
+struct ReviewStep;
+using ReviewSteps = std::shared_ptr<const std::vector<ReviewStep>>;
 
 using LineItemAction = std::function<void(const vondi::LineItemPtr&)>;
 using LineItemUpdate = std::function<engine::Future<void>(vondi::LineItemPtr, std::map<std::string, vondi::Json>)>;
@@ -82,7 +90,10 @@ struct HierarchicalLineItemsListInputs {
     // Lit by the 3D model's selection.
     std::set<std::string> twinHighlightedIds;
     std::shared_ptr<const std::map<std::string, QuantitySource>> quantitySources;
+    // By assessment-image id: a row shows its photo's while the item has none of its own.
     std::map<std::string, vondi::ProcessingStatus> processingStatuses;
+    // The ruler button's jump: the first measured source with the item's marks on its page.
+    std::function<void(const vondi::MeasurementRef&, const std::set<std::string>& annotationIds)> onJumpToMeasurement;
     bool readOnly = false;
     bool shrinkWrap = false;
     LineItemRefresh onRefresh;
@@ -170,13 +181,25 @@ public:
     void handleMeasurementsOfSelected();
     engine::Future<void> handleDeleteSelected();
 
+    // Rows pasted beyond the grid's end, created after the anchor.
+    engine::Future<std::vector<vondi::LineItemPtr>> pasteTableRows(vondi::LineItemPtr anchor,
+                                                                   std::vector<std::map<std::string, std::string>> rows);
+    // Expands the way to the node, marks it active and scrolls its row near the top.
+    void jumpToOutlineNode(const std::string& id);
+    const std::optional<std::string>& activeOutlineId() const { return activeGroup_; }
+    bool outlineJumpInFlight() const { return outlineJumpInFlight_; }
+    // Passes of the outline spy run since the list was made.
+    int outlineSpyPasses() const { return outlineSpyPasses_; }
+    // Review mode's steps of the last build; none outside review mode.
+    const ReviewSteps& reviewSteps() const { return reviewSteps_; }
+
 private:
     void onMount() override;
     void rebuild();
     void placeMode();
     void refreshTable();
     void refreshCards();
-    Gtk::Widget* makeCard(const LineItemTableRowData& row);
+    Gtk::Widget* makeCard(std::size_t index);
     Gtk::Widget* makeRow(std::size_t index);
     void placeRowSpacing(Gtk::Widget& row, std::size_t index);
     // The row holding the keyboard focus, by item id, and the focused control's name.
@@ -198,16 +221,39 @@ private:
     void refreshOutline();
     void scheduleOutline();
     void applyOutline();
-    void setActiveRow(int firstVisibleRow);
-    void onCardsScrolled();
     void tapRow(const vondi::LineItemPtr& item);
     bool wantsTable() const;
     bool editable() const;
 
+    // Rows: the card content, the ruler button, taps and the details dialog.
+    void decorateRowInputs(const _VisibleRow& row, std::function<void(bool)>& onSelectionChanged,
+                           std::optional<bool>& selectionState, bool& selectsChildren, Gtk::Widget*& reviewButton);
+    Gtk::Widget* withRulerButton(Gtk::Widget& row, const _VisibleRow& visible);
+    void showItemInfo(const vondi::LineItemPtr& item);
+    void showReadOnlyDetails(const vondi::LineItemPtr& item);
+    void setChatSelectedLineItem(const vondi::LineItemPtr& item);
+    std::string rowKeyExtras(std::size_t index) const;
+    // Review mode: the base list, the buttons and header, and the actions.
+    void listenReviewMode();
+    bool reviewing() const;
+    const std::vector<vondi::LineItemPtr>& reviewBase();
+    struct ReviewChoice;
+    std::optional<ReviewChoice> reviewChoiceFor(const _VisibleRow& row);
+    Gtk::Widget* reviewButtonFor(const _VisibleRow& row);
+    std::optional<LineItemReviewAction> tableReviewActionFor(const _VisibleRow& row);
+    void runReviewAction(
+        std::function<engine::Future<void>(const std::shared_ptr<ReviewModeController>&,
+                                           std::shared_ptr<vondi::HttpClientWrapper>)> action);
+    void placeReviewHeader();
+    void scheduleStepReconciliation();
+    // The grid hook-up and the outline tracking.
+    void fillTableHookup(LineItemGridTableSettings& settings);
+    void onTableVisibleRowChanged(int topRow);
+    void scheduleOutlineSpy();
+    void runOutlineSpy();
+
     HierarchicalLineItemsListInputs inputs_;
     std::vector<LineItemTableRowData> rows_;
-    // The nearest group above (or at) each row, for the outline's active node.
-    std::vector<std::string> rowGroups_;
     HierarchicalLineItemsListState state_;
     std::vector<_VisibleRow> visible_;
     // The card list's key of each row: its id with what its card shows.
@@ -249,6 +295,20 @@ private:
     engine::Subscription outlineAfterFrame_, scrollAfterFrame_;
     _LineItemBulkActionBar* bulkBar_ = nullptr;
     std::shared_ptr<_LineItemDragSession> drag_;
+
+    std::shared_ptr<ReviewModeController> reviewController_;
+    bool reviewEnabled_ = false;
+    std::optional<std::string> reviewStepId_;
+    ReviewSteps reviewSteps_, lastReviewSteps_;
+    std::size_t reviewStepIndex_ = 0;
+    Gtk::Widget* reviewHeader_ = nullptr;
+    engine::Subscription reconcileAfterFrame_, spyAfterFrame_, tableSyncAfterFrame_, jumpAfterFrame_;
+    std::vector<std::string> outlineIds_;
+    bool outlineJumpInFlight_ = false;
+    bool outlineSpyScheduled_ = false;
+    bool tableRowSyncScheduled_ = false;
+    int tableTopRow_ = 0;
+    int outlineSpyPasses_ = 0;
 };
 
 }  // namespace quillory

@@ -4,12 +4,19 @@
 // of the row widgets on screen. Internal to the list and its tests.
 
 #include "vondi_common/models/model_fwd.h"
+#include "vondi_common/models/processing_status.h"
 
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace Gtk {
 class Widget;
+}
+
+namespace vondi {
+struct MeasurementRef;
 }
 
 namespace quillory {
@@ -74,5 +81,14 @@ private:
     std::string id_;
     Gtk::Widget* row_;
 };
+
+// The processing state a row shows: the item's own while the server works on
+// it, else its photo's (by assessment-image id) while that is worked on.
+std::optional<vondi::ProcessingStatus> _statusForLineItem(
+    const vondi::LineItem& item, const std::map<std::string, vondi::ProcessingStatus>& imageStatuses);
+
+// The ruler button's tooltip, plain text: one line per measured source, its
+// label (else its mark id), then " - ", the value, a blank and the unit.
+std::string lineItemMeasuredSourcesTooltip(const std::vector<vondi::MeasurementRef>& sources);
 
 }  // namespace quillory

@@ -149,7 +149,7 @@ TEST_F(HierarchicalListTest, TableAndCardsFollowTheDisplayPreference) {
     EXPECT_TRUE(list->grid()->settings().onUpdate);
     EXPECT_TRUE(list->grid()->settings().onInsert) << "the grid's inserts and moves are the list's";
     EXPECT_TRUE(list->grid()->settings().onMove);
-    EXPECT_FALSE(list->grid()->settings().onPasteRows);
+    EXPECT_TRUE(list->grid()->settings().onPasteRows);
 
     setMode(LineItemDisplayMode::cards);
     EXPECT_FALSE(list->isTableMode());
@@ -245,12 +245,12 @@ TEST_F(HierarchicalListTest, TheOutlineAppearsFromTwoGroups) {
     EXPECT_TRUE(outline.expandAllInitially);
     EXPECT_NE(findByName(*window, "line_item_outline_node_g-frame"), nullptr);
 
-    // The active node follows the first visible row.
+    // The active node is the last one whose row the first visible row has reached.
     for (const char* id : {"g-frame", "g-site"}) list->toggleExpansion(id);
     const struct {
         std::string row;
         std::optional<std::string> active;
-    } rows[] = {{"li-studs", "g-frame"}, {"li-lining", "g-walls"}, {"li-skip", "g-site"}, {"g-walls", "g-walls"}};
+    } rows[] = {{"li-studs", "g-frame"}, {"li-lining", "g-frame"}, {"li-skip", "g-site"}, {"g-walls", "g-walls"}};
     for (const auto& r : rows) {
         const auto& flat = list->rows();
         const auto at = std::find_if(flat.begin(), flat.end(), [&](const auto& row) { return row.rowId() == r.row; });
