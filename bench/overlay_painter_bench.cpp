@@ -47,7 +47,9 @@ const Page& page() {
 const CanvasRect kPageRect{0, 0, bench_support::kPageWidthPx, bench_support::kPageHeightPx};
 
 // The caller's side: a canvas magnified by the zoom, the page in its own units.
-void paintWindow(cairo_t* cr, double zoom, MeasurementLabelDetail detail) {
+// `cache`: the caller's label cache, kept across its repaints, or none.
+void paintWindow(cairo_t* cr, double zoom, MeasurementLabelDetail detail,
+                 AnnotationOverlayLabelCache* cache = nullptr) {
     const Page& p = page();
     cairo_save(cr);
     cairo_scale(cr, zoom, zoom);
@@ -55,7 +57,8 @@ void paintWindow(cairo_t* cr, double zoom, MeasurementLabelDetail detail) {
     AnnotationOverlayPainter::paint(canvas, kPageRect, 0xFFF59E0Bu, p.data, 0xFF3B82F6u, 0xFF22C55Eu, zoom,
                                     &p.highlighted, detail, std::nullopt,
                                     {.hiddenLayers = &p.hiddenLayers,
-                                     .clip = CanvasRect{0, 0, kWindowWidth / zoom, kWindowHeight / zoom}});
+                                     .clip = CanvasRect{0, 0, kWindowWidth / zoom, kWindowHeight / zoom},
+                                     .labelCache = cache});
     cairo_restore(cr);
 }
 
@@ -138,20 +141,25 @@ void BM_RawCairo(benchmark::State& state) {
 }
 
 // The painter and the raw cost in turn, each iteration: on a busy machine
-// the "ratio" counter holds where the separate timings drift apart.
+// the "ratio" counter holds where the separate timings drift apart. A third
+// argument of 1 repaints with a label cache, as a viewer does while the
+// window scrolls over an unchanged page; its first paint fills it.
 void BM_PainterOverRaw(benchmark::State& state) {
     const double zoom = static_cast<double>(state.range(0));
     const auto detail = static_cast<MeasurementLabelDetail>(state.range(1));
+    const bool cached = state.range(2) != 0;
+    AnnotationOverlayLabelCache cache;
     const std::vector<RawShape> shapes = rawShapes(zoom);
     cairo_surface_t* surface = whiteWindow();
     cairo_t* cr = cairo_create(surface);
+    if (cached) paintWindow(cr, zoom, detail, &cache);
     double rawSeconds = 0, painterSeconds = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         paintRaw(cr, shapes, zoom);
         cairo_surface_flush(surface);
         const auto t1 = std::chrono::steady_clock::now();
-        paintWindow(cr, zoom, detail);
+        paintWindow(cr, zoom, detail, cached ? &cache : nullptr);
         cairo_surface_flush(surface);
         const auto t2 = std::chrono::steady_clock::now();
         rawSeconds += std::chrono::duration<double>(t1 - t0).count();
@@ -171,10 +179,12 @@ BENCHMARK(BM_Painter)
     ->Args({4, static_cast<int>(MeasurementLabelDetail::full)})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PainterOverRaw)
-    ->Args({1, static_cast<int>(MeasurementLabelDetail::none)})
-    ->Args({1, static_cast<int>(MeasurementLabelDetail::full)})
-    ->Args({4, static_cast<int>(MeasurementLabelDetail::none)})
-    ->Args({4, static_cast<int>(MeasurementLabelDetail::full)})
+    ->Args({1, static_cast<int>(MeasurementLabelDetail::none), 0})
+    ->Args({1, static_cast<int>(MeasurementLabelDetail::full), 0})
+    ->Args({4, static_cast<int>(MeasurementLabelDetail::none), 0})
+    ->Args({4, static_cast<int>(MeasurementLabelDetail::full), 0})
+    ->Args({1, static_cast<int>(MeasurementLabelDetail::full), 1})
+    ->Args({4, static_cast<int>(MeasurementLabelDetail::full), 1})
     ->Unit(benchmark::kMillisecond);
 
 int writePngs(const std::string& dir) {
