@@ -49,6 +49,10 @@ struct OverlayPass {
         if (!clip || !std::isfinite(clip->left + clip->top + clip->right + clip->bottom)) return nullptr;
         return &*clip;
     }
+    // The paper in millimetres for measuring lengths, and the page's size in
+    // paper space for areas: read once for every mark.
+    std::optional<MarkSize> lengthPaperMM;
+    std::optional<MarkSize> areaPageMM;
     // False when the caller's cache holds the page's labels already.
     bool queueLabels = true;
     std::vector<MeasurementPlacedLabel>* placed = nullptr;
@@ -97,9 +101,15 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
     const CanvasRect& page = pass.page;
 
     std::vector<CanvasPoint> points;
-    for (const MarkPoint& p : fractionPoints(mark)) {
-        points.push_back(outline::clampToPage({page.left + p.x * page.width(), page.top + p.y * page.height()}, page));
-    }
+    auto addPoints = [&](const std::vector<MarkPoint>& fractions) {
+        points.reserve(fractions.size());
+        for (const MarkPoint& p : fractions) {
+            points.push_back(
+                outline::clampToPage({page.left + p.x * page.width(), page.top + p.y * page.height()}, page));
+        }
+    };
+    if (const auto* asFreeform = dynamic_cast<const FreeformAnnotation*>(&mark)) addPoints(asFreeform->points);
+    else addPoints(mark.toAbsoluteCoordinates({1, 1}));
     // Stored marks come from the server unchecked: geometry that is not finite draws nothing.
     if (points.empty() || !outline::allFinite(points)) return;
 
@@ -176,9 +186,9 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
 
     auto toMM = [&](double pixels) -> std::optional<double> {
         if (!hasScale) return std::nullopt;
+        if (!pass.lengthPaperMM) return 0.0;
         const MarkSize size{page.width(), page.height()};
-        return pixelsToMM(size, std::optional<std::string>(data.paperFormat.value_or("")), size, pixels, *scale,
-                          data.physicalPageSizeMM);
+        return pixelsToMM(size, std::nullopt, size, pixels, *scale, pass.lengthPaperMM);
     };
     auto measured = [&](std::string text) {
         if (cadDerived) text += " · CAD";
@@ -323,8 +333,7 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
         }
         return;
     }
-    std::optional<MarkSize> pageMM = data.physicalPageSizeMM;
-    if (!pageMM) pageMM = paperSpaceSize(data.paperFormat);
+    const std::optional<MarkSize>& pageMM = pass.areaPageMM;
     std::optional<double> area;
     if (pageMM && scale) {
         area = readOrNothing([&]() -> std::optional<double> {
@@ -422,8 +431,13 @@ void AnnotationOverlayPainter::paint(MeasurementCanvas& canvas, const CanvasRect
         const CanvasRect& c = *filters.clip;
         clip = CanvasRect{c.left * zoom, c.top * zoom, c.right * zoom, c.bottom * zoom};
     }
-    OverlayPass pass{canvas, page, areaLabelColor, lengthLabelColor, highlightColor, data, labelDetail, unitSystem,
-                     clip, true, nullptr, {}, {}};
+    const std::optional<MarkSize> lengthPaperMM =
+        data.physicalPageSizeMM ? data.physicalPageSizeMM
+                                : paperFormatSize(std::optional<std::string>(data.paperFormat.value_or("")));
+    const std::optional<MarkSize> areaPageMM =
+        data.physicalPageSizeMM ? data.physicalPageSizeMM : paperSpaceSize(data.paperFormat);
+    OverlayPass pass{canvas,     page,         areaLabelColor, lengthLabelColor, highlightColor, data, labelDetail,
+                     unitSystem, clip,         lengthPaperMM,  areaPageMM,       true,           nullptr, {}, {}};
     std::optional<LabelCacheKey> placedKey;
     AnnotationOverlayLabelCache::State* cache = filters.labelCache ? filters.labelCache->state_.get() : nullptr;
     if (cache && labelDetail != MeasurementLabelDetail::none) {
