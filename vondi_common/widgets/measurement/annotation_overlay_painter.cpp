@@ -366,9 +366,8 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
 }
 
 // Everything the placed labels depend on besides the canvas's text metrics.
+// The marks themselves are compared apart, by identity.
 struct LabelCacheKey {
-    std::vector<const Annotation*> marks;
-    std::vector<const Annotation*> indexMarks;
     std::string pageUid;
     std::optional<double> scaleDenominator;
     std::optional<std::string> paperFormat;
@@ -388,11 +387,9 @@ struct LabelCacheKey {
     bool operator==(const LabelCacheKey&) const = default;
 };
 
-std::vector<const Annotation*> markIdentities(const std::vector<AnnotationPtr>& marks) {
-    std::vector<const Annotation*> out;
-    out.reserve(marks.size());
-    for (const AnnotationPtr& mark : marks) out.push_back(mark.get());
-    return out;
+bool sameMarks(const std::vector<AnnotationPtr>& a, const std::vector<AnnotationPtr>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const AnnotationPtr& x, const AnnotationPtr& y) { return x.get() == y.get(); });
 }
 
 std::optional<AnnotationIdSet> copyOf(const AnnotationIdSet* set) {
@@ -404,6 +401,9 @@ std::optional<AnnotationIdSet> copyOf(const AnnotationIdSet* set) {
 
 struct AnnotationOverlayLabelCache::State {
     std::optional<LabelCacheKey> key;
+    // Held, so that no other mark can take a cached one's address.
+    std::vector<AnnotationPtr> marks;
+    std::vector<AnnotationPtr> indexMarks;
     std::vector<MeasurementPlacedLabel> labels;
 };
 
@@ -412,6 +412,8 @@ AnnotationOverlayLabelCache::~AnnotationOverlayLabelCache() = default;
 
 void AnnotationOverlayLabelCache::reset() {
     state_->key.reset();
+    state_->marks.clear();
+    state_->indexMarks.clear();
     state_->labels.clear();
 }
 
@@ -441,9 +443,7 @@ void AnnotationOverlayPainter::paint(MeasurementCanvas& canvas, const CanvasRect
     std::optional<LabelCacheKey> placedKey;
     AnnotationOverlayLabelCache::State* cache = filters.labelCache ? filters.labelCache->state_.get() : nullptr;
     if (cache && labelDetail != MeasurementLabelDetail::none) {
-        LabelCacheKey key{markIdentities(data.annotations),
-                          markIdentities(data.indexAnnotations),
-                          data.pageUid,
+        LabelCacheKey key{data.pageUid,
                           data.scaleDenominator,
                           data.paperFormat,
                           data.physicalPageSizeMM,
@@ -463,11 +463,11 @@ void AnnotationOverlayPainter::paint(MeasurementCanvas& canvas, const CanvasRect
                           copyOf(filters.shownAnnotationIds),
                           copyOf(filters.usedIndexAnnotationIds),
                           filters.showAllIndexAnnotations};
-        if (cache->key && *cache->key == key) {
+        if (cache->key && *cache->key == key && sameMarks(cache->marks, data.annotations) &&
+            sameMarks(cache->indexMarks, data.indexAnnotations)) {
             pass.queueLabels = false;
         } else {
-            cache->key.reset();
-            cache->labels.clear();
+            filters.labelCache->reset();
             pass.placed = &cache->labels;
             // Kept only once the whole pass has placed its labels.
             placedKey = std::move(key);
@@ -507,7 +507,11 @@ void AnnotationOverlayPainter::paint(MeasurementCanvas& canvas, const CanvasRect
     for (std::size_t i = 0; i < data.annotations.size(); ++i) paintOne(data.annotations[i], false, i);
     for (std::size_t i = 0; i < data.indexAnnotations.size(); ++i) paintOne(data.indexAnnotations[i], true, i);
     for (const std::function<void()>& label : pass.labels) label();
-    if (placedKey) cache->key = std::move(placedKey);
+    if (placedKey) {
+        cache->key = std::move(placedKey);
+        cache->marks = data.annotations;
+        cache->indexMarks = data.indexAnnotations;
+    }
     if (!pass.queueLabels) {
         const CanvasRect* within = pass.paintedWithin();
         for (const MeasurementPlacedLabel& label : cache->labels) {

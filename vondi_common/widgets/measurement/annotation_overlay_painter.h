@@ -26,8 +26,9 @@ struct AnnotationOverlayData;
 // the placed labels that reach the visible area and skip the pass. It is
 // filled again whenever the marks' list, the page's scale, the zoom, the
 // page rectangle, the colours, the label detail, the unit system, the
-// highlighted ids or a filter differ. A caller that edits a mark in place
-// calls reset().
+// highlighted ids or a filter differ; marks are compared by identity, so a
+// caller that edits a mark in place calls reset(). One per drawing area: the
+// labels were measured with its canvas's fonts.
 class AnnotationOverlayLabelCache {
 public:
     AnnotationOverlayLabelCache();
