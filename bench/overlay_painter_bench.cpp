@@ -3,6 +3,7 @@
 // stroke of the same shapes without labels.
 //   overlay_painter_bench [benchmark flags]
 //   overlay_painter_bench --png DIR   (the page at each label detail and zoom)
+//   overlay_painter_bench --check-label-cache   (the same pixels with the cache)
 
 #include "bench/measurement_page_support.h"
 #include "vondi_common/models/annotation.h"
@@ -208,10 +209,52 @@ int writePngs(const std::string& dir) {
     return 0;
 }
 
+// The window's pixels with and without the label cache, at each zoom and
+// label detail, the cache filled at the page's origin and read scrolled.
+int checkLabelCache() {
+    int failures = 0;
+    for (int zoom : {1, 4}) {
+        for (MeasurementLabelDetail detail : {MeasurementLabelDetail::quantity, MeasurementLabelDetail::full}) {
+            AnnotationOverlayLabelCache cache;
+            for (const auto& [dx, dy] : {std::pair{0.0, 0.0}, std::pair{1500.0, 900.0}, std::pair{4000.0, 2500.0}}) {
+                cairo_surface_t* surfaces[2];
+                for (int cached = 0; cached < 2; ++cached) {
+                    surfaces[cached] = whiteWindow();
+                    cairo_t* cr = cairo_create(surfaces[cached]);
+                    cairo_translate(cr, -dx, -dy);
+                    const Page& p = page();
+                    cairo_scale(cr, zoom, zoom);
+                    CairoMeasurementCanvas canvas(cr);
+                    AnnotationOverlayPainter::paint(
+                        canvas, kPageRect, 0xFFF59E0Bu, p.data, 0xFF3B82F6u, 0xFF22C55Eu, zoom, &p.highlighted, detail,
+                        std::nullopt,
+                        {.hiddenLayers = &p.hiddenLayers,
+                         .clip = CanvasRect{dx / zoom, dy / zoom, (dx + kWindowWidth) / zoom, (dy + kWindowHeight) / zoom},
+                         .labelCache = cached ? &cache : nullptr});
+                    cairo_destroy(cr);
+                    cairo_surface_flush(surfaces[cached]);
+                }
+                const std::size_t bytes =
+                    static_cast<std::size_t>(cairo_image_surface_get_stride(surfaces[0])) * kWindowHeight;
+                if (std::memcmp(cairo_image_surface_get_data(surfaces[0]), cairo_image_surface_get_data(surfaces[1]),
+                                bytes) != 0) {
+                    std::fprintf(stderr, "pixels differ at zoom %d, %s, window at %g, %g\n", zoom,
+                                 std::string(measurementLabelDetailName(detail)).c_str(), dx, dy);
+                    ++failures;
+                }
+                for (cairo_surface_t* surface : surfaces) cairo_surface_destroy(surface);
+            }
+        }
+    }
+    std::printf("label cache check: %s\n", failures ? "pixels differ" : "same pixels");
+    return failures ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--png") == 0) return writePngs(argv[2]);
+    if (argc == 2 && std::strcmp(argv[1], "--check-label-cache") == 0) return checkLabelCache();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;
