@@ -48,18 +48,20 @@ const Page& page() {
 const CanvasRect kPageRect{0, 0, bench_support::kPageWidthPx, bench_support::kPageHeightPx};
 
 // The caller's side: a canvas magnified by the zoom, the page in its own units.
-// `cache`: the caller's label cache, kept across its repaints, or none.
+// `cache`: the caller's label cache, kept across its repaints, or none;
+// `dx`, `dy`: how far the window has scrolled, in device pixels.
 void paintWindow(cairo_t* cr, double zoom, MeasurementLabelDetail detail,
-                 AnnotationOverlayLabelCache* cache = nullptr) {
+                 AnnotationOverlayLabelCache* cache = nullptr, double dx = 0, double dy = 0) {
     const Page& p = page();
     cairo_save(cr);
+    cairo_translate(cr, -dx, -dy);
     cairo_scale(cr, zoom, zoom);
     CairoMeasurementCanvas canvas(cr);
-    AnnotationOverlayPainter::paint(canvas, kPageRect, 0xFFF59E0Bu, p.data, 0xFF3B82F6u, 0xFF22C55Eu, zoom,
-                                    &p.highlighted, detail, std::nullopt,
-                                    {.hiddenLayers = &p.hiddenLayers,
-                                     .clip = CanvasRect{0, 0, kWindowWidth / zoom, kWindowHeight / zoom},
-                                     .labelCache = cache});
+    AnnotationOverlayPainter::paint(
+        canvas, kPageRect, 0xFFF59E0Bu, p.data, 0xFF3B82F6u, 0xFF22C55Eu, zoom, &p.highlighted, detail, std::nullopt,
+        {.hiddenLayers = &p.hiddenLayers,
+         .clip = CanvasRect{dx / zoom, dy / zoom, (dx + kWindowWidth) / zoom, (dy + kWindowHeight) / zoom},
+         .labelCache = cache});
     cairo_restore(cr);
 }
 
@@ -221,16 +223,7 @@ int checkLabelCache() {
                 for (int cached = 0; cached < 2; ++cached) {
                     surfaces[cached] = whiteWindow();
                     cairo_t* cr = cairo_create(surfaces[cached]);
-                    cairo_translate(cr, -dx, -dy);
-                    const Page& p = page();
-                    cairo_scale(cr, zoom, zoom);
-                    CairoMeasurementCanvas canvas(cr);
-                    AnnotationOverlayPainter::paint(
-                        canvas, kPageRect, 0xFFF59E0Bu, p.data, 0xFF3B82F6u, 0xFF22C55Eu, zoom, &p.highlighted, detail,
-                        std::nullopt,
-                        {.hiddenLayers = &p.hiddenLayers,
-                         .clip = CanvasRect{dx / zoom, dy / zoom, (dx + kWindowWidth) / zoom, (dy + kWindowHeight) / zoom},
-                         .labelCache = cached ? &cache : nullptr});
+                    paintWindow(cr, zoom, detail, cached ? &cache : nullptr, dx, dy);
                     cairo_destroy(cr);
                     cairo_surface_flush(surfaces[cached]);
                 }
