@@ -96,7 +96,8 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
                      const std::optional<std::string>* pageText) {
     const bool labelsOn = pass.detail != MeasurementLabelDetail::none && !dimmed;
     const bool edgeLabelsOn = pass.detail == MeasurementLabelDetail::full && !dimmed;
-    // A text mark's chip is drawn with its shape, not queued.
+    // Labels are queued unless the caller's cache holds them; a text mark's
+    // chip is drawn with its shape either way.
     const bool queuing = labelsOn && pass.queueLabels;
     const CanvasRect& page = pass.page;
 
