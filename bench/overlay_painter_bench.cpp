@@ -3,6 +3,7 @@
 // stroke of the same shapes without labels.
 //   overlay_painter_bench [benchmark flags]
 //   overlay_painter_bench --png DIR   (the page at each label detail and zoom)
+//   overlay_painter_bench --check-label-cache   (the same pixels with the cache)
 
 #include "bench/measurement_page_support.h"
 #include "vondi_common/models/annotation.h"
@@ -47,15 +48,20 @@ const Page& page() {
 const CanvasRect kPageRect{0, 0, bench_support::kPageWidthPx, bench_support::kPageHeightPx};
 
 // The caller's side: a canvas magnified by the zoom, the page in its own units.
-void paintWindow(cairo_t* cr, double zoom, MeasurementLabelDetail detail) {
+// `cache`: the caller's label cache, kept across its repaints, or none;
+// `dx`, `dy`: how far the window has scrolled, in device pixels.
+void paintWindow(cairo_t* cr, double zoom, MeasurementLabelDetail detail,
+                 AnnotationOverlayLabelCache* cache = nullptr, double dx = 0, double dy = 0) {
     const Page& p = page();
     cairo_save(cr);
+    cairo_translate(cr, -dx, -dy);
     cairo_scale(cr, zoom, zoom);
     CairoMeasurementCanvas canvas(cr);
-    AnnotationOverlayPainter::paint(canvas, kPageRect, 0xFFF59E0Bu, p.data, 0xFF3B82F6u, 0xFF22C55Eu, zoom,
-                                    &p.highlighted, detail, std::nullopt,
-                                    {.hiddenLayers = &p.hiddenLayers,
-                                     .clip = CanvasRect{0, 0, kWindowWidth / zoom, kWindowHeight / zoom}});
+    AnnotationOverlayPainter::paint(
+        canvas, kPageRect, 0xFFF59E0Bu, p.data, 0xFF3B82F6u, 0xFF22C55Eu, zoom, &p.highlighted, detail, std::nullopt,
+        {.hiddenLayers = &p.hiddenLayers,
+         .clip = CanvasRect{dx / zoom, dy / zoom, (dx + kWindowWidth) / zoom, (dy + kWindowHeight) / zoom},
+         .labelCache = cache});
     cairo_restore(cr);
 }
 
@@ -138,20 +144,25 @@ void BM_RawCairo(benchmark::State& state) {
 }
 
 // The painter and the raw cost in turn, each iteration: on a busy machine
-// the "ratio" counter holds where the separate timings drift apart.
+// the "ratio" counter holds where the separate timings drift apart. A third
+// argument of 1 repaints with a label cache, as a viewer does while the
+// window scrolls over an unchanged page; its first paint fills it.
 void BM_PainterOverRaw(benchmark::State& state) {
     const double zoom = static_cast<double>(state.range(0));
     const auto detail = static_cast<MeasurementLabelDetail>(state.range(1));
+    const bool cached = state.range(2) != 0;
+    AnnotationOverlayLabelCache cache;
     const std::vector<RawShape> shapes = rawShapes(zoom);
     cairo_surface_t* surface = whiteWindow();
     cairo_t* cr = cairo_create(surface);
+    if (cached) paintWindow(cr, zoom, detail, &cache);
     double rawSeconds = 0, painterSeconds = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         paintRaw(cr, shapes, zoom);
         cairo_surface_flush(surface);
         const auto t1 = std::chrono::steady_clock::now();
-        paintWindow(cr, zoom, detail);
+        paintWindow(cr, zoom, detail, cached ? &cache : nullptr);
         cairo_surface_flush(surface);
         const auto t2 = std::chrono::steady_clock::now();
         rawSeconds += std::chrono::duration<double>(t1 - t0).count();
@@ -171,10 +182,12 @@ BENCHMARK(BM_Painter)
     ->Args({4, static_cast<int>(MeasurementLabelDetail::full)})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PainterOverRaw)
-    ->Args({1, static_cast<int>(MeasurementLabelDetail::none)})
-    ->Args({1, static_cast<int>(MeasurementLabelDetail::full)})
-    ->Args({4, static_cast<int>(MeasurementLabelDetail::none)})
-    ->Args({4, static_cast<int>(MeasurementLabelDetail::full)})
+    ->Args({1, static_cast<int>(MeasurementLabelDetail::none), 0})
+    ->Args({1, static_cast<int>(MeasurementLabelDetail::full), 0})
+    ->Args({4, static_cast<int>(MeasurementLabelDetail::none), 0})
+    ->Args({4, static_cast<int>(MeasurementLabelDetail::full), 0})
+    ->Args({1, static_cast<int>(MeasurementLabelDetail::full), 1})
+    ->Args({4, static_cast<int>(MeasurementLabelDetail::full), 1})
     ->Unit(benchmark::kMillisecond);
 
 int writePngs(const std::string& dir) {
@@ -198,10 +211,43 @@ int writePngs(const std::string& dir) {
     return 0;
 }
 
+// The window's pixels with and without the label cache, at each zoom and
+// label detail, the cache filled at the page's origin and read scrolled.
+int checkLabelCache() {
+    int failures = 0;
+    for (int zoom : {1, 4}) {
+        for (MeasurementLabelDetail detail : {MeasurementLabelDetail::quantity, MeasurementLabelDetail::full}) {
+            AnnotationOverlayLabelCache cache;
+            for (const auto& [dx, dy] : {std::pair{0.0, 0.0}, std::pair{1500.0, 900.0}, std::pair{4000.0, 2500.0}}) {
+                cairo_surface_t* surfaces[2];
+                for (int cached = 0; cached < 2; ++cached) {
+                    surfaces[cached] = whiteWindow();
+                    cairo_t* cr = cairo_create(surfaces[cached]);
+                    paintWindow(cr, zoom, detail, cached ? &cache : nullptr, dx, dy);
+                    cairo_destroy(cr);
+                    cairo_surface_flush(surfaces[cached]);
+                }
+                const std::size_t bytes =
+                    static_cast<std::size_t>(cairo_image_surface_get_stride(surfaces[0])) * kWindowHeight;
+                if (std::memcmp(cairo_image_surface_get_data(surfaces[0]), cairo_image_surface_get_data(surfaces[1]),
+                                bytes) != 0) {
+                    std::fprintf(stderr, "pixels differ at zoom %d, %s, window at %g, %g\n", zoom,
+                                 std::string(measurementLabelDetailName(detail)).c_str(), dx, dy);
+                    ++failures;
+                }
+                for (cairo_surface_t* surface : surfaces) cairo_surface_destroy(surface);
+            }
+        }
+    }
+    std::printf("label cache check: %s\n", failures ? "pixels differ" : "same pixels");
+    return failures ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--png") == 0) return writePngs(argv[2]);
+    if (argc == 2 && std::strcmp(argv[1], "--check-label-cache") == 0) return checkLabelCache();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -1,5 +1,6 @@
 // Arbitrary bytes as a stored mark list, painted by the annotation overlay
-// painter onto a 256 × 256 image at zooms 0, 1 and 4 with every label detail.
+// painter onto a 256 × 256 image at zooms 0, 1 and 4 with every label detail,
+// then again from the label cache the first paint filled.
 // Any coordinates (±1e300, numbers beyond a double) and huge curves, pieces
 // and holes: nothing may throw, and every input must end quickly.
 //
@@ -53,11 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         for (double zoom : {0.0, 1.0, 4.0}) {
             for (MeasurementLabelDetail detail :
                  {MeasurementLabelDetail::none, MeasurementLabelDetail::quantity, MeasurementLabelDetail::full}) {
-                AnnotationOverlayPainter::paint(canvas, {0, 0, 256, 256}, 0xFFF59E0Bu, data, 0xFF3B82F6u,
-                                                0xFF22C55Eu, zoom, &highlighted, detail, std::nullopt,
-                                                {.hiddenLayers = &hiddenLayers,
-                                                 .showAllIndexAnnotations = true,
-                                                 .clip = CanvasRect{0, 0, 256, 256}});
+                // The first paint fills the label cache, the second repaints from it, scrolled.
+                AnnotationOverlayLabelCache cache;
+                for (const CanvasRect& clip : {CanvasRect{0, 0, 256, 256}, CanvasRect{-64, 96, 192, 352}}) {
+                    AnnotationOverlayPainter::paint(canvas, {0, 0, 256, 256}, 0xFFF59E0Bu, data, 0xFF3B82F6u,
+                                                    0xFF22C55Eu, zoom, &highlighted, detail, std::nullopt,
+                                                    {.hiddenLayers = &hiddenLayers,
+                                                     .showAllIndexAnnotations = true,
+                                                     .clip = clip,
+                                                     .labelCache = &cache});
+                }
             }
         }
     });

@@ -49,6 +49,13 @@ struct OverlayPass {
         if (!clip || !std::isfinite(clip->left + clip->top + clip->right + clip->bottom)) return nullptr;
         return &*clip;
     }
+    // The paper in millimetres for measuring lengths, and the page's size in
+    // paper space for areas: read once for every mark.
+    std::optional<MarkSize> lengthPaperMM;
+    std::optional<MarkSize> areaPageMM;
+    // False when the caller's cache holds the page's labels already.
+    bool queueLabels = true;
+    std::vector<MeasurementPlacedLabel>* placed = nullptr;
     std::vector<std::function<void()>> labels;
     LabelOccupiedList occupied;
 };
@@ -78,17 +85,32 @@ bool drawsBeyondPoints(const Annotation& mark) {
     return false;
 }
 
+// A text mark with a label: its chip is drawn with the shapes.
+bool drawsTextChip(const Annotation& mark) {
+    return mark.label && dynamic_cast<const FreeformAnnotation*>(&mark) &&
+           outline::metadataText(mark.metadata, "type") == "text";
+}
+
 // `pageText`: the mark's measurement text when already worked out for the page.
 void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted, bool cadDerived, bool dimmed,
                      const std::optional<std::string>* pageText) {
     const bool labelsOn = pass.detail != MeasurementLabelDetail::none && !dimmed;
     const bool edgeLabelsOn = pass.detail == MeasurementLabelDetail::full && !dimmed;
+    // Labels are queued unless the caller's cache holds them; a text mark's
+    // chip is drawn with its shape either way.
+    const bool queuing = labelsOn && pass.queueLabels;
     const CanvasRect& page = pass.page;
 
     std::vector<CanvasPoint> points;
-    for (const MarkPoint& p : fractionPoints(mark)) {
-        points.push_back(outline::clampToPage({page.left + p.x * page.width(), page.top + p.y * page.height()}, page));
-    }
+    auto addPoints = [&](const std::vector<MarkPoint>& fractions) {
+        points.reserve(fractions.size());
+        for (const MarkPoint& p : fractions) {
+            points.push_back(
+                outline::clampToPage({page.left + p.x * page.width(), page.top + p.y * page.height()}, page));
+        }
+    };
+    if (const auto* asFreeform = dynamic_cast<const FreeformAnnotation*>(&mark)) addPoints(asFreeform->points);
+    else addPoints(mark.toAbsoluteCoordinates({1, 1}));
     // Stored marks come from the server unchecked: geometry that is not finite draws nothing.
     if (points.empty() || !outline::allFinite(points)) return;
 
@@ -104,7 +126,7 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
         CanvasRect bounds{points[0].x, points[0].y, points[0].x, points[0].y};
         for (const CanvasPoint& p : points) outline::extendBounds(bounds, p);
         outOfView = !mayTouch(bounds, reach, *pass.clip);
-        if (outOfView && !labelsOn) return;
+        if (outOfView && !queuing && !(labelsOn && drawsTextChip(mark))) return;
     }
     const CanvasStroke stroke{.color = dimmed ? outline::withAlpha(mark.paint.color, 0.16) : mark.paint.color,
                               .width = width,
@@ -132,7 +154,7 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
         if (region) outline::extendBounds(bounds, region->path);
         if (drawnPath) outline::extendBounds(bounds, *drawnPath);
         shapesShown = mayTouch(bounds, reach, *pass.clip);
-        if (!shapesShown && !labelsOn) return;
+        if (!shapesShown && !queuing && !(labelsOn && drawsTextChip(mark))) return;
     }
     if (highlighted && shapesShown) {
         const CanvasStroke halo{.color = outline::withAlpha(pass.highlightColor, 0.45),
@@ -145,26 +167,29 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
 
     const AnnotationOverlayData& data = pass.data;
     const std::optional<std::string>& unitSystem = pass.unitSystem;
-    const std::optional<double> scale = annotationEffectiveScale(mark, data.scaleDenominator);
+    // Read only for labels.
+    const std::optional<double> scale =
+        queuing ? annotationEffectiveScale(mark, data.scaleDenominator) : std::nullopt;
     // The page with the mark's scale, without copying the page's marks.
     AnnotationOverlayData scaled;
     scaled.scaleDenominator = scale;
     scaled.paperFormat = data.paperFormat;
     scaled.physicalPageSizeMM = data.physicalPageSizeMM;
     const bool hasScale = scale && scaled.hasScale();
-    const std::string adjusted = annotationAdjustedSuffix(mark);
-    const std::optional<AnnotationSnapRecord> snap = readOrNothing([&] { return annotationSnapRecord(mark); });
+    const std::string adjusted = queuing ? annotationAdjustedSuffix(mark) : std::string();
+    const std::optional<AnnotationSnapRecord> snap =
+        queuing ? readOrNothing([&] { return annotationSnapRecord(mark); }) : std::nullopt;
     const std::string name = mark.label.value_or("");
     const bool named = !name.empty();
     const bool hasSaved = !mark.measurements.empty();
     const std::optional<MarkPoint> labelOffset =
-        readOrNothing([&] { return annotationLabelOffset(mark.metadata); });
+        queuing ? readOrNothing([&] { return annotationLabelOffset(mark.metadata); }) : std::nullopt;
 
     auto toMM = [&](double pixels) -> std::optional<double> {
         if (!hasScale) return std::nullopt;
+        if (!pass.lengthPaperMM) return 0.0;
         const MarkSize size{page.width(), page.height()};
-        return pixelsToMM(size, std::optional<std::string>(data.paperFormat.value_or("")), size, pixels, *scale,
-                          data.physicalPageSizeMM);
+        return pixelsToMM(size, std::nullopt, size, pixels, *scale, pass.lengthPaperMM);
     };
     auto measured = [&](std::string text) {
         if (cadDerived) text += " · CAD";
@@ -183,13 +208,16 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
         return CanvasPoint{anchor.x + labelOffset->x * page.width(), anchor.y + labelOffset->y * page.height()};
     };
     auto drawLabel = [&](std::string text, CanvasPoint anchor, MeasurementLabelOptions options = {}) {
+        if (!pass.queueLabels) return;
         options.occupied = &pass.occupied;
         options.paintedWithin = pass.paintedWithin();
+        options.placed = pass.placed;
         pass.labels.push_back([&pass, text = std::move(text), anchor, options] {
             MeasurementLabelRenderer::drawLabel(pass.canvas, text, anchor, pass.areaColor, pass.lengthColor, options);
         });
     };
     auto drawQuantity = [&](std::string main, std::optional<std::string> slope, CanvasPoint anchor) {
+        if (!pass.queueLabels) return;
         std::string text = named ? name + ": " + main : std::move(main);
         if (!slope) {
             drawLabel(std::move(text), anchor, {.isArea = true});
@@ -199,7 +227,7 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
                                                 {std::move(text), pass.areaColor}};
         pass.labels.push_back([&pass, chips = std::move(chips), anchor] {
             MeasurementLabelRenderer::drawStacked(pass.canvas, chips, anchor, pass.lengthColor, pass.occupied,
-                                                  pass.paintedWithin());
+                                                  pass.paintedWithin(), pass.placed);
         });
     };
     auto drawAreaQuantity = [&](double areaMM2, CanvasPoint anchor) {
@@ -211,7 +239,7 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
         PitchedAreaFigures figures = pitchedAreaFigures(pitch, unitSystem, areaMM2);
         drawQuantity(measured(figures.flatText), figures.pitchedText, anchor);
     };
-    const std::int64_t multiplicity = annotationMeasurementMultiplicity(mark);
+    const std::int64_t multiplicity = queuing ? annotationMeasurementMultiplicity(mark) : 1;
 
     if (dynamic_cast<const LinearAnnotation*>(&mark)) {
         if (points.size() < 2) return;
@@ -227,7 +255,7 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
             pass.canvas.strokePath(line, stroke);
         }
         const double l = length(p0, p1);
-        if (!labelsOn || !(l >= kMinLabelledLength)) return;
+        if (!queuing || !(l >= kMinLabelledLength)) return;
         const std::optional<double> mm = toMM(l);
         if (!mm && !hasSaved) return;
         std::optional<std::string> text = annotationSavedMeasurementText(mark, unitSystem);
@@ -245,7 +273,7 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
         const double left = std::min(points[0].x, points[3].x), right = std::max(points[0].x, points[3].x);
         const double top = std::min(points[0].y, points[3].y), bottom = std::max(points[0].y, points[3].y);
         const double w = right - left, h = bottom - top;
-        if (!labelsOn || (w < kMinLabelledLength && h < kMinLabelledLength)) return;
+        if (!queuing || (w < kMinLabelledLength && h < kMinLabelledLength)) return;
         const CanvasPoint centre{left + w / 2, top + h / 2};
         const std::optional<double> wmm = toMM(w), hmm = toMM(h);
         if (!wmm || !hmm) {
@@ -276,7 +304,7 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
         pass.canvas.strokePath(drawnPath ? *drawnPath : outline::freeformPath(points, encloses), stroke);
         outline::drawSoftEdges(pass.canvas, mark, points, stroke, pass.clip);
     }
-    if (!labelsOn) return;
+    if (!queuing) return;
 
     std::vector<MarkPoint> screen;
     for (CanvasPoint p : points) screen.push_back({p.x, p.y});
@@ -306,8 +334,7 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
         }
         return;
     }
-    std::optional<MarkSize> pageMM = data.physicalPageSizeMM;
-    if (!pageMM) pageMM = paperSpaceSize(data.paperFormat);
+    const std::optional<MarkSize>& pageMM = pass.areaPageMM;
     std::optional<double> area;
     if (pageMM && scale) {
         area = readOrNothing([&]() -> std::optional<double> {
@@ -339,7 +366,57 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
     }
 }
 
+// Everything the placed labels depend on besides the canvas's text metrics.
+// The marks themselves are compared apart, by identity.
+struct LabelCacheKey {
+    std::string pageUid;
+    std::optional<double> scaleDenominator;
+    std::optional<std::string> paperFormat;
+    std::optional<MarkSize> physicalPageSizeMM;
+    std::optional<std::string> resultId;
+    AnnotationIdSet cadDerivedIds;
+    AnnotationIdSet symbolDetectorIds;
+    CanvasRect page;
+    double zoom = 1;
+    MeasurementLabelDetail detail = MeasurementLabelDetail::none;
+    std::optional<std::string> unitSystem;
+    std::uint32_t areaColor = 0;
+    std::uint32_t lengthColor = 0;
+    std::optional<AnnotationIdSet> highlighted, focused, hidden, hiddenLayers, shown, usedIndex;
+    bool showAllIndex = false;
+
+    bool operator==(const LabelCacheKey&) const = default;
+};
+
+bool sameMarks(const std::vector<AnnotationPtr>& a, const std::vector<AnnotationPtr>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const AnnotationPtr& x, const AnnotationPtr& y) { return x.get() == y.get(); });
+}
+
+std::optional<AnnotationIdSet> copyOf(const AnnotationIdSet* set) {
+    if (!set) return std::nullopt;
+    return *set;
+}
+
 }  // namespace
+
+struct AnnotationOverlayLabelCache::State {
+    std::optional<LabelCacheKey> key;
+    // Held, so that no other mark can take a cached one's address.
+    std::vector<AnnotationPtr> marks;
+    std::vector<AnnotationPtr> indexMarks;
+    std::vector<MeasurementPlacedLabel> labels;
+};
+
+AnnotationOverlayLabelCache::AnnotationOverlayLabelCache() : state_(std::make_unique<State>()) {}
+AnnotationOverlayLabelCache::~AnnotationOverlayLabelCache() = default;
+
+void AnnotationOverlayLabelCache::reset() {
+    state_->key.reset();
+    state_->marks.clear();
+    state_->indexMarks.clear();
+    state_->labels.clear();
+}
 
 void AnnotationOverlayPainter::paint(MeasurementCanvas& canvas, const CanvasRect& pageRect,
                                      std::uint32_t areaLabelColor, const AnnotationOverlayData& data,
@@ -357,16 +434,55 @@ void AnnotationOverlayPainter::paint(MeasurementCanvas& canvas, const CanvasRect
         const CanvasRect& c = *filters.clip;
         clip = CanvasRect{c.left * zoom, c.top * zoom, c.right * zoom, c.bottom * zoom};
     }
-    OverlayPass pass{canvas, page, areaLabelColor, lengthLabelColor, highlightColor, data, labelDetail, unitSystem,
-                     clip, {}, {}};
+    const std::optional<MarkSize> lengthPaperMM =
+        data.physicalPageSizeMM ? data.physicalPageSizeMM
+                                : paperFormatSize(std::optional<std::string>(data.paperFormat.value_or("")));
+    const std::optional<MarkSize> areaPageMM =
+        data.physicalPageSizeMM ? data.physicalPageSizeMM : paperSpaceSize(data.paperFormat);
+    OverlayPass pass{canvas,     page,         areaLabelColor, lengthLabelColor, highlightColor, data, labelDetail,
+                     unitSystem, clip,         lengthPaperMM,  areaPageMM,       true,           nullptr, {}, {}};
+    std::optional<LabelCacheKey> placedKey;
+    AnnotationOverlayLabelCache::State* cache = filters.labelCache ? filters.labelCache->state_.get() : nullptr;
+    if (cache && labelDetail != MeasurementLabelDetail::none) {
+        LabelCacheKey key{data.pageUid,
+                          data.scaleDenominator,
+                          data.paperFormat,
+                          data.physicalPageSizeMM,
+                          data.resultId,
+                          data.cadDerivedIds,
+                          data.symbolDetectorIds,
+                          page,
+                          zoom,
+                          labelDetail,
+                          unitSystem,
+                          areaLabelColor,
+                          lengthLabelColor,
+                          copyOf(highlightedIds),
+                          copyOf(filters.focusedAnnotationIds),
+                          copyOf(filters.hiddenAnnotationIds),
+                          copyOf(filters.hiddenLayers),
+                          copyOf(filters.shownAnnotationIds),
+                          copyOf(filters.usedIndexAnnotationIds),
+                          filters.showAllIndexAnnotations};
+        if (cache->key && *cache->key == key && sameMarks(cache->marks, data.annotations) &&
+            sameMarks(cache->indexMarks, data.indexAnnotations)) {
+            pass.queueLabels = false;
+        } else {
+            filters.labelCache->reset();
+            pass.placed = &cache->labels;
+            // Kept only once the whole pass has placed its labels.
+            placedKey = std::move(key);
+        }
+    }
     const bool focusing = filters.focusedAnnotationIds && !filters.focusedAnnotationIds->empty();
     // Frame members' texts look at the whole page: worked out once for all marks.
     // Only frame members' labels use them.
     std::vector<std::optional<std::string>> pageTexts;
-    const bool hasFrameMembers = std::any_of(data.annotations.begin(), data.annotations.end(), [](const AnnotationPtr& m) {
-        return m && annotation_outline::metadataText(m->metadata, "type") == "frameMember";
-    });
-    if (labelDetail != MeasurementLabelDetail::none && hasFrameMembers) {
+    const bool hasFrameMembers = labelDetail != MeasurementLabelDetail::none && pass.queueLabels &&
+                                 std::any_of(data.annotations.begin(), data.annotations.end(), [](const AnnotationPtr& m) {
+                                     return m && annotation_outline::metadataText(m->metadata, "type") == "frameMember";
+                                 });
+    if (hasFrameMembers) {
         try {
             pageTexts = annotationMeasurementTexts(data, unitSystem, true);
         } catch (const std::exception&) {
@@ -392,6 +508,19 @@ void AnnotationOverlayPainter::paint(MeasurementCanvas& canvas, const CanvasRect
     for (std::size_t i = 0; i < data.annotations.size(); ++i) paintOne(data.annotations[i], false, i);
     for (std::size_t i = 0; i < data.indexAnnotations.size(); ++i) paintOne(data.indexAnnotations[i], true, i);
     for (const std::function<void()>& label : pass.labels) label();
+    if (placedKey) {
+        cache->key = std::move(placedKey);
+        cache->marks = data.annotations;
+        cache->indexMarks = data.indexAnnotations;
+    }
+    if (!pass.queueLabels) {
+        const CanvasRect* within = pass.paintedWithin();
+        for (const MeasurementPlacedLabel& label : cache->labels) {
+            if (!within || MeasurementLabelRenderer::reaches(label, *within)) {
+                MeasurementLabelRenderer::paintPlaced(canvas, label);
+            }
+        }
+    }
     canvas.restore();
 }
 

@@ -2,7 +2,8 @@
 
 // Draws the saved marks of one drawing page over the page image: outlines,
 // translucent fills, halos of highlighted marks and their labels. Marks keep
-// a constant size on screen whatever the zoom. Keeps nothing between calls.
+// a constant size on screen whatever the zoom. Keeps nothing between calls
+// unless the caller passes a label cache.
 
 #include "vondi_common/models/annotation_geometry.h"
 #include "vondi_common/models/model_fwd.h"
@@ -10,6 +11,7 @@
 #include "vondi_common/widgets/measurement/measurement_label_detail.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,6 +19,30 @@ namespace vondi {
 
 class AnnotationIdSet;
 struct AnnotationOverlayData;
+
+// The page's labels as the crowding pass placed them. Which labels show
+// depends on the whole page, so a caller that repaints the same marks
+// (scrolling, exposing, redrawing at one zoom) keeps one: later paints draw
+// the placed labels that reach the visible area and skip the pass. It is
+// filled again whenever the marks' list, the page's scale, the zoom, the
+// page rectangle, the colours, the label detail, the unit system, the
+// highlighted ids or a filter differ; marks are compared by identity, so a
+// caller that edits a mark in place calls reset(). One per drawing area: the
+// labels were measured with its canvas's fonts.
+class AnnotationOverlayLabelCache {
+public:
+    AnnotationOverlayLabelCache();
+    ~AnnotationOverlayLabelCache();
+    AnnotationOverlayLabelCache(const AnnotationOverlayLabelCache&) = delete;
+    AnnotationOverlayLabelCache& operator=(const AnnotationOverlayLabelCache&) = delete;
+
+    void reset();
+
+private:
+    friend class AnnotationOverlayPainter;
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // The sets a caller may pass; none (null) for a set it does not use.
 struct AnnotationOverlayFilters {
@@ -30,6 +56,8 @@ struct AnnotationOverlayFilters {
     // The visible part of the canvas in its coordinates, when known: long
     // dashed lines are dashed only near it.
     std::optional<CanvasRect> clip;
+    // Kept across paints by the caller; none for a one-off paint.
+    AnnotationOverlayLabelCache* labelCache = nullptr;
 };
 
 class AnnotationOverlayPainter {

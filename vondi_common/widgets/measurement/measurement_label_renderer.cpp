@@ -138,8 +138,7 @@ std::optional<CanvasRect> MeasurementLabelRenderer::drawLabel(MeasurementCanvas&
                                                               std::uint32_t lengthColor,
                                                               const MeasurementLabelOptions& options) {
     const std::uint32_t chipColor = options.isArea ? areaColor : lengthColor;
-    const std::uint32_t textColor = OverlayLabelChip::textColorFor(chipColor);
-    const std::string shown = validUtf8Text(text);
+    std::string shown = validUtf8Text(text);
     const double startSize = options.isArea ? kAreaFontSize : kLengthFontSize;
     double fontSize = startSize;
 
@@ -167,20 +166,27 @@ std::optional<CanvasRect> MeasurementLabelRenderer::drawLabel(MeasurementCanvas&
         }
     }
 
-    if (options.paintedWithin && !box.inflated(kChipInkReach).overlaps(*options.paintedWithin)) {
-        if (options.occupied) options.occupied->append(box);
-        return box;
-    }
-    canvas.save();
-    const CanvasPoint middle = box.center();
-    canvas.translate(middle.x, middle.y);
-    if (options.rotated) canvas.rotate(-std::numbers::pi / 2);
-    OverlayLabelChip::paint(canvas, CanvasRect::fromCenter({0, 0}, w, chipHeight), chipColor);
-    canvas.drawText(shown, {fontSize, kLabelWeight, textColor}, {-w / 2, -th / 2, w / 2, th / 2});
-    canvas.restore();
-
+    MeasurementPlacedLabel label{std::move(shown), box, fontSize, w, th, chipColor, options.rotated};
+    if (!options.paintedWithin || reaches(label, *options.paintedWithin)) paintPlaced(canvas, label);
     if (options.occupied) options.occupied->append(box);
+    if (options.placed) options.placed->push_back(std::move(label));
     return box;
+}
+
+void MeasurementLabelRenderer::paintPlaced(MeasurementCanvas& canvas, const MeasurementPlacedLabel& label) {
+    const double w = label.chipWidth, th = label.textHeight;
+    canvas.save();
+    const CanvasPoint middle = label.box.center();
+    canvas.translate(middle.x, middle.y);
+    if (label.rotated) canvas.rotate(-std::numbers::pi / 2);
+    OverlayLabelChip::paint(canvas, CanvasRect::fromCenter({0, 0}, w, th + 2 * kChipPadY), label.chipColor);
+    canvas.drawText(label.text, {label.fontSize, kLabelWeight, OverlayLabelChip::textColorFor(label.chipColor)},
+                    {-w / 2, -th / 2, w / 2, th / 2});
+    canvas.restore();
+}
+
+bool MeasurementLabelRenderer::reaches(const MeasurementPlacedLabel& label, const CanvasRect& within) {
+    return label.box.inflated(kChipInkReach).overlaps(within);
 }
 
 CanvasRect MeasurementLabelRenderer::steppedClear(const CanvasRect& box, const LabelOccupiedList& occupied) {
@@ -199,13 +205,15 @@ CanvasRect MeasurementLabelRenderer::steppedClear(const CanvasRect& box, const L
 
 void MeasurementLabelRenderer::drawStacked(MeasurementCanvas& canvas, const std::vector<MeasurementLabelChip>& labels,
                                            CanvasPoint center, std::uint32_t lengthColor,
-                                           LabelOccupiedList& occupied, const CanvasRect* paintedWithin) {
+                                           LabelOccupiedList& occupied, const CanvasRect* paintedWithin,
+                                           std::vector<MeasurementPlacedLabel>* placed) {
     CanvasPoint next = center;
     for (std::size_t i = 0; i < labels.size(); ++i) {
         MeasurementLabelOptions options;
         options.isArea = true;
         options.occupied = i == 0 ? &occupied : nullptr;
         options.paintedWithin = paintedWithin;
+        options.placed = placed;
         const std::optional<CanvasRect> box =
             drawLabel(canvas, labels[i].text, next, labels[i].color, lengthColor, options);
         if (!box) return;

@@ -47,6 +47,19 @@ struct MeasurementLabelChip {
     std::uint32_t color = 0;
 };
 
+// A label as the crowding pass placed it: enough to paint it again unchanged.
+struct MeasurementPlacedLabel {
+    // Valid UTF-8 already.
+    std::string text;
+    CanvasRect box;
+    double fontSize = 0;
+    // The chip's size before any rotation.
+    double chipWidth = 0;
+    double textHeight = 0;
+    std::uint32_t chipColor = 0;
+    bool rotated = false;
+};
+
 struct MeasurementLabelOptions {
     bool rotated = false;
     bool isArea = false;
@@ -56,6 +69,8 @@ struct MeasurementLabelOptions {
     // When set, a label whose box lies wholly outside it takes its place
     // among the occupied boxes but is not painted.
     const CanvasRect* paintedWithin = nullptr;
+    // When set, every label not dropped is added to it, painted or not.
+    std::vector<MeasurementPlacedLabel>* placed = nullptr;
 };
 
 class MeasurementLabelRenderer {
@@ -67,7 +82,12 @@ public:
     // A column of area chips from `center` down, each touching the one above.
     static void drawStacked(MeasurementCanvas& canvas, const std::vector<MeasurementLabelChip>& labels,
                             CanvasPoint center, std::uint32_t lengthColor, LabelOccupiedList& occupied,
-                            const CanvasRect* paintedWithin = nullptr);
+                            const CanvasRect* paintedWithin = nullptr,
+                            std::vector<MeasurementPlacedLabel>* placed = nullptr);
+    // Paints a placed label again, as drawLabel painted it.
+    static void paintPlaced(MeasurementCanvas& canvas, const MeasurementPlacedLabel& label);
+    // Whether the placed label's ink reaches the rectangle.
+    static bool reaches(const MeasurementPlacedLabel& label, const CanvasRect& within);
 
 private:
     // The box moved to the first nearby free spot, or unmoved when none is free.

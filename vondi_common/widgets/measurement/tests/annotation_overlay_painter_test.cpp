@@ -5,6 +5,9 @@
 #include "vondi_common/utils/json.h"
 #include "vondi_common/widgets/measurement/annotation_outline_paths.h"
 #include "vondi_common/widgets/measurement/annotation_overlay_data.h"
+#include "vondi_common/widgets/measurement/cairo_measurement_canvas.h"
+
+#include <cairo.h>
 
 #include <gtest/gtest.h>
 
@@ -583,6 +586,144 @@ TEST(OverlayPainter, MarksFarOutsideTheClipDrawNothing) {
             EXPECT_TRUE(canvas.ops().empty()) << static_cast<int>(detail) << " " << clip.left;
             EXPECT_EQ(canvas.saveDepth(), 0);
         }
+    }
+}
+
+// The crowded page with a text mark left of the clip below whose chip reaches
+// into it, and a mark on a layer.
+AnnotationOverlayData cachedPage() {
+    AnnotationOverlayData page = crowdedPage();
+    auto note = freeform("note", {{0.295, 0.35}}, Json::object({{"type", "text"}}), false);
+    note->label = "Site note";
+    page.annotations.push_back(note);
+    // "p3-7", inside the clip below.
+    page.annotations[69]->metadata = Json::object({{"type", "polygon"}, {"layer", "Walls"}});
+    return page;
+}
+
+std::vector<std::string> everythingDrawn(const RecordingCanvas& canvas) {
+    return drawnWithin(canvas, CanvasRect{-1e12, -1e12, 1e12, 1e12});
+}
+
+TEST(OverlayPainter, LabelCacheRepaintsWhatAFullPassDraws) {
+    const AnnotationOverlayData page = cachedPage();
+    const AnnotationIdSet highlighted{"r2-3", "p0-1"};
+    const std::optional<CanvasRect> windows[] = {CanvasRect{300, 150, 700, 350}, CanvasRect{0, 0, 250, 125},
+                                                 CanvasRect{600, 300, 1000, 500}, std::nullopt,
+                                                 CanvasRect{300, 150, 700, 350}};
+    for (double zoom : {1.0, 4.0}) {
+        for (MeasurementLabelDetail detail : {MeasurementLabelDetail::quantity, MeasurementLabelDetail::full}) {
+            AnnotationOverlayLabelCache cache;
+            // The first paint fills the cache, the later ones scroll over it.
+            for (const std::optional<CanvasRect>& window : windows) {
+                RecordingCanvas plain, cached;
+                paint(plain, page, detail, &highlighted, {.clip = window}, zoom);
+                paint(cached, page, detail, &highlighted, {.clip = window, .labelCache = &cache}, zoom);
+                const std::vector<std::string> expected = everythingDrawn(plain);
+                EXPECT_EQ(everythingDrawn(cached), expected)
+                    << zoom << " " << static_cast<int>(detail) << " " << (window ? window->left : -1);
+                EXPECT_EQ(cached.saveDepth(), 0);
+            }
+        }
+    }
+}
+
+TEST(OverlayPainter, LabelCacheIsFilledAgainWhenAnInputChanges) {
+    const AnnotationOverlayData page = cachedPage();
+    AnnotationOverlayData fewer = page;
+    // "l3-8", inside the clip.
+    fewer.annotations.erase(fewer.annotations.begin() + 70);
+    AnnotationOverlayData rescaled = page;
+    rescaled.scaleDenominator = 50;
+    const AnnotationIdSet highlighted{"p3-7"}, walls{"Walls"}, hidden{"r3-9"}, focused{"r2-3"};
+    struct Inputs {
+        const AnnotationOverlayData* data;
+        double zoom = 4;
+        MeasurementLabelDetail detail = MeasurementLabelDetail::full;
+        std::uint32_t areaColor = kAreaColor;
+        std::optional<std::string> units;
+        const AnnotationIdSet* highlighted = nullptr;
+        AnnotationOverlayFilters filters;
+    };
+    const Inputs first{.data = &page, .highlighted = &highlighted};
+    const struct {
+        const char* what;
+        Inputs changed;
+    } cases[] = {
+        {"zoom", {.data = &page, .zoom = 1, .highlighted = &highlighted}},
+        {"detail", {.data = &page, .detail = MeasurementLabelDetail::quantity, .highlighted = &highlighted}},
+        {"area colour", {.data = &page, .areaColor = 0xFF10B981u, .highlighted = &highlighted}},
+        {"unit system", {.data = &page, .units = "imperial", .highlighted = &highlighted}},
+        {"highlighted ids", {.data = &page}},
+        {"hidden layer", {.data = &page, .highlighted = &highlighted, .filters = {.hiddenLayers = &walls}}},
+        {"hidden id", {.data = &page, .highlighted = &highlighted, .filters = {.hiddenAnnotationIds = &hidden}}},
+        {"focused id", {.data = &page, .highlighted = &highlighted, .filters = {.focusedAnnotationIds = &focused}}},
+        {"a mark less", {.data = &fewer, .highlighted = &highlighted}},
+        {"page scale", {.data = &rescaled, .highlighted = &highlighted}},
+    };
+    auto paintWith = [](RecordingCanvas& canvas, const Inputs& in, AnnotationOverlayLabelCache* cache) {
+        AnnotationOverlayFilters filters = in.filters;
+        filters.clip = CanvasRect{300, 150, 700, 350};
+        filters.labelCache = cache;
+        AnnotationOverlayPainter::paint(canvas, kPage, in.areaColor, *in.data, kLengthColor, kHighlight, in.zoom,
+                                        in.highlighted, in.detail, in.units, filters);
+    };
+    RecordingCanvas before;
+    paintWith(before, first, nullptr);
+    for (const auto& c : cases) {
+        AnnotationOverlayLabelCache cache;
+        RecordingCanvas filling, plain, cached;
+        paintWith(filling, first, &cache);
+        paintWith(plain, c.changed, nullptr);
+        paintWith(cached, c.changed, &cache);
+        const std::vector<std::string> expected = everythingDrawn(plain);
+        EXPECT_NE(expected, everythingDrawn(before)) << c.what;
+        EXPECT_EQ(everythingDrawn(cached), expected) << c.what;
+    }
+    // A mark edited in place is seen once the cache is reset.
+    AnnotationOverlayData edited = cachedPage();
+    const Inputs editedInputs{.data = &edited, .highlighted = &highlighted};
+    AnnotationOverlayLabelCache cache;
+    RecordingCanvas filling, plain, cached;
+    paintWith(filling, editedInputs, &cache);
+    for (const AnnotationPtr& mark : edited.annotations) mark->label = "Renamed";
+    cache.reset();
+    paintWith(plain, editedInputs, nullptr);
+    paintWith(cached, editedInputs, &cache);
+    EXPECT_EQ(everythingDrawn(cached), everythingDrawn(plain));
+}
+
+// The same pixels on a cairo surface, a window at zoom 4 scrolled into the page.
+TEST(OverlayPainter, LabelCacheLeavesThePixelsAsTheyWere) {
+    const AnnotationOverlayData page = cachedPage();
+    const AnnotationIdSet highlighted{"r2-3", "p0-1"};
+    constexpr int kWidth = 800, kHeight = 400;
+    constexpr double kZoom = 4;
+    auto render = [&](AnnotationOverlayLabelCache* cache, double left, double top) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_scale(cr, kZoom, kZoom);
+        cairo_translate(cr, -left, -top);
+        CairoMeasurementCanvas canvas(cr);
+        AnnotationOverlayPainter::paint(canvas, kPage, kAreaColor, page, kLengthColor, kHighlight, kZoom, &highlighted,
+                                        MeasurementLabelDetail::full, std::nullopt,
+                                        {.clip = CanvasRect{left, top, left + kWidth / kZoom, top + kHeight / kZoom},
+                                         .labelCache = cache});
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        const unsigned char* bytes = cairo_image_surface_get_data(surface);
+        std::vector<unsigned char> out(bytes, bytes + cairo_image_surface_get_stride(surface) * kHeight);
+        cairo_surface_destroy(surface);
+        return out;
+    };
+    AnnotationOverlayLabelCache cache;
+    (void)render(&cache, 0, 0);
+    for (const auto& [left, top] : {std::pair{290.0, 140.0}, std::pair{500.0, 250.0}}) {
+        const std::vector<unsigned char> expected = render(nullptr, left, top);
+        EXPECT_TRUE(render(&cache, left, top) == expected) << left;
+        EXPECT_NE(std::count(expected.begin(), expected.end(), 0xFF), static_cast<long>(expected.size()));
     }
 }
 
