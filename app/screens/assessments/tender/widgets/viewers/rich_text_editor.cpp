@@ -5,6 +5,7 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
+#include <gtkmm/textbuffer.h>
 #include <gtkmm/textview.h>
 
 #include <algorithm>

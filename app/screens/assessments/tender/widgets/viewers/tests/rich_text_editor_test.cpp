@@ -168,4 +168,46 @@ TEST_F(RichTextEditing, TypingShortcutsTurnIntoStyles) {
     }
 }
 
+// Offsets in the buffer count characters, not bytes: styles land on the
+// right letters after accented text, and undoing every step and redoing it
+// again gives back each character with its styles.
+TEST_F(RichTextEditing, AccentedTextAndTheWholeHistory) {
+    open("é **ß** ü\n\n- ä\n\n```\nçode\n```");
+    const auto snapshot = [this] {
+        std::vector<std::pair<std::string, Styles>> out;
+        const auto text = Glib::ustring(editor->text());
+        for (int i = 0; i < static_cast<int>(text.size()); ++i) out.emplace_back(text.substr(i, 1), editor->stylesAt(i));
+        return out;
+    };
+    const auto opened = snapshot();
+    EXPECT_EQ(editor->stylesAt(2), Styles{"bold"});
+    testing_support::InputDriver input(window);
+    select(0, 1);
+    input.key(GDK_KEY_i, Gdk::CONTROL_MASK);
+    EXPECT_EQ(editor->stylesAt(0), Styles{"italic"});
+    editor->buffer()->place_cursor(editor->buffer()->get_iter_at_offset(9));
+    for (const char* line : {" **ñö** *ç* `ŧ`", "zz"}) {
+        if (*line != ' ') input.key(GDK_KEY_Return);
+        input.type(line);
+    }
+    cursorAtEnd();
+    for (const char* line : {"", "# Tïtle", "- ō", "", "1. x", "y"}) {
+        input.key(GDK_KEY_Return);
+        input.type(line);
+    }
+    EXPECT_EQ(editor->text(), "é ß ü\n• ä ñö ç ŧ\n• zz\nçode\n\nTïtle\n• ō\n1. x\n2. y");
+    EXPECT_EQ(editor->stylesAt(11), (Styles{"bold", "bullet"}));
+    EXPECT_EQ(editor->stylesAt(13), (Styles{"bullet", "italic"}));
+    EXPECT_EQ(editor->stylesAt(15), (Styles{"bullet", "code"}));
+    EXPECT_EQ(editor->stylesAt(30), Styles{"h1"});
+    const auto edited = snapshot();
+
+    while (editor->undo()) {
+    }
+    EXPECT_EQ(snapshot(), opened);
+    while (editor->redo()) {
+    }
+    EXPECT_EQ(snapshot(), edited);
+}
+
 }  // namespace
