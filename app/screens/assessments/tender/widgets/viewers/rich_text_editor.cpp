@@ -238,15 +238,16 @@ struct RichTextEditorState::History {
     void setLineBlock(int lineStart, const char* name) {
         GtkTextIter from = iterAt(buffer, lineStart);
         GtkTextIter to = from;
-        if (!gtk_text_iter_ends_line(&to)) gtk_text_iter_forward_to_line_end(&to);
+        const bool empty = gtk_text_iter_ends_line(&from);
+        if (!empty) gtk_text_iter_forward_to_line_end(&to);
         gtk_text_iter_forward_char(&to);
         for (const char* block : kBlockTags) gtk_text_buffer_remove_tag(buffer, tag(block), &from, &to);
-        if (gtk_text_iter_equal(&from, &to)) {
+        // An empty line, last or not, gives the block to what is typed on it.
+        if (empty) {
             pendingBlockLine = lineStart;
             pendingBlock = name;
-            return;
         }
-        gtk_text_buffer_apply_tag(buffer, tag(name), &from, &to);
+        if (!gtk_text_iter_equal(&from, &to)) gtk_text_buffer_apply_tag(buffer, tag(name), &from, &to);
     }
 
     // "# " to "### ", "- ", "* ", "1. " and "> " after a space at a line
@@ -345,7 +346,7 @@ struct RichTextEditorState::History {
             const bool blockOn = (hasBefore && gtk_text_iter_has_tag(&before, t)) ||
                                  (!hasBefore && hasAfter && gtk_text_iter_has_tag(&after, t) &&
                                   !(afterIsBreak && name[0] == 'h')) ||
-                                 (!hasBefore && !hasAfter && pendingBlockLine == start && pendingBlock == name);
+                                 (!hasBefore && pendingBlockLine == start && pendingBlock == name);
             if (blockOn) gtk_text_buffer_apply_tag(buffer, t, &from, &to);
         }
         pendingBlockLine = -1;

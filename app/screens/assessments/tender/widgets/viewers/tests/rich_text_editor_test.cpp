@@ -210,4 +210,30 @@ TEST_F(RichTextEditing, AccentedTextAndTheWholeHistory) {
     EXPECT_EQ(snapshot(), edited);
 }
 
+// A line shortcut on an empty line between two others styles what follows it.
+TEST_F(RichTextEditing, LineShortcutsOnAnEmptyLineInside) {
+    const struct {
+        const char* typed;
+        std::string line;
+        Styles styles;
+    } cases[] = {
+        {"# Title", "Title", {"h1"}},       {"### Small", "Small", {"h3"}},   {"> quoted", "quoted", {"quote"}},
+        {"```code", "code", {"codeblock"}}, {"- item", "• item", {"bullet"}}, {"1. one", "1. one", {"ordered"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        open("first");
+        testing_support::InputDriver input(window);
+        cursorAtEnd();
+        input.key(GDK_KEY_Return);
+        input.key(GDK_KEY_Return);
+        input.type("last");
+        editor->buffer()->place_cursor(editor->buffer()->get_iter_at_offset(6));
+        input.type(c.typed);
+        EXPECT_EQ(editor->text(), "first\n" + c.line + "\nlast");
+        EXPECT_EQ(editor->stylesAt(7), c.styles);
+        EXPECT_EQ(editor->stylesAt(static_cast<int>(Glib::ustring(c.line).size()) + 7), Styles{});
+    }
+}
+
 }  // namespace
