@@ -31,6 +31,8 @@ TEST(RichTextImport, MapsEachConstructToStyledLines) {
         {"~~gone~~", "gone", 0, {"strike"}},
         {"[site](https://x.example)", "site", 0, {"link"}},
         {"- a\n- b\n  - inner", "• a\n• b\n• inner", 2, {"bullet"}},
+        {"- a\n  - inner\n    - deeper", "• a\n• inner\n• deeper", 4, {"bullet", "depth2"}},
+        {"1. a\n   1. b\n      1. c\n         1. d\n            1. e", "1. a\n1. b\n1. c\n1. d\n1. e", 22, {"depth4", "ordered"}},
         {"3. c\n4. d", "3. c\n4. d", 5, {"ordered"}},
         {"> said\n> more", "said more", 0, {"quote"}},
         {"```\nx = 1\ny\n```", "x = 1\ny", 0, {"codeblock"}},
@@ -234,6 +236,22 @@ TEST_F(RichTextEditing, LineShortcutsOnAnEmptyLineInside) {
         EXPECT_EQ(editor->stylesAt(7), c.styles);
         EXPECT_EQ(editor->stylesAt(static_cast<int>(Glib::ustring(c.line).size()) + 7), Styles{});
     }
+}
+
+TEST_F(RichTextEditing, NestedItemsGoOnAtTheirDepth) {
+    open("- a\n  - inner");
+    testing_support::InputDriver input(window);
+    cursorAtEnd();
+    input.key(GDK_KEY_Return);
+    input.type("next");
+    EXPECT_EQ(editor->text(), "• a\n• inner\n• next");
+    EXPECT_EQ(editor->stylesAt(12), (Styles{"bullet", "depth2"}));
+    // A marker alone ends the list, depth and all.
+    input.key(GDK_KEY_Return);
+    input.key(GDK_KEY_Return);
+    input.type("after");
+    EXPECT_EQ(editor->text(), "• a\n• inner\n• next\nafter");
+    EXPECT_EQ(editor->stylesAt(19), Styles{});
 }
 
 }  // namespace
