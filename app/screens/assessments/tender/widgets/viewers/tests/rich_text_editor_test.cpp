@@ -34,6 +34,7 @@ TEST(RichTextImport, MapsEachConstructToStyledLines) {
         {"- a\n  - inner\n    - deeper", "• a\n• inner\n• deeper", 4, {"bullet", "depth2"}},
         {"1. a\n   1. b\n      1. c\n         1. d\n            1. e", "1. a\n1. b\n1. c\n1. d\n1. e", 22, {"depth4", "ordered"}},
         {"3. c\n4. d", "3. c\n4. d", 5, {"ordered"}},
+        {"- \n- b\n1.\n2. c", "• \n• b\n1. \n2. c", 0, {"bullet"}},
         {"> said\n> more", "said more", 0, {"quote"}},
         {"```\nx = 1\ny\n```", "x = 1\ny", 0, {"codeblock"}},
         {"| a | b |\n|---|---|\n| 1 | 2 |", "a | b\n1 | 2", 0, {}},
