@@ -5,6 +5,7 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
+#include <gtkmm/textbuffer.h>
 #include <gtkmm/textview.h>
 
 #include <algorithm>
@@ -15,7 +16,10 @@ namespace quillory {
 namespace {
 
 const char* const kInlineTags[] = {"bold", "italic", "underline", "strike", "code", "link"};
-const char* const kBlockTags[] = {"h1", "h2", "h3", "bullet", "ordered", "quote", "codeblock"};
+// Nested list items also take their depth, from the second; deeper ones show as the fourth.
+const char* const kBlockTags[] = {"h1",        "h2",     "h3",     "bullet", "ordered",
+                                  "quote",     "codeblock", "depth2", "depth3", "depth4"};
+const char* const kDepthTags[] = {"depth2", "depth3", "depth4"};
 
 bool isBlockTag(const std::string& name) {
     return std::find(std::begin(kBlockTags), std::end(kBlockTags), name) != std::end(kBlockTags);
@@ -31,6 +35,12 @@ const char* blockTagOf(const RichTextBlock& block) {
         case RichTextBlockKind::paragraph: break;
     }
     return nullptr;
+}
+
+const char* depthTagOf(const RichTextBlock& block) {
+    const bool list = block.kind == RichTextBlockKind::bullet || block.kind == RichTextBlockKind::ordered;
+    if (!list || block.level < 2) return nullptr;
+    return kDepthTags[std::min(block.level, 4) - 2];
 }
 
 GtkTextIter iterAt(GtkTextBuffer* buffer, int offset) {
@@ -234,18 +244,21 @@ struct RichTextEditorState::History {
         gtk_text_buffer_insert(buffer, &it, text.c_str(), static_cast<int>(text.size()));
     }
 
-    void setLineBlock(int lineStart, const char* name) {
+    void setLineBlock(int lineStart, const char* name, const char* depth = nullptr) {
         GtkTextIter from = iterAt(buffer, lineStart);
         GtkTextIter to = from;
-        if (!gtk_text_iter_ends_line(&to)) gtk_text_iter_forward_to_line_end(&to);
+        const bool empty = gtk_text_iter_ends_line(&from);
+        if (!empty) gtk_text_iter_forward_to_line_end(&to);
         gtk_text_iter_forward_char(&to);
         for (const char* block : kBlockTags) gtk_text_buffer_remove_tag(buffer, tag(block), &from, &to);
-        if (gtk_text_iter_equal(&from, &to)) {
+        // An empty line, last or not, gives the block to what is typed on it.
+        if (empty) {
             pendingBlockLine = lineStart;
             pendingBlock = name;
-            return;
         }
+        if (gtk_text_iter_equal(&from, &to)) return;
         gtk_text_buffer_apply_tag(buffer, tag(name), &from, &to);
+        if (depth) gtk_text_buffer_apply_tag(buffer, tag(depth), &from, &to);
     }
 
     // "# " to "### ", "- ", "* ", "1. " and "> " after a space at a line
@@ -344,7 +357,7 @@ struct RichTextEditorState::History {
             const bool blockOn = (hasBefore && gtk_text_iter_has_tag(&before, t)) ||
                                  (!hasBefore && hasAfter && gtk_text_iter_has_tag(&after, t) &&
                                   !(afterIsBreak && name[0] == 'h')) ||
-                                 (!hasBefore && !hasAfter && pendingBlockLine == start && pendingBlock == name);
+                                 (!hasBefore && pendingBlockLine == start && pendingBlock == name);
             if (blockOn) gtk_text_buffer_apply_tag(buffer, t, &from, &to);
         }
         pendingBlockLine = -1;
@@ -377,6 +390,10 @@ struct RichTextEditorState::History {
         const int lineStart = gtk_text_iter_get_offset(&prev);
         const bool bullet = gtk_text_iter_has_tag(&prev, tag("bullet"));
         if (!bullet && !gtk_text_iter_has_tag(&prev, tag("ordered"))) return;
+        const char* depth = nullptr;
+        for (const char* name : kDepthTags) {
+            if (gtk_text_iter_has_tag(&prev, tag(name))) depth = name;
+        }
         int ignored = 0;
         const std::string line = lineTextBefore(newLineStart - 1, &ignored);
         std::string marker = "• ";
@@ -399,7 +416,7 @@ struct RichTextEditorState::History {
             return;
         }
         insertPlain(newLineStart, marker);
-        setLineBlock(newLineStart, bullet ? "bullet" : "ordered");
+        setLineBlock(newLineStart, bullet ? "bullet" : "ordered", depth);
     }
 
     void inserted(GtkTextIter* location, const char* text, int bytes) {
@@ -499,7 +516,9 @@ RichTextEditorState::RichTextEditorState(const std::string& markdown)
             text += run.text;
             offset += length;
         }
-        if (const char* block = blockTagOf(blocks[i])) spans.push_back({i ? blockStart + 1 : blockStart, offset + 1, block});
+        const int lineStart = i ? blockStart + 1 : blockStart;
+        if (const char* block = blockTagOf(blocks[i])) spans.push_back({lineStart, offset + 1, block});
+        if (const char* depth = depthTagOf(blocks[i])) spans.push_back({lineStart, offset + 1, depth});
     }
     buffer_->set_text(text);
     for (const auto& span : spans) history_->rangeOp(true, history_->tag(span.tag), span.start, span.end);
@@ -592,6 +611,7 @@ void RichTextEditorState::applyTheme(const vondi::AppThemeData& theme) {
         heading->property_pixels_above_lines() = 8;
     }
     for (const char* list : {"bullet", "ordered"}) table->lookup(list)->property_left_margin() = 16 + 24;
+    for (int depth = 2; depth <= 4; ++depth) table->lookup(kDepthTags[depth - 2])->property_left_margin() = 16 + 24 * depth;
     auto quote = table->lookup("quote");
     quote->property_left_margin() = 16 + 16;
     quote->property_style() = Pango::STYLE_ITALIC;

@@ -5,13 +5,15 @@
 // and an undo history. Nothing is written back: the text lives as long as
 // the editor.
 
-#include <gtkmm/textbuffer.h>
+#include <glibmm/refptr.h>
+#include <sigc++/connection.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace Gtk {
+class TextBuffer;
 class TextView;
 }
 

@@ -161,9 +161,12 @@ private:
 
     void exit(cmark_node* node) {
         switch (cmark_node_get_type(node)) {
+            case CMARK_NODE_ITEM:
+                // An empty item keeps its line, the marker alone.
+                if (!cmark_node_first_child(node)) paragraph();
+                [[fallthrough]];
             case CMARK_NODE_BLOCK_QUOTE:
             case CMARK_NODE_LIST:
-            case CMARK_NODE_ITEM:
                 finish();
                 if (!containers_.empty()) containers_.pop_back();
                 return;

@@ -119,4 +119,23 @@ TEST_F(EditableMarkdownViewer, SwitchingAndClosingDuringALoadLeaveNoEditorBehind
     EXPECT_EQ(EditableMarkdownFileViewer::liveEditorsForTesting(), 0);
 }
 
+// Destroyed from the toolkit's side while the user edits: the text view goes
+// after the viewer, and the editor still goes with the viewer.
+TEST_F(EditableMarkdownViewer, DestroyedWhileEditing) {
+    objects["text"] = "# Title\n\nbody";
+    open(stored("text"));
+    ASSERT_TRUE(pumpUntil([&] { return !viewer->loading(); }));
+    auto* text = dynamic_cast<Gtk::TextView*>(findByName(*viewer, "editable_markdown_text"));
+    ASSERT_TRUE(text);
+    text->grab_focus();
+    testing_support::InputDriver input(*dynamic_cast<Gtk::Window*>(text->get_toplevel()));
+    input.key(GDK_KEY_End, Gdk::CONTROL_MASK);
+    input.type(" more");
+    ASSERT_EQ(viewer->editor()->text(), "Title\nbody more");
+    gtk_widget_destroy(GTK_WIDGET(viewer->gobj()));
+    viewer = nullptr;
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(EditableMarkdownFileViewer::liveEditorsForTesting(), 0);
+}
+
 }  // namespace

@@ -96,6 +96,9 @@ TEST_F(HtmlFileViewSafety, NothingInTheDocumentRunsOrFetches) {
         "<link rel=\"stylesheet\" href=\"" + base + "/sheet.css\">"
         "<script>document.title = 'scripted';</script></head>"
         "<body onload=\"document.title = 'handler'\" style=\"background: url(" + base + "/bg.png)\">"
+        // Style is kept, so nothing but the view's own network setting stops these.
+        "<style>@import url(\"" + base + "/import.css\"); p { background-image: url(\"" + base + "/style.png\"); }</style>"
+        "<div style=\"height: 20px; background-image: url('" + base + "/div.png')\"></div>"
         "<p>Survey</p><img src=\"" + base + "/pixel.png\"><img src=\"x\" onerror=\"document.title = 'onerror'\">"
         "<iframe src=\"" + base + "/frame\"></iframe>"
         "<a id=\"js\" href=\"javascript:document.title = 'link'\">run</a>"

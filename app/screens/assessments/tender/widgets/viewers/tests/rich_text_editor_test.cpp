@@ -31,7 +31,10 @@ TEST(RichTextImport, MapsEachConstructToStyledLines) {
         {"~~gone~~", "gone", 0, {"strike"}},
         {"[site](https://x.example)", "site", 0, {"link"}},
         {"- a\n- b\n  - inner", "• a\n• b\n• inner", 2, {"bullet"}},
+        {"- a\n  - inner\n    - deeper", "• a\n• inner\n• deeper", 4, {"bullet", "depth2"}},
+        {"1. a\n   1. b\n      1. c\n         1. d\n            1. e", "1. a\n1. b\n1. c\n1. d\n1. e", 22, {"depth4", "ordered"}},
         {"3. c\n4. d", "3. c\n4. d", 5, {"ordered"}},
+        {"- \n- b\n1.\n2. c", "• \n• b\n1. \n2. c", 0, {"bullet"}},
         {"> said\n> more", "said more", 0, {"quote"}},
         {"```\nx = 1\ny\n```", "x = 1\ny", 0, {"codeblock"}},
         {"| a | b |\n|---|---|\n| 1 | 2 |", "a | b\n1 | 2", 0, {}},
@@ -166,6 +169,90 @@ TEST_F(RichTextEditing, TypingShortcutsTurnIntoStyles) {
         EXPECT_EQ(editor->text(), c.text);
         EXPECT_EQ(editor->stylesAt(c.probe), c.styles);
     }
+}
+
+// Offsets in the buffer count characters, not bytes: styles land on the
+// right letters after accented text, and undoing every step and redoing it
+// again gives back each character with its styles.
+TEST_F(RichTextEditing, AccentedTextAndTheWholeHistory) {
+    open("é **ß** ü\n\n- ä\n\n```\nçode\n```");
+    const auto snapshot = [this] {
+        std::vector<std::pair<std::string, Styles>> out;
+        const auto text = Glib::ustring(editor->text());
+        for (int i = 0; i < static_cast<int>(text.size()); ++i) out.emplace_back(text.substr(i, 1), editor->stylesAt(i));
+        return out;
+    };
+    const auto opened = snapshot();
+    EXPECT_EQ(editor->stylesAt(2), Styles{"bold"});
+    testing_support::InputDriver input(window);
+    select(0, 1);
+    input.key(GDK_KEY_i, Gdk::CONTROL_MASK);
+    EXPECT_EQ(editor->stylesAt(0), Styles{"italic"});
+    editor->buffer()->place_cursor(editor->buffer()->get_iter_at_offset(9));
+    for (const char* line : {" **ñö** *ç* `ŧ`", "zz"}) {
+        if (*line != ' ') input.key(GDK_KEY_Return);
+        input.type(line);
+    }
+    cursorAtEnd();
+    for (const char* line : {"", "# Tïtle", "- ō", "", "1. x", "y"}) {
+        input.key(GDK_KEY_Return);
+        input.type(line);
+    }
+    EXPECT_EQ(editor->text(), "é ß ü\n• ä ñö ç ŧ\n• zz\nçode\n\nTïtle\n• ō\n1. x\n2. y");
+    EXPECT_EQ(editor->stylesAt(11), (Styles{"bold", "bullet"}));
+    EXPECT_EQ(editor->stylesAt(13), (Styles{"bullet", "italic"}));
+    EXPECT_EQ(editor->stylesAt(15), (Styles{"bullet", "code"}));
+    EXPECT_EQ(editor->stylesAt(30), Styles{"h1"});
+    const auto edited = snapshot();
+
+    while (editor->undo()) {
+    }
+    EXPECT_EQ(snapshot(), opened);
+    while (editor->redo()) {
+    }
+    EXPECT_EQ(snapshot(), edited);
+}
+
+// A line shortcut on an empty line between two others styles what follows it.
+TEST_F(RichTextEditing, LineShortcutsOnAnEmptyLineInside) {
+    const struct {
+        const char* typed;
+        std::string line;
+        Styles styles;
+    } cases[] = {
+        {"# Title", "Title", {"h1"}},       {"### Small", "Small", {"h3"}},   {"> quoted", "quoted", {"quote"}},
+        {"```code", "code", {"codeblock"}}, {"- item", "• item", {"bullet"}}, {"1. one", "1. one", {"ordered"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        open("first");
+        testing_support::InputDriver input(window);
+        cursorAtEnd();
+        input.key(GDK_KEY_Return);
+        input.key(GDK_KEY_Return);
+        input.type("last");
+        editor->buffer()->place_cursor(editor->buffer()->get_iter_at_offset(6));
+        input.type(c.typed);
+        EXPECT_EQ(editor->text(), "first\n" + c.line + "\nlast");
+        EXPECT_EQ(editor->stylesAt(7), c.styles);
+        EXPECT_EQ(editor->stylesAt(static_cast<int>(Glib::ustring(c.line).size()) + 7), Styles{});
+    }
+}
+
+TEST_F(RichTextEditing, NestedItemsGoOnAtTheirDepth) {
+    open("- a\n  - inner");
+    testing_support::InputDriver input(window);
+    cursorAtEnd();
+    input.key(GDK_KEY_Return);
+    input.type("next");
+    EXPECT_EQ(editor->text(), "• a\n• inner\n• next");
+    EXPECT_EQ(editor->stylesAt(12), (Styles{"bullet", "depth2"}));
+    // A marker alone ends the list, depth and all.
+    input.key(GDK_KEY_Return);
+    input.key(GDK_KEY_Return);
+    input.type("after");
+    EXPECT_EQ(editor->text(), "• a\n• inner\n• next\nafter");
+    EXPECT_EQ(editor->stylesAt(19), Styles{});
 }
 
 }  // namespace
