@@ -230,6 +230,8 @@ private:
         const std::string literal = literalOf(child);
         std::size_t index = 0, length = 0;
         if (!placeholderAt(literal, 0, kDisplayOpen, index, length) || length != literal.size()) return false;
+        // The placeholder's characters may come from the text itself.
+        if (index >= math_.maths.size()) return false;
         out.kind = MarkdownBlockKind::math;
         out.maths.push_back({math_.maths[index].tex, true});
         out.text = math_.maths[index].tex;

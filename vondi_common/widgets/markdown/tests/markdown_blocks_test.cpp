@@ -115,6 +115,13 @@ TEST(MarkdownMathTest, EdgeCases) {
         ASSERT_EQ(all(document).back()->links.size(), 1u);
         EXPECT_EQ(all(document).back()->links[0].href, "https://e.com/2*3");
     }
+    // The placeholders' own characters typed into a file name no formula.
+    for (const std::string typed : {std::string("\uE00299\uE001"), std::string("x \uE00099\uE001 y")}) {
+        const MarkdownDocument document = parseMarkdown(typed, withMath(), {});
+        ASSERT_EQ(document.blocks.size(), 1u);
+        EXPECT_EQ(document.blocks[0].kind, MarkdownBlockKind::paragraph);
+        EXPECT_TRUE(document.blocks[0].maths.empty());
+    }
     // A formula between paragraphs stands alone; the paragraphs stay.
     const MarkdownDocument mixed = parseMarkdown("Before\n$$\nx\n$$\nAfter", withMath(), {});
     ASSERT_EQ(mixed.blocks.size(), 3u);
