@@ -212,6 +212,8 @@ Gtk::Widget* GroupedImagePanel::buildPendingUploadThumbnail(const PendingImageUp
         params.bytes = std::make_shared<const vondi::Bytes>(*upload.previewBytes);
     params.fit = vondi::ImageFit::cover;
     params.decodeMaxSide = decodeSide_;
+    // The preview fills the tile at any width, never asking for its pixel size.
+    params.width = params.height = 1;
     auto placeholder = [highest = scheme.surfaceContainerHighest, outline = scheme.outline] {
         auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
         vondi::setOwnStylesheet(*box, "pending-placeholder", "box { background-color: " + vondi::cssColor(highest) + "; }");
