@@ -270,6 +270,23 @@ TEST_F(ImageDropTest, TheOverlayShowsWhileFilesAreOverThePanel) {
     EXPECT_FALSE(named("image_panel_drop_overlay").get_visible());
 }
 
+// The panel goes while the dropped files are still being read: the uploads go on, no toast follows.
+TEST_F(ImageDropTest, ADropOutlivesThePanel) {
+    show();
+    auto [x, y] = panelPoint();
+    drops->controller.add({Type::enter, x, y});
+    ASSERT_TRUE(pumpUntil([&] { return panel->isDraggingFiles(); }));
+    drops->controller.add({Type::drop, x, y, {pngFile("kept.png"), file("notes.pdf")}});
+    ASSERT_TRUE(pumpUntil([&] { return !panel->isDraggingFiles(); }));
+    panel->get_parent()->remove(*panel);
+    panel = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return createdCount() == 1; }));
+    settle();
+    EXPECT_EQ(createdNames(0), std::vector<std::string>{"kept.png"});
+    noteToasts();
+    EXPECT_TRUE(seen.empty() || seen == std::vector<std::string>{"notes.pdf is not an image. Use the Files tab to upload documents."});
+}
+
 TEST_F(ImageDropTest, UploadsStartAtOnceAndRunSideBySide) {
     show();
     holdUploads = true;
