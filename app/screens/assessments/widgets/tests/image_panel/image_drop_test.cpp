@@ -323,6 +323,10 @@ TEST_F(ImageDropTest, ThePendingSectionShowsEachPhaseAndRetries) {
     EXPECT_EQ(text("image_panel_pending_title"), "Uploading");
     EXPECT_EQ(text("image_panel_pending_count"), "1 image");
     EXPECT_EQ(text("pending_upload_status_u1"), "Uploading...");
+    // The section fits a 160 px pane inside the list's 12 px padding.
+    int least = 0, natural = 0;
+    named("image_panel_pending_card").get_preferred_width(least, natural);
+    EXPECT_LE(least, 160 - 2 * 12);
 
     setPending({upload("u1", ImageUploadPhase::uploading), upload("u2", ImageUploadPhase::analyzing, true),
                 upload("u3", ImageUploadPhase::analyzing), upload("u4", ImageUploadPhase::completed),
