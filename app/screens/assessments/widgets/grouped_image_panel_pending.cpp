@@ -152,12 +152,15 @@ void GroupedImagePanel::rebuildPendingUploadsSection(const std::vector<PendingIm
                             "box { padding: 8px 12px; border-radius: 12px 12px 0 0; background-color: " +
                                 vondi::cssColor(scheme.surfaceContainerHigh) + "; }");
     header->pack_start(*spinnerIn(scheme.primary, 14), false, false);
-    header->pack_start(*styledLabel("image_panel_pending_title", "Uploading", "font-weight: 600;"), false, false);
-    header->pack_start(*styledLabel("image_panel_pending_count", imageCountText(shown.size()),
-                                    "font-size: 11px; padding: 1px 8px; border-radius: 10px; color: " +
-                                        vondi::cssColor(scheme.onPrimaryContainer) + "; background-color: " +
-                                        vondi::cssColor(scheme.primaryContainer) + ";"),
-                       false, false);
+    auto* title = styledLabel("image_panel_pending_title", "Uploading", "font-weight: 600;");
+    auto* count = styledLabel("image_panel_pending_count", imageCountText(shown.size()),
+                              "font-size: 11px; padding: 1px 8px; border-radius: 10px; color: " +
+                                  vondi::cssColor(scheme.onPrimaryContainer) + "; background-color: " +
+                                  vondi::cssColor(scheme.primaryContainer) + ";");
+    // Cut rather than hold the card wider than a narrow pane.
+    for (auto* label : {title, count}) label->set_ellipsize(Pango::ELLIPSIZE_END);
+    header->pack_start(*title, false, false);
+    header->pack_start(*count, false, false);
     card->pack_start(*header, false, false);
 
     auto* grid = pendingGrid_ = Gtk::manage(new Gtk::Grid());
@@ -212,6 +215,8 @@ Gtk::Widget* GroupedImagePanel::buildPendingUploadThumbnail(const PendingImageUp
         params.bytes = std::make_shared<const vondi::Bytes>(*upload.previewBytes);
     params.fit = vondi::ImageFit::cover;
     params.decodeMaxSide = decodeSide_;
+    // The preview fills the tile at any width, never asking for its pixel size.
+    params.width = params.height = 1;
     auto placeholder = [highest = scheme.surfaceContainerHighest, outline = scheme.outline] {
         auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
         vondi::setOwnStylesheet(*box, "pending-placeholder", "box { background-color: " + vondi::cssColor(highest) + "; }");

@@ -144,8 +144,11 @@ Gtk::Widget* GroupedImagePanel::buildAuthenticityLegend() {
 vondi::CachedS3ImageParams GroupedImagePanel::photoParams(const vondi::AssessmentImage& image, int side) {
     vondi::CachedS3ImageParams params;
     params.s3Object = image.image;
-    // Decoded to about the tile; the tile's own width follows its column.
+    // Decoded to about the tile; the tile's own width follows its column. The
+    // least size keeps the decoded picture from asking for its pixel width, so a
+    // photo decoded for a wide pane still shrinks with a narrow one.
     params.decodeMaxSide = side;
+    params.width = params.height = 1;
     params.fit = vondi::ImageFit::cover;
     params.placeholder = [this] { return photoPlaceholder(*this, "image"); };
     params.errorView = [this] { return photoPlaceholder(*this, "broken_image"); };

@@ -134,6 +134,9 @@ int main(int argc, char** argv) {
         [&] { window.resize(260, 900); },
         [&] {},
         [&] { demo::snapshot(window, out + "/panel_260.png"); },
+        [&] { window.resize(160, 900); },
+        [&] {},
+        [&] { demo::snapshot(window, out + "/panel_160.png"); },
         [&] { window.resize(640, 900); },
         [&] {
             input = std::make_unique<testing_support::InputDriver>(window);

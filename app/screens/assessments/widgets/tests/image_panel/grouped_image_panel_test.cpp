@@ -259,6 +259,39 @@ TEST_F(ImagePanelTest, HeaderGroupActionsAndGridFollowTheirWidths) {
     }
 }
 
+// Photos decoded for a wide pane must not hold their tiles wider than a narrow one.
+TEST_F(ImagePanelTest, TilesAndTheirPhotosShrinkToANarrowPane) {
+    auto pixels = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 640, 480);
+    pixels->fill(0x808080ff);
+    gchar* buffer = nullptr;
+    gsize length = 0;
+    pixels->save_to_buffer(buffer, length, "png");
+    const vondi::Bytes png(reinterpret_cast<std::uint8_t*>(buffer), reinterpret_cast<std::uint8_t*>(buffer) + length);
+    g_free(buffer);
+    std::vector<vondi::AssessmentImagePtr> images;
+    for (const std::string id : {"k1", "k2"}) {
+        vondi::S3Object object("o-" + id, "b", "photos/" + id + ".png");
+        object.holdBytes(png);
+        auto image = std::make_shared<vondi::AssessmentImage>(id, object);
+        image->location = "Kitchen";
+        images.push_back(image);
+    }
+    show(inputs(images), 640);
+    auto picture = [&](const std::string& id) { return findByName(named("image_tile_photo_" + id), "cached-s3-image-picture"); };
+    ASSERT_TRUE(pumpUntil([&] { return picture("k1") && picture("k1")->get_mapped(); }));
+    setWidth(160 + window->get_allocated_width() - panel->get_allocated_width());
+    ASSERT_TRUE(pumpUntil([&] { return named<Gtk::FlowBox>("image_group_grid_Kitchen").get_max_children_per_line() == 1; }));
+    settle();
+    const int grid = named("image_group_grid_Kitchen").get_allocated_width();
+    EXPECT_LE(panel->get_allocated_width(), 172);
+    for (const std::string id : {"k1", "k2"}) {
+        SCOPED_TRACE(id);
+        EXPECT_LE(named("image_tile_" + id).get_allocated_width(), grid);
+        ASSERT_NE(picture(id), nullptr);
+        EXPECT_LE(picture(id)->get_allocated_width(), named("image_tile_" + id).get_allocated_width());
+    }
+}
+
 TEST_F(ImagePanelTest, UploadsCheckTheRapidLimitAndPassTheGroupsMetadata) {
     for (int count : {4, 5}) {
         SCOPED_TRACE(count);

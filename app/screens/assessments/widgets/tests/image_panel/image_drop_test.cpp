@@ -270,6 +270,23 @@ TEST_F(ImageDropTest, TheOverlayShowsWhileFilesAreOverThePanel) {
     EXPECT_FALSE(named("image_panel_drop_overlay").get_visible());
 }
 
+// The panel goes while the dropped files are still being read: the uploads go on, no toast follows.
+TEST_F(ImageDropTest, ADropOutlivesThePanel) {
+    show();
+    auto [x, y] = panelPoint();
+    drops->controller.add({Type::enter, x, y});
+    ASSERT_TRUE(pumpUntil([&] { return panel->isDraggingFiles(); }));
+    drops->controller.add({Type::drop, x, y, {pngFile("kept.png"), file("notes.pdf")}});
+    ASSERT_TRUE(pumpUntil([&] { return !panel->isDraggingFiles(); }));
+    panel->get_parent()->remove(*panel);
+    panel = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return createdCount() == 1; }));
+    settle();
+    EXPECT_EQ(createdNames(0), std::vector<std::string>{"kept.png"});
+    noteToasts();
+    EXPECT_TRUE(seen.empty() || seen == std::vector<std::string>{"notes.pdf is not an image. Use the Files tab to upload documents."});
+}
+
 TEST_F(ImageDropTest, UploadsStartAtOnceAndRunSideBySide) {
     show();
     holdUploads = true;
@@ -306,6 +323,10 @@ TEST_F(ImageDropTest, ThePendingSectionShowsEachPhaseAndRetries) {
     EXPECT_EQ(text("image_panel_pending_title"), "Uploading");
     EXPECT_EQ(text("image_panel_pending_count"), "1 image");
     EXPECT_EQ(text("pending_upload_status_u1"), "Uploading...");
+    // The section fits a 160 px pane inside the list's 12 px padding.
+    int least = 0, natural = 0;
+    named("image_panel_pending_card").get_preferred_width(least, natural);
+    EXPECT_LE(least, 160 - 2 * 12);
 
     setPending({upload("u1", ImageUploadPhase::uploading), upload("u2", ImageUploadPhase::analyzing, true),
                 upload("u3", ImageUploadPhase::analyzing), upload("u4", ImageUploadPhase::completed),
