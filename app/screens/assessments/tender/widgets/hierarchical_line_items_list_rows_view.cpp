@@ -16,6 +16,7 @@
 #include "app/screens/assessments/widgets/review_mode/review_approval_button.h"
 #include "app/screens/assessments/widgets/review_mode/review_mode_controller.h"
 #include "app/screens/assessments/widgets/review_mode/review_progress_header.h"
+#include "app/widgets/shared/components/widget_handle.h"
 #include "app/services/providers/line_item_view_state.h"
 #include "engine/async/task_scope.h"
 #include "engine/ui/overlay_layer.h"
@@ -320,16 +321,21 @@ void HierarchicalLineItemsList::runReviewAction(
     std::function<engine::Future<void>(const std::shared_ptr<ReviewModeController>&, ReviewHttpClient)> action) {
     if (inputs_.assessmentId.empty()) return;
     // Tied to the list's life, not the row's; the operations toast only while the list is shown.
-    auto work = [](HierarchicalLineItemsList* self, engine::Future<ReviewHttpClient> client,
+    // The list may be gone by the time the client arrives: only the handle is looked at then.
+    auto work = [](WidgetHandle handle, engine::Future<ReviewHttpClient> client,
                    std::function<engine::Future<void>(const std::shared_ptr<ReviewModeController>&, ReviewHttpClient)>
                        run) -> engine::Future<void> {
         ReviewHttpClient http = co_await client;
-        if (self->scopes().ended() || !self->get_mapped()) co_return;
+        Gtk::Widget* shown = handle.get();
+        if (!shown || !shown->get_mapped()) co_return;
+        auto* self = static_cast<HierarchicalLineItemsList*>(shown);
+        if (self->scopes().ended()) co_return;
         const auto controller = self->reviewController_;
         if (!controller) co_return;
         co_await run(controller, std::move(http));
     };
-    engine::outlivingTheCaller(work(this, read(vondi::httpClientProvider.future()), std::move(action)));
+    engine::outlivingTheCaller(
+        work(WidgetHandle::ofView(*this, scopes()), read(vondi::httpClientProvider.future()), std::move(action)));
 }
 
 void HierarchicalLineItemsList::placeReviewHeader() {

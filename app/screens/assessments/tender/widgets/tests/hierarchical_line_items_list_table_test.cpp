@@ -7,6 +7,7 @@
 #include "app/screens/assessments/tender/widgets/tests/hierarchical_line_items_list_rows_fixture.h"
 #include "app/screens/assessments/widgets/review_mode/review_mode_controller.h"
 #include "app/services/providers/change_signals.h"
+#include "app/widgets/shared/components/widget_handle.h"
 #include "engine/ui/virtual_list.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/errors.h"
@@ -253,6 +254,24 @@ TEST_F(TableBridgeTest, APasteRenumbersCreatesRefreshesAndCountsInThatOrder) {
     }
     EXPECT_EQ(createdBodies.size(), creates);
     EXPECT_TRUE(bodiesSince("PUT", "/go-api/line-items/batch-edit").empty());
+}
+
+TEST_F(TableBridgeTest, APasteStillRefreshesWhenTheListGoesWhileItIsOut) {
+    auto in = inputs(roots());
+    in.tableMode = true;
+    showList(std::move(in));
+    int versions = 0;
+    auto sub = container->listen(lineItemsVersionProvider, [&](const int&) { ++versions; });
+    const auto treesBefore = backend.requestsTo("GET", "/go-api/assessments/a1/line-items-tree").size();
+    auto made = list->pasteTableRows(find("li-nogs"), {{{"name", "A"}}});
+    const WidgetHandle gone = WidgetHandle::track(*list);
+    overlay->remove();
+    list = nullptr;
+    pumpUntilIdleAndFrames();
+    ASSERT_FALSE(gone.mounted());
+    EXPECT_EQ(settle(std::move(made)).size(), 1u);
+    EXPECT_EQ(versions, 1);
+    EXPECT_GT(backend.requestsTo("GET", "/go-api/assessments/a1/line-items-tree").size(), treesBefore);
 }
 
 TEST_F(TableBridgeTest, TheGridsTopRowPicksTheOutlineNode) {
