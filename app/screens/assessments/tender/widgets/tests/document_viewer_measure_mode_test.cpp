@@ -198,6 +198,35 @@ TEST_F(DocumentViewerModesTest, DirectSelectionOpensOnALoadedPageAndDeletesWithT
     EXPECT_FALSE(editor().pageNumber());
 }
 
+TEST_F(DocumentViewerModesTest, ADoubleTapOnTheShownPageOpensDirectSelectionOnTheMark) {
+    // One sheet, so the page the view shows is the viewer's own.
+    pages[1] = {.uid = "p1", .scale = 100, .paper = "A1", .marks = {serverMark("0x1", 0.4)}};
+    open(0, "f-one");
+    ASSERT_TRUE(ready());
+    DirectSelectOverlay* overlay = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        overlay = dynamic_cast<DirectSelectOverlay*>(findByName(*viewer, "direct_select_overlay_1"));
+        return overlay && overlay->area().get_mapped() && overlay->area().get_allocated_width() > 100;
+    }));
+    drainRequests();
+    auto input = testing_support::InputDriver::of(*viewer);
+    // Inside the triangle (0.4, 0.1), (0.5, 0.2), (0.4, 0.3).
+    const auto onMark = input.at(overlay->area(), 0.43 * overlay->area().get_allocated_width(),
+                                 0.2 * overlay->area().get_allocated_height());
+    input.click(onMark);
+    testing_support::pumpUntilIdle();
+    // The tap focuses the mark; the viewer keeps the overlay that saw it.
+    EXPECT_EQ(container->read(takeoffOverlayVisibilityProvider({kId, "f-one"})).focusedOverlayIds, (OverlayIdSet{"0x1"}));
+    EXPECT_EQ(findByName(*viewer, "direct_select_overlay_1"), overlay);
+    advance(100ms);
+    input.click(onMark);
+    ASSERT_TRUE(pumpUntil([&] { return viewer->directSelect(); }));
+    EXPECT_EQ(editor().pageNumber(), 1);
+    ASSERT_TRUE(editor().selectedAnnotation());
+    EXPECT_EQ(editor().selectedAnnotation()->id, "0x1");
+    EXPECT_EQ(labelOf("direct_select_editing_chip_label"), "Editing mark — Esc to finish");
+}
+
 TEST_F(DocumentViewerModesTest, ThreeMarksOfOneSaveOfferTheFirstOrFileAllWithTheArmedFiling) {
     trees[kId] = treeReply({lineItemJson("li-1", Json::object({{"name", "Walls"}}))});
     pages[2] = {.uid = "p2", .scale = 100, .paper = "A1"};
