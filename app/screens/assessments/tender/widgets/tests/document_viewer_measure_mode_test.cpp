@@ -433,6 +433,31 @@ TEST_F(DocumentViewerModesTest, ANavigationToAnotherFileIsRevealedAfterTheSwitch
     ASSERT_TRUE(pumpUntil([&] { return viewer->pdfController().transform().scale != before; }));
 }
 
+TEST_F(DocumentViewerModesTest, ANavigationToAnotherFileWhileASaveIsPendingStillSelectsTheMark) {
+    pages[1] = {.uid = "p1", .scale = 100, .paper = "A1", .marks = {serverMark("0x1")}};
+    pages[3] = {.uid = "p3", .scale = 100, .paper = "A1", .marks = {serverMark("0xa"), serverMark("0xb", 0.5)}};
+    auto keep = container->listen(tenderAssessmentControllerProvider(kId), [](const auto&) {});
+    open(0, "f1");
+    measure();
+    TenderAssessmentState known = container->read(tenderAssessmentControllerProvider(kId));
+    known.files = {sheetFile("f1"), sheetFile("f2")};
+    tender()->setState(known);
+    vondi::MeasurementRef onDrawing("0xb");
+    onDrawing.fileId = "f2";
+    onDrawing.pageNumber = 3;
+    tender()->jumpToMeasurement(onDrawing, std::set<std::string>{"0xb"});
+    drain();
+    // An edit not yet sent: leaving the first file waits for its save.
+    move("0x1", 0.4);
+    const std::int64_t selectedPage = container->read(tenderAssessmentControllerProvider(kId)).selectedPage;
+    viewer->setInputs({.assessmentId = kId, .file = sheetFile("f2"), .pageIndex = static_cast<int>(selectedPage),
+                       .onPageChanged = [](int) {}});
+    ASSERT_TRUE(pumpUntil([&] { return editor().selectedAnnotation() != nullptr; }))
+        << "measuring " << viewer->measuring() << " page " << editor().pageNumber().value_or(-1);
+    EXPECT_EQ(editor().selectedAnnotation()->id, "0xb");
+    EXPECT_FALSE(writes().empty());
+}
+
 TEST_F(DocumentViewerModesTest, DeletingACombinationFromTheListSendsEachServerMember) {
     auto combined = [](const std::string& id, double x) {
         auto mark = serverMark(id, x);
