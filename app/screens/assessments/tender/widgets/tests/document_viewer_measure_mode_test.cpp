@@ -36,6 +36,16 @@ protected:
         auto* label = dynamic_cast<Gtk::Label*>(findByName(*viewer, name));
         return label ? std::string(label->get_text()) : "<none>";
     }
+    // Another view sends the user to mark 0xb on page 3 of the second file, f2.
+    void jumpToPage3OfF2(std::set<std::string> ids) {
+        TenderAssessmentState known = container->read(tenderAssessmentControllerProvider(kId));
+        known.files = {sheetFile("f1"), sheetFile("f2")};
+        tender()->setState(known);
+        vondi::MeasurementRef onDrawing("0xb");
+        onDrawing.fileId = "f2";
+        onDrawing.pageNumber = 3;
+        tender()->jumpToMeasurement(onDrawing, std::move(ids));
+    }
     std::vector<std::string> pathsOf(const std::string& method) const {
         std::vector<std::string> out;
         for (const auto& request : backend.requests())
@@ -407,13 +417,7 @@ TEST_F(DocumentViewerModesTest, ANavigationToAnotherFileIsRevealedAfterTheSwitch
     open(0, "f1");
     ASSERT_TRUE(ready());
     drainRequests();
-    TenderAssessmentState known = container->read(tenderAssessmentControllerProvider(kId));
-    known.files = {sheetFile("f1"), sheetFile("f2")};
-    tender()->setState(known);
-    vondi::MeasurementRef onDrawing("0xb");
-    onDrawing.fileId = "f2";
-    onDrawing.pageNumber = 3;
-    tender()->jumpToMeasurement(onDrawing, std::set<std::string>{"0xb", "0xa"});
+    jumpToPage3OfF2({"0xb", "0xa"});
     drain();
     EXPECT_FALSE(viewer->measuring());
     EXPECT_TRUE(container->read(tenderAssessmentControllerProvider(kId)).navigationRequest);
@@ -439,13 +443,7 @@ TEST_F(DocumentViewerModesTest, ANavigationToAnotherFileWhileASaveIsPendingStill
     auto keep = container->listen(tenderAssessmentControllerProvider(kId), [](const auto&) {});
     open(0, "f1");
     measure();
-    TenderAssessmentState known = container->read(tenderAssessmentControllerProvider(kId));
-    known.files = {sheetFile("f1"), sheetFile("f2")};
-    tender()->setState(known);
-    vondi::MeasurementRef onDrawing("0xb");
-    onDrawing.fileId = "f2";
-    onDrawing.pageNumber = 3;
-    tender()->jumpToMeasurement(onDrawing, std::set<std::string>{"0xb"});
+    jumpToPage3OfF2({"0xb"});
     drain();
     // An edit not yet sent: leaving the first file waits for its save.
     move("0x1", 0.4);
