@@ -328,6 +328,17 @@ private:
     Gtk::Box* pageChips_ = nullptr;
     std::map<int, Gtk::Box*> pageOverlayHosts_;
     DirectSelectOverlay* directSelectOverlay_ = nullptr;
+    // What the direct-select overlay was built from: built again from the same,
+    // it would forget the first tap of a double tap.
+    struct DirectSelectBasis {
+        bool active = false;
+        std::vector<vondi::AnnotationPtr> saved;
+        int labelDetail = 0;
+        std::optional<std::string> unitSystem;
+        std::uint32_t highlight = 0;
+        bool operator==(const DirectSelectBasis&) const = default;
+    };
+    DirectSelectBasis directSelectBasis_;
     std::set<std::string> awaitingFilingIds_;
     bool filingOpen_ = false;
     std::shared_ptr<TakeoffSchedule> takeoffSchedule_;

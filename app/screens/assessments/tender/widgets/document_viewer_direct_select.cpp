@@ -97,27 +97,38 @@ void DocumentViewer::refreshDirectSelectOverlay() {
     const bool active = !measuring_ && directSelect_ && editor().pageNumber() == pageNumber;
     // While a mark is edited the overlay follows the editor itself; built anew it would lose the press and focus.
     if (active && directSelectOverlay_ && directSelectOverlay_->editing()) return;
-    for (Gtk::Widget* child : host->get_children()) engine::ui::destroyOnIdle(*child);
-    directSelectOverlay_ = nullptr;
-    if (measuring_ || findSimilar_) return;
+    auto clear = [this, host] {
+        for (Gtk::Widget* child : host->get_children()) engine::ui::destroyOnIdle(*child);
+        directSelectOverlay_ = nullptr;
+    };
+    if (measuring_ || findSimilar_) return clear();
     const vondi::AnnotationOverlayData* saved = currentOverlay();
     const std::vector<vondi::AnnotationPtr> marks =
         active ? editor().annotations() : (saved ? saved->annotations : std::vector<vondi::AnnotationPtr>{});
-    if (marks.empty()) return;
+    if (marks.empty()) return clear();
     if (active) sizeEditorToPage(pageNumber);
     const auto& theme = viewers::themeOf(*this);
+    DirectSelectBasis basis{.active = active,
+                            .saved = saved ? saved->annotations : std::vector<vondi::AnnotationPtr>{},
+                            .unitSystem = resolvedUnitSystem(),
+                            .highlight = theme.colorScheme.primary};
+    if (containerRef().mounted()) {
+        const std::string fileId = inputs_.file ? inputs_.file->id : std::string();
+        basis.labelDetail =
+            static_cast<int>(read(takeoffOverlayVisibilityProvider({inputs_.assessmentId, fileId})).labelDetail);
+    }
+    if (directSelectOverlay_ && directSelectOverlay_->get_parent() == host && basis == directSelectBasis_) return;
+    clear();
+    directSelectBasis_ = basis;
     DirectSelectOverlayFields fields;
     fields.controller = editor_;
     fields.savedAnnotations = saved ? saved->annotations : std::vector<vondi::AnnotationPtr>{};
     fields.ensureSession = [this, pageNumber] { return ensureDirectSelectSession(pageNumber); };
     fields.onExit = [this] { spawn(exitDirectSelect()); };
     fields.onDeleteSelected = [this, pageNumber] { deleteSelectedDirectly(pageNumber); };
-    fields.highlightColor = theme.colorScheme.primary;
-    fields.unitSystem = resolvedUnitSystem();
-    if (containerRef().mounted()) {
-        const std::string fileId = inputs_.file ? inputs_.file->id : std::string();
-        fields.labelDetail = read(takeoffOverlayVisibilityProvider({inputs_.assessmentId, fileId})).labelDetail;
-    }
+    fields.highlightColor = basis.highlight;
+    fields.unitSystem = basis.unitSystem;
+    fields.labelDetail = static_cast<vondi::MeasurementLabelDetail>(basis.labelDetail);
     fields.onToggleFocus = [this](const std::string& id) { toggleOverlayFocus(id); };
     directSelectOverlay_ = Gtk::manage(new DirectSelectOverlay(containerRef(), std::move(fields)));
     directSelectOverlay_->set_name("direct_select_overlay_" + std::to_string(pageNumber));

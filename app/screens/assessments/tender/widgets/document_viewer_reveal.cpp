@@ -67,9 +67,10 @@ engine::Future<void> DocumentViewer::revealLinkedAnnotations(std::set<std::strin
         pendingRevealIds_ = std::move(ids);
         co_return;
     }
-    linkedIds_ = std::move(ids);
+    // A running teardown empties the linked ids when it ends: they are set after it.
     co_await awaitMeasureTeardown();
     if (!containerRef().mounted()) co_return;
+    linkedIds_ = std::move(ids);
     const int pageNumber = navigatedPageNumber();
     if (measuring_) {
         if (editor().pageNumber() == pageNumber) selectLinkedAnnotation();

@@ -36,6 +36,16 @@ protected:
         auto* label = dynamic_cast<Gtk::Label*>(findByName(*viewer, name));
         return label ? std::string(label->get_text()) : "<none>";
     }
+    // Another view sends the user to mark 0xb on page 3 of the second file, f2.
+    void jumpToPage3OfF2(std::set<std::string> ids) {
+        TenderAssessmentState known = container->read(tenderAssessmentControllerProvider(kId));
+        known.files = {sheetFile("f1"), sheetFile("f2")};
+        tender()->setState(known);
+        vondi::MeasurementRef onDrawing("0xb");
+        onDrawing.fileId = "f2";
+        onDrawing.pageNumber = 3;
+        tender()->jumpToMeasurement(onDrawing, std::move(ids));
+    }
     std::vector<std::string> pathsOf(const std::string& method) const {
         std::vector<std::string> out;
         for (const auto& request : backend.requests())
@@ -196,6 +206,35 @@ TEST_F(DocumentViewerModesTest, DirectSelectionOpensOnALoadedPageAndDeletesWithT
     testing_support::tap(*findByName(*viewer, "direct_select_editing_chip_delete"));
     ASSERT_TRUE(pumpUntil([&] { return !viewer->directSelect(); }));
     EXPECT_FALSE(editor().pageNumber());
+}
+
+TEST_F(DocumentViewerModesTest, ADoubleTapOnTheShownPageOpensDirectSelectionOnTheMark) {
+    // One sheet, so the page the view shows is the viewer's own.
+    pages[1] = {.uid = "p1", .scale = 100, .paper = "A1", .marks = {serverMark("0x1", 0.4)}};
+    open(0, "f-one");
+    ASSERT_TRUE(ready());
+    DirectSelectOverlay* overlay = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        overlay = dynamic_cast<DirectSelectOverlay*>(findByName(*viewer, "direct_select_overlay_1"));
+        return overlay && overlay->area().get_mapped() && overlay->area().get_allocated_width() > 100;
+    }));
+    drainRequests();
+    auto input = testing_support::InputDriver::of(*viewer);
+    // Inside the triangle (0.4, 0.1), (0.5, 0.2), (0.4, 0.3).
+    const auto onMark = input.at(overlay->area(), 0.43 * overlay->area().get_allocated_width(),
+                                 0.2 * overlay->area().get_allocated_height());
+    input.click(onMark);
+    testing_support::pumpUntilIdle();
+    // The tap focuses the mark; the viewer keeps the overlay that saw it.
+    EXPECT_EQ(container->read(takeoffOverlayVisibilityProvider({kId, "f-one"})).focusedOverlayIds, (OverlayIdSet{"0x1"}));
+    EXPECT_EQ(findByName(*viewer, "direct_select_overlay_1"), overlay);
+    advance(100ms);
+    input.click(onMark);
+    ASSERT_TRUE(pumpUntil([&] { return viewer->directSelect(); }));
+    EXPECT_EQ(editor().pageNumber(), 1);
+    ASSERT_TRUE(editor().selectedAnnotation());
+    EXPECT_EQ(editor().selectedAnnotation()->id, "0x1");
+    EXPECT_EQ(labelOf("direct_select_editing_chip_label"), "Editing mark — Esc to finish");
 }
 
 TEST_F(DocumentViewerModesTest, ThreeMarksOfOneSaveOfferTheFirstOrFileAllWithTheArmedFiling) {
@@ -378,13 +417,7 @@ TEST_F(DocumentViewerModesTest, ANavigationToAnotherFileIsRevealedAfterTheSwitch
     open(0, "f1");
     ASSERT_TRUE(ready());
     drainRequests();
-    TenderAssessmentState known = container->read(tenderAssessmentControllerProvider(kId));
-    known.files = {sheetFile("f1"), sheetFile("f2")};
-    tender()->setState(known);
-    vondi::MeasurementRef onDrawing("0xb");
-    onDrawing.fileId = "f2";
-    onDrawing.pageNumber = 3;
-    tender()->jumpToMeasurement(onDrawing, std::set<std::string>{"0xb", "0xa"});
+    jumpToPage3OfF2({"0xb", "0xa"});
     drain();
     EXPECT_FALSE(viewer->measuring());
     EXPECT_TRUE(container->read(tenderAssessmentControllerProvider(kId)).navigationRequest);
@@ -402,6 +435,25 @@ TEST_F(DocumentViewerModesTest, ANavigationToAnotherFileIsRevealedAfterTheSwitch
     const double before = viewer->pdfController().transform().scale;
     advance(600ms);
     ASSERT_TRUE(pumpUntil([&] { return viewer->pdfController().transform().scale != before; }));
+}
+
+TEST_F(DocumentViewerModesTest, ANavigationToAnotherFileWhileASaveIsPendingStillSelectsTheMark) {
+    pages[1] = {.uid = "p1", .scale = 100, .paper = "A1", .marks = {serverMark("0x1")}};
+    pages[3] = {.uid = "p3", .scale = 100, .paper = "A1", .marks = {serverMark("0xa"), serverMark("0xb", 0.5)}};
+    auto keep = container->listen(tenderAssessmentControllerProvider(kId), [](const auto&) {});
+    open(0, "f1");
+    measure();
+    jumpToPage3OfF2({"0xb"});
+    drain();
+    // An edit not yet sent: leaving the first file waits for its save.
+    move("0x1", 0.4);
+    const std::int64_t selectedPage = container->read(tenderAssessmentControllerProvider(kId)).selectedPage;
+    viewer->setInputs({.assessmentId = kId, .file = sheetFile("f2"), .pageIndex = static_cast<int>(selectedPage),
+                       .onPageChanged = [](int) {}});
+    ASSERT_TRUE(pumpUntil([&] { return editor().selectedAnnotation() != nullptr; }))
+        << "measuring " << viewer->measuring() << " page " << editor().pageNumber().value_or(-1);
+    EXPECT_EQ(editor().selectedAnnotation()->id, "0xb");
+    EXPECT_FALSE(writes().empty());
 }
 
 TEST_F(DocumentViewerModesTest, DeletingACombinationFromTheListSendsEachServerMember) {
