@@ -49,8 +49,9 @@ SpeechInputButton::SpeechInputButton(const engine::Ref& ref, bool enabled, ChatS
 SpeechInputButton::~SpeechInputButton() {
     *alive_ = false;
     elapsedTimer_ = {};
-    // A start still running stops itself when it ends (see start).
-    if (speech_ && phase_ == Phase::recording) {
+    // A start still running also stops itself when it ends (see start); this
+    // covers one that ended before its continuation ran.
+    if (speech_ && (phase_ == Phase::recording || phase_ == Phase::starting)) {
         // A value capture: the widget is gone when this runs.
         std::shared_ptr<SpeechRecognitionNotifier> speech = speech_;
         Glib::signal_idle().connect_once([speech] { engine::unawaited(speech->stopListening()); });
