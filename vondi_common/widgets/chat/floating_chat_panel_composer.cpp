@@ -172,6 +172,11 @@ void FloatingChatPanel::buildComposer() {
             return false;
         },
         false);
+    g_signal_connect(ui.textView->gobj(), "preedit-changed",
+                     G_CALLBACK(+[](GtkTextView*, const char* preedit, gpointer ui) {
+                         static_cast<ChatComposerUi*>(ui)->preediting = preedit && *preedit;
+                     }),
+                     &ui);
     ui.textView->signal_focus_out_event().connect(
         [this](GdkEventFocus*) {
             composerUi_.heldKeys.clear();
@@ -856,6 +861,7 @@ bool FloatingChatPanel::onComposerKeyPress(unsigned keyval, unsigned state) {
     const unsigned key = gdk_keyval_to_lower(keyval);
     // A press of a key already held is a repeat: it passes on.
     if (!ui.heldKeys.insert(key).second) return false;
+    if (ui.preediting) return false;
     const bool control = state & GDK_CONTROL_MASK;
     const bool meta = state & (GDK_SUPER_MASK | GDK_META_MASK);
     const bool shift = state & GDK_SHIFT_MASK;

@@ -74,6 +74,8 @@ struct ChatComposerUi {
     bool hasInputText = false;
     bool isSettingInputText = false;
     bool isUpdatingGhostText = false;
+    // An input method is composing: its keys (Enter, arrows, Escape) are its own.
+    bool preediting = false;
     std::string lastInputText;
     chat_composer::MessageHistoryNavigation history;
     TypingRateTracker typingRate;

@@ -57,18 +57,25 @@ engine::Future<void> FloatingChatPanel::sendMessage() {
     }
     std::weak_ptr<bool> alive = alive_;
     std::shared_ptr<GoAgentSessionController> controller = sessionController();
+    // The text has already left the composer: a second waiter keeps the send
+    // running to its end (the message or its failure in the transcript) even
+    // when the panel goes, whose scope would otherwise cut it short.
+    auto outlivingThePanel = []<typename T>(engine::Future<T> work) {
+        work.onComplete([] {});
+        return work;
+    };
     std::exception_ptr failure;
     try {
         if (const auto* delay = std::get_if<ChatDeliveryDelay>(&delivery)) {
             AgentTriggerMessage message = controller->buildOutgoingMessage(text, options);
-            co_await read(goAgentTriggersControllerProvider(key).notifier())
-                ->create(AgentTriggerCreateRequest::delayed(delay->delay, std::move(message)));
+            co_await outlivingThePanel(read(goAgentTriggersControllerProvider(key).notifier())
+                                           ->create(AgentTriggerCreateRequest::delayed(delay->delay, std::move(message))));
         } else if (std::holds_alternative<ChatDeliveryFileIndex>(delivery)) {
             AgentTriggerMessage message = controller->buildOutgoingMessage(text, options);
-            co_await read(goAgentTriggersControllerProvider(key).notifier())
-                ->create(AgentTriggerCreateRequest::assessmentFileIndexFinished(std::move(message)));
+            co_await outlivingThePanel(read(goAgentTriggersControllerProvider(key).notifier())
+                                           ->create(AgentTriggerCreateRequest::assessmentFileIndexFinished(std::move(message))));
         } else {
-            co_await controller->sendMessage(text, options);
+            co_await outlivingThePanel(controller->sendMessage(text, options));
         }
     } catch (...) {
         failure = std::current_exception();

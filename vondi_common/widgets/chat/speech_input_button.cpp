@@ -49,6 +49,8 @@ SpeechInputButton::SpeechInputButton(const engine::Ref& ref, bool enabled, ChatS
 SpeechInputButton::~SpeechInputButton() {
     *alive_ = false;
     elapsedTimer_ = {};
+    // A start still running also stops itself when it ends (see start); this
+    // covers one that ended before its continuation ran.
     if (speech_ && (phase_ == Phase::recording || phase_ == Phase::starting)) {
         // A value capture: the widget is gone when this runs.
         std::shared_ptr<SpeechRecognitionNotifier> speech = speech_;
@@ -107,7 +109,14 @@ engine::Future<void> SpeechInputButton::start() {
     setPhase(Phase::starting);
     std::shared_ptr<SpeechRecognitionNotifier> speech = speech_;
     std::weak_ptr<bool> alive = alive_;
-    co_await speech->startSimpleListening();
+    // The scope ending with this button would cut the start short half way
+    // (the service left starting, the microphone opened for nobody): a second
+    // waiter keeps it running to its end, and stops it when the button is gone.
+    engine::Future<void> starting = speech->startSimpleListening();
+    starting.onComplete([speech, alive] {
+        if (!alive.lock()) engine::unawaited(speech->stopListening());
+    });
+    co_await starting;
     if (!alive.lock()) {
         engine::unawaited(speech->stopListening());
         co_return;
@@ -140,7 +149,10 @@ engine::Future<void> SpeechInputButton::finish(bool cancel) {
     setPhase(cancel ? Phase::idle : Phase::transcribing);
     std::shared_ptr<SpeechRecognitionNotifier> speech = speech_;
     std::weak_ptr<bool> alive = alive_;
-    const std::vector<TranscriptSegment> segments = co_await speech->stopListening();
+    // Likewise a stop runs to its end, so the recorder is always told to stop.
+    engine::Future<std::vector<TranscriptSegment>> stopping = speech->stopListening();
+    stopping.onComplete([speech] {});
+    const std::vector<TranscriptSegment> segments = co_await stopping;
     if (!alive.lock()) co_return;
     setPhase(Phase::idle);
     if (cancel) co_return;

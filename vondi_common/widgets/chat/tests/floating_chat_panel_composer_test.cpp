@@ -357,6 +357,19 @@ TEST_F(ComposerTest, KeysActInTheirOrder) {
     ASSERT_TRUE(waitFor([&] { return posts("/messages").size() == before + 1; }));
     EXPECT_EQ(panel->composerText(), "");
     EXPECT_EQ(Json::parse(posts("/messages").back().body)["content"].stringRef(), "line");
+
+    // While an input method composes, Enter and Up are its own: nothing is sent or replaced.
+    type("kana");
+    g_signal_emit_by_name(field().gobj(), "preedit-changed", "\xe3\x81\x8b");
+    keys().key(GDK_KEY_Return);
+    keys().key(GDK_KEY_Up);
+    frames();
+    EXPECT_EQ(posts("/messages").size(), before + 1);
+    EXPECT_FALSE(panel->messageHistoryIndex());
+    g_signal_emit_by_name(field().gobj(), "preedit-changed", "");
+    keys().key(GDK_KEY_Up);
+    frames();
+    EXPECT_EQ(panel->composerText(), "line");
 }
 
 TEST_F(ComposerTest, SendingRefusalsAndDeliveries) {

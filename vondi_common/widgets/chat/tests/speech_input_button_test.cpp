@@ -203,6 +203,23 @@ TEST_F(SpeechButtonTest, MicrophoneRefusalShowsTheErrorAndDisposalReleasesTheMic
     slot->remove(*button);
     button = nullptr;
     ASSERT_TRUE(waitFor([&] { return callsNamed("stop") == 1; }));
+
+    // Still starting when the button goes: once the recorder has started it is
+    // stopped, and the next button can record again.
+    holdStart = true;
+    make();
+    testing_support::click(toggle());
+    ASSERT_TRUE(waitFor([&] { return heldStart != nullptr; }));
+    slot->remove(*button);
+    button = nullptr;
+    frames();
+    releaseStart();
+    ASSERT_TRUE(waitFor([&] { return callsNamed("stop") == 2 && !service->isListening(); }));
+    holdStart = false;
+    make();
+    testing_support::click(toggle());
+    ASSERT_TRUE(waitFor([&] { return button->phase() == SpeechInputButton::Phase::recording; }));
+    EXPECT_TRUE(service->isListening());
 }
 
 TEST_F(SpeechButtonTest, DisabledIdleStartsNothingButARecordingStillStops) {
