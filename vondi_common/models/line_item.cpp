@@ -501,8 +501,8 @@ void putLineMembers(const LineItem& item, W& w) {
 }
 
 // Plain records hold no base; the map form keeps their wire form.
-template <typename T>
-AnyValue plainValue(const std::optional<T>& value) {
+template <typename Optional>
+AnyValue plainValue(const Optional& value) {
     return value ? AnyValue::fromJson(value->toJson()) : AnyValue();
 }
 
