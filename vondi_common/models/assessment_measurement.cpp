@@ -95,6 +95,17 @@ constexpr auto kSourceAnchorKeys = memberKeys({
 
 namespace {
 
+std::optional<SourceAnchorKind> anchorKind(MemberRef member) {
+    const Json* kind = presentMember(member);
+    return kind ? SourceAnchorKind::maybeFromJson(*kind) : std::nullopt;
+}
+
+// A text on the tape is matched in place, without its value.
+std::optional<SourceAnchorKind> anchorKind(const TapeMemberRef& member) {
+    if (member.value && member.value.isString()) return SourceAnchorKind::fromString(member.value.text());
+    return withMember(member, [](MemberRef value) { return anchorKind(value); });
+}
+
 template <typename J>
 SourceAnchor readSourceAnchor(const J& json) {
     requireObject(json, "SourceAnchor");
@@ -107,9 +118,7 @@ SourceAnchor readSourceAnchor(const J& json) {
     SourceAnchor a;
     a.id = optionalText(in["id"]).value_or("");
     a.identityKey = optionalText(in["identityKey"]).value_or("");
-    withMember(in["kind"], [&](MemberRef m) {
-        if (const Json* kind = presentMember(m)) a.kind = SourceAnchorKind::maybeFromJson(*kind);
-    });
+    a.kind = anchorKind(in["kind"]);
     a.sourceContentHash = optionalText(in["sourceContentHash"]);
     a.fileId = flatOrNested(in["fileId"], file, "id");
     a.fileName = flatOrNested(in["fileName"], file, "name");

@@ -64,6 +64,17 @@ constexpr auto kCostCodeKeys = memberKeys({
 
 namespace {
 
+std::optional<CostType> costCodeType(MemberRef member) {
+    const Json* type = presentMember(member);
+    return type ? CostType::maybeFromJson(*type) : std::nullopt;
+}
+
+// A text on the tape is matched in place, without its value.
+std::optional<CostType> costCodeType(const TapeMemberRef& member) {
+    if (member.value && member.value.isString()) return CostType::maybeFromText(member.value.text());
+    return withMember(member, [](MemberRef value) { return costCodeType(value); });
+}
+
 template <typename J>
 CostCode readCostCode(const J& json) {
     requireObject(json);
@@ -75,9 +86,7 @@ CostCode readCostCode(const J& json) {
     code.generalLedgerAccount = optionalText(in["generalLedgerAccount"]);
     code.code = optionalText(in["code"]).value_or(std::string{});
     code.description = optionalText(in["description"]).value_or(std::string{});
-    withMember(in["costType"], [&](MemberRef m) {
-        if (const Json* type = presentMember(m)) code.costType = CostType::maybeFromJson(*type);
-    });
+    code.costType = costCodeType(in["costType"]);
     code.isTimeSheetCost = optionalBool(in["isTimeSheetCost"]).value_or(false);
     code.active = optionalBool(in["active"]).value_or(true);
     code.createdAt = withMember(in["createdAt"], lenientDateTime);

@@ -370,7 +370,8 @@ struct TapeSource {
     static std::vector<T> objectElements(const JsonTapeValue& value, Key key, F read, bool skipOthers) {
         std::vector<T> out;
         if (!present(value)) return out;
-        elements(value, key).forEachElement([&](const JsonTapeValue& element) {
+        out.reserve(elements(value, key).objectCount());
+        value.forEachElement([&](const JsonTapeValue& element) {
             if (!element.isObject()) {
                 if (skipOthers) return;
                 objectElement(element.toJson(), key);
@@ -396,7 +397,8 @@ struct TapeSource {
     static std::vector<UserPtr> usersWithId(const JsonTapeValue& value) {
         std::vector<UserPtr> out;
         if (!present(value)) return out;
-        elements(value, Key::assignedUser).forEachElement([&](const JsonTapeValue& user) {
+        out.reserve(elements(value, Key::assignedUser).objectCount());
+        value.forEachElement([&](const JsonTapeValue& user) {
             if (user.isObject() && present(user.find("id"))) out.push_back(User::fromTape(user));
         });
         return out;
@@ -499,8 +501,8 @@ void putLineMembers(const LineItem& item, W& w) {
 }
 
 // Plain records hold no base; the map form keeps their wire form.
-template <typename T>
-AnyValue plainValue(const std::optional<T>& value) {
+template <typename Optional>
+AnyValue plainValue(const Optional& value) {
     return value ? AnyValue::fromJson(value->toJson()) : AnyValue();
 }
 

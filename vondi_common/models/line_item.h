@@ -35,8 +35,8 @@ public:
     // Upper-case type name; "GROUP" marks a group line, "PRODUCT" a product line.
     std::optional<std::string> lineItemType;
     std::optional<CostType> costType;
-    std::optional<CostCode> costCode;
-    std::optional<LineItemSupplier> supplier;
+    OptionalBox<CostCode> costCode;
+    OptionalBox<LineItemSupplier> supplier;
     OptionalBox<std::string> ledgerCategoryRef;
     std::optional<bool> isLocked;
     std::optional<double> unitPrice;
@@ -48,7 +48,7 @@ public:
     std::optional<double> margin;
     std::optional<double> discount;
     // None and empty differ.
-    std::optional<std::vector<CodeCompliance>> codeCompliances;
+    OptionalBox<std::vector<CodeCompliance>> codeCompliances;
     DamageItemPtr damageItem;
     std::vector<InspectionEntryReference> recordEntries;
     std::optional<std::string> description;

@@ -55,6 +55,11 @@ const std::array<ProcessingStatus, 21>& ProcessingStatus::values() {
 
 ProcessingStatus ProcessingStatus::fromString(const std::optional<std::string>& text) {
     if (!text) return notStarted;
+    // The backend sends the names as they stand: matched before case mapping
+    // (the names are upper case, so the answer is the same).
+    for (std::size_t i = 0; i < kProcessingStatusNames.size(); ++i) {
+        if (kProcessingStatusNames[i].wire == *text) return ProcessingStatus(static_cast<Value>(i));
+    }
     const std::string upper = upperCaseForMatching(*text);
     for (std::size_t i = 0; i < kProcessingStatusNames.size(); ++i) {
         if (kProcessingStatusNames[i].wire == upper) return ProcessingStatus(static_cast<Value>(i));

@@ -21,6 +21,11 @@ namespace {
 // The index of the wire text equal to text upper-cased.
 template <std::size_t N>
 std::optional<std::size_t> matchUpper(const std::array<WireName, N>& names, const std::string& text) {
+    // The backend sends the names as they stand: matched before case mapping
+    // (the names are upper case, so the answer is the same).
+    for (std::size_t i = 0; i < N; ++i) {
+        if (names[i].wire == text) return i;
+    }
     const std::string upper = upperCaseForMatching(text);
     for (std::size_t i = 0; i < N; ++i) {
         if (names[i].wire == upper) return i;
