@@ -7,6 +7,7 @@
 #include "engine/router/router.h"
 #include "engine/ui/tab_controller.h"
 #include "vondi_common/models/assessment.h"
+#include "vondi_common/models/assessment_image.h"
 #include "vondi_common/models/chat/go_agent_session_state.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
 
@@ -342,6 +343,32 @@ TEST_F(DetailActionsTest, TodosWithoutContentOpenACappedDialog) {
     EXPECT_EQ(std::string(find("assessment-todos-dialog-close")->get_tooltip_text()), "Close");
     tap("assessment-todos-dialog-close");
     settle();
+    EXPECT_EQ(find("assessment-todos-dialog"), nullptr);
+}
+
+TEST_F(DetailActionsTest, EditClosedWithoutARecordReloadsNothing) {
+    open();
+    const auto reads = assessmentReads();
+    const auto todoReads = backend.requestsTo("GET", "/go-api/assessments/a1/todos").size();
+    page->hooks().handleEditAssessment();
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment_creation_close") != nullptr; }));
+    tap("assessment_creation_close");
+    settle();
+    clock->advance(std::chrono::seconds(1));
+    settle();
+    EXPECT_EQ(find("assessment_creation_dialog"), nullptr);
+    EXPECT_EQ(assessmentReads(), reads);
+    EXPECT_EQ(backend.requestsTo("GET", "/go-api/assessments/a1/todos").size(), todoReads);
+}
+
+TEST_F(DetailActionsTest, TodosWithContentSelectTheTodosTab) {
+    open();
+    auto controller = container->read(quillory::assessmentDetailControllerProvider("a1").notifier());
+    controller->setState(controller->state().copyWith(
+        {.images = std::vector<vondi::AssessmentImagePtr>{std::make_shared<vondi::AssessmentImage>("i1")}}));
+    settle();
+    page->hooks().openTodos();
+    settleFor([&] { return page->tabController()->index() == 1; });
     EXPECT_EQ(find("assessment-todos-dialog"), nullptr);
 }
 
