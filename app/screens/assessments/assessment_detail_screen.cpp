@@ -5,6 +5,7 @@
 #include "app/core/permissions/record_permissions.h"
 #include "app/core/widgets/content_layout.h"
 #include "app/screens/assessments/assessment_detail_tabs.h"
+#include "app/screens/assessments/linked_project_programme_launcher.h"
 #include "app/screens/assessments/widgets/named_stand_in.h"
 #include "app/screens/assessments/widgets/assessment_client_pricing_bar.h"
 #include "app/screens/assessments/widgets/assessment_header.h"
@@ -85,6 +86,7 @@ AssessmentDetailScreen::AssessmentDetailScreen(engine::Ref ref, vondi::Assessmen
     const bool project = !isBasicAssessmentCategory(categoryOf(nullptr, assessment_));
     desktopLabels_ = assessmentDesktopTabLabels(project);
     mobileLabels_ = assessmentMobileTabLabels(project);
+    installActions();
 }
 
 AssessmentDetailScreen::~AssessmentDetailScreen() {

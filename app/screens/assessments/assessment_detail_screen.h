@@ -82,12 +82,21 @@ struct AssessmentHeaderInputs {
 };
 
 struct AssessmentHeaderOptions;
+class LinkedProjectProgrammeLauncher;
+
+struct DialogUtils {
+    // "Clear chat?": true for "Clear", false for "Cancel", none when dismissed.
+    static engine::Future<std::optional<bool>> showConfirmationDialog(Gtk::Widget& context);
+};
 
 class AssessmentDetailScreen : public engine::ui::View<Gtk::Box> {
 public:
     static constexpr int kMobileWidth = 768;
     // Narrower windows with no stored layout give the photo panel a larger share.
     static constexpr int kWideSplitWidth = 1200;
+    // The to-dos dialog of a page without tabs is at most this large.
+    static constexpr int kTodosDialogWidth = 920;
+    static constexpr int kTodosDialogHeight = 760;
 
     AssessmentDetailScreen(engine::Ref ref, vondi::AssessmentPtr assessment, bool isSnapshot,
                            std::optional<AssessmentChatIntent> chatIntent);
@@ -99,6 +108,8 @@ public:
     const std::string& assessmentId() const;
 
     AssessmentDetailHooks& hooks() { return hooks_; }
+    const LinkedProjectProgrammeLauncher& programmeLauncher() const { return *programmeLauncher_; }
+    int projectFocusCounter() const { return projectFocusCounter_; }
 
     bool isMobile() const { return mobile_; }
     const std::shared_ptr<engine::ui::TabController>& tabController() const { return tabController_; }
@@ -160,6 +171,19 @@ public:
 private:
     enum class Page { none, loading, error, working };
 
+    // --- actions (assessment_detail_screen_actions.cpp) ---
+    void installActions();
+    engine::Future<void> handleRefresh();
+    engine::Future<void> handleClearChat();
+    void handleShowSnapshots();
+    engine::Future<void> handleEditAssessment();
+    engine::Future<void> handleGenerateReport();
+    engine::Future<void> handleGenerateProjectProgramme();
+    engine::Future<void> handleRunDamageDetection();
+    void openTodos(bool mobile, bool readOnly, bool hasContent);
+    void handleBack();
+    void handleSummaryDocumentEvent(const std::string& event, const vondi::Json& payload);
+
     void onMount() override;
     void on_size_allocate(Gtk::Allocation& allocation) override;
     void showState(const AssessmentDetailState& state);
@@ -215,6 +239,7 @@ private:
     bool isSnapshot_;
     std::optional<AssessmentChatIntent> chatIntent_;
     AssessmentDetailHooks hooks_;
+    std::unique_ptr<LinkedProjectProgrammeLauncher> programmeLauncher_;
     bool mobile_ = false;
     // The width class the working page was built for.
     bool builtMobile_ = false;

@@ -3,11 +3,25 @@
 #include "vondi_common/models/chat/go_agent_session_state.h"
 #include "vondi_common/models/processing_status.h"
 
+#include <stdexcept>
+#include <utility>
+
 namespace quillory {
 
 const engine::NotifierFamily<ProjectProgrammeGenerationController> projectProgrammeGenerationControllerProvider =
     engine::notifierFamily<ProjectProgrammeGenerationController>("projectProgrammeGenerationControllerProvider")
         .userScoped();
+
+engine::Future<void> ProjectProgrammeGenerationController::generate(ProjectProgrammeGenerationInput input,
+                                                                    std::function<void()> onProjectCreated) {
+    inputs_.push_back(std::move(input));
+    projectCreated_ = std::move(onProjectCreated);
+    if (failNextWith) {
+        auto text = *std::exchange(failNextWith, std::nullopt);
+        return engine::makeErrorFuture<void>(std::runtime_error(text));
+    }
+    return engine::makeReadyFuture();
+}
 
 ProjectProgrammeDisplayPhase projectProgrammePhase(const ProjectProgrammeGenerationState& state,
                                                    const std::optional<vondi::LinkedProjectSummary>& project,
