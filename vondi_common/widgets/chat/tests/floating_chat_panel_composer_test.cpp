@@ -520,7 +520,7 @@ TEST_F(ComposerTest, AFailingPickIsLoggedAndShowsNothing) {
 TEST_F(ComposerTest, ChipsWithoutImagesAndTheirDeletes) {
     open();
     panel->stageAttachment(file("f1", "plan.pdf"));
-    panel->stageAttachment(file("f2", "spec.docx"));
+    panel->stageAttachment(file("f2", "scope.docx"));
     frames();
     // Pressing a chip without a data URL does nothing; its delete removes only it.
     testing_support::tap(find("chat_pending_attachment_f1"));

@@ -5,6 +5,7 @@
 // and a 3D-lit item, the full totals bar and, under it, the compact one;
 // panel_table.png: the same estimate in the grid.
 #include "app/core/ui_preferences_controller.h"
+#include "app/screens/assessments/widgets/line_items/demo/line_item_demo_estimate.h"
 #include "app/screens/assessments/widgets/line_items/assessment_line_items_panel.h"
 #include "app/screens/assessments/widgets/line_items/line_item_total_bar.h"
 #include "app/services/providers/assessment_line_items_provider.h"
@@ -36,52 +37,8 @@ namespace {
 using testing_support::Reply;
 using vondi::Json;
 
-class LoadedPreferences : public quillory::UIPreferencesController {
-protected:
-    engine::Future<quillory::AppUIPreferences> build() override { co_return quillory::AppUIPreferences::defaults(); }
-};
-
-int order = 0;
-
-Json priced(const std::string& id, const std::string& name, double quantity, double price, const char* unit,
-            const char* type = "MATERIAL") {
-    return Json::object({{"id", id},
-                         {"name", name},
-                         {"orderKey", ++order},
-                         {"lineItemType", type},
-                         {"quantity", quantity},
-                         {"unitPrice", price},
-                         {"unit", unit},
-                         {"margin", 0.2}});
-}
-
-Json groupOf(const std::string& id, const std::string& name, std::vector<Json> children) {
-    Json list = Json::array();
-    for (Json& child : children) list.push_back(std::move(child));
-    return Json::object({{"id", id}, {"name", name}, {"orderKey", ++order}, {"lineItemType", "GROUP"},
-                         {"childLineItems", std::move(list)}});
-}
-
-// Harbour Street: groups three deep, a lining with two dependencies.
-Json estimate() {
-    Json framing = groupOf("g-frame", "Framing",
-                           {priced("li-studs", "Timber studs 90x45", 120, 6.5, "m"), priced("li-nogs", "Nogs", 40, 4.2, "m"),
-                            priced("li-carpenter", "Carpenter", 24, 85, "hours", "LABOUR")});
-    Json lining = priced("li-lining", "Wall lining, 13 mm plasterboard", 86, 18, "m2");
-    lining["dependencyLineItems"] =
-        Json::array({priced("li-screws", "Board screws", 6, 12, "box"), priced("li-tape", "Joint tape", 4, 9, "roll")});
-    return Json::object(
-        {{"allItems",
-          Json::array({groupOf("g-struct", "Structure",
-                               {groupOf("g-walls", "Walls",
-                                        {std::move(framing), std::move(lining)}),
-                                groupOf("g-floor", "Floor", {priced("li-slab", "Slab", 12.5, 240, "m3")})}),
-                       groupOf("g-finish", "Finishes",
-                               {priced("li-paint", "Paint walls", 172, 9.5, "m2"),
-                                priced("li-skirt", "Skirting", 64, 11, "m")}),
-                       groupOf("g-site", "Site", {priced("li-skip", "Skip hire", 2, 450, "ea", "EQUIPMENT")})})},
-         {"quantitySources", Json::object({{"li-studs", "placed"}, {"li-nogs", "formula"}, {"li-paint", "document"}})}});
-}
+using line_item_demo::estimate;
+using line_item_demo::LoadedPreferences;
 
 }  // namespace
 
