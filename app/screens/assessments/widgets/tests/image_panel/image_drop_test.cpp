@@ -353,7 +353,12 @@ TEST_F(ImageDropTest, ThePendingSectionShowsEachPhaseAndRetries) {
 
     holdUploads = true;
     // A rebuilt section leaves its old widgets until an idle turn: press the one shown.
-    ASSERT_TRUE(pumpUntil([&] { return findAllByName(*window, "pending_upload_retry_u5").size() == 1; }));
+    // and wait for its layout: a tap on a button not yet allocated lands beside it.
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto shown = findAllByName(*window, "pending_upload_retry_u5");
+        return shown.size() == 1 && shown[0]->get_mapped() && shown[0]->get_allocated_width() > 1;
+    }));
+    settle();
     tap(named("pending_upload_retry_u5"));
     ASSERT_TRUE(pumpUntil([&] {
         return findAllByName(*window, "pending_upload_status_u5").size() == 1 &&
