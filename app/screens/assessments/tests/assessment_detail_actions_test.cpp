@@ -372,5 +372,15 @@ TEST_F(DetailActionsTest, TodosWithContentSelectTheTodosTab) {
     EXPECT_EQ(find("assessment-todos-dialog"), nullptr);
 }
 
+TEST_F(DetailActionsTest, TheDetailsAreaOffersUploadsOnlyWhileThereIsNoContent) {
+    open();
+    ASSERT_TRUE(pumpUntil([&] { return find("empty_state_upload") != nullptr; }));
+    EXPECT_EQ(text("empty_state_title"), "No images uploaded yet");
+    auto controller = container->read(quillory::assessmentDetailControllerProvider("a1").notifier());
+    controller->setState(controller->state().copyWith(
+        {.images = std::vector<vondi::AssessmentImagePtr>{std::make_shared<vondi::AssessmentImage>("i1")}}));
+    ASSERT_TRUE(pumpUntil([&] { return find("empty_state_upload") == nullptr; }));
+}
+
 }  // namespace
 }  // namespace assessment_views_testing
