@@ -107,10 +107,15 @@ TEST_F(EmptyStateTest, ADropOnTheHoveredZoneReachesTheUploadsWithoutRemoteEntrie
     auto* widget = open("damageAssessment");
     using Type = drop_target::DropEvent::Type;
     int x = 0, y = 0;
-    find("empty_state_drop_zone")->translate_coordinates(*window, 20, 20, x, y);
-    drops->controller.add({Type::enter, double(x), double(y)});
-    settle();
-    EXPECT_TRUE(widget->dragging());
+    // The zone listens once it is mapped and laid out: the drag moves over it until it hovers.
+    ASSERT_TRUE(pumpUntil([&] {
+        auto* zone = find("empty_state_drop_zone");
+        if (!zone || !zone->get_mapped()) return false;
+        zone->translate_coordinates(*window, 20, 20, x, y);
+        drops->controller.add({Type::move, double(x), double(y)});
+        settle();
+        return widget->dragging();
+    }));
     EXPECT_EQ(text("empty_state_drop_title"), "Drop images here");
     // Taken as one more non-image, the remote entry would make this "2 non-image files skipped".
     drops->controller.add(
