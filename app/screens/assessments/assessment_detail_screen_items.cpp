@@ -18,6 +18,7 @@
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "app/screens/assessments/widgets/main_content.h"
 #include "app/screens/assessments/widgets/named_stand_in.h"
+#include "app/screens/assessments/widgets/empty_state_upload_widget.h"
 #include "app/screens/assessments/widgets/responsive_assessment_layout.h"
 #include "app/services/providers/assessment_detail_provider.h"
 #include "app/services/providers/assessment_line_items_provider.h"
@@ -253,6 +254,14 @@ void AssessmentDetailScreen::showItemDialog(SelectionState selection, vondi::Dam
 Gtk::Widget* AssessmentDetailScreen::detailsMainContent(const AssessmentDetailState& state) {
     if (!state.selectedImage) {
         mainContent_ = nullptr;
+        if (!headerInputs(state).hasContent) {
+            auto assessment = state.assessment;
+            if (!assessment) {
+                assessment = std::make_shared<vondi::Assessment>("");
+                assessment->name = "Loading...";
+            }
+            return Gtk::manage(new EmptyStateUploadWidget(ref(), std::move(assessment)));
+        }
         auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
         box->set_valign(Gtk::ALIGN_CENTER);
         auto* icon = Gtk::manage(new Gtk::Image());

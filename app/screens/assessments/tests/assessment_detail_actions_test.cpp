@@ -372,5 +372,42 @@ TEST_F(DetailActionsTest, TodosWithContentSelectTheTodosTab) {
     EXPECT_EQ(find("assessment-todos-dialog"), nullptr);
 }
 
+TEST_F(DetailActionsTest, ClearChatFromTheMobileMenuAsks) {
+    agent->addSession("s-a1");
+    // The owner: chat, and so clearing it, is offered to those who may edit.
+    assessmentReply = Reply::json(
+        200, Json::object({{"id", "a1"},
+                           {"name", "Roof"},
+                           {"category", "general"},
+                           {"userRoles", Json::array({Json::object({{"id", "r1"},
+                                                                    {"role", "OWNER"},
+                                                                    {"user", Json::object({{"id", "u1"},
+                                                                                           {"email", "ann@site.test"}})}})})}}));
+    start(600, 800);
+    signIn();
+    auto record = std::make_shared<vondi::Assessment>("a1");
+    record->category = "general";
+    page = place(Gtk::manage(new AssessmentDetailScreen(screen->scopes().ref(), record, false, std::nullopt)));
+    ASSERT_TRUE(pumpUntil([&] { return find("header-mobile-menu-button") != nullptr; }));
+    settleFor([&] { return page->isMobile() && find("header-chrome-mobile") != nullptr; });
+    settle();
+    tap("header-mobile-menu-button");
+    settle();
+    ASSERT_TRUE(pumpUntil([&] { return find("header-menu-clear_chat") != nullptr; }));
+    testing_support::tap(*find("header-menu-clear_chat")->get_parent());
+    ASSERT_TRUE(pumpUntil([&] { return find("confirmation_dialog") != nullptr; }));
+    EXPECT_EQ(text("confirmation_dialog_title"), "Clear chat?");
+}
+
+TEST_F(DetailActionsTest, TheDetailsAreaOffersUploadsOnlyWhileThereIsNoContent) {
+    open();
+    ASSERT_TRUE(pumpUntil([&] { return find("empty_state_upload") != nullptr; }));
+    EXPECT_EQ(text("empty_state_title"), "No images uploaded yet");
+    auto controller = container->read(quillory::assessmentDetailControllerProvider("a1").notifier());
+    controller->setState(controller->state().copyWith(
+        {.images = std::vector<vondi::AssessmentImagePtr>{std::make_shared<vondi::AssessmentImage>("i1")}}));
+    ASSERT_TRUE(pumpUntil([&] { return find("empty_state_upload") == nullptr; }));
+}
+
 }  // namespace
 }  // namespace assessment_views_testing

@@ -2,6 +2,7 @@
 #include "app/screens/assessments/tests/views_fixture.h"
 #include "app/services/providers/assessment_detail_provider.h"
 #include "app/widgets/shared/pending_image_upload.h"
+#include "plugins/drop_target/client/drop_target.h"
 #include "vondi_common/models/assessment.h"
 
 #include <algorithm>
@@ -66,6 +67,64 @@ TEST_F(EmptyStateTest, DraggingChangesTheZoneAndDropsNameTheNonImages) {
     ASSERT_TRUE(
         pumpUntil([&] { return toasted("2 non-image files skipped. Use the Files tab to upload documents."); }));
     EXPECT_FALSE(widget->dragging());
+}
+
+TEST(EmptyStateDropPaths, OnlyLocalFilesAreTaken) {
+    struct Case {
+        const char* dropped;
+        std::optional<std::string> taken;
+    };
+    const std::vector<Case> cases{
+        {"file:///tmp/photos/a%20b.jpg", "/tmp/photos/a b.jpg"},
+        {"file://localhost/tmp/c.png", "/tmp/c.png"},
+        {"/tmp/d.png", "/tmp/d.png"},
+        {"https://example.com/e.jpg", std::nullopt},
+        {"http://example.com/f.jpg", std::nullopt},
+        {"file://other-host/tmp/g.jpg", std::nullopt},
+        {"smb://share/h.jpg", std::nullopt},
+        {"relative/i.jpg", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dropped);
+        const auto taken = quillory::localDroppedPaths({c.dropped});
+        if (c.taken) {
+            EXPECT_EQ(taken, std::vector<std::string>{*c.taken});
+        } else {
+            EXPECT_TRUE(taken.empty());
+        }
+    }
+}
+
+class EmptyStateDrops : public drop_target::DropTargetPlatform {
+public:
+    engine::Stream<drop_target::DropEvent> events() override { return controller.stream(); }
+    engine::StreamController<drop_target::DropEvent> controller{true};
+};
+
+TEST_F(EmptyStateTest, ADropOnTheHoveredZoneReachesTheUploadsWithoutRemoteEntries) {
+    auto drops = std::make_shared<EmptyStateDrops>();
+    drop_target::DropTargetPlatform::setInstance(drops);
+    auto* widget = open("damageAssessment");
+    using Type = drop_target::DropEvent::Type;
+    int x = 0, y = 0;
+    // The zone listens once it is mapped and laid out: the drag moves over it until it hovers.
+    ASSERT_TRUE(pumpUntil([&] {
+        auto* zone = find("empty_state_drop_zone");
+        if (!zone || !zone->get_mapped()) return false;
+        zone->translate_coordinates(*window, 20, 20, x, y);
+        drops->controller.add({Type::move, double(x), double(y)});
+        settle();
+        return widget->dragging();
+    }));
+    EXPECT_EQ(text("empty_state_drop_title"), "Drop images here");
+    // Taken as one more non-image, the remote entry would make this "2 non-image files skipped".
+    drops->controller.add(
+        {Type::drop, double(x), double(y), {"https://example.com/remote.pdf", "file:///tmp/none/plan.pdf"}});
+    ASSERT_TRUE(pumpUntil([&] { return toasted("plan.pdf is not an image. Use the Files tab to upload documents."); }));
+    EXPECT_FALSE(toasted("2 non-image files skipped. Use the Files tab to upload documents."));
+    EXPECT_FALSE(widget->dragging());
+    EXPECT_EQ(text("empty_state_drop_title"), "Drag & drop images here");
+    drop_target::DropTargetPlatform::setInstance(std::make_shared<EmptyStateDrops>());
 }
 
 TEST_F(EmptyStateTest, PendingUploadsAreCountedWithTheirPhases) {

@@ -20,6 +20,8 @@
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
 
+#include <glib.h>
+
 namespace quillory {
 namespace {
 
@@ -54,6 +56,25 @@ const char* phaseName(ImageUploadPhase phase) {
 
 }  // namespace
 
+std::vector<std::string> localDroppedPaths(const std::vector<std::string>& dropped) {
+    std::vector<std::string> out;
+    for (const auto& entry : dropped) {
+        if (!entry.empty() && entry.front() == '/') {
+            out.push_back(entry);
+            continue;
+        }
+        // Only local file URIs: any other scheme, or a file URI naming another host, is never fetched.
+        if (g_ascii_strncasecmp(entry.c_str(), "file:", 5) != 0) continue;
+        gchar* host = nullptr;
+        gchar* path = g_filename_from_uri(entry.c_str(), &host, nullptr);
+        const bool local = path && (!host || !*host || g_ascii_strcasecmp(host, "localhost") == 0);
+        if (local) out.emplace_back(path);
+        g_free(path);
+        g_free(host);
+    }
+    return out;
+}
+
 EmptyStateUploadWidget::EmptyStateUploadWidget(engine::Ref ref, vondi::AssessmentPtr assessment)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), assessment_(std::move(assessment)) {
     set_name("empty_state_upload");
@@ -78,6 +99,8 @@ void EmptyStateUploadWidget::onMount() {
 
 void EmptyStateUploadWidget::rebuild() {
     zone_.reset();
+    zoneBox_ = nullptr;
+    dropTitle_ = nullptr;
     for (auto* child : column_->get_children()) column_->remove(*child);
     const bool rapid = isRapid(assessment_);
     auto* icon = Gtk::manage(new Gtk::Image());
@@ -110,13 +133,14 @@ Gtk::Widget* EmptyStateUploadWidget::dropZone() {
     auto* zone = Gtk::manage(new Gtk::EventBox());
     zone->set_name("empty_state_drop_zone");
     zone->get_style_context()->add_class(dragging_ ? "drop-zone-dragging" : "drop-zone-idle");
+    zoneBox_ = zone;
     auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
     content->set_border_width(48);
     auto* icon = Gtk::manage(new Gtk::Image());
     icon->set_from_icon_name("document-send-symbolic", Gtk::ICON_SIZE_DIALOG);
     content->pack_start(*icon, false, false);
-    content->pack_start(
-        *namedLabel("empty_state_drop_title", dragging_ ? "Drop images here" : "Drag & drop images here"), false, false);
+    dropTitle_ = namedLabel("empty_state_drop_title", dragging_ ? "Drop images here" : "Drag & drop images here");
+    content->pack_start(*dropTitle_, false, false);
     content->pack_start(*namedLabel("empty_state_drop_browse", "or click to browse"), false, false);
     zone->add(*content);
     zone->signal_button_release_event().connect([this](GdkEventButton*) {
@@ -133,14 +157,20 @@ Gtk::Widget* EmptyStateUploadWidget::dropZone() {
 void EmptyStateUploadWidget::setDragging(bool dragging) {
     if (dragging == dragging_) return;
     dragging_ = dragging;
-    rebuild();
+    // In place: a new zone under the pointer would not be the one the drop lands on.
+    if (!zoneBox_ || !dropTitle_) return;
+    auto style = zoneBox_->get_style_context();
+    style->remove_class(dragging ? "drop-zone-idle" : "drop-zone-dragging");
+    style->add_class(dragging ? "drop-zone-dragging" : "drop-zone-idle");
+    dropTitle_->set_text(dragging ? "Drop images here" : "Drag & drop images here");
 }
 
 void EmptyStateUploadWidget::filesDropped(const std::vector<std::string>& paths) {
     setDragging(false);
     if (!assessment_) return;
     std::vector<DroppedImageItem> items;
-    for (const auto& path : paths) items.push_back(DroppedImageItem{path});
+    for (auto& path : localDroppedPaths(paths)) items.push_back(DroppedImageItem{std::move(path)});
+    if (items.empty()) return;
     // The uploads belong to the controller: they go on when the page closes.
     engine::applicationTasks().spawn(processDroppedImageFiles(assessment_, viewContextOf(*this), ref(),
                                                               std::move(items), droppedImageToastsOn(*this)));

@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+namespace Gtk {
+class Label;
+}
+
 namespace drop_target {
 class DropZone;
 }
@@ -26,6 +30,10 @@ class DropZone;
 namespace quillory {
 
 struct PendingImageUpload;
+
+// The local files among dropped entries: absolute paths and local "file:" URIs
+// (as paths); anything else is left out.
+std::vector<std::string> localDroppedPaths(const std::vector<std::string>& dropped);
 
 class EmptyStateUploadWidget : public engine::ui::View<Gtk::Box> {
 public:
@@ -48,6 +56,8 @@ private:
     vondi::AssessmentPtr assessment_;
     bool dragging_ = false;
     Gtk::Box* column_ = nullptr;
+    Gtk::Widget* zoneBox_ = nullptr;
+    Gtk::Label* dropTitle_ = nullptr;
     std::unique_ptr<drop_target::DropZone> zone_;
 };
 
