@@ -353,17 +353,16 @@ TEST_F(ImageDropTest, ThePendingSectionShowsEachPhaseAndRetries) {
 
     holdUploads = true;
     // A rebuilt section leaves its old widgets until an idle turn: press the one shown.
-    // and wait for its layout: a tap on a button not yet allocated lands beside it.
-    ASSERT_TRUE(pumpUntil([&] {
-        const auto shown = findAllByName(*window, "pending_upload_retry_u5");
-        return shown.size() == 1 && shown[0]->get_mapped() && shown[0]->get_allocated_width() > 1;
-    }));
-    settle();
-    tap(named("pending_upload_retry_u5"));
+    // Pressed through its own signal: the section is rebuilt on every state change, so a
+    // pointer tap can land on a tile being replaced.
+    ASSERT_TRUE(pumpUntil([&] { return findAllByName(*window, "pending_upload_retry_u5").size() == 1; }));
+    named<Gtk::Button>("pending_upload_retry_u5").clicked();
     ASSERT_TRUE(pumpUntil([&] {
         return findAllByName(*window, "pending_upload_status_u5").size() == 1 &&
                text("pending_upload_status_u5") == "Uploading...";
-    }));
+    })) << findAllByName(*window, "pending_upload_status_u5").size() << " "
+        << (exists("pending_upload_status_u5") ? text("pending_upload_status_u5") : std::string("<none>")) << " "
+        << backend.pendingCount();
     EXPECT_EQ(indexOf("pending_upload_u5"), place);
     EXPECT_FALSE(exists("pending_upload_retry_u5"));
     ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 1; }));
