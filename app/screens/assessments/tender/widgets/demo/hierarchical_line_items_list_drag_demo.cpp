@@ -60,18 +60,7 @@ int main(int argc, char** argv) {
     vondi::registerIconFonts(QUILLORY_BUNDLE_FONTS_DIR);
 
     testing_support::FakeBackend backend;
-    backend.on("GET", "/go-api/assessments/:id/line-items-tree", Reply::json(200, estimate()));
-    vondi::Config::resetForTesting();
-    auto settings = vondi::Config::deploymentSettings();
-    settings.prodRestUrl = backend.baseUrl();
-    vondi::Config::setDeploymentSettings(settings);
-    auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("demo-token")); };
-    auto container = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{
-        .overrides = {vondi::httpClientProvider.overrideWithValue(std::make_shared<vondi::HttpClientWrapper>(token, token)),
-                      quillory::uiPreferencesControllerProvider.overrideWith(
-                          [] { return std::make_shared<LoadedPreferences>(); })}});
-    container->setUserScope("demo");
-    engine::initializeGlobalProviderContainer(container);
+    auto container = line_item_demo::demoContainer(backend);
     engine::ListenerScope root(*container);
     auto keepTree = container->listen(quillory::assessmentLineItemsProvider("a1"), [](const auto&) {});
     const quillory::LineItemsGroupedData tree =

@@ -4,13 +4,22 @@
 // deep, a lining with two dependencies, and preferences that load at once.
 
 #include "app/core/ui_preferences_controller.h"
+#include "engine/state/state.h"
+#include "testing/fake_backend.h"
+#include "vondi_common/api/http_client_wrapper.h"
+#include "vondi_common/config/config.h"
+#include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/utils/json.h"
+
+#include <memory>
+#include <optional>
 
 #include <string>
 #include <vector>
 
 namespace line_item_demo {
 
+using testing_support::Reply;
 using vondi::Json;
 
 class LoadedPreferences : public quillory::UIPreferencesController {
@@ -58,6 +67,23 @@ inline Json estimate() {
                                 priced("li-skirt", "Skirting", 64, 11, "m")}),
                        groupOf("g-site", "Site", {priced("li-skip", "Skip hire", 2, 450, "ea", "EQUIPMENT")})})},
          {"quantitySources", Json::object({{"li-studs", "placed"}, {"li-nogs", "formula"}, {"li-paint", "document"}})}});
+}
+
+// A signed-in container whose REST origin is backend, serving the estimate for "a1".
+inline std::shared_ptr<engine::ProviderContainer> demoContainer(testing_support::FakeBackend& backend) {
+    backend.on("GET", "/go-api/assessments/:id/line-items-tree", Reply::json(200, estimate()));
+    vondi::Config::resetForTesting();
+    auto settings = vondi::Config::deploymentSettings();
+    settings.prodRestUrl = backend.baseUrl();
+    vondi::Config::setDeploymentSettings(settings);
+    auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("demo-token")); };
+    auto container = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{
+        .overrides = {vondi::httpClientProvider.overrideWithValue(std::make_shared<vondi::HttpClientWrapper>(token, token)),
+                      quillory::uiPreferencesControllerProvider.overrideWith(
+                          [] { return std::make_shared<LoadedPreferences>(); })}});
+    container->setUserScope("demo");
+    engine::initializeGlobalProviderContainer(container);
+    return container;
 }
 
 }  // namespace line_item_demo
