@@ -2,6 +2,7 @@
 
 #include "app/core/build_context_extensions.h"
 #include "app/screens/assessments/widgets/grouped_image_panel_rules.h"
+#include "app/screens/assessments/widgets/svg_preview.h"
 #include "app/services/providers/assessment_detail_provider.h"
 #include "app/services/providers/assessment_detail_uploads.h"
 #include "app/services/providers/view_context.h"
@@ -61,9 +62,11 @@ ReadOutcome checkCarriedBytes(const vondi::Bytes& bytes) {
 
 // On a worker: the photo decoded at the tile's size (the declared size checked
 // against the pixel cap first) and kept as a small PNG, so the pending upload
-// the state copies on every change holds kilobytes, not the whole photo. None
-// for a format the decoder does not take (SVG and HEIC among them).
-std::optional<vondi::Bytes> tilePreview(const vondi::Bytes& bytes) {
+// the state copies on every change holds kilobytes, not the whole photo. A
+// drawing is rendered from its bytes alone. None for a format neither takes
+// (HEIC among them).
+std::optional<vondi::Bytes> tilePreview(const std::string& name, const vondi::Bytes& bytes) {
+    if (droppedFileExtension(name) == "svg") return svgPreviewPng(bytes, kDroppedPreviewSide);
     try {
         const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         auto image = engine::ui::decodeImage(view, [](int width, int height) {
@@ -81,8 +84,8 @@ std::optional<vondi::Bytes> tilePreview(const vondi::Bytes& bytes) {
     }
 }
 
-ReadOutcome withPreview(ReadOutcome outcome) {
-    if (outcome.bytes) outcome.preview = tilePreview(*outcome.bytes);
+ReadOutcome withPreview(const std::string& name, ReadOutcome outcome) {
+    if (outcome.bytes) outcome.preview = tilePreview(name, *outcome.bytes);
     return outcome;
 }
 
@@ -131,9 +134,10 @@ engine::Future<void> processDroppedImageFiles(vondi::AssessmentPtr assessment, s
     if (accepted.empty()) co_return;
 
     auto controller = ref.read(assessmentDetailControllerProvider(assessment->id).notifier());
-    const AssessmentDetailState& state = ref.read(assessmentDetailProvider(assessment->id));
-    const int held = static_cast<int>(state.images.size() + state.pendingUploads.size());
-    if (exceedsBasicAssessmentImageLimit(*assessment, held, static_cast<int>(accepted.size()))) {
+    // The room is held from the check until the uploads are in the state, so a
+    // second drop while these are read counts them.
+    auto slots = controller->reserveImageSlots(*assessment, static_cast<int>(accepted.size()));
+    if (!slots) {
         if (shown()) co_await showBasicAssessmentImageLimitDialog(context);
         co_return;
     }
@@ -141,8 +145,8 @@ engine::Future<void> processDroppedImageFiles(vondi::AssessmentPtr assessment, s
     // Each file is read and previewed on a worker; the main loop only moves the results.
     std::vector<PendingImageUpload> uploads;
     for (auto& [name, item] : accepted) {
-        ReadOutcome outcome = co_await engine::runOnWorker([path = item.path, carried = item.bytes] {
-            return withPreview(carried ? checkCarriedBytes(*carried) : readDroppedFile(path));
+        ReadOutcome outcome = co_await engine::runOnWorker([name, path = item.path, carried = item.bytes] {
+            return withPreview(name, carried ? checkCarriedBytes(*carried) : readDroppedFile(path));
         });
         if (!outcome.bytes) {
             vondi::logError("File validation failed: " + name + ": " + outcome.reason);
@@ -152,11 +156,12 @@ engine::Future<void> processDroppedImageFiles(vondi::AssessmentPtr assessment, s
         // What PendingImageUpload::create makes, with the small preview in place of a copy of the photo.
         PendingImageUpload upload;
         upload.id = newUploadId();
-        upload.file = vondi::LocalPlatformFile::fromBytes(std::move(*outcome.bytes), name);
+        upload.file = inMemoryPhotoFile(std::move(*outcome.bytes), name);
         upload.previewBytes = std::move(outcome.preview);
         upload.phase = ImageUploadPhase::uploading;
         uploads.push_back(std::move(upload));
     }
+    slots.reset();
     if (uploads.empty()) co_return;
     controller->addPendingUploads(uploads);
     for (const auto& upload : uploads) engine::unawaited(controller->processDroppedFileUpload(assessment, upload));

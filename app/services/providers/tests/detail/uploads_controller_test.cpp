@@ -304,6 +304,52 @@ TEST_F(PhotoUploads, ARapidAssessmentWithFourHeldAcceptsOneMorePickAndRefusesTwo
     EXPECT_EQ(view->notices.size(), 1u);
 }
 
+// Room held for photos still on their way in counts against the limit for
+// every other add, the picker's among them, until it is given back.
+TEST_F(PhotoUploads, HeldRoomCountsAgainstTheRapidLimitUntilGivenBack) {
+    signInAnn();
+    assessment->category = "BASICASSESSMENT";
+    auto detail = controller();
+    auto held = state();
+    held.images = {photoRecord("p1"), photoRecord("p2"), photoRecord("p3")};
+    held.selectedImage = held.images.front();
+    detail->setState(held);
+
+    auto two = detail->reserveImageSlots(*assessment, 2);
+    ASSERT_TRUE(two.has_value());
+    EXPECT_FALSE(detail->reserveImageSlots(*assessment, 1).has_value());
+    const std::string a = fileOnDisk("a.jpg", {1, 2, 3});
+    picker.script(ScriptedFileSelector::selected({a}));
+    settle(detail->pickAndUploadImages(assessment, view));
+    EXPECT_EQ(view->notices.size(), 1u);
+    EXPECT_TRUE(state().pendingUploads.empty());
+
+    // Moved, the room is still held once; destroyed, it is free again.
+    auto moved = std::move(*two);
+    two.reset();
+    EXPECT_FALSE(detail->reserveImageSlots(*assessment, 1).has_value());
+    { auto gone = std::move(moved); }
+    EXPECT_TRUE(detail->reserveImageSlots(*assessment, 2).has_value());
+    // Other assessments have no limit to hold room against.
+    vondi::Assessment damage("as-1");
+    damage.category = "DAMAGE";
+    auto many = detail->reserveImageSlots(damage, 40);
+    EXPECT_TRUE(many.has_value());
+}
+
+TEST(InMemoryPhotoFile, ReadsCopyOnAWorker) {
+    const vondi::Bytes bytes(3 * 1024 * 1024, 7);
+    auto file = inMemoryPhotoFile(bytes, "kept.jpg");
+    EXPECT_EQ(file->name(), "kept.jpg");
+    EXPECT_FALSE(file->path().has_value());
+    EXPECT_EQ(testing_support::runUntilComplete(file->length()), static_cast<std::int64_t>(bytes.size()));
+    auto read = file->readAsBytes();
+    EXPECT_FALSE(read.isDone());
+    EXPECT_EQ(testing_support::runUntilComplete(std::move(read)), bytes);
+    // Each read is a copy of its own.
+    EXPECT_EQ(testing_support::runUntilComplete(file->readAsBytes()), bytes);
+}
+
 TEST_F(PhotoUploads, ADroppedPhotoGoesThroughItsPhasesAndLeavesTwoSecondsAfterCompleting) {
     signInAnn();
     auto detail = controller();
