@@ -61,7 +61,7 @@ ReadOutcome checkCarriedBytes(const vondi::Bytes& bytes) {
 }
 
 // On a worker: the photo decoded at the tile's size (the declared size checked
-// against the pixel cap first) and kept as a small PNG, so the pending upload
+// against the pixel cap first) and kept as a small JPEG (PNG with transparency), so the pending upload
 // the state copies on every change holds kilobytes, not the whole photo. A
 // drawing is rendered from its bytes alone. None for a format neither takes
 // (HEIC among them).
@@ -75,7 +75,12 @@ std::optional<vondi::Bytes> tilePreview(const std::string& name, const vondi::By
         });
         gchar* buffer = nullptr;
         gsize length = 0;
-        if (!gdk_pixbuf_save_to_buffer(image.pixbuf(), &buffer, &length, "png", nullptr, nullptr)) return std::nullopt;
+        // A photo without transparency keeps a JPEG: a fraction of a PNG's size for every copy of the state.
+        const bool opaque = !gdk_pixbuf_get_has_alpha(image.pixbuf());
+        const gboolean saved =
+            opaque ? gdk_pixbuf_save_to_buffer(image.pixbuf(), &buffer, &length, "jpeg", nullptr, "quality", "85", nullptr)
+                   : gdk_pixbuf_save_to_buffer(image.pixbuf(), &buffer, &length, "png", nullptr, nullptr);
+        if (!saved) return std::nullopt;
         vondi::Bytes png(reinterpret_cast<std::uint8_t*>(buffer), reinterpret_cast<std::uint8_t*>(buffer) + length);
         g_free(buffer);
         return png;
@@ -97,6 +102,16 @@ std::string newUploadId() {
 }
 
 }  // namespace
+
+PendingImageUpload pendingUploadWithoutPreview(const PendingImageUpload& upload) {
+    PendingImageUpload bare;
+    bare.id = upload.id;
+    bare.file = upload.file;
+    bare.phase = upload.phase;
+    bare.errorMessage = upload.errorMessage;
+    bare.result = upload.result;
+    return bare;
+}
 
 DroppedImageToasts droppedImageToastsOn(Gtk::Widget& widget) {
     struct Watch {
@@ -163,8 +178,11 @@ engine::Future<void> processDroppedImageFiles(vondi::AssessmentPtr assessment, s
     }
     slots.reset();
     if (uploads.empty()) co_return;
-    controller->addPendingUploads(uploads);
-    for (const auto& upload : uploads) engine::unawaited(controller->processDroppedFileUpload(assessment, upload));
+    // The uploads need no preview: copies without it keep the start light.
+    std::vector<PendingImageUpload> started;
+    for (const auto& upload : uploads) started.push_back(pendingUploadWithoutPreview(upload));
+    controller->addPendingUploads(std::move(uploads));
+    for (auto& upload : started) engine::unawaited(controller->processDroppedFileUpload(assessment, std::move(upload)));
 }
 
 }  // namespace quillory
