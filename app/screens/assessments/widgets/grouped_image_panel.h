@@ -193,7 +193,7 @@ private:
     std::string followedAssessment_;
     engine::ListenerHandle detailListener_;
     Gtk::Grid* pendingGrid_ = nullptr;
-    std::vector<PendingImageUpload> pendingShown_;  // the last uploads given, to lay out again
+    std::vector<PendingImageUpload> pendingShown_;  // the last uploads given, without their previews
     // The previews by upload id, shared by every rebuild of the section.
     std::map<std::string, std::shared_ptr<const vondi::Bytes>> pendingPreviews_;
     int pendingColumns_ = 1;

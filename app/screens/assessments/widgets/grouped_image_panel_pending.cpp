@@ -26,12 +26,13 @@ namespace {
 
 constexpr int kPendingTwoColumnWidth = 200;
 constexpr int kPendingTileSide = 96;  // until the grid knows its width
-constexpr int kPendingTilesPerTurn = 6;
+constexpr int kPendingTilesPerTurn = 4;
 
 // The tiles of one build of the pending section, made a few at a time.
 struct PendingTileBatch {
     std::vector<PendingImageUpload> uploads;  // without their previews
     std::vector<Gtk::Widget*> tiles;
+    int columns = 1;
     int side = 0;  // once the grid knows its width
     bool gone = false;
     engine::Subscription destroyed;
@@ -197,17 +198,17 @@ void GroupedImagePanel::rebuildPendingUploadsSection(const std::vector<PendingIm
     auto batch = std::make_shared<PendingTileBatch>();
     for (const auto* upload : shown) batch->uploads.push_back(*upload);
     batch->destroyed = engine::ui::onWidgetDestroy(*grid, [raw = batch.get()] { raw->gone = true; });
-    const int columns = pendingColumns_;
+    batch->columns = pendingColumns_;
     // A few tiles a turn, the rest on idle turns: many photos dropped at once never hold the loop for a frame.
     auto addTiles = std::make_shared<std::function<void()>>();
-    *addTiles = [this, grid, batch, columns, weakAdd = std::weak_ptr<std::function<void()>>(addTiles)] {
+    *addTiles = [this, grid, batch, weakAdd = std::weak_ptr<std::function<void()>>(addTiles)] {
         if (batch->gone || grid != pendingGrid_) return;
         for (int made = 0; made < kPendingTilesPerTurn && batch->tiles.size() < batch->uploads.size(); ++made) {
             const std::size_t i = batch->tiles.size();
             auto* tile = buildPendingUploadThumbnail(batch->uploads[i]);
             if (batch->side > 0) tile->set_size_request(-1, batch->side);
             batch->tiles.push_back(tile);
-            grid->attach(*tile, static_cast<int>(i) % columns, static_cast<int>(i) / columns);
+            grid->attach(*tile, static_cast<int>(i) % batch->columns, static_cast<int>(i) / batch->columns);
             tile->show_all();
         }
         if (batch->tiles.size() < batch->uploads.size())
@@ -223,10 +224,13 @@ void GroupedImagePanel::rebuildPendingUploadsSection(const std::vector<PendingIm
             if (batch->gone || grid != pendingGrid_) return;
             const int width = grid->get_allocated_width();
             const int count = width >= kPendingTwoColumnWidth ? 2 : 1;
-            if (count != pendingColumns_) {
-                pendingColumns_ = count;
-                rebuildPendingUploadsSection(std::vector<PendingImageUpload>(pendingShown_));
-                return;
+            if (count != batch->columns) {
+                // The tiles move to their new places; none is built again.
+                pendingColumns_ = batch->columns = count;
+                for (std::size_t i = 0; i < batch->tiles.size(); ++i)
+                    gtk_container_child_set(GTK_CONTAINER(grid->gobj()), batch->tiles[i]->gobj(), "left-attach",
+                                            static_cast<int>(i) % count, "top-attach", static_cast<int>(i) / count,
+                                            nullptr);
             }
             batch->side = std::max(40, count == 2 ? (width - kGridGap) / 2 : width);
             for (auto* tile : batch->tiles) tile->set_size_request(-1, batch->side);
