@@ -263,6 +263,18 @@ protected:
         return PendingImageUpload::create(vondi::LocalPlatformFile::fromBytes(vondi::Bytes(content.begin(), content.end()), name),
                                           "up-" + name);
     }
+    // Signed in, on a rapid assessment holding three photos and busy pending uploads.
+    std::shared_ptr<AssessmentDetailController> rapidWithThreePhotos(int busy) {
+        signInAnn();
+        assessment->category = "BASICASSESSMENT";
+        auto detail = controller();
+        auto held = state();
+        held.images = {photoRecord("p1"), photoRecord("p2"), photoRecord("p3")};
+        held.selectedImage = held.images.front();
+        for (int i = 0; i < busy; ++i) held.pendingUploads.push_back(settle(pending("busy.jpg", "busy")));
+        detail->setState(held);
+        return detail;
+    }
     static vondi::AssessmentImagePtr photoRecord(const std::string& id, std::optional<std::string> objectId = {}) {
         std::optional<vondi::S3Object> stored;
         if (objectId) {
@@ -275,14 +287,7 @@ protected:
 };
 
 TEST_F(PhotoUploads, ARapidAssessmentWithFourHeldAcceptsOneMorePickAndRefusesTwo) {
-    signInAnn();
-    assessment->category = "BASICASSESSMENT";
-    auto detail = controller();
-    auto held = state();
-    held.images = {photoRecord("p1"), photoRecord("p2"), photoRecord("p3")};
-    held.selectedImage = held.images.front();
-    held.pendingUploads.push_back(settle(pending("busy.jpg", "busy")));
-    detail->setState(held);
+    auto detail = rapidWithThreePhotos(1);
 
     const std::string a = fileOnDisk("a.jpg", {1, 2, 3});
     const std::string b = fileOnDisk("b.jpg", {4, 5, 6});
@@ -307,13 +312,7 @@ TEST_F(PhotoUploads, ARapidAssessmentWithFourHeldAcceptsOneMorePickAndRefusesTwo
 // Room held for photos still on their way in counts against the limit for
 // every other add, the picker's among them, until it is given back.
 TEST_F(PhotoUploads, HeldRoomCountsAgainstTheRapidLimitUntilGivenBack) {
-    signInAnn();
-    assessment->category = "BASICASSESSMENT";
-    auto detail = controller();
-    auto held = state();
-    held.images = {photoRecord("p1"), photoRecord("p2"), photoRecord("p3")};
-    held.selectedImage = held.images.front();
-    detail->setState(held);
+    auto detail = rapidWithThreePhotos(0);
 
     auto two = detail->reserveImageSlots(*assessment, 2);
     ASSERT_TRUE(two.has_value());
