@@ -194,7 +194,7 @@ void GroupedImagePanel::rebuildPendingUploadsSection(const std::vector<PendingIm
     grid->set_row_spacing(kGridGap);
     grid->set_margin_start(12);
     grid->set_margin_end(12);
-    // Square tiles in list order, 2 columns from 200 px, else 1: a change of columns lays the section out again.
+    // Square tiles in list order, 2 columns from 200 px, else 1: a change of columns moves the tiles.
     auto batch = std::make_shared<PendingTileBatch>();
     for (const auto* upload : shown) batch->uploads.push_back(*upload);
     batch->destroyed = engine::ui::onWidgetDestroy(*grid, [raw = batch.get()] { raw->gone = true; });
