@@ -70,80 +70,124 @@ constexpr int kSmallestLevelSide = 256;
 // From this scale up a bilinear sample loses nothing a wider filter would keep.
 constexpr double kBilinearFrom = 0.75;
 
-// The pixbuf's pixels as a cairo image surface (premultiplied), in one pass.
-cairo_surface_t* measuredPictureSurface(GdkPixbuf* pixbuf) {
+cairo_surface_t* newPictureSurface(cairo_format_t format, int width, int height) {
+    cairo_surface_t* out = cairo_image_surface_create(format, width, height);
+    if (cairo_surface_status(out) == CAIRO_STATUS_SUCCESS) return out;
+    cairo_surface_destroy(out);
+    return nullptr;
+}
+
+std::uint32_t* pictureRow(cairo_surface_t* surface, int y) {
+    return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface) +
+                                            std::ptrdiff_t(y) * cairo_image_surface_get_stride(surface));
+}
+
+// One row of pixbuf pixels in cairo's premultiplied form.
+void convertPictureRow(const guchar* p, int channels, bool alpha, int width, std::uint32_t* q) {
+    if (!alpha && channels == 3) {
+        for (int x = 0; x < width; ++x)
+            q[x] = 0xFF000000u | (std::uint32_t(p[3 * x]) << 16) | (std::uint32_t(p[3 * x + 1]) << 8) | p[3 * x + 2];
+        return;
+    }
+    for (int x = 0; x < width; ++x, p += channels) {
+        if (!alpha) {
+            q[x] = 0xFF000000u | (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+            continue;
+        }
+        const unsigned a = p[3];
+        // The rounding of the toolkit's own pixbuf painting, so both give the same pixels.
+        auto times = [a](unsigned c) {
+            const unsigned t = c * a + 0x80;
+            return ((t >> 8) + t) >> 8;
+        };
+        q[x] = (std::uint32_t(a) << 24) | (times(p[0]) << 16) | (times(p[1]) << 8) | times(p[2]);
+    }
+}
+
+// Each pixel of q the mean of a 2 x 2 block of rows r0 and r1 (the last column repeated on an odd width).
+void halvePictureRows(const std::uint32_t* r0, const std::uint32_t* r1, int width, std::uint32_t* q) {
+    const int w = (width + 1) / 2;
+    for (int x = 0; x < w; ++x) {
+        const int x0 = 2 * x, x1 = std::min(2 * x + 1, width - 1);
+        const std::uint32_t a = r0[x0], b = r0[x1], c = r1[x0], d = r1[x1];
+        // Two channels a lane: four bytes and the rounding fit in 16 bits.
+        const std::uint32_t even =
+            (a & 0x00FF00FFu) + (b & 0x00FF00FFu) + (c & 0x00FF00FFu) + (d & 0x00FF00FFu) + 0x00020002u;
+        const std::uint32_t odd = ((a >> 8) & 0x00FF00FFu) + ((b >> 8) & 0x00FF00FFu) + ((c >> 8) & 0x00FF00FFu) +
+                                  ((d >> 8) & 0x00FF00FFu) + 0x00020002u;
+        q[x] = ((even >> 2) & 0x00FF00FFu) | (((odd >> 2) & 0x00FF00FFu) << 8);
+    }
+}
+
+cairo_surface_t* halvedPictureSurface(cairo_surface_t* from) {
+    const int width = cairo_image_surface_get_width(from), height = cairo_image_surface_get_height(from);
+    cairo_surface_t* out = newPictureSurface(cairo_image_surface_get_format(from), (width + 1) / 2, (height + 1) / 2);
+    if (!out) return nullptr;
+    cairo_surface_flush(out);
+    for (int y = 0; y < (height + 1) / 2; ++y)
+        halvePictureRows(pictureRow(from, 2 * y), pictureRow(from, std::min(2 * y + 1, height - 1)), width,
+                         pictureRow(out, y));
+    cairo_surface_mark_dirty(out);
+    return out;
+}
+
+// The pixbuf as a cairo image surface.
+cairo_surface_t* fullPictureSurface(GdkPixbuf* pixbuf) {
     const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
     const int channels = gdk_pixbuf_get_n_channels(pixbuf), rowstride = gdk_pixbuf_get_rowstride(pixbuf);
     const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
-    cairo_surface_t* out = cairo_image_surface_create(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width, height);
-    if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(out);
-        return nullptr;
-    }
-    cairo_surface_flush(out);
+    cairo_surface_t* full = newPictureSurface(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width, height);
+    if (!full) return nullptr;
+    cairo_surface_flush(full);
     const guchar* from = gdk_pixbuf_read_pixels(pixbuf);
-    unsigned char* to = cairo_image_surface_get_data(out);
-    const int stride = cairo_image_surface_get_stride(out);
-    for (int y = 0; y < height; ++y) {
-        const guchar* p = from + std::ptrdiff_t(y) * rowstride;
-        auto* q = reinterpret_cast<std::uint32_t*>(to + std::ptrdiff_t(y) * stride);
-        if (!alpha) {
-            for (int x = 0; x < width; ++x, p += channels)
-                q[x] = 0xFF000000u | (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
-            continue;
-        }
-        for (int x = 0; x < width; ++x, p += channels) {
-            const unsigned a = p[3];
-            // The rounding of the toolkit's own pixbuf painting, so both give the same pixels.
-            auto times = [a](unsigned c) {
-                const unsigned t = c * a + 0x80;
-                return ((t >> 8) + t) >> 8;
-            };
-            q[x] = (std::uint32_t(a) << 24) | (times(p[0]) << 16) | (times(p[1]) << 8) | times(p[2]);
-        }
-    }
-    cairo_surface_mark_dirty(out);
-    return out;
+    for (int y = 0; y < height; ++y)
+        convertPictureRow(from + std::ptrdiff_t(y) * rowstride, channels, alpha, width, pictureRow(full, y));
+    cairo_surface_mark_dirty(full);
+    return full;
 }
 
-// Each pixel the mean of a 2 x 2 block (the last row or column repeated on an odd side).
-cairo_surface_t* halvedPictureSurface(cairo_surface_t* from) {
-    const int width = cairo_image_surface_get_width(from), height = cairo_image_surface_get_height(from);
-    const int w = (width + 1) / 2, h = (height + 1) / 2;
-    cairo_surface_t* out = cairo_image_surface_create(cairo_image_surface_get_format(from), w, h);
-    if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(out);
-        return nullptr;
+// The picture's levels, full size first, then its halvings down to
+// kSmallestLevelSide. The first halving is made straight from the pixbuf,
+// and the full level is left out (none) for fullPictureSurface to make
+// later: a first frame waits for no more pixels than it shows. A picture
+// too small to halve is its full level alone. Empty when out of memory.
+std::vector<cairo_surface_t*> pictureLevelsOf(GdkPixbuf* pixbuf) {
+    const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
+    if (std::max(width, height) <= kSmallestLevelSide) {
+        cairo_surface_t* full = fullPictureSurface(pixbuf);
+        return full ? std::vector<cairo_surface_t*>{full} : std::vector<cairo_surface_t*>{};
     }
-    cairo_surface_flush(out);
-    const unsigned char* source = cairo_image_surface_get_data(from);
-    const int sourceStride = cairo_image_surface_get_stride(from);
-    unsigned char* to = cairo_image_surface_get_data(out);
-    const int stride = cairo_image_surface_get_stride(out);
-    for (int y = 0; y < h; ++y) {
-        const auto* r0 = reinterpret_cast<const std::uint32_t*>(source + std::ptrdiff_t(2 * y) * sourceStride);
-        const auto* r1 = reinterpret_cast<const std::uint32_t*>(
-            source + std::ptrdiff_t(std::min(2 * y + 1, height - 1)) * sourceStride);
-        auto* q = reinterpret_cast<std::uint32_t*>(to + std::ptrdiff_t(y) * stride);
-        for (int x = 0; x < w; ++x) {
-            const int x0 = 2 * x, x1 = std::min(2 * x + 1, width - 1);
-            const std::uint32_t a = r0[x0], b = r0[x1], c = r1[x0], d = r1[x1];
-            // Two channels a lane: four bytes and the rounding fit in 16 bits.
-            const std::uint32_t even =
-                (a & 0x00FF00FFu) + (b & 0x00FF00FFu) + (c & 0x00FF00FFu) + (d & 0x00FF00FFu) + 0x00020002u;
-            const std::uint32_t odd = ((a >> 8) & 0x00FF00FFu) + ((b >> 8) & 0x00FF00FFu) + ((c >> 8) & 0x00FF00FFu) +
-                                      ((d >> 8) & 0x00FF00FFu) + 0x00020002u;
-            q[x] = ((even >> 2) & 0x00FF00FFu) | (((odd >> 2) & 0x00FF00FFu) << 8);
-        }
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf), rowstride = gdk_pixbuf_get_rowstride(pixbuf);
+    const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+    cairo_surface_t* half =
+        newPictureSurface(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, (width + 1) / 2, (height + 1) / 2);
+    if (!half) return {};
+    cairo_surface_flush(half);
+    std::vector<std::uint32_t> upper(width), lower(width);
+    const guchar* from = gdk_pixbuf_read_pixels(pixbuf);
+    for (int y = 0; y < (height + 1) / 2; ++y) {
+        convertPictureRow(from + std::ptrdiff_t(2 * y) * rowstride, channels, alpha, width, upper.data());
+        convertPictureRow(from + std::ptrdiff_t(std::min(2 * y + 1, height - 1)) * rowstride, channels, alpha, width,
+                          lower.data());
+        halvePictureRows(upper.data(), lower.data(), width, pictureRow(half, y));
     }
-    cairo_surface_mark_dirty(out);
-    return out;
+    cairo_surface_mark_dirty(half);
+    std::vector<cairo_surface_t*> levels{nullptr};
+    for (cairo_surface_t* level = half; level;) {
+        levels.push_back(level);
+        const int side = std::max(cairo_image_surface_get_width(level), cairo_image_surface_get_height(level));
+        level = side > kSmallestLevelSide ? halvedPictureSurface(level) : nullptr;
+    }
+    return levels;
 }
 
 // The picture as a frame of w x h (device pixels: factor times that) shows
-// it under matrix, fitted into fitted. None when there is no memory for it.
-cairo_surface_t* renderedPictureFrame(const std::vector<cairo_surface_t*>& levels, const cairo_matrix_t& matrix,
-                                      const vondi::MarkRect& fitted, double w, double h, int factor) {
+// it under matrix, fitted into fitted. levels are pictureLevelsOf's, fullWidth
+// the full level's width; coarser tells whether a level still missing was
+// wanted. None when there is no memory for it.
+cairo_surface_t* renderedPictureFrame(const std::vector<cairo_surface_t*>& levels, int fullWidth,
+                                      const cairo_matrix_t& matrix, const vondi::MarkRect& fitted, double w, double h,
+                                      int factor, bool* coarser = nullptr) {
     cairo_surface_t* frame = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::ceil(w * factor)),
                                                         int(std::ceil(h * factor)));
     if (cairo_surface_status(frame) != CAIRO_STATUS_SUCCESS) {
@@ -155,13 +199,14 @@ cairo_surface_t* renderedPictureFrame(const std::vector<cairo_surface_t*>& level
     cairo_transform(cr, &matrix);
     cairo_translate(cr, fitted.left, fitted.top);
     const double fw = fitted.right - fitted.left, fh = fitted.bottom - fitted.top;
-    const double full = fw / cairo_image_surface_get_width(levels.front()) * std::hypot(matrix.xx, matrix.yx) * factor;
-    auto scaleOf = [&](std::size_t level) {
-        return full * cairo_image_surface_get_width(levels.front()) / cairo_image_surface_get_width(levels[level]);
-    };
+    const double full = fw / fullWidth * std::hypot(matrix.xx, matrix.yx) * factor;
+    // A level halves the one before it: its scale doubles.
+    auto scaleOf = [&](std::size_t level) { return full * double(1u << level); };
     // The coarsest level still sampled at kBilinearFrom or more device pixels a pixel.
     std::size_t chosen = 0;
     while (chosen + 1 < levels.size() && scaleOf(chosen) < kBilinearFrom) ++chosen;
+    if (coarser) *coarser = !levels[chosen];
+    while (!levels[chosen]) ++chosen;
     cairo_surface_t* surface = levels[chosen];
     cairo_scale(cr, fw / cairo_image_surface_get_width(surface), fh / cairo_image_surface_get_height(surface));
     cairo_set_source_surface(cr, surface, 0, 0);
@@ -225,14 +270,18 @@ Gtk::Widget* descendantNamed(Gtk::Widget& root, const char* name) {
 // The decoded picture first, then its halvings: a frame samples the level
 // nearest above its own scale, so no frame filters more pixels than it shows.
 struct ImageMeasurementView::PictureLevels {
-    std::vector<cairo_surface_t*> levels;
+    std::vector<cairo_surface_t*> levels;  // pictureLevelsOf's: the full one may come later
+    int width = 0, height = 0;              // the full level's
+    // The decoded pixels, kept until the full level is made from them.
+    std::shared_ptr<engine::ui::DecodedImage> source;
     // The first frame, drawn on the worker for the canvas as it was then.
     std::shared_ptr<PictureFrame> first;
     PictureLevels() = default;
     PictureLevels(const PictureLevels&) = delete;
     PictureLevels& operator=(const PictureLevels&) = delete;
     ~PictureLevels() {
-        for (cairo_surface_t* level : levels) cairo_surface_destroy(level);
+        for (cairo_surface_t* level : levels)
+            if (level) cairo_surface_destroy(level);
     }
 };
 
@@ -251,8 +300,9 @@ struct ImageMeasurementView::PictureFrame {
     FrameKey key{};
     const PictureLevels* levels = nullptr;
     cairo_surface_t* surface = nullptr;
-    PictureFrame(FrameKey key, const PictureLevels* levels, cairo_surface_t* surface)
-        : key(key), levels(levels), surface(surface) {}
+    bool coarser = false;  // drawn from a coarser level than it wanted, which was still to come
+    PictureFrame(FrameKey key, const PictureLevels* levels, cairo_surface_t* surface, bool coarser)
+        : key(key), levels(levels), surface(surface), coarser(coarser) {}
     PictureFrame(const PictureFrame&) = delete;
     PictureFrame& operator=(const PictureFrame&) = delete;
     ~PictureFrame() {
@@ -672,13 +722,11 @@ engine::Future<void> ImageMeasurementView::resolveImage() {
                     return std::pair<int, int>(std::max(1, int(width * factor)), std::max(1, int(height * factor)));
                 });
             auto levels = std::make_shared<PictureLevels>();
-            cairo_surface_t* level = measuredPictureSurface(image.pixbuf());
-            while (level) {
-                levels->levels.push_back(level);
-                const int side = std::max(cairo_image_surface_get_width(level), cairo_image_surface_get_height(level));
-                level = side > kSmallestLevelSide ? halvedPictureSurface(level) : nullptr;
-            }
+            levels->levels = pictureLevelsOf(image.pixbuf());
             if (levels->levels.empty()) throw engine::ui::ImageDecodeError("the image could not be decoded: out of memory");
+            levels->width = image.width();
+            levels->height = image.height();
+            if (!levels->levels.front()) levels->source = std::make_shared<engine::ui::DecodedImage>(image);
             // The canvas is laid out by now, mostly: the first frame is drawn here too.
             std::optional<vondi::MarkSize> canvas;
             double w = 0, h = 0;
@@ -695,10 +743,12 @@ engine::Future<void> ImageMeasurementView::resolveImage() {
             if (canvas && w > 0 && h > 0) {
                 const vondi::MarkRect fitted = vondi::computeFittedImageRect(natural, *canvas);
                 if (fitted.right > fitted.left && fitted.bottom > fitted.top) {
-                    if (cairo_surface_t* frame = renderedPictureFrame(levels->levels, matrix, fitted, w, h, factor)) {
+                    bool coarser = false;
+                    if (cairo_surface_t* frame = renderedPictureFrame(levels->levels, levels->width, matrix, fitted, w,
+                                                                      h, factor, &coarser)) {
                         const Cairo::Matrix m(matrix.xx, matrix.yx, matrix.xy, matrix.yy, matrix.x0, matrix.y0);
                         levels->first = std::make_shared<PictureFrame>(frameKey(m, fitted, w, h, factor),
-                                                                       levels.get(), frame);
+                                                                       levels.get(), frame, coarser);
                     }
                 }
             }
@@ -715,6 +765,34 @@ engine::Future<void> ImageMeasurementView::resolveImage() {
     levels_ = std::move(decoded);
     frame_.reset();
     picture_->queue_draw();
+    if (levels_->source) spawn(completeFullLevel(levels_));
+}
+
+engine::Future<void> ImageMeasurementView::completeFullLevel(std::shared_ptr<PictureLevels> levels) {
+    // The worker holds the decoded pixels and lets them go itself, and drops
+    // a surface nobody waits for: freeing tens of megabytes is no frame's work.
+    std::shared_ptr<engine::ui::DecodedImage> source = std::exchange(levels->source, nullptr);
+    std::weak_ptr<PictureLevels> waiting = levels;
+    levels.reset();
+    std::shared_ptr<void> full = co_await engine::runOnWorker([source = std::move(source), waiting]() mutable -> std::shared_ptr<void> {
+        cairo_surface_t* surface = fullPictureSurface(source->pixbuf());
+        source.reset();
+        if (surface && waiting.expired()) {
+            cairo_surface_destroy(surface);
+            surface = nullptr;
+        }
+        if (!surface) return nullptr;
+        return std::shared_ptr<void>(surface, [](void* p) { cairo_surface_destroy(static_cast<cairo_surface_t*>(p)); });
+    });
+    levels = waiting.lock();
+    // Out of memory leaves the halvings to zoom into.
+    if (!levels || levels_ != levels || !full) co_return;
+    levels->levels.front() = cairo_surface_reference(static_cast<cairo_surface_t*>(full.get()));
+    if (levels->first && levels->first->coarser) levels->first.reset();
+    if (frame_ && frame_->coarser) {
+        frame_.reset();
+        picture_->queue_draw();
+    }
 }
 
 void ImageMeasurementView::failImage(const std::string& error) {
@@ -736,8 +814,7 @@ void ImageMeasurementView::failImage(const std::string& error) {
 
 std::optional<vondi::MarkSize> ImageMeasurementView::decodedSize() const {
     if (!levels_) return std::nullopt;
-    cairo_surface_t* surface = levels_->levels.front();
-    return vondi::MarkSize{double(cairo_image_surface_get_width(surface)), double(cairo_image_surface_get_height(surface))};
+    return vondi::MarkSize{double(levels_->width), double(levels_->height)};
 }
 
 std::optional<vondi::MarkRect> ImageMeasurementView::fittedRect() const {
@@ -771,9 +848,11 @@ bool ImageMeasurementView::drawImage(const Cairo::RefPtr<Cairo::Context>& cr) {
             frame_ = levels_->first;
         } else {
             cairo_matrix_t matrix = matrix_;
-            cairo_surface_t* surface = renderedPictureFrame(levels_->levels, matrix, fitted, w, h, factor);
+            bool coarser = false;
+            cairo_surface_t* surface =
+                renderedPictureFrame(levels_->levels, levels_->width, matrix, fitted, w, h, factor, &coarser);
             if (!surface) return false;
-            frame_ = std::make_shared<PictureFrame>(key, levels_.get(), surface);
+            frame_ = std::make_shared<PictureFrame>(key, levels_.get(), surface, coarser);
         }
         levels_->first.reset();
     }
