@@ -774,7 +774,8 @@ engine::Future<void> ImageMeasurementView::completeFullLevel(std::shared_ptr<Pic
     std::shared_ptr<engine::ui::DecodedImage> source = std::exchange(levels->source, nullptr);
     std::weak_ptr<PictureLevels> waiting = levels;
     levels.reset();
-    std::shared_ptr<void> full = co_await engine::runOnWorker([source = std::move(source), waiting]() mutable -> std::shared_ptr<void> {
+    std::shared_ptr<void> full = co_await engine::runOnWorker([source = std::move(source),
+                                                              waiting]() mutable -> std::shared_ptr<void> {
         cairo_surface_t* surface = fullPictureSurface(source->pixbuf());
         source.reset();
         if (surface && waiting.expired()) {
