@@ -364,9 +364,7 @@ void ImageMeasurementView::build() {
     error_->set_no_show_all(true);
     toolbar_ = Gtk::make_managed<MeasurementDrawingToolbar>(ref(), toolbarInputs(false));
     toolbar_->set_name("image_measurement_view_toolbar");
-    mobileToolbar_ = Gtk::make_managed<MeasurementDrawingToolbar>(ref(), toolbarInputs(true));
-    mobileToolbar_->set_name("image_measurement_view_mobile_toolbar");
-    mobileToolbar_->set_no_show_all(true);
+    // The mobile toolbar is made the first time the layout is narrow.
     toolbarShown_ = toolbarSignature();
     nameScaleBadge();
 
@@ -464,14 +462,19 @@ void ImageMeasurementView::applyLayout() {
         body_->pack_start(*error_, false, false);
         body_->pack_start(*overlay_, true, true);
         body_->pack_start(*chipsBar_, false, false);
-        body_->pack_start(*mobileToolbar_, false, false);
         body_->show_all();
         error_->hide();
+    }
+    if (narrow_ && !mobileToolbar_) {
+        mobileToolbar_ = Gtk::make_managed<MeasurementDrawingToolbar>(ref(), toolbarInputs(true));
+        mobileToolbar_->set_name("image_measurement_view_mobile_toolbar");
+        mobileToolbar_->set_no_show_all(true);
+        body_->pack_start(*mobileToolbar_, false, false);
     }
     // Wide: the toolbar above the photo; narrow: the chips and the mobile toolbar below it.
     toolbar_->set_visible(!narrow_);
     separator_->set_visible(!narrow_);
-    mobileToolbar_->set_visible(narrow_);
+    if (mobileToolbar_) mobileToolbar_->set_visible(narrow_);
     if (decodeError_) error_->show();
     refreshToolbar();
     refreshChips();
@@ -484,7 +487,7 @@ void ImageMeasurementView::refreshToolbar() {
     if (shown == toolbarShown_) return;
     toolbarShown_ = std::move(shown);
     toolbar_->update(toolbarInputs(false));
-    mobileToolbar_->update(toolbarInputs(true));
+    if (mobileToolbar_) mobileToolbar_->update(toolbarInputs(true));
     nameScaleBadge();
 }
 
