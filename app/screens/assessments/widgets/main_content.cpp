@@ -200,14 +200,18 @@ void MainContent::onMount() {
     listen(
         lineItemShowMarkupProvider,
         [this](const bool& on) {
+            if (showMarkup_ == on) return;
             showMarkup_ = on;
+            stale_ = true;
             if (mounted_) rebuild();
         },
         {.fireImmediately = true});
     listen(
         lineItemShowPreMarginCostProvider,
         [this](const bool& on) {
+            if (showPreMarginCost_ == on) return;
             showPreMarginCost_ = on;
+            stale_ = true;
             if (mounted_) rebuild();
         },
         {.fireImmediately = true});
@@ -263,6 +267,7 @@ void MainContent::setInputs(MainContentInputs inputs) {
     // The screen makes its inputs afresh: the list is handed them again only when what it shows changed.
     if (!sameListInputs(inputs_, inputs)) inputsChanged_ = true;
     inputs_ = std::move(inputs);
+    stale_ = true;
     if (mounted_) rebuild();
 }
 
@@ -270,12 +275,14 @@ bool MainContent::tableMode() const { return inputs_.onLineItemUpdate && tablePr
 
 void MainContent::toggleBoxMode() {
     boxMode_ = !boxMode_;
+    stale_ = true;
     if (mounted_) rebuild();
 }
 
 void MainContent::exitBoxMode() {
     if (!boxMode_) return;
     boxMode_ = false;
+    stale_ = true;
     if (mounted_) rebuild();
 }
 
@@ -413,8 +420,13 @@ HierarchicalLineItemsListInputs MainContent::listInputs() {
 }
 
 void MainContent::rebuild(bool full) {
+    auto listed = lineItemsOfPhoto(treeItems_, inputs_.images, inputs_.selectedImage);
+    const bool mobile = BuildContextExtensions::isMobile(*this);
+    // A counter bump, a reload with the same items or a preference set again changes nothing here.
+    if (!full && !stale_ && listed == listed_ && mobile == mobile_ && tableMode() == handedTable_) return;
+    stale_ = false;
     ++builds_;
-    listed_ = lineItemsOfPhoto(treeItems_, inputs_.images, inputs_.selectedImage);
+    listed_ = std::move(listed);
     refreshHeader();
     viewer_->setInputs({.imageData = inputs_.imageData,
                         .onImageAuthenticity = inputs_.onImageAuthenticity,
@@ -445,7 +457,7 @@ void MainContent::rebuild(bool full) {
         fitAfterFrame_ = afterFrame([this] { fitCardList(); });
     }
 
-    mobile_ = BuildContextExtensions::isMobile(*this);
+    mobile_ = mobile;
     const bool bar = !mobile_ && !listed_.empty() && !tableMode();
     if (bar) {
         const double beforeMargin = sumLineItemCostBeforeMargin(listed_);

@@ -195,6 +195,8 @@ private:
     std::vector<vondi::LineItemPtr> handedItems_;
     bool handedTable_ = false;
     bool inputsChanged_ = true;
+    // Something besides the items and the width changed since the last build.
+    bool stale_ = true;
     // The window's width class at the last build: the totals bar shows only on wide screens.
     bool mobile_ = false;
     sigc::connection pendingWidthChange_;

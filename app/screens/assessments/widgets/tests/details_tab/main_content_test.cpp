@@ -59,6 +59,25 @@ TEST(LineItemsOfPhoto, ThePlacesItemsThenTheGeneralOnesInTreeOrder) {
     }
 }
 
+TEST(ColumnTakesScroll, TheColumnMovesFirstDownAndLastUp) {
+    const struct {
+        const char* what;
+        double delta, column, listOffset;
+        bool column_takes;
+    } cases[] = {
+        {"down, the column short of its end", 1, 100, 0, true},
+        {"down, the column at its end: the list scrolls", 1, 500, 0, false},
+        {"up, the list scrolled: the list first", -1, 500, 40, false},
+        {"up, the list at its top: the column", -1, 500, 0, true},
+        {"up, both at the top", -1, 0, 0, false},
+        {"sideways", 0, 100, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(columnTakesScroll(c.delta, c.column, 500, c.listOffset), c.column_takes);
+    }
+}
+
 class MainContentTest : public DetailsTabTest {
 protected:
     MainContent* content = nullptr;
