@@ -453,7 +453,6 @@ void MainContent::rebuild(bool full) {
         handedItems_ = listed_;
         handedTable_ = tableMode();
         inputsChanged_ = false;
-        hookCardList();
         fitAfterFrame_ = afterFrame([this] { fitCardList(); });
     }
 
@@ -500,6 +499,8 @@ bool MainContent::chainScroll(GdkEventScroll* event) {
 
 void MainContent::fitCardList() {
     scrollerHeight_ = scroller_->get_allocated_height();
+    // The list makes its card list once it is on screen, and again on a change of mode.
+    hookCardList();
     if (!hookedCards_) {
         list_->set_size_request(-1, -1);
         return;

@@ -10,6 +10,7 @@
 #include "app/screens/assessments/widgets/responsive_assessment_layout.h"
 #include "app/screens/assessments/widgets/tests/details_tab/details_fixture.h"
 #include "app/services/providers/change_signals.h"
+#include "engine/ui/virtual_list.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/models/line_item.h"
 
@@ -200,6 +201,43 @@ TEST_F(MainContentTest, ATreeLoadingOrFailedListsNothingAndDrawsNoBar) {
     ASSERT_TRUE(testing_support::pumpUntil([&] { return content->listedItems().size() == 4; }));
     EXPECT_EQ(ids(content->listedItems()), (std::vector<std::string>{"k2", "k1", "g1", "g2"}));
     EXPECT_EQ(labelText("scope_of_works_title"), "Scope of Works (4)");
+}
+
+TEST_F(MainContentTest, ALongListBuildsTheRowsInViewInsideTheColumnAndBuildsOncePerChange) {
+    std::vector<Json> lines;
+    for (int n = 0; n < 300; ++n) lines.push_back(line("li" + std::to_string(n), n, "p1"));
+    trees[kId] = treeReply(lines);
+    place(inputs());
+    ASSERT_EQ(content->listedItems().size(), 300u);
+    auto* cards = content->lineItemList()->cardList();
+    ASSERT_NE(cards, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return content->lineItemList()->builtCardCount() > 0; }));
+    EXPECT_LT(content->lineItemList()->builtCardCount(), 60u);
+    EXPECT_NE(named("line_item_row_li0"), nullptr);
+    EXPECT_EQ(named("line_item_row_li299"), nullptr);
+    // One viewport at most: at the column's end the strip and the list fill the view.
+    auto* scroll = dynamic_cast<Gtk::ScrolledWindow*>(named("main_content_scroll"));
+    ASSERT_TRUE(pumpUntil([&] { return content->lineItemList()->get_allocated_height() > 100; }));
+    EXPECT_LE(content->lineItemList()->get_allocated_height(), scroll->get_allocated_height());
+    EXPECT_GT(scroll->get_vadjustment()->get_upper(), scroll->get_allocated_height() + 500);
+
+    // The last row, reached by scrolling the list.
+    cards->jumpToIndex(cards->rowCount() - 1);
+    ASSERT_TRUE(pumpUntil([&] { return named("line_item_row_li299") != nullptr; }));
+    EXPECT_EQ(named("line_item_row_li0"), nullptr);
+
+    // A counter bump or preferences set to what they are change nothing: no build.
+    const int builds = content->builds();
+    notifyLineItemsChangedWithoutTreeRefresh(screenRef());
+    container->read(lineItemDisplayModeProvider.notifier())->setState(LineItemDisplayMode::cards);
+    pumpUntilIdle();
+    EXPECT_EQ(content->builds(), builds);
+    // A short list takes only its rows.
+    trees[kId] = treeReply({line("k1", 1, "p1")});
+    notifyLineItemsChanged(screenRef(), kId);
+    ASSERT_TRUE(pumpUntil([&] { return content->listedItems().size() == 1; }));
+    EXPECT_EQ(content->builds(), builds + 1);
+    ASSERT_TRUE(pumpUntil([&] { return content->lineItemList()->get_allocated_height() < 300; }));
 }
 
 TEST_F(MainContentTest, TheBarCountsEveryLevelAndTotalsTheListedItems) {
