@@ -484,6 +484,7 @@ void MainContent::hookCardList() {
 }
 
 bool MainContent::chainScroll(GdkEventScroll* event) {
+
     double delta = 0;
     if (event->direction == GDK_SCROLL_SMOOTH) delta = event->delta_y;
     else if (event->direction == GDK_SCROLL_DOWN) delta = 1;

@@ -221,6 +221,20 @@ TEST_F(MainContentTest, ALongListBuildsTheRowsInViewInsideTheColumnAndBuildsOnce
     EXPECT_LE(content->lineItemList()->get_allocated_height(), scroll->get_allocated_height());
     EXPECT_GT(scroll->get_vadjustment()->get_upper(), scroll->get_allocated_height() + 500);
 
+    // The wheel over the list moves the column down to its end first, then the list.
+    auto column = scroll->get_vadjustment();
+    const double columnEnd = column->get_upper() - column->get_page_size();
+    column->set_value(columnEnd - 60);
+    pumpUntilIdle();
+    testing_support::InputDriver driver(*window);
+    const auto overList = [&] { return driver.at(*cards, 40, 100); };
+    driver.scroll(overList(), 0, 1);
+    EXPECT_DOUBLE_EQ(column->get_value(), columnEnd);
+    EXPECT_EQ(cards->offset(), 0);
+    driver.scroll(overList(), 0, 1);
+    EXPECT_GT(cards->offset(), 0);
+    EXPECT_DOUBLE_EQ(column->get_value(), columnEnd);
+
     // The last row, reached by scrolling the list.
     cards->jumpToIndex(cards->rowCount() - 1);
     ASSERT_TRUE(pumpUntil([&] { return named("line_item_row_li299") != nullptr; }));
