@@ -164,6 +164,8 @@ void BM_FirstWorkingFrameWithTheDataHeld(benchmark::State& state) {
         if (auto* main = testing_support::findByType<quillory::MainContent>(screen->window)) {
             state.counters["mainContentBuilds"] = main->builds();
         }
+        // What the first frame had to build and lay out.
+        state.counters["widgets"] = static_cast<double>(testing_support::widgetTree(screen->window).size());
         screen.reset();
         drain();
         state.ResumeTiming();

@@ -423,7 +423,7 @@ Json FakeEstate::assessmentJson(const EstateAssessment& assessment, bool whole) 
          {"unitSystem", "metric"},
          {"labourRate", 40},
          {"marginRate", 0},
-         {"taxRate", 20},
+         {"taxRate", 0.2},
          {"taxName", "VAT"},
          {"damageValue", cost},
          {"starred", false},

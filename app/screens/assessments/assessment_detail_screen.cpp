@@ -1,4 +1,5 @@
 #include "app/screens/assessments/assessment_detail_screen.h"
+#include "app/screens/assessments/widgets/main_content.h"
 
 #include "app/core/layout/split_layout_memory.h"
 #include "app/core/permissions/rbac_controller.h"
@@ -101,6 +102,14 @@ AssessmentDetailScreen::~AssessmentDetailScreen() {
         if (!tab->get_parent()) engine::ui::destroyOnIdle(*tab);
         tab->unreference();
     }
+    releaseKeptMain();
+}
+
+void AssessmentDetailScreen::releaseKeptMain() {
+    if (!keptMain_) return;
+    if (!keptMain_->get_parent()) engine::ui::destroyOnIdle(*keptMain_);
+    keptMain_->unreference();
+    keptMain_ = nullptr;
 }
 
 const std::string& AssessmentDetailScreen::assessmentId() const {
@@ -227,9 +236,16 @@ void AssessmentDetailScreen::on_size_allocate(Gtk::Allocation& allocation) {
     resizeFrame_ = afterFrame([this] {
         // A load may have built the page for this width already.
         if (page_ != Page::working || builtMobile_ == mobile_) return;
-        // The other width's layout: the page is built again.
+        // The other width's layout: the page is built again, all but the photo's main content.
+        if (mainContent_ && !keptMain_) {
+            keptMain_ = mainContent_;
+            keptMain_->reference();
+            if (auto* parent = keptMain_->get_parent()) dynamic_cast<Gtk::Container*>(parent)->remove(*keptMain_);
+        }
         setPage(Page::none, Gtk::manage(new Gtk::Box()));
+        mainContent_ = keptMain_;
         showState(read(assessmentDetailControllerProvider(assessmentId())));
+        if (keptMain_ && keptMain_->get_parent()) releaseKeptMain();
     });
 }
 
@@ -265,6 +281,7 @@ void AssessmentDetailScreen::setPage(Page page, Gtk::Widget* body) {
     page_ = page;
     pageBody_ = body;
     if (page != Page::working) {
+        if (page != Page::none) releaseKeptMain();
         forgetPages(false);
         header_ = nullptr;
         snapshotBand_ = nullptr;

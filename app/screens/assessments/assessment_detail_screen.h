@@ -297,6 +297,9 @@ private:
     Gtk::Box* detailsPage_ = nullptr;
     ResponsiveAssessmentLayout* detailsLayout_ = nullptr;
     MainContent* mainContent_ = nullptr;
+    // Held across a page built again for the other width, until the wide page places it again.
+    MainContent* keptMain_ = nullptr;
+    void releaseKeptMain();
     Gtk::Widget* mainPlaceholder_ = nullptr;
     int rightPanelKind_ = -1;
     Gtk::Widget* rightPanel_ = nullptr;

@@ -522,7 +522,7 @@ std::string damageLocationKey(const vondi::AssessmentImage& photo) {
 
 engine::Future<DamageItemsByLocation> loadAllAssessmentDamageItems(engine::Ref ref, std::string assessmentId) {
     const engine::BuildCheck build = ref.currentBuild();
-    ref.watch(assessmentDetailControllerProvider(assessmentId).select(
+    const std::vector<vondi::AssessmentImagePtr> images = ref.watch(assessmentDetailControllerProvider(assessmentId).select(
         [](const AssessmentDetailState& state) { return state.images; }));
     engine::Future<std::shared_ptr<vondi::HttpClientWrapper>> client = ref.watch(vondi::httpClientProvider.future());
     auto http = co_await client;
@@ -546,7 +546,14 @@ engine::Future<DamageItemsByLocation> loadAllAssessmentDamageItems(engine::Ref r
         if (!item->assessmentImage) {
             throw vondi::StateError("Damage item " + item->id + " was listed without its photo");
         }
-        const std::string key = damageLocationKey(*item->assessmentImage);
+        // The list may carry only the photo's id: its title fields are the assessment's record of it.
+        const vondi::AssessmentImage* photo = item->assessmentImage.get();
+        if (!photo->location && !photo->name && !photo->description) {
+            const auto known = std::find_if(images.begin(), images.end(),
+                                            [&](const auto& image) { return image && image->id == photo->id; });
+            if (known != images.end()) photo = known->get();
+        }
+        const std::string key = damageLocationKey(*photo);
         auto it = std::find_if(grouped.begin(), grouped.end(), [&](const auto& entry) { return entry.first == key; });
         if (it == grouped.end()) {
             grouped.emplace_back(key, std::vector<vondi::DamageItemPtr>{item});

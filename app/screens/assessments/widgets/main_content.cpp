@@ -11,6 +11,7 @@
 #include "app/services/providers/assessment_line_items_provider.h"
 #include "app/services/providers/change_signals.h"
 #include "app/services/providers/line_item_view_state.h"
+#include "engine/ui/virtual_list.h"
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/models/damage_item.h"
 #include "vondi_common/models/line_item.h"
@@ -19,6 +20,8 @@
 
 #include <gtkmm.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace quillory {
@@ -125,6 +128,12 @@ void selectDamageTag(const DamageTag& tag, const std::vector<vondi::DamageItemPt
     if (onDamageTagSelected) onDamageTagSelected(tag);
 }
 
+bool columnTakesScroll(double delta, double columnValue, double columnMax, double listValue) {
+    if (delta > 0) return columnValue < columnMax;
+    if (delta < 0) return listValue <= 0 && columnValue > 0;
+    return false;
+}
+
 void paintBoxModeToggle(Gtk::Button& toggle, bool boxMode, int iconSize, const vondi::AppThemeData& theme,
                         bool filledWhenOn) {
     const auto& scheme = theme.colorScheme;
@@ -147,7 +156,11 @@ MainContent::MainContent(engine::Ref ref, MainContentInputs inputs)
     set_name("main_content");
 }
 
-MainContent::~MainContent() { pendingWidthChange_.disconnect(); }
+MainContent::~MainContent() {
+    pendingWidthChange_.disconnect();
+    pendingFit_.disconnect();
+    cardsScroll_.disconnect();
+}
 
 void MainContent::on_size_allocate(Gtk::Allocation& allocation) {
     View::on_size_allocate(allocation);
@@ -187,23 +200,35 @@ void MainContent::onMount() {
     listen(
         lineItemShowMarkupProvider,
         [this](const bool& on) {
+            if (showMarkup_ == on) return;
             showMarkup_ = on;
+            stale_ = true;
             if (mounted_) rebuild();
         },
         {.fireImmediately = true});
     listen(
         lineItemShowPreMarginCostProvider,
         [this](const bool& on) {
+            if (showPreMarginCost_ == on) return;
             showPreMarginCost_ = on;
+            stale_ = true;
             if (mounted_) rebuild();
         },
         {.fireImmediately = true});
 
     pack_start(*buildHeader(), false, false);
-    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    auto* scroller = scroller_ = Gtk::manage(new Gtk::ScrolledWindow());
     scroller->set_name("main_content_scroll");
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller->set_propagate_natural_height(true);
+    scroller->signal_size_allocate().connect([this](Gtk::Allocation& box) {
+        if (box.get_height() == scrollerHeight_ || pendingFit_.connected()) return;
+        // Not inside the allocation: the list's height changes on the idle turn.
+        pendingFit_ = Glib::signal_idle().connect([this] {
+            fitCardList();
+            return false;
+        });
+    });
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     viewer_ = Gtk::manage(new ImageViewer(ref(), {}));
     viewer_->set_size_request(-1, 600);
@@ -225,9 +250,24 @@ void MainContent::onMount() {
     });
 }
 
+namespace {
+
+// What the list shows of the inputs besides its items; its actions read the inputs when they run.
+bool sameListInputs(const MainContentInputs& a, const MainContentInputs& b) {
+    return a.assessmentId == b.assessmentId && a.unitSystem == b.unitSystem && a.taxRate == b.taxRate &&
+           a.taxName == b.taxName && a.processingStatuses == b.processingStatuses &&
+           a.selectedDamageItem == b.selectedDamageItem && !a.onLineItemUpdate == !b.onLineItemUpdate &&
+           !a.onChildLineItemAdd == !b.onChildLineItemAdd && !a.onShowQuotes == !b.onShowQuotes &&
+           !a.onShowCustomerQuotes == !b.onShowCustomerQuotes;
+}
+
+}  // namespace
+
 void MainContent::setInputs(MainContentInputs inputs) {
+    // The screen makes its inputs afresh: the list is handed them again only when what it shows changed.
+    if (!sameListInputs(inputs_, inputs)) inputsChanged_ = true;
     inputs_ = std::move(inputs);
-    inputsChanged_ = true;
+    stale_ = true;
     if (mounted_) rebuild();
 }
 
@@ -235,12 +275,14 @@ bool MainContent::tableMode() const { return inputs_.onLineItemUpdate && tablePr
 
 void MainContent::toggleBoxMode() {
     boxMode_ = !boxMode_;
+    stale_ = true;
     if (mounted_) rebuild();
 }
 
 void MainContent::exitBoxMode() {
     if (!boxMode_) return;
     boxMode_ = false;
+    stale_ = true;
     if (mounted_) rebuild();
 }
 
@@ -323,6 +365,7 @@ Gtk::Widget* MainContent::buildLineItemsSection() {
     add->signal_clicked().connect([this] { openAddDialog(nullptr); });
     strip->pack_end(*add, false, false);
     card->pack_start(*strip, false, false);
+    strip_ = strip;
     list_ = Gtk::manage(new HierarchicalLineItemsList(ref(), listInputs()));
     card->pack_start(*list_, false, false);
     return card;
@@ -338,17 +381,22 @@ HierarchicalLineItemsListInputs MainContent::listInputs() {
     in.onDelete = [this](const vondi::LineItemPtr& item) { spawn(deleteItem(item)); };
     in.onEdit = [this](const vondi::LineItemPtr& item) { openEditDialog(item); };
     if (inputs_.onChildLineItemAdd) in.onAddChild = [this](const vondi::LineItemPtr& item) { openAddDialog(item); };
-    in.onUpdate = inputs_.onLineItemUpdate;
+    if (inputs_.onLineItemUpdate) {
+        in.onUpdate = [this](vondi::LineItemPtr item, std::map<std::string, vondi::Json> changes) {
+            return inputs_.onLineItemUpdate(std::move(item), std::move(changes));
+        };
+    }
     in.unitSystem = inputs_.unitSystem;
     in.tableMode = tableMode();
     in.showTotals = false;
     in.taxRate = inputs_.taxRate;
     in.taxName = inputs_.taxName;
     in.processingStatuses = inputs_.processingStatuses;
-    in.onRequestQuote = inputs_.onShowQuotes;
-    in.onSendToCustomer = inputs_.onShowCustomerQuotes;
+    if (inputs_.onShowQuotes) in.onRequestQuote = [this] { inputs_.onShowQuotes(); };
+    if (inputs_.onShowCustomerQuotes) in.onSendToCustomer = [this] { inputs_.onShowCustomerQuotes(); };
     in.readOnly = readOnly;
-    in.shrinkWrap = true;
+    // Cards build only the rows in view, in the list's own scroller; the grid keeps its rows' height.
+    in.shrinkWrap = tableMode();
     if (const auto& damage = inputs_.selectedDamageItem) {
         std::set<std::string> ids;
         if (damage->lineItems) {
@@ -372,8 +420,13 @@ HierarchicalLineItemsListInputs MainContent::listInputs() {
 }
 
 void MainContent::rebuild(bool full) {
+    auto listed = lineItemsOfPhoto(treeItems_, inputs_.images, inputs_.selectedImage);
+    const bool mobile = BuildContextExtensions::isMobile(*this);
+    // A counter bump, a reload with the same items or a preference set again changes nothing here.
+    if (!full && !stale_ && listed == listed_ && mobile == mobile_ && tableMode() == handedTable_) return;
+    stale_ = false;
     ++builds_;
-    listed_ = lineItemsOfPhoto(treeItems_, inputs_.images, inputs_.selectedImage);
+    listed_ = std::move(listed);
     refreshHeader();
     viewer_->setInputs({.imageData = inputs_.imageData,
                         .onImageAuthenticity = inputs_.onImageAuthenticity,
@@ -400,9 +453,10 @@ void MainContent::rebuild(bool full) {
         handedItems_ = listed_;
         handedTable_ = tableMode();
         inputsChanged_ = false;
+        fitAfterFrame_ = afterFrame([this] { fitCardList(); });
     }
 
-    mobile_ = BuildContextExtensions::isMobile(*this);
+    mobile_ = mobile;
     const bool bar = !mobile_ && !listed_.empty() && !tableMode();
     if (bar) {
         const double beforeMargin = sumLineItemCostBeforeMargin(listed_);
@@ -416,6 +470,52 @@ void MainContent::rebuild(bool full) {
                               .style = LineItemTotalBarStyle::full});
     }
     totalBar_->set_visible(bar);
+}
+
+void MainContent::hookCardList() {
+    engine::ui::VirtualList* cards = list_->cardList();
+    if (cards == hookedCards_) return;
+    cardsScroll_.disconnect();
+    hookedCards_ = cards;
+    if (!cards) return;
+    cards->add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
+    cardsScroll_ = cards->signal_scroll_event().connect([this](GdkEventScroll* event) { return chainScroll(event); },
+                                                        false);
+}
+
+bool MainContent::chainScroll(GdkEventScroll* event) {
+
+    double delta = 0;
+    if (event->direction == GDK_SCROLL_SMOOTH) delta = event->delta_y;
+    else if (event->direction == GDK_SCROLL_DOWN) delta = 1;
+    else if (event->direction == GDK_SCROLL_UP) delta = -1;
+    auto column = scroller_->get_vadjustment();
+    const double columnMax = column->get_upper() - column->get_page_size();
+    if (!hookedCards_ || !columnTakesScroll(delta, column->get_value(), columnMax, hookedCards_->offset())) return false;
+    // The step a scrolled window takes for one notch.
+    const double step = std::pow(column->get_page_size(), 2.0 / 3.0);
+    column->set_value(std::clamp(column->get_value() + delta * step, 0.0, std::max(0.0, columnMax)));
+    return true;
+}
+
+void MainContent::fitCardList() {
+    scrollerHeight_ = scroller_->get_allocated_height();
+    // The list makes its card list once it is on screen, and again on a change of mode.
+    hookCardList();
+    if (!hookedCards_) {
+        list_->set_size_request(-1, -1);
+        return;
+    }
+    // At the column's end the strip and the list fill the view; a short list takes only its rows.
+    int width = -1, before = -1;
+    list_->get_size_request(width, before);
+    list_->set_size_request(-1, -1);
+    int minimum = 0, natural = 0;
+    list_->get_preferred_height(minimum, natural);
+    const int rows = natural + static_cast<int>(std::ceil(hookedCards_->contentHeight()));
+    const int view = std::max(120, scrollerHeight_ - strip_->get_allocated_height() - 32);
+    const int wanted = std::min(rows, view);
+    list_->set_size_request(-1, std::abs(before - wanted) > 1 ? wanted : before);
 }
 
 void MainContent::refreshHeader() {

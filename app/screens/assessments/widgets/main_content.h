@@ -31,8 +31,13 @@
 namespace Gtk {
 class Button;
 class Label;
+class ScrolledWindow;
 class Spinner;
 }  // namespace Gtk
+
+namespace engine::ui {
+class VirtualList;
+}
 
 namespace vondi {
 struct AppThemeData;
@@ -83,6 +88,11 @@ void selectDamageTag(const DamageTag& tag, const std::vector<vondi::DamageItemPt
 // The header's box-mode toggle: an add-box icon and "Add Damage Box" while
 // off; "Exit Box Mode" while on, with a crop-free icon in the primary colour,
 // or, filled (the enlarged view's), a crop icon on the primary colour.
+// A wheel step over the card list, which scrolls inside the column: the
+// column takes it while it can move that way (down until its end; up once
+// the list is back at its top), else the list does.
+bool columnTakesScroll(double delta, double columnValue, double columnMax, double listValue);
+
 void paintBoxModeToggle(Gtk::Button& toggle, bool boxMode, int iconSize, const vondi::AppThemeData& theme,
                         bool filledWhenOn);
 
@@ -158,6 +168,10 @@ private:
     Gtk::Widget* buildHeader();
     Gtk::Widget* buildLineItemsSection();
     HierarchicalLineItemsListInputs listInputs();
+    // The card list scrolls inside the column, one viewport high at most.
+    void fitCardList();
+    void hookCardList();
+    bool chainScroll(GdkEventScroll* event);
     void selectLineItemAfterFrame(const vondi::LineItemPtr& item);
     void exitBoxMode();
     void openAddDialog(vondi::LineItemPtr parent);
@@ -181,6 +195,8 @@ private:
     std::vector<vondi::LineItemPtr> handedItems_;
     bool handedTable_ = false;
     bool inputsChanged_ = true;
+    // Something besides the items and the width changed since the last build.
+    bool stale_ = true;
     // The window's width class at the last build: the totals bar shows only on wide screens.
     bool mobile_ = false;
     sigc::connection pendingWidthChange_;
@@ -188,6 +204,11 @@ private:
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     BoxModeExit exit_;
 
+    Gtk::ScrolledWindow* scroller_ = nullptr;
+    Gtk::Widget* strip_ = nullptr;
+    engine::ui::VirtualList* hookedCards_ = nullptr;
+    sigc::connection cardsScroll_, pendingFit_;
+    int scrollerHeight_ = 0;
     Gtk::Label* title_ = nullptr;
     Gtk::Spinner* spinner_ = nullptr;
     Gtk::Label* processing_ = nullptr;
@@ -199,7 +220,7 @@ private:
     HierarchicalLineItemsList* list_ = nullptr;
     LineItemTotalBar* totalBar_ = nullptr;
     EnlargedMainContentDialog* enlarged_ = nullptr;
-    engine::Subscription pendingSelection_, firstFrame_;
+    engine::Subscription pendingSelection_, firstFrame_, fitAfterFrame_;
 };
 
 }  // namespace quillory

@@ -258,14 +258,21 @@ TEST_F(ControllerTest, DamageItemsOfTheWholeAssessmentByLocation) {
     onNamed["assessmentImage"] = Json::object({{"id", "p2"}, {"location", ""}, {"name", "Front"}});
     Json alsoKitchen = damageJson("d3");
     alsoKitchen["assessmentImage"] = photoJson("p3", "Kitchen");
-    damage["all"] = {onKitchen, onNamed, alsoKitchen};
-    auto controller = loaded({photoJson("p1")});
+    // Carrying only the photo's id: titled by the assessment's record of the photo, else by the id.
+    Json bareHall = damageJson("d5");
+    bareHall["assessmentImage"] = Json::object({{"id", "p4"}});
+    Json bareUnknown = damageJson("d6");
+    bareUnknown["assessmentImage"] = Json::object({{"id", "p8"}});
+    damage["all"] = {onKitchen, onNamed, alsoKitchen, bareHall, bareUnknown};
+    auto controller = loaded({photoJson("p1"), photoJson("p4", "Hall")});
     keep.push_back(c().listen(quillory::allAssessmentDamageItemsProvider("a1"), [](const auto&) {}));
     auto grouped = await(c().read(quillory::allAssessmentDamageItemsProvider("a1").future()));
-    ASSERT_EQ(grouped.size(), 2u);
+    ASSERT_EQ(grouped.size(), 4u);
     EXPECT_EQ(grouped[0].first, "Kitchen");
     EXPECT_EQ(idsOf(grouped[0].second), (std::vector<std::string>{"d1", "d3"}));
     EXPECT_EQ(grouped[1].first, "Front");
+    EXPECT_EQ(grouped[2].first, "Hall");
+    EXPECT_EQ(grouped[3].first, "p8");
 
     // An item without its photo fails the member.
     damage["all"] = {damageJson("d4")};

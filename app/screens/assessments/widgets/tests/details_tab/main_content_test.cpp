@@ -10,6 +10,7 @@
 #include "app/screens/assessments/widgets/responsive_assessment_layout.h"
 #include "app/screens/assessments/widgets/tests/details_tab/details_fixture.h"
 #include "app/services/providers/change_signals.h"
+#include "engine/ui/virtual_list.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/models/line_item.h"
 
@@ -56,6 +57,25 @@ TEST(LineItemsOfPhoto, ThePlacesItemsThenTheGeneralOnesInTreeOrder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(images[c.photo]->id);
         EXPECT_EQ(ids(lineItemsOfPhoto(top, images, images[c.photo])), c.expected);
+    }
+}
+
+TEST(ColumnTakesScroll, TheColumnMovesFirstDownAndLastUp) {
+    const struct {
+        const char* what;
+        double delta, column, listOffset;
+        bool column_takes;
+    } cases[] = {
+        {"down, the column short of its end", 1, 100, 0, true},
+        {"down, the column at its end: the list scrolls", 1, 500, 0, false},
+        {"up, the list scrolled: the list first", -1, 500, 40, false},
+        {"up, the list at its top: the column", -1, 500, 0, true},
+        {"up, both at the top", -1, 0, 0, false},
+        {"sideways", 0, 100, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(columnTakesScroll(c.delta, c.column, 500, c.listOffset), c.column_takes);
     }
 }
 
@@ -181,6 +201,57 @@ TEST_F(MainContentTest, ATreeLoadingOrFailedListsNothingAndDrawsNoBar) {
     ASSERT_TRUE(testing_support::pumpUntil([&] { return content->listedItems().size() == 4; }));
     EXPECT_EQ(ids(content->listedItems()), (std::vector<std::string>{"k2", "k1", "g1", "g2"}));
     EXPECT_EQ(labelText("scope_of_works_title"), "Scope of Works (4)");
+}
+
+TEST_F(MainContentTest, ALongListBuildsTheRowsInViewInsideTheColumnAndBuildsOncePerChange) {
+    std::vector<Json> lines;
+    for (int n = 0; n < 300; ++n) lines.push_back(line("li" + std::to_string(n), n, "p1"));
+    trees[kId] = treeReply(lines);
+    place(inputs());
+    ASSERT_EQ(content->listedItems().size(), 300u);
+    auto* cards = content->lineItemList()->cardList();
+    ASSERT_NE(cards, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return content->lineItemList()->builtCardCount() > 0; }));
+    EXPECT_LT(content->lineItemList()->builtCardCount(), 60u);
+    EXPECT_NE(named("line_item_row_li0"), nullptr);
+    EXPECT_EQ(named("line_item_row_li299"), nullptr);
+    // One viewport at most: at the column's end the strip and the list fill the view.
+    auto* scroll = dynamic_cast<Gtk::ScrolledWindow*>(named("main_content_scroll"));
+    ASSERT_TRUE(pumpUntil([&] { return content->lineItemList()->get_allocated_height() > 100; }));
+    EXPECT_LE(content->lineItemList()->get_allocated_height(), scroll->get_allocated_height());
+    EXPECT_GT(scroll->get_vadjustment()->get_upper(), scroll->get_allocated_height() + 500);
+
+    // The wheel over the list moves the column down to its end first, then the list.
+    auto column = scroll->get_vadjustment();
+    const double columnEnd = column->get_upper() - column->get_page_size();
+    column->set_value(columnEnd - 60);
+    pumpUntilIdle();
+    testing_support::InputDriver driver(*window);
+    const auto overList = [&] { return driver.at(*cards, 40, 100); };
+    driver.scroll(overList(), 0, 1);
+    EXPECT_DOUBLE_EQ(column->get_value(), columnEnd);
+    EXPECT_EQ(cards->offset(), 0);
+    driver.scroll(overList(), 0, 1);
+    EXPECT_GT(cards->offset(), 0);
+    EXPECT_DOUBLE_EQ(column->get_value(), columnEnd);
+
+    // The last row, reached by scrolling the list.
+    cards->jumpToIndex(cards->rowCount() - 1);
+    ASSERT_TRUE(pumpUntil([&] { return named("line_item_row_li299") != nullptr; }));
+    EXPECT_EQ(named("line_item_row_li0"), nullptr);
+
+    // A counter bump or preferences set to what they are change nothing: no build.
+    const int builds = content->builds();
+    notifyLineItemsChangedWithoutTreeRefresh(screenRef());
+    container->read(lineItemDisplayModeProvider.notifier())->setState(LineItemDisplayMode::cards);
+    pumpUntilIdle();
+    EXPECT_EQ(content->builds(), builds);
+    // A short list takes only its rows.
+    trees[kId] = treeReply({line("k1", 1, "p1")});
+    notifyLineItemsChanged(screenRef(), kId);
+    ASSERT_TRUE(pumpUntil([&] { return content->listedItems().size() == 1; }));
+    EXPECT_EQ(content->builds(), builds + 1);
+    ASSERT_TRUE(pumpUntil([&] { return content->lineItemList()->get_allocated_height() < 300; }));
 }
 
 TEST_F(MainContentTest, TheBarCountsEveryLevelAndTotalsTheListedItems) {
