@@ -49,6 +49,7 @@ class ProjectTaskChangeStream;
 class ProgrammeSummaryRefreshDebouncer;
 class ResponsiveAssessmentLayout;
 class MainContent;
+class EmptyStateUploadWidget;
 class GroupedImagePanel;
 struct DamageTag;
 class AssessmentHeader;
@@ -298,6 +299,7 @@ private:
     ResponsiveAssessmentLayout* detailsLayout_ = nullptr;
     MainContent* mainContent_ = nullptr;
     Gtk::Widget* mainPlaceholder_ = nullptr;
+    EmptyStateUploadWidget* emptyState_ = nullptr;
     int rightPanelKind_ = -1;
     Gtk::Widget* rightPanel_ = nullptr;
     // The damage item the right panel was given, compared by identity.

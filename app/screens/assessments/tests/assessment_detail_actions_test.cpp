@@ -1,6 +1,7 @@
 #include "app/screens/assessments/assessment_detail_screen.h"
 #include "app/screens/assessments/linked_project_programme_launcher.h"
 #include "app/screens/assessments/tests/views_fixture.h"
+#include "app/screens/assessments/widgets/empty_state_upload_widget.h"
 #include "app/services/providers/assessment_detail_provider.h"
 #include "app/services/providers/project_programme_generation.h"
 #include "app/services/providers/report_generation.h"
@@ -415,6 +416,23 @@ TEST_F(DetailActionsTest, TheDetailsAreaOffersUploadsOnlyWhileThereIsNoContent) 
     ASSERT_TRUE(pumpUntil([&] { return find("empty_state_upload") != nullptr; }));
     EXPECT_EQ(text("empty_state_title"), "No images uploaded yet");
     auto controller = container->read(quillory::assessmentDetailControllerProvider("a1").notifier());
+
+    // A details update while a drag hovers the zone keeps the widget (and so the drop) and follows the new record.
+    auto* shown = dynamic_cast<quillory::EmptyStateUploadWidget*>(find("empty_state_upload"));
+    ASSERT_NE(shown, nullptr);
+    shown->setDragging(true);
+    auto renamed = std::make_shared<vondi::Assessment>(*controller->state().assessment);
+    renamed->name = "Roof and gutters";
+    renamed->category = "basic";
+    controller->setState(controller->state().copyWith({.assessment = renamed}));
+    settle();
+    ASSERT_EQ(find("empty_state_upload"), shown);
+    EXPECT_EQ(shown->assessment(), renamed);
+    EXPECT_TRUE(shown->dragging());
+    EXPECT_EQ(text("empty_state_drop_title"), "Drop images here");
+    EXPECT_EQ(text("empty_state_hint"), "Rapid assessments allow up to 5 images");
+    shown->setDragging(false);
+
     controller->setState(controller->state().copyWith(
         {.images = std::vector<vondi::AssessmentImagePtr>{std::make_shared<vondi::AssessmentImage>("i1")}}));
     ASSERT_TRUE(pumpUntil([&] { return find("empty_state_upload") == nullptr; }));
