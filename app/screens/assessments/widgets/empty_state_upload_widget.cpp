@@ -237,8 +237,10 @@ Gtk::Widget* EmptyStateUploadWidget::buildDropZone() {
     zone->set_name("empty_state_drop_zone");
     zone->set_visible_window(true);
     zoneBox_ = zone;
+    // The frame draws the zone's border and fill: an event box draws neither.
     auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-    content->set_border_width(48);
+    zoneFrame_ = content;
+    content->set_name("empty_state_drop_frame");
     auto* circle = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     circle->set_halign(Gtk::ALIGN_CENTER);
     vondi::setOwnStylesheet(*circle, "empty-state-zone-circle",
@@ -274,8 +276,8 @@ void EmptyStateUploadWidget::styleDropZone() {
     auto style = zoneBox_->get_style_context();
     style->remove_class(dragging_ ? "drop-zone-idle" : "drop-zone-dragging");
     style->add_class(dragging_ ? "drop-zone-dragging" : "drop-zone-idle");
-    vondi::setOwnStylesheet(*zoneBox_, "empty-state-zone",
-                            "eventbox#empty_state_drop_zone { border-radius: 24px; border: 2px solid " +
+    vondi::setOwnStylesheet(*zoneFrame_, "empty-state-zone",
+                            "box#empty_state_drop_frame { padding: 48px; border-radius: 24px; border: 2px solid " +
                                 vondi::cssColor(dragging_ ? primary : vondi::withOpacity(primary, 0.4)) +
                                 "; background-color: " +
                                 vondi::cssColor(vondi::withOpacity(primary, dragging_ ? 0.1 : 0.05)) + "; }");

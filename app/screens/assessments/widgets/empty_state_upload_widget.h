@@ -75,6 +75,7 @@ private:
     Gtk::Widget* attachImages_ = nullptr;
     Gtk::Widget* attachSiteVisit_ = nullptr;
     Gtk::Widget* zoneBox_ = nullptr;
+    Gtk::Widget* zoneFrame_ = nullptr;
     Gtk::Label* dropTitle_ = nullptr;
     Gtk::Box* pending_ = nullptr;
     Gtk::Label* pendingTitle_ = nullptr;
