@@ -832,6 +832,12 @@ void serveEstate(Estate estate, FakeBackend& backend, FakeStorage* storage) {
     backend.on("GET", "/go-api/assessment-images/:imageId/image-measurement-results",
                [](R) { return Reply::json(200, Json::array()); });
 
+    // Site visits on no assessment yet, for the attach dialog.
+    backend.on("GET", "/go-api/inspections",
+               Reply::json(200, Json::object({{"records", Json::array({Json::object({{"id", "sv-loose-1"},
+                                                                                    {"title", "Oak Road first visit"}}),
+                                                                      Json::object({{"id", "sv-loose-2"},
+                                                                                    {"title", "Kitchen moisture readings"}})})}})));
     if (!storage) return;
     for (const EstateAssessment& assessment : estate->assessments) {
         for (const EstateDrawing& drawing : assessment.drawings) {
