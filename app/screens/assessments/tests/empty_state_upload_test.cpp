@@ -7,6 +7,8 @@
 #include "vondi_common/storage/file_picker_lock.h"
 #include "vondi_common/widgets/files/cached_s3_image.h"
 #include "vondi_common/models/assessment.h"
+#include "vondi_common/models/assessment_image.h"
+#include "vondi_common/models/s3_object.h"
 
 #include <gdkmm/pixbuf.h>
 
@@ -301,7 +303,10 @@ TEST_F(EmptyStateTest, AttachSiteVisitOffersTheOthersAndReportsTheOutcome) {
         for (const auto& id : c.tick) tap("site_visit_attach_" + id);
         tap(c.tick.empty() ? "site_visit_attach_cancel" : "site_visit_attach_confirm");
         if (c.toast) {
-            ASSERT_TRUE(pumpUntil([&] { return toasted(c.toast); }));
+            ASSERT_TRUE(pumpUntil([&] {
+                clock->advance(engine::milliseconds(100));
+                return toasted(c.toast);
+            }));
             const auto attaches = backend.requestsTo("POST", "/go-api/assessments/a1/inspections/attach");
             ASSERT_EQ(attaches.size(), attachesBefore + 1);
             EXPECT_EQ(Json::parse(attaches.back().body)["recordIds"], Json(c.tick));
@@ -312,6 +317,80 @@ TEST_F(EmptyStateTest, AttachSiteVisitOffersTheOthersAndReportsTheOutcome) {
         EXPECT_EQ(find("site_visit_attach_dialog"), nullptr);
     }
     EXPECT_TRUE(logged("error", "Attach inspections failed: ServerError: attach down"));
+}
+
+TEST_F(EmptyStateTest, AttachFromAssessmentsLeavesOutPresentPhotosAndCountsWhatWasAttached) {
+    auto photo = [](const std::string& id, const std::string& object) {
+        return Json::object({{"id", id}, {"name", "Photo " + id},
+                             {"image", Json::object({{"id", object}, {"bucket", "b"}, {"key", "k-" + object}})}});
+    };
+    backend.on("POST", "/go-api/assessments",
+               Reply::json(200, Json::array({Json::object({{"id", "a1"}, {"name", "This one"}}),
+                                             Json::object({{"id", "b"}, {"name", "Other"}})})));
+    backend.on("GET", "/go-api/assessments/b/files",
+               Reply::json(200, Json::object({{"images", Json::array({photo("b1", "o1"), photo("b2", "o2"),
+                                                                       photo("b3", "o3"), photo("b4", "o4")})},
+                                              {"files", Json::array()}})));
+    int createStatus = 201;
+    int created = 0;
+    backend.on("POST", "/go-api/assessment-images", [&](const LoggedRequest& request) {
+        if (createStatus != 201) return Reply::json(createStatus, Json::object({{"detail", "refused"}}));
+        // The record as the server keeps it: its stored object in full.
+        Json body = Json::parse(request.body);
+        body["id"] = "new-" + std::to_string(++created);
+        body["image"] = Json::object({{"id", "o"}, {"bucket", "b"}, {"key", "k"}});
+        return Reply::json(201, body);
+    });
+    struct Case {
+        const char* name;
+        std::vector<std::string> tick;  // none: cancelled
+        int status;
+        const char* toast;  // null: none
+    };
+    const std::vector<Case> cases{
+        {"cancelled", {}, 201, nullptr},
+        {"one", {"b2"}, 201, "1 image attached"},
+        {"three", {"b2", "b3", "b4"}, 201, "3 images attached"},
+        {"every one refused", {"b3"}, 500, nullptr},
+    };
+    open("damageAssessment");
+    signIn();
+    auto controller = container->read(quillory::assessmentDetailControllerProvider("a1").notifier());
+    // Already here: its stored object is not offered again.
+    auto present = std::make_shared<vondi::AssessmentImage>("i1");
+    present->image = vondi::S3Object::fromJson(Json::object({{"id", "o1"}, {"bucket", "b"}, {"key", "k-o1"}}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller->setState(controller->state().copyWith({.images = std::vector<vondi::AssessmentImagePtr>{present}}));
+        createStatus = c.status;
+        const auto toastsBefore = toasts().size();
+        tap("empty_state_attach_images");
+        ASSERT_TRUE(pumpUntil([&] { return find("image_picker_row_toggle_b") != nullptr; }));
+        tap("image_picker_row_toggle_b");
+        ASSERT_TRUE(pumpUntil([&] {
+            clock->advance(engine::milliseconds(100));
+            return find("image_picker_tick_b2") != nullptr;
+        }));
+        EXPECT_EQ(find("image_picker_tick_b1"), nullptr);
+        for (const auto& id : c.tick) tap("image_picker_tick_" + id);
+        tap(c.tick.empty() ? "image_picker_cancel" : "image_picker_attach");
+        if (c.toast) {
+            ASSERT_TRUE(pumpUntil([&] {
+                clock->advance(engine::milliseconds(100));
+                return toasted(c.toast);
+            }));
+        } else if (!c.tick.empty()) {
+            ASSERT_TRUE(pumpUntil([&] {
+                clock->advance(engine::milliseconds(100));
+                for (const Json& record : logs->bufferedRecords()) {
+                    if (record.dump().find("Failed to attach assessment images") != std::string::npos) return true;
+                }
+                return false;
+            }));
+        }
+        settle();
+        EXPECT_EQ(toasts().size(), toastsBefore + (c.toast ? 1 : 0));
+    }
 }
 
 }  // namespace
