@@ -195,6 +195,22 @@ TEST_F(EmptyStateTest, PendingUploadsAreCountedWithTheirPhases) {
     find("empty_state_pending_tile")->get_size_request(width, height);
     EXPECT_EQ(width, 80);
     EXPECT_EQ(height, 80);
+
+    // Entries leave and change phase in place: the remaining tile is the same one, with the new indicator.
+    auto tiles = testing_support::findAllByName(*window, "empty_state_pending_tile");
+    ASSERT_EQ(tiles.size(), 4u);
+    auto state = controller->state();
+    controller->setState(state.copyWith({.pendingUploads = std::vector<quillory::PendingImageUpload>{
+                                             state.pendingUploads[1].copyWith(nullptr, Phase::error)}}));
+    settle();
+    EXPECT_EQ(text("empty_state_pending_title"), "Uploading 1 image...");
+    EXPECT_EQ(testing_support::findAllByName(*window, "empty_state_pending_tile"),
+              std::vector<Gtk::Widget*>{tiles[1]});
+    EXPECT_NE(find("empty_state_pending_error"), nullptr);
+    EXPECT_EQ(find("empty_state_pending_analyzing"), nullptr);
+    controller->setState(controller->state().copyWith({.pendingUploads = std::vector<quillory::PendingImageUpload>{}}));
+    settle();
+    EXPECT_FALSE(shown("empty_state_pending"));
 }
 
 TEST_F(EmptyStateTest, AClickPicksThroughTheLockAndUploadsWithPreviews) {
