@@ -56,10 +56,9 @@ struct Shown {
     quillory::ImageMeasurementView* view = nullptr;
 
     Shown() { window.set_default_size(1200, 800); }
-    void open() {
-        view = Gtk::manage(new quillory::ImageMeasurementView(scope.ref(), {.imageBytes = bigJpeg(),
-                                                                            .scaleDenominator = 50.0,
-                                                                            .paperFormat = "A3"}));
+    void open(bool withPhoto = true) {
+        view = Gtk::manage(new quillory::ImageMeasurementView(
+            scope.ref(), {.imageBytes = withPhoto ? bigJpeg() : nullptr, .scaleDenominator = 50.0, .paperFormat = "A3"}));
         window.add(*view);
         window.show_all();
     }
@@ -81,6 +80,11 @@ struct Shown {
 // share (everything but the worker's decode) is the counter "main_loop_ms".
 void BM_OpenToFirstPaint(benchmark::State& state) {
     Shown shown;
+    // The process's first window loads fonts and the theme; no photo's opening pays that twice.
+    shown.open(false);
+    drain();
+    shown.paint();
+    shown.close();
     double mainLoop = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -112,6 +116,21 @@ void BM_OpenToFirstPaint(benchmark::State& state) {
     state.counters["main_loop_ms"] = mainLoop / state.iterations();
 }
 BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+// The same view with no photo, built, laid out and painted: the main loop's
+// share of opening that is the view's own, not its picture's.
+void BM_OpenWithoutPhoto(benchmark::State& state) {
+    Shown shown;
+    for (auto _ : state) {
+        shown.open(false);
+        drain();
+        shown.paint();
+        state.PauseTiming();
+        shown.close();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenWithoutPhoto)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_ZoomAndPanFrame(benchmark::State& state) {
     Shown shown;

@@ -3,9 +3,11 @@
 // exactly a name whose text after its last "." is one of the ten extensions in
 // ASCII lower case. The same bytes as a dropped photo's preview: only known
 // formats decode, within the pixel cap, at the tile's size; a failure is one
-// of the two decode errors.
+// of the two decode errors. The same bytes as a dropped drawing: no crash, and
+// a preview is a PNG within the tile.
 
 #include "app/screens/assessments/widgets/grouped_image_panel_rules.h"
+#include "app/screens/assessments/widgets/svg_preview.h"
 #include "engine/ui/image_loader.h"
 #include "fuzz/fuzz_require.h"
 
@@ -60,11 +62,25 @@ void preview(std::string_view bytes) {
     }
 }
 
+void drawing(std::string_view bytes) {
+    const auto png = quillory::svgPreviewPng(vondi::Bytes(bytes.begin(), bytes.end()), kTileSide);
+    if (!png) return;
+    const std::string_view encoded(reinterpret_cast<const char*>(png->data()), png->size());
+    require(engine::ui::sniffImageType(encoded).has_value(), "a preview that is no known image", "");
+    auto image = engine::ui::decodeImage(encoded);
+    require(image.width() > 0 && image.height() > 0, "an empty drawing", "");
+    require(image.width() <= kTileSide && image.height() <= kTileSide, "drawn above the tile", "");
+}
+
 }  // namespace
+
+// Drawn text loads the fonts once per process: those caches are never freed, by design.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libpango\nleak:libharfbuzz\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     names(bytes);
     preview(bytes);
+    drawing(bytes);
     return 0;
 }

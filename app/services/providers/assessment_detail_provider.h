@@ -124,6 +124,24 @@ public:
     engine::Future<void> pickAndUploadImages(vondi::AssessmentPtr assessment, std::shared_ptr<ViewContext> context,
                                              ImageUploadMetadata metadata = {});
     void addPendingUploads(std::vector<PendingImageUpload> uploads);
+    // Room held for photos still being read or checked, so that adds which
+    // overlap count each other against a rapid assessment's limit; given back
+    // when destroyed (or reset just before the photos are added).
+    class ImageSlots {
+    public:
+        ImageSlots(ImageSlots&& other) noexcept;
+        ImageSlots& operator=(ImageSlots&& other) noexcept;
+        ~ImageSlots();
+
+    private:
+        friend class AssessmentDetailController;
+        ImageSlots(std::weak_ptr<AssessmentDetailController> owner, int count);
+        std::weak_ptr<AssessmentDetailController> owner_;
+        int count_ = 0;
+    };
+    // None, holding nothing, when count more would take a rapid assessment
+    // over its limit with its photos, pending uploads and the room held.
+    std::optional<ImageSlots> reserveImageSlots(const vondi::Assessment& assessment, int count);
     engine::Future<void> processDroppedFileUpload(vondi::AssessmentPtr assessment, PendingImageUpload upload);
     // StateError "Pending upload not found" for an unknown id; acts only on an
     // upload in phase error.
@@ -205,6 +223,8 @@ private:
     // A tick is running: the next one is skipped rather than piled on it.
     bool pollRunning_ = false;
     bool disposed_ = false;
+    // Room held by ImageSlots still alive.
+    int reservedImageSlots_ = 0;
     bool streamStarted_ = false;
     engine::ListenerHandle streamListener_;
     engine::Subscription eventSubscription_;

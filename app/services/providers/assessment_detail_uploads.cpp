@@ -7,6 +7,7 @@
 #include "app/services/providers/assessment_detail_provider.h"
 #include "app/services/providers/view_context.h"
 #include "engine/async/task_scope.h"
+#include "engine/async/worker.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/kit_utils/image_metadata.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -83,6 +84,34 @@ engine::Future<ValidationResult> FileValidationHelper::validateFiles(std::vector
     co_return result;
 }
 
+namespace {
+
+class InMemoryPhotoFile final : public vondi::PlatformFile {
+public:
+    InMemoryPhotoFile(vondi::Bytes bytes, std::string name)
+        : bytes_(std::make_shared<const vondi::Bytes>(std::move(bytes))), name_(std::move(name)) {}
+
+    const std::string& name() const override { return name_; }
+    const std::optional<std::string>& path() const override { return path_; }
+    engine::Future<std::int64_t> length() const override {
+        return engine::makeReadyFuture(static_cast<std::int64_t>(bytes_->size()));
+    }
+    engine::Future<vondi::Bytes> readAsBytes() const override {
+        return engine::runOnWorker([bytes = bytes_] { return vondi::Bytes(*bytes); });
+    }
+
+private:
+    std::shared_ptr<const vondi::Bytes> bytes_;
+    std::string name_;
+    std::optional<std::string> path_;
+};
+
+}  // namespace
+
+vondi::PlatformFilePtr inMemoryPhotoFile(vondi::Bytes bytes, std::string name) {
+    return std::make_shared<InMemoryPhotoFile>(std::move(bytes), std::move(name));
+}
+
 bool isBasicAssessment(const vondi::Assessment& assessment) {
     std::optional<std::string> category;
     if (assessment.category) category = trimmedCategory(*assessment.category);
@@ -154,8 +183,35 @@ engine::Future<void> showBasicAssessmentImageLimitDialog(std::shared_ptr<ViewCon
 bool AssessmentDetailController::wouldExceedBasicAssessmentImageLimit(const vondi::Assessment& assessment,
                                                                       int countToAdd) const {
     const auto& current = state();
-    const int held = static_cast<int>(current.images.size() + current.pendingUploads.size());
+    const int held = static_cast<int>(current.images.size() + current.pendingUploads.size()) + reservedImageSlots_;
     return exceedsBasicAssessmentImageLimit(assessment, held, countToAdd);
+}
+
+AssessmentDetailController::ImageSlots::ImageSlots(std::weak_ptr<AssessmentDetailController> owner, int count)
+    : owner_(std::move(owner)), count_(count) {}
+
+AssessmentDetailController::ImageSlots::ImageSlots(ImageSlots&& other) noexcept
+    : owner_(std::move(other.owner_)), count_(std::exchange(other.count_, 0)) {}
+
+AssessmentDetailController::ImageSlots& AssessmentDetailController::ImageSlots::operator=(ImageSlots&& other) noexcept {
+    if (this != &other) {
+        ImageSlots released(std::move(*this));
+        owner_ = std::move(other.owner_);
+        count_ = std::exchange(other.count_, 0);
+    }
+    return *this;
+}
+
+AssessmentDetailController::ImageSlots::~ImageSlots() {
+    if (count_ == 0) return;
+    if (auto owner = owner_.lock()) owner->reservedImageSlots_ -= count_;
+}
+
+std::optional<AssessmentDetailController::ImageSlots> AssessmentDetailController::reserveImageSlots(
+    const vondi::Assessment& assessment, int count) {
+    if (wouldExceedBasicAssessmentImageLimit(assessment, count)) return std::nullopt;
+    reservedImageSlots_ += count;
+    return ImageSlots(std::static_pointer_cast<AssessmentDetailController>(shared_from_this()), count);
 }
 
 engine::Future<void> AssessmentDetailController::pickAndUploadImages(vondi::AssessmentPtr assessment,
@@ -174,7 +230,8 @@ engine::Future<void> AssessmentDetailController::pickAndUploadImages(vondi::Asse
         co_return;
     }
     if (files.empty() || disposed_ || !mounted()) co_return;
-    if (wouldExceedBasicAssessmentImageLimit(*assessment, static_cast<int>(files.size()))) {
+    auto slots = reserveImageSlots(*assessment, static_cast<int>(files.size()));
+    if (!slots) {
         co_await showBasicAssessmentImageLimitDialog(context);
         co_return;
     }
@@ -187,6 +244,7 @@ engine::Future<void> AssessmentDetailController::pickAndUploadImages(vondi::Asse
     for (const auto& file : files) creating.push_back(PendingImageUpload::create(file, newPendingUploadId()));
     std::vector<PendingImageUpload> uploads = co_await engine::whenAll(std::move(creating));
     if (disposed_ || !mounted()) co_return;
+    slots.reset();
     addPendingUploads(uploads);
     for (const auto& upload : uploads) {
         engine::unawaited(processFileUpload(assessment, metadata.description, metadata.location, metadata.name, upload));

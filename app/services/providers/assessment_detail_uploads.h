@@ -35,6 +35,10 @@ inline constexpr int basicAssessmentImageLimit = 5;
 bool isBasicAssessment(const vondi::Assessment& assessment);
 bool exceedsBasicAssessmentImageLimit(const vondi::Assessment& assessment, int alreadyHeld, int toAdd);
 
+// A photo held in memory for its upload whose every read copies it on a
+// worker: starting many uploads at once never copies megabytes on the main loop.
+vondi::PlatformFilePtr inMemoryPhotoFile(vondi::Bytes bytes, std::string name);
+
 // "Image limit reached" with one "OK" button, only while the screen is shown;
 // completes when it closes.
 engine::Future<void> showBasicAssessmentImageLimitDialog(std::shared_ptr<ViewContext> context);

@@ -193,7 +193,9 @@ private:
     std::string followedAssessment_;
     engine::ListenerHandle detailListener_;
     Gtk::Grid* pendingGrid_ = nullptr;
-    std::vector<PendingImageUpload> pendingShown_;  // the last uploads given, to lay out again
+    std::vector<PendingImageUpload> pendingShown_;  // the last uploads given, without their previews
+    // The previews by upload id, shared by every rebuild of the section.
+    std::map<std::string, std::shared_ptr<const vondi::Bytes>> pendingPreviews_;
     int pendingColumns_ = 1;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -2,6 +2,7 @@
 
 #include "app/core/build_context_extensions.h"
 #include "app/screens/assessments/widgets/grouped_image_panel_rules.h"
+#include "app/screens/assessments/widgets/svg_preview.h"
 #include "app/services/providers/assessment_detail_provider.h"
 #include "app/services/providers/assessment_detail_uploads.h"
 #include "app/services/providers/view_context.h"
@@ -60,10 +61,12 @@ ReadOutcome checkCarriedBytes(const vondi::Bytes& bytes) {
 }
 
 // On a worker: the photo decoded at the tile's size (the declared size checked
-// against the pixel cap first) and kept as a small PNG, so the pending upload
-// the state copies on every change holds kilobytes, not the whole photo. None
-// for a format the decoder does not take (SVG and HEIC among them).
-std::optional<vondi::Bytes> tilePreview(const vondi::Bytes& bytes) {
+// against the pixel cap first) and kept as a small JPEG (PNG with transparency), so the pending upload
+// the state copies on every change holds kilobytes, not the whole photo. A
+// drawing is rendered from its bytes alone. None for a format neither takes
+// (HEIC among them).
+std::optional<vondi::Bytes> tilePreview(const std::string& name, const vondi::Bytes& bytes) {
+    if (droppedFileExtension(name) == "svg") return svgPreviewPng(bytes, kDroppedPreviewSide);
     try {
         const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         auto image = engine::ui::decodeImage(view, [](int width, int height) {
@@ -72,7 +75,12 @@ std::optional<vondi::Bytes> tilePreview(const vondi::Bytes& bytes) {
         });
         gchar* buffer = nullptr;
         gsize length = 0;
-        if (!gdk_pixbuf_save_to_buffer(image.pixbuf(), &buffer, &length, "png", nullptr, nullptr)) return std::nullopt;
+        // A photo without transparency keeps a JPEG: a fraction of a PNG's size for every copy of the state.
+        const bool opaque = !gdk_pixbuf_get_has_alpha(image.pixbuf());
+        const gboolean saved =
+            opaque ? gdk_pixbuf_save_to_buffer(image.pixbuf(), &buffer, &length, "jpeg", nullptr, "quality", "85", nullptr)
+                   : gdk_pixbuf_save_to_buffer(image.pixbuf(), &buffer, &length, "png", nullptr, nullptr);
+        if (!saved) return std::nullopt;
         vondi::Bytes png(reinterpret_cast<std::uint8_t*>(buffer), reinterpret_cast<std::uint8_t*>(buffer) + length);
         g_free(buffer);
         return png;
@@ -81,8 +89,8 @@ std::optional<vondi::Bytes> tilePreview(const vondi::Bytes& bytes) {
     }
 }
 
-ReadOutcome withPreview(ReadOutcome outcome) {
-    if (outcome.bytes) outcome.preview = tilePreview(*outcome.bytes);
+ReadOutcome withPreview(const std::string& name, ReadOutcome outcome) {
+    if (outcome.bytes) outcome.preview = tilePreview(name, *outcome.bytes);
     return outcome;
 }
 
@@ -94,6 +102,16 @@ std::string newUploadId() {
 }
 
 }  // namespace
+
+PendingImageUpload pendingUploadWithoutPreview(const PendingImageUpload& upload) {
+    PendingImageUpload bare;
+    bare.id = upload.id;
+    bare.file = upload.file;
+    bare.phase = upload.phase;
+    bare.errorMessage = upload.errorMessage;
+    bare.result = upload.result;
+    return bare;
+}
 
 DroppedImageToasts droppedImageToastsOn(Gtk::Widget& widget) {
     struct Watch {
@@ -131,9 +149,10 @@ engine::Future<void> processDroppedImageFiles(vondi::AssessmentPtr assessment, s
     if (accepted.empty()) co_return;
 
     auto controller = ref.read(assessmentDetailControllerProvider(assessment->id).notifier());
-    const AssessmentDetailState& state = ref.read(assessmentDetailProvider(assessment->id));
-    const int held = static_cast<int>(state.images.size() + state.pendingUploads.size());
-    if (exceedsBasicAssessmentImageLimit(*assessment, held, static_cast<int>(accepted.size()))) {
+    // The room is held from the check until the uploads are in the state, so a
+    // second drop while these are read counts them.
+    auto slots = controller->reserveImageSlots(*assessment, static_cast<int>(accepted.size()));
+    if (!slots) {
         if (shown()) co_await showBasicAssessmentImageLimitDialog(context);
         co_return;
     }
@@ -141,8 +160,8 @@ engine::Future<void> processDroppedImageFiles(vondi::AssessmentPtr assessment, s
     // Each file is read and previewed on a worker; the main loop only moves the results.
     std::vector<PendingImageUpload> uploads;
     for (auto& [name, item] : accepted) {
-        ReadOutcome outcome = co_await engine::runOnWorker([path = item.path, carried = item.bytes] {
-            return withPreview(carried ? checkCarriedBytes(*carried) : readDroppedFile(path));
+        ReadOutcome outcome = co_await engine::runOnWorker([name, path = item.path, carried = item.bytes] {
+            return withPreview(name, carried ? checkCarriedBytes(*carried) : readDroppedFile(path));
         });
         if (!outcome.bytes) {
             vondi::logError("File validation failed: " + name + ": " + outcome.reason);
@@ -152,14 +171,18 @@ engine::Future<void> processDroppedImageFiles(vondi::AssessmentPtr assessment, s
         // What PendingImageUpload::create makes, with the small preview in place of a copy of the photo.
         PendingImageUpload upload;
         upload.id = newUploadId();
-        upload.file = vondi::LocalPlatformFile::fromBytes(std::move(*outcome.bytes), name);
+        upload.file = inMemoryPhotoFile(std::move(*outcome.bytes), name);
         upload.previewBytes = std::move(outcome.preview);
         upload.phase = ImageUploadPhase::uploading;
         uploads.push_back(std::move(upload));
     }
+    slots.reset();
     if (uploads.empty()) co_return;
-    controller->addPendingUploads(uploads);
-    for (const auto& upload : uploads) engine::unawaited(controller->processDroppedFileUpload(assessment, upload));
+    // The uploads need no preview: copies without it keep the start light.
+    std::vector<PendingImageUpload> started;
+    for (const auto& upload : uploads) started.push_back(pendingUploadWithoutPreview(upload));
+    controller->addPendingUploads(std::move(uploads));
+    for (auto& upload : started) engine::unawaited(controller->processDroppedFileUpload(assessment, std::move(upload)));
 }
 
 }  // namespace quillory

@@ -3,6 +3,7 @@
 // Files dropped from the desktop onto an assessment's photos: the images among
 // them become pending uploads of the assessment and start at once.
 
+#include "app/widgets/shared/pending_image_upload.h"
 #include "engine/async/future.h"
 #include "engine/state/ref.h"
 #include "vondi_common/api/http_response.h"
@@ -37,6 +38,9 @@ struct DroppedImageToasts {
     std::function<void(const std::string&)> info;
     std::function<void(const std::string&)> error;
 };
+
+// A copy of upload that leaves its preview out: for whatever copies it often.
+PendingImageUpload pendingUploadWithoutPreview(const PendingImageUpload& upload);
 
 // The toasts of the toast layer above widget; nothing once widget is gone.
 DroppedImageToasts droppedImageToastsOn(Gtk::Widget& widget);

@@ -6,6 +6,7 @@
 #include "app/services/providers/assessment_detail_provider.h"
 #include "app/widgets/shared/pending_image_upload.h"
 #include "app/widgets/shared/view_context.h"
+#include "engine/async/subscription.h"
 #include "engine/async/task_scope.h"
 #include "engine/ui/widget_signals.h"
 #include "plugins/drop_target/client/drop_target.h"
@@ -25,6 +26,17 @@ namespace {
 
 constexpr int kPendingTwoColumnWidth = 200;
 constexpr int kPendingTileSide = 96;  // until the grid knows its width
+constexpr int kPendingTilesPerTurn = 4;
+
+// The tiles of one build of the pending section, made a few at a time.
+struct PendingTileBatch {
+    std::vector<PendingImageUpload> uploads;  // without their previews
+    std::vector<Gtk::Widget*> tiles;
+    int columns = 1;
+    int side = 0;  // once the grid knows its width
+    bool gone = false;
+    engine::Subscription destroyed;
+};
 
 std::string rgba(vondi::Argb colour, double opacity) {
     const unsigned r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
@@ -130,7 +142,19 @@ void GroupedImagePanel::filesDropped(const std::vector<std::string>& paths) {
 // --- the pending uploads ---
 
 void GroupedImagePanel::rebuildPendingUploadsSection(const std::vector<PendingImageUpload>& uploads) {
-    pendingShown_ = uploads;
+    // The previews are copied once per upload; the rest is kept without them.
+    std::map<std::string, std::shared_ptr<const vondi::Bytes>> previews;
+    std::vector<PendingImageUpload> kept;
+    for (const auto& upload : uploads) {
+        auto known = pendingPreviews_.find(upload.id);
+        if (known != pendingPreviews_.end())
+            previews.emplace(upload.id, known->second);
+        else if (upload.previewBytes && !upload.previewBytes->empty())
+            previews.emplace(upload.id, std::make_shared<const vondi::Bytes>(*upload.previewBytes));
+        kept.push_back(pendingUploadWithoutPreview(upload));
+    }
+    pendingPreviews_ = std::move(previews);
+    pendingShown_ = std::move(kept);
     std::vector<const PendingImageUpload*> shown;
     for (const auto& upload : pendingShown_)
         if (!upload.result) shown.push_back(&upload);
@@ -170,29 +194,46 @@ void GroupedImagePanel::rebuildPendingUploadsSection(const std::vector<PendingIm
     grid->set_row_spacing(kGridGap);
     grid->set_margin_start(12);
     grid->set_margin_end(12);
-    // Square tiles in list order, 2 columns from 200 px, else 1: a change of columns lays the section out again.
-    auto tiles = std::make_shared<std::vector<Gtk::Widget*>>();
-    const int columns = pendingColumns_;
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        tiles->push_back(buildPendingUploadThumbnail(*shown[i]));
-        grid->attach(*tiles->back(), static_cast<int>(i) % columns, static_cast<int>(i) / columns);
-    }
+    // Square tiles in list order, 2 columns from 200 px, else 1: a change of columns moves the tiles.
+    auto batch = std::make_shared<PendingTileBatch>();
+    for (const auto* upload : shown) batch->uploads.push_back(*upload);
+    batch->destroyed = engine::ui::onWidgetDestroy(*grid, [raw = batch.get()] { raw->gone = true; });
+    batch->columns = pendingColumns_;
+    // A few tiles a turn, the rest on idle turns: many photos dropped at once never hold the loop for a frame.
+    auto addTiles = std::make_shared<std::function<void()>>();
+    *addTiles = [this, grid, batch, weakAdd = std::weak_ptr<std::function<void()>>(addTiles)] {
+        if (batch->gone || grid != pendingGrid_) return;
+        for (int made = 0; made < kPendingTilesPerTurn && batch->tiles.size() < batch->uploads.size(); ++made) {
+            const std::size_t i = batch->tiles.size();
+            auto* tile = buildPendingUploadThumbnail(batch->uploads[i]);
+            if (batch->side > 0) tile->set_size_request(-1, batch->side);
+            batch->tiles.push_back(tile);
+            grid->attach(*tile, static_cast<int>(i) % batch->columns, static_cast<int>(i) / batch->columns);
+            tile->show_all();
+        }
+        if (batch->tiles.size() < batch->uploads.size())
+            if (auto next = weakAdd.lock()) later([next] { (*next)(); });
+    };
+    (*addTiles)();
     auto lastWidth = std::make_shared<int>(-1);
-    grid->signal_size_allocate().connect([this, grid, tiles, lastWidth](Gtk::Allocation& allocation) {
+    grid->signal_size_allocate().connect([this, grid, batch, lastWidth](Gtk::Allocation& allocation) {
         if (allocation.get_width() == *lastWidth) return;
         *lastWidth = allocation.get_width();
         // Not within the allocation: the tiles ask for new sizes.
-        later([this, grid, tiles] {
-            if (grid != pendingGrid_) return;
+        later([this, grid, batch] {
+            if (batch->gone || grid != pendingGrid_) return;
             const int width = grid->get_allocated_width();
             const int count = width >= kPendingTwoColumnWidth ? 2 : 1;
-            if (count != pendingColumns_) {
-                pendingColumns_ = count;
-                rebuildPendingUploadsSection(std::vector<PendingImageUpload>(pendingShown_));
-                return;
+            if (count != batch->columns) {
+                // The tiles move to their new places; none is built again.
+                pendingColumns_ = batch->columns = count;
+                for (std::size_t i = 0; i < batch->tiles.size(); ++i)
+                    gtk_container_child_set(GTK_CONTAINER(grid->gobj()), batch->tiles[i]->gobj(), "left-attach",
+                                            static_cast<int>(i) % count, "top-attach", static_cast<int>(i) / count,
+                                            nullptr);
             }
-            const int side = std::max(40, count == 2 ? (width - kGridGap) / 2 : width);
-            for (auto* tile : *tiles) tile->set_size_request(-1, side);
+            batch->side = std::max(40, count == 2 ? (width - kGridGap) / 2 : width);
+            for (auto* tile : batch->tiles) tile->set_size_request(-1, batch->side);
         });
     });
     card->pack_start(*grid, false, false);
@@ -211,8 +252,7 @@ Gtk::Widget* GroupedImagePanel::buildPendingUploadThumbnail(const PendingImageUp
     auto* square = Gtk::manage(new Gtk::Overlay());
     tile->add(*square);
     vondi::CachedS3ImageParams params;
-    if (upload.previewBytes && !upload.previewBytes->empty())
-        params.bytes = std::make_shared<const vondi::Bytes>(*upload.previewBytes);
+    if (auto preview = pendingPreviews_.find(upload.id); preview != pendingPreviews_.end()) params.bytes = preview->second;
     params.fit = vondi::ImageFit::cover;
     params.decodeMaxSide = decodeSide_;
     // The preview fills the tile at any width, never asking for its pixel size.

@@ -37,8 +37,11 @@
 #include <gtkmm.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <mutex>
 #include <string_view>
 
 namespace quillory {
@@ -61,6 +64,160 @@ constexpr auto kSizePoll = std::chrono::milliseconds(100);
 constexpr int kSizePolls = 100;
 
 double gap(Offset a, Offset b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// Halvings stop at this long side: a smaller canvas filters the last one.
+constexpr int kSmallestLevelSide = 256;
+// From this scale up a bilinear sample loses nothing a wider filter would keep.
+constexpr double kBilinearFrom = 0.75;
+
+cairo_surface_t* newPictureSurface(cairo_format_t format, int width, int height) {
+    cairo_surface_t* out = cairo_image_surface_create(format, width, height);
+    if (cairo_surface_status(out) == CAIRO_STATUS_SUCCESS) return out;
+    cairo_surface_destroy(out);
+    return nullptr;
+}
+
+std::uint32_t* pictureRow(cairo_surface_t* surface, int y) {
+    return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface) +
+                                            std::ptrdiff_t(y) * cairo_image_surface_get_stride(surface));
+}
+
+// One row of pixbuf pixels in cairo's premultiplied form.
+void convertPictureRow(const guchar* p, int channels, bool alpha, int width, std::uint32_t* q) {
+    if (!alpha && channels == 3) {
+        for (int x = 0; x < width; ++x)
+            q[x] = 0xFF000000u | (std::uint32_t(p[3 * x]) << 16) | (std::uint32_t(p[3 * x + 1]) << 8) | p[3 * x + 2];
+        return;
+    }
+    for (int x = 0; x < width; ++x, p += channels) {
+        if (!alpha) {
+            q[x] = 0xFF000000u | (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+            continue;
+        }
+        const unsigned a = p[3];
+        // The rounding of the toolkit's own pixbuf painting, so both give the same pixels.
+        auto times = [a](unsigned c) {
+            const unsigned t = c * a + 0x80;
+            return ((t >> 8) + t) >> 8;
+        };
+        q[x] = (std::uint32_t(a) << 24) | (times(p[0]) << 16) | (times(p[1]) << 8) | times(p[2]);
+    }
+}
+
+// Each pixel of q the mean of a 2 x 2 block of rows r0 and r1 (the last column repeated on an odd width).
+void halvePictureRows(const std::uint32_t* r0, const std::uint32_t* r1, int width, std::uint32_t* q) {
+    const int w = (width + 1) / 2;
+    for (int x = 0; x < w; ++x) {
+        const int x0 = 2 * x, x1 = std::min(2 * x + 1, width - 1);
+        const std::uint32_t a = r0[x0], b = r0[x1], c = r1[x0], d = r1[x1];
+        // Two channels a lane: four bytes and the rounding fit in 16 bits.
+        const std::uint32_t even =
+            (a & 0x00FF00FFu) + (b & 0x00FF00FFu) + (c & 0x00FF00FFu) + (d & 0x00FF00FFu) + 0x00020002u;
+        const std::uint32_t odd = ((a >> 8) & 0x00FF00FFu) + ((b >> 8) & 0x00FF00FFu) + ((c >> 8) & 0x00FF00FFu) +
+                                  ((d >> 8) & 0x00FF00FFu) + 0x00020002u;
+        q[x] = ((even >> 2) & 0x00FF00FFu) | (((odd >> 2) & 0x00FF00FFu) << 8);
+    }
+}
+
+cairo_surface_t* halvedPictureSurface(cairo_surface_t* from) {
+    const int width = cairo_image_surface_get_width(from), height = cairo_image_surface_get_height(from);
+    cairo_surface_t* out = newPictureSurface(cairo_image_surface_get_format(from), (width + 1) / 2, (height + 1) / 2);
+    if (!out) return nullptr;
+    cairo_surface_flush(out);
+    for (int y = 0; y < (height + 1) / 2; ++y)
+        halvePictureRows(pictureRow(from, 2 * y), pictureRow(from, std::min(2 * y + 1, height - 1)), width,
+                         pictureRow(out, y));
+    cairo_surface_mark_dirty(out);
+    return out;
+}
+
+// The pixbuf as a cairo image surface.
+cairo_surface_t* fullPictureSurface(GdkPixbuf* pixbuf) {
+    const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf), rowstride = gdk_pixbuf_get_rowstride(pixbuf);
+    const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+    cairo_surface_t* full = newPictureSurface(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width, height);
+    if (!full) return nullptr;
+    cairo_surface_flush(full);
+    const guchar* from = gdk_pixbuf_read_pixels(pixbuf);
+    for (int y = 0; y < height; ++y)
+        convertPictureRow(from + std::ptrdiff_t(y) * rowstride, channels, alpha, width, pictureRow(full, y));
+    cairo_surface_mark_dirty(full);
+    return full;
+}
+
+// The picture's levels, full size first, then its halvings down to
+// kSmallestLevelSide. The first halving is made straight from the pixbuf,
+// and the full level is left out (none) for fullPictureSurface to make
+// later: a first frame waits for no more pixels than it shows. A picture
+// too small to halve is its full level alone. Empty when out of memory.
+std::vector<cairo_surface_t*> pictureLevelsOf(GdkPixbuf* pixbuf) {
+    const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
+    if (std::max(width, height) <= kSmallestLevelSide) {
+        cairo_surface_t* full = fullPictureSurface(pixbuf);
+        return full ? std::vector<cairo_surface_t*>{full} : std::vector<cairo_surface_t*>{};
+    }
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf), rowstride = gdk_pixbuf_get_rowstride(pixbuf);
+    const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+    cairo_surface_t* half =
+        newPictureSurface(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, (width + 1) / 2, (height + 1) / 2);
+    if (!half) return {};
+    cairo_surface_flush(half);
+    std::vector<std::uint32_t> upper(width), lower(width);
+    const guchar* from = gdk_pixbuf_read_pixels(pixbuf);
+    for (int y = 0; y < (height + 1) / 2; ++y) {
+        convertPictureRow(from + std::ptrdiff_t(2 * y) * rowstride, channels, alpha, width, upper.data());
+        convertPictureRow(from + std::ptrdiff_t(std::min(2 * y + 1, height - 1)) * rowstride, channels, alpha, width,
+                          lower.data());
+        halvePictureRows(upper.data(), lower.data(), width, pictureRow(half, y));
+    }
+    cairo_surface_mark_dirty(half);
+    std::vector<cairo_surface_t*> levels{nullptr};
+    for (cairo_surface_t* level = half; level;) {
+        levels.push_back(level);
+        const int side = std::max(cairo_image_surface_get_width(level), cairo_image_surface_get_height(level));
+        level = side > kSmallestLevelSide ? halvedPictureSurface(level) : nullptr;
+    }
+    return levels;
+}
+
+// The picture as a frame of w x h (device pixels: factor times that) shows
+// it under matrix, fitted into fitted. levels are pictureLevelsOf's, fullWidth
+// the full level's width; coarser tells whether a level still missing was
+// wanted. None when there is no memory for it.
+cairo_surface_t* renderedPictureFrame(const std::vector<cairo_surface_t*>& levels, int fullWidth,
+                                      const cairo_matrix_t& matrix, const vondi::MarkRect& fitted, double w, double h,
+                                      int factor, bool* coarser = nullptr) {
+    cairo_surface_t* frame = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::ceil(w * factor)),
+                                                        int(std::ceil(h * factor)));
+    if (cairo_surface_status(frame) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(frame);
+        return nullptr;
+    }
+    cairo_surface_set_device_scale(frame, factor, factor);
+    cairo_t* cr = cairo_create(frame);
+    cairo_transform(cr, &matrix);
+    cairo_translate(cr, fitted.left, fitted.top);
+    const double fw = fitted.right - fitted.left, fh = fitted.bottom - fitted.top;
+    const double full = fw / fullWidth * std::hypot(matrix.xx, matrix.yx) * factor;
+    // A level halves the one before it: its scale doubles.
+    auto scaleOf = [&](std::size_t level) { return full * double(1u << level); };
+    // The coarsest level still sampled at kBilinearFrom or more device pixels a pixel.
+    std::size_t chosen = 0;
+    while (chosen + 1 < levels.size() && scaleOf(chosen) < kBilinearFrom) ++chosen;
+    if (coarser) *coarser = !levels[chosen];
+    while (!levels[chosen]) ++chosen;
+    cairo_surface_t* surface = levels[chosen];
+    cairo_scale(cr, fw / cairo_image_surface_get_width(surface), fh / cairo_image_surface_get_height(surface));
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr),
+                             scaleOf(chosen) >= kBilinearFrom ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(frame);
+    return frame;
+}
+
 
 double shoelace(const std::vector<Offset>& points) {
     if (points.size() <= 2) return 0;
@@ -110,9 +267,53 @@ Gtk::Widget* descendantNamed(Gtk::Widget& root, const char* name) {
 
 }  // namespace
 
+// The decoded picture first, then its halvings: a frame samples the level
+// nearest above its own scale, so no frame filters more pixels than it shows.
+struct ImageMeasurementView::PictureLevels {
+    std::vector<cairo_surface_t*> levels;  // pictureLevelsOf's: the full one may come later
+    int width = 0, height = 0;              // the full level's
+    // The decoded pixels, kept until the full level is made from them.
+    std::shared_ptr<engine::ui::DecodedImage> source;
+    // The first frame, drawn on the worker for the canvas as it was then.
+    std::shared_ptr<PictureFrame> first;
+    PictureLevels() = default;
+    PictureLevels(const PictureLevels&) = delete;
+    PictureLevels& operator=(const PictureLevels&) = delete;
+    ~PictureLevels() {
+        for (cairo_surface_t* level : levels)
+            if (level) cairo_surface_destroy(level);
+    }
+};
+
+// The canvas as last laid out, for the worker: its first frame is drawn there.
+struct ImageMeasurementView::CanvasShape {
+    std::mutex mutex;
+    std::optional<vondi::MarkSize> canvas;
+    double width = 0, height = 0;
+    int factor = 1;
+    cairo_matrix_t matrix{1, 0, 0, 1, 0, 0};
+};
+
+// The picture drawn at the canvas's size under one zoom: frames that only
+// repaint the marks above it copy it instead of scaling the picture again.
+struct ImageMeasurementView::PictureFrame {
+    FrameKey key{};
+    const PictureLevels* levels = nullptr;
+    cairo_surface_t* surface = nullptr;
+    bool coarser = false;  // drawn from a coarser level than it wanted, which was still to come
+    PictureFrame(FrameKey key, const PictureLevels* levels, cairo_surface_t* surface, bool coarser)
+        : key(key), levels(levels), surface(surface), coarser(coarser) {}
+    PictureFrame(const PictureFrame&) = delete;
+    PictureFrame& operator=(const PictureFrame&) = delete;
+    ~PictureFrame() {
+        if (surface) cairo_surface_destroy(surface);
+    }
+};
+
 ImageMeasurementView::ImageMeasurementView(engine::Ref ref, ImageMeasurementViewInputs inputs)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 0), inputs_(std::move(inputs)) {
     set_name("image_measurement_view");
+    canvasShape_ = std::make_shared<CanvasShape>();
     tools_ = std::make_unique<MeasurementPainterController>([this] {
         if (painter_) painter_->setInputEnabled(painterTakesInput());
         refreshToolbar();
@@ -163,9 +364,7 @@ void ImageMeasurementView::build() {
     error_->set_no_show_all(true);
     toolbar_ = Gtk::make_managed<MeasurementDrawingToolbar>(ref(), toolbarInputs(false));
     toolbar_->set_name("image_measurement_view_toolbar");
-    mobileToolbar_ = Gtk::make_managed<MeasurementDrawingToolbar>(ref(), toolbarInputs(true));
-    mobileToolbar_->set_name("image_measurement_view_mobile_toolbar");
-    mobileToolbar_->set_no_show_all(true);
+    // The mobile toolbar is made the first time the layout is narrow.
     toolbarShown_ = toolbarSignature();
     nameScaleBadge();
 
@@ -191,6 +390,7 @@ void ImageMeasurementView::build() {
     menuAnchor_ = anchor;
     stack_->signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
         handleSizeChanged({double(allocation.get_width()), double(allocation.get_height())});
+        publishCanvasShape();
     });
     stack_->signal_scroll_event().connect([this](GdkEventScroll* event) {
         if (!(event->state & GDK_CONTROL_MASK)) return false;
@@ -262,14 +462,19 @@ void ImageMeasurementView::applyLayout() {
         body_->pack_start(*error_, false, false);
         body_->pack_start(*overlay_, true, true);
         body_->pack_start(*chipsBar_, false, false);
-        body_->pack_start(*mobileToolbar_, false, false);
         body_->show_all();
         error_->hide();
+    }
+    if (narrow_ && !mobileToolbar_) {
+        mobileToolbar_ = Gtk::make_managed<MeasurementDrawingToolbar>(ref(), toolbarInputs(true));
+        mobileToolbar_->set_name("image_measurement_view_mobile_toolbar");
+        mobileToolbar_->set_no_show_all(true);
+        body_->pack_start(*mobileToolbar_, false, false);
     }
     // Wide: the toolbar above the photo; narrow: the chips and the mobile toolbar below it.
     toolbar_->set_visible(!narrow_);
     separator_->set_visible(!narrow_);
-    mobileToolbar_->set_visible(narrow_);
+    if (mobileToolbar_) mobileToolbar_->set_visible(narrow_);
     if (decodeError_) error_->show();
     refreshToolbar();
     refreshChips();
@@ -282,7 +487,7 @@ void ImageMeasurementView::refreshToolbar() {
     if (shown == toolbarShown_) return;
     toolbarShown_ = std::move(shown);
     toolbar_->update(toolbarInputs(false));
-    mobileToolbar_->update(toolbarInputs(true));
+    if (mobileToolbar_) mobileToolbar_->update(toolbarInputs(true));
     nameScaleBadge();
 }
 
@@ -471,7 +676,8 @@ void ImageMeasurementView::showInputs() {
 
 engine::Future<void> ImageMeasurementView::resolveImage() {
     const std::uint64_t generation = ++imageGeneration_;
-    pixbuf_.reset();
+    levels_.reset();
+    frame_.reset();
     decodeError_.reset();
     error_->hide();
     std::shared_ptr<const vondi::Bytes> bytes = inputs_.imageBytes;
@@ -505,32 +711,51 @@ engine::Future<void> ImageMeasurementView::resolveImage() {
     imageSize_ = vondi::MarkSize{double(declared->first), double(declared->second)};
     rebuildMeasurementEntries();
     refreshOverlay();
-    std::shared_ptr<void> decoded;
+    std::shared_ptr<PictureLevels> decoded;
     std::string failure;
     try {
-        // Decoded and turned into the one surface every frame paints from, off the main loop.
-        // The surface comes back owned: a view gone before the worker ends drops it.
-        decoded = co_await engine::runOnWorker([bytes]() -> std::shared_ptr<void> {
+        // Decoded, turned into surfaces and halved off the main loop. The
+        // levels come back owned: a view gone before the worker ends drops them.
+        decoded = co_await engine::runOnWorker([bytes, shape = canvasShape_,
+                                                natural = *imageSize_]() -> std::shared_ptr<PictureLevels> {
             engine::ui::DecodedImage image = engine::ui::decodeImage(
                 std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
                 [](int width, int height) {
                     const double factor = std::min(1.0, double(kDecodeSide) / std::max(1, std::max(width, height)));
                     return std::pair<int, int>(std::max(1, int(width * factor)), std::max(1, int(height * factor)));
                 });
-            GdkPixbuf* pixbuf = image.pixbuf();
-            cairo_surface_t* out = cairo_image_surface_create(
-                gdk_pixbuf_get_has_alpha(pixbuf) ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, gdk_pixbuf_get_width(pixbuf),
-                gdk_pixbuf_get_height(pixbuf));
-            if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {
-                cairo_surface_destroy(out);
-                throw engine::ui::ImageDecodeError("the image could not be decoded: out of memory");
+            auto levels = std::make_shared<PictureLevels>();
+            levels->levels = pictureLevelsOf(image.pixbuf());
+            if (levels->levels.empty()) throw engine::ui::ImageDecodeError("the image could not be decoded: out of memory");
+            levels->width = image.width();
+            levels->height = image.height();
+            if (!levels->levels.front()) levels->source = std::make_shared<engine::ui::DecodedImage>(image);
+            // The canvas is laid out by now, mostly: the first frame is drawn here too.
+            std::optional<vondi::MarkSize> canvas;
+            double w = 0, h = 0;
+            int factor = 1;
+            cairo_matrix_t matrix;
+            {
+                std::lock_guard lock(shape->mutex);
+                canvas = shape->canvas;
+                w = shape->width;
+                h = shape->height;
+                factor = shape->factor;
+                matrix = shape->matrix;
             }
-            cairo_t* cr = cairo_create(out);
-            gdk_cairo_set_source_pixbuf(cr, pixbuf, 0, 0);
-            cairo_paint(cr);
-            cairo_destroy(cr);
-            cairo_surface_flush(out);
-            return std::shared_ptr<void>(out, [](void* p) { cairo_surface_destroy(static_cast<cairo_surface_t*>(p)); });
+            if (canvas && w > 0 && h > 0) {
+                const vondi::MarkRect fitted = vondi::computeFittedImageRect(natural, *canvas);
+                if (fitted.right > fitted.left && fitted.bottom > fitted.top) {
+                    bool coarser = false;
+                    if (cairo_surface_t* frame = renderedPictureFrame(levels->levels, levels->width, matrix, fitted, w,
+                                                                      h, factor, &coarser)) {
+                        const Cairo::Matrix m(matrix.xx, matrix.yx, matrix.xy, matrix.yy, matrix.x0, matrix.y0);
+                        levels->first = std::make_shared<PictureFrame>(frameKey(m, fitted, w, h, factor),
+                                                                       levels.get(), frame, coarser);
+                    }
+                }
+            }
+            return levels;
         });
     } catch (...) {
         failure = vondi::errorText(std::current_exception());
@@ -540,12 +765,48 @@ engine::Future<void> ImageMeasurementView::resolveImage() {
         failImage(failure);
         co_return;
     }
-    pixbuf_ = std::move(decoded);
+    levels_ = std::move(decoded);
+    frame_.reset();
     picture_->queue_draw();
+    if (levels_->source) spawn(completeFullLevel(levels_));
+}
+
+engine::Future<void> ImageMeasurementView::completeFullLevel(std::shared_ptr<PictureLevels> levels) {
+    // The worker holds the decoded pixels and lets them go itself, and drops
+    // a surface nobody waits for: freeing tens of megabytes is no frame's work.
+    std::shared_ptr<engine::ui::DecodedImage> source = std::exchange(levels->source, nullptr);
+    std::weak_ptr<PictureLevels> waiting = levels;
+    levels.reset();
+    std::shared_ptr<void> full = co_await engine::runOnWorker([source = std::move(source),
+                                                              waiting]() mutable -> std::shared_ptr<void> {
+        cairo_surface_t* surface = fullPictureSurface(source->pixbuf());
+        source.reset();
+        if (surface && waiting.expired()) {
+            cairo_surface_destroy(surface);
+            surface = nullptr;
+        }
+        if (!surface) return nullptr;
+        return std::shared_ptr<void>(surface, [](void* p) { cairo_surface_destroy(static_cast<cairo_surface_t*>(p)); });
+    });
+    levels = waiting.lock();
+    // Out of memory leaves the halvings to zoom into.
+    if (!levels || levels_ != levels || !full) co_return;
+    levels->levels.front() = cairo_surface_reference(static_cast<cairo_surface_t*>(full.get()));
+    if (levels->first && levels->first->coarser) levels->first.reset();
+    if (frame_ && frame_->coarser) {
+        frame_.reset();
+        picture_->queue_draw();
+    }
 }
 
 void ImageMeasurementView::failImage(const std::string& error) {
     decodeError_ = error;
+    // A picture that fails after its header has no size: nothing is measured on it.
+    if (imageSize_) {
+        imageSize_.reset();
+        rebuildMeasurementEntries();
+        refreshOverlay();
+    }
     vondi::logError("Failed to resolve image size: " + error);
     error_->set_text("The image cannot be shown");
     error_->show();
@@ -556,9 +817,8 @@ void ImageMeasurementView::failImage(const std::string& error) {
 }
 
 std::optional<vondi::MarkSize> ImageMeasurementView::decodedSize() const {
-    if (!pixbuf_) return std::nullopt;
-    auto* surface = static_cast<cairo_surface_t*>(pixbuf_.get());
-    return vondi::MarkSize{double(cairo_image_surface_get_width(surface)), double(cairo_image_surface_get_height(surface))};
+    if (!levels_) return std::nullopt;
+    return vondi::MarkSize{double(levels_->width), double(levels_->height)};
 }
 
 std::optional<vondi::MarkRect> ImageMeasurementView::fittedRect() const {
@@ -570,7 +830,7 @@ bool ImageMeasurementView::drawImage(const Cairo::RefPtr<Cairo::Context>& cr) {
     const auto& scheme = vondi::appThemeOf(*this).colorScheme;
     const double w = picture_->get_allocated_width(), h = picture_->get_allocated_height();
     if (w <= 0 || h <= 0) return false;
-    if (!pixbuf_ || !imageSize_) {
+    if (!levels_ || !imageSize_) {
         // A large picture icon while loading, a broken one in the error colour on failure.
         cr->set_source_rgba(decodeError_ ? ((scheme.error >> 16) & 0xFF) / 255.0 : 0.6, decodeError_ ? ((scheme.error >> 8) & 0xFF) / 255.0 : 0.6,
                             decodeError_ ? (scheme.error & 0xFF) / 255.0 : 0.6, 1);
@@ -583,21 +843,40 @@ bool ImageMeasurementView::drawImage(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->stroke();
         return true;
     }
-    auto* surface = static_cast<cairo_surface_t*>(pixbuf_.get());
     const vondi::MarkRect fitted = *fittedRect();
-    const double fw = fitted.right - fitted.left, fh = fitted.bottom - fitted.top;
-    if (fw <= 0 || fh <= 0) return false;
-    cr->save();
-    cr->transform(matrix_);
-    cr->translate(fitted.left, fitted.top);
-    const double sx = fw / cairo_image_surface_get_width(surface), sy = fh / cairo_image_surface_get_height(surface);
-    cr->scale(sx, sy);
-    cairo_set_source_surface(cr->cobj(), surface, 0, 0);
-    // A good filter where it is cheap; far below the decoded size bilinear keeps frames short.
-    cairo_pattern_set_filter(cairo_get_source(cr->cobj()), sx * currentScale() < 0.5 ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_GOOD);
+    if (fitted.right - fitted.left <= 0 || fitted.bottom - fitted.top <= 0) return false;
+    const int factor = std::max(1, picture_->get_scale_factor());
+    const FrameKey key = frameKey(matrix_, fitted, w, h, factor);
+    if (!frame_ || frame_->levels != levels_.get() || frame_->key != key) {
+        if (levels_->first && levels_->first->key == key) {
+            frame_ = levels_->first;
+        } else {
+            cairo_matrix_t matrix = matrix_;
+            bool coarser = false;
+            cairo_surface_t* surface =
+                renderedPictureFrame(levels_->levels, levels_->width, matrix, fitted, w, h, factor, &coarser);
+            if (!surface) return false;
+            frame_ = std::make_shared<PictureFrame>(key, levels_.get(), surface, coarser);
+        }
+        levels_->first.reset();
+    }
+    cairo_set_source_surface(cr->cobj(), frame_->surface, 0, 0);
     cr->paint();
-    cr->restore();
     return true;
+}
+
+ImageMeasurementView::FrameKey ImageMeasurementView::frameKey(const Cairo::Matrix& m, const vondi::MarkRect& fitted,
+                                                              double w, double h, int factor) {
+    return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0, fitted.left, fitted.top, fitted.right, fitted.bottom, w, h, double(factor)};
+}
+
+void ImageMeasurementView::publishCanvasShape() {
+    std::lock_guard lock(canvasShape_->mutex);
+    canvasShape_->canvas = canvasSize_;
+    canvasShape_->width = picture_->get_allocated_width();
+    canvasShape_->height = picture_->get_allocated_height();
+    canvasShape_->factor = std::max(1, picture_->get_scale_factor());
+    canvasShape_->matrix = matrix_;
 }
 
 // Zoom.
@@ -648,6 +927,7 @@ void ImageMeasurementView::applyTransform() {
     const vondi::painter::CanvasTransform transform{matrix_.xx, matrix_.x0, matrix_.y0};
     painter_->setTransform(transform);
     overlay_->setTransform(transform);
+    publishCanvasShape();
     picture_->queue_draw();
 }
 
@@ -1014,13 +1294,20 @@ engine::Future<void> ImageMeasurementView::loadHistoricalMeasurements(bool force
     const bool replace = forceRefresh && historyLoaded_;
     std::string failure;
     try {
-        if (replace) {
-            // An edit not yet saved goes first, and a save in flight ends, so
-            // the server's marks are the latest and nothing is sent twice.
-            if (saveTimer_.isActive()) co_await persistDrawables();
-            while (saveInFlight_) co_await saveDone_->future();
+        std::vector<vondi::ImageMeasurementResultPtr> results;
+        for (;;) {
+            if (replace) {
+                // An edit not yet saved goes first, and a save in flight ends, so
+                // the server's marks are the latest and nothing is sent twice.
+                if (saveTimer_.isActive()) co_await persistDrawables();
+                while (saveInFlight_) co_await saveDone_->future();
+            }
+            const int savesBefore = scheduledSaves_;
+            results = co_await fetchResults(forceRefresh);
+            // An edit made while the marks were on their way is not in them:
+            // it is saved and the marks fetched again, never dropped.
+            if (!replace || scheduledSaves_ == savesBefore) break;
         }
-        std::vector<vondi::ImageMeasurementResultPtr> results = co_await fetchResults(forceRefresh);
         std::vector<vondi::AnnotationPtr> marks;
         if (!results.empty()) {
             resultId_ = results.front()->id;

@@ -22,6 +22,7 @@
 #include <cairomm/matrix.h>
 #include <gtkmm/box.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -193,6 +194,14 @@ private:
     engine::Future<void> resolveImage();
     void failImage(const std::string& error);
     bool drawImage(const Cairo::RefPtr<Cairo::Context>& cr);
+    struct PictureLevels;
+    struct PictureFrame;
+    struct CanvasShape;
+    // What a drawn frame of the picture depends on: the zoom, the fitted rectangle, the canvas, its scale factor.
+    using FrameKey = std::array<double, 13>;
+    static FrameKey frameKey(const Cairo::Matrix& matrix, const vondi::MarkRect& fitted, double w, double h, int factor);
+    void publishCanvasShape();
+    engine::Future<void> completeFullLevel(std::shared_ptr<PictureLevels> levels);
     void onCanvasPressed(double x, double y);
     void scheduleSave();
     engine::Future<void> persistDrawables();
@@ -242,7 +251,9 @@ private:
     int refreshes_ = 0;
 
     std::shared_ptr<const vondi::Bytes> shownBytes_;
-    std::shared_ptr<void> pixbuf_;  // the decoded picture as a cairo image surface
+    std::shared_ptr<CanvasShape> canvasShape_;
+    std::shared_ptr<PictureLevels> levels_;  // the decoded picture and its halvings
+    std::shared_ptr<PictureFrame> frame_;    // the picture as last drawn, canvas-sized
     std::optional<std::string> decodeError_;
     std::uint64_t imageGeneration_ = 0;
 

@@ -86,6 +86,12 @@ int main(int argc, char** argv) {
     const std::vector<std::string> dropped = {write("kitchen.png", photoBytes(0.86, 0.83, 0.78)),
                                               write("hallway.png", photoBytes(0.70, 0.80, 0.88)),
                                               write("quote.pdf", {'%', 'P', 'D', 'F'})};
+    const std::string plan = R"(<svg xmlns="http://www.w3.org/2000/svg" width="120" height="90">)"
+                             R"(<rect width="120" height="90" fill="#f4f1ea"/><rect x="10" y="10" width="60" height="45" )"
+                             R"(fill="none" stroke="#345" stroke-width="3"/><rect x="70" y="10" width="40" height="70" )"
+                             R"(fill="none" stroke="#345" stroke-width="3"/><circle cx="40" cy="70" r="10" fill="#c63"/></svg>)";
+    std::vector<std::string> droppedWithPlan = {write("floor_plan.svg", std::vector<std::uint8_t>(plan.begin(), plan.end()))};
+    droppedWithPlan.insert(droppedWithPlan.end(), dropped.begin(), dropped.end());
 
     testing_support::FakeBackend backend;
     int puts = 0;
@@ -179,7 +185,7 @@ int main(int argc, char** argv) {
         [&] {
             auto [x, y] = at();
             drops->controller.add({Type::leave, 0, 0, {}});
-            drops->controller.add({Type::drop, x, y, dropped});
+            drops->controller.add({Type::drop, x, y, droppedWithPlan});
         },
         [&] {
             // The demo session's uploads do not reach the loopback store: the second one is shown failed.

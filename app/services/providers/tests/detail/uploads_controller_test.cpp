@@ -263,6 +263,18 @@ protected:
         return PendingImageUpload::create(vondi::LocalPlatformFile::fromBytes(vondi::Bytes(content.begin(), content.end()), name),
                                           "up-" + name);
     }
+    // Signed in, on a rapid assessment holding three photos and busy pending uploads.
+    std::shared_ptr<AssessmentDetailController> rapidWithThreePhotos(int busy) {
+        signInAnn();
+        assessment->category = "BASICASSESSMENT";
+        auto detail = controller();
+        auto held = state();
+        held.images = {photoRecord("p1"), photoRecord("p2"), photoRecord("p3")};
+        held.selectedImage = held.images.front();
+        for (int i = 0; i < busy; ++i) held.pendingUploads.push_back(settle(pending("busy.jpg", "busy")));
+        detail->setState(held);
+        return detail;
+    }
     static vondi::AssessmentImagePtr photoRecord(const std::string& id, std::optional<std::string> objectId = {}) {
         std::optional<vondi::S3Object> stored;
         if (objectId) {
@@ -275,14 +287,7 @@ protected:
 };
 
 TEST_F(PhotoUploads, ARapidAssessmentWithFourHeldAcceptsOneMorePickAndRefusesTwo) {
-    signInAnn();
-    assessment->category = "BASICASSESSMENT";
-    auto detail = controller();
-    auto held = state();
-    held.images = {photoRecord("p1"), photoRecord("p2"), photoRecord("p3")};
-    held.selectedImage = held.images.front();
-    held.pendingUploads.push_back(settle(pending("busy.jpg", "busy")));
-    detail->setState(held);
+    auto detail = rapidWithThreePhotos(1);
 
     const std::string a = fileOnDisk("a.jpg", {1, 2, 3});
     const std::string b = fileOnDisk("b.jpg", {4, 5, 6});
@@ -302,6 +307,46 @@ TEST_F(PhotoUploads, ARapidAssessmentWithFourHeldAcceptsOneMorePickAndRefusesTwo
     picker.script(ScriptedFileSelector::selected({a, b}));
     settle(detail->pickAndUploadImages(assessment, view));
     EXPECT_EQ(view->notices.size(), 1u);
+}
+
+// Room held for photos still on their way in counts against the limit for
+// every other add, the picker's among them, until it is given back.
+TEST_F(PhotoUploads, HeldRoomCountsAgainstTheRapidLimitUntilGivenBack) {
+    auto detail = rapidWithThreePhotos(0);
+
+    auto two = detail->reserveImageSlots(*assessment, 2);
+    ASSERT_TRUE(two.has_value());
+    EXPECT_FALSE(detail->reserveImageSlots(*assessment, 1).has_value());
+    const std::string a = fileOnDisk("a.jpg", {1, 2, 3});
+    picker.script(ScriptedFileSelector::selected({a}));
+    settle(detail->pickAndUploadImages(assessment, view));
+    EXPECT_EQ(view->notices.size(), 1u);
+    EXPECT_TRUE(state().pendingUploads.empty());
+
+    // Moved, the room is still held once; destroyed, it is free again.
+    auto moved = std::move(*two);
+    two.reset();
+    EXPECT_FALSE(detail->reserveImageSlots(*assessment, 1).has_value());
+    { auto gone = std::move(moved); }
+    EXPECT_TRUE(detail->reserveImageSlots(*assessment, 2).has_value());
+    // Other assessments have no limit to hold room against.
+    vondi::Assessment damage("as-1");
+    damage.category = "DAMAGE";
+    auto many = detail->reserveImageSlots(damage, 40);
+    EXPECT_TRUE(many.has_value());
+}
+
+TEST(InMemoryPhotoFile, ReadsCopyOnAWorker) {
+    const vondi::Bytes bytes(3 * 1024 * 1024, 7);
+    auto file = inMemoryPhotoFile(bytes, "kept.jpg");
+    EXPECT_EQ(file->name(), "kept.jpg");
+    EXPECT_FALSE(file->path().has_value());
+    EXPECT_EQ(testing_support::runUntilComplete(file->length()), static_cast<std::int64_t>(bytes.size()));
+    auto read = file->readAsBytes();
+    EXPECT_FALSE(read.isDone());
+    EXPECT_EQ(testing_support::runUntilComplete(std::move(read)), bytes);
+    // Each read is a copy of its own.
+    EXPECT_EQ(testing_support::runUntilComplete(file->readAsBytes()), bytes);
 }
 
 TEST_F(PhotoUploads, ADroppedPhotoGoesThroughItsPhasesAndLeavesTwoSecondsAfterCompleting) {

@@ -4,6 +4,7 @@
 //   direct_select.png     a saved mark edited in place with its chip
 //   revealed.png          a small mark revealed from elsewhere, selected and framed
 //   drawing_measure_demo OUTPUT_DIR
+#include "app/screens/assessments/tender/widgets/demo/drawing_demo_backend.h"
 #include "app/screens/assessments/tender/widgets/document_viewer.h"
 #include "app/screens/assessments/tender/widgets/pdf_measurement_editor_controller.h"
 #include "app/services/providers/draw_preset_provider.h"
@@ -12,9 +13,7 @@
 #include "engine/ui/toast_layer.h"
 #include "engine/ui/view.h"
 #include "testing/demo_session.h"
-#include "testing/drawing_sheets.h"
 #include "testing/fake_backend.h"
-#include "testing/range_reply.h"
 #include "testing/widgets.h"
 #include "vondi_common/models/annotation.h"
 #include "vondi_common/models/assessment_file.h"
@@ -61,24 +60,8 @@ int main(int argc, char** argv) {
     vondi::installAppTheme(theme);
     vondi::registerIconFonts(QUILLORY_BUNDLE_FONTS_DIR);
 
-    testing_support::FakeBackend store;
-    const std::string pdf = testing_support::drawingSheetsPdf({.sheets = 2, .lineSegments = 400, .hatchedRegions = 6, .textRuns = 40});
-    store.on("GET", "/blob/:key", [&](const LoggedRequest& request) { return testing_support::rangeReply(request, pdf); });
-    testing_support::FakeBackend backend;
-    backend.on("POST", "/go-api/s3-objects/download-url", [&](const LoggedRequest&) {
-        return Reply::json(200, Json{{"url", store.baseUrl() + "/blob/f1.pdf?X-Amz-Signature=s"}, {"expiresIn", 3600}});
-    });
-    backend.on("GET", "/go-api/assessment/a1/file/f1/page/1",
-               Reply::json(200, Json::object({{"page", Json::object({{"uid", "p1"},
-                                                                     {"PDFPage.scaleDenominator", 100},
-                                                                     {"PDFPage.paperFormat", "A1"},
-                                                                     {"PDFPage.imageMeasurementResults",
-                                                                      Json::array({Json::object()})}})}})));
-    backend.on("GET", "/go-api/pdf-pages/p1",
-               Reply::json(200, Json::object({{"id", "p1"},
-                                              {"pageNumber", 1},
-                                              {"imageMeasurementResults",
-                                               Json::array({Json::object({{"id", "r1"}, {"annotations", marks()}})})}})));
+    demo::DrawingDemoBackend fixture(2, marks());
+    auto& backend = fixture.backend;
     testing_support::DemoSession session(backend);
 
     Gtk::Window window;
@@ -91,9 +74,7 @@ int main(int argc, char** argv) {
     overlay->setContent(*screen);
     vondi::provideAppTheme(*toasts, theme);
 
-    vondi::S3Object object("f1-object", "bucket", "f1.pdf");
-    object.size = static_cast<std::int64_t>(pdf.size());
-    auto file = std::make_shared<vondi::AssessmentFile>("f1", "Ground floor plan.pdf", object);
+    auto file = fixture.file();
     auto* viewer = Gtk::manage(new DocumentViewer(
         screen->scopes().ref(), {.assessmentId = "a1", .file = file, .pageIndex = 0, .onPageChanged = [](int) {}}));
     screen->pack_start(*viewer, true, true);

@@ -4,15 +4,14 @@
 //   scale_notice.png       a page whose sheet states several scales
 //   scale_detecting.png    the same page while detection runs
 //   drawing_scale_demo OUTPUT_DIR
+#include "app/screens/assessments/tender/widgets/demo/drawing_demo_backend.h"
 #include "app/screens/assessments/tender/widgets/document_viewer.h"
 #include "app/screens/assessments/tender/widgets/pdf_measurement_editor_controller.h"
 #include "engine/ui/overlay_layer.h"
 #include "engine/ui/toast_layer.h"
 #include "engine/ui/view.h"
 #include "testing/demo_session.h"
-#include "testing/drawing_sheets.h"
 #include "testing/fake_backend.h"
-#include "testing/range_reply.h"
 #include "testing/widgets.h"
 #include "vondi_common/models/annotation.h"
 #include "vondi_common/models/assessment_file.h"
@@ -55,25 +54,8 @@ int main(int argc, char** argv) {
     vondi::installAppTheme(theme);
     vondi::registerIconFonts(QUILLORY_BUNDLE_FONTS_DIR);
 
-    testing_support::FakeBackend store;
-    const std::string pdf = testing_support::drawingSheetsPdf({.sheets = 3, .lineSegments = 400, .hatchedRegions = 6, .textRuns = 40});
-    store.on("GET", "/blob/:key", [&](const LoggedRequest& request) { return testing_support::rangeReply(request, pdf); });
-    testing_support::FakeBackend backend;
-    backend.on("POST", "/go-api/s3-objects/download-url", [&](const LoggedRequest&) {
-        return Reply::json(200, Json{{"url", store.baseUrl() + "/blob/f1.pdf?X-Amz-Signature=s"}, {"expiresIn", 3600}});
-    });
-    backend.on("GET", "/go-api/assessment/a1/file/f1/page/1",
-               Reply::json(200, Json::object({{"page", Json::object({{"uid", "p1"},
-                                                                     {"PDFPage.scaleDenominator", 100},
-                                                                     {"PDFPage.paperFormat", "A1"},
-                                                                     {"PDFPage.imageMeasurementResults",
-                                                                      Json::array({Json::object()})}})}})));
-    backend.on("GET", "/go-api/pdf-pages/p1",
-               Reply::json(200, Json::object({{"id", "p1"},
-                                              {"pageNumber", 1},
-                                              {"imageMeasurementResults",
-                                               Json::array({Json::object({{"id", "r1"},
-                                                                          {"annotations", Json::array({lineMark()})}})})}})));
+    demo::DrawingDemoBackend fixture(3, Json::array({lineMark()}));
+    auto& backend = fixture.backend;
     backend.on("GET", "/go-api/assessments/a1/files/f1/pages/2/scale",
                Reply::json(200, Json::object({{"found", false},
                                               {"regions", Json::array({Json::object(), Json::object()})}})));
@@ -90,9 +72,7 @@ int main(int argc, char** argv) {
     overlay->setContent(*screen);
     vondi::provideAppTheme(*toasts, theme);
 
-    vondi::S3Object object("f1-object", "bucket", "f1.pdf");
-    object.size = static_cast<std::int64_t>(pdf.size());
-    auto file = std::make_shared<vondi::AssessmentFile>("f1", "Ground floor plan.pdf", object);
+    auto file = fixture.file();
     auto* viewer = Gtk::manage(new DocumentViewer(
         screen->scopes().ref(), {.assessmentId = "a1", .file = file, .pageIndex = 0, .onPageChanged = [](int) {}}));
     screen->pack_start(*viewer, true, true);

@@ -11,6 +11,7 @@
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/models/pdf_page.h"
 #include "vondi_common/widgets/measurement/measurement_overlay_state.h"
+#include "vondi_common/widgets/measurement/measurement_units.h"
 #include "vondi_common/widgets/painter/painter_controller.h"
 
 #include <cairo.h>
@@ -693,4 +694,105 @@ TEST_F(MeasurementViewTest, AnswersAfterTheViewIsGone) {
     EXPECT_TRUE(testing_support::pumpUntil([&] { return find("ai_measure_analyze") == nullptr; }));
     testing_support::pumpUntilIdle();
     EXPECT_TRUE(backend.requestsTo("POST", path).empty());
+}
+
+// An edit made while a reload's marks are on their way is not in them: it is
+// saved and the marks fetched again before they replace what is shown.
+TEST_F(MeasurementViewTest, AnEditDuringTheReloadsFetchIsSavedFirst) {
+    const std::string listPath = "/go-api/assessment-images/img%2F1/image-measurement-results";
+    engine::Duration answerAfter{0};
+    std::vector<int> savedAtEachGet;
+    backend.on("GET", listPath, [&](const LoggedRequest&) {
+        savedAtEachGet.push_back(view->persistedSaves());
+        Reply reply = Reply::json(200, Json::array({resultJson("r-1", {lineMarkJson("0x1", 0.1, 0.1, 0.5, 0.1)})}));
+        reply.after(answerAfter);
+        return reply;
+    });
+    make({.imageBytes = pngOf(400, 300), .image = photo()});
+    view->handleSizeChanged({400, 300});
+    ASSERT_TRUE(advanceUntil([&] { return view->historyLoaded(); }));
+
+    answerAfter = std::chrono::milliseconds(500);
+    view->refresh();
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return savedAtEachGet.size() == 2; }));
+    view->undoAndSave();
+    ASSERT_TRUE(advanceUntil([&] { return savedAtEachGet.size() == 3 && !view->loading(); }));
+    EXPECT_EQ(savedAtEachGet, (std::vector<int>{0, 0, 1}));
+    EXPECT_EQ(names(), std::vector<std::string>{"Line 1"});
+}
+
+// A picture whose header reads but whose pixels do not has no size: nothing is measured on it.
+TEST_F(MeasurementViewTest, APictureFailingAfterItsHeaderHasNoSize) {
+    // A PNG whose header reads and whose pixel chunk fails its checksum.
+    const auto source = pngOf(40, 30);
+    std::string png(source->begin(), source->end());
+    const std::size_t idat = png.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    const std::size_t length = (std::size_t(std::uint8_t(png[idat - 4])) << 24) | (std::size_t(std::uint8_t(png[idat - 3])) << 16) |
+                               (std::size_t(std::uint8_t(png[idat - 2])) << 8) | std::uint8_t(png[idat - 1]);
+    png[idat + 4 + length] = char(png[idat + 4 + length] ^ 0x5A);
+    make({.imageBytes = std::make_shared<const vondi::Bytes>(png.begin(), png.end()), .scaleDenominator = 50.0,
+          .paperFormat = "A3"});
+    view->handleSizeChanged({400, 300});
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return view->decodeError().has_value(); }));
+    EXPECT_NE(view->decodeError()->find("could not be decoded"), std::string::npos) << *view->decodeError();
+    EXPECT_FALSE(view->imageSize());
+    EXPECT_FALSE(view->decodedSize());
+    setDrawables({lineOf({10, 10}, {100, 10})});
+    EXPECT_EQ(values(), std::vector<std::string>{""});
+    EXPECT_TRUE(loggedContaining("Failed to resolve image size: "));
+}
+
+// The picture as painted: its left half red, its right half blue, whatever
+// level of the decoded picture a zoom samples and whether the first frame
+// came from the worker or the main loop.
+TEST_F(MeasurementViewTest, PaintedPixelsFollowThePictureAtEveryZoom) {
+    struct Case {
+        int width, height, zoomSteps;
+    };
+    for (const Case c : {Case{400, 300, 0}, Case{400, 300, 2}, Case{3000, 2250, 0}, Case{3000, 2250, 3}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", zoomed " +
+                     std::to_string(c.zoomSteps));
+        cairo_surface_t* source = cairo_image_surface_create(CAIRO_FORMAT_RGB24, c.width, c.height);
+        cairo_t* cr = cairo_create(source);
+        cairo_set_source_rgb(cr, 1, 0, 0);
+        cairo_rectangle(cr, 0, 0, c.width / 2.0, c.height);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0, 0, 1);
+        cairo_rectangle(cr, c.width / 2.0, 0, c.width / 2.0, c.height);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        auto bytes = std::make_shared<const vondi::Bytes>(pngBytesOf(source));
+        cairo_surface_destroy(source);
+
+        show({.imageBytes = bytes}, 800, 600);
+        ASSERT_TRUE(testing_support::pumpUntil([&] { return view->decodedSize().has_value(); }, std::chrono::seconds(20)));
+        for (int i = 0; i < c.zoomSteps; ++i) view->zoomIn();
+        testing_support::pumpUntilIdle();
+        Gtk::Widget* canvas = find("image_measurement_view_canvas");
+        ASSERT_NE(canvas, nullptr);
+        const int w = canvas->get_allocated_width(), h = canvas->get_allocated_height();
+        cairo_surface_t* shot = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* into = cairo_create(shot);
+        gtk_widget_draw(canvas->gobj(), into);
+        cairo_destroy(into);
+        cairo_surface_flush(shot);
+        auto pixelAt = [&](double x, double y) {
+            const auto* row = cairo_image_surface_get_data(shot) + int(y) * cairo_image_surface_get_stride(shot);
+            return reinterpret_cast<const std::uint32_t*>(row)[int(x)] & 0xFFFFFFu;
+        };
+        // A quarter of the picture's width either side of its middle, mapped through the zoom.
+        const vondi::MarkRect fitted = vondi::computeFittedImageRect(*view->imageSize(), {double(w), double(h)});
+        const double y0 = (fitted.top + fitted.bottom) / 2;
+        for (const auto& [fraction, colour] : {std::pair{0.45, 0xFF0000u}, std::pair{0.55, 0x0000FFu}}) {
+            double x = fitted.left + fraction * (fitted.right - fitted.left), y = y0;
+            view->zoomMatrix().transform_point(x, y);
+            ASSERT_GE(x, 0);
+            ASSERT_LT(x, w);
+            EXPECT_EQ(pixelAt(x, y), colour) << "at " << fraction;
+        }
+        cairo_surface_destroy(shot);
+        closeWindow();
+        view = nullptr;
+    }
 }

@@ -10,6 +10,7 @@
 #include "plugins/drop_target/client/drop_target.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/assessment_image.h"
+#include "vondi_common/widgets/files/cached_s3_image.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
@@ -299,6 +300,56 @@ TEST_F(ImageDropTest, UploadsStartAtOnceAndRunSideBySide) {
     holdUploads = false;
     backend.releasePending(Reply::empty(200));
     ASSERT_TRUE(pumpUntil([&] { return createdCount() == 2; }));
+}
+
+// Two drops close together on a rapid assessment holding three photos: the
+// first holds its two places while its files are read, so the second is
+// refused; a file the first leaves out gives its place back.
+TEST_F(ImageDropTest, DropsBackToBackShareTheRapidLimit) {
+    show();
+    holdState(3, 0, true);
+    holdUploads = true;
+    auto [x, y] = panelPoint();
+    const std::vector<std::string> first = {pngFile("r1.png"), "/no/such/dir/gone.png"};
+    drops->controller.add({Type::enter, x, y});
+    drops->controller.add({Type::drop, x, y, first});
+    drops->controller.add({Type::enter, x, y});
+    drops->controller.add({Type::drop, x, y, {pngFile("r2.png")}});
+    ASSERT_TRUE(waitFor({"gone.png could not be uploaded: the file could not be read."}, true));
+    tap(named("view-notice-ok"));
+    settle();
+    auto pendingNames = [&] {
+        std::vector<std::string> names;
+        for (const auto& upload : detailState().pendingUploads) names.push_back(upload.file->name());
+        return names;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return pendingNames().size() == 1; }));
+    EXPECT_EQ(pendingNames(), std::vector<std::string>{"r1.png"});
+
+    drop({pngFile("r3.png")});
+    ASSERT_TRUE(pumpUntil([&] { return pendingNames().size() == 2; }));
+    EXPECT_EQ(pendingNames(), (std::vector<std::string>{"r1.png", "r3.png"}));
+    EXPECT_FALSE(noticeOpen());
+}
+
+// A drawing's tile shows it rendered from its bytes; a broken one keeps the image icon.
+TEST_F(ImageDropTest, DroppedDrawingsShowTheirPreview) {
+    show();
+    holdUploads = true;
+    const std::string plan = dir + "/plan.svg";
+    std::ofstream(plan) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="30">)"
+                           R"(<rect width="40" height="30" fill="#3366aa"/></svg>)";
+    drop({plan, file("broken.svg")});
+    ASSERT_TRUE(pumpUntil([&] { return detailState().pendingUploads.size() == 2; }));
+    const auto pending = detailState().pendingUploads;
+    EXPECT_TRUE(pending[0].previewBytes.has_value());
+    EXPECT_FALSE(pending[1].previewBytes.has_value());
+    auto shown = [&](const PendingImageUpload& upload) {
+        return named<vondi::CachedS3Image>("pending_upload_photo_" + upload.id).pictureShown();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return shown(pending[0]); }));
+    settle();
+    EXPECT_FALSE(shown(pending[1]));
 }
 
 TEST_F(ImageDropTest, ThePendingSectionShowsEachPhaseAndRetries) {

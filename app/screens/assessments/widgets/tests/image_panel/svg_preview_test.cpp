@@ -1,0 +1,127 @@
+// Previews of dropped drawings: the size they are drawn at, what counts as no
+// preview, and that nothing outside the bytes is ever loaded.
+#include "app/screens/assessments/widgets/svg_preview.h"
+
+#include "testing/fake_backend.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace quillory {
+namespace {
+
+using testing_support::Reply;
+
+vondi::Bytes bytesOf(const std::string& text) { return vondi::Bytes(text.begin(), text.end()); }
+
+struct Picture {
+    int width = 0, height = 0;
+    guint32 centre = 0;  // 0xRRGGBBAA
+};
+
+Picture decoded(const vondi::Bytes& png) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr);
+    gdk_pixbuf_loader_close(loader, nullptr);
+    Picture picture;
+    if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) {
+        picture.width = gdk_pixbuf_get_width(pixbuf);
+        picture.height = gdk_pixbuf_get_height(pixbuf);
+        const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+        const guchar* p = gdk_pixbuf_get_pixels(pixbuf) + (picture.height / 2) * gdk_pixbuf_get_rowstride(pixbuf) +
+                          (picture.width / 2) * channels;
+        picture.centre = (guint32(p[0]) << 24) | (guint32(p[1]) << 16) | (guint32(p[2]) << 8) |
+                         (channels == 4 ? p[3] : 0xFF);
+    }
+    g_object_unref(loader);
+    return picture;
+}
+
+TEST(SvgPreview, DrawingsFitTheTileAndBrokenOnesGiveNone) {
+    struct Row {
+        const char* name;
+        std::string svg;
+        int maxSide;
+        int width, height;  // 0: no preview
+        guint32 centre;
+    };
+    const std::string red = R"(<rect width="100%" height="100%" fill="#ff0000"/>)";
+    const std::vector<Row> rows = {
+        {"width and height, drawn up to the side",
+         R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10">)" + red + "</svg>", 384, 384, 192, 0xFF0000FF},
+        {"a large drawing comes down to the side",
+         R"(<svg xmlns="http://www.w3.org/2000/svg" width="4000" height="8000">)" + red + "</svg>", 384, 192, 384,
+         0xFF0000FF},
+        {"a view box alone",
+         R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 30 30">)" + red + "</svg>", 96, 96, 96, 0xFF0000FF},
+        {"a huge declared size stays within the side",
+         R"(<svg xmlns="http://www.w3.org/2000/svg" width="100000000" height="50000000">)" + red + "</svg>", 384, 384, 192,
+         0xFF0000FF},
+        {"cut off", R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"><rect)", 384, 0, 0, 0},
+        {"no size at all", R"(<svg xmlns="http://www.w3.org/2000/svg">)" + red + "</svg>", 384, 0, 0, 0},
+        {"a zero size", R"(<svg xmlns="http://www.w3.org/2000/svg" width="0" height="10">)" + red + "</svg>", 384, 0, 0, 0},
+        {"not a drawing", "\x89PNG\r\n\x1a\nnot really", 384, 0, 0, 0},
+        {"nothing", "", 384, 0, 0, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto png = svgPreviewPng(bytesOf(row.svg), row.maxSide);
+        if (row.width == 0) {
+            EXPECT_FALSE(png.has_value());
+            continue;
+        }
+        ASSERT_TRUE(png.has_value());
+        const Picture picture = decoded(*png);
+        EXPECT_EQ(picture.width, row.width);
+        EXPECT_EQ(picture.height, row.height);
+        EXPECT_EQ(picture.centre, row.centre);
+    }
+}
+
+// A drawing that points at a photo on disk (absolute and relative) and on a
+// server: the reference is never followed, the rest is still drawn.
+TEST(SvgPreview, ReferencesOutsideTheBytesAreNeverLoaded) {
+    gchar* made = g_dir_make_tmp("svg-preview-XXXXXX", nullptr);
+    const std::string dir = made;
+    g_free(made);
+    GdkPixbuf* green = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 8, 8);
+    gdk_pixbuf_fill(green, 0x00ff00ff);
+    const std::string photo = dir + "/green.png";
+    gdk_pixbuf_save(green, photo.c_str(), "png", nullptr, nullptr);
+    g_object_unref(green);
+
+    testing_support::FakeBackend backend;
+    backend.on("GET", "/green.png", Reply::json(200, vondi::Json::object()));
+    const std::string remote = backend.baseUrl() + "/green.png";
+    const auto started = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+
+    for (const std::string& href : {"file://" + photo, photo, std::string("green.png"), remote}) {
+        SCOPED_TRACE(href);
+        const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="10" height="10">)"
+                                R"(<rect width="10" height="10" fill="#0000ff"/>)"
+                                R"(<image width="10" height="10" xlink:href=")" + href + R"("/>)"
+                                R"(<image width="10" height="10" href=")" + href + R"("/>)"
+                                R"(<style>@import url(")" + href + R"(");</style></svg>)";
+        const auto png = svgPreviewPng(bytesOf(svg), 40);
+        ASSERT_TRUE(png.has_value());
+        EXPECT_EQ(decoded(*png).centre, 0x0000FFFFu);
+    }
+    // Inline data is part of the bytes and is drawn.
+    const std::string inlined =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><image width="10" height="10" href="data:image/svg+xml;utf8,)"
+        R"(%3Csvg xmlns='http://www.w3.org/2000/svg' width='10' height='10'%3E%3Crect width='10' height='10' fill='%2300ff00'/%3E%3C/svg%3E"/></svg>)";
+    const auto png = svgPreviewPng(bytesOf(inlined), 40);
+    ASSERT_TRUE(png.has_value());
+    EXPECT_EQ(decoded(*png).centre, 0x00FF00FFu);
+    EXPECT_TRUE(backend.requests().empty());
+    std::filesystem::current_path(started);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace quillory
