@@ -283,6 +283,14 @@ TEST_F(EmptyStateTest, ARapidAssessmentTakesNoSixthPhoto) {
     EXPECT_EQ(find("view-notice"), nullptr);
 }
 
+// One attach through a picker: what is ticked (none: cancelled), the server's status and the toast (null: none).
+struct AttachCase {
+    const char* name;
+    std::vector<std::string> tick;
+    int status;
+    const char* toast;
+};
+
 TEST_F(EmptyStateTest, AttachSiteVisitOffersTheOthersAndReportsTheOutcome) {
     backend.on("GET", "/go-api/inspections",
                Reply::json(200, Json::object({{"records", Json::array({Json::object({{"id", "v1"}, {"title", "North wing"}}),
@@ -290,13 +298,7 @@ TEST_F(EmptyStateTest, AttachSiteVisitOffersTheOthersAndReportsTheOutcome) {
     Reply attachReply = Reply::json(200, Json::object({{"records", Json::array()}}));
     backend.on("POST", "/go-api/assessments/:id/inspections/attach",
                [&](const LoggedRequest&) { return attachReply; });
-    struct Case {
-        const char* name;
-        std::vector<std::string> tick;  // none: cancelled
-        int status;
-        const char* toast;  // null: none
-    };
-    const std::vector<Case> cases{
+    const std::vector<AttachCase> cases{
         {"cancelled", {}, 200, nullptr},
         {"one", {"v2"}, 200, "Site visit attached"},
         {"two", {"v1", "v2"}, 200, "2 site visits attached"},
@@ -357,13 +359,7 @@ TEST_F(EmptyStateTest, AttachFromAssessmentsLeavesOutPresentPhotosAndCountsWhatW
         body["image"] = Json::object({{"id", "o"}, {"bucket", "b"}, {"key", "k"}});
         return Reply::json(201, body);
     });
-    struct Case {
-        const char* name;
-        std::vector<std::string> tick;  // none: cancelled
-        int status;
-        const char* toast;  // null: none
-    };
-    const std::vector<Case> cases{
+    const std::vector<AttachCase> cases{
         {"cancelled", {}, 201, nullptr},
         {"one", {"b2"}, 201, "1 image attached"},
         {"three", {"b2", "b3", "b4"}, 201, "3 images attached"},
