@@ -164,6 +164,19 @@ FakeEstate seededEstate() {
                     .todoType = "task"}},
          .files = {{.id = "fl-te-scope", .name = "Scope of works.txt",
                     .text = "Section 1: partitions to be 70 mm metal stud with 12.5 mm board."}}},
+        // Nothing yet: the damage page's empty-state uploads.
+        {.id = "asm-damage-empty",
+         .name = "22 Oak Road leak",
+         .category = "DAMAGEASSESSMENT",
+         .description = "Kitchen ceiling leak, not yet visited.",
+         .address = "22 Oak Road, Leeds LS6 3CD",
+         .ageDays = 0},
+        {.id = "asm-rapid-empty",
+         .name = "3 Ash Close gate",
+         .category = "BASICASSESSMENT",
+         .description = "Side gate off its hinges.",
+         .address = "3 Ash Close, York YO1 8JJ",
+         .ageDays = 0},
     };
     estate.tickets = {{.id = "tk-1", .name = "Drawing pages load slowly",
                        .description = "The second sheet of the Riverside plans takes a minute to show."}};
@@ -819,6 +832,12 @@ void serveEstate(Estate estate, FakeBackend& backend, FakeStorage* storage) {
     backend.on("GET", "/go-api/assessment-images/:imageId/image-measurement-results",
                [](R) { return Reply::json(200, Json::array()); });
 
+    // Site visits on no assessment yet, for the attach dialog.
+    backend.on("GET", "/go-api/inspections",
+               Reply::json(200, Json::object({{"records", Json::array({Json::object({{"id", "sv-loose-1"},
+                                                                                    {"title", "Oak Road first visit"}}),
+                                                                      Json::object({{"id", "sv-loose-2"},
+                                                                                    {"title", "Kitchen moisture readings"}})})}})));
     if (!storage) return;
     for (const EstateAssessment& assessment : estate->assessments) {
         for (const EstateDrawing& drawing : assessment.drawings) {

@@ -128,7 +128,8 @@ TEST_F(SeededEstate, EachAssessmentsRequestsDecodeThroughTheAppsClients) {
         ASSERT_EQ(treeReply.statusCode, 200);
         quillory::LineItemsGroupedData tree = quillory::LineItemsGroupedData::fromReply(treeReply);
         ASSERT_EQ(tree.allItems.size(), seeded.lineItems.size());
-        EXPECT_GT(tree.totalCost, 0);
+        // The empty ones (for the empty-state pages) cost nothing.
+        if (!seeded.lineItems.empty()) EXPECT_GT(tree.totalCost, 0);
         quillory::LineItemsGroupedData recomputed = tree;
         quillory::recomputeLineItemTree(recomputed);
         EXPECT_EQ(recomputed.totalCount, tree.totalCount);

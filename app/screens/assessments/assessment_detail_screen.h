@@ -49,6 +49,7 @@ class ProjectTaskChangeStream;
 class ProgrammeSummaryRefreshDebouncer;
 class ResponsiveAssessmentLayout;
 class MainContent;
+class EmptyStateUploadWidget;
 class GroupedImagePanel;
 struct DamageTag;
 class AssessmentHeader;
@@ -301,6 +302,7 @@ private:
     MainContent* keptMain_ = nullptr;
     void releaseKeptMain();
     Gtk::Widget* mainPlaceholder_ = nullptr;
+    EmptyStateUploadWidget* emptyState_ = nullptr;
     int rightPanelKind_ = -1;
     Gtk::Widget* rightPanel_ = nullptr;
     // The damage item the right panel was given, compared by identity.

@@ -252,6 +252,7 @@ void AssessmentDetailScreen::showItemDialog(SelectionState selection, vondi::Dam
 // --- Details tab ---
 
 Gtk::Widget* AssessmentDetailScreen::detailsMainContent(const AssessmentDetailState& state) {
+    if (state.selectedImage) emptyState_ = nullptr;
     if (!state.selectedImage) {
         mainContent_ = nullptr;
         if (!headerInputs(state).hasContent) {
@@ -260,8 +261,15 @@ Gtk::Widget* AssessmentDetailScreen::detailsMainContent(const AssessmentDetailSt
                 assessment = std::make_shared<vondi::Assessment>("");
                 assessment->name = "Loading...";
             }
-            return Gtk::manage(new EmptyStateUploadWidget(ref(), std::move(assessment)));
+            // Kept across updates: a drag over its zone survives a state change.
+            if (emptyState_) {
+                emptyState_->setAssessment(std::move(assessment));
+                return emptyState_;
+            }
+            emptyState_ = Gtk::manage(new EmptyStateUploadWidget(ref(), std::move(assessment)));
+            return emptyState_;
         }
+        emptyState_ = nullptr;
         auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
         box->set_valign(Gtk::ALIGN_CENTER);
         auto* icon = Gtk::manage(new Gtk::Image());
@@ -398,6 +406,7 @@ void AssessmentDetailScreen::handleCancel() {
 void AssessmentDetailScreen::updateDetailsPage(const AssessmentDetailState& state) {
     if (!detailsPage_) return;
     const bool hadMain = mainContent_ != nullptr;
+    const bool hadEmpty = emptyState_ != nullptr;
     Gtk::Widget* main = detailsMainContent(state);
     // The panel's kind and item decide whether it is made again.
     std::string panelKey = std::to_string(static_cast<int>(selectionKind_));
@@ -408,7 +417,8 @@ void AssessmentDetailScreen::updateDetailsPage(const AssessmentDetailState& stat
         panelKey += state.selectedDamageItem->id;
     }
     const bool samePanel = detailsLayout_ && panelKey == rightPanelFor_;
-    const bool sameMain = detailsLayout_ && hadMain && main == mainContent_;
+    const bool sameMain =
+        detailsLayout_ && ((hadMain && main == mainContent_) || (emptyState_ && main == emptyState_ && hadEmpty));
     // The same damage item fetched again (after an edit or a refetch): the panel shows the new record
     // and saves against it, without being made again.
     if (samePanel && selectionKind_ == SelectionType::damageItem && state.selectedDamageItem &&

@@ -425,6 +425,7 @@ void AssessmentDetailScreen::forgetPages(bool projectOnly) {
         detailsLayout_ = nullptr;
         mainContent_ = nullptr;
         mainPlaceholder_ = nullptr;
+        emptyState_ = nullptr;
         rightPanel_ = nullptr;
         rightPanelItem_ = nullptr;
         rightPanelKind_ = -1;

@@ -7,9 +7,12 @@
 
 #include "engine/async/future.h"
 
+#include <cstdint>
 #include <string>
 
 namespace quillory {
+
+enum class ViewToastLevel : std::uint8_t { info, success, warning, error };
 
 class ViewContext {
 public:
@@ -20,6 +23,12 @@ public:
     // A modal notice with a title, a text and one filled button that closes
     // it; completes when it closes. Callers check mounted() first.
     virtual engine::Future<void> showNotice(std::string title, std::string text, std::string buttonLabel) = 0;
+    // A plain-text toast over the screen; nothing once it is gone. A context
+    // without a screen of its own shows none.
+    virtual void showToast(ViewToastLevel level, const std::string& text) {
+        (void)level;
+        (void)text;
+    }
 };
 
 }  // namespace quillory

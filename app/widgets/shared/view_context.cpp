@@ -1,5 +1,7 @@
 #include "app/widgets/shared/view_context.h"
 
+#include "app/core/build_context_extensions.h"
+
 #include "engine/async/subscription.h"
 #include "engine/ui/overlay_layer.h"
 #include "engine/ui/view.h"
@@ -27,6 +29,18 @@ public:
         co_await engine::ui::showDialog(*widget_, std::move(notice));
     }
 
+    void showToast(ViewToastLevel level, const std::string& text) override {
+        if (!mounted()) return;
+        switch (level) {
+            case ViewToastLevel::info: BuildContextExtensions::showInfoToast(*widget_, text); break;
+            case ViewToastLevel::success: BuildContextExtensions::showSuccessToast(*widget_, text); break;
+            case ViewToastLevel::warning: BuildContextExtensions::showWarningToast(*widget_, text); break;
+            case ViewToastLevel::error: BuildContextExtensions::showErrorToast(*widget_, text); break;
+        }
+    }
+
+    Gtk::Widget* widget() const { return mounted() ? widget_ : nullptr; }
+
 private:
     Gtk::Widget* widget_;
     engine::ui::ViewScopes* scopes_;
@@ -35,6 +49,11 @@ private:
 };
 
 }  // namespace
+
+Gtk::Widget* viewContextWidget(const ViewContext& context) {
+    const auto* own = dynamic_cast<const WidgetViewContext*>(&context);
+    return own ? own->widget() : nullptr;
+}
 
 std::shared_ptr<ViewContext> widgetViewContext(Gtk::Widget& widget, engine::ui::ViewScopes& scopes) {
     return std::make_shared<WidgetViewContext>(widget, scopes);

@@ -1,6 +1,7 @@
 #include "app/screens/assessments/assessment_detail_screen.h"
 #include "app/screens/assessments/linked_project_programme_launcher.h"
 #include "app/screens/assessments/tests/views_fixture.h"
+#include "app/screens/assessments/widgets/empty_state_upload_widget.h"
 #include "app/services/providers/assessment_detail_provider.h"
 #include "app/services/providers/project_programme_generation.h"
 #include "app/services/providers/report_generation.h"
@@ -9,6 +10,7 @@
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/models/chat/go_agent_session_state.h"
+#include "vondi_common/providers/chat/chat_adapter_registry.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
 
 #include <algorithm>
@@ -43,6 +45,17 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return find("assessment-tab-pages") != nullptr; }));
     }
 
+    // Owned by the signed-in user: the page offers chat, and so clearing it, to those who may edit.
+    static Reply ownedAssessmentReply() {
+        return Reply::json(
+            200, Json::object({{"id", "a1"},
+                               {"name", "Roof"},
+                               {"category", "general"},
+                               {"userRoles", Json::array({Json::object(
+                                                 {{"id", "r1"},
+                                                  {"role", "OWNER"},
+                                                  {"user", Json::object({{"id", "u1"}, {"email", "ann@site.test"}})}})})}}));
+    }
     std::size_t assessmentReads() const { return backend.requestsTo("GET", "/go-api/assessments/a1").size(); }
     std::shared_ptr<quillory::ProjectProgrammeGenerationController> generation() {
         return container->read(quillory::projectProgrammeGenerationControllerProvider("a1").notifier());
@@ -131,9 +144,14 @@ TEST_F(DetailActionsTest, RefreshFailuresEndInOneDialogWithTheExtractedMessage) 
 }
 
 TEST_F(DetailActionsTest, ClearChatAsksOnlyWhileTheAgentIsIdle) {
-    agent->addSession("s-a1");
+    assessmentReply = ownedAssessmentReply();
     open();
     auto session = container->read(vondi::goAgentSessionControllerProvider("a1").notifier());
+    // Connected once the page has registered its chat, so a confirmed clear has a session to go to.
+    auto registry = container->read(vondi::chatAdapterRegistryProvider);
+    settleFor([&] { return registry->hasAnyRegistration("a1"); });
+    engine::unawaited(session->initSession());
+    settleFor([&] { return session->state().session && session->state().isConnected; });
     using Status = vondi::SessionRuntimeStatus;
     auto setStatus = [&](Status status) { session->setState(session->state().copyWith({.runtimeStatus = status})); };
     auto clears = [&] {
@@ -152,13 +170,13 @@ TEST_F(DetailActionsTest, ClearChatAsksOnlyWhileTheAgentIsIdle) {
     struct Answer {
         const char* name;
         std::function<void()> answer;
-        long clears;
+        long clears;  // the "clear" commands the agent service has received afterwards
     };
     const std::vector<Answer> answers{
         {"cancel", [&] { tap("confirmation_dialog_cancel"); }, 0},
         {"dismissed", [&] { overlay->closeTop(); }, 0},
         {"busy meanwhile", [&] { setStatus(Status::running); tap("confirmation_dialog_confirm"); }, 0},
-        {"clear", [&] { tap("confirmation_dialog_confirm"); }, -1},
+        {"clear", [&] { tap("confirmation_dialog_confirm"); }, 1},
     };
     for (const auto& a : answers) {
         SCOPED_TRACE(a.name);
@@ -170,7 +188,9 @@ TEST_F(DetailActionsTest, ClearChatAsksOnlyWhileTheAgentIsIdle) {
                   "This will remove the current chat history. This action cannot be undone.");
         a.answer();
         settle();
-        if (a.clears >= 0) EXPECT_EQ(clears(), a.clears);
+        // The command goes over loopback: waited for, not settled.
+        if (a.clears > 0) EXPECT_TRUE(pumpUntil([&] { return clears() == a.clears; }));
+        EXPECT_EQ(clears(), a.clears);
         EXPECT_EQ(find("confirmation_dialog"), nullptr);
     }
 }
@@ -374,15 +394,7 @@ TEST_F(DetailActionsTest, TodosWithContentSelectTheTodosTab) {
 
 TEST_F(DetailActionsTest, ClearChatFromTheMobileMenuAsks) {
     agent->addSession("s-a1");
-    // The owner: chat, and so clearing it, is offered to those who may edit.
-    assessmentReply = Reply::json(
-        200, Json::object({{"id", "a1"},
-                           {"name", "Roof"},
-                           {"category", "general"},
-                           {"userRoles", Json::array({Json::object({{"id", "r1"},
-                                                                    {"role", "OWNER"},
-                                                                    {"user", Json::object({{"id", "u1"},
-                                                                                           {"email", "ann@site.test"}})}})})}}));
+    assessmentReply = ownedAssessmentReply();
     start(600, 800);
     signIn();
     auto record = std::make_shared<vondi::Assessment>("a1");
@@ -404,6 +416,23 @@ TEST_F(DetailActionsTest, TheDetailsAreaOffersUploadsOnlyWhileThereIsNoContent) 
     ASSERT_TRUE(pumpUntil([&] { return find("empty_state_upload") != nullptr; }));
     EXPECT_EQ(text("empty_state_title"), "No images uploaded yet");
     auto controller = container->read(quillory::assessmentDetailControllerProvider("a1").notifier());
+
+    // A details update while a drag hovers the zone keeps the widget (and so the drop) and follows the new record.
+    auto* shown = dynamic_cast<quillory::EmptyStateUploadWidget*>(find("empty_state_upload"));
+    ASSERT_NE(shown, nullptr);
+    shown->setDragging(true);
+    auto renamed = std::make_shared<vondi::Assessment>(*controller->state().assessment);
+    renamed->name = "Roof and gutters";
+    renamed->category = "basic";
+    controller->setState(controller->state().copyWith({.assessment = renamed}));
+    settle();
+    ASSERT_EQ(find("empty_state_upload"), shown);
+    EXPECT_EQ(shown->assessment(), renamed);
+    EXPECT_TRUE(shown->dragging());
+    EXPECT_EQ(text("empty_state_drop_title"), "Drop images here");
+    EXPECT_EQ(text("empty_state_hint"), "Rapid assessments allow up to 5 images");
+    shown->setDragging(false);
+
     controller->setState(controller->state().copyWith(
         {.images = std::vector<vondi::AssessmentImagePtr>{std::make_shared<vondi::AssessmentImage>("i1")}}));
     ASSERT_TRUE(pumpUntil([&] { return find("empty_state_upload") == nullptr; }));

@@ -2,8 +2,10 @@
 
 #include "app/core/build_context_extensions.h"
 #include "app/screens/assessments/widgets/assessment_image_picker_dialog.h"
+#include "app/screens/assessments/widgets/attach_existing_site_visits.h"
 #include "app/screens/assessments/widgets/grouped_image_panel_drop.h"
 #include "app/services/providers/assessment_detail_provider.h"
+#include "app/services/providers/assessment_detail_uploads.h"
 #include "app/widgets/shared/pending_image_upload.h"
 #include "app/widgets/shared/view_context.h"
 #include "engine/async/task_scope.h"
@@ -12,32 +14,63 @@
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/models/assessment_type.h"
+#include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/theme/tokens/app_colors.h"
+#include "vondi_common/widgets/files/cached_s3_image.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
 
 #include <glib.h>
 
+#include <algorithm>
+
 namespace quillory {
 namespace {
 
-Gtk::Label* namedLabel(const std::string& name, const std::string& text) {
+constexpr int kTileSide = 80;
+// Previews are decoded off the loop to twice the tile, for scaled displays.
+constexpr int kPreviewDecodeSide = 2 * kTileSide;
+
+Gtk::Label* namedLabel(const std::string& name, const std::string& text, const std::string& css) {
     auto* label = Gtk::manage(new Gtk::Label());
     label->set_name(name);
     // Plain text: names of dropped files never become markup.
     label->set_text(text);
     label->set_justify(Gtk::JUSTIFY_CENTER);
     label->set_line_wrap(true);
+    if (!css.empty()) vondi::setOwnStylesheet(*label, "empty-state-text", "label { " + css + " }");
     return label;
 }
 
-bool isRapid(const vondi::AssessmentPtr& assessment) {
-    return assessment && vondi::AssessmentType::fromString(assessment->category) == vondi::AssessmentType::basicAssessment;
+Gtk::Widget* stateGlyph(const char* icon, int size, vondi::Argb colour) {
+    auto* glyph = Gtk::manage(Glib::wrap(vondi::materialIcon(icon, size)));
+    vondi::setOwnStylesheet(*glyph, "empty-state-icon", "* { color: " + vondi::cssColor(colour) + "; }");
+    return glyph;
 }
+
+Gtk::Button* stateOutlinedButton(const std::string& name, const char* icon, const std::string& text, vondi::Argb colour) {
+    auto* button = Gtk::manage(new Gtk::Button());
+    button->set_name(name);
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    row->pack_start(*stateGlyph(icon, 18, colour), false, false);
+    row->pack_start(*namedLabel(name + "_label", text, "color: " + vondi::cssColor(colour) + ";"), false, false);
+    button->add(*row);
+    button->set_halign(Gtk::ALIGN_CENTER);
+    vondi::setOwnStylesheet(*button, "empty-state-outlined",
+                            "button { background: none; border-radius: 20px; padding: 6px 16px; border: 1px solid " +
+                                vondi::cssColor(vondi::withOpacity(colour, 0.5)) + "; }");
+    return button;
+}
+
+bool isRapid(const vondi::AssessmentPtr& assessment) { return assessment && isBasicAssessment(*assessment); }
 
 bool isDamage(const vondi::AssessmentPtr& assessment) {
     return assessment && assessment->category &&
@@ -80,73 +113,157 @@ EmptyStateUploadWidget::EmptyStateUploadWidget(engine::Ref ref, vondi::Assessmen
     set_name("empty_state_upload");
     set_hexpand(true);
     set_vexpand(true);
-    column_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
-    column_->set_halign(Gtk::ALIGN_CENTER);
-    column_->set_valign(Gtk::ALIGN_CENTER);
-    column_->set_size_request(600, -1);
-    column_->set_margin_top(48);
-    column_->set_margin_bottom(48);
-    pack_start(*column_, true, true);
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    vondi::setOwnStylesheet(*this, "empty-state-area",
+                            "box#empty_state_upload { background-color: " +
+                                vondi::cssColor(scheme.surfaceContainerLowest) + "; }");
+    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    // As tall as the card where there is room; scrolls only when the area is shorter.
+    scroller->set_propagate_natural_height(true);
+    pack_start(*scroller, true, true);
+    auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    card->set_name("empty_state_card");
+    card->set_halign(Gtk::ALIGN_CENTER);
+    card->set_valign(Gtk::ALIGN_CENTER);
+    card->set_size_request(600, -1);
+    card->set_margin_top(24);
+    card->set_margin_bottom(24);
+    card->set_margin_start(24);
+    card->set_margin_end(24);
+    vondi::setOwnStylesheet(*card, "empty-state-card",
+                            "box#empty_state_card { padding: 48px; border-radius: 24px; background-color: " +
+                                vondi::cssColor(scheme.surface) + "; box-shadow: 0 8px 20px " +
+                                vondi::cssColor(vondi::withOpacity(scheme.shadow, 0.1)) + "; }");
+    scroller->add(*card);
+
+    auto* circle = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    circle->set_name("empty_state_icon");
+    circle->set_size_request(80, 80);
+    circle->set_halign(Gtk::ALIGN_CENTER);
+    vondi::setOwnStylesheet(*circle, "empty-state-circle",
+                            "box { border-radius: 40px; background-color: " +
+                                vondi::cssColor(vondi::withOpacity(scheme.primaryContainer, 0.5)) + "; }");
+    circle->pack_start(*stateGlyph("image", 36, scheme.primary), true, false);
+    card->pack_start(*circle, false, false);
+    auto* title = namedLabel("empty_state_title", "No images uploaded yet", "font-size: 24px; font-weight: 600;");
+    title->set_margin_top(24);
+    card->pack_start(*title, false, false);
+    text_ = namedLabel("empty_state_text", "",
+                       "font-size: 16px; color: " + vondi::cssColor(scheme.onSurfaceVariant) + ";");
+    text_->set_margin_top(12);
+    card->pack_start(*text_, false, false);
+    auto* zone = buildDropZone();
+    zone->set_margin_top(32);
+    card->pack_start(*zone, false, false);
+    auto* images = stateOutlinedButton("empty_state_attach_images", "photo_library", "Attach from assessments", scheme.primary);
+    images->set_margin_top(12);
+    images->signal_clicked().connect([this] { spawn(attachImages()); });
+    attachImages_ = images;
+    card->pack_start(*images, false, false);
+    auto* visits = stateOutlinedButton("empty_state_attach_site_visit", "assignment_turned_in", "Attach site visit",
+                                  scheme.primary);
+    visits->set_margin_top(12);
+    visits->signal_clicked().connect([this] { spawn(attachSiteVisits()); });
+    attachSiteVisit_ = visits;
+    card->pack_start(*visits, false, false);
+    hint_ = namedLabel("empty_state_hint", "",
+                       "font-size: 12px; color: " +
+                           vondi::cssColor(vondi::withOpacity(scheme.onSurfaceVariant, 0.7)) + ";");
+    hint_->set_margin_top(24);
+    card->pack_start(*hint_, false, false);
+
+    pending_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+    pending_->set_name("empty_state_pending");
+    pending_->set_margin_top(32);
+    pendingTitle_ = namedLabel("empty_state_pending_title", "", "font-size: 14px; font-weight: 500;");
+    pendingTitle_->set_halign(Gtk::ALIGN_START);
+    pending_->pack_start(*pendingTitle_, false, false);
+    pendingRow_ = Gtk::manage(new Gtk::FlowBox());
+    pendingRow_->set_selection_mode(Gtk::SELECTION_NONE);
+    pendingRow_->set_column_spacing(8);
+    pendingRow_->set_row_spacing(8);
+    pendingRow_->set_homogeneous(true);
+    pending_->pack_start(*pendingRow_, false, false);
+    card->pack_start(*pending_, false, false);
+    show_all();
+    for (auto* part : {static_cast<Gtk::Widget*>(pending_), attachImages_, attachSiteVisit_}) {
+        part->set_no_show_all(true);
+        part->hide();
+    }
+    updateTexts();
 }
 
 EmptyStateUploadWidget::~EmptyStateUploadWidget() = default;
 
-void EmptyStateUploadWidget::onMount() {
-    if (!assessment_) return;
-    listen(assessmentDetailProvider(assessment_->id), [this](const AssessmentDetailState&) { rebuild(); },
-           {.fireImmediately = true});
+void EmptyStateUploadWidget::onMount() { followAssessment(); }
+
+void EmptyStateUploadWidget::setAssessment(vondi::AssessmentPtr assessment) {
+    if (assessment == assessment_) return;
+    assessment_ = std::move(assessment);
+    updateTexts();
+    followAssessment();
 }
 
-void EmptyStateUploadWidget::rebuild() {
-    zone_.reset();
-    zoneBox_ = nullptr;
-    dropTitle_ = nullptr;
-    for (auto* child : column_->get_children()) column_->remove(*child);
+void EmptyStateUploadWidget::followAssessment() {
+    const std::string id = assessment_ ? assessment_->id : std::string();
+    if (id == followed_ && (id.empty() || detailListener_.active())) return;
+    detailListener_.close();
+    followed_ = id;
+    if (id.empty()) {
+        showPendingUploads({});
+        return;
+    }
+    detailListener_ = listen(
+        assessmentDetailProvider(id),
+        [this](const AssessmentDetailState& state) { showPendingUploads(state.pendingUploads); },
+        {.fireImmediately = true});
+}
+
+void EmptyStateUploadWidget::updateTexts() {
     const bool rapid = isRapid(assessment_);
-    auto* icon = Gtk::manage(new Gtk::Image());
-    icon->set_from_icon_name("image-x-generic-symbolic", Gtk::ICON_SIZE_DIALOG);
-    column_->pack_start(*icon, false, false);
-    column_->pack_start(*namedLabel("empty_state_title", "No images uploaded yet"), false, false);
-    column_->pack_start(*namedLabel("empty_state_text", std::string(rapid ? "Upload up to 5 images for this assessment."
-                                                                          : "Upload images for this assessment.") +
-                                                            "\nAI will automatically analyze each image."),
-                        false, false);
-    column_->pack_start(*dropZone(), false, false);
-    if (isDamage(assessment_)) {
-        auto* attach = Gtk::manage(new Gtk::Button("Attach from assessments"));
-        attach->set_name("empty_state_attach_images");
-        attach->set_image_from_icon_name("insert-image-symbolic");
-        attach->signal_clicked().connect([this] { spawn(attachImages()); });
-        column_->pack_start(*attach, false, false);
-    }
-    column_->pack_start(
-        *namedLabel("empty_state_hint", rapid ? "Rapid assessments allow up to 5 images" : "Multiple images allowed"),
-        false, false);
-    if (assessment_) {
-        const auto& uploads = read(assessmentDetailProvider(assessment_->id)).pendingUploads;
-        if (!uploads.empty()) column_->pack_start(*pendingList(uploads), false, false);
-    }
-    column_->show_all();
+    text_->set_text(std::string(rapid ? "Upload up to 5 images for this assessment."
+                                      : "Upload images for this assessment.") +
+                    "\nAI will automatically analyze each image.");
+    hint_->set_text(rapid ? "Rapid assessments allow up to 5 images" : "Multiple images allowed");
+    attachImages_->set_visible(isDamage(assessment_));
+    // Not for the placeholder shown while the record loads.
+    attachSiteVisit_->set_visible(assessment_ && !assessment_->id.empty());
 }
 
-Gtk::Widget* EmptyStateUploadWidget::dropZone() {
+Gtk::Widget* EmptyStateUploadWidget::buildDropZone() {
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
     auto* zone = Gtk::manage(new Gtk::EventBox());
     zone->set_name("empty_state_drop_zone");
-    zone->get_style_context()->add_class(dragging_ ? "drop-zone-dragging" : "drop-zone-idle");
+    zone->set_visible_window(true);
     zoneBox_ = zone;
-    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
-    content->set_border_width(48);
-    auto* icon = Gtk::manage(new Gtk::Image());
-    icon->set_from_icon_name("document-send-symbolic", Gtk::ICON_SIZE_DIALOG);
-    content->pack_start(*icon, false, false);
-    dropTitle_ = namedLabel("empty_state_drop_title", dragging_ ? "Drop images here" : "Drag & drop images here");
+    // The frame draws the zone's border and fill: an event box draws neither.
+    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    zoneFrame_ = content;
+    content->set_name("empty_state_drop_frame");
+    auto* circle = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    circle->set_halign(Gtk::ALIGN_CENTER);
+    vondi::setOwnStylesheet(*circle, "empty-state-zone-circle",
+                            "box { padding: 16px; border-radius: 36px; background-color: " +
+                                vondi::cssColor(vondi::withOpacity(scheme.primary, 0.1)) + "; }");
+    circle->pack_start(*stateGlyph("file_upload", 40, scheme.primary), false, false);
+    content->pack_start(*circle, false, false);
+    dropTitle_ = namedLabel("empty_state_drop_title", "Drag & drop images here",
+                            "font-size: 16px; font-weight: 600; color: " + vondi::cssColor(scheme.onSurface) + ";");
+    dropTitle_->set_margin_top(16);
     content->pack_start(*dropTitle_, false, false);
-    content->pack_start(*namedLabel("empty_state_drop_browse", "or click to browse"), false, false);
+    auto* browse = namedLabel("empty_state_drop_browse", "or click to browse",
+                              "font-size: 14px; color: " +
+                                  vondi::cssColor(vondi::withOpacity(scheme.onSurface, 0.7)) + ";");
+    browse->set_margin_top(8);
+    content->pack_start(*browse, false, false);
     zone->add(*content);
-    zone->signal_button_release_event().connect([this](GdkEventButton*) {
+    zone->signal_button_release_event().connect([this](GdkEventButton* event) {
+        if (event->button != 1) return false;
         pickFiles();
         return true;
     });
+    styleDropZone();
     zone_ = std::make_unique<drop_target::DropZone>(
         GTK_WIDGET(zone->gobj()),
         drop_target::DropZone::Handlers{[this](bool hovering) { setDragging(hovering); },
@@ -154,20 +271,29 @@ Gtk::Widget* EmptyStateUploadWidget::dropZone() {
     return zone;
 }
 
+void EmptyStateUploadWidget::styleDropZone() {
+    const auto& primary = vondi::appThemeOf(*this).colorScheme.primary;
+    auto style = zoneBox_->get_style_context();
+    style->remove_class(dragging_ ? "drop-zone-idle" : "drop-zone-dragging");
+    style->add_class(dragging_ ? "drop-zone-dragging" : "drop-zone-idle");
+    vondi::setOwnStylesheet(*zoneFrame_, "empty-state-zone",
+                            "box#empty_state_drop_frame { padding: 48px; border-radius: 24px; border: 2px solid " +
+                                vondi::cssColor(dragging_ ? primary : vondi::withOpacity(primary, 0.4)) +
+                                "; background-color: " +
+                                vondi::cssColor(vondi::withOpacity(primary, dragging_ ? 0.1 : 0.05)) + "; }");
+}
+
 void EmptyStateUploadWidget::setDragging(bool dragging) {
     if (dragging == dragging_) return;
     dragging_ = dragging;
     // In place: a new zone under the pointer would not be the one the drop lands on.
-    if (!zoneBox_ || !dropTitle_) return;
-    auto style = zoneBox_->get_style_context();
-    style->remove_class(dragging ? "drop-zone-idle" : "drop-zone-dragging");
-    style->add_class(dragging ? "drop-zone-dragging" : "drop-zone-idle");
+    styleDropZone();
     dropTitle_->set_text(dragging ? "Drop images here" : "Drag & drop images here");
 }
 
 void EmptyStateUploadWidget::filesDropped(const std::vector<std::string>& paths) {
     setDragging(false);
-    if (!assessment_) return;
+    if (!assessment_ || assessment_->id.empty()) return;
     std::vector<DroppedImageItem> items;
     for (auto& path : localDroppedPaths(paths)) items.push_back(DroppedImageItem{std::move(path)});
     if (items.empty()) return;
@@ -177,25 +303,31 @@ void EmptyStateUploadWidget::filesDropped(const std::vector<std::string>& paths)
 }
 
 void EmptyStateUploadWidget::pickFiles() {
-    if (!assessment_) return;
+    if (!assessment_ || assessment_->id.empty()) return;
     auto controller = read(assessmentDetailControllerProvider(assessment_->id).notifier());
     engine::applicationTasks().spawn(controller->pickAndUploadImages(assessment_, viewContextOf(*this)));
 }
 
+engine::Future<void> EmptyStateUploadWidget::attachSiteVisits() {
+    if (!assessment_ || assessment_->id.empty()) return engine::makeReadyFuture();
+    return attachExistingSiteVisits(viewContextOf(*this), ref(), assessment_->id);
+}
+
 engine::Future<void> EmptyStateUploadWidget::attachImages() {
-    if (!assessment_) co_return;
-    const auto& state = read(assessmentDetailProvider(assessment_->id));
+    if (!assessment_ || assessment_->id.empty()) co_return;
+    const auto assessment = assessment_;
+    const auto& state = read(assessmentDetailProvider(assessment->id));
     ImageObjectIds present;
     for (const auto& image : state.images) {
         if (image && image->image) present.insert(image->image->id);
     }
-    auto picked = co_await AssessmentImagePickerDialog::show(*this, ref(), assessment_->id, std::move(present));
+    auto picked = co_await AssessmentImagePickerDialog::show(*this, ref(), assessment->id, std::move(present));
     if (!picked || picked->empty()) co_return;
-    auto controller = read(assessmentDetailControllerProvider(assessment_->id).notifier());
+    auto controller = read(assessmentDetailControllerProvider(assessment->id).notifier());
     int count = 0;
     std::exception_ptr failure;
     try {
-        count = co_await controller->attachExistingImages(assessment_, viewContextOf(*this), std::move(*picked));
+        count = co_await controller->attachExistingImages(assessment, viewContextOf(*this), std::move(*picked));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -209,41 +341,114 @@ engine::Future<void> EmptyStateUploadWidget::attachImages() {
                                                                : std::to_string(count) + " images attached");
 }
 
-Gtk::Widget* EmptyStateUploadWidget::pendingList(const std::vector<PendingImageUpload>& uploads) {
-    auto* list = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
-    list->set_name("empty_state_pending");
-    list->pack_start(*namedLabel("empty_state_pending_title", "Uploading " + std::to_string(uploads.size()) + " image" +
-                                                                  (uploads.size() == 1 ? "" : "s") + "..."),
-                     false, false);
-    auto* row = Gtk::manage(new Gtk::FlowBox());
-    row->set_selection_mode(Gtk::SELECTION_NONE);
-    row->set_column_spacing(8);
-    row->set_row_spacing(8);
-    for (const auto& upload : uploads) {
-        auto* tile = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-        tile->set_name("empty_state_pending_tile");
-        tile->set_size_request(80, 80);
-        tile->get_style_context()->add_class(upload.phase == ImageUploadPhase::error ? "pending-tile-error"
-                                                                                      : "pending-tile");
-        Gtk::Widget* indicator = nullptr;
-        if (upload.phase == ImageUploadPhase::uploading || upload.phase == ImageUploadPhase::analyzing) {
-            auto* spinner = Gtk::manage(new Gtk::Spinner());
-            spinner->start();
-            indicator = spinner;
-        } else {
-            auto* icon = Gtk::manage(new Gtk::Image());
-            icon->set_from_icon_name(upload.phase == ImageUploadPhase::completed ? "object-select-symbolic"
-                                                                                 : "dialog-error-symbolic",
-                                     Gtk::ICON_SIZE_LARGE_TOOLBAR);
-            indicator = icon;
+
+struct EmptyStateUploadWidget::Tile {
+    Gtk::Widget* root = nullptr;
+    Gtk::Box* shade = nullptr;
+    std::optional<ImageUploadPhase> phase;
+};
+
+void EmptyStateUploadWidget::showPendingUploads(const std::vector<PendingImageUpload>& uploads) {
+    // Tiles are kept by upload: a phase change restyles one, and a preview is decoded once.
+    for (auto it = tiles_.begin(); it != tiles_.end();) {
+        const bool listed = std::any_of(uploads.begin(), uploads.end(),
+                                        [&](const PendingImageUpload& upload) { return upload.id == it->first; });
+        if (listed) {
+            ++it;
+            continue;
         }
-        indicator->set_name(std::string("empty_state_pending_") + phaseName(upload.phase));
-        indicator->set_size_request(24, 24);
-        tile->pack_start(*indicator, true, false);
-        row->add(*tile);
+        if (auto* child = it->second->root->get_parent()) pendingRow_->remove(*child);
+        it = tiles_.erase(it);
     }
-    list->pack_start(*row, false, false);
-    return list;
+    for (const auto& upload : uploads) {
+        auto it = std::find_if(tiles_.begin(), tiles_.end(), [&](const auto& entry) { return entry.first == upload.id; });
+        if (it == tiles_.end()) {
+            auto tile = std::make_unique<Tile>(makeTile(upload));
+            pendingRow_->add(*tile->root);
+            tile->root->show_all();
+            tiles_.emplace_back(upload.id, std::move(tile));
+            it = std::prev(tiles_.end());
+        }
+        setTilePhase(*it->second, upload);
+    }
+    const std::size_t count = uploads.size();
+    pendingTitle_->set_text("Uploading " + std::to_string(count) + " image" + (count == 1 ? "" : "s") + "...");
+    pending_->set_no_show_all(false);
+    if (count == 0) {
+        pending_->hide();
+    } else {
+        pending_->show_all();
+    }
+    pending_->set_no_show_all(true);
+}
+
+EmptyStateUploadWidget::Tile EmptyStateUploadWidget::makeTile(const PendingImageUpload& upload) {
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    Tile tile;
+    auto* square = Gtk::manage(new Gtk::Overlay());
+    square->set_name("empty_state_pending_tile");
+    square->set_size_request(kTileSide, kTileSide);
+    square->set_halign(Gtk::ALIGN_START);
+    square->set_valign(Gtk::ALIGN_START);
+    vondi::CachedS3ImageParams params;
+    if (upload.previewBytes && !upload.previewBytes->empty())
+        params.bytes = std::make_shared<const vondi::Bytes>(*upload.previewBytes);
+    params.fit = vondi::ImageFit::cover;
+    params.width = params.height = kTileSide;
+    params.borderRadius = vondi::CornerRadius::all(8);
+    // Decoded on a worker under the program's pixel cap; too large or broken bytes show the icon.
+    params.decodeMaxSide = kPreviewDecodeSide;
+    auto placeholder = [highest = scheme.surfaceContainerHighest, outline = scheme.onSurfaceVariant] {
+        auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+        box->set_name("empty_state_pending_icon");
+        vondi::setOwnStylesheet(*box, "empty-state-pending-icon",
+                                "box { border-radius: 8px; background-color: " + vondi::cssColor(highest) + "; }");
+        box->pack_start(*stateGlyph("image", 32, outline), true, false);
+        return static_cast<Gtk::Widget*>(box);
+    };
+    params.placeholder = placeholder;
+    params.errorView = placeholder;
+    auto* preview = Gtk::manage(new vondi::CachedS3Image(std::move(params)));
+    preview->set_name("empty_state_pending_preview");
+    square->add(*preview);
+    tile.shade = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    tile.shade->set_name("empty_state_pending_shade");
+    square->add_overlay(*tile.shade);
+    tile.root = square;
+    return tile;
+}
+
+void EmptyStateUploadWidget::setTilePhase(Tile& tile, const PendingImageUpload& upload) {
+    if (tile.phase == upload.phase) return;
+    tile.phase = upload.phase;
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    const bool failed = upload.phase == ImageUploadPhase::error;
+    vondi::setOwnStylesheet(*tile.shade, "empty-state-pending-shade",
+                            "box { border-radius: 8px; background-color: " +
+                                vondi::cssColor(failed ? vondi::withOpacity(scheme.error, 0.6) : 0x66000000u) + "; }");
+    for (auto* child : tile.shade->get_children()) delete child;
+    Gtk::Widget* indicator = nullptr;
+    switch (upload.phase) {
+        case ImageUploadPhase::uploading:
+        case ImageUploadPhase::analyzing: {
+            auto* spinner = Gtk::manage(new Gtk::Spinner());
+            spinner->set_size_request(24, 24);
+            spinner->start();
+            const vondi::Argb colour =
+                upload.phase == ImageUploadPhase::uploading ? 0xFFFFFFFFu : vondi::semanticColors(*this).warning;
+            vondi::setOwnStylesheet(*spinner, "empty-state-spinner",
+                                    "spinner { color: " + vondi::cssColor(colour) + "; }");
+            indicator = spinner;
+            break;
+        }
+        case ImageUploadPhase::completed: indicator = stateGlyph("check_circle", 24, 0xFFFFFFFFu); break;
+        case ImageUploadPhase::error: indicator = stateGlyph("error_outline", 24, scheme.onError); break;
+    }
+    indicator->set_name(std::string("empty_state_pending_") + phaseName(upload.phase));
+    indicator->set_halign(Gtk::ALIGN_CENTER);
+    indicator->set_valign(Gtk::ALIGN_CENTER);
+    tile.shade->pack_start(*indicator, true, false);
+    tile.shade->show_all();
 }
 
 }  // namespace quillory
