@@ -13,7 +13,7 @@
 
 #include "app/screens/assessments/tender/widgets/viewers/markdown_file_viewer.h"
 #include "app/screens/assessments/tender/widgets/viewers/msg_file_viewer.h"
-#include "app/screens/assessments/tender/widgets/viewers/rich_text_editor.h"
+#include "app/widgets/markdown/markdown_rich_editor_state.h"
 #include "testing/demo_session.h"
 #include "testing/fake_backend.h"
 #include "testing/loop.h"
