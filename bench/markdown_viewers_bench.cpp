@@ -78,8 +78,7 @@ const std::string& markdown200K() {
 }
 
 // The layout a frame runs, then the frame drawn.
-void drawFrame(Gtk::Container& widget) {
-    testing_support::pumpUntilIdle();
+void layOutAndDraw(Gtk::Container& widget) {
     gtk_container_check_resize(GTK_CONTAINER(widget.gobj()));
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, 800);
     cairo_t* cr = cairo_create(surface);
@@ -99,12 +98,7 @@ void paintFirstFrame(Gtk::Window& window) {
     gtk_widget_queue_draw(GTK_WIDGET(window.gobj()));
     testing_support::pumpUntil([&] { return painted; });
     g_signal_handler_disconnect(clock, handler);
-    gtk_container_check_resize(GTK_CONTAINER(window.gobj()));
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, 800);
-    cairo_t* cr = cairo_create(surface);
-    gtk_widget_draw(GTK_WIDGET(window.gobj()), cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+    layOutAndDraw(window);
 }
 
 // wholeDocument: until every block is built and laid out (a slice per frame
