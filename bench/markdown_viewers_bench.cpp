@@ -87,6 +87,11 @@ void layOutAndDraw(Gtk::Container& widget) {
     cairo_surface_destroy(surface);
 }
 
+void drawFrame(Gtk::Container& widget) {
+    testing_support::pumpUntilIdle();
+    layOutAndDraw(widget);
+}
+
 void onAfterPaint(GdkFrameClock*, gpointer painted) { *static_cast<bool*>(painted) = true; }
 
 // The window's next frame painted, then the frame drawn once more: what the
