@@ -1,7 +1,8 @@
 // The markdown, editor, HTML and e-mail viewers against their goals, each
 // beside the bare libraries doing the same work in the same run:
 //   - a 200 KB markdown file from bytes to first paint, within 2x of bare
-//     cmark-gfm parsing it plus its text laid out in Pango layouts as wide;
+//     cmark-gfm parsing it plus its text laid out in Pango layouts as wide
+//     (and, for the record, to the whole document built);
 //   - 1 MB of HTML sanitised with the file view's policy, within 1.5x of a
 //     bare gumbo parse;
 //   - the editor importing 200 KB, within 3x of bare cmark-gfm plus its
@@ -12,7 +13,7 @@
 
 #include "app/screens/assessments/tender/widgets/viewers/markdown_file_viewer.h"
 #include "app/screens/assessments/tender/widgets/viewers/msg_file_viewer.h"
-#include "app/screens/assessments/tender/widgets/viewers/rich_text_editor.h"
+#include "app/widgets/markdown/markdown_rich_editor_state.h"
 #include "testing/demo_session.h"
 #include "testing/fake_backend.h"
 #include "testing/loop.h"
@@ -77,8 +78,7 @@ const std::string& markdown200K() {
 }
 
 // The layout a frame runs, then the frame drawn.
-void drawFrame(Gtk::Container& widget) {
-    testing_support::pumpUntilIdle();
+void layOutAndDraw(Gtk::Container& widget) {
     gtk_container_check_resize(GTK_CONTAINER(widget.gobj()));
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, 800);
     cairo_t* cr = cairo_create(surface);
@@ -87,7 +87,28 @@ void drawFrame(Gtk::Container& widget) {
     cairo_surface_destroy(surface);
 }
 
-void BM_MarkdownBytesToFirstPaint200KB(benchmark::State& state) {
+void drawFrame(Gtk::Container& widget) {
+    testing_support::pumpUntilIdle();
+    layOutAndDraw(widget);
+}
+
+void onAfterPaint(GdkFrameClock*, gpointer painted) { *static_cast<bool*>(painted) = true; }
+
+// The window's next frame painted, then the frame drawn once more: what the
+// first frame holds, without the slices the viewer builds in later frames.
+void paintFirstFrame(Gtk::Window& window) {
+    bool painted = false;
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+    const gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(onAfterPaint), &painted);
+    gtk_widget_queue_draw(GTK_WIDGET(window.gobj()));
+    testing_support::pumpUntil([&] { return painted; });
+    g_signal_handler_disconnect(clock, handler);
+    layOutAndDraw(window);
+}
+
+// wholeDocument: until every block is built and laid out (a slice per frame
+// after the first screenful), not only the first frame.
+void markdownBytesToPaint(benchmark::State& state, bool wholeDocument) {
     const std::string& text = markdown200K();
     const vondi::Bytes bytes(text.begin(), text.end());
     for (auto _ : state) {
@@ -98,11 +119,21 @@ void BM_MarkdownBytesToFirstPaint200KB(benchmark::State& state) {
         window.add(*viewer);
         window.show_all();
         testing_support::pumpUntil([&] { return !viewer->loading(); });
-        drawFrame(window);
+        if (wholeDocument) {
+            testing_support::pumpUntil([&] { return viewer->fullyBuilt(); }, std::chrono::seconds(60));
+            drawFrame(window);
+        } else {
+            paintFirstFrame(window);
+        }
         state.SetIterationTime(secondsSince(start));
     }
 }
+
+void BM_MarkdownBytesToFirstPaint200KB(benchmark::State& state) { markdownBytesToPaint(state, false); }
 BENCHMARK(BM_MarkdownBytesToFirstPaint200KB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_MarkdownBytesToWholeDocument200KB(benchmark::State& state) { markdownBytesToPaint(state, true); }
+BENCHMARK(BM_MarkdownBytesToWholeDocument200KB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Bare cmark-gfm with the same extensions, then every text block laid out in a
 // Pango layout as wide as the viewer's column.

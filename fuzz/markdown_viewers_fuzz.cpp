@@ -7,7 +7,7 @@
 // parsed again, holds no script, no "on…" attribute and no "javascript:"
 // address; the photo uid is trimmed; decoding either fails or keeps the bytes.
 
-#include "app/screens/assessments/tender/widgets/viewers/rich_text_import.h"
+#include "app/widgets/markdown/markdown_rich_editor_import.h"
 #include "app/screens/assessments/tender/widgets/viewers/viewer_texts.h"
 #include "fuzz/fuzz_require.h"
 #include "vondi_common/utils/html_sanitizer.h"

@@ -3,6 +3,7 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -51,26 +52,46 @@ std::string squeezed(std::string_view value) {
     return out;
 }
 
+// Whether word appears in value read as squeezed() reads it, without a copy.
+bool containsSqueezed(std::string_view value, std::string_view word) {
+    for (size_t start = 0; start < value.size(); ++start) {
+        size_t at = start;
+        size_t matched = 0;
+        while (matched < word.size() && at < value.size()) {
+            const unsigned char c = static_cast<unsigned char>(value[at++]);
+            if (c <= 0x20 || c == 0x7F) {
+                if (matched == 0) break;
+                continue;
+            }
+            const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
+            if (lower != word[matched]) break;
+            ++matched;
+        }
+        if (matched == word.size()) return true;
+    }
+    return false;
+}
+
 bool runsScript(std::string_view value) {
-    const std::string s = squeezed(value);
-    return s.find("javascript:") != std::string::npos || s.find("vbscript:") != std::string::npos;
+    // Most values hold no colon at all.
+    if (value.find(':') == std::string_view::npos) return false;
+    return containsSqueezed(value, "javascript:") || containsSqueezed(value, "vbscript:");
 }
 
 void appendEscaped(std::string& out, std::string_view text, bool attribute) {
-    for (char c : text) {
-        switch (c) {
+    const std::string_view special = attribute ? std::string_view("&<>\"") : std::string_view("&<>");
+    size_t from = 0;
+    for (size_t at = text.find_first_of(special); at != std::string_view::npos; at = text.find_first_of(special, from)) {
+        out.append(text.data() + from, at - from);
+        switch (text[at]) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
-            case '"':
-                if (attribute) {
-                    out += "&quot;";
-                    break;
-                }
-                [[fallthrough]];
-            default: out.push_back(c);
+            default: out += "&quot;"; break;
         }
+        from = at + 1;
     }
+    out.append(text.data() + from, text.size() - from);
 }
 
 // Style text cannot end its element early.
@@ -101,21 +122,27 @@ class Writer {
 public:
     explicit Writer(const HtmlSanitizeOptions& options) : options_(options) {}
 
-    std::string run(const GumboNode* root) {
+    std::string run(const GumboNode* root, size_t sizeHint) {
         struct Frame {
             const GumboNode* node;
             size_t next = 0;
-            std::string closing;  // written when the children are done
+            // The end tag written when the children are done; empty for none.
+            std::string_view closing;
             bool styleText = false;
             int depth = 0;
         };
+        out_.reserve(sizeHint);
         std::vector<Frame> stack;
         stack.push_back({root, 0, {}, false, 0});
         while (!stack.empty()) {
             Frame& top = stack.back();
             const GumboVector& children = top.node->v.element.children;
             if (top.next >= children.length) {
-                out_ += top.closing;
+                if (!top.closing.empty()) {
+                    out_ += "</";
+                    out_ += top.closing;
+                    out_ += '>';
+                }
                 stack.pop_back();
                 continue;
             }
@@ -137,7 +164,7 @@ public:
                 case GUMBO_NODE_ELEMENT: {
                     Frame frame{child, 0, {}, false, depth + 1};
                     if (!openElement(child->v.element, depth, frame)) break;
-                    stack.push_back(std::move(frame));
+                    stack.push_back(frame);
                     break;
                 }
                 default:  // comments, templates
@@ -148,16 +175,39 @@ public:
     }
 
 private:
+    enum class Fate : unsigned char { unknown, dropped, unwrapped, kept };
+
+    // What the policy does with a tag, whatever its depth; known tags are
+    // decided once per run.
+    Fate fateOf(const GumboElement& element, std::string_view tag) {
+        const bool known = element.tag < GUMBO_TAG_UNKNOWN;
+        if (known && fates_[element.tag] != Fate::unknown) return fates_[element.tag];
+        const std::string name(tag);
+        Fate fate = Fate::kept;
+        if (options_.droppedElements.contains(name) || (name == "style" && !options_.keepStyle)) {
+            fate = Fate::dropped;
+        } else if (!options_.allowedElements.contains(name)) {
+            // The tags go; the content stays, as text under a style element stays out.
+            fate = name == "style" ? Fate::dropped : Fate::unwrapped;
+        }
+        if (known) fates_[element.tag] = fate;
+        return fate;
+    }
+
     // Writes the start tag when the element is kept; false when it is left out with its content.
     bool openElement(const GumboElement& element, int depth, auto& frame) {
         if (element.tag_namespace != GUMBO_NAMESPACE_HTML) return false;
-        const std::string tag = tagName(element);
-        if (options_.droppedElements.contains(tag)) return false;
-        if (tag == "style" && !options_.keepStyle) return false;
-        if (!options_.allowedElements.contains(tag) || depth >= options_.maxDepth) {
-            // The tags go; the content stays, as text under a style element stays out.
-            return tag != "style";
+        std::string_view tag;
+        if (element.tag != GUMBO_TAG_UNKNOWN) {
+            tag = gumbo_normalized_tagname(element.tag);
+        } else {
+            // Unknown names live as long as the run does, for the end tag.
+            unknownTags_.push_back(tagName(element));
+            tag = unknownTags_.back();
         }
+        const Fate fate = fateOf(element, tag);
+        if (fate == Fate::dropped) return false;
+        if (fate == Fate::unwrapped || depth >= options_.maxDepth) return tag != "style";
         out_ += '<';
         out_ += tag;
         for (unsigned i = 0; i < element.attributes.length; ++i) {
@@ -172,16 +222,12 @@ private:
             out_ += '"';
         }
         out_ += '>';
-        if (isVoidElement(tag)) {
-            frame.closing.clear();
-        } else {
-            frame.closing = "</" + tag + ">";
-        }
+        frame.closing = isVoidElement(tag) ? std::string_view() : tag;
         frame.styleText = tag == "style";
         return true;
     }
 
-    bool keepAttribute(const std::string& tag, const std::string& name, std::string_view value) const {
+    bool keepAttribute(std::string_view tag, const std::string& name, std::string_view value) const {
         if (!plainAttributeName(name) || name.starts_with("on")) return false;
         // A named image becomes a property of the document, over its own methods.
         if (name == "name" && tag != "a") return false;
@@ -199,6 +245,8 @@ private:
 
     const HtmlSanitizeOptions& options_;
     std::string out_;
+    Fate fates_[GUMBO_TAG_UNKNOWN + 1] = {};
+    std::deque<std::string> unknownTags_;
 };
 
 }  // namespace
@@ -245,7 +293,7 @@ std::string sanitizeHtml(std::string_view fragment, const HtmlSanitizeOptions& o
         gumbo_parse_with_options(&parse, fragment.data(), fragment.size()),
         [](GumboOutput* o) { gumbo_destroy_output(&kGumboDefaultOptions, o); });
     if (!output || output->root == nullptr || output->root->type != GUMBO_NODE_ELEMENT) return "";
-    return Writer(options).run(output->root);
+    return Writer(options).run(output->root, fragment.size());
 }
 
 }  // namespace vondi

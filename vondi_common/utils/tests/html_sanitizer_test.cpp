@@ -13,6 +13,14 @@ vondi::HtmlSanitizeOptions summaryPolicy() {
     return options;
 }
 
+// A policy may allow a name the parser does not know; its end tag matches.
+TEST(HtmlSanitizer, AllowedUnknownElementsKeepTheirOwnEndTags) {
+    auto options = summaryPolicy();
+    options.allowedElements.insert("x-note");
+    EXPECT_EQ(vondi::sanitizeHtml("<X-Note><x-note>a</x-note><b>b</b></X-Note><x-other>c</x-other>", options),
+              "<x-note><x-note>a</x-note><b>b</b></x-note>c");
+}
+
 TEST(HtmlSanitizer, KeepsHarmlessMarkupAndDropsWhatCouldRunOrLoad) {
     const struct {
         const char* in;
@@ -54,6 +62,8 @@ TEST(HtmlSanitizer, KeepsHarmlessMarkupAndDropsWhatCouldRunOrLoad) {
         {"x < y > z \"q\"", "x &lt; y &gt; z \"q\""},
         {"<p title='a\"b'>t</p>", "<p title=\"a&quot;b\">t</p>"},
         {"<img name=\"body\" alt=\"i\"><a name=\"part\">p</a>", "<img alt=\"i\"><a name=\"part\">p</a>"},
+        {"<p title=\"java java script:x\" class=\"k\">t</p>", "<p class=\"k\">t</p>"},
+        {"<p title=\"VB\nScript:x\">t</p><p title=\"a: javascript\">u</p>", "<p>t</p><p title=\"a: javascript\">u</p>"},
     };
     const auto options = summaryPolicy();
     for (const auto& c : cases) EXPECT_EQ(vondi::sanitizeHtml(c.in, options), c.out) << c.in;

@@ -91,6 +91,10 @@ public:
         return box;
     }
 
+    void append(Gtk::Box& box, const std::vector<MarkdownBlock>& blocks, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < std::min(to, blocks.size()); ++i) add(box, blocks[i]);
+    }
+
 private:
     std::string name(const char* suffix) const { return options_.namePrefix + suffix; }
     int spacing() const { return std::max(0, static_cast<int>(options_.styleSheet.blockSpacing + 0.5)); }
@@ -339,6 +343,24 @@ Gtk::Widget* makeMarkdownView(const MarkdownDocument& document, const MarkdownVi
     if (options.shrinkWrap) body->set_halign(Gtk::ALIGN_START);
     body->show_all();
     return body;
+}
+
+void appendMarkdownBlocks(Gtk::Widget& body, const MarkdownDocument& document, std::size_t from, std::size_t to,
+                          const MarkdownViewOptions& options) {
+    auto* box = dynamic_cast<Gtk::Box*>(&body);
+    if (!box || from >= to) return;
+    Renderer renderer(options);
+    if (box->get_children().empty()) {
+        renderer.append(*box, document.blocks, from, to);
+        box->show_all();
+        return;
+    }
+    // Built apart and added as one: each child added to a shown box costs a
+    // pass over its siblings.
+    auto* slice = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, box->get_spacing()));
+    renderer.append(*slice, document.blocks, from, to);
+    slice->show_all();
+    box->pack_start(*slice, Gtk::PACK_SHRINK);
 }
 
 }  // namespace vondi

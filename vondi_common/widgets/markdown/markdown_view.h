@@ -9,6 +9,7 @@
 
 #include "vondi_common/widgets/markdown/markdown_blocks.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -61,5 +62,12 @@ struct MarkdownViewOptions {
 // A managed vertical box named prefix + "_body", shown.
 Gtk::Widget* makeMarkdownView(const std::string& source, const MarkdownViewOptions& options);
 Gtk::Widget* makeMarkdownView(const MarkdownDocument& document, const MarkdownViewOptions& options);
+
+// Adds the document's top-level blocks [from, to) to the end of a body made by
+// makeMarkdownView, spaced as the whole document would show them, and shows
+// them: a long document can be built a slice at a time. To a body that holds
+// blocks already they come in one box of their own.
+void appendMarkdownBlocks(Gtk::Widget& body, const MarkdownDocument& document, std::size_t from, std::size_t to,
+                          const MarkdownViewOptions& options);
 
 }  // namespace vondi

@@ -3,7 +3,7 @@
 #include "app/screens/assessments/tender/widgets/viewers/file_transfer_loading.h"
 #include "app/screens/assessments/tender/widgets/viewers/file_viewer_toolbar.h"
 #include "app/screens/assessments/tender/widgets/viewers/markdown_file_viewer.h"
-#include "app/screens/assessments/tender/widgets/viewers/rich_text_editor.h"
+#include "app/widgets/markdown/markdown_rich_editor_state.h"
 #include "app/screens/assessments/tender/widgets/viewers/viewer_look.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"

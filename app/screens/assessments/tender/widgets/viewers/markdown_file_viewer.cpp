@@ -55,6 +55,23 @@ void styleMarkdownBlocks(Gtk::Widget& widget, const vondi::AppThemeData& theme, 
     }
 }
 
+// Characters of text built before the first frame (more than a tall window
+// shows); each later frame builds twice the one before, up to the cap, since
+// every frame also lays out the whole body once.
+constexpr std::size_t kFirstSliceChars = 8000;
+constexpr std::size_t kMaxSliceChars = 32000;
+
+// What a block costs to build and lay out: its text, nested blocks and cells,
+// and a little for each widget.
+std::size_t blockWeight(const vondi::MarkdownBlock& block) {
+    std::size_t weight = 40 + block.text.size();
+    for (const auto& child : block.children) weight += blockWeight(child);
+    for (const auto& row : block.rows) {
+        for (const auto& cell : row) weight += blockWeight(cell);
+    }
+    return weight;
+}
+
 constexpr int kImageBoxHeight = 180;
 constexpr int kUnboundedImageWidth = 900;
 
@@ -413,7 +430,27 @@ Gtk::Widget* MarkdownFileViewer::buildMarkdownImage(const vondi::MarkdownImage& 
     return defaultMarkdownImage(theme, image);
 }
 
+bool MarkdownFileViewer::fullyBuilt() const { return !document_ || builtBlocks_ >= document_->blocks.size(); }
+
+void MarkdownFileViewer::buildSlice(std::size_t budget) {
+    const auto& blocks = document_->blocks;
+    std::size_t end = builtBlocks_;
+    for (std::size_t weight = 0; end < blocks.size() && weight < budget; ++end) weight += blockWeight(blocks[end]);
+    auto* body = dynamic_cast<Gtk::Box*>(body_);
+    const std::size_t before = body->get_children().size();
+    vondi::appendMarkdownBlocks(*body, *document_, builtBlocks_, end, *bodyOptions_);
+    const std::vector<Gtk::Widget*> children = body->get_children();
+    for (std::size_t i = before; i < children.size(); ++i) styleMarkdownBlocks(*children[i], viewers::themeOf(*this), false);
+    builtBlocks_ = end;
+    if (builtBlocks_ < blocks.size()) {
+        nextSlice_ = afterFrame([this, budget] { buildSlice(std::min(budget * 2, kMaxSliceChars)); });
+    }
+}
+
 void MarkdownFileViewer::showContent() {
+    nextSlice_.cancel();
+    body_ = nullptr;
+    document_.reset();
     viewers::clearBox(*area_);
     const auto& theme = viewers::themeOf(*this);
     Gtk::Widget* shown = nullptr;
@@ -435,16 +472,20 @@ void MarkdownFileViewer::showContent() {
     } else if (!content_) {
         shown = Gtk::manage(new Gtk::Box());
     } else {
-        vondi::MarkdownViewOptions options;
-        options.styleSheet = markdownFileStyleSheet(theme);
-        options.namePrefix = "markdown_file";
-        options.selectable = true;
+        auto options = std::make_shared<vondi::MarkdownViewOptions>();
+        options->styleSheet = markdownFileStyleSheet(theme);
+        options->namePrefix = "markdown_file";
+        options->selectable = true;
         // Links do nothing here.
-        options.onTapLink = [](const vondi::MarkdownLink&) {};
-        options.image = [this](const vondi::MarkdownImage& image) { return buildMarkdownImage(image); };
-        Gtk::Widget* body = vondi::makeMarkdownView(*content_, options);
-        styleMarkdownBlocks(*body, theme, false);
-        shown = viewers::insetScroller("markdown_viewer_scroller", *body, 24);
+        options->onTapLink = [](const vondi::MarkdownLink&) {};
+        options->image = [this](const vondi::MarkdownImage& image) { return buildMarkdownImage(image); };
+        document_ = std::make_shared<const vondi::MarkdownDocument>(
+            vondi::parseMarkdown(*content_, options->syntax, options->styleSheet));
+        bodyOptions_ = std::move(options);
+        body_ = vondi::makeMarkdownView(vondi::MarkdownDocument{}, *bodyOptions_);
+        builtBlocks_ = 0;
+        buildSlice(kFirstSliceChars);
+        shown = viewers::insetScroller("markdown_viewer_scroller", *body_, 24);
     }
     area_->pack_start(*shown, true, true);
     area_->show_all();

@@ -12,6 +12,7 @@
 
 #include <gtkmm/box.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -24,7 +25,9 @@ class Widget;
 
 namespace vondi {
 struct AppThemeData;
+struct MarkdownDocument;
 struct MarkdownImage;
+struct MarkdownViewOptions;
 struct MarkdownStyleSheet;
 }
 
@@ -58,6 +61,8 @@ public:
     bool loading() const { return loading_; }
     const std::optional<std::string>& content() const { return content_; }
     const std::optional<std::string>& error() const { return error_; }
+    // Every block of the shown document is built (a long one takes a few frames).
+    bool fullyBuilt() const;
     std::int64_t receivedBytes() const { return transfer_.received; }
     const std::optional<std::int64_t>& expectedBytes() const { return transfer_.expected; }
 
@@ -65,6 +70,9 @@ private:
     void onMount() override;
     engine::Future<void> loadContent(std::uint64_t generation);
     void showContent();
+    // Builds the next blocks of the document, about budget characters of
+    // text, and the slice after them once the frame is painted.
+    void buildSlice(std::size_t budget);
     Gtk::Widget* buildMarkdownImage(const vondi::MarkdownImage& image);
 
     MarkdownFileViewerInputs inputs_;
@@ -76,6 +84,13 @@ private:
     // Progress reports may outlive the viewer; they check this first.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     Gtk::Box* area_ = nullptr;
+    // The shown document, built in slices: the first screenful before the
+    // first frame, the rest a slice per frame.
+    std::shared_ptr<const vondi::MarkdownDocument> document_;
+    std::shared_ptr<const vondi::MarkdownViewOptions> bodyOptions_;
+    Gtk::Widget* body_ = nullptr;
+    std::size_t builtBlocks_ = 0;
+    engine::Subscription nextSlice_;
 };
 
 }  // namespace quillory

@@ -11,6 +11,7 @@
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/asset_path.h"
 #include "vondi_common/widgets/markdown/markdown_blocks.h"
+#include "vondi_common/widgets/markdown/markdown_view.h"
 
 #include <glib/gstdio.h>
 #include <unistd.h>
@@ -131,6 +132,48 @@ TEST_F(MarkdownViewer, ProgressWithoutATotalKeepsTheStoredSize) {
     EXPECT_EQ(view.expectedBytes(), 4096);
     EXPECT_TRUE(view.loading());
     EXPECT_TRUE(findByName(view, "markdown_viewer_loading"));
+}
+
+// A long file shows its first screenful at once and the rest over the next
+// frames, ending as the whole document rendered in one go; a new entry stops
+// the slices of the old one.
+TEST_F(MarkdownViewer, ALongFileIsBuiltInSlicesToTheWholeDocument) {
+    std::string text;
+    for (int i = 0; text.size() < 60 * 1024; ++i) {
+        const std::string n = std::to_string(i);
+        text += "## Section " + n + "\n\nThe **slope** of roof " + n + " has `moss`.\n\n- tile " + n +
+                "\n- gutter\n\n| A | B |\n|---|---|\n| " + n + " | x |\n\n> rear " + n + "\n\n```\nridge " + n + "\n```\n\n";
+    }
+    const vondi::Bytes bytes(text.begin(), text.end());
+    open(FileViewerItem::fromBytes("long", "long.md", bytes));
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(viewer->fullyBuilt());
+    EXPECT_EQ(bodyText().find("Section 0\n"), 0u);
+    EXPECT_EQ(bodyText().find("ridge " + std::to_string(text.size() / 300)), std::string::npos);
+    ASSERT_TRUE(pumpUntil([&] { return viewer->fullyBuilt(); }, std::chrono::seconds(60)));
+
+    vondi::MarkdownViewOptions options;
+    options.styleSheet = markdownFileStyleSheet(vondi::appThemeOf(*viewer));
+    options.namePrefix = "whole";
+    Gtk::Widget* whole = vondi::makeMarkdownView(text, options);
+    std::string wholeText;
+    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
+        if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) wholeText += std::string(label->get_text()) + "\n";
+        if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+            for (auto* child : container->get_children()) walk(*child);
+        }
+    };
+    walk(*whole);
+    delete whole;
+    EXPECT_EQ(bodyText(), wholeText);
+
+    viewer->setInputs({.item = FileViewerItem::fromBytes("long2", "long.md", bytes)});
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(viewer->fullyBuilt());
+    viewer->setInputs({.item = FileViewerItem::fromBytes("short", "short.md", vondi::Bytes{'o', 'k'})});
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(viewer->fullyBuilt());
+    EXPECT_EQ(bodyText(), "ok\n");
 }
 
 TEST_F(MarkdownViewer, ANewEntryReloadsOnlyWhenItsIdDiffers) {

@@ -1,7 +1,7 @@
-// The editor of markdown files: what the import makes of each construct, the
+// The rich-text editor of markdown: what the import makes of each construct, the
 // command shortcuts with their undo and redo, and the typing shortcuts.
-#include "app/screens/assessments/tender/widgets/viewers/rich_text_editor.h"
-#include "app/screens/assessments/tender/widgets/viewers/rich_text_import.h"
+#include "app/widgets/markdown/markdown_rich_editor_state.h"
+#include "app/widgets/markdown/markdown_rich_editor_import.h"
 
 #include "testing/widgets.h"
 #include "vondi_common/theme/app_theme.h"

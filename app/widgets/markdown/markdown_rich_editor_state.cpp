@@ -1,6 +1,6 @@
-#include "app/screens/assessments/tender/widgets/viewers/rich_text_editor.h"
+#include "app/widgets/markdown/markdown_rich_editor_state.h"
 
-#include "app/screens/assessments/tender/widgets/viewers/rich_text_import.h"
+#include "app/widgets/markdown/markdown_rich_editor_import.h"
 #include "vondi_common/theme/app_theme.h"
 
 #include <gdk/gdkkeysyms.h>

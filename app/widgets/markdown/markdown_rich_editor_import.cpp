@@ -1,4 +1,4 @@
-#include "app/screens/assessments/tender/widgets/viewers/rich_text_import.h"
+#include "app/widgets/markdown/markdown_rich_editor_import.h"
 
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
