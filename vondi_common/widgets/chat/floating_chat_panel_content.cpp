@@ -247,6 +247,7 @@ void FloatingChatPanel::refreshTranscript(const GoAgentSessionState& state) {
         transcript_->setRows(std::move(rows));
     };
     if (peers_ && peers_->selectedPeer()) {
+        syncSubagentStream(nullptr);
         showOnly(peerRows());
         return;
     }
@@ -261,6 +262,7 @@ void FloatingChatPanel::refreshTranscript(const GoAgentSessionState& state) {
             }
         }
     }
+    syncSubagentStream(nullptr);
     const bool admin = showToolTimeline();
     const bool processing = state.isProcessing();
     TimelineRowsCache& cache = timelineCache_;
