@@ -52,62 +52,73 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
         if (it == slots_.end()) continue;
         // A plain managed widget that is only removed stays alive.
         engine::ui::destroyOnIdle(*it->second.box);
+        std::erase(order_, it->second.box);
         slots_.erase(it);
     }
-    std::unordered_map<std::string, Slot> next;
-    next.reserve(rows.size());
     const double page = get_vadjustment()->get_page_size();
     const double buildHeight = std::max(kInitialBuildHeight, 3 * page);
     double fromNewest = 0;
     const int count = static_cast<int>(rows.size());
+    // Newest first in, oldest at the top on screen.
+    std::vector<Gtk::Box*> wanted(rows.size(), nullptr);
+    std::vector<Gtk::Box*> added;
     for (int i = 0; i < count; ++i) {
         ChatTranscriptRow& row = rows[static_cast<std::size_t>(i)];
-        auto kept = plan.keptFrom[static_cast<std::size_t>(i)] ? slots_.find(row.key) : slots_.end();
-        Slot slot;
-        if (kept != slots_.end()) {
-            slot = std::move(kept->second);
-            slots_.erase(kept);
-            const bool changed = slot.row.revision != row.revision;
-            slot.row = std::move(row);
-            if (changed && slot.widget && slot.row.update) {
-                slot.row.update(*slot.widget);
-            } else if (changed && slot.widget) {
+        Slot* slot = nullptr;
+        // Kept rows stay where they are in the map: only what changed is touched.
+        if (plan.keptFrom[static_cast<std::size_t>(i)]) {
+            auto kept = slots_.find(row.key);
+            if (kept != slots_.end()) slot = &kept->second;
+        }
+        if (slot) {
+            const bool changed = slot->row.revision != row.revision;
+            slot->row = std::move(row);
+            if (changed && slot->widget && slot->row.update) {
+                slot->row.update(*slot->widget);
+            } else if (changed && slot->widget) {
                 // Changed with no way to update in place: only this row is built again.
-                engine::ui::destroyOnIdle(*slot.widget);
-                slot.widget = nullptr;
-                realise(slot);
-            } else if (changed && slot.empty) {
-                slot.empty = false;
-                slot.box->show();
-                realise(slot);
+                engine::ui::destroyOnIdle(*slot->widget);
+                slot->widget = nullptr;
+                realise(*slot);
+            } else if (changed && slot->empty) {
+                slot->empty = false;
+                slot->box->show();
+                realise(*slot);
             } else if (changed) {
                 // A spacer measures again once built.
-                slot.width = -1;
+                slot->width = -1;
             }
         } else {
-            slot.box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-            slot.box->set_size_request(-1, kEstimatedRowHeight);
-            column_.pack_start(*slot.box, Gtk::PACK_SHRINK);
-            slot.box->show();
-            slot.row = std::move(row);
-            if (following_ && fromNewest < buildHeight) realise(slot);
+            const std::string key = row.key;
+            slot = &slots_[key];
+            slot->box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+            slot->box->set_size_request(-1, kEstimatedRowHeight);
+            slot->box->show();
+            slot->row = std::move(row);
+            if (following_ && fromNewest < buildHeight) realise(*slot);
+            added.push_back(slot->box);
         }
-        if (!slot.empty) {
-            const int allocated = slot.box->get_allocated_height();
-            fromNewest += slot.widget && allocated > 1 ? allocated : slot.height >= 0 ? slot.height : kEstimatedRowHeight;
+        // Only the rows near the newest end are measured here: the first paint builds them.
+        if (!slot->empty && fromNewest < buildHeight) {
+            const int allocated = slot->box->get_allocated_height();
+            fromNewest += slot->widget && allocated > 1 ? allocated
+                          : slot->height >= 0              ? slot->height
+                                                           : kEstimatedRowHeight;
         }
-        next[newKeys[static_cast<std::size_t>(i)]] = std::move(slot);
+        wanted[static_cast<std::size_t>(count - 1 - i)] = slot->box;
     }
-    // Newest first in, oldest at the top on screen. New rows go in at the
-    // bottom, so the usual change (one newer row) needs no reordering.
-    std::vector<Gtk::Widget*> wanted;
-    wanted.reserve(next.size());
-    for (int i = count - 1; i >= 0; --i) wanted.push_back(next[newKeys[static_cast<std::size_t>(i)]].box);
-    if (column_.get_children() != wanted) {
-        int position = 0;
-        for (Gtk::Widget* widget : wanted) column_.reorder_child(*widget, position++);
+    // New rows go in at the bottom, so the usual change (one newer row above
+    // the newest end's few) moves one child, not the column.
+    for (Gtk::Box* box : added) {
+        column_.pack_start(*box, Gtk::PACK_SHRINK);
+        order_.push_back(box);
     }
-    slots_ = std::move(next);
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (order_[i] == wanted[i]) continue;
+        column_.reorder_child(*wanted[i], static_cast<int>(i));
+        auto from = std::find(order_.begin() + static_cast<std::ptrdiff_t>(i), order_.end(), wanted[i]);
+        std::rotate(order_.begin() + static_cast<std::ptrdiff_t>(i), from, from + 1);
+    }
     keys_ = std::move(newKeys);
     scheduleWindowUpdate();
 }
