@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 namespace {
 
 using namespace vondi;
+using Clock = std::chrono::steady_clock;
 using namespace vondi::chat_assembly;
 
 Part finishedTool(const std::string& callId) {
@@ -127,15 +129,29 @@ void BM_AppendOneMessage2000(benchmark::State& state) {
     s.list->setRows(rowsFor(buildHistoricalTimeline(messages, SessionRuntimeStatus::idle, true)));
     settle();
     int next = 2000;
+    // Where an append's time goes: the assembly, the reconcile, then layout and paint.
+    double assembleMs = 0, reconcileMs = 0, settleMs = 0;
+    auto since = [](Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); };
     for (auto _ : state) {
         ChatMessage m;
         m.id = "m" + std::to_string(next++);
         m.role = "assistant";
         m.content = "One more answer.";
         messages.push_back(std::move(m));
-        s.list->setRows(rowsFor(buildHistoricalTimeline(messages, SessionRuntimeStatus::idle, true)));
+        Clock::time_point t = Clock::now();
+        std::vector<ChatTranscriptRow> rows = rowsFor(buildHistoricalTimeline(messages, SessionRuntimeStatus::idle, true));
+        assembleMs += since(t);
+        t = Clock::now();
+        s.list->setRows(std::move(rows));
+        reconcileMs += since(t);
+        t = Clock::now();
         settle();
+        settleMs += since(t);
     }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["assemble_ms"] = assembleMs / n;
+    state.counters["reconcile_ms"] = reconcileMs / n;
+    state.counters["layout_paint_ms"] = settleMs / n;
 }
 BENCHMARK(BM_AppendOneMessage2000)->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace vondi {
 
@@ -19,6 +20,8 @@ constexpr int kEstimatedRowHeight = 72;
 // At the newest end, new rows within this estimated height are built at once,
 // so the first paint shows them rather than spacers.
 constexpr double kInitialBuildHeight = 2400;
+// More new rows than this are packed while the column is off screen.
+constexpr std::size_t kDetachedInsertCount = 32;
 }  // namespace
 
 ChatTranscriptList::ChatTranscriptList(engine::Ref ref) : View(std::move(ref)) {
@@ -61,7 +64,7 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
     const int count = static_cast<int>(rows.size());
     // Newest first in, oldest at the top on screen.
     std::vector<Gtk::Box*> wanted(rows.size(), nullptr);
-    std::vector<Gtk::Box*> added;
+    std::unordered_set<Gtk::Box*> added;
     for (int i = 0; i < count; ++i) {
         ChatTranscriptRow& row = rows[static_cast<std::size_t>(i)];
         Slot* slot = nullptr;
@@ -96,7 +99,7 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
             slot->box->show();
             slot->row = std::move(row);
             if (following_ && fromNewest < buildHeight) realise(*slot);
-            added.push_back(slot->box);
+            added.insert(slot->box);
         }
         // Only the rows near the newest end are measured here: the first paint builds them.
         if (!slot->empty && fromNewest < buildHeight) {
@@ -107,9 +110,15 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
         }
         wanted[static_cast<std::size_t>(count - 1 - i)] = slot->box;
     }
+    // Each child packed or moved in a shown column costs in proportion to the
+    // column's length: many new rows go in while it is off screen.
+    Gtk::Container* holder = column_.get_parent();
+    const bool detach = added.size() > kDetachedInsertCount && holder;
+    if (detach) holder->remove(column_);
     // New rows go in at the bottom, so the usual change (one newer row above
     // the newest end's few) moves one child, not the column.
-    for (Gtk::Box* box : added) {
+    for (Gtk::Box* box : wanted) {
+        if (!added.contains(box)) continue;
         column_.pack_start(*box, Gtk::PACK_SHRINK);
         order_.push_back(box);
     }
@@ -119,6 +128,7 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
         auto from = std::find(order_.begin() + static_cast<std::ptrdiff_t>(i), order_.end(), wanted[i]);
         std::rotate(order_.begin() + static_cast<std::ptrdiff_t>(i), from, from + 1);
     }
+    if (detach) holder->add(column_);
     keys_ = std::move(newKeys);
     scheduleWindowUpdate();
 }
