@@ -141,7 +141,9 @@ void BM_AppendOneMessage2000(benchmark::State& state) {
     int next = 2000;
     // Where an append's time goes: the assembly, the reconcile, then layout and paint.
     double assembleMs = 0, reconcileMs = 0, settleMs = 0;
-    auto since = [](Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); };
+    auto since = [](Clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    };
     for (auto _ : state) {
         ChatMessage m;
         m.id = "m" + std::to_string(next++);
@@ -149,7 +151,8 @@ void BM_AppendOneMessage2000(benchmark::State& state) {
         m.content = "One more answer.";
         messages.push_back(std::move(m));
         Clock::time_point t = Clock::now();
-        std::vector<ChatTranscriptRow> rows = rowsFor(buildHistoricalTimeline(messages, SessionRuntimeStatus::idle, true));
+        std::vector<ChatTranscriptRow> rows =
+            rowsFor(buildHistoricalTimeline(messages, SessionRuntimeStatus::idle, true));
         assembleMs += since(t);
         t = Clock::now();
         s.list->setRows(std::move(rows));
@@ -197,6 +200,8 @@ struct PanelRowsSetting {
         root = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
         provideAppTheme(*root, AppTheme::getTheme(std::nullopt, std::nullopt, false, 1));
         list = Gtk::manage(new ChatTranscriptList(scope.ref()));
+        // An offscreen window takes its child's request: the panel's transcript area.
+        list->set_size_request(480, 800);
         root->pack_start(*list, true, true);
         window->add(*root);
         drawn = false;
@@ -250,7 +255,9 @@ void BM_StreamingFrame2000(benchmark::State& state) {
     for (auto _ : state) {
         const Clock::time_point t = Clock::now();
         // An answer's paragraphs run some forty words.
-        for (int i = 0; i < 3; ++i, ++token) text += (token % 40 == 39 ? "boards.\n\n" : "board" + std::to_string(token) + " ");
+        for (int i = 0; i < 3; ++i, ++token) {
+            text += token % 40 == 39 ? "boards.\n\n" : "board" + std::to_string(token) + " ";
+        }
         ChatTranscriptRow streaming;
         streaming.key = "chat_streaming_message";
         streaming.revision = text;
@@ -277,8 +284,9 @@ void BM_StreamingFrame2000(benchmark::State& state) {
 }
 
 // Scrolling from the newest message to the oldest a page at a time: each
-// step's rows built, the far ones turned to spacers, laid out and painted.
-// Goal: under 16 ms a step, a few hundred rows built at most.
+// step's rows built (over the frames after it), the far ones turned to
+// spacers, laid out and painted. Goal: every frame under 16 ms, a few
+// hundred rows built at most.
 void BM_ScrollToOldest2000(benchmark::State& state) {
     PanelRowsSetting s;
     s.open();
@@ -286,6 +294,7 @@ void BM_ScrollToOldest2000(benchmark::State& state) {
     auto adjustment = s.list->get_vadjustment();
     std::size_t most = 0;
     double worst = 0;
+    int frames = 0;
     for (auto _ : state) {
         if (adjustment->get_value() <= 0) {
             state.PauseTiming();
@@ -293,15 +302,23 @@ void BM_ScrollToOldest2000(benchmark::State& state) {
             settleWindow(*s.list);
             state.ResumeTiming();
         }
-        const double t = cpuMs();
+        double t = cpuMs();
         adjustment->set_value(std::max(0.0, adjustment->get_value() - adjustment->get_page_size()));
-        // The step's rows are built after its frame.
-        s.untilPainted();
-        s.untilPainted();
-        worst = std::max(worst, cpuMs() - t);
+        // The step's rows are built over the frames after it: paint until none comes.
+        std::size_t seen = s.list->createdCount();
+        for (int still = 0, i = 0; still < 2 && i < 60; ++i) {
+            s.untilPainted();
+            const double now = cpuMs();
+            worst = std::max(worst, now - t);
+            t = now;
+            ++frames;
+            still = s.list->createdCount() == seen ? still + 1 : 0;
+            seen = s.list->createdCount();
+        }
         most = std::max(most, s.list->realisedCount());
     }
-    state.counters["worst_cpu_ms"] = worst;
+    state.counters["worst_frame_cpu_ms"] = worst;
+    state.counters["frames_per_step"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
     state.counters["most_rows_built"] = static_cast<double>(most);
     s.close();
 }

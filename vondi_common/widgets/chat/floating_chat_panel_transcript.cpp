@@ -7,6 +7,7 @@
 #include <gtkmm/adjustment.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <unordered_set>
 
@@ -17,9 +18,12 @@ namespace {
 constexpr double kNewestEndSlack = 2.0;
 // A spacer's height until its row has been measured.
 constexpr int kEstimatedRowHeight = 72;
-// At the newest end, new rows within this estimated height are built at once,
-// so the first paint shows them rather than spacers.
-constexpr double kInitialBuildHeight = 2400;
+// At the newest end, new rows within this estimated height (or the viewport,
+// when taller) are built at once, so the first paint shows them rather than
+// spacers; the rows a viewport above come after that frame.
+constexpr double kInitialBuildHeight = 1000;
+// Building rows near the viewport takes at most about this much of a frame.
+constexpr std::chrono::milliseconds kBuildBudgetPerFrame{8};
 // More new rows than this are packed while the column is off screen.
 constexpr std::size_t kDetachedInsertCount = 32;
 }  // namespace
@@ -59,7 +63,7 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
         slots_.erase(it);
     }
     const double page = get_vadjustment()->get_page_size();
-    const double buildHeight = std::max(kInitialBuildHeight, 3 * page);
+    const double buildHeight = std::max(kInitialBuildHeight, page);
     double fromNewest = 0;
     const int count = static_cast<int>(rows.size());
     // Newest first in, oldest at the top on screen.
@@ -175,20 +179,34 @@ void ChatTranscriptList::updateRealisedWindow() {
     const double value = adjustment->get_value();
     const double top = value - page;
     const double bottom = value + 2 * page;
-    bool changed = false;
+    // Rows in the viewport first, then the margin above and below; building
+    // stops once a frame's share is spent and goes on after the next frame.
+    std::vector<std::pair<double, Slot*>> wanted;
     for (auto& [key, slot] : slots_) {
         if (slot.empty) continue;
         const Gtk::Allocation a = slot.box->get_allocation();
         if (a.get_height() <= 1 && a.get_y() <= 0 && !slot.widget) continue;  // not laid out yet
-        const bool near = a.get_y() + a.get_height() >= top && a.get_y() <= bottom;
+        const double rowTop = a.get_y();
+        const double rowBottom = rowTop + a.get_height();
+        const bool near = rowBottom >= top && rowTop <= bottom;
         if (near && !slot.widget) {
-            changed = realise(slot) || changed;
+            const double distance = rowBottom < value          ? value - rowBottom
+                                    : rowTop > value + page ? rowTop - value - page
+                                                            : 0;
+            wanted.emplace_back(distance, &slot);
         } else if (!near && slot.widget) {
             unrealise(slot);
-            changed = true;
         }
     }
-    (void)changed;
+    std::sort(wanted.begin(), wanted.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (i > 0 && std::chrono::steady_clock::now() - start > kBuildBudgetPerFrame) {
+            scheduleWindowUpdate();
+            return;
+        }
+        realise(*wanted[i].second);
+    }
 }
 
 void ChatTranscriptList::onColumnAllocated() {
