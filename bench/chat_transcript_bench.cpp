@@ -2,23 +2,35 @@
 // that fold, reasoning): the keyed timeline assembled for an administrator,
 // the transcript list reconciled with nothing changed (what a token notice
 // costs the list) and with one new message at the newest end. Goal: each
-// under one 16 ms frame.
+// under one 16 ms frame. Over the panel's own rows (markdown bubbles, tool
+// entries, folds): opening to the first paint (goal 250 ms), one streaming
+// update a frame (16 ms) and scrolling to the oldest message (16 ms a step,
+// a few hundred rows built).
 //   xvfb-run -a build/bench/chat_transcript_bench
 
 #include "engine/state/scopes.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/chat/chat_widgets_indicators.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_assembly.h"
+#include "vondi_common/widgets/chat/floating_chat_panel_content.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_transcript.h"
 
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
+#include <chrono>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace vondi;
+using Clock = std::chrono::steady_clock;
 using namespace vondi::chat_assembly;
 
 Part finishedTool(const std::string& callId) {
@@ -127,17 +139,193 @@ void BM_AppendOneMessage2000(benchmark::State& state) {
     s.list->setRows(rowsFor(buildHistoricalTimeline(messages, SessionRuntimeStatus::idle, true)));
     settle();
     int next = 2000;
+    // Where an append's time goes: the assembly, the reconcile, then layout and paint.
+    double assembleMs = 0, reconcileMs = 0, settleMs = 0;
+    auto since = [](Clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    };
     for (auto _ : state) {
         ChatMessage m;
         m.id = "m" + std::to_string(next++);
         m.role = "assistant";
         m.content = "One more answer.";
         messages.push_back(std::move(m));
-        s.list->setRows(rowsFor(buildHistoricalTimeline(messages, SessionRuntimeStatus::idle, true)));
+        Clock::time_point t = Clock::now();
+        std::vector<ChatTranscriptRow> rows =
+            rowsFor(buildHistoricalTimeline(messages, SessionRuntimeStatus::idle, true));
+        assembleMs += since(t);
+        t = Clock::now();
+        s.list->setRows(std::move(rows));
+        reconcileMs += since(t);
+        t = Clock::now();
         settle();
+        settleMs += since(t);
     }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["assemble_ms"] = assembleMs / n;
+    state.counters["reconcile_ms"] = reconcileMs / n;
+    state.counters["layout_paint_ms"] = settleMs / n;
 }
 BENCHMARK(BM_AppendOneMessage2000)->Unit(benchmark::kMillisecond);
+
+// This thread's CPU time in milliseconds: a step's wall time also holds the
+// wait for the display's next frame.
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// The panel's own rows over a 2,000-message session: markdown bubbles,
+// reasoning and tool entries folded, as the transcript shows them.
+struct PanelRowsSetting {
+    engine::ProviderContainer container;
+    engine::ListenerScope scope{container};
+    std::unique_ptr<Gtk::OffscreenWindow> window;
+    Gtk::Box* root = nullptr;
+    ChatTranscriptList* list = nullptr;
+    std::shared_ptr<const std::vector<ChatMessage>> messages =
+        std::make_shared<const std::vector<ChatMessage>>(session(2000));
+    std::vector<ChatTranscriptRow> history;
+    bool drawn = false;
+
+    PanelRowsSetting() {
+        const std::vector<TimelineItem> items = buildHistoricalTimeline(*messages, SessionRuntimeStatus::idle, true);
+        history = timelineRows(scope.ref(), messages, items);
+    }
+    // A new window and list showing the rows, as opening the panel does.
+    void open() {
+        window = std::make_unique<Gtk::OffscreenWindow>();
+        window->set_default_size(480, 800);
+        root = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+        provideAppTheme(*root, AppTheme::getTheme(std::nullopt, std::nullopt, false, 1));
+        list = Gtk::manage(new ChatTranscriptList(scope.ref()));
+        // An offscreen window takes its child's request: the panel's transcript area.
+        list->set_size_request(480, 800);
+        root->pack_start(*list, true, true);
+        window->add(*root);
+        drawn = false;
+        list->signal_draw().connect(
+            [this](const Cairo::RefPtr<Cairo::Context>&) {
+                drawn = true;
+                return false;
+            },
+            false);
+        window->show_all();
+        list->setRows(history);
+    }
+    void close() {
+        window.reset();
+        settle();
+    }
+    // Runs the loop until the list has painted once more.
+    void untilPainted() {
+        drawn = false;
+        list->queue_draw();
+        for (int i = 0; i < 1000 && !drawn; ++i) Gtk::Main::iteration(true);
+    }
+};
+
+// Opening the panel on the long session: rows built, laid out and painted.
+// Goal: under 250 ms.
+void BM_FirstPaint2000(benchmark::State& state) {
+    PanelRowsSetting s;
+    for (auto _ : state) {
+        s.open();
+        for (int i = 0; i < 1000 && !s.drawn; ++i) Gtk::Main::iteration(true);
+        state.PauseTiming();
+        state.counters["rows_built"] = static_cast<double>(s.list->createdCount());
+        s.close();
+        state.ResumeTiming();
+    }
+}
+
+// One streaming update per frame over the long session (200 tokens a second
+// at 60 frames is three or four tokens a frame): the panel's rows copied with
+// the streaming bubble's new text, reconciled, laid out and painted. Goal:
+// under 16 ms a frame.
+void BM_StreamingFrame2000(benchmark::State& state) {
+    PanelRowsSetting s;
+    s.open();
+    settleWindow(*s.list);
+    std::string text;
+    int token = 0;
+    double worst = 0;
+    const std::size_t built = s.list->createdCount();
+    for (auto _ : state) {
+        const Clock::time_point t = Clock::now();
+        // An answer's paragraphs run some forty words.
+        for (int i = 0; i < 3; ++i, ++token) {
+            text += token % 40 == 39 ? "boards.\n\n" : "board" + std::to_string(token) + " ";
+        }
+        ChatTranscriptRow streaming;
+        streaming.key = "chat_streaming_message";
+        streaming.revision = text;
+        ChatStreamingInputs inputs;
+        inputs.text = text;
+        inputs.isStreaming = true;
+        const engine::Ref r = s.scope.ref();
+        streaming.create = [r, inputs] { return Gtk::manage(new ChatStreamingMessage(r, inputs)); };
+        streaming.update = [inputs](Gtk::Widget& w) {
+            if (auto* message = dynamic_cast<ChatStreamingMessage*>(&w)) message->setInputs(inputs);
+        };
+        std::vector<ChatTranscriptRow> rows;
+        rows.reserve(s.history.size() + 1);
+        rows.push_back(std::move(streaming));
+        rows.insert(rows.end(), s.history.begin(), s.history.end());
+        s.list->setRows(std::move(rows));
+        settle();
+        worst = std::max(worst, std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+    }
+    state.counters["worst_ms"] = worst;
+    // Only the streaming bubble is new; no history row is built again.
+    state.counters["rows_built"] = static_cast<double>(s.list->createdCount() - built);
+    s.close();
+}
+
+// Scrolling from the newest message to the oldest a page at a time: each
+// step's rows built (over the frames after it), the far ones turned to
+// spacers, laid out and painted. Goal: every frame under 16 ms, a few
+// hundred rows built at most.
+void BM_ScrollToOldest2000(benchmark::State& state) {
+    PanelRowsSetting s;
+    s.open();
+    settleWindow(*s.list);
+    auto adjustment = s.list->get_vadjustment();
+    std::size_t most = 0;
+    double worst = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        if (adjustment->get_value() <= 0) {
+            state.PauseTiming();
+            s.list->scrollToNewestEnd();
+            settleWindow(*s.list);
+            state.ResumeTiming();
+        }
+        double t = cpuMs();
+        adjustment->set_value(std::max(0.0, adjustment->get_value() - adjustment->get_page_size()));
+        // The step's rows are built over the frames after it: paint until none comes.
+        std::size_t seen = s.list->createdCount();
+        for (int still = 0, i = 0; still < 2 && i < 60; ++i) {
+            s.untilPainted();
+            const double now = cpuMs();
+            worst = std::max(worst, now - t);
+            t = now;
+            ++frames;
+            still = s.list->createdCount() == seen ? still + 1 : 0;
+            seen = s.list->createdCount();
+        }
+        most = std::max(most, s.list->realisedCount());
+    }
+    state.counters["worst_frame_cpu_ms"] = worst;
+    state.counters["frames_per_step"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
+    state.counters["most_rows_built"] = static_cast<double>(most);
+    s.close();
+}
+
+BENCHMARK(BM_FirstPaint2000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StreamingFrame2000)->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_ScrollToOldest2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

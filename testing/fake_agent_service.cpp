@@ -302,6 +302,12 @@ std::vector<std::shared_ptr<EventStream>> FakeAgentService::openStreams(const st
     return open;
 }
 
+std::size_t FakeAgentService::connectedStreamCount(const std::string& id) const {
+    std::size_t count = 0;
+    for (const auto& stream : openStreams(id)) count += stream->peerClosed() ? 0 : 1;
+    return count;
+}
+
 void FakeAgentService::push(FakeAgentSession& s, const AgentStreamEvent& event) {
     const std::string text = frame(event);
     for (auto& stream : openStreams(s.id)) stream->push(text);
@@ -509,6 +515,12 @@ Reply FakeAgentService::stream(const LoggedRequest& request, Special fault) {
             if (after) chunks.push_back({engine::Duration(0), frame(event)});
         }
     }
+    StreamOpening opening{s->id, {}};
+    adoptNewStreams();
+    for (const auto& [sessionId, open] : streams_) {
+        if (open->isOpen() && !open->peerClosed()) opening.openSessions.push_back(sessionId);
+    }
+    streamOpenings_.push_back(std::move(opening));
     pendingStreams_.push_back({s->id});
     if (fault == AgentFault::Kind::brokenStream) return Reply::brokenEventStream(std::move(chunks));
     if (fault == AgentFault::Kind::closeEvent) {

@@ -187,6 +187,8 @@ public:
     // Open streams of the session. Agent streams are matched to sessions in
     // the order they open; streams of other paths on the backend are passed over.
     std::vector<std::shared_ptr<EventStream>> openStreams(const std::string& id) const;
+    // Open streams of the session whose client is still connected.
+    std::size_t connectedStreamCount(const std::string& id) const;
 
     // ---- faults ----
     void addFault(AgentFault fault);
@@ -202,6 +204,13 @@ public:
     std::vector<LoggedRequest> requestsFor(const std::string& id, const std::string& suffix) const;
     // Every agent request, in order, as "METHOD path-suffix" ("POST /sessions", "GET sess-1/state").
     std::vector<std::string> callLog() const;
+    // Each stream the service answered, in order: its session and the
+    // sessions whose agent streams were still connected as it arrived.
+    struct StreamOpening {
+        std::string sessionId;
+        std::vector<std::string> openSessions;
+    };
+    const std::vector<StreamOpening>& streamOpenings() const { return streamOpenings_; }
 
     static constexpr const char* kBase = "/go-api/agent";
 
@@ -262,6 +271,7 @@ private:
     std::deque<PendingStream> pendingStreams_;
     std::size_t streamsSeen_ = 0;
     std::vector<std::pair<std::string, std::shared_ptr<EventStream>>> streams_;
+    std::vector<StreamOpening> streamOpenings_;
 };
 
 }  // namespace testing_support

@@ -9,8 +9,10 @@
 #include <libsoup/soup.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -336,6 +338,8 @@ struct EventStream::State {
     // Cuts the connection (set by the backend when the stream opens).
     std::function<void()> cut;
     gulong wroteHandler = 0;
+    // The connection's socket, valid while msg is (soup keeps it open until then).
+    int fd = -1;
     std::size_t appended = 0;
     std::size_t written = 0;
     bool breakPending = false;
@@ -426,6 +430,13 @@ void EventStream::breakOff() { state_->breakOff(); }
 
 bool EventStream::isOpen() const { return state_->msg != nullptr; }
 
+bool EventStream::peerClosed() const {
+    if (!state_->msg || state_->fd < 0) return false;
+    char byte = 0;
+    const ssize_t n = recv(state_->fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
 const std::string& EventStream::path() const { return state_->path; }
 
 // --- FakeBackend ---
@@ -452,6 +463,8 @@ struct FakeBackend::Impl : std::enable_shared_from_this<FakeBackend::Impl> {
     GSocketService* service = nullptr;
     // Keyed by the client's port: every client is on loopback.
     std::map<guint16, std::shared_ptr<RequestFraming>> connections;
+    // The socket of each connection by its client port.
+    std::map<guint16, int> socketFds;
     std::string baseUrl;
     std::deque<Route> routes;  // a deque: handlers may add routes while one runs
     std::deque<LoggedRequest> log;
@@ -509,6 +522,7 @@ struct FakeBackend::Impl : std::enable_shared_from_this<FakeBackend::Impl> {
             g_socket_set_option(socket, IPPROTO_TCP, TCP_NODELAY, 1, nullptr);
             auto framing = std::make_shared<RequestFraming>();
             connections[g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(remote))] = framing;
+            socketFds[g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(remote))] = g_socket_get_fd(socket);
             auto* tap = static_cast<QuilloryRequestTap*>(g_object_new(quillory_request_tap_get_type(), nullptr));
             tap->framing = new std::shared_ptr<RequestFraming>(framing);
             GInputStream* input =
@@ -673,6 +687,10 @@ struct FakeBackend::Impl : std::enable_shared_from_this<FakeBackend::Impl> {
         auto stream = std::shared_ptr<EventStream>(new EventStream());
         stream->state_->path = exchange.path;
         stream->state_->msg = exchange.msg;
+        if (GSocketAddress* remote = soup_server_message_get_remote_address(exchange.msg)) {
+            auto fd = socketFds.find(g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(remote)));
+            if (fd != socketFds.end()) stream->state_->fd = fd->second;
+        }
         stream->state_->script.assign(reply.chunks.begin(), reply.chunks.end());
         stream->state_->closeAtEnd = reply.closeAtEnd;
         stream->state_->breakAtEnd = reply.breakAtEnd;

@@ -118,6 +118,9 @@ public:
     // False once closed by the script or the test, after the client went away,
     // or after the backend was destroyed.
     bool isOpen() const;
+    // Open, but the client has closed its end already: the server learns
+    // that only on a later write, this looks at the socket now.
+    bool peerClosed() const;
     // The path of the request it answers, exactly as sent.
     const std::string& path() const;
 

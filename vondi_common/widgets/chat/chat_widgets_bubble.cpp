@@ -351,12 +351,32 @@ void ChatMessageBubble::setInputs(ChatMessageBubbleInputs inputs) {
                           after.role == before.role && after.metadata == before.metadata &&
                           after.attachments == before.attachments && after.parts == before.parts &&
                           after.timestamp == before.timestamp && !before.content.empty() && !after.content.empty();
+    // Settled paragraphs stay only while the text before them is unchanged.
+    const bool settledKept = !streamColumn_ || (after.content.size() >= settledLength_ &&
+                                                after.content.compare(0, settledLength_, before.content, 0,
+                                                                      settledLength_) == 0);
     inputs_ = std::move(inputs);
-    if (onlyText) {
-        plainText_->set_text(inputs_.message.content);
+    if (onlyText && settledKept) {
+        if (streamColumn_) placeStreamingText();
+        else plainText_->set_text(inputs_.message.content);
         return;
     }
     rebuild();
+}
+
+void ChatMessageBubble::placeStreamingText() {
+    const std::string& content = inputs_.message.content;
+    // Each paragraph finished since the last token gets a label of its own.
+    for (std::size_t end = content.find("\n\n", settledLength_); end != std::string::npos;
+         end = content.find("\n\n", settledLength_)) {
+        Gtk::Label* label = makeSettledLabel_(content.substr(settledLength_, end - settledLength_));
+        streamColumn_->pack_start(*label, Gtk::PACK_SHRINK);
+        streamColumn_->reorder_child(*plainText_, -1);
+        label->show();
+        settledLength_ = end + 2;
+        while (settledLength_ < content.size() && content[settledLength_] == '\n') ++settledLength_;
+    }
+    plainText_->set_text(content.substr(settledLength_));
 }
 
 void ChatMessageBubble::setHovered(bool hovered) {
@@ -395,6 +415,8 @@ void ChatMessageBubble::rebuild() {
     if (fadeTick_ && copyButton_) copyButton_->remove_tick_callback(std::exchange(fadeTick_, 0));
     copyButton_ = nullptr;
     plainText_ = nullptr;
+    streamColumn_ = nullptr;
+    settledLength_ = 0;
     if (content_) {
         // The kept pieces leave the old tree before it goes.
         for (auto& [uid, tile] : tiles_)
@@ -560,11 +582,29 @@ Gtk::Widget* ChatMessageBubble::buildBubble(bool user) {
                                          inputs_.onCitationTap,
                                          [this](std::string url) { spawn(launchChatLink(std::move(url))); });
         } else {
-            plainText_ = plainLabel(message.content, "chat_message_text", true);
+            const std::string textCss =
+                chatTextStyleCss(theme.textTheme.bodyMedium.withColor(user ? s.onPrimary : s.onSurface));
+            const std::string selectionCss =
+                user ? "selection { background: " + cssColor(withOpacity(s.onPrimary, 0.4)) + "; }" : std::string();
+            auto styled = [textCss, selectionCss](Gtk::Label* label) {
+                styleBox(*label, textCss);
+                if (!selectionCss.empty()) setOwnStylesheet(*label, "chat_selection", selectionCss);
+                return label;
+            };
+            plainText_ = styled(plainLabel(message.content, "chat_message_text", true));
             text = plainText_;
-            styleBox(*text, chatTextStyleCss(theme.textTheme.bodyMedium.withColor(user ? s.onPrimary : s.onSurface)));
+            if (inputs_.streaming) {
+                streamColumn_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+                streamColumn_->set_name("chat_message_stream");
+                streamColumn_->pack_start(*plainText_, Gtk::PACK_SHRINK);
+                makeSettledLabel_ = [styled](const std::string& paragraph) {
+                    return styled(plainLabel(paragraph, "chat_message_paragraph", true));
+                };
+                placeStreamingText();
+                text = streamColumn_;
+            }
         }
-        if (user)
+        if (user && inputs_.renderMarkdown)
             setOwnStylesheet(*text, "chat_selection",
                              "selection { background: " + cssColor(withOpacity(s.onPrimary, 0.4)) + "; }");
         column->pack_start(*text, Gtk::PACK_SHRINK);

@@ -140,6 +140,12 @@ private:
     Gtk::Widget* content_ = nullptr;
     Gtk::Widget* copyButton_ = nullptr;
     Gtk::Label* plainText_ = nullptr;
+    // While streaming, finished paragraphs sit in labels of their own above
+    // plainText_, which holds only the open tail: a token reshapes the tail.
+    Gtk::Box* streamColumn_ = nullptr;
+    std::size_t settledLength_ = 0;
+    std::function<Gtk::Label*(const std::string&)> makeSettledLabel_;
+    void placeStreamingText();
     guint fadeTick_ = 0;
     gint64 fadeLast_ = 0;
     // Kept across rebuilds so their images are decoded once.

@@ -70,6 +70,7 @@ void FloatingChatPanel::onMount() {
 FloatingChatPanel::~FloatingChatPanel() {
     *alive_ = false;
     lifecycle_ = {};
+    closeSubagentStream();
     if (adapterRegistry_) adapterRegistry_->unregisterOwner(args_.sessionKey, adapterRegistrationId_);
     disconnectGoAgentSessionAfterBuild(args_.sessionKey);
 }
@@ -117,6 +118,7 @@ void FloatingChatPanel::resetForNewKey() {
     showUnsuccessfulTasks_ = false;
     showFinishedSubagents_ = false;
     selectedSubagentSessionId_.reset();
+    closeSubagentStream();
     lastConnectAttemptAt_.reset();
     // The chip row starts again at its left end.
     std::weak_ptr<bool> alive = alive_;

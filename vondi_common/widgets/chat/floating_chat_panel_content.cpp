@@ -177,33 +177,35 @@ std::vector<ChatTranscriptRow> timelineRows(const engine::Ref& ref,
                                             std::function<void(const std::string& messageId)> onRewind) {
     std::vector<ChatTranscriptRow> rows;
     rows.reserve(items.size());
-    for (const TimelineItem& item : items) {
+    for (const TimelineItem& entry : items) {
         ChatTranscriptRow row;
-        row.key = item.key;
-        row.revision = revisionOf(*messages, item);
-        if (item.kind == TimelineItemKind::bubble && item.rewindable && onRewind &&
-            item.messageIndex < messages->size()) {
+        row.key = entry.key;
+        row.revision = revisionOf(*messages, entry);
+        // Shared, so the panel's copies of its rows (one per token) copy no item.
+        auto item = std::make_shared<const TimelineItem>(entry);
+        if (entry.kind == TimelineItemKind::bubble && entry.rewindable && onRewind &&
+            entry.messageIndex < messages->size()) {
             row.create = [ref, messages, item, onRewind]() -> Gtk::Widget* {
-                auto* bubble = dynamic_cast<ChatMessageBubble*>(buildTimelineItemWidget(ref, *messages, item));
+                auto* bubble = dynamic_cast<ChatMessageBubble*>(buildTimelineItemWidget(ref, *messages, *item));
                 if (!bubble) return nullptr;
-                const std::string id = (*messages)[item.messageIndex].id;
+                const std::string id = (*messages)[item->messageIndex].id;
                 return Gtk::manage(new ChatRewindTarget(*bubble, id, [onRewind, id] { onRewind(id); }));
             };
         } else {
-            row.create = [ref, messages, item] { return buildTimelineItemWidget(ref, *messages, item); };
+            row.create = [ref, messages, item] { return buildTimelineItemWidget(ref, *messages, *item); };
         }
-        if (item.kind == TimelineItemKind::bubble) {
+        if (entry.kind == TimelineItemKind::bubble) {
             row.update = [messages, item](Gtk::Widget& widget) {
                 if (auto* bubble = bubbleIn(widget)) {
                     ChatMessageBubbleInputs inputs;
-                    inputs.message = chat_assembly::withoutReasoningParts((*messages)[item.messageIndex]);
+                    inputs.message = chat_assembly::withoutReasoningParts((*messages)[item->messageIndex]);
                     bubble->setInputs(std::move(inputs));
                 }
             };
-        } else if (item.kind == TimelineItemKind::toolEntry) {
+        } else if (entry.kind == TimelineItemKind::toolEntry) {
             row.update = [messages, item](Gtk::Widget& widget) {
-                const Part* part = itemPart(*messages, item);
-                if (auto* entry = dynamic_cast<ChatToolTimelineEntry*>(&widget); entry && part) entry->setPart(*part);
+                const Part* part = itemPart(*messages, *item);
+                if (auto* tool = dynamic_cast<ChatToolTimelineEntry*>(&widget); tool && part) tool->setPart(*part);
             };
         }
         rows.push_back(std::move(row));
@@ -247,6 +249,7 @@ void FloatingChatPanel::refreshTranscript(const GoAgentSessionState& state) {
         transcript_->setRows(std::move(rows));
     };
     if (peers_ && peers_->selectedPeer()) {
+        syncSubagentStream(nullptr);
         showOnly(peerRows());
         return;
     }
@@ -261,6 +264,7 @@ void FloatingChatPanel::refreshTranscript(const GoAgentSessionState& state) {
             }
         }
     }
+    syncSubagentStream(nullptr);
     const bool admin = showToolTimeline();
     const bool processing = state.isProcessing();
     TimelineRowsCache& cache = timelineCache_;

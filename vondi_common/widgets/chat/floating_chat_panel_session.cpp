@@ -10,6 +10,7 @@
 #include "vondi_common/providers/chat/chat_adapter_registry.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "vondi_common/providers/chat/go_agent_triggers_controller.h"
+#include "vondi_common/services/chat/go_agent_sse_service.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_view.h"
 
@@ -156,6 +157,7 @@ void FloatingChatPanel::disconnectGoAgentSessionAfterBuild(const std::string& ke
 }
 
 void FloatingChatPanel::onAppResumed() {
+    if (subagentStream_) spawn(subagentStream_->reconnectIfStale());
     if (args_.sessionKey.empty()) return;
     spawn(sessionController()->reconnectStreamIfStale());
 }

@@ -231,42 +231,48 @@ void FloatingChatPanel::fetchSubagentTimelineIfNeeded(const SubagentSessionEntry
     if (!subagentFetches_.insert(memoKey).second) return;
     auto fetch = [](FloatingChatPanel* self, std::weak_ptr<bool> alive,
                     engine::Future<std::shared_ptr<GoAgentRestService>> restFuture, std::string memo,
-                    std::string subId, std::string mainId) -> engine::Future<void> {
+                    std::string generation, std::string subId, std::string mainId) -> engine::Future<void> {
         std::vector<Part> parts;
+        AgentStatus status = AgentStatus::idle;
         try {
             std::shared_ptr<GoAgentRestService> rest = co_await std::move(restFuture);
             const SessionStateBuffer state = co_await rest->getStateOnce(memo, subId, mainId);
             parts = chat_subagent::subagentTimelinePartsFromState(state.messages, subId);
+            if (chat_assembly::isOccupied(state.status)) status = AgentStatus::fromString(state.agentStatus);
         } catch (...) {
-            logError("Failed to load subagent timeline for " + subId + ": " + errorText(std::current_exception()));
+            logWarning("Failed to load subagent timeline for " + subId + ": " + errorText(std::current_exception()));
             co_return;
         }
         // The panel may be gone, or on another session, by now.
         if (!alive.lock() || !self->subagentFetches_.count(memo)) co_return;
-        self->subagentStoredParts_[memo] = std::move(parts);
+        // A status the stream already reported is newer than the fetched one.
+        self->subagentStatusByGeneration_.try_emplace(generation, status);
+        std::vector<Part>& stored = self->subagentStoredParts_[subId];
+        stored = chat_subagent::appendSubagentParts(stored, parts);
         self->refresh();
     };
-    spawn(fetch(this, alive_, read(goAgentRestServiceProvider.future()), memoKey, entry.subagentSessionId,
-                mainSessionId));
+    spawn(fetch(this, alive_, read(goAgentRestServiceProvider.future()), memoKey,
+                chat_subagent::subagentGenerationKey(entry.runtime), entry.subagentSessionId, mainSessionId));
 }
 
 std::vector<ChatTranscriptRow> FloatingChatPanel::subagentRows(const SubagentSessionEntry& entry,
                                                                const GoAgentSessionState& state) {
     const std::vector<ChatMessage> messages = state.messages ? *state.messages : std::vector<ChatMessage>{};
     const std::vector<Part> live(state.toolTimelineParts.begin(), state.toolTimelineParts.end());
-    std::vector<Part> stored;
+    const std::string generation = chat_subagent::subagentGenerationKey(entry.runtime);
     const std::optional<std::string> mainId =
         args_.sessionKey.empty() ? std::nullopt : read(goAgentSessionIdProvider(args_.sessionKey));
-    if (mainId) {
-        const std::string memo =
-            chat_subagent::subagentMemoKey(*mainId, chat_subagent::subagentGenerationKey(entry.runtime));
-        fetchSubagentTimelineIfNeeded(entry, memo, *mainId);
-        if (auto it = subagentStoredParts_.find(memo); it != subagentStoredParts_.end()) stored = it->second;
-    }
-    auto parts = std::make_shared<const std::vector<Part>>(
-        chat_subagent::subagentTimelinePartsFor(entry.subagentSessionId, stored, messages, live));
+    if (mainId) fetchSubagentTimelineIfNeeded(entry, chat_subagent::subagentMemoKey(*mainId, generation), *mainId);
+    syncSubagentStream(&entry);
+    static const std::vector<Part> none;
+    auto storedIt = subagentStoredParts_.find(entry.subagentSessionId);
+    auto parts = std::make_shared<const std::vector<Part>>(chat_subagent::subagentTimelinePartsFor(
+        entry.subagentSessionId, storedIt == subagentStoredParts_.end() ? none : storedIt->second, messages, live));
+    auto statusIt = subagentStatusByGeneration_.find(generation);
+    const std::optional<AgentStatus> recorded =
+        statusIt == subagentStatusByGeneration_.end() ? std::nullopt : std::optional<AgentStatus>(statusIt->second);
     const std::vector<TimelineItem> items =
-        chat_subagent::buildSelectedSubagentTranscript(entry.runtime, *parts, std::nullopt, showToolTimeline());
+        chat_subagent::buildSelectedSubagentTranscript(entry.runtime, *parts, recorded, showToolTimeline());
     std::vector<ChatTranscriptRow> rows;
     const engine::Ref r = ref();
     for (const TimelineItem& item : items) {

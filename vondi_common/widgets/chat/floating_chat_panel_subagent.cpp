@@ -173,6 +173,17 @@ std::vector<Part> subagentTimelinePartsFor(const std::string& subagentSessionId,
     return out;
 }
 
+std::optional<Part> subagentPartFromEvent(const Part& part, const DateTime& eventTime,
+                                          const std::string& subagentSessionId) {
+    if (!isShownPart(part)) return std::nullopt;
+    Part copy = part;
+    if (!copy.createdAt) copy.createdAt = eventTime;
+    if (!copy.updatedAt) copy.updatedAt = eventTime;
+    copy.metadata = makeSharedJson(withSubagentMetadata(
+        part.metadata, Json::object({{"source", "subagent"}, {"subagent_session_id", subagentSessionId}})));
+    return copy;
+}
+
 std::optional<AgentStatus> subagentStatusFromDiff(const Json& diff, const std::optional<AgentStatus>& recorded) {
     if (!diff.is_object()) return std::nullopt;
     const bool hasStatus = diff.contains("status");

@@ -35,6 +35,12 @@ std::vector<Part> subagentTimelinePartsFor(const std::string& subagentSessionId,
                                            const std::vector<ChatMessage>& messages,
                                            const std::vector<Part>& liveParts);
 
+// A part a stream event carried, as one of the subagent's parts (missing
+// times from the event, subagent metadata added); none for a part this
+// transcript does not show.
+std::optional<Part> subagentPartFromEvent(const Part& part, const DateTime& eventTime,
+                                          const std::string& subagentSessionId);
+
 // The status after a "runtime.snapshot" payload or a "state_diff"; none when
 // the diff names neither "status" nor "agent_status".
 std::optional<AgentStatus> subagentStatusFromDiff(const Json& diff, const std::optional<AgentStatus>& recorded);

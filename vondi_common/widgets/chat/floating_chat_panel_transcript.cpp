@@ -7,7 +7,9 @@
 #include <gtkmm/adjustment.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <unordered_set>
 
 namespace vondi {
 
@@ -16,9 +18,14 @@ namespace {
 constexpr double kNewestEndSlack = 2.0;
 // A spacer's height until its row has been measured.
 constexpr int kEstimatedRowHeight = 72;
-// At the newest end, new rows within this estimated height are built at once,
-// so the first paint shows them rather than spacers.
-constexpr double kInitialBuildHeight = 2400;
+// At the newest end, new rows within this estimated height (or the viewport,
+// when taller) are built at once, so the first paint shows them rather than
+// spacers; the rows a viewport above come after that frame.
+constexpr double kInitialBuildHeight = 1000;
+// Building rows near the viewport takes at most about this much of a frame.
+constexpr std::chrono::milliseconds kBuildBudgetPerFrame{8};
+// More new rows than this are packed while the column is off screen.
+constexpr std::size_t kDetachedInsertCount = 32;
 }  // namespace
 
 ChatTranscriptList::ChatTranscriptList(engine::Ref ref) : View(std::move(ref)) {
@@ -52,62 +59,80 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
         if (it == slots_.end()) continue;
         // A plain managed widget that is only removed stays alive.
         engine::ui::destroyOnIdle(*it->second.box);
+        std::erase(order_, it->second.box);
         slots_.erase(it);
     }
-    std::unordered_map<std::string, Slot> next;
-    next.reserve(rows.size());
     const double page = get_vadjustment()->get_page_size();
-    const double buildHeight = std::max(kInitialBuildHeight, 3 * page);
+    const double buildHeight = std::max(kInitialBuildHeight, page);
     double fromNewest = 0;
     const int count = static_cast<int>(rows.size());
+    // Newest first in, oldest at the top on screen.
+    std::vector<Gtk::Box*> wanted(rows.size(), nullptr);
+    std::unordered_set<Gtk::Box*> added;
     for (int i = 0; i < count; ++i) {
         ChatTranscriptRow& row = rows[static_cast<std::size_t>(i)];
-        auto kept = plan.keptFrom[static_cast<std::size_t>(i)] ? slots_.find(row.key) : slots_.end();
-        Slot slot;
-        if (kept != slots_.end()) {
-            slot = std::move(kept->second);
-            slots_.erase(kept);
-            const bool changed = slot.row.revision != row.revision;
-            slot.row = std::move(row);
-            if (changed && slot.widget && slot.row.update) {
-                slot.row.update(*slot.widget);
-            } else if (changed && slot.widget) {
+        Slot* slot = nullptr;
+        // Kept rows stay where they are in the map: only what changed is touched.
+        if (plan.keptFrom[static_cast<std::size_t>(i)]) {
+            auto kept = slots_.find(row.key);
+            if (kept != slots_.end()) slot = &kept->second;
+        }
+        if (slot) {
+            const bool changed = slot->row.revision != row.revision;
+            slot->row = std::move(row);
+            if (changed && slot->widget && slot->row.update) {
+                slot->row.update(*slot->widget);
+            } else if (changed && slot->widget) {
                 // Changed with no way to update in place: only this row is built again.
-                engine::ui::destroyOnIdle(*slot.widget);
-                slot.widget = nullptr;
-                realise(slot);
-            } else if (changed && slot.empty) {
-                slot.empty = false;
-                slot.box->show();
-                realise(slot);
+                engine::ui::destroyOnIdle(*slot->widget);
+                slot->widget = nullptr;
+                realise(*slot);
+            } else if (changed && slot->empty) {
+                slot->empty = false;
+                slot->box->show();
+                realise(*slot);
             } else if (changed) {
                 // A spacer measures again once built.
-                slot.width = -1;
+                slot->width = -1;
             }
         } else {
-            slot.box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-            slot.box->set_size_request(-1, kEstimatedRowHeight);
-            column_.pack_start(*slot.box, Gtk::PACK_SHRINK);
-            slot.box->show();
-            slot.row = std::move(row);
-            if (following_ && fromNewest < buildHeight) realise(slot);
+            const std::string key = row.key;
+            slot = &slots_[key];
+            slot->box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+            slot->box->set_size_request(-1, kEstimatedRowHeight);
+            slot->box->show();
+            slot->row = std::move(row);
+            if (following_ && fromNewest < buildHeight) realise(*slot);
+            added.insert(slot->box);
         }
-        if (!slot.empty) {
-            const int allocated = slot.box->get_allocated_height();
-            fromNewest += slot.widget && allocated > 1 ? allocated : slot.height >= 0 ? slot.height : kEstimatedRowHeight;
+        // Only the rows near the newest end are measured here: the first paint builds them.
+        if (!slot->empty && fromNewest < buildHeight) {
+            const int allocated = slot->box->get_allocated_height();
+            fromNewest += slot->widget && allocated > 1 ? allocated
+                          : slot->height >= 0              ? slot->height
+                                                           : kEstimatedRowHeight;
         }
-        next[newKeys[static_cast<std::size_t>(i)]] = std::move(slot);
+        wanted[static_cast<std::size_t>(count - 1 - i)] = slot->box;
     }
-    // Newest first in, oldest at the top on screen. New rows go in at the
-    // bottom, so the usual change (one newer row) needs no reordering.
-    std::vector<Gtk::Widget*> wanted;
-    wanted.reserve(next.size());
-    for (int i = count - 1; i >= 0; --i) wanted.push_back(next[newKeys[static_cast<std::size_t>(i)]].box);
-    if (column_.get_children() != wanted) {
-        int position = 0;
-        for (Gtk::Widget* widget : wanted) column_.reorder_child(*widget, position++);
+    // Each child packed or moved in a shown column costs in proportion to the
+    // column's length: many new rows go in while it is off screen.
+    Gtk::Container* holder = column_.get_parent();
+    const bool detach = added.size() > kDetachedInsertCount && holder;
+    if (detach) holder->remove(column_);
+    // New rows go in at the bottom, so the usual change (one newer row above
+    // the newest end's few) moves one child, not the column.
+    for (Gtk::Box* box : wanted) {
+        if (!added.contains(box)) continue;
+        column_.pack_start(*box, Gtk::PACK_SHRINK);
+        order_.push_back(box);
     }
-    slots_ = std::move(next);
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (order_[i] == wanted[i]) continue;
+        column_.reorder_child(*wanted[i], static_cast<int>(i));
+        auto from = std::find(order_.begin() + static_cast<std::ptrdiff_t>(i), order_.end(), wanted[i]);
+        std::rotate(order_.begin() + static_cast<std::ptrdiff_t>(i), from, from + 1);
+    }
+    if (detach) holder->add(column_);
     keys_ = std::move(newKeys);
     scheduleWindowUpdate();
 }
@@ -154,20 +179,34 @@ void ChatTranscriptList::updateRealisedWindow() {
     const double value = adjustment->get_value();
     const double top = value - page;
     const double bottom = value + 2 * page;
-    bool changed = false;
+    // Rows in the viewport first, then the margin above and below; building
+    // stops once a frame's share is spent and goes on after the next frame.
+    std::vector<std::pair<double, Slot*>> wanted;
     for (auto& [key, slot] : slots_) {
         if (slot.empty) continue;
         const Gtk::Allocation a = slot.box->get_allocation();
         if (a.get_height() <= 1 && a.get_y() <= 0 && !slot.widget) continue;  // not laid out yet
-        const bool near = a.get_y() + a.get_height() >= top && a.get_y() <= bottom;
+        const double rowTop = a.get_y();
+        const double rowBottom = rowTop + a.get_height();
+        const bool near = rowBottom >= top && rowTop <= bottom;
         if (near && !slot.widget) {
-            changed = realise(slot) || changed;
+            const double distance = rowBottom < value          ? value - rowBottom
+                                    : rowTop > value + page ? rowTop - value - page
+                                                            : 0;
+            wanted.emplace_back(distance, &slot);
         } else if (!near && slot.widget) {
             unrealise(slot);
-            changed = true;
         }
     }
-    (void)changed;
+    std::sort(wanted.begin(), wanted.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (i > 0 && std::chrono::steady_clock::now() - start > kBuildBudgetPerFrame) {
+            scheduleWindowUpdate();
+            return;
+        }
+        realise(*wanted[i].second);
+    }
 }
 
 void ChatTranscriptList::onColumnAllocated() {

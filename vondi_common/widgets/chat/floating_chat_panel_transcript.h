@@ -74,6 +74,8 @@ private:
     Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 8};
     std::vector<std::string> keys_;
     std::unordered_map<std::string, Slot> slots_;
+    // The row boxes in the column's order, from the top down.
+    std::vector<Gtk::Box*> order_;
     std::size_t created_ = 0;
     engine::Subscription windowHook_;
     // Scrolled up: the row at the top of the viewport and its offset there.

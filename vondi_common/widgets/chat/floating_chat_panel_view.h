@@ -29,6 +29,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vondi {
@@ -36,6 +37,8 @@ namespace vondi {
 class ChatAdapterRegistry;
 class ChatSessionStatusBar;
 class GoAgentSessionController;
+class GoAgentSseService;
+struct GoAgentEvent;
 
 // What the panel took charge of. Shared with the stop scheduled after the
 // panel is gone, which keeps only values.
@@ -185,6 +188,13 @@ private:
     void fetchSubagentTimelineIfNeeded(const chat_selector::SubagentSessionEntry& entry, const std::string& memoKey,
                                        const std::string& mainSessionId);
     void onSubagentElapsedTick();
+    // The one subagent stream follows the selection: another subagent or a
+    // new task of it closes the open one first, and none selected closes it.
+    void syncSubagentStream(const chat_selector::SubagentSessionEntry* entry);
+    void closeSubagentStream();
+    engine::Future<void> openSubagentStream(chat_selector::SubagentSessionEntry entry);
+    void handleSubagentStreamEvent(const std::string& subagentSessionId, const std::string& generationKey,
+                                   const GoAgentEvent& event);
     std::vector<ChatTranscriptRow> peerRows();
     // The selected subagent's transcript rows, newest first.
     std::vector<ChatTranscriptRow> subagentRows(const chat_selector::SubagentSessionEntry& entry,
@@ -218,9 +228,18 @@ private:
     engine::Subscription selectionHook_;
     engine::Subscription subagentElapsedTimer_;
     int subagentElapsedTicks_ = 0;
-    // Fetched parts by memo key ("<main id>|<sub id>:<task id>"), and the keys fetched or fetching.
+    // Parts fetched or streamed, by subagent session id; they outlive a deselection.
     std::map<std::string, std::vector<Part>> subagentStoredParts_;
+    // Memo keys ("<main id>|<sub id>:<task id>") fetched or fetching.
     std::set<std::string> subagentFetches_;
+    // A subagent's agent status by generation key ("<sub id>:<task id>"):
+    // the stream's always, a fetched one only when none is recorded.
+    std::map<std::string, AgentStatus> subagentStatusByGeneration_;
+    // The open subagent stream, and the (session id, task id) it is for or about to open for.
+    std::shared_ptr<GoAgentSseService> subagentStream_;
+    engine::Subscription subagentStreamEvents_;
+    std::optional<std::pair<std::string, std::string>> streamedSubagent_;
+    engine::Subscription subagentStreamHook_;
     engine::Subscription scrollStartHook_;
     std::shared_ptr<ChatPeerSessionsSource> peers_;
     engine::Subscription peersListener_;

@@ -186,5 +186,31 @@ TEST_F(ChatIndicatorTest, StreamingShowsPlainTextAndSpinnerThenMarkdown) {
     EXPECT_EQ(findByName(view, "chat_copy_button"), nullptr);
 }
 
+TEST_F(ChatIndicatorTest, StreamingKeepsFinishedParagraphsAndReshapesOnlyTheTail) {
+    ChatStreamingInputs in;
+    in.text = "Walls first.\n\nThen the ce";
+    in.isStreaming = true;
+    auto& view = show(new ChatStreamingMessage(ref(), in));
+    auto* tail = dynamic_cast<Gtk::Label*>(findByName(view, "chat_message_text"));
+    ASSERT_NE(tail, nullptr);
+    EXPECT_EQ(chat_testing::labelTexts(view, "chat_message_paragraph"), std::vector<std::string>{"Walls first."});
+    EXPECT_EQ(tail->get_text(), "Then the ce");
+    Gtk::Widget* first = findByName(view, "chat_message_paragraph");
+
+    in.text = "Walls first.\n\nThen the ceiling.\n\nLast";
+    view.setInputs(in);
+    EXPECT_EQ(findByName(view, "chat_message_paragraph"), first);
+    EXPECT_EQ(findByName(view, "chat_message_text"), tail);
+    EXPECT_EQ(chat_testing::labelTexts(view, "chat_message_paragraph"),
+              (std::vector<std::string>{"Walls first.", "Then the ceiling."}));
+    EXPECT_EQ(tail->get_text(), "Last");
+
+    // A text that changed before the tail is laid out again from its start.
+    in.text = "Floors first.\n\nLast";
+    view.setInputs(in);
+    EXPECT_EQ(chat_testing::labelTexts(view, "chat_message_paragraph"), std::vector<std::string>{"Floors first."});
+    EXPECT_EQ(dynamic_cast<Gtk::Label*>(findByName(view, "chat_message_text"))->get_text(), "Last");
+}
+
 }  // namespace
 }  // namespace vondi

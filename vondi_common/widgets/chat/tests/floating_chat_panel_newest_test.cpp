@@ -129,6 +129,30 @@ TEST_F(ChatPanelNewestEndTest, TokensUpdateOnlyTheStreamingBubbleBelowTheThinkin
     EXPECT_EQ(list->createdCount(), built);
 }
 
+TEST_F(ChatPanelNewestEndTest, AnAppendedMessageBuildsOnlyItsRowAndKeepsEveryOther) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    std::vector<ChatMessage> messages;
+    for (int i = 0; i < 12; ++i) {
+        messages.push_back(said("m" + std::to_string(i), i % 2 ? "assistant" : "user", "Line " + std::to_string(i)));
+    }
+    controller("s1")->copyState({.messages = makeSharedList<ChatMessage>(messages)});
+    ASSERT_TRUE(waitFor([&] { return list->widgetFor("chat_message_m11") != nullptr; }));
+    testing_support::pumpUntilIdle();
+    const std::vector<Gtk::Widget*> before = rowsTopDown();
+    const std::size_t built = list->createdCount();
+
+    messages.push_back(said("m12", "user", "And the skirting?"));
+    controller("s1")->copyState({.messages = makeSharedList<ChatMessage>(messages)});
+    ASSERT_TRUE(waitFor([&] { return list->widgetFor("chat_message_m12") != nullptr; }));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(list->createdCount(), built + 1);
+    std::vector<Gtk::Widget*> after = rowsTopDown();
+    ASSERT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(after.back(), list->widgetFor("chat_message_m12"));
+    after.pop_back();
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(ChatPanelNewestEndTest, HistoryButtonNeedsTheServerIdAndOpensIt) {
     std::vector<std::string> opened;
     setChatHistoryOpener([&](Gtk::Widget&, const std::string& id) { opened.push_back(id); });

@@ -238,6 +238,93 @@ TEST_F(ChatStatusBarTest, ASubagentsStateIsFetchedOncePerGenerationAndAFailureIs
     EXPECT_EQ(backend.requestsTo("GET", base + "sb/state").size(), 1u);
 }
 
+// A part event of the subagent's stream, as the service sends it.
+Json textPartEvent(const std::string& id, const std::string& text) {
+    return Json::object({{"part", Json::object({{"id", id}, {"type", "text"}, {"text", text}})}});
+}
+
+TEST_F(ChatStatusBarTest, ASelectedSubagentStreamsReadOnlyAndOnlyOneStreamIsOpenAtATime) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    setAdmin(true);
+    const std::string mainId = agent.sessionIds().front();
+    agent.addSession("sa");
+    agent.addSession("sb");
+    controller("s1")->copyState({.subagentRuntimeStates = states({
+                                     subagent("sa", SessionRuntimeStatus::idle, "running", 1),
+                                     subagent("sb", SessionRuntimeStatus::idle, "running", 2)})});
+    auto shows = [&](const std::string& text) { return labelTextOf(*list).find(text) != std::string::npos; };
+
+    tapChip("chat_subagent_chip_sa");
+    ASSERT_TRUE(waitFor([&] { return agent.connectedStreamCount("sa") == 1; }));
+    const std::string base = std::string(testing_support::FakeAgentService::kBase) + "/sessions/";
+    const auto opened = backend.requestsTo("GET", base + "sa/stream");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.front().queryValue("readonly"), "true");
+    EXPECT_EQ(opened.front().queryValue("parentSessionId"), mainId);
+    // The stream is on the REST origin and carries its token.
+    EXPECT_EQ(opened.front().header("Authorization"), std::string("Bearer ") + client_testing::kToken);
+
+    agent.emit("sa", "part", textPartEvent("t1", "Counting the doors now."));
+    ASSERT_TRUE(waitFor([&] { return shows("Counting the doors now."); }));
+
+    // Another subagent's stream opens only once the first is closed.
+    tapChip("chat_subagent_chip_sb");
+    ASSERT_TRUE(waitFor(
+        [&] { return agent.connectedStreamCount("sb") == 1 && agent.connectedStreamCount("sa") == 0; }));
+    EXPECT_FALSE(shows("Counting the doors now."));
+    agent.emit("sb", "part", textPartEvent("t2", "Windows next."));
+    ASSERT_TRUE(waitFor([&] { return shows("Windows next."); }));
+
+    // Back to the first: what it streamed before shows at once, from a third stream.
+    tapChip("chat_subagent_chip_sa");
+    EXPECT_TRUE(shows("Counting the doors now."));
+    ASSERT_TRUE(waitFor(
+        [&] { return agent.connectedStreamCount("sa") == 1 && agent.connectedStreamCount("sb") == 0; }));
+
+    std::vector<std::string> order;
+    for (const auto& opening : agent.streamOpenings()) {
+        if (opening.sessionId != "sa" && opening.sessionId != "sb") continue;
+        order.push_back(opening.sessionId);
+        for (const std::string& open : opening.openSessions) {
+            EXPECT_TRUE(open != "sa" && open != "sb") << opening.sessionId << " opened while " << open << " was open";
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"sa", "sb", "sa"}));
+
+    // The own session closes it; so does the panel going.
+    tapChip("chat_session_chip_main");
+    ASSERT_TRUE(waitFor([&] { return agent.connectedStreamCount("sa") == 0; }));
+    tapChip("chat_subagent_chip_sa");
+    ASSERT_TRUE(waitFor([&] { return agent.connectedStreamCount("sa") == 1; }));
+    window.reset();
+    ASSERT_TRUE(waitFor([&] { return agent.connectedStreamCount("sa") == 0; }));
+}
+
+TEST_F(ChatStatusBarTest, ASubagentStreamThatFailsToOpenIsLoggedAndStaysClosed) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    setAdmin(true);
+    agent.addSession("sa");
+    agent.addFault({.route = testing_support::AgentRoute::stream, .status = 500});
+    controller("s1")->copyState({.subagentRuntimeStates = states({
+                                     subagent("sa", SessionRuntimeStatus::idle, "running", 1)})});
+    tapChip("chat_subagent_chip_sa");
+    const std::string prefix = "Failed to open subagent stream for sa: ";
+    auto logged = [&] {
+        for (const std::string& m : messages("warn")) {
+            if (m.starts_with(prefix)) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitFor(logged));
+    // The client's own retry is stopped: no second attempt, however long.
+    for (int i = 0; i < 4; ++i) {
+        clock->advance(std::chrono::seconds(30));
+        testing_support::pumpUntilIdle();
+    }
+    const std::string base = std::string(testing_support::FakeAgentService::kBase) + "/sessions/";
+    EXPECT_EQ(backend.requestsTo("GET", base + "sa/stream").size(), 1u);
+}
+
 TEST_F(ChatStatusBarTest, DraggingTheChipRowScrollsItAndTapsNoChip) {
     ASSERT_NO_FATAL_FAILURE(open());
     setAdmin(true);
