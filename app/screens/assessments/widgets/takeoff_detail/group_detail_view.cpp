@@ -151,21 +151,25 @@ void GroupDetailView::fill(GroupBlock block, Gtk::Widget* widget) {
 }
 
 vondi::DocFoldedList* GroupDetailView::kept(const std::string& key, vondi::DocFoldedList* list) {
+    // The list this one replaces is still on screen until idle: its state is the latest.
+    if (const auto live = liveLists_.find(key); live != liveLists_.end()) {
+        listsOpen_[key] = live->second.first->expanded();
+    }
     if (const auto open = listsOpen_.find(key); open != listsOpen_.end() && open->second && list->toggle()) {
         list->toggle()->clicked();
     }
     // A list goes with its section's body when that closes: its state is noted then.
     liveLists_[key] = {list, engine::ui::onWidgetDestroy(*list, [this, key, list] {
                            listsOpen_[key] = list->expanded();
-                           liveLists_.erase(key);
+                           if (const auto live = liveLists_.find(key); live != liveLists_.end() &&
+                                                                       live->second.first == list) {
+                               liveLists_.erase(live);
+                           }
                        })};
     return list;
 }
 
 void GroupDetailView::buildSummaryBlocks(const LineItemGroupSummary* summary, bool failed) {
-    // The lists about to be built again open as the user left them.
-    for (const auto& [key, live] : liveLists_) listsOpen_[key] = live.first->expanded();
-    liveLists_.clear();
     if (!summary) {
         if (failed) {
             fill(GroupBlock::summary, errorBlock());
@@ -552,7 +556,8 @@ Gtk::Widget* GroupDetailView::questionsBlock(const std::vector<AssessmentTodo>& 
                 });
                 rows.push_back(button);
             }
-            return std::vector<Gtk::Widget*>{vondi::DocFoldedList::column(std::move(rows), {.previewCount = kPreview})};
+            return std::vector<Gtk::Widget*>{
+                kept("questions", vondi::DocFoldedList::column(std::move(rows), {.previewCount = kPreview}))};
         },
         std::nullopt, static_cast<int>(open.size()));
 }
@@ -564,7 +569,8 @@ Gtk::Widget* GroupDetailView::scopeBlock() {
             out.push_back(Gtk::manage(new InclusionChips(inputs_.facts.inclusions, inputs_.facts.exclusions)));
         }
         if (!ScopeChips::groupsOf(*inputs_.group).empty()) {
-            out.push_back(Gtk::manage(new ScopeChips(inputs_.group, inputs_.onOpenItem)));
+            out.push_back(Gtk::manage(
+                new ScopeChips(inputs_.group, inputs_.onOpenItem, scopeExpanded_, [this] { scopeExpanded_ = true; })));
         }
         return out;
     });

@@ -34,7 +34,9 @@ public:
     // A leaf's name (its id without one), and " · " with its cost when it has one.
     static std::string chipLabel(const vondi::LineItem& leaf);
 
-    ScopeChips(vondi::LineItemPtr group, std::function<void(const std::string& lineItemId)> onOpenItem);
+    // expanded builds every chip at once; onExpanded hears of a press on "+N more".
+    ScopeChips(vondi::LineItemPtr group, std::function<void(const std::string& lineItemId)> onOpenItem,
+               bool expanded = false, std::function<void()> onExpanded = nullptr);
     ~ScopeChips() override;
 
     bool expanded() const { return expanded_; }
@@ -47,6 +49,7 @@ private:
     std::function<void(const std::string&)> onOpenItem_;
     std::vector<ScopeGroup> groups_;
     bool expanded_ = false;
+    std::function<void()> onExpanded_;
     std::unique_ptr<vondi::DocThemeFollow> follow_;
 };
 
