@@ -69,9 +69,13 @@ GroupDetailView::GroupDetailView(engine::Ref ref, GroupDetailInputs inputs)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), inputs_(std::move(inputs)), column_(Gtk::ORIENTATION_VERTICAL) {
     column_.set_spacing(kBlockGap);
     pack_start(column_, Gtk::PACK_SHRINK);
+    // Every holder stays in the column, hidden while empty: moving one would
+    // take its block out of the window and back, and rebuild it twice.
     for (GroupBlock block : groupOrder()) {
         slots_[block] = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
         slots_[block]->set_name("group_detail_slot_" + toString(block));
+        slots_[block]->set_no_show_all(true);
+        column_.pack_start(*slots_[block], Gtk::PACK_SHRINK);
     }
     set_name(inputs_.root ? "group_detail_root" : "group_detail_" + inputs_.group->id);
     // Blocks paint with the theme they were built in; the first build waits for the mount.
@@ -170,6 +174,7 @@ vondi::DocFoldedList* GroupDetailView::kept(const std::string& key, vondi::DocFo
 }
 
 void GroupDetailView::buildSummaryBlocks(const LineItemGroupSummary* summary, bool failed) {
+    const vondi::AppThemeForNewWidgets inTheme(vondi::appThemeOf(*this));
     if (!summary) {
         if (failed) {
             fill(GroupBlock::summary, errorBlock());
@@ -190,6 +195,8 @@ void GroupDetailView::buildSummaryBlocks(const LineItemGroupSummary* summary, bo
 }
 
 void GroupDetailView::buildOtherBlocks(bool withExplain) {
+    // Blocks made in the view's theme are not made again once packed.
+    const vondi::AppThemeForNewWidgets inTheme(vondi::appThemeOf(*this));
     const std::vector<AssessmentTodo> open = openQuestions();
     fill(GroupBlock::questions, open.empty() ? nullptr : questionsBlock(open));
     LineItemMessagesInputs messages{.lineItemId = inputs_.group->id,
@@ -221,10 +228,10 @@ void GroupDetailView::layOut() {
     }
     if (shown == shown_) return;
     shown_ = shown;
-    for (Gtk::Widget* child : column_.get_children()) column_.remove(*child);
-    for (Gtk::Widget* slot : orderedBlocks(present, order)) {
-        column_.pack_start(*slot, Gtk::PACK_SHRINK);
-        slot->show();
+    int position = 0;
+    for (Gtk::Widget* slot : orderedBlocks(present, order)) column_.reorder_child(*slot, position++);
+    for (const auto& [block, slot] : slots_) {
+        slot->set_visible(std::find(shown.begin(), shown.end(), block) != shown.end());
     }
     engine::ui::queueResizeAfterChildChange(column_);
 }
@@ -241,7 +248,12 @@ vondi::DocSection* GroupDetailView::section(const std::string& title, const std:
     // The held controller carries the open state over builds; only a first build opens.
     const bool first = !controllers_.count(key);
     auto* out = Gtk::manage(new vondi::DocSection({.title = title,
-                                                   .children = std::move(children),
+                                                   .children =
+                                                       [this, children = std::move(children)] {
+                                                           const vondi::AppThemeForNewWidgets inTheme(
+                                                               vondi::appThemeOf(*this));
+                                                           return children();
+                                                       },
                                                    .summary = std::move(summary),
                                                    .count = count,
                                                    .icon = icon,

@@ -34,7 +34,9 @@ LineItemMessagesSection::LineItemMessagesSection(engine::Ref ref, LineItemMessag
                                                   .spacing = kDetailSectionSpacing}));
     pack_start(*section_, Gtk::PACK_SHRINK);
     refresh(false);
-    follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData&) { refresh(true); });
+    follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) {
+        if (built_.changed(theme)) refresh(true);
+    });
 }
 
 LineItemMessagesSection::~LineItemMessagesSection() = default;
@@ -114,6 +116,9 @@ std::function<void(const std::string&)> LineItemMessagesSection::openItem() {
 }
 
 std::vector<Gtk::Widget*> LineItemMessagesSection::children() {
+    // Made in the section's theme: packing them builds nothing again.
+    const vondi::AppThemeForNewWidgets inTheme(vondi::appThemeOf(*this));
+    built_.changed(vondi::appThemeOf(*this));
     std::vector<Gtk::Widget*> out;
     if (inputs_.withChildren) out.push_back(filter());
     if (!inputs_.warnings.empty()) {

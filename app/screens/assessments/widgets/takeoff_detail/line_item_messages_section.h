@@ -3,6 +3,7 @@
 // "Messages": the warnings of an item and its children, its open questions
 // and its comment thread; a group can narrow the thread to its own messages.
 
+#include "app/screens/assessments/widgets/takeoff_detail/section_body.h"
 #include "engine/ui/view.h"
 #include "vondi_common/models/model_fwd.h"
 
@@ -63,6 +64,7 @@ private:
     std::shared_ptr<vondi::DocExpansionController> controller_;
     vondi::DocSection* section_ = nullptr;
     engine::ListenerHandle commentsListener_;
+    BuiltTheme built_;
     std::unique_ptr<vondi::DocThemeFollow> follow_;
 };
 

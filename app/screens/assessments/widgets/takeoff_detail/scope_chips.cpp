@@ -61,7 +61,9 @@ ScopeChips::ScopeChips(vondi::LineItemPtr group, std::function<void(const std::s
     set_name("scope_chips");
     if (group_) groups_ = groupsOf(*group_);
     // Builds now, and again in the theme of the window it joins.
-    follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData&) { rebuild(); });
+    follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) {
+        if (built_.changed(theme)) rebuild();
+    });
 }
 
 ScopeChips::~ScopeChips() = default;
@@ -72,6 +74,7 @@ void ScopeChips::rebuild() {
     for (const ScopeGroup& group : groups_) total += static_cast<int>(group.leaves.size());
     if (total == 0) return;
     const vondi::AppThemeData& theme = vondi::appThemeOf(*this);
+    const vondi::AppThemeForNewWidgets inTheme(theme);
     int budget = expanded_ ? total : kFolded;
     for (const ScopeGroup& group : groups_) {
         if (budget < 1) break;

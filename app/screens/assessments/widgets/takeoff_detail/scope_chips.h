@@ -3,6 +3,7 @@
 // What a group covers: a chip for each leaf item under it, under the header
 // of the top-level sub-group that holds it, eight at first.
 
+#include "app/screens/assessments/widgets/takeoff_detail/section_body.h"
 #include "vondi_common/models/model_fwd.h"
 
 #include <gtkmm/box.h>
@@ -50,6 +51,7 @@ private:
     std::vector<ScopeGroup> groups_;
     bool expanded_ = false;
     std::function<void()> onExpanded_;
+    BuiltTheme built_;
     std::unique_ptr<vondi::DocThemeFollow> follow_;
 };
 
