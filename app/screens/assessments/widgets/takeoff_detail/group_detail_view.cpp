@@ -492,6 +492,9 @@ Gtk::Widget* GroupDetailView::evidenceBlock(const LineItemGroupSummary& summary)
                 const GroupSheetEvidence& sheet = sheets[index];
                 const std::string name = "group_detail_sheet_" + sheet.fileId + "_" + std::to_string(sheet.page);
                 Gtk::Label* text = detailLabel(sheetText(sheet), theme.textTheme.bodySmall, theme.colorScheme.onSurface);
+                // One line: a wrapping label would be measured for every width tried.
+                text->set_line_wrap(false);
+                text->set_ellipsize(Pango::ELLIPSIZE_END);
                 if (!inputs_.onOpenSheet) {
                     text->set_name(name);
                     return text;

@@ -140,20 +140,25 @@ std::vector<Gtk::Widget*> LineItemMessagesSection::children() {
 }
 
 void LineItemMessagesSection::refresh(bool rebuildBody) {
+    // The same heading again would only measure the section once more.
+    const std::string title = "Messages (" + std::to_string(visibleCount()) + ")";
+    const std::string name = "takeoff_detail_messages_" + inputs_.lineItemId;
+    if (!rebuildBody && heading_ == std::make_tuple(title, inputs_.openQuestions, name)) return;
+    heading_ = {title, inputs_.openQuestions, name};
     Gtk::Widget* badge = nullptr;
     if (inputs_.openQuestions != 0) {
         badge = Gtk::manage(new TonePill(std::to_string(inputs_.openQuestions) + " open", PaneTone::warning, 0,
                                          std::string("Questions waiting on an answer")));
         badge->set_name("messages_open_questions");
     }
-    section_->setInputs({.title = "Messages (" + std::to_string(visibleCount()) + ")",
+    section_->setInputs({.title = title,
                          .children = [this] { return children(); },
                          .icon = takeoff_icons::kMessages,
                          .badge = badge,
                          .initiallyExpanded = true,
                          .controller = controller_,
                          .spacing = kDetailSectionSpacing});
-    section_->set_name("takeoff_detail_messages_" + inputs_.lineItemId);
+    section_->set_name(name);
     if (rebuildBody) refillSectionBody(*section_, children(), kDetailSectionSpacing);
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace vondi {
@@ -64,6 +65,8 @@ private:
     std::shared_ptr<vondi::DocExpansionController> controller_;
     vondi::DocSection* section_ = nullptr;
     engine::ListenerHandle commentsListener_;
+    // The title, open questions and name the section shows.
+    std::optional<std::tuple<std::string, int, std::string>> heading_;
     BuiltTheme built_;
     std::unique_ptr<vondi::DocThemeFollow> follow_;
 };
