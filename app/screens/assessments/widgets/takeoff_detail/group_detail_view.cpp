@@ -80,8 +80,9 @@ GroupDetailView::GroupDetailView(engine::Ref ref, GroupDetailInputs inputs)
     set_name(inputs_.root ? "group_detail_root" : "group_detail_" + inputs_.group->id);
     // Blocks paint with the theme they were built in; the first build waits for the mount.
     follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) {
-        // The mount already built in the theme the window gives.
-        if (!mounted_ || &theme == builtTheme_) return;
+        // The mount already built in the theme the window gives; a view taken
+        // out of its window is not built again for the default theme.
+        if (!mounted_ || &theme == builtTheme_ || !get_toplevel()->get_is_toplevel()) return;
         builtTheme_ = &theme;
         buildOtherBlocks(false);
         buildSummaryBlocks(summary_ ? &*summary_ : nullptr, false);
