@@ -377,7 +377,6 @@ Gtk::Widget* GroupDetailView::summaryBlock(const LineItemGroupSummary& summary) 
 Gtk::Widget* GroupDetailView::chipWrap(const std::vector<std::pair<std::string, std::string>>& idsAndLabels,
                                        const std::vector<std::string>& tooltips, const std::string& namePrefix,
                                        int shown, Gtk::Widget* toggle) {
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
     auto* wrap = Gtk::manage(new vondi::DocTagWrap(6));
     for (int i = 0; i < shown && i < static_cast<int>(idsAndLabels.size()); ++i) {
         const std::string id = idsAndLabels[i].first;
@@ -385,8 +384,13 @@ Gtk::Widget* GroupDetailView::chipWrap(const std::vector<std::pair<std::string, 
         if (inputs_.onOpenItem) press = [this, id] { inputs_.onOpenItem(id); };
         wrap->append(*actionChip(idsAndLabels[i].second, tooltips[i], namePrefix + id, std::move(press)));
     }
+    if (!toggle) {
+        wrap->show_all();
+        return wrap;
+    }
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
     column->pack_start(*wrap, Gtk::PACK_SHRINK);
-    if (toggle) column->pack_start(*toggle, Gtk::PACK_SHRINK);
+    column->pack_start(*toggle, Gtk::PACK_SHRINK);
     column->show_all();
     return column;
 }
@@ -532,7 +536,11 @@ Gtk::Widget* GroupDetailView::assumptionsBlock(const LineItemGroupSummary& summa
                     chips.emplace_back(id, found == names->end() ? "Source item" : found->second);
                     tooltips.push_back(found == names->end() ? "Open source item" : found->second);
                 }
-                if (!chips.empty()) {
+                if (!chips.empty() && static_cast<int>(chips.size()) <= kPreview) {
+                    // Nothing to fold: the chips go straight in.
+                    box->pack_start(*chipWrap(chips, tooltips, "group_assumption_source_", kPreview, nullptr),
+                                    Gtk::PACK_SHRINK);
+                } else if (!chips.empty()) {
                     box->pack_start(*kept("assumption_sources_" + std::to_string(index), Gtk::manage(new vondi::DocFoldedList(
                                         {.count = static_cast<int>(chips.size()),
                                          .previewCount = kPreview,
