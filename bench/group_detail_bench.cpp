@@ -130,7 +130,12 @@ void BM_ScopeChipsBuilt(benchmark::State& state) {
     Setting setting;
     const vondi::LineItemPtr group = bigGroup();
     for (auto _ : state) {
-        auto* chips = Gtk::manage(new ScopeChips(group, [](const std::string&) {}));
+        ScopeChips* chips = nullptr;
+        {
+            // Made in the window's theme, as the group view makes them.
+            const vondi::AppThemeForNewWidgets inTheme(vondi::appThemeOf(setting.window));
+            chips = Gtk::manage(new ScopeChips(group, [](const std::string&) {}));
+        }
         setting.window.add(*chips);
         chips->show();
         settle();

@@ -74,7 +74,6 @@ void ScopeChips::rebuild() {
     for (const ScopeGroup& group : groups_) total += static_cast<int>(group.leaves.size());
     if (total == 0) return;
     const vondi::AppThemeData& theme = vondi::appThemeOf(*this);
-    const vondi::AppThemeForNewWidgets inTheme(theme);
     int budget = expanded_ ? total : kFolded;
     for (const ScopeGroup& group : groups_) {
         if (budget < 1) break;

@@ -25,8 +25,9 @@ Gtk::Label* detailLabel(const std::string& text, const vondi::TextStyle& style, 
 }
 
 bool BuiltTheme::changed(const vondi::AppThemeData& theme) {
-    if (theme_ && *theme_ == theme) return false;
-    theme_ = theme;
+    if (scheme_ && *scheme_ == theme.colorScheme && text_ == theme.textTheme) return false;
+    scheme_ = theme.colorScheme;
+    text_ = theme.textTheme;
     return true;
 }
 

@@ -41,14 +41,16 @@ Gtk::Widget* centredIndicator(const std::string& name, int size);
 // A full-width row holding widget (managed) at its start: a section stretches its children.
 Gtk::Widget* startAligned(Gtk::Widget* widget);
 
-// The theme a widget last built in: placing it under an equal theme need not build it again.
+// The colours and text styles a widget last built in: placing it under an
+// equal theme need not build it again.
 class BuiltTheme {
 public:
-    // True, and remembered, when theme differs from the one last built in.
+    // True, and remembered, when theme's colours or text styles differ from the last.
     bool changed(const vondi::AppThemeData& theme);
 
 private:
-    std::optional<vondi::AppThemeData> theme_;
+    std::optional<vondi::ColorScheme> scheme_;
+    vondi::TextTheme text_;
 };
 
 void refillSectionBody(vondi::DocSection& section, const std::vector<Gtk::Widget*>& children, int spacing);
