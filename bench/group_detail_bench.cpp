@@ -7,6 +7,7 @@
 #include "app/screens/assessments/widgets/takeoff_detail/group_detail_view.h"
 #include "app/screens/assessments/widgets/takeoff_detail/scope_chips.h"
 #include "app/services/providers/line_item_view_state.h"
+#include "app/services/providers/tender_assessment_provider.h"
 #include "engine/async/future.h"
 #include "engine/state/scopes.h"
 #include "engine/state/state.h"
@@ -78,6 +79,7 @@ void settle() {
 struct Setting {
     std::shared_ptr<engine::ProviderContainer> container;
     std::unique_ptr<engine::ListenerScope> scope;
+    engine::ListenerHandle controller;
     Gtk::Window window;
     Setting() {
         const LineItemGroupSummary summary = bigSummary();
@@ -89,12 +91,17 @@ struct Setting {
                           vondi::commentProvider.overrideWith([] { return std::make_shared<NoComments>(); })}});
         container->setUserScope("u1");
         scope = std::make_unique<engine::ListenerScope>(*container);
+        // The tender screen around the view holds the assessment's controller
+        // while any of its panels shows; the rows only join it.
+        controller = scope->ref().listen(tenderAssessmentControllerProvider(std::string("a1")), [](const auto&) {});
+        settle();
         vondi::provideAppTheme(window, vondi::AppTheme::build(std::nullopt, vondi::Brightness::light,
                                                               vondi::AppStyle::material, 1.0));
         window.set_default_size(900, 800);
         window.show();
     }
     ~Setting() {
+        controller.close();
         scope.reset();
         container->dispose();
     }
@@ -123,7 +130,12 @@ void BM_ScopeChipsBuilt(benchmark::State& state) {
     Setting setting;
     const vondi::LineItemPtr group = bigGroup();
     for (auto _ : state) {
-        auto* chips = Gtk::manage(new ScopeChips(group, [](const std::string&) {}));
+        ScopeChips* chips = nullptr;
+        {
+            // Made in the window's theme, as the group view makes them.
+            const vondi::AppThemeForNewWidgets inTheme(vondi::appThemeOf(setting.window));
+            chips = Gtk::manage(new ScopeChips(group, [](const std::string&) {}));
+        }
         setting.window.add(*chips);
         chips->show();
         settle();

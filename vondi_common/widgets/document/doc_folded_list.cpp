@@ -105,7 +105,12 @@ void DocFoldedList::rebuild() {
         content_->show();
     }
     if (toggle_ && toggleFocused) toggle_->grab_focus();
-    engine::ui::queueResizeAfterChildChange(*this);
+    // Outside a parent nothing has measured it yet: measuring now would be thrown away.
+    if (get_parent()) {
+        engine::ui::queueResizeAfterChildChange(*this);
+    } else {
+        queue_resize();
+    }
 }
 
 DocDisclosure::DocDisclosure(DocDisclosureInputs inputs)

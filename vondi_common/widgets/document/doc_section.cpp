@@ -241,7 +241,12 @@ void DocSection::sync() {
     heading_->queue_resize();
     if (open && !body_) buildBody();
     revealer_.set_reveal_child(open);
-    engine::ui::queueResizeAfterChildChange(*this);
+    // Outside a parent nothing has measured it yet: measuring now would be thrown away.
+    if (get_parent()) {
+        engine::ui::queueResizeAfterChildChange(*this);
+    } else {
+        queue_resize();
+    }
     animateChevron();
 }
 

@@ -14,6 +14,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 #include <set>
 
 namespace vondi {
@@ -172,8 +174,31 @@ bool DocBox::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         setSourceArgb(c, look_.fill);
         cairo_fill_preserve(c);
     }
-    cairo_clip(c);
-    Gtk::Box::on_draw(cr);
+    // A rounded clip sends every paint of the content through a mask: only the
+    // corner squares take it, the cross between them is a plain (fast) box clip.
+    const int corner = static_cast<int>(std::ceil(r));
+    if (corner <= 0 || 2 * corner >= w || 2 * corner >= h) {
+        cairo_clip(c);
+        Gtk::Box::on_draw(cr);
+    } else {
+        cairo_new_path(c);
+        cairo_save(c);
+        cairo_rectangle(c, corner, 0, w - 2 * corner, h);
+        cairo_rectangle(c, 0, corner, w, h - 2 * corner);
+        cairo_clip(c);
+        Gtk::Box::on_draw(cr);
+        cairo_restore(c);
+        const std::pair<double, double> corners[] = {{0, 0}, {w - corner, 0}, {0, h - corner}, {w - corner, h - corner}};
+        for (const auto& [x, y] : corners) {
+            cairo_save(c);
+            cairo_rectangle(c, x, y, corner, corner);
+            cairo_clip(c);
+            roundedRectPath(c, {0, 0, w, h}, r);
+            cairo_clip(c);
+            Gtk::Box::on_draw(cr);
+            cairo_restore(c);
+        }
+    }
     cairo_restore(c);
     if (look_.borderWidth > 0 && alphaOf(look_.border) > 0) {
         setSourceArgb(c, look_.border);

@@ -69,15 +69,20 @@ GroupDetailView::GroupDetailView(engine::Ref ref, GroupDetailInputs inputs)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), inputs_(std::move(inputs)), column_(Gtk::ORIENTATION_VERTICAL) {
     column_.set_spacing(kBlockGap);
     pack_start(column_, Gtk::PACK_SHRINK);
+    // Every holder stays in the column, hidden while empty: moving one would
+    // take its block out of the window and back, and rebuild it twice.
     for (GroupBlock block : groupOrder()) {
         slots_[block] = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
         slots_[block]->set_name("group_detail_slot_" + toString(block));
+        slots_[block]->set_no_show_all(true);
+        column_.pack_start(*slots_[block], Gtk::PACK_SHRINK);
     }
     set_name(inputs_.root ? "group_detail_root" : "group_detail_" + inputs_.group->id);
     // Blocks paint with the theme they were built in; the first build waits for the mount.
     follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) {
-        // The mount already built in the theme the window gives.
-        if (!mounted_ || &theme == builtTheme_) return;
+        // The mount already built in the theme the window gives; a view taken
+        // out of its window is not built again for the default theme.
+        if (!mounted_ || &theme == builtTheme_ || !get_toplevel()->get_is_toplevel()) return;
         builtTheme_ = &theme;
         buildOtherBlocks(false);
         buildSummaryBlocks(summary_ ? &*summary_ : nullptr, false);
@@ -151,21 +156,26 @@ void GroupDetailView::fill(GroupBlock block, Gtk::Widget* widget) {
 }
 
 vondi::DocFoldedList* GroupDetailView::kept(const std::string& key, vondi::DocFoldedList* list) {
+    // The list this one replaces is still on screen until idle: its state is the latest.
+    if (const auto live = liveLists_.find(key); live != liveLists_.end()) {
+        listsOpen_[key] = live->second.first->expanded();
+    }
     if (const auto open = listsOpen_.find(key); open != listsOpen_.end() && open->second && list->toggle()) {
         list->toggle()->clicked();
     }
     // A list goes with its section's body when that closes: its state is noted then.
     liveLists_[key] = {list, engine::ui::onWidgetDestroy(*list, [this, key, list] {
                            listsOpen_[key] = list->expanded();
-                           liveLists_.erase(key);
+                           if (const auto live = liveLists_.find(key); live != liveLists_.end() &&
+                                                                       live->second.first == list) {
+                               liveLists_.erase(live);
+                           }
                        })};
     return list;
 }
 
 void GroupDetailView::buildSummaryBlocks(const LineItemGroupSummary* summary, bool failed) {
-    // The lists about to be built again open as the user left them.
-    for (const auto& [key, live] : liveLists_) listsOpen_[key] = live.first->expanded();
-    liveLists_.clear();
+    const vondi::AppThemeForNewWidgets inTheme(vondi::appThemeOf(*this));
     if (!summary) {
         if (failed) {
             fill(GroupBlock::summary, errorBlock());
@@ -186,6 +196,8 @@ void GroupDetailView::buildSummaryBlocks(const LineItemGroupSummary* summary, bo
 }
 
 void GroupDetailView::buildOtherBlocks(bool withExplain) {
+    // Blocks made in the view's theme are not made again once packed.
+    const vondi::AppThemeForNewWidgets inTheme(vondi::appThemeOf(*this));
     const std::vector<AssessmentTodo> open = openQuestions();
     fill(GroupBlock::questions, open.empty() ? nullptr : questionsBlock(open));
     LineItemMessagesInputs messages{.lineItemId = inputs_.group->id,
@@ -217,10 +229,10 @@ void GroupDetailView::layOut() {
     }
     if (shown == shown_) return;
     shown_ = shown;
-    for (Gtk::Widget* child : column_.get_children()) column_.remove(*child);
-    for (Gtk::Widget* slot : orderedBlocks(present, order)) {
-        column_.pack_start(*slot, Gtk::PACK_SHRINK);
-        slot->show();
+    int position = 0;
+    for (Gtk::Widget* slot : orderedBlocks(present, order)) column_.reorder_child(*slot, position++);
+    for (const auto& [block, slot] : slots_) {
+        slot->set_visible(std::find(shown.begin(), shown.end(), block) != shown.end());
     }
     engine::ui::queueResizeAfterChildChange(column_);
 }
@@ -237,7 +249,12 @@ vondi::DocSection* GroupDetailView::section(const std::string& title, const std:
     // The held controller carries the open state over builds; only a first build opens.
     const bool first = !controllers_.count(key);
     auto* out = Gtk::manage(new vondi::DocSection({.title = title,
-                                                   .children = std::move(children),
+                                                   .children =
+                                                       [this, children = std::move(children)] {
+                                                           const vondi::AppThemeForNewWidgets inTheme(
+                                                               vondi::appThemeOf(*this));
+                                                           return children();
+                                                       },
                                                    .summary = std::move(summary),
                                                    .count = count,
                                                    .icon = icon,
@@ -360,7 +377,6 @@ Gtk::Widget* GroupDetailView::summaryBlock(const LineItemGroupSummary& summary) 
 Gtk::Widget* GroupDetailView::chipWrap(const std::vector<std::pair<std::string, std::string>>& idsAndLabels,
                                        const std::vector<std::string>& tooltips, const std::string& namePrefix,
                                        int shown, Gtk::Widget* toggle) {
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
     auto* wrap = Gtk::manage(new vondi::DocTagWrap(6));
     for (int i = 0; i < shown && i < static_cast<int>(idsAndLabels.size()); ++i) {
         const std::string id = idsAndLabels[i].first;
@@ -368,8 +384,13 @@ Gtk::Widget* GroupDetailView::chipWrap(const std::vector<std::pair<std::string, 
         if (inputs_.onOpenItem) press = [this, id] { inputs_.onOpenItem(id); };
         wrap->append(*actionChip(idsAndLabels[i].second, tooltips[i], namePrefix + id, std::move(press)));
     }
+    if (!toggle) {
+        wrap->show_all();
+        return wrap;
+    }
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
     column->pack_start(*wrap, Gtk::PACK_SHRINK);
-    if (toggle) column->pack_start(*toggle, Gtk::PACK_SHRINK);
+    column->pack_start(*toggle, Gtk::PACK_SHRINK);
     column->show_all();
     return column;
 }
@@ -476,6 +497,9 @@ Gtk::Widget* GroupDetailView::evidenceBlock(const LineItemGroupSummary& summary)
                 const GroupSheetEvidence& sheet = sheets[index];
                 const std::string name = "group_detail_sheet_" + sheet.fileId + "_" + std::to_string(sheet.page);
                 Gtk::Label* text = detailLabel(sheetText(sheet), theme.textTheme.bodySmall, theme.colorScheme.onSurface);
+                // One line: a wrapping label would be measured for every width tried.
+                text->set_line_wrap(false);
+                text->set_ellipsize(Pango::ELLIPSIZE_END);
                 if (!inputs_.onOpenSheet) {
                     text->set_name(name);
                     return text;
@@ -512,7 +536,11 @@ Gtk::Widget* GroupDetailView::assumptionsBlock(const LineItemGroupSummary& summa
                     chips.emplace_back(id, found == names->end() ? "Source item" : found->second);
                     tooltips.push_back(found == names->end() ? "Open source item" : found->second);
                 }
-                if (!chips.empty()) {
+                if (!chips.empty() && static_cast<int>(chips.size()) <= kPreview) {
+                    // Nothing to fold: the chips go straight in.
+                    box->pack_start(*chipWrap(chips, tooltips, "group_assumption_source_", kPreview, nullptr),
+                                    Gtk::PACK_SHRINK);
+                } else if (!chips.empty()) {
                     box->pack_start(*kept("assumption_sources_" + std::to_string(index), Gtk::manage(new vondi::DocFoldedList(
                                         {.count = static_cast<int>(chips.size()),
                                          .previewCount = kPreview,
@@ -552,7 +580,8 @@ Gtk::Widget* GroupDetailView::questionsBlock(const std::vector<AssessmentTodo>& 
                 });
                 rows.push_back(button);
             }
-            return std::vector<Gtk::Widget*>{vondi::DocFoldedList::column(std::move(rows), {.previewCount = kPreview})};
+            return std::vector<Gtk::Widget*>{
+                kept("questions", vondi::DocFoldedList::column(std::move(rows), {.previewCount = kPreview}))};
         },
         std::nullopt, static_cast<int>(open.size()));
 }
@@ -564,7 +593,8 @@ Gtk::Widget* GroupDetailView::scopeBlock() {
             out.push_back(Gtk::manage(new InclusionChips(inputs_.facts.inclusions, inputs_.facts.exclusions)));
         }
         if (!ScopeChips::groupsOf(*inputs_.group).empty()) {
-            out.push_back(Gtk::manage(new ScopeChips(inputs_.group, inputs_.onOpenItem)));
+            out.push_back(Gtk::manage(
+                new ScopeChips(inputs_.group, inputs_.onOpenItem, scopeExpanded_, [this] { scopeExpanded_ = true; })));
         }
         return out;
     });

@@ -122,6 +122,8 @@ private:
     // Before the blocks, so they outlive the lists that report to them when destroyed.
     std::map<std::string, std::pair<vondi::DocFoldedList*, engine::Subscription>> liveLists_;
     std::map<std::string, bool> listsOpen_;
+    // The scope chips' "+N more" was pressed: rebuilt chips open too.
+    bool scopeExpanded_ = false;
     Gtk::Box column_;
     // One holder per block, kept across builds; a block shows when its holder has a child.
     std::map<GroupBlock, std::unique_ptr<Gtk::Box>> slots_;

@@ -34,7 +34,9 @@ LineItemMessagesSection::LineItemMessagesSection(engine::Ref ref, LineItemMessag
                                                   .spacing = kDetailSectionSpacing}));
     pack_start(*section_, Gtk::PACK_SHRINK);
     refresh(false);
-    follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData&) { refresh(true); });
+    follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) {
+        if (built_.changed(theme)) refresh(true);
+    });
 }
 
 LineItemMessagesSection::~LineItemMessagesSection() = default;
@@ -114,6 +116,9 @@ std::function<void(const std::string&)> LineItemMessagesSection::openItem() {
 }
 
 std::vector<Gtk::Widget*> LineItemMessagesSection::children() {
+    // Made in the section's theme: packing them builds nothing again.
+    const vondi::AppThemeForNewWidgets inTheme(vondi::appThemeOf(*this));
+    built_.changed(vondi::appThemeOf(*this));
     std::vector<Gtk::Widget*> out;
     if (inputs_.withChildren) out.push_back(filter());
     if (!inputs_.warnings.empty()) {
@@ -135,20 +140,25 @@ std::vector<Gtk::Widget*> LineItemMessagesSection::children() {
 }
 
 void LineItemMessagesSection::refresh(bool rebuildBody) {
+    // The same heading again would only measure the section once more.
+    const std::string title = "Messages (" + std::to_string(visibleCount()) + ")";
+    const std::string name = "takeoff_detail_messages_" + inputs_.lineItemId;
+    if (!rebuildBody && heading_ == std::make_tuple(title, inputs_.openQuestions, name)) return;
+    heading_ = {title, inputs_.openQuestions, name};
     Gtk::Widget* badge = nullptr;
     if (inputs_.openQuestions != 0) {
         badge = Gtk::manage(new TonePill(std::to_string(inputs_.openQuestions) + " open", PaneTone::warning, 0,
                                          std::string("Questions waiting on an answer")));
         badge->set_name("messages_open_questions");
     }
-    section_->setInputs({.title = "Messages (" + std::to_string(visibleCount()) + ")",
+    section_->setInputs({.title = title,
                          .children = [this] { return children(); },
                          .icon = takeoff_icons::kMessages,
                          .badge = badge,
                          .initiallyExpanded = true,
                          .controller = controller_,
                          .spacing = kDetailSectionSpacing});
-    section_->set_name("takeoff_detail_messages_" + inputs_.lineItemId);
+    section_->set_name(name);
     if (rebuildBody) refillSectionBody(*section_, children(), kDetailSectionSpacing);
 }
 

@@ -3,6 +3,7 @@
 // "Messages": the warnings of an item and its children, its open questions
 // and its comment thread; a group can narrow the thread to its own messages.
 
+#include "app/screens/assessments/widgets/takeoff_detail/section_body.h"
 #include "engine/ui/view.h"
 #include "vondi_common/models/model_fwd.h"
 
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace vondi {
@@ -63,6 +65,9 @@ private:
     std::shared_ptr<vondi::DocExpansionController> controller_;
     vondi::DocSection* section_ = nullptr;
     engine::ListenerHandle commentsListener_;
+    // The title, open questions and name the section shows.
+    std::optional<std::tuple<std::string, int, std::string>> heading_;
+    BuiltTheme built_;
     std::unique_ptr<vondi::DocThemeFollow> follow_;
 };
 

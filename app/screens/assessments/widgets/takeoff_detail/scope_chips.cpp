@@ -51,12 +51,19 @@ std::string ScopeChips::chipLabel(const vondi::LineItem& leaf) {
     return label;
 }
 
-ScopeChips::ScopeChips(vondi::LineItemPtr group, std::function<void(const std::string& lineItemId)> onOpenItem)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8), group_(std::move(group)), onOpenItem_(std::move(onOpenItem)) {
+ScopeChips::ScopeChips(vondi::LineItemPtr group, std::function<void(const std::string& lineItemId)> onOpenItem,
+                       bool expanded, std::function<void()> onExpanded)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8),
+      group_(std::move(group)),
+      onOpenItem_(std::move(onOpenItem)),
+      expanded_(expanded),
+      onExpanded_(std::move(onExpanded)) {
     set_name("scope_chips");
     if (group_) groups_ = groupsOf(*group_);
     // Builds now, and again in the theme of the window it joins.
-    follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData&) { rebuild(); });
+    follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) {
+        if (built_.changed(theme)) rebuild();
+    });
 }
 
 ScopeChips::~ScopeChips() = default;
@@ -105,6 +112,7 @@ void ScopeChips::rebuild() {
         more->signal_clicked().connect([this] {
             expanded_ = true;
             rebuild();
+            if (onExpanded_) onExpanded_();
         });
         pack_start(*more, Gtk::PACK_SHRINK);
     }

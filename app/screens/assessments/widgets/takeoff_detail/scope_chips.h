@@ -3,6 +3,7 @@
 // What a group covers: a chip for each leaf item under it, under the header
 // of the top-level sub-group that holds it, eight at first.
 
+#include "app/screens/assessments/widgets/takeoff_detail/section_body.h"
 #include "vondi_common/models/model_fwd.h"
 
 #include <gtkmm/box.h>
@@ -34,7 +35,9 @@ public:
     // A leaf's name (its id without one), and " · " with its cost when it has one.
     static std::string chipLabel(const vondi::LineItem& leaf);
 
-    ScopeChips(vondi::LineItemPtr group, std::function<void(const std::string& lineItemId)> onOpenItem);
+    // expanded builds every chip at once; onExpanded hears of a press on "+N more".
+    ScopeChips(vondi::LineItemPtr group, std::function<void(const std::string& lineItemId)> onOpenItem,
+               bool expanded = false, std::function<void()> onExpanded = nullptr);
     ~ScopeChips() override;
 
     bool expanded() const { return expanded_; }
@@ -47,6 +50,8 @@ private:
     std::function<void(const std::string&)> onOpenItem_;
     std::vector<ScopeGroup> groups_;
     bool expanded_ = false;
+    std::function<void()> onExpanded_;
+    BuiltTheme built_;
     std::unique_ptr<vondi::DocThemeFollow> follow_;
 };
 

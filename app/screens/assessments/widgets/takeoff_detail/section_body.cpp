@@ -4,6 +4,7 @@
 #include "vondi_common/widgets/document/doc_folded_list.h"
 #include "vondi_common/widgets/document/doc_section.h"
 
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/document/doc_style.h"
 
 #include <gtkmm/box.h>
@@ -23,13 +24,25 @@ Gtk::Label* detailLabel(const std::string& text, const vondi::TextStyle& style, 
     return label;
 }
 
+bool BuiltTheme::changed(const vondi::AppThemeData& theme) {
+    if (scheme_ && *scheme_ == theme.colorScheme && text_ == theme.textTheme) return false;
+    scheme_ = theme.colorScheme;
+    text_ = theme.textTheme;
+    return true;
+}
+
 vondi::DocFoldedList* lazyFoldedColumn(int count, int previewCount, std::function<Gtk::Widget*(int)> row,
                                        int spacing) {
-    return Gtk::manage(new vondi::DocFoldedList(
+    // The list is known once made; its first build runs before, in the theme of the caller.
+    auto self = std::make_shared<vondi::DocFoldedList*>(nullptr);
+    auto* list = Gtk::manage(new vondi::DocFoldedList(
         {.count = count,
          .previewCount = previewCount,
          .alignment = Gtk::ALIGN_START,
-         .builder = [row = std::move(row), spacing](int shown, Gtk::Widget* toggle) -> Gtk::Widget* {
+         .builder = [row = std::move(row), spacing, self](int shown, Gtk::Widget* toggle) -> Gtk::Widget* {
+             // Rows made in the list's theme are not made again once packed.
+             std::optional<vondi::AppThemeForNewWidgets> inTheme;
+             if (*self) inTheme.emplace(vondi::appThemeOf(**self));
              auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
              box->set_name("doc_fold_column");
              for (int i = 0; i < shown; ++i) {
@@ -42,6 +55,8 @@ vondi::DocFoldedList* lazyFoldedColumn(int count, int previewCount, std::functio
              box->show_all();
              return box;
          }}));
+    *self = list;
+    return list;
 }
 
 Gtk::Widget* centredIndicator(const std::string& name, int size) {

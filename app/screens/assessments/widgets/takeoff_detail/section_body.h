@@ -6,6 +6,7 @@
 #include "vondi_common/theme/app_theme.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,18 @@ Gtk::Widget* centredIndicator(const std::string& name, int size);
 
 // A full-width row holding widget (managed) at its start: a section stretches its children.
 Gtk::Widget* startAligned(Gtk::Widget* widget);
+
+// The colours and text styles a widget last built in: placing it under an
+// equal theme need not build it again.
+class BuiltTheme {
+public:
+    // True, and remembered, when theme's colours or text styles differ from the last.
+    bool changed(const vondi::AppThemeData& theme);
+
+private:
+    std::optional<vondi::ColorScheme> scheme_;
+    vondi::TextTheme text_;
+};
 
 void refillSectionBody(vondi::DocSection& section, const std::vector<Gtk::Widget*>& children, int spacing);
 

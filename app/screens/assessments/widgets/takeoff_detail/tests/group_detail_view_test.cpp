@@ -388,6 +388,48 @@ TEST_F(GroupViewTest, ListsAndSectionsStayAsTheUserLeftThemAcrossAReload) {
     EXPECT_TRUE(sectionNamed("group_detail_children").expanded());
 }
 
+TEST_F(GroupViewTest, NewInputsKeepTheOpenedQuestionsAndScopeChips) {
+    summary = Json::object({{"children", Json::array({child("c1", 1, 50)})}});
+    std::vector<LineItemPtr> leaves;
+    for (int i = 0; i < 10; ++i) leaves.push_back(lineItem("s" + std::to_string(i), "Leaf " + std::to_string(i)));
+    const auto given = [&](int questions) {
+        GroupDetailInputs out = inputs();
+        out.group = lineItem("g1", "Walls", leaves);
+        for (int i = 0; i < questions; ++i) out.todos.push_back(todo("t" + std::to_string(i), "OPEN"));
+        return out;
+    };
+    open(given(5));
+    sectionNamed("group_detail_scope").controller().expand();
+    settle();
+    auto questions = [&] { return namesStarting(*view, "group_question_").size(); };
+    auto chips = [&] { return namesStarting(*view, "scope_chip_").size(); };
+    ASSERT_EQ(questions(), 3u);
+    ASSERT_EQ(chips(), 8u);
+    auto* list = dynamic_cast<vondi::DocFoldedList*>(
+        findByName(*findByName(*view, "group_detail_questions"), "doc_fold_column")->get_parent());
+    ASSERT_NE(list, nullptr);
+    testing_support::click(*list->toggle());
+    auto* more = dynamic_cast<Gtk::Button*>(findByName(*view, "scope_chips_more"));
+    ASSERT_NE(more, nullptr);
+    int x = 0, y = 0;
+    ASSERT_TRUE(more->translate_coordinates(*content, 0, 0, x, y));
+    scroller->get_vadjustment()->set_value(y);
+    settle();
+    testing_support::click(*more);
+    settle();
+    ASSERT_EQ(questions(), 5u);
+    ASSERT_EQ(chips(), 10u);
+
+    // Twice: the state must also outlive a rebuild of the rebuilt blocks.
+    for (int questionsNow : {6, 7}) {
+        view->setInputs(given(questionsNow));
+        settle();
+        EXPECT_EQ(questions(), static_cast<std::size_t>(questionsNow));
+        EXPECT_EQ(chips(), 10u);
+        EXPECT_FALSE(shows("scope_chips_more"));
+    }
+}
+
 TEST_F(GroupViewTest, ReadOnlyRowsOfferNoQuantityEntry) {
     summary = Json::object({{"children", Json::array({child("c1", 1, 50)})}});
     GroupDetailInputs given = inputs();
