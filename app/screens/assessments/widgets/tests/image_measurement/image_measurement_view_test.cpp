@@ -796,3 +796,50 @@ TEST_F(MeasurementViewTest, PaintedPixelsFollowThePictureAtEveryZoom) {
         view = nullptr;
     }
 }
+
+// A picture of odd size is halved with its last column repeated: a halving
+// covers the same picture pixels as the full size, and an edge near the right
+// is painted where its marks are.
+TEST_F(MeasurementViewTest, AnOddSizedPictureKeepsItsEdgesWhereTheMarksAre) {
+    // Red up to 7/8 of the width, blue after it.
+    const int width = 2137, height = 1603, edge = 1870;
+    cairo_surface_t* source = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(source);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_rectangle(cr, 0, 0, edge, height);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0, 0, 1);
+    cairo_rectangle(cr, edge, 0, width - edge, height);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    auto bytes = std::make_shared<const vondi::Bytes>(pngBytesOf(source));
+    cairo_surface_destroy(source);
+
+    show({.imageBytes = bytes}, 800, 600);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return view->decodedSize().has_value(); }, std::chrono::seconds(20)));
+    testing_support::pumpUntilIdle();
+    Gtk::Widget* canvas = find("image_measurement_view_canvas");
+    ASSERT_NE(canvas, nullptr);
+    const int w = canvas->get_allocated_width(), h = canvas->get_allocated_height();
+    cairo_surface_t* shot = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* into = cairo_create(shot);
+    gtk_widget_draw(canvas->gobj(), into);
+    cairo_destroy(into);
+    cairo_surface_flush(shot);
+    const vondi::MarkRect fitted = vondi::computeFittedImageRect(*view->imageSize(), {double(w), double(h)});
+    const int y = int((fitted.top + fitted.bottom) / 2);
+    const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(shot) +
+                                                             y * cairo_image_surface_get_stride(shot));
+    // Red minus blue along the row, and where it crosses zero.
+    auto redOverBlue = [&](int x) { return int((row[x] >> 16) & 0xFF) - int(row[x] & 0xFF); };
+    std::optional<double> crossing;
+    for (int x = int(fitted.left) + 1; x + 1 < int(fitted.right) && !crossing; ++x) {
+        const int a = redOverBlue(x), b = redOverBlue(x + 1);
+        if (a >= 0 && b < 0) crossing = x + 0.5 + double(a) / (a - b);
+    }
+    ASSERT_TRUE(crossing);
+    EXPECT_NEAR(*crossing, fitted.left + double(edge) / width * (fitted.right - fitted.left), 0.4);
+    // Nothing of the picture past its right side.
+    EXPECT_EQ(row[std::min(w - 1, int(std::ceil(fitted.right)) + 1)] >> 24, 0u);
+    cairo_surface_destroy(shot);
+}
