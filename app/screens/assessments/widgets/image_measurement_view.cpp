@@ -1300,11 +1300,12 @@ engine::Future<void> ImageMeasurementView::loadHistoricalMeasurements(bool force
     try {
         std::vector<vondi::ImageMeasurementResultPtr> results;
         for (;;) {
-            if (replace) {
-                // An edit not yet saved goes first, and a save in flight ends, so
-                // the server's marks are the latest and nothing is sent twice.
+            // An edit not yet saved goes first, and a save in flight ends, so
+            // the server's marks are the latest and nothing is sent twice; an
+            // edit made while waiting is saved in its turn.
+            while (replace && (saveTimer_.isActive() || saveInFlight_)) {
                 if (saveTimer_.isActive()) co_await persistDrawables();
-                while (saveInFlight_) co_await saveDone_->future();
+                else co_await saveDone_->future();
             }
             const int savesBefore = scheduledSaves_;
             results = co_await fetchResults(forceRefresh);

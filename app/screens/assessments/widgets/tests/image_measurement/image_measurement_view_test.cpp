@@ -746,6 +746,19 @@ TEST_F(MeasurementViewTest, AnEditDuringTheReloadsFetchIsSavedFirst) {
     ASSERT_TRUE(advanceUntil([&] { return savedAtEachGet.size() == 3 && !view->loading(); }));
     EXPECT_EQ(savedAtEachGet, (std::vector<int>{0, 0, 1}));
     EXPECT_EQ(names(), std::vector<std::string>{"Line 1"});
+
+    // So is one made while the reload waits for a save in flight.
+    answerAfter = engine::Duration{0};
+    view->holdSaves(true);
+    view->undoAndSave();
+    ASSERT_TRUE(advanceUntil([&] { return view->persistedSaves() == 2; }));
+    view->refresh();
+    testing_support::pumpUntilIdle();
+    view->undoAndSave();
+    view->holdSaves(false);
+    // The clock stands still: the edit's own timer cannot save it in time.
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return savedAtEachGet.size() == 4; }));
+    EXPECT_EQ(savedAtEachGet.back(), 3);
 }
 
 // A picture whose header reads but whose pixels do not has no size: nothing is measured on it.
