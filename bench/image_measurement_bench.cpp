@@ -69,6 +69,8 @@ struct Shown {
         drain();
     }
     void paint() {
+        // A layout still to come would make the paint a no-op: it is part of the work measured.
+        gtk_container_check_resize(GTK_CONTAINER(window.gobj()));
         auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 1200, 800);
         auto cr = Cairo::Context::create(surface);
         gtk_widget_draw(GTK_WIDGET(view->gobj()), cr->cobj());

@@ -183,9 +183,9 @@ std::vector<cairo_surface_t*> pictureLevelsOf(GdkPixbuf* pixbuf) {
 
 // The picture as a frame of w x h (device pixels: factor times that) shows
 // it under matrix, fitted into fitted. levels are pictureLevelsOf's, fullWidth
-// the full level's width; coarser tells whether a level still missing was
+// and fullHeight the full level's size; coarser tells whether a level still missing was
 // wanted. None when there is no memory for it.
-cairo_surface_t* renderedPictureFrame(const std::vector<cairo_surface_t*>& levels, int fullWidth,
+cairo_surface_t* renderedPictureFrame(const std::vector<cairo_surface_t*>& levels, int fullWidth, int fullHeight,
                                       const cairo_matrix_t& matrix, const vondi::MarkRect& fitted, double w, double h,
                                       int factor, bool* coarser = nullptr) {
     cairo_surface_t* frame = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::ceil(w * factor)),
@@ -208,11 +208,14 @@ cairo_surface_t* renderedPictureFrame(const std::vector<cairo_surface_t*>& level
     if (coarser) *coarser = !levels[chosen];
     while (!levels[chosen]) ++chosen;
     cairo_surface_t* surface = levels[chosen];
-    cairo_scale(cr, fw / cairo_image_surface_get_width(surface), fh / cairo_image_surface_get_height(surface));
+    // A halving of an odd side repeats its last pixel: its pixels still cover
+    // the full level's two by two, and the repeat past the picture is left unfilled.
+    cairo_rectangle(cr, 0, 0, fw, fh);
+    cairo_scale(cr, fw / fullWidth * double(1u << chosen), fh / fullHeight * double(1u << chosen));
     cairo_set_source_surface(cr, surface, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr),
                              scaleOf(chosen) >= kBilinearFrom ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_GOOD);
-    cairo_paint(cr);
+    cairo_fill(cr);
     cairo_destroy(cr);
     cairo_surface_flush(frame);
     return frame;
@@ -747,7 +750,7 @@ engine::Future<void> ImageMeasurementView::resolveImage() {
                 const vondi::MarkRect fitted = vondi::computeFittedImageRect(natural, *canvas);
                 if (fitted.right > fitted.left && fitted.bottom > fitted.top) {
                     bool coarser = false;
-                    if (cairo_surface_t* frame = renderedPictureFrame(levels->levels, levels->width, matrix, fitted, w,
+                    if (cairo_surface_t* frame = renderedPictureFrame(levels->levels, levels->width, levels->height, matrix, fitted, w,
                                                                       h, factor, &coarser)) {
                         const Cairo::Matrix m(matrix.xx, matrix.yx, matrix.xy, matrix.yy, matrix.x0, matrix.y0);
                         levels->first = std::make_shared<PictureFrame>(frameKey(m, fitted, w, h, factor),
@@ -854,7 +857,8 @@ bool ImageMeasurementView::drawImage(const Cairo::RefPtr<Cairo::Context>& cr) {
             cairo_matrix_t matrix = matrix_;
             bool coarser = false;
             cairo_surface_t* surface =
-                renderedPictureFrame(levels_->levels, levels_->width, matrix, fitted, w, h, factor, &coarser);
+                renderedPictureFrame(levels_->levels, levels_->width, levels_->height, matrix, fitted, w, h, factor,
+                                     &coarser);
             if (!surface) return false;
             frame_ = std::make_shared<PictureFrame>(key, levels_.get(), surface, coarser);
         }
@@ -1296,11 +1300,12 @@ engine::Future<void> ImageMeasurementView::loadHistoricalMeasurements(bool force
     try {
         std::vector<vondi::ImageMeasurementResultPtr> results;
         for (;;) {
-            if (replace) {
-                // An edit not yet saved goes first, and a save in flight ends, so
-                // the server's marks are the latest and nothing is sent twice.
+            // An edit not yet saved goes first, and a save in flight ends, so
+            // the server's marks are the latest and nothing is sent twice; an
+            // edit made while waiting is saved in its turn.
+            while (replace && (saveTimer_.isActive() || saveInFlight_)) {
                 if (saveTimer_.isActive()) co_await persistDrawables();
-                while (saveInFlight_) co_await saveDone_->future();
+                else co_await saveDone_->future();
             }
             const int savesBefore = scheduledSaves_;
             results = co_await fetchResults(forceRefresh);

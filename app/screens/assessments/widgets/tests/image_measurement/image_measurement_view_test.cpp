@@ -47,6 +47,33 @@ std::shared_ptr<const vondi::Bytes> jpegOf(int width, int height) {
     return image_measurement_testing::plainJpeg(width, height, 0xCCCCCCFF, "60");
 }
 
+// A PNG red left of column edge, blue from it on.
+std::shared_ptr<const vondi::Bytes> redThenBluePng(int width, int height, double edge) {
+    cairo_surface_t* source = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(source);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_rectangle(cr, 0, 0, edge, height);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0, 0, 1);
+    cairo_rectangle(cr, edge, 0, width - edge, height);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    auto out = std::make_shared<const vondi::Bytes>(pngBytesOf(source));
+    cairo_surface_destroy(source);
+    return out;
+}
+
+// The widget drawn into a surface of its size; the caller destroys it.
+cairo_surface_t* drawnPixelsOf(Gtk::Widget& widget) {
+    cairo_surface_t* shot =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, widget.get_allocated_width(), widget.get_allocated_height());
+    cairo_t* into = cairo_create(shot);
+    gtk_widget_draw(widget.gobj(), into);
+    cairo_destroy(into);
+    cairo_surface_flush(shot);
+    return shot;
+}
+
 std::uint32_t crc32Of(const std::string& data) {
     std::uint32_t crc = 0xFFFFFFFFu;
     for (unsigned char c : data) {
@@ -719,6 +746,19 @@ TEST_F(MeasurementViewTest, AnEditDuringTheReloadsFetchIsSavedFirst) {
     ASSERT_TRUE(advanceUntil([&] { return savedAtEachGet.size() == 3 && !view->loading(); }));
     EXPECT_EQ(savedAtEachGet, (std::vector<int>{0, 0, 1}));
     EXPECT_EQ(names(), std::vector<std::string>{"Line 1"});
+
+    // So is one made while the reload waits for a save in flight.
+    answerAfter = engine::Duration{0};
+    view->holdSaves(true);
+    view->undoAndSave();
+    ASSERT_TRUE(advanceUntil([&] { return view->persistedSaves() == 2; }));
+    view->refresh();
+    testing_support::pumpUntilIdle();
+    view->undoAndSave();
+    view->holdSaves(false);
+    // The clock stands still: the edit's own timer cannot save it in time.
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return savedAtEachGet.size() == 4; }));
+    EXPECT_EQ(savedAtEachGet.back(), 3);
 }
 
 // A picture whose header reads but whose pixels do not has no size: nothing is measured on it.
@@ -753,30 +793,14 @@ TEST_F(MeasurementViewTest, PaintedPixelsFollowThePictureAtEveryZoom) {
     for (const Case c : {Case{400, 300, 0}, Case{400, 300, 2}, Case{3000, 2250, 0}, Case{3000, 2250, 3}}) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", zoomed " +
                      std::to_string(c.zoomSteps));
-        cairo_surface_t* source = cairo_image_surface_create(CAIRO_FORMAT_RGB24, c.width, c.height);
-        cairo_t* cr = cairo_create(source);
-        cairo_set_source_rgb(cr, 1, 0, 0);
-        cairo_rectangle(cr, 0, 0, c.width / 2.0, c.height);
-        cairo_fill(cr);
-        cairo_set_source_rgb(cr, 0, 0, 1);
-        cairo_rectangle(cr, c.width / 2.0, 0, c.width / 2.0, c.height);
-        cairo_fill(cr);
-        cairo_destroy(cr);
-        auto bytes = std::make_shared<const vondi::Bytes>(pngBytesOf(source));
-        cairo_surface_destroy(source);
-
-        show({.imageBytes = bytes}, 800, 600);
+        show({.imageBytes = redThenBluePng(c.width, c.height, c.width / 2.0)}, 800, 600);
         ASSERT_TRUE(testing_support::pumpUntil([&] { return view->decodedSize().has_value(); }, std::chrono::seconds(20)));
         for (int i = 0; i < c.zoomSteps; ++i) view->zoomIn();
         testing_support::pumpUntilIdle();
         Gtk::Widget* canvas = find("image_measurement_view_canvas");
         ASSERT_NE(canvas, nullptr);
         const int w = canvas->get_allocated_width(), h = canvas->get_allocated_height();
-        cairo_surface_t* shot = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-        cairo_t* into = cairo_create(shot);
-        gtk_widget_draw(canvas->gobj(), into);
-        cairo_destroy(into);
-        cairo_surface_flush(shot);
+        cairo_surface_t* shot = drawnPixelsOf(*canvas);
         auto pixelAt = [&](double x, double y) {
             const auto* row = cairo_image_surface_get_data(shot) + int(y) * cairo_image_surface_get_stride(shot);
             return reinterpret_cast<const std::uint32_t*>(row)[int(x)] & 0xFFFFFFu;
@@ -795,4 +819,35 @@ TEST_F(MeasurementViewTest, PaintedPixelsFollowThePictureAtEveryZoom) {
         closeWindow();
         view = nullptr;
     }
+}
+
+// A picture of odd size is halved with its last column repeated: a halving
+// covers the same picture pixels as the full size, and an edge near the right
+// is painted where its marks are.
+TEST_F(MeasurementViewTest, AnOddSizedPictureKeepsItsEdgesWhereTheMarksAre) {
+    // Red up to 7/8 of the width, blue after it.
+    const int width = 2137, height = 1603, edge = 1870;
+    show({.imageBytes = redThenBluePng(width, height, edge)}, 800, 600);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return view->decodedSize().has_value(); }, std::chrono::seconds(20)));
+    testing_support::pumpUntilIdle();
+    Gtk::Widget* canvas = find("image_measurement_view_canvas");
+    ASSERT_NE(canvas, nullptr);
+    const int w = canvas->get_allocated_width(), h = canvas->get_allocated_height();
+    cairo_surface_t* shot = drawnPixelsOf(*canvas);
+    const vondi::MarkRect fitted = vondi::computeFittedImageRect(*view->imageSize(), {double(w), double(h)});
+    const int y = int((fitted.top + fitted.bottom) / 2);
+    const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(shot) +
+                                                             y * cairo_image_surface_get_stride(shot));
+    // Red minus blue along the row, and where it crosses zero.
+    auto redOverBlue = [&](int x) { return int((row[x] >> 16) & 0xFF) - int(row[x] & 0xFF); };
+    std::optional<double> crossing;
+    for (int x = int(fitted.left) + 1; x + 1 < int(fitted.right) && !crossing; ++x) {
+        const int a = redOverBlue(x), b = redOverBlue(x + 1);
+        if (a >= 0 && b < 0) crossing = x + 0.5 + double(a) / (a - b);
+    }
+    ASSERT_TRUE(crossing);
+    EXPECT_NEAR(*crossing, fitted.left + double(edge) / width * (fitted.right - fitted.left), 0.4);
+    // Nothing of the picture past its right side.
+    EXPECT_EQ(row[std::min(w - 1, int(std::ceil(fitted.right)) + 1)] >> 24, 0u);
+    cairo_surface_destroy(shot);
 }
