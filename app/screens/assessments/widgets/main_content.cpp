@@ -184,6 +184,8 @@ void MainContent::onMount() {
             // Loading with nothing yet, or failed: no items. A reload keeps the last tree.
             const LineItemsGroupedData* data = tree.hasError() ? nullptr : tree.valueOrNull();
             treeItems_ = data ? data->allItems : std::vector<vondi::LineItemPtr>{};
+            // Edits change the tree's items in place: a settled tree may hold the same objects with new figures.
+            if (!tree.isLoading()) stale_ = true;
             if (mounted_) rebuild();
         },
         {.fireImmediately = true});
@@ -422,7 +424,7 @@ HierarchicalLineItemsListInputs MainContent::listInputs() {
 void MainContent::rebuild(bool full) {
     auto listed = lineItemsOfPhoto(treeItems_, inputs_.images, inputs_.selectedImage);
     const bool mobile = BuildContextExtensions::isMobile(*this);
-    // A counter bump, a reload with the same items or a preference set again changes nothing here.
+    // A counter bump or a preference set again changes nothing here.
     if (!full && !stale_ && listed == listed_ && mobile == mobile_ && tableMode() == handedTable_) return;
     stale_ = false;
     ++builds_;
