@@ -12,6 +12,7 @@
 #include "app/services/providers/change_signals.h"
 #include "app/services/providers/line_item_view_state.h"
 #include "engine/ui/virtual_list.h"
+#include "engine/ui/widget_signals.h"
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/models/damage_item.h"
 #include "vondi_common/models/line_item.h"
@@ -479,7 +480,13 @@ void MainContent::hookCardList() {
     if (cards == hookedCards_) return;
     cardsScroll_.disconnect();
     hookedCards_ = cards;
+    cardsGone_ = {};
     if (!cards) return;
+    // A later list may be made at the same address: the pointer goes with its list.
+    cardsGone_ = engine::ui::onWidgetDestroy(*cards, [this] {
+        hookedCards_ = nullptr;
+        cardsScroll_.disconnect();
+    });
     cards->add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
     cardsScroll_ = cards->signal_scroll_event().connect([this](GdkEventScroll* event) { return chainScroll(event); },
                                                         false);
