@@ -245,7 +245,8 @@ void AssessmentDetailScreen::on_size_allocate(Gtk::Allocation& allocation) {
         setPage(Page::none, Gtk::manage(new Gtk::Box()));
         mainContent_ = keptMain_;
         showState(read(assessmentDetailControllerProvider(assessmentId())));
-        if (keptMain_ && keptMain_->get_parent()) releaseKeptMain();
+        // Placed again, or not wanted any more (the photo went while narrow): the hold ends.
+        if (keptMain_ && (keptMain_->get_parent() || keptMain_ != mainContent_)) releaseKeptMain();
     });
 }
 

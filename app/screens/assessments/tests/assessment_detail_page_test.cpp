@@ -22,6 +22,7 @@
 #include "app/services/providers/line_item_view_state.h"
 #include "app/services/providers/project_link_provider.h"
 #include "engine/ui/tab_controller.h"
+#include "engine/ui/widget_signals.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/models/line_item.h"
@@ -643,6 +644,42 @@ TEST_F(DetailPageTest, ACompanyArrivingLateGivesTheDetailsTabItsTax) {
     settle();
     EXPECT_EQ(main->inputs().taxRate, std::optional<double>(0.15));
     EXPECT_EQ(main->inputs().taxName, std::optional<std::string>("GST"));
+}
+
+TEST_F(DetailPageTest, AResizeAcrossTheMobileWidthKeepsThePhotosMainContent) {
+    images = Json::array({Json::object({{"id", "p1"}, {"name", "North"}})});
+    open();
+    const auto shownMain = [&]() -> quillory::MainContent* {
+        auto* details = find("assessment-tab-Details");
+        return details ? testing_support::findByType<quillory::MainContent>(*details) : nullptr;
+    };
+    const auto resizeTo = [&](int width) {
+        window->resize(width, 720);
+        ASSERT_TRUE(pumpUntil([&] {
+            frames(1);
+            return find(width < 768 ? "assessment-mobile-tab-pages" : "assessment-tab-pages") != nullptr;
+        }));
+        settle();
+    };
+    quillory::MainContent* main = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (main = shownMain()) != nullptr; }));
+    resizeTo(600);
+    EXPECT_EQ(main->get_parent(), nullptr);
+    resizeTo(1280);
+    ASSERT_TRUE(pumpUntil([&] { return shownMain() != nullptr; }));
+    EXPECT_EQ(shownMain(), main);
+
+    // The photo gone while narrow: the wide page shows the placeholder and the held content is let go.
+    auto gone = std::make_shared<bool>(false);
+    engine::Subscription watch = engine::ui::onWidgetDestroy(*main, [gone] { *gone = true; });
+    resizeTo(600);
+    images = Json::array();
+    settle(container->read(quillory::assessmentDetailControllerProvider("a1").notifier())->refresh());
+    ASSERT_EQ(read().selectedImage, nullptr);
+    resizeTo(1280);
+    ASSERT_NE(find("assessment-tab-Details"), nullptr);
+    EXPECT_EQ(shownMain(), nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return *gone; }));
 }
 
 TEST_F(DetailPageTest, WithThreeEventStreamsOpenARestCallStillCompletes) {

@@ -12,6 +12,7 @@
 #include "app/services/providers/change_signals.h"
 #include "app/services/providers/line_item_view_state.h"
 #include "engine/ui/virtual_list.h"
+#include "engine/ui/widget_signals.h"
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/models/damage_item.h"
 #include "vondi_common/models/line_item.h"
@@ -184,6 +185,8 @@ void MainContent::onMount() {
             // Loading with nothing yet, or failed: no items. A reload keeps the last tree.
             const LineItemsGroupedData* data = tree.hasError() ? nullptr : tree.valueOrNull();
             treeItems_ = data ? data->allItems : std::vector<vondi::LineItemPtr>{};
+            // Edits change the tree's items in place: a settled tree may hold the same objects with new figures.
+            if (!tree.isLoading()) stale_ = true;
             if (mounted_) rebuild();
         },
         {.fireImmediately = true});
@@ -422,7 +425,7 @@ HierarchicalLineItemsListInputs MainContent::listInputs() {
 void MainContent::rebuild(bool full) {
     auto listed = lineItemsOfPhoto(treeItems_, inputs_.images, inputs_.selectedImage);
     const bool mobile = BuildContextExtensions::isMobile(*this);
-    // A counter bump, a reload with the same items or a preference set again changes nothing here.
+    // A counter bump or a preference set again changes nothing here.
     if (!full && !stale_ && listed == listed_ && mobile == mobile_ && tableMode() == handedTable_) return;
     stale_ = false;
     ++builds_;
@@ -477,7 +480,13 @@ void MainContent::hookCardList() {
     if (cards == hookedCards_) return;
     cardsScroll_.disconnect();
     hookedCards_ = cards;
+    cardsGone_ = {};
     if (!cards) return;
+    // A later list may be made at the same address: the pointer goes with its list.
+    cardsGone_ = engine::ui::onWidgetDestroy(*cards, [this] {
+        hookedCards_ = nullptr;
+        cardsScroll_.disconnect();
+    });
     cards->add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
     cardsScroll_ = cards->signal_scroll_event().connect([this](GdkEventScroll* event) { return chainScroll(event); },
                                                         false);

@@ -220,7 +220,7 @@ private:
     HierarchicalLineItemsList* list_ = nullptr;
     LineItemTotalBar* totalBar_ = nullptr;
     EnlargedMainContentDialog* enlarged_ = nullptr;
-    engine::Subscription pendingSelection_, firstFrame_, fitAfterFrame_;
+    engine::Subscription pendingSelection_, firstFrame_, fitAfterFrame_, cardsGone_;
 };
 
 }  // namespace quillory

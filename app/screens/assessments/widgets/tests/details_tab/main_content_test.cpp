@@ -303,6 +303,21 @@ TEST_F(MainContentTest, TheBarCountsEveryLevelAndTotalsTheListedItems) {
     EXPECT_TRUE(testing_support::pumpUntil([&] { return bar() != nullptr; }));
 }
 
+TEST_F(MainContentTest, AnEditMadeInPlaceIsTotalledAgain) {
+    trees[kId] = treeReply({line("k1", 1, "p1", std::nullopt, 100)});
+    place(inputs());
+    ASSERT_NE(bar(), nullptr);
+    EXPECT_DOUBLE_EQ(bar()->total, 100);
+    // The tree's own edits change its items in place: the same objects with new figures.
+    auto tree = container->read(assessmentLineItemsProvider(kId).notifier());
+    ASSERT_TRUE(tree->applyOptimisticUpdate("k1", Json::object({{"quantity", 3}, {"unitPrice", 50}})));
+    pumpUntilIdle();
+    const double edited = content->listedItems()[0]->cost().value_or(-1);
+    EXPECT_NE(edited, 100);
+    ASSERT_NE(bar(), nullptr);
+    EXPECT_DOUBLE_EQ(bar()->total, edited);
+}
+
 TEST_F(MainContentTest, TheHeaderShowsTitleProcessingAndTheBoxModeToggle) {
     auto in = inputs();
     in.imageTitle.reset();
