@@ -33,6 +33,9 @@ cairo_status_t appendSvgPngChunk(void* closure, const unsigned char* data, unsig
 
 std::optional<vondi::Bytes> svgPreviewPng(const vondi::Bytes& bytes, int maxSide) {
     if (bytes.empty() || maxSide <= 0) return std::nullopt;
+    // The loader would inflate a compressed drawing without bound: a few
+    // kilobytes can stand for gigabytes of markup.
+    if (bytes.size() >= 2 && bytes[0] == 0x1f && bytes[1] == 0x8b) return std::nullopt;
     GInputStream* stream = g_memory_input_stream_new_from_data(bytes.data(), static_cast<gssize>(bytes.size()), nullptr);
     GError* error = nullptr;
     // No base file: references other than inline data are refused by the loader.

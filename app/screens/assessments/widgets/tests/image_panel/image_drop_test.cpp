@@ -269,6 +269,8 @@ TEST_F(ImageDropTest, TheOverlayShowsWhileFilesAreOverThePanel) {
     settle();
     EXPECT_FALSE(panel->isDraggingFiles());
     EXPECT_FALSE(named("image_panel_drop_overlay").get_visible());
+    // The drop's upload outlives the test otherwise, and lands on the next one's server.
+    ASSERT_TRUE(pumpUntil([&] { return createdCount() == 1; }));
 }
 
 // The panel goes while the dropped files are still being read: the uploads go on, no toast follows.

@@ -5,6 +5,7 @@
 #include "testing/fake_backend.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gio/gio.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 
@@ -39,6 +40,20 @@ Picture decoded(const vondi::Bytes& png) {
     }
     g_object_unref(loader);
     return picture;
+}
+
+vondi::Bytes gzipped(const std::string& text) {
+    GZlibCompressor* compressor = g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP, -1);
+    GOutputStream* memory = g_memory_output_stream_new_resizable();
+    GOutputStream* out = g_converter_output_stream_new(memory, G_CONVERTER(compressor));
+    g_output_stream_write_all(out, text.data(), text.size(), nullptr, nullptr, nullptr);
+    g_output_stream_close(out, nullptr, nullptr);
+    const auto* data = static_cast<const std::uint8_t*>(g_memory_output_stream_get_data(G_MEMORY_OUTPUT_STREAM(memory)));
+    vondi::Bytes bytes(data, data + g_memory_output_stream_get_data_size(G_MEMORY_OUTPUT_STREAM(memory)));
+    g_object_unref(out);
+    g_object_unref(memory);
+    g_object_unref(compressor);
+    return bytes;
 }
 
 TEST(SvgPreview, DrawingsFitTheTileAndBrokenOnesGiveNone) {
@@ -80,6 +95,10 @@ TEST(SvgPreview, DrawingsFitTheTileAndBrokenOnesGiveNone) {
         EXPECT_EQ(picture.height, row.height);
         EXPECT_EQ(picture.centre, row.centre);
     }
+    // A compressed drawing is never inflated, however small it is.
+    const std::string small = R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10">)" + red + "</svg>";
+    EXPECT_TRUE(svgPreviewPng(bytesOf(small), 96).has_value());
+    EXPECT_FALSE(svgPreviewPng(gzipped(small), 96).has_value());
 }
 
 // A drawing that points at a photo on disk (absolute and relative) and on a
