@@ -199,6 +199,16 @@ TEST_F(ChatTranscriptListTest, OnlyRowsNearTheViewportAreBuiltAndTheTopRowHoldsW
     list.setRows(rows(items));
     testing_support::pumpUntilIdle();
     EXPECT_EQ(topRow(), before);
+
+    // So do many rows at once, older ones above and newer ones below.
+    for (int i = 0; i < 40; ++i) {
+        items.insert(items.begin(), {"n" + std::to_string(i), "newer " + std::to_string(i)});
+        items.push_back({"o" + std::to_string(i), "older " + std::to_string(i)});
+    }
+    list.setRows(rows(items));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(topRow(), before);
+    EXPECT_FALSE(list.followsNewestEnd());
 }
 
 }  // namespace panel_transcript_tests
