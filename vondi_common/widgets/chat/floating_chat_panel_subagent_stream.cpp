@@ -54,7 +54,9 @@ engine::Future<void> FloatingChatPanel::openSubagentStream(SubagentSessionEntry 
         auto httpFuture = read(httpClientProvider.future());
         std::shared_ptr<GoAgentRestService> rest = co_await std::move(restFuture);
         std::shared_ptr<HttpClientWrapper> http = co_await std::move(httpFuture);
-        if (!stillWanted()) co_return;
+        // A stream already open for this selection came from an earlier
+        // opening that waited on the providers across a round trip back to it.
+        if (!stillWanted() || subagentStream_) co_return;
         const std::optional<std::string> mainId =
             args_.sessionKey.empty() ? std::nullopt : read(goAgentSessionIdProvider(args_.sessionKey));
         if (!mainId) throw std::runtime_error("the session has no server id yet");

@@ -6,6 +6,7 @@
 #include "chat_widgets_fixture.h"
 
 #include "engine/ui/widget_signals.h"
+#include "testing/widgets.h"
 
 #include <gtkmm/adjustment.h>
 #include <gtkmm/label.h>
@@ -52,6 +53,57 @@ TEST_F(ChatTranscriptListTest, KeptRowsKeepTheirWidgetsAndOnlyLeftRowsGo) {
     list.setRows(std::move(same));
     EXPECT_EQ(updates, 0);
     EXPECT_EQ(list.createdCount(), 4u);
+}
+
+// The column's own order of row boxes, top down, each by its label's text
+// ("" for a row not built).
+std::vector<std::string> columnTopDown(ChatTranscriptList& list) {
+    std::vector<std::string> out;
+    auto* column = dynamic_cast<Gtk::Container*>(testing_support::findByName(list, "chat_transcript_column"));
+    if (!column) return out;
+    for (Gtk::Widget* box : column->get_children()) {
+        auto* holder = dynamic_cast<Gtk::Container*>(box);
+        std::vector<Gtk::Widget*> inside = holder ? holder->get_children() : std::vector<Gtk::Widget*>{};
+        auto* label = inside.empty() ? nullptr : dynamic_cast<Gtk::Label*>(inside.front());
+        out.push_back(label ? std::string(label->get_text()) : std::string());
+    }
+    return out;
+}
+
+TEST_F(ChatTranscriptListTest, TheColumnFollowsTheRowOrderThroughInsertsMovesAndRemovals) {
+    auto& list = show(new ChatTranscriptList(ref()));
+    using Items = std::vector<std::pair<std::string, std::string>>;
+    // Rows newest first; the column reads oldest first.
+    const std::vector<std::pair<Items, std::vector<std::string>>> steps = {
+        {{{"c", "C"}, {"b", "B"}, {"a", "A"}}, {"A", "B", "C"}},
+        // Inserted in the middle and at the oldest end.
+        {{{"c", "C"}, {"x", "X"}, {"b", "B"}, {"a", "A"}, {"o", "O"}}, {"O", "A", "B", "X", "C"}},
+        // A removal in the middle, a kept row edited.
+        {{{"c", "C"}, {"x", "X2"}, {"a", "A"}, {"o", "O"}}, {"O", "A", "X2", "C"}},
+        // Kept rows swapped, a new one between them.
+        {{{"a", "A"}, {"n", "N"}, {"c", "C"}, {"x", "X2"}, {"o", "O"}}, {"O", "X2", "C", "N", "A"}},
+        // Reversed.
+        {{{"o", "O"}, {"x", "X2"}, {"c", "C"}, {"n", "N"}, {"a", "A"}}, {"A", "N", "C", "X2", "O"}},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        list.setRows(rows(steps[i].first));
+        EXPECT_EQ(columnTopDown(list), steps[i].second) << "step " << i;
+    }
+
+    // Many new rows at once, some between kept ones.
+    Items many = {{"top", "TOP"}};
+    std::vector<std::string> expected;
+    for (int k = 0; k < 40; ++k) many.push_back({"m" + std::to_string(k), "M" + std::to_string(k)});
+    many.push_back({"a", "A"});
+    for (int k = 40; k < 80; ++k) many.push_back({"m" + std::to_string(k), "M" + std::to_string(k)});
+    for (auto it = many.rbegin(); it != many.rend(); ++it) expected.push_back(it->second);
+    list.setRows(rows(many));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return list.widgetFor("m0") != nullptr; }));
+    std::vector<std::string> shown = columnTopDown(list);
+    ASSERT_EQ(shown.size(), expected.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (!shown[i].empty()) EXPECT_EQ(shown[i], expected[i]) << "row " << i;
+    }
 }
 
 TEST_F(ChatTranscriptListTest, LeftRowsAreDestroyedAndOddKeysStrandNothing) {
@@ -147,6 +199,16 @@ TEST_F(ChatTranscriptListTest, OnlyRowsNearTheViewportAreBuiltAndTheTopRowHoldsW
     list.setRows(rows(items));
     testing_support::pumpUntilIdle();
     EXPECT_EQ(topRow(), before);
+
+    // So do many rows at once, older ones above and newer ones below.
+    for (int i = 0; i < 40; ++i) {
+        items.insert(items.begin(), {"n" + std::to_string(i), "newer " + std::to_string(i)});
+        items.push_back({"o" + std::to_string(i), "older " + std::to_string(i)});
+    }
+    list.setRows(rows(items));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(topRow(), before);
+    EXPECT_FALSE(list.followsNewestEnd());
 }
 
 }  // namespace panel_transcript_tests
