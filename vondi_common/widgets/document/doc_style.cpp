@@ -163,6 +163,22 @@ void DocBox::setLook(const DocBoxLook& look) {
     queue_draw();
 }
 
+namespace {
+
+// Whole user units fall on whole device pixels: clips that meet at them leave
+// no seam. A zoomed or shifted drawing (a preview, a drag image) may not.
+bool onWholePixels(cairo_t* c) {
+    cairo_matrix_t m;
+    cairo_get_matrix(c, &m);
+    double sx = 1;
+    double sy = 1;
+    cairo_surface_get_device_scale(cairo_get_group_target(c), &sx, &sy);
+    auto whole = [](double v) { return v == std::round(v); };
+    return m.xy == 0 && m.yx == 0 && whole(m.xx * sx) && whole(m.yy * sy) && whole(m.x0 * sx) && whole(m.y0 * sy);
+}
+
+}  // namespace
+
 bool DocBox::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double w = get_allocated_width();
     const double h = get_allocated_height();
@@ -177,7 +193,7 @@ bool DocBox::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     // A rounded clip sends every paint of the content through a mask: only the
     // corner squares take it, the cross between them is a plain (fast) box clip.
     const int corner = static_cast<int>(std::ceil(r));
-    if (corner <= 0 || 2 * corner >= w || 2 * corner >= h) {
+    if (corner <= 0 || 2 * corner >= w || 2 * corner >= h || !onWholePixels(c)) {
         cairo_clip(c);
         Gtk::Box::on_draw(cr);
     } else {

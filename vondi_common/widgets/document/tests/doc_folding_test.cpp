@@ -392,3 +392,37 @@ TEST_F(DocWidgetTest, DisclosuresTakeTheirFirstStateOnceAndFlipOnTaps) {
     testing_support::InputDriver::of(disclosure).key(GDK_KEY_Return);
     EXPECT_TRUE(disclosure.expanded());
 }
+
+TEST_F(DocWidgetTest, AListAndASectionChangedOutsideAnyParentTakeTheirNewSizeWhereTheyArePutNext) {
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    auto* first = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    auto* second = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    column->pack_start(*first, Gtk::PACK_SHRINK);
+    column->pack_start(*second, Gtk::PACK_SHRINK);
+    std::vector<Gtk::Widget*> rows{block(10, 20), block(10, 20), block(10, 20), block(10, 20)};
+    auto* list = DocFoldedList::column(rows, {.previewCount = 2});
+    auto* section = Gtk::manage(new DocSection({.title = "Later",
+                                                .children = [] { return std::vector<Gtk::Widget*>{block(10, 30)}; },
+                                                .initiallyExpanded = true}));
+    first->pack_start(*list, Gtk::PACK_SHRINK);
+    first->pack_start(*section, Gtk::PACK_SHRINK);
+    show(column);
+    settle();
+    const int sectionOpen = section->get_allocated_height();
+
+    for (Gtk::Widget* moved : {static_cast<Gtk::Widget*>(list), static_cast<Gtk::Widget*>(section)}) {
+        moved->reference();
+        first->remove(*moved);
+    }
+    // Out of every window: no pointer can reach the toggle.
+    list->toggle()->clicked();
+    section->controller().collapse();
+    for (Gtk::Widget* moved : {static_cast<Gtk::Widget*>(list), static_cast<Gtk::Widget*>(section)}) {
+        second->pack_start(*moved, Gtk::PACK_SHRINK);
+        moved->unreference();
+    }
+    settle();
+    EXPECT_EQ(rows[3]->get_allocated_height(), 20);
+    EXPECT_EQ(inWindow(*list->toggle()).get_y(), inWindow(*rows[3]).get_y() + 20);
+    EXPECT_LE(section->get_allocated_height(), sectionOpen - 30);
+}

@@ -3,14 +3,19 @@
 
 #include "testing/loop.h"
 #include "testing/widgets.h"
+#include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/document/doc_callout.h"
 #include "vondi_common/widgets/document/doc_ledger_line.h"
 #include "vondi_common/widgets/document/doc_metric.h"
+#include "vondi_common/widgets/document/doc_style.h"
 #include "vondi_common/widgets/document/doc_tag.h"
 #include "vondi_common/widgets/document/doc_text.h"
 
 #include <pango/pango.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace vondi;
 using document_test::block;
@@ -280,4 +285,114 @@ TEST_F(DocWidgetTest, LedgerLinesSetTheirSignColumnBackgroundsAndTotals) {
     driver.press(driver.at(tagged->label(), 2, 2));
     driver.release(driver.at(*tagged->tapArea(), tagged->tapArea()->get_allocated_width() + 8, 3));
     EXPECT_EQ(taps, 3);
+}
+
+namespace {
+
+// Opaque bands across the whole box with a translucent wash on top: every
+// edge pixel of the content shows where the clip cut it.
+void paintContent(cairo_t* c, double w, double h) {
+    for (int x = 0; x < static_cast<int>(w); x += 7) {
+        cairo_set_source_rgb(c, (x % 3) / 2.0, 0.2, 1.0 - (x % 5) / 4.0);
+        cairo_rectangle(c, x, 0, 7, h);
+        cairo_fill(c);
+    }
+    cairo_set_source_rgba(c, 0.1, 0.9, 0.3, 0.4);
+    cairo_paint(c);
+}
+
+// The box as one rounded clip over the whole content would paint it.
+void paintReference(cairo_t* c, const DocBoxLook& look, double w, double h) {
+    const double r = std::min({look.radius, w / 2, h / 2});
+    cairo_save(c);
+    roundedRectPath(c, {0, 0, w, h}, r);
+    setSourceArgb(c, look.fill);
+    cairo_fill_preserve(c);
+    cairo_clip(c);
+    paintContent(c, w, h);
+    cairo_restore(c);
+    const double inset = look.borderWidth / 2;
+    setSourceArgb(c, look.border);
+    roundedRectPath(c, {inset, inset, w - 2 * inset, h - 2 * inset}, std::max(0.0, r - inset));
+    cairo_set_line_width(c, look.borderWidth);
+    cairo_stroke(c);
+}
+
+// Draws into an offscreen surface scale times the box's size, through the
+// given extra transform; the largest channel difference between the two.
+int largestDifference(Gtk::Widget& box, const DocBoxLook& look, int scale, double zoom, double shift) {
+    const int w = box.get_allocated_width();
+    const int h = box.get_allocated_height();
+    auto render = [&](bool reference) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w * scale + 4, h * scale + 4);
+        cairo_surface_set_device_scale(surface, scale, scale);
+        cairo_t* c = cairo_create(surface);
+        cairo_translate(c, shift, shift);
+        cairo_scale(c, zoom, zoom);
+        if (reference) {
+            paintReference(c, look, w, h);
+        } else {
+            gtk_widget_draw(box.gobj(), c);
+        }
+        cairo_destroy(c);
+        cairo_surface_flush(surface);
+        return surface;
+    };
+    cairo_surface_t* a = render(false);
+    cairo_surface_t* b = render(true);
+    int worst = 0;
+    const int stride = cairo_image_surface_get_stride(a);
+    const unsigned char* pa = cairo_image_surface_get_data(a);
+    const unsigned char* pb = cairo_image_surface_get_data(b);
+    for (int i = 0; i < stride * cairo_image_surface_get_height(a); ++i) worst = std::max(worst, std::abs(pa[i] - pb[i]));
+    cairo_surface_destroy(a);
+    cairo_surface_destroy(b);
+    return worst;
+}
+
+}  // namespace
+
+TEST_F(DocWidgetTest, ABoxClipsItsContentExactlyToItsRoundedShape) {
+    struct Case {
+        const char* name;
+        int width, height;
+        double radius, borderWidth;
+        int scale;
+        double zoom, shift;
+    };
+    const Case cases[] = {
+        {"radius 12 with a border", 160, 70, 12, 1, 1, 1, 0},
+        {"fractional radius", 160, 70, 5.5, 2, 1, 1, 0},
+        {"radius past half the height", 160, 40, 30, 1, 1, 1, 0},
+        {"no radius", 160, 70, 0, 1, 1, 1, 0},
+        {"double scale", 160, 70, 12, 1, 2, 1, 0},
+        {"drawn zoomed and shifted", 160, 70, 12, 1, 1, 0.75, 0.5},
+    };
+    auto& holder = show(new Gtk::Box(Gtk::ORIENTATION_VERTICAL), 240);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* box = Gtk::manage(new DocBox());
+        const DocBoxLook look{.fill = argbOf(255, 250, 240, 200),
+                              .border = argbOf(200, 30, 30, 120),
+                              .borderWidth = c.borderWidth,
+                              .radius = c.radius};
+        box->setLook(look);
+        box->set_halign(Gtk::ALIGN_START);
+        box->set_valign(Gtk::ALIGN_START);
+        auto* content = Gtk::manage(new Gtk::DrawingArea());
+        content->set_size_request(c.width, c.height);
+        content->signal_draw().connect([content](const Cairo::RefPtr<Cairo::Context>& cr) {
+            paintContent(cr->cobj(), content->get_allocated_width(), content->get_allocated_height());
+            return true;
+        });
+        box->pack_start(*content, Gtk::PACK_EXPAND_WIDGET);
+        holder.pack_start(*box, Gtk::PACK_SHRINK);
+        box->show_all();
+        testing_support::pumpUntil([&] { return box->get_allocated_width() == c.width; });
+        settle();
+        ASSERT_EQ(box->get_allocated_width(), c.width);
+        ASSERT_EQ(box->get_allocated_height(), c.height);
+        EXPECT_LE(largestDifference(*box, look, c.scale, c.zoom, c.shift), 1);
+        holder.remove(*box);
+    }
 }

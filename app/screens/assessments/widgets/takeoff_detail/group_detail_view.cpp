@@ -109,6 +109,14 @@ void GroupDetailView::setInputs(GroupDetailInputs inputs) {
     const bool another = inputs.group->id != inputs_.group->id || inputs.assessmentId != inputs_.assessmentId;
     inputs_ = std::move(inputs);
     set_name(inputs_.root ? "group_detail_root" : "group_detail_" + inputs_.group->id);
+    if (another) {
+        // Another group opens as a first build would: its sections, lists and
+        // chips do not take over how the user left the last one.
+        liveLists_.clear();
+        listsOpen_.clear();
+        controllers_.clear();
+        scopeExpanded_ = false;
+    }
     if (!mounted_) return;
     // The host's explanation view keeps what it fetched while the group stays.
     buildOtherBlocks(another);
@@ -497,9 +505,6 @@ Gtk::Widget* GroupDetailView::evidenceBlock(const LineItemGroupSummary& summary)
                 const GroupSheetEvidence& sheet = sheets[index];
                 const std::string name = "group_detail_sheet_" + sheet.fileId + "_" + std::to_string(sheet.page);
                 Gtk::Label* text = detailLabel(sheetText(sheet), theme.textTheme.bodySmall, theme.colorScheme.onSurface);
-                // One line: a wrapping label would be measured for every width tried.
-                text->set_line_wrap(false);
-                text->set_ellipsize(Pango::ELLIPSIZE_END);
                 if (!inputs_.onOpenSheet) {
                     text->set_name(name);
                     return text;

@@ -231,6 +231,22 @@ TEST_F(GroupViewTest, SummaryFiguresEvidenceAndFlags) {
               c9.end());
 }
 
+TEST_F(GroupViewTest, ALongSheetRowShowsWholeWithItsMarks) {
+    const std::string label(40, 'x');
+    std::string longLabel;
+    for (int i = 0; i < 12; ++i) longLabel += label + " ";
+    summary = Json::object(
+        {{"evidence", Json::object({{"sheets", Json::array({Json::object({{"fileId", "f1"}, {"page", 2},
+                                                                          {"label", longLabel}, {"markCount", 3}})})}})}});
+    open(inputs());
+    auto* row = dynamic_cast<Gtk::Label*>(findByName(*view, "group_detail_sheet_f1_2"));
+    ASSERT_NE(row, nullptr);
+    ASSERT_LT(row->get_allocated_width(), 900);
+    PangoLayout* layout = row->get_layout()->gobj();
+    EXPECT_FALSE(pango_layout_is_ellipsized(layout));
+    EXPECT_GT(pango_layout_get_line_count(layout), 1);
+}
+
 TEST_F(GroupViewTest, SegmentsByShare) {
     const std::array<vondi::Argb, 8> palette{1, 2, 3, 4, 5, 6, 7, 8};
     const auto make = [](std::vector<double> shares) {
@@ -428,6 +444,18 @@ TEST_F(GroupViewTest, NewInputsKeepTheOpenedQuestionsAndScopeChips) {
         EXPECT_EQ(chips(), 10u);
         EXPECT_FALSE(shows("scope_chips_more"));
     }
+
+    // Another group starts as it would when first opened.
+    GroupDetailInputs other = given(5);
+    other.group = lineItem("g2", "Floors", leaves);
+    view->setInputs(std::move(other));
+    settle();
+    EXPECT_EQ(questions(), 3u);
+    EXPECT_FALSE(sectionNamed("group_detail_scope").expanded());
+    sectionNamed("group_detail_scope").controller().expand();
+    settle();
+    EXPECT_EQ(chips(), 8u);
+    EXPECT_TRUE(shows("scope_chips_more"));
 }
 
 TEST_F(GroupViewTest, ReadOnlyRowsOfferNoQuantityEntry) {
