@@ -64,6 +64,16 @@ TEST(HtmlSanitizer, KeepsHarmlessMarkupAndDropsWhatCouldRunOrLoad) {
         {"<img name=\"body\" alt=\"i\"><a name=\"part\">p</a>", "<img alt=\"i\"><a name=\"part\">p</a>"},
         {"<p title=\"java java script:x\" class=\"k\">t</p>", "<p class=\"k\">t</p>"},
         {"<p title=\"VB\nScript:x\">t</p><p title=\"a: javascript\">u</p>", "<p>t</p><p title=\"a: javascript\">u</p>"},
+        // Script schemes hidden by character references, white space, control
+        // characters or case, in attributes no scheme list checks.
+        {"<p data-x=\"javascript&#58;x\" title=\"javascript&colon;x\" lang=\"vbscript&#x3A;x\">t</p>", "<p>t</p>"},
+        {"<p title=\"javascript&#58x\" data-a=\"java\tscript:x\" data-b=\"\x01JavaScript:x\">t</p>", "<p>t</p>"},
+        {"<p title=\"java&#x09;script&#x3a;x\" data-c=\"v&#10;b&#13;script:x\">t</p>", "<p>t</p>"},
+        {"<p title=\"jav&NewLine;ascript&colon;x\" class=\"k\">t</p>", "<p class=\"k\">t</p>"},
+        {"<x-a title=\"javascript&colon;1\"><b title=\"JAVASCRIPT :x\">t</b></x-a>", "<b>t</b>"},
+        {"<p title=\"javascript%3Ax\" data-k=\"java script\">t</p>", "<p title=\"javascript%3Ax\" data-k=\"java script\">t</p>"},
+        {"<svg><foreignObject><p>in</p></foreignObject></svg><math><mtext><img src=x></mtext></math>o", "o"},
+        {"<p>a<br>b<img alt=i><wbr><hr></p><image alt=j>", "<p>a<br>b<img alt=\"i\"><wbr></p><hr><p></p><img alt=\"j\">"},
     };
     const auto options = summaryPolicy();
     for (const auto& c : cases) EXPECT_EQ(vondi::sanitizeHtml(c.in, options), c.out) << c.in;

@@ -348,6 +348,8 @@ Gtk::Widget* makeMarkdownView(const MarkdownDocument& document, const MarkdownVi
 void appendMarkdownBlocks(Gtk::Widget& body, const MarkdownDocument& document, std::size_t from, std::size_t to,
                           const MarkdownViewOptions& options) {
     auto* box = dynamic_cast<Gtk::Box*>(&body);
+    to = std::min(to, document.blocks.size());
+    // Nothing to add: no empty box, which would space the body as a block does.
     if (!box || from >= to) return;
     Renderer renderer(options);
     if (box->get_children().empty()) {

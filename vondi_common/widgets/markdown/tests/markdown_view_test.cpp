@@ -51,5 +51,32 @@ TEST(MarkdownViewTest, TablesTasksAndUndrawnFormulas) {
     EXPECT_EQ(display->get_text(), "x^2");
 }
 
+
+// A document added a few blocks at a time shows what the whole one shows, its
+// references and notes resolved over the whole text; a range past the end adds
+// nothing.
+TEST(MarkdownViewTest, BlocksAddedInRangesMatchTheWholeDocument) {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    MarkdownViewOptions options;
+    options.syntax.math = true;
+    const MarkdownDocument document = parseMarkdown(
+        "See [the roof][r] and a note[^n].\n\n- a\n- b\n\n| A |\n|---|\n| 1 |\n\n$$\nx^2\n$$\n\n"
+        "[r]: https://example.test/roof\n\n[^n]: The note.\n",
+        options.syntax, options.styleSheet);
+    ASSERT_GT(document.blocks.size(), 4u);
+    Gtk::Widget* whole = makeMarkdownView(document, options);
+    Gtk::Widget* body = makeMarkdownView(MarkdownDocument{}, options);
+    appendMarkdownBlocks(*body, document, 0, 2, options);
+    appendMarkdownBlocks(*body, document, 2, 3, options);
+    appendMarkdownBlocks(*body, document, 3, 1000, options);
+    const auto children = dynamic_cast<Gtk::Box*>(body)->get_children().size();
+    appendMarkdownBlocks(*body, document, document.blocks.size(), document.blocks.size() + 5, options);
+    EXPECT_EQ(dynamic_cast<Gtk::Box*>(body)->get_children().size(), children);
+    EXPECT_EQ(texts(*body), texts(*whole));
+    EXPECT_EQ(findAllByName(*body, "markdown_math").size(), 1u);
+    delete whole;
+    delete body;
+}
+
 }  // namespace
 }  // namespace vondi

@@ -421,7 +421,7 @@ engine::Future<void> MarkdownFileViewer::loadContent(std::uint64_t generation) {
 }
 
 Gtk::Widget* MarkdownFileViewer::buildMarkdownImage(const vondi::MarkdownImage& image) {
-    const auto& theme = viewers::themeOf(*this);
+    const auto& theme = bodyTheme_ ? *bodyTheme_ : viewers::themeOf(*this);
     if (viewers::referenceScheme(image.src) == "assessment-image") {
         const std::string uid = assessmentImageUid(image.src);
         if (uid.empty()) return imageMessage(theme, "broken_image", "Missing image reference", image.alt);
@@ -440,7 +440,7 @@ void MarkdownFileViewer::buildSlice(std::size_t budget) {
     const std::size_t before = body->get_children().size();
     vondi::appendMarkdownBlocks(*body, *document_, builtBlocks_, end, *bodyOptions_);
     const std::vector<Gtk::Widget*> children = body->get_children();
-    for (std::size_t i = before; i < children.size(); ++i) styleMarkdownBlocks(*children[i], viewers::themeOf(*this), false);
+    for (std::size_t i = before; i < children.size(); ++i) styleMarkdownBlocks(*children[i], *bodyTheme_, false);
     builtBlocks_ = end;
     if (builtBlocks_ < blocks.size()) {
         nextSlice_ = afterFrame([this, budget] { buildSlice(std::min(budget * 2, kMaxSliceChars)); });
@@ -451,6 +451,7 @@ void MarkdownFileViewer::showContent() {
     nextSlice_.cancel();
     body_ = nullptr;
     document_.reset();
+    bodyTheme_.reset();
     viewers::clearBox(*area_);
     const auto& theme = viewers::themeOf(*this);
     Gtk::Widget* shown = nullptr;
@@ -482,6 +483,8 @@ void MarkdownFileViewer::showContent() {
         document_ = std::make_shared<const vondi::MarkdownDocument>(
             vondi::parseMarkdown(*content_, options->syntax, options->styleSheet));
         bodyOptions_ = std::move(options);
+        // The later slices take the theme the first one took, as the text styles above do.
+        bodyTheme_ = std::make_shared<const vondi::AppThemeData>(theme);
         body_ = vondi::makeMarkdownView(vondi::MarkdownDocument{}, *bodyOptions_);
         builtBlocks_ = 0;
         buildSlice(kFirstSliceChars);

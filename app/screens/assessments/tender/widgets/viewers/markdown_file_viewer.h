@@ -88,6 +88,7 @@ private:
     // first frame, the rest a slice per frame.
     std::shared_ptr<const vondi::MarkdownDocument> document_;
     std::shared_ptr<const vondi::MarkdownViewOptions> bodyOptions_;
+    std::shared_ptr<const vondi::AppThemeData> bodyTheme_;
     Gtk::Widget* body_ = nullptr;
     std::size_t builtBlocks_ = 0;
     engine::Subscription nextSlice_;

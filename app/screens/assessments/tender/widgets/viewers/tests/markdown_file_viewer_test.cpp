@@ -176,6 +176,48 @@ TEST_F(MarkdownViewer, ALongFileIsBuiltInSlicesToTheWholeDocument) {
     EXPECT_EQ(bodyText(), "ok\n");
 }
 
+// A theme change while the slices are built: the later slices look like the
+// first ones, not text of one theme on fills of another; a viewer deleted with
+// slices still to build builds none of them.
+TEST_F(MarkdownViewer, SlicesBuiltAfterAThemeChangeMatchTheFirstOnes) {
+    vondi::provideAppTheme(*root, vondi::AppTheme::getTheme(std::nullopt, std::nullopt, false, 1));
+    std::string text;
+    while (text.size() < 40 * 1024) text += "> same quote\n\nfiller text of the roof\n\n";
+    const vondi::Bytes bytes(text.begin(), text.end());
+    open(FileViewerItem::fromBytes("themed", "themed.md", bytes));
+    ASSERT_TRUE(settled());
+    ASSERT_FALSE(viewer->fullyBuilt());
+    vondi::provideAppTheme(*root, vondi::AppTheme::getTheme(std::nullopt, std::nullopt, true, 1));
+    ASSERT_TRUE(pumpUntil([&] { return viewer->fullyBuilt(); }, std::chrono::seconds(60)));
+    const auto quotes = testing_support::findAllByName(*viewer, "markdown_file_quote");
+    ASSERT_GT(quotes.size(), 100u);
+    const auto quoteMarkup = [](Gtk::Widget* quote) {
+        auto* label = dynamic_cast<Gtk::Label*>(dynamic_cast<Gtk::Container*>(quote)->get_children().front());
+        return label ? std::string(label->get_label()) : std::string();
+    };
+    EXPECT_EQ(quoteMarkup(quotes.back()), quoteMarkup(quotes.front()));
+
+    open(FileViewerItem::fromBytes("gone", "themed.md", bytes));
+    ASSERT_TRUE(settled());
+    ASSERT_FALSE(viewer->fullyBuilt());
+    root->remove(*viewer);
+    delete viewer;
+    viewer = nullptr;
+    // Frames painted after the deletion run nothing of it.
+    auto* probe = Gtk::manage(new Gtk::Label("after"));
+    root->pack_start(*probe);
+    probe->show();
+    ASSERT_TRUE(pumpUntil([&] { return probe->get_mapped(); }));
+    for (int i = 0; i < 3; ++i) {
+        bool painted = false;
+        GdkFrameClock* frameClock = gtk_widget_get_frame_clock(GTK_WIDGET(probe->gobj()));
+        const gulong handler = g_signal_connect_swapped(frameClock, "after-paint", G_CALLBACK(+[](bool* flag) { *flag = true; }), &painted);
+        probe->queue_draw();
+        ASSERT_TRUE(pumpUntil([&] { return painted; }));
+        g_signal_handler_disconnect(frameClock, handler);
+    }
+}
+
 TEST_F(MarkdownViewer, ANewEntryReloadsOnlyWhenItsIdDiffers) {
     objects["one"] = "first";
     objects["two"] = "second";
