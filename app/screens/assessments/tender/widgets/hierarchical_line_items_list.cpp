@@ -16,6 +16,7 @@
 
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/window.h>
@@ -147,12 +148,18 @@ HierarchicalLineItemsList::HierarchicalLineItemsList(engine::Ref ref, Hierarchic
     addItem_->set_name("line_item_add_item");
     addItem_->set_no_show_all(true);
     controls_->pack_end(*addItem_, false, false);
-    pack_start(*controls_, false, false);
+    // Everything sits under an overlay: the embedded layout floats its bulk bar over the rows.
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    column->pack_start(*controls_, false, false);
 
     body_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
     content_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     body_->pack_end(*content_, true, true);
-    pack_start(*body_, true, true);
+    column->pack_start(*body_, true, true);
+    overlay_ = Gtk::manage(new Gtk::Overlay());
+    overlay_->set_name("line_items_overlay");
+    overlay_->add(*column);
+    pack_start(*overlay_, true, true);
     signal_size_allocate().connect([this](Gtk::Allocation& box) {
         if (box.get_width() == lastWidth_) return;
         lastWidth_ = box.get_width();
@@ -161,7 +168,7 @@ HierarchicalLineItemsList::HierarchicalLineItemsList(engine::Ref ref, Hierarchic
     });
 }
 
-HierarchicalLineItemsList::~HierarchicalLineItemsList() = default;
+HierarchicalLineItemsList::~HierarchicalLineItemsList() { stickyScroll_.disconnect(); }
 
 void HierarchicalLineItemsList::onMount() {
     ready_ = true;
@@ -196,6 +203,7 @@ void HierarchicalLineItemsList::onMount() {
     // Optimistic edits change the items in place and then bump the counter.
     listen(lineItemsVersionProvider, [this](const int&) {
         outlineItemsChanged_ = true;
+        itemStepsStale_ = true;
         totalsStale_ = true;
         rebuild();
     });
@@ -261,6 +269,7 @@ void HierarchicalLineItemsList::setInputs(HierarchicalLineItemsListInputs inputs
     const std::set<std::string> litBefore = inputs_.twinHighlightedIds;
     inputs_ = std::move(inputs);
     outlineItemsChanged_ = true;
+    itemStepsStale_ = true;
     totalsStale_ = true;
     // Runs once, when a list that started empty first gets items.
     state_.runInitialExpansion(inputs_.items);
@@ -287,7 +296,7 @@ void HierarchicalLineItemsList::rebuild() {
     state_.visibleRowIds.clear();
     rows_.clear();
     rowKeys_.clear();
-    const bool selectable = editable() && !inputs_.items.empty();
+    const bool selectable = editable() && !base.empty();
     for (const auto& row : visible_) {
         state_.visibleRowIds.push_back(row.isDependencyBanner ? std::nullopt : std::optional<std::string>(row.item->id));
         LineItemTableRowData data = lineItemTableRow(row, state_);

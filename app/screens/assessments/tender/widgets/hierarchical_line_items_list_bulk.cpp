@@ -12,6 +12,7 @@
 #include "app/widgets/shared/create_quote_request_dialog.h"
 #include "engine/async/task_scope.h"
 #include "engine/ui/overlay_layer.h"
+#include "engine/ui/widget_signals.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/theme/app_theme.h"
@@ -21,8 +22,12 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/separator.h>
+
+#include <algorithm>
 
 namespace quillory {
 
@@ -130,11 +135,23 @@ Gtk::Button* _LineItemBulkActionBar::entry(Gtk::Box& list, const char* name, con
 
 void HierarchicalLineItemsList::refreshBulkBar() {
     const bool wanted = !inputs_.readOnly && !state_.selectedIds.empty();
+    if (inputs_.shrinkWrap) {
+        syncStickyBulkBar(wanted);
+        return;
+    }
     if (bulkBar_) {
         content_->remove(*bulkBar_);
         bulkBar_ = nullptr;
     }
     if (!wanted) return;
+    bulkBar_ = Gtk::manage(new _LineItemBulkActionBar(bulkBarInputs()));
+    content_->pack_start(*bulkBar_, false, false);
+    // Under the host's header, above the rows.
+    content_->reorder_child(*bulkBar_, header_ ? 1 : 0);
+    bulkBar_->show_all();
+}
+
+LineItemBulkBarInputs HierarchicalLineItemsList::bulkBarInputs() {
     LineItemBulkBarInputs in;
     in.selectedCount = state_.selectedIds.size();
     in.hasAssessment = !inputs_.assessmentId.empty();
@@ -145,11 +162,48 @@ void HierarchicalLineItemsList::refreshBulkBar() {
     in.onMoveToParent = [this] { engine::unawaited(handleMoveSelectedToParent()); };
     in.onMeasurements = [this] { handleMeasurementsOfSelected(); };
     in.onDelete = [this] { engine::unawaited(handleDeleteSelected()); };
-    bulkBar_ = Gtk::manage(new _LineItemBulkActionBar(std::move(in)));
-    content_->pack_start(*bulkBar_, false, false);
-    // Under the host's header, above the rows.
-    content_->reorder_child(*bulkBar_, header_ ? 1 : 0);
-    bulkBar_->show_all();
+    return in;
+}
+
+void HierarchicalLineItemsList::syncStickyBulkBar(bool wanted) {
+    // Settled after the frame, so a burst of ticks shows or hides the bar once.
+    stickyBarAfterFrame_ = afterFrame([this, wanted] {
+        if (scopes().ended()) return;
+        if (bulkBar_) {
+            // The count changes with every tick: the bar is made again while it stays.
+            static_cast<Gtk::Container*>(overlay_)->remove(*bulkBar_);
+            engine::ui::destroyOnIdle(*bulkBar_);
+            bulkBar_ = nullptr;
+        }
+        stickyScroll_.disconnect();
+        if (!wanted) return;
+        bulkBar_ = Gtk::manage(new _LineItemBulkActionBar(bulkBarInputs()));
+        bulkBar_->get_style_context()->add_class("quillory-bulk-bar-floating");
+        bulkBar_->set_valign(Gtk::ALIGN_START);
+        bulkBar_->set_halign(Gtk::ALIGN_FILL);
+        overlay_->add_overlay(*bulkBar_);
+        bulkBar_->show_all();
+        if (auto* scroll = dynamic_cast<Gtk::ScrolledWindow*>(get_ancestor(GTK_TYPE_SCROLLED_WINDOW))) {
+            stickyScroll_ = scroll->get_vadjustment()->signal_value_changed().connect([this] { placeStickyBulkBar(); });
+        }
+        placeStickyBulkBar();
+    });
+    queue_draw();
+}
+
+void HierarchicalLineItemsList::placeStickyBulkBar() {
+    if (!bulkBar_) return;
+    auto* scroll = dynamic_cast<Gtk::ScrolledWindow*>(get_ancestor(GTK_TYPE_SCROLLED_WINDOW));
+    int x = 0;
+    int y = 0;
+    if (!scroll || !translate_coordinates(*scroll, 0, 0, x, y)) return;
+    // Held at the top of the host's viewport while the list passes under it, never below the list.
+    int minimum = 0;
+    int natural = 0;
+    bulkBar_->get_preferred_height(minimum, natural);
+    const int room = std::max(0, get_allocated_height() - natural);
+    const int top = std::clamp(-y, 0, room);
+    if (bulkBar_->get_margin_top() != top) bulkBar_->set_margin_top(top);
 }
 
 void HierarchicalLineItemsList::clearSelection() {
