@@ -22,6 +22,7 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 #include <utility>
 
@@ -655,7 +656,7 @@ void HierarchicalLineItemsList::scrollToItem(const std::string& itemId) {
 }
 
 void HierarchicalLineItemsList::scrollRowIntoView(const std::string& itemId, std::chrono::milliseconds duration,
-                                                  double alignment, std::function<void()> onSettled) {
+                                                  double alignment, std::function<void()> onSettled, int attemptsLeft) {
     const auto settle = [&onSettled] {
         if (onSettled) onSettled();
     };
@@ -664,9 +665,12 @@ void HierarchicalLineItemsList::scrollRowIntoView(const std::string& itemId, std
         settle();
         return;
     }
+    Gtk::Widget* row = rowContexts_.find(itemId);
+    // Built, placed and laid out: a row put in this turn has no allocation yet.
+    const bool laidOut = row && row->get_mapped() && row->get_allocation().get_y() >= 0;
     if (!cardList_) {
-        // The embedded column: the host's scroll view moves it.
-        if (Gtk::Widget* row = rowContexts_.find(itemId)) {
+        // The embedded column: every row is built, and the host's scroll view moves it.
+        if (row) {
             if (auto* scroll = dynamic_cast<Gtk::ScrolledWindow*>(row->get_ancestor(GTK_TYPE_SCROLLED_WINDOW))) {
                 int x = 0;
                 int y = 0;
@@ -682,13 +686,40 @@ void HierarchicalLineItemsList::scrollRowIntoView(const std::string& itemId, std
         settle();
         return;
     }
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (!rows_[i].isDependencyHeader && rows_[i].item->id == itemId) {
-            cardList_->scrollToKey(rowKeys_[i], alignment, duration, std::move(onSettled));
-            return;
+    if (laidOut) {
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            if (!rows_[i].isDependencyHeader && rows_[i].item->id == itemId) {
+                cardList_->scrollToKey(rowKeys_[i], alignment, duration, std::move(onSettled));
+                return;
+            }
         }
     }
+    if (attemptsLeft > 0 && aimAtRow(itemId)) {
+        // The jump builds the rows there; the next frame lays them out.
+        retryAfterFrame_ = afterFrame(
+            [this, itemId, duration, alignment, attemptsLeft, onSettled = std::move(onSettled)]() mutable {
+                if (scopes().ended()) return;
+                scrollRowIntoView(itemId, duration, alignment, std::move(onSettled), attemptsLeft - 1);
+            });
+        queue_draw();
+        return;
+    }
     settle();
+}
+
+bool HierarchicalLineItemsList::aimAtRow(const std::string& itemId) {
+    if (!cardList_) return false;
+    const auto at = std::find(state_.visibleRowIds.begin(), state_.visibleRowIds.end(), std::optional(itemId));
+    if (at == state_.visibleRowIds.end()) return false;
+    const double extent = cardList_->maxOffset();
+    if (!std::isfinite(extent) || extent <= 0 || state_.visibleRowIds.empty()) return false;
+    const double index = static_cast<double>(at - state_.visibleRowIds.begin());
+    const double target =
+        std::clamp(extent * index / static_cast<double>(state_.visibleRowIds.size()), 0.0, extent);
+    if (std::abs(target - cardList_->offset()) < 0.5) return false;
+    ++estimateJumps_;
+    cardList_->scrollToOffset(target);
+    return true;
 }
 
 }  // namespace quillory

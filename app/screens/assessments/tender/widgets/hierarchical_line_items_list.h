@@ -158,8 +158,11 @@ public:
     // Brings the item's row into view: 400 ms, its top at the middle.
     void scrollToItem(const std::string& itemId);
     // Scrolls one row into view and calls onSettled once done or given up.
+    // A row not built yet is aimed at by the estimate and looked for again after the frame, attemptsLeft times.
     void scrollRowIntoView(const std::string& itemId, std::chrono::milliseconds duration, double alignment,
-                           std::function<void()> onSettled = {});
+                           std::function<void()> onSettled = {}, int attemptsLeft = 3);
+    // Estimate jumps made by scrolls to rows that were not built.
+    int estimateJumps() const { return estimateJumps_; }
     // Expands the ancestors of the ids and, after the frame, scrolls to the first visible.
     void revealLit(const std::set<std::string>& ids);
 
@@ -262,6 +265,8 @@ private:
     void onTableVisibleRowChanged(int topRow);
     void scheduleOutlineSpy();
     void runOutlineSpy();
+    // The card list's jump to where the row's estimate puts it; whether it moved.
+    bool aimAtRow(const std::string& itemId);
 
     HierarchicalLineItemsListInputs inputs_;
     std::vector<LineItemTableRowData> rows_;
@@ -327,6 +332,8 @@ private:
     bool tableRowSyncScheduled_ = false;
     int tableTopRow_ = 0;
     int outlineSpyPasses_ = 0;
+    int estimateJumps_ = 0;
+    engine::Subscription retryAfterFrame_;
 };
 
 }  // namespace quillory

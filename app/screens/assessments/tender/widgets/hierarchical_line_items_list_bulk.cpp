@@ -60,9 +60,9 @@ _LineItemBulkActionBar::_LineItemBulkActionBar(LineItemBulkBarInputs inputs)
     set_name("line_items_bulk_bar");
     get_style_context()->add_class("quillory-bulk-bar");
     set_border_width(6);
-    auto* count = Gtk::manage(new Gtk::Label(std::to_string(inputs_.selectedCount) + " selected"));
-    count->set_name("line_items_bulk_count");
-    pack_start(*count, false, false);
+    count_ = Gtk::manage(new Gtk::Label(std::to_string(inputs_.selectedCount) + " selected"));
+    count_->set_name("line_items_bulk_count");
+    pack_start(*count_, false, false);
     auto* clear = Gtk::manage(new Gtk::Button("Clear"));
     clear->set_name("line_items_bulk_clear");
     clear->set_relief(Gtk::RELIEF_NONE);
@@ -90,8 +90,8 @@ _LineItemBulkActionBar::_LineItemBulkActionBar(LineItemBulkBarInputs inputs)
           inputs_.onSendToCustomer);
     entry(*list, "line_item_bulk_move_to_parent", "move_to_parent", "Move to child of...", "subdirectory_arrow_right",
           true, inputs_.onMoveToParent);
-    entry(*list, "line_item_measurements_action", "measurements", "Measurements...", "straighten",
-          inputs_.hasAssessment && inputs_.selectedCount == 1, inputs_.onMeasurements);
+    measurements_ = entry(*list, "line_item_measurements_action", "measurements", "Measurements...", "straighten",
+                          inputs_.hasAssessment && inputs_.selectedCount == 1, inputs_.onMeasurements);
     if (inputs_.canDelete) {
         auto* divider = Gtk::manage(new Gtk::Separator());
         divider->set_name("line_item_bulk_divider");
@@ -105,6 +105,14 @@ _LineItemBulkActionBar::_LineItemBulkActionBar(LineItemBulkBarInputs inputs)
     menu_->add(*list);
     actions_->set_popover(*menu_);
     pack_end(*actions_, false, false);
+}
+
+bool _LineItemBulkActionBar::update(const LineItemBulkBarInputs& inputs) {
+    if (inputs.hasAssessment != inputs_.hasAssessment || inputs.canDelete != inputs_.canDelete) return false;
+    inputs_.selectedCount = inputs.selectedCount;
+    count_->set_text(std::to_string(inputs_.selectedCount) + " selected");
+    measurements_->set_sensitive(inputs_.hasAssessment && inputs_.selectedCount == 1);
+    return true;
 }
 
 Gtk::Button* _LineItemBulkActionBar::entry(Gtk::Box& list, const char* name, const char* value, const std::string& label,
@@ -139,6 +147,8 @@ void HierarchicalLineItemsList::refreshBulkBar() {
         syncStickyBulkBar(wanted);
         return;
     }
+    // A tick changes the count only: the bar stays and takes it.
+    if (bulkBar_ && wanted && bulkBar_->update(bulkBarInputs())) return;
     if (bulkBar_) {
         content_->remove(*bulkBar_);
         bulkBar_ = nullptr;
@@ -169,8 +179,11 @@ void HierarchicalLineItemsList::syncStickyBulkBar(bool wanted) {
     // Settled after the frame, so a burst of ticks shows or hides the bar once.
     stickyBarAfterFrame_ = afterFrame([this, wanted] {
         if (scopes().ended()) return;
+        if (bulkBar_ && wanted && bulkBar_->update(bulkBarInputs())) {
+            placeStickyBulkBar();
+            return;
+        }
         if (bulkBar_) {
-            // The count changes with every tick: the bar is made again while it stays.
             static_cast<Gtk::Container*>(overlay_)->remove(*bulkBar_);
             engine::ui::destroyOnIdle(*bulkBar_);
             bulkBar_ = nullptr;
