@@ -178,7 +178,7 @@ public:
     _LineItemDragSession* dragSession() { return drag_.get(); }
 
     // The bulk actions on the ticked rows; in the embedded layout an overlay child.
-    _LineItemBulkActionBar* bulkBar() { return bulkBar_; }
+    _LineItemBulkActionBar* bulkBar();
     Gtk::Overlay* overlay() { return overlay_; }
     void clearSelection();
     engine::Future<void> handleRequestQuote();

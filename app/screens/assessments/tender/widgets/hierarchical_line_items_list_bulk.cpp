@@ -147,8 +147,16 @@ void HierarchicalLineItemsList::refreshBulkBar() {
         syncStickyBulkBar(wanted);
         return;
     }
-    // A tick changes the count only: the bar stays and takes it.
-    if (bulkBar_ && wanted && bulkBar_->update(bulkBarInputs())) return;
+    // A tick changes the count only: the bar stays and takes it. Emptied, it is hidden
+    // rather than dropped, so ticking on and off does not make it again each time.
+    if (bulkBar_ && !wanted) {
+        bulkBar_->hide();
+        return;
+    }
+    if (bulkBar_ && bulkBar_->update(bulkBarInputs())) {
+        bulkBar_->show();
+        return;
+    }
     if (bulkBar_) {
         content_->remove(*bulkBar_);
         bulkBar_ = nullptr;
@@ -159,6 +167,10 @@ void HierarchicalLineItemsList::refreshBulkBar() {
     // Under the host's header, above the rows.
     content_->reorder_child(*bulkBar_, header_ ? 1 : 0);
     bulkBar_->show_all();
+}
+
+_LineItemBulkActionBar* HierarchicalLineItemsList::bulkBar() {
+    return bulkBar_ && bulkBar_->get_visible() ? bulkBar_ : nullptr;
 }
 
 LineItemBulkBarInputs HierarchicalLineItemsList::bulkBarInputs() {
