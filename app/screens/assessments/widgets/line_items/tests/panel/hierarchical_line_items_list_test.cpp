@@ -48,6 +48,17 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return list->rail() != nullptr; }));
         pumpUntilIdle();
     }
+    // Roots without children, named by index, in index order.
+    static std::vector<vondi::LineItemPtr> looseItems(const std::string& prefix, int count) {
+        std::vector<vondi::LineItemPtr> items;
+        for (int i = 0; i < count; ++i) {
+            auto line = std::make_shared<vondi::LineItem>(prefix + std::to_string(i));
+            line->name = "Item " + std::to_string(i);
+            line->orderKey = i;
+            items.push_back(line);
+        }
+        return items;
+    }
     engine::ui::DataGrid& grid() { return *list->grid()->grid(); }
     int rowIndex(const std::string& rowId) {
         const auto& rows = grid().stateManager().rows();
@@ -269,13 +280,7 @@ TEST_F(HierarchicalListTest, TheOutlineAppearsFromTwoGroups) {
 
 TEST_F(HierarchicalListTest, CardsAreBuiltOnlyInView) {
     // 200 loose items: far more than a screen.
-    std::vector<vondi::LineItemPtr> many;
-    for (int i = 0; i < 200; ++i) {
-        auto line = std::make_shared<vondi::LineItem>("m" + std::to_string(i));
-        line->name = "Item " + std::to_string(i);
-        line->orderKey = i;
-        many.push_back(line);
-    }
+    std::vector<vondi::LineItemPtr> many = looseItems("m", 200);
     auto in = inputs();
     in.items = many;
     showList(in);
@@ -312,15 +317,8 @@ TEST_F(HierarchicalListTest, CardsAreBuiltOnlyInView) {
 }
 
 TEST_F(HierarchicalListTest, AFarRowIsAimedAtByTheEstimateAndGivenUpAfterThreeMisses) {
-    std::vector<vondi::LineItemPtr> many;
-    for (int i = 0; i < 300; ++i) {
-        auto line = std::make_shared<vondi::LineItem>("f" + std::to_string(i));
-        line->name = "Item " + std::to_string(i);
-        line->orderKey = i;
-        many.push_back(line);
-    }
     auto in = inputs();
-    in.items = many;
+    in.items = looseItems("f", 300);
     showList(in);
     ASSERT_TRUE(pumpUntil([&] { return list->builtCardCount() > 0; }));
     ASSERT_EQ(list->rowContexts().find("f250"), nullptr) << "far below the built range";
