@@ -202,6 +202,13 @@ void VirtualList::jumpToIndex(std::size_t index) {
     relayout();
 }
 
+void VirtualList::scrollToOffset(double value) {
+    if (!std::isfinite(value)) return;
+    anchor_.reset();
+    setOffset(value);
+    relayout();
+}
+
 double VirtualList::alignedTarget(const std::string& key, double alignment) const {
     const auto index = indexOf(key);
     if (!index) return offset();

@@ -71,6 +71,8 @@ public:
     // Puts the row's top at the top of the viewport by the estimate, and holds
     // it there while the rows around it are measured, until the user scrolls.
     void jumpToIndex(std::size_t index);
+    // Moves to the offset at once (clamped), building the rows there.
+    void scrollToOffset(double value);
     // Scrolls so the key's row top sits at alignment × viewport height below
     // the top, animated over duration on the engine clock with ease-in-out.
     // A row not built is first reached by the estimate jump. onDone runs once

@@ -16,11 +16,13 @@
 
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 #include <utility>
 
@@ -147,12 +149,18 @@ HierarchicalLineItemsList::HierarchicalLineItemsList(engine::Ref ref, Hierarchic
     addItem_->set_name("line_item_add_item");
     addItem_->set_no_show_all(true);
     controls_->pack_end(*addItem_, false, false);
-    pack_start(*controls_, false, false);
+    // Everything sits under an overlay: the embedded layout floats its bulk bar over the rows.
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    column->pack_start(*controls_, false, false);
 
     body_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
     content_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     body_->pack_end(*content_, true, true);
-    pack_start(*body_, true, true);
+    column->pack_start(*body_, true, true);
+    overlay_ = Gtk::manage(new Gtk::Overlay());
+    overlay_->set_name("line_items_overlay");
+    overlay_->add(*column);
+    pack_start(*overlay_, true, true);
     signal_size_allocate().connect([this](Gtk::Allocation& box) {
         if (box.get_width() == lastWidth_) return;
         lastWidth_ = box.get_width();
@@ -161,7 +169,7 @@ HierarchicalLineItemsList::HierarchicalLineItemsList(engine::Ref ref, Hierarchic
     });
 }
 
-HierarchicalLineItemsList::~HierarchicalLineItemsList() = default;
+HierarchicalLineItemsList::~HierarchicalLineItemsList() { stickyScroll_.disconnect(); }
 
 void HierarchicalLineItemsList::onMount() {
     ready_ = true;
@@ -196,6 +204,7 @@ void HierarchicalLineItemsList::onMount() {
     // Optimistic edits change the items in place and then bump the counter.
     listen(lineItemsVersionProvider, [this](const int&) {
         outlineItemsChanged_ = true;
+        itemStepsStale_ = true;
         totalsStale_ = true;
         rebuild();
     });
@@ -261,6 +270,7 @@ void HierarchicalLineItemsList::setInputs(HierarchicalLineItemsListInputs inputs
     const std::set<std::string> litBefore = inputs_.twinHighlightedIds;
     inputs_ = std::move(inputs);
     outlineItemsChanged_ = true;
+    itemStepsStale_ = true;
     totalsStale_ = true;
     // Runs once, when a list that started empty first gets items.
     state_.runInitialExpansion(inputs_.items);
@@ -287,7 +297,7 @@ void HierarchicalLineItemsList::rebuild() {
     state_.visibleRowIds.clear();
     rows_.clear();
     rowKeys_.clear();
-    const bool selectable = editable() && !inputs_.items.empty();
+    const bool selectable = editable() && !base.empty();
     for (const auto& row : visible_) {
         state_.visibleRowIds.push_back(row.isDependencyBanner ? std::nullopt : std::optional<std::string>(row.item->id));
         LineItemTableRowData data = lineItemTableRow(row, state_);
@@ -646,7 +656,7 @@ void HierarchicalLineItemsList::scrollToItem(const std::string& itemId) {
 }
 
 void HierarchicalLineItemsList::scrollRowIntoView(const std::string& itemId, std::chrono::milliseconds duration,
-                                                  double alignment, std::function<void()> onSettled) {
+                                                  double alignment, std::function<void()> onSettled, int attemptsLeft) {
     const auto settle = [&onSettled] {
         if (onSettled) onSettled();
     };
@@ -655,9 +665,12 @@ void HierarchicalLineItemsList::scrollRowIntoView(const std::string& itemId, std
         settle();
         return;
     }
+    Gtk::Widget* row = rowContexts_.find(itemId);
+    // Built, placed and laid out: a row put in this turn has no allocation yet.
+    const bool laidOut = row && row->get_mapped() && row->get_allocation().get_y() >= 0;
     if (!cardList_) {
-        // The embedded column: the host's scroll view moves it.
-        if (Gtk::Widget* row = rowContexts_.find(itemId)) {
+        // The embedded column: every row is built, and the host's scroll view moves it.
+        if (row) {
             if (auto* scroll = dynamic_cast<Gtk::ScrolledWindow*>(row->get_ancestor(GTK_TYPE_SCROLLED_WINDOW))) {
                 int x = 0;
                 int y = 0;
@@ -673,13 +686,40 @@ void HierarchicalLineItemsList::scrollRowIntoView(const std::string& itemId, std
         settle();
         return;
     }
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (!rows_[i].isDependencyHeader && rows_[i].item->id == itemId) {
-            cardList_->scrollToKey(rowKeys_[i], alignment, duration, std::move(onSettled));
-            return;
+    if (laidOut) {
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            if (!rows_[i].isDependencyHeader && rows_[i].item->id == itemId) {
+                cardList_->scrollToKey(rowKeys_[i], alignment, duration, std::move(onSettled));
+                return;
+            }
         }
     }
+    if (attemptsLeft > 0 && aimAtRow(itemId)) {
+        // The jump builds the rows there; the next frame lays them out.
+        retryAfterFrame_ = afterFrame(
+            [this, itemId, duration, alignment, attemptsLeft, onSettled = std::move(onSettled)]() mutable {
+                if (scopes().ended()) return;
+                scrollRowIntoView(itemId, duration, alignment, std::move(onSettled), attemptsLeft - 1);
+            });
+        queue_draw();
+        return;
+    }
     settle();
+}
+
+bool HierarchicalLineItemsList::aimAtRow(const std::string& itemId) {
+    if (!cardList_) return false;
+    const auto at = std::find(state_.visibleRowIds.begin(), state_.visibleRowIds.end(), std::optional(itemId));
+    if (at == state_.visibleRowIds.end()) return false;
+    const double extent = cardList_->maxOffset();
+    if (!std::isfinite(extent) || extent <= 0 || state_.visibleRowIds.empty()) return false;
+    const double index = static_cast<double>(at - state_.visibleRowIds.begin());
+    const double target =
+        std::clamp(extent * index / static_cast<double>(state_.visibleRowIds.size()), 0.0, extent);
+    if (std::abs(target - cardList_->offset()) < 0.5) return false;
+    ++estimateJumps_;
+    cardList_->scrollToOffset(target);
+    return true;
 }
 
 }  // namespace quillory

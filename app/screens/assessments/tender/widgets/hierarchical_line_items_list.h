@@ -35,6 +35,7 @@
 namespace Gtk {
 class Button;
 class Label;
+class Overlay;
 class ScrolledWindow;
 }  // namespace Gtk
 
@@ -52,6 +53,7 @@ namespace quillory {
 class LineItemOutlineRail;
 class LineItemTotalBar;
 class _LineItemBulkActionBar;
+struct LineItemBulkBarInputs;
 class _LineItemDragSession;
 class ReviewModeController;
 struct ReviewStep;
@@ -156,8 +158,11 @@ public:
     // Brings the item's row into view: 400 ms, its top at the middle.
     void scrollToItem(const std::string& itemId);
     // Scrolls one row into view and calls onSettled once done or given up.
+    // A row not built yet is aimed at by the estimate and looked for again after the frame, attemptsLeft times.
     void scrollRowIntoView(const std::string& itemId, std::chrono::milliseconds duration, double alignment,
-                           std::function<void()> onSettled = {});
+                           std::function<void()> onSettled = {}, int attemptsLeft = 3);
+    // Estimate jumps made by scrolls to rows that were not built.
+    int estimateJumps() const { return estimateJumps_; }
     // Expands the ancestors of the ids and, after the frame, scrolls to the first visible.
     void revealLit(const std::set<std::string>& ids);
 
@@ -172,8 +177,9 @@ public:
     engine::Future<vondi::LineItemPtr> insertTableItem(vondi::LineItemPtr anchor, bool below, bool child);
     _LineItemDragSession* dragSession() { return drag_.get(); }
 
-    // The bulk actions on the ticked rows.
-    _LineItemBulkActionBar* bulkBar() { return bulkBar_; }
+    // The bulk actions on the ticked rows; in the embedded layout an overlay child.
+    _LineItemBulkActionBar* bulkBar();
+    Gtk::Overlay* overlay() { return overlay_; }
     void clearSelection();
     engine::Future<void> handleRequestQuote();
     engine::Future<void> handleSendToCustomer();
@@ -192,6 +198,10 @@ public:
     int outlineSpyPasses() const { return outlineSpyPasses_; }
     // Review mode's steps of the last build; none outside review mode.
     const ReviewSteps& reviewSteps() const { return reviewSteps_; }
+    // Review can be switched on: an assessment, not read-only, and at least one step.
+    bool reviewAvailable() const;
+    // What the rows are made from: the current step's items in review mode, else the items.
+    const std::vector<vondi::LineItemPtr>& currentItems() const { return *currentItems_; }
 
 private:
     void onMount() override;
@@ -213,6 +223,10 @@ private:
     void refreshBody();
     void publishSelection();
     void refreshBulkBar();
+    // The embedded layout's bulk bar floats over the rows, at the top of the host's scroll view.
+    void syncStickyBulkBar(bool wanted);
+    LineItemBulkBarInputs bulkBarInputs();
+    void placeStickyBulkBar();
     Gtk::Widget* wrapDraggable(Gtk::Widget& card, const _VisibleRow& row);
     void fillTableMoves(LineItemGridTableSettings& settings);
     engine::Future<LineItemEdits> lineItemEditService();
@@ -251,6 +265,8 @@ private:
     void onTableVisibleRowChanged(int topRow);
     void scheduleOutlineSpy();
     void runOutlineSpy();
+    // The card list's jump to where the row's estimate puts it; whether it moved.
+    bool aimAtRow(const std::string& itemId);
 
     HierarchicalLineItemsListInputs inputs_;
     std::vector<LineItemTableRowData> rows_;
@@ -294,12 +310,19 @@ private:
     LineItemTotalBar* totalBar_ = nullptr;
     engine::Subscription outlineAfterFrame_, scrollAfterFrame_;
     _LineItemBulkActionBar* bulkBar_ = nullptr;
+    Gtk::Overlay* overlay_ = nullptr;
+    engine::Subscription stickyBarAfterFrame_;
+    sigc::connection stickyScroll_;
     std::shared_ptr<_LineItemDragSession> drag_;
 
     std::shared_ptr<ReviewModeController> reviewController_;
     bool reviewEnabled_ = false;
     std::optional<std::string> reviewStepId_;
     ReviewSteps reviewSteps_, lastReviewSteps_;
+    // The steps of the present items, made again only when the items change.
+    ReviewSteps itemSteps_;
+    bool itemStepsStale_ = true;
+    const std::vector<vondi::LineItemPtr>* currentItems_ = &inputs_.items;
     std::size_t reviewStepIndex_ = 0;
     Gtk::Widget* reviewHeader_ = nullptr;
     engine::Subscription reconcileAfterFrame_, spyAfterFrame_, tableSyncAfterFrame_, jumpAfterFrame_;
@@ -309,6 +332,8 @@ private:
     bool tableRowSyncScheduled_ = false;
     int tableTopRow_ = 0;
     int outlineSpyPasses_ = 0;
+    int estimateJumps_ = 0;
+    engine::Subscription retryAfterFrame_;
 };
 
 }  // namespace quillory

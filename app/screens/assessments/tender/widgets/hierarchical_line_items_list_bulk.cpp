@@ -12,6 +12,7 @@
 #include "app/widgets/shared/create_quote_request_dialog.h"
 #include "engine/async/task_scope.h"
 #include "engine/ui/overlay_layer.h"
+#include "engine/ui/widget_signals.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/theme/app_theme.h"
@@ -21,8 +22,12 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/separator.h>
+
+#include <algorithm>
 
 namespace quillory {
 
@@ -55,9 +60,9 @@ _LineItemBulkActionBar::_LineItemBulkActionBar(LineItemBulkBarInputs inputs)
     set_name("line_items_bulk_bar");
     get_style_context()->add_class("quillory-bulk-bar");
     set_border_width(6);
-    auto* count = Gtk::manage(new Gtk::Label(std::to_string(inputs_.selectedCount) + " selected"));
-    count->set_name("line_items_bulk_count");
-    pack_start(*count, false, false);
+    count_ = Gtk::manage(new Gtk::Label(std::to_string(inputs_.selectedCount) + " selected"));
+    count_->set_name("line_items_bulk_count");
+    pack_start(*count_, false, false);
     auto* clear = Gtk::manage(new Gtk::Button("Clear"));
     clear->set_name("line_items_bulk_clear");
     clear->set_relief(Gtk::RELIEF_NONE);
@@ -85,8 +90,8 @@ _LineItemBulkActionBar::_LineItemBulkActionBar(LineItemBulkBarInputs inputs)
           inputs_.onSendToCustomer);
     entry(*list, "line_item_bulk_move_to_parent", "move_to_parent", "Move to child of...", "subdirectory_arrow_right",
           true, inputs_.onMoveToParent);
-    entry(*list, "line_item_measurements_action", "measurements", "Measurements...", "straighten",
-          inputs_.hasAssessment && inputs_.selectedCount == 1, inputs_.onMeasurements);
+    measurements_ = entry(*list, "line_item_measurements_action", "measurements", "Measurements...", "straighten",
+                          inputs_.hasAssessment && inputs_.selectedCount == 1, inputs_.onMeasurements);
     if (inputs_.canDelete) {
         auto* divider = Gtk::manage(new Gtk::Separator());
         divider->set_name("line_item_bulk_divider");
@@ -100,6 +105,14 @@ _LineItemBulkActionBar::_LineItemBulkActionBar(LineItemBulkBarInputs inputs)
     menu_->add(*list);
     actions_->set_popover(*menu_);
     pack_end(*actions_, false, false);
+}
+
+bool _LineItemBulkActionBar::update(const LineItemBulkBarInputs& inputs) {
+    if (inputs.hasAssessment != inputs_.hasAssessment || inputs.canDelete != inputs_.canDelete) return false;
+    inputs_.selectedCount = inputs.selectedCount;
+    count_->set_text(std::to_string(inputs_.selectedCount) + " selected");
+    measurements_->set_sensitive(inputs_.hasAssessment && inputs_.selectedCount == 1);
+    return true;
 }
 
 Gtk::Button* _LineItemBulkActionBar::entry(Gtk::Box& list, const char* name, const char* value, const std::string& label,
@@ -130,11 +143,37 @@ Gtk::Button* _LineItemBulkActionBar::entry(Gtk::Box& list, const char* name, con
 
 void HierarchicalLineItemsList::refreshBulkBar() {
     const bool wanted = !inputs_.readOnly && !state_.selectedIds.empty();
+    if (inputs_.shrinkWrap) {
+        syncStickyBulkBar(wanted);
+        return;
+    }
+    // A tick changes the count only: the bar stays and takes it. Emptied, it is hidden
+    // rather than dropped, so ticking on and off does not make it again each time.
+    if (bulkBar_ && !wanted) {
+        bulkBar_->hide();
+        return;
+    }
+    if (bulkBar_ && bulkBar_->update(bulkBarInputs())) {
+        bulkBar_->show();
+        return;
+    }
     if (bulkBar_) {
         content_->remove(*bulkBar_);
         bulkBar_ = nullptr;
     }
     if (!wanted) return;
+    bulkBar_ = Gtk::manage(new _LineItemBulkActionBar(bulkBarInputs()));
+    content_->pack_start(*bulkBar_, false, false);
+    // Under the host's header, above the rows.
+    content_->reorder_child(*bulkBar_, header_ ? 1 : 0);
+    bulkBar_->show_all();
+}
+
+_LineItemBulkActionBar* HierarchicalLineItemsList::bulkBar() {
+    return bulkBar_ && bulkBar_->get_visible() ? bulkBar_ : nullptr;
+}
+
+LineItemBulkBarInputs HierarchicalLineItemsList::bulkBarInputs() {
     LineItemBulkBarInputs in;
     in.selectedCount = state_.selectedIds.size();
     in.hasAssessment = !inputs_.assessmentId.empty();
@@ -145,11 +184,51 @@ void HierarchicalLineItemsList::refreshBulkBar() {
     in.onMoveToParent = [this] { engine::unawaited(handleMoveSelectedToParent()); };
     in.onMeasurements = [this] { handleMeasurementsOfSelected(); };
     in.onDelete = [this] { engine::unawaited(handleDeleteSelected()); };
-    bulkBar_ = Gtk::manage(new _LineItemBulkActionBar(std::move(in)));
-    content_->pack_start(*bulkBar_, false, false);
-    // Under the host's header, above the rows.
-    content_->reorder_child(*bulkBar_, header_ ? 1 : 0);
-    bulkBar_->show_all();
+    return in;
+}
+
+void HierarchicalLineItemsList::syncStickyBulkBar(bool wanted) {
+    // Settled after the frame, so a burst of ticks shows or hides the bar once.
+    stickyBarAfterFrame_ = afterFrame([this, wanted] {
+        if (scopes().ended()) return;
+        if (bulkBar_ && wanted && bulkBar_->update(bulkBarInputs())) {
+            placeStickyBulkBar();
+            return;
+        }
+        if (bulkBar_) {
+            static_cast<Gtk::Container*>(overlay_)->remove(*bulkBar_);
+            engine::ui::destroyOnIdle(*bulkBar_);
+            bulkBar_ = nullptr;
+        }
+        stickyScroll_.disconnect();
+        if (!wanted) return;
+        bulkBar_ = Gtk::manage(new _LineItemBulkActionBar(bulkBarInputs()));
+        bulkBar_->get_style_context()->add_class("quillory-bulk-bar-floating");
+        bulkBar_->set_valign(Gtk::ALIGN_START);
+        bulkBar_->set_halign(Gtk::ALIGN_FILL);
+        overlay_->add_overlay(*bulkBar_);
+        bulkBar_->show_all();
+        if (auto* scroll = dynamic_cast<Gtk::ScrolledWindow*>(get_ancestor(GTK_TYPE_SCROLLED_WINDOW))) {
+            stickyScroll_ = scroll->get_vadjustment()->signal_value_changed().connect([this] { placeStickyBulkBar(); });
+        }
+        placeStickyBulkBar();
+    });
+    queue_draw();
+}
+
+void HierarchicalLineItemsList::placeStickyBulkBar() {
+    if (!bulkBar_) return;
+    auto* scroll = dynamic_cast<Gtk::ScrolledWindow*>(get_ancestor(GTK_TYPE_SCROLLED_WINDOW));
+    int x = 0;
+    int y = 0;
+    if (!scroll || !translate_coordinates(*scroll, 0, 0, x, y)) return;
+    // Held at the top of the host's viewport while the list passes under it, never below the list.
+    int minimum = 0;
+    int natural = 0;
+    bulkBar_->get_preferred_height(minimum, natural);
+    const int room = std::max(0, get_allocated_height() - natural);
+    const int top = std::clamp(-y, 0, room);
+    if (bulkBar_->get_margin_top() != top) bulkBar_->set_margin_top(top);
 }
 
 void HierarchicalLineItemsList::clearSelection() {

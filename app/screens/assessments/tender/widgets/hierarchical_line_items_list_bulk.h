@@ -28,6 +28,8 @@ class _LineItemBulkActionBar : public Gtk::Box {
 public:
     explicit _LineItemBulkActionBar(LineItemBulkBarInputs inputs);
 
+    // Takes new inputs in place when only the count changed; false when the bar must be made again.
+    bool update(const LineItemBulkBarInputs& inputs);
     Gtk::MenuButton* actions() { return actions_; }
     Gtk::Popover* menu() { return menu_; }
 
@@ -38,6 +40,8 @@ private:
     LineItemBulkBarInputs inputs_;
     Gtk::MenuButton* actions_ = nullptr;
     Gtk::Popover* menu_ = nullptr;
+    Gtk::Label* count_ = nullptr;
+    Gtk::Button* measurements_ = nullptr;
 };
 
 // The delete question for n selection roots.

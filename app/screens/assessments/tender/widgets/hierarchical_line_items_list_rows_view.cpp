@@ -245,20 +245,30 @@ void HierarchicalLineItemsList::listenReviewMode() {
     });
 }
 
-bool HierarchicalLineItemsList::reviewing() const {
-    return reviewEnabled_ && reviewController_ && !inputs_.readOnly && !inputs_.assessmentId.empty();
+bool HierarchicalLineItemsList::reviewAvailable() const {
+    return !inputs_.assessmentId.empty() && !inputs_.readOnly && itemSteps_ && !itemSteps_->empty();
 }
 
+bool HierarchicalLineItemsList::reviewing() const { return reviewEnabled_ && reviewController_ && reviewAvailable(); }
+
 const std::vector<vondi::LineItemPtr>& HierarchicalLineItemsList::reviewBase() {
+    // One steps object per tree: a rebuild for a toggle or a tick must not look like a refresh.
+    if (itemStepsStale_ || !itemSteps_) {
+        itemStepsStale_ = false;
+        itemSteps_ = inputs_.assessmentId.empty() || inputs_.readOnly
+                         ? std::make_shared<const std::vector<ReviewStep>>()
+                         : computeReviewSteps(inputs_.items).steps;
+    }
     if (!reviewing()) {
         reviewSteps_.reset();
         lastReviewSteps_.reset();
+        currentItems_ = &inputs_.items;
         return inputs_.items;
     }
-    reviewSteps_ = computeReviewSteps(inputs_.items).steps;
-    if (reviewSteps_->empty()) return inputs_.items;
+    reviewSteps_ = itemSteps_;
     reviewStepIndex_ = resolveCurrentStepIndex(*reviewSteps_, reviewStepId_);
-    return (*reviewSteps_)[reviewStepIndex_].rootItems;
+    currentItems_ = &(*reviewSteps_)[reviewStepIndex_].rootItems;
+    return *currentItems_;
 }
 
 std::optional<HierarchicalLineItemsList::ReviewChoice> HierarchicalLineItemsList::reviewChoiceFor(

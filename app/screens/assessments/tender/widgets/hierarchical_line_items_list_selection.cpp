@@ -3,6 +3,8 @@
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "vondi_common/models/line_item.h"
 
+#include <algorithm>
+#include <string_view>
 #include <unordered_set>
 
 namespace quillory {
@@ -16,30 +18,42 @@ std::unordered_map<std::string, LineItemSelectionState> HierarchicalLineItemsLis
         std::size_t size = 1;
     };
     std::unordered_map<std::string, LineItemSelectionState> states;
-    std::unordered_set<std::string> path;
     std::vector<Frame> stack;
+    // The ids on the present path. Shallow trees are searched along the stack; only the
+    // frames below the first kScanned go into a set, so a deep chain stays linear.
+    constexpr std::size_t kScanned = 32;
+    std::unordered_set<std::string_view> deep;
+    const auto onPath = [&](const std::string& id) {
+        const std::size_t scanned = std::min(stack.size(), kScanned);
+        for (std::size_t i = 0; i < scanned; ++i) {
+            if (stack[i].item->id == id) return true;
+        }
+        return stack.size() > kScanned && deep.contains(id);
+    };
+    const auto enter = [&](const vondi::LineItem* item) {
+        if (stack.size() >= kScanned) deep.insert(item->id);
+        stack.push_back({item, 0, selectedIds.contains(item->id) ? 1u : 0u});
+    };
     for (const auto& root : items) {
         if (!root) continue;
-        stack.push_back({root.get(), 0, selectedIds.contains(root->id) ? 1u : 0u});
-        path.insert(root->id);
+        enter(root.get());
         while (!stack.empty()) {
             Frame& frame = stack.back();
             const auto& children = frame.item->childLineItems;
             if (frame.next < children.size()) {
                 const vondi::LineItem* child = children[frame.next++].get();
                 // An item inside itself is counted once, where it was first met.
-                if (child && path.insert(child->id).second) {
-                    stack.push_back({child, 0, selectedIds.contains(child->id) ? 1u : 0u});
-                }
+                if (child && !onPath(child->id)) enter(child);
                 continue;
             }
             const Frame done = frame;
             stack.pop_back();
-            path.erase(done.item->id);
-            const auto state = done.selected == 0           ? LineItemSelectionState::unticked
-                               : done.selected == done.size ? LineItemSelectionState::ticked
-                                                            : LineItemSelectionState::indeterminate;
-            states.emplace(done.item->id, state);
+            if (stack.size() >= kScanned) deep.erase(done.item->id);
+            // Unticked is what an absent entry reads as: only the rest is kept.
+            if (done.selected != 0) {
+                states.emplace(done.item->id, done.selected == done.size ? LineItemSelectionState::ticked
+                                                                         : LineItemSelectionState::indeterminate);
+            }
             if (!stack.empty()) {
                 stack.back().selected += done.selected;
                 stack.back().size += done.size;

@@ -7,6 +7,8 @@
 #include "vondi_common/models/line_item.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace quillory {
@@ -46,7 +48,14 @@ bool HierarchicalLineItemsListState::itemMatchesTag(const vondi::LineItem& item)
 
 HierarchicalLineItemsListState::Items HierarchicalLineItemsListState::applyTagFilter(const Items& roots) const {
     if (selectedTagKeys.empty()) return roots;
-    return filterLineItemTree(roots, [this](const vondi::LineItem& item) { return itemMatchesTag(item); });
+    // Estimates repeat the same few tag texts: each is parsed once per pass.
+    std::unordered_map<std::string_view, bool> matches;
+    return filterLineItemTree(roots, [this, &matches](const vondi::LineItem& item) {
+        if (!item.tags) return false;
+        const auto [at, added] = matches.try_emplace(*item.tags, false);
+        if (added) at->second = itemMatchesTag(item);
+        return at->second;
+    });
 }
 
 HierarchicalLineItemsListState::Items HierarchicalLineItemsListState::applyChangedFilter(const Items& roots) const {

@@ -3,6 +3,7 @@
 #include "app/screens/assessments/widgets/line_items/line_item_outline.h"
 #include "vondi_common/models/line_item.h"
 
+#include <string_view>
 #include <unordered_map>
 
 namespace quillory {
@@ -26,11 +27,12 @@ std::vector<_VisibleRow> HierarchicalLineItemsListState::visibleRows(const Items
     std::vector<_VisibleRow> rows;
     std::vector<Step> stack;
     // Ids open along the present path: an item inside itself is shown but not opened again.
-    std::unordered_map<std::string, int> path;
+    // Views of ids held by the tree, which outlives the walk.
+    std::unordered_map<std::string_view, int> path;
     const auto pushAll = [&stack](const Items& items, int level, bool isDependency, bool parentIsGroup) {
-        const Items ordered = sortLineItemsForDisplay(items);
+        Items ordered = sortLineItemsForDisplay(items);
         for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
-            if (*it) stack.push_back({Kind::row, *it, level, isDependency, parentIsGroup});
+            if (*it) stack.push_back({Kind::row, std::move(*it), level, isDependency, parentIsGroup});
         }
     };
     for (const auto& root : roots) {
@@ -41,10 +43,12 @@ std::vector<_VisibleRow> HierarchicalLineItemsListState::visibleRows(const Items
             stack.pop_back();
             const vondi::LineItem& item = *step.item;
             if (step.kind == Kind::leave) {
-                if (--path[item.id] == 0) path.erase(item.id);
+                const auto at = path.find(item.id);
+                if (--at->second == 0) path.erase(at);
                 continue;
             }
-            rows.push_back({.item = step.item,
+            // The item goes to its row; it stays alive there, so item stays valid.
+            rows.push_back({.item = std::move(step.item),
                             .level = step.level,
                             .isDependency = step.kind == Kind::row && step.isDependency,
                             .parentIsGroup = step.parentIsGroup,
@@ -54,11 +58,12 @@ std::vector<_VisibleRow> HierarchicalLineItemsListState::visibleRows(const Items
             const bool openDependencies = !item.dependencyLineItems.empty() && expandedDependencyIds.contains(item.id);
             if (!openChildren && !openDependencies) continue;
             ++path[item.id];
-            stack.push_back({Kind::leave, step.item, step.level, false, false});
+            const vondi::LineItemPtr self = rows.back().item;
+            stack.push_back({Kind::leave, self, step.level, false, false});
             // Popped in reverse: the children, then the banner, then the dependencies.
             if (openDependencies) {
                 pushAll(item.dependencyLineItems, step.level + 1, true, true);
-                stack.push_back({Kind::banner, step.item, step.level, false, step.parentIsGroup});
+                stack.push_back({Kind::banner, self, step.level, false, step.parentIsGroup});
             }
             if (openChildren) pushAll(item.childLineItems, step.level + 1, false, isGroup(item));
         }

@@ -51,7 +51,12 @@ std::vector<LineItemPtr> filterLineItemTree(const std::vector<LineItemPtr>& root
             if (done.surviving.empty()) continue;
             // A copy of the record with the new child list: the same field
             // values as the original, which keeps its own children.
+            // The original's child list is set aside while it is copied, so the copy does not
+            // take a reference to every child only to drop them again; it is back at once.
+            std::vector<LineItemPtr> children;
+            children.swap(done.item->childLineItems);
             auto copy = std::make_shared<LineItem>(*done.item);
+            done.item->childLineItems.swap(children);
             copy->childLineItems = std::move(done.surviving);
             keep(std::move(copy));
         }

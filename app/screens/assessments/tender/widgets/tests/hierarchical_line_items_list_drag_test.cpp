@@ -595,6 +595,57 @@ TEST_F(TreeMovesTest, TheBulkBarCountsClearsAndEnablesItsMenu) {
     testing_support::click(*window, "move_line_items_cancel");
 }
 
+TEST_F(TreeMovesTest, TheEmbeddedBulkBarFloatsAtTheTopOfTheHostsScrollView) {
+    // The host scrolls: a spacer above the tree, the tree below, in a short viewport.
+    auto* scroll = Gtk::manage(new Gtk::ScrolledWindow());
+    scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_ALWAYS);
+    scroll->set_size_request(600, 300);
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    auto* spacer = Gtk::manage(new Gtk::Box());
+    spacer->set_size_request(-1, 300);
+    column->pack_start(*spacer, false, false);
+    auto in = inputs(roots());
+    in.shrinkWrap = true;
+    list = Gtk::manage(new HierarchicalLineItemsList(screenRef(), in));
+    column->pack_start(*list, false, false);
+    scroll->add(*column);
+    auto* host = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    host->pack_start(*scroll, false, false);
+    overlay->setContent(*host);
+    window->show_all();
+    ASSERT_TRUE(pumpUntil([&] { return list->get_allocated_height() > 1; }));
+    list->expandAll();
+    pumpUntilIdle();
+
+    list->setChecked("li-skip", LineItemSelectionState::ticked);
+    ASSERT_TRUE(pumpUntil([&] { return list->bulkBar() && list->bulkBar()->get_mapped(); }));
+    EXPECT_EQ(list->bulkBar()->get_parent(), list->overlay()) << "over the rows, not in the column";
+    EXPECT_EQ(text("line_items_bulk_count"), "1 selected");
+    EXPECT_EQ(list->bulkBar()->get_margin_top(), 0);
+    // Scrolled 120 pixels into the tree: the bar follows the viewport's top.
+    scroll->get_vadjustment()->set_value(420);
+    ASSERT_TRUE(pumpUntil([&] { return list->bulkBar()->get_margin_top() == 120; }));
+    // A second tick keeps one bar with the new count.
+    list->setChecked("li-nogs", LineItemSelectionState::ticked);
+    ASSERT_TRUE(pumpUntil([&] { return text("line_items_bulk_count") == "2 selected"; }));
+    EXPECT_EQ(testing_support::findAllByName(*window, "line_items_bulk_bar").size(), 1u);
+    list->clearSelection();
+    ASSERT_TRUE(pumpUntil([&] { return list->bulkBar() == nullptr; }));
+    EXPECT_EQ(findByName(*window, "line_items_bulk_bar"), nullptr);
+
+    // A read-only tree never shows it.
+    overlay->remove();
+    pumpUntilIdle();
+    auto readOnly = inputs(roots());
+    readOnly.shrinkWrap = true;
+    readOnly.readOnly = true;
+    readOnly.selectedIds = std::set<std::string>{"li-skip"};
+    list = nullptr;
+    showList(readOnly);
+    pumpUntilIdle();
+    EXPECT_EQ(list->bulkBar(), nullptr);
+}
+
 TEST_F(TreeMovesTest, BulkActionsByDialogResultAndReplies) {
     auto in = inputs(roots());
     in.onItemsDeleted = [this] { ++deleted; };

@@ -406,6 +406,57 @@ TEST_F(ReviewRowsTest, TheHeaderMovesBetweenStepsAndARefreshReconcilesTheStep) {
     EXPECT_FALSE(list->reviewSteps());
 }
 
+TEST_F(ReviewRowsTest, ReviewIsAvailableOnlyWithAnAssessmentEditsAndAStep) {
+    const auto tree = [] {
+        auto group = node("g1", {node("x")}, "GROUP");
+        group->orderKey = 1000;
+        auto loose = node("r");
+        loose->orderKey = 2000;
+        return std::vector<vondi::LineItemPtr>{group, loose};
+    };
+    // Review is switched on for the assessment before any list is built.
+    review()->toggle();
+    const struct {
+        const char* name;
+        bool withAssessment, readOnly, withItems, available;
+    } cases[] = {
+        {"editable with an assessment", true, false, true, true},
+        {"read-only", true, true, true, false},
+        {"no assessment", false, false, true, false},
+        {"no items, so no step", true, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto in = inputs(c.withItems ? tree() : std::vector<vondi::LineItemPtr>{});
+        if (!c.withAssessment) in.assessmentId.clear();
+        in.readOnly = c.readOnly;
+        const auto items = in.items;
+        showList(in);
+        EXPECT_EQ(list->reviewAvailable(), c.available);
+        EXPECT_EQ(findByName(*list, "line_items_review_header") != nullptr, c.available);
+        EXPECT_EQ(static_cast<bool>(list->reviewSteps()), c.available);
+        if (c.available) {
+            // The current item set is the first step's: the group's item, without the loose one.
+            ASSERT_EQ(list->currentItems().size(), 1u);
+            EXPECT_EQ(list->currentItems()[0]->id, "x");
+            EXPECT_EQ(findByName(*list, "line_item_row_r"), nullptr);
+        } else {
+            EXPECT_EQ(list->currentItems(), items);
+            EXPECT_EQ(button(ReviewApprovalButton::keyFor(ReviewApprovalScope::group, "g1")), nullptr);
+        }
+    }
+    // A toggle or a tick in review mode keeps the steps: only new items make new ones.
+    showList(inputs(tree()));
+    const ReviewSteps before = list->reviewSteps();
+    list->toggleExpansion("g1");
+    list->setChecked("x", LineItemSelectionState::ticked);
+    pumpUntilIdleAndFrames();
+    EXPECT_EQ(list->reviewSteps(), before);
+    list->setInputs(inputs(tree()));
+    pumpUntilIdleAndFrames();
+    EXPECT_NE(list->reviewSteps(), before);
+}
+
 TEST_F(ReviewRowsTest, UnmarkIsOfferedOnlyWhenEveryItemOfTheStepIsApproved) {
     answer(Reply::json(200, Json::object({{"items", Json::array()}})));
     for (const bool allApproved : {false, true}) {

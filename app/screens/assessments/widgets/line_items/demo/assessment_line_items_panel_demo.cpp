@@ -3,6 +3,9 @@
 //   assessment_line_items_panel_demo OUTPUT_DIR   (DEMO_DARK=1 for the dark look)
 // panel_cards.png: cards and group headers with the outline rail, a selected
 // and a 3D-lit item, the full totals bar and, under it, the compact one;
+// panel_banners.png: the lining opened to its dependency banner; panel_filtered.png:
+// the warnings filter on; panel_partial_selection.png: one child of a group ticked;
+// panel_rail_1200.png: the window 1200 wide, the rail shown;
 // panel_table.png: the same estimate in the grid.
 #include "app/core/ui_preferences_controller.h"
 #include "app/screens/assessments/widgets/line_items/demo/line_item_demo_estimate.h"
@@ -109,6 +112,25 @@ int main(int argc, char** argv) {
         },
         [] {},
         [&] { demo::snapshot(window, out + "/panel_cards.png"); },
+        [&] { panel->list().toggleExpansion("li-lining"); },
+        [] {},
+        [&] { demo::snapshot(window, out + "/panel_banners.png"); },
+        [&] { panel->list().setWarningsOnly(true); },
+        [] {},
+        [&] {
+            demo::snapshot(window, out + "/panel_filtered.png");
+            panel->list().setWarningsOnly(false);
+        },
+        [&] { panel->list().setChecked("li-studs", quillory::LineItemSelectionState::ticked); },
+        [] {},
+        [&] {
+            demo::snapshot(window, out + "/panel_partial_selection.png");
+            panel->list().clearSelection();
+        },
+        [&] { window.resize(1200, 800); },
+        [] {},
+        [] {},
+        [&] { demo::snapshot(window, out + "/panel_rail_1200.png"); },
         [&] {
             container->read(quillory::lineItemDisplayModeProvider.notifier())
                 ->setState(quillory::LineItemDisplayMode::table);

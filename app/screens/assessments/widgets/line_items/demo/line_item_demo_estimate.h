@@ -53,6 +53,10 @@ inline Json estimate() {
     Json framing = groupOf("g-frame", "Framing",
                            {priced("li-studs", "Timber studs 90x45", 120, 6.5, "m"), priced("li-nogs", "Nogs", 40, 4.2, "m"),
                             priced("li-carpenter", "Carpenter", 24, 85, "hours", "LABOUR")});
+    Json slab = priced("li-slab", "Slab", 12.5, 240, "m3");
+    slab["warningMessage"] = "Check the slab thickness against the drawings";
+    Json paint = priced("li-paint", "Paint walls", 172, 9.5, "m2");
+    paint["tags"] = "painting";
     Json lining = priced("li-lining", "Wall lining, 13 mm plasterboard", 86, 18, "m2");
     lining["dependencyLineItems"] =
         Json::array({priced("li-screws", "Board screws", 6, 12, "box"), priced("li-tape", "Joint tape", 4, 9, "roll")});
@@ -61,9 +65,9 @@ inline Json estimate() {
           Json::array({groupOf("g-struct", "Structure",
                                {groupOf("g-walls", "Walls",
                                         {std::move(framing), std::move(lining)}),
-                                groupOf("g-floor", "Floor", {priced("li-slab", "Slab", 12.5, 240, "m3")})}),
+                                groupOf("g-floor", "Floor", {std::move(slab)})}),
                        groupOf("g-finish", "Finishes",
-                               {priced("li-paint", "Paint walls", 172, 9.5, "m2"),
+                               {std::move(paint),
                                 priced("li-skirt", "Skirting", 64, 11, "m")}),
                        groupOf("g-site", "Site", {priced("li-skip", "Skip hire", 2, 450, "ea", "EQUIPMENT")})})},
          {"quantitySources", Json::object({{"li-studs", "placed"}, {"li-nogs", "formula"}, {"li-paint", "document"}})}});

@@ -48,6 +48,17 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return list->rail() != nullptr; }));
         pumpUntilIdle();
     }
+    // Roots without children, named by index, in index order.
+    static std::vector<vondi::LineItemPtr> looseItems(const std::string& prefix, int count) {
+        std::vector<vondi::LineItemPtr> items;
+        for (int i = 0; i < count; ++i) {
+            auto line = std::make_shared<vondi::LineItem>(prefix + std::to_string(i));
+            line->name = "Item " + std::to_string(i);
+            line->orderKey = i;
+            items.push_back(line);
+        }
+        return items;
+    }
     engine::ui::DataGrid& grid() { return *list->grid()->grid(); }
     int rowIndex(const std::string& rowId) {
         const auto& rows = grid().stateManager().rows();
@@ -269,13 +280,7 @@ TEST_F(HierarchicalListTest, TheOutlineAppearsFromTwoGroups) {
 
 TEST_F(HierarchicalListTest, CardsAreBuiltOnlyInView) {
     // 200 loose items: far more than a screen.
-    std::vector<vondi::LineItemPtr> many;
-    for (int i = 0; i < 200; ++i) {
-        auto line = std::make_shared<vondi::LineItem>("m" + std::to_string(i));
-        line->name = "Item " + std::to_string(i);
-        line->orderKey = i;
-        many.push_back(line);
-    }
+    std::vector<vondi::LineItemPtr> many = looseItems("m", 200);
     auto in = inputs();
     in.items = many;
     showList(in);
@@ -309,6 +314,57 @@ TEST_F(HierarchicalListTest, CardsAreBuiltOnlyInView) {
     EXPECT_EQ(findByName(*window, "line_item_row_m190"), kept);
     EXPECT_EQ(list->cardList()->offset(), offset);
     EXPECT_LE(list->rowBuilds() - builds, 1) << "at most the new row";
+}
+
+TEST_F(HierarchicalListTest, AFarRowIsAimedAtByTheEstimateAndGivenUpAfterThreeMisses) {
+    auto in = inputs();
+    in.items = looseItems("f", 300);
+    showList(in);
+    ASSERT_TRUE(pumpUntil([&] { return list->builtCardCount() > 0; }));
+    ASSERT_EQ(list->rowContexts().find("f250"), nullptr) << "far below the built range";
+
+    // Reached by the estimate jump, then animated until its top is at the middle.
+    int settled = 0;
+    list->scrollRowIntoView("f250", std::chrono::milliseconds(400), 0.5, [&] { ++settled; });
+    EXPECT_EQ(list->estimateJumps(), 1);
+    EXPECT_EQ(settled, 0);
+    ASSERT_TRUE(pumpUntil([&] { return list->cardList()->animating(); }));
+    clock->advance(std::chrono::milliseconds(450));
+    ASSERT_TRUE(pumpUntil([&] { return settled == 1; }));
+    auto* cards = list->cardList();
+    Gtk::Widget* row = list->rowContexts().find("f250");
+    ASSERT_NE(row, nullptr);
+    int x = 0, y = 0;
+    ASSERT_TRUE(row->translate_coordinates(*cards->get_parent(), 0, 0, x, y));
+    EXPECT_NEAR(y, cards->viewportHeight() * 0.5, 2.0);
+
+    // Rows far taller than the estimate: each jump lands short of the row, and once three
+    // attempts are spent or a jump no longer moves, the scroll gives up and still settles.
+    auto css = Gtk::CssProvider::create();
+    std::string rules;
+    for (int i = 150; i < 300; ++i) rules += "#line_item_row_f" + std::to_string(i) + " { min-height: 2000px; }\n";
+    css->load_from_data(rules);
+    Gtk::StyleContext::add_provider_for_screen(window->get_screen(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 10);
+    window->remove();
+    pumpUntilIdle();
+    showList(in);
+    ASSERT_TRUE(pumpUntil([&] { return list->builtCardCount() > 0; }));
+    settled = 0;
+    list->scrollRowIntoView("f290", std::chrono::milliseconds(400), 0.5, [&] { ++settled; });
+    ASSERT_TRUE(pumpUntil([&] { return settled > 0; }));
+    for (int i = 0; i < 3; ++i) pumpUntilIdle();
+    EXPECT_EQ(settled, 1);
+    EXPECT_GE(list->estimateJumps(), 2) << "a miss is retried after the frame";
+    EXPECT_LE(list->estimateJumps(), 3);
+    EXPECT_FALSE(list->cardList()->animating()) << "given up, not animated";
+    Gtk::StyleContext::remove_provider_for_screen(window->get_screen(), css);
+
+    // A row that is not shown settles at once, without a jump.
+    settled = 0;
+    const int jumps = list->estimateJumps();
+    list->scrollRowIntoView("no-such-row", std::chrono::milliseconds(400), 0.5, [&] { ++settled; });
+    EXPECT_EQ(settled, 1);
+    EXPECT_EQ(list->estimateJumps(), jumps);
 }
 
 TEST_F(HierarchicalListTest, KeptRowsTakeTheInsetsOfTheirNewPlace) {
