@@ -304,8 +304,18 @@ TEST_F(EmptyStateTest, AttachSiteVisitOffersTheOthersAndReportsTheOutcome) {
         {"two", {"v1", "v2"}, 200, "2 site visits attached"},
         {"refused", {"v1"}, 500, "Could not attach site visits: ServerError: attach down (code: SERVER_ERROR)"},
     };
-    open("damageAssessment");
+    auto* widget = open("damageAssessment");
     signIn();
+    // A second press while the first is under way: one list request, one dialog.
+    auto first = widget->attachSiteVisits();
+    auto second = widget->attachSiteVisits();
+    EXPECT_TRUE(second.isDone());
+    ASSERT_TRUE(pumpUntil([&] { return find("site_visit_attach_v1") != nullptr; }));
+    settle();
+    EXPECT_EQ(backend.requestsTo("GET", "/go-api/inspections").size(), 1u);
+    EXPECT_EQ(testing_support::findAllByName(*window, "site_visit_attach_dialog").size(), 1u);
+    tap("site_visit_attach_cancel");
+    ASSERT_TRUE(pumpUntil([&] { return first.isDone(); }));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         attachReply = c.status == 200 ? Reply::json(200, Json::object({{"records", Json::array()}}))
@@ -334,7 +344,7 @@ TEST_F(EmptyStateTest, AttachSiteVisitOffersTheOthersAndReportsTheOutcome) {
         }
         EXPECT_EQ(find("site_visit_attach_dialog"), nullptr);
     }
-    EXPECT_TRUE(logged("error", "Attach inspections failed: ServerError: attach down"));
+    EXPECT_TRUE(logged("warn", "Attach inspections failed: ServerError: attach down"));
 }
 
 TEST_F(EmptyStateTest, AttachFromAssessmentsLeavesOutPresentPhotosAndCountsWhatWasAttached) {

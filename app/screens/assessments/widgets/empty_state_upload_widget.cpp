@@ -309,8 +309,15 @@ void EmptyStateUploadWidget::pickFiles() {
 }
 
 engine::Future<void> EmptyStateUploadWidget::attachSiteVisits() {
-    if (!assessment_ || assessment_->id.empty()) return engine::makeReadyFuture();
-    return attachExistingSiteVisits(viewContextOf(*this), ref(), assessment_->id);
+    if (!assessment_ || assessment_->id.empty() || attachingVisits_) co_return;
+    attachingVisits_ = true;
+    try {
+        co_await attachExistingSiteVisits(viewContextOf(*this), ref(), assessment_->id);
+    } catch (...) {
+        attachingVisits_ = false;
+        throw;
+    }
+    attachingVisits_ = false;
 }
 
 engine::Future<void> EmptyStateUploadWidget::attachImages() {

@@ -70,6 +70,8 @@ private:
     std::string followed_;
     engine::ListenerHandle detailListener_;
     bool dragging_ = false;
+    // Set before the first wait: a second press opens no second dialog.
+    bool attachingVisits_ = false;
     Gtk::Label* text_ = nullptr;
     Gtk::Label* hint_ = nullptr;
     Gtk::Widget* attachImages_ = nullptr;
