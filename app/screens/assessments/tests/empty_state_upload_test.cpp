@@ -375,8 +375,17 @@ TEST_F(EmptyStateTest, AttachFromAssessmentsLeavesOutPresentPhotosAndCountsWhatW
         {"three", {"b2", "b3", "b4"}, 201, "3 images attached"},
         {"every one refused", {"b3"}, 500, nullptr},
     };
-    open("damageAssessment");
+    auto* widget = open("damageAssessment");
     signIn();
+    // A second press while the picker shows opens no second one.
+    auto first = widget->attachImages();
+    auto second = widget->attachImages();
+    EXPECT_TRUE(second.isDone());
+    ASSERT_TRUE(pumpUntil([&] { return find("image_picker_row_toggle_b") != nullptr; }));
+    settle();
+    EXPECT_EQ(testing_support::findAllByName(*window, "image_picker_row_toggle_b").size(), 1u);
+    tap("image_picker_cancel");
+    ASSERT_TRUE(pumpUntil([&] { return first.isDone(); }));
     auto controller = container->read(quillory::assessmentDetailControllerProvider("a1").notifier());
     // Already here: its stored object is not offered again.
     auto present = std::make_shared<vondi::AssessmentImage>("i1");

@@ -321,6 +321,19 @@ engine::Future<void> EmptyStateUploadWidget::attachSiteVisits() {
 }
 
 engine::Future<void> EmptyStateUploadWidget::attachImages() {
+    // One picker at a time: two would each offer, and attach, the same photos.
+    if (attachingImages_) co_return;
+    attachingImages_ = true;
+    try {
+        co_await attachImagesOnce();
+    } catch (...) {
+        attachingImages_ = false;
+        throw;
+    }
+    attachingImages_ = false;
+}
+
+engine::Future<void> EmptyStateUploadWidget::attachImagesOnce() {
     if (!assessment_ || assessment_->id.empty()) co_return;
     const auto assessment = assessment_;
     const auto& state = read(assessmentDetailProvider(assessment->id));
