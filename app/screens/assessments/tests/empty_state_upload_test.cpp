@@ -304,8 +304,18 @@ TEST_F(EmptyStateTest, AttachSiteVisitOffersTheOthersAndReportsTheOutcome) {
         {"two", {"v1", "v2"}, 200, "2 site visits attached"},
         {"refused", {"v1"}, 500, "Could not attach site visits: ServerError: attach down (code: SERVER_ERROR)"},
     };
-    open("damageAssessment");
+    auto* widget = open("damageAssessment");
     signIn();
+    // A second press while the first is under way: one list request, one dialog.
+    auto first = widget->attachSiteVisits();
+    auto second = widget->attachSiteVisits();
+    EXPECT_TRUE(second.isDone());
+    ASSERT_TRUE(pumpUntil([&] { return find("site_visit_attach_v1") != nullptr; }));
+    settle();
+    EXPECT_EQ(backend.requestsTo("GET", "/go-api/inspections").size(), 1u);
+    EXPECT_EQ(testing_support::findAllByName(*window, "site_visit_attach_dialog").size(), 1u);
+    tap("site_visit_attach_cancel");
+    ASSERT_TRUE(pumpUntil([&] { return first.isDone(); }));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         attachReply = c.status == 200 ? Reply::json(200, Json::object({{"records", Json::array()}}))
@@ -334,7 +344,7 @@ TEST_F(EmptyStateTest, AttachSiteVisitOffersTheOthersAndReportsTheOutcome) {
         }
         EXPECT_EQ(find("site_visit_attach_dialog"), nullptr);
     }
-    EXPECT_TRUE(logged("error", "Attach inspections failed: ServerError: attach down"));
+    EXPECT_TRUE(logged("warn", "Attach inspections failed: ServerError: attach down"));
 }
 
 TEST_F(EmptyStateTest, AttachFromAssessmentsLeavesOutPresentPhotosAndCountsWhatWasAttached) {
@@ -365,8 +375,17 @@ TEST_F(EmptyStateTest, AttachFromAssessmentsLeavesOutPresentPhotosAndCountsWhatW
         {"three", {"b2", "b3", "b4"}, 201, "3 images attached"},
         {"every one refused", {"b3"}, 500, nullptr},
     };
-    open("damageAssessment");
+    auto* widget = open("damageAssessment");
     signIn();
+    // A second press while the picker shows opens no second one.
+    auto first = widget->attachImages();
+    auto second = widget->attachImages();
+    EXPECT_TRUE(second.isDone());
+    ASSERT_TRUE(pumpUntil([&] { return find("image_picker_row_toggle_b") != nullptr; }));
+    settle();
+    EXPECT_EQ(testing_support::findAllByName(*window, "image_picker_row_toggle_b").size(), 1u);
+    tap("image_picker_cancel");
+    ASSERT_TRUE(pumpUntil([&] { return first.isDone(); }));
     auto controller = container->read(quillory::assessmentDetailControllerProvider("a1").notifier());
     // Already here: its stored object is not offered again.
     auto present = std::make_shared<vondi::AssessmentImage>("i1");

@@ -12,7 +12,9 @@
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 
+#include <algorithm>
 #include <set>
 
 namespace quillory {
@@ -30,7 +32,7 @@ engine::Future<std::optional<std::vector<std::string>>> showSiteVisitAttachDialo
     const auto& scheme = vondi::appThemeOf(opener).colorScheme;
     auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
     card->set_name("site_visit_attach_dialog");
-    card->set_size_request(420, -1);
+    card->set_size_request(480, -1);
     vondi::setOwnStylesheet(*card, "site-visit-attach-card",
                             "box#site_visit_attach_dialog { padding: 24px; border-radius: 16px; background-color: " +
                                 vondi::cssColor(scheme.surfaceContainerHigh) + "; }");
@@ -49,6 +51,14 @@ engine::Future<std::optional<std::vector<std::string>>> showSiteVisitAttachDialo
         none->set_text("No other site visits to attach");
         card->pack_start(*none, false, false);
     }
+    // Long lists scroll inside the card; the buttons stay in view.
+    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller->set_propagate_natural_height(true);
+    scroller->set_max_content_height(360);
+    auto* rows = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+    scroller->add(*rows);
+    card->pack_start(*scroller, true, true);
     for (const auto& visit : visits) {
         // Titles come from the server: plain text only.
         auto* row = Gtk::manage(new Gtk::CheckButton(visit.displayTitle()));
@@ -59,7 +69,7 @@ engine::Future<std::optional<std::vector<std::string>>> showSiteVisitAttachDialo
             if (!row->get_active() && at != ticked->end()) ticked->erase(at);
             confirm->set_sensitive(!ticked->empty());
         });
-        card->pack_start(*row, false, false);
+        rows->pack_start(*row, false, false);
     }
     auto* buttons = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     buttons->set_halign(Gtk::ALIGN_END);
@@ -105,7 +115,7 @@ engine::Future<void> attachExistingSiteVisits(std::shared_ptr<ViewContext> conte
     }
     if (!failure) co_return;
     const std::string text = vondi::errorText(failure);
-    vondi::logError("Attach inspections failed: " + text);
+    vondi::logWarning("Attach inspections failed: " + text);
     context->showToast(ViewToastLevel::error, "Could not attach site visits: " + text);
 }
 

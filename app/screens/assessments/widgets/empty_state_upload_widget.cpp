@@ -309,11 +309,31 @@ void EmptyStateUploadWidget::pickFiles() {
 }
 
 engine::Future<void> EmptyStateUploadWidget::attachSiteVisits() {
-    if (!assessment_ || assessment_->id.empty()) return engine::makeReadyFuture();
-    return attachExistingSiteVisits(viewContextOf(*this), ref(), assessment_->id);
+    if (!assessment_ || assessment_->id.empty() || attachingVisits_) co_return;
+    attachingVisits_ = true;
+    try {
+        co_await attachExistingSiteVisits(viewContextOf(*this), ref(), assessment_->id);
+    } catch (...) {
+        attachingVisits_ = false;
+        throw;
+    }
+    attachingVisits_ = false;
 }
 
 engine::Future<void> EmptyStateUploadWidget::attachImages() {
+    // One picker at a time: two would each offer, and attach, the same photos.
+    if (attachingImages_) co_return;
+    attachingImages_ = true;
+    try {
+        co_await attachImagesOnce();
+    } catch (...) {
+        attachingImages_ = false;
+        throw;
+    }
+    attachingImages_ = false;
+}
+
+engine::Future<void> EmptyStateUploadWidget::attachImagesOnce() {
     if (!assessment_ || assessment_->id.empty()) co_return;
     const auto assessment = assessment_;
     const auto& state = read(assessmentDetailProvider(assessment->id));

@@ -58,6 +58,7 @@ public:
 private:
     struct Tile;
     void onMount() override;
+    engine::Future<void> attachImagesOnce();
     void followAssessment();
     void updateTexts();
     Gtk::Widget* buildDropZone();
@@ -70,6 +71,9 @@ private:
     std::string followed_;
     engine::ListenerHandle detailListener_;
     bool dragging_ = false;
+    // Set before the first wait: a second press opens no second dialog.
+    bool attachingVisits_ = false;
+    bool attachingImages_ = false;
     Gtk::Label* text_ = nullptr;
     Gtk::Label* hint_ = nullptr;
     Gtk::Widget* attachImages_ = nullptr;
