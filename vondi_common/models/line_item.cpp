@@ -515,29 +515,31 @@ template <typename S, typename J>
 LineItemPtr readLine(const J& json) {
     ReadDepthGuard guard;
     const auto m = S::members(json);
+    // A line names a few of its many members: an absent one keeps the
+    // record's default, which is what every reader below gives for it.
     auto item = std::make_shared<LineItem>(S::text(m[Key::id], Key::id).value_or(std::string()));
     if (auto status = S::text(m[Key::status], Key::status)) item->status = ProcessingStatus::fromString(status);
-    item->errorMessage = S::text(m[Key::errorMessage], Key::errorMessage);
-    item->createdAt = S::dateTime(m[Key::createdAt], Key::createdAt);
-    item->updatedAt = S::dateTime(m[Key::updatedAt], Key::updatedAt);
-    item->deletedAt = S::dateTime(m[Key::deletedAt], Key::deletedAt);
+    if (const auto v = m[Key::errorMessage]) item->errorMessage = S::text(v, Key::errorMessage);
+    if (const auto v = m[Key::createdAt]) item->createdAt = S::dateTime(v, Key::createdAt);
+    if (const auto v = m[Key::updatedAt]) item->updatedAt = S::dateTime(v, Key::updatedAt);
+    if (const auto v = m[Key::deletedAt]) item->deletedAt = S::dateTime(v, Key::deletedAt);
 
-    item->workflowStatusId = S::text(m[Key::workflowStatusId], Key::workflowStatusId);
+    if (const auto v = m[Key::workflowStatusId]) item->workflowStatusId = S::text(v, Key::workflowStatusId);
     item->isChecked = S::boolean(m[Key::isChecked], Key::isChecked).value_or(true);
     item->isSelected = S::boolean(m[Key::isSelected], Key::isSelected).value_or(false);
-    item->name = S::text(m[Key::name], Key::name);
-    item->lineItemType = S::text(m[Key::lineItemType], Key::lineItemType);
-    item->costType = S::costType(m[Key::costType]);
-    item->costCode = S::readObject(m[Key::costCode], readFromSource<CostCode>);
-    item->supplier = S::readObject(m[Key::supplier], readFromSource<LineItemSupplier>);
-    item->ledgerCategoryRef = S::text(m[Key::ledgerCategoryRef], Key::ledgerCategoryRef);
-    item->isLocked = S::boolean(m[Key::isLocked], Key::isLocked);
-    item->unitPrice = S::number(m[Key::unitPrice], Key::unitPrice);
-    item->quantity = S::number(m[Key::quantity], Key::quantity);
-    item->unit = S::text(m[Key::unit], Key::unit);
-    item->pricingMode = S::text(m[Key::pricingMode], Key::pricingMode);
-    item->margin = S::number(m[Key::margin], Key::margin);
-    item->discount = S::number(m[Key::discount], Key::discount);
+    if (const auto v = m[Key::name]) item->name = S::text(v, Key::name);
+    if (const auto v = m[Key::lineItemType]) item->lineItemType = S::text(v, Key::lineItemType);
+    if (const auto v = m[Key::costType]) item->costType = S::costType(v);
+    if (const auto v = m[Key::costCode]) item->costCode = S::readObject(v, readFromSource<CostCode>);
+    if (const auto v = m[Key::supplier]) item->supplier = S::readObject(v, readFromSource<LineItemSupplier>);
+    if (const auto v = m[Key::ledgerCategoryRef]) item->ledgerCategoryRef = S::text(v, Key::ledgerCategoryRef);
+    if (const auto v = m[Key::isLocked]) item->isLocked = S::boolean(v, Key::isLocked);
+    if (const auto v = m[Key::unitPrice]) item->unitPrice = S::number(v, Key::unitPrice);
+    if (const auto v = m[Key::quantity]) item->quantity = S::number(v, Key::quantity);
+    if (const auto v = m[Key::unit]) item->unit = S::text(v, Key::unit);
+    if (const auto v = m[Key::pricingMode]) item->pricingMode = S::text(v, Key::pricingMode);
+    if (const auto v = m[Key::margin]) item->margin = S::number(v, Key::margin);
+    if (const auto v = m[Key::discount]) item->discount = S::number(v, Key::discount);
     S::withValue(m[Key::codeCompliances], [&](const Json* v) { item->codeCompliances = readCodeCompliances(v); });
     S::withValue(m[Key::damageItem], [&](const Json* v) {
         if (const Json* damage = nonNull(v)) {
@@ -546,27 +548,27 @@ LineItemPtr readLine(const J& json) {
         }
     });
     S::withValue(m[Key::recordEntries], [&](const Json* v) { item->recordEntries = readRecordEntries(v); });
-    item->description = S::text(m[Key::description], Key::description);
-    item->explanation = S::text(m[Key::explanation], Key::explanation);
-    item->inclusions = S::text(m[Key::inclusions], Key::inclusions);
-    item->exclusions = S::text(m[Key::exclusions], Key::exclusions);
-    item->costExplanation = S::text(m[Key::costExplanation], Key::costExplanation);
-    item->detailsHtml = S::text(m[Key::detailsHtml], Key::detailsHtml);
+    if (const auto v = m[Key::description]) item->description = S::text(v, Key::description);
+    if (const auto v = m[Key::explanation]) item->explanation = S::text(v, Key::explanation);
+    if (const auto v = m[Key::inclusions]) item->inclusions = S::text(v, Key::inclusions);
+    if (const auto v = m[Key::exclusions]) item->exclusions = S::text(v, Key::exclusions);
+    if (const auto v = m[Key::costExplanation]) item->costExplanation = S::text(v, Key::costExplanation);
+    if (const auto v = m[Key::detailsHtml]) item->detailsHtml = S::text(v, Key::detailsHtml);
     S::withValue(m[Key::details], [&](const Json* v) {
         if (v) item->details = tryParseRemoteUiDocument(*v);
     });
-    item->detailsBodySha256 = S::text(m[Key::detailsBodySHA256], Key::detailsBodySHA256);
-    item->detailsUpdatedAt = S::dateTime(m[Key::detailsUpdatedAt], Key::detailsUpdatedAt);
+    if (const auto v = m[Key::detailsBodySHA256]) item->detailsBodySha256 = S::text(v, Key::detailsBodySHA256);
+    if (const auto v = m[Key::detailsUpdatedAt]) item->detailsUpdatedAt = S::dateTime(v, Key::detailsUpdatedAt);
     S::withValue(m[Key::facts], [&](const Json* v) {
         if (v) item->facts = LineItemFacts::tryFromJson(*v);
     });
-    item->qtyGrounding = S::text(m[Key::qtyGrounding], Key::qtyGrounding);
-    item->costGrounding = S::text(m[Key::costGrounding], Key::costGrounding);
-    item->costSource = S::text(m[Key::costSource], Key::costSource);
-    item->qtySource = S::text(m[Key::qtySource], Key::qtySource);
-    item->sourceRef = S::text(m[Key::sourceRef], Key::sourceRef);
-    item->locationRef = S::text(m[Key::locationRef], Key::locationRef);
-    item->groupCost = S::number(m[Key::groupCost], Key::groupCost);
+    if (const auto v = m[Key::qtyGrounding]) item->qtyGrounding = S::text(v, Key::qtyGrounding);
+    if (const auto v = m[Key::costGrounding]) item->costGrounding = S::text(v, Key::costGrounding);
+    if (const auto v = m[Key::costSource]) item->costSource = S::text(v, Key::costSource);
+    if (const auto v = m[Key::qtySource]) item->qtySource = S::text(v, Key::qtySource);
+    if (const auto v = m[Key::sourceRef]) item->sourceRef = S::text(v, Key::sourceRef);
+    if (const auto v = m[Key::locationRef]) item->locationRef = S::text(v, Key::locationRef);
+    if (const auto v = m[Key::groupCost]) item->groupCost = S::number(v, Key::groupCost);
     // The photo's location is kept even when the photo itself has no id.
     S::withValue(m[Key::assessmentImage], [&](const Json* v) {
         if (const Json* image = nonNull(v); image && image->is_object()) {
@@ -574,17 +576,21 @@ LineItemPtr readLine(const J& json) {
             if (found != image->end()) item->location = text(&*found, Key::assessmentImage);
         }
     });
-    item->confidenceScore = S::numberOrText(m[Key::confidenceScore], Key::confidenceScore);
-    item->materialName = S::text(m[Key::materialName], Key::materialName);
-    item->brand = S::text(m[Key::brand], Key::brand);
-    item->sourceUrl = S::text(m[Key::sourceUrl], Key::sourceUrl);
-    item->sourceName = S::text(m[Key::sourceName], Key::sourceName);
-    item->storedCost = S::number(m[Key::cost], Key::cost);
-    item->costBeforeMargin = S::number(m[Key::costBeforeMargin], Key::costBeforeMargin);
-    item->assessmentImage =
-        S::readIfId(m[Key::assessmentImage], Key::assessmentImage, readFromSource<AssessmentImage>);
-    item->assessmentFile =
-        S::readIfId(m[Key::assessmentFile], Key::assessmentFile, readFromSource<AssessmentFile>);
+    if (const auto v = m[Key::confidenceScore]) item->confidenceScore = S::numberOrText(v, Key::confidenceScore);
+    if (const auto v = m[Key::materialName]) item->materialName = S::text(v, Key::materialName);
+    if (const auto v = m[Key::brand]) item->brand = S::text(v, Key::brand);
+    if (const auto v = m[Key::sourceUrl]) item->sourceUrl = S::text(v, Key::sourceUrl);
+    if (const auto v = m[Key::sourceName]) item->sourceName = S::text(v, Key::sourceName);
+    if (const auto v = m[Key::cost]) item->storedCost = S::number(v, Key::cost);
+    if (const auto v = m[Key::costBeforeMargin]) item->costBeforeMargin = S::number(v, Key::costBeforeMargin);
+    if (const auto v = m[Key::assessmentImage]) {
+        item->assessmentImage =
+            S::readIfId(v, Key::assessmentImage, readFromSource<AssessmentImage>);
+    }
+    if (const auto v = m[Key::assessmentFile]) {
+        item->assessmentFile =
+            S::readIfId(v, Key::assessmentFile, readFromSource<AssessmentFile>);
+    }
     if (S::present(m[Key::pdfPageId])) {
         item->pdfPageId = S::text(m[Key::pdfPageId], Key::pdfPageId);
     } else {
@@ -595,46 +601,70 @@ LineItemPtr readLine(const J& json) {
             }
         });
     }
-    item->pdfPage = S::readIfId(m[Key::pdfPage], Key::pdfPage, readFromSource<PDFPage>);
-    item->extractedFromPdfPage = S::boolean(m[Key::extractedFromPdfPage], Key::extractedFromPdfPage);
-    item->pdfPageNumber = S::wholeNumber(m[Key::pdfPageNumber], Key::pdfPageNumber);
-    item->pdfBoundingBox = S::numberList(m[Key::pdfBoundingBox], Key::pdfBoundingBox);
-    item->pdfExtractionConfidence = S::numberOrText(m[Key::pdfExtractionConfidence], Key::pdfExtractionConfidence);
-    item->parentLineItem = S::readIfId(m[Key::parentLineItem], Key::parentLineItem, S::line);
-    item->childLineItems = S::template readList<LineItemPtr>(m[Key::childLineItems], Key::childLineItems, S::line);
-    item->dependencyLineItems =
-        S::template readList<LineItemPtr>(m[Key::dependencyLineItems], Key::dependencyLineItems, S::line);
-    item->tags = S::text(m[Key::tags], Key::tags);
-    item->priority = S::text(m[Key::priority], Key::priority);
-    item->customFieldValues = S::text(m[Key::customFieldValues], Key::customFieldValues);
-    item->orderKey = S::wholeNumber(m[Key::orderKey], Key::orderKey);
-    item->timeStart = S::calendarDate(m[Key::timeStart], Key::timeStart);
-    item->timeEnd = S::calendarDate(m[Key::timeEnd], Key::timeEnd);
-    item->durationDays = S::truncated(m[Key::durationDays], Key::durationDays);
-    item->warningMessage = S::text(m[Key::warningMessage], Key::warningMessage);
-    item->reviewStatus = S::text(m[Key::reviewStatus], Key::reviewStatus);
-    item->timeSpent = S::number(m[Key::timeSpent], Key::timeSpent);
-    item->timeEstimated = S::number(m[Key::timeEstimated], Key::timeEstimated);
-    item->isTimerRunning = S::boolean(m[Key::isTimerRunning], Key::isTimerRunning);
-    item->assignedUser = S::usersWithId(m[Key::assignedUser]);
-    item->createdBy = S::readIfId(m[Key::createdBy], Key::createdBy, readFromSource<User>);
-    item->relatedAssessment =
-        S::readIfId(m[Key::relatedAssessment], Key::relatedAssessment, readFromSource<Assessment>);
-    item->messages = S::template readList<MessagePtr>(m[Key::messages], Key::messages, readFromSource<Message>);
-    item->attachments = S::template readList<AssessmentFilePtr>(m[Key::attachments], Key::attachments,
-                                                    readFromSource<AssessmentFile>);
-    item->approvedBy =
-        S::template readList<EditLogPtr>(m[Key::approvedBy], Key::approvedBy, readFromSource<EditLog>);
-    item->modifiedBy =
-        S::template readList<EditLogPtr>(m[Key::modifiedBy], Key::modifiedBy, readFromSource<EditLog>);
-    item->citations = S::template readList<LineItemCitation>(m[Key::citations], Key::citations,
-                                                 readFromSource<LineItemCitation>);
-    item->measurements = S::template readListSkipping<AssessmentMeasurement>(
-        m[Key::measurements], Key::measurements, readFromSource<AssessmentMeasurement>);
-    item->lastChange = S::readObject(m[Key::lastChange], readFromSource<LineItemLastChange>);
-    item->editState = S::readObject(m[Key::editState], readFromSource<LineItemEditState>);
-    item->findings = S::template readListSkipping<LineItemFinding>(m[Key::findings], Key::findings,
-                                                       readFromSource<LineItemFinding>);
+    if (const auto v = m[Key::pdfPage]) item->pdfPage = S::readIfId(v, Key::pdfPage, readFromSource<PDFPage>);
+    if (const auto v = m[Key::extractedFromPdfPage]) {
+        item->extractedFromPdfPage = S::boolean(v, Key::extractedFromPdfPage);
+    }
+    if (const auto v = m[Key::pdfPageNumber]) item->pdfPageNumber = S::wholeNumber(v, Key::pdfPageNumber);
+    if (const auto v = m[Key::pdfBoundingBox]) item->pdfBoundingBox = S::numberList(v, Key::pdfBoundingBox);
+    if (const auto v = m[Key::pdfExtractionConfidence]) {
+        item->pdfExtractionConfidence = S::numberOrText(v, Key::pdfExtractionConfidence);
+    }
+    if (const auto v = m[Key::parentLineItem]) item->parentLineItem = S::readIfId(v, Key::parentLineItem, S::line);
+    if (const auto v = m[Key::childLineItems]) {
+        item->childLineItems = S::template readList<LineItemPtr>(v, Key::childLineItems, S::line);
+    }
+    if (const auto v = m[Key::dependencyLineItems]) {
+        item->dependencyLineItems =
+            S::template readList<LineItemPtr>(v, Key::dependencyLineItems, S::line);
+    }
+    if (const auto v = m[Key::tags]) item->tags = S::text(v, Key::tags);
+    if (const auto v = m[Key::priority]) item->priority = S::text(v, Key::priority);
+    if (const auto v = m[Key::customFieldValues]) item->customFieldValues = S::text(v, Key::customFieldValues);
+    if (const auto v = m[Key::orderKey]) item->orderKey = S::wholeNumber(v, Key::orderKey);
+    if (const auto v = m[Key::timeStart]) item->timeStart = S::calendarDate(v, Key::timeStart);
+    if (const auto v = m[Key::timeEnd]) item->timeEnd = S::calendarDate(v, Key::timeEnd);
+    if (const auto v = m[Key::durationDays]) item->durationDays = S::truncated(v, Key::durationDays);
+    if (const auto v = m[Key::warningMessage]) item->warningMessage = S::text(v, Key::warningMessage);
+    if (const auto v = m[Key::reviewStatus]) item->reviewStatus = S::text(v, Key::reviewStatus);
+    if (const auto v = m[Key::timeSpent]) item->timeSpent = S::number(v, Key::timeSpent);
+    if (const auto v = m[Key::timeEstimated]) item->timeEstimated = S::number(v, Key::timeEstimated);
+    if (const auto v = m[Key::isTimerRunning]) item->isTimerRunning = S::boolean(v, Key::isTimerRunning);
+    if (const auto v = m[Key::assignedUser]) item->assignedUser = S::usersWithId(v);
+    if (const auto v = m[Key::createdBy]) item->createdBy = S::readIfId(v, Key::createdBy, readFromSource<User>);
+    if (const auto v = m[Key::relatedAssessment]) {
+        item->relatedAssessment =
+            S::readIfId(v, Key::relatedAssessment, readFromSource<Assessment>);
+    }
+    if (const auto v = m[Key::messages]) {
+        item->messages = S::template readList<MessagePtr>(v, Key::messages, readFromSource<Message>);
+    }
+    if (const auto v = m[Key::attachments]) {
+        item->attachments = S::template readList<AssessmentFilePtr>(v, Key::attachments,
+                                                        readFromSource<AssessmentFile>);
+    }
+    if (const auto v = m[Key::approvedBy]) {
+        item->approvedBy =
+            S::template readList<EditLogPtr>(v, Key::approvedBy, readFromSource<EditLog>);
+    }
+    if (const auto v = m[Key::modifiedBy]) {
+        item->modifiedBy =
+            S::template readList<EditLogPtr>(v, Key::modifiedBy, readFromSource<EditLog>);
+    }
+    if (const auto v = m[Key::citations]) {
+        item->citations = S::template readList<LineItemCitation>(v, Key::citations,
+                                                     readFromSource<LineItemCitation>);
+    }
+    if (const auto v = m[Key::measurements]) {
+        item->measurements = S::template readListSkipping<AssessmentMeasurement>(
+            v, Key::measurements, readFromSource<AssessmentMeasurement>);
+    }
+    if (const auto v = m[Key::lastChange]) item->lastChange = S::readObject(v, readFromSource<LineItemLastChange>);
+    if (const auto v = m[Key::editState]) item->editState = S::readObject(v, readFromSource<LineItemEditState>);
+    if (const auto v = m[Key::findings]) {
+        item->findings = S::template readListSkipping<LineItemFinding>(v, Key::findings,
+                                                           readFromSource<LineItemFinding>);
+    }
     return item;
 }
 
