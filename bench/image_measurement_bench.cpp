@@ -87,13 +87,15 @@ void BM_OpenToFirstPaint(benchmark::State& state) {
     drain();
     shown.paint();
     shown.close();
-    double mainLoop = 0;
+    double mainLoop = 0, building = 0, waiting = 0, painting = 0;
+    auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
     for (auto _ : state) {
         const auto start = Clock::now();
         auto busy = std::chrono::nanoseconds(0);
         auto t = Clock::now();
         shown.open();
         busy += Clock::now() - t;
+        building += ms(busy);
         while (!shown.view->decodedSize()) {
             // Only the turns that ran something count as the main loop's.
             t = Clock::now();
@@ -105,17 +107,24 @@ void BM_OpenToFirstPaint(benchmark::State& state) {
                 g_usleep(200);
             }
         }
+        waiting += ms(busy);
         t = Clock::now();
         drain();
         shown.paint();
-        busy += Clock::now() - t;
+        const auto last = Clock::now() - t;
+        busy += last;
+        painting += ms(last);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        mainLoop += std::chrono::duration<double, std::milli>(busy).count();
+        mainLoop += ms(busy);
         state.PauseTiming();
         shown.close();
         state.ResumeTiming();
     }
     state.counters["main_loop_ms"] = mainLoop / state.iterations();
+    // Its parts: making and showing the view, the turns until the picture is in, the last layout and paint.
+    state.counters["build_ms"] = building / state.iterations();
+    state.counters["turns_ms"] = (waiting - building) / state.iterations();
+    state.counters["paint_ms"] = painting / state.iterations();
 }
 BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
