@@ -71,6 +71,12 @@ struct Shown {
         window.add(*view);
         window.show_all();
     }
+    // Opened with the photo, its picture in and the loop idle.
+    void openDecoded() {
+        open();
+        while (!view->decodedSize()) Gtk::Main::iteration(true);
+        drain();
+    }
     void close() {
         window.remove();
         delete view;
@@ -161,9 +167,7 @@ BENCHMARK(BM_OpenWithoutPhoto)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_ZoomAndPanFrame(benchmark::State& state) {
     Shown shown;
-    shown.open();
-    while (!shown.view->decodedSize()) Gtk::Main::iteration(true);
-    drain();
+    shown.openDecoded();
     int n = 0;
     for (auto _ : state) {
         if (n++ % 2) shown.view->zoomBy(1.1, 600, 400);
@@ -177,9 +181,7 @@ BENCHMARK(BM_ZoomAndPanFrame)->Unit(benchmark::kMillisecond);
 // Picking another tool: the toolbars show it, then the next frame is painted.
 void BM_ToolChangeFrame(benchmark::State& state) {
     Shown shown;
-    shown.open();
-    while (!shown.view->decodedSize()) Gtk::Main::iteration(true);
-    drain();
+    shown.openDecoded();
     int n = 0;
     for (auto _ : state) {
         if (n++ % 2) shown.view->tools().onToolLine();
