@@ -19,11 +19,20 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The main thread's own processor time: on a loaded machine the wall clock
+// also counts the turns other programs took from it.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 void drain() {
     while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
@@ -62,6 +71,12 @@ struct Shown {
         window.add(*view);
         window.show_all();
     }
+    // Opened with the photo, its picture in and the loop idle.
+    void openDecoded() {
+        open();
+        while (!view->decodedSize()) Gtk::Main::iteration(true);
+        drain();
+    }
     void close() {
         window.remove();
         delete view;
@@ -87,35 +102,51 @@ void BM_OpenToFirstPaint(benchmark::State& state) {
     drain();
     shown.paint();
     shown.close();
-    double mainLoop = 0;
+    double mainLoop = 0, building = 0, waiting = 0, painting = 0, cpu = 0;
+    auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
     for (auto _ : state) {
         const auto start = Clock::now();
         auto busy = std::chrono::nanoseconds(0);
         auto t = Clock::now();
+        double cpuAt = threadCpuMs();
         shown.open();
         busy += Clock::now() - t;
+        cpu += threadCpuMs() - cpuAt;
+        building += ms(busy);
         while (!shown.view->decodedSize()) {
             // Only the turns that ran something count as the main loop's.
             t = Clock::now();
+            cpuAt = threadCpuMs();
             const bool pending = Gtk::Main::events_pending();
             if (pending) {
                 Gtk::Main::iteration(false);
                 busy += Clock::now() - t;
+                cpu += threadCpuMs() - cpuAt;
             } else {
                 g_usleep(200);
             }
         }
+        waiting += ms(busy);
         t = Clock::now();
+        cpuAt = threadCpuMs();
         drain();
         shown.paint();
-        busy += Clock::now() - t;
+        cpu += threadCpuMs() - cpuAt;
+        const auto last = Clock::now() - t;
+        busy += last;
+        painting += ms(last);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        mainLoop += std::chrono::duration<double, std::milli>(busy).count();
+        mainLoop += ms(busy);
         state.PauseTiming();
         shown.close();
         state.ResumeTiming();
     }
     state.counters["main_loop_ms"] = mainLoop / state.iterations();
+    state.counters["main_loop_cpu_ms"] = cpu / state.iterations();
+    // Its parts: making and showing the view, the turns until the picture is in, the last layout and paint.
+    state.counters["build_ms"] = building / state.iterations();
+    state.counters["turns_ms"] = (waiting - building) / state.iterations();
+    state.counters["paint_ms"] = painting / state.iterations();
 }
 BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
@@ -136,9 +167,7 @@ BENCHMARK(BM_OpenWithoutPhoto)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_ZoomAndPanFrame(benchmark::State& state) {
     Shown shown;
-    shown.open();
-    while (!shown.view->decodedSize()) Gtk::Main::iteration(true);
-    drain();
+    shown.openDecoded();
     int n = 0;
     for (auto _ : state) {
         if (n++ % 2) shown.view->zoomBy(1.1, 600, 400);
@@ -148,6 +177,21 @@ void BM_ZoomAndPanFrame(benchmark::State& state) {
     shown.close();
 }
 BENCHMARK(BM_ZoomAndPanFrame)->Unit(benchmark::kMillisecond);
+
+// Picking another tool: the toolbars show it, then the next frame is painted.
+void BM_ToolChangeFrame(benchmark::State& state) {
+    Shown shown;
+    shown.openDecoded();
+    int n = 0;
+    for (auto _ : state) {
+        if (n++ % 2) shown.view->tools().onToolLine();
+        else shown.view->tools().onToolSelect();
+        drain();
+        shown.paint();
+    }
+    shown.close();
+}
+BENCHMARK(BM_ToolChangeFrame)->Unit(benchmark::kMillisecond);
 
 std::vector<vondi::painter::Drawable> fiveHundred() {
     std::vector<vondi::painter::Drawable> out;

@@ -433,13 +433,7 @@ void ImageMeasurementView::build() {
     overlay_ = Gtk::make_managed<vondi::MeasurementOverlay>(ref(), vondi::MeasurementOverlaySettings{}, *stack_);
     overlay_->set_name("measurement_overlay");
 
-    chips_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    chips_->set_border_width(8);
-    chipsBar_ = Gtk::make_managed<Gtk::ScrolledWindow>();
-    chipsBar_->set_name("image_measurement_entries_bar");
-    chipsBar_->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
-    chipsBar_->add(*chips_);
-    chipsBar_->set_no_show_all(true);
+    // The chips' bar is made the first time the narrow layout has an entry.
 
     body_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     pack_start(*body_, true, true);
@@ -464,7 +458,6 @@ void ImageMeasurementView::applyLayout() {
         body_->pack_start(*separator_, false, false);
         body_->pack_start(*error_, false, false);
         body_->pack_start(*overlay_, true, true);
-        body_->pack_start(*chipsBar_, false, false);
         body_->show_all();
         error_->hide();
     }
@@ -485,7 +478,7 @@ void ImageMeasurementView::applyLayout() {
 
 void ImageMeasurementView::refreshToolbar() {
     if (!toolbar_) return;
-    // The toolbar builds itself again on every update: only a change of what it shows asks for one.
+    // Only a change of what the toolbars show reaches them.
     std::string shown = toolbarSignature();
     if (shown == toolbarShown_) return;
     toolbarShown_ = std::move(shown);
@@ -577,19 +570,38 @@ void ImageMeasurementView::refreshOverlay() {
     overlay_->update(std::move(s));
 }
 
+void ImageMeasurementView::ensureChipsBar() {
+    if (chipsBar_) return;
+    chips_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    chips_->set_border_width(8);
+    chipsBar_ = Gtk::make_managed<Gtk::ScrolledWindow>();
+    chipsBar_->set_name("image_measurement_entries_bar");
+    chipsBar_->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+    chipsBar_->add(*chips_);
+    chipsBar_->set_no_show_all(true);
+    // Right below the photo, above the mobile toolbar.
+    body_->pack_start(*chipsBar_, false, false);
+    const std::vector<Gtk::Widget*> rows = body_->get_children();
+    const auto photo = std::find(rows.begin(), rows.end(), overlay_);
+    if (photo != rows.end()) body_->reorder_child(*chipsBar_, int(photo - rows.begin()) + 1);
+}
+
 void ImageMeasurementView::refreshChips() {
-    if (!chips_) return;
+    if (!body_ || body_->get_children().empty()) return;
     std::string shown = narrow_ ? "n" : "w";
     for (const MeasurementEntry& entry : entries_) shown += "\n" + entry.displayName() + "\t" + entry.valueText;
     if (shown == chipsShown_) return styleChips();
     chipsShown_ = std::move(shown);
     // Managed chips: removing one destroys it, and the view's end takes the rest.
-    for (Gtk::Widget* child : chips_->get_children()) chips_->remove(*child);
+    if (chips_) {
+        for (Gtk::Widget* child : chips_->get_children()) chips_->remove(*child);
+    }
     chipGestures_.clear();
     if (!narrow_ || entries_.empty()) {
-        chipsBar_->hide();
+        if (chipsBar_) chipsBar_->hide();
         return;
     }
+    ensureChipsBar();
     const auto& scheme = vondi::appThemeOf(*this).colorScheme;
     for (int i = 0; i < int(entries_.size()); ++i) {
         const MeasurementEntry& entry = entries_[i];
@@ -630,6 +642,7 @@ void ImageMeasurementView::refreshChips() {
 }
 
 void ImageMeasurementView::styleChips() {
+    if (!chips_) return;
     // The selected chip is filled in the primary colour, the others outlined.
     const auto& scheme = vondi::appThemeOf(*this).colorScheme;
     int i = 0;

@@ -189,6 +189,7 @@ private:
     void nameScaleBadge();
     void refreshOverlay();
     void refreshChips();
+    void ensureChipsBar();
     void applyTransform();
     void showInputs();
     engine::Future<void> resolveImage();

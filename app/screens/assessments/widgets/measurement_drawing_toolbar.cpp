@@ -9,6 +9,7 @@
 #include "vondi_common/widgets/measurement/measurement_units.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/scrolledwindow.h>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <utility>
 
@@ -64,8 +66,36 @@ LabelSwitch labelSwitchOf(MeasurementLabelDetail detail) {
 
 Gtk::Widget* icon(std::string_view name, int size = 18) { return measurementToolIcon(name, size); }
 
+// Gives widget the sheet of css under slot, replacing the sheet it had there;
+// empty css takes it away. One parsed provider serves every widget of the
+// same sheet: the toolbars' buttons share a handful.
+void shareStylesheet(Gtk::Widget& widget, const char* slot, const std::string& css) {
+    // Never freed: the providers last as long as the display.
+    static auto* parsed = new std::map<std::string, Glib::RefPtr<Gtk::CssProvider>, std::less<>>();
+    const Glib::Quark key(slot);
+    auto* held = static_cast<Gtk::CssProvider*>(widget.get_data(key));
+    Glib::RefPtr<Gtk::CssProvider> wanted;
+    if (!css.empty()) {
+        auto it = parsed->find(css);
+        if (it == parsed->end()) {
+            auto provider = Gtk::CssProvider::create();
+            provider->load_from_data(css);
+            it = parsed->emplace(css, provider).first;
+        }
+        wanted = it->second;
+    }
+    if (held == wanted.get()) return;
+    GtkStyleContext* context = widget.get_style_context()->gobj();
+    if (held) gtk_style_context_remove_provider(context, GTK_STYLE_PROVIDER(held->gobj()));
+    if (wanted)
+        gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(wanted->gobj()),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    // The map holds the providers: the widget only remembers which it has.
+    widget.set_data(key, wanted.get());
+}
+
 void tint(Gtk::Widget& widget, vondi::Argb color) {
-    vondi::setOwnStylesheet(widget, "tint", "* { color: " + vondi::cssColor(color) + "; }");
+    shareStylesheet(widget, "tint", "* { color: " + vondi::cssColor(color) + "; }");
 }
 
 Gtk::Label* label(std::string_view text) { return measurementPlainLabel(text); }
@@ -73,31 +103,65 @@ Gtk::Label* label(std::string_view text) { return measurementPlainLabel(text); }
 void setHighlighted(Gtk::Button& button, bool on, const vondi::AppThemeData& theme) {
     if (on) {
         button.get_style_context()->add_class("highlighted");
-        vondi::setOwnStylesheet(button, "highlight",
+        shareStylesheet(button, "highlight",
                                 "button { background-image: none; background-color: " +
                                     vondi::cssColor(theme.colorScheme.primary) + "; color: " +
                                     vondi::cssColor(theme.colorScheme.onPrimary) + "; }");
     } else {
         button.get_style_context()->remove_class("highlighted");
-        vondi::setOwnStylesheet(button, "highlight", "");
+        shareStylesheet(button, "highlight", "");
     }
 }
 
+using ToolButton = MeasurementDrawingToolbar::ToolButton;
+
 // A button of an icon and, in the compact form, a label; the tooltip is the
 // label in the mobile form.
-Gtk::Button* toolButton(const std::string& name, std::string_view iconName, std::string_view text, bool iconOnly,
-                        std::function<void()> action, bool dropDown = false) {
+ToolButton toolButtonParts(const std::string& name, std::string_view iconName, std::string_view text, bool iconOnly,
+                           std::function<void()> action, bool dropDown = false) {
+    ToolButton parts;
     auto* button = Gtk::manage(new Gtk::Button());
     button->set_name(name);
     button->set_relief(Gtk::RELIEF_NONE);
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
-    row->pack_start(*icon(iconName), false, false);
-    if (!iconOnly && !text.empty()) row->pack_start(*label(text), false, false);
+    parts.icon = icon(iconName);
+    parts.iconName = iconName;
+    row->pack_start(*parts.icon, false, false);
+    if (!iconOnly && !text.empty()) {
+        parts.label = label(text);
+        row->pack_start(*parts.label, false, false);
+    }
     if (dropDown && !iconOnly) row->pack_start(*icon("arrow_drop_down", 16), false, false);
     button->add(*row);
     if (iconOnly) button->set_tooltip_text(std::string(text));
     if (action) button->signal_clicked().connect(std::move(action));
-    return button;
+    parts.button = button;
+    parts.row = row;
+    return parts;
+}
+
+Gtk::Button* toolButton(const std::string& name, std::string_view iconName, std::string_view text, bool iconOnly,
+                        std::function<void()> action) {
+    return toolButtonParts(name, iconName, text, iconOnly, std::move(action)).button;
+}
+
+// Shows another icon and text on a button built by toolButtonParts.
+void showOnToolButton(ToolButton& parts, std::string_view iconName, std::string_view text) {
+    if (parts.label) {
+        if (parts.label->get_text() != Glib::ustring(text.data(), text.size())) parts.label->set_text(std::string(text));
+    } else if (parts.button->get_tooltip_text() != Glib::ustring(text.data(), text.size())) {
+        parts.button->set_tooltip_text(std::string(text));
+    }
+    if (iconName == parts.iconName) return;
+    // Not at once: the click that asked for the change may still be on its way through the button.
+    Gtk::Widget* old = parts.icon;
+    parts.row->remove(*old);
+    engine::ui::destroyOnIdle(*old);
+    parts.icon = icon(iconName);
+    parts.iconName = iconName;
+    parts.row->pack_start(*parts.icon, false, false);
+    parts.row->reorder_child(*parts.icon, 0);
+    parts.icon->show();
 }
 
 // Lays its children out left to right at their natural widths, starting a new
@@ -395,7 +459,45 @@ MeasurementDrawingToolbar::MeasurementDrawingToolbar(engine::Ref ref, Measuremen
 
 void MeasurementDrawingToolbar::update(MeasurementDrawingToolbarInputs inputs) {
     inputs_ = std::move(inputs);
-    build();
+    if (layoutKey() != builtKey_) return build();
+    refresh();
+}
+
+std::string MeasurementDrawingToolbar::layoutKey() const {
+    std::string key;
+    key += inputs_.isMobile ? 'm' : 'c';
+    key += inputs_.onShowLinks ? 'l' : '-';
+    key += inputs_.onMeasureWithAI ? 'a' : '-';
+    key += inputs_.scaleDenominator && inputs_.onEditScale ? 's' : '-';
+    return key;
+}
+
+namespace {
+// The shape button's icon and text: the current shape's, else the first's icon and "Shape".
+std::pair<std::string_view, std::string_view> shapeFace(const std::string& tool) {
+    for (const auto& entry : kShapeEntries) {
+        if (entry.value == tool) return {entry.icon, entry.label};
+    }
+    return {kShapeEntries[0].icon, "Shape"};
+}
+}  // namespace
+
+void MeasurementDrawingToolbar::refresh() {
+    const auto& theme = vondi::appThemeOf(*this);
+    const auto [shapeIcon, shapeText] = shapeFace(inputs_.currentTool);
+    showOnToolButton(shape_, shapeIcon, shapeText);
+    // The shape button's tooltip stays its own in either form.
+    shape_.button->set_tooltip_text("Shape tool");
+    setHighlighted(*shape_.button, isShapeTool(), theme);
+    colour_->setColor(inputs_.selectedColor);
+    setHighlighted(*select_, inputs_.currentTool == "select", theme);
+    setHighlighted(*move_, inputs_.currentTool == "move", theme);
+    const LabelSwitch labels = labelSwitchOf(inputs_.labelDetail);
+    showOnToolButton(labels_, labels.icon, labels.label);
+    setHighlighted(*labels_.button, labels.highlighted, theme);
+    if (badgeText_ && inputs_.scaleDenominator) {
+        badgeText_->set_text(measurementScaleBadgeText(*inputs_.scaleDenominator, inputs_.paperFormat));
+    }
 }
 
 bool MeasurementDrawingToolbar::isShapeTool() const {
@@ -434,23 +536,16 @@ void MeasurementDrawingToolbar::onShapeSelected(std::string_view value) { run(sh
 void MeasurementDrawingToolbar::onZoomSelected(std::string_view value) { run(zoomAction(inputs_, value)); }
 
 Gtk::Widget* MeasurementDrawingToolbar::shapeButton() {
-    std::string_view iconName = kShapeEntries[0].icon;
-    std::string_view text = "Shape";
-    for (const auto& entry : kShapeEntries) {
-        if (entry.value == inputs_.currentTool) {
-            iconName = entry.icon;
-            text = entry.label;
-        }
-    }
-    auto* button = toolButton("measurement_toolbar_shape", iconName, text, inputs_.isMobile, {}, true);
-    button->set_tooltip_text("Shape tool");
+    const auto [iconName, text] = shapeFace(inputs_.currentTool);
+    shape_ = toolButtonParts("measurement_toolbar_shape", iconName, text, inputs_.isMobile, {}, true);
+    Gtk::Button* button = shape_.button;
     button->signal_clicked().connect([this, button] { openShapeMenu(*button); });
-    setHighlighted(*button, isShapeTool(), vondi::appThemeOf(*this));
     return button;
 }
 
 Gtk::Widget* MeasurementDrawingToolbar::zoomButton() {
-    auto* button = toolButton("measurement_toolbar_zoom", kZoomEntries[0].icon, "Zoom", inputs_.isMobile, {}, true);
+    auto* button =
+        toolButtonParts("measurement_toolbar_zoom", kZoomEntries[0].icon, "Zoom", inputs_.isMobile, {}, true).button;
     button->set_tooltip_text("Zoom");
     button->signal_clicked().connect([this, button] { openZoomMenu(*button); });
     return button;
@@ -485,28 +580,28 @@ void MeasurementDrawingToolbar::build() {
         engine::ui::destroyOnIdle(*content_);
         content_ = nullptr;
     }
-    const auto& theme = vondi::appThemeOf(*this);
+    builtKey_ = layoutKey();
+    badgeText_ = nullptr;
     const bool mobile = inputs_.isMobile;
     std::vector<Gtk::Widget*> items;
     auto add = [&](Gtk::Widget* w) { items.push_back(w); };
 
     add(shapeButton());
-    auto* colour = Gtk::manage(new MeasurementColorMenuButton(containerRef(), inputs_.selectedColor,
-                                                              [changed = inputs_.onColorChanged](std::uint32_t c) {
-                                                                  if (changed) changed(c);
-                                                              },
-                                                              mobile));
-    add(colour);
+    // The colour picked goes to the action of the inputs of that moment.
+    colour_ = Gtk::manage(new MeasurementColorMenuButton(containerRef(), inputs_.selectedColor,
+                                                         [this](std::uint32_t c) {
+                                                             if (inputs_.onColorChanged) inputs_.onColorChanged(c);
+                                                         },
+                                                         mobile));
+    add(colour_);
     if (mobile) add(divider());
 
-    auto* select = toolButton("measurement_toolbar_select", "near_me", "Select", mobile, [this] {
+    auto* select = select_ = toolButton("measurement_toolbar_select", "near_me", "Select", mobile, [this] {
         if (inputs_.onSelect) inputs_.onSelect();
     });
-    setHighlighted(*select, inputs_.currentTool == "select", theme);
-    auto* move = toolButton("measurement_toolbar_move", "pan_tool", "Move", mobile, [this] {
+    auto* move = move_ = toolButton("measurement_toolbar_move", "pan_tool", "Move", mobile, [this] {
         if (inputs_.onMove) inputs_.onMove();
     });
-    setHighlighted(*move, inputs_.currentTool == "move", theme);
     auto* pair = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 2));
     pair->pack_start(*select, false, false);
     pair->pack_start(*move, false, false);
@@ -528,18 +623,22 @@ void MeasurementDrawingToolbar::build() {
     }), false, false);
     add(actions);
 
+    // The next detail is read at the click: updates change the switch in place.
     const LabelSwitch labels = labelSwitchOf(inputs_.labelDetail);
-    auto* labelButton = toolButton("measurement_toolbar_labels", labels.icon, labels.label, mobile,
-                                   [this, next = labels.next] {
-                                       if (inputs_.onLabelDetailChanged) inputs_.onLabelDetailChanged(next);
-                                   });
-    setHighlighted(*labelButton, labels.highlighted, theme);
-    add(labelButton);
+    labels_ = toolButtonParts("measurement_toolbar_labels", labels.icon, labels.label, mobile, [this] {
+        if (inputs_.onLabelDetailChanged) inputs_.onLabelDetailChanged(labelSwitchOf(inputs_.labelDetail).next);
+    });
+    add(labels_.button);
 
-    if (inputs_.onShowLinks) add(toolButton("measurement_toolbar_links", "link", "Links", mobile, inputs_.onShowLinks));
+    if (inputs_.onShowLinks) {
+        add(toolButton("measurement_toolbar_links", "link", "Links", mobile, [this] {
+            if (inputs_.onShowLinks) inputs_.onShowLinks();
+        }));
+    }
     if (inputs_.onMeasureWithAI) {
-        add(toolButton("measurement_toolbar_measure_ai", "auto_awesome", "Measure with AI", mobile,
-                       inputs_.onMeasureWithAI));
+        add(toolButton("measurement_toolbar_measure_ai", "auto_awesome", "Measure with AI", mobile, [this] {
+            if (inputs_.onMeasureWithAI) inputs_.onMeasureWithAI();
+        }));
     }
     if (inputs_.scaleDenominator && inputs_.onEditScale) {
         if (mobile) add(divider());
@@ -549,12 +648,12 @@ void MeasurementDrawingToolbar::build() {
         badge->set_relief(Gtk::RELIEF_NONE);
         auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
         row->pack_start(*icon("straighten", 16), false, false);
-        auto* text = label(measurementScaleBadgeText(*inputs_.scaleDenominator, inputs_.paperFormat));
+        auto* text = badgeText_ = label(measurementScaleBadgeText(*inputs_.scaleDenominator, inputs_.paperFormat));
         text->set_name("measurement_toolbar_scale_text");
         row->pack_start(*text, false, false);
         row->pack_start(*icon("edit", 14), false, false);
         tint(*row, accent);
-        vondi::setOwnStylesheet(*badge, "badge",
+        shareStylesheet(*badge, "badge",
                                 "button { border: 1px solid " + vondi::cssColor(vondi::withOpacity(accent, 0.4)) +
                                     "; border-radius: 12px; background-image: none; background-color: " +
                                     vondi::cssColor(vondi::withOpacity(accent, 0.1)) + "; }");
@@ -580,6 +679,7 @@ void MeasurementDrawingToolbar::build() {
         for (Gtk::Widget* w : items) wrap->append(*w);
         content_ = wrap;
     }
+    refresh();
     pack_start(*content_, false, false);
     content_->show_all();
 }

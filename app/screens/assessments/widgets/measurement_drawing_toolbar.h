@@ -152,15 +152,34 @@ public:
     void onZoomSelected(std::string_view value);
     bool isShapeTool() const;
 
+    // A button's icon, and its label in the compact form, kept to be changed in place.
+    struct ToolButton {
+        Gtk::Button* button = nullptr;
+        Gtk::Box* row = nullptr;
+        Gtk::Widget* icon = nullptr;
+        Gtk::Label* label = nullptr;
+        std::string_view iconName;
+    };
+
 private:
     void build();
+    // Shows the inputs on the controls built; a change of form or of the
+    // optional controls builds them again instead.
+    void refresh();
+    std::string layoutKey() const;
     Gtk::Widget* shapeButton();
     Gtk::Widget* zoomButton();
     void openShapeMenu(Gtk::Widget& anchor);
     void openZoomMenu(Gtk::Widget& anchor);
 
     MeasurementDrawingToolbarInputs inputs_;
+    std::string builtKey_;
     Gtk::Widget* content_ = nullptr;
+    ToolButton shape_, labels_;
+    Gtk::Button* select_ = nullptr;
+    Gtk::Button* move_ = nullptr;
+    MeasurementColorMenuButton* colour_ = nullptr;
+    Gtk::Label* badgeText_ = nullptr;
     MeasurementMenu menu_;
 };
 

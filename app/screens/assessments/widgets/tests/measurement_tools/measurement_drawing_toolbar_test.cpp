@@ -222,6 +222,79 @@ TEST(MeasurementDrawingToolbar, AChoiceRunsNothingOnceTheToolbarIsGone) {
     EXPECT_EQ(calls.log, Texts{});
 }
 
+// The toolbar's pixels as drawn at its allocation.
+std::vector<unsigned char> drawn(Gtk::Widget& bar) {
+    // A layout still to come would leave nothing drawn.
+    gtk_container_check_resize(GTK_CONTAINER(bar.get_toplevel()->gobj()));
+    const int w = bar.get_allocated_width(), h = bar.get_allocated_height();
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+    auto cr = Cairo::Context::create(surface);
+    gtk_widget_draw(bar.gobj(), cr->cobj());
+    surface->flush();
+    const unsigned char* data = surface->get_data();
+    return {data, data + std::size_t(surface->get_stride()) * h};
+}
+
+TEST(MeasurementDrawingToolbar, AnUpdateShowsWhatAToolbarBuiltWithItsInputsShows) {
+    struct Step {
+        std::string name;
+        std::string tool;
+        MeasurementLabelDetail labels;
+        std::uint32_t colour;
+        std::optional<std::string> paper;
+        bool links;
+        bool sameControls;  // the update changes the controls in place
+    };
+    const std::vector<Step> steps{
+        {"a shape tool", "rectangle", MeasurementLabelDetail::quantity, 0xFF2196F3u, {}, false, true},
+        {"links come", "line", MeasurementLabelDetail::quantity, 0xFFF44336u, {}, true, false},
+        {"another shape", "polygon", MeasurementLabelDetail::none, 0xFF2196F3u, "A1", true, true},
+        {"move", "move", MeasurementLabelDetail::full, 0xFF009688u, "A3", true, true},
+        {"back to select", "select", MeasurementLabelDetail::quantity, 0xFFF44336u, {}, true, true},
+    };
+    for (bool mobile : {false, true}) {
+        SCOPED_TRACE(mobile ? "mobile" : "compact");
+        ToolsHost updated, fresh;
+        Calls calls;
+        auto inputsOf = [&](const Step& step) {
+            auto in = calls.inputs(step.tool);
+            in.isMobile = mobile;
+            in.labelDetail = step.labels;
+            in.selectedColor = step.colour;
+            in.scaleDenominator = 100;
+            in.paperFormat = step.paper;
+            in.onEditScale = [&] { calls.log.push_back("edit scale"); };
+            if (step.links) in.onShowLinks = [&] { calls.log.push_back("links"); };
+            return in;
+        };
+        auto& bar = updated.host(new MeasurementDrawingToolbar(engine::Ref(), inputsOf({"first", "select",
+                                                                                         MeasurementLabelDetail::full,
+                                                                                         0xFFF44336u, {}, false, true})));
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            Gtk::Widget* selectBefore = &updated.named("measurement_toolbar_select");
+            bar.update(inputsOf(step));
+            testing_support::pumpUntilIdle();
+            auto& built = fresh.host(new MeasurementDrawingToolbar(engine::Ref(), inputsOf(step)));
+            EXPECT_EQ(&updated.named("measurement_toolbar_select") == selectBefore, step.sameControls);
+            EXPECT_EQ(updated.texts("measurement_toolbar_items"), fresh.texts("measurement_toolbar_items"));
+            for (const char* name : {"measurement_toolbar_shape", "measurement_toolbar_select", "measurement_toolbar_move",
+                                     "measurement_toolbar_labels"}) {
+                EXPECT_EQ(updated.highlighted(name), fresh.highlighted(name)) << name;
+                EXPECT_EQ(updated.named(name).get_tooltip_text(), fresh.named(name).get_tooltip_text()) << name;
+            }
+            const auto pixels = drawn(bar);
+            EXPECT_TRUE(pixels == drawn(built));
+            EXPECT_EQ(bar.get_allocated_height(), built.get_allocated_height());
+        }
+        // The controls call the actions of the latest inputs (a tap leaves its button lit: last).
+        calls.log.clear();
+        updated.press("measurement_toolbar_labels");
+        updated.press("measurement_toolbar_links");
+        EXPECT_EQ(calls.log, (Texts{"labels none", "links"}));
+    }
+}
+
 TEST(MeasurementColors, NamesOfThePaletteAndOthers) {
     const std::vector<std::pair<std::uint32_t, std::string>> cases{
         {0xFFF44336u, "Red"},    {0xFF2196F3u, "Blue"},   {0xFF4CAF50u, "Green"}, {0xFFFF9800u, "Orange"},
