@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <unordered_set>
 
 namespace vondi {
 
@@ -22,10 +21,15 @@ constexpr int kEstimatedRowHeight = 72;
 // when taller) are built at once, so the first paint shows them rather than
 // spacers; the rows a viewport above come after that frame.
 constexpr double kInitialBuildHeight = 1000;
-// Building rows near the viewport takes at most about this much of a frame.
-constexpr std::chrono::milliseconds kBuildBudgetPerFrame{8};
+// Building rows near the viewport takes at most about this much of a frame:
+// the next frame measures and lays out what was built at about the same cost.
+constexpr std::chrono::milliseconds kBuildBudgetPerFrame{4};
 // More new rows than this are packed while the column is off screen.
 constexpr std::size_t kDetachedInsertCount = 32;
+// Rows sit in chunks of this many in the column. A box costs per child in
+// proportion to its length (a child's style path lists every sibling, a
+// row grown above the viewport moves all below it): no box holds thousands.
+constexpr std::size_t kRowsPerChunk = 32;
 }  // namespace
 
 ChatTranscriptList::ChatTranscriptList(engine::Ref ref) : View(std::move(ref)) {
@@ -59,7 +63,6 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
         if (it == slots_.end()) continue;
         // A plain managed widget that is only removed stays alive.
         engine::ui::destroyOnIdle(*it->second.box);
-        std::erase(order_, it->second.box);
         slots_.erase(it);
     }
     const double page = get_vadjustment()->get_page_size();
@@ -68,7 +71,7 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
     const int count = static_cast<int>(rows.size());
     // Newest first in, oldest at the top on screen.
     std::vector<Gtk::Box*> wanted(rows.size(), nullptr);
-    std::unordered_set<Gtk::Box*> added;
+    std::size_t added = 0;
     for (int i = 0; i < count; ++i) {
         ChatTranscriptRow& row = rows[static_cast<std::size_t>(i)];
         Slot* slot = nullptr;
@@ -103,7 +106,7 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
             slot->box->show();
             slot->row = std::move(row);
             if (following_ && fromNewest < buildHeight) realise(*slot);
-            added.insert(slot->box);
+            ++added;
         }
         // Only the rows near the newest end are measured here: the first paint builds them.
         if (!slot->empty && fromNewest < buildHeight) {
@@ -117,24 +120,48 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
     // Each child packed or moved in a shown column costs in proportion to the
     // column's length: many new rows go in while it is off screen.
     Gtk::Container* holder = column_.get_parent();
-    const bool detach = added.size() > kDetachedInsertCount && holder;
+    const bool detach = added > kDetachedInsertCount && holder;
     if (detach) holder->remove(column_);
-    // New rows go in at the bottom, so the usual change (one newer row above
-    // the newest end's few) moves one child, not the column.
-    for (Gtk::Box* box : wanted) {
-        if (!added.contains(box)) continue;
-        column_.pack_start(*box, Gtk::PACK_SHRINK);
-        order_.push_back(box);
-    }
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        if (order_[i] == wanted[i]) continue;
-        column_.reorder_child(*wanted[i], static_cast<int>(i));
-        auto from = std::find(order_.begin() + static_cast<std::ptrdiff_t>(i), order_.end(), wanted[i]);
-        std::rotate(order_.begin() + static_cast<std::ptrdiff_t>(i), from, from + 1);
-    }
+    placeInChunks(wanted);
     if (detach) holder->add(column_);
     keys_ = std::move(newKeys);
     scheduleWindowUpdate();
+}
+
+void ChatTranscriptList::placeInChunks(const std::vector<Gtk::Box*>& wanted) {
+    const std::size_t count = (wanted.size() + kRowsPerChunk - 1) / kRowsPerChunk;
+    while (chunks_.size() < count) {
+        auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, column_.get_spacing()));
+        box->show();
+        column_.pack_start(*box, Gtk::PACK_SHRINK);
+        chunks_.push_back({box, {}});
+    }
+    for (std::size_t c = 0; c < count; ++c) {
+        Chunk& chunk = chunks_[c];
+        const auto first = wanted.begin() + static_cast<std::ptrdiff_t>(c * kRowsPerChunk);
+        const auto last = wanted.begin() + static_cast<std::ptrdiff_t>(std::min(wanted.size(), (c + 1) * kRowsPerChunk));
+        // The usual change (a row updated, one new row at the newest end)
+        // leaves every chunk but the last as it was.
+        if (std::equal(first, last, chunk.rows.begin(), chunk.rows.end()) &&
+            std::all_of(first, last, [&](Gtk::Box* row) { return row->get_parent() == chunk.box; })) {
+            continue;
+        }
+        chunk.rows.assign(first, last);
+        for (std::size_t j = 0; j < chunk.rows.size(); ++j) {
+            Gtk::Box* row = chunk.rows[j];
+            if (row->get_parent() != chunk.box) {
+                // A managed widget only removed stays alive for its new chunk.
+                if (Gtk::Container* parent = row->get_parent()) parent->remove(*row);
+                chunk.box->pack_start(*row, Gtk::PACK_SHRINK);
+            }
+            chunk.box->reorder_child(*row, static_cast<int>(j));
+        }
+    }
+    // Rows left or moved up: the chunks past the end hold none.
+    while (chunks_.size() > count) {
+        engine::ui::destroyOnIdle(*chunks_.back().box);
+        chunks_.pop_back();
+    }
 }
 
 bool ChatTranscriptList::realise(Slot& slot) {
