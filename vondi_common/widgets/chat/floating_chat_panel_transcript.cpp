@@ -26,6 +26,8 @@ constexpr double kInitialBuildHeight = 1000;
 constexpr std::chrono::milliseconds kBuildBudgetPerFrame{4};
 // More new rows than this are packed while the column is off screen.
 constexpr std::size_t kDetachedInsertCount = 32;
+// Built rows far from the viewport turned back to spacers in one frame.
+constexpr std::size_t kRetiredPerFrame = 2;
 // Rows sit in chunks of this many in the column. A box costs per child in
 // proportion to its length (a child's style path lists every sibling, a
 // row grown above the viewport moves all below it): no box holds thousands.
@@ -200,40 +202,54 @@ void ChatTranscriptList::scheduleWindowUpdate() {
 }
 
 void ChatTranscriptList::updateRealisedWindow() {
+    const auto start = std::chrono::steady_clock::now();
     auto adjustment = get_vadjustment();
     const double page = adjustment->get_page_size();
     if (page <= 1) return;
     const double value = adjustment->get_value();
     const double top = value - page;
     const double bottom = value + 2 * page;
+    // Built rows go back to spacers only a viewport further out: a row
+    // scrolled just past the edge is not destroyed and built again.
+    const double keepTop = top - page;
+    const double keepBottom = bottom + page;
     // Rows in the viewport first, then the margin above and below; building
     // stops once a frame's share is spent and goes on after the next frame.
     std::vector<std::pair<double, Slot*>> wanted;
+    std::vector<std::pair<double, Slot*>> far;
     for (auto& [key, slot] : slots_) {
         if (slot.empty) continue;
         const Gtk::Allocation a = slot.box->get_allocation();
         if (a.get_height() <= 1 && a.get_y() <= 0 && !slot.widget) continue;  // not laid out yet
         const double rowTop = a.get_y();
         const double rowBottom = rowTop + a.get_height();
-        const bool near = rowBottom >= top && rowTop <= bottom;
-        if (near && !slot.widget) {
-            const double distance = rowBottom < value          ? value - rowBottom
-                                    : rowTop > value + page ? rowTop - value - page
-                                                            : 0;
+        const double distance = rowBottom < value          ? value - rowBottom
+                                : rowTop > value + page ? rowTop - value - page
+                                                        : 0;
+        if (!slot.widget && rowBottom >= top && rowTop <= bottom) {
             wanted.emplace_back(distance, &slot);
-        } else if (!near && slot.widget) {
-            unrealise(slot);
+        } else if (slot.widget && (rowBottom < keepTop || rowTop > keepBottom)) {
+            far.emplace_back(distance, &slot);
         }
     }
     std::sort(wanted.begin(), wanted.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-    const auto start = std::chrono::steady_clock::now();
+    // Destroying a row costs about what building one does: the farthest few a frame.
+    std::sort(far.begin(), far.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+    bool more = far.size() > kRetiredPerFrame;
+    for (std::size_t i = 0; i < std::min(far.size(), kRetiredPerFrame); ++i) unrealise(*far[i].second);
+    // A row is built only when the share left holds the costliest one built
+    // so far this frame: one heavy bubble does not push the frame over.
+    std::chrono::steady_clock::duration costliest{};
     for (std::size_t i = 0; i < wanted.size(); ++i) {
-        if (i > 0 && std::chrono::steady_clock::now() - start > kBuildBudgetPerFrame) {
-            scheduleWindowUpdate();
-            return;
+        const auto before = std::chrono::steady_clock::now();
+        if (i > 0 && before - start + costliest > kBuildBudgetPerFrame) {
+            more = true;
+            break;
         }
         realise(*wanted[i].second);
+        costliest = std::max(costliest, std::chrono::steady_clock::now() - before);
     }
+    if (more) scheduleWindowUpdate();
 }
 
 void ChatTranscriptList::onColumnAllocated() {
