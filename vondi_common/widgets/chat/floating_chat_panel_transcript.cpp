@@ -58,7 +58,10 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
     chat_assembly::makeKeysUnique(newKeys);
     std::reverse(newKeys.begin(), newKeys.end());
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i].key = newKeys[i];
-    const chat_assembly::KeyedReconcilePlan plan = chat_assembly::planKeyedReconcile(keys_, newKeys);
+    // A token notice brings the same keys: each row's slot is where it was.
+    const bool sameKeys = slotOrder_.size() == keys_.size() && newKeys == keys_;
+    chat_assembly::KeyedReconcilePlan plan;
+    if (!sameKeys) plan = chat_assembly::planKeyedReconcile(keys_, newKeys);
 
     for (std::size_t old : plan.removed) {
         auto it = slots_.find(keys_[old]);
@@ -73,12 +76,13 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
     const int count = static_cast<int>(rows.size());
     // Newest first in, oldest at the top on screen.
     std::vector<Gtk::Box*> wanted(rows.size(), nullptr);
+    std::vector<Slot*> order(rows.size(), nullptr);
     std::size_t added = 0;
     for (int i = 0; i < count; ++i) {
         ChatTranscriptRow& row = rows[static_cast<std::size_t>(i)];
-        Slot* slot = nullptr;
+        Slot* slot = sameKeys ? slotOrder_[static_cast<std::size_t>(i)] : nullptr;
         // Kept rows stay where they are in the map: only what changed is touched.
-        if (plan.keptFrom[static_cast<std::size_t>(i)]) {
+        if (!sameKeys && plan.keptFrom[static_cast<std::size_t>(i)]) {
             auto kept = slots_.find(row.key);
             if (kept != slots_.end()) slot = &kept->second;
         }
@@ -118,6 +122,7 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
                                                            : kEstimatedRowHeight;
         }
         wanted[static_cast<std::size_t>(count - 1 - i)] = slot->box;
+        order[static_cast<std::size_t>(i)] = slot;
     }
     // Each child packed or moved in a shown column costs in proportion to the
     // column's length: many new rows go in while it is off screen.
@@ -127,6 +132,7 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
     placeInChunks(wanted);
     if (detach) holder->add(column_);
     keys_ = std::move(newKeys);
+    slotOrder_ = std::move(order);
     scheduleWindowUpdate();
 }
 
@@ -145,7 +151,9 @@ void ChatTranscriptList::placeInChunks(const std::vector<Gtk::Box*>& wanted) {
         // The usual change (a row updated, one new row at the newest end)
         // leaves every chunk but the last as it was.
         if (std::equal(first, last, chunk.rows.begin(), chunk.rows.end()) &&
-            std::all_of(first, last, [&](Gtk::Box* row) { return row->get_parent() == chunk.box; })) {
+            std::all_of(first, last, [&](Gtk::Box* row) {
+                return gtk_widget_get_parent(GTK_WIDGET(row->gobj())) == GTK_WIDGET(chunk.box->gobj());
+            })) {
             continue;
         }
         chunk.rows.assign(first, last);

@@ -76,6 +76,8 @@ private:
     Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 8};
     std::vector<std::string> keys_;
     std::unordered_map<std::string, Slot> slots_;
+    // The slots in keys_' order (the map's nodes stay put).
+    std::vector<Slot*> slotOrder_;
     // The column's chunks from the top down, each with its row boxes in order.
     struct Chunk {
         Gtk::Box* box = nullptr;
