@@ -295,12 +295,6 @@ void BM_ScrollToOldest2000(benchmark::State& state) {
     std::size_t most = 0;
     double worst = 0;
     int frames = 0;
-    if (getenv("QDBG")) {
-        GdkFrameClock* fc = gtk_widget_get_frame_clock(GTK_WIDGET(s.list->gobj()));
-        for (const char* sig : {"before-paint", "update", "layout", "paint", "after-paint"}) {
-            g_signal_connect(fc, sig, G_CALLBACK(+[](GdkFrameClock*, gpointer n) { fprintf(stderr, "  %s %.2f\n", (const char*)n, cpuMs()); }), (gpointer)sig);
-        }
-    }
     for (auto _ : state) {
         if (adjustment->get_value() <= 0) {
             state.PauseTiming();
@@ -316,7 +310,6 @@ void BM_ScrollToOldest2000(benchmark::State& state) {
             s.untilPainted();
             const double now = cpuMs();
             worst = std::max(worst, now - t);
-            if (getenv("QDBG")) fprintf(stderr, "frame %.2f at %.2f\n", now - t, now);
             t = now;
             ++frames;
             still = s.list->createdCount() == seen ? still + 1 : 0;
