@@ -11,6 +11,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <atkmm/object.h>
 #include <gdkmm/frameclock.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/overlay.h>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <unordered_map>
 
 namespace vondi {
 
@@ -44,7 +46,9 @@ Gtk::Label* plainLabel(const std::string& text, const char* name, bool selectabl
     return label;
 }
 
-void styleBox(Gtk::Widget& widget, const std::string& css) { setOwnStylesheet(widget, "chat_bubble", "* {" + css + "}"); }
+void styleBox(Gtk::Widget& widget, const std::string& css) {
+    setSharedChatStylesheet(widget, "chat_bubble", "* {" + css + "}");
+}
 
 Gtk::Image* icon(const char* name, int size) {
     auto* image = Gtk::manage(new Gtk::Image());
@@ -67,6 +71,24 @@ ChatMessageForm chatMessageForm(const ChatMessage& message) {
     if (message.isSystem()) return ChatMessageForm::system;
     if (message.role == "user") return ChatMessageForm::user;
     return ChatMessageForm::assistant;
+}
+
+void setSharedChatStylesheet(Gtk::Widget& widget, const char* slot, const std::string& css) {
+    static std::unordered_map<std::string, Glib::RefPtr<Gtk::CssProvider>> sheets;
+    auto& sheet = sheets[css];
+    if (!sheet) {
+        sheet = Gtk::CssProvider::create();
+        sheet->load_from_data(css);
+    }
+    const Glib::Quark key(slot);
+    auto context = widget.get_style_context();
+    // The table's entries stay put, so the widget keeps a pointer to its sheet.
+    if (auto* previous = static_cast<Glib::RefPtr<Gtk::CssProvider>*>(widget.get_data(key))) {
+        if (previous == &sheet) return;
+        context->remove_provider(*previous);
+    }
+    context->add_provider(sheet, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    widget.set_data(key, &sheet);
 }
 
 std::string chatTextStyleCss(const TextStyle& style) {
@@ -131,7 +153,7 @@ ChatCopyButton::ChatCopyButton(std::function<void()> onTap, bool isUser) {
     set_margin_end(4);
     const AppThemeData& theme = appThemeOf(*this);
     const Argb fill = isUser ? withOpacity(theme.colorScheme.onPrimary, 0.2) : withOpacity(theme.colorScheme.surface, 0.9);
-    setOwnStylesheet(*this, "chat_copy", "button { padding: 4px; min-width: 0; min-height: 0; border-radius: 4px; "
+    setSharedChatStylesheet(*this, "chat_copy", "button { padding: 4px; min-width: 0; min-height: 0; border-radius: 4px; "
                                          "background: " + cssColor(fill) + "; }");
     signal_clicked().connect(std::move(onTap));
 }
@@ -203,7 +225,7 @@ ChatReasoningBlock::ChatReasoningBlock(std::string text) : text_(std::move(text)
     column_.set_border_width(8);
     add(column_);
     const AppThemeData& theme = appThemeOf(*this);
-    setOwnStylesheet(*this, "chat_reasoning", "* { border-radius: 8px; background: " +
+    setSharedChatStylesheet(*this, "chat_reasoning", "* { border-radius: 8px; background: " +
                                                   cssColor(withOpacity(theme.colorScheme.surfaceContainerHighest, 0.55)) +
                                                   "; }");
     // A widget's own sheet reaches only that widget, not the labels inside it.
@@ -253,7 +275,7 @@ ChatInlineImageTile::ChatInlineImageTile(engine::Ref ref, ChatAttachment attachm
     });
     const ColorScheme& s = appThemeOf(*this).colorScheme;
     // Inside the button the label would take the button's colour.
-    setOwnStylesheet(name_, "chat_tile_name", "label { color: " + cssColor(isUser ? s.onPrimary : s.onSurface) + "; }");
+    setSharedChatStylesheet(name_, "chat_tile_name", "label { color: " + cssColor(isUser ? s.onPrimary : s.onSurface) + "; }");
     refresh();
 }
 
@@ -588,7 +610,7 @@ Gtk::Widget* ChatMessageBubble::buildBubble(bool user) {
                 user ? "selection { background: " + cssColor(withOpacity(s.onPrimary, 0.4)) + "; }" : std::string();
             auto styled = [textCss, selectionCss](Gtk::Label* label) {
                 styleBox(*label, textCss);
-                if (!selectionCss.empty()) setOwnStylesheet(*label, "chat_selection", selectionCss);
+                if (!selectionCss.empty()) setSharedChatStylesheet(*label, "chat_selection", selectionCss);
                 return label;
             };
             plainText_ = styled(plainLabel(message.content, "chat_message_text", true));
@@ -605,7 +627,7 @@ Gtk::Widget* ChatMessageBubble::buildBubble(bool user) {
             }
         }
         if (user && inputs_.renderMarkdown)
-            setOwnStylesheet(*text, "chat_selection",
+            setSharedChatStylesheet(*text, "chat_selection",
                              "selection { background: " + cssColor(withOpacity(s.onPrimary, 0.4)) + "; }");
         column->pack_start(*text, Gtk::PACK_SHRINK);
         above = true;

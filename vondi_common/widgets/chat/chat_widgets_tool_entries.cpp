@@ -9,7 +9,6 @@
 #include "vondi_common/widgets/chat/chat_widgets_bubble.h"
 #include "vondi_common/widgets/chat/chat_widgets_indicators.h"
 
-#include <gtkmm/cssprovider.h>
 
 #include <unordered_map>
 
@@ -21,24 +20,8 @@ using chat_tools::ToolPreviewKind;
 
 namespace {
 
-// One parsed sheet per distinct text, shared by every widget that uses it: the
-// timeline builds hundreds of entries, and parsing a sheet per label dominated.
 void styleToolWidget(Gtk::Widget& widget, const char* slot, const std::string& css) {
-    static std::unordered_map<std::string, Glib::RefPtr<Gtk::CssProvider>> sheets;
-    auto& sheet = sheets[css];
-    if (!sheet) {
-        sheet = Gtk::CssProvider::create();
-        sheet->load_from_data("* {" + css + "}");
-    }
-    const Glib::Quark key(slot);
-    auto context = widget.get_style_context();
-    // The table's entries stay put, so the widget keeps a pointer to its sheet.
-    if (auto* previous = static_cast<Glib::RefPtr<Gtk::CssProvider>*>(widget.get_data(key))) {
-        if (previous == &sheet) return;
-        context->remove_provider(*previous);
-    }
-    context->add_provider(sheet, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-    widget.set_data(key, &sheet);
+    setSharedChatStylesheet(widget, slot, "* {" + css + "}");
 }
 
 // Plain text only: agent and tool texts are never markup.

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <unordered_set>
 
 namespace vondi {
 
@@ -22,10 +21,17 @@ constexpr int kEstimatedRowHeight = 72;
 // when taller) are built at once, so the first paint shows them rather than
 // spacers; the rows a viewport above come after that frame.
 constexpr double kInitialBuildHeight = 1000;
-// Building rows near the viewport takes at most about this much of a frame.
-constexpr std::chrono::milliseconds kBuildBudgetPerFrame{8};
+// Building rows near the viewport takes at most about this much of a frame:
+// the next frame measures and lays out what was built at about the same cost.
+constexpr std::chrono::milliseconds kBuildBudgetPerFrame{4};
 // More new rows than this are packed while the column is off screen.
 constexpr std::size_t kDetachedInsertCount = 32;
+// Built rows far from the viewport turned back to spacers in one frame.
+constexpr std::size_t kRetiredPerFrame = 2;
+// Rows sit in chunks of this many in the column. A box costs per child in
+// proportion to its length (a child's style path lists every sibling, a
+// row grown above the viewport moves all below it): no box holds thousands.
+constexpr std::size_t kRowsPerChunk = 32;
 }  // namespace
 
 ChatTranscriptList::ChatTranscriptList(engine::Ref ref) : View(std::move(ref)) {
@@ -52,14 +58,16 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
     chat_assembly::makeKeysUnique(newKeys);
     std::reverse(newKeys.begin(), newKeys.end());
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i].key = newKeys[i];
-    const chat_assembly::KeyedReconcilePlan plan = chat_assembly::planKeyedReconcile(keys_, newKeys);
+    // A token notice brings the same keys: each row's slot is where it was.
+    const bool sameKeys = slotOrder_.size() == keys_.size() && newKeys == keys_;
+    chat_assembly::KeyedReconcilePlan plan;
+    if (!sameKeys) plan = chat_assembly::planKeyedReconcile(keys_, newKeys);
 
     for (std::size_t old : plan.removed) {
         auto it = slots_.find(keys_[old]);
         if (it == slots_.end()) continue;
         // A plain managed widget that is only removed stays alive.
         engine::ui::destroyOnIdle(*it->second.box);
-        std::erase(order_, it->second.box);
         slots_.erase(it);
     }
     const double page = get_vadjustment()->get_page_size();
@@ -68,12 +76,13 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
     const int count = static_cast<int>(rows.size());
     // Newest first in, oldest at the top on screen.
     std::vector<Gtk::Box*> wanted(rows.size(), nullptr);
-    std::unordered_set<Gtk::Box*> added;
+    std::vector<Slot*> order(rows.size(), nullptr);
+    std::size_t added = 0;
     for (int i = 0; i < count; ++i) {
         ChatTranscriptRow& row = rows[static_cast<std::size_t>(i)];
-        Slot* slot = nullptr;
+        Slot* slot = sameKeys ? slotOrder_[static_cast<std::size_t>(i)] : nullptr;
         // Kept rows stay where they are in the map: only what changed is touched.
-        if (plan.keptFrom[static_cast<std::size_t>(i)]) {
+        if (!sameKeys && plan.keptFrom[static_cast<std::size_t>(i)]) {
             auto kept = slots_.find(row.key);
             if (kept != slots_.end()) slot = &kept->second;
         }
@@ -103,7 +112,7 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
             slot->box->show();
             slot->row = std::move(row);
             if (following_ && fromNewest < buildHeight) realise(*slot);
-            added.insert(slot->box);
+            ++added;
         }
         // Only the rows near the newest end are measured here: the first paint builds them.
         if (!slot->empty && fromNewest < buildHeight) {
@@ -113,28 +122,56 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
                                                            : kEstimatedRowHeight;
         }
         wanted[static_cast<std::size_t>(count - 1 - i)] = slot->box;
+        order[static_cast<std::size_t>(i)] = slot;
     }
     // Each child packed or moved in a shown column costs in proportion to the
     // column's length: many new rows go in while it is off screen.
     Gtk::Container* holder = column_.get_parent();
-    const bool detach = added.size() > kDetachedInsertCount && holder;
+    const bool detach = added > kDetachedInsertCount && holder;
     if (detach) holder->remove(column_);
-    // New rows go in at the bottom, so the usual change (one newer row above
-    // the newest end's few) moves one child, not the column.
-    for (Gtk::Box* box : wanted) {
-        if (!added.contains(box)) continue;
-        column_.pack_start(*box, Gtk::PACK_SHRINK);
-        order_.push_back(box);
-    }
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        if (order_[i] == wanted[i]) continue;
-        column_.reorder_child(*wanted[i], static_cast<int>(i));
-        auto from = std::find(order_.begin() + static_cast<std::ptrdiff_t>(i), order_.end(), wanted[i]);
-        std::rotate(order_.begin() + static_cast<std::ptrdiff_t>(i), from, from + 1);
-    }
+    placeInChunks(wanted);
     if (detach) holder->add(column_);
     keys_ = std::move(newKeys);
+    slotOrder_ = std::move(order);
     scheduleWindowUpdate();
+}
+
+void ChatTranscriptList::placeInChunks(const std::vector<Gtk::Box*>& wanted) {
+    const std::size_t count = (wanted.size() + kRowsPerChunk - 1) / kRowsPerChunk;
+    while (chunks_.size() < count) {
+        auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, column_.get_spacing()));
+        box->show();
+        column_.pack_start(*box, Gtk::PACK_SHRINK);
+        chunks_.push_back({box, {}});
+    }
+    for (std::size_t c = 0; c < count; ++c) {
+        Chunk& chunk = chunks_[c];
+        const auto first = wanted.begin() + static_cast<std::ptrdiff_t>(c * kRowsPerChunk);
+        const auto last = wanted.begin() + static_cast<std::ptrdiff_t>(std::min(wanted.size(), (c + 1) * kRowsPerChunk));
+        // The usual change (a row updated, one new row at the newest end)
+        // leaves every chunk but the last as it was.
+        if (std::equal(first, last, chunk.rows.begin(), chunk.rows.end()) &&
+            std::all_of(first, last, [&](Gtk::Box* row) {
+                return gtk_widget_get_parent(GTK_WIDGET(row->gobj())) == GTK_WIDGET(chunk.box->gobj());
+            })) {
+            continue;
+        }
+        chunk.rows.assign(first, last);
+        for (std::size_t j = 0; j < chunk.rows.size(); ++j) {
+            Gtk::Box* row = chunk.rows[j];
+            if (row->get_parent() != chunk.box) {
+                // A managed widget only removed stays alive for its new chunk.
+                if (Gtk::Container* parent = row->get_parent()) parent->remove(*row);
+                chunk.box->pack_start(*row, Gtk::PACK_SHRINK);
+            }
+            chunk.box->reorder_child(*row, static_cast<int>(j));
+        }
+    }
+    // Rows left or moved up: the chunks past the end hold none.
+    while (chunks_.size() > count) {
+        engine::ui::destroyOnIdle(*chunks_.back().box);
+        chunks_.pop_back();
+    }
 }
 
 bool ChatTranscriptList::realise(Slot& slot) {
@@ -173,40 +210,54 @@ void ChatTranscriptList::scheduleWindowUpdate() {
 }
 
 void ChatTranscriptList::updateRealisedWindow() {
+    const auto start = std::chrono::steady_clock::now();
     auto adjustment = get_vadjustment();
     const double page = adjustment->get_page_size();
     if (page <= 1) return;
     const double value = adjustment->get_value();
     const double top = value - page;
     const double bottom = value + 2 * page;
+    // Built rows go back to spacers only a viewport further out: a row
+    // scrolled just past the edge is not destroyed and built again.
+    const double keepTop = top - page;
+    const double keepBottom = bottom + page;
     // Rows in the viewport first, then the margin above and below; building
     // stops once a frame's share is spent and goes on after the next frame.
     std::vector<std::pair<double, Slot*>> wanted;
+    std::vector<std::pair<double, Slot*>> far;
     for (auto& [key, slot] : slots_) {
         if (slot.empty) continue;
         const Gtk::Allocation a = slot.box->get_allocation();
         if (a.get_height() <= 1 && a.get_y() <= 0 && !slot.widget) continue;  // not laid out yet
         const double rowTop = a.get_y();
         const double rowBottom = rowTop + a.get_height();
-        const bool near = rowBottom >= top && rowTop <= bottom;
-        if (near && !slot.widget) {
-            const double distance = rowBottom < value          ? value - rowBottom
-                                    : rowTop > value + page ? rowTop - value - page
-                                                            : 0;
+        const double distance = rowBottom < value          ? value - rowBottom
+                                : rowTop > value + page ? rowTop - value - page
+                                                        : 0;
+        if (!slot.widget && rowBottom >= top && rowTop <= bottom) {
             wanted.emplace_back(distance, &slot);
-        } else if (!near && slot.widget) {
-            unrealise(slot);
+        } else if (slot.widget && (rowBottom < keepTop || rowTop > keepBottom)) {
+            far.emplace_back(distance, &slot);
         }
     }
     std::sort(wanted.begin(), wanted.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-    const auto start = std::chrono::steady_clock::now();
+    // Destroying a row costs about what building one does: the farthest few a frame.
+    std::sort(far.begin(), far.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+    bool more = far.size() > kRetiredPerFrame;
+    for (std::size_t i = 0; i < std::min(far.size(), kRetiredPerFrame); ++i) unrealise(*far[i].second);
+    // A row is built only when the share left holds the costliest one built
+    // so far this frame: one heavy bubble does not push the frame over.
+    std::chrono::steady_clock::duration costliest{};
     for (std::size_t i = 0; i < wanted.size(); ++i) {
-        if (i > 0 && std::chrono::steady_clock::now() - start > kBuildBudgetPerFrame) {
-            scheduleWindowUpdate();
-            return;
+        const auto before = std::chrono::steady_clock::now();
+        if (i > 0 && before - start + costliest > kBuildBudgetPerFrame) {
+            more = true;
+            break;
         }
         realise(*wanted[i].second);
+        costliest = std::max(costliest, std::chrono::steady_clock::now() - before);
     }
+    if (more) scheduleWindowUpdate();
 }
 
 void ChatTranscriptList::onColumnAllocated() {

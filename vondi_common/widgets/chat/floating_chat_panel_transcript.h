@@ -68,14 +68,22 @@ private:
     void scheduleWindowUpdate();
     // Builds the rows near the viewport and turns the far ones into spacers.
     void updateRealisedWindow();
+    // Puts the row boxes (top down) into the column's chunks in that order.
+    void placeInChunks(const std::vector<Gtk::Box*>& wanted);
     bool realise(Slot& slot);
     void unrealise(Slot& slot);
 
     Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 8};
     std::vector<std::string> keys_;
     std::unordered_map<std::string, Slot> slots_;
-    // The row boxes in the column's order, from the top down.
-    std::vector<Gtk::Box*> order_;
+    // The slots in keys_' order (the map's nodes stay put).
+    std::vector<Slot*> slotOrder_;
+    // The column's chunks from the top down, each with its row boxes in order.
+    struct Chunk {
+        Gtk::Box* box = nullptr;
+        std::vector<Gtk::Box*> rows;
+    };
+    std::vector<Chunk> chunks_;
     std::size_t created_ = 0;
     engine::Subscription windowHook_;
     // Scrolled up: the row at the top of the viewport and its offset there.

@@ -61,11 +61,16 @@ std::vector<std::string> columnTopDown(ChatTranscriptList& list) {
     std::vector<std::string> out;
     auto* column = dynamic_cast<Gtk::Container*>(testing_support::findByName(list, "chat_transcript_column"));
     if (!column) return out;
-    for (Gtk::Widget* box : column->get_children()) {
-        auto* holder = dynamic_cast<Gtk::Container*>(box);
-        std::vector<Gtk::Widget*> inside = holder ? holder->get_children() : std::vector<Gtk::Widget*>{};
-        auto* label = inside.empty() ? nullptr : dynamic_cast<Gtk::Label*>(inside.front());
-        out.push_back(label ? std::string(label->get_text()) : std::string());
+    // The column holds chunks of row boxes.
+    for (Gtk::Widget* chunk : column->get_children()) {
+        auto* rowsOf = dynamic_cast<Gtk::Container*>(chunk);
+        if (!rowsOf) continue;
+        for (Gtk::Widget* box : rowsOf->get_children()) {
+            auto* holder = dynamic_cast<Gtk::Container*>(box);
+            std::vector<Gtk::Widget*> inside = holder ? holder->get_children() : std::vector<Gtk::Widget*>{};
+            auto* label = inside.empty() ? nullptr : dynamic_cast<Gtk::Label*>(inside.front());
+            out.push_back(label ? std::string(label->get_text()) : std::string());
+        }
     }
     return out;
 }
@@ -104,6 +109,11 @@ TEST_F(ChatTranscriptListTest, TheColumnFollowsTheRowOrderThroughInsertsMovesAnd
     for (std::size_t i = 0; i < shown.size(); ++i) {
         if (!shown[i].empty()) EXPECT_EQ(shown[i], expected[i]) << "row " << i;
     }
+
+    // Back to a few rows: the ones kept from far apart stand together, nothing stale between.
+    list.setRows(rows({{"m79", "M79"}, {"a", "A"}, {"m0", "M0"}}));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return list.widgetFor("m79") != nullptr; }));
+    EXPECT_EQ(columnTopDown(list), (std::vector<std::string>{"M0", "A", "M79"}));
 }
 
 TEST_F(ChatTranscriptListTest, LeftRowsAreDestroyedAndOddKeysStrandNothing) {
