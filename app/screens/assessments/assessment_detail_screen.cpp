@@ -246,7 +246,8 @@ void AssessmentDetailScreen::on_size_allocate(Gtk::Allocation& allocation) {
     resizeFrame_ = afterFrame([this] {
         // A load may have built the page for this width already.
         if (page_ != Page::working || builtMobile_ == mobile_) return;
-        // The other width's layout: the page is built again, all but the photo's main content.
+        // The other width's layout: the page is built again around the photo's main content,
+        // the header and the photo panel, which are kept.
         if (mainContent_ && !keptMain_) {
             keptMain_ = mainContent_;
             hold(*keptMain_);
