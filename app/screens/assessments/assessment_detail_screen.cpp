@@ -1,4 +1,5 @@
 #include "app/screens/assessments/assessment_detail_screen.h"
+#include "app/screens/assessments/widgets/grouped_image_panel.h"
 #include "app/screens/assessments/widgets/main_content.h"
 
 #include "app/core/layout/split_layout_memory.h"
@@ -105,10 +106,19 @@ AssessmentDetailScreen::~AssessmentDetailScreen() {
     releaseKeptMain();
 }
 
+void AssessmentDetailScreen::hold(Gtk::Widget& widget) {
+    widget.reference();
+    if (auto* parent = widget.get_parent()) dynamic_cast<Gtk::Container*>(parent)->remove(widget);
+}
+
+void AssessmentDetailScreen::release(Gtk::Widget& widget) {
+    if (!widget.get_parent()) engine::ui::destroyOnIdle(widget);
+    widget.unreference();
+}
+
 void AssessmentDetailScreen::releaseKeptMain() {
     if (!keptMain_) return;
-    if (!keptMain_->get_parent()) engine::ui::destroyOnIdle(*keptMain_);
-    keptMain_->unreference();
+    release(*keptMain_);
     keptMain_ = nullptr;
 }
 
@@ -236,17 +246,26 @@ void AssessmentDetailScreen::on_size_allocate(Gtk::Allocation& allocation) {
     resizeFrame_ = afterFrame([this] {
         // A load may have built the page for this width already.
         if (page_ != Page::working || builtMobile_ == mobile_) return;
-        // The other width's layout: the page is built again, all but the photo's main content.
+        // The other width's layout: the page is built again around the photo's main content,
+        // the header and the photo panel, which are kept.
         if (mainContent_ && !keptMain_) {
             keptMain_ = mainContent_;
-            keptMain_->reference();
-            if (auto* parent = keptMain_->get_parent()) dynamic_cast<Gtk::Container*>(parent)->remove(*keptMain_);
+            hold(*keptMain_);
         }
+        // The header and the photo panel are on both widths: the new page places them again.
+        keptHeader_ = header_;
+        keptImagePanel_ = imagePanel_;
+        if (keptHeader_) hold(*keptHeader_);
+        if (keptImagePanel_) hold(*keptImagePanel_);
         setPage(Page::none, Gtk::manage(new Gtk::Box()));
         mainContent_ = keptMain_;
         showState(read(assessmentDetailControllerProvider(assessmentId())));
         // Placed again, or not wanted any more (the photo went while narrow): the hold ends.
         if (keptMain_ && (keptMain_->get_parent() || keptMain_ != mainContent_)) releaseKeptMain();
+        if (keptHeader_) release(*keptHeader_);
+        if (keptImagePanel_) release(*keptImagePanel_);
+        keptHeader_ = nullptr;
+        keptImagePanel_ = nullptr;
     });
 }
 
@@ -330,7 +349,7 @@ Gtk::Widget* AssessmentDetailScreen::workingPage(const AssessmentDetailState& st
         snapshotBand_ = band;
         page->pack_start(*band, false, false);
     }
-    header_ = Gtk::manage(new AssessmentHeader(ref(), {}));
+    header_ = keptHeader_ ? keptHeader_ : Gtk::manage(new AssessmentHeader(ref(), {}));
     page->pack_start(*header_, false, false);
     page->pack_start(*Gtk::manage(new AssessmentClientPricingBar(state.assessment)), false, false);
     AssessmentTodoBannerInputs banner;

@@ -301,6 +301,13 @@ private:
     // Held across a page built again for the other width, until the wide page places it again.
     MainContent* keptMain_ = nullptr;
     void releaseKeptMain();
+    // The header and the photo panel, held while the page is built again for the other width.
+    AssessmentHeader* keptHeader_ = nullptr;
+    GroupedImagePanel* keptImagePanel_ = nullptr;
+    // A reference of the screen's own, the widget out of its parent; release
+    // drops it, destroying the widget when nothing placed it again.
+    static void hold(Gtk::Widget& widget);
+    static void release(Gtk::Widget& widget);
     Gtk::Widget* mainPlaceholder_ = nullptr;
     EmptyStateUploadWidget* emptyState_ = nullptr;
     int rightPanelKind_ = -1;

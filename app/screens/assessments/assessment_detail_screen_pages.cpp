@@ -443,9 +443,12 @@ namespace quillory {
 
 void AssessmentDetailScreen::placeImagePanel(Gtk::Box& slot, const AssessmentDetailState& state) {
     // One panel at a time: the desktop pane and the mobile page are never built together.
-    imagePanelSource_ = {};
-    GroupedImagePanelInputs inputs;
-    auto* panel = Gtk::manage(new GroupedImagePanel(ref(), std::move(inputs)));
+    // The one held across a width change keeps its tiles, selection and sources.
+    GroupedImagePanel* panel = keptImagePanel_;
+    if (!panel) {
+        imagePanelSource_ = {};
+        panel = Gtk::manage(new GroupedImagePanel(ref(), GroupedImagePanelInputs{}));
+    }
     slot.pack_start(*panel, true, true);
     imagePanel_ = panel;
     updateImagePanel(state);

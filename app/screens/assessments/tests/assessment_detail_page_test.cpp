@@ -5,6 +5,7 @@
 #include "app/screens/assessments/handlers/damage_item_handler.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
 #include "app/screens/assessments/widgets/assessment_header.h"
+#include "app/screens/assessments/widgets/grouped_image_panel.h"
 #include "app/screens/assessments/widgets/image_measurement_view.h"
 #include "vondi_common/models/user.h"
 #include "app/services/providers/company_providers.h"
@@ -680,6 +681,36 @@ TEST_F(DetailPageTest, AResizeAcrossTheMobileWidthKeepsThePhotosMainContent) {
     ASSERT_NE(find("assessment-tab-Details"), nullptr);
     EXPECT_EQ(shownMain(), nullptr);
     EXPECT_TRUE(pumpUntil([&] { return *gone; }));
+}
+
+TEST_F(DetailPageTest, AResizeAcrossTheMobileWidthKeepsTheHeaderAndThePhotoPanel) {
+    images = Json::array({Json::object({{"id", "p1"}, {"name", "North"}})});
+    open();
+    ASSERT_TRUE(pumpUntil([&] { return find("image_tile_p1") != nullptr; }));
+    auto* header = testing_support::findByType<quillory::AssessmentHeader>(*window);
+    auto* panel = testing_support::findByType<quillory::GroupedImagePanel>(*window);
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(panel, nullptr);
+    tap("image_tile_select_p1");
+    settle();
+    ASSERT_EQ(panel->selectedImageIds(), std::set<std::string>{"p1"});
+    for (int width : {600, 1280}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 720);
+        ASSERT_TRUE(pumpUntil([&] {
+            frames(1);
+            return find(width < 768 ? "assessment-mobile-tab-pages" : "assessment-tab-pages") != nullptr;
+        }));
+        settle();
+        EXPECT_EQ(testing_support::findByType<quillory::AssessmentHeader>(*window), header);
+        EXPECT_EQ(testing_support::findByType<quillory::GroupedImagePanel>(*window), panel);
+        const char* slot = width < 768 ? "assessment-tab-Images" : "assessment-image-panel";
+        ASSERT_NE(find(slot), nullptr);
+        EXPECT_EQ(testing_support::findByType<quillory::GroupedImagePanel>(*find(slot)), panel);
+        // The selection made on the other width is still there.
+        EXPECT_EQ(panel->selectedImageIds(), std::set<std::string>{"p1"});
+        EXPECT_NE(find("site_visit_cards_section"), nullptr);
+    }
 }
 
 TEST_F(DetailPageTest, WithThreeEventStreamsOpenARestCallStillCompletes) {

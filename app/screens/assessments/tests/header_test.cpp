@@ -276,6 +276,36 @@ TEST_F(HeaderTest, MobileChoicesRunTheActionAsItStandsWhenChosen) {
     settle();
 }
 
+TEST_F(HeaderTest, AnUpdateShowingTheSameKeepsTheBarAndItsButtonsCallTheNewActions) {
+    start(1280);
+    int first = 0, second = 0;
+    auto options = loaded();
+    options.onEditAssessment = [&] { ++first; };
+    auto* bar = header(options);
+    settle();
+    Gtk::Widget* chrome = &bar->chrome();
+    Gtk::Widget* edit = find("header-edit-assessment");
+    ASSERT_NE(edit, nullptr);
+
+    options.onEditAssessment = [&] { ++second; };
+    bar->update(options);
+    settle();
+    EXPECT_EQ(&bar->chrome(), chrome);
+    EXPECT_EQ(find("header-edit-assessment"), edit);
+    tap("header-edit-assessment");
+    settle();
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+
+    // What the bar shows changed: a new bar, without the action taken away.
+    options.onEditAssessment = nullptr;
+    options.isProcessing = true;
+    bar->update(options);
+    settle();
+    EXPECT_NE(&bar->chrome(), chrome);
+    EXPECT_EQ(find("header-edit-assessment"), nullptr);
+}
+
 class ChromeTest : public HeaderTest {
 protected:
     struct Case {

@@ -15,6 +15,8 @@
 
 #include <gtkmm.h>
 
+#include <tuple>
+
 namespace quillory {
 
 
@@ -24,8 +26,30 @@ AssessmentHeader::AssessmentHeader(engine::Ref ref, AssessmentHeaderOptions opti
     build();
 }
 
+namespace {
+
+// What the built bar shows: equal keys need no new bar, only the new actions.
+auto shownKey(const AssessmentHeaderOptions& o) {
+    return std::make_tuple(bool(o.onBack), bool(o.onRefresh), o.tabController, o.tabs, o.assessmentId, o.assessment,
+                           o.category, bool(o.onRun), o.useRunMenu, o.isProcessing, o.hasUnanalysedImages,
+                           bool(o.onGenerateReport), bool(o.onGenerateProject), o.isGeneratingProject,
+                           bool(o.onEditAssessment), bool(o.onShowSnapshots));
+}
+
+}  // namespace
+
+std::function<void()> AssessmentHeader::forward(std::function<void()> AssessmentHeaderOptions::*action) {
+    if (!(options_.*action)) return {};
+    // Reads the action at the press: an update that keeps the bar brings new ones.
+    return [this, action] {
+        if (auto call = options_.*action) call();
+    };
+}
+
 void AssessmentHeader::update(AssessmentHeaderOptions options) {
+    const bool same = chrome_ && shownKey(options) == shownKey(options_);
     options_ = std::move(options);
+    if (same) return;
     if (chrome_) {
         remove(*chrome_);
         engine::ui::destroyOnIdle(*chrome_);
@@ -37,7 +61,7 @@ void AssessmentHeader::update(AssessmentHeaderOptions options) {
 
 void AssessmentHeader::build() {
     AssessmentHeaderChromeOptions chrome{
-        .onBack = options_.onBack,
+        .onBack = forward(&AssessmentHeaderOptions::onBack),
         .tabController = options_.tabController,
         .tabs = options_.tabs,
         .leading = nullptr,
@@ -61,7 +85,8 @@ Gtk::Widget* AssessmentHeader::buildRunControl() {
                                                           !options_.isProcessing, MenuOffset{0, 45}, false));
     } else {
         const vondi::Argb ink = options_.isProcessing ? vondi::withOpacity(scheme.onSurface, 0.4) : scheme.onSurface;
-        auto* run = headerIconButton("header-run-button", "Run", tintedMaterialIcon("play_arrow", 24, ink), options_.onRun, 8);
+        auto* run = headerIconButton("header-run-button", "Run", tintedMaterialIcon("play_arrow", 24, ink),
+                                     forward(&AssessmentHeaderOptions::onRun), 8);
         run->set_sensitive(!options_.isProcessing);
         control = run;
     }
@@ -75,27 +100,30 @@ std::vector<Gtk::Widget*> AssessmentHeader::buildDesktopActions() {
     if (options_.onRun) actions.push_back(buildRunControl());
     if (options_.onGenerateReport) {
         actions.push_back(headerIconButton("header-generate-report", "Generate Report",
-                                     tintedMaterialIcon("description", 24, scheme.onSurface), options_.onGenerateReport, 8));
+                                     tintedMaterialIcon("description", 24, scheme.onSurface),
+                                           forward(&AssessmentHeaderOptions::onGenerateReport), 8));
     }
     if (options_.onGenerateProject) {
         const bool busy = options_.isGeneratingProject;
         auto* face = busy ? headerSpinner("header-generate-project-spinner", 18)
                           : tintedMaterialIcon("account_tree", 24, scheme.onSurface);
         auto* button = headerIconButton("header-generate-project", "Generate project", face,
-                                  busy ? std::function<void()>() : options_.onGenerateProject, 8);
+                                  busy ? std::function<void()>() : forward(&AssessmentHeaderOptions::onGenerateProject), 8);
         button->set_sensitive(!busy);
         actions.push_back(button);
     }
     if (options_.onEditAssessment) {
         actions.push_back(headerIconButton("header-edit-assessment", "Edit Assessment",
-                                     tintedMaterialIcon("edit", 24, scheme.onSurface), options_.onEditAssessment, 8));
+                                     tintedMaterialIcon("edit", 24, scheme.onSurface),
+                                           forward(&AssessmentHeaderOptions::onEditAssessment), 8));
     }
     if (options_.onShowSnapshots) {
         actions.push_back(headerIconButton("header-snapshots", "Snapshots", tintedMaterialIcon("history", 24, scheme.onSurface),
-                                     options_.onShowSnapshots, 8));
+                                     forward(&AssessmentHeaderOptions::onShowSnapshots), 8));
     }
     actions.push_back(
-        headerIconButton("header-refresh", "Refresh", tintedMaterialIcon("refresh", 24, scheme.onSurface), options_.onRefresh, 8));
+        headerIconButton("header-refresh", "Refresh", tintedMaterialIcon("refresh", 24, scheme.onSurface),
+                         forward(&AssessmentHeaderOptions::onRefresh), 8));
     if (options_.assessmentId) actions.push_back(Gtk::manage(new ExportButton(*options_.assessmentId, options_.assessment)));
     return actions;
 }

@@ -69,6 +69,8 @@ private:
     void build();
     std::vector<Gtk::Widget*> buildDesktopActions();
     Gtk::Widget* buildRunControl();
+    // A caller of the action as options_ holds it then; none when it is not given.
+    std::function<void()> forward(std::function<void()> AssessmentHeaderOptions::*action);
 
     AssessmentHeaderOptions options_;
     AssessmentHeaderChrome* chrome_ = nullptr;

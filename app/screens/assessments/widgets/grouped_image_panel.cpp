@@ -164,6 +164,12 @@ void GroupedImagePanel::setInputs(GroupedImagePanelInputs inputs) {
     } else if (!inputs.siteVisitsSection) {
         inputs.siteVisitsSection = inputs_.siteVisitsSection;
     }
+    // The same photos shown the same way (a reload, another current photo):
+    // the tiles stay and take the new records. A press or drag under way
+    // still ends with a rebuild, as it does when the photos change.
+    const bool sameBody = !groups_.empty() && !press_ && !draggingImage_ &&
+                          inputs.processingStatus == inputs_.processingStatus &&
+                          sameShownImages(inputs.images, inputs_.images);
     inputs_ = std::move(inputs);
     followDetailState();
     std::set<std::string> listed;
@@ -171,8 +177,24 @@ void GroupedImagePanel::setInputs(GroupedImagePanelInputs inputs) {
         if (image) listed.insert(image->id);
     std::erase_if(selectedImageIds_, [&](const std::string& id) { return !listed.contains(id); });
     if (draggingImage_ && !listed.contains(draggingImage_->id)) endDrag();
-    rebuildBody();
+    if (sameBody)
+        takeRecords();
+    else
+        rebuildBody();
     selectionChanged();
+}
+
+void GroupedImagePanel::takeRecords() {
+    std::map<std::string, vondi::AssessmentImagePtr> byId;
+    for (const auto& image : inputs_.images)
+        if (image) byId[image->id] = image;
+    for (auto& group : groups_)
+        for (auto& image : group->images)
+            if (auto it = byId.find(image->id); it != byId.end()) image = it->second;
+    for (auto& [id, tile] : tiles_) {
+        if (auto it = byId.find(id); it != byId.end()) tile->image = it->second;
+        applyTileLook(*tile);
+    }
 }
 
 void GroupedImagePanel::rebuildBody() {
@@ -262,13 +284,16 @@ Gtk::Widget* GroupedImagePanel::buildLocationGroup(const ImageLocationGroup& sou
     g->menuButton = menu;
     g->header->pack_end(*menu, false, false);
 
-    auto editLocation = [this, source] { spawn(showEditLocationDialog(source.name, source.images)); };
-    auto addImages = [this, source] {
+    // The group's photos as they are at the tap: records given again replace them in place.
+    auto editLocation = [this, key] {
+        if (auto* group = groupNamed(key)) spawn(showEditLocationDialog(group->name, group->images));
+    };
+    auto addImages = [this, key] {
         if (limitReached()) {
             spawn(showBasicAssessmentImageLimitDialog(context()));
             return;
         }
-        uploadImagesToLocation(source);
+        if (auto* group = groupNamed(key)) uploadImagesToLocation(ImageLocationGroup{group->name, group->images});
     };
     edit->signal_clicked().connect(editLocation);
     add->signal_clicked().connect(addImages);
@@ -337,6 +362,12 @@ Gtk::Widget* GroupedImagePanel::buildLocationGroup(const ImageLocationGroup& sou
     applyGroupLook(*g);
     groups_.push_back(std::move(group));
     return g->card;
+}
+
+GroupedImagePanel::Group* GroupedImagePanel::groupNamed(const std::string& name) {
+    for (auto& group : groups_)
+        if (group->name == name) return group.get();
+    return nullptr;
 }
 
 void GroupedImagePanel::setGridColumns(Group& group, int width) {

@@ -96,6 +96,10 @@ private:
     void later(std::function<void()> step);
     void buildFrame();
     void rebuildBody();
+    // Keeps the tiles and hands them the inputs' records of the same photos.
+    void takeRecords();
+    Group* groupNamed(const std::string& name);
+    vondi::AssessmentImagePtr tileImage(const std::string& id) const;
     Gtk::Widget* buildLocationGroup(const ImageLocationGroup& group);
     Gtk::Widget* buildEmptyState();
     void applyGroupLook(Group& group);

@@ -40,6 +40,23 @@ std::vector<ImageLocationGroup> groupImagesByLocation(const std::vector<vondi::A
     return groups;
 }
 
+bool sameShownImages(const std::vector<vondi::AssessmentImagePtr>& a, const std::vector<vondi::AssessmentImagePtr>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto& x = a[i];
+        const auto& y = b[i];
+        if (x == y) continue;
+        if (!x || !y) return false;
+        if (x->id != y->id || x->name != y->name || x->description != y->description || x->location != y->location ||
+            x->isChecked != y->isChecked || x->authenticity != y->authenticity ||
+            x->metadataAnalysisStatus != y->metadataAnalysisStatus || x->image.has_value() != y->image.has_value()) {
+            return false;
+        }
+        if (x->image && x->image->toJson() != y->image->toJson()) return false;
+    }
+    return true;
+}
+
 bool basicAssessmentImageLimitReached(const vondi::Assessment& assessment, std::size_t imageCount) {
     return isBasicAssessment(assessment) && imageCount >= static_cast<std::size_t>(basicAssessmentImageLimit);
 }

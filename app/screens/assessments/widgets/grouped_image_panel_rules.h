@@ -61,6 +61,11 @@ std::optional<std::string> storedLocationValue(const std::string& groupName);
 // "no location").
 bool groupAcceptsImage(const vondi::AssessmentImage& image, const std::string& groupName);
 
+// Whether two lists of photos show the same in the panel: the same photos in
+// the same order with the same names, texts, places, stored objects, checks,
+// scores and analysis states. Records reloaded unchanged compare equal.
+bool sameShownImages(const std::vector<vondi::AssessmentImagePtr>& a, const std::vector<vondi::AssessmentImagePtr>& b);
+
 // "<n> image" for one, "<n> images" otherwise.
 std::string imageCountText(std::size_t count);
 // "" for one, "s" otherwise.

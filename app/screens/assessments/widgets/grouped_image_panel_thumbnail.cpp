@@ -213,7 +213,10 @@ Gtk::Widget* GroupedImagePanel::buildImageThumbnail(const vondi::AssessmentImage
     t->toggle->set_margin_top(4);
     t->toggle->set_margin_start(4);
     t->toggle->set_relief(Gtk::RELIEF_NONE);
-    t->toggle->signal_clicked().connect([this, image] { toggleImageSelection(image); });
+    // The tile outlives an equal photo record given again: its actions take the current one.
+    t->toggle->signal_clicked().connect([this, id] {
+        if (auto current = tileImage(id)) toggleImageSelection(current);
+    });
     t->layers->add_overlay(*t->toggle);
 
     // 4. The menu.
@@ -226,7 +229,9 @@ Gtk::Widget* GroupedImagePanel::buildImageThumbnail(const vondi::AssessmentImage
     menu->set_relief(Gtk::RELIEF_NONE);
     addClass(*menu, "gip-menu");
     menu->add(*Gtk::manage(Glib::wrap(vondi::materialIcon("more_vert", 16))));
-    menu->signal_clicked().connect([this, image, menu] { openThumbnailMenu(image, *menu); });
+    menu->signal_clicked().connect([this, id, menu] {
+        if (auto current = tileImage(id)) openThumbnailMenu(current, *menu);
+    });
     t->layers->add_overlay(*menu);
 
     // 5. The short id.
@@ -265,9 +270,10 @@ Gtk::Widget* GroupedImagePanel::buildImageThumbnail(const vondi::AssessmentImage
 
     // Taps, long presses and drags on the tile outside its buttons.
     t->box->signal_button_press_event().connect(
-        [this, image, box = t->box](GdkEventButton* event) {
+        [this, id, box = t->box](GdkEventButton* event) {
             if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return false;
-            return tilePressed(image, *box, event->x, event->y);
+            auto current = tileImage(id);
+            return current && tilePressed(current, *box, event->x, event->y);
         },
         false);
     t->box->signal_motion_notify_event().connect(
@@ -290,10 +296,10 @@ Gtk::Widget* GroupedImagePanel::buildImageThumbnail(const vondi::AssessmentImage
         false);
     t->longPress = Gtk::GestureLongPress::create(*t->box);
     t->longPress->set_propagation_phase(Gtk::PHASE_CAPTURE);
-    t->longPress->signal_pressed().connect([this, image](double, double) {
-        if (!press_ || press_->image != image || press_->dragging) return;
+    t->longPress->signal_pressed().connect([this, id](double, double) {
+        if (!press_ || !press_->image || press_->image->id != id || press_->dragging) return;
         press_->longPressed = true;
-        toggleImageSelection(image);
+        toggleImageSelection(press_->image);
     });
     t->box->signal_realize().connect([box = t->box, draggable = t->draggable] {
         if (!draggable) return;
@@ -304,6 +310,11 @@ Gtk::Widget* GroupedImagePanel::buildImageThumbnail(const vondi::AssessmentImage
     tiles_[id] = std::move(tile);
     applyTileLook(*tiles_[id]);
     return box;
+}
+
+vondi::AssessmentImagePtr GroupedImagePanel::tileImage(const std::string& id) const {
+    auto it = tiles_.find(id);
+    return it == tiles_.end() ? nullptr : it->second->image;
 }
 
 void GroupedImagePanel::ensurePhoto(Tile& tile) {

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace quillory {
 namespace {
 
@@ -52,6 +56,33 @@ TEST(ImageGrouping, LocationsToGroupsInOrder) {
         for (std::size_t i = 0; i < c.locations.size(); ++i)
             images.push_back(photo("p" + std::to_string(i), c.locations[i]));
         EXPECT_EQ(grouped(images), c.groups);
+    }
+}
+
+TEST(ImageGrouping, EqualRecordsShowTheSameAndAnyShownFieldDiffers) {
+    auto base = [] {
+        auto image = photo("a", "Kitchen");
+        image->image = vondi::S3Object("o1", "bucket", "a.jpg");
+        return image;
+    };
+    EXPECT_TRUE(sameShownImages({base(), photo("b", "Hall")}, {base(), photo("b", "Hall")}));
+    EXPECT_TRUE(sameShownImages({}, {}));
+    EXPECT_FALSE(sameShownImages({base()}, {base(), photo("b", "Hall")}));
+    EXPECT_FALSE(sameShownImages({base(), photo("b", "Hall")}, {photo("b", "Hall"), base()}));
+    const std::vector<std::pair<const char*, std::function<void(vondi::AssessmentImage&)>>> changes{
+        {"location", [](auto& i) { i.location = "Hall"; }},
+        {"name", [](auto& i) { i.name = "Other"; }},
+        {"description", [](auto& i) { i.description = "Cracked"; }},
+        {"checked", [](auto& i) { i.isChecked = true; }},
+        {"authenticity", [](auto& i) { i.authenticity = 88.0; }},
+        {"analysis", [](auto& i) { i.metadataAnalysisStatus = "QUEUED"; }},
+        {"stored object", [](auto& i) { i.image->key = "b.jpg"; }},
+        {"no stored object", [](auto& i) { i.image.reset(); }},
+    };
+    for (const auto& [field, change] : changes) {
+        auto changed = base();
+        change(*changed);
+        EXPECT_FALSE(sameShownImages({base()}, {changed})) << field;
     }
 }
 

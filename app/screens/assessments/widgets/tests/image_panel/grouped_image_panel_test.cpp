@@ -806,6 +806,36 @@ TEST_F(ImagePanelTest, RenamingALocationThroughItsDialog) {
                                                     "b {\"location\":\"Kitchen\"}"}));
 }
 
+TEST_F(ImagePanelTest, ThePhotosGivenAgainUnchangedKeepTheirTilesAndActOnTheNewRecords) {
+    show(inputs({photo("a", "Kitchen"), photo("b", "Hall")}));
+    press("image_tile_select_b");
+    Gtk::Widget* tile = &named("image_tile_a");
+    // A reload hands equal records as new objects, with another current photo.
+    auto again = photo("a", "Kitchen");
+    std::vector<vondi::AssessmentImagePtr> picked;
+    auto next = inputs({again, photo("b", "Hall")});
+    delete next.siteVisitsSection;  // never shown
+    next.siteVisitsSection = nullptr;
+    next.selectedImage = again;
+    next.onImageSelected = [&](vondi::AssessmentImagePtr image) { picked.push_back(image); };
+    panel->setInputs(std::move(next));
+    settle();
+    EXPECT_EQ(&named("image_tile_a"), tile);
+    EXPECT_TRUE(named("image_tile_a").get_style_context()->has_class("image-tile-current"));
+    EXPECT_EQ(panel->selectedImageIds(), std::set<std::string>{"b"});
+    press("image_tile_select_b");  // leaves selection mode: the next tap opens
+    tap(named("image_tile_a"));
+    settle();
+    ASSERT_EQ(picked.size(), 1u);
+    EXPECT_EQ(picked[0], again) << "the tile acts on the record given last";
+
+    // A photo moved to another place: the groups are built again.
+    hostRebuild({photo("a", "Hall"), photo("b", "Hall")});
+    settle();
+    EXPECT_FALSE(exists("image_group_Kitchen"));
+    EXPECT_EQ(text("image_group_count_Hall"), "2 images");
+}
+
 TEST_F(ImagePanelTest, HostRebuildsDropIdsThatLeftTheList) {
     show(inputs({photo("a", "Kitchen"), photo("b", "Kitchen"), photo("c", "Hall")}));
     for (const char* id : {"a", "b", "c"}) press(std::string("image_tile_select_") + id);
