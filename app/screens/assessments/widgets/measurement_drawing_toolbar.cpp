@@ -587,9 +587,12 @@ void MeasurementDrawingToolbar::build() {
     auto add = [&](Gtk::Widget* w) { items.push_back(w); };
 
     add(shapeButton());
-    // The colour picked goes to the action of the inputs of that moment.
+    // The colour picked goes to the action of the inputs of that moment. The pick
+    // lands a turn later, and a colour button of a form replaced lives on until
+    // then, perhaps longer than the toolbar.
     colour_ = Gtk::manage(new MeasurementColorMenuButton(containerRef(), inputs_.selectedColor,
-                                                         [this](std::uint32_t c) {
+                                                         [this, alive = std::weak_ptr<int>(alive_)](std::uint32_t c) {
+                                                             if (alive.expired()) return;
                                                              if (inputs_.onColorChanged) inputs_.onColorChanged(c);
                                                          },
                                                          mobile));

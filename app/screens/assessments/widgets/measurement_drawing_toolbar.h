@@ -181,6 +181,7 @@ private:
     MeasurementColorMenuButton* colour_ = nullptr;
     Gtk::Label* badgeText_ = nullptr;
     MeasurementMenu menu_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 // The text of the scale badge: "1:100", "1:100 A1".

@@ -220,6 +220,19 @@ TEST(MeasurementDrawingToolbar, AChoiceRunsNothingOnceTheToolbarIsGone) {
     delete &bar;
     testing_support::pumpUntilIdle();
     EXPECT_EQ(calls.log, Texts{});
+
+    // A colour picked in a toolbar that then changes its form (its old controls go
+    // on a later turn) and goes at once.
+    auto& other = host.host(new MeasurementDrawingToolbar(engine::Ref(), calls.inputs("select")));
+    host.openMenu("measurement_color_button", "measurement_color_menu");
+    dynamic_cast<Gtk::Button&>(host.named("measurement_color_Blue")).clicked();
+    auto mobile = calls.inputs("select");
+    mobile.isMobile = true;
+    other.update(std::move(mobile));
+    host.content.remove(other);
+    delete &other;
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(calls.log, Texts{});
 }
 
 // The toolbar's pixels as drawn at its allocation.
