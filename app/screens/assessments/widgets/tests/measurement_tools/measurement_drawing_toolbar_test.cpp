@@ -2,6 +2,7 @@
 
 #include "app/screens/assessments/widgets/tests/measurement_tools/tools_fixture.h"
 #include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
 
 #include <string>
 #include <vector>
@@ -306,6 +307,32 @@ TEST(MeasurementDrawingToolbar, AnUpdateShowsWhatAToolbarBuiltWithItsInputsShows
         updated.press("measurement_toolbar_links");
         EXPECT_EQ(calls.log, (Texts{"labels none", "links"}));
     }
+}
+
+TEST(MeasurementDrawingToolbar, AnUpdateShowsTheThemeOfItsWindow) {
+    // Made before it is packed, the toolbar first reads another theme than its window's.
+    const vondi::AppThemeData dark =
+        vondi::AppTheme::build(std::nullopt, vondi::Brightness::dark, vondi::AppStyle::material, 1.0);
+    ToolsHost updated, fresh;
+    vondi::provideAppTheme(updated.window, dark);
+    vondi::provideAppTheme(fresh.window, dark);
+    Calls calls;
+    auto inputsOf = [&](std::string tool) {
+        auto in = calls.inputs(std::move(tool));
+        in.scaleDenominator = 100;
+        in.onEditScale = [] {};
+        return in;
+    };
+    auto& bar = updated.host(new MeasurementDrawingToolbar(engine::Ref(), inputsOf("select")));
+    bar.update(inputsOf("move"));
+    MeasurementDrawingToolbar* built = nullptr;
+    {
+        vondi::AppThemeForNewWidgets scope(dark);
+        built = new MeasurementDrawingToolbar(engine::Ref(), inputsOf("move"));
+    }
+    fresh.host(built);
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(drawn(bar) == drawn(*built));
 }
 
 TEST(MeasurementColors, NamesOfThePaletteAndOthers) {
