@@ -16,6 +16,7 @@
 #include "app/services/providers/measurement_signals.h"
 #include "engine/async/worker.h"
 #include "engine/ui/image_loader.h"
+#include "engine/ui/widget_signals.h"
 #include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/kit_utils/image_codec.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -592,10 +593,9 @@ void ImageMeasurementView::refreshChips() {
     for (const MeasurementEntry& entry : entries_) shown += "\n" + entry.displayName() + "\t" + entry.valueText;
     if (shown == chipsShown_) return styleChips();
     chipsShown_ = std::move(shown);
-    // Managed chips: removing one destroys it, and the view's end takes the rest.
-    if (chips_) {
-        for (Gtk::Widget* child : chips_->get_children()) chips_->remove(*child);
-    }
+    // Taken out now, destroyed a turn later: removed alone they would live on, and
+    // the tap that changed the list may come from one of them.
+    if (chips_) engine::ui::destroyChildrenOnIdle(*chips_);
     chipGestures_.clear();
     if (!narrow_ || entries_.empty()) {
         if (chipsBar_) chipsBar_->hide();

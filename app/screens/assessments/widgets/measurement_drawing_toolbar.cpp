@@ -495,8 +495,15 @@ void MeasurementDrawingToolbar::refresh() {
     const LabelSwitch labels = labelSwitchOf(inputs_.labelDetail);
     showOnToolButton(labels_, labels.icon, labels.label);
     setHighlighted(*labels_.button, labels.highlighted, theme);
-    if (badgeText_ && inputs_.scaleDenominator) {
+    if (badge_ && inputs_.scaleDenominator) {
         badgeText_->set_text(measurementScaleBadgeText(*inputs_.scaleDenominator, inputs_.paperFormat));
+        // The theme may have changed since the badge was made (it is made before it is packed).
+        const vondi::Argb accent = vondi::semanticColors(*this).info;
+        tint(*badgeRow_, accent);
+        shareStylesheet(*badge_, "badge",
+                        "button { border: 1px solid " + vondi::cssColor(vondi::withOpacity(accent, 0.4)) +
+                            "; border-radius: 12px; background-image: none; background-color: " +
+                            vondi::cssColor(vondi::withOpacity(accent, 0.1)) + "; }");
     }
 }
 
@@ -581,15 +588,20 @@ void MeasurementDrawingToolbar::build() {
         content_ = nullptr;
     }
     builtKey_ = layoutKey();
+    badge_ = nullptr;
+    badgeRow_ = nullptr;
     badgeText_ = nullptr;
     const bool mobile = inputs_.isMobile;
     std::vector<Gtk::Widget*> items;
     auto add = [&](Gtk::Widget* w) { items.push_back(w); };
 
     add(shapeButton());
-    // The colour picked goes to the action of the inputs of that moment.
+    // The colour picked goes to the action of the inputs of that moment. The pick
+    // lands a turn later, and a colour button of a form replaced lives on until
+    // then, perhaps longer than the toolbar.
     colour_ = Gtk::manage(new MeasurementColorMenuButton(containerRef(), inputs_.selectedColor,
-                                                         [this](std::uint32_t c) {
+                                                         [this, alive = std::weak_ptr<int>(alive_)](std::uint32_t c) {
+                                                             if (alive.expired()) return;
                                                              if (inputs_.onColorChanged) inputs_.onColorChanged(c);
                                                          },
                                                          mobile));
@@ -642,21 +654,16 @@ void MeasurementDrawingToolbar::build() {
     }
     if (inputs_.scaleDenominator && inputs_.onEditScale) {
         if (mobile) add(divider());
-        const vondi::Argb accent = vondi::semanticColors(*this).info;
-        auto* badge = Gtk::manage(new Gtk::Button());
+        auto* badge = badge_ = Gtk::manage(new Gtk::Button());
         badge->set_name("measurement_toolbar_scale");
         badge->set_relief(Gtk::RELIEF_NONE);
-        auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+        auto* row = badgeRow_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
         row->pack_start(*icon("straighten", 16), false, false);
-        auto* text = badgeText_ = label(measurementScaleBadgeText(*inputs_.scaleDenominator, inputs_.paperFormat));
-        text->set_name("measurement_toolbar_scale_text");
-        row->pack_start(*text, false, false);
+        // Its text and colours come with the refresh below.
+        badgeText_ = label("");
+        badgeText_->set_name("measurement_toolbar_scale_text");
+        row->pack_start(*badgeText_, false, false);
         row->pack_start(*icon("edit", 14), false, false);
-        tint(*row, accent);
-        shareStylesheet(*badge, "badge",
-                                "button { border: 1px solid " + vondi::cssColor(vondi::withOpacity(accent, 0.4)) +
-                                    "; border-radius: 12px; background-image: none; background-color: " +
-                                    vondi::cssColor(vondi::withOpacity(accent, 0.1)) + "; }");
         badge->add(*row);
         badge->signal_clicked().connect([this] {
             if (inputs_.onEditScale) inputs_.onEditScale();

@@ -179,8 +179,11 @@ private:
     Gtk::Button* select_ = nullptr;
     Gtk::Button* move_ = nullptr;
     MeasurementColorMenuButton* colour_ = nullptr;
+    Gtk::Button* badge_ = nullptr;
+    Gtk::Box* badgeRow_ = nullptr;
     Gtk::Label* badgeText_ = nullptr;
     MeasurementMenu menu_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 // The text of the scale badge: "1:100", "1:100 A1".

@@ -593,6 +593,16 @@ TEST_F(MeasurementViewTest, NarrowLayoutChipsAndLongPress) {
     testing_support::click(*window, "image_measurement_chip_0");
     testing_support::pumpUntilIdle();
     EXPECT_EQ(view->selectedEntryIndex(), 0);
+    // The chips of an earlier list go with it.
+    GWeakRef earlier;
+    g_weak_ref_init(&earlier, find("image_measurement_chip_1")->gobj());
+    setDrawables({lineOf({10, 10}, {100, 10}), lineOf({10, 50}, {100, 50}), lineOf({10, 90}, {100, 90})});
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return shows("image_measurement_chip_2"); }));
+    testing_support::pumpUntilIdle();
+    gpointer left = g_weak_ref_get(&earlier);
+    EXPECT_EQ(left, nullptr);
+    if (left) g_object_unref(left);
+    g_weak_ref_clear(&earlier);
     // A long press renames.
     testing_support::InputDriver input(*window);
     Gtk::Widget* first = find("image_measurement_chip_0");

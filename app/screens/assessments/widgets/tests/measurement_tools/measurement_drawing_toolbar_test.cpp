@@ -2,6 +2,7 @@
 
 #include "app/screens/assessments/widgets/tests/measurement_tools/tools_fixture.h"
 #include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
 
 #include <string>
 #include <vector>
@@ -220,6 +221,19 @@ TEST(MeasurementDrawingToolbar, AChoiceRunsNothingOnceTheToolbarIsGone) {
     delete &bar;
     testing_support::pumpUntilIdle();
     EXPECT_EQ(calls.log, Texts{});
+
+    // A colour picked in a toolbar that then changes its form (its old controls go
+    // on a later turn) and goes at once.
+    auto& other = host.host(new MeasurementDrawingToolbar(engine::Ref(), calls.inputs("select")));
+    host.openMenu("measurement_color_button", "measurement_color_menu");
+    dynamic_cast<Gtk::Button&>(host.named("measurement_color_Blue")).clicked();
+    auto mobile = calls.inputs("select");
+    mobile.isMobile = true;
+    other.update(std::move(mobile));
+    host.content.remove(other);
+    delete &other;
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(calls.log, Texts{});
 }
 
 // The toolbar's pixels as drawn at its allocation.
@@ -293,6 +307,32 @@ TEST(MeasurementDrawingToolbar, AnUpdateShowsWhatAToolbarBuiltWithItsInputsShows
         updated.press("measurement_toolbar_links");
         EXPECT_EQ(calls.log, (Texts{"labels none", "links"}));
     }
+}
+
+TEST(MeasurementDrawingToolbar, AnUpdateShowsTheThemeOfItsWindow) {
+    // Made before it is packed, the toolbar first reads another theme than its window's.
+    const vondi::AppThemeData dark =
+        vondi::AppTheme::build(std::nullopt, vondi::Brightness::dark, vondi::AppStyle::material, 1.0);
+    ToolsHost updated, fresh;
+    vondi::provideAppTheme(updated.window, dark);
+    vondi::provideAppTheme(fresh.window, dark);
+    Calls calls;
+    auto inputsOf = [&](std::string tool) {
+        auto in = calls.inputs(std::move(tool));
+        in.scaleDenominator = 100;
+        in.onEditScale = [] {};
+        return in;
+    };
+    auto& bar = updated.host(new MeasurementDrawingToolbar(engine::Ref(), inputsOf("select")));
+    bar.update(inputsOf("move"));
+    MeasurementDrawingToolbar* built = nullptr;
+    {
+        vondi::AppThemeForNewWidgets scope(dark);
+        built = new MeasurementDrawingToolbar(engine::Ref(), inputsOf("move"));
+    }
+    fresh.host(built);
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(drawn(bar) == drawn(*built));
 }
 
 TEST(MeasurementColors, NamesOfThePaletteAndOthers) {
