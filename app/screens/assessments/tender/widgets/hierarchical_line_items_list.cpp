@@ -169,7 +169,25 @@ HierarchicalLineItemsList::HierarchicalLineItemsList(engine::Ref ref, Hierarchic
     });
 }
 
-HierarchicalLineItemsList::~HierarchicalLineItemsList() { stickyScroll_.disconnect(); }
+struct HierarchicalLineItemsList::SettleOnce {
+    SettleOnce() = default;
+    SettleOnce(const SettleOnce&) = delete;
+    SettleOnce& operator=(const SettleOnce&) = delete;
+    std::function<void()> callback;
+    void fire() {
+        if (auto run = std::exchange(callback, nullptr)) run();
+    }
+    // Dropped unrun (a retry replaced, an animation dropped with its list): still settled.
+    ~SettleOnce() { fire(); }
+};
+
+HierarchicalLineItemsList::~HierarchicalLineItemsList() {
+    stickyScroll_.disconnect();
+    // While this object is whole: a callback run later from a member's teardown would find it gone.
+    for (const auto& pending : pendingSettles_) {
+        if (auto once = pending.lock()) once->fire();
+    }
+}
 
 void HierarchicalLineItemsList::onMount() {
     ready_ = true;
@@ -360,7 +378,8 @@ void HierarchicalLineItemsList::placeMode() {
         }
     }
     const bool table = wantsTable();
-    if (table == (table_ != nullptr) && (table || cardScroll_)) return;
+    const bool placed = table ? table_ != nullptr : inputs_.shrinkWrap ? cardColumn_ != nullptr : cardScroll_ != nullptr;
+    if (placed) return;
     // A removed managed widget stays alive with its listeners: each goes on the idle turn.
     if (table_) {
         content_->remove(*table_);
@@ -592,8 +611,10 @@ void HierarchicalLineItemsList::applyOutline() {
         next.expandAllInitially = true;
         outline_ = std::move(next);
     }
-    outlineToggle_->set_visible(offered);
-    const bool shown = lineItemOutlineLayout(get_allocated_width(), offered, outlinePreference_, inputs_.shrinkWrap).visible;
+    const bool railAllowed = !inputs_.shrinkWrap && inputs_.outlineRailAllowed;
+    // The toggle opens the rail: without room for one there is nothing for it to open.
+    outlineToggle_->set_visible(offered && railAllowed);
+    const bool shown = lineItemOutlineLayout(get_allocated_width(), offered, outlinePreference_, !railAllowed).visible;
     if (!shown) {
         if (rail_) {
             body_->remove(*rail_);
@@ -657,6 +678,13 @@ void HierarchicalLineItemsList::scrollToItem(const std::string& itemId) {
 
 void HierarchicalLineItemsList::scrollRowIntoView(const std::string& itemId, std::chrono::milliseconds duration,
                                                   double alignment, std::function<void()> onSettled, int attemptsLeft) {
+    if (onSettled) {
+        auto once = std::make_shared<SettleOnce>();
+        once->callback = std::move(onSettled);
+        std::erase_if(pendingSettles_, [](const auto& pending) { return pending.expired(); });
+        pendingSettles_.push_back(once);
+        onSettled = [once] { once->fire(); };
+    }
     const auto settle = [&onSettled] {
         if (onSettled) onSettled();
     };
@@ -694,11 +722,15 @@ void HierarchicalLineItemsList::scrollRowIntoView(const std::string& itemId, std
             }
         }
     }
-    if (attemptsLeft > 0 && aimAtRow(itemId)) {
+    // A row built this turn is laid out by the next frame even when no jump is needed to reach it.
+    if (attemptsLeft > 0 && (aimAtRow(itemId) || row)) {
         // The jump builds the rows there; the next frame lays them out.
         retryAfterFrame_ = afterFrame(
             [this, itemId, duration, alignment, attemptsLeft, onSettled = std::move(onSettled)]() mutable {
-                if (scopes().ended()) return;
+                if (scopes().ended()) {
+                    if (onSettled) onSettled();
+                    return;
+                }
                 scrollRowIntoView(itemId, duration, alignment, std::move(onSettled), attemptsLeft - 1);
             });
         queue_draw();
@@ -711,14 +743,12 @@ bool HierarchicalLineItemsList::aimAtRow(const std::string& itemId) {
     if (!cardList_) return false;
     const auto at = std::find(state_.visibleRowIds.begin(), state_.visibleRowIds.end(), std::optional(itemId));
     if (at == state_.visibleRowIds.end()) return false;
-    const double extent = cardList_->maxOffset();
-    if (!std::isfinite(extent) || extent <= 0 || state_.visibleRowIds.empty()) return false;
-    const double index = static_cast<double>(at - state_.visibleRowIds.begin());
-    const double target =
-        std::clamp(extent * index / static_cast<double>(state_.visibleRowIds.size()), 0.0, extent);
-    if (std::abs(target - cardList_->offset()) < 0.5) return false;
+    const auto target = lineItemEstimateJump(cardList_->maxOffset(), cardList_->offset(),
+                                             static_cast<int>(at - state_.visibleRowIds.begin()),
+                                             static_cast<int>(state_.visibleRowIds.size()), false);
+    if (!target) return false;
     ++estimateJumps_;
-    cardList_->scrollToOffset(target);
+    cardList_->scrollToOffset(*target);
     return true;
 }
 

@@ -98,6 +98,8 @@ struct HierarchicalLineItemsListInputs {
     std::function<void(const vondi::MeasurementRef&, const std::set<std::string>& annotationIds)> onJumpToMeasurement;
     bool readOnly = false;
     bool shrinkWrap = false;
+    // False for a tree the host scrolls in a capped pane: the outline never takes a rail there.
+    bool outlineRailAllowed = true;
     LineItemRefresh onRefresh;
     LineItemRefresh onRefreshPreservingTree;
     // Shown by the totals section instead of sums over the items.
@@ -334,6 +336,9 @@ private:
     int outlineSpyPasses_ = 0;
     int estimateJumps_ = 0;
     engine::Subscription retryAfterFrame_;
+    // A scroll's settle callback, run once: when it ends, is replaced, or the list goes.
+    struct SettleOnce;
+    std::vector<std::weak_ptr<SettleOnce>> pendingSettles_;
 };
 
 }  // namespace quillory

@@ -633,6 +633,24 @@ TEST_F(TreeMovesTest, TheEmbeddedBulkBarFloatsAtTheTopOfTheHostsScrollView) {
     ASSERT_TRUE(pumpUntil([&] { return list->bulkBar() == nullptr; }));
     EXPECT_EQ(findByName(*window, "line_items_bulk_bar"), nullptr);
 
+    // The host taking the scrolling back moves the bar inline, and back over the rows again.
+    list->setChecked("li-skip", LineItemSelectionState::ticked);
+    ASSERT_TRUE(pumpUntil([&] { return list->bulkBar() && list->bulkBar()->get_parent() == list->overlay(); }));
+    for (const bool wrapped : {false, true}) {
+        SCOPED_TRACE(wrapped);
+        auto next = inputs(roots());
+        next.shrinkWrap = wrapped;
+        list->setInputs(next);
+        ASSERT_TRUE(pumpUntil([&] {
+            return list->bulkBar() && list->bulkBar()->get_mapped() &&
+                   (list->bulkBar()->get_parent() == list->overlay()) == wrapped;
+        }));
+        pumpUntilIdle();
+        EXPECT_EQ(testing_support::findAllByName(*window, "line_items_bulk_bar").size(), 1u);
+    }
+    list->clearSelection();
+    ASSERT_TRUE(pumpUntil([&] { return list->bulkBar() == nullptr; }));
+
     // A read-only tree never shows it.
     overlay->remove();
     pumpUntilIdle();
