@@ -357,7 +357,7 @@ void HierarchicalLineItemsList::rebuild() {
     if (table_) refreshTable();
     else refreshCards();
     // The totals walk the whole tree: not again for an expansion, a filter or a tick.
-    if (totalsStale_) {
+    if (totalsStale_ || totalsFor_ != currentItems_ || totalsHostFigures_ == reviewing()) {
         totalsStale_ = false;
         refreshTotals();
     }
@@ -551,7 +551,12 @@ void HierarchicalLineItemsList::refreshBody() {
 
 void HierarchicalLineItemsList::refreshTotals() {
     if (!ready_) return;
-    if (!inputs_.showTotals) {
+    // The figures are the current set's: in review mode the step's own, never the host's.
+    const auto& current = *currentItems_;
+    const bool hostTotals = !reviewing();
+    totalsFor_ = &current;
+    totalsHostFigures_ = hostTotals;
+    if (!inputs_.showTotals || current.empty()) {
         if (totalBar_) {
             remove(*totalBar_);
             totalBar_ = nullptr;
@@ -559,11 +564,12 @@ void HierarchicalLineItemsList::refreshTotals() {
         return;
     }
     LineItemTotalBarInputs totals;
-    totals.itemCount = countedLineItems(inputs_.items);
-    totals.total = inputs_.total ? *inputs_.total : summedCost(inputs_.items);
+    totals.itemCount = countedLineItems(current);
+    totals.total = hostTotals && inputs_.total ? *inputs_.total : summedCost(current);
     totals.taxRate = inputs_.taxRate;
     totals.taxName = inputs_.taxName.value_or("TAX");
-    totals.costBeforeMargin = inputs_.costBeforeMargin ? inputs_.costBeforeMargin : summedCostBeforeMargin(inputs_.items);
+    totals.costBeforeMargin =
+        hostTotals && inputs_.costBeforeMargin ? inputs_.costBeforeMargin : summedCostBeforeMargin(current);
     totals.showPreMarginCost = showPreMarginCost_;
     totals.showMarkup = showMarkup_;
     totals.style = LineItemTotalBarStyle::full;

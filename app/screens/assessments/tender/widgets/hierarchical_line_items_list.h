@@ -325,6 +325,9 @@ private:
     ReviewSteps itemSteps_;
     bool itemStepsStale_ = true;
     const std::vector<vondi::LineItemPtr>* currentItems_ = &inputs_.items;
+    // What the totals were last made from: a new review step or mode makes them again.
+    const std::vector<vondi::LineItemPtr>* totalsFor_ = nullptr;
+    bool totalsHostFigures_ = true;
     std::size_t reviewStepIndex_ = 0;
     Gtk::Widget* reviewHeader_ = nullptr;
     engine::Subscription reconcileAfterFrame_, spyAfterFrame_, tableSyncAfterFrame_, jumpAfterFrame_;
