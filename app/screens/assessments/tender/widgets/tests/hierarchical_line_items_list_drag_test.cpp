@@ -617,9 +617,11 @@ TEST_F(TreeMovesTest, TheEmbeddedBulkBarFloatsAtTheTopOfTheHostsScrollView) {
     list->expandAll();
     pumpUntilIdle();
 
+    Gtk::Widget* cards = findByName(*window, "line_item_cards");
     list->setChecked("li-skip", LineItemSelectionState::ticked);
     ASSERT_TRUE(pumpUntil([&] { return list->bulkBar() && list->bulkBar()->get_mapped(); }));
     EXPECT_EQ(list->bulkBar()->get_parent(), list->overlay()) << "over the rows, not in the column";
+    EXPECT_EQ(findByName(*window, "line_item_cards"), cards) << "a build keeps the column of cards";
     EXPECT_EQ(text("line_items_bulk_count"), "1 selected");
     EXPECT_EQ(list->bulkBar()->get_margin_top(), 0);
     // Scrolled 120 pixels into the tree: the bar follows the viewport's top.
