@@ -684,6 +684,8 @@ void HierarchicalLineItemsList::scrollToItem(const std::string& itemId) {
 
 void HierarchicalLineItemsList::scrollRowIntoView(const std::string& itemId, std::chrono::milliseconds duration,
                                                   double alignment, std::function<void()> onSettled, int attemptsLeft) {
+    // The latest request wins: an earlier one still looking for its row is dropped (and settled).
+    retryAfterFrame_ = {};
     if (onSettled) {
         auto once = std::make_shared<SettleOnce>();
         once->callback = std::move(onSettled);
