@@ -169,7 +169,25 @@ HierarchicalLineItemsList::HierarchicalLineItemsList(engine::Ref ref, Hierarchic
     });
 }
 
-HierarchicalLineItemsList::~HierarchicalLineItemsList() { stickyScroll_.disconnect(); }
+struct HierarchicalLineItemsList::SettleOnce {
+    SettleOnce() = default;
+    SettleOnce(const SettleOnce&) = delete;
+    SettleOnce& operator=(const SettleOnce&) = delete;
+    std::function<void()> callback;
+    void fire() {
+        if (auto run = std::exchange(callback, nullptr)) run();
+    }
+    // Dropped unrun (a retry replaced, an animation dropped with its list): still settled.
+    ~SettleOnce() { fire(); }
+};
+
+HierarchicalLineItemsList::~HierarchicalLineItemsList() {
+    stickyScroll_.disconnect();
+    // While this object is whole: a callback run later from a member's teardown would find it gone.
+    for (const auto& pending : pendingSettles_) {
+        if (auto once = pending.lock()) once->fire();
+    }
+}
 
 void HierarchicalLineItemsList::onMount() {
     ready_ = true;
@@ -339,7 +357,7 @@ void HierarchicalLineItemsList::rebuild() {
     if (table_) refreshTable();
     else refreshCards();
     // The totals walk the whole tree: not again for an expansion, a filter or a tick.
-    if (totalsStale_) {
+    if (totalsStale_ || totalsFor_ != currentItems_ || totalsHostFigures_ == reviewing()) {
         totalsStale_ = false;
         refreshTotals();
     }
@@ -360,7 +378,8 @@ void HierarchicalLineItemsList::placeMode() {
         }
     }
     const bool table = wantsTable();
-    if (table == (table_ != nullptr) && (table || cardScroll_)) return;
+    const bool placed = table ? table_ != nullptr : inputs_.shrinkWrap ? cardColumn_ != nullptr : cardScroll_ != nullptr;
+    if (placed) return;
     // A removed managed widget stays alive with its listeners: each goes on the idle turn.
     if (table_) {
         content_->remove(*table_);
@@ -532,7 +551,12 @@ void HierarchicalLineItemsList::refreshBody() {
 
 void HierarchicalLineItemsList::refreshTotals() {
     if (!ready_) return;
-    if (!inputs_.showTotals) {
+    // The figures are the current set's: in review mode the step's own, never the host's.
+    const auto& current = *currentItems_;
+    const bool hostTotals = !reviewing();
+    totalsFor_ = &current;
+    totalsHostFigures_ = hostTotals;
+    if (!inputs_.showTotals || current.empty()) {
         if (totalBar_) {
             remove(*totalBar_);
             totalBar_ = nullptr;
@@ -540,11 +564,12 @@ void HierarchicalLineItemsList::refreshTotals() {
         return;
     }
     LineItemTotalBarInputs totals;
-    totals.itemCount = countedLineItems(inputs_.items);
-    totals.total = inputs_.total ? *inputs_.total : summedCost(inputs_.items);
+    totals.itemCount = countedLineItems(current);
+    totals.total = hostTotals && inputs_.total ? *inputs_.total : summedCost(current);
     totals.taxRate = inputs_.taxRate;
     totals.taxName = inputs_.taxName.value_or("TAX");
-    totals.costBeforeMargin = inputs_.costBeforeMargin ? inputs_.costBeforeMargin : summedCostBeforeMargin(inputs_.items);
+    totals.costBeforeMargin =
+        hostTotals && inputs_.costBeforeMargin ? inputs_.costBeforeMargin : summedCostBeforeMargin(current);
     totals.showPreMarginCost = showPreMarginCost_;
     totals.showMarkup = showMarkup_;
     totals.style = LineItemTotalBarStyle::full;
@@ -592,8 +617,10 @@ void HierarchicalLineItemsList::applyOutline() {
         next.expandAllInitially = true;
         outline_ = std::move(next);
     }
-    outlineToggle_->set_visible(offered);
-    const bool shown = lineItemOutlineLayout(get_allocated_width(), offered, outlinePreference_, inputs_.shrinkWrap).visible;
+    const bool railAllowed = !inputs_.shrinkWrap && inputs_.outlineRailAllowed;
+    // The toggle opens the rail: without room for one there is nothing for it to open.
+    outlineToggle_->set_visible(offered && railAllowed);
+    const bool shown = lineItemOutlineLayout(get_allocated_width(), offered, outlinePreference_, !railAllowed).visible;
     if (!shown) {
         if (rail_) {
             body_->remove(*rail_);
@@ -657,6 +684,15 @@ void HierarchicalLineItemsList::scrollToItem(const std::string& itemId) {
 
 void HierarchicalLineItemsList::scrollRowIntoView(const std::string& itemId, std::chrono::milliseconds duration,
                                                   double alignment, std::function<void()> onSettled, int attemptsLeft) {
+    // The latest request wins: an earlier one still looking for its row is dropped (and settled).
+    retryAfterFrame_ = {};
+    if (onSettled) {
+        auto once = std::make_shared<SettleOnce>();
+        once->callback = std::move(onSettled);
+        std::erase_if(pendingSettles_, [](const auto& pending) { return pending.expired(); });
+        pendingSettles_.push_back(once);
+        onSettled = [once] { once->fire(); };
+    }
     const auto settle = [&onSettled] {
         if (onSettled) onSettled();
     };
@@ -694,11 +730,15 @@ void HierarchicalLineItemsList::scrollRowIntoView(const std::string& itemId, std
             }
         }
     }
-    if (attemptsLeft > 0 && aimAtRow(itemId)) {
+    // A row built this turn is laid out by the next frame even when no jump is needed to reach it.
+    if (attemptsLeft > 0 && (aimAtRow(itemId) || row)) {
         // The jump builds the rows there; the next frame lays them out.
         retryAfterFrame_ = afterFrame(
             [this, itemId, duration, alignment, attemptsLeft, onSettled = std::move(onSettled)]() mutable {
-                if (scopes().ended()) return;
+                if (scopes().ended()) {
+                    if (onSettled) onSettled();
+                    return;
+                }
                 scrollRowIntoView(itemId, duration, alignment, std::move(onSettled), attemptsLeft - 1);
             });
         queue_draw();
@@ -711,14 +751,12 @@ bool HierarchicalLineItemsList::aimAtRow(const std::string& itemId) {
     if (!cardList_) return false;
     const auto at = std::find(state_.visibleRowIds.begin(), state_.visibleRowIds.end(), std::optional(itemId));
     if (at == state_.visibleRowIds.end()) return false;
-    const double extent = cardList_->maxOffset();
-    if (!std::isfinite(extent) || extent <= 0 || state_.visibleRowIds.empty()) return false;
-    const double index = static_cast<double>(at - state_.visibleRowIds.begin());
-    const double target =
-        std::clamp(extent * index / static_cast<double>(state_.visibleRowIds.size()), 0.0, extent);
-    if (std::abs(target - cardList_->offset()) < 0.5) return false;
+    const auto target = lineItemEstimateJump(cardList_->maxOffset(), cardList_->offset(),
+                                             static_cast<int>(at - state_.visibleRowIds.begin()),
+                                             static_cast<int>(state_.visibleRowIds.size()), false);
+    if (!target) return false;
     ++estimateJumps_;
-    cardList_->scrollToOffset(target);
+    cardList_->scrollToOffset(*target);
     return true;
 }
 

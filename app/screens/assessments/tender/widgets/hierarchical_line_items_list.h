@@ -98,6 +98,8 @@ struct HierarchicalLineItemsListInputs {
     std::function<void(const vondi::MeasurementRef&, const std::set<std::string>& annotationIds)> onJumpToMeasurement;
     bool readOnly = false;
     bool shrinkWrap = false;
+    // False for a tree the host scrolls in a capped pane: the outline never takes a rail there.
+    bool outlineRailAllowed = true;
     LineItemRefresh onRefresh;
     LineItemRefresh onRefreshPreservingTree;
     // Shown by the totals section instead of sums over the items.
@@ -323,6 +325,9 @@ private:
     ReviewSteps itemSteps_;
     bool itemStepsStale_ = true;
     const std::vector<vondi::LineItemPtr>* currentItems_ = &inputs_.items;
+    // What the totals were last made from: a new review step or mode makes them again.
+    const std::vector<vondi::LineItemPtr>* totalsFor_ = nullptr;
+    bool totalsHostFigures_ = true;
     std::size_t reviewStepIndex_ = 0;
     Gtk::Widget* reviewHeader_ = nullptr;
     engine::Subscription reconcileAfterFrame_, spyAfterFrame_, tableSyncAfterFrame_, jumpAfterFrame_;
@@ -334,6 +339,9 @@ private:
     int outlineSpyPasses_ = 0;
     int estimateJumps_ = 0;
     engine::Subscription retryAfterFrame_;
+    // A scroll's settle callback, run once: when it ends, is replaced, or the list goes.
+    struct SettleOnce;
+    std::vector<std::weak_ptr<SettleOnce>> pendingSettles_;
 };
 
 }  // namespace quillory

@@ -143,6 +143,14 @@ Gtk::Button* _LineItemBulkActionBar::entry(Gtk::Box& list, const char* name, con
 
 void HierarchicalLineItemsList::refreshBulkBar() {
     const bool wanted = !inputs_.readOnly && !state_.selectedIds.empty();
+    // A host switching the layout: the bar made for the other place goes, and is made again here.
+    if (bulkBar_ && (bulkBar_->get_parent() == overlay_) != inputs_.shrinkWrap) {
+        stickyBarAfterFrame_ = {};
+        stickyScroll_.disconnect();
+        bulkBar_->get_parent()->remove(*bulkBar_);
+        engine::ui::destroyOnIdle(*bulkBar_);
+        bulkBar_ = nullptr;
+    }
     if (inputs_.shrinkWrap) {
         syncStickyBulkBar(wanted);
         return;

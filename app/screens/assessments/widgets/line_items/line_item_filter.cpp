@@ -53,10 +53,17 @@ std::vector<LineItemPtr> filterLineItemTree(const std::vector<LineItemPtr>& root
             // values as the original, which keeps its own children.
             // The original's child list is set aside while it is copied, so the copy does not
             // take a reference to every child only to drop them again; it is back at once.
-            std::vector<LineItemPtr> children;
-            children.swap(done.item->childLineItems);
-            auto copy = std::make_shared<LineItem>(*done.item);
-            done.item->childLineItems.swap(children);
+            // Put back on every path out, a failed copy included.
+            struct SetAside {
+                std::vector<LineItemPtr>& slot;
+                std::vector<LineItemPtr> held;
+                explicit SetAside(std::vector<LineItemPtr>& children) : slot(children) { held.swap(slot); }
+                ~SetAside() { held.swap(slot); }
+            };
+            auto copy = [&item = *done.item] {
+                const SetAside aside(item.childLineItems);
+                return std::make_shared<LineItem>(item);
+            }();
             copy->childLineItems = std::move(done.surviving);
             keep(std::move(copy));
         }

@@ -617,9 +617,11 @@ TEST_F(TreeMovesTest, TheEmbeddedBulkBarFloatsAtTheTopOfTheHostsScrollView) {
     list->expandAll();
     pumpUntilIdle();
 
+    Gtk::Widget* cards = findByName(*window, "line_item_cards");
     list->setChecked("li-skip", LineItemSelectionState::ticked);
     ASSERT_TRUE(pumpUntil([&] { return list->bulkBar() && list->bulkBar()->get_mapped(); }));
     EXPECT_EQ(list->bulkBar()->get_parent(), list->overlay()) << "over the rows, not in the column";
+    EXPECT_EQ(findByName(*window, "line_item_cards"), cards) << "a build keeps the column of cards";
     EXPECT_EQ(text("line_items_bulk_count"), "1 selected");
     EXPECT_EQ(list->bulkBar()->get_margin_top(), 0);
     // Scrolled 120 pixels into the tree: the bar follows the viewport's top.
@@ -632,6 +634,24 @@ TEST_F(TreeMovesTest, TheEmbeddedBulkBarFloatsAtTheTopOfTheHostsScrollView) {
     list->clearSelection();
     ASSERT_TRUE(pumpUntil([&] { return list->bulkBar() == nullptr; }));
     EXPECT_EQ(findByName(*window, "line_items_bulk_bar"), nullptr);
+
+    // The host taking the scrolling back moves the bar inline, and back over the rows again.
+    list->setChecked("li-skip", LineItemSelectionState::ticked);
+    ASSERT_TRUE(pumpUntil([&] { return list->bulkBar() && list->bulkBar()->get_parent() == list->overlay(); }));
+    for (const bool wrapped : {false, true}) {
+        SCOPED_TRACE(wrapped);
+        auto next = inputs(roots());
+        next.shrinkWrap = wrapped;
+        list->setInputs(next);
+        ASSERT_TRUE(pumpUntil([&] {
+            return list->bulkBar() && list->bulkBar()->get_mapped() &&
+                   (list->bulkBar()->get_parent() == list->overlay()) == wrapped;
+        }));
+        pumpUntilIdle();
+        EXPECT_EQ(testing_support::findAllByName(*window, "line_items_bulk_bar").size(), 1u);
+    }
+    list->clearSelection();
+    ASSERT_TRUE(pumpUntil([&] { return list->bulkBar() == nullptr; }));
 
     // A read-only tree never shows it.
     overlay->remove();

@@ -304,6 +304,35 @@ TEST_F(ReviewRowsTest, ButtonsByRowAndTheirBatchEdits) {
     EXPECT_NE(button(ReviewApprovalButton::keyFor(ReviewApprovalScope::item, "loose")), nullptr);
 }
 
+TEST_F(ReviewRowsTest, TheTotalsCoverTheCurrentStepInReviewMode) {
+    auto walls = node("walls", {node("a"), node("b")}, "GROUP");
+    auto in = inputs({walls, node("loose")});
+    in.total = 999;
+    showList(in);
+    pumpUntilIdleAndFrames();
+    ASSERT_NE(list->totalBar(), nullptr);
+    EXPECT_EQ(list->totalBar()->inputs().itemCount, 3);
+    EXPECT_EQ(list->totalBar()->inputs().total, 999) << "the host's figure outside review mode";
+
+    review()->toggle();
+    pumpUntilIdleAndFrames();
+    ASSERT_EQ(list->currentItems().size(), 2u);
+    EXPECT_EQ(list->totalBar()->inputs().itemCount, 2) << "the walls step";
+    EXPECT_EQ(list->totalBar()->inputs().total, 0) << "summed over the step";
+    review()->goTo(kUngroupedStepId);
+    pumpUntilIdleAndFrames();
+    EXPECT_EQ(list->totalBar()->inputs().itemCount, 1);
+    review()->toggle();
+    pumpUntilIdleAndFrames();
+    EXPECT_EQ(list->totalBar()->inputs().itemCount, 3);
+    EXPECT_EQ(list->totalBar()->inputs().total, 999);
+
+    // No items: no totals section.
+    list->setInputs(inputs({}));
+    pumpUntilIdleAndFrames();
+    EXPECT_EQ(list->totalBar(), nullptr);
+}
+
 TEST_F(ReviewRowsTest, GroupTogglesSendOnlyTheItemsWhoseApprovalDiffers) {
     answer(Reply::json(200, Json::object({{"items", Json::array()}})));
     struct Case {

@@ -276,6 +276,22 @@ TEST_F(HierarchicalListTest, TheOutlineAppearsFromTwoGroups) {
     EXPECT_EQ(container->read(lineItemOutlinePreferenceProvider), std::optional<bool>(false));
     testing_support::tap(shownNamed("line_item_outline_toggle"));
     EXPECT_TRUE(pumpUntil([&] { return list->rail() != nullptr; }));
+
+    // A host that scrolls the tree in a capped pane keeps the rail away at any width and
+    // whatever the preference; the outline itself stays.
+    for (const bool table : {false, true}) {
+        SCOPED_TRACE(table);
+        auto capped = inputs();
+        capped.tableMode = table;
+        capped.outlineRailAllowed = false;
+        list->setInputs(std::move(capped));
+        EXPECT_TRUE(pumpUntil([&] { return list->rail() == nullptr && list->isTableMode() == table; }));
+        pumpUntilIdle();
+        EXPECT_EQ(list->rail(), nullptr);
+        EXPECT_TRUE(list->outline().has_value());
+        EXPECT_FALSE(findByName(*window, "line_item_outline_toggle")->get_visible());
+    }
+    EXPECT_EQ(container->read(lineItemOutlinePreferenceProvider), std::optional<bool>(true));
 }
 
 TEST_F(HierarchicalListTest, CardsAreBuiltOnlyInView) {
@@ -365,6 +381,18 @@ TEST_F(HierarchicalListTest, AFarRowIsAimedAtByTheEstimateAndGivenUpAfterThreeMi
     list->scrollRowIntoView("no-such-row", std::chrono::milliseconds(400), 0.5, [&] { ++settled; });
     EXPECT_EQ(settled, 1);
     EXPECT_EQ(list->estimateJumps(), jumps);
+
+    // A jump replaced by another settles; one still under way when its list goes settles too.
+    int replaced = 0;
+    settled = 0;
+    list->scrollRowIntoView("f250", std::chrono::milliseconds(400), 0.5, [&] { ++replaced; });
+    list->scrollRowIntoView("f10", std::chrono::milliseconds(400), 0.5, [&] { ++settled; });
+    ASSERT_TRUE(pumpUntil([&] { return replaced == 1; }));
+    EXPECT_EQ(settled, 0);
+    window->remove();
+    pumpUntilIdle();
+    EXPECT_EQ(replaced, 1);
+    EXPECT_EQ(settled, 1);
 }
 
 TEST_F(HierarchicalListTest, KeptRowsTakeTheInsetsOfTheirNewPlace) {
