@@ -400,6 +400,8 @@ HierarchicalLineItemsListInputs MainContent::listInputs() {
     in.readOnly = readOnly;
     // Cards build only the rows in view, in the list's own scroller; the grid keeps its rows' height.
     in.shrinkWrap = tableMode();
+    // The tree sits inside the page's column: its outline is the menu, never the rail.
+    in.outlineRailAllowed = false;
     if (const auto& damage = inputs_.selectedDamageItem) {
         std::set<std::string> ids;
         if (damage->lineItems) {

@@ -318,6 +318,25 @@ TEST_F(MainContentTest, AnEditMadeInPlaceIsTotalledAgain) {
     EXPECT_DOUBLE_EQ(bar()->total, edited);
 }
 
+TEST_F(MainContentTest, TheTreeInTheColumnOffersItsOutlineAsAMenuNeverTheRail) {
+    Json first = line("g1", 1, "p1");
+    first["lineItemType"] = "GROUP";
+    first["childLineItems"] = Json::array({line("c1", 1, "p1")});
+    Json second = line("g2", 2, "p1");
+    second["lineItemType"] = "GROUP";
+    second["childLineItems"] = Json::array({line("c2", 1, "p1")});
+    trees[kId] = treeReply({first, second});
+    container->read(lineItemOutlinePreferenceProvider.notifier())->setState(true);
+    resize(1920);
+    place(inputs());
+    auto* list = content->lineItemList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return list->builtCardCount() > 0 && list->get_allocated_width() >= 1200; }));
+    pumpUntilIdle();
+    EXPECT_TRUE(list->outline().has_value());
+    EXPECT_EQ(list->rail(), nullptr);
+}
+
 TEST_F(MainContentTest, TheHeaderShowsTitleProcessingAndTheBoxModeToggle) {
     auto in = inputs();
     in.imageTitle.reset();
