@@ -337,6 +337,9 @@ int LineItemCard::kindForWidth(int width) const {
     return static_cast<int>(lineItemCardLayoutFor(inputs_.config, width));
 }
 
+// Lists give rows their full width, and the wide layout is the likelier one.
+int LineItemCard::kindBeforeWidth() const { return static_cast<int>(layout()); }
+
 Gtk::Widget* LineItemCard::buildKind(int kind) {
     refreshSurface();
     return Builder(*this, kind).build();
