@@ -17,6 +17,8 @@
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace quillory {
@@ -242,16 +244,25 @@ private:
         lineItemPack(*body, toggle());
         lineItemPack(*body, status());
         lineItemPack(*body, typeBadge());
-        Gtk::Box* block = lineItemRowBox("line_item_card_block", Gtk::ORIENTATION_VERTICAL, 4);
-        Gtk::Box* line = lineItemRowBox("line_item_card_name_row", Gtk::ORIENTATION_HORIZONTAL, 8);
+        // Boxes only around what needs them: most rows are a name alone.
         Gtk::Widget* title = name(1);
-        title->set_hexpand(false);
-        lineItemPack(*line, title);
-        lineItemPack(*line, grounding(false));
-        lineItemPack(*line, warning());
-        lineItemPack(*line, tags());
-        lineItemPack(*block, line);
-        if (hasText(item_.name) && hasText(item_.description)) lineItemPack(*block, description());
+        Gtk::Widget* besideTitle[] = {grounding(false), warning(), tags()};
+        Gtk::Widget* below = hasText(item_.name) && hasText(item_.description) ? description() : nullptr;
+        Gtk::Widget* block = title;
+        if (std::any_of(std::begin(besideTitle), std::end(besideTitle), [](Gtk::Widget* w) { return w; })) {
+            title->set_hexpand(false);
+            Gtk::Box* line = lineItemRowBox("line_item_card_name_row", Gtk::ORIENTATION_HORIZONTAL, 8);
+            lineItemPack(*line, title);
+            for (Gtk::Widget* piece : besideTitle) lineItemPack(*line, piece);
+            block = line;
+        }
+        if (below) {
+            title->set_hexpand(false);
+            Gtk::Box* column = lineItemRowBox("line_item_card_block", Gtk::ORIENTATION_VERTICAL, 4);
+            lineItemPack(*column, block);
+            lineItemPack(*column, below);
+            block = column;
+        }
         block->set_valign(Gtk::ALIGN_CENTER);
         lineItemPack(*body, block, true);
         if (config.showRateAndQuantity) {
@@ -336,6 +347,9 @@ Argb LineItemCard::effectiveAccent() const {
 int LineItemCard::kindForWidth(int width) const {
     return static_cast<int>(lineItemCardLayoutFor(inputs_.config, width));
 }
+
+// Lists give rows their full width, and the wide layout is the likelier one.
+int LineItemCard::kindBeforeWidth() const { return static_cast<int>(layout()); }
 
 Gtk::Widget* LineItemCard::buildKind(int kind) {
     refreshSurface();

@@ -60,6 +60,7 @@ protected:
     int kindForWidth(int width) const override;
     Gtk::Widget* buildKind(int kind) override;
     void kindShown(int kind, Gtk::Widget& layout) override;
+    int kindBeforeWidth() const override;
 
 private:
     class Builder;

@@ -155,6 +155,7 @@ void LineItemCardFrame::get_preferred_width_vfunc(int& minimum, int& natural) co
 
 void LineItemCardFrame::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
     auto* self = const_cast<LineItemCardFrame*>(this);
+    lastWidth_ = width;
     const int kind = kindForWidth(width);
     Built& built = self->ensure(kind);
     if (active_ < 0) self->showKind(kind);
@@ -162,10 +163,24 @@ void LineItemCardFrame::get_preferred_height_for_width_vfunc(int width, int& min
 }
 
 void LineItemCardFrame::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    const int known = get_allocated_width() > 1 ? get_allocated_width() : lastWidth_;
+    if (known > 0) {
+        get_preferred_height_for_width_vfunc(known, minimum, natural);
+        return;
+    }
+    const int guess = active_ >= 0 ? active_ : kindBeforeWidth();
+    if (guess >= 0) {
+        auto* self = const_cast<LineItemCardFrame*>(this);
+        Built& built = self->ensure(guess);
+        if (active_ < 0) self->showKind(guess);
+        int childMinimum = 0, childNatural = 0;
+        built.tap->get_preferred_width(childMinimum, childNatural);
+        built.tap->get_preferred_height_for_width(std::max(1, childNatural), minimum, natural);
+        return;
+    }
     int widthMinimum = 0, widthNatural = 0;
     get_preferred_width_vfunc(widthMinimum, widthNatural);
-    const int width = get_allocated_width() > 1 ? get_allocated_width() : widthNatural;
-    get_preferred_height_for_width_vfunc(width, minimum, natural);
+    get_preferred_height_for_width_vfunc(widthNatural, minimum, natural);
 }
 
 void LineItemCardFrame::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
@@ -174,6 +189,7 @@ void LineItemCardFrame::get_preferred_width_for_height_vfunc(int, int& minimum, 
 
 void LineItemCardFrame::on_size_allocate(Gtk::Allocation& allocation) {
     set_allocation(allocation);
+    lastWidth_ = allocation.get_width();
     const int kind = kindForWidth(allocation.get_width());
     if (kind != active_) showKind(kind);
     Built& built = built_.at(active_);

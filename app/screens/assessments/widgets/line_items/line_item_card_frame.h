@@ -40,6 +40,11 @@ protected:
     virtual Gtk::Widget* buildKind(int kind) = 0;
     // The layout of kind becomes the one shown (move shared widgets into it here).
     virtual void kindShown(int /*kind*/, Gtk::Widget& /*layout*/) {}
+    // The kind a height asked before any width is measured in (-1: the
+    // narrowest width's). A parent's width-for-height query asks for that
+    // height first; guessing the kind the row will be allocated spares
+    // building a layout that is never shown.
+    virtual int kindBeforeWidth() const { return -1; }
 
     void setSurface(const vondi::BoxDecoration& surface, int indent, int paddingX, int paddingY);
     // The indent of a card or group header at a depth of the tree: 16 a level.
@@ -78,6 +83,8 @@ private:
 
     std::map<int, Built> built_;
     int active_ = -1;
+    // The last width a height was asked for or allocated; -1 before any.
+    mutable int lastWidth_ = -1;
     vondi::BoxDecoration surface_;
     int indent_ = 0;
     int paddingX_ = 12;

@@ -124,6 +124,7 @@ LineItemChevronToggle::LineItemChevronToggle(const std::string& name, bool expan
     addRowLook(*this, "quillory-line-item-chevron");
     set_tooltip_text(expanded_ ? expandedTooltip_ : collapsedTooltip_);
     icon_ = Gtk::manage(new Gtk::DrawingArea());
+    gtk_widget_set_has_window(GTK_WIDGET(icon_->gobj()), FALSE);
     icon_->set_size_request(18, 18);
     icon_->signal_draw().connect(sigc::mem_fun(*this, &LineItemChevronToggle::draw));
     add(*icon_);

@@ -256,6 +256,9 @@ void LineItemGroupHeader::setExpanded(bool expanded) {
     for (LineItemChevronToggle* toggle : toggles_) toggle->setExpanded(expanded);
 }
 
+// Lists give rows their full width.
+int LineItemGroupHeader::kindBeforeWidth() const { return kWide; }
+
 int LineItemGroupHeader::kindForWidth(int width) const { return lineItemGroupHeaderIsWide(width) ? kWide : kNarrow; }
 
 Gtk::Widget* LineItemGroupHeader::buildKind(int kind) {

@@ -54,6 +54,7 @@ public:
 protected:
     int kindForWidth(int width) const override;
     Gtk::Widget* buildKind(int kind) override;
+    int kindBeforeWidth() const override;
     void kindShown(int kind, Gtk::Widget& layout) override;
 
 private:

@@ -241,6 +241,10 @@ PillSize paintPill(cairo_t* cr, const PillSpec& pillSpec, double x, double y) {
 
 LineItemPill::LineItemPill(PillSpec pillSpec, const std::string& name) {
     set_name(name);
+    // Drawn on the parent's window: a window of its own per pill is most of
+    // what realising and mapping a row of them costs. Taps, the pointer
+    // cursor and crossing events need one (setOnTap, needOwnWindow).
+    set_has_window(false);
     add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
     setSpec(std::move(pillSpec));
 }
@@ -261,8 +265,22 @@ void LineItemPill::setAccessible(const std::string& name, const std::string& des
     atk_object_set_role(atk, button ? ATK_ROLE_PUSH_BUTTON : ATK_ROLE_DRAWING_AREA);
 }
 
+void LineItemPill::needOwnWindow() {
+    if (get_has_window()) return;
+    if (!get_realized()) {
+        set_has_window(true);
+        return;
+    }
+    const bool mapped = get_mapped();
+    unrealize();
+    set_has_window(true);
+    realize();
+    if (mapped) map();
+}
+
 void LineItemPill::setOnTap(std::function<void()> onTap) {
     onTap_ = std::move(onTap);
+    if (onTap_) needOwnWindow();
     set_can_focus(static_cast<bool>(onTap_));
     if (get_realized()) showCursor();
 }

@@ -31,6 +31,8 @@ protected:
     bool on_button_release_event(GdkEventButton* event) override;
     bool on_key_press_event(GdkEventKey* event) override;
     void on_realize() override;
+    // Pills draw on their parent's window; one that takes pointer events needs its own.
+    void needOwnWindow();
 
 private:
     void showCursor();

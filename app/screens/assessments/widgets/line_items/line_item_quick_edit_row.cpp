@@ -182,6 +182,7 @@ LineItemQuickEditRow::LineItemQuickEditRow(engine::Ref ref, LineItemQuickEditRow
         if (leaf) leaf->show_all();
         if (leaf) leaf->set_no_show_all(true);
     }
+    oneRow_ = inputs_.widthHint && *inputs_.widthHint >= oneRowWidth;
     arrange();
     applyTexts();
 }
@@ -319,6 +320,7 @@ void LineItemQuickEditRow::arrangeForWidth() {
 }
 
 void LineItemQuickEditRow::arrange() {
+    ++arrangements_;
     std::vector<Gtk::Widget*> leaves{nameBox_, field_, readOnlyValue_, unit_, rate_, total_, spinner_, retry_};
     if (trailing_) leaves.push_back(trailing_);
     // Moving the field drops its focus, but the user is still typing there:

@@ -40,6 +40,9 @@ struct LineItemQuickEditRowInputs {
     // A managed widget the row takes over: after the total in one row, beside the name in two lines.
     Gtk::Widget* trailing = nullptr;
     std::function<void(double saved)> onSaved;
+    // The width the host expects to give the row, when it knows it: the row
+    // is then built in that width's layout rather than in two lines first.
+    std::optional<int> widthHint;
 };
 
 class LineItemQuickEditRow : public engine::ui::View<Gtk::Box> {
@@ -56,6 +59,8 @@ public:
     bool isSaving() const { return saving_; }
     const std::optional<std::string>& errorText() const { return error_; }
     std::optional<double> lastValue() const { return lastValue_; }
+    // How many times the parts were laid out into a layout.
+    int arrangements() const { return arrangements_; }
 
 protected:
     void on_size_allocate(Gtk::Allocation& allocation) override;
@@ -79,6 +84,7 @@ private:
     bool oneRow_ = false;
     bool arrangePending_ = false;
     bool rearranging_ = false;
+    int arrangements_ = 0;
 
     Gtk::EventBox* nameBox_ = nullptr;
     Gtk::Label* name_ = nullptr;

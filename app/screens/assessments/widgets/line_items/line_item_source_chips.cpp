@@ -11,6 +11,8 @@ namespace quillory {
 LineItemSourceChip::LineItemSourceChip(const vondi::AppThemeData& theme, const vondi::LineItemCitation& citation,
                                        std::function<void()> onTap)
     : LineItemPill(PillSpec{}, keyForLineItemCitation(citation)) {
+    // Hovered and pressed even while inactive.
+    needOwnWindow();
     update(theme, citation, std::move(onTap));
 }
 

@@ -92,6 +92,7 @@ public:
 
     LineItemWarningTag(const AppThemeData& theme, std::string message, const WarningTagLook& look)
         : LineItemPill(warningTagPill(look), "line_item_warning_tag"), theme_(theme), message_(std::move(message)) {
+        needOwnWindow();
         set_can_focus(true);
         add_events(Gdk::FOCUS_CHANGE_MASK);
         setAccessible(look.title + ": " + message_);
@@ -222,6 +223,7 @@ class TreeConnector : public Gtk::DrawingArea {
 public:
     explicit TreeConnector(Argb color) : color_(color) {
         set_name("line_item_tree_connector");
+        set_has_window(false);
         set_size_request(24, -1);
     }
 

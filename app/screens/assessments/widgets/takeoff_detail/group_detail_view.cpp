@@ -471,6 +471,8 @@ Gtk::Widget* GroupDetailView::childrenBlock(const LineItemGroupSummary& summary)
                                                          .trailing = flags(child),
                                                          .onSaved = [this](double) { retry(); }};
                            if (item && item->unitPrice) in.rateText = QsFormat().rate(*item->unitPrice);
+                           // Rows span the view: built in its width's layout, not laid out twice.
+                           if (get_allocated_width() > 1) in.widthHint = get_allocated_width();
                            if (inputs_.onOpenItem) {
                                const std::string id = child.id;
                                in.onOpen = [this, id] { inputs_.onOpenItem(id); };

@@ -315,6 +315,27 @@ TEST_F(QuickEditRowTest, OneRowFrom560PixelsTwoLinesBelow) {
     EXPECT_GT(origin("quick_edit_total").second, origin("quick_edit_field").second);
 }
 
+// A host that knows the width it gives has the row built once, in that
+// width's layout; without a hint a wide row starts in two lines and moves.
+TEST_F(QuickEditRowTest, AWidthHintBuildsTheRowOnceInItsLayout) {
+    const struct {
+        std::optional<int> hint;
+        int width;
+        int arrangements;
+    } cases[] = {{600, 600, 1}, {400, 400, 1}, {std::nullopt, 600, 2}, {std::nullopt, 400, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "hint " << c.hint.value_or(-1) << " width " << c.width);
+        auto in = inputs();
+        in.widthHint = c.hint;
+        window->resize(c.width, 200);
+        LineItemQuickEditRow& shownRow = show(std::move(in), c.width);
+        EXPECT_EQ(shownRow.isOneRow(), c.width >= LineItemQuickEditRow::oneRowWidth);
+        EXPECT_EQ(shownRow.arrangements(), c.arrangements);
+        delete row;
+        testing_support::pumpUntilIdle();
+    }
+}
+
 // The host rebuilding with a new trailing widget, or the width crossing
 // 560 px, while the user types: the field keeps its focus and text, and
 // nothing is sent until the user leaves it.
