@@ -5,6 +5,7 @@
 #include "engine/ui/widget_signals.h"
 
 #include <gtkmm/adjustment.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 #include <chrono>
@@ -225,6 +226,10 @@ void ChatTranscriptList::updateRealisedWindow() {
     // stops once a frame's share is spent and goes on after the next frame.
     std::vector<std::pair<double, Slot*>> wanted;
     std::vector<std::pair<double, Slot*>> far;
+    // The row holding the keyboard focus (and so a selection being made or
+    // copied) stays built wherever it is scrolled to.
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    Gtk::Widget* focus = window ? window->get_focus() : nullptr;
     for (auto& [key, slot] : slots_) {
         if (slot.empty) continue;
         const Gtk::Allocation a = slot.box->get_allocation();
@@ -236,7 +241,8 @@ void ChatTranscriptList::updateRealisedWindow() {
                                                         : 0;
         if (!slot.widget && rowBottom >= top && rowTop <= bottom) {
             wanted.emplace_back(distance, &slot);
-        } else if (slot.widget && (rowBottom < keepTop || rowTop > keepBottom)) {
+        } else if (slot.widget && (rowBottom < keepTop || rowTop > keepBottom) &&
+                   !(focus && (focus == slot.widget || focus->is_ancestor(*slot.widget)))) {
             far.emplace_back(distance, &slot);
         }
     }

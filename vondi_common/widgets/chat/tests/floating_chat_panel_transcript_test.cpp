@@ -45,6 +45,7 @@ TEST_F(ChatTranscriptListTest, KeptRowsKeepTheirWidgetsAndOnlyLeftRowsGo) {
     EXPECT_EQ(list.widgetFor("c"), nullptr);
     EXPECT_EQ(list.createdCount(), 4u);
     EXPECT_EQ(textsTopDown(list), (std::vector<std::string>{"first", "second, edited", "fourth"}));
+    Gtk::Widget* d = list.widgetFor("d");
 
     // An equal revision skips the update step.
     std::vector<ChatTranscriptRow> same = rows({{"d", "fourth"}, {"b", "second, edited"}, {"a", "first"}});
@@ -53,6 +54,15 @@ TEST_F(ChatTranscriptListTest, KeptRowsKeepTheirWidgetsAndOnlyLeftRowsGo) {
     list.setRows(std::move(same));
     EXPECT_EQ(updates, 0);
     EXPECT_EQ(list.createdCount(), 4u);
+
+    // The same keys with new content (a token), then one row swapped for
+    // another at the same count: each row still reads its own text.
+    list.setRows(rows({{"d", "fourth, streamed"}, {"b", "second, edited"}, {"a", "first"}}));
+    EXPECT_EQ(textsTopDown(list), (std::vector<std::string>{"first", "second, edited", "fourth, streamed"}));
+    list.setRows(rows({{"e", "fifth"}, {"d", "fourth, streamed"}, {"a", "first"}}));
+    list.setRows(rows({{"e", "fifth, streamed"}, {"d", "fourth, streamed"}, {"a", "first, edited"}}));
+    EXPECT_EQ(textsTopDown(list), (std::vector<std::string>{"first, edited", "fourth, streamed", "fifth, streamed"}));
+    EXPECT_EQ(list.widgetFor("d"), d);
 }
 
 // The column's own order of row boxes, top down, each by its label's text
@@ -219,6 +229,33 @@ TEST_F(ChatTranscriptListTest, OnlyRowsNearTheViewportAreBuiltAndTheTopRowHoldsW
     testing_support::pumpUntilIdle();
     EXPECT_EQ(topRow(), before);
     EXPECT_FALSE(list.followsNewestEnd());
+}
+
+TEST_F(ChatTranscriptListTest, TheRowHoldingTheFocusIsNotTurnedBackToASpacer) {
+    window_->set_default_size(300, 200);
+    auto& list = show(new ChatTranscriptList(ref()));
+    std::vector<std::pair<std::string, std::string>> items;
+    for (int i = 0; i < 300; ++i) items.insert(items.begin(), {"k" + std::to_string(i), "line " + std::to_string(i)});
+    std::vector<ChatTranscriptRow> built = rows(items);
+    // The newest row's text is selectable, as a bubble's is.
+    built.front().create = [] {
+        auto* label = Gtk::manage(new Gtk::Label("line 299"));
+        label->set_selectable(true);
+        return label;
+    };
+    list.setRows(std::move(built));
+    auto adjustment = list.get_vadjustment();
+    ASSERT_TRUE(testing_support::pumpUntil([&] {
+        return adjustment->get_upper() > adjustment->get_page_size() * 10 && list.widgetFor("k299");
+    }));
+    auto* selected = static_cast<Gtk::Label*>(list.widgetFor("k299"));
+    selected->grab_focus();
+    selected->select_region(0, 4);
+
+    adjustment->set_value(0);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return list.widgetFor("k0") && !list.widgetFor("k290"); }));
+    ASSERT_EQ(list.widgetFor("k299"), selected);
+    EXPECT_TRUE(selected->is_focus());
 }
 
 }  // namespace panel_transcript_tests
