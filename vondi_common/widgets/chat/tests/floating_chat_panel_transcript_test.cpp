@@ -231,31 +231,44 @@ TEST_F(ChatTranscriptListTest, OnlyRowsNearTheViewportAreBuiltAndTheTopRowHoldsW
     EXPECT_FALSE(list.followsNewestEnd());
 }
 
-TEST_F(ChatTranscriptListTest, TheRowHoldingTheFocusIsNotTurnedBackToASpacer) {
+TEST_F(ChatTranscriptListTest, RowsHoldingTheFocusOrASelectionAreNotTurnedBackToSpacers) {
     window_->set_default_size(300, 200);
     auto& list = show(new ChatTranscriptList(ref()));
     std::vector<std::pair<std::string, std::string>> items;
     for (int i = 0; i < 300; ++i) items.insert(items.begin(), {"k" + std::to_string(i), "line " + std::to_string(i)});
     std::vector<ChatTranscriptRow> built = rows(items);
-    // The newest row's text is selectable, as a bubble's is.
-    built.front().create = [] {
-        auto* label = Gtk::manage(new Gtk::Label("line 299"));
-        label->set_selectable(true);
-        return label;
-    };
+    // The newest rows' texts are selectable, as a bubble's is.
+    for (int i : {0, 1}) {
+        built[static_cast<std::size_t>(i)].create = [i] {
+            auto* label = Gtk::manage(new Gtk::Label("line " + std::to_string(299 - i)));
+            label->set_selectable(true);
+            return label;
+        };
+    }
     list.setRows(std::move(built));
     auto adjustment = list.get_vadjustment();
     ASSERT_TRUE(testing_support::pumpUntil([&] {
         return adjustment->get_upper() > adjustment->get_page_size() * 10 && list.widgetFor("k299");
     }));
     auto* selected = static_cast<Gtk::Label*>(list.widgetFor("k299"));
-    selected->grab_focus();
+    auto* focused = static_cast<Gtk::Label*>(list.widgetFor("k298"));
+    focused->grab_focus();
     selected->select_region(0, 4);
+    // The selection lives in the display's shared primary selection, which
+    // another program on the display may take: then the row may go.
+    bool selectionTaken = false;
+    auto watch = selected->property_selection_bound().signal_changed().connect([&] { selectionTaken = true; });
 
     adjustment->set_value(0);
     ASSERT_TRUE(testing_support::pumpUntil([&] { return list.widgetFor("k0") && !list.widgetFor("k290"); }));
-    ASSERT_EQ(list.widgetFor("k299"), selected);
-    EXPECT_TRUE(selected->is_focus());
+    ASSERT_EQ(list.widgetFor("k298"), focused);
+    EXPECT_TRUE(focused->is_focus());
+    if (!selectionTaken) {
+        ASSERT_EQ(list.widgetFor("k299"), selected);
+        int start = 0, end = 0;
+        EXPECT_TRUE(selected->get_selection_bounds(start, end));
+    }
+    watch.disconnect();
 }
 
 }  // namespace panel_transcript_tests
