@@ -213,7 +213,13 @@ TEST_F(ChatTranscriptListTest, OnlyRowsNearTheViewportAreBuiltAndTheTopRowHoldsW
         }
         return {};
     };
-    ASSERT_TRUE(testing_support::pumpUntil([&] { return !topRow().first.empty(); }));
+    // Built rows come over a few frames (more under load): wait for the one
+    // at the viewport's top edge (rows stand 8 px apart), not just any built
+    // row below it.
+    ASSERT_TRUE(testing_support::pumpUntil([&] {
+        const auto top = topRow();
+        return !top.first.empty() && top.second <= 8;
+    }));
     const auto before = topRow();
     items.insert(items.begin(), {"k600", "line 600"});
     list.setRows(rows(items));
