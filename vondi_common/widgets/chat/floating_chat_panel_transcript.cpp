@@ -34,6 +34,7 @@ constexpr std::size_t kRetiredPerFrame = 2;
 // proportion to its length (a child's style path lists every sibling, a
 // row grown above the viewport moves all below it): no box holds thousands.
 constexpr std::size_t kRowsPerChunk = 32;
+
 bool holdsTextSelection(Gtk::Widget& widget) {
     if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) {
         int start = 0, end = 0;
