@@ -5,6 +5,8 @@
 #include "engine/ui/widget_signals.h"
 
 #include <gtkmm/adjustment.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,6 +34,19 @@ constexpr std::size_t kRetiredPerFrame = 2;
 // proportion to its length (a child's style path lists every sibling, a
 // row grown above the viewport moves all below it): no box holds thousands.
 constexpr std::size_t kRowsPerChunk = 32;
+
+bool holdsTextSelection(Gtk::Widget& widget) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) {
+        int start = 0, end = 0;
+        return label->get_selectable() && label->get_selection_bounds(start, end);
+    }
+    auto* container = dynamic_cast<Gtk::Container*>(&widget);
+    if (!container) return false;
+    for (Gtk::Widget* child : container->get_children()) {
+        if (holdsTextSelection(*child)) return true;
+    }
+    return false;
+}
 }  // namespace
 
 ChatTranscriptList::ChatTranscriptList(engine::Ref ref) : View(std::move(ref)) {
@@ -225,6 +240,13 @@ void ChatTranscriptList::updateRealisedWindow() {
     // stops once a frame's share is spent and goes on after the next frame.
     std::vector<std::pair<double, Slot*>> wanted;
     std::vector<std::pair<double, Slot*>> far;
+    // The row holding the keyboard focus or a text selection stays built
+    // wherever it is scrolled to: the user is still working with it.
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+    auto inUse = [focus](Gtk::Widget& row) {
+        return (focus && (focus == &row || focus->is_ancestor(row))) || holdsTextSelection(row);
+    };
     for (auto& [key, slot] : slots_) {
         if (slot.empty) continue;
         const Gtk::Allocation a = slot.box->get_allocation();
@@ -236,7 +258,7 @@ void ChatTranscriptList::updateRealisedWindow() {
                                                         : 0;
         if (!slot.widget && rowBottom >= top && rowTop <= bottom) {
             wanted.emplace_back(distance, &slot);
-        } else if (slot.widget && (rowBottom < keepTop || rowTop > keepBottom)) {
+        } else if (slot.widget && (rowBottom < keepTop || rowTop > keepBottom) && !inUse(*slot.widget)) {
             far.emplace_back(distance, &slot);
         }
     }

@@ -45,6 +45,7 @@ TEST_F(ChatTranscriptListTest, KeptRowsKeepTheirWidgetsAndOnlyLeftRowsGo) {
     EXPECT_EQ(list.widgetFor("c"), nullptr);
     EXPECT_EQ(list.createdCount(), 4u);
     EXPECT_EQ(textsTopDown(list), (std::vector<std::string>{"first", "second, edited", "fourth"}));
+    Gtk::Widget* d = list.widgetFor("d");
 
     // An equal revision skips the update step.
     std::vector<ChatTranscriptRow> same = rows({{"d", "fourth"}, {"b", "second, edited"}, {"a", "first"}});
@@ -53,6 +54,15 @@ TEST_F(ChatTranscriptListTest, KeptRowsKeepTheirWidgetsAndOnlyLeftRowsGo) {
     list.setRows(std::move(same));
     EXPECT_EQ(updates, 0);
     EXPECT_EQ(list.createdCount(), 4u);
+
+    // The same keys with new content (a token), then one row swapped for
+    // another at the same count: each row still reads its own text.
+    list.setRows(rows({{"d", "fourth, streamed"}, {"b", "second, edited"}, {"a", "first"}}));
+    EXPECT_EQ(textsTopDown(list), (std::vector<std::string>{"first", "second, edited", "fourth, streamed"}));
+    list.setRows(rows({{"e", "fifth"}, {"d", "fourth, streamed"}, {"a", "first"}}));
+    list.setRows(rows({{"e", "fifth, streamed"}, {"d", "fourth, streamed"}, {"a", "first, edited"}}));
+    EXPECT_EQ(textsTopDown(list), (std::vector<std::string>{"first, edited", "fourth, streamed", "fifth, streamed"}));
+    EXPECT_EQ(list.widgetFor("d"), d);
 }
 
 // The column's own order of row boxes, top down, each by its label's text
@@ -203,7 +213,13 @@ TEST_F(ChatTranscriptListTest, OnlyRowsNearTheViewportAreBuiltAndTheTopRowHoldsW
         }
         return {};
     };
-    ASSERT_TRUE(testing_support::pumpUntil([&] { return !topRow().first.empty(); }));
+    // Built rows come over a few frames (more under load): wait for the one
+    // at the viewport's top edge (rows stand 8 px apart), not just any built
+    // row below it.
+    ASSERT_TRUE(testing_support::pumpUntil([&] {
+        const auto top = topRow();
+        return !top.first.empty() && top.second <= 8;
+    }));
     const auto before = topRow();
     items.insert(items.begin(), {"k600", "line 600"});
     list.setRows(rows(items));
@@ -219,6 +235,46 @@ TEST_F(ChatTranscriptListTest, OnlyRowsNearTheViewportAreBuiltAndTheTopRowHoldsW
     testing_support::pumpUntilIdle();
     EXPECT_EQ(topRow(), before);
     EXPECT_FALSE(list.followsNewestEnd());
+}
+
+TEST_F(ChatTranscriptListTest, RowsHoldingTheFocusOrASelectionAreNotTurnedBackToSpacers) {
+    window_->set_default_size(300, 200);
+    auto& list = show(new ChatTranscriptList(ref()));
+    std::vector<std::pair<std::string, std::string>> items;
+    for (int i = 0; i < 300; ++i) items.insert(items.begin(), {"k" + std::to_string(i), "line " + std::to_string(i)});
+    std::vector<ChatTranscriptRow> built = rows(items);
+    // The newest rows' texts are selectable, as a bubble's is.
+    for (int i : {0, 1}) {
+        built[static_cast<std::size_t>(i)].create = [i] {
+            auto* label = Gtk::manage(new Gtk::Label("line " + std::to_string(299 - i)));
+            label->set_selectable(true);
+            return label;
+        };
+    }
+    list.setRows(std::move(built));
+    auto adjustment = list.get_vadjustment();
+    ASSERT_TRUE(testing_support::pumpUntil([&] {
+        return adjustment->get_upper() > adjustment->get_page_size() * 10 && list.widgetFor("k299");
+    }));
+    auto* selected = static_cast<Gtk::Label*>(list.widgetFor("k299"));
+    auto* focused = static_cast<Gtk::Label*>(list.widgetFor("k298"));
+    focused->grab_focus();
+    selected->select_region(0, 4);
+    // The selection lives in the display's shared primary selection, which
+    // another program on the display may take: then the row may go.
+    bool selectionTaken = false;
+    auto watch = selected->property_selection_bound().signal_changed().connect([&] { selectionTaken = true; });
+
+    adjustment->set_value(0);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return list.widgetFor("k0") && !list.widgetFor("k290"); }));
+    ASSERT_EQ(list.widgetFor("k298"), focused);
+    EXPECT_TRUE(focused->is_focus());
+    if (!selectionTaken) {
+        ASSERT_EQ(list.widgetFor("k299"), selected);
+        int start = 0, end = 0;
+        EXPECT_TRUE(selected->get_selection_bounds(start, end));
+    }
+    watch.disconnect();
 }
 
 }  // namespace panel_transcript_tests
