@@ -11,6 +11,8 @@
 #include <gtkmm/widget.h>
 
 #include <map>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace vondi {
@@ -97,6 +99,32 @@ void setOwnStylesheet(Gtk::Widget& widget, const char* slot, const std::string& 
         widget.set_data(key, provider, [](void* p) { static_cast<Gtk::CssProvider*>(p)->unreference(); });
     }
     provider->load_from_data(css);
+}
+
+void setSharedStylesheet(Gtk::Widget& widget, const char* slot, const std::string& css) {
+    // Never freed: the providers last as long as the display.
+    static auto* parsed = new std::unordered_map<std::string, Glib::RefPtr<Gtk::CssProvider>>();
+    // Its own key, apart from the slot's own sheet.
+    const Glib::Quark key(std::string("shared-sheet:") + slot);
+    auto* held = static_cast<Gtk::CssProvider*>(widget.get_data(key));
+    Gtk::CssProvider* wanted = nullptr;
+    if (!css.empty()) {
+        auto& sheet = (*parsed)[css];
+        if (!sheet) {
+            sheet = Gtk::CssProvider::create();
+            sheet->load_from_data(css);
+        }
+        wanted = sheet.get();
+    }
+    if (held == wanted) return;
+    GtkStyleContext* context = widget.get_style_context()->gobj();
+    if (held) gtk_style_context_remove_provider(context, GTK_STYLE_PROVIDER(held->gobj()));
+    if (wanted) {
+        gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(wanted->gobj()),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    }
+    // The table holds the providers: the widget only remembers which it has.
+    widget.set_data(key, wanted);
 }
 
 }  // namespace vondi

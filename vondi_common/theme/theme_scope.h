@@ -62,4 +62,9 @@ void applyScopedAppTheme(Gtk::Widget& root, const AppThemeData& theme, const std
 // given slot; a later call with the same slot replaces it.
 void setOwnStylesheet(Gtk::Widget& widget, const char* slot, const std::string& css);
 
+// Gives widget the sheet of css under slot, replacing the one it had there;
+// empty css takes it away. One parsed provider serves every widget given the
+// same text, so many alike widgets cost one parse.
+void setSharedStylesheet(Gtk::Widget& widget, const char* slot, const std::string& css);
+
 }  // namespace vondi

@@ -47,7 +47,7 @@ Gtk::Label* plainLabel(const std::string& text, const char* name, bool selectabl
 }
 
 void styleBox(Gtk::Widget& widget, const std::string& css) {
-    setSharedChatStylesheet(widget, "chat_bubble", "* {" + css + "}");
+    setSharedStylesheet(widget, "chat_bubble", "* {" + css + "}");
 }
 
 Gtk::Image* icon(const char* name, int size) {
@@ -71,24 +71,6 @@ ChatMessageForm chatMessageForm(const ChatMessage& message) {
     if (message.isSystem()) return ChatMessageForm::system;
     if (message.role == "user") return ChatMessageForm::user;
     return ChatMessageForm::assistant;
-}
-
-void setSharedChatStylesheet(Gtk::Widget& widget, const char* slot, const std::string& css) {
-    static std::unordered_map<std::string, Glib::RefPtr<Gtk::CssProvider>> sheets;
-    auto& sheet = sheets[css];
-    if (!sheet) {
-        sheet = Gtk::CssProvider::create();
-        sheet->load_from_data(css);
-    }
-    const Glib::Quark key(slot);
-    auto context = widget.get_style_context();
-    // The table's entries stay put, so the widget keeps a pointer to its sheet.
-    if (auto* previous = static_cast<Glib::RefPtr<Gtk::CssProvider>*>(widget.get_data(key))) {
-        if (previous == &sheet) return;
-        context->remove_provider(*previous);
-    }
-    context->add_provider(sheet, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-    widget.set_data(key, &sheet);
 }
 
 std::string chatTextStyleCss(const TextStyle& style) {
@@ -153,7 +135,7 @@ ChatCopyButton::ChatCopyButton(std::function<void()> onTap, bool isUser) {
     set_margin_end(4);
     const AppThemeData& theme = appThemeOf(*this);
     const Argb fill = isUser ? withOpacity(theme.colorScheme.onPrimary, 0.2) : withOpacity(theme.colorScheme.surface, 0.9);
-    setSharedChatStylesheet(*this, "chat_copy", "button { padding: 4px; min-width: 0; min-height: 0; border-radius: 4px; "
+    setSharedStylesheet(*this, "chat_copy", "button { padding: 4px; min-width: 0; min-height: 0; border-radius: 4px; "
                                          "background: " + cssColor(fill) + "; }");
     signal_clicked().connect(std::move(onTap));
 }
@@ -225,7 +207,7 @@ ChatReasoningBlock::ChatReasoningBlock(std::string text) : text_(std::move(text)
     column_.set_border_width(8);
     add(column_);
     const AppThemeData& theme = appThemeOf(*this);
-    setSharedChatStylesheet(*this, "chat_reasoning", "* { border-radius: 8px; background: " +
+    setSharedStylesheet(*this, "chat_reasoning", "* { border-radius: 8px; background: " +
                                                   cssColor(withOpacity(theme.colorScheme.surfaceContainerHighest, 0.55)) +
                                                   "; }");
     // A widget's own sheet reaches only that widget, not the labels inside it.
@@ -275,7 +257,7 @@ ChatInlineImageTile::ChatInlineImageTile(engine::Ref ref, ChatAttachment attachm
     });
     const ColorScheme& s = appThemeOf(*this).colorScheme;
     // Inside the button the label would take the button's colour.
-    setSharedChatStylesheet(name_, "chat_tile_name", "label { color: " + cssColor(isUser ? s.onPrimary : s.onSurface) + "; }");
+    setSharedStylesheet(name_, "chat_tile_name", "label { color: " + cssColor(isUser ? s.onPrimary : s.onSurface) + "; }");
     refresh();
 }
 
@@ -610,7 +592,7 @@ Gtk::Widget* ChatMessageBubble::buildBubble(bool user) {
                 user ? "selection { background: " + cssColor(withOpacity(s.onPrimary, 0.4)) + "; }" : std::string();
             auto styled = [textCss, selectionCss](Gtk::Label* label) {
                 styleBox(*label, textCss);
-                if (!selectionCss.empty()) setSharedChatStylesheet(*label, "chat_selection", selectionCss);
+                if (!selectionCss.empty()) setSharedStylesheet(*label, "chat_selection", selectionCss);
                 return label;
             };
             plainText_ = styled(plainLabel(message.content, "chat_message_text", true));
@@ -627,7 +609,7 @@ Gtk::Widget* ChatMessageBubble::buildBubble(bool user) {
             }
         }
         if (user && inputs_.renderMarkdown)
-            setSharedChatStylesheet(*text, "chat_selection",
+            setSharedStylesheet(*text, "chat_selection",
                              "selection { background: " + cssColor(withOpacity(s.onPrimary, 0.4)) + "; }");
         column->pack_start(*text, Gtk::PACK_SHRINK);
         above = true;

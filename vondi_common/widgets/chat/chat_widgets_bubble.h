@@ -42,11 +42,6 @@ std::string formatChatClockTime(const DateTime& time);
 // The size, weight and colour a text style sets, as CSS declarations.
 std::string chatTextStyleCss(const TextStyle& style);
 
-// Styles the widget with the sheet held in its slot (a later call replaces
-// it). One parsed sheet per distinct text is shared by every widget using
-// it: a transcript builds hundreds of rows, and parsing a sheet per widget
-// dominated their cost.
-void setSharedChatStylesheet(Gtk::Widget& widget, const char* slot, const std::string& css);
 
 // "Accepted", "Failed to send" or "Sending…".
 std::string chatDeliveryLabel(const std::string& state);

@@ -175,7 +175,7 @@ ChatThinkingIndicator::ChatThinkingIndicator(engine::Ref ref, ChatThinkingInputs
     auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     card->set_name("chat_thinking_card");
     card->set_border_width(12);
-    setSharedChatStylesheet(*card, "chat_thinking", "* { border-radius: 16px 16px 16px 4px; background: " +
+    setSharedStylesheet(*card, "chat_thinking", "* { border-radius: 16px 16px 16px 4px; background: " +
                                                  cssColor(withOpacity(s.primaryContainer, 0.32)) + "; border: 1px solid " +
                                                  cssColor(withOpacity(s.primary, 0.24)) + "; }");
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 9));
@@ -188,8 +188,8 @@ ChatThinkingIndicator::ChatThinkingIndicator(engine::Ref ref, ChatThinkingInputs
     status_.set_xalign(0.0f);
     status_.set_ellipsize(Pango::ELLIPSIZE_END);
     status_.set_single_line_mode(true);
-    setSharedChatStylesheet(title_, "chat_thinking_title", "label { font-weight: 700; }");
-    setSharedChatStylesheet(status_, "chat_thinking_status",
+    setSharedStylesheet(title_, "chat_thinking_title", "label { font-weight: 700; }");
+    setSharedStylesheet(status_, "chat_thinking_status",
                      "label { font-size: 12px; color: " + cssColor(s.onSurfaceVariant) + "; }");
     lines->pack_start(title_, Gtk::PACK_SHRINK);
     lines->pack_start(status_, Gtk::PACK_SHRINK);

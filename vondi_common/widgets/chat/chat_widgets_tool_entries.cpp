@@ -21,7 +21,7 @@ using chat_tools::ToolPreviewKind;
 namespace {
 
 void styleToolWidget(Gtk::Widget& widget, const char* slot, const std::string& css) {
-    setSharedChatStylesheet(widget, slot, "* {" + css + "}");
+    setSharedStylesheet(widget, slot, "* {" + css + "}");
 }
 
 // Plain text only: agent and tool texts are never markup.

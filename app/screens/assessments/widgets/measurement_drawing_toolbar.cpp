@@ -66,36 +66,8 @@ LabelSwitch labelSwitchOf(MeasurementLabelDetail detail) {
 
 Gtk::Widget* icon(std::string_view name, int size = 18) { return measurementToolIcon(name, size); }
 
-// Gives widget the sheet of css under slot, replacing the sheet it had there;
-// empty css takes it away. One parsed provider serves every widget of the
-// same sheet: the toolbars' buttons share a handful.
-void shareStylesheet(Gtk::Widget& widget, const char* slot, const std::string& css) {
-    // Never freed: the providers last as long as the display.
-    static auto* parsed = new std::map<std::string, Glib::RefPtr<Gtk::CssProvider>, std::less<>>();
-    const Glib::Quark key(slot);
-    auto* held = static_cast<Gtk::CssProvider*>(widget.get_data(key));
-    Glib::RefPtr<Gtk::CssProvider> wanted;
-    if (!css.empty()) {
-        auto it = parsed->find(css);
-        if (it == parsed->end()) {
-            auto provider = Gtk::CssProvider::create();
-            provider->load_from_data(css);
-            it = parsed->emplace(css, provider).first;
-        }
-        wanted = it->second;
-    }
-    if (held == wanted.get()) return;
-    GtkStyleContext* context = widget.get_style_context()->gobj();
-    if (held) gtk_style_context_remove_provider(context, GTK_STYLE_PROVIDER(held->gobj()));
-    if (wanted)
-        gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(wanted->gobj()),
-                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-    // The map holds the providers: the widget only remembers which it has.
-    widget.set_data(key, wanted.get());
-}
-
 void tint(Gtk::Widget& widget, vondi::Argb color) {
-    shareStylesheet(widget, "tint", "* { color: " + vondi::cssColor(color) + "; }");
+    vondi::setSharedStylesheet(widget, "tint", "* { color: " + vondi::cssColor(color) + "; }");
 }
 
 Gtk::Label* label(std::string_view text) { return measurementPlainLabel(text); }
@@ -103,13 +75,13 @@ Gtk::Label* label(std::string_view text) { return measurementPlainLabel(text); }
 void setHighlighted(Gtk::Button& button, bool on, const vondi::AppThemeData& theme) {
     if (on) {
         button.get_style_context()->add_class("highlighted");
-        shareStylesheet(button, "highlight",
+        vondi::setSharedStylesheet(button, "highlight",
                                 "button { background-image: none; background-color: " +
                                     vondi::cssColor(theme.colorScheme.primary) + "; color: " +
                                     vondi::cssColor(theme.colorScheme.onPrimary) + "; }");
     } else {
         button.get_style_context()->remove_class("highlighted");
-        shareStylesheet(button, "highlight", "");
+        vondi::setSharedStylesheet(button, "highlight", "");
     }
 }
 
@@ -500,7 +472,7 @@ void MeasurementDrawingToolbar::refresh() {
         // The theme may have changed since the badge was made (it is made before it is packed).
         const vondi::Argb accent = vondi::semanticColors(*this).info;
         tint(*badgeRow_, accent);
-        shareStylesheet(*badge_, "badge",
+        vondi::setSharedStylesheet(*badge_, "badge",
                         "button { border: 1px solid " + vondi::cssColor(vondi::withOpacity(accent, 0.4)) +
                             "; border-radius: 12px; background-image: none; background-color: " +
                             vondi::cssColor(vondi::withOpacity(accent, 0.1)) + "; }");
