@@ -150,7 +150,8 @@ std::vector<HeaderMenuEntry> AssessmentHeader::mobilePopupItems(bool hasAssessme
 }
 
 void AssessmentHeader::onMobilePopupSelected(const std::string& value) {
-    auto call = [](const std::function<void()>& action) {
+    // A copy runs: the action may bring an update that replaces options_.
+    auto call = [](std::function<void()> action) {
         if (action) action();
     };
     if (value == "refresh") {

@@ -357,24 +357,25 @@ void GroupedImagePanel::openThumbnailMenu(const vondi::AssessmentImagePtr& image
     auto close = [this] { openMenu_ = {}; };
     if (inputs_.onEditImage) {
         auto* edit = menuEntry("image_tile_menu_edit_" + id, "Edit Metadata");
-        edit->signal_clicked().connect([this, close, image] {
+        edit->signal_clicked().connect([this, close, id = image->id] {
             close();
-            if (inputs_.onEditImage) inputs_.onEditImage(image);
+            // The menu stays open over records given again: the tile's current one is edited.
+            if (auto current = tileImage(id); current && inputs_.onEditImage) inputs_.onEditImage(current);
         });
         content->pack_start(*edit, false, false);
     }
     if (inputs_.onDeleteImage) {
         auto* del = menuEntry("image_tile_menu_delete_" + id, "Delete");
-        del->signal_clicked().connect([this, close, image] {
+        del->signal_clicked().connect([this, close, id = image->id] {
             close();
-            spawn(showDeleteConfirmation(image));
+            if (auto current = tileImage(id)) spawn(showDeleteConfirmation(current));
         });
         content->pack_start(*del, false, false);
     }
     auto* move = menuEntry("image_tile_menu_move_" + id, "Move to Location");
-    move->signal_clicked().connect([this, close, image] {
+    move->signal_clicked().connect([this, close, id = image->id] {
         close();
-        spawn(showEditLocationDialog(image->location.value_or(""), {image}));
+        if (auto current = tileImage(id)) spawn(showEditLocationDialog(current->location.value_or(""), {current}));
     });
     content->pack_start(*move, false, false);
     content->show_all();

@@ -829,6 +829,22 @@ TEST_F(ImagePanelTest, ThePhotosGivenAgainUnchangedKeepTheirTilesAndActOnTheNewR
     ASSERT_EQ(picked.size(), 1u);
     EXPECT_EQ(picked[0], again) << "the tile acts on the record given last";
 
+    // A menu opened before a reload edits the record given last, not the one it opened on.
+    press("image_tile_menu_a");
+    auto reloaded = photo("a", "Kitchen");
+    reloaded->summary = "Newer";
+    std::vector<vondi::AssessmentImagePtr> edited;
+    auto withEdit = inputs({reloaded, photo("b", "Hall")});
+    delete withEdit.siteVisitsSection;
+    withEdit.siteVisitsSection = nullptr;
+    withEdit.onEditImage = [&](vondi::AssessmentImagePtr image) { edited.push_back(image); };
+    panel->setInputs(std::move(withEdit));
+    settle();
+    EXPECT_EQ(&named("image_tile_a"), tile);
+    press("image_tile_menu_edit_a");
+    ASSERT_EQ(edited.size(), 1u);
+    EXPECT_EQ(edited[0].get(), reloaded.get());
+
     // A photo moved to another place: the groups are built again.
     hostRebuild({photo("a", "Hall"), photo("b", "Hall")});
     settle();
