@@ -291,6 +291,8 @@ void LineItemPill::on_realize() {
 }
 
 void LineItemPill::showCursor() {
+    // Without a window of its own the window is the parent's: its cursor is not the pill's to set.
+    if (!get_has_window()) return;
     GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(gobj()));
     if (!window) return;
     GdkCursor* cursor = onTap_ ? gdk_cursor_new_from_name(gdk_window_get_display(window), "pointer") : nullptr;

@@ -1,5 +1,6 @@
 // The badges and chips as widgets, in the light and the dark theme.
 #include "app/screens/assessments/widgets/line_items/line_item_grounding_badge.h"
+#include "app/screens/assessments/widgets/line_items/line_item_pill_widget.h"
 #include "app/screens/assessments/widgets/line_items/line_item_source_chips.h"
 #include "app/screens/assessments/widgets/line_items/line_item_tag_chips.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
@@ -411,6 +412,38 @@ TEST_P(LineItemBadgesTest, SourceChipsOpenOnlyJumpableCitationsThroughTheHandler
     // Without a handler nothing is active.
     auto& plain = show(new LineItemSourceChips(theme, {page}));
     EXPECT_FALSE(dynamic_cast<LineItemSourceChip*>(findByName(plain, "line_item_citation_c1"))->tappable());
+}
+
+// Pills draw on their parent's window: one without a tap leaves that
+// window's cursor alone, and one given a tap once shown gets a window of its
+// own, shown where the pill is, that takes the tap.
+TEST_P(LineItemBadgesTest, PillsLeaveTheirParentsWindowAloneAndTakeATapGivenLate) {
+    auto* box = Gtk::manage(new Gtk::EventBox());
+    box->signal_realize().connect(
+        [box] { box->get_window()->set_cursor(Gdk::Cursor::create(box->get_display(), "grab")); });
+    auto* chip = Gtk::manage(new LineItemPill(tintedPill(theme.colorScheme.primary, 0.1, std::nullopt), "late_chip"));
+    chip->set_size_request(40, 20);
+    box->add(*chip);
+    show(box);
+    ASSERT_TRUE(box->get_window());
+    EXPECT_FALSE(chip->get_has_window());
+    EXPECT_TRUE(gdk_window_get_cursor(box->get_window()->gobj()));
+    chip->setOnTap(nullptr);
+    EXPECT_TRUE(gdk_window_get_cursor(box->get_window()->gobj()));
+
+    int taps = 0;
+    chip->setOnTap([&taps] { ++taps; });
+    pumpUntilIdle();
+    ASSERT_TRUE(chip->get_has_window());
+    EXPECT_TRUE(chip->get_mapped());
+    EXPECT_NE(chip->get_window(), box->get_window());
+    EXPECT_TRUE(gdk_window_get_cursor(box->get_window()->gobj()));
+    int x = 0, y = 0;
+    chip->get_window()->get_position(x, y);
+    EXPECT_EQ(x, chip->get_allocation().get_x());
+    EXPECT_EQ(y, chip->get_allocation().get_y());
+    testing_support::tap(*chip);
+    EXPECT_EQ(taps, 1);
 }
 
 TEST_P(LineItemBadgesTest, ChipRowsWrapAtTheWidthAndAlignRuns) {

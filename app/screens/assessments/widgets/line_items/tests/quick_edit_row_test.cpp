@@ -322,7 +322,7 @@ TEST_F(QuickEditRowTest, AWidthHintBuildsTheRowOnceInItsLayout) {
         std::optional<int> hint;
         int width;
         int arrangements;
-    } cases[] = {{600, 600, 1}, {400, 400, 1}, {std::nullopt, 600, 2}, {std::nullopt, 400, 1}};
+    } cases[] = {{600, 600, 1}, {400, 400, 1}, {std::nullopt, 600, 2}, {std::nullopt, 400, 1}, {600, 400, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "hint " << c.hint.value_or(-1) << " width " << c.width);
         auto in = inputs();
@@ -331,6 +331,8 @@ TEST_F(QuickEditRowTest, AWidthHintBuildsTheRowOnceInItsLayout) {
         LineItemQuickEditRow& shownRow = show(std::move(in), c.width);
         EXPECT_EQ(shownRow.isOneRow(), c.width >= LineItemQuickEditRow::oneRowWidth);
         EXPECT_EQ(shownRow.arrangements(), c.arrangements);
+        // A hint wider than the row gets never leaves it in a layout that does not fit.
+        EXPECT_LE(window->get_allocated_width(), c.width);
         delete row;
         testing_support::pumpUntilIdle();
     }
