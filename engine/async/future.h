@@ -538,7 +538,12 @@ Future<void> makeReadyFuture();
 template <typename T, typename E>
 Future<T> makeErrorFuture(E error) {
     Completer<T> c;
-    c.completeError(std::make_exception_ptr(std::move(error)));
+    // A caught exception is passed on as it is: wrapping its pointer would hide the message.
+    if constexpr (std::is_same_v<std::decay_t<E>, std::exception_ptr>) {
+        c.completeError(std::move(error));
+    } else {
+        c.completeError(std::make_exception_ptr(std::move(error)));
+    }
     return c.future();
 }
 

@@ -76,6 +76,17 @@ TEST(Future, ExceptionKeepsItsTypeAcrossAwaitsAndCarriesStackText) {
     EXPECT_FALSE(raw.stackText().empty());
 }
 
+TEST(Future, ErrorFutureFromACaughtExceptionKeepsItsType) {
+    Future<int> failed;
+    try {
+        throw TestError("refused");
+    } catch (...) {
+        failed = makeErrorFuture<int>(std::current_exception());
+    }
+    EXPECT_THROW(runUntilComplete(failed), TestError);
+    EXPECT_THROW(runUntilComplete(makeErrorFuture<int>(TestError("direct"))), TestError);
+}
+
 TEST(Future, UnawaitedFailureReachesUncaughtHandler) {
     std::vector<std::string> seen;
     std::vector<ErrorOrigin> origins;
