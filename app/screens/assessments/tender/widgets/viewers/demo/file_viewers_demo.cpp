@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
         vondi::AppTheme::build(std::nullopt, demo::darkRequested() ? vondi::Brightness::dark : vondi::Brightness::light,
                                vondi::AppStyle::cupertino, 1.0);
     vondi::installAppTheme(theme);
+    // The viewers are made before they are packed; they take this theme, as a host would give them its own.
+    const vondi::AppThemeForNewWidgets inTheme(theme);
     AudioPlayerBar::configure({.audioOutput = "null"});
 
     FakeBackend backend;
