@@ -7,6 +7,7 @@
 #include "app/services/providers/assessment_detail_uploads.h"
 #include "app/services/providers/view_context.h"
 #include "engine/async/subscription.h"
+#include "engine/async/timer.h"
 #include "engine/async/worker.h"
 #include "engine/ui/image_loader.h"
 #include "engine/ui/widget_signals.h"
@@ -19,6 +20,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <variant>
@@ -89,9 +91,28 @@ std::optional<vondi::Bytes> tilePreview(const std::string& name, const vondi::By
     }
 }
 
-ReadOutcome withPreview(const std::string& name, ReadOutcome outcome) {
-    if (outcome.bytes) outcome.preview = tilePreview(name, *outcome.bytes);
-    return outcome;
+DroppedPreviewMaker& previewMakerForTesting() {
+    static DroppedPreviewMaker maker;
+    return maker;
+}
+
+// A render cannot be interrupted (a drawing with a long text can take a worker
+// for tens of seconds), so the drop waits this long and uploads without it.
+constexpr engine::Duration kPreviewWait = std::chrono::seconds(3);
+
+// The bytes stay with the drop: the worker only reads them, and they are taken
+// back only once its preview has come.
+struct PreviewJob {
+    vondi::Bytes bytes;
+};
+
+engine::Future<std::optional<vondi::Bytes>> previewOnWorker(std::string name, std::shared_ptr<const PreviewJob> job) {
+    DroppedPreviewMaker maker = previewMakerForTesting();
+    return engine::withTimeout(kPreviewWait, [name = std::move(name), job, maker](engine::AbortSignal) {
+        return engine::runOnWorker([name, job, maker] {
+            return maker ? maker(name, job->bytes) : tilePreview(name, job->bytes);
+        });
+    });
 }
 
 std::string newUploadId() {
@@ -102,6 +123,8 @@ std::string newUploadId() {
 }
 
 }  // namespace
+
+void setDroppedPreviewMakerForTesting(DroppedPreviewMaker maker) { previewMakerForTesting() = std::move(maker); }
 
 PendingImageUpload pendingUploadWithoutPreview(const PendingImageUpload& upload) {
     PendingImageUpload bare;
@@ -160,13 +183,36 @@ engine::Future<void> processDroppedImageFiles(vondi::AssessmentPtr assessment, s
     // Each file is read and previewed on a worker; the main loop only moves the results.
     std::vector<PendingImageUpload> uploads;
     for (auto& [name, item] : accepted) {
-        ReadOutcome outcome = co_await engine::runOnWorker([name, path = item.path, carried = item.bytes] {
-            return withPreview(name, carried ? checkCarriedBytes(*carried) : readDroppedFile(path));
-        });
+        auto read = [path = item.path, carried = item.bytes] {
+            return carried ? checkCarriedBytes(*carried) : readDroppedFile(path);
+        };
+        ReadOutcome outcome = co_await engine::runOnWorker(read);
         if (!outcome.bytes) {
             vondi::logError("File validation failed: " + name + ": " + outcome.reason);
             if (shown() && toasts.error) toasts.error(name + " could not be uploaded: " + outcome.reason + ".");
             continue;
+        }
+        auto job = std::make_shared<PreviewJob>(PreviewJob{std::move(*outcome.bytes)});
+        bool previewed = false;
+        try {
+            outcome.preview = co_await previewOnWorker(name, job);
+            previewed = true;
+        } catch (const engine::TimeoutError&) {
+            vondi::logWarning("Dropped file preview took too long: " + name);
+        } catch (const std::exception& error) {
+            vondi::logWarning("Dropped file preview failed: " + name + ": " + error.what());
+            previewed = true;
+        }
+        if (previewed) {
+            outcome.bytes = std::move(job->bytes);
+        } else {
+            // The worker still reads the first copy: the file is read again.
+            outcome = co_await engine::runOnWorker(read);
+            if (!outcome.bytes) {
+                vondi::logError("File validation failed: " + name + ": " + outcome.reason);
+                if (shown() && toasts.error) toasts.error(name + " could not be uploaded: " + outcome.reason + ".");
+                continue;
+            }
         }
         // What PendingImageUpload::create makes, with the small preview in place of a copy of the photo.
         PendingImageUpload upload;

@@ -39,6 +39,11 @@ struct DroppedImageToasts {
     std::function<void(const std::string&)> error;
 };
 
+// Makes a dropped file's preview in place of the usual decoder while set (tests:
+// a preview that takes longer than the drop waits). Empty restores the decoder.
+using DroppedPreviewMaker = std::function<std::optional<vondi::Bytes>(const std::string& name, const vondi::Bytes& bytes)>;
+void setDroppedPreviewMakerForTesting(DroppedPreviewMaker maker);
+
 // A copy of upload that leaves its preview out: for whatever copies it often.
 PendingImageUpload pendingUploadWithoutPreview(const PendingImageUpload& upload);
 
@@ -49,7 +54,8 @@ DroppedImageToasts droppedImageToastsOn(Gtk::Widget& widget);
 // started, not when they end. Non-images are named in an info toast; a rapid
 // assessment that would go over its limit takes nothing (the limit dialog
 // instead). Each file is checked for size and read on a worker: an empty,
-// oversized or unreadable one is left out and named, the others go on.
+// oversized or unreadable one is left out and named, the others go on. A
+// preview that takes over a few seconds is left out and the file uploads without it.
 engine::Future<void> processDroppedImageFiles(vondi::AssessmentPtr assessment, std::shared_ptr<ViewContext> context,
                                               engine::Ref ref, std::vector<DroppedImageItem> items,
                                               DroppedImageToasts toasts);

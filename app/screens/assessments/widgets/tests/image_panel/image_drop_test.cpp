@@ -2,6 +2,7 @@
 // loopback backend on a virtual clock: which files upload, the toasts and the
 // limit dialog, the overlay, uploads side by side, and the pending section.
 #include "app/screens/assessments/widgets/grouped_image_panel.h"
+#include "app/screens/assessments/widgets/grouped_image_panel_drop.h"
 
 #include "app/screens/assessments/widgets/line_items/tests/dialogs/dialog_fixture.h"
 #include "app/services/providers/assessment_detail_provider.h"
@@ -16,8 +17,10 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 namespace quillory::dialog_testing {
 namespace {
@@ -352,6 +355,47 @@ TEST_F(ImageDropTest, DroppedDrawingsShowTheirPreview) {
     ASSERT_TRUE(pumpUntil([&] { return shown(pending[0]); }));
     settle();
     EXPECT_FALSE(shown(pending[1]));
+}
+
+// A preview that never ends in time: the file uploads without one, read again
+// while the worker still holds the first copy.
+TEST_F(ImageDropTest, ASlowPreviewIsLeftOutAndTheFileStillUploads) {
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        void release() {
+            {
+                std::lock_guard lock(mutex);
+                open = true;
+            }
+            opened.notify_all();
+        }
+    };
+    auto gate = std::make_shared<Gate>();
+    struct Restore {
+        std::shared_ptr<Gate> gate;
+        ~Restore() {
+            gate->release();
+            setDroppedPreviewMakerForTesting({});
+        }
+    } restore{gate};
+    setDroppedPreviewMakerForTesting([gate](const std::string&, const vondi::Bytes&) -> std::optional<vondi::Bytes> {
+        std::unique_lock lock(gate->mutex);
+        gate->opened.wait(lock, [&] { return gate->open; });
+        return vondi::Bytes{1, 2, 3};
+    });
+    show();
+    const std::string photo = pngFile("slow.png");
+    drop({photo});
+    EXPECT_TRUE(detailState().pendingUploads.empty());
+    clock->advance(std::chrono::seconds(4));
+    ASSERT_TRUE(pumpUntil([&] { return createdCount() == 1; }));
+    EXPECT_EQ(createdNames(0), std::vector<std::string>{"slow.png"});
+    std::vector<std::size_t> sent;
+    for (const auto& request : backend.requests())
+        if (request.method == "PUT") sent.push_back(request.body.size());
+    EXPECT_EQ(sent, std::vector<std::size_t>{std::filesystem::file_size(photo)});
 }
 
 TEST_F(ImageDropTest, ThePendingSectionShowsEachPhaseAndRetries) {
