@@ -75,6 +75,7 @@ struct PdfPageView::Impl {
     bool dragging = false;
     double dragX = 0, dragY = 0;
     bool scheduled = false;
+    int requested = 0;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
     Impl(PdfPageView& view, std::shared_ptr<PdfViewController> c, PdfPageViewParams p)
@@ -295,6 +296,7 @@ struct PdfPageView::Impl {
         pending[key] = stale;
         pendingScale[key] = request.scale;
         const double scale = request.scale;
+        ++requested;
         auto future = document->render(request);
         std::weak_ptr<bool> weak = alive;
         auto doc = document;
@@ -347,20 +349,21 @@ struct PdfPageView::Impl {
     }
 
     // Whether the image spans the part (device pixels at scale), whatever its own scale.
+    // A smaller image's edges were rounded down to its own pixels: two of those are the slack.
     bool spans(const CachedImage& image, const ViewRect& part, double scale) const {
         const double f = scale / image.image.scale;
-        return image.image.x * f <= part.x + 1 && image.image.y * f <= part.y + 1 &&
-               (image.image.x + image.image.width) * f >= part.x + part.width - 1 &&
-               (image.image.y + image.image.height) * f >= part.y + part.height - 1;
+        const double slack = f > 1 ? 2 * f : 1.0;
+        return image.image.x * f <= part.x + slack && image.image.y * f <= part.y + slack &&
+               (image.image.x + image.image.width) * f >= part.x + part.width - slack &&
+               (image.image.y + image.image.height) * f >= part.y + part.height - slack;
     }
 
+    // Whether the image was asked for at scale and spans the needed part (without its
+    // margin). A render held to the memory cap comes back at a lower scale than asked:
+    // it still serves, or the view would ask for the same part again and again.
     bool covers(const CachedImage& image, const ViewRect& part, double scale) const {
         if (std::abs(image.pageScale - scale) > scale * 0.01) return false;
-        const ViewRect need = part;
-        // The needed part (without its margin) must lie inside the image.
-        return image.image.x <= need.x + 1 && image.image.y <= need.y + 1 &&
-               image.image.x + image.image.width >= need.x + need.width - 1 &&
-               image.image.y + image.image.height >= need.y + need.height - 1;
+        return spans(image, part, scale);
     }
 
     // Whole-page images of every page in view, and two ahead, fit the memory together.
@@ -796,6 +799,7 @@ std::size_t PdfPageView::cachedImageBytes() const {
     return bytes;
 }
 int PdfPageView::rendersInFlight() const { return static_cast<int>(impl_->pending.size()); }
+int PdfPageView::rendersRequested() const { return impl_->requested; }
 bool PdfPageView::pageImageReady(int pageIndex) const { return impl_->images.count(pageIndex * 2) > 0; }
 bool PdfPageView::pageCrisp(int pageIndex) const {
     const Impl& impl = *impl_;

@@ -116,6 +116,8 @@ public:
     std::size_t cachedImageBytes() const;
     // Renders asked for and not yet back.
     int rendersInFlight() const;
+    // Renders asked of the document since the view was made.
+    int rendersRequested() const;
     // Whether the page's whole image is at hand (rendered, or rendered ahead).
     bool pageImageReady(int pageIndex) const;
     // Whether what is in view of the page is at screen resolution now.

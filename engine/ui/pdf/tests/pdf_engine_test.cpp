@@ -353,3 +353,20 @@ TEST_F(PdfPageViewTest, ZoomedDetailRendersTheVisiblePartWithinTheMemoryCap) {
     EXPECT_EQ(view->rendersInFlight(), 0);
     cairo_surface_destroy(surface);
 }
+
+// A zoomed part larger than the memory allows comes back at a lower scale than
+// asked; it serves, and the same part is not asked for again.
+TEST_F(PdfPageViewTest, APartHeldToTheMemoryCapIsNotRenderedAgain) {
+    // The part in view is about 785 x 554 device pixels a display scale; a sixth of the memory holds fewer.
+    const auto monitor = Gdk::Display::get_default()->get_monitor(0);
+    const std::size_t scale = monitor ? std::max(1, monitor->get_scale_factor()) : 1;
+    open({.maxImageBytes = 9 * 1024 * 1024 * scale * scale,
+          .renderingScale = [](int, PageSize, ViewSize, double r) { return 0.3 * r; }});
+    controller->zoomTo(4);
+    // The part, then the pages ahead once: a handful, where a loop asks again on every turn.
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(testing_support::pumpUntil([&] { return view->rendersInFlight() == 0; }));
+        testing_support::pumpUntilIdle();
+    }
+    EXPECT_LE(view->rendersRequested(), 8);
+}
