@@ -233,6 +233,10 @@ void MainContent::onMount() {
         });
     });
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    column->set_name("main_content_column");
+    // A column shorter than the view keeps to its top: stretched, the view's spare height
+    // opened a gap between the damage chips and the list.
+    column->set_valign(Gtk::ALIGN_START);
     viewer_ = Gtk::manage(new ImageViewer(ref(), {}));
     viewer_->set_size_request(-1, 600);
     tags_ = Gtk::manage(new DamageTags(ref(), {}));
