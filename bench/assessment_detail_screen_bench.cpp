@@ -12,6 +12,7 @@
 #include "app/services/providers/assessment_line_items_provider.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
+#include "engine/ui/frame_wait.h"
 #include "engine/ui/overlay_layer.h"
 #include "engine/ui/tab_controller.h"
 #include "testing/fake_backend.h"
@@ -155,17 +156,31 @@ void BM_FirstWorkingFrameWithTheDataHeld(benchmark::State& state) {
         state.SkipWithError("the seeded assessment did not load");
         return;
     }
+    double paintedTotal = 0;
+    int runs = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         auto screen = std::make_unique<OnScreen>(seeded, 1280);
         iterateUntil([&] { return screen->working(); });
+        // The first frame painted with the working page, apart from the work the page starts after it
+        // (its reload of the record), which the timed span takes in too.
+        std::optional<double> painted;
+        auto paint = engine::ui::afterNextPaint(GTK_WIDGET(screen->window.gobj()), [&] {
+            painted = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        });
+        drain();
+        iterateUntil([&] { return painted.has_value(); });
         drain();
         state.PauseTiming();
+        paintedTotal += *painted;
+        ++runs;
         // How often the Details tab laid its list out on the way.
         if (auto* main = testing_support::findByType<quillory::MainContent>(screen->window)) {
             state.counters["mainContentBuilds"] = main->builds();
         }
         // What the first frame had to build and lay out.
         state.counters["widgets"] = static_cast<double>(testing_support::widgetTree(screen->window).size());
+        state.counters["firstPaintMs"] = paintedTotal / runs;
         screen.reset();
         drain();
         state.ResumeTiming();

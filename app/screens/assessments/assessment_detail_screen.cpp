@@ -364,12 +364,15 @@ Gtk::Widget* AssessmentDetailScreen::workingPage(const AssessmentDetailState& st
     if (mobile_) {
         mobileStack_ = Gtk::manage(new Gtk::Stack());
         mobileStack_->set_name("assessment-mobile-tab-pages");
+        // Sized by the shown page alone: the kept hidden ones are not measured on every resize.
+        mobileStack_->set_homogeneous(false);
         content_->pack_start(*mobileStack_, true, true);
         page->pack_start(*Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL)), false, false);
         page->pack_start(*mobileTabBar(), false, false);
     } else {
         desktopStack_ = Gtk::manage(new Gtk::Stack());
         desktopStack_->set_name("assessment-tab-pages");
+        desktopStack_->set_homogeneous(false);
         auto* images = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
         images->set_name("assessment-image-panel");
         placeImagePanel(*images, state);
@@ -486,6 +489,13 @@ void AssessmentDetailScreen::updateWorkingPage(const AssessmentDetailState& stat
     if (header_) header_->update(headerOptions(state, headerInputs(state)));
     if (desktopStack_) buildTabPages(*desktopStack_, desktopLabels_);
     if (mobileStack_) buildTabPages(*mobileStack_, mobileLabels_);
+    buildShownPage();
+    updatePages(state);
+    followActiveController();
+    scheduleChatSync();
+}
+
+void AssessmentDetailScreen::updatePages(const AssessmentDetailState& state) {
     updateMeasurePage(state);
     updateTeamPage(state);
     updateDetailsPage(state);
@@ -495,8 +505,6 @@ void AssessmentDetailScreen::updateWorkingPage(const AssessmentDetailState& stat
     updateImagePanel(state);
     if (itemsPage_ && itemsPage_->get_children().empty()) updateItemsPage();
     if (summaryPage_ && summaryPage_->get_children().empty()) updateSummaryPage();
-    followActiveController();
-    scheduleChatSync();
 }
 
 Gtk::Widget* AssessmentDetailScreen::mobileTabBar() {
@@ -557,6 +565,7 @@ void AssessmentDetailScreen::updateTeamPage(const AssessmentDetailState& state) 
 }
 
 void AssessmentDetailScreen::followActiveController() {
+    if (page_ == Page::working && buildShownPage()) updatePages(read(assessmentDetailControllerProvider(assessmentId())));
     Gtk::Stack* stack = mobile_ ? mobileStack_ : desktopStack_;
     const auto& labels = mobile_ ? mobileLabels_ : desktopLabels_;
     const int index = activeTabController()->index();

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -194,7 +195,13 @@ private:
     void buildTabPages(Gtk::Stack& stack, const std::vector<std::string>& labels);
     void updateWorkingPage(const AssessmentDetailState& state);
     void followActiveController();
+    // An empty page for the label; its contents come when it is first shown.
     Gtk::Widget* tabPage(const std::string& label);
+    void fillTabPage(const std::string& label, Gtk::Box& page);
+    // Fills the shown page the first time it is shown; true when it did.
+    bool buildShownPage();
+    // The pages that follow the state, each only once it is built.
+    void updatePages(const AssessmentDetailState& state);
     Gtk::Widget* mobileTabBar();
     void updateMeasurePage(const AssessmentDetailState& state);
     void updateTeamPage(const AssessmentDetailState& state);
@@ -257,6 +264,9 @@ private:
     Gtk::Stack* desktopStack_ = nullptr;
     Gtk::Stack* mobileStack_ = nullptr;
     Gtk::Box* content_ = nullptr;
+    // The stack's page boxes by label, and those whose contents are built.
+    std::map<std::string, Gtk::Box*> pageBoxes_;
+    std::set<std::string> builtPages_;
     bool projectTabShown_ = false;
     std::shared_ptr<engine::ui::SplitViewController> imagePanelSplit_;
     std::unique_ptr<SplitLayoutMemory> imagePanelMemory_;
@@ -337,7 +347,8 @@ private:
         std::map<std::string, vondi::ProcessingStatus> processingStatus;
         std::optional<double> taxRate;
         std::optional<std::string> taxName;
-        bool operator==(const MainContentSource&) const = default;
+        // By content: a reload's new records of the same content change nothing shown.
+        bool operator==(const MainContentSource&) const;
     };
     MainContentSource mainSource_;
     GroupedImagePanel* imagePanel_ = nullptr;
@@ -348,7 +359,7 @@ private:
         vondi::AssessmentImagePtr selectedImage;
         std::map<std::string, vondi::ProcessingStatus> processingStatus;
         bool editable = false;
-        bool operator==(const ImagePanelSource&) const = default;
+        bool operator==(const ImagePanelSource&) const;
     };
     ImagePanelSource imagePanelSource_;
     std::shared_ptr<AssessmentChatAdapter> assessmentAdapter_;

@@ -3,6 +3,8 @@
 #include "app/screens/assessments/widgets/main_content.h"
 
 #include "vondi_common/models/assessment.h"
+#include "vondi_common/models/assessment_image.h"
+#include "vondi_common/models/damage_item.h"
 #include "vondi_common/models/user.h"
 
 namespace quillory {
@@ -38,6 +40,35 @@ std::optional<std::string> resolveTaxName(const vondi::Assessment* assessment, c
 
 std::string taxLabel(const vondi::Assessment* assessment, const vondi::User* company, const vondi::User* user) {
     return resolveTaxName(assessment, company, user).value_or("TAX");
+}
+
+namespace {
+
+template <typename Record>
+bool sameContent(const std::shared_ptr<Record>& a, const std::shared_ptr<Record>& b) {
+    if (a == b) return true;
+    return a && b && a->toJson() == b->toJson();
+}
+
+template <typename Record>
+bool sameContents(const std::vector<std::shared_ptr<Record>>& a, const std::vector<std::shared_ptr<Record>>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!sameContent(a[i], b[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool sameRecord(const vondi::AssessmentPtr& a, const vondi::AssessmentPtr& b) { return sameContent(a, b); }
+
+bool sameRecords(const std::vector<vondi::AssessmentImagePtr>& a, const std::vector<vondi::AssessmentImagePtr>& b) {
+    return sameContents(a, b);
+}
+
+bool sameRecords(const std::vector<vondi::DamageItemPtr>& a, const std::vector<vondi::DamageItemPtr>& b) {
+    return sameContents(a, b);
 }
 
 }  // namespace quillory

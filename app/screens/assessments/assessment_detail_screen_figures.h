@@ -30,4 +30,9 @@ std::optional<std::string> resolveTaxName(const vondi::Assessment* assessment, c
 // The resolved name, "TAX" when none resolves.
 std::string taxLabel(const vondi::Assessment* assessment, const vondi::User* company, const vondi::User* user);
 
+// Whether the records say the same: a reload brings new records of unchanged content.
+bool sameRecord(const vondi::AssessmentPtr& a, const vondi::AssessmentPtr& b);
+bool sameRecords(const std::vector<vondi::AssessmentImagePtr>& a, const std::vector<vondi::AssessmentImagePtr>& b);
+bool sameRecords(const std::vector<vondi::DamageItemPtr>& a, const std::vector<vondi::DamageItemPtr>& b);
+
 }  // namespace quillory

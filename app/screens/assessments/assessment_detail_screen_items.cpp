@@ -251,6 +251,19 @@ void AssessmentDetailScreen::showItemDialog(SelectionState selection, vondi::Dam
 
 // --- Details tab ---
 
+bool AssessmentDetailScreen::MainContentSource::operator==(const MainContentSource& other) const {
+    return processingStatus == other.processingStatus && taxRate == other.taxRate && taxName == other.taxName &&
+           sameRecord(assessment, other.assessment) && sameRecords(images, other.images) &&
+           sameRecords({selectedImage}, {other.selectedImage}) && sameRecords(damageItems, other.damageItems) &&
+           sameRecords({selectedDamageItem}, {other.selectedDamageItem});
+}
+
+bool AssessmentDetailScreen::ImagePanelSource::operator==(const ImagePanelSource& other) const {
+    return editable == other.editable && processingStatus == other.processingStatus &&
+           sameRecord(assessment, other.assessment) && sameRecords(images, other.images) &&
+           sameRecords({selectedImage}, {other.selectedImage});
+}
+
 Gtk::Widget* AssessmentDetailScreen::detailsMainContent(const AssessmentDetailState& state) {
     if (state.selectedImage) emptyState_ = nullptr;
     if (!state.selectedImage) {

@@ -343,6 +343,25 @@ void AssessmentDetailScreen::onTabIndexChanged() {
 Gtk::Widget* AssessmentDetailScreen::tabPage(const std::string& label) {
     auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     page->set_name("assessment-tab-" + label);
+    pageBoxes_[label] = page;
+    return page;
+}
+
+bool AssessmentDetailScreen::buildShownPage() {
+    Gtk::Stack* stack = mobile_ ? mobileStack_ : desktopStack_;
+    const auto& labels = mobile_ ? mobileLabels_ : desktopLabels_;
+    const int index = activeTabController()->index();
+    if (!stack || index < 0 || index >= static_cast<int>(labels.size())) return false;
+    const std::string& label = labels[index];
+    auto slot = pageBoxes_.find(label);
+    if (slot == pageBoxes_.end() || !builtPages_.insert(label).second) return false;
+    fillTabPage(label, *slot->second);
+    slot->second->show_all();
+    return true;
+}
+
+void AssessmentDetailScreen::fillTabPage(const std::string& label, Gtk::Box& box) {
+    Gtk::Box* page = &box;
     const auto& state = read(assessmentDetailControllerProvider(assessmentId()));
     if (label == "Measure") {
         measurePage_ = page;
@@ -413,7 +432,6 @@ Gtk::Widget* AssessmentDetailScreen::tabPage(const std::string& label) {
         placeImagePanel(*images, state);
         page->pack_start(*images, true, true);
     }
-    return page;
 }
 
 void AssessmentDetailScreen::forgetPages(bool projectOnly) {
@@ -432,9 +450,13 @@ void AssessmentDetailScreen::forgetPages(bool projectOnly) {
         chatPanel_ = nullptr;
         shownRecord_ = nullptr;
         imagePanel_ = nullptr;
+        pageBoxes_.clear();
+        builtPages_.clear();
     }
     projectPage_ = nullptr;
     projectShownFor_.clear();
+    pageBoxes_.erase("Project");
+    builtPages_.erase("Project");
 }
 
 }  // namespace quillory

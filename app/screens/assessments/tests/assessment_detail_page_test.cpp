@@ -178,7 +178,10 @@ TEST_F(DetailPageTest, TheSummaryTabShowsThePaneTheFailureOrASpinner) {
     response.summary = "Roof needs work";
     response.contentFormat = "markdown";
     summary = response;
-    open();
+    auto* page = open();
+    // Built when first shown.
+    EXPECT_EQ(find("AssessmentSummaryPane-summary"), nullptr);
+    page->tabController()->setIndex(9);
     ASSERT_TRUE(pumpUntil([&] { return text("AssessmentSummaryPane-summary") == "summary: Roof needs work"; }));
     EXPECT_EQ(text("AssessmentSummaryPane-contentFormat"), "contentFormat: markdown");
     EXPECT_EQ(text("AssessmentSummaryPane-assessmentId"), "assessmentId: a1");
@@ -194,6 +197,8 @@ TEST_F(DetailPageTest, MaterialAndLabourTabsAreTheSameObjectsAcrossTabSetAndWidt
     Gtk::Widget* material = page->materialListTab();
     Gtk::Widget* labour = page->labourTab();
     ASSERT_NE(material, nullptr);
+    page->tabController()->setIndex(2);
+    settle();
     EXPECT_TRUE(material->is_ancestor(*find("assessment-tab-Material List")));
 
     // Basic now: the Project tab goes.
@@ -213,7 +218,11 @@ TEST_F(DetailPageTest, MaterialAndLabourTabsAreTheSameObjectsAcrossTabSetAndWidt
         return find("assessment-mobile-tab-pages") != nullptr && find("assessment-tab-Materials") != nullptr;
     }));
     EXPECT_EQ(page->materialListTab(), material);
+    page->mobileTabController()->setIndex(4);
+    settle();
     EXPECT_TRUE(material->is_ancestor(*find("assessment-tab-Materials")));
+    page->mobileTabController()->setIndex(5);
+    settle();
     EXPECT_TRUE(labour->is_ancestor(*find("assessment-tab-Labour")));
 }
 

@@ -7,6 +7,7 @@
 #include "vondi_common/models/assessment_image.h"
 #include "app/services/providers/assessment_detail_provider.h"
 #include "app/screens/assessments/widgets/assessment_header.h"
+#include "app/screens/assessments/widgets/assessment_team_tab_view.h"
 #include "engine/ui/frame_wait.h"
 #include "engine/ui/split_view.h"
 
@@ -154,7 +155,9 @@ TEST_F(DetailScreenTest, ASnapshotShowsTheBand) {
 TEST_F(DetailScreenTest, ANarrowSnapshotHasNoChat) {
     start(600, 720);
     auto record = std::make_shared<vondi::Assessment>("a1");
-    place(Gtk::manage(new AssessmentDetailScreen(screen->scopes().ref(), record, true, std::nullopt)));
+    auto* page = place(Gtk::manage(new AssessmentDetailScreen(screen->scopes().ref(), record, true, std::nullopt)));
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-mobile-tab-pages") != nullptr; }));
+    page->mobileTabController()->setIndex(3);
     ASSERT_TRUE(pumpUntil([&] { return text("assessment-chat-unavailable") == "Chat is not available"; }));
     EXPECT_EQ(text("assessment-snapshot-band"), "Snapshot - Read Only");
 }
@@ -274,17 +277,22 @@ namespace assessment_views_testing {
 namespace {
 
 TEST_F(DetailScreenTest, TheMeasurePageWaitsAFrameThenAsksForAnImage) {
-    open();
+    auto* page = open();
     ASSERT_TRUE(pumpUntil([&] { return find("assessment-tab-pages") != nullptr; }));
+    // Nothing of the page until it is first shown, then the wait for a frame.
+    EXPECT_EQ(find("assessment-measure-loading"), nullptr);
+    page->tabController()->setIndex(4);
+    EXPECT_EQ(text("assessment-measure-loading"), "Loading measurements...");
     ASSERT_TRUE(pumpUntil([&] { return text("assessment-measure-placeholder") == "Select an image to measure"; }));
     EXPECT_EQ(find("assessment-measure-loading"), nullptr);
 }
 
 TEST_F(DetailScreenTest, TheTeamPageShowsTheLoadedAssessmentsTeam) {
-    open();
+    auto* page = open();
     ASSERT_TRUE(pumpUntil([&] { return find("assessment-tab-pages") != nullptr; }));
+    page->tabController()->setIndex(6);
     ASSERT_TRUE(pumpUntil([&] { return find("assessment-team-not-loaded") == nullptr; }));
-    EXPECT_EQ(find("assessment-tab-Team")->get_name(), "assessment-tab-Team");
+    EXPECT_NE(testing_support::findByType<quillory::AssessmentTeamTab>(*find("assessment-tab-Team")), nullptr);
 }
 
 }  // namespace

@@ -29,9 +29,10 @@ AssessmentHeader::AssessmentHeader(engine::Ref ref, AssessmentHeaderOptions opti
 namespace {
 
 // What the built bar shows: equal keys need no new bar, only the new actions.
+// A reload brings a new record each time; of it the bar shows only the name.
 auto shownKey(const AssessmentHeaderOptions& o) {
-    return std::make_tuple(bool(o.onBack), bool(o.onRefresh), o.tabController, o.tabs, o.assessmentId, o.assessment,
-                           o.category, bool(o.onRun), o.useRunMenu, o.isProcessing, o.hasUnanalysedImages,
+    return std::make_tuple(bool(o.onBack), bool(o.onRefresh), o.tabController, o.tabs, o.assessmentId,
+                           bool(o.assessment), o.assessment ? o.assessment->name : std::nullopt, o.category, bool(o.onRun), o.useRunMenu, o.isProcessing, o.hasUnanalysedImages,
                            bool(o.onGenerateReport), bool(o.onGenerateProject), o.isGeneratingProject,
                            bool(o.onEditAssessment), bool(o.onShowSnapshots));
 }

@@ -30,7 +30,7 @@ void AssessmentHeaderChrome::onMount() {
     // Once in the window, where the theme above it is known.
     const auto& scheme = vondi::appThemeOf(*this).colorScheme;
     // Lowest container fill with a faint drop shadow under the bar.
-    vondi::setOwnStylesheet(*this, "header-chrome",
+    vondi::setSharedStylesheet(*this, "header-chrome",
                             "box#header-chrome { background-color: " + vondi::cssColor(scheme.surfaceContainerLowest) +
                                 "; box-shadow: 0 2px 6px " + vondi::cssColor(vondi::withOpacity(scheme.shadow, 0.06)) +
                                 "; }");
@@ -83,7 +83,7 @@ Gtk::Widget* AssessmentHeaderChrome::buildBackButton(bool compact) {
     back->set_relief(Gtk::RELIEF_NONE);
     back->set_tooltip_text("Back to Assessments");
     back->add(*tintedMaterialIcon("arrow_back", 24, scheme.onSurface));
-    vondi::setOwnStylesheet(*back, "header-back",
+    vondi::setSharedStylesheet(*back, "header-back",
                             compact ? "button { padding: 0; min-width: 36px; min-height: 36px; }"
                                     : "button { padding: 8px; min-width: 0; min-height: 0; }");
     if (compact) back->set_size_request(36, 36);
@@ -139,7 +139,7 @@ Gtk::Widget* AssessmentHeaderChrome::buildTabBar() {
         auto* tab = Gtk::manage(new Gtk::Button());
         tab->set_name("header-tab-" + std::to_string(i));
         tab->set_relief(Gtk::RELIEF_NONE);
-        vondi::setOwnStylesheet(*tab, "header-tab", "button { padding: 0 16px; border-radius: 0; }");
+        vondi::setSharedStylesheet(*tab, "header-tab", "button { padding: 0 16px; border-radius: 0; }");
         auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
         auto* label = Gtk::manage(new Gtk::Label(options_.tabs[i]));
         label->set_name("header-tab-label-" + std::to_string(i));
@@ -148,7 +148,7 @@ Gtk::Widget* AssessmentHeaderChrome::buildTabBar() {
         auto* indicator = Gtk::manage(new Gtk::Box());
         indicator->set_name("header-tab-indicator-" + std::to_string(i));
         indicator->set_size_request(-1, 3);
-        vondi::setOwnStylesheet(*indicator, "tab-indicator",
+        vondi::setSharedStylesheet(*indicator, "tab-indicator",
                                 "box { background-color: " + vondi::cssColor(theme.colorScheme.primary) + "; }");
         indicator->set_no_show_all(true);
         column->pack_start(*label, true, true);

@@ -13,7 +13,7 @@ Gtk::Button* headerIconButton(const std::string& name, const std::string& toolti
     button->set_relief(Gtk::RELIEF_NONE);
     button->set_tooltip_text(tooltip);
     button->set_valign(Gtk::ALIGN_CENTER);
-    vondi::setOwnStylesheet(*button, "header-icon-button",
+    vondi::setSharedStylesheet(*button, "header-icon-button",
                             "button { padding: " + std::to_string(padding) + "px; min-width: 0; min-height: 0; }");
     button->add(*face);
     button->set_sensitive(enabled);
@@ -43,7 +43,7 @@ Gtk::Widget* headerRunControl(const std::string& name, Gtk::Widget* control, boo
         dot->set_valign(Gtk::ALIGN_START);
         dot->set_margin_top(6);
         dot->set_margin_end(6);
-        vondi::setOwnStylesheet(*dot, "run-dot",
+        vondi::setSharedStylesheet(*dot, "run-dot",
                                 "box { min-width: 8px; min-height: 8px; border-radius: 4px; background-color: " +
                                     vondi::cssColor(colour) + "; }");
         stack->add_overlay(*dot);

@@ -149,7 +149,7 @@ void paintBoxModeToggle(Gtk::Button& toggle, bool boxMode, int iconSize, const v
     toggle.get_child()->show();
     toggle.set_tooltip_text(boxMode ? "Exit Box Mode" : "Add Damage Box");
     const std::string fill = boxMode && filledWhenOn ? vondi::cssColor(scheme.primary) : "transparent";
-    vondi::setOwnStylesheet(toggle, "box-mode-toggle", "button { background-color: " + fill + "; }");
+    vondi::setSharedStylesheet(toggle, "box-mode-toggle", "button { background-color: " + fill + "; }");
 }
 
 MainContent::MainContent(engine::Ref ref, MainContentInputs inputs)
@@ -175,7 +175,7 @@ void MainContent::on_size_allocate(Gtk::Allocation& allocation) {
 
 void MainContent::onMount() {
     const auto& scheme = vondi::appThemeOf(*this).colorScheme;
-    vondi::setOwnStylesheet(*this, "main-content",
+    vondi::setSharedStylesheet(*this, "main-content",
                             "box#main_content { background-color: " + vondi::cssColor(scheme.surfaceContainerLowest) +
                                 "; }");
     const std::string& id = inputs_.assessmentId;
@@ -233,6 +233,10 @@ void MainContent::onMount() {
         });
     });
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    column->set_name("main_content_column");
+    // A column shorter than the view keeps to its top: stretched, the view's spare height
+    // opened a gap between the damage chips and the list.
+    column->set_valign(Gtk::ALIGN_START);
     viewer_ = Gtk::manage(new ImageViewer(ref(), {}));
     viewer_->set_size_request(-1, 600);
     tags_ = Gtk::manage(new DamageTags(ref(), {}));
@@ -294,7 +298,7 @@ Gtk::Widget* MainContent::buildHeader() {
     const auto& scheme = theme.colorScheme;
     auto* bar = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
     bar->set_name("main_content_header");
-    vondi::setOwnStylesheet(*bar, "main-content-header",
+    vondi::setSharedStylesheet(*bar, "main-content-header",
                             "box { background-color: " + vondi::cssColor(scheme.surface) +
                                 "; border-bottom: 1px solid " + vondi::cssColor(theme.divider) + "; padding: 16px; }");
     title_ = Gtk::manage(new Gtk::Label());
@@ -309,7 +313,7 @@ Gtk::Widget* MainContent::buildHeader() {
     spinner_->set_size_request(16, 16);
     spinner_->set_margin_start(12);
     spinner_->set_no_show_all(true);
-    vondi::setOwnStylesheet(*spinner_, "spinner-colour", "* { color: " + vondi::cssColor(scheme.primary) + "; }");
+    vondi::setSharedStylesheet(*spinner_, "spinner-colour", "* { color: " + vondi::cssColor(scheme.primary) + "; }");
     processing_ = Gtk::manage(new Gtk::Label("Processing..."));
     processing_->set_name("main_content_processing");
     processing_->set_margin_start(8);
@@ -342,12 +346,12 @@ Gtk::Widget* MainContent::buildLineItemsSection() {
     card->set_margin_end(16);
     card->set_margin_top(16);
     card->set_margin_bottom(16);
-    vondi::setOwnStylesheet(*card, "scope-card",
+    vondi::setSharedStylesheet(*card, "scope-card",
                             "box { background-color: " + vondi::cssColor(scheme.surfaceContainerHighest) +
                                 "; border-radius: 8px; }");
     auto* strip = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     strip->set_name("scope_of_works_header");
-    vondi::setOwnStylesheet(*strip, "scope-header",
+    vondi::setSharedStylesheet(*strip, "scope-header",
                             "box { background-color: " +
                                 vondi::cssColor(vondi::withOpacity(scheme.surfaceContainerHighest, 0.5)) +
                                 "; border-radius: 8px 8px 0 0; padding: 8px 12px; }");

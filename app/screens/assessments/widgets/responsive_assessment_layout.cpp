@@ -143,7 +143,7 @@ Gtk::Widget* ResponsiveAssessmentLayout::buildNarrow() {
     auto* strip = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
     strip->set_name("layout_tab_strip");
     const vondi::Argb shadow = vondi::withOpacity(theme.shadow ? theme.shadow : 0xFF000000u, 0.05);
-    vondi::setOwnStylesheet(*strip, "layout-tab-strip",
+    vondi::setSharedStylesheet(*strip, "layout-tab-strip",
                             "box#layout_tab_strip { background-color: " + vondi::cssColor(theme.card.color ? theme.card.color : scheme.surface) +
                                 "; box-shadow: 0 2px 4px " + vondi::cssColor(shadow) + "; }");
     struct Tab {
@@ -157,7 +157,7 @@ Gtk::Widget* ResponsiveAssessmentLayout::buildNarrow() {
         auto* button = Gtk::manage(new Gtk::Button());
         button->set_name(tabs[i].name);
         button->set_relief(Gtk::RELIEF_NONE);
-        vondi::setOwnStylesheet(*button, "layout-tab", "button { padding: 0; border-radius: 0; }");
+        vondi::setSharedStylesheet(*button, "layout-tab", "button { padding: 0; border-radius: 0; }");
         auto* stack = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
         auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
         row->set_halign(Gtk::ALIGN_CENTER);
@@ -172,7 +172,7 @@ Gtk::Widget* ResponsiveAssessmentLayout::buildNarrow() {
         auto* indicator = Gtk::manage(new Gtk::Box());
         indicator->set_name("layout_tab_indicator");
         indicator->set_size_request(-1, 3);
-        vondi::setOwnStylesheet(*indicator, "layout-tab-indicator",
+        vondi::setSharedStylesheet(*indicator, "layout-tab-indicator",
                                 "box { background-color: " + vondi::cssColor(scheme.primary) + "; }");
         indicator->set_no_show_all(true);
         stack->pack_start(*row, true, true);
@@ -212,7 +212,7 @@ void ResponsiveAssessmentLayout::paintTabs() {
         setLabelStyle(*tabLabels_[i], size, on ? 600 : 500, colour);
         if (auto* icon = tabLabels_[i]->get_parent()) {
             auto children = static_cast<Gtk::Box*>(icon)->get_children();
-            vondi::setOwnStylesheet(*children.front(), "icon-colour", "* { color: " + vondi::cssColor(colour) + "; }");
+            vondi::setSharedStylesheet(*children.front(), "icon-colour", "* { color: " + vondi::cssColor(colour) + "; }");
         }
         tabIndicators_[i]->set_visible(on);
     }

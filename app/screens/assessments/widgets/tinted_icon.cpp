@@ -9,7 +9,7 @@ namespace quillory {
 
 Gtk::Widget* tintedMaterialIcon(const char* name, int size, vondi::Argb color) {
     auto* glyph = Gtk::manage(Glib::wrap(vondi::materialIcon(name, size)));
-    vondi::setOwnStylesheet(*glyph, "icon-colour", "* { color: " + vondi::cssColor(color) + "; }");
+    vondi::setSharedStylesheet(*glyph, "icon-colour", "* { color: " + vondi::cssColor(color) + "; }");
     return glyph;
 }
 
