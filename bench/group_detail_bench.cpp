@@ -1,7 +1,7 @@
 // A large group's details as a host shows them.
 // Goals on one core: the view of a group with 500 summary children and 2,000
-// leaves built and laid out, its lists folded, under 30 ms; its scope chips
-// alone under 5 ms.
+// leaves built, laid out and painted, its lists folded, under 30 ms; its scope
+// chips alone under 5 ms.
 //   xvfb-run -a build/bench/group_detail_bench
 
 #include "app/screens/assessments/widgets/takeoff_detail/group_detail_view.h"
@@ -76,6 +76,26 @@ void settle() {
     while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
 }
 
+// Runs the loop until window has laid out widget and painted, then settles.
+// Without the wait a frame not yet due ends the loop early and the removal
+// that follows drops the layout from the timing.
+void settleLaidOut(Gtk::Window& window, Gtk::Widget& widget) {
+    bool painted = false;
+    sigc::connection drawn = window.signal_draw().connect(
+        [&painted](const Cairo::RefPtr<Cairo::Context>&) {
+            painted = true;
+            return false;
+        },
+        true);
+    while (!painted || widget.get_allocated_height() <= 1) Gtk::Main::iteration(true);
+    drawn.disconnect();
+    settle();
+}
+
+// The window's clock paints at most once a frame: after the untimed paint of
+// the empty window, the next timed build waits for no frame to come due.
+void waitOutFrame() { g_usleep(20000); }
+
 struct Setting {
     std::shared_ptr<engine::ProviderContainer> container;
     std::unique_ptr<engine::ListenerScope> scope;
@@ -115,12 +135,13 @@ void BM_GroupDetailBuilt(benchmark::State& state) {
                                                      {.assessmentId = "a1", .group = group, .onOpenItem = [](const std::string&) {}}));
         setting.window.add(*view);
         view->show_all();
-        settle();
+        settleLaidOut(setting.window, *view);
         if (view->shownBlocks().front() != GroupBlock::summary) state.SkipWithError("no summary");
         state.PauseTiming();
         setting.window.remove();
         delete view;
         settle();
+        waitOutFrame();
         state.ResumeTiming();
     }
 }
@@ -138,11 +159,12 @@ void BM_ScopeChipsBuilt(benchmark::State& state) {
         }
         setting.window.add(*chips);
         chips->show();
-        settle();
+        settleLaidOut(setting.window, *chips);
         state.PauseTiming();
         setting.window.remove();
         delete chips;
         settle();
+        waitOutFrame();
         state.ResumeTiming();
     }
 }

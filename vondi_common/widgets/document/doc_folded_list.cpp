@@ -14,6 +14,9 @@ DocFoldedList::DocFoldedList(DocFoldedListInputs inputs)
     set_name("doc_folded_list");
     rebuild();
     follow_ = std::make_unique<DocThemeFollow>(*this, [this](const AppThemeData& theme) {
+        // Taken out of its window (a host dropping the view) it shows nothing:
+        // the theme it finds there is not built for; a new window's theme is.
+        if (!get_toplevel()->get_is_toplevel()) return;
         if (theme.colorScheme != builtScheme_ || theme.textTheme != builtText_) rebuild();
     });
 }

@@ -105,6 +105,17 @@ DocSection::DocSection(DocSectionInputs inputs)
     revealer_.set_name("doc_section_revealer");
     revealer_.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_SLIDE_DOWN);
     revealer_.set_transition_duration(static_cast<guint>(kAnimationMs));
+    // A body built before the revealer is realized waits hidden: GTK's
+    // revealer measures its child when realized, at the width it has then
+    // (one pixel before its first allocation), and every wrapped text in the
+    // body would be laid out a character a line for nothing.
+    revealer_.signal_realize().connect(
+        [this] {
+            if (!body_ || body_->get_visible()) return;
+            body_->set_no_show_all(false);
+            body_->show();
+        },
+        true);
     revealer_.property_child_revealed().signal_changed().connect([this] {
         if (!revealer_.get_child_revealed() && !revealer_.get_reveal_child() && body_) {
             revealer_.remove();
@@ -266,6 +277,11 @@ void DocSection::buildBody() {
         }
     }
     body->show_all();
+    if (!revealer_.get_realized()) {
+        // Until then a show_all over the section leaves it hidden too.
+        body->set_no_show_all(true);
+        body->hide();
+    }
     revealer_.add(*body);
     body_ = body;
 }

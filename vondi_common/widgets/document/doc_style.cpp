@@ -184,49 +184,83 @@ bool DocBox::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double h = get_allocated_height();
     const double r = std::min({look_.radius, w / 2, h / 2});
     cairo_t* c = cr->cobj();
-    cairo_save(c);
-    roundedRectPath(c, {0, 0, w, h}, r);
-    if (alphaOf(look_.fill) > 0) {
-        setSourceArgb(c, look_.fill);
-        cairo_fill_preserve(c);
-    }
-    // A rounded clip sends every paint of the content through a mask: only the
-    // corner squares take it, the cross between them is a plain (fast) box clip.
+    const bool filled = alphaOf(look_.fill) > 0;
+    const bool bordered = look_.borderWidth > 0 && alphaOf(look_.border) > 0;
+    // A rounded shape sends every paint through a mask as large as the box:
+    // on whole pixels only the corner squares take it, the cross between them
+    // is a plain (fast) box for the fill, the content's clip and the border.
     const int corner = static_cast<int>(std::ceil(r));
-    if (corner <= 0 || 2 * corner >= w || 2 * corner >= h || !onWholePixels(c)) {
-        cairo_clip(c);
-        Gtk::Box::on_draw(cr);
-    } else {
-        cairo_new_path(c);
-        cairo_save(c);
+    const bool split = corner > 0 && 2 * corner < w && 2 * corner < h && onWholePixels(c);
+    const std::pair<double, double> corners[] = {{0, 0}, {w - corner, 0}, {0, h - corner}, {w - corner, h - corner}};
+    const auto cross = [&] {
         cairo_rectangle(c, corner, 0, w - 2 * corner, h);
         cairo_rectangle(c, 0, corner, w, h - 2 * corner);
-        cairo_clip(c);
-        Gtk::Box::on_draw(cr);
-        cairo_restore(c);
-        const std::pair<double, double> corners[] = {{0, 0}, {w - corner, 0}, {0, h - corner}, {w - corner, h - corner}};
+    };
+    // Runs paint once in each corner square, clipped to it.
+    const auto inCorners = [&](const std::function<void()>& paint) {
         for (const auto& [x, y] : corners) {
             cairo_save(c);
             cairo_rectangle(c, x, y, corner, corner);
             cairo_clip(c);
+            paint();
+            cairo_restore(c);
+        }
+    };
+    cairo_save(c);
+    if (!split) {
+        roundedRectPath(c, {0, 0, w, h}, r);
+        if (filled) {
+            setSourceArgb(c, look_.fill);
+            cairo_fill_preserve(c);
+        }
+        cairo_clip(c);
+        Gtk::Box::on_draw(cr);
+    } else {
+        if (filled) {
+            setSourceArgb(c, look_.fill);
+            cross();
+            cairo_fill(c);
+            inCorners([&] {
+                roundedRectPath(c, {0, 0, w, h}, r);
+                cairo_fill(c);
+            });
+        }
+        cairo_save(c);
+        cross();
+        cairo_clip(c);
+        Gtk::Box::on_draw(cr);
+        cairo_restore(c);
+        inCorners([&] {
             roundedRectPath(c, {0, 0, w, h}, r);
             cairo_clip(c);
             Gtk::Box::on_draw(cr);
-            cairo_restore(c);
-        }
+        });
     }
     cairo_restore(c);
-    if (look_.borderWidth > 0 && alphaOf(look_.border) > 0) {
-        setSourceArgb(c, look_.border);
-        if (look_.topBorderOnly) {
-            cairo_rectangle(c, 0, 0, w, look_.borderWidth);
-            cairo_fill(c);
-        } else {
-            const double inset = look_.borderWidth / 2;
-            roundedRectPath(c, {inset, inset, w - 2 * inset, h - 2 * inset}, std::max(0.0, r - inset));
-            cairo_set_line_width(c, look_.borderWidth);
-            cairo_stroke(c);
-        }
+    if (!bordered) return true;
+    setSourceArgb(c, look_.border);
+    const double bw = look_.borderWidth;
+    if (look_.topBorderOnly) {
+        cairo_rectangle(c, 0, 0, w, bw);
+        cairo_fill(c);
+        return true;
+    }
+    const double inset = bw / 2;
+    const auto stroke = [&] {
+        roundedRectPath(c, {inset, inset, w - 2 * inset, h - 2 * inset}, std::max(0.0, r - inset));
+        cairo_set_line_width(c, bw);
+        cairo_stroke(c);
+    };
+    // Whole-pixel straight sides are plain boxes; the stroke's corners stay within the squares.
+    if (split && bw == std::round(bw) && bw <= corner) {
+        cairo_rectangle(c, corner, 0, w - 2 * corner, bw);
+        cairo_rectangle(c, corner, h - bw, w - 2 * corner, bw);
+        cairo_rectangle(c, 0, corner, bw, h - 2 * corner);
+        cairo_rectangle(c, w - bw, corner, bw, h - 2 * corner);
+        cairo_fill(c);
+        inCorners(stroke);
+    } else {
+        stroke();
     }
     return true;
 }

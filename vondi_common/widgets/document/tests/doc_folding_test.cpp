@@ -426,3 +426,32 @@ TEST_F(DocWidgetTest, AListAndASectionChangedOutsideAnyParentTakeTheirNewSizeWhe
     EXPECT_EQ(inWindow(*list->toggle()).get_y(), inWindow(*rows[3]).get_y() + 20);
     EXPECT_LE(section->get_allocated_height(), sectionOpen - 30);
 }
+
+TEST_F(DocWidgetTest, AFoldedListOutOfAWindowBuildsForNoThemeUntilAWindowTakesIt) {
+    int builds = 0;
+    auto* list = Gtk::manage(new DocFoldedList({.count = 4, .previewCount = 2, .builder = [&builds](int, Gtk::Widget* toggle) {
+        ++builds;
+        auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+        if (toggle) box->pack_start(*toggle, Gtk::PACK_SHRINK);
+        return static_cast<Gtk::Widget*>(box);
+    }}));
+    const AppThemeData dark = AppTheme::getTheme(std::nullopt, std::nullopt, true, 1);
+    provideAppTheme(window(), dark);
+    auto& holder = show(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    holder.pack_start(*list, Gtk::PACK_SHRINK);
+    list->show();
+    settle();
+    ASSERT_EQ(appThemeOf(*list).colorScheme, dark.colorScheme);
+    const int placed = builds;
+    list->reference();
+    holder.remove(*list);
+    EXPECT_EQ(builds, placed) << "taken out of its window";
+
+    Gtk::Window other;
+    provideAppTheme(other, AppTheme::getTheme(std::nullopt, std::nullopt, false, 1));
+    other.add(*list);
+    list->unreference();
+    EXPECT_EQ(builds, placed + 1) << "in a window of another theme";
+    EXPECT_EQ(toggleText(*list), "Show all 4");
+    other.remove();
+}

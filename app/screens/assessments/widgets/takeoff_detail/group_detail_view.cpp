@@ -91,6 +91,15 @@ GroupDetailView::GroupDetailView(engine::Ref ref, GroupDetailInputs inputs)
 
 GroupDetailView::~GroupDetailView() = default;
 
+int GroupDetailView::expectedWidth() const {
+    // Before its first allocation the view is expected to span the nearest
+    // laid-out place around it; a wrong guess costs the rows one more layout.
+    for (const Gtk::Widget* widget = this; widget; widget = widget->get_parent()) {
+        if (widget->get_allocated_width() > 1) return widget->get_allocated_width();
+    }
+    return 0;
+}
+
 std::pair<std::string, std::string> GroupDetailView::summaryKey() const {
     return {inputs_.assessmentId, inputs_.group->id};
 }
@@ -472,7 +481,7 @@ Gtk::Widget* GroupDetailView::childrenBlock(const LineItemGroupSummary& summary)
                                                          .onSaved = [this](double) { retry(); }};
                            if (item && item->unitPrice) in.rateText = QsFormat().rate(*item->unitPrice);
                            // Rows span the view: built in its width's layout, not laid out twice.
-                           if (get_allocated_width() > 1) in.widthHint = get_allocated_width();
+                           if (const int width = expectedWidth(); width > 0) in.widthHint = width;
                            if (inputs_.onOpenItem) {
                                const std::string id = child.id;
                                in.onOpen = [this, id] { inputs_.onOpenItem(id); };

@@ -86,6 +86,8 @@ protected:
 
 private:
     std::pair<std::string, std::string> summaryKey() const;
+    // The view's width, or before its first allocation that of the place it fills (0 when unknown).
+    int expectedWidth() const;
     void retry();
     void showSummary(const engine::AsyncValue<LineItemGroupSummary>& value);
     void buildSummaryBlocks(const LineItemGroupSummary* summary, bool failed);

@@ -88,9 +88,10 @@ void refillSectionBody(vondi::DocSection& section, const std::vector<Gtk::Widget
         child->set_margin_top(first ? 0 : spacing);
         child->set_halign(Gtk::ALIGN_FILL);
         body->pack_start(*child, Gtk::PACK_SHRINK);
+        // Each child, not the body: a body still waiting for its section's window stays hidden.
+        child->show_all();
         first = false;
     }
-    body->show_all();
     engine::ui::queueResizeAfterChildChange(section);
 }
 
