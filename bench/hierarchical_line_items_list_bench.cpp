@@ -146,9 +146,8 @@ BENCHMARK(BM_ToggleToFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ScrollFrame(benchmark::State& state) {
     Shown shown;
-    for (const auto& id : shown.groups) {
-        if (!shown.list->expandedIds().contains(id)) shown.list->toggleExpansion(id);
-    }
+    // Every group open, in one rebuild rather than one per group.
+    shown.list->expandAll();
     drain();
     auto* cards = shown.list->cardList();
     if (!cards) {
