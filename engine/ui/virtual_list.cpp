@@ -130,9 +130,11 @@ void VirtualList::relayout() {
         first = first == 0 ? 0 : first - 1;
         std::size_t last = first;
         while (last < keys_.size() && tops_[last] < bottom) ++last;
+        // Rows leaving are kept only after the rows coming in took what they need of the kept ones.
+        std::vector<std::pair<std::string, Gtk::Widget*>> leaving;
         for (auto it = built_.begin(); it != built_.end();) {
             if (it->second.index < first || it->second.index >= last) {
-                leave(it->first, *it->second.widget);
+                leaving.emplace_back(it->first, it->second.widget);
                 it = built_.erase(it);
             } else {
                 ++it;
@@ -146,7 +148,7 @@ void VirtualList::relayout() {
                 if (Gtk::Widget* kept = takeKept(key)) {
                     put(*kept, 0, static_cast<int>(tops_[i]));
                     g_object_unref(kept->gobj());
-                    at = built_.emplace(key, Built{kept, i}).first;
+                    at = built_.emplace(key, Built{kept, i, static_cast<int>(tops_[i])}).first;
                     if (updater_) updater_(*kept, i);
                     if (restoredCallback_) restoredCallback_(key, *kept, i);
                 } else {
@@ -154,7 +156,7 @@ void VirtualList::relayout() {
                     if (!widget) continue;
                     put(*widget, 0, static_cast<int>(tops_[i]));
                     widget->show_all();
-                    at = built_.emplace(key, Built{widget, i}).first;
+                    at = built_.emplace(key, Built{widget, i, static_cast<int>(tops_[i])}).first;
                 }
             }
             const double height = measure(*at->second.widget);
@@ -165,11 +167,17 @@ void VirtualList::relayout() {
                 if (measuredCallback_) measuredCallback_(i, height);
             }
         }
+        for (const auto& [key, widget] : leaving) leave(key, *widget);
         if (!changed) break;
         rebuildOffsets();
     }
-    for (const auto& [key, row] : built_) {
-        move(*row.widget, 0, static_cast<int>(tops_[row.index]));
+    for (auto& [key, row] : built_) {
+        // A move queues a resize even to the same place.
+        const int y = static_cast<int>(tops_[row.index]);
+        if (row.y != y) {
+            move(*row.widget, 0, y);
+            row.y = y;
+        }
         // Gtk::Layout first gives a child its minimum size; a row asked for
         // the full width is never squeezed below what its insets take.
         if (laidOut) {

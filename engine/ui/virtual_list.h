@@ -1,7 +1,8 @@
 #pragma once
 
 // A scrolling list that builds widgets only for the rows in view and a margin
-// around them, and drops every other. Rows are keyed: a row whose key stays
+// around them, and drops every other (or, asked to, keeps a few of them out
+// of the list to put back unbuilt). Rows are keyed: a row whose key stays
 // keeps its widget across updates. Heights are estimated until a row is built
 // and measured; offsets follow the measured heights. Put it in a
 // Gtk::ScrolledWindow, which drives it through its adjustments.
@@ -96,6 +97,8 @@ private:
     struct Built {
         Gtk::Widget* widget;
         std::size_t index;
+        // Where it was put or last moved.
+        int y;
     };
     struct Animation {
         std::string key;
