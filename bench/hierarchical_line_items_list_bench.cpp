@@ -135,20 +135,21 @@ struct Shown {
 
 void BM_ToggleToFrame(benchmark::State& state) {
     Shown shown;
+    const int buildsBefore = shown.list->rowBuilds();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         shown.list->toggleExpansion("g0-0");
         state.SetIterationTime(shown.untilDrawn(start));
     }
     state.counters["rows"] = static_cast<double>(shown.list->rows().size());
+    state.counters["rows_built"] = benchmark::Counter(shown.list->rowBuilds() - buildsBefore, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ToggleToFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ScrollFrame(benchmark::State& state) {
     Shown shown;
-    for (const auto& id : shown.groups) {
-        if (!shown.list->expandedIds().contains(id)) shown.list->toggleExpansion(id);
-    }
+    // Every group open, in one rebuild rather than one per group.
+    shown.list->expandAll();
     drain();
     auto* cards = shown.list->cardList();
     if (!cards) {

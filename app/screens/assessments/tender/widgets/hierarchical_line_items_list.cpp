@@ -209,6 +209,7 @@ void HierarchicalLineItemsList::onMount() {
     listen(lineItemShowMarkupProvider, [this](const bool& on) {
         showMarkup_ = on;
         totalsStale_ = true;
+        forgetHiddenRows();
         rebuild();
     });
     listen(lineItemShowPreMarginCostProvider, [this](const bool& on) {
@@ -221,6 +222,7 @@ void HierarchicalLineItemsList::onMount() {
     });
     // Optimistic edits change the items in place and then bump the counter.
     listen(lineItemsVersionProvider, [this](const int&) {
+        forgetHiddenRows();
         outlineItemsChanged_ = true;
         itemStepsStale_ = true;
         totalsStale_ = true;
@@ -287,6 +289,7 @@ void HierarchicalLineItemsList::setInputs(HierarchicalLineItemsListInputs inputs
     const std::set<std::string> highlightedBefore = inputs_.selectedIds.value_or(std::set<std::string>{});
     const std::set<std::string> litBefore = inputs_.twinHighlightedIds;
     inputs_ = std::move(inputs);
+    forgetHiddenRows();
     outlineItemsChanged_ = true;
     itemStepsStale_ = true;
     totalsStale_ = true;
@@ -419,13 +422,19 @@ void HierarchicalLineItemsList::placeMode() {
     cardScroll_->set_name("line_item_cards_scroll");
     cardScroll_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     cardScroll_->set_vexpand(true);
+    // Rows pushed out by an expansion or scrolled past come back unbuilt when that is undone.
     cardList_ = Gtk::manage(new engine::ui::VirtualList(ref(), [this](std::size_t index) { return makeRow(index); },
-                                                        {.estimatedRowHeight = 72, .margin = 240}));
+                                                        {.estimatedRowHeight = 72, .margin = 240, .keptOffScreen = 64}));
     cardList_->set_name("line_item_cards");
     cardList_->setUpdater([this](Gtk::Widget& row, std::size_t index) {
         if (index < rows_.size()) placeRowSpacing(row, index);
     });
     cardList_->onRowDropped([this](const std::string&, Gtk::Widget& widget) { rowScopes_.erase(&widget); });
+    cardList_->onRowRestored([this](const std::string&, Gtk::Widget& widget, std::size_t index) {
+        if (index < visible_.size() && !visible_[index].isDependencyBanner) {
+            rowScopes_[&widget] = std::make_unique<_RowContextScope>(rowContexts_, visible_[index].item->id, &widget);
+        }
+    });
     cardList_->onScrolled([this] { scheduleOutlineSpy(); });
     cardScroll_->add(*cardList_);
     content_->pack_start(*cardScroll_, true, true);
@@ -453,6 +462,11 @@ void HierarchicalLineItemsList::refreshTable() {
     fillTableMoves(settings);
     fillTableHookup(settings);
     table_->setSettings(std::move(settings));
+}
+
+void HierarchicalLineItemsList::forgetHiddenRows() {
+    // A key holds what a card shows of the list's state, not of its item or the display settings.
+    keptRowsStale_ = true;
 }
 
 std::size_t HierarchicalLineItemsList::builtCardCount() const {
@@ -516,6 +530,8 @@ void HierarchicalLineItemsList::refreshCards() {
     const auto focus = focusedRow();
     if (cardList_) {
         cardList_->setRows(rowKeys_);
+        // After the update, so rows whose item went are gone too, not kept.
+        if (std::exchange(keptRowsStale_, false)) cardList_->dropKept();
         restoreFocus(focus);
         return;
     }

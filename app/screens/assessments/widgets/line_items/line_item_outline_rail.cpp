@@ -220,6 +220,7 @@ public:
             } else {
                 row = create(outlineSpec, node.id());
             }
+            row.node = &node;
             update(row, outlineSpec, node, next.depth, expanded.contains(node.id()));
             order.push_back(row.frame);
             kept.emplace(slot, row);
@@ -233,6 +234,19 @@ public:
         const std::vector<Gtk::Widget*> current = get_children();
         if (current != order) {
             for (std::size_t i = 0; i < order.size(); ++i) reorder_child(*order[i], static_cast<int>(i));
+        }
+    }
+
+    // Only the active node moved, over the same nodes and open rows: its old and new rows alone.
+    void updateActive(const LineItemOutlineSpec& outlineSpec, const std::optional<std::string>& before) {
+        for (const std::optional<std::string>* id : {&before, &outlineSpec.activeId}) {
+            if (!*id) continue;
+            for (int occurrence = 0;; ++occurrence) {
+                const auto found = rows_.find(occurrence == 0 ? **id : **id + "#" + std::to_string(occurrence));
+                if (found == rows_.end()) break;
+                Row& row = found->second;
+                update(row, outlineSpec, *row.node, row.depth, row.open == 1);
+            }
         }
     }
 
@@ -251,6 +265,8 @@ private:
         Gtk::Label* subtitle = nullptr;
         Gtk::Box* badgeSlot = nullptr;
         Gtk::Button* toggle = nullptr;
+        // In the node list of the last build.
+        const LineItemOutlineNode* node = nullptr;
         std::string shownLabel;
         std::string shownSubtitle;
         int depth = -1;
@@ -556,8 +572,14 @@ Gtk::ScrolledWindow& LineItemOutlineRail::list() { return *body_->scroller; }
 
 void LineItemOutlineRail::setSpec(LineItemOutlineSpec outlineSpec) {
     LineItemOutlineSpec before = std::exchange(body_->outlineSpec, std::move(outlineSpec));
+    const std::size_t openBefore = body_->expanded.size();
     const bool reveal = outlineUpdateExpanded(body_->expanded, before, body_->outlineSpec);
-    body_->rebuild();
+    const LineItemOutlineSpec& after = body_->outlineSpec;
+    // The list scrolling moves the active node on every few frames: not a reason to visit every row.
+    const bool onlyActiveMoved = before.nodes == after.nodes && body_->expanded.size() == openBefore &&
+                                 before.title == after.title && !after.leadingBuilder && !after.subtitleBuilder;
+    if (onlyActiveMoved) body_->rows->updateActive(after, before.activeId);
+    else body_->rebuild();
     if (reveal) revealActive();
 }
 

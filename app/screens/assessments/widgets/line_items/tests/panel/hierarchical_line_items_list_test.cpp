@@ -332,6 +332,59 @@ TEST_F(HierarchicalListTest, CardsAreBuiltOnlyInView) {
     EXPECT_LE(list->rowBuilds() - builds, 1) << "at most the new row";
 }
 
+TEST_F(HierarchicalListTest, ACollapseUndoneShowsTheRowsItHidWithoutBuildingThem) {
+    // A group of 30 before 30 loose roots: opening it pushes the roots out of view.
+    std::vector<vondi::LineItemPtr> items = looseItems("m", 30);
+    auto group = std::make_shared<vondi::LineItem>("g");
+    group->name = "Group";
+    group->lineItemType = "GROUP";
+    group->orderKey = -1;
+    group->childLineItems = looseItems("c", 30);
+    items.insert(items.begin(), group);
+    auto in = inputs();
+    in.items = items;
+    showList(in);
+    ASSERT_TRUE(pumpUntil([&] { return list->rowContexts().find("m0") != nullptr; }));
+    pumpUntilIdle();
+    Gtk::Widget* root = list->rowContexts().find("m0");
+
+    list->toggleExpansion("g");
+    pumpUntilIdle();
+    ASSERT_NE(list->rowContexts().find("c0"), nullptr);
+    EXPECT_EQ(list->rowContexts().find("m0"), nullptr) << "pushed out of view: unregistered";
+    EXPECT_EQ(findByName(*window, "line_item_row_m0"), nullptr) << "and not in the window";
+    Gtk::Widget* child = list->rowContexts().find("c0");
+
+    // Collapsed and opened again: the same widgets come back, registered, and nothing else is built.
+    int builds = list->rowBuilds();
+    list->toggleExpansion("g");
+    pumpUntilIdle();
+    EXPECT_EQ(list->rowContexts().find("m0"), root);
+    EXPECT_TRUE(root->get_mapped());
+    list->toggleExpansion("g");
+    pumpUntilIdle();
+    EXPECT_EQ(list->rowContexts().find("c0"), child);
+    EXPECT_LE(list->rowBuilds() - builds, 2) << "at most the group's own row, open and shut";
+
+    // A refetch renames a hidden child: the kept rows are forgotten and it shows the new name.
+    list->toggleExpansion("g");
+    pumpUntilIdle();
+    auto renamed = std::make_shared<vondi::LineItem>(*group->childLineItems.front());
+    renamed->name = "Renamed child";
+    group->childLineItems.front() = renamed;
+    in.items = items;
+    list->setInputs(in);
+    pumpUntilIdle();
+    builds = list->rowBuilds();
+    list->toggleExpansion("g");
+    pumpUntilIdle();
+    Gtk::Widget* shown = list->rowContexts().find("c0");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(shown, child);
+    EXPECT_GT(list->rowBuilds() - builds, 1);
+    EXPECT_NE(testing_support::findLabelByText(*shown, "Renamed child"), nullptr);
+}
+
 TEST_F(HierarchicalListTest, AFarRowIsAimedAtByTheEstimateAndGivenUpAfterThreeMisses) {
     auto in = inputs();
     in.items = looseItems("f", 300);
