@@ -171,6 +171,16 @@ protected:
             settle();
         }
     }
+
+    // The window to the width, once the page of that width is built.
+    void resizeTo(int width) {
+        window->resize(width, 720);
+        ASSERT_TRUE(pumpUntil([&] {
+            frames(1);
+            return find(width < 768 ? "assessment-mobile-tab-pages" : "assessment-tab-pages") != nullptr;
+        }));
+        settle();
+    }
 };
 
 TEST_F(DetailPageTest, TheSummaryTabShowsThePaneTheFailureOrASpinner) {
@@ -663,14 +673,6 @@ TEST_F(DetailPageTest, AResizeAcrossTheMobileWidthKeepsThePhotosMainContent) {
         auto* details = find("assessment-tab-Details");
         return details ? testing_support::findByType<quillory::MainContent>(*details) : nullptr;
     };
-    const auto resizeTo = [&](int width) {
-        window->resize(width, 720);
-        ASSERT_TRUE(pumpUntil([&] {
-            frames(1);
-            return find(width < 768 ? "assessment-mobile-tab-pages" : "assessment-tab-pages") != nullptr;
-        }));
-        settle();
-    };
     quillory::MainContent* main = nullptr;
     ASSERT_TRUE(pumpUntil([&] { return (main = shownMain()) != nullptr; }));
     resizeTo(600);
@@ -695,14 +697,6 @@ TEST_F(DetailPageTest, AResizeAcrossTheMobileWidthKeepsThePhotosMainContent) {
 TEST_F(DetailPageTest, TheMainContentAndPhotoPanelSurviveWidthChangesWhileOtherTabsAreShown) {
     images = Json::array({Json::object({{"id", "p1"}, {"name", "North"}})});
     auto* page = open();
-    const auto resizeTo = [&](int width) {
-        window->resize(width, 720);
-        ASSERT_TRUE(pumpUntil([&] {
-            frames(1);
-            return find(width < 768 ? "assessment-mobile-tab-pages" : "assessment-tab-pages") != nullptr;
-        }));
-        settle();
-    };
     quillory::MainContent* main = nullptr;
     ASSERT_TRUE(pumpUntil([&] { return (main = testing_support::findByType<quillory::MainContent>(*window)) != nullptr; }));
     auto* panel = testing_support::findByType<quillory::GroupedImagePanel>(*window);
