@@ -104,6 +104,7 @@ AssessmentDetailScreen::~AssessmentDetailScreen() {
         tab->unreference();
     }
     releaseKeptMain();
+    releaseKeptImagePanel();
 }
 
 void AssessmentDetailScreen::hold(Gtk::Widget& widget) {
@@ -120,6 +121,12 @@ void AssessmentDetailScreen::releaseKeptMain() {
     if (!keptMain_) return;
     release(*keptMain_);
     keptMain_ = nullptr;
+}
+
+void AssessmentDetailScreen::releaseKeptImagePanel() {
+    if (!keptImagePanel_) return;
+    release(*keptImagePanel_);
+    keptImagePanel_ = nullptr;
 }
 
 const std::string& AssessmentDetailScreen::assessmentId() const {
@@ -248,24 +255,23 @@ void AssessmentDetailScreen::on_size_allocate(Gtk::Allocation& allocation) {
         if (page_ != Page::working || builtMobile_ == mobile_) return;
         // The other width's layout: the page is built again around the photo's main content,
         // the header and the photo panel, which are kept.
+        // Still held from an earlier change when its page has not been shown since.
         if (mainContent_ && !keptMain_) {
             keptMain_ = mainContent_;
             hold(*keptMain_);
         }
         // The header and the photo panel are on both widths: the new page places them again.
         keptHeader_ = header_;
-        keptImagePanel_ = imagePanel_;
         if (keptHeader_) hold(*keptHeader_);
-        if (keptImagePanel_) hold(*keptImagePanel_);
+        if (imagePanel_ && !keptImagePanel_) {
+            keptImagePanel_ = imagePanel_;
+            hold(*keptImagePanel_);
+        }
         setPage(Page::none, Gtk::manage(new Gtk::Box()));
         mainContent_ = keptMain_;
         showState(read(assessmentDetailControllerProvider(assessmentId())));
-        // Placed again, or not wanted any more (the photo went while narrow): the hold ends.
-        if (keptMain_ && (keptMain_->get_parent() || keptMain_ != mainContent_)) releaseKeptMain();
         if (keptHeader_) release(*keptHeader_);
-        if (keptImagePanel_) release(*keptImagePanel_);
         keptHeader_ = nullptr;
-        keptImagePanel_ = nullptr;
     });
 }
 
@@ -301,7 +307,10 @@ void AssessmentDetailScreen::setPage(Page page, Gtk::Widget* body) {
     page_ = page;
     pageBody_ = body;
     if (page != Page::working) {
-        if (page != Page::none) releaseKeptMain();
+        if (page != Page::none) {
+            releaseKeptMain();
+            releaseKeptImagePanel();
+        }
         forgetPages(false);
         header_ = nullptr;
         snapshotBand_ = nullptr;
@@ -505,6 +514,10 @@ void AssessmentDetailScreen::updatePages(const AssessmentDetailState& state) {
     updateImagePanel(state);
     if (itemsPage_ && itemsPage_->get_children().empty()) updateItemsPage();
     if (summaryPage_ && summaryPage_->get_children().empty()) updateSummaryPage();
+    // Held across a width change until their page is shown: placed again, or not wanted
+    // any more (the photo went while narrow), the hold ends.
+    if (keptMain_ && (keptMain_->get_parent() || keptMain_ != mainContent_)) releaseKeptMain();
+    if (keptImagePanel_ && keptImagePanel_->get_parent()) releaseKeptImagePanel();
 }
 
 Gtk::Widget* AssessmentDetailScreen::mobileTabBar() {

@@ -314,6 +314,7 @@ private:
     // The header and the photo panel, held while the page is built again for the other width.
     AssessmentHeader* keptHeader_ = nullptr;
     GroupedImagePanel* keptImagePanel_ = nullptr;
+    void releaseKeptImagePanel();
     // A reference of the screen's own, the widget out of its parent; release
     // drops it, destroying the widget when nothing placed it again.
     static void hold(Gtk::Widget& widget);

@@ -1185,6 +1185,15 @@ int main(int argc, char** argv) {
         Glib::signal_timeout().connect(
             [shown, settleMs, save] {
                 if (!shown()) return true;
+                // The virtual pointer rests mid-screen: a tooltip it raised is a popup never painted
+                // there, a black box over the shot. Hidden a little before, the window draws again under it.
+                Glib::signal_timeout().connect_once(
+                    [] {
+                        for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+                            if (w->get_type_hint() == Gdk::WINDOW_TYPE_HINT_TOOLTIP && w->get_visible()) w->hide();
+                        }
+                    },
+                    std::max(0, settleMs - 300));
                 Glib::signal_timeout().connect_once(save, settleMs);
                 return false;
             },

@@ -171,6 +171,16 @@ protected:
             settle();
         }
     }
+
+    // The window to the width, once the page of that width is built.
+    void resizeTo(int width) {
+        window->resize(width, 720);
+        ASSERT_TRUE(pumpUntil([&] {
+            frames(1);
+            return find(width < 768 ? "assessment-mobile-tab-pages" : "assessment-tab-pages") != nullptr;
+        }));
+        settle();
+    }
 };
 
 TEST_F(DetailPageTest, TheSummaryTabShowsThePaneTheFailureOrASpinner) {
@@ -663,14 +673,6 @@ TEST_F(DetailPageTest, AResizeAcrossTheMobileWidthKeepsThePhotosMainContent) {
         auto* details = find("assessment-tab-Details");
         return details ? testing_support::findByType<quillory::MainContent>(*details) : nullptr;
     };
-    const auto resizeTo = [&](int width) {
-        window->resize(width, 720);
-        ASSERT_TRUE(pumpUntil([&] {
-            frames(1);
-            return find(width < 768 ? "assessment-mobile-tab-pages" : "assessment-tab-pages") != nullptr;
-        }));
-        settle();
-    };
     quillory::MainContent* main = nullptr;
     ASSERT_TRUE(pumpUntil([&] { return (main = shownMain()) != nullptr; }));
     resizeTo(600);
@@ -690,6 +692,46 @@ TEST_F(DetailPageTest, AResizeAcrossTheMobileWidthKeepsThePhotosMainContent) {
     ASSERT_NE(find("assessment-tab-Details"), nullptr);
     EXPECT_EQ(shownMain(), nullptr);
     EXPECT_TRUE(pumpUntil([&] { return *gone; }));
+}
+
+TEST_F(DetailPageTest, TheMainContentAndPhotoPanelSurviveWidthChangesWhileOtherTabsAreShown) {
+    images = Json::array({Json::object({{"id", "p1"}, {"name", "North"}})});
+    auto* page = open();
+    quillory::MainContent* main = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (main = testing_support::findByType<quillory::MainContent>(*window)) != nullptr; }));
+    auto* panel = testing_support::findByType<quillory::GroupedImagePanel>(*window);
+    ASSERT_NE(panel, nullptr);
+    auto mainGone = std::make_shared<bool>(false);
+    auto panelGone = std::make_shared<bool>(false);
+    engine::Subscription watchMain = engine::ui::onWidgetDestroy(*main, [mainGone] { *mainGone = true; });
+    engine::Subscription watchPanel = engine::ui::onWidgetDestroy(*panel, [panelGone] { *panelGone = true; });
+
+    // Narrow on another page than the photos; wide again on another tab than Details.
+    resizeTo(600);
+    page->mobileTabController()->setIndex(2);
+    page->tabController()->setIndex(4);
+    settle();
+    resizeTo(1280);
+    page->tabController()->setIndex(0);
+    settle();
+    ASSERT_NE(find("assessment-tab-Details"), nullptr);
+    EXPECT_EQ(testing_support::findByType<quillory::MainContent>(*find("assessment-tab-Details")), main);
+    // Narrow again, still on the Items page, and back to the photos.
+    resizeTo(600);
+    resizeTo(1280);
+    page->tabController()->setIndex(0);
+    settle();
+    resizeTo(600);
+    page->mobileTabController()->setIndex(0);
+    settle();
+    frames(2);
+    EXPECT_FALSE(*mainGone);
+    EXPECT_FALSE(*panelGone);
+    ASSERT_NE(find("assessment-tab-Images"), nullptr);
+    EXPECT_EQ(testing_support::findByType<quillory::GroupedImagePanel>(*find("assessment-tab-Images")), panel);
+    resizeTo(1280);
+    EXPECT_EQ(testing_support::findByType<quillory::MainContent>(*find("assessment-tab-Details")), main);
+    EXPECT_FALSE(*mainGone);
 }
 
 TEST_F(DetailPageTest, AResizeAcrossTheMobileWidthKeepsTheHeaderAndThePhotoPanel) {
