@@ -5,6 +5,8 @@
 #include "engine/ui/widget_signals.h"
 #include "views_fixture.h"
 #include "vondi_common/models/assessment.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
 
 namespace assessment_views_testing {
 namespace {
@@ -304,6 +306,27 @@ TEST_F(HeaderTest, AnUpdateShowingTheSameKeepsTheBarAndItsButtonsCallTheNewActio
     settle();
     EXPECT_NE(&bar->chrome(), chrome);
     EXPECT_EQ(find("header-edit-assessment"), nullptr);
+}
+
+// The bar is kept across updates that show the same, so it follows the theme itself.
+TEST_F(HeaderTest, ANewThemeBuildsTheBarInItsColours) {
+    start(1280);
+    auto theme = [](vondi::Brightness brightness) {
+        return vondi::AppTheme::build(std::nullopt, brightness, vondi::AppStyle::cupertino, 1.0);
+    };
+    vondi::provideAppTheme(*window, theme(vondi::Brightness::light));
+    auto* bar = header(loaded());
+    settle();
+    Gtk::Widget* light = &bar->chrome();
+    bar->update(loaded());
+    settle();
+    EXPECT_EQ(&bar->chrome(), light);
+
+    const vondi::AppThemeData dark = theme(vondi::Brightness::dark);
+    vondi::provideAppTheme(*window, dark);
+    settle();
+    EXPECT_NE(&bar->chrome(), light);
+    EXPECT_EQ(vondi::appThemeOf(bar->chrome()).colorScheme.surface, dark.colorScheme.surface);
 }
 
 class ChromeTest : public HeaderTest {

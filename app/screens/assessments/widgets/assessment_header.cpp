@@ -50,7 +50,15 @@ std::function<void()> AssessmentHeader::forward(std::function<void()> Assessment
 void AssessmentHeader::update(AssessmentHeaderOptions options) {
     const bool same = chrome_ && shownKey(options) == shownKey(options_);
     options_ = std::move(options);
-    if (same) return;
+    if (!same) rebuild();
+}
+
+void AssessmentHeader::onMount() {
+    // The bar's colours are the theme's: a new theme needs a new bar, whatever the record.
+    themeWatch_ = vondi::listenAppTheme(*this, [this](const vondi::AppThemeData&) { rebuild(); });
+}
+
+void AssessmentHeader::rebuild() {
     if (chrome_) {
         remove(*chrome_);
         engine::ui::destroyOnIdle(*chrome_);

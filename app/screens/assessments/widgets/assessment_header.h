@@ -6,6 +6,7 @@
 // and the run menu; every other action is the host's, and the host shows an
 // action by giving its callback.
 
+#include "engine/async/subscription.h"
 #include "engine/ui/view.h"
 #include "vondi_common/models/model_fwd.h"
 
@@ -65,8 +66,12 @@ public:
     // action is gone, or an unknown value, does nothing.
     void onMobilePopupSelected(const std::string& value);
 
+protected:
+    void onMount() override;
+
 private:
     void build();
+    void rebuild();
     std::vector<Gtk::Widget*> buildDesktopActions();
     Gtk::Widget* buildRunControl();
     // A caller of the action as options_ holds it then; none when it is not given.
@@ -74,6 +79,7 @@ private:
 
     AssessmentHeaderOptions options_;
     AssessmentHeaderChrome* chrome_ = nullptr;
+    engine::Subscription themeWatch_;
 };
 
 }  // namespace quillory
