@@ -5,11 +5,13 @@
 #include "vondi_common/theme/icons/material_icons.h"
 
 #include <atk/atk.h>
+#include <atkmm/object.h>
 #include <gtk/gtk.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quillory {
 
@@ -259,10 +261,24 @@ void LineItemPill::setSpec(PillSpec pillSpec) {
 
 void LineItemPill::setAccessible(const std::string& name, const std::string& description, bool button) {
     accessibleName_ = name;
-    AtkObject* atk = gtk_widget_get_accessible(GTK_WIDGET(gobj()));
-    atk_object_set_name(atk, name.c_str());
-    atk_object_set_description(atk, description.c_str());
-    atk_object_set_role(atk, button ? ATK_ROLE_PUSH_BUTTON : ATK_ROLE_DRAWING_AREA);
+    accessibleDescription_ = description;
+    accessibleButton_ = button;
+    accessibleGiven_ = true;
+    // The object is made when something first asks for it (most pills are never read out).
+    if (accessibleMade_) applyAccessible(gtk_widget_get_accessible(GTK_WIDGET(gobj())));
+}
+
+Glib::RefPtr<Atk::Object> LineItemPill::get_accessible_vfunc() {
+    Glib::RefPtr<Atk::Object> atk = Gtk::DrawingArea::get_accessible_vfunc();
+    if (atk && !std::exchange(accessibleMade_, true) && accessibleGiven_) applyAccessible(atk->gobj());
+    return atk;
+}
+
+void LineItemPill::applyAccessible(AtkObject* atk) const {
+    if (!atk) return;
+    atk_object_set_name(atk, accessibleName_.c_str());
+    atk_object_set_description(atk, accessibleDescription_.c_str());
+    atk_object_set_role(atk, accessibleButton_ ? ATK_ROLE_PUSH_BUTTON : ATK_ROLE_DRAWING_AREA);
 }
 
 void LineItemPill::needOwnWindow() {
