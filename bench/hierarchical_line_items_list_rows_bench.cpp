@@ -18,6 +18,7 @@
 #include <gtkmm.h>
 
 #include <chrono>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -26,6 +27,12 @@
 namespace {
 
 using Items = std::vector<vondi::LineItemPtr>;
+
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 void drain() {
     while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
@@ -124,17 +131,22 @@ void BM_BuildOneCardRow(benchmark::State& state) {
     for (int i = 0; i < 20; ++i) items.push_back(item("i" + std::to_string(i), "MATERIAL", (i + 1) * 1000));
     ShownList shown(items);
     bool ticked = false;
+    double cpu = 0;
     for (auto _ : state) {
         ticked = !ticked;
         const int before = shown.list->rowBuilds();
+        const double cpuStart = threadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         // A tick changes the row's key: the list builds that one row again.
         shown.list->setChecked("i3", ticked ? quillory::LineItemSelectionState::ticked
                                             : quillory::LineItemSelectionState::unticked);
         while (shown.list->rowBuilds() == before) Gtk::Main::iteration(true);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpu += threadCpuSeconds() - cpuStart;
         drain();
     }
+    // The build's own processor time: steadier than the wall clock on a loaded machine.
+    state.counters["build_cpu_ms"] = benchmark::Counter(cpu * 1000 / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_BuildOneCardRow)->UseManualTime()->Unit(benchmark::kMillisecond);
 

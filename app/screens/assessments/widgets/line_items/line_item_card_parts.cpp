@@ -20,6 +20,7 @@
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/spinner.h>
 #include <pangomm/attrlist.h>
 #include <pangomm/layout.h>
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <string_view>
 
 namespace quillory {
 
@@ -50,6 +52,44 @@ void addRowLook(Gtk::Widget& widget, const char* styleClass) {
                                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
     }
     widget.get_style_context()->add_class(styleClass);
+}
+
+// The stock theme recolours its tick (and the partial dash) from an SVG for
+// every new ticked check: a few milliseconds per row. Drawn through the icon
+// theme, the same asset is loaded once and shared. Only where the stock theme
+// is in use and its assets resolve by name; elsewhere checks keep the theme's own.
+constexpr const char* kStockThemeAssets = "/org/gtk/libgtk/theme/Adwaita/assets";
+
+bool stockCheckMarksResolve() {
+    auto settings = Gtk::Settings::get_default();
+    const Glib::ustring theme = settings ? settings->property_gtk_theme_name().get_value() : Glib::ustring();
+    if (theme.raw().rfind("Adwaita", 0) != 0) return false;
+    GtkIconTheme* icons = gtk_icon_theme_get_default();
+    if (!icons) return false;
+    gtk_icon_theme_add_resource_path(icons, kStockThemeAssets);
+    for (const char* name : {"check-symbolic", "dash-symbolic"}) {
+        GtkIconInfo* info = gtk_icon_theme_lookup_icon(icons, name, 14, GTK_ICON_LOOKUP_USE_BUILTIN);
+        const char* file = info ? gtk_icon_info_get_filename(info) : nullptr;
+        const bool stock = file && std::string_view(file).find(kStockThemeAssets) != std::string_view::npos;
+        if (info) g_object_unref(info);
+        if (!stock) return false;
+    }
+    return true;
+}
+
+void shareCheckMarks(Gtk::Widget& widget) {
+    static const bool shared = [] {
+        if (!stockCheckMarksResolve()) return false;
+        auto provider = Gtk::CssProvider::create();
+        provider->load_from_data(
+            "checkbutton.quillory-line-item-check check:checked { -gtk-icon-source: -gtk-icontheme(\"check-symbolic\"); }\n"
+            "checkbutton.quillory-line-item-check check:indeterminate { -gtk-icon-source: "
+            "-gtk-icontheme(\"dash-symbolic\"); }\n");
+        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+        return true;
+    }();
+    if (shared) widget.get_style_context()->add_class("quillory-line-item-check");
 }
 
 std::int64_t clockMicros() { return engine::Clock::current().monotonicNow().count(); }
@@ -82,6 +122,7 @@ LineItemCheckbox::LineItemCheckbox(const std::string& name, std::optional<bool> 
     set_size_request(24, 24);
     set_valign(Gtk::ALIGN_START);
     set_focus_on_click(false);
+    shareCheckMarks(*this);
     showInputs();
 }
 
@@ -331,7 +372,7 @@ Gtk::Widget* lineItemStatusSpinner(const AppThemeData& theme, vondi::ProcessingS
     spinner->set_size_request(16, 16);
     spinner->set_valign(Gtk::ALIGN_CENTER);
     spinner->set_tooltip_text(std::string(processingStatusLabel(status)));
-    vondi::setOwnStylesheet(*spinner, "line_item_status_spinner",
+    vondi::setSharedStylesheet(*spinner, "line_item_status_spinner",
                             "spinner { color: " + vondi::cssColor(theme.colorScheme.primary) + "; }");
     spinner->start();
     return spinner;

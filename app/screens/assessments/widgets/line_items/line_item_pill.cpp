@@ -5,11 +5,15 @@
 #include "vondi_common/theme/icons/material_icons.h"
 
 #include <atk/atk.h>
+#include <atkmm/object.h>
 #include <gtk/gtk.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 namespace quillory {
 
@@ -95,8 +99,9 @@ struct Layout {
     }
 };
 
-// Where each part goes; the text measured with cr's font options.
-void layOut(cairo_t* cr, const PillSpec& pillSpec, Layout& l) {
+// Where each part goes; measureText gives the text's pixel size in the room it has.
+template <typename MeasureText>
+void layOut(const PillSpec& pillSpec, Layout& l, MeasureText measureText) {
     if (pillSpec.square) {
         l.width = l.height = *pillSpec.square;
         return;
@@ -118,9 +123,7 @@ void layOut(cairo_t* cr, const PillSpec& pillSpec, Layout& l) {
         if (x > pillSpec.paddingX) x += pillSpec.gap;
         l.textX = x;
         const double room = pillSpec.maxWidth > 0 ? std::max(1.0, pillSpec.maxWidth - x - pillSpec.paddingX) : 0;
-        l.text = textLayout(cr, pillSpec, room);
-        int w = 0, h = 0;
-        pango_layout_get_pixel_size(l.text, &w, &h);
+        const auto [w, h] = measureText(room);
         l.textWidth = w;
         l.textHeight = h;
         x += w;
@@ -176,13 +179,33 @@ PillSpec tintedPill(vondi::Argb color, double fillOpacity, std::optional<double>
 
 PillSize measurePill(const PillSpec& pillSpec) {
     Layout l;
-    layOut(measuringContext(), pillSpec, l);
+    layOut(pillSpec, l, [&pillSpec](double room) {
+        // Rows repeat the same few texts: each is shaped once. Colours leave the size alone.
+        static std::unordered_map<std::string, std::pair<int, int>> sizes;
+        std::string key = pillSpec.fontFamily + '\x1f' + std::to_string(pillSpec.fontSize) + '\x1f' +
+                          std::to_string(room) + (pillSpec.underline ? "\x1fu" : "");
+        for (const PillRun& run : pillSpec.runs) {
+            key += '\x1e' + std::to_string(run.weight) + '\x1f' + (run.size ? std::to_string(*run.size) : "") + '\x1f' + run.text;
+        }
+        if (const auto known = sizes.find(key); known != sizes.end()) return known->second;
+        PangoLayout* layout = textLayout(measuringContext(), pillSpec, room);
+        int w = 0, h = 0;
+        pango_layout_get_pixel_size(layout, &w, &h);
+        g_object_unref(layout);
+        if (sizes.size() >= 4096) sizes.clear();
+        return sizes.emplace(std::move(key), std::pair(w, h)).first->second;
+    });
     return {l.width, l.height};
 }
 
 PillSize paintPill(cairo_t* cr, const PillSpec& pillSpec, double x, double y) {
     Layout l;
-    layOut(cr, pillSpec, l);
+    layOut(pillSpec, l, [&](double room) {
+        l.text = textLayout(cr, pillSpec, room);
+        int w = 0, h = 0;
+        pango_layout_get_pixel_size(l.text, &w, &h);
+        return std::pair(w, h);
+    });
     cairo_save(cr);
     cairo_translate(cr, x, y);
     const double inset = pillSpec.border ? pillSpec.borderWidth / 2 : 0;
@@ -259,10 +282,24 @@ void LineItemPill::setSpec(PillSpec pillSpec) {
 
 void LineItemPill::setAccessible(const std::string& name, const std::string& description, bool button) {
     accessibleName_ = name;
-    AtkObject* atk = gtk_widget_get_accessible(GTK_WIDGET(gobj()));
-    atk_object_set_name(atk, name.c_str());
-    atk_object_set_description(atk, description.c_str());
-    atk_object_set_role(atk, button ? ATK_ROLE_PUSH_BUTTON : ATK_ROLE_DRAWING_AREA);
+    accessibleDescription_ = description;
+    accessibleButton_ = button;
+    accessibleGiven_ = true;
+    // The object is made when something first asks for it (most pills are never read out).
+    if (accessibleMade_) applyAccessible(gtk_widget_get_accessible(GTK_WIDGET(gobj())));
+}
+
+Glib::RefPtr<Atk::Object> LineItemPill::get_accessible_vfunc() {
+    Glib::RefPtr<Atk::Object> atk = Gtk::DrawingArea::get_accessible_vfunc();
+    if (atk && !std::exchange(accessibleMade_, true) && accessibleGiven_) applyAccessible(atk->gobj());
+    return atk;
+}
+
+void LineItemPill::applyAccessible(AtkObject* atk) const {
+    if (!atk) return;
+    atk_object_set_name(atk, accessibleName_.c_str());
+    atk_object_set_description(atk, accessibleDescription_.c_str());
+    atk_object_set_role(atk, accessibleButton_ ? ATK_ROLE_PUSH_BUTTON : ATK_ROLE_DRAWING_AREA);
 }
 
 void LineItemPill::needOwnWindow() {

@@ -31,6 +31,7 @@ protected:
     bool on_button_release_event(GdkEventButton* event) override;
     bool on_key_press_event(GdkEventKey* event) override;
     void on_realize() override;
+    Glib::RefPtr<Atk::Object> get_accessible_vfunc() override;
     // Pills draw on their parent's window; one that takes pointer events needs its own.
     void needOwnWindow();
 
@@ -39,7 +40,13 @@ private:
 
     PillSpec spec_;
     PillSize size_;
+    void applyAccessible(AtkObject* atk) const;
+
     std::string accessibleName_;
+    std::string accessibleDescription_;
+    bool accessibleButton_ = false;
+    bool accessibleGiven_ = false;
+    bool accessibleMade_ = false;
     std::function<void()> onTap_;
 };
 

@@ -132,7 +132,7 @@ LineItemQuickEditRow::LineItemQuickEditRow(engine::Ref ref, LineItemQuickEditRow
     entry_->set_width_chars(1);
     entry_->set_max_width_chars(1);
     entry_->set_size_request(84, -1);
-    vondi::setOwnStylesheet(*entry_, "quillory-quick-edit-entry", "* { min-width: 0; min-height: 28px; border-radius: 4px; }");
+    vondi::setSharedStylesheet(*entry_, "quillory-quick-edit-entry", "* { min-width: 0; min-height: 28px; border-radius: 4px; }");
     entry_->set_alignment(1.0);
     entry_->set_input_purpose(Gtk::INPUT_PURPOSE_NUMBER);
     entry_->set_text(quickEditQuantityText(inputs_.quantity));
@@ -370,7 +370,7 @@ void LineItemQuickEditRow::arrange() {
             second->add(*leaf);
             if (auto* slot = dynamic_cast<Gtk::FlowBoxChild*>(leaf->get_parent())) {
                 slot->set_no_show_all(true);
-                vondi::setOwnStylesheet(*slot, "quillory-quick-edit-slot", "* { padding: 0; }");
+                vondi::setSharedStylesheet(*slot, "quillory-quick-edit-slot", "* { padding: 0; }");
             }
         }
         lines->pack_start(*first, false, false);

@@ -2,6 +2,7 @@
 // with the shell's overlay layer, on the virtual clock.
 
 #include "app/screens/assessments/widgets/line_items/edited_lock_badge.h"
+#include "app/screens/assessments/widgets/line_items/line_item_card_parts.h"
 #include "app/screens/assessments/widgets/line_items/line_item_outline_rail.h"
 #include "app/screens/assessments/widgets/line_items/line_item_total_bar.h"
 #include "app/screens/assessments/widgets/line_items/tests/line_item_fixtures.h"
@@ -86,6 +87,36 @@ protected:
 };
 
 // --- lock badge ---
+
+// Row checkboxes draw their marks from a shared load: the pixels must stay the stock check's.
+TEST(LineItemCheckboxLook, TicksAndPartialDashesDrawAsAStockCheck) {
+    const auto render = [](Gtk::CheckButton& check) {
+        Gtk::OffscreenWindow window;
+        window.add(check);
+        window.show_all();
+        pumpUntil([&] { return check.get_mapped() && check.get_allocated_width() > 0; });
+        pumpUntilIdle();
+        Glib::RefPtr<Gdk::Pixbuf> shot = window.get_pixbuf();
+        window.remove();
+        return std::string(reinterpret_cast<const char*>(shot->get_pixels()),
+                           static_cast<std::size_t>(shot->get_rowstride()) * static_cast<std::size_t>(shot->get_height()));
+    };
+    for (const std::optional<bool> state : {std::optional<bool>(true), std::optional<bool>()}) {
+        SCOPED_TRACE(state ? "ticked" : "partly ticked");
+        LineItemCheckbox row("line_item_checkbox", state, true, false, [](bool) {});
+        Gtk::CheckButton stock;
+        stock.set_size_request(24, 24);
+        stock.set_valign(Gtk::ALIGN_START);
+        stock.set_inconsistent(!state);
+        stock.set_active(state.value_or(false));
+        Gtk::CheckButton blank;
+        blank.set_size_request(24, 24);
+        blank.set_valign(Gtk::ALIGN_START);
+        const std::string drawn = render(row);
+        EXPECT_EQ(drawn, render(stock));
+        EXPECT_NE(drawn, render(blank));
+    }
+}
 
 TEST_F(LineItemWidgetsTest, AnUnlockedBadgeTakesNoSpace) {
     // Between two labels: the second one starts where the first ends.
