@@ -34,6 +34,8 @@ constexpr std::size_t kRetiredPerFrame = 2;
 // proportion to its length (a child's style path lists every sibling, a
 // row grown above the viewport moves all below it): no box holds thousands.
 constexpr std::size_t kRowsPerChunk = 32;
+// At most this many new rows at the newest end take the short reconcile.
+constexpr std::ptrdiff_t kNewestEndArrivals = 8;
 
 bool holdsTextSelection(Gtk::Widget& widget) {
     if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) {
@@ -67,16 +69,32 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
     std::vector<std::string> newKeys;
     newKeys.reserve(rows.size());
     for (const ChatTranscriptRow& row : rows) newKeys.push_back(row.key);
-    // Widgets are held by key: a repeated key would strand a row on screen.
-    // Oldest first, so the suffixes stay put as newer rows arrive.
-    std::reverse(newKeys.begin(), newKeys.end());
-    chat_assembly::makeKeysUnique(newKeys);
-    std::reverse(newKeys.begin(), newKeys.end());
-    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].key = newKeys[i];
-    // A token notice brings the same keys: each row's slot is where it was.
-    const bool sameKeys = slotOrder_.size() == keys_.size() && newKeys == keys_;
+    // The usual changes leave the older rows as they were: a token notice
+    // brings the same keys, a turn adds or takes rows at the newest end only.
+    // Then row i's slot is the old one `shift` further on, and no key is
+    // repeated (the old keys were unique and the new ones are not among them).
+    const std::size_t oldCount = keys_.size();
+    const std::size_t newCount = newKeys.size();
+    const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(oldCount) - static_cast<std::ptrdiff_t>(newCount);
+    bool aligned = slotOrder_.size() == oldCount && -shift <= kNewestEndArrivals &&
+                   (shift <= 0 ? std::equal(newKeys.begin() - shift, newKeys.end(), keys_.begin())
+                               : std::equal(newKeys.begin(), newKeys.end(), keys_.begin() + shift));
+    for (std::ptrdiff_t i = 0; aligned && i < -shift; ++i) {
+        const std::string& key = newKeys[static_cast<std::size_t>(i)];
+        aligned = !slots_.count(key) && std::find(newKeys.begin(), newKeys.begin() + i, key) == newKeys.begin() + i;
+    }
     chat_assembly::KeyedReconcilePlan plan;
-    if (!sameKeys) plan = chat_assembly::planKeyedReconcile(keys_, newKeys);
+    if (!aligned) {
+        // Widgets are held by key: a repeated key would strand a row on screen.
+        // Oldest first, so the suffixes stay put as newer rows arrive.
+        std::reverse(newKeys.begin(), newKeys.end());
+        chat_assembly::makeKeysUnique(newKeys);
+        std::reverse(newKeys.begin(), newKeys.end());
+        for (std::size_t i = 0; i < rows.size(); ++i) rows[i].key = newKeys[i];
+        plan = chat_assembly::planKeyedReconcile(keys_, newKeys);
+    } else {
+        for (std::ptrdiff_t old = 0; old < shift; ++old) plan.removed.push_back(static_cast<std::size_t>(old));
+    }
 
     for (std::size_t old : plan.removed) {
         auto it = slots_.find(keys_[old]);
@@ -95,9 +113,10 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
     std::size_t added = 0;
     for (int i = 0; i < count; ++i) {
         ChatTranscriptRow& row = rows[static_cast<std::size_t>(i)];
-        Slot* slot = sameKeys ? slotOrder_[static_cast<std::size_t>(i)] : nullptr;
+        Slot* slot = nullptr;
+        if (aligned && i + shift >= 0) slot = slotOrder_[static_cast<std::size_t>(i + shift)];
         // Kept rows stay where they are in the map: only what changed is touched.
-        if (!sameKeys && plan.keptFrom[static_cast<std::size_t>(i)]) {
+        if (!aligned && plan.keptFrom[static_cast<std::size_t>(i)]) {
             auto kept = slots_.find(row.key);
             if (kept != slots_.end()) slot = &kept->second;
         }
@@ -146,6 +165,8 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
     if (detach) holder->remove(column_);
     placeInChunks(wanted);
     if (detach) holder->add(column_);
+    // Rows came or went: the column measures again anyway.
+    if (!aligned || shift != 0) retireDue_ = true;
     keys_ = std::move(newKeys);
     slotOrder_ = std::move(order);
     scheduleWindowUpdate();
@@ -163,11 +184,12 @@ void ChatTranscriptList::placeInChunks(const std::vector<Gtk::Box*>& wanted) {
         Chunk& chunk = chunks_[c];
         const auto first = wanted.begin() + static_cast<std::ptrdiff_t>(c * kRowsPerChunk);
         const auto last = wanted.begin() + static_cast<std::ptrdiff_t>(std::min(wanted.size(), (c + 1) * kRowsPerChunk));
+        GtkWidget* chunkWidget = reinterpret_cast<GtkWidget*>(chunk.box->gobj());
         // The usual change (a row updated, one new row at the newest end)
         // leaves every chunk but the last as it was.
         if (std::equal(first, last, chunk.rows.begin(), chunk.rows.end()) &&
             std::all_of(first, last, [&](Gtk::Box* row) {
-                return gtk_widget_get_parent(GTK_WIDGET(row->gobj())) == GTK_WIDGET(chunk.box->gobj());
+                return gtk_widget_get_parent(reinterpret_cast<GtkWidget*>(row->gobj())) == chunkWidget;
             })) {
             continue;
         }
@@ -265,7 +287,12 @@ void ChatTranscriptList::updateRealisedWindow() {
     std::sort(wanted.begin(), wanted.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     // Destroying a row costs about what building one does: the farthest few a frame.
     std::sort(far.begin(), far.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+    // Turning a row into a spacer measures it again. While the view follows
+    // a row growing at the newest end (a streaming answer), rows pushed far
+    // above wait until rows come or go, so a token measures only its row.
+    if (following_ && !retireDue_) far.clear();
     bool more = far.size() > kRetiredPerFrame;
+    if (!more) retireDue_ = false;
     for (std::size_t i = 0; i < std::min(far.size(), kRetiredPerFrame); ++i) unrealise(*far[i].second);
     // A row is built only when the share left holds the costliest one built
     // so far this frame: one heavy bubble does not push the frame over.
@@ -319,6 +346,12 @@ std::size_t ChatTranscriptList::realisedCount() const {
 }
 
 void ChatTranscriptList::scrollToNewestEnd() {
+    // The rows left behind by the jump are far now.
+    retireDue_ = true;
+    followNewestEnd();
+}
+
+void ChatTranscriptList::followNewestEnd() {
     following_ = true;
     anchorKey_.clear();
     auto adjustment = get_vadjustment();
@@ -330,12 +363,13 @@ void ChatTranscriptList::scrollToNewestEnd() {
 void ChatTranscriptList::onAdjustmentChanged() {
     // Content grew or shrank: follow it at the newest end; scrolled up, the
     // anchor row holds the view (see onColumnAllocated).
-    if (following_) scrollToNewestEnd();
+    if (following_) followNewestEnd();
 }
 
 void ChatTranscriptList::onValueChanged() {
     scheduleWindowUpdate();
     if (adjusting_) return;
+    retireDue_ = true;
     auto adjustment = get_vadjustment();
     const double value = adjustment->get_value();
     following_ = value + adjustment->get_page_size() >= adjustment->get_upper() - kNewestEndSlack;

@@ -62,6 +62,7 @@ private:
         // Its row built nothing: no widget, no space.
         bool empty = false;
     };
+    void followNewestEnd();
     void onAdjustmentChanged();
     void onValueChanged();
     void onColumnAllocated();
@@ -90,6 +91,8 @@ private:
     std::string anchorKey_;
     double anchorOffset_ = 0;
     bool following_ = true;
+    // Rows far from the viewport are due to turn back into spacers.
+    bool retireDue_ = true;
     bool adjusting_ = false;
 };
 
