@@ -101,6 +101,7 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
         if (it == slots_.end()) continue;
         // A plain managed widget that is only removed stays alive.
         engine::ui::destroyOnIdle(*it->second.box);
+        built_.erase(&it->second);
         slots_.erase(it);
     }
     const double page = get_vadjustment()->get_page_size();
@@ -129,6 +130,7 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
                 // Changed with no way to update in place: only this row is built again.
                 engine::ui::destroyOnIdle(*slot->widget);
                 slot->widget = nullptr;
+                built_.erase(slot);
                 realise(*slot);
             } else if (changed && slot->empty) {
                 slot->empty = false;
@@ -225,6 +227,7 @@ bool ChatTranscriptList::realise(Slot& slot) {
     // Rows are made as the views expect to be shown: with their children.
     widget->show_all();
     slot.widget = widget;
+    built_.insert(&slot);
     return true;
 }
 
@@ -236,6 +239,7 @@ void ChatTranscriptList::unrealise(Slot& slot) {
     slot.box->set_size_request(-1, slot.height);
     engine::ui::destroyOnIdle(*slot.widget);
     slot.widget = nullptr;
+    built_.erase(&slot);
 }
 
 void ChatTranscriptList::scheduleWindowUpdate() {
@@ -269,19 +273,30 @@ void ChatTranscriptList::updateRealisedWindow() {
     auto inUse = [focus](Gtk::Widget& row) {
         return (focus && (focus == &row || focus->is_ancestor(row))) || holdsTextSelection(row);
     };
-    for (auto& [key, slot] : slots_) {
-        if (slot.empty) continue;
-        const Gtk::Allocation a = slot.box->get_allocation();
-        if (a.get_height() <= 1 && a.get_y() <= 0 && !slot.widget) continue;  // not laid out yet
+    auto distanceOf = [&](const Gtk::Allocation& a) {
         const double rowTop = a.get_y();
         const double rowBottom = rowTop + a.get_height();
-        const double distance = rowBottom < value          ? value - rowBottom
-                                : rowTop > value + page ? rowTop - value - page
-                                                        : 0;
-        if (!slot.widget && rowBottom >= top && rowTop <= bottom) {
-            wanted.emplace_back(distance, &slot);
-        } else if (slot.widget && (rowBottom < keepTop || rowTop > keepBottom) && !inUse(*slot.widget)) {
-            far.emplace_back(distance, &slot);
+        return rowBottom < value ? value - rowBottom : rowTop > value + page ? rowTop - value - page : 0;
+    };
+    // Spacers to build lie in the chunks that reach the window; only the
+    // chunks' rows are looked at, not every row of a long transcript.
+    const std::size_t count = slotOrder_.size();
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+        const Gtk::Allocation chunk = chunks_[c].box->get_allocation();
+        const bool laidOut = chunk.get_height() > 1 || chunk.get_y() > 0;
+        if (laidOut && (chunk.get_y() + chunk.get_height() < top || chunk.get_y() > bottom)) continue;
+        for (std::size_t j = c * kRowsPerChunk; j < std::min(count, (c + 1) * kRowsPerChunk); ++j) {
+            Slot& slot = *slotOrder_[count - 1 - j];
+            if (slot.empty || slot.widget) continue;
+            const Gtk::Allocation a = slot.box->get_allocation();
+            if (a.get_height() <= 1 && a.get_y() <= 0) continue;  // not laid out yet
+            if (a.get_y() + a.get_height() >= top && a.get_y() <= bottom) wanted.emplace_back(distanceOf(a), &slot);
+        }
+    }
+    for (Slot* slot : built_) {
+        const Gtk::Allocation a = slot->box->get_allocation();
+        if ((a.get_y() + a.get_height() < keepTop || a.get_y() > keepBottom) && !inUse(*slot->widget)) {
+            far.emplace_back(distanceOf(a), slot);
         }
     }
     std::sort(wanted.begin(), wanted.end(), [](const auto& x, const auto& y) { return x.first < y.first; });

@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vondi {
@@ -79,6 +80,8 @@ private:
     std::unordered_map<std::string, Slot> slots_;
     // The slots in keys_' order (the map's nodes stay put).
     std::vector<Slot*> slotOrder_;
+    // The slots whose row is built.
+    std::unordered_set<Slot*> built_;
     // The column's chunks from the top down, each with its row boxes in order.
     struct Chunk {
         Gtk::Box* box = nullptr;
