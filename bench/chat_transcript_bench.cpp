@@ -4,8 +4,9 @@
 // costs the list) and with one new message at the newest end. Goal: each
 // under one 16 ms frame. Over the panel's own rows (markdown bubbles, tool
 // entries, folds): opening to the first paint (goal 250 ms), one streaming
-// update a frame (16 ms) and scrolling to the oldest message (16 ms a step,
-// a few hundred rows built).
+// update a frame (16 ms, no size request outside the streaming bubble and
+// the rows holding it), the frame that bubble appears in, and scrolling to
+// the oldest message (16 ms a step, a few hundred rows built).
 //   xvfb-run -a build/bench/chat_transcript_bench
 
 #include "engine/state/scopes.h"
@@ -365,7 +366,7 @@ void BM_StreamingFrame2000(benchmark::State& state) {
     settleWindow(*s.list);
     std::string text;
     int token = 0;
-    double worst = 0;
+    double worst = 0, first = 0;
     const std::size_t built = s.list->createdCount();
     size_requests::outside = 0;
     for (auto _ : state) {
@@ -382,9 +383,13 @@ void BM_StreamingFrame2000(benchmark::State& state) {
         size_requests::watched = s.list->widgetFor("chat_streaming_message")->gobj();
         settle();
         size_requests::watched = nullptr;
-        worst = std::max(worst, std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+        if (token == 3) first = ms;
+        worst = std::max(worst, ms);
     }
     state.counters["worst_ms"] = worst;
+    // The frame the bubble appears in: built, and the view moved by its height.
+    state.counters["first_frame_ms"] = first;
     // Only the streaming bubble is new; no history row is built again.
     state.counters["rows_built"] = static_cast<double>(s.list->createdCount() - built);
     // Requests of widgets neither in the streaming bubble nor holding it.

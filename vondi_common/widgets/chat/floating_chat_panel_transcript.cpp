@@ -6,6 +6,8 @@
 
 #include <gtkmm/adjustment.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/spinner.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -58,8 +60,23 @@ ChatTranscriptList::ChatTranscriptList(engine::Ref ref) : View(std::move(ref)) {
     // A short transcript sits at the top of the area.
     column_.set_valign(Gtk::ALIGN_START);
     column_.property_margin() = 12;
-    add(column_);
-    column_.show();
+    // A streaming bubble shows a spinner, and the first spinner drawn loads
+    // its theme icon: milliseconds in the frame the bubble appears. One drawn
+    // unseen over the list's first frame loads it before that.
+    auto* holder = Gtk::manage(new Gtk::Overlay());
+    holder->add(column_);
+    auto* spinner = Gtk::manage(new Gtk::Spinner());
+    spinner->set_opacity(0);
+    spinner->set_valign(Gtk::ALIGN_END);
+    spinner->set_halign(Gtk::ALIGN_START);
+    spinner->start();
+    holder->add_overlay(*spinner);
+    add(*holder);
+    holder->show_all();
+    spinnerWarm_ = afterFrame([this, spinner] {
+        spinnerWarm_ = {};
+        engine::ui::destroyOnIdle(*spinner);
+    });
     get_vadjustment()->signal_changed().connect([this] { onAdjustmentChanged(); });
     get_vadjustment()->signal_value_changed().connect([this] { onValueChanged(); });
     column_.signal_size_allocate().connect([this](Gtk::Allocation&) { onColumnAllocated(); }, true);

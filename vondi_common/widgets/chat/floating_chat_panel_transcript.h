@@ -90,6 +90,7 @@ private:
     std::vector<Chunk> chunks_;
     std::size_t created_ = 0;
     engine::Subscription windowHook_;
+    engine::Subscription spinnerWarm_;
     // Scrolled up: the row at the top of the viewport and its offset there.
     std::string anchorKey_;
     double anchorOffset_ = 0;
