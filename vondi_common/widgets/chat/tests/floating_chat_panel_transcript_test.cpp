@@ -237,6 +237,55 @@ TEST_F(ChatTranscriptListTest, OnlyRowsNearTheViewportAreBuiltAndTheTopRowHoldsW
     EXPECT_FALSE(list.followsNewestEnd());
 }
 
+// A streaming answer grows at the newest end: the view follows it, and the
+// rows it pushes far above stay built (turning one into a spacer would
+// measure it again on a token) until rows come or go.
+TEST_F(ChatTranscriptListTest, RowsPushedUpByAGrowingNewestRowStayBuiltUntilRowsComeOrGo) {
+    window_->set_default_size(300, 200);
+    auto& list = show(new ChatTranscriptList(ref()));
+    std::vector<std::pair<std::string, std::string>> items;
+    for (int i = 0; i < 60; ++i) items.insert(items.begin(), {"k" + std::to_string(i), "line " + std::to_string(i)});
+    std::string answer = "first";
+    auto withAnswer = [&] {
+        std::vector<std::pair<std::string, std::string>> all = items;
+        all.insert(all.begin(), {"answer", answer});
+        return rows(all);
+    };
+    list.setRows(withAnswer());
+    auto adjustment = list.get_vadjustment();
+    auto atBottom = [&] { return adjustment->get_value() + adjustment->get_page_size() >= adjustment->get_upper() - 2; };
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return list.widgetFor("k59") && list.widgetFor("answer") && atBottom(); }));
+    testing_support::pumpUntilIdle();
+    const std::size_t built = list.realisedCount();
+    const std::size_t created = list.createdCount();
+    Gtk::Widget* const answerWidget = list.widgetFor("answer");
+
+    // Grown by five pages' worth of lines, a few at a time.
+    const double grownBy = adjustment->get_page_size() * 5;
+    const double upper = adjustment->get_upper();
+    while (adjustment->get_upper() < upper + grownBy) {
+        for (int i = 0; i < 3; ++i) answer += "\nmore";
+        list.setRows(withAnswer());
+        testing_support::pumpUntilIdle();
+        EXPECT_TRUE(atBottom());
+        EXPECT_EQ(list.realisedCount(), built);
+    }
+    EXPECT_EQ(list.widgetFor("answer"), answerWidget);
+    EXPECT_EQ(list.createdCount(), created);
+
+    // A row arrives below: the rows far above turn back into spacers, the
+    // others keep their widgets and the new one is built at the bottom.
+    std::vector<ChatTranscriptRow> arrived = withAnswer();
+    arrived.insert(arrived.begin(), rows({{"k60", "line 60"}}).front());
+    list.setRows(std::move(arrived));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return list.realisedCount() < built; }));
+    EXPECT_EQ(list.widgetFor("answer"), answerWidget);
+    ASSERT_NE(list.widgetFor("k60"), nullptr);
+    EXPECT_EQ(list.widgetsTopDown().back(), list.widgetFor("k60"));
+    EXPECT_EQ(list.createdCount(), created + 1);
+    EXPECT_TRUE(atBottom());
+}
+
 TEST_F(ChatTranscriptListTest, RowsHoldingTheFocusOrASelectionAreNotTurnedBackToSpacers) {
     window_->set_default_size(300, 200);
     auto& list = show(new ChatTranscriptList(ref()));
