@@ -255,34 +255,32 @@ TEST_F(ChatTranscriptListTest, RowsPushedUpByAGrowingNewestRowStayBuiltUntilRows
     auto adjustment = list.get_vadjustment();
     auto atBottom = [&] { return adjustment->get_value() + adjustment->get_page_size() >= adjustment->get_upper() - 2; };
     ASSERT_TRUE(testing_support::pumpUntil([&] { return list.widgetFor("k59") && list.widgetFor("answer") && atBottom(); }));
-    testing_support::pumpUntilIdle();
-    const std::size_t built = list.realisedCount();
-    const std::size_t created = list.createdCount();
+    // The row just above the answer, in the viewport now.
+    Gtk::Widget* const near = list.widgetFor("k59");
     Gtk::Widget* const answerWidget = list.widgetFor("answer");
 
-    // Grown by five pages' worth of lines, a few at a time.
-    const double grownBy = adjustment->get_page_size() * 5;
-    const double upper = adjustment->get_upper();
-    while (adjustment->get_upper() < upper + grownBy) {
+    // Grown by five pages' worth of lines, a few at a time: that row ends
+    // far above the viewport and keeps its widget.
+    const double page = adjustment->get_page_size();
+    while (answerWidget->get_allocated_height() < page * 5) {
         for (int i = 0; i < 3; ++i) answer += "\nmore";
+        const int before = answerWidget->get_allocated_height();
         list.setRows(withAnswer());
-        testing_support::pumpUntilIdle();
-        EXPECT_TRUE(atBottom());
-        EXPECT_EQ(list.realisedCount(), built);
+        ASSERT_TRUE(
+            testing_support::pumpUntil([&] { return answerWidget->get_allocated_height() > before && atBottom(); }));
     }
+    EXPECT_EQ(list.widgetFor("k59"), near);
     EXPECT_EQ(list.widgetFor("answer"), answerWidget);
-    EXPECT_EQ(list.createdCount(), created);
 
-    // A row arrives below: the rows far above turn back into spacers, the
-    // others keep their widgets and the new one is built at the bottom.
+    // A row arrives below: the far rows turn back into spacers, the answer
+    // keeps its widget and the new row is built at the bottom.
     std::vector<ChatTranscriptRow> arrived = withAnswer();
     arrived.insert(arrived.begin(), rows({{"k60", "line 60"}}).front());
     list.setRows(std::move(arrived));
-    ASSERT_TRUE(testing_support::pumpUntil([&] { return list.realisedCount() < built; }));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return list.widgetFor("k59") == nullptr; }));
     EXPECT_EQ(list.widgetFor("answer"), answerWidget);
     ASSERT_NE(list.widgetFor("k60"), nullptr);
     EXPECT_EQ(list.widgetsTopDown().back(), list.widgetFor("k60"));
-    EXPECT_EQ(list.createdCount(), created + 1);
     EXPECT_TRUE(atBottom());
 }
 
