@@ -4,8 +4,9 @@
 // costs the list) and with one new message at the newest end. Goal: each
 // under one 16 ms frame. Over the panel's own rows (markdown bubbles, tool
 // entries, folds): opening to the first paint (goal 250 ms), one streaming
-// update a frame (16 ms) and scrolling to the oldest message (16 ms a step,
-// a few hundred rows built).
+// update a frame (16 ms, no size request outside the streaming bubble and
+// the rows holding it), the frame that bubble appears in, and scrolling to
+// the oldest message (16 ms a step, a few hundred rows built).
 //   xvfb-run -a build/bench/chat_transcript_bench
 
 #include "engine/state/scopes.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,6 +98,105 @@ void settleWindow(ChatTranscriptList& list) {
         last = list.createdCount();
     }
 }
+
+// Size requests counted by widget: each widget class's measuring steps are
+// wrapped, and a request reaching a class's own step (not a step chained
+// to from a subclass's) counts once, unless its widget is the one watched,
+// inside it or one of its ancestors (those must measure again when it grows).
+namespace size_requests {
+
+GtkWidget* watched = nullptr;
+long outside = 0;
+
+using Width = void (*)(GtkWidget*, int*, int*);
+using ForSize = void (*)(GtkWidget*, int, int*, int*);
+using Baseline = void (*)(GtkWidget*, int, int*, int*, int*, int*);
+struct Steps {
+    Width width = nullptr;
+    Width height = nullptr;
+    ForSize widthForHeight = nullptr;
+    ForSize heightForWidth = nullptr;
+    Baseline baseline = nullptr;
+};
+// The steps each wrapped class had before: classes made later inherit the
+// wrapped ones and find theirs at their nearest wrapped ancestor.
+std::map<GType, Steps> originals;
+// The running requests: a widget's request and the class whose step runs.
+struct Running {
+    GtkWidget* widget;
+    int step;
+    GType type;
+};
+std::vector<Running> running;
+
+void count(GtkWidget* w) {
+    if (!watched || w == watched) return;
+    if (gtk_widget_is_ancestor(w, watched) || gtk_widget_is_ancestor(watched, w)) return;
+    ++outside;
+}
+
+// The class whose step runs now: the widget's own for a new request, the
+// next wrapped ancestor of the running one for a chained step.
+template <typename F>
+GType stepOwner(GtkWidget* w, int step, F Steps::*slot) {
+    GType type = G_OBJECT_TYPE(w);
+    const bool chained = !running.empty() && running.back().widget == w && running.back().step == step;
+    if (chained) type = g_type_parent(running.back().type);
+    else count(w);
+    while (type && (!originals.count(type) || !(originals[type].*slot))) type = g_type_parent(type);
+    return type;
+}
+
+template <int Step, typename F, F Steps::*Slot, typename... A>
+void wrapped(GtkWidget* w, A... a) {
+    const GType type = stepOwner(w, Step, Slot);
+    running.push_back({w, Step, type});
+    (originals[type].*Slot)(w, a...);
+    running.pop_back();
+}
+
+// Wraps the steps of the widget classes made so far (each made first).
+void wrapClasses() {
+    const GType types[] = {GTK_TYPE_WIDGET, GTK_TYPE_CONTAINER, GTK_TYPE_BIN, GTK_TYPE_BOX, GTK_TYPE_LABEL,
+                           GTK_TYPE_EVENT_BOX, GTK_TYPE_OVERLAY, GTK_TYPE_IMAGE, GTK_TYPE_BUTTON,
+                           GTK_TYPE_TOGGLE_BUTTON, GTK_TYPE_SPINNER, GTK_TYPE_GRID, GTK_TYPE_REVEALER,
+                           GTK_TYPE_DRAWING_AREA, GTK_TYPE_SEPARATOR, GTK_TYPE_FRAME, GTK_TYPE_VIEWPORT,
+                           GTK_TYPE_SCROLLED_WINDOW, GTK_TYPE_WINDOW, GTK_TYPE_OFFSCREEN_WINDOW,
+                           GTK_TYPE_FLOW_BOX, GTK_TYPE_FLOW_BOX_CHILD, GTK_TYPE_TEXT_VIEW, GTK_TYPE_EXPANDER,
+                           GTK_TYPE_SCROLLBAR, GTK_TYPE_RANGE, GTK_TYPE_LINK_BUTTON};
+    for (GType t : types) g_type_class_ref(t);
+    for (GType t : types) {
+        auto* klass = static_cast<GtkWidgetClass*>(g_type_class_peek(t));
+        auto* parent = static_cast<GtkWidgetClass*>(g_type_class_peek_parent(klass));
+        const bool root = t == GTK_TYPE_WIDGET;
+        Steps steps;
+        // A step the class only inherited runs as its ancestor's.
+        if (root || klass->get_preferred_width != parent->get_preferred_width) steps.width = klass->get_preferred_width;
+        if (root || klass->get_preferred_height != parent->get_preferred_height) steps.height = klass->get_preferred_height;
+        if (root || klass->get_preferred_width_for_height != parent->get_preferred_width_for_height)
+            steps.widthForHeight = klass->get_preferred_width_for_height;
+        if (root || klass->get_preferred_height_for_width != parent->get_preferred_height_for_width)
+            steps.heightForWidth = klass->get_preferred_height_for_width;
+        if (root || klass->get_preferred_height_and_baseline_for_width != parent->get_preferred_height_and_baseline_for_width)
+            steps.baseline = klass->get_preferred_height_and_baseline_for_width;
+        originals[t] = steps;
+    }
+    for (GType t : types) {
+        auto* klass = static_cast<GtkWidgetClass*>(g_type_class_peek(t));
+        const Steps& steps = originals[t];
+        if (steps.width) klass->get_preferred_width = &wrapped<0, Width, &Steps::width, int*, int*>;
+        if (steps.height) klass->get_preferred_height = &wrapped<1, Width, &Steps::height, int*, int*>;
+        if (steps.widthForHeight)
+            klass->get_preferred_width_for_height = &wrapped<2, ForSize, &Steps::widthForHeight, int, int*, int*>;
+        if (steps.heightForWidth)
+            klass->get_preferred_height_for_width = &wrapped<3, ForSize, &Steps::heightForWidth, int, int*, int*>;
+        if (steps.baseline)
+            klass->get_preferred_height_and_baseline_for_width =
+                &wrapped<4, Baseline, &Steps::baseline, int, int*, int*, int*, int*>;
+    }
+}
+
+}  // namespace size_requests
 
 void BM_AssembleTimeline2000(benchmark::State& state) {
     const std::vector<ChatMessage> messages = session(2000);
@@ -240,6 +341,21 @@ void BM_FirstPaint2000(benchmark::State& state) {
     }
 }
 
+// The streaming message's row with the text so far, as the panel gives it.
+ChatTranscriptRow streamingRow(const engine::Ref& r, const std::string& text) {
+    ChatTranscriptRow streaming;
+    streaming.key = "chat_streaming_message";
+    streaming.revision = text;
+    ChatStreamingInputs inputs;
+    inputs.text = text;
+    inputs.isStreaming = true;
+    streaming.create = [r, inputs] { return Gtk::manage(new ChatStreamingMessage(r, inputs)); };
+    streaming.update = [inputs](Gtk::Widget& w) {
+        if (auto* message = dynamic_cast<ChatStreamingMessage*>(&w)) message->setInputs(inputs);
+    };
+    return streaming;
+}
+
 // One streaming update per frame over the long session (200 tokens a second
 // at 60 frames is three or four tokens a frame): the panel's rows copied with
 // the streaming bubble's new text, reconciled, laid out and painted. Goal:
@@ -250,36 +366,71 @@ void BM_StreamingFrame2000(benchmark::State& state) {
     settleWindow(*s.list);
     std::string text;
     int token = 0;
-    double worst = 0;
+    double worst = 0, first = 0;
     const std::size_t built = s.list->createdCount();
+    size_requests::outside = 0;
     for (auto _ : state) {
         const Clock::time_point t = Clock::now();
         // An answer's paragraphs run some forty words.
         for (int i = 0; i < 3; ++i, ++token) {
             text += token % 40 == 39 ? "boards.\n\n" : "board" + std::to_string(token) + " ";
         }
-        ChatTranscriptRow streaming;
-        streaming.key = "chat_streaming_message";
-        streaming.revision = text;
-        ChatStreamingInputs inputs;
-        inputs.text = text;
-        inputs.isStreaming = true;
-        const engine::Ref r = s.scope.ref();
-        streaming.create = [r, inputs] { return Gtk::manage(new ChatStreamingMessage(r, inputs)); };
-        streaming.update = [inputs](Gtk::Widget& w) {
-            if (auto* message = dynamic_cast<ChatStreamingMessage*>(&w)) message->setInputs(inputs);
-        };
         std::vector<ChatTranscriptRow> rows;
         rows.reserve(s.history.size() + 1);
-        rows.push_back(std::move(streaming));
+        rows.push_back(streamingRow(s.scope.ref(), text));
         rows.insert(rows.end(), s.history.begin(), s.history.end());
         s.list->setRows(std::move(rows));
+        size_requests::watched = s.list->widgetFor("chat_streaming_message")->gobj();
         settle();
-        worst = std::max(worst, std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+        size_requests::watched = nullptr;
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+        if (token == 3) first = ms;
+        worst = std::max(worst, ms);
     }
     state.counters["worst_ms"] = worst;
+    // The frame the bubble appears in: built, and the view moved by its height.
+    state.counters["first_frame_ms"] = first;
     // Only the streaming bubble is new; no history row is built again.
     state.counters["rows_built"] = static_cast<double>(s.list->createdCount() - built);
+    // Requests of widgets neither in the streaming bubble nor holding it.
+    state.counters["size_requests_outside"] = static_cast<double>(size_requests::outside);
+    s.close();
+}
+
+// The frame in which the streaming bubble appears below the long session
+// (the costliest of a turn): its row reconciled and built, laid out and
+// painted. Each step takes the bubble away again, untimed.
+void BM_StreamingBubbleAppears2000(benchmark::State& state) {
+    PanelRowsSetting s;
+    s.open();
+    settleWindow(*s.list);
+    double reconcileMs = 0, settleMs = 0, worst = 0;
+    auto since = [](Clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    };
+    for (auto _ : state) {
+        std::vector<ChatTranscriptRow> rows;
+        rows.reserve(s.history.size() + 1);
+        rows.push_back(streamingRow(s.scope.ref(), "board0 board1 board2 "));
+        rows.insert(rows.end(), s.history.begin(), s.history.end());
+        Clock::time_point t = Clock::now();
+        s.list->setRows(std::move(rows));
+        const double reconcile = since(t);
+        t = Clock::now();
+        settle();
+        const double laid = since(t);
+        reconcileMs += reconcile;
+        settleMs += laid;
+        worst = std::max(worst, reconcile + laid);
+        state.PauseTiming();
+        s.list->setRows(s.history);
+        settleWindow(*s.list);
+        state.ResumeTiming();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["reconcile_ms"] = reconcileMs / n;
+    state.counters["layout_paint_ms"] = settleMs / n;
+    state.counters["worst_ms"] = worst;
     s.close();
 }
 
@@ -325,6 +476,7 @@ void BM_ScrollToOldest2000(benchmark::State& state) {
 
 BENCHMARK(BM_FirstPaint2000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_StreamingFrame2000)->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_StreamingBubbleAppears2000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ScrollToOldest2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -335,6 +487,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Gtk::Main::init_gtkmm_internals();
+    size_requests::wrapClasses();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -6,6 +6,8 @@
 
 #include <gtkmm/adjustment.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/spinner.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -34,6 +36,8 @@ constexpr std::size_t kRetiredPerFrame = 2;
 // proportion to its length (a child's style path lists every sibling, a
 // row grown above the viewport moves all below it): no box holds thousands.
 constexpr std::size_t kRowsPerChunk = 32;
+// At most this many new rows at the newest end take the short reconcile.
+constexpr std::ptrdiff_t kNewestEndArrivals = 8;
 
 bool holdsTextSelection(Gtk::Widget& widget) {
     if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) {
@@ -56,8 +60,23 @@ ChatTranscriptList::ChatTranscriptList(engine::Ref ref) : View(std::move(ref)) {
     // A short transcript sits at the top of the area.
     column_.set_valign(Gtk::ALIGN_START);
     column_.property_margin() = 12;
-    add(column_);
-    column_.show();
+    // A streaming bubble shows a spinner, and the first spinner drawn loads
+    // its theme icon: milliseconds in the frame the bubble appears. One drawn
+    // unseen over the list's first frame loads it before that.
+    auto* holder = Gtk::manage(new Gtk::Overlay());
+    holder->add(column_);
+    auto* spinner = Gtk::manage(new Gtk::Spinner());
+    spinner->set_opacity(0);
+    spinner->set_valign(Gtk::ALIGN_END);
+    spinner->set_halign(Gtk::ALIGN_START);
+    spinner->start();
+    holder->add_overlay(*spinner);
+    add(*holder);
+    holder->show_all();
+    spinnerWarm_ = afterFrame([this, spinner] {
+        spinnerWarm_ = {};
+        engine::ui::destroyOnIdle(*spinner);
+    });
     get_vadjustment()->signal_changed().connect([this] { onAdjustmentChanged(); });
     get_vadjustment()->signal_value_changed().connect([this] { onValueChanged(); });
     column_.signal_size_allocate().connect([this](Gtk::Allocation&) { onColumnAllocated(); }, true);
@@ -67,22 +86,39 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
     std::vector<std::string> newKeys;
     newKeys.reserve(rows.size());
     for (const ChatTranscriptRow& row : rows) newKeys.push_back(row.key);
-    // Widgets are held by key: a repeated key would strand a row on screen.
-    // Oldest first, so the suffixes stay put as newer rows arrive.
-    std::reverse(newKeys.begin(), newKeys.end());
-    chat_assembly::makeKeysUnique(newKeys);
-    std::reverse(newKeys.begin(), newKeys.end());
-    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].key = newKeys[i];
-    // A token notice brings the same keys: each row's slot is where it was.
-    const bool sameKeys = slotOrder_.size() == keys_.size() && newKeys == keys_;
+    // The usual changes leave the older rows as they were: a token notice
+    // brings the same keys, a turn adds or takes rows at the newest end only.
+    // Then row i's slot is the old one `shift` further on, and no key is
+    // repeated (the old keys were unique and the new ones are not among them).
+    const std::size_t oldCount = keys_.size();
+    const std::size_t newCount = newKeys.size();
+    const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(oldCount) - static_cast<std::ptrdiff_t>(newCount);
+    bool aligned = slotOrder_.size() == oldCount && -shift <= kNewestEndArrivals &&
+                   (shift <= 0 ? std::equal(newKeys.begin() - shift, newKeys.end(), keys_.begin())
+                               : std::equal(newKeys.begin(), newKeys.end(), keys_.begin() + shift));
+    for (std::ptrdiff_t i = 0; aligned && i < -shift; ++i) {
+        const std::string& key = newKeys[static_cast<std::size_t>(i)];
+        aligned = !slots_.count(key) && std::find(newKeys.begin(), newKeys.begin() + i, key) == newKeys.begin() + i;
+    }
     chat_assembly::KeyedReconcilePlan plan;
-    if (!sameKeys) plan = chat_assembly::planKeyedReconcile(keys_, newKeys);
+    if (!aligned) {
+        // Widgets are held by key: a repeated key would strand a row on screen.
+        // Oldest first, so the suffixes stay put as newer rows arrive.
+        std::reverse(newKeys.begin(), newKeys.end());
+        chat_assembly::makeKeysUnique(newKeys);
+        std::reverse(newKeys.begin(), newKeys.end());
+        for (std::size_t i = 0; i < rows.size(); ++i) rows[i].key = newKeys[i];
+        plan = chat_assembly::planKeyedReconcile(keys_, newKeys);
+    } else {
+        for (std::ptrdiff_t old = 0; old < shift; ++old) plan.removed.push_back(static_cast<std::size_t>(old));
+    }
 
     for (std::size_t old : plan.removed) {
         auto it = slots_.find(keys_[old]);
         if (it == slots_.end()) continue;
         // A plain managed widget that is only removed stays alive.
         engine::ui::destroyOnIdle(*it->second.box);
+        built_.erase(&it->second);
         slots_.erase(it);
     }
     const double page = get_vadjustment()->get_page_size();
@@ -95,9 +131,10 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
     std::size_t added = 0;
     for (int i = 0; i < count; ++i) {
         ChatTranscriptRow& row = rows[static_cast<std::size_t>(i)];
-        Slot* slot = sameKeys ? slotOrder_[static_cast<std::size_t>(i)] : nullptr;
+        Slot* slot = nullptr;
+        if (aligned && i + shift >= 0) slot = slotOrder_[static_cast<std::size_t>(i + shift)];
         // Kept rows stay where they are in the map: only what changed is touched.
-        if (!sameKeys && plan.keptFrom[static_cast<std::size_t>(i)]) {
+        if (!aligned && plan.keptFrom[static_cast<std::size_t>(i)]) {
             auto kept = slots_.find(row.key);
             if (kept != slots_.end()) slot = &kept->second;
         }
@@ -110,6 +147,7 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
                 // Changed with no way to update in place: only this row is built again.
                 engine::ui::destroyOnIdle(*slot->widget);
                 slot->widget = nullptr;
+                built_.erase(slot);
                 realise(*slot);
             } else if (changed && slot->empty) {
                 slot->empty = false;
@@ -146,6 +184,8 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
     if (detach) holder->remove(column_);
     placeInChunks(wanted);
     if (detach) holder->add(column_);
+    // Rows came or went: the column measures again anyway.
+    if (!aligned || shift != 0) retireDue_ = true;
     keys_ = std::move(newKeys);
     slotOrder_ = std::move(order);
     scheduleWindowUpdate();
@@ -163,11 +203,12 @@ void ChatTranscriptList::placeInChunks(const std::vector<Gtk::Box*>& wanted) {
         Chunk& chunk = chunks_[c];
         const auto first = wanted.begin() + static_cast<std::ptrdiff_t>(c * kRowsPerChunk);
         const auto last = wanted.begin() + static_cast<std::ptrdiff_t>(std::min(wanted.size(), (c + 1) * kRowsPerChunk));
+        GtkWidget* chunkWidget = reinterpret_cast<GtkWidget*>(chunk.box->gobj());
         // The usual change (a row updated, one new row at the newest end)
         // leaves every chunk but the last as it was.
         if (std::equal(first, last, chunk.rows.begin(), chunk.rows.end()) &&
             std::all_of(first, last, [&](Gtk::Box* row) {
-                return gtk_widget_get_parent(GTK_WIDGET(row->gobj())) == GTK_WIDGET(chunk.box->gobj());
+                return gtk_widget_get_parent(reinterpret_cast<GtkWidget*>(row->gobj())) == chunkWidget;
             })) {
             continue;
         }
@@ -203,6 +244,7 @@ bool ChatTranscriptList::realise(Slot& slot) {
     // Rows are made as the views expect to be shown: with their children.
     widget->show_all();
     slot.widget = widget;
+    built_.insert(&slot);
     return true;
 }
 
@@ -214,6 +256,7 @@ void ChatTranscriptList::unrealise(Slot& slot) {
     slot.box->set_size_request(-1, slot.height);
     engine::ui::destroyOnIdle(*slot.widget);
     slot.widget = nullptr;
+    built_.erase(&slot);
 }
 
 void ChatTranscriptList::scheduleWindowUpdate() {
@@ -247,25 +290,41 @@ void ChatTranscriptList::updateRealisedWindow() {
     auto inUse = [focus](Gtk::Widget& row) {
         return (focus && (focus == &row || focus->is_ancestor(row))) || holdsTextSelection(row);
     };
-    for (auto& [key, slot] : slots_) {
-        if (slot.empty) continue;
-        const Gtk::Allocation a = slot.box->get_allocation();
-        if (a.get_height() <= 1 && a.get_y() <= 0 && !slot.widget) continue;  // not laid out yet
+    auto distanceOf = [&](const Gtk::Allocation& a) {
         const double rowTop = a.get_y();
         const double rowBottom = rowTop + a.get_height();
-        const double distance = rowBottom < value          ? value - rowBottom
-                                : rowTop > value + page ? rowTop - value - page
-                                                        : 0;
-        if (!slot.widget && rowBottom >= top && rowTop <= bottom) {
-            wanted.emplace_back(distance, &slot);
-        } else if (slot.widget && (rowBottom < keepTop || rowTop > keepBottom) && !inUse(*slot.widget)) {
-            far.emplace_back(distance, &slot);
+        return rowBottom < value ? value - rowBottom : rowTop > value + page ? rowTop - value - page : 0;
+    };
+    // Spacers to build lie in the chunks that reach the window; only the
+    // chunks' rows are looked at, not every row of a long transcript.
+    const std::size_t count = slotOrder_.size();
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+        const Gtk::Allocation chunk = chunks_[c].box->get_allocation();
+        const bool laidOut = chunk.get_height() > 1 || chunk.get_y() > 0;
+        if (laidOut && (chunk.get_y() + chunk.get_height() < top || chunk.get_y() > bottom)) continue;
+        for (std::size_t j = c * kRowsPerChunk; j < std::min(count, (c + 1) * kRowsPerChunk); ++j) {
+            Slot& slot = *slotOrder_[count - 1 - j];
+            if (slot.empty || slot.widget) continue;
+            const Gtk::Allocation a = slot.box->get_allocation();
+            if (a.get_height() <= 1 && a.get_y() <= 0) continue;  // not laid out yet
+            if (a.get_y() + a.get_height() >= top && a.get_y() <= bottom) wanted.emplace_back(distanceOf(a), &slot);
+        }
+    }
+    for (Slot* slot : built_) {
+        const Gtk::Allocation a = slot->box->get_allocation();
+        if ((a.get_y() + a.get_height() < keepTop || a.get_y() > keepBottom) && !inUse(*slot->widget)) {
+            far.emplace_back(distanceOf(a), slot);
         }
     }
     std::sort(wanted.begin(), wanted.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     // Destroying a row costs about what building one does: the farthest few a frame.
     std::sort(far.begin(), far.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+    // Turning a row into a spacer measures it again. While the view follows
+    // a row growing at the newest end (a streaming answer), rows pushed far
+    // above wait until rows come or go, so a token measures only its row.
+    if (following_ && !retireDue_) far.clear();
     bool more = far.size() > kRetiredPerFrame;
+    if (!more) retireDue_ = false;
     for (std::size_t i = 0; i < std::min(far.size(), kRetiredPerFrame); ++i) unrealise(*far[i].second);
     // A row is built only when the share left holds the costliest one built
     // so far this frame: one heavy bubble does not push the frame over.
@@ -319,6 +378,12 @@ std::size_t ChatTranscriptList::realisedCount() const {
 }
 
 void ChatTranscriptList::scrollToNewestEnd() {
+    // The rows left behind by the jump are far now.
+    retireDue_ = true;
+    followNewestEnd();
+}
+
+void ChatTranscriptList::followNewestEnd() {
     following_ = true;
     anchorKey_.clear();
     auto adjustment = get_vadjustment();
@@ -330,12 +395,13 @@ void ChatTranscriptList::scrollToNewestEnd() {
 void ChatTranscriptList::onAdjustmentChanged() {
     // Content grew or shrank: follow it at the newest end; scrolled up, the
     // anchor row holds the view (see onColumnAllocated).
-    if (following_) scrollToNewestEnd();
+    if (following_) followNewestEnd();
 }
 
 void ChatTranscriptList::onValueChanged() {
     scheduleWindowUpdate();
     if (adjusting_) return;
+    retireDue_ = true;
     auto adjustment = get_vadjustment();
     const double value = adjustment->get_value();
     following_ = value + adjustment->get_page_size() >= adjustment->get_upper() - kNewestEndSlack;

@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vondi {
@@ -62,6 +63,7 @@ private:
         // Its row built nothing: no widget, no space.
         bool empty = false;
     };
+    void followNewestEnd();
     void onAdjustmentChanged();
     void onValueChanged();
     void onColumnAllocated();
@@ -78,6 +80,8 @@ private:
     std::unordered_map<std::string, Slot> slots_;
     // The slots in keys_' order (the map's nodes stay put).
     std::vector<Slot*> slotOrder_;
+    // The slots whose row is built.
+    std::unordered_set<Slot*> built_;
     // The column's chunks from the top down, each with its row boxes in order.
     struct Chunk {
         Gtk::Box* box = nullptr;
@@ -86,10 +90,13 @@ private:
     std::vector<Chunk> chunks_;
     std::size_t created_ = 0;
     engine::Subscription windowHook_;
+    engine::Subscription spinnerWarm_;
     // Scrolled up: the row at the top of the viewport and its offset there.
     std::string anchorKey_;
     double anchorOffset_ = 0;
     bool following_ = true;
+    // Rows far from the viewport are due to turn back into spacers.
+    bool retireDue_ = true;
     bool adjusting_ = false;
 };
 

@@ -237,6 +237,53 @@ TEST_F(ChatTranscriptListTest, OnlyRowsNearTheViewportAreBuiltAndTheTopRowHoldsW
     EXPECT_FALSE(list.followsNewestEnd());
 }
 
+// A streaming answer grows at the newest end: the view follows it, and the
+// rows it pushes far above stay built (turning one into a spacer would
+// measure it again on a token) until rows come or go.
+TEST_F(ChatTranscriptListTest, RowsPushedUpByAGrowingNewestRowStayBuiltUntilRowsComeOrGo) {
+    window_->set_default_size(300, 200);
+    auto& list = show(new ChatTranscriptList(ref()));
+    std::vector<std::pair<std::string, std::string>> items;
+    for (int i = 0; i < 60; ++i) items.insert(items.begin(), {"k" + std::to_string(i), "line " + std::to_string(i)});
+    std::string answer = "first";
+    auto withAnswer = [&] {
+        std::vector<std::pair<std::string, std::string>> all = items;
+        all.insert(all.begin(), {"answer", answer});
+        return rows(all);
+    };
+    list.setRows(withAnswer());
+    auto adjustment = list.get_vadjustment();
+    auto atBottom = [&] { return adjustment->get_value() + adjustment->get_page_size() >= adjustment->get_upper() - 2; };
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return list.widgetFor("k59") && list.widgetFor("answer") && atBottom(); }));
+    // The row just above the answer, in the viewport now.
+    Gtk::Widget* const near = list.widgetFor("k59");
+    Gtk::Widget* const answerWidget = list.widgetFor("answer");
+
+    // Grown by five pages' worth of lines, a few at a time: that row ends
+    // far above the viewport and keeps its widget.
+    const double page = adjustment->get_page_size();
+    while (answerWidget->get_allocated_height() < page * 5) {
+        for (int i = 0; i < 3; ++i) answer += "\nmore";
+        const int before = answerWidget->get_allocated_height();
+        list.setRows(withAnswer());
+        ASSERT_TRUE(
+            testing_support::pumpUntil([&] { return answerWidget->get_allocated_height() > before && atBottom(); }));
+    }
+    EXPECT_EQ(list.widgetFor("k59"), near);
+    EXPECT_EQ(list.widgetFor("answer"), answerWidget);
+
+    // A row arrives below: the far rows turn back into spacers, the answer
+    // keeps its widget and the new row is built at the bottom.
+    std::vector<ChatTranscriptRow> arrived = withAnswer();
+    arrived.insert(arrived.begin(), rows({{"k60", "line 60"}}).front());
+    list.setRows(std::move(arrived));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return list.widgetFor("k59") == nullptr; }));
+    EXPECT_EQ(list.widgetFor("answer"), answerWidget);
+    ASSERT_NE(list.widgetFor("k60"), nullptr);
+    EXPECT_EQ(list.widgetsTopDown().back(), list.widgetFor("k60"));
+    EXPECT_TRUE(atBottom());
+}
+
 TEST_F(ChatTranscriptListTest, RowsHoldingTheFocusOrASelectionAreNotTurnedBackToSpacers) {
     window_->set_default_size(300, 200);
     auto& list = show(new ChatTranscriptList(ref()));
