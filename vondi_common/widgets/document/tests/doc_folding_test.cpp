@@ -455,3 +455,34 @@ TEST_F(DocWidgetTest, AFoldedListOutOfAWindowBuildsForNoThemeUntilAWindowTakesIt
     EXPECT_EQ(toggleText(*list), "Show all 4");
     other.remove();
 }
+
+TEST_F(DocWidgetTest, ASectionOpenedAgainAfterLeavingItsWindowGivesItsBodyNoFreedWindow) {
+    auto* section = Gtk::manage(new DocSection({.title = "Moved",
+                                                .children = [] { return std::vector<Gtk::Widget*>{block(10, 30)}; },
+                                                .initiallyExpanded = true}));
+    auto& holder = show(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    holder.pack_start(*section, Gtk::PACK_SHRINK);
+    settle();
+    ASSERT_TRUE(section->body());
+    GdkWindow* inner = gtk_widget_get_parent_window(section->body()->gobj());
+    ASSERT_TRUE(inner);
+    GdkWindow* alive = inner;
+    g_object_add_weak_pointer(G_OBJECT(inner), reinterpret_cast<gpointer*>(&alive));
+
+    section->reference();
+    holder.remove(*section);
+    section->controller().collapse();
+    ASSERT_FALSE(section->body());
+    testing_support::pumpUntilIdle();
+    section->controller().expand();
+    ASSERT_TRUE(section->body());
+    GdkWindow* given = gtk_widget_get_parent_window(section->body()->gobj());
+    EXPECT_TRUE(given == nullptr || (given == inner && alive != nullptr)) << "the body's window was freed";
+    if (alive) g_object_remove_weak_pointer(G_OBJECT(alive), reinterpret_cast<gpointer*>(&alive));
+
+    holder.pack_start(*section, Gtk::PACK_SHRINK);
+    section->unreference();
+    settle();
+    EXPECT_TRUE(section->body()->get_visible());
+    EXPECT_GE(section->body()->get_allocated_height(), 30);
+}
