@@ -453,7 +453,22 @@ TEST_F(DocWidgetTest, AFoldedListOutOfAWindowBuildsForNoThemeUntilAWindowTakesIt
     list->unreference();
     EXPECT_EQ(builds, placed + 1) << "in a window of another theme";
     EXPECT_EQ(toggleText(*list), "Show all 4");
+
+    // Into a dark place outside any window, then with that place into a window.
+    list->reference();
     other.remove();
+    auto* place = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    provideAppTheme(*place, dark);
+    place->pack_start(*list, Gtk::PACK_SHRINK);
+    list->unreference();
+    const int outside = builds;
+    holder.pack_start(*place, Gtk::PACK_SHRINK);
+    place->show();
+    EXPECT_EQ(builds, outside + 1) << "its place's theme met in a window";
+    list->toggle()->clicked();
+    provideAppTheme(*place, AppTheme::getTheme(std::nullopt, std::nullopt, false, 1));
+    EXPECT_EQ(builds, outside + 3) << "the theme changed in the window";
+    EXPECT_EQ(toggleText(*list), "Show fewer");
 }
 
 TEST_F(DocWidgetTest, ASectionOpenedAgainAfterLeavingItsWindowGivesItsBodyNoFreedWindow) {
