@@ -111,6 +111,11 @@ DocSection::DocSection(DocSectionInputs inputs)
     // body would be laid out a character a line for nothing.
     revealer_.signal_realize().connect(
         [this] {
+            // GTK's revealer keeps its inner window's address once unrealized and
+            // hands it to the next child added: held here, it is never freed first.
+            if (GList* inner = gdk_window_peek_children(revealer_.get_window()->gobj())) {
+                revealerInner_ = Glib::wrap(GDK_WINDOW(inner->data), true);
+            }
             if (!body_ || body_->get_visible()) return;
             body_->set_no_show_all(false);
             body_->show();

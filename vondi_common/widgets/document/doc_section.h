@@ -105,6 +105,8 @@ private:
     Gtk::Label* pillLabel_ = nullptr;
     Gtk::DrawingArea* chevron_ = nullptr;
     Gtk::Revealer revealer_;
+    // The revealer's inner window, held past its unrealize (see the realize handler).
+    Glib::RefPtr<Gdk::Window> revealerInner_;
     Gtk::Widget* body_ = nullptr;
     guint tick_ = 0;
     Argb chevronInk_ = 0;

@@ -453,5 +453,51 @@ TEST_F(DocWidgetTest, AFoldedListOutOfAWindowBuildsForNoThemeUntilAWindowTakesIt
     list->unreference();
     EXPECT_EQ(builds, placed + 1) << "in a window of another theme";
     EXPECT_EQ(toggleText(*list), "Show all 4");
+
+    // Into a dark place outside any window, then with that place into a window.
+    list->reference();
     other.remove();
+    auto* place = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    provideAppTheme(*place, dark);
+    place->pack_start(*list, Gtk::PACK_SHRINK);
+    list->unreference();
+    const int outside = builds;
+    holder.pack_start(*place, Gtk::PACK_SHRINK);
+    place->show();
+    EXPECT_EQ(builds, outside + 1) << "its place's theme met in a window";
+    list->toggle()->clicked();
+    provideAppTheme(*place, AppTheme::getTheme(std::nullopt, std::nullopt, false, 1));
+    EXPECT_EQ(builds, outside + 3) << "the theme changed in the window";
+    EXPECT_EQ(toggleText(*list), "Show fewer");
+}
+
+TEST_F(DocWidgetTest, ASectionOpenedAgainAfterLeavingItsWindowGivesItsBodyNoFreedWindow) {
+    auto* section = Gtk::manage(new DocSection({.title = "Moved",
+                                                .children = [] { return std::vector<Gtk::Widget*>{block(10, 30)}; },
+                                                .initiallyExpanded = true}));
+    auto& holder = show(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    holder.pack_start(*section, Gtk::PACK_SHRINK);
+    settle();
+    ASSERT_TRUE(section->body());
+    GdkWindow* inner = gtk_widget_get_parent_window(section->body()->gobj());
+    ASSERT_TRUE(inner);
+    GdkWindow* alive = inner;
+    g_object_add_weak_pointer(G_OBJECT(inner), reinterpret_cast<gpointer*>(&alive));
+
+    section->reference();
+    holder.remove(*section);
+    section->controller().collapse();
+    ASSERT_FALSE(section->body());
+    testing_support::pumpUntilIdle();
+    section->controller().expand();
+    ASSERT_TRUE(section->body());
+    GdkWindow* given = gtk_widget_get_parent_window(section->body()->gobj());
+    EXPECT_TRUE(given == nullptr || (given == inner && alive != nullptr)) << "the body's window was freed";
+    if (alive) g_object_remove_weak_pointer(G_OBJECT(alive), reinterpret_cast<gpointer*>(&alive));
+
+    holder.pack_start(*section, Gtk::PACK_SHRINK);
+    section->unreference();
+    settle();
+    EXPECT_TRUE(section->body()->get_visible());
+    EXPECT_GE(section->body()->get_allocated_height(), 30);
 }

@@ -302,14 +302,14 @@ void paintContent(cairo_t* c, double w, double h) {
 }
 
 // The box as one rounded clip over the whole content would paint it.
-void paintReference(cairo_t* c, const DocBoxLook& look, double w, double h) {
+void paintReference(cairo_t* c, const DocBoxLook& look, double w, double h, bool withContent) {
     const double r = std::min({look.radius, w / 2, h / 2});
     cairo_save(c);
     roundedRectPath(c, {0, 0, w, h}, r);
     setSourceArgb(c, look.fill);
     cairo_fill_preserve(c);
     cairo_clip(c);
-    paintContent(c, w, h);
+    if (withContent) paintContent(c, w, h);
     cairo_restore(c);
     const double inset = look.borderWidth / 2;
     setSourceArgb(c, look.border);
@@ -320,7 +320,7 @@ void paintReference(cairo_t* c, const DocBoxLook& look, double w, double h) {
 
 // Draws into an offscreen surface scale times the box's size, through the
 // given extra transform; the largest channel difference between the two.
-int largestDifference(Gtk::Widget& box, const DocBoxLook& look, int scale, double zoom, double shift) {
+int largestDifference(Gtk::Widget& box, const DocBoxLook& look, int scale, double zoom, double shift, bool withContent) {
     const int w = box.get_allocated_width();
     const int h = box.get_allocated_height();
     auto render = [&](bool reference) {
@@ -330,7 +330,7 @@ int largestDifference(Gtk::Widget& box, const DocBoxLook& look, int scale, doubl
         cairo_translate(c, shift, shift);
         cairo_scale(c, zoom, zoom);
         if (reference) {
-            paintReference(c, look, w, h);
+            paintReference(c, look, w, h, withContent);
         } else {
             gtk_widget_draw(box.gobj(), c);
         }
@@ -359,6 +359,8 @@ TEST_F(DocWidgetTest, ABoxClipsItsContentExactlyToItsRoundedShape) {
         double radius, borderWidth;
         int scale;
         double zoom, shift;
+        // Without it the translucent fill shows wherever it is painted twice.
+        bool withContent = true;
     };
     const Case cases[] = {
         {"radius 12 with a border", 160, 70, 12, 1, 1, 1, 0},
@@ -367,6 +369,11 @@ TEST_F(DocWidgetTest, ABoxClipsItsContentExactlyToItsRoundedShape) {
         {"no radius", 160, 70, 0, 1, 1, 1, 0},
         {"double scale", 160, 70, 12, 1, 2, 1, 0},
         {"drawn zoomed and shifted", 160, 70, 12, 1, 1, 0.75, 0.5},
+        {"border wider than the radius", 160, 70, 2, 3, 1, 1, 0},
+        {"odd size at double scale", 161, 71, 7, 1, 2, 1, 0},
+        {"one pixel between the corners", 160, 25, 12, 1, 1, 1, 0},
+        {"fill and border alone", 160, 70, 12, 3, 1, 1, 0, false},
+        {"fill and border alone at double scale", 160, 70, 5.5, 1, 2, 1, 0, false},
     };
     auto& holder = show(new Gtk::Box(Gtk::ORIENTATION_VERTICAL), 240);
     for (const Case& c : cases) {
@@ -381,8 +388,8 @@ TEST_F(DocWidgetTest, ABoxClipsItsContentExactlyToItsRoundedShape) {
         box->set_valign(Gtk::ALIGN_START);
         auto* content = Gtk::manage(new Gtk::DrawingArea());
         content->set_size_request(c.width, c.height);
-        content->signal_draw().connect([content](const Cairo::RefPtr<Cairo::Context>& cr) {
-            paintContent(cr->cobj(), content->get_allocated_width(), content->get_allocated_height());
+        content->signal_draw().connect([content, &c](const Cairo::RefPtr<Cairo::Context>& cr) {
+            if (c.withContent) paintContent(cr->cobj(), content->get_allocated_width(), content->get_allocated_height());
             return true;
         });
         box->pack_start(*content, Gtk::PACK_EXPAND_WIDGET);
@@ -392,7 +399,7 @@ TEST_F(DocWidgetTest, ABoxClipsItsContentExactlyToItsRoundedShape) {
         settle();
         ASSERT_EQ(box->get_allocated_width(), c.width);
         ASSERT_EQ(box->get_allocated_height(), c.height);
-        EXPECT_LE(largestDifference(*box, look, c.scale, c.zoom, c.shift), 1);
+        EXPECT_LE(largestDifference(*box, look, c.scale, c.zoom, c.shift, c.withContent), 1);
         holder.remove(*box);
     }
 }
