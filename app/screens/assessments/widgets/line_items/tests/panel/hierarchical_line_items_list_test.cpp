@@ -10,6 +10,7 @@
 #include "app/screens/assessments/widgets/line_items/tests/panel/panel_fixture.h"
 #include "engine/ui/data_grid/data_grid.h"
 #include "engine/ui/virtual_list.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_controller.h"
 
 #include <gtest/gtest.h>
@@ -383,6 +384,90 @@ TEST_F(HierarchicalListTest, ACollapseUndoneShowsTheRowsItHidWithoutBuildingThem
     EXPECT_NE(shown, child);
     EXPECT_GT(list->rowBuilds() - builds, 1);
     EXPECT_NE(testing_support::findLabelByText(*shown, "Renamed child"), nullptr);
+}
+
+TEST_F(HierarchicalListTest, RowsPutBackShowTheNewDataAndTheCostSettings) {
+    // A group of 30 before 30 loose roots, its children priced before margin.
+    std::vector<vondi::LineItemPtr> items = looseItems("m", 30);
+    auto group = std::make_shared<vondi::LineItem>("g");
+    group->name = "Group";
+    group->lineItemType = "GROUP";
+    group->orderKey = -1;
+    group->childLineItems = looseItems("c", 30);
+    for (auto& child : group->childLineItems) child->costBeforeMargin = 80;
+    items.insert(items.begin(), group);
+    auto in = inputs();
+    in.items = items;
+    showList(in);
+    list->toggleExpansion("g");
+    ASSERT_TRUE(pumpUntil([&] { return list->rowContexts().find("c1") != nullptr; }));
+    pumpUntilIdle();
+    list->toggleExpansion("g");
+    pumpUntilIdle();
+    ASSERT_EQ(list->rowContexts().find("c1"), nullptr);
+
+    // New data that also opens the group (a host highlight on another child): the rows come back renamed.
+    auto renamed = std::make_shared<vondi::LineItem>(*group->childLineItems[1]);
+    renamed->name = "Renamed child";
+    group->childLineItems[1] = renamed;
+    in.items = items;
+    in.selectedIds = std::set<std::string>{"c0"};
+    list->setInputs(in);
+    pumpUntilIdle();
+    Gtk::Widget* shown = list->rowContexts().find("c1");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(testing_support::findLabelByText(*shown, "Renamed child"), nullptr) << "not the row kept from before";
+
+    // The cost settings reach the rows on screen and the rows put back alike.
+    auto preMargin = [&](const char* id) -> std::string {
+        Gtk::Widget* row = list->rowContexts().find(id);
+        auto* label = row ? dynamic_cast<Gtk::Label*>(findByName(*row, "line_item_pre_margin_cost")) : nullptr;
+        return label ? std::string(label->get_text()) : "<none>";
+    };
+    EXPECT_EQ(preMargin("c1"), "Before margin: $80.00");
+    container->read(lineItemShowPreMarginCostProvider.notifier())->setState(false);
+    pumpUntilIdle();
+    EXPECT_EQ(preMargin("c1"), "<none>");
+    list->toggleExpansion("g");
+    pumpUntilIdle();
+    container->read(lineItemShowPreMarginCostProvider.notifier())->setState(true);
+    container->read(lineItemShowMarkupProvider.notifier())->setState(true);
+    pumpUntilIdle();
+    list->toggleExpansion("g");
+    pumpUntilIdle();
+    EXPECT_EQ(preMargin("c1"), "Before markup: $80.00");
+    container->read(lineItemShowMarkupProvider.notifier())->setState(false);
+    pumpUntilIdle();
+    EXPECT_EQ(preMargin("c1"), "Before margin: $80.00");
+}
+
+TEST_F(HierarchicalListTest, RowsHiddenWhileTheThemeChangedAreBuiltAgain) {
+    const auto theme = [](vondi::Brightness brightness) {
+        return vondi::AppTheme::build(std::nullopt, brightness, vondi::AppStyle::cupertino, 1);
+    };
+    vondi::provideAppTheme(*window, theme(vondi::Brightness::light));
+    auto group = std::make_shared<vondi::LineItem>("g");
+    group->name = "Group";
+    group->lineItemType = "GROUP";
+    group->childLineItems = looseItems("c", 10);
+    auto in = inputs();
+    in.items = {group};
+    showList(in);
+    list->toggleExpansion("g");
+    ASSERT_TRUE(pumpUntil([&] { return list->rowContexts().find("c0") != nullptr; }));
+    pumpUntilIdle();
+    Gtk::Widget* before = list->rowContexts().find("c0");
+    list->toggleExpansion("g");
+    pumpUntilIdle();
+
+    // Out of the window, a row would take the theme of no window: it is made again in the new one.
+    vondi::provideAppTheme(*window, theme(vondi::Brightness::dark));
+    pumpUntilIdle();
+    list->toggleExpansion("g");
+    pumpUntilIdle();
+    Gtk::Widget* after = list->rowContexts().find("c0");
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, before);
 }
 
 TEST_F(HierarchicalListTest, AFarRowIsAimedAtByTheEstimateAndGivenUpAfterThreeMisses) {
