@@ -1,5 +1,6 @@
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
 
+#include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_drag.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_layout.h"
 #include "app/screens/assessments/widgets/line_items/line_item_card.h"
 #include "app/screens/assessments/widgets/line_items/line_item_group_header.h"
@@ -439,7 +440,11 @@ void HierarchicalLineItemsList::placeMode() {
     cardList_->setUpdater([this](Gtk::Widget& row, std::size_t index) {
         if (index < rows_.size()) placeRowSpacing(row, index);
     });
-    cardList_->onRowDropped([this](const std::string&, Gtk::Widget& widget) { rowScopes_.erase(&widget); });
+    cardList_->onRowDropped([this](const std::string&, Gtk::Widget& widget) {
+        rowScopes_.erase(&widget);
+        // A row kept out of the list is not destroyed: a drag from it ends as if it were.
+        if (drag_ && drag_->handle() && drag_->handle()->is_ancestor(widget)) drag_->cancel();
+    });
     cardList_->onRowRestored([this](const std::string&, Gtk::Widget& widget, std::size_t index) {
         if (index < visible_.size() && !visible_[index].isDependencyBanner) {
             rowScopes_[&widget] = std::make_unique<_RowContextScope>(rowContexts_, visible_[index].item->id, &widget);
