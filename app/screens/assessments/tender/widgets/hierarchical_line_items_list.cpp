@@ -347,8 +347,9 @@ void HierarchicalLineItemsList::rebuild() {
     // What a card shows of its state is in its key, so only changed rows are built again.
     // An item met again (a dependency of two items) needs a key of its own.
     std::unordered_map<std::string, int> repeats;
-    // The cost settings change every card's figures.
-    const std::string look = std::string(showMarkup_ ? "|markup" : "") + (showPreMarginCost_ ? "|premargin" : "");
+    // The cost settings change every card's figures, and a read-only list offers no ticks or actions.
+    const std::string look = std::string(showMarkup_ ? "|markup" : "") + (showPreMarginCost_ ? "|premargin" : "") +
+                             (inputs_.readOnly ? "|readonly" : "");
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const auto& row = rows_[i];
         std::string key = row.rowId();
@@ -480,7 +481,7 @@ void HierarchicalLineItemsList::refreshTable() {
 }
 
 void HierarchicalLineItemsList::forgetHiddenRows() {
-    // A key holds what a card shows of the list's state and the cost settings, not of its item.
+    // A key holds what a card shows of the list's state and settings, not of its item.
     keptRowsStale_ = true;
 }
 

@@ -439,6 +439,13 @@ TEST_F(HierarchicalListTest, RowsPutBackShowTheNewDataAndTheCostSettings) {
     container->read(lineItemShowMarkupProvider.notifier())->setState(false);
     pumpUntilIdle();
     EXPECT_EQ(preMargin("c1"), "Before margin: $80.00");
+
+    // Made read-only: the rows on screen lose their tick boxes.
+    ASSERT_NE(findByName(*list->rowContexts().find("c1"), "line_item_checkbox"), nullptr);
+    in.readOnly = true;
+    list->setInputs(in);
+    pumpUntilIdle();
+    EXPECT_EQ(findByName(*list->rowContexts().find("c1"), "line_item_checkbox"), nullptr);
 }
 
 TEST_F(HierarchicalListTest, RowsHiddenWhileTheThemeChangedAreBuiltAgain) {
