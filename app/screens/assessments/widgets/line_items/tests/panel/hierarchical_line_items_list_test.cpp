@@ -60,6 +60,17 @@ protected:
         }
         return items;
     }
+    // A group "g" of children "c0"... before loose roots "m0"...: opening it pushes the roots out of view.
+    static std::vector<vondi::LineItemPtr> groupBeforeRoots(int children, int roots) {
+        std::vector<vondi::LineItemPtr> items = looseItems("m", roots);
+        auto group = std::make_shared<vondi::LineItem>("g");
+        group->name = "Group";
+        group->lineItemType = "GROUP";
+        group->orderKey = -1;
+        group->childLineItems = looseItems("c", children);
+        items.insert(items.begin(), group);
+        return items;
+    }
     engine::ui::DataGrid& grid() { return *list->grid()->grid(); }
     int rowIndex(const std::string& rowId) {
         const auto& rows = grid().stateManager().rows();
@@ -334,14 +345,8 @@ TEST_F(HierarchicalListTest, CardsAreBuiltOnlyInView) {
 }
 
 TEST_F(HierarchicalListTest, ACollapseUndoneShowsTheRowsItHidWithoutBuildingThem) {
-    // A group of 30 before 30 loose roots: opening it pushes the roots out of view.
-    std::vector<vondi::LineItemPtr> items = looseItems("m", 30);
-    auto group = std::make_shared<vondi::LineItem>("g");
-    group->name = "Group";
-    group->lineItemType = "GROUP";
-    group->orderKey = -1;
-    group->childLineItems = looseItems("c", 30);
-    items.insert(items.begin(), group);
+    std::vector<vondi::LineItemPtr> items = groupBeforeRoots(30, 30);
+    const vondi::LineItemPtr group = items.front();
     auto in = inputs();
     in.items = items;
     showList(in);
@@ -387,15 +392,10 @@ TEST_F(HierarchicalListTest, ACollapseUndoneShowsTheRowsItHidWithoutBuildingThem
 }
 
 TEST_F(HierarchicalListTest, RowsPutBackShowTheNewDataAndTheCostSettings) {
-    // A group of 30 before 30 loose roots, its children priced before margin.
-    std::vector<vondi::LineItemPtr> items = looseItems("m", 30);
-    auto group = std::make_shared<vondi::LineItem>("g");
-    group->name = "Group";
-    group->lineItemType = "GROUP";
-    group->orderKey = -1;
-    group->childLineItems = looseItems("c", 30);
+    // Children priced before margin.
+    std::vector<vondi::LineItemPtr> items = groupBeforeRoots(30, 30);
+    const vondi::LineItemPtr group = items.front();
     for (auto& child : group->childLineItems) child->costBeforeMargin = 80;
-    items.insert(items.begin(), group);
     auto in = inputs();
     in.items = items;
     showList(in);
@@ -453,12 +453,8 @@ TEST_F(HierarchicalListTest, RowsHiddenWhileTheThemeChangedAreBuiltAgain) {
         return vondi::AppTheme::build(std::nullopt, brightness, vondi::AppStyle::cupertino, 1);
     };
     vondi::provideAppTheme(*window, theme(vondi::Brightness::light));
-    auto group = std::make_shared<vondi::LineItem>("g");
-    group->name = "Group";
-    group->lineItemType = "GROUP";
-    group->childLineItems = looseItems("c", 10);
     auto in = inputs();
-    in.items = {group};
+    in.items = groupBeforeRoots(10, 0);
     showList(in);
     list->toggleExpansion("g");
     ASSERT_TRUE(pumpUntil([&] { return list->rowContexts().find("c0") != nullptr; }));
