@@ -1,5 +1,6 @@
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
 
+#include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_drag.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_layout.h"
 #include "app/screens/assessments/widgets/line_items/line_item_card.h"
 #include "app/screens/assessments/widgets/line_items/line_item_group_header.h"
@@ -12,6 +13,7 @@
 #include "engine/ui/widget_signals.h"
 #include "engine/ui/virtual_list.h"
 #include "vondi_common/models/line_item.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_controller.h"
 
 #include <gtkmm/button.h>
@@ -214,7 +216,9 @@ void HierarchicalLineItemsList::onMount() {
     });
     listen(lineItemShowPreMarginCostProvider, [this](const bool& on) {
         showPreMarginCost_ = on;
-        refreshTotals();
+        totalsStale_ = true;
+        forgetHiddenRows();
+        rebuild();
     });
     listen(lineItemOutlinePreferenceProvider, [this](const std::optional<bool>& shown) {
         outlinePreference_ = shown;
@@ -254,6 +258,10 @@ void HierarchicalLineItemsList::onMount() {
         });
     }
     listenReviewMode();
+    // Rows out of the window took no part in it: the cards on screen restyle themselves.
+    themeChanged_ = vondi::listenAppTheme(*this, [this](const vondi::AppThemeData&) {
+        if (cardList_) cardList_->dropKept();
+    });
     rebuild();
     if (!inputs_.assessmentId.empty()) {
         onScrollToken(read(tenderAssessmentControllerProvider(inputs_.assessmentId)).lineItemScrollToken,
@@ -339,6 +347,9 @@ void HierarchicalLineItemsList::rebuild() {
     // What a card shows of its state is in its key, so only changed rows are built again.
     // An item met again (a dependency of two items) needs a key of its own.
     std::unordered_map<std::string, int> repeats;
+    // The cost settings change every card's figures, and a read-only list offers no ticks or actions.
+    const std::string look = std::string(showMarkup_ ? "|markup" : "") + (showPreMarginCost_ ? "|premargin" : "") +
+                             (inputs_.readOnly ? "|readonly" : "");
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const auto& row = rows_[i];
         std::string key = row.rowId();
@@ -349,6 +360,7 @@ void HierarchicalLineItemsList::rebuild() {
         if (row.selection != std::optional<bool>(false)) key += row.selection ? "|ticked" : "|some";
         if (visible_[i].endsRootBlock) key += "|end";
         key += rowKeyExtras(i);
+        key += look;
         if (const int seen = repeats[key]++; seen > 0) key += "#" + std::to_string(seen);
         rowKeys_.push_back(std::move(key));
     }
@@ -429,7 +441,11 @@ void HierarchicalLineItemsList::placeMode() {
     cardList_->setUpdater([this](Gtk::Widget& row, std::size_t index) {
         if (index < rows_.size()) placeRowSpacing(row, index);
     });
-    cardList_->onRowDropped([this](const std::string&, Gtk::Widget& widget) { rowScopes_.erase(&widget); });
+    cardList_->onRowDropped([this](const std::string&, Gtk::Widget& widget) {
+        rowScopes_.erase(&widget);
+        // A row kept out of the list is not destroyed: a drag from it ends as if it were.
+        if (drag_ && drag_->handle() && drag_->handle()->is_ancestor(widget)) drag_->cancel();
+    });
     cardList_->onRowRestored([this](const std::string&, Gtk::Widget& widget, std::size_t index) {
         if (index < visible_.size() && !visible_[index].isDependencyBanner) {
             rowScopes_[&widget] = std::make_unique<_RowContextScope>(rowContexts_, visible_[index].item->id, &widget);
@@ -465,7 +481,7 @@ void HierarchicalLineItemsList::refreshTable() {
 }
 
 void HierarchicalLineItemsList::forgetHiddenRows() {
-    // A key holds what a card shows of the list's state, not of its item or the display settings.
+    // A key holds what a card shows of the list's state and settings, not of its item.
     keptRowsStale_ = true;
 }
 
@@ -529,9 +545,11 @@ void HierarchicalLineItemsList::refreshCards() {
     if (bodyKind_ != LineItemListBody::rows) return;
     const auto focus = focusedRow();
     if (cardList_) {
+        // Before the update, so none comes back into view stale, and after it, so rows whose item went are gone too.
+        const bool stale = std::exchange(keptRowsStale_, false);
+        if (stale) cardList_->dropKept();
         cardList_->setRows(rowKeys_);
-        // After the update, so rows whose item went are gone too, not kept.
-        if (std::exchange(keptRowsStale_, false)) cardList_->dropKept();
+        if (stale) cardList_->dropKept();
         restoreFocus(focus);
         return;
     }

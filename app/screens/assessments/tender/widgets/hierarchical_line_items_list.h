@@ -313,7 +313,7 @@ private:
     bool keptRowsStale_ = false;
     int lastWidth_ = 0;
     LineItemTotalBar* totalBar_ = nullptr;
-    engine::Subscription outlineAfterFrame_, scrollAfterFrame_;
+    engine::Subscription outlineAfterFrame_, scrollAfterFrame_, themeChanged_;
     _LineItemBulkActionBar* bulkBar_ = nullptr;
     Gtk::Overlay* overlay_ = nullptr;
     engine::Subscription stickyBarAfterFrame_;

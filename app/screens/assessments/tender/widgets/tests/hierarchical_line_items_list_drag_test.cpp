@@ -421,6 +421,19 @@ TEST_F(TreeMovesTest, DragsAfterAndDuringAHostRefetch) {
     EXPECT_FALSE(after.dropIntent());
     EXPECT_TRUE(batchItems().empty());
     EXPECT_EQ(changed, 1);
+
+    // A collapse mid-drag hides the dragged row, which the list may keep to show again: the drag ends all the same.
+    list->setInputs(inputs(refetched(roots())));
+    pumpUntilIdle();
+    start = input.at(*dropRow("li-skip").handle());
+    input.press(start);
+    input.move(input.at(dropRow("li-lining"), 100, 3));
+    ASSERT_TRUE(list->dragSession()->dragging());
+    list->toggleExpansion("g-site");
+    pumpUntilIdle();
+    EXPECT_FALSE(list->dragSession()->pressed());
+    EXPECT_EQ(list->dragSession()->image(), nullptr);
+    EXPECT_EQ(list->dragSession()->target(), nullptr);
 }
 
 TEST_F(TreeMovesTest, NarrowWindowsAndLongPressPlatforms) {

@@ -10,6 +10,7 @@
 #include "app/screens/assessments/widgets/line_items/tests/panel/panel_fixture.h"
 #include "engine/ui/data_grid/data_grid.h"
 #include "engine/ui/virtual_list.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_controller.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,17 @@ protected:
             line->orderKey = i;
             items.push_back(line);
         }
+        return items;
+    }
+    // A group "g" of children "c0"... before loose roots "m0"...: opening it pushes the roots out of view.
+    static std::vector<vondi::LineItemPtr> groupBeforeRoots(int children, int roots) {
+        std::vector<vondi::LineItemPtr> items = looseItems("m", roots);
+        auto group = std::make_shared<vondi::LineItem>("g");
+        group->name = "Group";
+        group->lineItemType = "GROUP";
+        group->orderKey = -1;
+        group->childLineItems = looseItems("c", children);
+        items.insert(items.begin(), group);
         return items;
     }
     engine::ui::DataGrid& grid() { return *list->grid()->grid(); }
@@ -333,14 +345,8 @@ TEST_F(HierarchicalListTest, CardsAreBuiltOnlyInView) {
 }
 
 TEST_F(HierarchicalListTest, ACollapseUndoneShowsTheRowsItHidWithoutBuildingThem) {
-    // A group of 30 before 30 loose roots: opening it pushes the roots out of view.
-    std::vector<vondi::LineItemPtr> items = looseItems("m", 30);
-    auto group = std::make_shared<vondi::LineItem>("g");
-    group->name = "Group";
-    group->lineItemType = "GROUP";
-    group->orderKey = -1;
-    group->childLineItems = looseItems("c", 30);
-    items.insert(items.begin(), group);
+    std::vector<vondi::LineItemPtr> items = groupBeforeRoots(30, 30);
+    const vondi::LineItemPtr group = items.front();
     auto in = inputs();
     in.items = items;
     showList(in);
@@ -383,6 +389,88 @@ TEST_F(HierarchicalListTest, ACollapseUndoneShowsTheRowsItHidWithoutBuildingThem
     EXPECT_NE(shown, child);
     EXPECT_GT(list->rowBuilds() - builds, 1);
     EXPECT_NE(testing_support::findLabelByText(*shown, "Renamed child"), nullptr);
+}
+
+TEST_F(HierarchicalListTest, RowsPutBackShowTheNewDataAndTheCostSettings) {
+    // Children priced before margin.
+    std::vector<vondi::LineItemPtr> items = groupBeforeRoots(30, 30);
+    const vondi::LineItemPtr group = items.front();
+    for (auto& child : group->childLineItems) child->costBeforeMargin = 80;
+    auto in = inputs();
+    in.items = items;
+    showList(in);
+    list->toggleExpansion("g");
+    ASSERT_TRUE(pumpUntil([&] { return list->rowContexts().find("c1") != nullptr; }));
+    pumpUntilIdle();
+    list->toggleExpansion("g");
+    pumpUntilIdle();
+    ASSERT_EQ(list->rowContexts().find("c1"), nullptr);
+
+    // New data that also opens the group (a host highlight on another child): the rows come back renamed.
+    auto renamed = std::make_shared<vondi::LineItem>(*group->childLineItems[1]);
+    renamed->name = "Renamed child";
+    group->childLineItems[1] = renamed;
+    in.items = items;
+    in.selectedIds = std::set<std::string>{"c0"};
+    list->setInputs(in);
+    pumpUntilIdle();
+    Gtk::Widget* shown = list->rowContexts().find("c1");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(testing_support::findLabelByText(*shown, "Renamed child"), nullptr) << "not the row kept from before";
+
+    // The cost settings reach the rows on screen and the rows put back alike.
+    auto preMargin = [&](const char* id) -> std::string {
+        Gtk::Widget* row = list->rowContexts().find(id);
+        auto* label = row ? dynamic_cast<Gtk::Label*>(findByName(*row, "line_item_pre_margin_cost")) : nullptr;
+        return label ? std::string(label->get_text()) : "<none>";
+    };
+    EXPECT_EQ(preMargin("c1"), "Before margin: $80.00");
+    container->read(lineItemShowPreMarginCostProvider.notifier())->setState(false);
+    pumpUntilIdle();
+    EXPECT_EQ(preMargin("c1"), "<none>");
+    list->toggleExpansion("g");
+    pumpUntilIdle();
+    container->read(lineItemShowPreMarginCostProvider.notifier())->setState(true);
+    container->read(lineItemShowMarkupProvider.notifier())->setState(true);
+    pumpUntilIdle();
+    list->toggleExpansion("g");
+    pumpUntilIdle();
+    EXPECT_EQ(preMargin("c1"), "Before markup: $80.00");
+    container->read(lineItemShowMarkupProvider.notifier())->setState(false);
+    pumpUntilIdle();
+    EXPECT_EQ(preMargin("c1"), "Before margin: $80.00");
+
+    // Made read-only: the rows on screen lose their tick boxes.
+    ASSERT_NE(findByName(*list->rowContexts().find("c1"), "line_item_checkbox"), nullptr);
+    in.readOnly = true;
+    list->setInputs(in);
+    pumpUntilIdle();
+    EXPECT_EQ(findByName(*list->rowContexts().find("c1"), "line_item_checkbox"), nullptr);
+}
+
+TEST_F(HierarchicalListTest, RowsHiddenWhileTheThemeChangedAreBuiltAgain) {
+    const auto theme = [](vondi::Brightness brightness) {
+        return vondi::AppTheme::build(std::nullopt, brightness, vondi::AppStyle::cupertino, 1);
+    };
+    vondi::provideAppTheme(*window, theme(vondi::Brightness::light));
+    auto in = inputs();
+    in.items = groupBeforeRoots(10, 0);
+    showList(in);
+    list->toggleExpansion("g");
+    ASSERT_TRUE(pumpUntil([&] { return list->rowContexts().find("c0") != nullptr; }));
+    pumpUntilIdle();
+    Gtk::Widget* before = list->rowContexts().find("c0");
+    list->toggleExpansion("g");
+    pumpUntilIdle();
+
+    // Out of the window, a row would take the theme of no window: it is made again in the new one.
+    vondi::provideAppTheme(*window, theme(vondi::Brightness::dark));
+    pumpUntilIdle();
+    list->toggleExpansion("g");
+    pumpUntilIdle();
+    Gtk::Widget* after = list->rowContexts().find("c0");
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, before);
 }
 
 TEST_F(HierarchicalListTest, AFarRowIsAimedAtByTheEstimateAndGivenUpAfterThreeMisses) {
