@@ -10,6 +10,7 @@
 
 #include <gtkmm/adjustment.h>
 #include <gtkmm/label.h>
+#include <gtkmm/spinner.h>
 
 namespace vondi {
 namespace panel_transcript_tests {
@@ -185,6 +186,22 @@ TEST_F(ChatTranscriptListTest, ChangesAtTheNewestEndEndAsTheSameRowsGivenAfresh)
             EXPECT_EQ(list.widgetFor(c.kept[i]), keptWidgets[i]) << c.kept[i];
         }
     }
+}
+
+// The hidden spinner that loads its icon early lives for the first frame
+// only (spinning, it would ask for a frame forever), and a list that never
+// showed takes it along when it goes.
+TEST_F(ChatTranscriptListTest, TheWarmUpSpinnerGoesAfterTheFirstFrameOrWithTheList) {
+    auto& list = show(new ChatTranscriptList(ref()));
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return !testing_support::findByType<Gtk::Spinner>(list); }));
+
+    auto* unshown = new ChatTranscriptList(ref());
+    Gtk::Spinner* spinner = testing_support::findByType<Gtk::Spinner>(*unshown);
+    ASSERT_NE(spinner, nullptr);
+    bool destroyed = false;
+    engine::Subscription watch = engine::ui::onWidgetDestroy(*spinner, [&] { destroyed = true; });
+    delete unshown;
+    EXPECT_TRUE(destroyed);
 }
 
 TEST_F(ChatTranscriptListTest, LeftRowsAreDestroyedAndOddKeysStrandNothing) {
