@@ -10,6 +10,7 @@
 
 #include <gtkmm/adjustment.h>
 #include <gtkmm/label.h>
+#include <gtkmm/spinner.h>
 
 namespace vondi {
 namespace panel_transcript_tests {
@@ -124,6 +125,83 @@ TEST_F(ChatTranscriptListTest, TheColumnFollowsTheRowOrderThroughInsertsMovesAnd
     list.setRows(rows({{"m79", "M79"}, {"a", "A"}, {"m0", "M0"}}));
     ASSERT_TRUE(testing_support::pumpUntil([&] { return list.widgetFor("m79") != nullptr; }));
     EXPECT_EQ(columnTopDown(list), (std::vector<std::string>{"M0", "A", "M79"}));
+}
+
+// Changes near the newest end, some the quick reconcile takes and some it
+// must not: each ends as a list given the final rows afresh does, with the
+// same keys for repeated ones, and kept rows keep their widgets.
+TEST_F(ChatTranscriptListTest, ChangesAtTheNewestEndEndAsTheSameRowsGivenAfresh) {
+    using Items = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* name;
+        Items before;
+        Items after;
+        std::vector<std::string> kept;
+    };
+    const std::vector<Case> cases = {
+        {"token", {{"c", "C"}, {"b", "B"}, {"a", "A"}}, {{"c", "C2"}, {"b", "B"}, {"a", "A"}}, {"c", "b", "a"}},
+        {"two arrive", {{"b", "B"}, {"a", "A"}}, {{"d", "D"}, {"c", "C"}, {"b", "B"}, {"a", "A"}}, {"b", "a"}},
+        {"two leave", {{"c", "C"}, {"b", "B"}, {"a", "A"}}, {{"a", "A"}}, {"a"}},
+        {"all leave", {{"b", "B"}, {"a", "A"}}, {}, {}},
+        {"arrival repeats an older key", {{"b", "B"}, {"a", "A"}}, {{"a", "A2"}, {"b", "B"}, {"a", "A"}}, {"b", "a"}},
+        {"arrivals repeat each other", {{"a", "A"}}, {{"x", "X2"}, {"x", "X1"}, {"a", "A"}}, {"a"}},
+        {"one leaves, one changes below", {{"d", "D"}, {"c", "C"}, {"b", "B"}, {"a", "A"}},
+         {{"c", "C"}, {"b", "B"}, {"x", "X"}, {"a", "A"}}, {"c", "b", "a"}},
+        {"leaves and a key changes", {{"c", "C"}, {"b", "B"}, {"a", "A"}}, {{"n", "N"}, {"a", "A"}}, {"a"}},
+        {"reordered", {{"c", "C"}, {"b", "B"}, {"a", "A"}}, {{"b", "B"}, {"c", "C"}, {"a", "A"}}, {"c", "b", "a"}},
+        {"newest replaced", {{"c", "C"}, {"b", "B"}, {"a", "A"}}, {{"z", "Z"}, {"b", "B"}, {"a", "A"}}, {"b", "a"}},
+        {"history above", {{"b", "B"}, {"a", "A"}}, {{"b", "B"}, {"a", "A"}, {"o1", "O1"}, {"o0", "O0"}}, {"b", "a"}},
+        {"history as long as the rows", {{"b", "B"}, {"a", "A"}}, {{"b", "B"}, {"a", "A"}, {"b", "B0"}, {"a", "A0"}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> keys;
+        for (const auto& [key, text] : c.after) {
+            for (const std::string& k : {key, key + "_2", key + "_3"}) keys.push_back(k);
+        }
+        auto& fresh = show(new ChatTranscriptList(ref()));
+        fresh.setRows(rows(c.after));
+        const std::vector<std::string> wantColumn = columnTopDown(fresh);
+        std::vector<std::string> wantTexts;
+        for (const std::string& k : keys) {
+            auto* label = dynamic_cast<Gtk::Label*>(fresh.widgetFor(k));
+            wantTexts.push_back(label ? std::string(label->get_text()) : "-");
+        }
+
+        auto& list = show(new ChatTranscriptList(ref()));
+        list.setRows(rows(c.before));
+        std::vector<Gtk::Widget*> keptWidgets;
+        for (const std::string& k : c.kept) keptWidgets.push_back(list.widgetFor(k));
+        list.setRows(rows(c.after));
+        EXPECT_EQ(columnTopDown(list), wantColumn);
+        std::vector<std::string> texts;
+        for (const std::string& k : keys) {
+            auto* label = dynamic_cast<Gtk::Label*>(list.widgetFor(k));
+            texts.push_back(label ? std::string(label->get_text()) : "-");
+        }
+        EXPECT_EQ(texts, wantTexts);
+        for (std::size_t i = 0; i < c.kept.size(); ++i) {
+            EXPECT_NE(keptWidgets[i], nullptr) << c.kept[i];
+            EXPECT_EQ(list.widgetFor(c.kept[i]), keptWidgets[i]) << c.kept[i];
+        }
+    }
+}
+
+// The hidden spinner that loads its icon early lives for the first frame
+// only (spinning, it would ask for a frame forever), and a list that never
+// showed takes it along when it goes.
+TEST_F(ChatTranscriptListTest, TheWarmUpSpinnerGoesAfterTheFirstFrameOrWithTheList) {
+    auto& list = show(new ChatTranscriptList(ref()));
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return !testing_support::findByType<Gtk::Spinner>(list); }));
+
+    auto* unshown = new ChatTranscriptList(ref());
+    Gtk::Spinner* spinner = testing_support::findByType<Gtk::Spinner>(*unshown);
+    ASSERT_NE(spinner, nullptr);
+    bool destroyed = false;
+    engine::Subscription watch = engine::ui::onWidgetDestroy(*spinner, [&] { destroyed = true; });
+    delete unshown;
+    EXPECT_TRUE(destroyed);
 }
 
 TEST_F(ChatTranscriptListTest, LeftRowsAreDestroyedAndOddKeysStrandNothing) {
