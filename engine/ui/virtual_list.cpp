@@ -31,10 +31,7 @@ VirtualList::VirtualList(Ref ref, Builder builder, VirtualListSettings settings)
     tops_.push_back(0);
 }
 
-VirtualList::~VirtualList() {
-    valueChanged_.disconnect();
-    dropKept();
-}
+VirtualList::~VirtualList() { valueChanged_.disconnect(); }
 
 void VirtualList::onMount() {}
 
@@ -43,11 +40,11 @@ void VirtualList::setRows(std::vector<std::string> keys) {
     indexByKey_.clear();
     indexByKey_.reserve(keys_.size());
     for (std::size_t i = 0; i < keys_.size(); ++i) indexByKey_.emplace(keys_[i], i);
-    // Widgets whose key went leave (a key that comes back finds its kept one); the rest are told their new index.
+    // Drop widgets whose key went; the rest are told their new index.
     for (auto it = built_.begin(); it != built_.end();) {
         const auto at = indexByKey_.find(it->first);
         if (at == indexByKey_.end()) {
-            leave(it->first, *it->second.widget);
+            drop(it->first, *it->second.widget);
             it = built_.erase(it);
             continue;
         }
@@ -130,11 +127,9 @@ void VirtualList::relayout() {
         first = first == 0 ? 0 : first - 1;
         std::size_t last = first;
         while (last < keys_.size() && tops_[last] < bottom) ++last;
-        // Rows leaving are kept only after the rows coming in took what they need of the kept ones.
-        std::vector<std::pair<std::string, Gtk::Widget*>> leaving;
         for (auto it = built_.begin(); it != built_.end();) {
             if (it->second.index < first || it->second.index >= last) {
-                leaving.emplace_back(it->first, it->second.widget);
+                drop(it->first, *it->second.widget);
                 it = built_.erase(it);
             } else {
                 ++it;
@@ -145,19 +140,11 @@ void VirtualList::relayout() {
             const std::string& key = keys_[i];
             auto at = built_.find(key);
             if (at == built_.end()) {
-                if (Gtk::Widget* kept = takeKept(key)) {
-                    put(*kept, 0, static_cast<int>(tops_[i]));
-                    g_object_unref(kept->gobj());
-                    at = built_.emplace(key, Built{kept, i, static_cast<int>(tops_[i])}).first;
-                    if (updater_) updater_(*kept, i);
-                    if (restoredCallback_) restoredCallback_(key, *kept, i);
-                } else {
-                    Gtk::Widget* widget = builder_(i);
-                    if (!widget) continue;
-                    put(*widget, 0, static_cast<int>(tops_[i]));
-                    widget->show_all();
-                    at = built_.emplace(key, Built{widget, i, static_cast<int>(tops_[i])}).first;
-                }
+                Gtk::Widget* widget = builder_(i);
+                if (!widget) continue;
+                put(*widget, 0, static_cast<int>(tops_[i]));
+                widget->show_all();
+                at = built_.emplace(key, Built{widget, i, static_cast<int>(tops_[i])}).first;
             }
             const double height = measure(*at->second.widget);
             const auto known = heights_.find(key);
@@ -167,7 +154,6 @@ void VirtualList::relayout() {
                 if (measuredCallback_) measuredCallback_(i, height);
             }
         }
-        for (const auto& [key, widget] : leaving) leave(key, *widget);
         if (!changed) break;
         rebuildOffsets();
     }
@@ -275,42 +261,6 @@ void VirtualList::drop(const std::string& key, Gtk::Widget& widget) {
     if (droppedCallback_) droppedCallback_(key, widget);
     // Out now, gone once back at the loop: the row may be running its own click handler.
     detail::destroyWhenBackAtTheLoop(widget, [] {});
-}
-
-void VirtualList::leave(const std::string& key, Gtk::Widget& widget) {
-    if (settings_.keptOffScreen == 0) {
-        drop(key, widget);
-        return;
-    }
-    // Told as dropped: to its owner it is gone until it comes back. Out of
-    // the list meanwhile, held by its own reference.
-    if (droppedCallback_) droppedCallback_(key, widget);
-    g_object_ref(widget.gobj());
-    // The plain removal: the widget's life is then this reference alone.
-    gtk_container_remove(GTK_CONTAINER(gobj()), widget.gobj());
-    kept_.emplace_back(key, &widget);
-    if (kept_.size() > settings_.keptOffScreen) {
-        release(*kept_.front().second);
-        kept_.erase(kept_.begin());
-    }
-}
-
-void VirtualList::release(Gtk::Widget& kept) {
-    detail::destroyWhenBackAtTheLoop(kept, [] {});
-    g_object_unref(kept.gobj());
-}
-
-Gtk::Widget* VirtualList::takeKept(const std::string& key) {
-    const auto at = std::find_if(kept_.begin(), kept_.end(), [&key](const auto& kept) { return kept.first == key; });
-    if (at == kept_.end()) return nullptr;
-    Gtk::Widget* widget = at->second;
-    kept_.erase(at);
-    return widget;
-}
-
-void VirtualList::dropKept() {
-    for (const auto& [key, widget] : kept_) release(*widget);
-    kept_.clear();
 }
 
 void VirtualList::finishAnimation() {

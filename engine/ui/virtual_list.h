@@ -1,8 +1,7 @@
 #pragma once
 
 // A scrolling list that builds widgets only for the rows in view and a margin
-// around them, and drops every other (or, asked to, keeps a few of them out
-// of the list to put back unbuilt). Rows are keyed: a row whose key stays
+// around them, and drops every other. Rows are keyed: a row whose key stays
 // keeps its widget across updates. Heights are estimated until a row is built
 // and measured; offsets follow the measured heights. Put it in a
 // Gtk::ScrolledWindow, which drives it through its adjustments.
@@ -27,10 +26,6 @@ struct VirtualListSettings {
     double estimatedRowHeight = 48;
     // Pixels built above and below the viewport.
     double margin = 200;
-    // Rows that left the built range (scrolled past, or their key gone) kept
-    // out of the list, the latest first, to be put back unchanged when their
-    // key comes back (a collapse undone, a scroll back).
-    std::size_t keptOffScreen = 0;
 };
 
 class VirtualList : public View<Gtk::Layout> {
@@ -67,13 +62,6 @@ public:
     void onRowDropped(std::function<void(const std::string& key, Gtk::Widget& widget)> callback) {
         droppedCallback_ = std::move(callback);
     }
-    // Called when a kept row comes back into the built range, at its index now.
-    void onRowRestored(std::function<void(const std::string& key, Gtk::Widget& widget, std::size_t index)> callback) {
-        restoredCallback_ = std::move(callback);
-    }
-    // Rows kept off screen; the owner drops them when what they show went stale.
-    std::size_t keptCount() const { return kept_.size(); }
-    void dropKept();
     // Called after the built range changed or the list scrolled.
     void onScrolled(std::function<void()> callback) { scrolledCallback_ = std::move(callback); }
 
@@ -119,10 +107,6 @@ private:
     void tick();
     void finishAnimation();
     void drop(const std::string& key, Gtk::Widget& widget);
-    // A row leaving the built range: kept hidden while there is room, else dropped.
-    void leave(const std::string& key, Gtk::Widget& widget);
-    Gtk::Widget* takeKept(const std::string& key);
-    void release(Gtk::Widget& kept);
 
     Builder builder_;
     Updater updater_;
@@ -133,8 +117,6 @@ private:
     // Top of each row, and the end of the last.
     std::vector<double> tops_;
     std::map<std::string, Built> built_;
-    // Out of the layout, each held by a reference; oldest first, never more than settings_.keptOffScreen.
-    std::vector<std::pair<std::string, Gtk::Widget*>> kept_;
     double width_ = 0;
     int allocatedHeight_ = 0;
     bool settingOffset_ = false;
@@ -147,7 +129,6 @@ private:
     std::function<void(std::size_t, double)> measuredCallback_;
     std::function<void()> scrolledCallback_;
     std::function<void(const std::string&, Gtk::Widget&)> droppedCallback_;
-    std::function<void(const std::string&, Gtk::Widget&, std::size_t)> restoredCallback_;
 };
 
 // 0 to 1, slow at both ends.

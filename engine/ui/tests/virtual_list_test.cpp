@@ -1,7 +1,6 @@
 // The virtualised list over 10,000 rows of varying heights: only the rows in
 // view and the margin are widgets, kept keys keep their widgets, a far jump
-// lands by the estimate, a keyed scroll ends at its alignment, and rows that
-// left come back unbuilt while there is room to keep them.
+// lands by the estimate, and a keyed scroll ends at its alignment.
 
 #include "engine/ui/virtual_list.h"
 
@@ -47,7 +46,7 @@ protected:
                 label->set_size_request(-1, heightOf(index));
                 return label;
             },
-            settings()));
+            {.estimatedRowHeight = 40, .margin = 100}));
         scroll->add(*list);
         window->add(*scroll);
         std::vector<std::string> keys;
@@ -57,7 +56,6 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return list->builtCount() > 0 && list->viewportHeight() > 100; }));
         pumpUntilIdle();
     }
-    virtual engine::ui::VirtualListSettings settings() const { return {.estimatedRowHeight = 40, .margin = 100}; }
     void TearDown() override {
         window.reset();
         pumpUntilIdle();
@@ -158,68 +156,6 @@ TEST_F(VirtualListTest, AKeyedScrollEndsAtItsAlignmentOnTheClock) {
     EXPECT_TRUE(given) << "an unknown key is given up at once";
     EXPECT_DOUBLE_EQ(engine::ui::easeInOut(0.5), 0.5);
     EXPECT_LT(engine::ui::easeInOut(0.1), 0.1);
-}
-
-// Rows that leave come back unbuilt while there is room to keep them.
-class KeptRowsTest : public VirtualListTest {
-protected:
-    engine::ui::VirtualListSettings settings() const override {
-        return {.estimatedRowHeight = 40, .margin = 100, .keptOffScreen = 8};
-    }
-};
-
-TEST_F(KeptRowsTest, RowsThatLeftComeBackWithTheirWidgetsAndNoBuild) {
-    std::vector<std::string> dropped;
-    std::vector<std::pair<std::string, std::size_t>> restored;
-    list->onRowDropped([&](const std::string& key, Gtk::Widget&) { dropped.push_back(key); });
-    list->onRowRestored([&](const std::string& key, Gtk::Widget&, std::size_t index) { restored.emplace_back(key, index); });
-    Gtk::Widget* second = list->widgetFor("k1");
-    ASSERT_NE(second, nullptr);
-
-    // Gone from the rows (a collapse): dropped as far as the owner knows, and out of the widget tree.
-    std::vector<std::string> keys = list->keys();
-    keys.erase(keys.begin() + 1);
-    list->setRows(keys);
-    pumpUntilIdle();
-    EXPECT_EQ(dropped, std::vector<std::string>{"k1"});
-    EXPECT_EQ(list->widgetFor("k1"), nullptr);
-    EXPECT_EQ(second->get_parent(), nullptr) << "a kept row is not in the list";
-    const std::size_t kept = list->keptCount();
-    EXPECT_GE(kept, 1u);
-
-    // Back (the collapse undone): the same widget at its index, nothing built.
-    int before = builds;
-    keys.insert(keys.begin() + 1, "k1");
-    list->setRows(keys);
-    pumpUntilIdle();
-    EXPECT_EQ(list->widgetFor("k1"), second);
-    EXPECT_EQ(second->get_parent(), list);
-    EXPECT_EQ(builds, before);
-    ASSERT_FALSE(restored.empty());
-    EXPECT_EQ(restored.front(), (std::pair<std::string, std::size_t>{"k1", 1}));
-    EXPECT_LT(list->keptCount(), kept);
-
-    // Scrolled far away and back: no more than the room is kept, and the latest to leave come back unbuilt.
-    list->get_vadjustment()->set_value(20000);
-    pumpUntilIdle();
-    EXPECT_EQ(list->keptCount(), 8u);
-    expectOnlyRowsInViewBuilt();
-    before = builds;
-    list->get_vadjustment()->set_value(0);
-    pumpUntilIdle();
-    const int rebuiltAfterScroll = builds - before;
-    EXPECT_GT(rebuiltAfterScroll, 0) << "more rows left than were kept";
-    EXPECT_LT(rebuiltAfterScroll, static_cast<int>(list->builtCount()));
-
-    // The owner drops what it kept once the rows show stale data: their keys are built afresh.
-    list->get_vadjustment()->set_value(20000);
-    pumpUntilIdle();
-    list->dropKept();
-    EXPECT_EQ(list->keptCount(), 0u);
-    before = builds;
-    list->get_vadjustment()->set_value(0);
-    pumpUntilIdle();
-    EXPECT_EQ(builds - before, static_cast<int>(list->builtCount()));
 }
 
 }  // namespace

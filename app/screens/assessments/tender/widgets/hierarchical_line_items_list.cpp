@@ -1,6 +1,5 @@
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
 
-#include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_drag.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_layout.h"
 #include "app/screens/assessments/widgets/line_items/line_item_card.h"
 #include "app/screens/assessments/widgets/line_items/line_item_group_header.h"
@@ -13,7 +12,6 @@
 #include "engine/ui/widget_signals.h"
 #include "engine/ui/virtual_list.h"
 #include "vondi_common/models/line_item.h"
-#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_controller.h"
 
 #include <gtkmm/button.h>
@@ -211,13 +209,11 @@ void HierarchicalLineItemsList::onMount() {
     listen(lineItemShowMarkupProvider, [this](const bool& on) {
         showMarkup_ = on;
         totalsStale_ = true;
-        forgetHiddenRows();
         rebuild();
     });
     listen(lineItemShowPreMarginCostProvider, [this](const bool& on) {
         showPreMarginCost_ = on;
         totalsStale_ = true;
-        forgetHiddenRows();
         rebuild();
     });
     listen(lineItemOutlinePreferenceProvider, [this](const std::optional<bool>& shown) {
@@ -226,7 +222,6 @@ void HierarchicalLineItemsList::onMount() {
     });
     // Optimistic edits change the items in place and then bump the counter.
     listen(lineItemsVersionProvider, [this](const int&) {
-        forgetHiddenRows();
         outlineItemsChanged_ = true;
         itemStepsStale_ = true;
         totalsStale_ = true;
@@ -258,10 +253,6 @@ void HierarchicalLineItemsList::onMount() {
         });
     }
     listenReviewMode();
-    // Rows out of the window took no part in it: the cards on screen restyle themselves.
-    themeChanged_ = vondi::listenAppTheme(*this, [this](const vondi::AppThemeData&) {
-        if (cardList_) cardList_->dropKept();
-    });
     rebuild();
     if (!inputs_.assessmentId.empty()) {
         onScrollToken(read(tenderAssessmentControllerProvider(inputs_.assessmentId)).lineItemScrollToken,
@@ -297,7 +288,6 @@ void HierarchicalLineItemsList::setInputs(HierarchicalLineItemsListInputs inputs
     const std::set<std::string> highlightedBefore = inputs_.selectedIds.value_or(std::set<std::string>{});
     const std::set<std::string> litBefore = inputs_.twinHighlightedIds;
     inputs_ = std::move(inputs);
-    forgetHiddenRows();
     outlineItemsChanged_ = true;
     itemStepsStale_ = true;
     totalsStale_ = true;
@@ -434,23 +424,13 @@ void HierarchicalLineItemsList::placeMode() {
     cardScroll_->set_name("line_item_cards_scroll");
     cardScroll_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     cardScroll_->set_vexpand(true);
-    // Rows pushed out by an expansion or scrolled past come back unbuilt when that is undone.
     cardList_ = Gtk::manage(new engine::ui::VirtualList(ref(), [this](std::size_t index) { return makeRow(index); },
-                                                        {.estimatedRowHeight = 72, .margin = 240, .keptOffScreen = 64}));
+                                                        {.estimatedRowHeight = 72, .margin = 240}));
     cardList_->set_name("line_item_cards");
     cardList_->setUpdater([this](Gtk::Widget& row, std::size_t index) {
         if (index < rows_.size()) placeRowSpacing(row, index);
     });
-    cardList_->onRowDropped([this](const std::string&, Gtk::Widget& widget) {
-        rowScopes_.erase(&widget);
-        // A row kept out of the list is not destroyed: a drag from it ends as if it were.
-        if (drag_ && drag_->handle() && drag_->handle()->is_ancestor(widget)) drag_->cancel();
-    });
-    cardList_->onRowRestored([this](const std::string&, Gtk::Widget& widget, std::size_t index) {
-        if (index < visible_.size() && !visible_[index].isDependencyBanner) {
-            rowScopes_[&widget] = std::make_unique<_RowContextScope>(rowContexts_, visible_[index].item->id, &widget);
-        }
-    });
+    cardList_->onRowDropped([this](const std::string&, Gtk::Widget& widget) { rowScopes_.erase(&widget); });
     cardList_->onScrolled([this] { scheduleOutlineSpy(); });
     cardScroll_->add(*cardList_);
     content_->pack_start(*cardScroll_, true, true);
@@ -478,11 +458,6 @@ void HierarchicalLineItemsList::refreshTable() {
     fillTableMoves(settings);
     fillTableHookup(settings);
     table_->setSettings(std::move(settings));
-}
-
-void HierarchicalLineItemsList::forgetHiddenRows() {
-    // A key holds what a card shows of the list's state and settings, not of its item.
-    keptRowsStale_ = true;
 }
 
 std::size_t HierarchicalLineItemsList::builtCardCount() const {
@@ -545,11 +520,7 @@ void HierarchicalLineItemsList::refreshCards() {
     if (bodyKind_ != LineItemListBody::rows) return;
     const auto focus = focusedRow();
     if (cardList_) {
-        // Before the update, so none comes back into view stale, and after it, so rows whose item went are gone too.
-        const bool stale = std::exchange(keptRowsStale_, false);
-        if (stale) cardList_->dropKept();
         cardList_->setRows(rowKeys_);
-        if (stale) cardList_->dropKept();
         restoreFocus(focus);
         return;
     }

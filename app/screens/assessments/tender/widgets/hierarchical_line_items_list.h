@@ -213,8 +213,6 @@ private:
     void refreshCards();
     Gtk::Widget* makeCard(std::size_t index);
     Gtk::Widget* makeRow(std::size_t index);
-    // Rows kept off screen show the items as they were: gone once the items or the look change.
-    void forgetHiddenRows();
     void placeRowSpacing(Gtk::Widget& row, std::size_t index);
     // The row holding the keyboard focus, by item id, and the focused control's name.
     struct RowFocus {
@@ -310,10 +308,9 @@ private:
     RowContextRegistry rowContexts_;
     std::map<Gtk::Widget*, std::unique_ptr<_RowContextScope>> rowScopes_;
     int rowBuilds_ = 0;
-    bool keptRowsStale_ = false;
     int lastWidth_ = 0;
     LineItemTotalBar* totalBar_ = nullptr;
-    engine::Subscription outlineAfterFrame_, scrollAfterFrame_, themeChanged_;
+    engine::Subscription outlineAfterFrame_, scrollAfterFrame_;
     _LineItemBulkActionBar* bulkBar_ = nullptr;
     Gtk::Overlay* overlay_ = nullptr;
     engine::Subscription stickyBarAfterFrame_;

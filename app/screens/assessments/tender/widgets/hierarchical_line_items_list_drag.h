@@ -126,7 +126,6 @@ public:
     void cancel();
 
     bool pressed() const { return handle_ != nullptr; }
-    _LineItemDragHandle* handle() const { return handle_; }
     bool dragging() const { return dragging_; }
     // A press held long enough (at once without a long press) to start a drag.
     bool armed() const { return handle_ && (armed_ || (longPressFlag_ && *longPressFlag_)); }

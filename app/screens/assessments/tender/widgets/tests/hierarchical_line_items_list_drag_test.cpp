@@ -422,7 +422,7 @@ TEST_F(TreeMovesTest, DragsAfterAndDuringAHostRefetch) {
     EXPECT_TRUE(batchItems().empty());
     EXPECT_EQ(changed, 1);
 
-    // A collapse mid-drag hides the dragged row, which the list may keep to show again: the drag ends all the same.
+    // A collapse mid-drag hides the dragged row: the drag ends with it.
     list->setInputs(inputs(refetched(roots())));
     pumpUntilIdle();
     start = input.at(*dropRow("li-skip").handle());

@@ -10,6 +10,7 @@
 #include "app/screens/assessments/widgets/line_items/tests/panel/panel_fixture.h"
 #include "engine/ui/data_grid/data_grid.h"
 #include "engine/ui/virtual_list.h"
+#include "engine/ui/widget_signals.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_controller.h"
 
@@ -344,51 +345,28 @@ TEST_F(HierarchicalListTest, CardsAreBuiltOnlyInView) {
     EXPECT_LE(list->rowBuilds() - builds, 1) << "at most the new row";
 }
 
-TEST_F(HierarchicalListTest, ACollapseUndoneShowsTheRowsItHidWithoutBuildingThem) {
-    std::vector<vondi::LineItemPtr> items = groupBeforeRoots(30, 30);
-    const vondi::LineItemPtr group = items.front();
+// The scrolling list keeps no row alive off screen: a row pushed out is gone, and built afresh when it comes back.
+TEST_F(HierarchicalListTest, RowsPushedOutOfViewAreNotKeptAlive) {
     auto in = inputs();
-    in.items = items;
+    in.items = groupBeforeRoots(30, 30);
     showList(in);
     ASSERT_TRUE(pumpUntil([&] { return list->rowContexts().find("m0") != nullptr; }));
     pumpUntilIdle();
-    Gtk::Widget* root = list->rowContexts().find("m0");
+    bool gone = false;
+    engine::Subscription watch = engine::ui::onWidgetDestroy(*list->rowContexts().find("m0"), [&] { gone = true; });
 
     list->toggleExpansion("g");
     pumpUntilIdle();
     ASSERT_NE(list->rowContexts().find("c0"), nullptr);
     EXPECT_EQ(list->rowContexts().find("m0"), nullptr) << "pushed out of view: unregistered";
     EXPECT_EQ(findByName(*window, "line_item_row_m0"), nullptr) << "and not in the window";
-    Gtk::Widget* child = list->rowContexts().find("c0");
+    EXPECT_TRUE(pumpUntil([&] { return gone; })) << "and destroyed";
 
-    // Collapsed and opened again: the same widgets come back, registered, and nothing else is built.
-    int builds = list->rowBuilds();
+    const int builds = list->rowBuilds();
     list->toggleExpansion("g");
     pumpUntilIdle();
-    EXPECT_EQ(list->rowContexts().find("m0"), root);
-    EXPECT_TRUE(root->get_mapped());
-    list->toggleExpansion("g");
-    pumpUntilIdle();
-    EXPECT_EQ(list->rowContexts().find("c0"), child);
-    EXPECT_LE(list->rowBuilds() - builds, 2) << "at most the group's own row, open and shut";
-
-    // A refetch renames a hidden child: the kept rows are forgotten and it shows the new name.
-    list->toggleExpansion("g");
-    pumpUntilIdle();
-    auto renamed = std::make_shared<vondi::LineItem>(*group->childLineItems.front());
-    renamed->name = "Renamed child";
-    group->childLineItems.front() = renamed;
-    in.items = items;
-    list->setInputs(in);
-    pumpUntilIdle();
-    builds = list->rowBuilds();
-    list->toggleExpansion("g");
-    pumpUntilIdle();
-    Gtk::Widget* shown = list->rowContexts().find("c0");
-    ASSERT_NE(shown, nullptr);
-    EXPECT_NE(shown, child);
-    EXPECT_GT(list->rowBuilds() - builds, 1);
-    EXPECT_NE(testing_support::findLabelByText(*shown, "Renamed child"), nullptr);
+    ASSERT_NE(list->rowContexts().find("m0"), nullptr);
+    EXPECT_GT(list->rowBuilds(), builds);
 }
 
 TEST_F(HierarchicalListTest, RowsPutBackShowTheNewDataAndTheCostSettings) {
@@ -416,9 +394,9 @@ TEST_F(HierarchicalListTest, RowsPutBackShowTheNewDataAndTheCostSettings) {
     pumpUntilIdle();
     Gtk::Widget* shown = list->rowContexts().find("c1");
     ASSERT_NE(shown, nullptr);
-    EXPECT_NE(testing_support::findLabelByText(*shown, "Renamed child"), nullptr) << "not the row kept from before";
+    EXPECT_NE(testing_support::findLabelByText(*shown, "Renamed child"), nullptr);
 
-    // The cost settings reach the rows on screen and the rows put back alike.
+    // The cost settings reach the rows on screen and the rows built again alike.
     auto preMargin = [&](const char* id) -> std::string {
         Gtk::Widget* row = list->rowContexts().find(id);
         auto* label = row ? dynamic_cast<Gtk::Label*>(findByName(*row, "line_item_pre_margin_cost")) : nullptr;
