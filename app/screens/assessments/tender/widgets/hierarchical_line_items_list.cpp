@@ -351,6 +351,7 @@ void HierarchicalLineItemsList::rebuild() {
         if (visible_[i].endsRootBlock) key += "|end";
         key += rowKeyExtras(i);
         key += look;
+        key += "|r" + std::to_string(recordSerialOf(row.item));
         if (const int seen = repeats[key]++; seen > 0) key += "#" + std::to_string(seen);
         rowKeys_.push_back(std::move(key));
     }
@@ -486,6 +487,19 @@ Gtk::Widget* HierarchicalLineItemsList::makeRow(std::size_t index) {
         rowScopes_[box] = std::make_unique<_RowContextScope>(rowContexts_, data.item->id, box);
     }
     return box;
+}
+
+std::uint64_t HierarchicalLineItemsList::recordSerialOf(const vondi::LineItemPtr& item) {
+    KeyedRecord& keyed = keyedRecords_[item->id];
+    // The record still alive at the same address is the same record: no address reuse can fool it.
+    if (keyed.record != item.get() || keyed.alive.expired()) {
+        keyed = {item.get(), item, ++recordSerial_};
+    }
+    const std::uint64_t serial = keyed.serial;
+    if (keyedRecords_.size() > 4 * rows_.size() + 1024) {
+        std::erase_if(keyedRecords_, [](const auto& entry) { return entry.second.alive.expired(); });
+    }
+    return serial;
 }
 
 void HierarchicalLineItemsList::placeRowSpacing(Gtk::Widget& row, std::size_t index) {

@@ -23,12 +23,14 @@
 #include <gtkmm/box.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -307,6 +309,16 @@ private:
     Gtk::Label* emptyState_ = nullptr;
     RowContextRegistry rowContexts_;
     std::map<Gtk::Widget*, std::unique_ptr<_RowContextScope>> rowScopes_;
+    // Each item id's record as last keyed, and a serial that changes when a new record comes under it,
+    // so a refetched item's row is built again with its new figures.
+    struct KeyedRecord {
+        const vondi::LineItem* record = nullptr;
+        std::weak_ptr<const vondi::LineItem> alive;
+        std::uint64_t serial = 0;
+    };
+    std::unordered_map<std::string, KeyedRecord> keyedRecords_;
+    std::uint64_t recordSerial_ = 0;
+    std::uint64_t recordSerialOf(const vondi::LineItemPtr& item);
     int rowBuilds_ = 0;
     int lastWidth_ = 0;
     LineItemTotalBar* totalBar_ = nullptr;

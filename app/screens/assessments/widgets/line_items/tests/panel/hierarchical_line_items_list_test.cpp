@@ -426,6 +426,29 @@ TEST_F(HierarchicalListTest, RowsPutBackShowTheNewDataAndTheCostSettings) {
     EXPECT_EQ(findByName(*list->rowContexts().find("c1"), "line_item_checkbox"), nullptr);
 }
 
+// A refetch brings new records under the same ids: the rows on screen show the new figures,
+// and a row whose record did not change keeps its widget.
+TEST_F(HierarchicalListTest, RowsOnScreenShowARefetchedRecord) {
+    std::vector<vondi::LineItemPtr> items = looseItems("m", 3);
+    auto in = inputs();
+    in.items = items;
+    showList(in);
+    ASSERT_TRUE(pumpUntil([&] { return list->rowContexts().find("m1") != nullptr; }));
+    pumpUntilIdle();
+    Gtk::Widget* untouched = list->rowContexts().find("m0");
+
+    auto renamed = std::make_shared<vondi::LineItem>(*items[1]);
+    renamed->name = "Renamed on the server";
+    items[1] = renamed;
+    in.items = items;
+    list->setInputs(in);
+    pumpUntilIdle();
+    Gtk::Widget* shown = list->rowContexts().find("m1");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(testing_support::findLabelByText(*shown, "Renamed on the server"), nullptr);
+    EXPECT_EQ(list->rowContexts().find("m0"), untouched);
+}
+
 TEST_F(HierarchicalListTest, RowsHiddenWhileTheThemeChangedAreBuiltAgain) {
     const auto theme = [](vondi::Brightness brightness) {
         return vondi::AppTheme::build(std::nullopt, brightness, vondi::AppStyle::cupertino, 1);
