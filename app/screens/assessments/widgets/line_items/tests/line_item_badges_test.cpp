@@ -465,6 +465,18 @@ TEST_P(LineItemBadgesTest, PillsAnnounceTheirLatestNameDescriptionAndRole) {
     }
 }
 
+// Texts come from the server: one that holds control characters is measured as itself,
+// not as the pill whose runs it happens to spell out.
+TEST_P(LineItemBadgesTest, PillSizesFollowTheirOwnText) {
+    PillSpec split = tintedPill(theme.colorScheme.primary, 0.1, std::nullopt);
+    split.runs = {PillRun("a", theme.colorScheme.primary, 400), PillRun("b", theme.colorScheme.primary, 700)};
+    PillSpec joined = split;
+    joined.runs = {PillRun(std::string("a\x1e") + "700\x1f\x1f" + "b", theme.colorScheme.primary, 400)};
+    const double splitWidth = measurePill(split).width;
+    EXPECT_GT(measurePill(joined).width, splitWidth);
+    EXPECT_EQ(measurePill(split).width, splitWidth);
+}
+
 TEST_P(LineItemBadgesTest, ChipRowsWrapAtTheWidthAndAlignRuns) {
     for (Gtk::Align align : {Gtk::ALIGN_START, Gtk::ALIGN_END}) {
         auto& row = show(new vondi::DocTagWrap(12, 2, align));
