@@ -59,14 +59,34 @@ void addRowLook(Gtk::Widget& widget, const char* styleClass) {
 // theme, the same asset is loaded once and shared. Only where the stock theme
 // is in use and its assets resolve by name; elsewhere checks keep the theme's own.
 constexpr const char* kStockThemeAssets = "/org/gtk/libgtk/theme/Adwaita/assets";
+constexpr const char* kSharedCheckClass = "quillory-line-item-check";
+
+// The theme the toolkit draws with: the environment's choice wins over the setting.
+std::string drawingThemeName() {
+    if (const char* forced = g_getenv("GTK_THEME")) {
+        const std::string_view name(forced);
+        return std::string(name.substr(0, name.rfind(':')));
+    }
+    auto settings = Gtk::Settings::get_default();
+    return settings ? settings->property_gtk_theme_name().get_value().raw() : std::string();
+}
 
 bool stockCheckMarksResolve() {
-    auto settings = Gtk::Settings::get_default();
-    const Glib::ustring theme = settings ? settings->property_gtk_theme_name().get_value() : Glib::ustring();
-    if (theme.raw().rfind("Adwaita", 0) != 0) return false;
+    const std::string theme = drawingThemeName();
+    // Other themes named after the stock one carry their own assets.
+    if (theme != "Adwaita" && theme != "Adwaita-dark") return false;
     GtkIconTheme* icons = gtk_icon_theme_get_default();
     if (!icons) return false;
-    gtk_icon_theme_add_resource_path(icons, kStockThemeAssets);
+    // The assets join the icon theme only as a last resort for names it lacks; an
+    // icon theme with marks of its own would win the lookup, so it is left alone.
+    static bool assetsAdded = false;
+    if (!assetsAdded) {
+        if (gtk_icon_theme_has_icon(icons, "check-symbolic") || gtk_icon_theme_has_icon(icons, "dash-symbolic")) {
+            return false;
+        }
+        gtk_icon_theme_add_resource_path(icons, kStockThemeAssets);
+        assetsAdded = true;
+    }
     for (const char* name : {"check-symbolic", "dash-symbolic"}) {
         GtkIconInfo* info = gtk_icon_theme_lookup_icon(icons, name, 14, GTK_ICON_LOOKUP_USE_BUILTIN);
         const char* file = info ? gtk_icon_info_get_filename(info) : nullptr;
@@ -77,19 +97,50 @@ bool stockCheckMarksResolve() {
     return true;
 }
 
+// The sheet is on the screen only while the marks it names are the stock ones:
+// checked again whenever the theme or the icon theme changes.
+void followCheckMarkThemes() {
+    static Glib::RefPtr<Gtk::CssProvider> provider;
+    if (provider) return;
+    provider = Gtk::CssProvider::create();
+    provider->load_from_data(
+        "checkbutton.quillory-line-item-check check:checked { -gtk-icon-source: -gtk-icontheme(\"check-symbolic\"); }\n"
+        "checkbutton.quillory-line-item-check check:indeterminate { -gtk-icon-source: "
+        "-gtk-icontheme(\"dash-symbolic\"); }\n");
+    static bool installed = false;
+    const auto refresh = [] {
+        const bool wanted = stockCheckMarksResolve();
+        if (wanted == installed) return;
+        auto screen = Gdk::Screen::get_default();
+        if (!screen) return;
+        if (wanted) {
+            Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+        } else {
+            Gtk::StyleContext::remove_provider_for_screen(screen, provider);
+        }
+        installed = wanted;
+    };
+    refresh();
+    if (auto settings = Gtk::Settings::get_default()) {
+        settings->property_gtk_theme_name().signal_changed().connect(refresh);
+        settings->property_gtk_icon_theme_name().signal_changed().connect(refresh);
+    }
+}
+
 void shareCheckMarks(Gtk::Widget& widget) {
-    static const bool shared = [] {
-        if (!stockCheckMarksResolve()) return false;
-        auto provider = Gtk::CssProvider::create();
-        provider->load_from_data(
-            "checkbutton.quillory-line-item-check check:checked { -gtk-icon-source: -gtk-icontheme(\"check-symbolic\"); }\n"
-            "checkbutton.quillory-line-item-check check:indeterminate { -gtk-icon-source: "
-            "-gtk-icontheme(\"dash-symbolic\"); }\n");
-        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
-                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-        return true;
-    }();
-    if (shared) widget.get_style_context()->add_class("quillory-line-item-check");
+    followCheckMarkThemes();
+    // At a larger scale the shared load draws the mark at its unscaled size: such
+    // checks keep the theme's own.
+    const auto follow = [&widget] {
+        auto style = widget.get_style_context();
+        if (widget.get_scale_factor() == 1) {
+            style->add_class(kSharedCheckClass);
+        } else {
+            style->remove_class(kSharedCheckClass);
+        }
+    };
+    follow();
+    widget.property_scale_factor().signal_changed().connect(follow);
 }
 
 std::int64_t clockMicros() { return engine::Clock::current().monotonicNow().count(); }

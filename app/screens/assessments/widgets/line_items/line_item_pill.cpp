@@ -181,17 +181,22 @@ PillSize measurePill(const PillSpec& pillSpec) {
     Layout l;
     layOut(pillSpec, l, [&pillSpec](double room) {
         // Rows repeat the same few texts: each is shaped once. Colours leave the size alone.
+        // Texts are length-prefixed, so no text can spell out another pill's runs; long
+        // ones are measured each time, so the remembered keys stay small.
         static std::unordered_map<std::string, std::pair<int, int>> sizes;
-        std::string key = pillSpec.fontFamily + '\x1f' + std::to_string(pillSpec.fontSize) + '\x1f' +
-                          std::to_string(room) + (pillSpec.underline ? "\x1fu" : "");
+        std::string key = std::to_string(pillSpec.fontFamily.size()) + ':' + pillSpec.fontFamily + '\x1f' +
+                          std::to_string(pillSpec.fontSize) + '\x1f' + std::to_string(room) +
+                          (pillSpec.underline ? "\x1fu" : "");
         for (const PillRun& run : pillSpec.runs) {
-            key += '\x1e' + std::to_string(run.weight) + '\x1f' + (run.size ? std::to_string(*run.size) : "") + '\x1f' + run.text;
+            key += '\x1e' + std::to_string(run.weight) + '\x1f' + (run.size ? std::to_string(*run.size) : "") + '\x1f' +
+                   std::to_string(run.text.size()) + ':' + run.text;
         }
         if (const auto known = sizes.find(key); known != sizes.end()) return known->second;
         PangoLayout* layout = textLayout(measuringContext(), pillSpec, room);
         int w = 0, h = 0;
         pango_layout_get_pixel_size(layout, &w, &h);
         g_object_unref(layout);
+        if (key.size() > 512) return std::pair(w, h);
         if (sizes.size() >= 4096) sizes.clear();
         return sizes.emplace(std::move(key), std::pair(w, h)).first->second;
     });

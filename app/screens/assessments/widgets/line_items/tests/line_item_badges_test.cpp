@@ -446,6 +446,37 @@ TEST_P(LineItemBadgesTest, PillsLeaveTheirParentsWindowAloneAndTakeATapGivenLate
     EXPECT_EQ(taps, 1);
 }
 
+// What an assistive tool reads, whether it first asks before or after the details are given,
+// and after they change.
+TEST_P(LineItemBadgesTest, PillsAnnounceTheirLatestNameDescriptionAndRole) {
+    for (const bool askedFirst : {false, true}) {
+        SCOPED_TRACE(askedFirst ? "asked first" : "given first");
+        LineItemPill pill(tintedPill(theme.colorScheme.primary, 0.1, std::nullopt), "announced_chip");
+        if (askedFirst) ASSERT_TRUE(gtk_widget_get_accessible(GTK_WIDGET(pill.gobj())));
+        pill.setAccessible("Tags: roof", "Opens the tags", true);
+        AtkObject* atk = gtk_widget_get_accessible(GTK_WIDGET(pill.gobj()));
+        EXPECT_EQ(accessibleName(pill), "Tags: roof");
+        EXPECT_STREQ(atk_object_get_description(atk), "Opens the tags");
+        EXPECT_EQ(atk_object_get_role(atk), ATK_ROLE_PUSH_BUTTON);
+        pill.setAccessible("Tags: walls");
+        EXPECT_EQ(accessibleName(pill), "Tags: walls");
+        EXPECT_STREQ(atk_object_get_description(atk), "");
+        EXPECT_EQ(atk_object_get_role(atk), ATK_ROLE_DRAWING_AREA);
+    }
+}
+
+// Texts come from the server: one that holds control characters is measured as itself,
+// not as the pill whose runs it happens to spell out.
+TEST_P(LineItemBadgesTest, PillSizesFollowTheirOwnText) {
+    PillSpec split = tintedPill(theme.colorScheme.primary, 0.1, std::nullopt);
+    split.runs = {PillRun("a", theme.colorScheme.primary, 400), PillRun("b", theme.colorScheme.primary, 700)};
+    PillSpec joined = split;
+    joined.runs = {PillRun(std::string("a\x1e") + "700\x1f\x1f" + "b", theme.colorScheme.primary, 400)};
+    const double splitWidth = measurePill(split).width;
+    EXPECT_GT(measurePill(joined).width, splitWidth);
+    EXPECT_EQ(measurePill(split).width, splitWidth);
+}
+
 TEST_P(LineItemBadgesTest, ChipRowsWrapAtTheWidthAndAlignRuns) {
     for (Gtk::Align align : {Gtk::ALIGN_START, Gtk::ALIGN_END}) {
         auto& row = show(new vondi::DocTagWrap(12, 2, align));

@@ -101,8 +101,14 @@ TEST(LineItemCheckboxLook, TicksAndPartialDashesDrawAsAStockCheck) {
         return std::string(reinterpret_cast<const char*>(shot->get_pixels()),
                            static_cast<std::size_t>(shot->get_rowstride()) * static_cast<std::size_t>(shot->get_height()));
     };
+    // The theme can change while the app runs: checks made before and after it follow.
+    auto settings = Gtk::Settings::get_default();
+    const Glib::ustring startTheme = settings->property_gtk_theme_name();
+    LineItemCheckbox earlier("line_item_checkbox", true, true, false, [](bool) {});
+    for (const char* theme : {"Adwaita", "HighContrast", "Adwaita-dark", "Adwaita"})
     for (const std::optional<bool> state : {std::optional<bool>(true), std::optional<bool>()}) {
-        SCOPED_TRACE(state ? "ticked" : "partly ticked");
+        SCOPED_TRACE(std::string(theme) + (state ? " ticked" : " partly ticked"));
+        settings->property_gtk_theme_name() = theme;
         LineItemCheckbox row("line_item_checkbox", state, true, false, [](bool) {});
         Gtk::CheckButton stock;
         stock.set_size_request(24, 24);
@@ -115,7 +121,9 @@ TEST(LineItemCheckboxLook, TicksAndPartialDashesDrawAsAStockCheck) {
         const std::string drawn = render(row);
         EXPECT_EQ(drawn, render(stock));
         EXPECT_NE(drawn, render(blank));
+        if (state) EXPECT_EQ(render(earlier), drawn);
     }
+    settings->property_gtk_theme_name() = startTheme;
 }
 
 TEST_F(LineItemWidgetsTest, AnUnlockedBadgeTakesNoSpace) {
