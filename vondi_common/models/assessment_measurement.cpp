@@ -106,8 +106,9 @@ std::optional<SourceAnchorKind> anchorKind(const TapeMemberRef& member) {
     return withMember(member, [](MemberRef value) { return anchorKind(value); });
 }
 
+// Into a new anchor, so that a list's anchors are read in their place.
 template <typename J>
-SourceAnchor readSourceAnchor(const J& json) {
+void readSourceAnchor(SourceAnchor& a, const J& json) {
     requireObject(json, "SourceAnchor");
     const auto in = recordMembers<kSourceAnchorKeys>(json);
     const auto file = nestedObject(in["assessmentFile"]);
@@ -115,7 +116,6 @@ SourceAnchor readSourceAnchor(const J& json) {
     const auto image = nestedObject(in["assessmentImage"]);
     const auto annotation = nestedObject(in["annotation"]);
 
-    SourceAnchor a;
     a.id = optionalText(in["id"]).value_or("");
     a.identityKey = optionalText(in["identityKey"]).value_or("");
     a.kind = anchorKind(in["kind"]);
@@ -137,6 +137,12 @@ SourceAnchor readSourceAnchor(const J& json) {
     a.colour = optionalText(in["colour"]);
     a.layer = optionalText(in["layer"]);
     a.origin = optionalText(in["origin"]);
+}
+
+template <typename J>
+SourceAnchor readSourceAnchor(const J& json) {
+    SourceAnchor a;
+    readSourceAnchor(a, json);
     return a;
 }
 
@@ -281,12 +287,12 @@ constexpr auto kMeasurementKeys = memberKeys({
 
 namespace {
 
+// Into a new measurement, so that a list's measurements are read in their place.
 template <typename J>
-AssessmentMeasurement readMeasurement(const J& json) {
+void readMeasurement(AssessmentMeasurement& m, const J& json) {
     ReadDepthGuard depth;
     requireObject(json, "AssessmentMeasurement");
     const auto in = recordMembers<kMeasurementKeys>(json);
-    AssessmentMeasurement m;
     m.id = optionalText(in["id"]).value_or("");
     m.identityKey = optionalText(in["identityKey"]);
     m.label = optionalText(in["label"]).value_or("");
@@ -304,9 +310,17 @@ AssessmentMeasurement readMeasurement(const J& json) {
     withMember(in["steps"], [&](MemberRef member) {
         if (const Json* steps = presentMember(member)) m.steps = QuantityStep::listFromJson(*steps);
     });
-    m.sourceAnchors = readObjectListSkipping(in["sourceAnchors"], readFromSource<SourceAnchor>);
+    readObjectListSkippingInto(in["sourceAnchors"], m.sourceAnchors,
+                               [](SourceAnchor& a, const auto& element) { readSourceAnchor(a, element); });
     m.derivedFromUIDs = withMember(in["derivedFromUIDs"], [](MemberRef member) { return textElements(member); });
-    m.derivedFrom = readObjectListSkipping(in["derivedFrom"], readFromSource<AssessmentMeasurement>);
+    readObjectListSkippingInto(in["derivedFrom"], m.derivedFrom,
+                               [](AssessmentMeasurement& d, const auto& element) { readMeasurement(d, element); });
+}
+
+template <typename J>
+AssessmentMeasurement readMeasurement(const J& json) {
+    AssessmentMeasurement m;
+    readMeasurement(m, json);
     return m;
 }
 

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 namespace vondi {
 
@@ -36,6 +37,34 @@ constexpr std::size_t hashKey(std::string_view name) {
     const auto byte = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(name[i])); };
     std::size_t h = n * 0x9E3779B1u ^ byte(0) * 0x85EBCA77u ^ byte(n - 1) * 0xC2B2AE3Du ^ byte(n / 2) * 0x27D4EB2Fu;
     return h ^ (h >> 15);
+}
+
+// Two texts of the same length, compared in word loads rather than a call:
+// record keys are short and a lookup runs once per member read.
+constexpr bool sameBytes(std::string_view a, std::string_view b) noexcept {
+    if (std::is_constant_evaluated()) return a == b;
+    const std::size_t n = a.size();
+    const auto load8 = [](const char* p) {
+        std::uint64_t v;
+        __builtin_memcpy(&v, p, 8);
+        return v;
+    };
+    const auto load4 = [](const char* p) {
+        std::uint32_t v;
+        __builtin_memcpy(&v, p, 4);
+        return v;
+    };
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            if (load8(a.data() + i) != load8(b.data() + i)) return false;
+        }
+        return load8(a.data() + n - 8) == load8(b.data() + n - 8);
+    }
+    if (n >= 4) return load4(a.data()) == load4(b.data()) && load4(a.data() + n - 4) == load4(b.data() + n - 4);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
 }
 
 }  // namespace json_members_detail
@@ -65,7 +94,7 @@ public:
         std::size_t slot = json_members_detail::hashKey(name) & (kTable - 1);
         while (std::uint8_t entry = table_[slot]) {
             const std::string_view key = names_[entry - 1];
-            if (key.size() == name.size() && key == name) return entry - 1;
+            if (key.size() == name.size() && json_members_detail::sameBytes(key, name)) return entry - 1;
             slot = (slot + 1) & (kTable - 1);
         }
         return N;

@@ -175,4 +175,26 @@ std::vector<tape_read_detail::TapeReadResult<F>> readObjectListSkipping(const Ta
     return tape_read_detail::objectElements(member, read, true);
 }
 
+// readObjectListSkipping into an empty list, each record read in its place by
+// readInto(record, element) instead of read aside and moved in.
+template <typename T, typename F>
+void readObjectListSkippingInto(MemberRef member, std::vector<T>& out, F readInto) {
+    const Json* value = presentMember(member);
+    if (!value) return;
+    if (!value->is_array()) throwWrongType(*value, "List<dynamic>?", member.key);
+    out.reserve(objectCount(*value));
+    for (const Json& element : *value) {
+        if (element.is_object()) readInto(out.emplace_back(), element);
+    }
+}
+template <typename T, typename F>
+void readObjectListSkippingInto(const TapeMemberRef& member, std::vector<T>& out, F readInto) {
+    if (!presentOnTape(member)) return;
+    if (!member.value.isArray()) tape_read_detail::wrongType(member.value, "List<dynamic>?", member.key);
+    out.reserve(member.value.objectCount());
+    member.value.forEachElement([&](const JsonTapeValue& element) {
+        if (element.isObject()) readInto(out.emplace_back(), element);
+    });
+}
+
 }  // namespace vondi

@@ -26,6 +26,28 @@ TEST(MemberKeysTest, FindsEveryKeyAndNothingElse) {
     }
 }
 
+// One key of each length from 1 to 20 bytes: a name one byte away from a key,
+// at any position, is not that key (names of equal length reach the byte
+// comparison whenever the hashed bytes agree).
+constexpr auto kLengthKeys = memberKeys({"a", "ab", "abc", "abcd", "abcde", "abcdef", "abcdefg", "abcdefgh",
+                                         "abcdefghi", "abcdefghij", "abcdefghijk", "abcdefghijkl", "abcdefghijklm",
+                                         "abcdefghijklmn", "abcdefghijklmno", "abcdefghijklmnop",
+                                         "abcdefghijklmnopq", "abcdefghijklmnopqr", "abcdefghijklmnopqrs",
+                                         "abcdefghijklmnopqrst"});
+
+TEST(MemberKeysTest, TellsKeysFromNamesOneByteAwayAtEveryLength) {
+    const std::string alphabet = "abcdefghijklmnopqrst";
+    for (std::size_t length = 1; length <= alphabet.size(); ++length) {
+        const std::string key = alphabet.substr(0, length);
+        EXPECT_EQ(kLengthKeys.find(key), length - 1) << key;
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string other = key;
+            other[at] = 'Z';
+            EXPECT_EQ(kLengthKeys.find(other), kLengthKeys.size) << other;
+        }
+    }
+}
+
 TEST(RecordMembersTest, HandsOnNullAndAbsentAndIgnoresUnknownKeys) {
     const Json json = Json::parse(R"({"other":1,"id":"a","uid":null,"cost":5})");
     const RecordMembers<kTestKeys> in(json);
