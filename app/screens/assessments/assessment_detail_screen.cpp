@@ -103,30 +103,15 @@ AssessmentDetailScreen::~AssessmentDetailScreen() {
         if (!tab->get_parent()) engine::ui::destroyOnIdle(*tab);
         tab->unreference();
     }
-    releaseKeptMain();
-    releaseKeptImagePanel();
 }
 
-void AssessmentDetailScreen::hold(Gtk::Widget& widget) {
+void AssessmentDetailScreen::moveInto(Gtk::Box& box, Gtk::Widget& widget) {
+    if (widget.get_parent() == &box) return;
     widget.reference();
     if (auto* parent = widget.get_parent()) dynamic_cast<Gtk::Container*>(parent)->remove(widget);
-}
-
-void AssessmentDetailScreen::release(Gtk::Widget& widget) {
-    if (!widget.get_parent()) engine::ui::destroyOnIdle(widget);
+    box.pack_start(widget, true, true);
+    widget.show();
     widget.unreference();
-}
-
-void AssessmentDetailScreen::releaseKeptMain() {
-    if (!keptMain_) return;
-    release(*keptMain_);
-    keptMain_ = nullptr;
-}
-
-void AssessmentDetailScreen::releaseKeptImagePanel() {
-    if (!keptImagePanel_) return;
-    release(*keptImagePanel_);
-    keptImagePanel_ = nullptr;
 }
 
 const std::string& AssessmentDetailScreen::assessmentId() const {
@@ -251,27 +236,12 @@ void AssessmentDetailScreen::on_size_allocate(Gtk::Allocation& allocation) {
     mobile_ = mobile;
     // Changing the page inside an allocation is not allowed: the next turn does it.
     resizeFrame_ = afterFrame([this] {
-        // A load may have built the page for this width already.
-        if (page_ != Page::working || builtMobile_ == mobile_) return;
-        // The other width's layout: the page is built again around the photo's main content,
-        // the header and the photo panel, which are kept.
-        // Still held from an earlier change when its page has not been shown since.
-        if (mainContent_ && !keptMain_) {
-            keptMain_ = mainContent_;
-            hold(*keptMain_);
-        }
-        // The header and the photo panel are on both widths: the new page places them again.
-        keptHeader_ = header_;
-        if (keptHeader_) hold(*keptHeader_);
-        if (imagePanel_ && !keptImagePanel_) {
-            keptImagePanel_ = imagePanel_;
-            hold(*keptImagePanel_);
-        }
-        setPage(Page::none, Gtk::manage(new Gtk::Box()));
-        mainContent_ = keptMain_;
-        showState(read(assessmentDetailControllerProvider(assessmentId())));
-        if (keptHeader_) release(*keptHeader_);
-        keptHeader_ = nullptr;
+        if (page_ != Page::working || shownMobile_ == mobile_) return;
+        // The other width's layout is shown; the header, the pages and the main content stay
+        // where they are, only the photo panel and the shown page move to it.
+        const auto& state = read(assessmentDetailControllerProvider(assessmentId()));
+        showWidthLayout(state);
+        updateWorkingPage(state);
     });
 }
 
@@ -307,15 +277,13 @@ void AssessmentDetailScreen::setPage(Page page, Gtk::Widget* body) {
     page_ = page;
     pageBody_ = body;
     if (page != Page::working) {
-        if (page != Page::none) {
-            releaseKeptMain();
-            releaseKeptImagePanel();
-        }
         forgetPages(false);
         header_ = nullptr;
         snapshotBand_ = nullptr;
         desktopStack_ = mobileStack_ = nullptr;
         content_ = nullptr;
+        widthLayouts_ = nullptr;
+        wideImageSlot_ = narrowImageSlot_ = nullptr;
     }
     pack_start(*body, true, true);
     body->show_all();
@@ -358,7 +326,7 @@ Gtk::Widget* AssessmentDetailScreen::workingPage(const AssessmentDetailState& st
         snapshotBand_ = band;
         page->pack_start(*band, false, false);
     }
-    header_ = keptHeader_ ? keptHeader_ : Gtk::manage(new AssessmentHeader(ref(), {}));
+    header_ = Gtk::manage(new AssessmentHeader(ref(), {}));
     page->pack_start(*header_, false, false);
     page->pack_start(*Gtk::manage(new AssessmentClientPricingBar(state.assessment)), false, false);
     AssessmentTodoBannerInputs banner;
@@ -369,44 +337,75 @@ Gtk::Widget* AssessmentDetailScreen::workingPage(const AssessmentDetailState& st
     page->pack_start(*Gtk::manage(new AssessmentTodoBanner(ref(), std::move(banner))), false, false);
     content_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     page->pack_start(*content_, true, true);
-    builtMobile_ = mobile_;
-    if (mobile_) {
+    widthLayouts_ = Gtk::manage(new Gtk::Stack());
+    widthLayouts_->set_name("assessment-width-layouts");
+    // Sized by the shown layout alone.
+    widthLayouts_->set_homogeneous(false);
+    content_->pack_start(*widthLayouts_, true, true);
+    showWidthLayout(state);
+    return page;
+}
+
+Gtk::Widget* AssessmentDetailScreen::widthLayout(bool mobile, const AssessmentDetailState& state) {
+    if (mobile) {
+        auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
         mobileStack_ = Gtk::manage(new Gtk::Stack());
         mobileStack_->set_name("assessment-mobile-tab-pages");
         // Sized by the shown page alone: the kept hidden ones are not measured on every resize.
         mobileStack_->set_homogeneous(false);
-        content_->pack_start(*mobileStack_, true, true);
-        page->pack_start(*Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL)), false, false);
-        page->pack_start(*mobileTabBar(), false, false);
-    } else {
-        desktopStack_ = Gtk::manage(new Gtk::Stack());
-        desktopStack_->set_name("assessment-tab-pages");
-        desktopStack_->set_homogeneous(false);
-        auto* images = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-        images->set_name("assessment-image-panel");
-        placeImagePanel(*images, state);
-        engine::ui::SplitViewOptions options;
-        options.onDividerDragEnd = [this](std::size_t) { spawn(imagePanelMemory_->save()); };
-        auto* split = engine::ui::makeSplitView(imagePanelSplit_, {images, desktopStack_}, std::move(options));
-        split->set_name("assessment-image-split");
-        content_->pack_start(*split, true, true);
+        column->pack_start(*mobileStack_, true, true);
+        column->pack_start(*Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL)), false, false);
+        column->pack_start(*mobileTabBar(), false, false);
+        buildTabPages(*mobileStack_, mobileLabels_);
+        return column;
     }
-    return page;
+    desktopStack_ = Gtk::manage(new Gtk::Stack());
+    desktopStack_->set_name("assessment-tab-pages");
+    desktopStack_->set_homogeneous(false);
+    wideImageSlot_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    wideImageSlot_->set_name("assessment-image-panel");
+    placeImagePanel(*wideImageSlot_, state);
+    engine::ui::SplitViewOptions options;
+    options.onDividerDragEnd = [this](std::size_t) { spawn(imagePanelMemory_->save()); };
+    auto* split = engine::ui::makeSplitView(imagePanelSplit_, {wideImageSlot_, desktopStack_}, std::move(options));
+    split->set_name("assessment-image-split");
+    buildTabPages(*desktopStack_, desktopLabels_);
+    return split;
+}
+
+void AssessmentDetailScreen::showWidthLayout(const AssessmentDetailState& state) {
+    const char* name = mobile_ ? "narrow" : "wide";
+    if (!widthLayouts_->get_child_by_name(name)) {
+        Gtk::Widget* layout = widthLayout(mobile_, state);
+        widthLayouts_->add(*layout, name);
+        layout->show_all();
+    }
+    widthLayouts_->set_visible_child(name);
+    shownMobile_ = mobile_;
+    // The photo panel is one object on both widths: it goes where this width shows it.
+    Gtk::Box* slot = mobile_ ? narrowImageSlot_ : wideImageSlot_;
+    if (slot && imagePanel_) moveInto(*slot, *imagePanel_);
 }
 
 void AssessmentDetailScreen::buildTabPages(Gtk::Stack& stack, const std::vector<std::string>& labels) {
+    auto& holders = &stack == mobileStack_ ? mobileHolders_ : desktopHolders_;
     // The Project page is the only one that comes and goes.
     for (Gtk::Widget* child : stack.get_children()) {
         const std::string name = stack.child_property_name(*child).get_value();
         if (std::find(labels.begin(), labels.end(), name) == labels.end()) {
             if (name == "Project") forgetPages(true);
+            holders.erase(name);
             stack.remove(*child);
             engine::ui::destroyOnIdle(*child);
         }
     }
     for (const auto& label : labels) {
         if (stack.get_child_by_name(label)) continue;
-        auto* kept = makeKeepAliveTabPage(ref(), tabPage(label));
+        auto* holder = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+        holders[label] = holder;
+        // A label on both widths has one page, in the stack that shows it.
+        if (!pageBoxes_.count(label)) holder->pack_start(*tabPage(label), true, true);
+        auto* kept = makeKeepAliveTabPage(ref(), holder);
         stack.add(*kept, label);
         kept->show_all();
     }
@@ -514,10 +513,6 @@ void AssessmentDetailScreen::updatePages(const AssessmentDetailState& state) {
     updateImagePanel(state);
     if (itemsPage_ && itemsPage_->get_children().empty()) updateItemsPage();
     if (summaryPage_ && summaryPage_->get_children().empty()) updateSummaryPage();
-    // Held across a width change until their page is shown: placed again, or not wanted
-    // any more (the photo went while narrow), the hold ends.
-    if (keptMain_ && (keptMain_->get_parent() || keptMain_ != mainContent_)) releaseKeptMain();
-    if (keptImagePanel_ && keptImagePanel_->get_parent()) releaseKeptImagePanel();
 }
 
 Gtk::Widget* AssessmentDetailScreen::mobileTabBar() {
@@ -579,6 +574,7 @@ void AssessmentDetailScreen::updateTeamPage(const AssessmentDetailState& state) 
 
 void AssessmentDetailScreen::followActiveController() {
     if (page_ == Page::working && buildShownPage()) updatePages(read(assessmentDetailControllerProvider(assessmentId())));
+    placeShownPage();
     Gtk::Stack* stack = mobile_ ? mobileStack_ : desktopStack_;
     const auto& labels = mobile_ ? mobileLabels_ : desktopLabels_;
     const int index = activeTabController()->index();

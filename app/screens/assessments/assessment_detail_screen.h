@@ -193,6 +193,12 @@ private:
     Gtk::Widget* headerOnly(const std::string& message, bool error, const std::string& detail);
     Gtk::Widget* workingPage(const AssessmentDetailState& state);
     void buildTabPages(Gtk::Stack& stack, const std::vector<std::string>& labels);
+    // The tabs, their pages and the photo panel's place for one width class.
+    Gtk::Widget* widthLayout(bool mobile, const AssessmentDetailState& state);
+    // Shows the layout of the current width class, built the first time it is needed.
+    void showWidthLayout(const AssessmentDetailState& state);
+    // Puts the shown tab's page (and a tab kept across pages) in the shown stack.
+    void placeShownPage();
     void updateWorkingPage(const AssessmentDetailState& state);
     void followActiveController();
     // An empty page for the label; its contents come when it is first shown.
@@ -249,8 +255,8 @@ private:
     AssessmentDetailHooks hooks_;
     std::unique_ptr<LinkedProjectProgrammeLauncher> programmeLauncher_;
     bool mobile_ = false;
-    // The width class the working page was built for.
-    bool builtMobile_ = false;
+    // The width class whose layout the working page shows.
+    bool shownMobile_ = false;
     Page page_ = Page::none;
     std::vector<std::string> desktopLabels_;
     std::vector<std::string> mobileLabels_;
@@ -264,8 +270,16 @@ private:
     Gtk::Stack* desktopStack_ = nullptr;
     Gtk::Stack* mobileStack_ = nullptr;
     Gtk::Box* content_ = nullptr;
-    // The stack's page boxes by label, and those whose contents are built.
+    // Both width layouts, kept once built: a width change shows the other one.
+    Gtk::Stack* widthLayouts_ = nullptr;
+    // Where the photo panel sits on each width (the narrow one once its page is built).
+    Gtk::Box* wideImageSlot_ = nullptr;
+    Gtk::Box* narrowImageSlot_ = nullptr;
+    // The page boxes by label, one for a label on both widths, and those whose
+    // contents are built; each stack holds a page in its own holder.
     std::map<std::string, Gtk::Box*> pageBoxes_;
+    std::map<std::string, Gtk::Box*> desktopHolders_;
+    std::map<std::string, Gtk::Box*> mobileHolders_;
     std::set<std::string> builtPages_;
     bool projectTabShown_ = false;
     std::shared_ptr<engine::ui::SplitViewController> imagePanelSplit_;
@@ -308,17 +322,8 @@ private:
     Gtk::Box* detailsPage_ = nullptr;
     ResponsiveAssessmentLayout* detailsLayout_ = nullptr;
     MainContent* mainContent_ = nullptr;
-    // Held across a page built again for the other width, until the wide page places it again.
-    MainContent* keptMain_ = nullptr;
-    void releaseKeptMain();
-    // The header and the photo panel, held while the page is built again for the other width.
-    AssessmentHeader* keptHeader_ = nullptr;
-    GroupedImagePanel* keptImagePanel_ = nullptr;
-    void releaseKeptImagePanel();
-    // A reference of the screen's own, the widget out of its parent; release
-    // drops it, destroying the widget when nothing placed it again.
-    static void hold(Gtk::Widget& widget);
-    static void release(Gtk::Widget& widget);
+    // Puts the widget in the box (a no-op when it is there), alive across the move.
+    static void moveInto(Gtk::Box& box, Gtk::Widget& widget);
     Gtk::Widget* mainPlaceholder_ = nullptr;
     EmptyStateUploadWidget* emptyState_ = nullptr;
     int rightPanelKind_ = -1;

@@ -149,11 +149,17 @@ protected:
         record->category = "general";
         auto* page = place(Gtk::manage(new AssessmentDetailScreen(screen->scopes().ref(), record, snapshot, intent)));
         EXPECT_TRUE(pumpUntil([&] {
-            return find(width < 768 ? "assessment-mobile-tab-pages" : "assessment-tab-pages") != nullptr &&
+            return widthShown(width) &&
                    read().assessment != nullptr;
         }));
         settle();
         return page;
+    }
+
+    // The tab pages of that width's layout are on screen (the other width's stay, hidden).
+    bool widthShown(int width) {
+        auto* stack = find(width < 768 ? "assessment-mobile-tab-pages" : "assessment-tab-pages");
+        return stack && stack->get_mapped();
     }
 
     const quillory::AssessmentDetailState& read() {
@@ -177,7 +183,7 @@ protected:
         window->resize(width, 720);
         ASSERT_TRUE(pumpUntil([&] {
             frames(1);
-            return find(width < 768 ? "assessment-mobile-tab-pages" : "assessment-tab-pages") != nullptr;
+            return widthShown(width);
         }));
         settle();
     }
@@ -676,12 +682,14 @@ TEST_F(DetailPageTest, AResizeAcrossTheMobileWidthKeepsThePhotosMainContent) {
     quillory::MainContent* main = nullptr;
     ASSERT_TRUE(pumpUntil([&] { return (main = shownMain()) != nullptr; }));
     resizeTo(600);
-    EXPECT_EQ(main->get_parent(), nullptr);
+    // Kept in its place on the hidden wide layout.
+    EXPECT_EQ(shownMain(), main);
+    EXPECT_FALSE(main->get_mapped());
     resizeTo(1280);
     ASSERT_TRUE(pumpUntil([&] { return shownMain() != nullptr; }));
     EXPECT_EQ(shownMain(), main);
 
-    // The photo gone while narrow: the wide page shows the placeholder and the held content is let go.
+    // The photo gone while narrow: the wide page shows the placeholder and the content is let go.
     auto gone = std::make_shared<bool>(false);
     engine::Subscription watch = engine::ui::onWidgetDestroy(*main, [gone] { *gone = true; });
     resizeTo(600);
@@ -750,7 +758,7 @@ TEST_F(DetailPageTest, AResizeAcrossTheMobileWidthKeepsTheHeaderAndThePhotoPanel
         window->resize(width, 720);
         ASSERT_TRUE(pumpUntil([&] {
             frames(1);
-            return find(width < 768 ? "assessment-mobile-tab-pages" : "assessment-tab-pages") != nullptr;
+            return widthShown(width);
         }));
         settle();
         EXPECT_EQ(testing_support::findByType<quillory::AssessmentHeader>(*window), header);
