@@ -230,19 +230,27 @@ void AssessmentDetailScreen::handleShowProject() {
 }
 
 void AssessmentDetailScreen::on_size_allocate(Gtk::Allocation& allocation) {
-    View::on_size_allocate(allocation);
     const bool mobile = allocation.get_width() < kMobileWidth;
-    if (mobile == mobile_) return;
-    mobile_ = mobile;
-    // Changing the page inside an allocation is not allowed: the next turn does it.
-    resizeFrame_ = afterFrame([this] {
-        if (page_ != Page::working || shownMobile_ == mobile_) return;
-        // The other width's layout is shown; the header, the pages and the main content stay
-        // where they are, only the photo panel and the shown page move to it.
-        const auto& state = read(assessmentDetailControllerProvider(assessmentId()));
-        showWidthLayout(state);
-        updateWorkingPage(state);
-    });
+    if (mobile != mobile_) {
+        mobile_ = mobile;
+        const auto switchLayout = [this] {
+            if (page_ != Page::working || shownMobile_ == mobile_) return;
+            // The header, the pages and the main content stay where they are; the photo panel
+            // and the shown page go to the other width's layout.
+            const auto& state = read(assessmentDetailControllerProvider(assessmentId()));
+            showWidthLayout(state);
+            updateWorkingPage(state);
+        };
+        // A layout built before is shown before the children are placed, so the one going out
+        // is never laid out at this width. Building one waits for the next turn.
+        if (widthLayouts_ && widthLayouts_->get_child_by_name(mobile ? "narrow" : "wide")) {
+            resizeFrame_ = {};
+            switchLayout();
+        } else {
+            resizeFrame_ = afterFrame(switchLayout);
+        }
+    }
+    View::on_size_allocate(allocation);
 }
 
 void AssessmentDetailScreen::showState(const AssessmentDetailState& state) {
