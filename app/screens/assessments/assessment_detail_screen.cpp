@@ -48,6 +48,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/stack.h>
 
@@ -292,6 +293,7 @@ void AssessmentDetailScreen::setPage(Page page, Gtk::Widget* body) {
         content_ = nullptr;
         widthLayouts_ = nullptr;
         wideImageSlot_ = narrowImageSlot_ = nullptr;
+        photoLayer_ = nullptr;
     }
     pack_start(*body, true, true);
     body->show_all();
@@ -349,7 +351,26 @@ Gtk::Widget* AssessmentDetailScreen::workingPage(const AssessmentDetailState& st
     widthLayouts_->set_name("assessment-width-layouts");
     // Sized by the shown layout alone.
     widthLayouts_->set_homogeneous(false);
-    content_->pack_start(*widthLayouts_, true, true);
+    photoLayer_ = Gtk::manage(new Gtk::Overlay());
+    photoLayer_->set_name("assessment-photo-layer");
+    photoLayer_->add(*widthLayouts_);
+    photoLayer_->signal_get_child_position().connect(
+        [this](Gtk::Widget* child, Gdk::Rectangle& place) {
+            Gtk::Box* slot = shownPhotoSlot();
+            if (!slot || child != imagePanel_) return false;
+            int x = 0;
+            int y = 0;
+            slot->translate_coordinates(*photoLayer_, 0, 0, x, y);
+            // Asked before it is placed, as every child is.
+            int minimum = 0;
+            int natural = 0;
+            child->get_preferred_width(minimum, natural);
+            child->get_preferred_height(minimum, natural);
+            place = Gdk::Rectangle(x, y, slot->get_allocated_width(), slot->get_allocated_height());
+            return true;
+        },
+        false);
+    content_->pack_start(*photoLayer_, true, true);
     showWidthLayout(state);
     return page;
 }
@@ -372,7 +393,7 @@ Gtk::Widget* AssessmentDetailScreen::widthLayout(bool mobile, const AssessmentDe
     desktopStack_->set_homogeneous(false);
     wideImageSlot_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     wideImageSlot_->set_name("assessment-image-panel");
-    placeImagePanel(*wideImageSlot_, state);
+    placeImagePanel(state);
     engine::ui::SplitViewOptions options;
     options.onDividerDragEnd = [this](std::size_t) { spawn(imagePanelMemory_->save()); };
     auto* split = engine::ui::makeSplitView(imagePanelSplit_, {wideImageSlot_, desktopStack_}, std::move(options));
@@ -390,9 +411,22 @@ void AssessmentDetailScreen::showWidthLayout(const AssessmentDetailState& state)
     }
     widthLayouts_->set_visible_child(name);
     shownMobile_ = mobile_;
-    // The photo panel is one object on both widths: it goes where this width shows it.
-    Gtk::Box* slot = mobile_ ? narrowImageSlot_ : wideImageSlot_;
-    if (slot && imagePanel_) moveInto(*slot, *imagePanel_);
+    followPhotoSlot();
+}
+
+Gtk::Box* AssessmentDetailScreen::shownPhotoSlot() const {
+    if (!shownMobile_) return wideImageSlot_;
+    const int index = mobileTabController_->index();
+    const bool images = index >= 0 && index < static_cast<int>(mobileLabels_.size()) && mobileLabels_[index] == "Images";
+    return images ? narrowImageSlot_ : nullptr;
+}
+
+void AssessmentDetailScreen::followPhotoSlot() {
+    if (!imagePanel_ || !photoLayer_) return;
+    // The panel is one object on both widths: it follows the place the shown page gives it.
+    const bool placed = shownPhotoSlot() != nullptr;
+    if (imagePanel_->get_child_visible() != placed) imagePanel_->set_child_visible(placed);
+    photoLayer_->queue_resize();
 }
 
 void AssessmentDetailScreen::buildTabPages(Gtk::Stack& stack, const std::vector<std::string>& labels) {
@@ -583,6 +617,7 @@ void AssessmentDetailScreen::updateTeamPage(const AssessmentDetailState& state) 
 void AssessmentDetailScreen::followActiveController() {
     if (page_ == Page::working && buildShownPage()) updatePages(read(assessmentDetailControllerProvider(assessmentId())));
     placeShownPage();
+    followPhotoSlot();
     Gtk::Stack* stack = mobile_ ? mobileStack_ : desktopStack_;
     const auto& labels = mobile_ ? mobileLabels_ : desktopLabels_;
     const int index = activeTabController()->index();

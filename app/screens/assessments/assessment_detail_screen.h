@@ -24,8 +24,9 @@
 #include <vector>
 
 namespace Gtk {
+class Overlay;
 class Stack;
-}
+}  // namespace Gtk
 
 namespace engine::ui {
 class SplitViewController;
@@ -244,8 +245,8 @@ private:
     void updateSummaryPage();
     void updateProjectPage(const AssessmentDetailState& state);
     void updateChatPage(const AssessmentDetailState& state);
-    // The photo list of the desktop left pane or the mobile Images page, put in slot.
-    void placeImagePanel(Gtk::Box& slot, const AssessmentDetailState& state);
+    // The photo list of the desktop left pane and the mobile Images page, made once.
+    void placeImagePanel(const AssessmentDetailState& state);
     void updateImagePanel(const AssessmentDetailState& state);
     void updateReportsAndFiles(const AssessmentDetailState& state);
 
@@ -272,9 +273,14 @@ private:
     Gtk::Box* content_ = nullptr;
     // Both width layouts, kept once built: a width change shows the other one.
     Gtk::Stack* widthLayouts_ = nullptr;
-    // Where the photo panel sits on each width (the narrow one once its page is built).
+    // The photo panel lies over the layouts, on the place the shown width gives it (the
+    // narrow one once its page is built): it is never moved between parents.
+    Gtk::Overlay* photoLayer_ = nullptr;
     Gtk::Box* wideImageSlot_ = nullptr;
     Gtk::Box* narrowImageSlot_ = nullptr;
+    // The place of the photo panel now, none while the shown page has no photos.
+    Gtk::Box* shownPhotoSlot() const;
+    void followPhotoSlot();
     // The page boxes by label, one for a label on both widths, and those whose
     // contents are built; each stack holds a page in its own holder.
     std::map<std::string, Gtk::Box*> pageBoxes_;

@@ -450,7 +450,7 @@ void AssessmentDetailScreen::fillTabPage(const std::string& label, Gtk::Box& box
         narrowImageSlot_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
         narrowImageSlot_->set_name("assessment-mobile-image-panel");
         page->pack_start(*narrowImageSlot_, true, true);
-        placeImagePanel(*narrowImageSlot_, state);
+        placeImagePanel(state);
     }
 }
 
@@ -485,13 +485,16 @@ void AssessmentDetailScreen::forgetPages(bool projectOnly) {
 
 namespace quillory {
 
-void AssessmentDetailScreen::placeImagePanel(Gtk::Box& slot, const AssessmentDetailState& state) {
-    // One panel for both widths: it keeps its tiles, selection and sources across a width change.
+void AssessmentDetailScreen::placeImagePanel(const AssessmentDetailState& state) {
+    // One panel for both widths, over the slot the shown page gives it: it keeps its tiles,
+    // selection and sources across a width change.
     if (!imagePanel_) {
         imagePanelSource_ = {};
         imagePanel_ = Gtk::manage(new GroupedImagePanel(ref(), GroupedImagePanelInputs{}));
+        photoLayer_->add_overlay(*imagePanel_);
+        imagePanel_->show_all();
     }
-    moveInto(slot, *imagePanel_);
+    followPhotoSlot();
     updateImagePanel(state);
 }
 
