@@ -106,11 +106,15 @@ AssessmentDetailScreen::~AssessmentDetailScreen() {
     }
 }
 
-void AssessmentDetailScreen::moveInto(Gtk::Box& box, Gtk::Widget& widget) {
-    if (widget.get_parent() == &box) return;
+void AssessmentDetailScreen::moveInto(Gtk::Container& into, Gtk::Widget& widget) {
+    if (widget.get_parent() == &into) return;
     widget.reference();
     if (auto* parent = widget.get_parent()) dynamic_cast<Gtk::Container*>(parent)->remove(widget);
-    box.pack_start(widget, true, true);
+    if (auto* box = dynamic_cast<Gtk::Box*>(&into)) {
+        box->pack_start(widget, true, true);
+    } else {
+        into.add(widget);
+    }
     widget.show();
     widget.unreference();
 }
@@ -443,11 +447,10 @@ void AssessmentDetailScreen::buildTabPages(Gtk::Stack& stack, const std::vector<
     }
     for (const auto& label : labels) {
         if (stack.get_child_by_name(label)) continue;
-        auto* holder = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-        holders[label] = holder;
         // A label on both widths has one page, in the stack that shows it.
-        if (!pageBoxes_.count(label)) holder->pack_start(*tabPage(label), true, true);
-        auto* kept = makeKeepAliveTabPage(ref(), holder);
+        Gtk::Widget* page = pageBoxes_.count(label) ? nullptr : tabPage(label);
+        auto* kept = makeKeepAliveTabPage(ref(), page);
+        holders[label] = dynamic_cast<Gtk::Container*>(kept);
         stack.add(*kept, label);
         kept->show_all();
     }

@@ -284,8 +284,8 @@ private:
     // The page boxes by label, one for a label on both widths, and those whose
     // contents are built; each stack holds a page in its own holder.
     std::map<std::string, Gtk::Box*> pageBoxes_;
-    std::map<std::string, Gtk::Box*> desktopHolders_;
-    std::map<std::string, Gtk::Box*> mobileHolders_;
+    std::map<std::string, Gtk::Container*> desktopHolders_;
+    std::map<std::string, Gtk::Container*> mobileHolders_;
     std::set<std::string> builtPages_;
     bool projectTabShown_ = false;
     std::shared_ptr<engine::ui::SplitViewController> imagePanelSplit_;
@@ -328,8 +328,8 @@ private:
     Gtk::Box* detailsPage_ = nullptr;
     ResponsiveAssessmentLayout* detailsLayout_ = nullptr;
     MainContent* mainContent_ = nullptr;
-    // Puts the widget in the box (a no-op when it is there), alive across the move.
-    static void moveInto(Gtk::Box& box, Gtk::Widget& widget);
+    // Puts the widget in the box or bin (a no-op when it is there), alive across the move.
+    static void moveInto(Gtk::Container& into, Gtk::Widget& widget);
     Gtk::Widget* mainPlaceholder_ = nullptr;
     EmptyStateUploadWidget* emptyState_ = nullptr;
     int rightPanelKind_ = -1;
