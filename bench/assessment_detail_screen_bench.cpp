@@ -1,7 +1,7 @@
 // The damage-and-maintenance page over a loopback assessment of 20 photos and
 // 2,000 line items. Goals on one core: from the detail state holding its data
 // to the working page's first frame under 100 ms; a tab switch under 16 ms; a
-// resize across 768 px (the page built again for the other width) under 16 ms.
+// resize across 768 px (the other width's layout shown, built the first time) under 16 ms.
 //
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/assessment_detail_screen_bench
 
@@ -148,6 +148,11 @@ struct OnScreen {
     bool working(const char* stack = "assessment-tab-pages") {
         return testing_support::findByName(window, stack) != nullptr;
     }
+    // The stack is on screen, not only kept.
+    bool shown(const char* stack) {
+        auto* widget = testing_support::findByName(window, stack);
+        return widget && widget->get_mapped();
+    }
 };
 
 void BM_FirstWorkingFrameWithTheDataHeld(benchmark::State& state) {
@@ -211,8 +216,12 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
         screen.window.resize(narrow ? 700 : 1280, 800);
         iterateUntil([&] {
             return screen.page->isMobile() == narrow &&
-                   screen.working(narrow ? "assessment-mobile-tab-pages" : "assessment-tab-pages");
+                   screen.shown(narrow ? "assessment-mobile-tab-pages" : "assessment-tab-pages");
         });
+        // Up to the frame painted with the new layout.
+        bool painted = false;
+        auto paint = engine::ui::afterNextPaint(GTK_WIDGET(screen.window.gobj()), [&] { painted = true; });
+        iterateUntil([&] { return painted; });
         drain();
     }
 }

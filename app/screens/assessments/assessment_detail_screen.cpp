@@ -48,6 +48,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/stack.h>
 
@@ -103,30 +104,19 @@ AssessmentDetailScreen::~AssessmentDetailScreen() {
         if (!tab->get_parent()) engine::ui::destroyOnIdle(*tab);
         tab->unreference();
     }
-    releaseKeptMain();
-    releaseKeptImagePanel();
 }
 
-void AssessmentDetailScreen::hold(Gtk::Widget& widget) {
+void AssessmentDetailScreen::moveInto(Gtk::Container& into, Gtk::Widget& widget) {
+    if (widget.get_parent() == &into) return;
     widget.reference();
     if (auto* parent = widget.get_parent()) dynamic_cast<Gtk::Container*>(parent)->remove(widget);
-}
-
-void AssessmentDetailScreen::release(Gtk::Widget& widget) {
-    if (!widget.get_parent()) engine::ui::destroyOnIdle(widget);
+    if (auto* box = dynamic_cast<Gtk::Box*>(&into)) {
+        box->pack_start(widget, true, true);
+    } else {
+        into.add(widget);
+    }
+    widget.show();
     widget.unreference();
-}
-
-void AssessmentDetailScreen::releaseKeptMain() {
-    if (!keptMain_) return;
-    release(*keptMain_);
-    keptMain_ = nullptr;
-}
-
-void AssessmentDetailScreen::releaseKeptImagePanel() {
-    if (!keptImagePanel_) return;
-    release(*keptImagePanel_);
-    keptImagePanel_ = nullptr;
 }
 
 const std::string& AssessmentDetailScreen::assessmentId() const {
@@ -245,34 +235,27 @@ void AssessmentDetailScreen::handleShowProject() {
 }
 
 void AssessmentDetailScreen::on_size_allocate(Gtk::Allocation& allocation) {
-    View::on_size_allocate(allocation);
     const bool mobile = allocation.get_width() < kMobileWidth;
-    if (mobile == mobile_) return;
-    mobile_ = mobile;
-    // Changing the page inside an allocation is not allowed: the next turn does it.
-    resizeFrame_ = afterFrame([this] {
-        // A load may have built the page for this width already.
-        if (page_ != Page::working || builtMobile_ == mobile_) return;
-        // The other width's layout: the page is built again around the photo's main content,
-        // the header and the photo panel, which are kept.
-        // Still held from an earlier change when its page has not been shown since.
-        if (mainContent_ && !keptMain_) {
-            keptMain_ = mainContent_;
-            hold(*keptMain_);
+    if (mobile != mobile_) {
+        mobile_ = mobile;
+        const auto switchLayout = [this] {
+            if (page_ != Page::working || shownMobile_ == mobile_) return;
+            // The header, the pages and the main content stay where they are; the photo panel
+            // and the shown page go to the other width's layout.
+            const auto& state = read(assessmentDetailControllerProvider(assessmentId()));
+            showWidthLayout(state);
+            updateWorkingPage(state);
+        };
+        // A layout built before is shown before the children are placed, so the one going out
+        // is never laid out at this width. Building one waits for the next turn.
+        if (widthLayouts_ && widthLayouts_->get_child_by_name(mobile ? "narrow" : "wide")) {
+            resizeFrame_ = {};
+            switchLayout();
+        } else {
+            resizeFrame_ = afterFrame(switchLayout);
         }
-        // The header and the photo panel are on both widths: the new page places them again.
-        keptHeader_ = header_;
-        if (keptHeader_) hold(*keptHeader_);
-        if (imagePanel_ && !keptImagePanel_) {
-            keptImagePanel_ = imagePanel_;
-            hold(*keptImagePanel_);
-        }
-        setPage(Page::none, Gtk::manage(new Gtk::Box()));
-        mainContent_ = keptMain_;
-        showState(read(assessmentDetailControllerProvider(assessmentId())));
-        if (keptHeader_) release(*keptHeader_);
-        keptHeader_ = nullptr;
-    });
+    }
+    View::on_size_allocate(allocation);
 }
 
 void AssessmentDetailScreen::showState(const AssessmentDetailState& state) {
@@ -307,15 +290,14 @@ void AssessmentDetailScreen::setPage(Page page, Gtk::Widget* body) {
     page_ = page;
     pageBody_ = body;
     if (page != Page::working) {
-        if (page != Page::none) {
-            releaseKeptMain();
-            releaseKeptImagePanel();
-        }
         forgetPages(false);
         header_ = nullptr;
         snapshotBand_ = nullptr;
         desktopStack_ = mobileStack_ = nullptr;
         content_ = nullptr;
+        widthLayouts_ = nullptr;
+        wideImageSlot_ = narrowImageSlot_ = nullptr;
+        photoLayer_ = nullptr;
     }
     pack_start(*body, true, true);
     body->show_all();
@@ -358,7 +340,7 @@ Gtk::Widget* AssessmentDetailScreen::workingPage(const AssessmentDetailState& st
         snapshotBand_ = band;
         page->pack_start(*band, false, false);
     }
-    header_ = keptHeader_ ? keptHeader_ : Gtk::manage(new AssessmentHeader(ref(), {}));
+    header_ = Gtk::manage(new AssessmentHeader(ref(), {}));
     page->pack_start(*header_, false, false);
     page->pack_start(*Gtk::manage(new AssessmentClientPricingBar(state.assessment)), false, false);
     AssessmentTodoBannerInputs banner;
@@ -369,44 +351,106 @@ Gtk::Widget* AssessmentDetailScreen::workingPage(const AssessmentDetailState& st
     page->pack_start(*Gtk::manage(new AssessmentTodoBanner(ref(), std::move(banner))), false, false);
     content_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     page->pack_start(*content_, true, true);
-    builtMobile_ = mobile_;
-    if (mobile_) {
+    widthLayouts_ = Gtk::manage(new Gtk::Stack());
+    widthLayouts_->set_name("assessment-width-layouts");
+    // Sized by the shown layout alone.
+    widthLayouts_->set_homogeneous(false);
+    photoLayer_ = Gtk::manage(new Gtk::Overlay());
+    photoLayer_->set_name("assessment-photo-layer");
+    photoLayer_->add(*widthLayouts_);
+    photoLayer_->signal_get_child_position().connect(
+        [this](Gtk::Widget* child, Gdk::Rectangle& place) {
+            Gtk::Box* slot = shownPhotoSlot();
+            if (!slot || child != imagePanel_) return false;
+            int x = 0;
+            int y = 0;
+            slot->translate_coordinates(*photoLayer_, 0, 0, x, y);
+            // Asked before it is placed, as every child is.
+            int minimum = 0;
+            int natural = 0;
+            child->get_preferred_width(minimum, natural);
+            child->get_preferred_height(minimum, natural);
+            place = Gdk::Rectangle(x, y, slot->get_allocated_width(), slot->get_allocated_height());
+            return true;
+        },
+        false);
+    content_->pack_start(*photoLayer_, true, true);
+    showWidthLayout(state);
+    return page;
+}
+
+Gtk::Widget* AssessmentDetailScreen::widthLayout(bool mobile, const AssessmentDetailState& state) {
+    if (mobile) {
+        auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
         mobileStack_ = Gtk::manage(new Gtk::Stack());
         mobileStack_->set_name("assessment-mobile-tab-pages");
         // Sized by the shown page alone: the kept hidden ones are not measured on every resize.
         mobileStack_->set_homogeneous(false);
-        content_->pack_start(*mobileStack_, true, true);
-        page->pack_start(*Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL)), false, false);
-        page->pack_start(*mobileTabBar(), false, false);
-    } else {
-        desktopStack_ = Gtk::manage(new Gtk::Stack());
-        desktopStack_->set_name("assessment-tab-pages");
-        desktopStack_->set_homogeneous(false);
-        auto* images = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-        images->set_name("assessment-image-panel");
-        placeImagePanel(*images, state);
-        engine::ui::SplitViewOptions options;
-        options.onDividerDragEnd = [this](std::size_t) { spawn(imagePanelMemory_->save()); };
-        auto* split = engine::ui::makeSplitView(imagePanelSplit_, {images, desktopStack_}, std::move(options));
-        split->set_name("assessment-image-split");
-        content_->pack_start(*split, true, true);
+        column->pack_start(*mobileStack_, true, true);
+        column->pack_start(*Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL)), false, false);
+        column->pack_start(*mobileTabBar(), false, false);
+        buildTabPages(*mobileStack_, mobileLabels_);
+        return column;
     }
-    return page;
+    desktopStack_ = Gtk::manage(new Gtk::Stack());
+    desktopStack_->set_name("assessment-tab-pages");
+    desktopStack_->set_homogeneous(false);
+    wideImageSlot_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    wideImageSlot_->set_name("assessment-image-panel");
+    placeImagePanel(state);
+    engine::ui::SplitViewOptions options;
+    options.onDividerDragEnd = [this](std::size_t) { spawn(imagePanelMemory_->save()); };
+    auto* split = engine::ui::makeSplitView(imagePanelSplit_, {wideImageSlot_, desktopStack_}, std::move(options));
+    split->set_name("assessment-image-split");
+    buildTabPages(*desktopStack_, desktopLabels_);
+    return split;
+}
+
+void AssessmentDetailScreen::showWidthLayout(const AssessmentDetailState& state) {
+    const char* name = mobile_ ? "narrow" : "wide";
+    if (!widthLayouts_->get_child_by_name(name)) {
+        Gtk::Widget* layout = widthLayout(mobile_, state);
+        widthLayouts_->add(*layout, name);
+        layout->show_all();
+    }
+    widthLayouts_->set_visible_child(name);
+    shownMobile_ = mobile_;
+    followPhotoSlot();
+}
+
+Gtk::Box* AssessmentDetailScreen::shownPhotoSlot() const {
+    if (!shownMobile_) return wideImageSlot_;
+    const int index = mobileTabController_->index();
+    const bool images = index >= 0 && index < static_cast<int>(mobileLabels_.size()) && mobileLabels_[index] == "Images";
+    return images ? narrowImageSlot_ : nullptr;
+}
+
+void AssessmentDetailScreen::followPhotoSlot() {
+    if (!imagePanel_ || !photoLayer_) return;
+    // The panel is one object on both widths: it follows the place the shown page gives it.
+    const bool placed = shownPhotoSlot() != nullptr;
+    if (imagePanel_->get_child_visible() != placed) imagePanel_->set_child_visible(placed);
+    photoLayer_->queue_resize();
 }
 
 void AssessmentDetailScreen::buildTabPages(Gtk::Stack& stack, const std::vector<std::string>& labels) {
+    auto& holders = &stack == mobileStack_ ? mobileHolders_ : desktopHolders_;
     // The Project page is the only one that comes and goes.
     for (Gtk::Widget* child : stack.get_children()) {
         const std::string name = stack.child_property_name(*child).get_value();
         if (std::find(labels.begin(), labels.end(), name) == labels.end()) {
             if (name == "Project") forgetPages(true);
+            holders.erase(name);
             stack.remove(*child);
             engine::ui::destroyOnIdle(*child);
         }
     }
     for (const auto& label : labels) {
         if (stack.get_child_by_name(label)) continue;
-        auto* kept = makeKeepAliveTabPage(ref(), tabPage(label));
+        // A label on both widths has one page, in the stack that shows it.
+        Gtk::Widget* page = pageBoxes_.count(label) ? nullptr : tabPage(label);
+        auto* kept = makeKeepAliveTabPage(ref(), page);
+        holders[label] = dynamic_cast<Gtk::Container*>(kept);
         stack.add(*kept, label);
         kept->show_all();
     }
@@ -514,10 +558,6 @@ void AssessmentDetailScreen::updatePages(const AssessmentDetailState& state) {
     updateImagePanel(state);
     if (itemsPage_ && itemsPage_->get_children().empty()) updateItemsPage();
     if (summaryPage_ && summaryPage_->get_children().empty()) updateSummaryPage();
-    // Held across a width change until their page is shown: placed again, or not wanted
-    // any more (the photo went while narrow), the hold ends.
-    if (keptMain_ && (keptMain_->get_parent() || keptMain_ != mainContent_)) releaseKeptMain();
-    if (keptImagePanel_ && keptImagePanel_->get_parent()) releaseKeptImagePanel();
 }
 
 Gtk::Widget* AssessmentDetailScreen::mobileTabBar() {
@@ -579,6 +619,8 @@ void AssessmentDetailScreen::updateTeamPage(const AssessmentDetailState& state) 
 
 void AssessmentDetailScreen::followActiveController() {
     if (page_ == Page::working && buildShownPage()) updatePages(read(assessmentDetailControllerProvider(assessmentId())));
+    placeShownPage();
+    followPhotoSlot();
     Gtk::Stack* stack = mobile_ ? mobileStack_ : desktopStack_;
     const auto& labels = mobile_ ? mobileLabels_ : desktopLabels_;
     const int index = activeTabController()->index();

@@ -24,8 +24,9 @@
 #include <vector>
 
 namespace Gtk {
+class Overlay;
 class Stack;
-}
+}  // namespace Gtk
 
 namespace engine::ui {
 class SplitViewController;
@@ -193,6 +194,12 @@ private:
     Gtk::Widget* headerOnly(const std::string& message, bool error, const std::string& detail);
     Gtk::Widget* workingPage(const AssessmentDetailState& state);
     void buildTabPages(Gtk::Stack& stack, const std::vector<std::string>& labels);
+    // The tabs, their pages and the photo panel's place for one width class.
+    Gtk::Widget* widthLayout(bool mobile, const AssessmentDetailState& state);
+    // Shows the layout of the current width class, built the first time it is needed.
+    void showWidthLayout(const AssessmentDetailState& state);
+    // Puts the shown tab's page (and a tab kept across pages) in the shown stack.
+    void placeShownPage();
     void updateWorkingPage(const AssessmentDetailState& state);
     void followActiveController();
     // An empty page for the label; its contents come when it is first shown.
@@ -238,8 +245,8 @@ private:
     void updateSummaryPage();
     void updateProjectPage(const AssessmentDetailState& state);
     void updateChatPage(const AssessmentDetailState& state);
-    // The photo list of the desktop left pane or the mobile Images page, put in slot.
-    void placeImagePanel(Gtk::Box& slot, const AssessmentDetailState& state);
+    // The photo list of the desktop left pane and the mobile Images page, made once.
+    void placeImagePanel(const AssessmentDetailState& state);
     void updateImagePanel(const AssessmentDetailState& state);
     void updateReportsAndFiles(const AssessmentDetailState& state);
 
@@ -249,8 +256,8 @@ private:
     AssessmentDetailHooks hooks_;
     std::unique_ptr<LinkedProjectProgrammeLauncher> programmeLauncher_;
     bool mobile_ = false;
-    // The width class the working page was built for.
-    bool builtMobile_ = false;
+    // The width class whose layout the working page shows.
+    bool shownMobile_ = false;
     Page page_ = Page::none;
     std::vector<std::string> desktopLabels_;
     std::vector<std::string> mobileLabels_;
@@ -264,8 +271,21 @@ private:
     Gtk::Stack* desktopStack_ = nullptr;
     Gtk::Stack* mobileStack_ = nullptr;
     Gtk::Box* content_ = nullptr;
-    // The stack's page boxes by label, and those whose contents are built.
+    // Both width layouts, kept once built: a width change shows the other one.
+    Gtk::Stack* widthLayouts_ = nullptr;
+    // The photo panel lies over the layouts, on the place the shown width gives it (the
+    // narrow one once its page is built): it is never moved between parents.
+    Gtk::Overlay* photoLayer_ = nullptr;
+    Gtk::Box* wideImageSlot_ = nullptr;
+    Gtk::Box* narrowImageSlot_ = nullptr;
+    // The place of the photo panel now, none while the shown page has no photos.
+    Gtk::Box* shownPhotoSlot() const;
+    void followPhotoSlot();
+    // The page boxes by label, one for a label on both widths, and those whose
+    // contents are built; each stack holds a page in its own holder.
     std::map<std::string, Gtk::Box*> pageBoxes_;
+    std::map<std::string, Gtk::Container*> desktopHolders_;
+    std::map<std::string, Gtk::Container*> mobileHolders_;
     std::set<std::string> builtPages_;
     bool projectTabShown_ = false;
     std::shared_ptr<engine::ui::SplitViewController> imagePanelSplit_;
@@ -308,17 +328,8 @@ private:
     Gtk::Box* detailsPage_ = nullptr;
     ResponsiveAssessmentLayout* detailsLayout_ = nullptr;
     MainContent* mainContent_ = nullptr;
-    // Held across a page built again for the other width, until the wide page places it again.
-    MainContent* keptMain_ = nullptr;
-    void releaseKeptMain();
-    // The header and the photo panel, held while the page is built again for the other width.
-    AssessmentHeader* keptHeader_ = nullptr;
-    GroupedImagePanel* keptImagePanel_ = nullptr;
-    void releaseKeptImagePanel();
-    // A reference of the screen's own, the widget out of its parent; release
-    // drops it, destroying the widget when nothing placed it again.
-    static void hold(Gtk::Widget& widget);
-    static void release(Gtk::Widget& widget);
+    // Puts the widget in the box or bin (a no-op when it is there), alive across the move.
+    static void moveInto(Gtk::Container& into, Gtk::Widget& widget);
     Gtk::Widget* mainPlaceholder_ = nullptr;
     EmptyStateUploadWidget* emptyState_ = nullptr;
     int rightPanelKind_ = -1;

@@ -354,10 +354,30 @@ bool AssessmentDetailScreen::buildShownPage() {
     if (!stack || index < 0 || index >= static_cast<int>(labels.size())) return false;
     const std::string& label = labels[index];
     auto slot = pageBoxes_.find(label);
-    if (slot == pageBoxes_.end() || !builtPages_.insert(label).second) return false;
+    if (slot == pageBoxes_.end() || builtPages_.count(label)) return false;
+    placeShownPage();
+    builtPages_.insert(label);
     fillTabPage(label, *slot->second);
     slot->second->show_all();
     return true;
+}
+
+void AssessmentDetailScreen::placeShownPage() {
+    const auto& labels = mobile_ ? mobileLabels_ : desktopLabels_;
+    const auto& holders = mobile_ ? mobileHolders_ : desktopHolders_;
+    const int index = activeTabController()->index();
+    if (index < 0 || index >= static_cast<int>(labels.size())) return;
+    const std::string& label = labels[index];
+    auto page = pageBoxes_.find(label);
+    auto holder = holders.find(label);
+    if (page == pageBoxes_.end() || holder == holders.end()) return;
+    moveInto(*holder->second, *page->second);
+    if (!builtPages_.count(label)) return;
+    // The material list and the labour summary are one each for the pages that show them.
+    Gtk::Widget* kept = label == "Labour" ? labourTab_
+                        : label == "Material List" || label == "Materials" ? materialTab_
+                                                                            : nullptr;
+    if (kept) moveInto(*page->second, *kept);
 }
 
 void AssessmentDetailScreen::fillTabPage(const std::string& label, Gtk::Box& box) {
@@ -427,10 +447,10 @@ void AssessmentDetailScreen::fillTabPage(const std::string& label, Gtk::Box& box
         projectPage_ = page;
         projectShownFor_.clear();
     } else if (label == "Images") {
-        auto* images = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-        images->set_name("assessment-image-panel");
-        placeImagePanel(*images, state);
-        page->pack_start(*images, true, true);
+        narrowImageSlot_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+        narrowImageSlot_->set_name("assessment-mobile-image-panel");
+        page->pack_start(*narrowImageSlot_, true, true);
+        placeImagePanel(state);
     }
 }
 
@@ -451,6 +471,8 @@ void AssessmentDetailScreen::forgetPages(bool projectOnly) {
         shownRecord_ = nullptr;
         imagePanel_ = nullptr;
         pageBoxes_.clear();
+        desktopHolders_.clear();
+        mobileHolders_.clear();
         builtPages_.clear();
     }
     projectPage_ = nullptr;
@@ -463,16 +485,16 @@ void AssessmentDetailScreen::forgetPages(bool projectOnly) {
 
 namespace quillory {
 
-void AssessmentDetailScreen::placeImagePanel(Gtk::Box& slot, const AssessmentDetailState& state) {
-    // One panel at a time: the desktop pane and the mobile page are never built together.
-    // The one held across a width change keeps its tiles, selection and sources.
-    GroupedImagePanel* panel = keptImagePanel_;
-    if (!panel) {
+void AssessmentDetailScreen::placeImagePanel(const AssessmentDetailState& state) {
+    // One panel for both widths, over the slot the shown page gives it: it keeps its tiles,
+    // selection and sources across a width change.
+    if (!imagePanel_) {
         imagePanelSource_ = {};
-        panel = Gtk::manage(new GroupedImagePanel(ref(), GroupedImagePanelInputs{}));
+        imagePanel_ = Gtk::manage(new GroupedImagePanel(ref(), GroupedImagePanelInputs{}));
+        photoLayer_->add_overlay(*imagePanel_);
+        imagePanel_->show_all();
     }
-    slot.pack_start(*panel, true, true);
-    imagePanel_ = panel;
+    followPhotoSlot();
     updateImagePanel(state);
 }
 

@@ -149,11 +149,28 @@ protected:
         record->category = "general";
         auto* page = place(Gtk::manage(new AssessmentDetailScreen(screen->scopes().ref(), record, snapshot, intent)));
         EXPECT_TRUE(pumpUntil([&] {
-            return find(width < 768 ? "assessment-mobile-tab-pages" : "assessment-tab-pages") != nullptr &&
+            return widthShown(width) &&
                    read().assessment != nullptr;
         }));
         settle();
         return page;
+    }
+
+    // The tab pages of that width's layout are on screen (the other width's stay, hidden).
+    bool widthShown(int width) {
+        auto* stack = find(width < 768 ? "assessment-mobile-tab-pages" : "assessment-tab-pages");
+        return stack && stack->get_mapped();
+    }
+
+    // The panel is shown over the place the page gives it (it lies over the layouts).
+    bool shownOver(const char* slotName, Gtk::Widget& panel) {
+        auto* slot = find(slotName);
+        if (!slot || !slot->get_mapped() || !panel.get_mapped()) return false;
+        int sx = 0, sy = 0, px = 0, py = 0;
+        slot->translate_coordinates(*window, 0, 0, sx, sy);
+        panel.translate_coordinates(*window, 0, 0, px, py);
+        return sx == px && sy == py && slot->get_allocated_width() == panel.get_allocated_width() &&
+               slot->get_allocated_height() == panel.get_allocated_height() && slot->get_allocated_width() > 1;
     }
 
     const quillory::AssessmentDetailState& read() {
@@ -177,7 +194,7 @@ protected:
         window->resize(width, 720);
         ASSERT_TRUE(pumpUntil([&] {
             frames(1);
-            return find(width < 768 ? "assessment-mobile-tab-pages" : "assessment-tab-pages") != nullptr;
+            return widthShown(width);
         }));
         settle();
     }
@@ -293,8 +310,12 @@ TEST_P(DetailImagePanelTest, ListsThePhotosSelectsAndOffersDeletionAndEditingOut
     images = Json::array({Json::object({{"id", "p1"}, {"location", "Kitchen"}}),
                           Json::object({{"id", "p2"}, {"location", "Hall"}})});
     open(1280, snapshot);
-    auto* pane = find("assessment-image-panel");
+    Gtk::Widget* pane = testing_support::findByType<quillory::GroupedImagePanel>(*window);
     ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pumpUntil([&] {
+        frames(1);
+        return shownOver("assessment-image-panel", *pane);
+    }));
     ASSERT_TRUE(pumpUntil([&] {
         frames(1);
         return testing_support::findByName(*pane, "image_tile_p1") && testing_support::findByName(*pane, "image_tile_p2");
@@ -676,12 +697,14 @@ TEST_F(DetailPageTest, AResizeAcrossTheMobileWidthKeepsThePhotosMainContent) {
     quillory::MainContent* main = nullptr;
     ASSERT_TRUE(pumpUntil([&] { return (main = shownMain()) != nullptr; }));
     resizeTo(600);
-    EXPECT_EQ(main->get_parent(), nullptr);
+    // Kept in its place on the hidden wide layout.
+    EXPECT_EQ(shownMain(), main);
+    EXPECT_FALSE(main->get_mapped());
     resizeTo(1280);
     ASSERT_TRUE(pumpUntil([&] { return shownMain() != nullptr; }));
     EXPECT_EQ(shownMain(), main);
 
-    // The photo gone while narrow: the wide page shows the placeholder and the held content is let go.
+    // The photo gone while narrow: the wide page shows the placeholder and the content is let go.
     auto gone = std::make_shared<bool>(false);
     engine::Subscription watch = engine::ui::onWidgetDestroy(*main, [gone] { *gone = true; });
     resizeTo(600);
@@ -727,8 +750,10 @@ TEST_F(DetailPageTest, TheMainContentAndPhotoPanelSurviveWidthChangesWhileOtherT
     frames(2);
     EXPECT_FALSE(*mainGone);
     EXPECT_FALSE(*panelGone);
-    ASSERT_NE(find("assessment-tab-Images"), nullptr);
-    EXPECT_EQ(testing_support::findByType<quillory::GroupedImagePanel>(*find("assessment-tab-Images")), panel);
+    EXPECT_TRUE(pumpUntil([&] {
+        frames(1);
+        return shownOver("assessment-mobile-image-panel", *panel);
+    }));
     resizeTo(1280);
     EXPECT_EQ(testing_support::findByType<quillory::MainContent>(*find("assessment-tab-Details")), main);
     EXPECT_FALSE(*mainGone);
@@ -750,14 +775,15 @@ TEST_F(DetailPageTest, AResizeAcrossTheMobileWidthKeepsTheHeaderAndThePhotoPanel
         window->resize(width, 720);
         ASSERT_TRUE(pumpUntil([&] {
             frames(1);
-            return find(width < 768 ? "assessment-mobile-tab-pages" : "assessment-tab-pages") != nullptr;
+            return widthShown(width);
         }));
         settle();
         EXPECT_EQ(testing_support::findByType<quillory::AssessmentHeader>(*window), header);
         EXPECT_EQ(testing_support::findByType<quillory::GroupedImagePanel>(*window), panel);
-        const char* slot = width < 768 ? "assessment-tab-Images" : "assessment-image-panel";
-        ASSERT_NE(find(slot), nullptr);
-        EXPECT_EQ(testing_support::findByType<quillory::GroupedImagePanel>(*find(slot)), panel);
+        EXPECT_TRUE(pumpUntil([&] {
+            frames(1);
+            return shownOver(width < 768 ? "assessment-mobile-image-panel" : "assessment-image-panel", *panel);
+        }));
         // The selection made on the other width is still there.
         EXPECT_EQ(panel->selectedImageIds(), std::set<std::string>{"p1"});
         EXPECT_NE(find("site_visit_cards_section"), nullptr);
