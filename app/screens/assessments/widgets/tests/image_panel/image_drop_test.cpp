@@ -17,6 +17,7 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -364,6 +365,7 @@ TEST_F(ImageDropTest, ASlowPreviewIsLeftOutAndTheFileStillUploads) {
         std::mutex mutex;
         std::condition_variable opened;
         bool open = false;
+        std::atomic<bool> entered = false;
         void release() {
             {
                 std::lock_guard lock(mutex);
@@ -381,6 +383,7 @@ TEST_F(ImageDropTest, ASlowPreviewIsLeftOutAndTheFileStillUploads) {
         }
     } restore{gate};
     setDroppedPreviewMakerForTesting([gate](const std::string&, const vondi::Bytes&) -> std::optional<vondi::Bytes> {
+        gate->entered = true;
         std::unique_lock lock(gate->mutex);
         gate->opened.wait(lock, [&] { return gate->open; });
         return vondi::Bytes{1, 2, 3};
@@ -388,6 +391,8 @@ TEST_F(ImageDropTest, ASlowPreviewIsLeftOutAndTheFileStillUploads) {
     show();
     const std::string photo = pngFile("slow.png");
     drop({photo});
+    // The wait starts once the file is read: its clock is the one advanced here.
+    ASSERT_TRUE(pumpUntil([&] { return gate->entered.load(); }));
     EXPECT_TRUE(detailState().pendingUploads.empty());
     clock->advance(std::chrono::seconds(4));
     ASSERT_TRUE(pumpUntil([&] { return createdCount() == 1; }));
