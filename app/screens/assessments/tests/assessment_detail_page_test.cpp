@@ -818,5 +818,35 @@ TEST_F(DetailPageTest, WithThreeEventStreamsOpenARestCallStillCompletes) {
     EXPECT_GE(openStreams(), 3);
 }
 
+TEST_F(DetailPageTest, ThePhotoPanelTakesNoInputWhileANarrowPageWithoutItIsShown) {
+    images = Json::array({Json::object({{"id", "p1"}, {"name", "North"}})});
+    auto* page = open(600);
+    auto* panel = testing_support::findByType<quillory::GroupedImagePanel>(*window);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(pumpUntil([&] {
+        frames(1);
+        return shownOver("assessment-mobile-image-panel", *panel);
+    }));
+    page->mobileTabController()->setIndex(1);
+    settle();
+    frames(2);
+    EXPECT_FALSE(panel->get_mapped());
+    // The window the panel draws into must not stay over the page now shown, taking its clicks.
+    Glib::RefPtr<Gdk::Window> own = panel->get_window();
+    Gtk::Widget* layer = find("assessment-photo-layer");
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(!own || own == layer->get_window() || !own->is_visible());
+    // Nor once the layer is placed again at another narrow width.
+    resizeTo(620);
+    own = panel->get_window();
+    EXPECT_TRUE(!own || own == layer->get_window() || !own->is_visible());
+    page->mobileTabController()->setIndex(0);
+    settle();
+    EXPECT_TRUE(pumpUntil([&] {
+        frames(1);
+        return shownOver("assessment-mobile-image-panel", *panel) && panel->get_window()->is_visible();
+    }));
+}
+
 }  // namespace
 }  // namespace assessment_views_testing
