@@ -848,5 +848,30 @@ TEST_F(DetailPageTest, ThePhotoPanelTakesNoInputWhileANarrowPageWithoutItIsShown
     }));
 }
 
+TEST_F(DetailPageTest, AWidthSwingingAcrossTheMobileWidthShowsOneLayoutAndKeepsThePanel) {
+    images = Json::array({Json::object({{"id", "p1"}, {"name", "North"}})});
+    auto* page = open(1280);
+    auto* panel = testing_support::findByType<quillory::GroupedImagePanel>(*window);
+    ASSERT_NE(panel, nullptr);
+    resizeTo(600);
+    for (int round = 0; round < 6; ++round) {
+        for (int width : {767, 768}) {
+            resizeTo(width);
+            EXPECT_TRUE(widthShown(width)) << width;
+            EXPECT_FALSE(widthShown(width < 768 ? 768 : 767)) << width;
+            EXPECT_EQ(testing_support::findByType<quillory::GroupedImagePanel>(*window), panel);
+            EXPECT_TRUE(pumpUntil([&] {
+                frames(1);
+                return shownOver(width < 768 ? "assessment-mobile-image-panel" : "assessment-image-panel", *panel);
+            })) << width;
+        }
+    }
+    EXPECT_EQ(page->mobileTabController()->index(), 0);
+    // Each width's layout is built once.
+    auto* layouts = dynamic_cast<Gtk::Container*>(find("assessment-width-layouts"));
+    ASSERT_NE(layouts, nullptr);
+    EXPECT_EQ(layouts->get_children().size(), 2u);
+}
+
 }  // namespace
 }  // namespace assessment_views_testing
