@@ -23,6 +23,7 @@
 #include "app/services/providers/line_item_view_state.h"
 #include "app/services/providers/project_link_provider.h"
 #include "engine/ui/tab_controller.h"
+#include "engine/ui/split_view.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/assessment_image.h"
@@ -836,8 +837,16 @@ TEST_F(DetailPageTest, ThePhotoPanelTakesNoInputWhileANarrowPageWithoutItIsShown
     Gtk::Widget* layer = find("assessment-photo-layer");
     ASSERT_NE(layer, nullptr);
     EXPECT_TRUE(!own || own == layer->get_window() || !own->is_visible());
-    // Nor once the layer is placed again at another narrow width.
+    // Nor once the layer is placed again at another narrow width, or after a wide turn.
     resizeTo(620);
+    own = panel->get_window();
+    EXPECT_TRUE(!own || own == layer->get_window() || !own->is_visible());
+    resizeTo(1280);
+    EXPECT_TRUE(pumpUntil([&] {
+        frames(1);
+        return shownOver("assessment-image-panel", *panel);
+    }));
+    resizeTo(600);
     own = panel->get_window();
     EXPECT_TRUE(!own || own == layer->get_window() || !own->is_visible());
     page->mobileTabController()->setIndex(0);
@@ -871,6 +880,24 @@ TEST_F(DetailPageTest, AWidthSwingingAcrossTheMobileWidthShowsOneLayoutAndKeepsT
     auto* layouts = dynamic_cast<Gtk::Container*>(find("assessment-width-layouts"));
     ASSERT_NE(layouts, nullptr);
     EXPECT_EQ(layouts->get_children().size(), 2u);
+}
+
+TEST_F(DetailPageTest, ThePhotoPanelFollowsTheDividerOfTheWideLayout) {
+    images = Json::array({Json::object({{"id", "p1"}, {"name", "North"}})});
+    auto* page = open(1280);
+    auto* panel = testing_support::findByType<quillory::GroupedImagePanel>(*window);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return page->splitsRestored(); }));
+    ASSERT_TRUE(pumpUntil([&] {
+        frames(1);
+        return shownOver("assessment-image-panel", *panel);
+    }));
+    const int before = panel->get_allocated_width();
+    page->imagePanelSplit()->setFlex({{0, 0.3}, {1, 0.7}});
+    EXPECT_TRUE(pumpUntil([&] {
+        frames(1);
+        return shownOver("assessment-image-panel", *panel) && panel->get_allocated_width() > before;
+    })) << before << " " << panel->get_allocated_width();
 }
 
 }  // namespace
