@@ -430,6 +430,11 @@ void AssessmentDetailScreen::followPhotoSlot() {
     // The panel is one object on both widths: it follows the place the shown page gives it.
     const bool placed = shownPhotoSlot() != nullptr;
     if (imagePanel_->get_child_visible() != placed) imagePanel_->set_child_visible(placed);
+    // The layer keeps a visible child's own input window up even when it is not drawn, so
+    // the page shown below would lose its clicks: hidden, its window goes down too.
+    if (imagePanel_->get_visible() != placed) imagePanel_->set_visible(placed);
+    Glib::RefPtr<Gdk::Window> own = imagePanel_->get_window();
+    if (!placed && own && own != photoLayer_->get_window()) own->hide();
     photoLayer_->queue_resize();
 }
 

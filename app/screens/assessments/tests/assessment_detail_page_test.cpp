@@ -23,6 +23,7 @@
 #include "app/services/providers/line_item_view_state.h"
 #include "app/services/providers/project_link_provider.h"
 #include "engine/ui/tab_controller.h"
+#include "engine/ui/split_view.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/assessment_image.h"
@@ -816,6 +817,87 @@ TEST_F(DetailPageTest, WithThreeEventStreamsOpenARestCallStillCompletes) {
     settle(controller->refresh());
     EXPECT_EQ(backend.requestsTo("GET", "/go-api/assessments/a1").size(), reads + 1);
     EXPECT_GE(openStreams(), 3);
+}
+
+TEST_F(DetailPageTest, ThePhotoPanelTakesNoInputWhileANarrowPageWithoutItIsShown) {
+    images = Json::array({Json::object({{"id", "p1"}, {"name", "North"}})});
+    auto* page = open(600);
+    auto* panel = testing_support::findByType<quillory::GroupedImagePanel>(*window);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(pumpUntil([&] {
+        frames(1);
+        return shownOver("assessment-mobile-image-panel", *panel);
+    }));
+    page->mobileTabController()->setIndex(1);
+    settle();
+    frames(2);
+    EXPECT_FALSE(panel->get_mapped());
+    // The window the panel draws into must not stay over the page now shown, taking its clicks.
+    Glib::RefPtr<Gdk::Window> own = panel->get_window();
+    Gtk::Widget* layer = find("assessment-photo-layer");
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(!own || own == layer->get_window() || !own->is_visible());
+    // Nor once the layer is placed again at another narrow width, or after a wide turn.
+    resizeTo(620);
+    own = panel->get_window();
+    EXPECT_TRUE(!own || own == layer->get_window() || !own->is_visible());
+    resizeTo(1280);
+    EXPECT_TRUE(pumpUntil([&] {
+        frames(1);
+        return shownOver("assessment-image-panel", *panel);
+    }));
+    resizeTo(600);
+    own = panel->get_window();
+    EXPECT_TRUE(!own || own == layer->get_window() || !own->is_visible());
+    page->mobileTabController()->setIndex(0);
+    settle();
+    EXPECT_TRUE(pumpUntil([&] {
+        frames(1);
+        return shownOver("assessment-mobile-image-panel", *panel) && panel->get_window()->is_visible();
+    }));
+}
+
+TEST_F(DetailPageTest, AWidthSwingingAcrossTheMobileWidthShowsOneLayoutAndKeepsThePanel) {
+    images = Json::array({Json::object({{"id", "p1"}, {"name", "North"}})});
+    auto* page = open(1280);
+    auto* panel = testing_support::findByType<quillory::GroupedImagePanel>(*window);
+    ASSERT_NE(panel, nullptr);
+    resizeTo(600);
+    for (int round = 0; round < 6; ++round) {
+        for (int width : {767, 768}) {
+            resizeTo(width);
+            EXPECT_TRUE(widthShown(width)) << width;
+            EXPECT_FALSE(widthShown(width < 768 ? 768 : 767)) << width;
+            EXPECT_EQ(testing_support::findByType<quillory::GroupedImagePanel>(*window), panel);
+            EXPECT_TRUE(pumpUntil([&] {
+                frames(1);
+                return shownOver(width < 768 ? "assessment-mobile-image-panel" : "assessment-image-panel", *panel);
+            })) << width;
+        }
+    }
+    EXPECT_EQ(page->mobileTabController()->index(), 0);
+    // Each width's layout is built once.
+    auto* layouts = dynamic_cast<Gtk::Container*>(find("assessment-width-layouts"));
+    ASSERT_NE(layouts, nullptr);
+    EXPECT_EQ(layouts->get_children().size(), 2u);
+}
+
+TEST_F(DetailPageTest, ThePhotoPanelFollowsTheDividerOfTheWideLayout) {
+    images = Json::array({Json::object({{"id", "p1"}, {"name", "North"}})});
+    auto* page = open(1280);
+    auto* panel = testing_support::findByType<quillory::GroupedImagePanel>(*window);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return page->splitsRestored(); }));
+    ASSERT_TRUE(pumpUntil([&] {
+        frames(1);
+        return shownOver("assessment-image-panel", *panel);
+    }));
+    const int before = panel->get_allocated_width();
+    page->imagePanelSplit()->setFlex({{0, 0.3}, {1, 0.7}});
+    EXPECT_TRUE(pumpUntil([&] {
+        frames(1);
+        return shownOver("assessment-image-panel", *panel) && panel->get_allocated_width() > before;
+    })) << before << " " << panel->get_allocated_width();
 }
 
 }  // namespace
