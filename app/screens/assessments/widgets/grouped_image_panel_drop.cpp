@@ -182,16 +182,19 @@ engine::Future<void> processDroppedImageFiles(vondi::AssessmentPtr assessment, s
 
     // Each file is read and previewed on a worker; the main loop only moves the results.
     std::vector<PendingImageUpload> uploads;
+    // A file that could not be read is named and left out.
+    auto leftOut = [&](const std::string& name, const ReadOutcome& outcome) {
+        if (outcome.bytes) return false;
+        vondi::logError("File validation failed: " + name + ": " + outcome.reason);
+        if (shown() && toasts.error) toasts.error(name + " could not be uploaded: " + outcome.reason + ".");
+        return true;
+    };
     for (auto& [name, item] : accepted) {
         auto read = [path = item.path, carried = item.bytes] {
             return carried ? checkCarriedBytes(*carried) : readDroppedFile(path);
         };
         ReadOutcome outcome = co_await engine::runOnWorker(read);
-        if (!outcome.bytes) {
-            vondi::logError("File validation failed: " + name + ": " + outcome.reason);
-            if (shown() && toasts.error) toasts.error(name + " could not be uploaded: " + outcome.reason + ".");
-            continue;
-        }
+        if (leftOut(name, outcome)) continue;
         auto job = std::make_shared<PreviewJob>(PreviewJob{std::move(*outcome.bytes)});
         bool previewed = false;
         try {
@@ -208,11 +211,7 @@ engine::Future<void> processDroppedImageFiles(vondi::AssessmentPtr assessment, s
         } else {
             // The worker still reads the first copy: the file is read again.
             outcome = co_await engine::runOnWorker(read);
-            if (!outcome.bytes) {
-                vondi::logError("File validation failed: " + name + ": " + outcome.reason);
-                if (shown() && toasts.error) toasts.error(name + " could not be uploaded: " + outcome.reason + ".");
-                continue;
-            }
+            if (leftOut(name, outcome)) continue;
         }
         // What PendingImageUpload::create makes, with the small preview in place of a copy of the photo.
         PendingImageUpload upload;
