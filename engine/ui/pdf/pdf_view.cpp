@@ -65,7 +65,6 @@ struct PdfPageView::Impl {
     std::map<int, CachedImage> hookImages;
     std::size_t imageBytes = 0;
     std::uint64_t useClock = 0;
-    int newest_ = -1;
     std::map<int, std::shared_ptr<std::atomic<bool>>> pending;  // key -> stale flag of the render in flight
     std::map<int, double> pendingScale;
     std::map<int, Gtk::Widget*> overlays;
@@ -249,27 +248,13 @@ struct PdfPageView::Impl {
         imageBytes += image.bytes();
         auto& entry = images[key] = CachedImage{std::move(image), scale, 0};
         touch(entry);
-        newest_ = key;
         evict();
     }
 
-    void evict() {
-        std::size_t hookBytes = 0;
-        for (auto& [k, v] : hookImages) hookBytes += v.image.bytes();
-        while (imageBytes + hookBytes > params.maxImageBytes && !images.empty()) {
-            // Pages out of view go first, least recently used first; the shown ones only when nothing else is left.
-            auto oldest = std::min_element(images.begin(), images.end(), [this](const auto& a, const auto& b) {
-                const bool va = rects.size() > static_cast<std::size_t>(a.first / 2) && visible(onScreen(a.first / 2));
-                const bool vb = rects.size() > static_cast<std::size_t>(b.first / 2) && visible(onScreen(b.first / 2));
-                if (va != vb) return !va;
-                return a.second.lastUse < b.second.lastUse;
-            });
-            if (rects.size() > static_cast<std::size_t>(oldest->first / 2) && visible(onScreen(oldest->first / 2)) &&
-                oldest->first == newest_) break;
-            imageBytes -= oldest->second.image.bytes();
-            images.erase(oldest);
-        }
-    }
+    // A shown page's image stays even over the cap: the view would ask for it again at
+    // once, and two shown pages would push each other out for ever. The render caps keep
+    // what is shown near the cap.
+    void evict() { makeRoom(0); }
 
     // Frees what is out of view, least recently used first, until bytes more fit.
     bool makeRoom(std::size_t bytes) {

@@ -370,3 +370,19 @@ TEST_F(PdfPageViewTest, APartHeldToTheMemoryCapIsNotRenderedAgain) {
     }
     EXPECT_LE(view->rendersRequested(), 8);
 }
+
+// Marks over the pages take most of the memory: the two pages in view must not
+// push each other's image out and ask for it again, turn after turn.
+TEST_F(PdfPageViewTest, PagesInViewKeepTheirImagesWhenMarksFillTheMemory) {
+    const auto monitor = Gdk::Display::get_default()->get_monitor(0);
+    const std::size_t scale = monitor ? std::max(1, monitor->get_scale_factor()) : 1;
+    // The marks' image of the view is about 1.9 MB a display scale; the cap leaves little beside it.
+    open({.maxImageBytes = 9 * 1024 * 1024 / 4 * scale * scale,
+          .renderingScale = [](int, PageSize, ViewSize, double r) { return 0.3 * r; }});
+    controller->zoomTo(4);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(testing_support::pumpUntil([&] { return view->rendersInFlight() == 0; }));
+        testing_support::pumpUntilIdle();
+    }
+    EXPECT_LE(view->rendersRequested(), 8);
+}
