@@ -106,7 +106,8 @@ std::optional<SourceAnchorKind> anchorKind(const TapeMemberRef& member) {
     return withMember(member, [](MemberRef value) { return anchorKind(value); });
 }
 
-// Into a new anchor, so that a list's anchors are read in their place.
+// Into a new anchor, so that a list's anchors are read in their place; an
+// absent member keeps the new anchor's default, which its reader would give.
 template <typename J>
 void readSourceAnchor(SourceAnchor& a, const J& json) {
     requireObject(json, "SourceAnchor");
@@ -116,27 +117,30 @@ void readSourceAnchor(SourceAnchor& a, const J& json) {
     const auto image = nestedObject(in["assessmentImage"]);
     const auto annotation = nestedObject(in["annotation"]);
 
-    a.id = optionalText(in["id"]).value_or("");
-    a.identityKey = optionalText(in["identityKey"]).value_or("");
-    a.kind = anchorKind(in["kind"]);
-    a.sourceContentHash = optionalText(in["sourceContentHash"]);
-    a.fileId = flatOrNested(in["fileId"], file, "id");
-    a.fileName = flatOrNested(in["fileName"], file, "name");
-    a.pageId = flatOrNested(in["pageId"], page, "id");
-    a.imageId = flatOrNested(in["imageId"], image, "id");
-    a.annotationId = flatOrNested(in["annotationId"], annotation, "id");
-    a.pageNumber = optionalTruncatedInt(in["pageNumber"]);
-    a.normalizedBounds = optionalDoubleList(in["normalizedBounds"]).value_or(std::vector<double>{});
-    a.cadSheetNumber = optionalTruncatedInt(in["cadSheetNumber"]);
-    a.cadSheetName = optionalText(in["cadSheetName"]);
-    a.cadEntityIds = withMember(in["cadEntityIds"], [](MemberRef m) { return textElements(m); });
-    a.cadLayers = withMember(in["cadLayers"], [](MemberRef m) { return textElements(m); });
-    a.bimGlobalIds = withMember(in["bimGlobalIds"], [](MemberRef m) { return textElements(m); });
-    a.normalizedQuery = optionalText(in["normalizedQuery"]);
-    a.queryFingerprint = optionalText(in["queryFingerprint"]);
-    a.colour = optionalText(in["colour"]);
-    a.layer = optionalText(in["layer"]);
-    a.origin = optionalText(in["origin"]);
+    if (in.has("id")) a.id = optionalText(in["id"]).value_or("");
+    if (in.has("identityKey")) a.identityKey = optionalText(in["identityKey"]).value_or("");
+    if (in.has("kind")) a.kind = anchorKind(in["kind"]);
+    if (in.has("sourceContentHash")) a.sourceContentHash = optionalText(in["sourceContentHash"]);
+    if (in.has("fileId") || file) a.fileId = flatOrNested(in["fileId"], file, "id");
+    if (in.has("fileName") || file) a.fileName = flatOrNested(in["fileName"], file, "name");
+    if (in.has("pageId") || page) a.pageId = flatOrNested(in["pageId"], page, "id");
+    if (in.has("imageId") || image) a.imageId = flatOrNested(in["imageId"], image, "id");
+    if (in.has("annotationId") || annotation) a.annotationId = flatOrNested(in["annotationId"], annotation, "id");
+    if (in.has("pageNumber")) a.pageNumber = optionalTruncatedInt(in["pageNumber"]);
+    if (in.has("normalizedBounds")) {
+        a.normalizedBounds = optionalDoubleList(in["normalizedBounds"]).value_or(std::vector<double>{});
+    }
+    if (in.has("cadSheetNumber")) a.cadSheetNumber = optionalTruncatedInt(in["cadSheetNumber"]);
+    if (in.has("cadSheetName")) a.cadSheetName = optionalText(in["cadSheetName"]);
+    const auto texts = [](MemberRef m) { return textElements(m); };
+    if (in.has("cadEntityIds")) a.cadEntityIds = withMember(in["cadEntityIds"], texts);
+    if (in.has("cadLayers")) a.cadLayers = withMember(in["cadLayers"], texts);
+    if (in.has("bimGlobalIds")) a.bimGlobalIds = withMember(in["bimGlobalIds"], texts);
+    if (in.has("normalizedQuery")) a.normalizedQuery = optionalText(in["normalizedQuery"]);
+    if (in.has("queryFingerprint")) a.queryFingerprint = optionalText(in["queryFingerprint"]);
+    if (in.has("colour")) a.colour = optionalText(in["colour"]);
+    if (in.has("layer")) a.layer = optionalText(in["layer"]);
+    if (in.has("origin")) a.origin = optionalText(in["origin"]);
 }
 
 template <typename J>
@@ -287,32 +291,35 @@ constexpr auto kMeasurementKeys = memberKeys({
 
 namespace {
 
-// Into a new measurement, so that a list's measurements are read in their place.
+// Into a new measurement, so that a list's measurements are read in their
+// place; an absent member keeps its default, as in readSourceAnchor.
 template <typename J>
 void readMeasurement(AssessmentMeasurement& m, const J& json) {
     ReadDepthGuard depth;
     requireObject(json, "AssessmentMeasurement");
     const auto in = recordMembers<kMeasurementKeys>(json);
-    m.id = optionalText(in["id"]).value_or("");
-    m.identityKey = optionalText(in["identityKey"]);
-    m.label = optionalText(in["label"]).value_or("");
-    m.value = optionalDouble(in["value"]).value_or(0);
-    m.unit = optionalText(in["unit"]).value_or("");
-    m.method = optionalText(in["method"]);
-    m.measuredBy = optionalText(in["measuredBy"]);
-    m.confidence = optionalTruncatedInt(in["confidence"]);
-    m.tier = optionalText(in["tier"]);
-    m.basis = optionalText(in["basis"]);
-    m.gap = optionalText(in["gap"]);
-    m.formula = optionalText(in["formula"]);
-    m.clause = optionalText(in["clause"]);
-    m.contextFact = optionalText(in["contextFact"]);
+    if (in.has("id")) m.id = optionalText(in["id"]).value_or("");
+    if (in.has("identityKey")) m.identityKey = optionalText(in["identityKey"]);
+    if (in.has("label")) m.label = optionalText(in["label"]).value_or("");
+    if (in.has("value")) m.value = optionalDouble(in["value"]).value_or(0);
+    if (in.has("unit")) m.unit = optionalText(in["unit"]).value_or("");
+    if (in.has("method")) m.method = optionalText(in["method"]);
+    if (in.has("measuredBy")) m.measuredBy = optionalText(in["measuredBy"]);
+    if (in.has("confidence")) m.confidence = optionalTruncatedInt(in["confidence"]);
+    if (in.has("tier")) m.tier = optionalText(in["tier"]);
+    if (in.has("basis")) m.basis = optionalText(in["basis"]);
+    if (in.has("gap")) m.gap = optionalText(in["gap"]);
+    if (in.has("formula")) m.formula = optionalText(in["formula"]);
+    if (in.has("clause")) m.clause = optionalText(in["clause"]);
+    if (in.has("contextFact")) m.contextFact = optionalText(in["contextFact"]);
     withMember(in["steps"], [&](MemberRef member) {
         if (const Json* steps = presentMember(member)) m.steps = QuantityStep::listFromJson(*steps);
     });
     readObjectListSkippingInto(in["sourceAnchors"], m.sourceAnchors,
                                [](SourceAnchor& a, const auto& element) { readSourceAnchor(a, element); });
-    m.derivedFromUIDs = withMember(in["derivedFromUIDs"], [](MemberRef member) { return textElements(member); });
+    if (in.has("derivedFromUIDs")) {
+        m.derivedFromUIDs = withMember(in["derivedFromUIDs"], [](MemberRef member) { return textElements(member); });
+    }
     readObjectListSkippingInto(in["derivedFrom"], m.derivedFrom,
                                [](AssessmentMeasurement& d, const auto& element) { readMeasurement(d, element); });
 }

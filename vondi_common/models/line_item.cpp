@@ -260,18 +260,23 @@ struct ValueSource {
 
 class LineTapeMembers {
 public:
-    explicit LineTapeMembers(const JsonTapeValue& json) {
+    explicit LineTapeMembers(const JsonTapeValue& json) : tape_(json.tape()) {
         if (!json.isObject()) Members{json.toJson()};
         json.forEachMember([&](std::string_view name, const JsonTapeValue& value) {
             const std::size_t position = kKeyTable.find(name);
             // The value tree keeps the last of repeated keys.
-            if (position != kKeyTable.size) slots_[position] = value;
+            if (position != kKeyTable.size) slots_[position] = static_cast<std::uint32_t>(value.index() + 1);
         });
     }
-    JsonTapeValue operator[](Key key) const { return slots_[static_cast<std::size_t>(key)]; }
+    JsonTapeValue operator[](Key key) const {
+        const std::uint32_t slot = slots_[static_cast<std::size_t>(key)];
+        return slot ? JsonTapeValue(tape_, slot - 1) : JsonTapeValue();
+    }
 
 private:
-    std::array<JsonTapeValue, static_cast<std::size_t>(Key::count)> slots_{};
+    const JsonTape* tape_;
+    // As in TapeRecordMembers: token index + 1, 0 when absent.
+    std::array<std::uint32_t, static_cast<std::size_t>(Key::count)> slots_{};
 };
 
 struct TapeSource {
@@ -376,7 +381,7 @@ struct TapeSource {
                 if (skipOthers) return;
                 objectElement(element.toJson(), key);
             }
-            out.push_back(read(element));
+            out.emplace_back(MadeInPlace{[&] { return read(element); }});
         });
         return out;
     }

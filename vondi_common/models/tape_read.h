@@ -35,18 +35,26 @@ public:
         std::size_t position;
         consteval Key(const char* name) : position(Keys.position(name)) {}
     };
-    explicit TapeRecordMembers(const JsonTapeValue& json) noexcept {
+    explicit TapeRecordMembers(const JsonTapeValue& json) noexcept : tape_(json.tape()) {
         if (!json.isObject()) return;
         json.forEachMember([&](std::string_view name, const JsonTapeValue& value) {
             const std::size_t position = Keys.find(name);
             // The value tree keeps the last of repeated keys.
-            if (position < Keys.size) slots_[position] = value;
+            if (position < Keys.size) slots_[position] = static_cast<std::uint32_t>(value.index() + 1);
         });
     }
-    TapeMemberRef operator[](Key key) const noexcept { return {slots_[key.position], Keys.name(key.position)}; }
+    TapeMemberRef operator[](Key key) const noexcept {
+        const std::uint32_t slot = slots_[key.position];
+        return {slot ? JsonTapeValue(tape_, slot - 1) : JsonTapeValue(), Keys.name(key.position)};
+    }
+    // The member is in the object (perhaps as null).
+    bool has(Key key) const noexcept { return slots_[key.position] != 0; }
 
 private:
-    std::array<JsonTapeValue, Keys.size> slots_{};
+    const JsonTape* tape_;
+    // Token index + 1 of each member, 0 when absent: a tape holds far fewer
+    // than 2^32 tokens (each takes 24 bytes).
+    std::array<std::uint32_t, Keys.size> slots_{};
 };
 
 template <const auto& Keys>
@@ -105,6 +113,16 @@ auto fromSource(const JsonTapeValue& json) {
 template <typename R>
 inline constexpr auto readFromSource = [](const auto& json) { return fromSource<R>(json); };
 
+// A record made by `make` straight into the place emplace_back gives it: the
+// conversion's result initialises that place, so no finished record is moved.
+template <typename F>
+struct MadeInPlace {
+    F make;
+    operator std::invoke_result_t<F&>() { return make(); }
+};
+template <typename F>
+MadeInPlace(F) -> MadeInPlace<F>;
+
 namespace tape_read_detail {
 
 // `read` on a tape element: a reader of values gets the element's value.
@@ -158,7 +176,7 @@ std::vector<TapeReadResult<F>> objectElements(const TapeMemberRef& member, F& re
             if (skipOthers) return;
             wrongType(element, "Map<String, dynamic>", member.key);
         }
-        out.push_back(readElement(read, element));
+        out.emplace_back(MadeInPlace{[&] { return readElement(read, element); }});
     });
     return out;
 }
