@@ -117,10 +117,10 @@ void readSourceAnchor(SourceAnchor& a, const J& json) {
     const auto image = nestedObject(in["assessmentImage"]);
     const auto annotation = nestedObject(in["annotation"]);
 
-    if (in.has("id")) a.id = optionalText(in["id"]).value_or("");
-    if (in.has("identityKey")) a.identityKey = optionalText(in["identityKey"]).value_or("");
+    if (in.has("id")) readText(a.id, in["id"]);
+    if (in.has("identityKey")) readText(a.identityKey, in["identityKey"]);
     if (in.has("kind")) a.kind = anchorKind(in["kind"]);
-    if (in.has("sourceContentHash")) a.sourceContentHash = optionalText(in["sourceContentHash"]);
+    if (in.has("sourceContentHash")) readText(a.sourceContentHash, in["sourceContentHash"]);
     if (in.has("fileId") || file) a.fileId = flatOrNested(in["fileId"], file, "id");
     if (in.has("fileName") || file) a.fileName = flatOrNested(in["fileName"], file, "name");
     if (in.has("pageId") || page) a.pageId = flatOrNested(in["pageId"], page, "id");
@@ -131,16 +131,16 @@ void readSourceAnchor(SourceAnchor& a, const J& json) {
         a.normalizedBounds = optionalDoubleList(in["normalizedBounds"]).value_or(std::vector<double>{});
     }
     if (in.has("cadSheetNumber")) a.cadSheetNumber = optionalTruncatedInt(in["cadSheetNumber"]);
-    if (in.has("cadSheetName")) a.cadSheetName = optionalText(in["cadSheetName"]);
+    if (in.has("cadSheetName")) readText(a.cadSheetName, in["cadSheetName"]);
     const auto texts = [](MemberRef m) { return textElements(m); };
     if (in.has("cadEntityIds")) a.cadEntityIds = withMember(in["cadEntityIds"], texts);
     if (in.has("cadLayers")) a.cadLayers = withMember(in["cadLayers"], texts);
     if (in.has("bimGlobalIds")) a.bimGlobalIds = withMember(in["bimGlobalIds"], texts);
-    if (in.has("normalizedQuery")) a.normalizedQuery = optionalText(in["normalizedQuery"]);
-    if (in.has("queryFingerprint")) a.queryFingerprint = optionalText(in["queryFingerprint"]);
-    if (in.has("colour")) a.colour = optionalText(in["colour"]);
-    if (in.has("layer")) a.layer = optionalText(in["layer"]);
-    if (in.has("origin")) a.origin = optionalText(in["origin"]);
+    if (in.has("normalizedQuery")) readText(a.normalizedQuery, in["normalizedQuery"]);
+    if (in.has("queryFingerprint")) readText(a.queryFingerprint, in["queryFingerprint"]);
+    if (in.has("colour")) readText(a.colour, in["colour"]);
+    if (in.has("layer")) readText(a.layer, in["layer"]);
+    if (in.has("origin")) readText(a.origin, in["origin"]);
 }
 
 template <typename J>
@@ -298,20 +298,20 @@ void readMeasurement(AssessmentMeasurement& m, const J& json) {
     ReadDepthGuard depth;
     requireObject(json, "AssessmentMeasurement");
     const auto in = recordMembers<kMeasurementKeys>(json);
-    if (in.has("id")) m.id = optionalText(in["id"]).value_or("");
-    if (in.has("identityKey")) m.identityKey = optionalText(in["identityKey"]);
-    if (in.has("label")) m.label = optionalText(in["label"]).value_or("");
+    if (in.has("id")) readText(m.id, in["id"]);
+    if (in.has("identityKey")) readText(m.identityKey, in["identityKey"]);
+    if (in.has("label")) readText(m.label, in["label"]);
     if (in.has("value")) m.value = optionalDouble(in["value"]).value_or(0);
-    if (in.has("unit")) m.unit = optionalText(in["unit"]).value_or("");
-    if (in.has("method")) m.method = optionalText(in["method"]);
-    if (in.has("measuredBy")) m.measuredBy = optionalText(in["measuredBy"]);
+    if (in.has("unit")) readText(m.unit, in["unit"]);
+    if (in.has("method")) readText(m.method, in["method"]);
+    if (in.has("measuredBy")) readText(m.measuredBy, in["measuredBy"]);
     if (in.has("confidence")) m.confidence = optionalTruncatedInt(in["confidence"]);
-    if (in.has("tier")) m.tier = optionalText(in["tier"]);
-    if (in.has("basis")) m.basis = optionalText(in["basis"]);
-    if (in.has("gap")) m.gap = optionalText(in["gap"]);
-    if (in.has("formula")) m.formula = optionalText(in["formula"]);
-    if (in.has("clause")) m.clause = optionalText(in["clause"]);
-    if (in.has("contextFact")) m.contextFact = optionalText(in["contextFact"]);
+    if (in.has("tier")) readText(m.tier, in["tier"]);
+    if (in.has("basis")) readText(m.basis, in["basis"]);
+    if (in.has("gap")) readText(m.gap, in["gap"]);
+    if (in.has("formula")) readText(m.formula, in["formula"]);
+    if (in.has("clause")) readText(m.clause, in["clause"]);
+    if (in.has("contextFact")) readText(m.contextFact, in["contextFact"]);
     withMember(in["steps"], [&](MemberRef member) {
         if (const Json* steps = presentMember(member)) m.steps = QuantityStep::listFromJson(*steps);
     });

@@ -9,6 +9,7 @@
 
 #include "vondi_common/models/json_members.h"
 #include "vondi_common/models/json_read.h"
+#include "vondi_common/models/optional_box.h"
 #include "vondi_common/utils/json_tape.h"
 
 #include <array>
@@ -93,6 +94,30 @@ std::optional<std::int64_t> optionalTruncatedInt(const TapeMemberRef& member);
 std::optional<DateTime> optionalDateTime(const TapeMemberRef& member);
 std::optional<std::vector<std::string>> optionalTextList(const TapeMemberRef& member);
 std::optional<std::vector<double>> optionalDoubleList(const TapeMemberRef& member);
+
+// to = optionalText(member) (or, for a plain text, its value_or("")), a text
+// on the tape made in its place rather than moved there.
+inline void placeText(std::optional<std::string>& to, std::string_view text) { to.emplace(text); }
+inline void placeText(OptionalBox<std::string>& to, std::string_view text) { to = std::string(text); }
+inline void placeText(std::string& to, std::string_view text) { to.assign(text.data(), text.size()); }
+template <typename T>
+void readText(T& to, MemberRef member) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        to = optionalText(member).value_or("");
+    } else {
+        to = optionalText(member);
+    }
+}
+template <typename T>
+void readText(T& to, const TapeMemberRef& member) {
+    if (member.value && member.value.isString()) {
+        placeText(to, member.value.text());
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        to = optionalText(member).value_or("");
+    } else {
+        to = optionalText(member);
+    }
+}
 
 // A record read from either source: from the tape when the record has a tape
 // reader, else from the element's value.

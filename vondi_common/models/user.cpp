@@ -39,35 +39,39 @@ UserPtr readUser(const J& json) {
     ReadDepthGuard guard;
     requireObject(json);
     const auto in = recordMembers<kUserKeys>(json);
-    auto user = std::make_shared<User>(requiredText(in["id"]), optionalText(in["email"]),
-                                       optionalText(in["firstName"]), optionalText(in["lastName"]),
-                                       UserType::fromString(optionalText(in["userType"])));
+    // The names are made in their place, in the order the constructor takes them.
+    auto user = std::make_shared<User>(requiredText(in["id"]), std::nullopt, std::nullopt, std::nullopt,
+                                       UserType::contractor);
+    if (in.has("email")) readText(user->email, in["email"]);
+    if (in.has("firstName")) readText(user->firstName, in["firstName"]);
+    if (in.has("lastName")) readText(user->lastName, in["lastName"]);
+    user->userType = UserType::fromString(optionalText(in["userType"]));
     // Most accounts name a handful of these: an absent member keeps the default its reader gives.
-    if (in.has("cognitoId")) user->cognitoId = optionalText(in["cognitoId"]);
+    if (in.has("cognitoId")) readText(user->cognitoId, in["cognitoId"]);
     if (in.has("avatar")) user->avatar = withMember(in["avatar"], readAvatar);
-    if (in.has("telephone")) user->telephone = optionalText(in["telephone"]);
-    if (in.has("address")) user->address = optionalText(in["address"]);
-    if (in.has("description")) user->description = optionalText(in["description"]);
+    if (in.has("telephone")) readText(user->telephone, in["telephone"]);
+    if (in.has("address")) readText(user->address, in["address"]);
+    if (in.has("description")) readText(user->description, in["description"]);
     if (in.has("userRoles")) user->userRoles = readObjectList(in["userRoles"], &UserRole::fromJson);
     if (in.has("entityRoles")) user->entityRoles = readObjectList(in["entityRoles"], &UserRole::fromJson);
     if (in.has("usages")) user->usages = readObjectList(in["usages"], &Usage::fromJson);
     if (in.has("policies")) user->policies = readObjectList(in["policies"], &Policy::fromJson);
     if (in.has("activities")) user->activities = readObjectList(in["activities"], &Activity::fromJson);
-    if (in.has("tutorialCompleted")) user->tutorialCompleted = optionalText(in["tutorialCompleted"]);
-    if (in.has("legalName")) user->legalName = optionalText(in["legalName"]);
-    if (in.has("industry")) user->industry = optionalText(in["industry"]);
-    if (in.has("companySize")) user->companySize = optionalText(in["companySize"]);
-    if (in.has("website")) user->website = optionalText(in["website"]);
+    if (in.has("tutorialCompleted")) readText(user->tutorialCompleted, in["tutorialCompleted"]);
+    if (in.has("legalName")) readText(user->legalName, in["legalName"]);
+    if (in.has("industry")) readText(user->industry, in["industry"]);
+    if (in.has("companySize")) readText(user->companySize, in["companySize"]);
+    if (in.has("website")) readText(user->website, in["website"]);
     if (in.has("labourRate")) user->labourRate = optionalDouble(in["labourRate"]);
     if (in.has("marginRate")) user->marginRate = optionalDouble(in["marginRate"]);
     if (in.has("materialRate")) user->materialRate = optionalDouble(in["materialRate"]);
     if (in.has("taxRate")) user->taxRate = optionalDouble(in["taxRate"]);
-    if (in.has("taxName")) user->taxName = optionalText(in["taxName"]);
-    if (in.has("taxNumber")) user->taxNumber = optionalText(in["taxNumber"]);
-    if (in.has("currencySymbol")) user->currencySymbol = optionalText(in["currencySymbol"]);
-    if (in.has("currency")) user->currency = optionalText(in["currency"]);
-    if (in.has("country")) user->country = optionalText(in["country"]);
-    if (in.has("postCode")) user->postCode = optionalText(in["postCode"]);
+    if (in.has("taxName")) readText(user->taxName, in["taxName"]);
+    if (in.has("taxNumber")) readText(user->taxNumber, in["taxNumber"]);
+    if (in.has("currencySymbol")) readText(user->currencySymbol, in["currencySymbol"]);
+    if (in.has("currency")) readText(user->currency, in["currency"]);
+    if (in.has("country")) readText(user->country, in["country"]);
+    if (in.has("postCode")) readText(user->postCode, in["postCode"]);
     if (in.has("weekStartsOn")) user->weekStartsOn = optionalTruncatedInt(in["weekStartsOn"]);
     if (in.has("allowedEmailDomains")) user->allowedEmailDomains = optionalTextList(in["allowedEmailDomains"]);
     if (in.has("records")) user->records = readObjectList(in["records"], &AssessmentFile::fromJson);
