@@ -1779,6 +1779,8 @@ struct JsonTapeBuilder {
     std::size_t delivered = 0;
     std::size_t elementToken = 0;
     std::size_t elementChars = 0;
+    // Tokens in use: the tape's vector only grows, so that a push is a store.
+    std::size_t used = 0;
     const char* sourceBegin = nullptr;
     const char* sourceEnd = nullptr;
 
@@ -1791,19 +1793,22 @@ struct JsonTapeBuilder {
     // Where a value starts: an element of the target list is cut from here.
     void startValue() {
         if (!stack.empty() && stack.back().target) {
-            elementToken = tape.tokens.size();
+            elementToken = used;
             elementChars = tape.chars.size();
         }
     }
 
     JsonTape::Token& push(Kind kind) {
-        JsonTape::Token& token = tape.tokens.emplace_back();
+        if (used == tape.tokens.size()) [[unlikely]] growTokens();
+        JsonTape::Token& token = tape.tokens[used++];
         token.kind = kind;
         token.size = 0;
         token.aux = 0;
         token.u = 0;
         return token;
     }
+
+    [[gnu::noinline]] void growTokens() { tape.tokens.resize(std::max<std::size_t>(64, tape.tokens.size() * 2)); }
 
     // A value is complete: counted in its container, or handed over.
     void done() {
@@ -1812,7 +1817,7 @@ struct JsonTapeBuilder {
         if (parent.target) {
             ++delivered;
             sink->element(JsonTapeValue(&tape, elementToken));
-            tape.tokens.resize(elementToken);
+            used = elementToken;
             tape.chars.resize(elementChars);
             return;
         }
@@ -1832,7 +1837,7 @@ struct JsonTapeBuilder {
             if (target) lastTargetRead = true;
         }
         startValue();
-        const std::size_t index = tape.tokens.size();
+        const std::size_t index = used;
         push(object ? Kind::object : Kind::array);
         stack.push_back({index, 0, target});
         return true;
@@ -1841,7 +1846,7 @@ struct JsonTapeBuilder {
     bool end() {
         const Level level = stack.back();
         stack.pop_back();
-        tape.tokens[level.token].aux = tape.tokens.size();
+        tape.tokens[level.token].aux = used;
         done();
         return true;
     }
@@ -1928,7 +1933,7 @@ struct JsonTapeBuilder {
             textToken(start, size);
         }
         if (memberMode && stack.size() == 1) {
-            nextIsTarget = JsonTapeValue(&tape, tape.tokens.size() - 1).text() == memberKey;
+            nextIsTarget = JsonTapeValue(&tape, used - 1).text() == memberKey;
             if (nextIsTarget) {
                 lastTargetRead = false;
                 sink->restart();
