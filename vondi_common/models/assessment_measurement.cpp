@@ -55,6 +55,13 @@ std::optional<std::string> flatOrNested(const TapeMemberRef& flatMember, const J
     return optionalText(TapeMemberRef{nested.find(nestedKey), nestedKey});
 }
 
+// flatOrNested into a new anchor's member, the flat text made in its place.
+template <typename T, typename M, typename N>
+void readFlatOrNested(T& to, const M& flatMember, const N& nested, std::string_view nestedKey) {
+    readText(to, flatMember);
+    if (!to && nested) to = flatOrNested(flatMember, nested, nestedKey);
+}
+
 Json textArray(const std::vector<std::string>& texts) {
     Json array = Json::array();
     for (const std::string& text : texts) array.push_back(text);
@@ -121,11 +128,11 @@ void readSourceAnchor(SourceAnchor& a, const J& json) {
     if (in.has("identityKey")) readText(a.identityKey, in["identityKey"]);
     if (in.has("kind")) a.kind = anchorKind(in["kind"]);
     if (in.has("sourceContentHash")) readText(a.sourceContentHash, in["sourceContentHash"]);
-    if (in.has("fileId") || file) a.fileId = flatOrNested(in["fileId"], file, "id");
-    if (in.has("fileName") || file) a.fileName = flatOrNested(in["fileName"], file, "name");
-    if (in.has("pageId") || page) a.pageId = flatOrNested(in["pageId"], page, "id");
-    if (in.has("imageId") || image) a.imageId = flatOrNested(in["imageId"], image, "id");
-    if (in.has("annotationId") || annotation) a.annotationId = flatOrNested(in["annotationId"], annotation, "id");
+    if (in.has("fileId") || file) readFlatOrNested(a.fileId, in["fileId"], file, "id");
+    if (in.has("fileName") || file) readFlatOrNested(a.fileName, in["fileName"], file, "name");
+    if (in.has("pageId") || page) readFlatOrNested(a.pageId, in["pageId"], page, "id");
+    if (in.has("imageId") || image) readFlatOrNested(a.imageId, in["imageId"], image, "id");
+    if (in.has("annotationId") || annotation) readFlatOrNested(a.annotationId, in["annotationId"], annotation, "id");
     if (in.has("pageNumber")) a.pageNumber = optionalTruncatedInt(in["pageNumber"]);
     if (in.has("normalizedBounds")) {
         a.normalizedBounds = optionalDoubleList(in["normalizedBounds"]).value_or(std::vector<double>{});
