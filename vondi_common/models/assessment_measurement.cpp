@@ -55,6 +55,13 @@ std::optional<std::string> flatOrNested(const TapeMemberRef& flatMember, const J
     return optionalText(TapeMemberRef{nested.find(nestedKey), nestedKey});
 }
 
+// flatOrNested into a new anchor's member, the flat text made in its place.
+template <typename T, typename M, typename N>
+void readFlatOrNested(T& to, const M& flatMember, const N& nested, std::string_view nestedKey) {
+    readText(to, flatMember);
+    if (!to && nested) to = flatOrNested(flatMember, nested, nestedKey);
+}
+
 Json textArray(const std::vector<std::string>& texts) {
     Json array = Json::array();
     for (const std::string& text : texts) array.push_back(text);
@@ -106,7 +113,8 @@ std::optional<SourceAnchorKind> anchorKind(const TapeMemberRef& member) {
     return withMember(member, [](MemberRef value) { return anchorKind(value); });
 }
 
-// Into a new anchor, so that a list's anchors are read in their place.
+// Into a new anchor, so that a list's anchors are read in their place; an
+// absent member keeps the new anchor's default, which its reader would give.
 template <typename J>
 void readSourceAnchor(SourceAnchor& a, const J& json) {
     requireObject(json, "SourceAnchor");
@@ -116,27 +124,30 @@ void readSourceAnchor(SourceAnchor& a, const J& json) {
     const auto image = nestedObject(in["assessmentImage"]);
     const auto annotation = nestedObject(in["annotation"]);
 
-    a.id = optionalText(in["id"]).value_or("");
-    a.identityKey = optionalText(in["identityKey"]).value_or("");
-    a.kind = anchorKind(in["kind"]);
-    a.sourceContentHash = optionalText(in["sourceContentHash"]);
-    a.fileId = flatOrNested(in["fileId"], file, "id");
-    a.fileName = flatOrNested(in["fileName"], file, "name");
-    a.pageId = flatOrNested(in["pageId"], page, "id");
-    a.imageId = flatOrNested(in["imageId"], image, "id");
-    a.annotationId = flatOrNested(in["annotationId"], annotation, "id");
-    a.pageNumber = optionalTruncatedInt(in["pageNumber"]);
-    a.normalizedBounds = optionalDoubleList(in["normalizedBounds"]).value_or(std::vector<double>{});
-    a.cadSheetNumber = optionalTruncatedInt(in["cadSheetNumber"]);
-    a.cadSheetName = optionalText(in["cadSheetName"]);
-    a.cadEntityIds = withMember(in["cadEntityIds"], [](MemberRef m) { return textElements(m); });
-    a.cadLayers = withMember(in["cadLayers"], [](MemberRef m) { return textElements(m); });
-    a.bimGlobalIds = withMember(in["bimGlobalIds"], [](MemberRef m) { return textElements(m); });
-    a.normalizedQuery = optionalText(in["normalizedQuery"]);
-    a.queryFingerprint = optionalText(in["queryFingerprint"]);
-    a.colour = optionalText(in["colour"]);
-    a.layer = optionalText(in["layer"]);
-    a.origin = optionalText(in["origin"]);
+    if (in.has("id")) readText(a.id, in["id"]);
+    if (in.has("identityKey")) readText(a.identityKey, in["identityKey"]);
+    if (in.has("kind")) a.kind = anchorKind(in["kind"]);
+    if (in.has("sourceContentHash")) readText(a.sourceContentHash, in["sourceContentHash"]);
+    if (in.has("fileId") || file) readFlatOrNested(a.fileId, in["fileId"], file, "id");
+    if (in.has("fileName") || file) readFlatOrNested(a.fileName, in["fileName"], file, "name");
+    if (in.has("pageId") || page) readFlatOrNested(a.pageId, in["pageId"], page, "id");
+    if (in.has("imageId") || image) readFlatOrNested(a.imageId, in["imageId"], image, "id");
+    if (in.has("annotationId") || annotation) readFlatOrNested(a.annotationId, in["annotationId"], annotation, "id");
+    if (in.has("pageNumber")) a.pageNumber = optionalTruncatedInt(in["pageNumber"]);
+    if (in.has("normalizedBounds")) {
+        a.normalizedBounds = optionalDoubleList(in["normalizedBounds"]).value_or(std::vector<double>{});
+    }
+    if (in.has("cadSheetNumber")) a.cadSheetNumber = optionalTruncatedInt(in["cadSheetNumber"]);
+    if (in.has("cadSheetName")) readText(a.cadSheetName, in["cadSheetName"]);
+    const auto texts = [](MemberRef m) { return textElements(m); };
+    if (in.has("cadEntityIds")) a.cadEntityIds = withMember(in["cadEntityIds"], texts);
+    if (in.has("cadLayers")) a.cadLayers = withMember(in["cadLayers"], texts);
+    if (in.has("bimGlobalIds")) a.bimGlobalIds = withMember(in["bimGlobalIds"], texts);
+    if (in.has("normalizedQuery")) readText(a.normalizedQuery, in["normalizedQuery"]);
+    if (in.has("queryFingerprint")) readText(a.queryFingerprint, in["queryFingerprint"]);
+    if (in.has("colour")) readText(a.colour, in["colour"]);
+    if (in.has("layer")) readText(a.layer, in["layer"]);
+    if (in.has("origin")) readText(a.origin, in["origin"]);
 }
 
 template <typename J>
@@ -287,32 +298,35 @@ constexpr auto kMeasurementKeys = memberKeys({
 
 namespace {
 
-// Into a new measurement, so that a list's measurements are read in their place.
+// Into a new measurement, so that a list's measurements are read in their
+// place; an absent member keeps its default, as in readSourceAnchor.
 template <typename J>
 void readMeasurement(AssessmentMeasurement& m, const J& json) {
     ReadDepthGuard depth;
     requireObject(json, "AssessmentMeasurement");
     const auto in = recordMembers<kMeasurementKeys>(json);
-    m.id = optionalText(in["id"]).value_or("");
-    m.identityKey = optionalText(in["identityKey"]);
-    m.label = optionalText(in["label"]).value_or("");
-    m.value = optionalDouble(in["value"]).value_or(0);
-    m.unit = optionalText(in["unit"]).value_or("");
-    m.method = optionalText(in["method"]);
-    m.measuredBy = optionalText(in["measuredBy"]);
-    m.confidence = optionalTruncatedInt(in["confidence"]);
-    m.tier = optionalText(in["tier"]);
-    m.basis = optionalText(in["basis"]);
-    m.gap = optionalText(in["gap"]);
-    m.formula = optionalText(in["formula"]);
-    m.clause = optionalText(in["clause"]);
-    m.contextFact = optionalText(in["contextFact"]);
+    if (in.has("id")) readText(m.id, in["id"]);
+    if (in.has("identityKey")) readText(m.identityKey, in["identityKey"]);
+    if (in.has("label")) readText(m.label, in["label"]);
+    if (in.has("value")) m.value = optionalDouble(in["value"]).value_or(0);
+    if (in.has("unit")) readText(m.unit, in["unit"]);
+    if (in.has("method")) readText(m.method, in["method"]);
+    if (in.has("measuredBy")) readText(m.measuredBy, in["measuredBy"]);
+    if (in.has("confidence")) m.confidence = optionalTruncatedInt(in["confidence"]);
+    if (in.has("tier")) readText(m.tier, in["tier"]);
+    if (in.has("basis")) readText(m.basis, in["basis"]);
+    if (in.has("gap")) readText(m.gap, in["gap"]);
+    if (in.has("formula")) readText(m.formula, in["formula"]);
+    if (in.has("clause")) readText(m.clause, in["clause"]);
+    if (in.has("contextFact")) readText(m.contextFact, in["contextFact"]);
     withMember(in["steps"], [&](MemberRef member) {
         if (const Json* steps = presentMember(member)) m.steps = QuantityStep::listFromJson(*steps);
     });
     readObjectListSkippingInto(in["sourceAnchors"], m.sourceAnchors,
                                [](SourceAnchor& a, const auto& element) { readSourceAnchor(a, element); });
-    m.derivedFromUIDs = withMember(in["derivedFromUIDs"], [](MemberRef member) { return textElements(member); });
+    if (in.has("derivedFromUIDs")) {
+        m.derivedFromUIDs = withMember(in["derivedFromUIDs"], [](MemberRef member) { return textElements(member); });
+    }
     readObjectListSkippingInto(in["derivedFrom"], m.derivedFrom,
                                [](AssessmentMeasurement& d, const auto& element) { readMeasurement(d, element); });
 }

@@ -142,6 +142,8 @@ public:
     }
 
     MemberRef operator[](Key key) const noexcept { return {slots_[key.position], Keys.name(key.position)}; }
+    // The member is in the object (perhaps as null).
+    bool has(Key key) const noexcept { return slots_[key.position] != nullptr; }
 
 private:
     std::array<const Json*, Keys.size> slots_{};

@@ -217,6 +217,10 @@ struct ValueSource {
         read(value);
     }
     static std::optional<std::string> text(const Json* v, Key k) { return line_item_fields::text(v, k); }
+    template <typename T>
+    static void readText(T& to, const Json* v, Key k) {
+        to = line_item_fields::text(v, k);
+    }
     static std::optional<bool> boolean(const Json* v, Key k) { return line_item_fields::boolean(v, k); }
     static std::optional<double> number(const Json* v, Key k) { return line_item_fields::number(v, k); }
     static std::optional<double> numberOrText(const Json* v, Key k) { return line_item_fields::numberOrText(v, k); }
@@ -260,18 +264,23 @@ struct ValueSource {
 
 class LineTapeMembers {
 public:
-    explicit LineTapeMembers(const JsonTapeValue& json) {
+    explicit LineTapeMembers(const JsonTapeValue& json) : tape_(json.tape()) {
         if (!json.isObject()) Members{json.toJson()};
         json.forEachMember([&](std::string_view name, const JsonTapeValue& value) {
             const std::size_t position = kKeyTable.find(name);
             // The value tree keeps the last of repeated keys.
-            if (position != kKeyTable.size) slots_[position] = value;
+            if (position != kKeyTable.size) slots_[position] = static_cast<std::uint32_t>(value.index() + 1);
         });
     }
-    JsonTapeValue operator[](Key key) const { return slots_[static_cast<std::size_t>(key)]; }
+    JsonTapeValue operator[](Key key) const {
+        const std::uint32_t slot = slots_[static_cast<std::size_t>(key)];
+        return slot ? JsonTapeValue(tape_, slot - 1) : JsonTapeValue();
+    }
 
 private:
-    std::array<JsonTapeValue, static_cast<std::size_t>(Key::count)> slots_{};
+    const JsonTape* tape_;
+    // As in TapeRecordMembers: token index + 1, 0 when absent.
+    std::array<std::uint32_t, static_cast<std::size_t>(Key::count)> slots_{};
 };
 
 struct TapeSource {
@@ -296,6 +305,11 @@ struct TapeSource {
         if (!present(value)) return std::nullopt;
         if (value.isString()) return std::string(value.text());
         return byValue(value, key, &line_item_fields::text);
+    }
+    template <typename T>
+    static void readText(T& to, const JsonTapeValue& value, Key key) {
+        if (value && value.isString()) return placeText(to, value.text());
+        to = text(value, key);
     }
     static std::optional<bool> boolean(const JsonTapeValue& value, Key key) {
         if (!present(value)) return std::nullopt;
@@ -376,7 +390,7 @@ struct TapeSource {
                 if (skipOthers) return;
                 objectElement(element.toJson(), key);
             }
-            out.push_back(read(element));
+            out.emplace_back(MadeInPlace{[&] { return read(element); }});
         });
         return out;
     }
@@ -519,25 +533,25 @@ LineItemPtr readLine(const J& json) {
     // record's default, which is what every reader below gives for it.
     auto item = std::make_shared<LineItem>(S::text(m[Key::id], Key::id).value_or(std::string()));
     if (auto status = S::text(m[Key::status], Key::status)) item->status = ProcessingStatus::fromString(status);
-    if (const auto v = m[Key::errorMessage]) item->errorMessage = S::text(v, Key::errorMessage);
+    if (const auto v = m[Key::errorMessage]) S::readText(item->errorMessage, v, Key::errorMessage);
     if (const auto v = m[Key::createdAt]) item->createdAt = S::dateTime(v, Key::createdAt);
     if (const auto v = m[Key::updatedAt]) item->updatedAt = S::dateTime(v, Key::updatedAt);
     if (const auto v = m[Key::deletedAt]) item->deletedAt = S::dateTime(v, Key::deletedAt);
 
-    if (const auto v = m[Key::workflowStatusId]) item->workflowStatusId = S::text(v, Key::workflowStatusId);
+    if (const auto v = m[Key::workflowStatusId]) S::readText(item->workflowStatusId, v, Key::workflowStatusId);
     item->isChecked = S::boolean(m[Key::isChecked], Key::isChecked).value_or(true);
     item->isSelected = S::boolean(m[Key::isSelected], Key::isSelected).value_or(false);
-    if (const auto v = m[Key::name]) item->name = S::text(v, Key::name);
-    if (const auto v = m[Key::lineItemType]) item->lineItemType = S::text(v, Key::lineItemType);
+    if (const auto v = m[Key::name]) S::readText(item->name, v, Key::name);
+    if (const auto v = m[Key::lineItemType]) S::readText(item->lineItemType, v, Key::lineItemType);
     if (const auto v = m[Key::costType]) item->costType = S::costType(v);
     if (const auto v = m[Key::costCode]) item->costCode = S::readObject(v, readFromSource<CostCode>);
     if (const auto v = m[Key::supplier]) item->supplier = S::readObject(v, readFromSource<LineItemSupplier>);
-    if (const auto v = m[Key::ledgerCategoryRef]) item->ledgerCategoryRef = S::text(v, Key::ledgerCategoryRef);
+    if (const auto v = m[Key::ledgerCategoryRef]) S::readText(item->ledgerCategoryRef, v, Key::ledgerCategoryRef);
     if (const auto v = m[Key::isLocked]) item->isLocked = S::boolean(v, Key::isLocked);
     if (const auto v = m[Key::unitPrice]) item->unitPrice = S::number(v, Key::unitPrice);
     if (const auto v = m[Key::quantity]) item->quantity = S::number(v, Key::quantity);
-    if (const auto v = m[Key::unit]) item->unit = S::text(v, Key::unit);
-    if (const auto v = m[Key::pricingMode]) item->pricingMode = S::text(v, Key::pricingMode);
+    if (const auto v = m[Key::unit]) S::readText(item->unit, v, Key::unit);
+    if (const auto v = m[Key::pricingMode]) S::readText(item->pricingMode, v, Key::pricingMode);
     if (const auto v = m[Key::margin]) item->margin = S::number(v, Key::margin);
     if (const auto v = m[Key::discount]) item->discount = S::number(v, Key::discount);
     S::withValue(m[Key::codeCompliances], [&](const Json* v) { item->codeCompliances = readCodeCompliances(v); });
@@ -548,26 +562,26 @@ LineItemPtr readLine(const J& json) {
         }
     });
     S::withValue(m[Key::recordEntries], [&](const Json* v) { item->recordEntries = readRecordEntries(v); });
-    if (const auto v = m[Key::description]) item->description = S::text(v, Key::description);
-    if (const auto v = m[Key::explanation]) item->explanation = S::text(v, Key::explanation);
-    if (const auto v = m[Key::inclusions]) item->inclusions = S::text(v, Key::inclusions);
-    if (const auto v = m[Key::exclusions]) item->exclusions = S::text(v, Key::exclusions);
-    if (const auto v = m[Key::costExplanation]) item->costExplanation = S::text(v, Key::costExplanation);
-    if (const auto v = m[Key::detailsHtml]) item->detailsHtml = S::text(v, Key::detailsHtml);
+    if (const auto v = m[Key::description]) S::readText(item->description, v, Key::description);
+    if (const auto v = m[Key::explanation]) S::readText(item->explanation, v, Key::explanation);
+    if (const auto v = m[Key::inclusions]) S::readText(item->inclusions, v, Key::inclusions);
+    if (const auto v = m[Key::exclusions]) S::readText(item->exclusions, v, Key::exclusions);
+    if (const auto v = m[Key::costExplanation]) S::readText(item->costExplanation, v, Key::costExplanation);
+    if (const auto v = m[Key::detailsHtml]) S::readText(item->detailsHtml, v, Key::detailsHtml);
     S::withValue(m[Key::details], [&](const Json* v) {
         if (v) item->details = tryParseRemoteUiDocument(*v);
     });
-    if (const auto v = m[Key::detailsBodySHA256]) item->detailsBodySha256 = S::text(v, Key::detailsBodySHA256);
+    if (const auto v = m[Key::detailsBodySHA256]) S::readText(item->detailsBodySha256, v, Key::detailsBodySHA256);
     if (const auto v = m[Key::detailsUpdatedAt]) item->detailsUpdatedAt = S::dateTime(v, Key::detailsUpdatedAt);
     S::withValue(m[Key::facts], [&](const Json* v) {
         if (v) item->facts = LineItemFacts::tryFromJson(*v);
     });
-    if (const auto v = m[Key::qtyGrounding]) item->qtyGrounding = S::text(v, Key::qtyGrounding);
-    if (const auto v = m[Key::costGrounding]) item->costGrounding = S::text(v, Key::costGrounding);
-    if (const auto v = m[Key::costSource]) item->costSource = S::text(v, Key::costSource);
-    if (const auto v = m[Key::qtySource]) item->qtySource = S::text(v, Key::qtySource);
-    if (const auto v = m[Key::sourceRef]) item->sourceRef = S::text(v, Key::sourceRef);
-    if (const auto v = m[Key::locationRef]) item->locationRef = S::text(v, Key::locationRef);
+    if (const auto v = m[Key::qtyGrounding]) S::readText(item->qtyGrounding, v, Key::qtyGrounding);
+    if (const auto v = m[Key::costGrounding]) S::readText(item->costGrounding, v, Key::costGrounding);
+    if (const auto v = m[Key::costSource]) S::readText(item->costSource, v, Key::costSource);
+    if (const auto v = m[Key::qtySource]) S::readText(item->qtySource, v, Key::qtySource);
+    if (const auto v = m[Key::sourceRef]) S::readText(item->sourceRef, v, Key::sourceRef);
+    if (const auto v = m[Key::locationRef]) S::readText(item->locationRef, v, Key::locationRef);
     if (const auto v = m[Key::groupCost]) item->groupCost = S::number(v, Key::groupCost);
     // The photo's location is kept even when the photo itself has no id.
     S::withValue(m[Key::assessmentImage], [&](const Json* v) {
@@ -577,10 +591,10 @@ LineItemPtr readLine(const J& json) {
         }
     });
     if (const auto v = m[Key::confidenceScore]) item->confidenceScore = S::numberOrText(v, Key::confidenceScore);
-    if (const auto v = m[Key::materialName]) item->materialName = S::text(v, Key::materialName);
-    if (const auto v = m[Key::brand]) item->brand = S::text(v, Key::brand);
-    if (const auto v = m[Key::sourceUrl]) item->sourceUrl = S::text(v, Key::sourceUrl);
-    if (const auto v = m[Key::sourceName]) item->sourceName = S::text(v, Key::sourceName);
+    if (const auto v = m[Key::materialName]) S::readText(item->materialName, v, Key::materialName);
+    if (const auto v = m[Key::brand]) S::readText(item->brand, v, Key::brand);
+    if (const auto v = m[Key::sourceUrl]) S::readText(item->sourceUrl, v, Key::sourceUrl);
+    if (const auto v = m[Key::sourceName]) S::readText(item->sourceName, v, Key::sourceName);
     if (const auto v = m[Key::cost]) item->storedCost = S::number(v, Key::cost);
     if (const auto v = m[Key::costBeforeMargin]) item->costBeforeMargin = S::number(v, Key::costBeforeMargin);
     if (const auto v = m[Key::assessmentImage]) {
@@ -592,7 +606,7 @@ LineItemPtr readLine(const J& json) {
             S::readIfId(v, Key::assessmentFile, readFromSource<AssessmentFile>);
     }
     if (S::present(m[Key::pdfPageId])) {
-        item->pdfPageId = S::text(m[Key::pdfPageId], Key::pdfPageId);
+        S::readText(item->pdfPageId, m[Key::pdfPageId], Key::pdfPageId);
     } else {
         S::withValue(m[Key::pdfPage], [&](const Json* v) {
             if (const Json* page = nonNull(v); page && page->is_object()) {
@@ -618,15 +632,15 @@ LineItemPtr readLine(const J& json) {
         item->dependencyLineItems =
             S::template readList<LineItemPtr>(v, Key::dependencyLineItems, S::line);
     }
-    if (const auto v = m[Key::tags]) item->tags = S::text(v, Key::tags);
-    if (const auto v = m[Key::priority]) item->priority = S::text(v, Key::priority);
-    if (const auto v = m[Key::customFieldValues]) item->customFieldValues = S::text(v, Key::customFieldValues);
+    if (const auto v = m[Key::tags]) S::readText(item->tags, v, Key::tags);
+    if (const auto v = m[Key::priority]) S::readText(item->priority, v, Key::priority);
+    if (const auto v = m[Key::customFieldValues]) S::readText(item->customFieldValues, v, Key::customFieldValues);
     if (const auto v = m[Key::orderKey]) item->orderKey = S::wholeNumber(v, Key::orderKey);
     if (const auto v = m[Key::timeStart]) item->timeStart = S::calendarDate(v, Key::timeStart);
     if (const auto v = m[Key::timeEnd]) item->timeEnd = S::calendarDate(v, Key::timeEnd);
     if (const auto v = m[Key::durationDays]) item->durationDays = S::truncated(v, Key::durationDays);
-    if (const auto v = m[Key::warningMessage]) item->warningMessage = S::text(v, Key::warningMessage);
-    if (const auto v = m[Key::reviewStatus]) item->reviewStatus = S::text(v, Key::reviewStatus);
+    if (const auto v = m[Key::warningMessage]) S::readText(item->warningMessage, v, Key::warningMessage);
+    if (const auto v = m[Key::reviewStatus]) S::readText(item->reviewStatus, v, Key::reviewStatus);
     if (const auto v = m[Key::timeSpent]) item->timeSpent = S::number(v, Key::timeSpent);
     if (const auto v = m[Key::timeEstimated]) item->timeEstimated = S::number(v, Key::timeEstimated);
     if (const auto v = m[Key::isTimerRunning]) item->isTimerRunning = S::boolean(v, Key::isTimerRunning);

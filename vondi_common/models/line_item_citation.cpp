@@ -101,24 +101,25 @@ template <typename J>
 LineItemCitation readCitation(const J& json) {
     requireObject(json, "LineItemCitation");
     const auto in = recordMembers<kCitationKeys>(json);
+    // An absent member keeps the new citation's default, which its reader would give.
     LineItemCitation c;
-    c.id = optionalText(in["id"]).value_or("");
-    c.type = optionalText(in["type"]);
-    c.label = optionalText(in["label"]);
-    c.excerpt = optionalText(in["excerpt"]);
-    c.sourceUrl = optionalText(in["sourceUrl"]);
-    c.fileId = optionalText(in["fileId"]);
-    c.fileName = optionalText(in["fileName"]);
-    c.pageId = optionalText(in["pageId"]);
-    c.pageNumber = optionalTruncatedInt(in["pageNumber"]);
-    c.bimPageId = optionalText(in["bimPageId"]);
-    c.bimView = optionalText(in["bimView"]);
-    c.imageId = optionalText(in["imageId"]);
-    c.annotationId = optionalText(in["annotationId"]);
-    c.lineItemId = optionalText(in["lineItemId"]);
-    c.chunkNumber = optionalTruncatedInt(in["chunkNumber"]);
-    c.confidence = optionalDouble(in["confidence"]);
-    c.sourceAnchor = readIfObject(in["sourceAnchor"], readFromSource<SourceAnchor>);
+    if (in.has("id")) readText(c.id, in["id"]);
+    if (in.has("type")) readText(c.type, in["type"]);
+    if (in.has("label")) readText(c.label, in["label"]);
+    if (in.has("excerpt")) readText(c.excerpt, in["excerpt"]);
+    if (in.has("sourceUrl")) readText(c.sourceUrl, in["sourceUrl"]);
+    if (in.has("fileId")) readText(c.fileId, in["fileId"]);
+    if (in.has("fileName")) readText(c.fileName, in["fileName"]);
+    if (in.has("pageId")) readText(c.pageId, in["pageId"]);
+    if (in.has("pageNumber")) c.pageNumber = optionalTruncatedInt(in["pageNumber"]);
+    if (in.has("bimPageId")) readText(c.bimPageId, in["bimPageId"]);
+    if (in.has("bimView")) readText(c.bimView, in["bimView"]);
+    if (in.has("imageId")) readText(c.imageId, in["imageId"]);
+    if (in.has("annotationId")) readText(c.annotationId, in["annotationId"]);
+    if (in.has("lineItemId")) readText(c.lineItemId, in["lineItemId"]);
+    if (in.has("chunkNumber")) c.chunkNumber = optionalTruncatedInt(in["chunkNumber"]);
+    if (in.has("confidence")) c.confidence = optionalDouble(in["confidence"]);
+    if (in.has("sourceAnchor")) c.sourceAnchor = readIfObject(in["sourceAnchor"], readFromSource<SourceAnchor>);
     return c;
 }
 
@@ -231,19 +232,20 @@ template <typename J>
 LineItemLastChange readLastChange(const J& json) {
     requireObject(json, "LineItemLastChange");
     const auto in = recordMembers<kLastChangeKeys>(json);
+    // As in readCitation, absent members keep their defaults.
     LineItemLastChange c;
-    c.before = optionalDouble(in["before"]);
-    c.after = optionalDouble(in["after"]);
-    c.costBefore = optionalDouble(in["costBefore"]);
-    c.costAfter = optionalDouble(in["costAfter"]);
-    c.markIds = withMember(in["markIds"], [](MemberRef m) { return textElements(m); });
-    c.source = optionalText(in["source"]);
-    c.at = optionalDateTime(in["at"]);
-    c.seen = optionalBool(in["seen"]).value_or(false);
-    c.link = readIfObject(in["link"], LineItemLink::fromJson);
-    c.changedByName = optionalText(in["changedByName"]);
-    c.changedByKind = optionalText(in["changedByKind"]);
-    c.changedByUserId = optionalText(in["changedByUserId"]);
+    if (in.has("before")) c.before = optionalDouble(in["before"]);
+    if (in.has("after")) c.after = optionalDouble(in["after"]);
+    if (in.has("costBefore")) c.costBefore = optionalDouble(in["costBefore"]);
+    if (in.has("costAfter")) c.costAfter = optionalDouble(in["costAfter"]);
+    if (in.has("markIds")) c.markIds = withMember(in["markIds"], [](MemberRef m) { return textElements(m); });
+    if (in.has("source")) readText(c.source, in["source"]);
+    if (in.has("at")) c.at = optionalDateTime(in["at"]);
+    if (in.has("seen")) c.seen = optionalBool(in["seen"]).value_or(false);
+    if (in.has("link")) c.link = readIfObject(in["link"], LineItemLink::fromJson);
+    if (in.has("changedByName")) readText(c.changedByName, in["changedByName"]);
+    if (in.has("changedByKind")) readText(c.changedByKind, in["changedByKind"]);
+    if (in.has("changedByUserId")) readText(c.changedByUserId, in["changedByUserId"]);
     return c;
 }
 

@@ -60,8 +60,43 @@ std::optional<DateTime> SkeletonModel::parseDateTime(const std::optional<std::st
     return parseDateTimeText(*text);
 }
 
+namespace {
+
+// The form the backend writes every time in, "2024-02-10T09:15:30.250Z" (the
+// fraction optional), read without the general scan. False for any other
+// text, which goes to DateTime::parse; a four-digit year is always in range.
+bool readUtcStamp(std::string_view text, DateTime& out) {
+    if (text.size() != 20 && text.size() != 24) return false;
+    const auto at = [&](std::size_t i) { return static_cast<unsigned>(text[i] - '0'); };
+    const auto digits = [&](std::size_t from, std::size_t count, int& value) {
+        value = 0;
+        for (std::size_t i = from; i < from + count; ++i) {
+            if (at(i) > 9) return false;
+            value = value * 10 + static_cast<int>(at(i));
+        }
+        return true;
+    };
+    int year, month, day, hour, minute, second, milli = 0;
+    if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' ||
+        text.back() != 'Z') {
+        return false;
+    }
+    if (!digits(0, 4, year) || !digits(5, 2, month) || !digits(8, 2, day) || !digits(11, 2, hour) ||
+        !digits(14, 2, minute) || !digits(17, 2, second)) {
+        return false;
+    }
+    if (text.size() == 24 && (text[19] != '.' || !digits(20, 3, milli))) return false;
+    // Other months carry into the year; DateTime::parse has the rule.
+    if (month < 1 || month > 12) return false;
+    out = DateTime::utc(year, month, day, hour, minute, second, milli);
+    return true;
+}
+
+}  // namespace
+
 std::optional<DateTime> SkeletonModel::parseDateTimeText(std::string_view text) {
     if (text.empty()) return std::nullopt;
+    if (DateTime stamp; readUtcStamp(text, stamp)) return stamp;
     return DateTime::parse(text);
 }
 

@@ -9,6 +9,7 @@
 
 #include "vondi_common/models/json_members.h"
 #include "vondi_common/models/json_read.h"
+#include "vondi_common/models/optional_box.h"
 #include "vondi_common/utils/json_tape.h"
 
 #include <array>
@@ -35,18 +36,26 @@ public:
         std::size_t position;
         consteval Key(const char* name) : position(Keys.position(name)) {}
     };
-    explicit TapeRecordMembers(const JsonTapeValue& json) noexcept {
+    explicit TapeRecordMembers(const JsonTapeValue& json) noexcept : tape_(json.tape()) {
         if (!json.isObject()) return;
         json.forEachMember([&](std::string_view name, const JsonTapeValue& value) {
             const std::size_t position = Keys.find(name);
             // The value tree keeps the last of repeated keys.
-            if (position < Keys.size) slots_[position] = value;
+            if (position < Keys.size) slots_[position] = static_cast<std::uint32_t>(value.index() + 1);
         });
     }
-    TapeMemberRef operator[](Key key) const noexcept { return {slots_[key.position], Keys.name(key.position)}; }
+    TapeMemberRef operator[](Key key) const noexcept {
+        const std::uint32_t slot = slots_[key.position];
+        return {slot ? JsonTapeValue(tape_, slot - 1) : JsonTapeValue(), Keys.name(key.position)};
+    }
+    // The member is in the object (perhaps as null).
+    bool has(Key key) const noexcept { return slots_[key.position] != 0; }
 
 private:
-    std::array<JsonTapeValue, Keys.size> slots_{};
+    const JsonTape* tape_;
+    // Token index + 1 of each member, 0 when absent: a tape holds far fewer
+    // than 2^32 tokens (each takes 24 bytes).
+    std::array<std::uint32_t, Keys.size> slots_{};
 };
 
 template <const auto& Keys>
@@ -86,6 +95,30 @@ std::optional<DateTime> optionalDateTime(const TapeMemberRef& member);
 std::optional<std::vector<std::string>> optionalTextList(const TapeMemberRef& member);
 std::optional<std::vector<double>> optionalDoubleList(const TapeMemberRef& member);
 
+// to = optionalText(member) (or, for a plain text, its value_or("")), a text
+// on the tape made in its place rather than moved there.
+inline void placeText(std::optional<std::string>& to, std::string_view text) { to.emplace(text); }
+inline void placeText(OptionalBox<std::string>& to, std::string_view text) { to = std::string(text); }
+inline void placeText(std::string& to, std::string_view text) { to.assign(text.data(), text.size()); }
+template <typename T>
+void readText(T& to, MemberRef member) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        to = optionalText(member).value_or("");
+    } else {
+        to = optionalText(member);
+    }
+}
+template <typename T>
+void readText(T& to, const TapeMemberRef& member) {
+    if (member.value && member.value.isString()) {
+        placeText(to, member.value.text());
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        to = optionalText(member).value_or("");
+    } else {
+        to = optionalText(member);
+    }
+}
+
 // A record read from either source: from the tape when the record has a tape
 // reader, else from the element's value.
 template <typename R>
@@ -104,6 +137,16 @@ auto fromSource(const JsonTapeValue& json) {
 // fromSource<R> as a reader to hand on.
 template <typename R>
 inline constexpr auto readFromSource = [](const auto& json) { return fromSource<R>(json); };
+
+// A record made by `make` straight into the place emplace_back gives it: the
+// conversion's result initialises that place, so no finished record is moved.
+template <typename F>
+struct MadeInPlace {
+    F make;
+    operator std::invoke_result_t<F&>() { return make(); }
+};
+template <typename F>
+MadeInPlace(F) -> MadeInPlace<F>;
 
 namespace tape_read_detail {
 
@@ -158,7 +201,7 @@ std::vector<TapeReadResult<F>> objectElements(const TapeMemberRef& member, F& re
             if (skipOthers) return;
             wrongType(element, "Map<String, dynamic>", member.key);
         }
-        out.push_back(readElement(read, element));
+        out.emplace_back(MadeInPlace{[&] { return readElement(read, element); }});
     });
     return out;
 }

@@ -39,40 +39,45 @@ UserPtr readUser(const J& json) {
     ReadDepthGuard guard;
     requireObject(json);
     const auto in = recordMembers<kUserKeys>(json);
-    auto user = std::make_shared<User>(requiredText(in["id"]), optionalText(in["email"]),
-                                       optionalText(in["firstName"]), optionalText(in["lastName"]),
-                                       UserType::fromString(optionalText(in["userType"])));
-    user->cognitoId = optionalText(in["cognitoId"]);
-    user->avatar = withMember(in["avatar"], readAvatar);
-    user->telephone = optionalText(in["telephone"]);
-    user->address = optionalText(in["address"]);
-    user->description = optionalText(in["description"]);
-    user->userRoles = readObjectList(in["userRoles"], &UserRole::fromJson);
-    user->entityRoles = readObjectList(in["entityRoles"], &UserRole::fromJson);
-    user->usages = readObjectList(in["usages"], &Usage::fromJson);
-    user->policies = readObjectList(in["policies"], &Policy::fromJson);
-    user->activities = readObjectList(in["activities"], &Activity::fromJson);
-    user->tutorialCompleted = optionalText(in["tutorialCompleted"]);
-    user->legalName = optionalText(in["legalName"]);
-    user->industry = optionalText(in["industry"]);
-    user->companySize = optionalText(in["companySize"]);
-    user->website = optionalText(in["website"]);
-    user->labourRate = optionalDouble(in["labourRate"]);
-    user->marginRate = optionalDouble(in["marginRate"]);
-    user->materialRate = optionalDouble(in["materialRate"]);
-    user->taxRate = optionalDouble(in["taxRate"]);
-    user->taxName = optionalText(in["taxName"]);
-    user->taxNumber = optionalText(in["taxNumber"]);
-    user->currencySymbol = optionalText(in["currencySymbol"]);
-    user->currency = optionalText(in["currency"]);
-    user->country = optionalText(in["country"]);
-    user->postCode = optionalText(in["postCode"]);
-    user->weekStartsOn = optionalTruncatedInt(in["weekStartsOn"]);
-    user->allowedEmailDomains = optionalTextList(in["allowedEmailDomains"]);
-    user->records = readObjectList(in["records"], &AssessmentFile::fromJson);
-    user->createdAt = optionalDateTime(in["createdAt"]);
-    user->updatedAt = optionalDateTime(in["updatedAt"]);
-    user->deletedAt = optionalDateTime(in["deletedAt"]);
+    // The names are made in their place, in the order the constructor takes them.
+    auto user = std::make_shared<User>(requiredText(in["id"]), std::nullopt, std::nullopt, std::nullopt,
+                                       UserType::contractor);
+    if (in.has("email")) readText(user->email, in["email"]);
+    if (in.has("firstName")) readText(user->firstName, in["firstName"]);
+    if (in.has("lastName")) readText(user->lastName, in["lastName"]);
+    user->userType = UserType::fromString(optionalText(in["userType"]));
+    // Most accounts name a handful of these: an absent member keeps the default its reader gives.
+    if (in.has("cognitoId")) readText(user->cognitoId, in["cognitoId"]);
+    if (in.has("avatar")) user->avatar = withMember(in["avatar"], readAvatar);
+    if (in.has("telephone")) readText(user->telephone, in["telephone"]);
+    if (in.has("address")) readText(user->address, in["address"]);
+    if (in.has("description")) readText(user->description, in["description"]);
+    if (in.has("userRoles")) user->userRoles = readObjectList(in["userRoles"], &UserRole::fromJson);
+    if (in.has("entityRoles")) user->entityRoles = readObjectList(in["entityRoles"], &UserRole::fromJson);
+    if (in.has("usages")) user->usages = readObjectList(in["usages"], &Usage::fromJson);
+    if (in.has("policies")) user->policies = readObjectList(in["policies"], &Policy::fromJson);
+    if (in.has("activities")) user->activities = readObjectList(in["activities"], &Activity::fromJson);
+    if (in.has("tutorialCompleted")) readText(user->tutorialCompleted, in["tutorialCompleted"]);
+    if (in.has("legalName")) readText(user->legalName, in["legalName"]);
+    if (in.has("industry")) readText(user->industry, in["industry"]);
+    if (in.has("companySize")) readText(user->companySize, in["companySize"]);
+    if (in.has("website")) readText(user->website, in["website"]);
+    if (in.has("labourRate")) user->labourRate = optionalDouble(in["labourRate"]);
+    if (in.has("marginRate")) user->marginRate = optionalDouble(in["marginRate"]);
+    if (in.has("materialRate")) user->materialRate = optionalDouble(in["materialRate"]);
+    if (in.has("taxRate")) user->taxRate = optionalDouble(in["taxRate"]);
+    if (in.has("taxName")) readText(user->taxName, in["taxName"]);
+    if (in.has("taxNumber")) readText(user->taxNumber, in["taxNumber"]);
+    if (in.has("currencySymbol")) readText(user->currencySymbol, in["currencySymbol"]);
+    if (in.has("currency")) readText(user->currency, in["currency"]);
+    if (in.has("country")) readText(user->country, in["country"]);
+    if (in.has("postCode")) readText(user->postCode, in["postCode"]);
+    if (in.has("weekStartsOn")) user->weekStartsOn = optionalTruncatedInt(in["weekStartsOn"]);
+    if (in.has("allowedEmailDomains")) user->allowedEmailDomains = optionalTextList(in["allowedEmailDomains"]);
+    if (in.has("records")) user->records = readObjectList(in["records"], &AssessmentFile::fromJson);
+    if (in.has("createdAt")) user->createdAt = optionalDateTime(in["createdAt"]);
+    if (in.has("updatedAt")) user->updatedAt = optionalDateTime(in["updatedAt"]);
+    if (in.has("deletedAt")) user->deletedAt = optionalDateTime(in["deletedAt"]);
     return user;
 }
 

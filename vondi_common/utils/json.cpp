@@ -1097,7 +1097,68 @@ namespace {
 // A real's text completed with its last part: its nearest value, and whether
 // it is written as an integer (digits past 64 bits). False, with the text
 // cleared, when it is not finite.
+// A real written with a point or an exponent whose digits fit 53 bits and
+// whose power of ten is at most 22 either way: one multiplication or division
+// of two exact doubles, so rounded once, to the nearest real, as from_chars
+// rounds it. False for every other text, left to from_chars.
+bool exactShortReal(std::string_view text, double& value) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    std::uint64_t digits = 0;
+    int counted = 0;
+    int exponent = 0;
+    bool marked = false;
+    const auto digit = [&](bool fraction) {
+        const unsigned d = static_cast<unsigned>(*p - '0');
+        if (digits != 0 || d != 0) {
+            if (++counted > 19) return false;
+            digits = digits * 10 + d;
+        }
+        exponent -= fraction;
+        ++p;
+        return true;
+    };
+    while (p != end && *p >= '0' && *p <= '9') {
+        if (!digit(false)) return false;
+    }
+    if (p != end && *p == '.') {
+        marked = true;
+        ++p;
+        while (p != end && *p >= '0' && *p <= '9') {
+            if (!digit(true)) return false;
+        }
+    }
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        marked = true;
+        ++p;
+        const bool down = p != end && *p == '-';
+        if (p != end && (*p == '-' || *p == '+')) ++p;
+        int written = 0;
+        for (; p != end && *p >= '0' && *p <= '9'; ++p) {
+            if (written > 1000) return false;
+            written = written * 10 + (*p - '0');
+        }
+        exponent += down ? -written : written;
+    }
+    if (p != end || !marked || digits > (std::uint64_t{1} << 53)) return false;
+    double real = static_cast<double>(digits);
+    if (digits != 0) {
+        if (exponent > 22 || exponent < -22) return false;
+        real = exponent >= 0 ? real * kPowers[exponent] : real / kPowers[-exponent];
+    }
+    value = negative ? -real : real;
+    return true;
+}
+
 bool completeReal(std::string& number, bj::string_view last, double& value, bool& integral) {
+    if (number.empty() && exactShortReal(std::string_view(last.data(), last.size()), value)) {
+        integral = false;
+        return true;
+    }
     number.append(last.data(), last.size());
     if (!jsonNearestFinite(number, value)) {
         number.clear();
@@ -1718,6 +1779,10 @@ struct JsonTapeBuilder {
     std::size_t delivered = 0;
     std::size_t elementToken = 0;
     std::size_t elementChars = 0;
+    // Tokens in use: the tape's vector only grows, so that a push is a store.
+    std::size_t used = 0;
+    const char* sourceBegin = nullptr;
+    const char* sourceEnd = nullptr;
 
     bool fail(const char* why, bj::error_code& ec) {
         failure = why;
@@ -1728,19 +1793,22 @@ struct JsonTapeBuilder {
     // Where a value starts: an element of the target list is cut from here.
     void startValue() {
         if (!stack.empty() && stack.back().target) {
-            elementToken = tape.tokens.size();
+            elementToken = used;
             elementChars = tape.chars.size();
         }
     }
 
     JsonTape::Token& push(Kind kind) {
-        JsonTape::Token& token = tape.tokens.emplace_back();
+        if (used == tape.tokens.size()) [[unlikely]] growTokens();
+        JsonTape::Token& token = tape.tokens[used++];
         token.kind = kind;
         token.size = 0;
         token.aux = 0;
         token.u = 0;
         return token;
     }
+
+    [[gnu::noinline]] void growTokens() { tape.tokens.resize(std::max<std::size_t>(64, tape.tokens.size() * 2)); }
 
     // A value is complete: counted in its container, or handed over.
     void done() {
@@ -1749,7 +1817,7 @@ struct JsonTapeBuilder {
         if (parent.target) {
             ++delivered;
             sink->element(JsonTapeValue(&tape, elementToken));
-            tape.tokens.resize(elementToken);
+            used = elementToken;
             tape.chars.resize(elementChars);
             return;
         }
@@ -1769,7 +1837,7 @@ struct JsonTapeBuilder {
             if (target) lastTargetRead = true;
         }
         startValue();
-        const std::size_t index = tape.tokens.size();
+        const std::size_t index = used;
         push(object ? Kind::object : Kind::array);
         stack.push_back({index, 0, target});
         return true;
@@ -1778,7 +1846,7 @@ struct JsonTapeBuilder {
     bool end() {
         const Level level = stack.back();
         stack.pop_back();
-        tape.tokens[level.token].aux = tape.tokens.size();
+        tape.tokens[level.token].aux = used;
         done();
         return true;
     }
@@ -1815,6 +1883,23 @@ struct JsonTapeBuilder {
         token.offset = start;
         token.size = static_cast<std::uint32_t>(size);
     }
+    // A text the parser hands over whole from the source (no escapes, one
+    // piece) is recorded where it lies instead of copied.
+    bool sourceText(bj::string_view s) {
+        if (partStart != static_cast<std::size_t>(-1) || s.data() < sourceBegin || s.data() + s.size() > sourceEnd) {
+            return false;
+        }
+        JsonTape::Token& token = push(Kind::string);
+        token.offset = static_cast<std::uint64_t>(s.data() - sourceBegin);
+        token.size = static_cast<std::uint32_t>(s.size());
+        token.aux = 1;
+        return true;
+    }
+    void setSource(std::string_view text) {
+        sourceBegin = text.data();
+        sourceEnd = text.data() + text.size();
+        tape.source = sourceBegin;
+    }
 
     bool on_string_part(bj::string_view s, std::size_t, bj::error_code&) {
         part(s);
@@ -1823,9 +1908,11 @@ struct JsonTapeBuilder {
     bool on_string(bj::string_view s, std::size_t, bj::error_code& ec) {
         if (tape.chars.size() + s.size() > 0xFFFFFFFFu) return fail("a text too long", ec);
         if (partStart == static_cast<std::size_t>(-1)) startValue();
-        std::size_t size = 0;
-        const std::size_t start = whole(s, size);
-        textToken(start, size);
+        if (!sourceText(s)) {
+            std::size_t size = 0;
+            const std::size_t start = whole(s, size);
+            textToken(start, size);
+        }
         rootScalar();
         done();
         return true;
@@ -1840,11 +1927,13 @@ struct JsonTapeBuilder {
             return fail("an object with too many keys", ec);
         }
         if (tape.chars.size() + s.size() > 0xFFFFFFFFu) return fail("a text too long", ec);
-        std::size_t size = 0;
-        const std::size_t start = whole(s, size);
-        textToken(start, size);
+        if (!sourceText(s)) {
+            std::size_t size = 0;
+            const std::size_t start = whole(s, size);
+            textToken(start, size);
+        }
         if (memberMode && stack.size() == 1) {
-            nextIsTarget = std::string_view(tape.chars.data() + start, size) == memberKey;
+            nextIsTarget = JsonTapeValue(&tape, used - 1).text() == memberKey;
             if (nextIsTarget) {
                 lastTargetRead = false;
                 sink->restart();
@@ -1946,6 +2035,7 @@ void forEachElementTape(std::string_view text, const JsonLimits& limits, JsonEle
     bj::basic_parser<JsonTapeBuilder> parser(shallowOptions(limits), limits);
     auto* builder = &const_cast<JsonTapeBuilder&>(parser.handler());
     builder->sink = &sink;
+    builder->setSource(text);
     bool tooDeep = false;
     runTape(text, parser, tooDeep);
     if (tooDeep) {
@@ -1972,6 +2062,7 @@ Json readWithListMember(std::string_view text, const JsonLimits& limits, std::st
     bj::basic_parser<JsonTapeBuilder> parser(shallowOptions(limits), limits);
     auto* builder = &const_cast<JsonTapeBuilder&>(parser.handler());
     builder->sink = &sink;
+    builder->setSource(text);
     builder->memberMode = true;
     builder->memberKey = key;
     bool tooDeep = false;

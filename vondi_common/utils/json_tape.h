@@ -24,19 +24,23 @@ public:
         Kind kind;
         // Text length for strings and big integers; member or element count for containers.
         std::uint32_t size;
-        // The token after the value (containers); the digits' offset (big integers).
+        // The token after the value (containers); the digits' offset (big
+        // integers); for strings, nonzero when the text lies in the source.
         std::uint64_t aux;
         union {
             std::int64_t i;
             std::uint64_t u;
             double d;
             bool b;
-            std::uint64_t offset;  // strings: where the text starts in chars
+            std::uint64_t offset;  // strings: where the text starts in chars or in source
         };
     };
 
     std::vector<Token> tokens;
     std::string chars;
+    // The text read: texts without escapes are not copied out of it, so the
+    // tape is valid only while its text is.
+    const char* source = nullptr;
 };
 
 // One value on a tape; a default-made one stands for an absent member.
@@ -57,7 +61,10 @@ public:
     // A number the value tree keeps as a plain int64, uint64 or double.
     bool isPlainNumber() const { return kind() == Kind::int64 || kind() == Kind::uint64 || kind() == Kind::real; }
 
-    std::string_view text() const { return {tape_->chars.data() + token().offset, token().size}; }
+    std::string_view text() const {
+        const JsonTape::Token& t = token();
+        return {(t.aux ? tape_->source : tape_->chars.data()) + t.offset, t.size};
+    }
     bool boolean() const { return token().b; }
     std::int64_t int64() const { return token().i; }
     // A plain number as the value tree's get<double>() gives it.

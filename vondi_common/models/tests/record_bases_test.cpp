@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace vondi;
 
 namespace {
@@ -62,6 +64,28 @@ TEST_F(RecordBases, DateOperations) {
     EXPECT_EQ(SkeletonModel::parseDateTime("2024-03-05T04:07:09Z"), DateTime::utc(2024, 3, 5, 4, 7, 9));
     EXPECT_THROW(SkeletonModel::parseDateTime("yesterday"), FormatException);
     EXPECT_THROW(SkeletonModel::parseDateTimeJson(Json(20240305)), TypeError);
+
+    // The backend's own stamps take a shorter way to the same instant as the
+    // general parse, carries and near misses of the form included.
+    for (const char* text :
+         {"2024-02-10T09:15:30.250Z", "2024-02-10T09:15:30Z", "2024-02-30T24:61:61.999Z", "0000-01-01T00:00:00Z",
+          "9999-12-31T23:59:59.999Z", "2024-13-01T00:00:00Z", "2024-00-10T09:15:30Z", "2024-02-10T09:15:30.25Z",
+          "2024-02-10T09:15:30.2500Z", "2024-02-10 09:15:30Z", "2024-02-10T09:15:30.250z", "2024-02-10T09:15:30+01:00",
+          "+02024-02-10T09:15:30Z", "2024-02-10T09:15:30.2x0Z"}) {
+        std::optional<DateTime> general;
+        try {
+            general = DateTime::parse(text);
+        } catch (const FormatException&) {
+        }
+        if (!general) {
+            EXPECT_THROW(SkeletonModel::parseDateTimeText(text), FormatException) << text;
+            continue;
+        }
+        const auto read = SkeletonModel::parseDateTimeText(text);
+        ASSERT_TRUE(read) << text;
+        EXPECT_EQ(read->microsecondsSinceEpoch(), general->microsecondsSinceEpoch()) << text;
+        EXPECT_EQ(read->isUtc(), general->isUtc()) << text;
+    }
 
     EXPECT_EQ(SkeletonModel::formatDateTime(std::nullopt), std::nullopt);
     // Local times are written as the equivalent UTC time.

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -234,6 +237,34 @@ TEST(JsonParser, KindsAndRanges) {
     EXPECT_EQ(Json::parse("107108880777.88886").get<double>(), 107108880777.88886);
     EXPECT_EQ(Json::parse(Json::parse("107108880777.88886").dump()).get<double>(), 107108880777.88886);
     EXPECT_EQ(Json::parse("1e-400").get<double>(), 0.0);
+    // Short reals take a quicker way to the same nearest double: both sides
+    // of its limits (53-bit digits, powers of ten to 22), signs and zeros.
+    const auto nearest = [](const std::string& text) {
+        double value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    };
+    for (const std::string text :
+         {"0.1", "-0.0", "0.000", "1e22", "1e23", "9007199254740993.0", "9007199254740992.5", "123456789012345678.9",
+          "0.30000000000000004", "4.35", "1E-22", "3e-23", "7.038531e-26", "1.7976931348623157e308", "2.5E+5",
+          "0.0000000000000000000000123", "12.50000000000000000000"}) {
+        const double read = Json::parse(text).get<double>();
+        const double expected = nearest(text);
+        EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << text;
+    }
+    std::mt19937_64 random(44);
+    for (int i = 0; i < 20000; ++i) {
+        const std::uint64_t digits = random() >> (random() % 64);
+        const int scale = static_cast<int>(random() % 60) - 30;
+        std::string text = std::to_string(digits);
+        if (scale < 0 && static_cast<int>(text.size()) > -scale) {
+            text.insert(text.size() + scale, ".");
+        } else {
+            text += "e" + std::to_string(scale);
+        }
+        if (i % 2) text.insert(0, "-");
+        EXPECT_EQ(Json::parse(text).get<double>(), nearest(text)) << text;
+    }
     EXPECT_EQ(Json::parse("\xEF\xBB\xBF [1]"), Json::array({1}));
     EXPECT_EQ(Json::parse(R"("\ud83d\ude00\u00e9")").get<std::string>(), "\xF0\x9F\x98\x80\xC3\xA9");
 }
