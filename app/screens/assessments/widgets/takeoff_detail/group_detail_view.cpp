@@ -100,6 +100,25 @@ int GroupDetailView::expectedWidth() const {
     return 0;
 }
 
+void GroupDetailView::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    // The blocks are stacked and each spans the view: its height at its
+    // narrowest is theirs at that width, not the sum of each block at its own
+    // narrowest (a heading one glyph wide is taller than the whole view).
+    int narrowest = 0;
+    int widest = 0;
+    get_preferred_width(narrowest, widest);
+    get_preferred_height_for_width(narrowest, minimum, natural);
+    int unused = 0;
+    get_preferred_height_for_width(widest, unused, natural);
+    natural = std::max(minimum, natural);
+}
+
+void GroupDetailView::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+    // More height never makes the stack narrower; asked through the blocks, a
+    // width for a height measures every wrapped text at its narrowest again.
+    get_preferred_width(minimum, natural);
+}
+
 std::pair<std::string, std::string> GroupDetailView::summaryKey() const {
     return {inputs_.assessmentId, inputs_.group->id};
 }

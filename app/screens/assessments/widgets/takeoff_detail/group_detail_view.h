@@ -83,6 +83,8 @@ public:
 
 protected:
     void onMount() override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
 
 private:
     std::pair<std::string, std::string> summaryKey() const;
