@@ -28,6 +28,22 @@ namespace {
 constexpr int kBlockGap = 12;
 constexpr int kPreview = 3;
 
+// Whether the scope chips would show anything: every child that is there
+// makes a group or joins the loose one, so no walk of the leaves is needed.
+bool hasScopeChips(const vondi::LineItem& group) {
+    return std::any_of(group.childLineItems.begin(), group.childLineItems.end(),
+                       [](const vondi::LineItemPtr& child) { return child != nullptr; });
+}
+
+// The leaves below item, counted as the scope chips group them.
+std::size_t leafCount(const vondi::LineItem& item) {
+    std::size_t out = 0;
+    for (const vondi::LineItemPtr& child : item.childLineItems) {
+        if (child) out += child->childLineItems.empty() ? 1 : leafCount(*child);
+    }
+    return out;
+}
+
 void nameAll(const vondi::LineItem& item, std::map<std::string, std::string>& out) {
     out.emplace(item.id, item.name.value_or("Unnamed item"));
     for (const vondi::LineItemPtr& child : item.childLineItems) {
@@ -248,7 +264,7 @@ void GroupDetailView::buildOtherBlocks(bool withExplain) {
         fill(GroupBlock::messages, messages_.get());
     }
     const bool scope = !inputs_.root && (!inputs_.facts.inclusions.empty() || !inputs_.facts.exclusions.empty() ||
-                                         !ScopeChips::groupsOf(*inputs_.group).empty());
+                                         hasScopeChips(*inputs_.group));
     fill(GroupBlock::scope, scope ? scopeBlock() : nullptr);
     if (withExplain) fill(GroupBlock::explain, inputs_.explanation ? inputs_.explanation() : nullptr);
 }
@@ -357,8 +373,7 @@ std::map<std::string, std::string> GroupDetailView::itemNames() const {
 }
 
 std::string GroupDetailView::caption(std::size_t children) const {
-    std::size_t items = 0;
-    for (const ScopeGroup& group : ScopeChips::groupsOf(*inputs_.group)) items += group.leaves.size();
+    const std::size_t items = leafCount(*inputs_.group);
     if (inputs_.root) return "across " + std::to_string(children) + " groups, " + std::to_string(items) + " items";
     return std::to_string(children) + " children, " + std::to_string(items) + " items";
 }
@@ -627,7 +642,7 @@ Gtk::Widget* GroupDetailView::scopeBlock() {
         if (!inputs_.facts.inclusions.empty() || !inputs_.facts.exclusions.empty()) {
             out.push_back(Gtk::manage(new InclusionChips(inputs_.facts.inclusions, inputs_.facts.exclusions)));
         }
-        if (!ScopeChips::groupsOf(*inputs_.group).empty()) {
+        if (hasScopeChips(*inputs_.group)) {
             out.push_back(Gtk::manage(
                 new ScopeChips(inputs_.group, inputs_.onOpenItem, scopeExpanded_, [this] { scopeExpanded_ = true; })));
         }
