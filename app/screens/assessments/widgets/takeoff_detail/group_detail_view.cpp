@@ -44,10 +44,10 @@ std::size_t leafCount(const vondi::LineItem& item) {
     return out;
 }
 
-void nameAll(const vondi::LineItem& item, std::map<std::string, std::string>& out) {
-    out.emplace(item.id, item.name.value_or("Unnamed item"));
+void nameAll(const vondi::LineItem& item, const std::set<std::string>& ids, std::map<std::string, std::string>& out) {
+    if (ids.count(item.id)) out.emplace(item.id, item.name.value_or("Unnamed item"));
     for (const vondi::LineItemPtr& child : item.childLineItems) {
-        if (child) nameAll(*child, out);
+        if (child) nameAll(*child, ids, out);
     }
 }
 
@@ -366,9 +366,9 @@ std::vector<AssessmentTodo> GroupDetailView::openQuestions() const {
     return out;
 }
 
-std::map<std::string, std::string> GroupDetailView::itemNames() const {
+std::map<std::string, std::string> GroupDetailView::itemNames(const std::set<std::string>& ids) const {
     std::map<std::string, std::string> out;
-    if (inputs_.group) nameAll(*inputs_.group, out);
+    if (inputs_.group && !ids.empty()) nameAll(*inputs_.group, ids, out);
     return out;
 }
 
@@ -573,7 +573,11 @@ Gtk::Widget* GroupDetailView::assumptionsBlock(const LineItemGroupSummary& summa
     return section(
         "Assumptions (" + std::to_string(assumptions.size()) + ")", "group_detail_assumptions", takeoff_icons::kExplain,
         !inputs_.root, [this, assumptions] {
-            auto names = std::make_shared<const std::map<std::string, std::string>>(itemNames());
+            std::set<std::string> sources;
+            for (const GroupAssumption& assumption : assumptions) {
+                sources.insert(assumption.lineItemIds.begin(), assumption.lineItemIds.end());
+            }
+            auto names = std::make_shared<const std::map<std::string, std::string>>(itemNames(sources));
             const auto entry = [this, assumptions, names](int index) -> Gtk::Widget* {
                 const GroupAssumption& assumption = assumptions[index];
                 auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
