@@ -120,6 +120,11 @@ void GroupDetailView::get_preferred_height_vfunc(int& minimum, int& natural) con
     // The blocks are stacked and each spans the view: its height at its
     // narrowest is theirs at that width, not the sum of each block at its own
     // narrowest (a heading one glyph wide is taller than the whole view).
+    // Without a height for a width (nothing packed yet) GTK would come back here.
+    if (get_request_mode() != Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH) {
+        View::get_preferred_height_vfunc(minimum, natural);
+        return;
+    }
     int narrowest = 0;
     int widest = 0;
     get_preferred_width(narrowest, widest);
@@ -129,7 +134,11 @@ void GroupDetailView::get_preferred_height_vfunc(int& minimum, int& natural) con
     natural = std::max(minimum, natural);
 }
 
-void GroupDetailView::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+void GroupDetailView::get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const {
+    if (get_request_mode() != Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH) {
+        View::get_preferred_width_for_height_vfunc(height, minimum, natural);
+        return;
+    }
     // More height never makes the stack narrower; asked through the blocks, a
     // width for a height measures every wrapped text at its narrowest again.
     get_preferred_width(minimum, natural);
