@@ -28,10 +28,26 @@ namespace {
 constexpr int kBlockGap = 12;
 constexpr int kPreview = 3;
 
-void nameAll(const vondi::LineItem& item, std::map<std::string, std::string>& out) {
-    out.emplace(item.id, item.name.value_or("Unnamed item"));
+// Whether the scope chips would show anything: every child that is there
+// makes a group or joins the loose one, so no walk of the leaves is needed.
+bool hasScopeChips(const vondi::LineItem& group) {
+    return std::any_of(group.childLineItems.begin(), group.childLineItems.end(),
+                       [](const vondi::LineItemPtr& child) { return child != nullptr; });
+}
+
+// The leaves below item, counted as the scope chips group them.
+std::size_t leafCount(const vondi::LineItem& item) {
+    std::size_t out = 0;
     for (const vondi::LineItemPtr& child : item.childLineItems) {
-        if (child) nameAll(*child, out);
+        if (child) out += child->childLineItems.empty() ? 1 : leafCount(*child);
+    }
+    return out;
+}
+
+void nameAll(const vondi::LineItem& item, const std::set<std::string>& ids, std::map<std::string, std::string>& out) {
+    if (ids.count(item.id)) out.emplace(item.id, item.name.value_or("Unnamed item"));
+    for (const vondi::LineItemPtr& child : item.childLineItems) {
+        if (child) nameAll(*child, ids, out);
     }
 }
 
@@ -98,6 +114,34 @@ int GroupDetailView::expectedWidth() const {
         if (widget->get_allocated_width() > 1) return widget->get_allocated_width();
     }
     return 0;
+}
+
+void GroupDetailView::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    // The blocks are stacked and each spans the view: its height at its
+    // narrowest is theirs at that width, not the sum of each block at its own
+    // narrowest (a heading one glyph wide is taller than the whole view).
+    // Without a height for a width (nothing packed yet) GTK would come back here.
+    if (get_request_mode() != Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH) {
+        View::get_preferred_height_vfunc(minimum, natural);
+        return;
+    }
+    int narrowest = 0;
+    int widest = 0;
+    get_preferred_width(narrowest, widest);
+    get_preferred_height_for_width(narrowest, minimum, natural);
+    int unused = 0;
+    get_preferred_height_for_width(widest, unused, natural);
+    natural = std::max(minimum, natural);
+}
+
+void GroupDetailView::get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const {
+    if (get_request_mode() != Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH) {
+        View::get_preferred_width_for_height_vfunc(height, minimum, natural);
+        return;
+    }
+    // More height never makes the stack narrower; asked through the blocks, a
+    // width for a height measures every wrapped text at its narrowest again.
+    get_preferred_width(minimum, natural);
 }
 
 std::pair<std::string, std::string> GroupDetailView::summaryKey() const {
@@ -229,7 +273,7 @@ void GroupDetailView::buildOtherBlocks(bool withExplain) {
         fill(GroupBlock::messages, messages_.get());
     }
     const bool scope = !inputs_.root && (!inputs_.facts.inclusions.empty() || !inputs_.facts.exclusions.empty() ||
-                                         !ScopeChips::groupsOf(*inputs_.group).empty());
+                                         hasScopeChips(*inputs_.group));
     fill(GroupBlock::scope, scope ? scopeBlock() : nullptr);
     if (withExplain) fill(GroupBlock::explain, inputs_.explanation ? inputs_.explanation() : nullptr);
 }
@@ -331,15 +375,14 @@ std::vector<AssessmentTodo> GroupDetailView::openQuestions() const {
     return out;
 }
 
-std::map<std::string, std::string> GroupDetailView::itemNames() const {
+std::map<std::string, std::string> GroupDetailView::itemNames(const std::set<std::string>& ids) const {
     std::map<std::string, std::string> out;
-    if (inputs_.group) nameAll(*inputs_.group, out);
+    if (inputs_.group && !ids.empty()) nameAll(*inputs_.group, ids, out);
     return out;
 }
 
 std::string GroupDetailView::caption(std::size_t children) const {
-    std::size_t items = 0;
-    for (const ScopeGroup& group : ScopeChips::groupsOf(*inputs_.group)) items += group.leaves.size();
+    const std::size_t items = leafCount(*inputs_.group);
     if (inputs_.root) return "across " + std::to_string(children) + " groups, " + std::to_string(items) + " items";
     return std::to_string(children) + " children, " + std::to_string(items) + " items";
 }
@@ -539,7 +582,11 @@ Gtk::Widget* GroupDetailView::assumptionsBlock(const LineItemGroupSummary& summa
     return section(
         "Assumptions (" + std::to_string(assumptions.size()) + ")", "group_detail_assumptions", takeoff_icons::kExplain,
         !inputs_.root, [this, assumptions] {
-            auto names = std::make_shared<const std::map<std::string, std::string>>(itemNames());
+            std::set<std::string> sources;
+            for (const GroupAssumption& assumption : assumptions) {
+                sources.insert(assumption.lineItemIds.begin(), assumption.lineItemIds.end());
+            }
+            auto names = std::make_shared<const std::map<std::string, std::string>>(itemNames(sources));
             const auto entry = [this, assumptions, names](int index) -> Gtk::Widget* {
                 const GroupAssumption& assumption = assumptions[index];
                 auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
@@ -608,7 +655,7 @@ Gtk::Widget* GroupDetailView::scopeBlock() {
         if (!inputs_.facts.inclusions.empty() || !inputs_.facts.exclusions.empty()) {
             out.push_back(Gtk::manage(new InclusionChips(inputs_.facts.inclusions, inputs_.facts.exclusions)));
         }
-        if (!ScopeChips::groupsOf(*inputs_.group).empty()) {
+        if (hasScopeChips(*inputs_.group)) {
             out.push_back(Gtk::manage(
                 new ScopeChips(inputs_.group, inputs_.onOpenItem, scopeExpanded_, [this] { scopeExpanded_ = true; })));
         }

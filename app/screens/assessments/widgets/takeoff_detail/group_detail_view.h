@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,8 @@ public:
                                                    const std::function<void(const std::string&)>& onOpenItem);
     // The to-dos not done, in order.
     std::vector<AssessmentTodo> openQuestions() const;
-    // Id to name over the group and every item below it ("Unnamed item" without one).
-    std::map<std::string, std::string> itemNames() const;
+    // Id to name of those of ids found in the group or below it ("Unnamed item" without one).
+    std::map<std::string, std::string> itemNames(const std::set<std::string>& ids) const;
     // "across 2 groups, 5 items" for the root, "3 children, 5 items" otherwise.
     std::string caption(std::size_t children) const;
     // "4 marks on 2 sheets".
@@ -83,6 +84,8 @@ public:
 
 protected:
     void onMount() override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
 
 private:
     std::pair<std::string, std::string> summaryKey() const;

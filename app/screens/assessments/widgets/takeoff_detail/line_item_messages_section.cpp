@@ -32,11 +32,12 @@ LineItemMessagesSection::LineItemMessagesSection(engine::Ref ref, LineItemMessag
                                                   .initiallyExpanded = true,
                                                   .controller = controller_,
                                                   .spacing = kDetailSectionSpacing}));
-    pack_start(*section_, Gtk::PACK_SHRINK);
     refresh(false);
     follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) {
         if (built_.changed(theme)) refresh(true);
     });
+    // Packed once built: a section without a parent is not measured for nothing.
+    pack_start(*section_, Gtk::PACK_SHRINK);
 }
 
 LineItemMessagesSection::~LineItemMessagesSection() = default;

@@ -92,7 +92,12 @@ void refillSectionBody(vondi::DocSection& section, const std::vector<Gtk::Widget
         child->show_all();
         first = false;
     }
-    engine::ui::queueResizeAfterChildChange(section);
+    // Outside a parent nothing has measured it yet: measuring now would be thrown away.
+    if (section.get_parent()) {
+        engine::ui::queueResizeAfterChildChange(section);
+    } else {
+        section.queue_resize();
+    }
 }
 
 }  // namespace quillory

@@ -247,6 +247,31 @@ TEST_F(GroupViewTest, ALongSheetRowShowsWholeWithItsMarks) {
     EXPECT_GT(pango_layout_get_line_count(layout), 1);
 }
 
+TEST_F(GroupViewTest, AsksTheHeightOfItsNarrowestWidthAndAWidthWhateverTheHeight) {
+    // Wrapped texts and headings at their own narrowest stack far taller than
+    // the whole view at its narrowest; a window sized from that sum grows.
+    summary = Json::object({{"children", Json::array({child("c1", 0.5, 100), child("c2", 0.5, 100)})},
+                            {"evidence", Json::object({{"sheets", Json::array({Json::object(
+                                                          {{"fileId", "f1"}, {"page", 1}, {"label", "Ground floor plan"},
+                                                           {"markCount", 2}})})}})}});
+    open(inputs());
+    int narrowest = 0, widest = 0;
+    view->get_preferred_width(narrowest, widest);
+    int minimum = 0, natural = 0;
+    view->get_preferred_height(minimum, natural);
+    int atNarrowest = 0, unused = 0;
+    view->get_preferred_height_for_width(narrowest, atNarrowest, unused);
+    EXPECT_EQ(minimum, atNarrowest);
+    int atWidest = 0;
+    view->get_preferred_height_for_width(widest, unused, atWidest);
+    EXPECT_EQ(natural, std::max(minimum, atWidest));
+    for (int height : {1, 200, 5000}) {
+        int forHeightMin = 0, forHeightNat = 0;
+        view->get_preferred_width_for_height(height, forHeightMin, forHeightNat);
+        EXPECT_EQ(std::make_pair(forHeightMin, forHeightNat), std::make_pair(narrowest, widest)) << height;
+    }
+}
+
 TEST_F(GroupViewTest, SegmentsByShare) {
     const std::array<vondi::Argb, 8> palette{1, 2, 3, 4, 5, 6, 7, 8};
     const auto make = [](std::vector<double> shares) {
