@@ -287,13 +287,16 @@ struct PanelRowsSetting {
     ChatTranscriptList* list = nullptr;
     std::shared_ptr<const std::vector<ChatMessage>> messages =
         std::make_shared<const std::vector<ChatMessage>>(session(2000));
-    std::vector<ChatTranscriptRow> history;
+    // Kept between updates and handed to the list as one run, as the panel does.
+    std::shared_ptr<const std::vector<ChatTranscriptRow>> history;
     bool drawn = false;
 
     PanelRowsSetting() {
         const std::vector<TimelineItem> items = buildHistoricalTimeline(*messages, SessionRuntimeStatus::idle, true);
-        history = timelineRows(scope.ref(), messages, items);
+        history = std::make_shared<const std::vector<ChatTranscriptRow>>(timelineRows(scope.ref(), messages, items));
     }
+    // The history with these rows below it.
+    void show(std::vector<ChatTranscriptRow> newest) { list->setRows(std::move(newest), history, {}); }
     // A new window and list showing the rows, as opening the panel does.
     void open() {
         window = std::make_unique<Gtk::OffscreenWindow>();
@@ -313,7 +316,7 @@ struct PanelRowsSetting {
             },
             false);
         window->show_all();
-        list->setRows(history);
+        show({});
     }
     void close() {
         window.reset();
@@ -357,8 +360,8 @@ ChatTranscriptRow streamingRow(const engine::Ref& r, const std::string& text) {
 }
 
 // One streaming update per frame over the long session (200 tokens a second
-// at 60 frames is three or four tokens a frame): the panel's rows copied with
-// the streaming bubble's new text, reconciled, laid out and painted. Goal:
+// at 60 frames is three or four tokens a frame): the streaming bubble's row
+// with its new text over the kept history, reconciled, laid out and painted. Goal:
 // under 16 ms a frame.
 void BM_StreamingFrame2000(benchmark::State& state) {
     PanelRowsSetting s;
@@ -376,10 +379,8 @@ void BM_StreamingFrame2000(benchmark::State& state) {
             text += token % 40 == 39 ? "boards.\n\n" : "board" + std::to_string(token) + " ";
         }
         std::vector<ChatTranscriptRow> rows;
-        rows.reserve(s.history.size() + 1);
         rows.push_back(streamingRow(s.scope.ref(), text));
-        rows.insert(rows.end(), s.history.begin(), s.history.end());
-        s.list->setRows(std::move(rows));
+        s.show(std::move(rows));
         size_requests::watched = s.list->widgetFor("chat_streaming_message")->gobj();
         settle();
         size_requests::watched = nullptr;
@@ -409,12 +410,10 @@ void BM_StreamingBubbleAppears2000(benchmark::State& state) {
         return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
     };
     for (auto _ : state) {
-        std::vector<ChatTranscriptRow> rows;
-        rows.reserve(s.history.size() + 1);
-        rows.push_back(streamingRow(s.scope.ref(), "board0 board1 board2 "));
-        rows.insert(rows.end(), s.history.begin(), s.history.end());
         Clock::time_point t = Clock::now();
-        s.list->setRows(std::move(rows));
+        std::vector<ChatTranscriptRow> rows;
+        rows.push_back(streamingRow(s.scope.ref(), "board0 board1 board2 "));
+        s.show(std::move(rows));
         const double reconcile = since(t);
         t = Clock::now();
         settle();
@@ -423,7 +422,7 @@ void BM_StreamingBubbleAppears2000(benchmark::State& state) {
         settleMs += laid;
         worst = std::max(worst, reconcile + laid);
         state.PauseTiming();
-        s.list->setRows(s.history);
+        s.show({});
         settleWindow(*s.list);
         state.ResumeTiming();
     }

@@ -121,12 +121,9 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
         built_.erase(&it->second);
         slots_.erase(it);
     }
-    const double page = get_vadjustment()->get_page_size();
-    const double buildHeight = std::max(kInitialBuildHeight, page);
+    const double buildHeight = initialBuildHeight();
     double fromNewest = 0;
     const int count = static_cast<int>(rows.size());
-    // Newest first in, oldest at the top on screen.
-    std::vector<Gtk::Box*> wanted(rows.size(), nullptr);
     std::vector<Slot*> order(rows.size(), nullptr);
     std::size_t added = 0;
     for (int i = 0; i < count; ++i) {
@@ -139,32 +136,9 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
             if (kept != slots_.end()) slot = &kept->second;
         }
         if (slot) {
-            const bool changed = slot->row.revision != row.revision;
-            slot->row = std::move(row);
-            if (changed && slot->widget && slot->row.update) {
-                slot->row.update(*slot->widget);
-            } else if (changed && slot->widget) {
-                // Changed with no way to update in place: only this row is built again.
-                engine::ui::destroyOnIdle(*slot->widget);
-                slot->widget = nullptr;
-                built_.erase(slot);
-                realise(*slot);
-            } else if (changed && slot->empty) {
-                slot->empty = false;
-                slot->box->show();
-                realise(*slot);
-            } else if (changed) {
-                // A spacer measures again once built.
-                slot->width = -1;
-            }
+            applyRow(*slot, std::move(row));
         } else {
-            const std::string key = row.key;
-            slot = &slots_[key];
-            slot->box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-            slot->box->set_size_request(-1, kEstimatedRowHeight);
-            slot->box->show();
-            slot->row = std::move(row);
-            if (following_ && fromNewest < buildHeight) realise(*slot);
+            slot = &addSlot(std::move(row), following_ && fromNewest < buildHeight);
             ++added;
         }
         // Only the rows near the newest end are measured here: the first paint builds them.
@@ -174,9 +148,137 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
                           : slot->height >= 0              ? slot->height
                                                            : kEstimatedRowHeight;
         }
-        wanted[static_cast<std::size_t>(count - 1 - i)] = slot->box;
         order[static_cast<std::size_t>(i)] = slot;
     }
+    // Rows came or went: the column measures again anyway.
+    if (!aligned || shift != 0) retireDue_ = true;
+    keys_ = std::move(newKeys);
+    slotOrder_ = std::move(order);
+    keptRun_ = nullptr;
+    placeSlots(added);
+}
+
+void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> newest,
+                                 std::shared_ptr<const std::vector<ChatTranscriptRow>> kept,
+                                 std::vector<ChatTranscriptRow> oldest) {
+    if (kept && kept == keptRun_ && setOuterRows(newest, oldest)) return;
+    std::vector<ChatTranscriptRow> rows = std::move(newest);
+    const std::size_t newestCount = rows.size();
+    if (kept) rows.insert(rows.end(), kept->begin(), kept->end());
+    rows.insert(rows.end(), std::make_move_iterator(oldest.begin()), std::make_move_iterator(oldest.end()));
+    const std::size_t oldestCount = oldest.size();
+    setRows(std::move(rows));
+    keptRun_ = std::move(kept);
+    newestCount_ = newestCount;
+    oldestCount_ = oldestCount;
+}
+
+bool ChatTranscriptList::setOuterRows(std::vector<ChatTranscriptRow>& newest, std::vector<ChatTranscriptRow>& oldest) {
+    const std::size_t keptCount = keptRun_->size();
+    if (slotOrder_.size() != keys_.size() || keys_.size() != newestCount_ + keptCount + oldestCount_ ||
+        oldest.size() != oldestCount_) {
+        return false;
+    }
+    const std::size_t oldestFrom = newestCount_ + keptCount;
+    for (std::size_t i = 0; i < oldest.size(); ++i) {
+        if (oldest[i].key != keys_[oldestFrom + i]) return false;
+    }
+    // A new newest key is either one of the newest run's or no row's at all,
+    // and none repeats: else the full reconcile sorts the keys out.
+    const auto oldNewestEnd = keys_.begin() + static_cast<std::ptrdiff_t>(newestCount_);
+    for (std::size_t i = 0; i < newest.size(); ++i) {
+        const std::string& key = newest[i].key;
+        for (std::size_t j = 0; j < i; ++j) {
+            if (newest[j].key == key) return false;
+        }
+        if (slots_.count(key) && std::find(keys_.begin(), oldNewestEnd, key) == oldNewestEnd) return false;
+    }
+    bool sameNewestKeys = newest.size() == newestCount_;
+    for (std::size_t i = 0; sameNewestKeys && i < newest.size(); ++i) sameNewestKeys = newest[i].key == keys_[i];
+    for (std::size_t j = 0; j < newestCount_; ++j) {
+        const std::string& key = keys_[j];
+        if (std::any_of(newest.begin(), newest.end(), [&](const ChatTranscriptRow& r) { return r.key == key; })) continue;
+        auto it = slots_.find(key);
+        engine::ui::destroyOnIdle(*it->second.box);
+        built_.erase(&it->second);
+        slots_.erase(it);
+    }
+    const double buildHeight = initialBuildHeight();
+    double fromNewest = 0;
+    std::vector<Slot*> newestSlots;
+    std::vector<std::string> newestKeys;
+    newestSlots.reserve(newest.size());
+    newestKeys.reserve(newest.size());
+    std::size_t added = 0;
+    for (ChatTranscriptRow& row : newest) {
+        newestKeys.push_back(row.key);
+        Slot* slot = nullptr;
+        if (auto it = slots_.find(row.key); it != slots_.end()) {
+            slot = &it->second;
+            applyRow(*slot, std::move(row));
+        } else {
+            slot = &addSlot(std::move(row), following_ && fromNewest < buildHeight);
+            ++added;
+        }
+        if (!slot->empty) {
+            const int allocated = slot->box->get_allocated_height();
+            fromNewest += slot->widget && allocated > 1 ? allocated
+                          : slot->height >= 0              ? slot->height
+                                                           : kEstimatedRowHeight;
+        }
+        newestSlots.push_back(slot);
+    }
+    for (std::size_t i = 0; i < oldest.size(); ++i) applyRow(*slotOrder_[oldestFrom + i], std::move(oldest[i]));
+    const auto shift = static_cast<std::ptrdiff_t>(newestCount_);
+    keys_.erase(keys_.begin(), keys_.begin() + shift);
+    keys_.insert(keys_.begin(), std::make_move_iterator(newestKeys.begin()), std::make_move_iterator(newestKeys.end()));
+    slotOrder_.erase(slotOrder_.begin(), slotOrder_.begin() + shift);
+    slotOrder_.insert(slotOrder_.begin(), newestSlots.begin(), newestSlots.end());
+    newestCount_ = newest.size();
+    if (!sameNewestKeys) retireDue_ = true;
+    placeSlots(added);
+    return true;
+}
+
+double ChatTranscriptList::initialBuildHeight() const {
+    return std::max(kInitialBuildHeight, get_vadjustment()->get_page_size());
+}
+
+void ChatTranscriptList::applyRow(Slot& slot, ChatTranscriptRow row) {
+    const bool changed = slot.row.revision != row.revision;
+    slot.row = std::move(row);
+    if (changed && slot.widget && slot.row.update) {
+        slot.row.update(*slot.widget);
+    } else if (changed && slot.widget) {
+        // Changed with no way to update in place: only this row is built again.
+        engine::ui::destroyOnIdle(*slot.widget);
+        slot.widget = nullptr;
+        built_.erase(&slot);
+        realise(slot);
+    } else if (changed && slot.empty) {
+        slot.empty = false;
+        slot.box->show();
+        realise(slot);
+    } else if (changed) {
+        // A spacer measures again once built.
+        slot.width = -1;
+    }
+}
+
+ChatTranscriptList::Slot& ChatTranscriptList::addSlot(ChatTranscriptRow row, bool build) {
+    Slot& slot = slots_[row.key];
+    slot.box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    slot.box->set_size_request(-1, kEstimatedRowHeight);
+    slot.box->show();
+    slot.row = std::move(row);
+    if (build) realise(slot);
+    return slot;
+}
+
+void ChatTranscriptList::placeSlots(std::size_t added) {
+    // Newest first in, oldest at the top on screen.
+    std::vector<Gtk::Box*> wanted(slotOrder_.size(), nullptr);
+    for (std::size_t i = 0; i < slotOrder_.size(); ++i) wanted[slotOrder_.size() - 1 - i] = slotOrder_[i]->box;
     // Each child packed or moved in a shown column costs in proportion to the
     // column's length: many new rows go in while it is off screen.
     Gtk::Container* holder = column_.get_parent();
@@ -184,10 +286,6 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
     if (detach) holder->remove(column_);
     placeInChunks(wanted);
     if (detach) holder->add(column_);
-    // Rows came or went: the column measures again anyway.
-    if (!aligned || shift != 0) retireDue_ = true;
-    keys_ = std::move(newKeys);
-    slotOrder_ = std::move(order);
     scheduleWindowUpdate();
 }
 
