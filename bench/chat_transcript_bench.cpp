@@ -10,6 +10,7 @@
 //   xvfb-run -a build/bench/chat_transcript_bench
 
 #include "engine/state/scopes.h"
+#include "engine/ui/frame_wait.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/chat/chat_widgets_indicators.h"
@@ -322,6 +323,15 @@ struct PanelRowsSetting {
         window.reset();
         settle();
     }
+    // Runs the loop through the window's next frame (layout, paint and the
+    // work hooked after it), then what that left pending.
+    void untilFrame() {
+        bool painted = false;
+        engine::Subscription wait =
+            engine::ui::afterNextPaint(GTK_WIDGET(window->gobj()), [&painted] { painted = true; });
+        for (int i = 0; i < 1000 && !painted; ++i) Gtk::Main::iteration(true);
+        settle();
+    }
     // Runs the loop until the list has painted once more.
     void untilPainted() {
         drawn = false;
@@ -360,9 +370,10 @@ ChatTranscriptRow streamingRow(const engine::Ref& r, const std::string& text) {
 }
 
 // One streaming update per frame over the long session (200 tokens a second
-// at 60 frames is three or four tokens a frame): the streaming bubble's row
-// with its new text over the kept history, reconciled, laid out and painted. Goal:
-// under 16 ms a frame.
+// at 60 frames is three or four tokens a frame, 600 frames are ten seconds):
+// the streaming bubble's row with its new text over the kept history,
+// reconciled, then the frame that lays it out and paints it. Each frame's
+// CPU time counts (the wait for the frame clock is idle). Goal: under 16 ms.
 void BM_StreamingFrame2000(benchmark::State& state) {
     PanelRowsSetting s;
     s.open();
@@ -370,10 +381,11 @@ void BM_StreamingFrame2000(benchmark::State& state) {
     std::string text;
     int token = 0;
     double worst = 0, first = 0;
+    std::vector<double> frames;
     const std::size_t built = s.list->createdCount();
     size_requests::outside = 0;
     for (auto _ : state) {
-        const Clock::time_point t = Clock::now();
+        const double t = cpuMs();
         // An answer's paragraphs run some forty words.
         for (int i = 0; i < 3; ++i, ++token) {
             text += token % 40 == 39 ? "boards.\n\n" : "board" + std::to_string(token) + " ";
@@ -382,15 +394,18 @@ void BM_StreamingFrame2000(benchmark::State& state) {
         rows.push_back(streamingRow(s.scope.ref(), text));
         s.show(std::move(rows));
         size_requests::watched = s.list->widgetFor("chat_streaming_message")->gobj();
-        settle();
+        s.untilFrame();
         size_requests::watched = nullptr;
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+        const double ms = cpuMs() - t;
         if (token == 3) first = ms;
         worst = std::max(worst, ms);
+        frames.push_back(ms);
     }
-    state.counters["worst_ms"] = worst;
+    std::sort(frames.begin(), frames.end());
+    state.counters["worst_frame_cpu_ms"] = worst;
+    state.counters["median_frame_cpu_ms"] = frames[frames.size() / 2];
     // The frame the bubble appears in: built, and the view moved by its height.
-    state.counters["first_frame_ms"] = first;
+    state.counters["first_frame_cpu_ms"] = first;
     // Only the streaming bubble is new; no history row is built again.
     state.counters["rows_built"] = static_cast<double>(s.list->createdCount() - built);
     // Requests of widgets neither in the streaming bubble nor holding it.
@@ -399,25 +414,23 @@ void BM_StreamingFrame2000(benchmark::State& state) {
 }
 
 // The frame in which the streaming bubble appears below the long session
-// (the costliest of a turn): its row reconciled and built, laid out and
-// painted. Each step takes the bubble away again, untimed.
+// (the costliest of a turn): its row reconciled and built, then the frame
+// that lays it out and paints it, in CPU time. Each step takes the bubble
+// away again, untimed.
 void BM_StreamingBubbleAppears2000(benchmark::State& state) {
     PanelRowsSetting s;
     s.open();
     settleWindow(*s.list);
     double reconcileMs = 0, settleMs = 0, worst = 0;
-    auto since = [](Clock::time_point t) {
-        return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-    };
     for (auto _ : state) {
-        Clock::time_point t = Clock::now();
+        double t = cpuMs();
         std::vector<ChatTranscriptRow> rows;
         rows.push_back(streamingRow(s.scope.ref(), "board0 board1 board2 "));
         s.show(std::move(rows));
-        const double reconcile = since(t);
-        t = Clock::now();
-        settle();
-        const double laid = since(t);
+        const double reconcile = cpuMs() - t;
+        t = cpuMs();
+        s.untilFrame();
+        const double laid = cpuMs() - t;
         reconcileMs += reconcile;
         settleMs += laid;
         worst = std::max(worst, reconcile + laid);
@@ -427,9 +440,9 @@ void BM_StreamingBubbleAppears2000(benchmark::State& state) {
         state.ResumeTiming();
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["reconcile_ms"] = reconcileMs / n;
-    state.counters["layout_paint_ms"] = settleMs / n;
-    state.counters["worst_ms"] = worst;
+    state.counters["reconcile_cpu_ms"] = reconcileMs / n;
+    state.counters["layout_paint_cpu_ms"] = settleMs / n;
+    state.counters["worst_frame_cpu_ms"] = worst;
     s.close();
 }
 
