@@ -458,6 +458,7 @@ void BM_ScrollToOldest2000(benchmark::State& state) {
     std::size_t most = 0;
     double worst = 0;
     int frames = 0;
+    std::vector<double> frameTimes;
     for (auto _ : state) {
         if (adjustment->get_value() <= 0) {
             state.PauseTiming();
@@ -473,6 +474,7 @@ void BM_ScrollToOldest2000(benchmark::State& state) {
             s.untilPainted();
             const double now = cpuMs();
             worst = std::max(worst, now - t);
+            frameTimes.push_back(now - t);
             t = now;
             ++frames;
             still = s.list->createdCount() == seen ? still + 1 : 0;
@@ -481,6 +483,9 @@ void BM_ScrollToOldest2000(benchmark::State& state) {
         most = std::max(most, s.list->realisedCount());
     }
     state.counters["worst_frame_cpu_ms"] = worst;
+    std::sort(frameTimes.begin(), frameTimes.end());
+    // The frames building rows, not only the worst one (one core shared with others).
+    state.counters["p90_frame_cpu_ms"] = frameTimes[frameTimes.size() * 9 / 10];
     state.counters["frames_per_step"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
     state.counters["most_rows_built"] = static_cast<double>(most);
     s.close();

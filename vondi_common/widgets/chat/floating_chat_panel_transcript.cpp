@@ -26,8 +26,10 @@ constexpr int kEstimatedRowHeight = 72;
 // spacers; the rows a viewport above come after that frame.
 constexpr double kInitialBuildHeight = 1000;
 // Building rows near the viewport takes at most about this much of a frame:
-// the next frame measures and lays out what was built at about the same cost.
-constexpr std::chrono::milliseconds kBuildBudgetPerFrame{4};
+// the next frame measures and lays out what was built at about the same
+// cost, and a scrolled frame repaints the viewport besides. A folded answer
+// costs 2-4 ms: past the first row, a frame builds only the cheap ones.
+constexpr std::chrono::milliseconds kBuildBudgetPerFrame{2};
 // More new rows than this are packed while the column is off screen.
 constexpr std::size_t kDetachedInsertCount = 32;
 // Built rows far from the viewport turned back to spacers in one frame.
@@ -410,9 +412,7 @@ void ChatTranscriptList::updateRealisedWindow() {
     }
     for (Slot* slot : built_) {
         const Gtk::Allocation a = slot->box->get_allocation();
-        if ((a.get_y() + a.get_height() < keepTop || a.get_y() > keepBottom) && !inUse(*slot->widget)) {
-            far.emplace_back(distanceOf(a), slot);
-        }
+        if (a.get_y() + a.get_height() < keepTop || a.get_y() > keepBottom) far.emplace_back(distanceOf(a), slot);
     }
     std::sort(wanted.begin(), wanted.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     // Destroying a row costs about what building one does: the farthest few a frame.
@@ -421,9 +421,21 @@ void ChatTranscriptList::updateRealisedWindow() {
     // a row growing at the newest end (a streaming answer), rows pushed far
     // above wait until rows come or go, so a token measures only its row.
     if (following_ && !retireDue_) far.clear();
-    bool more = far.size() > kRetiredPerFrame;
+    // Only the rows up for retiring are asked whether they are in use (a
+    // walk through their widgets).
+    std::size_t retired = 0;
+    bool more = false;
+    for (const auto& entry : far) {
+        Slot* slot = entry.second;
+        if (inUse(*slot->widget)) continue;
+        if (retired == kRetiredPerFrame) {
+            more = true;
+            break;
+        }
+        unrealise(*slot);
+        ++retired;
+    }
     if (!more) retireDue_ = false;
-    for (std::size_t i = 0; i < std::min(far.size(), kRetiredPerFrame); ++i) unrealise(*far[i].second);
     // A row is built only when the share left holds the costliest one built
     // so far this frame: one heavy bubble does not push the frame over.
     std::chrono::steady_clock::duration costliest{};
