@@ -78,7 +78,7 @@ std::vector<ChatTranscriptRow> rowsFor(const std::vector<TimelineItem>& items) {
     std::vector<ChatTranscriptRow> rows;
     rows.reserve(items.size());
     for (const TimelineItem& item : items) {
-        rows.push_back({item.key, [key = item.key] { return Gtk::manage(new Gtk::Label(key)); }, {}});
+        rows.push_back({item.key, [key = item.key] { return Gtk::manage(new Gtk::Label(key)); }, {}, {}});
     }
     return rows;
 }

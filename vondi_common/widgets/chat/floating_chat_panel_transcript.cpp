@@ -238,7 +238,7 @@ bool ChatTranscriptList::setOuterRows(std::vector<ChatTranscriptRow>& newest, st
     slotOrder_.insert(slotOrder_.begin(), newestSlots.begin(), newestSlots.end());
     newestCount_ = newest.size();
     if (!sameNewestKeys) retireDue_ = true;
-    placeSlots(added);
+    placeSlots(added, oldest.size() + keptCount);
     return true;
 }
 
@@ -277,7 +277,7 @@ ChatTranscriptList::Slot& ChatTranscriptList::addSlot(ChatTranscriptRow row, boo
     return slot;
 }
 
-void ChatTranscriptList::placeSlots(std::size_t added) {
+void ChatTranscriptList::placeSlots(std::size_t added, std::size_t keptAbove) {
     // Newest first in, oldest at the top on screen.
     std::vector<Gtk::Box*> wanted(slotOrder_.size(), nullptr);
     for (std::size_t i = 0; i < slotOrder_.size(); ++i) wanted[slotOrder_.size() - 1 - i] = slotOrder_[i]->box;
@@ -286,12 +286,12 @@ void ChatTranscriptList::placeSlots(std::size_t added) {
     Gtk::Container* holder = column_.get_parent();
     const bool detach = added > kDetachedInsertCount && holder;
     if (detach) holder->remove(column_);
-    placeInChunks(wanted);
+    placeInChunks(wanted, keptAbove);
     if (detach) holder->add(column_);
     scheduleWindowUpdate();
 }
 
-void ChatTranscriptList::placeInChunks(const std::vector<Gtk::Box*>& wanted) {
+void ChatTranscriptList::placeInChunks(const std::vector<Gtk::Box*>& wanted, std::size_t keptAbove) {
     const std::size_t count = (wanted.size() + kRowsPerChunk - 1) / kRowsPerChunk;
     while (chunks_.size() < count) {
         auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, column_.get_spacing()));
@@ -299,7 +299,7 @@ void ChatTranscriptList::placeInChunks(const std::vector<Gtk::Box*>& wanted) {
         column_.pack_start(*box, Gtk::PACK_SHRINK);
         chunks_.push_back({box, {}});
     }
-    for (std::size_t c = 0; c < count; ++c) {
+    for (std::size_t c = keptAbove / kRowsPerChunk; c < count; ++c) {
         Chunk& chunk = chunks_[c];
         const auto first = wanted.begin() + static_cast<std::ptrdiff_t>(c * kRowsPerChunk);
         const auto last = wanted.begin() + static_cast<std::ptrdiff_t>(std::min(wanted.size(), (c + 1) * kRowsPerChunk));

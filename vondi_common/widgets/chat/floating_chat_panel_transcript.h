@@ -77,8 +77,9 @@ private:
     Slot& addSlot(ChatTranscriptRow row, bool build);
     // The rows up to this height from the newest end are built with the reconcile.
     double initialBuildHeight() const;
-    // What the next frame shows of the slots in keys_' order.
-    void placeSlots(std::size_t added);
+    // What the next frame shows of the slots in keys_' order; the top
+    // `keptAbove` rows are known to stand where they stood.
+    void placeSlots(std::size_t added, std::size_t keptAbove = 0);
     // Only the newest and oldest runs changed: true when it could reconcile so.
     bool setOuterRows(std::vector<ChatTranscriptRow>& newest, std::vector<ChatTranscriptRow>& oldest);
     void followNewestEnd();
@@ -89,7 +90,7 @@ private:
     // Builds the rows near the viewport and turns the far ones into spacers.
     void updateRealisedWindow();
     // Puts the row boxes (top down) into the column's chunks in that order.
-    void placeInChunks(const std::vector<Gtk::Box*>& wanted);
+    void placeInChunks(const std::vector<Gtk::Box*>& wanted, std::size_t keptAbove);
     bool realise(Slot& slot);
     void unrealise(Slot& slot);
 
