@@ -144,12 +144,7 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
             ++added;
         }
         // Only the rows near the newest end are measured here: the first paint builds them.
-        if (!slot->empty && fromNewest < buildHeight) {
-            const int allocated = slot->box->get_allocated_height();
-            fromNewest += slot->widget && allocated > 1 ? allocated
-                          : slot->height >= 0              ? slot->height
-                                                           : kEstimatedRowHeight;
-        }
+        if (fromNewest < buildHeight) fromNewest += heightOf(*slot);
         order[static_cast<std::size_t>(i)] = slot;
     }
     // Rows came or went: the column measures again anyway.
@@ -222,12 +217,7 @@ bool ChatTranscriptList::setOuterRows(std::vector<ChatTranscriptRow>& newest, st
             slot = &addSlot(std::move(row), following_ && fromNewest < buildHeight);
             ++added;
         }
-        if (!slot->empty) {
-            const int allocated = slot->box->get_allocated_height();
-            fromNewest += slot->widget && allocated > 1 ? allocated
-                          : slot->height >= 0              ? slot->height
-                                                           : kEstimatedRowHeight;
-        }
+        fromNewest += heightOf(*slot);
         newestSlots.push_back(slot);
     }
     for (std::size_t i = 0; i < oldest.size(); ++i) applyRow(*slotOrder_[oldestFrom + i], std::move(oldest[i]));
@@ -240,6 +230,12 @@ bool ChatTranscriptList::setOuterRows(std::vector<ChatTranscriptRow>& newest, st
     if (!sameNewestKeys) retireDue_ = true;
     placeSlots(added, oldest.size() + keptCount);
     return true;
+}
+
+int ChatTranscriptList::heightOf(const Slot& slot) {
+    if (slot.empty) return 0;
+    const int allocated = slot.box->get_allocated_height();
+    return slot.widget && allocated > 1 ? allocated : slot.height >= 0 ? slot.height : kEstimatedRowHeight;
 }
 
 double ChatTranscriptList::initialBuildHeight() const {

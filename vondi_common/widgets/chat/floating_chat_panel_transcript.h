@@ -75,6 +75,8 @@ private:
     void applyRow(Slot& slot, ChatTranscriptRow row);
     // A new row's slot, built at once near the followed newest end.
     Slot& addSlot(ChatTranscriptRow row, bool build);
+    // What the row takes in the column: laid out, measured or estimated.
+    static int heightOf(const Slot& slot);
     // The rows up to this height from the newest end are built with the reconcile.
     double initialBuildHeight() const;
     // What the next frame shows of the slots in keys_' order; the top
