@@ -100,6 +100,23 @@ void settleWindow(ChatTranscriptList& list) {
     }
 }
 
+// This thread's CPU time in milliseconds: a step's wall time also holds the
+// wait for the display's next frame.
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// Runs the loop through the window's next frame (layout, paint and the work
+// hooked after it), then what that left pending.
+void runFrame(Gtk::Window& window) {
+    bool painted = false;
+    engine::Subscription wait = engine::ui::afterNextPaint(GTK_WIDGET(window.gobj()), [&painted] { painted = true; });
+    for (int i = 0; i < 1000 && !painted; ++i) Gtk::Main::iteration(true);
+    settle();
+}
+
 // Size requests counted by widget: each widget class's measuring steps are
 // wrapped, and a request reaching a class's own step (not a step chained
 // to from a subclass's) counts once, unless its widget is the one watched,
@@ -243,40 +260,33 @@ void BM_AppendOneMessage2000(benchmark::State& state) {
     int next = 2000;
     // Where an append's time goes: the assembly, the reconcile, then layout and paint.
     double assembleMs = 0, reconcileMs = 0, settleMs = 0;
-    auto since = [](Clock::time_point t) {
-        return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-    };
+    // In CPU time: the frame's wait for the frame clock is idle.
+    auto since = [](double t) { return cpuMs() - t; };
     for (auto _ : state) {
         ChatMessage m;
         m.id = "m" + std::to_string(next++);
         m.role = "assistant";
         m.content = "One more answer.";
         messages.push_back(std::move(m));
-        Clock::time_point t = Clock::now();
+        double t = cpuMs();
         std::vector<ChatTranscriptRow> rows =
             rowsFor(buildHistoricalTimeline(messages, SessionRuntimeStatus::idle, true));
         assembleMs += since(t);
-        t = Clock::now();
+        t = cpuMs();
         s.list->setRows(std::move(rows));
         reconcileMs += since(t);
-        t = Clock::now();
-        settle();
+        t = cpuMs();
+        runFrame(s.window);
         settleMs += since(t);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["assemble_ms"] = assembleMs / n;
     state.counters["reconcile_ms"] = reconcileMs / n;
     state.counters["layout_paint_ms"] = settleMs / n;
+    // The whole append up to its painted frame (goal 16 ms).
+    state.counters["append_cpu_ms"] = (assembleMs + reconcileMs + settleMs) / n;
 }
 BENCHMARK(BM_AppendOneMessage2000)->Unit(benchmark::kMillisecond);
-
-// This thread's CPU time in milliseconds: a step's wall time also holds the
-// wait for the display's next frame.
-double cpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
 
 // The panel's own rows over a 2,000-message session: markdown bubbles,
 // reasoning and tool entries folded, as the transcript shows them.
@@ -323,15 +333,7 @@ struct PanelRowsSetting {
         window.reset();
         settle();
     }
-    // Runs the loop through the window's next frame (layout, paint and the
-    // work hooked after it), then what that left pending.
-    void untilFrame() {
-        bool painted = false;
-        engine::Subscription wait =
-            engine::ui::afterNextPaint(GTK_WIDGET(window->gobj()), [&painted] { painted = true; });
-        for (int i = 0; i < 1000 && !painted; ++i) Gtk::Main::iteration(true);
-        settle();
-    }
+    void untilFrame() { runFrame(*window); }
     // Runs the loop until the list has painted once more.
     void untilPainted() {
         drawn = false;
