@@ -10,6 +10,7 @@
 //   xvfb-run -a build/bench/chat_transcript_bench
 
 #include "engine/state/scopes.h"
+#include "engine/ui/frame_wait.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/chat/chat_widgets_indicators.h"
@@ -77,7 +78,7 @@ std::vector<ChatTranscriptRow> rowsFor(const std::vector<TimelineItem>& items) {
     std::vector<ChatTranscriptRow> rows;
     rows.reserve(items.size());
     for (const TimelineItem& item : items) {
-        rows.push_back({item.key, [key = item.key] { return Gtk::manage(new Gtk::Label(key)); }, {}});
+        rows.push_back({item.key, [key = item.key] { return Gtk::manage(new Gtk::Label(key)); }, {}, {}});
     }
     return rows;
 }
@@ -97,6 +98,23 @@ void settleWindow(ChatTranscriptList& list) {
         still = list.createdCount() == last ? still + 1 : 0;
         last = list.createdCount();
     }
+}
+
+// This thread's CPU time in milliseconds: a step's wall time also holds the
+// wait for the display's next frame.
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// Runs the loop through the window's next frame (layout, paint and the work
+// hooked after it), then what that left pending.
+void runFrame(Gtk::Window& window) {
+    bool painted = false;
+    engine::Subscription wait = engine::ui::afterNextPaint(GTK_WIDGET(window.gobj()), [&painted] { painted = true; });
+    for (int i = 0; i < 1000 && !painted; ++i) Gtk::Main::iteration(true);
+    settle();
 }
 
 // Size requests counted by widget: each widget class's measuring steps are
@@ -242,40 +260,33 @@ void BM_AppendOneMessage2000(benchmark::State& state) {
     int next = 2000;
     // Where an append's time goes: the assembly, the reconcile, then layout and paint.
     double assembleMs = 0, reconcileMs = 0, settleMs = 0;
-    auto since = [](Clock::time_point t) {
-        return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-    };
+    // In CPU time: the frame's wait for the frame clock is idle.
+    auto since = [](double t) { return cpuMs() - t; };
     for (auto _ : state) {
         ChatMessage m;
         m.id = "m" + std::to_string(next++);
         m.role = "assistant";
         m.content = "One more answer.";
         messages.push_back(std::move(m));
-        Clock::time_point t = Clock::now();
+        double t = cpuMs();
         std::vector<ChatTranscriptRow> rows =
             rowsFor(buildHistoricalTimeline(messages, SessionRuntimeStatus::idle, true));
         assembleMs += since(t);
-        t = Clock::now();
+        t = cpuMs();
         s.list->setRows(std::move(rows));
         reconcileMs += since(t);
-        t = Clock::now();
-        settle();
+        t = cpuMs();
+        runFrame(s.window);
         settleMs += since(t);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["assemble_ms"] = assembleMs / n;
     state.counters["reconcile_ms"] = reconcileMs / n;
     state.counters["layout_paint_ms"] = settleMs / n;
+    // The whole append up to its painted frame (goal 16 ms).
+    state.counters["append_cpu_ms"] = (assembleMs + reconcileMs + settleMs) / n;
 }
 BENCHMARK(BM_AppendOneMessage2000)->Unit(benchmark::kMillisecond);
-
-// This thread's CPU time in milliseconds: a step's wall time also holds the
-// wait for the display's next frame.
-double cpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
 
 // The panel's own rows over a 2,000-message session: markdown bubbles,
 // reasoning and tool entries folded, as the transcript shows them.
@@ -287,13 +298,16 @@ struct PanelRowsSetting {
     ChatTranscriptList* list = nullptr;
     std::shared_ptr<const std::vector<ChatMessage>> messages =
         std::make_shared<const std::vector<ChatMessage>>(session(2000));
-    std::vector<ChatTranscriptRow> history;
+    // Kept between updates and handed to the list as one run, as the panel does.
+    std::shared_ptr<const std::vector<ChatTranscriptRow>> history;
     bool drawn = false;
 
     PanelRowsSetting() {
         const std::vector<TimelineItem> items = buildHistoricalTimeline(*messages, SessionRuntimeStatus::idle, true);
-        history = timelineRows(scope.ref(), messages, items);
+        history = std::make_shared<const std::vector<ChatTranscriptRow>>(timelineRows(scope.ref(), messages, items));
     }
+    // The history with these rows below it.
+    void show(std::vector<ChatTranscriptRow> newest) { list->setRows(std::move(newest), history, {}); }
     // A new window and list showing the rows, as opening the panel does.
     void open() {
         window = std::make_unique<Gtk::OffscreenWindow>();
@@ -313,12 +327,13 @@ struct PanelRowsSetting {
             },
             false);
         window->show_all();
-        list->setRows(history);
+        show({});
     }
     void close() {
         window.reset();
         settle();
     }
+    void untilFrame() { runFrame(*window); }
     // Runs the loop until the list has painted once more.
     void untilPainted() {
         drawn = false;
@@ -357,9 +372,10 @@ ChatTranscriptRow streamingRow(const engine::Ref& r, const std::string& text) {
 }
 
 // One streaming update per frame over the long session (200 tokens a second
-// at 60 frames is three or four tokens a frame): the panel's rows copied with
-// the streaming bubble's new text, reconciled, laid out and painted. Goal:
-// under 16 ms a frame.
+// at 60 frames is three or four tokens a frame, 600 frames are ten seconds):
+// the streaming bubble's row with its new text over the kept history,
+// reconciled, then the frame that lays it out and paints it. Each frame's
+// CPU time counts (the wait for the frame clock is idle). Goal: under 16 ms.
 void BM_StreamingFrame2000(benchmark::State& state) {
     PanelRowsSetting s;
     s.open();
@@ -367,29 +383,31 @@ void BM_StreamingFrame2000(benchmark::State& state) {
     std::string text;
     int token = 0;
     double worst = 0, first = 0;
+    std::vector<double> frames;
     const std::size_t built = s.list->createdCount();
     size_requests::outside = 0;
     for (auto _ : state) {
-        const Clock::time_point t = Clock::now();
+        const double t = cpuMs();
         // An answer's paragraphs run some forty words.
         for (int i = 0; i < 3; ++i, ++token) {
             text += token % 40 == 39 ? "boards.\n\n" : "board" + std::to_string(token) + " ";
         }
         std::vector<ChatTranscriptRow> rows;
-        rows.reserve(s.history.size() + 1);
         rows.push_back(streamingRow(s.scope.ref(), text));
-        rows.insert(rows.end(), s.history.begin(), s.history.end());
-        s.list->setRows(std::move(rows));
+        s.show(std::move(rows));
         size_requests::watched = s.list->widgetFor("chat_streaming_message")->gobj();
-        settle();
+        s.untilFrame();
         size_requests::watched = nullptr;
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+        const double ms = cpuMs() - t;
         if (token == 3) first = ms;
         worst = std::max(worst, ms);
+        frames.push_back(ms);
     }
-    state.counters["worst_ms"] = worst;
+    std::sort(frames.begin(), frames.end());
+    state.counters["worst_frame_cpu_ms"] = worst;
+    state.counters["median_frame_cpu_ms"] = frames[frames.size() / 2];
     // The frame the bubble appears in: built, and the view moved by its height.
-    state.counters["first_frame_ms"] = first;
+    state.counters["first_frame_cpu_ms"] = first;
     // Only the streaming bubble is new; no history row is built again.
     state.counters["rows_built"] = static_cast<double>(s.list->createdCount() - built);
     // Requests of widgets neither in the streaming bubble nor holding it.
@@ -398,39 +416,35 @@ void BM_StreamingFrame2000(benchmark::State& state) {
 }
 
 // The frame in which the streaming bubble appears below the long session
-// (the costliest of a turn): its row reconciled and built, laid out and
-// painted. Each step takes the bubble away again, untimed.
+// (the costliest of a turn): its row reconciled and built, then the frame
+// that lays it out and paints it, in CPU time. Each step takes the bubble
+// away again, untimed.
 void BM_StreamingBubbleAppears2000(benchmark::State& state) {
     PanelRowsSetting s;
     s.open();
     settleWindow(*s.list);
     double reconcileMs = 0, settleMs = 0, worst = 0;
-    auto since = [](Clock::time_point t) {
-        return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-    };
     for (auto _ : state) {
+        double t = cpuMs();
         std::vector<ChatTranscriptRow> rows;
-        rows.reserve(s.history.size() + 1);
         rows.push_back(streamingRow(s.scope.ref(), "board0 board1 board2 "));
-        rows.insert(rows.end(), s.history.begin(), s.history.end());
-        Clock::time_point t = Clock::now();
-        s.list->setRows(std::move(rows));
-        const double reconcile = since(t);
-        t = Clock::now();
-        settle();
-        const double laid = since(t);
+        s.show(std::move(rows));
+        const double reconcile = cpuMs() - t;
+        t = cpuMs();
+        s.untilFrame();
+        const double laid = cpuMs() - t;
         reconcileMs += reconcile;
         settleMs += laid;
         worst = std::max(worst, reconcile + laid);
         state.PauseTiming();
-        s.list->setRows(s.history);
+        s.show({});
         settleWindow(*s.list);
         state.ResumeTiming();
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["reconcile_ms"] = reconcileMs / n;
-    state.counters["layout_paint_ms"] = settleMs / n;
-    state.counters["worst_ms"] = worst;
+    state.counters["reconcile_cpu_ms"] = reconcileMs / n;
+    state.counters["layout_paint_cpu_ms"] = settleMs / n;
+    state.counters["worst_frame_cpu_ms"] = worst;
     s.close();
 }
 
@@ -446,6 +460,7 @@ void BM_ScrollToOldest2000(benchmark::State& state) {
     std::size_t most = 0;
     double worst = 0;
     int frames = 0;
+    std::vector<double> frameTimes;
     for (auto _ : state) {
         if (adjustment->get_value() <= 0) {
             state.PauseTiming();
@@ -461,6 +476,7 @@ void BM_ScrollToOldest2000(benchmark::State& state) {
             s.untilPainted();
             const double now = cpuMs();
             worst = std::max(worst, now - t);
+            frameTimes.push_back(now - t);
             t = now;
             ++frames;
             still = s.list->createdCount() == seen ? still + 1 : 0;
@@ -469,6 +485,9 @@ void BM_ScrollToOldest2000(benchmark::State& state) {
         most = std::max(most, s.list->realisedCount());
     }
     state.counters["worst_frame_cpu_ms"] = worst;
+    std::sort(frameTimes.begin(), frameTimes.end());
+    // The frames building rows, not only the worst one (one core shared with others).
+    state.counters["p90_frame_cpu_ms"] = frameTimes[frameTimes.size() * 9 / 10];
     state.counters["frames_per_step"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
     state.counters["most_rows_built"] = static_cast<double>(most);
     s.close();

@@ -280,9 +280,10 @@ void FloatingChatPanel::refreshTranscript(const GoAgentSessionState& state) {
         const std::vector<chat_assembly::TimelineItem> items =
             chat_assembly::buildHistoricalTimeline(*merged, state.runtimeStatus, admin);
         std::weak_ptr<bool> alive = alive_;
-        cache.rows = timelineRows(ref(), merged, items, [this, alive](const std::string& messageId) {
-            if (alive.lock()) spawn(rewindToMessage(messageId));
-        });
+        cache.rows = std::make_shared<const std::vector<ChatTranscriptRow>>(
+            timelineRows(ref(), merged, items, [this, alive](const std::string& messageId) {
+                if (alive.lock()) spawn(rewindToMessage(messageId));
+            }));
         cache.runningLiveToolEntry =
             admin && std::any_of(kept.begin(), kept.end(), [processing](const Part& p) {
                 return chat_assembly::isRunningToolTimelinePart(p, processing);
@@ -316,7 +317,7 @@ void FloatingChatPanel::refreshTranscript(const GoAgentSessionState& state) {
     if (emptyState_) emptyState_->set_visible(!showTranscript);
 
     std::vector<ChatTranscriptRow> rows;
-    rows.reserve(cache.rows.size() + triggers.size() + 3);
+    rows.reserve(triggers.size() + 2);
     std::weak_ptr<bool> alive = alive_;
     for (const chat_assembly::NewestItem& item : chat_assembly::newestEndItems(facts, triggerIds)) {
         ChatTranscriptRow row;
@@ -378,7 +379,6 @@ void FloatingChatPanel::refreshTranscript(const GoAgentSessionState& state) {
         }
         rows.push_back(std::move(row));
     }
-    rows.insert(rows.end(), cache.rows.begin(), cache.rows.end());
 
     const bool hasServerId =
         !args_.sessionKey.empty() && read(goAgentSessionIdProvider(args_.sessionKey)).has_value();
@@ -393,8 +393,9 @@ void FloatingChatPanel::refreshTranscript(const GoAgentSessionState& state) {
         return button;
     };
     history.update = [hasServerId](Gtk::Widget& w) { w.set_sensitive(hasServerId); };
-    rows.push_back(std::move(history));
-    transcript_->setRows(std::move(rows));
+    std::vector<ChatTranscriptRow> oldest;
+    oldest.push_back(std::move(history));
+    transcript_->setRows(std::move(rows), cache.rows, std::move(oldest));
 }
 
 void FloatingChatPanel::scheduleNewestEndRefresh() {

@@ -26,8 +26,10 @@ constexpr int kEstimatedRowHeight = 72;
 // spacers; the rows a viewport above come after that frame.
 constexpr double kInitialBuildHeight = 1000;
 // Building rows near the viewport takes at most about this much of a frame:
-// the next frame measures and lays out what was built at about the same cost.
-constexpr std::chrono::milliseconds kBuildBudgetPerFrame{4};
+// the next frame measures and lays out what was built at about the same
+// cost, and a scrolled frame repaints the viewport besides. A folded answer
+// costs 2-4 ms: past the first row, a frame builds only the cheap ones.
+constexpr std::chrono::milliseconds kBuildBudgetPerFrame{2};
 // More new rows than this are packed while the column is off screen.
 constexpr std::size_t kDetachedInsertCount = 32;
 // Built rows far from the viewport turned back to spacers in one frame.
@@ -121,12 +123,9 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
         built_.erase(&it->second);
         slots_.erase(it);
     }
-    const double page = get_vadjustment()->get_page_size();
-    const double buildHeight = std::max(kInitialBuildHeight, page);
+    const double buildHeight = initialBuildHeight();
     double fromNewest = 0;
     const int count = static_cast<int>(rows.size());
-    // Newest first in, oldest at the top on screen.
-    std::vector<Gtk::Box*> wanted(rows.size(), nullptr);
     std::vector<Slot*> order(rows.size(), nullptr);
     std::size_t added = 0;
     for (int i = 0; i < count; ++i) {
@@ -139,59 +138,156 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
             if (kept != slots_.end()) slot = &kept->second;
         }
         if (slot) {
-            const bool changed = slot->row.revision != row.revision;
-            slot->row = std::move(row);
-            if (changed && slot->widget && slot->row.update) {
-                slot->row.update(*slot->widget);
-            } else if (changed && slot->widget) {
-                // Changed with no way to update in place: only this row is built again.
-                engine::ui::destroyOnIdle(*slot->widget);
-                slot->widget = nullptr;
-                built_.erase(slot);
-                realise(*slot);
-            } else if (changed && slot->empty) {
-                slot->empty = false;
-                slot->box->show();
-                realise(*slot);
-            } else if (changed) {
-                // A spacer measures again once built.
-                slot->width = -1;
-            }
+            applyRow(*slot, std::move(row));
         } else {
-            const std::string key = row.key;
-            slot = &slots_[key];
-            slot->box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-            slot->box->set_size_request(-1, kEstimatedRowHeight);
-            slot->box->show();
-            slot->row = std::move(row);
-            if (following_ && fromNewest < buildHeight) realise(*slot);
+            slot = &addSlot(std::move(row), following_ && fromNewest < buildHeight);
             ++added;
         }
         // Only the rows near the newest end are measured here: the first paint builds them.
-        if (!slot->empty && fromNewest < buildHeight) {
-            const int allocated = slot->box->get_allocated_height();
-            fromNewest += slot->widget && allocated > 1 ? allocated
-                          : slot->height >= 0              ? slot->height
-                                                           : kEstimatedRowHeight;
-        }
-        wanted[static_cast<std::size_t>(count - 1 - i)] = slot->box;
+        if (fromNewest < buildHeight) fromNewest += heightOf(*slot);
         order[static_cast<std::size_t>(i)] = slot;
     }
+    // Rows came or went: the column measures again anyway.
+    if (!aligned || shift != 0) retireDue_ = true;
+    keys_ = std::move(newKeys);
+    slotOrder_ = std::move(order);
+    keptRun_ = nullptr;
+    placeSlots(added);
+}
+
+void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> newest,
+                                 std::shared_ptr<const std::vector<ChatTranscriptRow>> kept,
+                                 std::vector<ChatTranscriptRow> oldest) {
+    if (kept && kept == keptRun_ && setOuterRows(newest, oldest)) return;
+    std::vector<ChatTranscriptRow> rows = std::move(newest);
+    const std::size_t newestCount = rows.size();
+    if (kept) rows.insert(rows.end(), kept->begin(), kept->end());
+    rows.insert(rows.end(), std::make_move_iterator(oldest.begin()), std::make_move_iterator(oldest.end()));
+    const std::size_t oldestCount = oldest.size();
+    setRows(std::move(rows));
+    keptRun_ = std::move(kept);
+    newestCount_ = newestCount;
+    oldestCount_ = oldestCount;
+}
+
+bool ChatTranscriptList::setOuterRows(std::vector<ChatTranscriptRow>& newest, std::vector<ChatTranscriptRow>& oldest) {
+    const std::size_t keptCount = keptRun_->size();
+    if (slotOrder_.size() != keys_.size() || keys_.size() != newestCount_ + keptCount + oldestCount_ ||
+        oldest.size() != oldestCount_) {
+        return false;
+    }
+    const std::size_t oldestFrom = newestCount_ + keptCount;
+    for (std::size_t i = 0; i < oldest.size(); ++i) {
+        if (oldest[i].key != keys_[oldestFrom + i]) return false;
+    }
+    // A new newest key is either one of the newest run's or no row's at all,
+    // and none repeats: else the full reconcile sorts the keys out.
+    const auto oldNewestEnd = keys_.begin() + static_cast<std::ptrdiff_t>(newestCount_);
+    for (std::size_t i = 0; i < newest.size(); ++i) {
+        const std::string& key = newest[i].key;
+        for (std::size_t j = 0; j < i; ++j) {
+            if (newest[j].key == key) return false;
+        }
+        if (slots_.count(key) && std::find(keys_.begin(), oldNewestEnd, key) == oldNewestEnd) return false;
+    }
+    bool sameNewestKeys = newest.size() == newestCount_;
+    for (std::size_t i = 0; sameNewestKeys && i < newest.size(); ++i) sameNewestKeys = newest[i].key == keys_[i];
+    for (std::size_t j = 0; j < newestCount_; ++j) {
+        const std::string& key = keys_[j];
+        if (std::any_of(newest.begin(), newest.end(), [&](const ChatTranscriptRow& r) { return r.key == key; })) continue;
+        auto it = slots_.find(key);
+        engine::ui::destroyOnIdle(*it->second.box);
+        built_.erase(&it->second);
+        slots_.erase(it);
+    }
+    const double buildHeight = initialBuildHeight();
+    double fromNewest = 0;
+    std::vector<Slot*> newestSlots;
+    std::vector<std::string> newestKeys;
+    newestSlots.reserve(newest.size());
+    newestKeys.reserve(newest.size());
+    std::size_t added = 0;
+    for (ChatTranscriptRow& row : newest) {
+        newestKeys.push_back(row.key);
+        Slot* slot = nullptr;
+        if (auto it = slots_.find(row.key); it != slots_.end()) {
+            slot = &it->second;
+            applyRow(*slot, std::move(row));
+        } else {
+            slot = &addSlot(std::move(row), following_ && fromNewest < buildHeight);
+            ++added;
+        }
+        fromNewest += heightOf(*slot);
+        newestSlots.push_back(slot);
+    }
+    for (std::size_t i = 0; i < oldest.size(); ++i) applyRow(*slotOrder_[oldestFrom + i], std::move(oldest[i]));
+    const auto shift = static_cast<std::ptrdiff_t>(newestCount_);
+    keys_.erase(keys_.begin(), keys_.begin() + shift);
+    keys_.insert(keys_.begin(), std::make_move_iterator(newestKeys.begin()), std::make_move_iterator(newestKeys.end()));
+    slotOrder_.erase(slotOrder_.begin(), slotOrder_.begin() + shift);
+    slotOrder_.insert(slotOrder_.begin(), newestSlots.begin(), newestSlots.end());
+    newestCount_ = newest.size();
+    if (!sameNewestKeys) retireDue_ = true;
+    placeSlots(added, oldest.size() + keptCount);
+    return true;
+}
+
+int ChatTranscriptList::heightOf(const Slot& slot) {
+    if (slot.empty) return 0;
+    const int allocated = slot.box->get_allocated_height();
+    return slot.widget && allocated > 1 ? allocated : slot.height >= 0 ? slot.height : kEstimatedRowHeight;
+}
+
+double ChatTranscriptList::initialBuildHeight() const {
+    return std::max(kInitialBuildHeight, get_vadjustment()->get_page_size());
+}
+
+void ChatTranscriptList::applyRow(Slot& slot, ChatTranscriptRow row) {
+    const bool changed = slot.row.revision != row.revision;
+    slot.row = std::move(row);
+    if (changed && slot.widget && slot.row.update) {
+        slot.row.update(*slot.widget);
+    } else if (changed && slot.widget) {
+        // Changed with no way to update in place: only this row is built again.
+        engine::ui::destroyOnIdle(*slot.widget);
+        slot.widget = nullptr;
+        built_.erase(&slot);
+        realise(slot);
+    } else if (changed && slot.empty) {
+        slot.empty = false;
+        slot.box->show();
+        realise(slot);
+    } else if (changed) {
+        // A spacer measures again once built.
+        slot.width = -1;
+    }
+}
+
+ChatTranscriptList::Slot& ChatTranscriptList::addSlot(ChatTranscriptRow row, bool build) {
+    Slot& slot = slots_[row.key];
+    slot.box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    slot.box->set_size_request(-1, kEstimatedRowHeight);
+    slot.box->show();
+    slot.row = std::move(row);
+    if (build) realise(slot);
+    return slot;
+}
+
+void ChatTranscriptList::placeSlots(std::size_t added, std::size_t keptAbove) {
+    // Newest first in, oldest at the top on screen.
+    std::vector<Gtk::Box*> wanted(slotOrder_.size(), nullptr);
+    for (std::size_t i = 0; i < slotOrder_.size(); ++i) wanted[slotOrder_.size() - 1 - i] = slotOrder_[i]->box;
     // Each child packed or moved in a shown column costs in proportion to the
     // column's length: many new rows go in while it is off screen.
     Gtk::Container* holder = column_.get_parent();
     const bool detach = added > kDetachedInsertCount && holder;
     if (detach) holder->remove(column_);
-    placeInChunks(wanted);
+    placeInChunks(wanted, keptAbove);
     if (detach) holder->add(column_);
-    // Rows came or went: the column measures again anyway.
-    if (!aligned || shift != 0) retireDue_ = true;
-    keys_ = std::move(newKeys);
-    slotOrder_ = std::move(order);
     scheduleWindowUpdate();
 }
 
-void ChatTranscriptList::placeInChunks(const std::vector<Gtk::Box*>& wanted) {
+void ChatTranscriptList::placeInChunks(const std::vector<Gtk::Box*>& wanted, std::size_t keptAbove) {
     const std::size_t count = (wanted.size() + kRowsPerChunk - 1) / kRowsPerChunk;
     while (chunks_.size() < count) {
         auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, column_.get_spacing()));
@@ -199,7 +295,7 @@ void ChatTranscriptList::placeInChunks(const std::vector<Gtk::Box*>& wanted) {
         column_.pack_start(*box, Gtk::PACK_SHRINK);
         chunks_.push_back({box, {}});
     }
-    for (std::size_t c = 0; c < count; ++c) {
+    for (std::size_t c = keptAbove / kRowsPerChunk; c < count; ++c) {
         Chunk& chunk = chunks_[c];
         const auto first = wanted.begin() + static_cast<std::ptrdiff_t>(c * kRowsPerChunk);
         const auto last = wanted.begin() + static_cast<std::ptrdiff_t>(std::min(wanted.size(), (c + 1) * kRowsPerChunk));
@@ -312,9 +408,7 @@ void ChatTranscriptList::updateRealisedWindow() {
     }
     for (Slot* slot : built_) {
         const Gtk::Allocation a = slot->box->get_allocation();
-        if ((a.get_y() + a.get_height() < keepTop || a.get_y() > keepBottom) && !inUse(*slot->widget)) {
-            far.emplace_back(distanceOf(a), slot);
-        }
+        if (a.get_y() + a.get_height() < keepTop || a.get_y() > keepBottom) far.emplace_back(distanceOf(a), slot);
     }
     std::sort(wanted.begin(), wanted.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     // Destroying a row costs about what building one does: the farthest few a frame.
@@ -323,9 +417,21 @@ void ChatTranscriptList::updateRealisedWindow() {
     // a row growing at the newest end (a streaming answer), rows pushed far
     // above wait until rows come or go, so a token measures only its row.
     if (following_ && !retireDue_) far.clear();
-    bool more = far.size() > kRetiredPerFrame;
+    // Only the rows up for retiring are asked whether they are in use (a
+    // walk through their widgets).
+    std::size_t retired = 0;
+    bool more = false;
+    for (const auto& entry : far) {
+        Slot* slot = entry.second;
+        if (inUse(*slot->widget)) continue;
+        if (retired == kRetiredPerFrame) {
+            more = true;
+            break;
+        }
+        unrealise(*slot);
+        ++retired;
+    }
     if (!more) retireDue_ = false;
-    for (std::size_t i = 0; i < std::min(far.size(), kRetiredPerFrame); ++i) unrealise(*far[i].second);
     // A row is built only when the share left holds the costliest one built
     // so far this frame: one heavy bubble does not push the frame over.
     std::chrono::steady_clock::duration costliest{};

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -40,6 +41,12 @@ public:
 
     // Newest (bottom) first.
     void setRows(std::vector<ChatTranscriptRow> rows);
+    // The same rows in three runs, newest first: the newest end's own rows,
+    // a run the caller keeps between calls (the listed history) and the
+    // oldest rows. While `kept` is the run given last time and only the
+    // newest rows change, the kept run is neither copied nor looked at.
+    void setRows(std::vector<ChatTranscriptRow> newest, std::shared_ptr<const std::vector<ChatTranscriptRow>> kept,
+                 std::vector<ChatTranscriptRow> oldest);
 
     // The row's widget; none while the row is a spacer.
     Gtk::Widget* widgetFor(const std::string& key) const;
@@ -63,6 +70,20 @@ private:
         // Its row built nothing: no widget, no space.
         bool empty = false;
     };
+    // Takes a kept row's new record: updated in place, built again or left
+    // for when it is built.
+    void applyRow(Slot& slot, ChatTranscriptRow row);
+    // A new row's slot, built at once near the followed newest end.
+    Slot& addSlot(ChatTranscriptRow row, bool build);
+    // What the row takes in the column: laid out, measured or estimated.
+    static int heightOf(const Slot& slot);
+    // The rows up to this height from the newest end are built with the reconcile.
+    double initialBuildHeight() const;
+    // What the next frame shows of the slots in keys_' order; the top
+    // `keptAbove` rows are known to stand where they stood.
+    void placeSlots(std::size_t added, std::size_t keptAbove = 0);
+    // Only the newest and oldest runs changed: true when it could reconcile so.
+    bool setOuterRows(std::vector<ChatTranscriptRow>& newest, std::vector<ChatTranscriptRow>& oldest);
     void followNewestEnd();
     void onAdjustmentChanged();
     void onValueChanged();
@@ -71,7 +92,7 @@ private:
     // Builds the rows near the viewport and turns the far ones into spacers.
     void updateRealisedWindow();
     // Puts the row boxes (top down) into the column's chunks in that order.
-    void placeInChunks(const std::vector<Gtk::Box*>& wanted);
+    void placeInChunks(const std::vector<Gtk::Box*>& wanted, std::size_t keptAbove);
     bool realise(Slot& slot);
     void unrealise(Slot& slot);
 
@@ -88,6 +109,10 @@ private:
         std::vector<Gtk::Box*> rows;
     };
     std::vector<Chunk> chunks_;
+    // The kept run of the last three-run call and its neighbours' lengths.
+    std::shared_ptr<const std::vector<ChatTranscriptRow>> keptRun_;
+    std::size_t newestCount_ = 0;
+    std::size_t oldestCount_ = 0;
     std::size_t created_ = 0;
     engine::Subscription windowHook_;
     engine::Subscription spinnerWarm_;

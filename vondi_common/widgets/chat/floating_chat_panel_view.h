@@ -307,7 +307,8 @@ private:
         bool showToolTimeline = false;
         bool valid = false;
         bool runningLiveToolEntry = false;
-        std::vector<ChatTranscriptRow> rows;
+        // Shared with the transcript: a token notice hands it over uncopied.
+        std::shared_ptr<const std::vector<ChatTranscriptRow>> rows;
     };
     TimelineRowsCache timelineCache_;
     Gtk::Box composer_{Gtk::ORIENTATION_VERTICAL};

@@ -188,6 +188,79 @@ TEST_F(ChatTranscriptListTest, ChangesAtTheNewestEndEndAsTheSameRowsGivenAfresh)
     }
 }
 
+// The rows in three runs around a kept history: while the same run comes
+// back, only the newest and oldest rows are reconciled; every change ends as
+// the same rows given afresh in one list do, and the history keeps its widgets.
+TEST_F(ChatTranscriptListTest, ThreeRunsAroundAKeptHistoryEndAsTheSameRowsGivenAfresh) {
+    using Items = std::vector<std::pair<std::string, std::string>>;
+    const Items history = {{"k2", "K2"}, {"k1", "K1"}, {"k0", "K0"}};
+    const auto kept = std::make_shared<const std::vector<ChatTranscriptRow>>(rows(history));
+    const Items button = {{"hist", "H"}};
+    struct Case {
+        const char* name;
+        Items newestBefore;
+        Items newestAfter;
+        Items oldestAfter;
+        // The history run handed over after: the same run, else this one.
+        Items otherHistory;
+        std::vector<std::string> keptKeys;
+    };
+    const std::vector<Case> cases = {
+        {"token", {{"s", "S"}}, {{"s", "S2"}}, button, {}, {"s", "k1", "hist"}},
+        {"newest arrive", {}, {{"s", "S"}, {"i", "I"}}, button, {}, {"k2", "k0", "hist"}},
+        {"newest leave", {{"s", "S"}, {"i", "I"}}, {}, button, {}, {"k2", "hist"}},
+        {"newest replaced and reordered", {{"t", "T"}, {"s", "S"}}, {{"s", "S2"}, {"u", "U"}}, button, {},
+         {"s", "k2", "hist"}},
+        {"newest repeats a history key", {{"s", "S"}}, {{"k1", "K1 again"}}, button, {}, {"k2", "k1", "k0"}},
+        {"newest repeat each other", {{"s", "S"}}, {{"x", "X2"}, {"x", "X1"}}, button, {}, {"k2", "hist"}},
+        {"oldest changes", {{"s", "S"}}, {{"s", "S"}}, {{"hist", "H2"}}, {}, {"s", "k0", "hist"}},
+        {"oldest leaves", {{"s", "S"}}, {{"s", "S"}}, {}, {}, {"s", "k2", "k0"}},
+        {"history replaced", {{"s", "S"}}, {{"s", "S3"}}, button, {{"k3", "K3"}, {"k2", "K2"}, {"k1", "K1"}, {"k0", "K0"}},
+         {"s", "k2", "k0", "hist"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Items& historyAfter = c.otherHistory.empty() ? history : c.otherHistory;
+        Items all = c.newestAfter;
+        all.insert(all.end(), historyAfter.begin(), historyAfter.end());
+        all.insert(all.end(), c.oldestAfter.begin(), c.oldestAfter.end());
+        std::vector<std::string> keys;
+        for (const auto& [key, text] : all) {
+            for (const std::string& k : {key, key + "_2"}) keys.push_back(k);
+        }
+        auto textsOf = [&keys](ChatTranscriptList& l) {
+            std::vector<std::string> out;
+            for (const std::string& k : keys) {
+                auto* label = dynamic_cast<Gtk::Label*>(l.widgetFor(k));
+                out.push_back(label ? std::string(label->get_text()) : "-");
+            }
+            return out;
+        };
+        auto& fresh = show(new ChatTranscriptList(ref()));
+        fresh.setRows(rows(all));
+        const std::vector<std::string> wantColumn = columnTopDown(fresh);
+        const std::vector<std::string> wantTexts = textsOf(fresh);
+
+        auto& list = show(new ChatTranscriptList(ref()));
+        list.setRows(rows(c.newestBefore), kept, rows(button));
+        std::vector<Gtk::Widget*> keptWidgets;
+        for (const std::string& k : c.keptKeys) keptWidgets.push_back(list.widgetFor(k));
+        const auto historyRun =
+            c.otherHistory.empty() ? kept : std::make_shared<const std::vector<ChatTranscriptRow>>(rows(historyAfter));
+        list.setRows(rows(c.newestAfter), historyRun, rows(c.oldestAfter));
+        EXPECT_EQ(columnTopDown(list), wantColumn);
+        EXPECT_EQ(textsOf(list), wantTexts);
+        for (std::size_t i = 0; i < c.keptKeys.size(); ++i) {
+            EXPECT_NE(keptWidgets[i], nullptr) << c.keptKeys[i];
+            EXPECT_EQ(list.widgetFor(c.keptKeys[i]), keptWidgets[i]) << c.keptKeys[i];
+        }
+        // A token after the change takes the short way and still ends the same.
+        list.setRows(rows(c.newestAfter), historyRun, rows(c.oldestAfter));
+        EXPECT_EQ(columnTopDown(list), wantColumn);
+        EXPECT_EQ(textsOf(list), wantTexts);
+    }
+}
+
 // The hidden spinner that loads its icon early lives for the first frame
 // only (spinning, it would ask for a frame forever), and a list that never
 // showed takes it along when it goes.
