@@ -279,6 +279,7 @@ void AssessmentDetailScreen::showState(const AssessmentDetailState& state) {
     }
     setPage(Page::working, workingPage(state));
     updateWorkingPage(state);
+    otherWidthFrame_ = afterFrame([this] { spawn(buildOtherWidthWhenIdle()); });
 }
 
 void AssessmentDetailScreen::setPage(Page page, Gtk::Widget* body) {
@@ -406,13 +407,26 @@ Gtk::Widget* AssessmentDetailScreen::widthLayout(bool mobile, const AssessmentDe
     return split;
 }
 
+void AssessmentDetailScreen::ensureWidthLayout(bool mobile, const AssessmentDetailState& state) {
+    const char* name = mobile ? "narrow" : "wide";
+    if (widthLayouts_->get_child_by_name(name)) return;
+    Gtk::Widget* layout = widthLayout(mobile, state);
+    widthLayouts_->add(*layout, name);
+    layout->show_all();
+}
+
+engine::Future<void> AssessmentDetailScreen::buildOtherWidthWhenIdle() {
+    engine::Completer<void> idle;
+    // Below input, layout and painting: a press that comes meanwhile goes first.
+    Glib::signal_idle().connect_once([idle] { idle.complete(); }, Glib::PRIORITY_LOW);
+    co_await idle.future();
+    if (page_ != Page::working || !widthLayouts_) co_return;
+    ensureWidthLayout(!shownMobile_, read(assessmentDetailControllerProvider(assessmentId())));
+}
+
 void AssessmentDetailScreen::showWidthLayout(const AssessmentDetailState& state) {
     const char* name = mobile_ ? "narrow" : "wide";
-    if (!widthLayouts_->get_child_by_name(name)) {
-        Gtk::Widget* layout = widthLayout(mobile_, state);
-        widthLayouts_->add(*layout, name);
-        layout->show_all();
-    }
+    ensureWidthLayout(mobile_, state);
     widthLayouts_->set_visible_child(name);
     shownMobile_ = mobile_;
     followPhotoSlot();
