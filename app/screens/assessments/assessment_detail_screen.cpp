@@ -422,6 +422,12 @@ engine::Future<void> AssessmentDetailScreen::buildOtherWidthWhenIdle() {
     co_await idle.future();
     if (page_ != Page::working || !widthLayouts_) co_return;
     ensureWidthLayout(!shownMobile_, read(assessmentDetailControllerProvider(assessmentId())));
+    if (shownMobile_) co_return;
+    // Its first page in a slice of its own: the photos' place, small beside the wide Details page.
+    engine::Completer<void> next;
+    Glib::signal_idle().connect_once([next] { next.complete(); }, Glib::PRIORITY_LOW);
+    co_await next.future();
+    if (page_ == Page::working && !shownMobile_) fillNarrowFirstPage();
 }
 
 void AssessmentDetailScreen::showWidthLayout(const AssessmentDetailState& state) {

@@ -211,6 +211,9 @@ private:
     void fillTabPage(const std::string& label, Gtk::Box& page);
     // Fills the shown page the first time it is shown; true when it did.
     bool buildShownPage();
+    // Fills the page the narrow layout shows first while the wide one is shown, when that
+    // page is the narrow width's alone (a page of both stays where the shown width has it).
+    void fillNarrowFirstPage();
     // The pages that follow the state, each only once it is built.
     void updatePages(const AssessmentDetailState& state);
     Gtk::Widget* mobileTabBar();

@@ -891,10 +891,12 @@ TEST_F(DetailPageTest, TheOtherWidthIsBuiltAfterTheFirstFrameSoTheFirstResizeOnl
     ASSERT_NE(panel, nullptr);
     auto* layouts = dynamic_cast<Gtk::Container*>(find("assessment-width-layouts"));
     ASSERT_NE(layouts, nullptr);
+    // The narrow layout and the photos' place of its first page.
     ASSERT_TRUE(pumpUntil([&] {
         frames(1);
-        return layouts->get_children().size() == 2u;
+        return layouts->get_children().size() == 2u && find("assessment-mobile-image-panel") != nullptr;
     }));
+    auto* narrowSlot = find("assessment-mobile-image-panel");
     // Built out of sight: the wide page stays as it was, its photo panel in place.
     EXPECT_TRUE(widthShown(1280));
     EXPECT_FALSE(widthShown(600));
@@ -906,6 +908,7 @@ TEST_F(DetailPageTest, TheOtherWidthIsBuiltAfterTheFirstFrameSoTheFirstResizeOnl
     ASSERT_NE(narrow, nullptr);
     resizeTo(600);
     EXPECT_EQ(find("assessment-mobile-tab-pages"), narrow);
+    EXPECT_EQ(find("assessment-mobile-image-panel"), narrowSlot);
     EXPECT_EQ(layouts->get_children().size(), 2u);
     EXPECT_TRUE(pumpUntil([&] {
         frames(1);
