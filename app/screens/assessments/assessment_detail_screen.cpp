@@ -416,17 +416,18 @@ void AssessmentDetailScreen::ensureWidthLayout(bool mobile, const AssessmentDeta
 }
 
 engine::Future<void> AssessmentDetailScreen::buildOtherWidthWhenIdle() {
-    engine::Completer<void> idle;
     // Below input, layout and painting: a press that comes meanwhile goes first.
-    Glib::signal_idle().connect_once([idle] { idle.complete(); }, Glib::PRIORITY_LOW);
-    co_await idle.future();
+    const auto idleTurn = [] {
+        engine::Completer<void> idle;
+        Glib::signal_idle().connect_once([idle] { idle.complete(); }, Glib::PRIORITY_LOW);
+        return idle.future();
+    };
+    co_await idleTurn();
     if (page_ != Page::working || !widthLayouts_) co_return;
     ensureWidthLayout(!shownMobile_, read(assessmentDetailControllerProvider(assessmentId())));
     if (shownMobile_) co_return;
     // Its first page in a slice of its own: the photos' place, small beside the wide Details page.
-    engine::Completer<void> next;
-    Glib::signal_idle().connect_once([next] { next.complete(); }, Glib::PRIORITY_LOW);
-    co_await next.future();
+    co_await idleTurn();
     if (page_ == Page::working && !shownMobile_) fillNarrowFirstPage();
 }
 
