@@ -279,6 +279,7 @@ void AssessmentDetailScreen::showState(const AssessmentDetailState& state) {
     }
     setPage(Page::working, workingPage(state));
     updateWorkingPage(state);
+    otherWidthFrame_ = afterFrame([this] { spawn(buildOtherWidthWhenIdle()); });
 }
 
 void AssessmentDetailScreen::setPage(Page page, Gtk::Widget* body) {
@@ -406,13 +407,33 @@ Gtk::Widget* AssessmentDetailScreen::widthLayout(bool mobile, const AssessmentDe
     return split;
 }
 
+void AssessmentDetailScreen::ensureWidthLayout(bool mobile, const AssessmentDetailState& state) {
+    const char* name = mobile ? "narrow" : "wide";
+    if (widthLayouts_->get_child_by_name(name)) return;
+    Gtk::Widget* layout = widthLayout(mobile, state);
+    widthLayouts_->add(*layout, name);
+    layout->show_all();
+}
+
+engine::Future<void> AssessmentDetailScreen::buildOtherWidthWhenIdle() {
+    // Below input, layout and painting: a press that comes meanwhile goes first.
+    const auto idleTurn = [] {
+        engine::Completer<void> idle;
+        Glib::signal_idle().connect_once([idle] { idle.complete(); }, Glib::PRIORITY_LOW);
+        return idle.future();
+    };
+    co_await idleTurn();
+    if (page_ != Page::working || !widthLayouts_) co_return;
+    ensureWidthLayout(!shownMobile_, read(assessmentDetailControllerProvider(assessmentId())));
+    if (shownMobile_) co_return;
+    // Its first page in a slice of its own: the photos' place, small beside the wide Details page.
+    co_await idleTurn();
+    if (page_ == Page::working && !shownMobile_) fillNarrowFirstPage();
+}
+
 void AssessmentDetailScreen::showWidthLayout(const AssessmentDetailState& state) {
     const char* name = mobile_ ? "narrow" : "wide";
-    if (!widthLayouts_->get_child_by_name(name)) {
-        Gtk::Widget* layout = widthLayout(mobile_, state);
-        widthLayouts_->add(*layout, name);
-        layout->show_all();
-    }
+    ensureWidthLayout(mobile_, state);
     widthLayouts_->set_visible_child(name);
     shownMobile_ = mobile_;
     followPhotoSlot();

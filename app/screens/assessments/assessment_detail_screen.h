@@ -198,6 +198,10 @@ private:
     Gtk::Widget* widthLayout(bool mobile, const AssessmentDetailState& state);
     // Shows the layout of the current width class, built the first time it is needed.
     void showWidthLayout(const AssessmentDetailState& state);
+    void ensureWidthLayout(bool mobile, const AssessmentDetailState& state);
+    // Once the working page is on screen and the loop has nothing more urgent, the other
+    // width's layout is built too, so a first resize across the mobile width only switches.
+    engine::Future<void> buildOtherWidthWhenIdle();
     // Puts the shown tab's page (and a tab kept across pages) in the shown stack.
     void placeShownPage();
     void updateWorkingPage(const AssessmentDetailState& state);
@@ -207,6 +211,9 @@ private:
     void fillTabPage(const std::string& label, Gtk::Box& page);
     // Fills the shown page the first time it is shown; true when it did.
     bool buildShownPage();
+    // Fills the page the narrow layout shows first while the wide one is shown, when that
+    // page is the narrow width's alone (a page of both stays where the shown width has it).
+    void fillNarrowFirstPage();
     // The pages that follow the state, each only once it is built.
     void updatePages(const AssessmentDetailState& state);
     Gtk::Widget* mobileTabBar();
@@ -301,6 +308,7 @@ private:
     bool teamShown_ = false;
     engine::Subscription firstFrame_;
     engine::Subscription resizeFrame_;
+    engine::Subscription otherWidthFrame_;
 
     std::shared_ptr<engine::ui::SplitViewController> detailsSplit_;
     std::unique_ptr<SplitLayoutMemory> detailsMemory_;

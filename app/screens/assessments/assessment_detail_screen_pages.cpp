@@ -362,6 +362,21 @@ bool AssessmentDetailScreen::buildShownPage() {
     return true;
 }
 
+void AssessmentDetailScreen::fillNarrowFirstPage() {
+    const int index = mobileTabController_->index();
+    if (!mobileStack_ || index < 0 || index >= static_cast<int>(mobileLabels_.size())) return;
+    const std::string& label = mobileLabels_[index];
+    if (std::find(desktopLabels_.begin(), desktopLabels_.end(), label) != desktopLabels_.end()) return;
+    auto page = pageBoxes_.find(label);
+    auto holder = mobileHolders_.find(label);
+    if (page == pageBoxes_.end() || holder == mobileHolders_.end() || builtPages_.count(label)) return;
+    moveInto(*holder->second, *page->second);
+    builtPages_.insert(label);
+    fillTabPage(label, *page->second);
+    page->second->show_all();
+    updatePages(read(assessmentDetailControllerProvider(assessmentId())));
+}
+
 void AssessmentDetailScreen::placeShownPage() {
     const auto& labels = mobile_ ? mobileLabels_ : desktopLabels_;
     const auto& holders = mobile_ ? mobileHolders_ : desktopHolders_;

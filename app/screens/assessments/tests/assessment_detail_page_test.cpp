@@ -243,7 +243,9 @@ TEST_F(DetailPageTest, MaterialAndLabourTabsAreTheSameObjectsAcrossTabSetAndWidt
     window->resize(600, 720);
     ASSERT_TRUE(pumpUntil([&] {
         frames(1);
-        return find("assessment-mobile-tab-pages") != nullptr && find("assessment-tab-Materials") != nullptr;
+        // The narrow layout may be built before the width turns: the page itself says when it has.
+        return page->isMobile() && find("assessment-mobile-tab-pages") != nullptr &&
+               find("assessment-tab-Materials") != nullptr;
     }));
     EXPECT_EQ(page->materialListTab(), material);
     page->mobileTabController()->setIndex(4);
@@ -880,6 +882,38 @@ TEST_F(DetailPageTest, AWidthSwingingAcrossTheMobileWidthShowsOneLayoutAndKeepsT
     auto* layouts = dynamic_cast<Gtk::Container*>(find("assessment-width-layouts"));
     ASSERT_NE(layouts, nullptr);
     EXPECT_EQ(layouts->get_children().size(), 2u);
+}
+
+TEST_F(DetailPageTest, TheOtherWidthIsBuiltAfterTheFirstFrameSoTheFirstResizeOnlySwitches) {
+    images = Json::array({Json::object({{"id", "p1"}, {"name", "North"}})});
+    open(1280);
+    auto* panel = testing_support::findByType<quillory::GroupedImagePanel>(*window);
+    ASSERT_NE(panel, nullptr);
+    auto* layouts = dynamic_cast<Gtk::Container*>(find("assessment-width-layouts"));
+    ASSERT_NE(layouts, nullptr);
+    // The narrow layout and the photos' place of its first page.
+    ASSERT_TRUE(pumpUntil([&] {
+        frames(1);
+        return layouts->get_children().size() == 2u && find("assessment-mobile-image-panel") != nullptr;
+    }));
+    auto* narrowSlot = find("assessment-mobile-image-panel");
+    // Built out of sight: the wide page stays as it was, its photo panel in place.
+    EXPECT_TRUE(widthShown(1280));
+    EXPECT_FALSE(widthShown(600));
+    EXPECT_TRUE(pumpUntil([&] {
+        frames(1);
+        return shownOver("assessment-image-panel", *panel);
+    }));
+    auto* narrow = find("assessment-mobile-tab-pages");
+    ASSERT_NE(narrow, nullptr);
+    resizeTo(600);
+    EXPECT_EQ(find("assessment-mobile-tab-pages"), narrow);
+    EXPECT_EQ(find("assessment-mobile-image-panel"), narrowSlot);
+    EXPECT_EQ(layouts->get_children().size(), 2u);
+    EXPECT_TRUE(pumpUntil([&] {
+        frames(1);
+        return shownOver("assessment-mobile-image-panel", *panel);
+    }));
 }
 
 TEST_F(DetailPageTest, ThePhotoPanelFollowsTheDividerOfTheWideLayout) {

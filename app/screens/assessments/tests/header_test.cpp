@@ -308,6 +308,64 @@ TEST_F(HeaderTest, AnUpdateShowingTheSameKeepsTheBarAndItsButtonsCallTheNewActio
     EXPECT_EQ(find("header-edit-assessment"), nullptr);
 }
 
+TEST_F(HeaderTest, AWidthSwingBringsBackEachWidthsBarInItsForm) {
+    start(1280);
+    auto theme = [](vondi::Brightness brightness) {
+        return vondi::AppTheme::build(std::nullopt, brightness, vondi::AppStyle::cupertino, 1.0);
+    };
+    vondi::provideAppTheme(*window, theme(vondi::Brightness::light));
+    auto tabs = std::make_shared<engine::ui::TabController>(2);
+    auto wide = loaded();
+    wide.tabController = tabs;
+    wide.tabs = {"One", "Two"};
+    const auto narrow = loaded();
+    auto* bar = header(wide);
+    settle();
+    AssessmentHeaderChrome* wideBar = &bar->chrome();
+    auto swing = [&](int width, const AssessmentHeaderOptions& options) {
+        window->resize(width, 720);
+        ASSERT_TRUE(pumpUntil([&] {
+            settle();
+            return window->get_allocated_width() == width;
+        }));
+        bar->update(options);
+        settle();
+    };
+    auto shownForm = [](AssessmentHeaderChrome* chrome, const char* form) {
+        auto* found = testing_support::findByName(*chrome, form);
+        return found && found->get_mapped();
+    };
+    swing(600, narrow);
+    AssessmentHeaderChrome* narrowBar = &bar->chrome();
+    EXPECT_NE(narrowBar, wideBar);
+    EXPECT_TRUE(shownForm(narrowBar, "header-chrome-mobile"));
+    for (int round = 0; round < 2; ++round) {
+        swing(1280, wide);
+        EXPECT_EQ(&bar->chrome(), wideBar);
+        EXPECT_TRUE(shownForm(wideBar, "header-chrome-desktop"));
+        EXPECT_FALSE(narrowBar->get_mapped());
+        EXPECT_EQ(find("header-tab-1"), testing_support::findByName(*wideBar, "header-tab-1"));
+        swing(600, narrow);
+        EXPECT_EQ(&bar->chrome(), narrowBar);
+        EXPECT_TRUE(shownForm(narrowBar, "header-chrome-mobile"));
+        EXPECT_FALSE(wideBar->get_mapped());
+    }
+    // A new theme: the kept bar of the old colours does not come back.
+    auto wideGone = std::make_shared<bool>(false);
+    engine::Subscription watchWide = engine::ui::onWidgetDestroy(*wideBar, [wideGone] { *wideGone = true; });
+    vondi::provideAppTheme(*window, theme(vondi::Brightness::dark));
+    settle();
+    swing(1280, wide);
+    EXPECT_TRUE(*wideGone);
+    EXPECT_TRUE(shownForm(&bar->chrome(), "header-chrome-desktop"));
+    // Something new at one width: the other width's bar goes, so nothing hidden shows what no longer holds.
+    auto processing = wide;
+    processing.isProcessing = true;
+    bar->update(processing);
+    settle();
+    EXPECT_EQ(testing_support::findAllByName(*window, "header-chrome").size(), 1u);
+}
+
 // The bar is kept across updates that show the same, so it follows the theme itself.
 TEST_F(HeaderTest, ANewThemeBuildsTheBarInItsColours) {
     start(1280);

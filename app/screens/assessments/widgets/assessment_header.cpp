@@ -1,6 +1,7 @@
 #include "app/screens/assessments/widgets/assessment_header.h"
 
 #include "app/screens/assessments/widgets/assessment_header_chrome.h"
+#include "app/core/build_context_extensions.h"
 #include "app/screens/assessments/widgets/export_button.h"
 #include "app/screens/assessments/widgets/header_controls.h"
 #include "app/screens/assessments/widgets/run_assessment_menu_button.h"
@@ -47,25 +48,58 @@ std::function<void()> AssessmentHeader::forward(std::function<void()> Assessment
     };
 }
 
+std::optional<bool> AssessmentHeader::widthClass() const {
+    const Gtk::Widget* top = get_toplevel();
+    if (!top || !top->get_is_toplevel()) return std::nullopt;
+    return BuildContextExtensions::isMobile(*this);
+}
+
 void AssessmentHeader::update(AssessmentHeaderOptions options) {
-    const bool same = chrome_ && shownKey(options) == shownKey(options_);
+    if (chrome_ && shownKey(options) == shownKey(options_)) {
+        options_ = std::move(options);
+        return;
+    }
+    if (chrome_ && keptChrome_ && keptMobile_ == widthClass() && shownKey(options) == shownKey(keptOptions_)) {
+        // The kept bar shows just these: it changes places with the shown one.
+        std::swap(chrome_, keptChrome_);
+        std::swap(builtMobile_, keptMobile_);
+        keptOptions_ = std::move(options_);
+        options_ = std::move(options);
+        keptChrome_->hide();
+        reorder_child(*chrome_, 0);
+        chrome_->show();
+        // Hidden, it missed the width's changes: it takes the form of the width now.
+        chrome_->updateForm();
+        return;
+    }
+    keptOptions_ = std::move(options_);
     options_ = std::move(options);
-    if (!same) rebuild();
+    rebuild(builtMobile_ && widthClass() && *builtMobile_ != *widthClass());
 }
 
 void AssessmentHeader::onMount() {
+    // A bar built before the header had a window takes the form of the width it is first shown at.
+    if (!builtMobile_) builtMobile_ = widthClass();
     // The bar's colours are the theme's: a new theme needs a new bar, whatever the record.
     themeWatch_ = vondi::listenAppTheme(*this, [this](const vondi::AppThemeData&) { rebuild(); });
 }
 
-void AssessmentHeader::rebuild() {
-    if (chrome_) {
-        remove(*chrome_);
-        engine::ui::destroyOnIdle(*chrome_);
-        chrome_ = nullptr;
+void AssessmentHeader::rebuild(bool keepOutgoing) {
+    for (AssessmentHeaderChrome** bar : {&keptChrome_, &chrome_}) {
+        if (!*bar) continue;
+        if (keepOutgoing && bar == &chrome_) {
+            keptChrome_ = chrome_;
+            keptMobile_ = builtMobile_;
+            keptChrome_->hide();
+        } else {
+            remove(**bar);
+            engine::ui::destroyOnIdle(**bar);
+        }
+        *bar = nullptr;
     }
     build();
-    show_all();
+    reorder_child(*chrome_, 0);
+    show();
 }
 
 void AssessmentHeader::build() {
@@ -81,7 +115,11 @@ void AssessmentHeader::build() {
         .toolbarHeight = kToolbarHeight,
     };
     chrome_ = Gtk::manage(new AssessmentHeaderChrome(ref(), std::move(chrome)));
+    builtMobile_ = widthClass();
     pack_start(*chrome_, false, false);
+    chrome_->show_all();
+    // Shown and hidden here alone: a show_all above must not bring a kept bar back.
+    chrome_->set_no_show_all(true);
 }
 
 Gtk::Widget* AssessmentHeader::buildRunControl() {

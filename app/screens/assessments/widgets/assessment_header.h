@@ -56,7 +56,8 @@ public:
 
     AssessmentHeader(engine::Ref ref, AssessmentHeaderOptions options);
 
-    // The host's state changed: the bar is built again from options.
+    // The host's state changed: the bar is built again from options (the one shown before
+    // comes back when options show what it shows).
     void update(AssessmentHeaderOptions options);
     AssessmentHeaderChrome& chrome() { return *chrome_; }
 
@@ -71,7 +72,9 @@ protected:
 
 private:
     void build();
-    void rebuild();
+    // A new bar for options_; the one going out is kept when built in the other width class.
+    void rebuild(bool keepOutgoing = false);
+    std::optional<bool> widthClass() const;
     std::vector<Gtk::Widget*> buildDesktopActions();
     Gtk::Widget* buildRunControl();
     // A caller of the action as options_ holds it then; none when it is not given.
@@ -79,6 +82,13 @@ private:
 
     AssessmentHeaderOptions options_;
     AssessmentHeaderChrome* chrome_ = nullptr;
+    // The bar of the other width class, hidden after the shown one, with the options it was
+    // built for: a page that swings across the mobile width brings the same two bars back.
+    AssessmentHeaderChrome* keptChrome_ = nullptr;
+    AssessmentHeaderOptions keptOptions_;
+    // The width class the shown bar was built in; none when built outside a window.
+    std::optional<bool> builtMobile_;
+    std::optional<bool> keptMobile_;
     engine::Subscription themeWatch_;
 };
 
