@@ -255,6 +255,10 @@ TEST_F(GroupViewTest, AsksTheHeightOfItsNarrowestWidthAndAWidthWhateverTheHeight
                                                           {{"fileId", "f1"}, {"page", 1}, {"label", "Ground floor plan"},
                                                            {"markCount", 2}})})}})}});
     open(inputs());
+    // A host's margins count once, whichever way it is asked.
+    view->set_margin_top(6);
+    view->set_margin_bottom(4);
+    view->set_margin_start(10);
     int narrowest = 0, widest = 0;
     view->get_preferred_width(narrowest, widest);
     int minimum = 0, natural = 0;
@@ -269,6 +273,93 @@ TEST_F(GroupViewTest, AsksTheHeightOfItsNarrowestWidthAndAWidthWhateverTheHeight
         int forHeightMin = 0, forHeightNat = 0;
         view->get_preferred_width_for_height(height, forHeightMin, forHeightNat);
         EXPECT_EQ(std::make_pair(forHeightMin, forHeightNat), std::make_pair(narrowest, widest)) << height;
+    }
+}
+
+TEST_F(GroupViewTest, ShowsWholeInEachHostAtEachWidth) {
+    // Nothing packed yet: the view asks its blocks as a plain box does, without coming back to itself.
+    {
+        auto lone = std::make_unique<GroupDetailView>(screenRef(), inputs());
+        int minimum = 0, natural = 0;
+        lone->get_preferred_height(minimum, natural);
+        lone->get_preferred_height_for_width(300, minimum, natural);
+        lone->get_preferred_width_for_height(300, minimum, natural);
+        EXPECT_LE(minimum, natural);
+    }
+    const std::string longText = "Walls are lined both faces unless the plan shows otherwise, and the corridor "
+                                 "walls take fire-rated board to the ceiling line on every level";
+    summary = Json::object(
+        {{"children", Json::array({child("c1", 0.5, 100), child("c2", 0.3, 60), child("c3", 0.2, 40)})},
+         {"evidence", Json::object({{"sheets", Json::array({Json::object({{"fileId", "f1"}, {"page", 1},
+                                                                          {"label", longText}, {"markCount", 2}})})}})},
+         {"assumptions", Json::array({Json::object({{"text", longText}, {"lineItemIds", Json::array({"c1", "l1"})}})})}});
+    // A widget given less height than it needs at the width it was given is cut.
+    const auto cut = [](Gtk::Widget& root) {
+        std::vector<std::string> out;
+        for (Gtk::Widget* widget : testing_support::widgetTree(root)) {
+            // A viewport scrolls what it does not hold.
+            if (!widget->get_mapped() || widget->get_request_mode() != Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH ||
+                dynamic_cast<Gtk::Viewport*>(widget)) {
+                continue;
+            }
+            // Asked and given with the margins.
+            int minimum = 0, natural = 0;
+            widget->get_preferred_height_for_width(
+                widget->get_allocated_width() + widget->get_margin_start() + widget->get_margin_end(), minimum, natural);
+            if (widget->get_allocated_height() + widget->get_margin_top() + widget->get_margin_bottom() < minimum) {
+                out.push_back(std::string(G_OBJECT_TYPE_NAME(widget->gobj())) + " " + widget->get_name() + " " +
+                              std::to_string(widget->get_allocated_height()) + " < " + std::to_string(minimum));
+            }
+        }
+        return out;
+    };
+    struct Host {
+        const char* what;
+        std::function<Gtk::Widget*(Gtk::Widget& view)> wrap;
+    };
+    const auto scrolled = [](Gtk::Widget& inner, bool propagate) {
+        auto* scroll = Gtk::manage(new Gtk::ScrolledWindow());
+        scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        scroll->set_propagate_natural_height(propagate);
+        scroll->add(inner);
+        return scroll;
+    };
+    const std::vector<Host> hosts{
+        {"scrolled", [&](Gtk::Widget& inner) { return scrolled(inner, false); }},
+        {"scrolled to its natural height", [&](Gtk::Widget& inner) { return scrolled(inner, true); }},
+        {"beside a list in a pane",
+         [&](Gtk::Widget& inner) {
+             auto* pane = Gtk::manage(new Gtk::Paned(Gtk::ORIENTATION_HORIZONTAL));
+             pane->pack1(*Gtk::manage(new Gtk::Label("outline")), false, false);
+             pane->pack2(*scrolled(inner, false), true, false);
+             return pane;
+         }},
+        {"in a column of the window",
+         [&](Gtk::Widget& inner) {
+             auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+             column->set_border_width(8);
+             column->pack_start(inner, Gtk::PACK_SHRINK);
+             return column;
+         }},
+    };
+    for (const Host& host : hosts) {
+        window->remove();
+        view = Gtk::manage(new GroupDetailView(screenRef(), inputs()));
+        view->set_margin_top(6);
+        view->set_margin_start(10);
+        window->add(*host.wrap(*view));
+        window->show_all();
+        settle();
+        for (int width : {360, 640, 1100}) {
+            window->resize(width, 500);
+            testing_support::pumpUntil([&] { return window->get_allocated_width() == width; },
+                                       std::chrono::seconds(2));
+            settle();
+            const std::string at = std::string(host.what) + " at " + std::to_string(width);
+            ASSERT_TRUE(view->get_mapped()) << at;
+            EXPECT_GE(window->get_allocated_width(), width) << at;
+            EXPECT_EQ(cut(*window), std::vector<std::string>()) << at;
+        }
     }
 }
 
