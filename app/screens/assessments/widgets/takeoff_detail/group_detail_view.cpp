@@ -120,7 +120,7 @@ void GroupDetailView::get_preferred_height_vfunc(int& minimum, int& natural) con
     // The blocks are stacked and each spans the view: its height at its
     // narrowest is theirs at that width, not the sum of each block at its own
     // narrowest (a heading one glyph wide is taller than the whole view).
-    // Without a height for a width (nothing packed yet) GTK would come back here.
+    // Without a height for a width the box's own answer stands.
     if (get_request_mode() != Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH) {
         View::get_preferred_height_vfunc(minimum, natural);
         return;
