@@ -4,6 +4,7 @@
 // retry, and a child's saved quantity reloading the summary.
 #include "app/screens/assessments/widgets/takeoff_detail/group_detail_view.h"
 #include "app/screens/assessments/widgets/takeoff_detail/line_item_messages_section.h"
+#include "app/screens/assessments/widgets/takeoff_detail/scope_chips.h"
 #include "app/screens/assessments/widgets/takeoff_detail/tests/group_detail_fixture.h"
 #include "app/services/providers/line_item_view_state.h"
 #include "app/services/providers/tests/tender/tender_fixture.h"
@@ -440,6 +441,38 @@ TEST_F(GroupViewTest, AnAssumptionSourceOutsideTheSubtreeStillOpens) {
     EXPECT_EQ(outside->get_tooltip_text(), "Open source item");
     testing_support::click(*outside);
     EXPECT_EQ(opened, std::vector<std::string>{"zz"});
+}
+
+TEST_F(GroupViewTest, CountsAndNamesReadTheLocalTreeAsTheScopeChipsDo) {
+    const auto leaf = lineItem("x", "Shared");
+    struct Case {
+        const char* what;
+        std::vector<LineItemPtr> children;
+    };
+    const std::vector<Case> cases{
+        {"nested three levels and a loose leaf after",
+         {lineItem("a", "A", {lineItem("b", "B", {lineItem("l1"), lineItem("l2")})}), lineItem("l3")}},
+        {"one leaf under two parents", {leaf, lineItem("s", "S", {leaf})}},
+        {"a sub-group whose children are all missing", {lineItem("s", "S", {nullptr})}},
+        {"only a missing child", {nullptr}},
+        {"no children", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GroupDetailInputs given = inputs();
+        given.group = lineItem("g1", "Walls", c.children);
+        const std::vector<ScopeGroup> groups = ScopeChips::groupsOf(*given.group);
+        std::size_t leaves = 0;
+        for (const ScopeGroup& group : groups) leaves += group.leaves.size();
+        open(std::move(given));
+        EXPECT_EQ(view->caption(0), "0 children, " + std::to_string(leaves) + " items");
+        const std::vector<GroupBlock> shown = view->shownBlocks();
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), GroupBlock::scope), groups.empty() ? 0 : 1);
+    }
+    open(inputs());
+    EXPECT_EQ(view->itemNames({"l1", "l2", "g1", "zz"}),
+              (std::map<std::string, std::string>{{"g1", "Walls"}, {"l1", "Leaf 1"}, {"l2", "Unnamed item"}}));
+    EXPECT_TRUE(view->itemNames({}).empty());
 }
 
 TEST_F(GroupViewTest, AFailedLoadOffersRetryAndKeepsTheOtherBlocks) {
