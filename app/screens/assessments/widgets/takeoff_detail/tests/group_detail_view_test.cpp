@@ -294,26 +294,6 @@ TEST_F(GroupViewTest, ShowsWholeInEachHostAtEachWidth) {
          {"evidence", Json::object({{"sheets", Json::array({Json::object({{"fileId", "f1"}, {"page", 1},
                                                                           {"label", longText}, {"markCount", 2}})})}})},
          {"assumptions", Json::array({Json::object({{"text", longText}, {"lineItemIds", Json::array({"c1", "l1"})}})})}});
-    // A widget given less height than it needs at the width it was given is cut.
-    const auto cut = [](Gtk::Widget& root) {
-        std::vector<std::string> out;
-        for (Gtk::Widget* widget : testing_support::widgetTree(root)) {
-            // A viewport scrolls what it does not hold.
-            if (!widget->get_mapped() || widget->get_request_mode() != Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH ||
-                dynamic_cast<Gtk::Viewport*>(widget)) {
-                continue;
-            }
-            // Asked and given with the margins.
-            int minimum = 0, natural = 0;
-            widget->get_preferred_height_for_width(
-                widget->get_allocated_width() + widget->get_margin_start() + widget->get_margin_end(), minimum, natural);
-            if (widget->get_allocated_height() + widget->get_margin_top() + widget->get_margin_bottom() < minimum) {
-                out.push_back(std::string(G_OBJECT_TYPE_NAME(widget->gobj())) + " " + widget->get_name() + " " +
-                              std::to_string(widget->get_allocated_height()) + " < " + std::to_string(minimum));
-            }
-        }
-        return out;
-    };
     struct Host {
         const char* what;
         std::function<Gtk::Widget*(Gtk::Widget& view)> wrap;
@@ -359,7 +339,7 @@ TEST_F(GroupViewTest, ShowsWholeInEachHostAtEachWidth) {
             const std::string at = std::string(host.what) + " at " + std::to_string(width);
             ASSERT_TRUE(view->get_mapped()) << at;
             EXPECT_GE(window->get_allocated_width(), width) << at;
-            EXPECT_EQ(cut(*window), std::vector<std::string>()) << at;
+            EXPECT_EQ(cutWidgets(*window), std::vector<std::string>()) << at;
         }
     }
 }
