@@ -45,6 +45,15 @@ inline void saveShotLater(Gtk::Window& window) {
         1500);
 }
 
+// Hides the tooltips shown now. Under Xvfb the pointer rests mid-screen, and a
+// tooltip it raised is a popup never painted there: a black box over a shot
+// taken after the window has drawn again under it.
+inline void hideTooltips() {
+    for (Gtk::Window* shown : Gtk::Window::list_toplevels()) {
+        if (shown->get_type_hint() == Gdk::WINDOW_TYPE_HINT_TOOLTIP && shown->get_visible()) shown->hide();
+    }
+}
+
 // Saves the window's pixels as a PNG at path.
 inline void snapshot(Gtk::Window& window, const std::string& path) {
     Gdk::Pixbuf::create(window.get_window(), 0, 0, window.get_width(), window.get_height())->save(path, "png");

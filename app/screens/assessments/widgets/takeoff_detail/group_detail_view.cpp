@@ -120,17 +120,18 @@ void GroupDetailView::get_preferred_height_vfunc(int& minimum, int& natural) con
     // The blocks are stacked and each spans the view: its height at its
     // narrowest is theirs at that width, not the sum of each block at its own
     // narrowest (a heading one glyph wide is taller than the whole view).
-    // Without a height for a width (nothing packed yet) GTK would come back here.
+    // Without a height for a width the box's own answer stands.
     if (get_request_mode() != Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH) {
         View::get_preferred_height_vfunc(minimum, natural);
         return;
     }
+    // Asked of the box itself: GTK adds the view's margins to what this returns.
     int narrowest = 0;
     int widest = 0;
-    get_preferred_width(narrowest, widest);
-    get_preferred_height_for_width(narrowest, minimum, natural);
+    View::get_preferred_width_vfunc(narrowest, widest);
+    View::get_preferred_height_for_width_vfunc(narrowest, minimum, natural);
     int unused = 0;
-    get_preferred_height_for_width(widest, unused, natural);
+    View::get_preferred_height_for_width_vfunc(widest, unused, natural);
     natural = std::max(minimum, natural);
 }
 
@@ -141,7 +142,7 @@ void GroupDetailView::get_preferred_width_for_height_vfunc(int height, int& mini
     }
     // More height never makes the stack narrower; asked through the blocks, a
     // width for a height measures every wrapped text at its narrowest again.
-    get_preferred_width(minimum, natural);
+    View::get_preferred_width_vfunc(minimum, natural);
 }
 
 std::pair<std::string, std::string> GroupDetailView::summaryKey() const {

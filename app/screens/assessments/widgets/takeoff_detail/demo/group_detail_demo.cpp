@@ -171,6 +171,7 @@ int main(int argc, char** argv) {
         [&] {
             for (ExplainSection* section : explains) section->section().controller().expand();
         },
+        [] { demo::hideTooltips(); },
         [&] { demo::snapshot(window, out + "/" + name + ".png"); },
         [&] {
             for (Gtk::Widget* child : row->get_children()) {
@@ -178,6 +179,7 @@ int main(int argc, char** argv) {
                 adjustment->set_value(adjustment->get_upper());
             }
         },
+        [] { demo::hideTooltips(); },
         [&] { demo::snapshot(window, out + "/" + name + "_end.png"); },
         [&] { window.hide(); },
     };

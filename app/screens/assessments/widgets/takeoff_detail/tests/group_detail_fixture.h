@@ -56,6 +56,27 @@ inline std::vector<std::string> namesStarting(Gtk::Widget& root, const std::stri
     }
     return out;
 }
+// The mapped widgets under root given less height than they need at the width
+// they were given, each as "type name given < needed".
+inline std::vector<std::string> cutWidgets(Gtk::Widget& root) {
+    std::vector<std::string> out;
+    for (Gtk::Widget* widget : testing_support::widgetTree(root)) {
+        // A viewport scrolls what it does not hold.
+        if (!widget->get_mapped() || widget->get_request_mode() != Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH ||
+            dynamic_cast<Gtk::Viewport*>(widget)) {
+            continue;
+        }
+        // Asked and given with the margins.
+        int minimum = 0, natural = 0;
+        widget->get_preferred_height_for_width(
+            widget->get_allocated_width() + widget->get_margin_start() + widget->get_margin_end(), minimum, natural);
+        if (widget->get_allocated_height() + widget->get_margin_top() + widget->get_margin_bottom() < minimum) {
+            out.push_back(std::string(G_OBJECT_TYPE_NAME(widget->gobj())) + " " + widget->get_name() + " " +
+                          std::to_string(widget->get_allocated_height()) + " < " + std::to_string(minimum));
+        }
+    }
+    return out;
+}
 // The text colour a label's attributes give, without its alpha; 0 with none.
 inline vondi::Argb inkOf(Gtk::Label& label) {
     PangoAttrList* attributes = gtk_label_get_attributes(label.gobj());

@@ -4,6 +4,7 @@
 // retry, and a child's saved quantity reloading the summary.
 #include "app/screens/assessments/widgets/takeoff_detail/group_detail_view.h"
 #include "app/screens/assessments/widgets/takeoff_detail/line_item_messages_section.h"
+#include "app/screens/assessments/widgets/takeoff_detail/scope_chips.h"
 #include "app/screens/assessments/widgets/takeoff_detail/tests/group_detail_fixture.h"
 #include "app/services/providers/line_item_view_state.h"
 #include "app/services/providers/tests/tender/tender_fixture.h"
@@ -255,6 +256,10 @@ TEST_F(GroupViewTest, AsksTheHeightOfItsNarrowestWidthAndAWidthWhateverTheHeight
                                                           {{"fileId", "f1"}, {"page", 1}, {"label", "Ground floor plan"},
                                                            {"markCount", 2}})})}})}});
     open(inputs());
+    // A host's margins count once, whichever way it is asked.
+    view->set_margin_top(6);
+    view->set_margin_bottom(4);
+    view->set_margin_start(10);
     int narrowest = 0, widest = 0;
     view->get_preferred_width(narrowest, widest);
     int minimum = 0, natural = 0;
@@ -269,6 +274,73 @@ TEST_F(GroupViewTest, AsksTheHeightOfItsNarrowestWidthAndAWidthWhateverTheHeight
         int forHeightMin = 0, forHeightNat = 0;
         view->get_preferred_width_for_height(height, forHeightMin, forHeightNat);
         EXPECT_EQ(std::make_pair(forHeightMin, forHeightNat), std::make_pair(narrowest, widest)) << height;
+    }
+}
+
+TEST_F(GroupViewTest, ShowsWholeInEachHostAtEachWidth) {
+    // Nothing packed yet: the view asks its blocks as a plain box does, without coming back to itself.
+    {
+        auto lone = std::make_unique<GroupDetailView>(screenRef(), inputs());
+        int minimum = 0, natural = 0;
+        lone->get_preferred_height(minimum, natural);
+        lone->get_preferred_height_for_width(300, minimum, natural);
+        lone->get_preferred_width_for_height(300, minimum, natural);
+        EXPECT_LE(minimum, natural);
+    }
+    const std::string longText = "Walls are lined both faces unless the plan shows otherwise, and the corridor "
+                                 "walls take fire-rated board to the ceiling line on every level";
+    summary = Json::object(
+        {{"children", Json::array({child("c1", 0.5, 100), child("c2", 0.3, 60), child("c3", 0.2, 40)})},
+         {"evidence", Json::object({{"sheets", Json::array({Json::object({{"fileId", "f1"}, {"page", 1},
+                                                                          {"label", longText}, {"markCount", 2}})})}})},
+         {"assumptions", Json::array({Json::object({{"text", longText}, {"lineItemIds", Json::array({"c1", "l1"})}})})}});
+    struct Host {
+        const char* what;
+        std::function<Gtk::Widget*(Gtk::Widget& view)> wrap;
+    };
+    const auto scrolled = [](Gtk::Widget& inner, bool propagate) {
+        auto* scroll = Gtk::manage(new Gtk::ScrolledWindow());
+        scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        scroll->set_propagate_natural_height(propagate);
+        scroll->add(inner);
+        return scroll;
+    };
+    const std::vector<Host> hosts{
+        {"scrolled", [&](Gtk::Widget& inner) { return scrolled(inner, false); }},
+        {"scrolled to its natural height", [&](Gtk::Widget& inner) { return scrolled(inner, true); }},
+        {"beside a list in a pane",
+         [&](Gtk::Widget& inner) {
+             auto* pane = Gtk::manage(new Gtk::Paned(Gtk::ORIENTATION_HORIZONTAL));
+             pane->pack1(*Gtk::manage(new Gtk::Label("outline")), false, false);
+             pane->pack2(*scrolled(inner, false), true, false);
+             return pane;
+         }},
+        {"in a column of the window",
+         [&](Gtk::Widget& inner) {
+             auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+             column->set_border_width(8);
+             column->pack_start(inner, Gtk::PACK_SHRINK);
+             return column;
+         }},
+    };
+    for (const Host& host : hosts) {
+        window->remove();
+        view = Gtk::manage(new GroupDetailView(screenRef(), inputs()));
+        view->set_margin_top(6);
+        view->set_margin_start(10);
+        window->add(*host.wrap(*view));
+        window->show_all();
+        settle();
+        for (int width : {360, 640, 1100}) {
+            window->resize(width, 500);
+            testing_support::pumpUntil([&] { return window->get_allocated_width() == width; },
+                                       std::chrono::seconds(2));
+            settle();
+            const std::string at = std::string(host.what) + " at " + std::to_string(width);
+            ASSERT_TRUE(view->get_mapped()) << at;
+            EXPECT_GE(window->get_allocated_width(), width) << at;
+            EXPECT_EQ(cutWidgets(*window), std::vector<std::string>()) << at;
+        }
     }
 }
 
@@ -349,6 +421,38 @@ TEST_F(GroupViewTest, AnAssumptionSourceOutsideTheSubtreeStillOpens) {
     EXPECT_EQ(outside->get_tooltip_text(), "Open source item");
     testing_support::click(*outside);
     EXPECT_EQ(opened, std::vector<std::string>{"zz"});
+}
+
+TEST_F(GroupViewTest, CountsAndNamesReadTheLocalTreeAsTheScopeChipsDo) {
+    const auto leaf = lineItem("x", "Shared");
+    struct Case {
+        const char* what;
+        std::vector<LineItemPtr> children;
+    };
+    const std::vector<Case> cases{
+        {"nested three levels and a loose leaf after",
+         {lineItem("a", "A", {lineItem("b", "B", {lineItem("l1"), lineItem("l2")})}), lineItem("l3")}},
+        {"one leaf under two parents", {leaf, lineItem("s", "S", {leaf})}},
+        {"a sub-group whose children are all missing", {lineItem("s", "S", {nullptr})}},
+        {"only a missing child", {nullptr}},
+        {"no children", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GroupDetailInputs given = inputs();
+        given.group = lineItem("g1", "Walls", c.children);
+        const std::vector<ScopeGroup> groups = ScopeChips::groupsOf(*given.group);
+        std::size_t leaves = 0;
+        for (const ScopeGroup& group : groups) leaves += group.leaves.size();
+        open(std::move(given));
+        EXPECT_EQ(view->caption(0), "0 children, " + std::to_string(leaves) + " items");
+        const std::vector<GroupBlock> shown = view->shownBlocks();
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), GroupBlock::scope), groups.empty() ? 0 : 1);
+    }
+    open(inputs());
+    EXPECT_EQ(view->itemNames({"l1", "l2", "g1", "zz"}),
+              (std::map<std::string, std::string>{{"g1", "Walls"}, {"l1", "Leaf 1"}, {"l2", "Unnamed item"}}));
+    EXPECT_TRUE(view->itemNames({}).empty());
 }
 
 TEST_F(GroupViewTest, AFailedLoadOffersRetryAndKeepsTheOtherBlocks) {

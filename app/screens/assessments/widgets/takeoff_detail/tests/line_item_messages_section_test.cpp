@@ -1,6 +1,7 @@
 // The messages section: its count under the filter, the filter chips of a
 // group, the open-questions badge, the folded warnings and the thread.
 #include "app/screens/assessments/widgets/takeoff_detail/line_item_messages_section.h"
+#include "app/screens/assessments/widgets/takeoff_detail/section_body.h"
 #include "app/screens/assessments/widgets/takeoff_detail/tests/group_detail_fixture.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/document/doc_folded_list.h"
@@ -197,6 +198,47 @@ TEST_F(MessagesSectionTest, AChildMessageChipOpensItsItem) {
     settle();
     EXPECT_EQ(opened, std::vector<std::string>{"c1"});
     EXPECT_EQ(findByName(*section, "comment_item_chip_m1"), nullptr);
+}
+
+TEST_F(MessagesSectionTest, ABodyRefilledOutsideItsWindowShowsWholeOnceBack) {
+    std::string text;
+    for (int i = 0; i < 30; ++i) text += "Fire-rated board on the corridor walls, please. ";
+    const auto wrapped = [text] {
+        auto* label = Gtk::manage(new Gtk::Label(text));
+        label->set_line_wrap(true);
+        label->set_name("refilled");
+        return std::vector<Gtk::Widget*>{label};
+    };
+    auto* moved = Gtk::manage(new vondi::DocSection({.title = "Moved", .children = wrapped, .initiallyExpanded = true}));
+    const auto whole = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_TRUE(shows("refilled"));
+        EXPECT_EQ(cutWidgets(*window), std::vector<std::string>());
+    };
+    // Refilled before it ever had a parent.
+    refillSectionBody(*moved, wrapped(), kDetailSectionSpacing);
+    place(moved);
+    whole("refilled before its first parent");
+    // Refilled out of its window, opened again there, then put back.
+    moved->reference();
+    content->remove(*moved);
+    refillSectionBody(*moved, wrapped(), kDetailSectionSpacing);
+    moved->controller().collapse();
+    moved->controller().expand();
+    refillSectionBody(*moved, wrapped(), kDetailSectionSpacing);
+    content->pack_start(*moved, Gtk::PACK_SHRINK);
+    settle();
+    whole("refilled and opened out of its window");
+    // Closed, refilled (nothing to fill) and put back out of the window, opened there.
+    content->remove(*moved);
+    moved->controller().collapse();
+    refillSectionBody(*moved, wrapped(), kDetailSectionSpacing);
+    content->pack_start(*moved, Gtk::PACK_SHRINK);
+    moved->unreference();
+    settle();
+    moved->controller().expand();
+    settle();
+    whole("opened once back");
 }
 
 }  // namespace
