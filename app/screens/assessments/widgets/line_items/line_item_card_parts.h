@@ -88,6 +88,15 @@ public:
     bool isOpen() const;
     const std::vector<LineItemMenuEntry>& entries() const { return entries_; }
 
+protected:
+    // The dots are painted by the button itself, as an 18 px icon child would
+    // sit in its content box: one widget less in every row.
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+
 private:
     void open();
 
