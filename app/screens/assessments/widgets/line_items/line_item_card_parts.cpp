@@ -7,6 +7,7 @@
 #include "engine/async/clock.h"
 #include "engine/async/future.h"
 #include "engine/ui/overlay_layer.h"
+#include "engine/ui/widget_signals.h"
 #include "plugins/url_launcher/client/url_launcher.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/material_icons.h"
@@ -424,7 +425,7 @@ LineItemActionMenu* lineItemRowMenu(const AppThemeData& theme, LineItemRowAction
 Gtk::Label* lineItemTextLabel(const std::string& name, const std::string& text, double size, int weight, Argb color,
                               int lines) {
     auto* label = Gtk::manage(new Gtk::Label());
-    label->set_name(name);
+    engine::ui::setTestKey(*label, name);
     label->set_use_markup(false);
     label->set_text(text);
     label->set_xalign(0);
@@ -460,7 +461,7 @@ Gtk::Label* lineItemCostLabel(const Gtk::Widget& context, const std::string& nam
         if (span.fontSize) insertSize(attrs, *span.fontSize, start, static_cast<unsigned>(whole.size()));
     }
     auto* label = Gtk::manage(new Gtk::Label());
-    label->set_name(name);
+    engine::ui::setTestKey(*label, name);
     label->set_use_markup(false);
     label->set_text(whole);
     label->set_attributes(attrs);
@@ -477,10 +478,18 @@ LineItemPill* lineItemChip(const std::string& name, const std::string& text, Arg
     pill.border = vondi::withOpacity(textColor, 0.4);
     pill.radius = 8;
     pill.runs = {{text, textColor, 600, 11}};
-    auto* chip = Gtk::manage(new LineItemPill(std::move(pill), name));
+    auto* chip = Gtk::manage(new LineItemPill(std::move(pill), {}));
+    engine::ui::setTestKey(*chip, name);
     chip->set_valign(Gtk::ALIGN_CENTER);
     chip->setAccessible(text);
     return chip;
+}
+
+Gtk::Widget* lineItemNameAsTestKey(Gtk::Widget* widget) {
+    if (!widget) return nullptr;
+    engine::ui::setTestKey(*widget, widget->get_name());
+    gtk_widget_set_name(GTK_WIDGET(widget->gobj()), nullptr);
+    return widget;
 }
 
 Gtk::Widget* lineItemStatusSpinner(const AppThemeData& theme, vondi::ProcessingStatus status) {

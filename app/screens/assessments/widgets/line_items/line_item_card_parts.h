@@ -119,6 +119,8 @@ struct LineItemRowActions {
 // the row may be gone when the choice runs.
 LineItemActionMenu* lineItemRowMenu(const vondi::AppThemeData& theme, LineItemRowActions actions);
 
+// The texts and chips below, repeated in every row, carry their names as test
+// keys (engine::ui::setTestKey): siblings alike in a row then share one style.
 // Plain text (never markup) in px size and weight, at most lines lines with an ellipsis.
 Gtk::Label* lineItemTextLabel(const std::string& name, const std::string& text, double size, int weight,
                               vondi::Argb color, int lines = 1);
@@ -127,6 +129,8 @@ Gtk::Label* lineItemCostLabel(const Gtk::Widget& context, const std::string& nam
                               vondi::Argb color, bool ellipsize);
 // 11 px semi-bold on a fill with a 40 % opaque border of the text colour.
 LineItemPill* lineItemChip(const std::string& name, const std::string& text, vondi::Argb textColor, vondi::Argb fill);
+// A widget built elsewhere takes its name as a test key instead, as the chips above.
+Gtk::Widget* lineItemNameAsTestKey(Gtk::Widget* widget);
 // The spinner of work under way, its tooltip the status label.
 Gtk::Widget* lineItemStatusSpinner(const vondi::AppThemeData& theme, vondi::ProcessingStatus status);
 // The description as compact markdown: no raw HTML, no images, links only to http, https and mailto.
