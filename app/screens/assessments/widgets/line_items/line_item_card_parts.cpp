@@ -10,6 +10,7 @@
 #include "engine/ui/widget_signals.h"
 #include "plugins/url_launcher/client/url_launcher.h"
 #include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/icons/icon_glyph.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/text.h"
@@ -25,7 +26,6 @@
 #include <gtkmm/spinner.h>
 #include <pangomm/attrlist.h>
 #include <pangomm/layout.h>
-#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <chrono>
@@ -325,8 +325,8 @@ void LineItemActionMenu::get_preferred_height_for_width_vfunc(int, int& minimum,
 
 bool LineItemActionMenu::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     Gtk::Button::on_draw(cr);
-    const auto glyph = vondi::materialIconCodepoint("more_vert");
-    if (!glyph) return true;
+    static const vondi::IconGlyph dots{vondi::kMaterialIconsFamily, "more_vert", "MaterialIcons",
+                                       vondi::materialIconCodepoint("more_vert"), kMenuGlyphSize, "material-icon"};
     // The content box, where the button would have put its child.
     auto style = get_style_context();
     const Gtk::StateFlags state = style->get_state();
@@ -336,32 +336,14 @@ bool LineItemActionMenu::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const int top = margin.get_top() + border.get_top() + padding.get_top();
     const int width = get_allocated_width() - left - margin.get_right() - border.get_right() - padding.get_right();
     const int height = get_allocated_height() - top - margin.get_bottom() - border.get_bottom() - padding.get_bottom();
-    gchar utf8[8] = {};
-    const gint length = g_unichar_to_utf8(static_cast<gunichar>(*glyph), utf8);
-    PangoLayout* layout = gtk_widget_create_pango_layout(GTK_WIDGET(gobj()), nullptr);
-    pango_layout_set_text(layout, utf8, length);
-    PangoFontDescription* font = pango_font_description_new();
-    pango_font_description_set_family(font, vondi::kMaterialIconsFamily);
-    pango_font_description_set_absolute_size(font, kMenuGlyphSize * PANGO_SCALE);
-    pango_layout_set_font_description(layout, font);
-    pango_font_description_free(font);
-    PangoAttrList* attributes = pango_attr_list_new();
-    pango_attr_list_insert(attributes, pango_attr_fallback_new(FALSE));
-    pango_layout_set_attributes(layout, attributes);
-    pango_attr_list_unref(attributes);
-    if (pango_layout_get_unknown_glyphs_count(layout) == 0) {
-        PangoRectangle logical;
-        pango_layout_get_pixel_extents(layout, nullptr, &logical);
-        // As a stylesheet colour comes out: each channel a byte.
-        const Argb ink = vondi::withOpacity(ink_, 0.6);
-        cr->save();
-        cr->set_source_rgba(vondi::redOf(ink) / 255.0, vondi::greenOf(ink) / 255.0, vondi::blueOf(ink) / 255.0,
-                            vondi::alphaOf(ink) / 255.0);
-        cr->move_to(left + (width - logical.width) / 2.0 - logical.x, top + (height - logical.height) / 2.0 - logical.y);
-        pango_cairo_show_layout(cr->cobj(), layout);
-        cr->restore();
-    }
-    g_object_unref(layout);
+    // As a stylesheet colour comes out: each channel a byte.
+    const Argb ink = vondi::withOpacity(ink_, 0.6);
+    cr->save();
+    cr->translate(left, top);
+    cr->set_source_rgba(vondi::redOf(ink) / 255.0, vondi::greenOf(ink) / 255.0, vondi::blueOf(ink) / 255.0,
+                        vondi::alphaOf(ink) / 255.0);
+    vondi::paintIconGlyph(GTK_WIDGET(gobj()), cr->cobj(), dots, width, height);
+    cr->restore();
     return true;
 }
 
