@@ -1,5 +1,6 @@
 #include "testing/widgets.h"
 
+#include "engine/ui/widget_signals.h"
 #include "testing/loop.h"
 
 #include <fmt/format.h>
@@ -71,9 +72,19 @@ std::vector<Gtk::Widget*> widgetTree(Gtk::Widget& root) {
     return widgets;
 }
 
+namespace {
+
+bool nameOrTestKeyIs(const Gtk::Widget& widget, std::string_view name) {
+    if (widget.get_name().raw() == name) return true;
+    const char* key = engine::ui::testKeyOf(widget);
+    return key && name == key;
+}
+
+}  // namespace
+
 Gtk::Widget* findByName(Gtk::Widget& root, std::string_view name) {
     for (Gtk::Widget* widget : widgetTree(root)) {
-        if (widget->get_name().raw() == name) return widget;
+        if (nameOrTestKeyIs(*widget, name)) return widget;
     }
     return nullptr;
 }
@@ -81,7 +92,7 @@ Gtk::Widget* findByName(Gtk::Widget& root, std::string_view name) {
 std::vector<Gtk::Widget*> findAllByName(Gtk::Widget& root, std::string_view name) {
     std::vector<Gtk::Widget*> found;
     for (Gtk::Widget* widget : widgetTree(root)) {
-        if (widget->get_name().raw() == name) found.push_back(widget);
+        if (nameOrTestKeyIs(*widget, name)) found.push_back(widget);
     }
     return found;
 }

@@ -14,7 +14,8 @@ namespace testing_support {
 // relative-to widget sits in a window).
 std::vector<Gtk::Widget*> widgetTree(Gtk::Widget& root);
 
-// The first widget whose set_name() is name, or nullptr.
+// The first widget whose set_name() is name, or whose test key is
+// (engine::ui::setTestKey), or nullptr.
 Gtk::Widget* findByName(Gtk::Widget& root, std::string_view name);
 std::vector<Gtk::Widget*> findAllByName(Gtk::Widget& root, std::string_view name);
 

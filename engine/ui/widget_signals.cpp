@@ -61,4 +61,16 @@ void queueResizeAfterChildChange(Gtk::Widget& widget) {
     widget.queue_resize();
 }
 
+namespace {
+constexpr const char* kTestKeyData = "engine-ui-test-key";
+}
+
+void setTestKey(Gtk::Widget& widget, const std::string& key) {
+    g_object_set_data_full(G_OBJECT(widget.gobj()), kTestKeyData, g_strdup(key.c_str()), g_free);
+}
+
+const char* testKeyOf(const Gtk::Widget& widget) {
+    return static_cast<const char*>(g_object_get_data(G_OBJECT(const_cast<Gtk::Widget&>(widget).gobj()), kTestKeyData));
+}
+
 }  // namespace engine::ui

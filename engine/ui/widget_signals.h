@@ -3,6 +3,7 @@
 #include "engine/async/subscription.h"
 
 #include <functional>
+#include <string>
 
 namespace Gtk {
 class Container;
@@ -37,5 +38,13 @@ void destroyChildrenOnIdle(Gtk::Container& container);
 // measured at another width, or "no height for width" at all). Measuring first
 // settles the pending request, so this one reaches the parents.
 void queueResizeAfterChildChange(Gtk::Widget& widget);
+
+// A name tests find the widget by (testing/widgets.h's finders match it as
+// they match widget names). Unlike a widget name it is not the widget's style
+// node id, so widgets built side by side in every row of a list share one
+// computed style instead of each computing its own.
+void setTestKey(Gtk::Widget& widget, const std::string& key);
+// The key set, or null.
+const char* testKeyOf(const Gtk::Widget& widget);
 
 }  // namespace engine::ui

@@ -1,5 +1,6 @@
 #include "testing/widgets.h"
 
+#include "engine/ui/widget_signals.h"
 #include "testing/loop.h"
 
 #include <fmt/format.h>
@@ -121,6 +122,12 @@ TEST_F(WidgetsTest, FindsWidgetsThroughStacksNotebooksOverlaysAndPopovers) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_NE(dynamic_cast<Gtk::Label*>(rows[0]), nullptr);
     EXPECT_NE(dynamic_cast<Gtk::Button*>(rows[1]), nullptr);
+
+    // A test key finds a widget as its name does, and leaves the name (the style node's id) unset.
+    engine::ui::setTestKey(*save, "save_key");
+    EXPECT_EQ(findByName(*window, "save_key"), save);
+    EXPECT_EQ(findAllByName(*window, "save_key"), std::vector<Gtk::Widget*>{save});
+    EXPECT_NE(save->get_name(), "save_key");
 
     EXPECT_EQ(findByType<Gtk::Entry>(*window), query);
     EXPECT_EQ(findByType<Gtk::Calendar>(*window), nullptr);

@@ -44,17 +44,21 @@ gboolean drawIcon(GtkWidget* widget, cairo_t* cr, gpointer data) {
     GdkRGBA color;
     gtk_style_context_get_color(style, gtk_style_context_get_state(style), &color);
     gdk_cairo_set_source_rgba(cr, &color);
+    paintIconGlyph(widget, cr, *icon, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
+    return FALSE;
+}
 
-    const int width = gtk_widget_get_allocated_width(widget);
-    const int height = gtk_widget_get_allocated_height(widget);
-    const double left = (width - icon->size) / 2.0;
-    const double top = (height - icon->size) / 2.0;
+}  // namespace
 
-    if (icon->codepoint) {
-        PangoLayout* layout = gtk_widget_create_pango_layout(widget, utf8Of(*icon->codepoint).c_str());
+void paintIconGlyph(GtkWidget* widget, cairo_t* cr, const IconGlyph& icon, int width, int height) {
+    const double left = (width - icon.size) / 2.0;
+    const double top = (height - icon.size) / 2.0;
+
+    if (icon.codepoint) {
+        PangoLayout* layout = gtk_widget_create_pango_layout(widget, utf8Of(*icon.codepoint).c_str());
         PangoFontDescription* font = pango_font_description_new();
-        pango_font_description_set_family(font, icon->family);
-        pango_font_description_set_absolute_size(font, icon->size * PANGO_SCALE);
+        pango_font_description_set_family(font, icon.family);
+        pango_font_description_set_absolute_size(font, icon.size * PANGO_SCALE);
         pango_layout_set_font_description(layout, font);
         pango_font_description_free(font);
         // No other font may stand in: a glyph the icon font lacks must count as unknown.
@@ -71,14 +75,11 @@ gboolean drawIcon(GtkWidget* widget, cairo_t* cr, gpointer data) {
             pango_cairo_show_layout(cr, layout);
         }
         g_object_unref(layout);
-        if (drawn) return FALSE;
+        if (drawn) return;
     }
-    warnMissingGlyphOnce(*icon);
-    drawFallbackSquare(cr, left, top, icon->size);
-    return FALSE;
+    warnMissingGlyphOnce(icon);
+    drawFallbackSquare(cr, left, top, icon.size);
 }
-
-}  // namespace
 
 GtkWidget* makeIconGlyph(IconGlyph glyph) {
     auto* icon = new IconGlyph(std::move(glyph));

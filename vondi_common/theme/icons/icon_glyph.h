@@ -7,6 +7,7 @@
 #include <string>
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _cairo cairo_t;
 
 namespace vondi {
 
@@ -23,5 +24,10 @@ struct IconGlyph {
 // The widget; an icon without a code point warns at once, one whose glyph is
 // missing when first drawn (each label once per run).
 GtkWidget* makeIconGlyph(IconGlyph icon);
+
+// What that widget draws, for a widget that paints an icon itself: the glyph
+// centred in a width × height box at cr's origin, in cr's source, shaped with
+// widget's font settings; the square where the font has no glyph.
+void paintIconGlyph(GtkWidget* widget, cairo_t* cr, const IconGlyph& icon, int width, int height);
 
 }  // namespace vondi

@@ -118,7 +118,8 @@ private:
     }
     Gtk::Widget* marginChip() {
         if (!in_.config.showMargin) return nullptr;
-        return LineItemsComponents::buildMarginChip(card_, theme_, in_.showMarkup, item_.margin.value_or(0));
+        return lineItemNameAsTestKey(
+            LineItemsComponents::buildMarginChip(card_, theme_, in_.showMarkup, item_.margin.value_or(0)));
     }
     Gtk::Widget* preMarginCost() {
         const auto text = lineItemPreMarginCostText(vondi::currencySymbol(card_), in_.showMarkup, in_.showPreMarginCost,

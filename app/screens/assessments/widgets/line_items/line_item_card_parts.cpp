@@ -7,8 +7,10 @@
 #include "engine/async/clock.h"
 #include "engine/async/future.h"
 #include "engine/ui/overlay_layer.h"
+#include "engine/ui/widget_signals.h"
 #include "plugins/url_launcher/client/url_launcher.h"
 #include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/icons/icon_glyph.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/text.h"
@@ -292,10 +294,57 @@ LineItemActionMenu::LineItemActionMenu(const AppThemeData& theme, std::vector<Li
     set_valign(Gtk::ALIGN_START);
     set_tooltip_text("Line item actions");
     addRowLook(*this, "quillory-line-item-actions");
-    Gtk::Widget* icon = lineItemIcon("more_vert", 18, vondi::withOpacity(ink_, 0.6));
-    add(*icon);
-    icon->show();
     signal_clicked().connect(sigc::mem_fun(*this, &LineItemActionMenu::open));
+}
+
+namespace {
+
+constexpr int kMenuGlyphSize = 18;
+
+}  // namespace
+
+void LineItemActionMenu::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    Gtk::Button::get_preferred_width_vfunc(minimum, natural);
+    minimum += kMenuGlyphSize;
+    natural += kMenuGlyphSize;
+}
+
+void LineItemActionMenu::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    Gtk::Button::get_preferred_height_vfunc(minimum, natural);
+    minimum += kMenuGlyphSize;
+    natural += kMenuGlyphSize;
+}
+
+void LineItemActionMenu::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+    get_preferred_width_vfunc(minimum, natural);
+}
+
+void LineItemActionMenu::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
+    get_preferred_height_vfunc(minimum, natural);
+}
+
+bool LineItemActionMenu::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    Gtk::Button::on_draw(cr);
+    static const vondi::IconGlyph dots{vondi::kMaterialIconsFamily, "more_vert", "MaterialIcons",
+                                       vondi::materialIconCodepoint("more_vert"), kMenuGlyphSize, "material-icon"};
+    // The content box, where the button would have put its child.
+    auto style = get_style_context();
+    const Gtk::StateFlags state = style->get_state();
+    const Gtk::Border margin = style->get_margin(state), border = style->get_border(state),
+                      padding = style->get_padding(state);
+    const int left = margin.get_left() + border.get_left() + padding.get_left();
+    const int top = margin.get_top() + border.get_top() + padding.get_top();
+    const int width = get_allocated_width() - left - margin.get_right() - border.get_right() - padding.get_right();
+    const int height = get_allocated_height() - top - margin.get_bottom() - border.get_bottom() - padding.get_bottom();
+    // As a stylesheet colour comes out: each channel a byte.
+    const Argb ink = vondi::withOpacity(ink_, 0.6);
+    cr->save();
+    cr->translate(left, top);
+    cr->set_source_rgba(vondi::redOf(ink) / 255.0, vondi::greenOf(ink) / 255.0, vondi::blueOf(ink) / 255.0,
+                        vondi::alphaOf(ink) / 255.0);
+    vondi::paintIconGlyph(GTK_WIDGET(gobj()), cr->cobj(), dots, width, height);
+    cr->restore();
+    return true;
 }
 
 LineItemActionMenu::~LineItemActionMenu() { popover_.cancel(); }
@@ -358,7 +407,7 @@ LineItemActionMenu* lineItemRowMenu(const AppThemeData& theme, LineItemRowAction
 Gtk::Label* lineItemTextLabel(const std::string& name, const std::string& text, double size, int weight, Argb color,
                               int lines) {
     auto* label = Gtk::manage(new Gtk::Label());
-    label->set_name(name);
+    engine::ui::setTestKey(*label, name);
     label->set_use_markup(false);
     label->set_text(text);
     label->set_xalign(0);
@@ -394,7 +443,7 @@ Gtk::Label* lineItemCostLabel(const Gtk::Widget& context, const std::string& nam
         if (span.fontSize) insertSize(attrs, *span.fontSize, start, static_cast<unsigned>(whole.size()));
     }
     auto* label = Gtk::manage(new Gtk::Label());
-    label->set_name(name);
+    engine::ui::setTestKey(*label, name);
     label->set_use_markup(false);
     label->set_text(whole);
     label->set_attributes(attrs);
@@ -411,10 +460,18 @@ LineItemPill* lineItemChip(const std::string& name, const std::string& text, Arg
     pill.border = vondi::withOpacity(textColor, 0.4);
     pill.radius = 8;
     pill.runs = {{text, textColor, 600, 11}};
-    auto* chip = Gtk::manage(new LineItemPill(std::move(pill), name));
+    auto* chip = Gtk::manage(new LineItemPill(std::move(pill), {}));
+    engine::ui::setTestKey(*chip, name);
     chip->set_valign(Gtk::ALIGN_CENTER);
     chip->setAccessible(text);
     return chip;
+}
+
+Gtk::Widget* lineItemNameAsTestKey(Gtk::Widget* widget) {
+    if (!widget) return nullptr;
+    engine::ui::setTestKey(*widget, widget->get_name());
+    gtk_widget_set_name(GTK_WIDGET(widget->gobj()), nullptr);
+    return widget;
 }
 
 Gtk::Widget* lineItemStatusSpinner(const AppThemeData& theme, vondi::ProcessingStatus status) {

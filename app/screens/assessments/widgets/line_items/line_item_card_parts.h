@@ -88,6 +88,15 @@ public:
     bool isOpen() const;
     const std::vector<LineItemMenuEntry>& entries() const { return entries_; }
 
+protected:
+    // The dots are painted by the button itself, as an 18 px icon child would
+    // sit in its content box: one widget less in every row.
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+
 private:
     void open();
 
@@ -110,6 +119,8 @@ struct LineItemRowActions {
 // the row may be gone when the choice runs.
 LineItemActionMenu* lineItemRowMenu(const vondi::AppThemeData& theme, LineItemRowActions actions);
 
+// The texts and chips below, repeated in every row, carry their names as test
+// keys (engine::ui::setTestKey): siblings alike in a row then share one style.
 // Plain text (never markup) in px size and weight, at most lines lines with an ellipsis.
 Gtk::Label* lineItemTextLabel(const std::string& name, const std::string& text, double size, int weight,
                               vondi::Argb color, int lines = 1);
@@ -118,6 +129,8 @@ Gtk::Label* lineItemCostLabel(const Gtk::Widget& context, const std::string& nam
                               vondi::Argb color, bool ellipsize);
 // 11 px semi-bold on a fill with a 40 % opaque border of the text colour.
 LineItemPill* lineItemChip(const std::string& name, const std::string& text, vondi::Argb textColor, vondi::Argb fill);
+// A widget built elsewhere takes its name as a test key instead, as the chips above.
+Gtk::Widget* lineItemNameAsTestKey(Gtk::Widget* widget);
 // The spinner of work under way, its tooltip the status label.
 Gtk::Widget* lineItemStatusSpinner(const vondi::AppThemeData& theme, vondi::ProcessingStatus status);
 // The description as compact markdown: no raw HTML, no images, links only to http, https and mailto.

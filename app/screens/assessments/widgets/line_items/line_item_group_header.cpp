@@ -97,7 +97,8 @@ private:
     }
     Gtk::Widget* marginChip() {
         if (!group_.margin) return nullptr;
-        return LineItemsComponents::buildMarginChip(header_, theme_, in_.showMarkup, *group_.margin);
+        return lineItemNameAsTestKey(
+            LineItemsComponents::buildMarginChip(header_, theme_, in_.showMarkup, *group_.margin));
     }
     Gtk::Widget* preMarginCost() {
         const auto text = lineItemPreMarginCostText(vondi::currencySymbol(header_), in_.showMarkup,

@@ -268,7 +268,7 @@ PillSize paintPill(cairo_t* cr, const PillSpec& pillSpec, double x, double y) {
 // ---- the widget ----
 
 LineItemPill::LineItemPill(PillSpec pillSpec, const std::string& name) {
-    set_name(name);
+    if (!name.empty()) set_name(name);
     // Drawn on the parent's window: a window of its own per pill is most of
     // what realising and mapping a row of them costs. Taps, the pointer
     // cursor and crossing events need one (setOnTap, needOwnWindow).

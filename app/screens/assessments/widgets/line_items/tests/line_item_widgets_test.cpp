@@ -5,6 +5,9 @@
 #include "app/screens/assessments/widgets/line_items/line_item_card_parts.h"
 #include "app/screens/assessments/widgets/line_items/line_item_outline_rail.h"
 #include "app/screens/assessments/widgets/line_items/line_item_total_bar.h"
+#include "app/screens/assessments/widgets/line_items/line_item_widget_look.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/tokens/argb.h"
 #include "app/screens/assessments/widgets/line_items/tests/line_item_fixtures.h"
 #include "engine/async/clock.h"
 #include "engine/state/container.h"
@@ -124,6 +127,48 @@ TEST(LineItemCheckboxLook, TicksAndPartialDashesDrawAsAStockCheck) {
         if (state) EXPECT_EQ(render(earlier), drawn);
     }
     settings->property_gtk_theme_name() = startTheme;
+}
+
+// The row menu paints its dots itself: every state looks as a button holding the icon did.
+TEST(LineItemActionMenuLook, DrawsAsAButtonHoldingTheIcon) {
+    const auto render = [](Gtk::Widget& button, Gtk::StateFlags state) {
+        Gtk::OffscreenWindow window;
+        window.add(button);
+        window.show_all();
+        button.set_state_flags(state, false);
+        pumpUntil([&] { return button.get_mapped() && button.get_allocated_width() > 0; });
+        pumpUntilIdle();
+        Glib::RefPtr<Gdk::Pixbuf> shot = window.get_pixbuf();
+        window.remove();
+        return std::make_pair(std::string(reinterpret_cast<const char*>(shot->get_pixels()),
+                                          static_cast<std::size_t>(shot->get_rowstride()) *
+                                              static_cast<std::size_t>(shot->get_height())),
+                              std::make_pair(shot->get_width(), shot->get_height()));
+    };
+    for (const bool dark : {false, true}) {
+        const vondi::AppThemeData theme = vondi::AppTheme::build(
+            std::nullopt, dark ? vondi::Brightness::dark : vondi::Brightness::light, vondi::AppStyle::material, 1);
+        for (const Gtk::StateFlags state : {Gtk::STATE_FLAG_NORMAL, Gtk::STATE_FLAG_PRELIGHT, Gtk::STATE_FLAG_ACTIVE,
+                                            Gtk::STATE_FLAG_INSENSITIVE}) {
+            SCOPED_TRACE(std::string(dark ? "dark" : "light") + " state " + std::to_string(static_cast<int>(state)));
+            LineItemActionMenu menu(theme, {}, [](const std::string&) {});
+            Gtk::Button held;
+            held.set_relief(Gtk::RELIEF_NONE);
+            held.set_valign(Gtk::ALIGN_START);
+            held.get_style_context()->add_class("quillory-line-item-actions");
+            Gtk::Widget* icon = lineItemIcon("more_vert", 18, vondi::withOpacity(theme.colorScheme.onSurface, 0.6));
+            held.add(*icon);
+            icon->show();
+            Gtk::Button empty;
+            empty.set_relief(Gtk::RELIEF_NONE);
+            empty.set_size_request(24, 24);
+            empty.get_style_context()->add_class("quillory-line-item-actions");
+            const auto drawn = render(menu, state);
+            EXPECT_EQ(drawn.second, std::make_pair(24, 24));
+            EXPECT_EQ(drawn, render(held, state));
+            EXPECT_NE(drawn, render(empty, state));
+        }
+    }
 }
 
 TEST_F(LineItemWidgetsTest, AnUnlockedBadgeTakesNoSpace) {
