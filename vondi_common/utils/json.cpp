@@ -1094,9 +1094,6 @@ bool jsonNearestFinite(const std::string& number, double& value) {
 
 namespace {
 
-// A real's text completed with its last part: its nearest value, and whether
-// it is written as an integer (digits past 64 bits). False, with the text
-// cleared, when it is not finite.
 // A real written with a point or an exponent whose digits fit 53 bits and
 // whose power of ten is at most 22 either way: one multiplication or division
 // of two exact doubles, so rounded once, to the nearest real, as from_chars
@@ -1154,6 +1151,9 @@ bool exactShortReal(std::string_view text, double& value) {
     return true;
 }
 
+// A real's text completed with its last part: its nearest value, and whether
+// it is written as an integer (digits past 64 bits). False, with the text
+// cleared, when it is not finite.
 bool completeReal(std::string& number, bj::string_view last, double& value, bool& integral) {
     if (number.empty() && exactShortReal(std::string_view(last.data(), last.size()), value)) {
         integral = false;
