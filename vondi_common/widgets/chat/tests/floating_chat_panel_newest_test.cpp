@@ -153,6 +153,36 @@ TEST_F(ChatPanelNewestEndTest, AnAppendedMessageBuildsOnlyItsRowAndKeepsEveryOth
     EXPECT_EQ(after, before);
 }
 
+// Tokens leave the listed rows untouched, but a listed message edited or
+// taken away between tokens shows at once, the streaming bubble staying.
+TEST_F(ChatPanelNewestEndTest, ListedMessagesChangedBetweenTokensShowAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    std::vector<ChatMessage> messages = {said("u1", "user", "How many boards?"), said("a1", "assistant", "Ten")};
+    controller("s1")->copyState({.messages = makeSharedList<ChatMessage>(messages),
+                                 .runtimeStatus = SessionRuntimeStatus::running,
+                                 .agentStatus = AgentStatus::thinking,
+                                 .streamingMessage = std::string("Twel"),
+                                 .isStreaming = true});
+    ASSERT_TRUE(waitFor([&] { return list->widgetFor("chat_streaming_message") != nullptr; }));
+    Gtk::Widget* streaming = list->widgetFor("chat_streaming_message");
+    for (const char* edited : {"Ten, edited", "Eleven"}) {
+        SCOPED_TRACE(edited);
+        controller("s1")->copyState({.streamingMessage = std::string("Twelve")});
+        messages[1].content = edited;
+        controller("s1")->copyState({.messages = makeSharedList<ChatMessage>(messages)});
+        controller("s1")->copyState({.streamingMessage = std::string("Twelve boards")});
+        EXPECT_TRUE(waitFor([&] {
+            Gtk::Widget* answer = list->widgetFor("chat_message_a1");
+            return answer && labelTextOf(*answer).find(edited) != std::string::npos &&
+                   labelTextOf(*streaming).find("Twelve boards") != std::string::npos;
+        }));
+    }
+    controller("s1")->copyState({.messages = makeSharedList<ChatMessage>({messages[0]})});
+    controller("s1")->copyState({.streamingMessage = std::string("Twelve boards.")});
+    EXPECT_TRUE(waitFor([&] { return list->widgetFor("chat_message_a1") == nullptr; }));
+    EXPECT_EQ(list->widgetFor("chat_streaming_message"), streaming);
+}
+
 TEST_F(ChatPanelNewestEndTest, HistoryButtonNeedsTheServerIdAndOpensIt) {
     std::vector<std::string> opened;
     setChatHistoryOpener([&](Gtk::Widget&, const std::string& id) { opened.push_back(id); });
