@@ -136,11 +136,15 @@ struct Shown {
 void BM_ToggleToFrame(benchmark::State& state) {
     Shown shown;
     const int buildsBefore = shown.list->rowBuilds();
+    double inCall = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         shown.list->toggleExpansion("g0-0");
+        inCall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(shown.untilDrawn(start));
     }
+    // The part before the list gives the loop back: the rebuild and the rows it built and measured.
+    state.counters["in_call_ms"] = benchmark::Counter(inCall * 1000, benchmark::Counter::kAvgIterations);
     state.counters["rows"] = static_cast<double>(shown.list->rows().size());
     state.counters["rows_built"] = benchmark::Counter(shown.list->rowBuilds() - buildsBefore, benchmark::Counter::kAvgIterations);
 }
@@ -158,13 +162,19 @@ void BM_ScrollFrame(benchmark::State& state) {
     }
     auto adjustment = cards->get_vadjustment();
     double value = 0;
+    double inCall = 0;
+    const int buildsBefore = shown.list->rowBuilds();
     for (auto _ : state) {
         value += 120;
         if (value > adjustment->get_upper() - adjustment->get_page_size()) value = 0;
         const auto start = std::chrono::steady_clock::now();
         adjustment->set_value(value);
+        inCall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(shown.untilDrawn(start));
     }
+    state.counters["in_call_ms"] = benchmark::Counter(inCall * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["rows_built"] =
+        benchmark::Counter(shown.list->rowBuilds() - buildsBefore, benchmark::Counter::kAvgIterations);
     state.counters["rows"] = static_cast<double>(shown.list->rows().size());
     state.counters["built"] = static_cast<double>(shown.list->builtCardCount());
 }

@@ -39,7 +39,11 @@ void VirtualList::setRows(std::vector<std::string> keys) {
     keys_ = std::move(keys);
     indexByKey_.clear();
     indexByKey_.reserve(keys_.size());
-    for (std::size_t i = 0; i < keys_.size(); ++i) indexByKey_.emplace(keys_[i], i);
+    rowHeights_.assign(keys_.size(), -1);
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+        indexByKey_.emplace(keys_[i], i);
+        if (const auto known = heights_.find(keys_[i]); known != heights_.end()) rowHeights_[i] = known->second;
+    }
     // Drop widgets whose key went; the rest are told their new index.
     for (auto it = built_.begin(); it != built_.end();) {
         const auto at = indexByKey_.find(it->first);
@@ -69,11 +73,11 @@ std::optional<std::size_t> VirtualList::indexOf(const std::string& key) const {
 }
 
 double VirtualList::rowHeight(std::size_t index) const {
-    const auto at = heights_.find(keys_[index]);
-    return at == heights_.end() ? settings_.estimatedRowHeight : at->second;
+    const double height = rowHeights_[index];
+    return height < 0 ? settings_.estimatedRowHeight : height;
 }
 
-bool VirtualList::measured(std::size_t index) const { return heights_.contains(keys_[index]); }
+bool VirtualList::measured(std::size_t index) const { return rowHeights_[index] >= 0; }
 
 double VirtualList::rowTop(std::size_t index) const { return tops_[std::min(index, tops_.size() - 1)]; }
 
@@ -147,9 +151,9 @@ void VirtualList::relayout() {
                 at = built_.emplace(key, Built{widget, i, static_cast<int>(tops_[i])}).first;
             }
             const double height = measure(*at->second.widget);
-            const auto known = heights_.find(key);
-            if (known == heights_.end() || known->second != height) {
+            if (rowHeights_[i] != height) {
                 heights_[key] = height;
+                rowHeights_[i] = height;
                 changed = true;
                 if (measuredCallback_) measuredCallback_(i, height);
             }

@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -112,8 +113,11 @@ private:
     Updater updater_;
     VirtualListSettings settings_;
     std::vector<std::string> keys_;
-    std::unordered_map<std::string, std::size_t> indexByKey_;
+    // Views of keys_, remade with it.
+    std::unordered_map<std::string_view, std::size_t> indexByKey_;
     std::unordered_map<std::string, double> heights_;
+    // The measured height of each row by index, negative while unmeasured.
+    std::vector<double> rowHeights_;
     // Top of each row, and the end of the last.
     std::vector<double> tops_;
     std::map<std::string, Built> built_;

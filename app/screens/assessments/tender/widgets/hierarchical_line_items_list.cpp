@@ -22,7 +22,9 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -315,7 +317,6 @@ void HierarchicalLineItemsList::rebuild() {
         state_.selectedIds.empty() ? decltype(state_.selectionStates){} : state_.computeSelectionStates(inputs_.items);
     state_.visibleRowIds.clear();
     rows_.clear();
-    rowKeys_.clear();
     const bool selectable = editable() && !base.empty();
     for (const auto& row : visible_) {
         state_.visibleRowIds.push_back(row.isDependencyBanner ? std::nullopt : std::optional<std::string>(row.item->id));
@@ -334,27 +335,6 @@ void HierarchicalLineItemsList::rebuild() {
     markedIds_ = controllerHighlight_;
     if (inputs_.selectedIds) markedIds_.insert(inputs_.selectedIds->begin(), inputs_.selectedIds->end());
     state_.highlightedIds = markedIds_;
-    // What a card shows of its state is in its key, so only changed rows are built again.
-    // An item met again (a dependency of two items) needs a key of its own.
-    std::unordered_map<std::string, int> repeats;
-    // The cost settings change every card's figures, and a read-only list offers no ticks or actions.
-    const std::string look = std::string(showMarkup_ ? "|markup" : "") + (showPreMarginCost_ ? "|premargin" : "") +
-                             (inputs_.readOnly ? "|readonly" : "");
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const auto& row = rows_[i];
-        std::string key = row.rowId();
-        if (row.isDependency) key += "|dependency";
-        if (row.isExpanded) key += "|open";
-        if (markedIds_.contains(row.item->id)) key += "|marked";
-        if (inputs_.twinHighlightedIds.contains(row.item->id)) key += "|lit";
-        if (row.selection != std::optional<bool>(false)) key += row.selection ? "|ticked" : "|some";
-        if (visible_[i].endsRootBlock) key += "|end";
-        key += rowKeyExtras(i);
-        key += look;
-        key += "|r" + std::to_string(recordSerialOf(row.item));
-        if (const int seen = repeats[key]++; seen > 0) key += "#" + std::to_string(seen);
-        rowKeys_.push_back(std::move(key));
-    }
     if (!ready_) return;
     placeMode();
     placeReviewHeader();
@@ -373,6 +353,74 @@ void HierarchicalLineItemsList::rebuild() {
         refreshOutline();
     }
     addItem_->set_visible(inputs_.onAddLineItem != nullptr && !inputs_.readOnly);
+}
+
+namespace {
+
+void appendNumber(std::string& text, std::uint64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text.append(digits, end);
+}
+
+// An item met again (a dependency of two items) needs a key of its own: a key's
+// k-th repeat in order gets "#k". Keys are compared by hash first, so only
+// repeats cost more than a hash.
+void numberRepeatedKeys(std::vector<std::string>& keys) {
+    std::vector<std::pair<std::size_t, std::size_t>> byHash;
+    byHash.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) byHash.emplace_back(std::hash<std::string>{}(keys[i]), i);
+    std::sort(byHash.begin(), byHash.end());
+    std::vector<std::pair<std::size_t, int>> repeats;
+    for (std::size_t from = 0; from < byHash.size();) {
+        std::size_t to = from + 1;
+        while (to < byHash.size() && byHash[to].first == byHash[from].first) ++to;
+        if (to - from > 1) {
+            // In index order within the run: each text counts its own earlier rows.
+            std::unordered_map<std::string_view, int> seen;
+            for (std::size_t k = from; k < to; ++k) {
+                if (const int earlier = seen[keys[byHash[k].second]]++; earlier > 0) {
+                    repeats.emplace_back(byHash[k].second, earlier);
+                }
+            }
+        }
+        from = to;
+    }
+    for (const auto& [index, earlier] : repeats) {
+        keys[index] += '#';
+        appendNumber(keys[index], static_cast<std::uint64_t>(earlier));
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> HierarchicalLineItemsList::cardKeys() {
+    // What a card shows of its state is in its key, so only changed rows are built again.
+    // The cost settings change every card's figures, and a read-only list offers no ticks or actions.
+    const std::string look = std::string(showMarkup_ ? "|markup" : "") + (showPreMarginCost_ ? "|premargin" : "") +
+                             (inputs_.readOnly ? "|readonly" : "");
+    std::vector<std::string> keys;
+    keys.reserve(rows_.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const auto& row = rows_[i];
+        const std::string& id = row.item->id;
+        std::string key;
+        key.reserve(id.size() + look.size() + 48);
+        key += row.rowId();
+        if (row.isDependency) key += "|dependency";
+        if (row.isExpanded) key += "|open";
+        if (!markedIds_.empty() && markedIds_.contains(id)) key += "|marked";
+        if (!inputs_.twinHighlightedIds.empty() && inputs_.twinHighlightedIds.contains(id)) key += "|lit";
+        if (row.selection != std::optional<bool>(false)) key += row.selection ? "|ticked" : "|some";
+        if (visible_[i].endsRootBlock) key += "|end";
+        key += rowKeyExtras(i);
+        key += look;
+        key += "|r";
+        appendNumber(key, recordSerialOf(row.item));
+        keys.push_back(std::move(key));
+    }
+    numberRepeatedKeys(keys);
+    return keys;
 }
 
 void HierarchicalLineItemsList::placeMode() {
@@ -534,7 +582,7 @@ void HierarchicalLineItemsList::refreshCards() {
     if (bodyKind_ != LineItemListBody::rows) return;
     const auto focus = focusedRow();
     if (cardList_) {
-        cardList_->setRows(rowKeys_);
+        cardList_->setRows(cardKeys());
         restoreFocus(focus);
         return;
     }
@@ -742,9 +790,10 @@ void HierarchicalLineItemsList::scrollRowIntoView(const std::string& itemId, std
         return;
     }
     if (laidOut) {
-        for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const auto& keys = cardList_->keys();
+        for (std::size_t i = 0; i < rows_.size() && i < keys.size(); ++i) {
             if (!rows_[i].isDependencyHeader && rows_[i].item->id == itemId) {
-                cardList_->scrollToKey(rowKeys_[i], alignment, duration, std::move(onSettled));
+                cardList_->scrollToKey(keys[i], alignment, duration, std::move(onSettled));
                 return;
             }
         }

@@ -251,6 +251,8 @@ private:
     void showReadOnlyDetails(const vondi::LineItemPtr& item);
     void setChatSelectedLineItem(const vondi::LineItemPtr& item);
     std::string rowKeyExtras(std::size_t index) const;
+    // The card list's key of each row: its id with what its card shows.
+    std::vector<std::string> cardKeys();
     // Review mode: the base list, the buttons and header, and the actions.
     void listenReviewMode();
     bool reviewing() const;
@@ -276,8 +278,6 @@ private:
     std::vector<LineItemTableRowData> rows_;
     HierarchicalLineItemsListState state_;
     std::vector<_VisibleRow> visible_;
-    // The card list's key of each row: its id with what its card shows.
-    std::vector<std::string> rowKeys_;
     LineItemListBody bodyKind_ = LineItemListBody::rows;
     std::set<std::string> markedIds_;
     std::set<std::string> controllerHighlight_;

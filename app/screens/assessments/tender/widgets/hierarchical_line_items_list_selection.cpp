@@ -18,6 +18,8 @@ std::unordered_map<std::string, LineItemSelectionState> HierarchicalLineItemsLis
         std::size_t size = 1;
     };
     std::unordered_map<std::string, LineItemSelectionState> states;
+    // Every selected item has an entry, and so do the parents above them.
+    states.reserve(2 * selectedIds.size());
     std::vector<Frame> stack;
     // The ids on the present path. Shallow trees are searched along the stack; only the
     // frames below the first kScanned go into a set, so a deep chain stays linear.
@@ -33,6 +35,12 @@ std::unordered_map<std::string, LineItemSelectionState> HierarchicalLineItemsLis
     const auto enter = [&](const vondi::LineItem* item) {
         if (stack.size() >= kScanned) deep.insert(item->id);
         stack.push_back({item, 0, selectedIds.contains(item->id) ? 1u : 0u});
+        // The children are read next, each far from the last in memory: ask for them all at once.
+        for (const auto& child : item->childLineItems) {
+            if (!child) continue;
+            __builtin_prefetch(&child->id);
+            __builtin_prefetch(&child->childLineItems);
+        }
     };
     for (const auto& root : items) {
         if (!root) continue;

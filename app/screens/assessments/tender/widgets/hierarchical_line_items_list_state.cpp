@@ -46,16 +46,35 @@ bool HierarchicalLineItemsListState::itemMatchesTag(const vondi::LineItem& item)
     return std::any_of(tags.begin(), tags.end(), [this](const LineItemTag& tag) { return selectedTagKeys.contains(tag.key); });
 }
 
+namespace {
+
+// The tag test of a pass: estimates repeat the same few tag texts, so each is parsed once.
+// The last few texts met are compared first, which is cheaper than hashing each one again.
+auto tagTest(const HierarchicalLineItemsListState& state) {
+    struct Answer {
+        std::string_view text;
+        bool matches;
+    };
+    return [&state, recent = std::vector<Answer>(), matches = std::unordered_map<std::string_view, bool>()](
+               const vondi::LineItem& item) mutable {
+        if (!item.tags) return false;
+        const std::string_view text = *item.tags;
+        for (const Answer& answer : recent) {
+            if (answer.text == text) return answer.matches;
+        }
+        const auto [at, added] = matches.try_emplace(text, false);
+        if (added) at->second = state.itemMatchesTag(item);
+        constexpr std::size_t kRecent = 8;
+        if (recent.size() < kRecent) recent.push_back({text, at->second});
+        return at->second;
+    };
+}
+
+}  // namespace
+
 HierarchicalLineItemsListState::Items HierarchicalLineItemsListState::applyTagFilter(const Items& roots) const {
     if (selectedTagKeys.empty()) return roots;
-    // Estimates repeat the same few tag texts: each is parsed once per pass.
-    std::unordered_map<std::string_view, bool> matches;
-    return filterLineItemTree(roots, [this, &matches](const vondi::LineItem& item) {
-        if (!item.tags) return false;
-        const auto [at, added] = matches.try_emplace(*item.tags, false);
-        if (added) at->second = itemMatchesTag(item);
-        return at->second;
-    });
+    return filterLineItemTree(roots, tagTest(*this));
 }
 
 HierarchicalLineItemsListState::Items HierarchicalLineItemsListState::applyChangedFilter(const Items& roots) const {
@@ -64,7 +83,11 @@ HierarchicalLineItemsListState::Items HierarchicalLineItemsListState::applyChang
 }
 
 HierarchicalLineItemsListState::Items HierarchicalLineItemsListState::displayedTree(const Items& base) const {
-    return applyChangedFilter(applyTagFilter(applyWarningFilter(sortLineItemsForDisplay(base))));
+    // Each step hands its list on: the changed filter prunes the tag filter's own copies in place.
+    Items shown = applyWarningFilter(sortLineItemsForDisplay(base));
+    if (!selectedTagKeys.empty()) shown = filterLineItemTree(std::move(shown), tagTest(*this));
+    if (changedOnly) shown = filterLineItemTree(std::move(shown), hasUnseenChange);
+    return shown;
 }
 
 LineItemListBody HierarchicalLineItemsListState::bodyFor(const Items& base, const Items& displayed) const {

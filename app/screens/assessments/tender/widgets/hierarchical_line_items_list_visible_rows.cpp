@@ -3,8 +3,9 @@
 #include "app/screens/assessments/widgets/line_items/line_item_outline.h"
 #include "vondi_common/models/line_item.h"
 
+#include <algorithm>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 
 namespace quillory {
 
@@ -27,12 +28,23 @@ std::vector<_VisibleRow> HierarchicalLineItemsListState::visibleRows(const Items
     std::vector<_VisibleRow> rows;
     std::vector<Step> stack;
     // Ids open along the present path: an item inside itself is shown but not opened again.
-    // Views of ids held by the tree, which outlives the walk.
-    std::unordered_map<std::string_view, int> path;
-    const auto pushAll = [&stack](const Items& items, int level, bool isDependency, bool parentIsGroup) {
-        Items ordered = sortLineItemsForDisplay(items);
+    // Views of ids held by the tree, which outlives the walk. A shallow path is searched
+    // along the list; only the ids below the first kScanned go into a set, so a deep chain stays linear.
+    constexpr std::size_t kScanned = 32;
+    std::vector<std::string_view> path;
+    std::unordered_set<std::string_view> deep;
+    const auto onPath = [&](std::string_view id) {
+        const std::size_t scanned = std::min(path.size(), kScanned);
+        for (std::size_t i = 0; i < scanned; ++i) {
+            if (path[i] == id) return true;
+        }
+        return path.size() > kScanned && deep.contains(id);
+    };
+    LineItemDisplayOrder order;
+    const auto pushAll = [&stack, &order](const Items& items, int level, bool isDependency, bool parentIsGroup) {
+        const auto& ordered = order.of(items);
         for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
-            if (*it) stack.push_back({Kind::row, std::move(*it), level, isDependency, parentIsGroup});
+            if (**it) stack.push_back({Kind::row, **it, level, isDependency, parentIsGroup});
         }
     };
     for (const auto& root : roots) {
@@ -43,8 +55,8 @@ std::vector<_VisibleRow> HierarchicalLineItemsListState::visibleRows(const Items
             stack.pop_back();
             const vondi::LineItem& item = *step.item;
             if (step.kind == Kind::leave) {
-                const auto at = path.find(item.id);
-                if (--at->second == 0) path.erase(at);
+                if (path.size() > kScanned) deep.erase(path.back());
+                path.pop_back();
                 continue;
             }
             // The item goes to its row; it stays alive there, so item stays valid.
@@ -53,11 +65,12 @@ std::vector<_VisibleRow> HierarchicalLineItemsListState::visibleRows(const Items
                             .isDependency = step.kind == Kind::row && step.isDependency,
                             .parentIsGroup = step.parentIsGroup,
                             .isDependencyBanner = step.kind == Kind::banner});
-            if (step.kind == Kind::banner || path.contains(item.id)) continue;
+            if (step.kind == Kind::banner || onPath(item.id)) continue;
             const bool openChildren = !item.childLineItems.empty() && expandedParentIds.contains(item.id);
             const bool openDependencies = !item.dependencyLineItems.empty() && expandedDependencyIds.contains(item.id);
             if (!openChildren && !openDependencies) continue;
-            ++path[item.id];
+            if (path.size() >= kScanned) deep.insert(item.id);
+            path.push_back(item.id);
             const vondi::LineItemPtr self = rows.back().item;
             stack.push_back({Kind::leave, self, step.level, false, false});
             // Popped in reverse: the children, then the banner, then the dependencies.

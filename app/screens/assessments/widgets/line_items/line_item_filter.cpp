@@ -11,11 +11,18 @@ namespace quillory {
 using vondi::LineItem;
 using vondi::LineItemPtr;
 
-std::vector<LineItemPtr> filterLineItemTree(const std::vector<LineItemPtr>& roots,
-                                            const std::function<bool(const LineItem&)>& test) {
+namespace {
+
+// Roots is the list given, or with reuse a list the caller gave away: an item
+// only that list reaches (held once, under parents held once) is pruned in
+// place instead of copied. No one else can see it, so the result reads the same.
+template <bool kReuse, typename Roots>
+std::vector<LineItemPtr> prune(Roots& roots, const std::function<bool(const LineItem&)>& test) {
     // An item that failed the test, with the children seen so far that survived.
     struct Pruning {
-        LineItemPtr item;
+        LineItem* item;
+        // With reuse, the item itself when only this pass holds it: it is pruned in place.
+        LineItemPtr owned;
         std::size_t next = 0;
         std::vector<LineItemPtr> surviving;
     };
@@ -25,30 +32,52 @@ std::vector<LineItemPtr> filterLineItemTree(const std::vector<LineItemPtr>& root
     // pruned for ever, so it is passed over there.
     std::unordered_set<const LineItem*> onPath;
     // Where an item that survives goes: its parent's survivors, or the result.
-    const auto keep = [&](LineItemPtr item) {
-        (stack.empty() ? kept : stack.back().surviving).push_back(std::move(item));
-    };
-    const auto visit = [&](const LineItemPtr& item) {
+    const auto survivors = [&]() -> std::vector<LineItemPtr>& { return stack.empty() ? kept : stack.back().surviving; };
+    // slot holds the item; mine says the pass may take it out of there. A failed item is only
+    // looked at through its slot, which outlives its pruning: no count is touched for it.
+    const auto visit = [&](auto& slot, bool mine) {
+        LineItem* item = slot.get();
         if (!item) return;
         if (test(*item)) {
-            keep(item);
-        } else if (!item->childLineItems.empty() && onPath.insert(item.get()).second) {
-            stack.push_back({item, 0, {}});
+            if constexpr (kReuse) {
+                if (mine) {
+                    survivors().push_back(std::move(slot));
+                    return;
+                }
+            }
+            survivors().push_back(slot);
+        } else if (!item->childLineItems.empty() && onPath.insert(item).second) {
+            LineItemPtr owned;
+            if constexpr (kReuse) {
+                if (mine && slot.use_count() == 1) owned = std::move(slot);
+            }
+            stack.push_back({item, std::move(owned), 0, {}});
+            // The children are looked at next, each far from the last in memory: ask for them all at once.
+            for (const LineItemPtr& child : item->childLineItems) {
+                if (child) __builtin_prefetch(&child->childLineItems);
+            }
         }
     };
-    for (const LineItemPtr& root : roots) {
-        visit(root);
+    for (auto& root : roots) {
+        visit(root, kReuse);
         while (!stack.empty()) {
             Pruning& top = stack.back();
-            if (top.next < top.item->childLineItems.size()) {
-                const LineItemPtr child = top.item->childLineItems[top.next++];
-                visit(child);
+            auto& children = top.item->childLineItems;
+            if (top.next < children.size()) {
+                // An owned item's list is replaced below: its children may be taken out of it.
+                const bool mine = top.owned != nullptr;
+                visit(children[top.next++], mine);
                 continue;
             }
             Pruning done = std::move(top);
             stack.pop_back();
-            onPath.erase(done.item.get());
+            onPath.erase(done.item);
             if (done.surviving.empty()) continue;
+            if (done.owned) {
+                done.item->childLineItems = std::move(done.surviving);
+                survivors().push_back(std::move(done.owned));
+                continue;
+            }
             // A copy of the record with the new child list: the same field
             // values as the original, which keeps its own children.
             // The original's child list is set aside while it is copied, so the copy does not
@@ -65,10 +94,23 @@ std::vector<LineItemPtr> filterLineItemTree(const std::vector<LineItemPtr>& root
                 return std::make_shared<LineItem>(item);
             }();
             copy->childLineItems = std::move(done.surviving);
-            keep(std::move(copy));
+            survivors().push_back(std::move(copy));
         }
     }
     return kept;
+}
+
+}  // namespace
+
+std::vector<LineItemPtr> filterLineItemTree(const std::vector<LineItemPtr>& roots,
+                                            const std::function<bool(const LineItem&)>& test) {
+    return prune<false>(roots, test);
+}
+
+std::vector<LineItemPtr> filterLineItemTree(std::vector<LineItemPtr>&& roots,
+                                            const std::function<bool(const LineItem&)>& test) {
+    std::vector<LineItemPtr> given = std::move(roots);
+    return prune<true>(given, test);
 }
 
 }  // namespace quillory

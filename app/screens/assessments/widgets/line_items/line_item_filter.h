@@ -18,5 +18,10 @@ namespace quillory {
 // items given are left as they were.
 std::vector<vondi::LineItemPtr> filterLineItemTree(const std::vector<vondi::LineItemPtr>& roots,
                                                    const std::function<bool(const vondi::LineItem&)>& test);
+// The same result from a list given away, as the next filter of a chain takes
+// the last one's: the copies only that list holds are pruned again in place
+// rather than copied once more. Items held elsewhere are left as they were.
+std::vector<vondi::LineItemPtr> filterLineItemTree(std::vector<vondi::LineItemPtr>&& roots,
+                                                   const std::function<bool(const vondi::LineItem&)>& test);
 
 }  // namespace quillory

@@ -195,28 +195,54 @@ int compareLineItemsForDisplay(const LineItem& a, const LineItem& b) {
 
 namespace {
 
-// The entries of items in display order, as pointers into the list.
-std::vector<const LineItemPtr*> displayOrder(const std::vector<LineItemPtr>& items) {
-    struct Entry {
-        DisplayKey key;
-        const LineItemPtr* item;
-    };
-    std::vector<Entry> entries;
+struct DisplayEntry {
+    DisplayKey key;
+    const LineItemPtr* item;
+};
+
+bool entryBefore(const DisplayEntry& a, const DisplayEntry& b) {
+    const bool aNull = !*a.item;
+    const bool bNull = !*b.item;
+    if (aNull || bNull) return !aNull && bNull;
+    return compareDisplayKeys(a.key, b.key) < 0;
+}
+
+// The entries of items in display order, as pointers into the list, into order.
+void displayOrder(const std::vector<LineItemPtr>& items, std::vector<DisplayEntry>& entries,
+                  std::vector<const LineItemPtr*>& order) {
+    entries.clear();
     entries.reserve(items.size());
     for (const LineItemPtr& item : items) entries.push_back({item ? displayKeyOf(*item) : DisplayKey{}, &item});
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        const bool aNull = !*a.item;
-        const bool bNull = !*b.item;
-        if (aNull || bNull) return !aNull && bNull;
-        return compareDisplayKeys(a.key, b.key) < 0;
-    });
-    std::vector<const LineItemPtr*> order;
+    // Replies mostly list siblings in order already: then nothing moves.
+    if (!std::is_sorted(entries.begin(), entries.end(), entryBefore)) {
+        std::sort(entries.begin(), entries.end(), entryBefore);
+    }
+    order.clear();
     order.reserve(items.size());
-    for (const Entry& entry : entries) order.push_back(entry.item);
+    for (const DisplayEntry& entry : entries) order.push_back(entry.item);
+}
+
+std::vector<const LineItemPtr*> displayOrder(const std::vector<LineItemPtr>& items) {
+    std::vector<DisplayEntry> entries;
+    std::vector<const LineItemPtr*> order;
+    displayOrder(items, entries, order);
     return order;
 }
 
 }  // namespace
+
+struct LineItemDisplayOrder::Buffers {
+    std::vector<DisplayEntry> entries;
+    std::vector<const LineItemPtr*> order;
+};
+
+LineItemDisplayOrder::LineItemDisplayOrder() : buffers_(std::make_unique<Buffers>()) {}
+LineItemDisplayOrder::~LineItemDisplayOrder() = default;
+
+const std::vector<const LineItemPtr*>& LineItemDisplayOrder::of(const std::vector<LineItemPtr>& items) {
+    displayOrder(items, buffers_->entries, buffers_->order);
+    return buffers_->order;
+}
 
 std::vector<LineItemPtr> sortLineItemsForDisplay(const std::vector<LineItemPtr>& items) {
     std::vector<LineItemPtr> sorted;

@@ -12,6 +12,7 @@
 #include "vondi_common/models/model_fwd.h"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -26,6 +27,23 @@ namespace quillory {
 int compareLineItemsForDisplay(const vondi::LineItem& a, const vondi::LineItem& b);
 // A new list of the same items in display order.
 std::vector<vondi::LineItemPtr> sortLineItemsForDisplay(const std::vector<vondi::LineItemPtr>& items);
+
+// The display order of many lists in turn, with buffers kept between them:
+// for walks that order every parent's children. A list already in order is
+// only checked.
+class LineItemDisplayOrder {
+public:
+    LineItemDisplayOrder();
+    ~LineItemDisplayOrder();
+    LineItemDisplayOrder(const LineItemDisplayOrder&) = delete;
+    LineItemDisplayOrder& operator=(const LineItemDisplayOrder&) = delete;
+    // Pointers into items in display order, valid until the next call or a change to items.
+    const std::vector<const vondi::LineItemPtr*>& of(const std::vector<vondi::LineItemPtr>& items);
+
+private:
+    struct Buffers;
+    std::unique_ptr<Buffers> buffers_;
+};
 
 // One group of the outline. Built only by buildLineItemOutline; it refers to
 // the items of the tree it was built from and owns none of them, so it lives

@@ -257,6 +257,47 @@ TEST(LineItemFilterTest, KeepsMatchesAndCopiesTheirAncestors) {
         << "each item once, nothing below a match";
 }
 
+TEST(LineItemFilterTest, AChainGivenAwayPrunesItsOwnCopiesInPlaceAndNothingElse) {
+    // x and y carry the tag, x and shared are unseen; shared is also held outside the tree.
+    const auto tagged = [](const LineItem& line) { return line.tags == std::optional<std::string>("t"); };
+    const auto unseen = [](const LineItem& line) { return line.lastChange && !line.lastChange->seen; };
+    const auto mark = [](LineItemPtr line, bool tag, std::optional<bool> seen) {
+        if (tag) line->tags = "t";
+        if (seen) {
+            vondi::LineItemLastChange change;
+            change.seen = *seen;
+            line->lastChange = change;
+        }
+        return line;
+    };
+    LineItemPtr shared = mark(item("shared"), true, false);
+    const std::vector<LineItemPtr> roots = {
+        group("r", {group("a", {mark(item("x"), true, false), mark(item("y"), true, true), item("z")}), shared}),
+        group("none", {item("q")}),
+        mark(group("whole", {mark(item("w1"), false, false), item("w2")}), true, true),
+    };
+    const std::string before = snapshot(roots);
+    // The first result kept and pruned from where it stands, copy by copy.
+    const std::vector<LineItemPtr> held = filterLineItemTree(roots, tagged);
+    const std::string heldBefore = snapshot(held);
+    const std::string expected = LineItem::toJsonText(filterLineItemTree(held, unseen));
+
+    const std::vector<LineItemPtr> chained = filterLineItemTree(filterLineItemTree(roots, tagged), unseen);
+    EXPECT_EQ(LineItem::toJsonText(chained), expected);
+    ASSERT_EQ(idsOf(chained), (std::vector<std::string>{"r", "whole"}));
+    EXPECT_EQ(idsOf(chained[0]->childLineItems), (std::vector<std::string>{"a", "shared"}));
+    EXPECT_EQ(idsOf(chained[0]->childLineItems[0]->childLineItems), (std::vector<std::string>{"x"}));
+    EXPECT_EQ(chained[0]->childLineItems[1], shared) << "a match stays the very object";
+    EXPECT_EQ(idsOf(chained[1]->childLineItems), (std::vector<std::string>{"w1"}));
+    EXPECT_NE(chained[1], roots[2]) << "a kept original is copied, never pruned in place";
+    EXPECT_EQ(snapshot(roots), before) << "the tree given is unchanged";
+
+    // A first result still held elsewhere is copied, not pruned.
+    std::vector<LineItemPtr> givenAway = held;
+    EXPECT_EQ(LineItem::toJsonText(filterLineItemTree(std::move(givenAway), unseen)), expected);
+    EXPECT_EQ(snapshot(held), heldBefore);
+}
+
 TEST(TreeExpandLevelsTest, OpensAndClosesOneLevelAtATime) {
     // A (A1 ⊃ A1a) and B.
     const std::vector<LineItemPtr> roots = {item("A", "GROUP", {item("A1", "GROUP", {item("A1a")})}), item("B")};
