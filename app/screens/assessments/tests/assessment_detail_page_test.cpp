@@ -916,6 +916,20 @@ TEST_F(DetailPageTest, TheOtherWidthIsBuiltAfterTheFirstFrameSoTheFirstResizeOnl
     }));
 }
 
+// The narrow bar is kept hidden after the page turns wide: its open menu must not stay over the wide page.
+TEST_F(DetailPageTest, AMenuOfTheNarrowBarClosesWhenTheWidthTurns) {
+    // With content the wide bar carries the tabs, so each width has a bar of its own.
+    images = Json::array({Json::object({{"id", "p1"}, {"name", "North"}})});
+    open(600);
+    tap("header-mobile-menu-button");
+    settle();
+    ASSERT_NE(find("header-menu-refresh"), nullptr);
+    resizeTo(1280);
+    EXPECT_EQ(testing_support::findAllByName(*window, "header-chrome").size(), 2u);
+    EXPECT_EQ(find("header-menu-refresh"), nullptr);
+    EXPECT_EQ(find("overlay-menu-panel"), nullptr);
+}
+
 // The narrow layout is built while the page is wide; its tab row must follow a later tab set.
 TEST_F(DetailPageTest, TheNarrowTabRowFollowsATabSetChangedAfterItWasBuilt) {
     auto* page = open(1280);
