@@ -211,20 +211,33 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
     OnScreen screen(seeded, 1280);
     iterateUntil([&] { return screen.working(); });
     drain();
-    bool narrow = false;
-    for (auto _ : state) {
-        narrow = !narrow;
-        screen.window.resize(narrow ? 700 : 1280, 800);
-        iterateUntil([&] {
-            return screen.page->isMobile() == narrow &&
-                   screen.shown(narrow ? "assessment-mobile-tab-pages" : "assessment-tab-pages");
-        });
-        // Up to the frame painted with the new layout.
+    // Up to the first frame painted with the new layout: one whose layout phase ended with it
+    // shown. A wait armed once the layout is up would add a frame of its own (its tick asks for one).
+    struct FrameWatch {
+        OnScreen* screen = nullptr;
+        bool narrow = false;
+        bool shownAtLayout = false;
         bool painted = false;
-        auto paint = engine::ui::afterNextPaint(GTK_WIDGET(screen.window.gobj()), [&] { painted = true; });
-        iterateUntil([&] { return painted; });
+    } watch{&screen};
+    GdkFrameClock* frameClock = gtk_widget_get_frame_clock(GTK_WIDGET(screen.window.gobj()));
+    const gulong layout = g_signal_connect_after(frameClock, "layout", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+        auto& w = *static_cast<FrameWatch*>(data);
+        w.shownAtLayout = w.screen->page->isMobile() == w.narrow &&
+                          w.screen->shown(w.narrow ? "assessment-mobile-tab-pages" : "assessment-tab-pages");
+    }), &watch);
+    const gulong afterPaint = g_signal_connect(frameClock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+        auto& w = *static_cast<FrameWatch*>(data);
+        if (w.shownAtLayout) w.painted = true;
+    }), &watch);
+    for (auto _ : state) {
+        watch.narrow = !watch.narrow;
+        watch.shownAtLayout = watch.painted = false;
+        screen.window.resize(watch.narrow ? 700 : 1280, 800);
+        iterateUntil([&] { return watch.painted; });
         drain();
     }
+    g_signal_handler_disconnect(frameClock, layout);
+    g_signal_handler_disconnect(frameClock, afterPaint);
 }
 
 BENCHMARK(BM_FirstWorkingFrameWithTheDataHeld)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -295,6 +295,7 @@ void AssessmentDetailScreen::setPage(Page page, Gtk::Widget* body) {
         header_ = nullptr;
         snapshotBand_ = nullptr;
         desktopStack_ = mobileStack_ = nullptr;
+        mobileTabRow_ = nullptr;
         content_ = nullptr;
         widthLayouts_ = nullptr;
         wideImageSlot_ = narrowImageSlot_ = nullptr;
@@ -568,6 +569,7 @@ void AssessmentDetailScreen::updateWorkingPage(const AssessmentDetailState& stat
     if (header_) header_->update(headerOptions(state, headerInputs(state)));
     if (desktopStack_) buildTabPages(*desktopStack_, desktopLabels_);
     if (mobileStack_) buildTabPages(*mobileStack_, mobileLabels_);
+    fillMobileTabRow();
     buildShownPage();
     updatePages(state);
     followActiveController();
@@ -590,17 +592,30 @@ Gtk::Widget* AssessmentDetailScreen::mobileTabBar() {
     auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
     scroller->set_name("assessment-mobile-tab-bar");
     scroller->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
-    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
-    row->set_halign(Gtk::ALIGN_START);
+    mobileTabRow_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
+    mobileTabRow_->set_halign(Gtk::ALIGN_START);
+    mobileTabRowLabels_.clear();
+    fillMobileTabRow();
+    scroller->add(*mobileTabRow_);
+    return scroller;
+}
+
+void AssessmentDetailScreen::fillMobileTabRow() {
+    // The narrow layout may be built long before it is shown: the tab set can change meanwhile.
+    if (!mobileTabRow_ || mobileTabRowLabels_ == mobileLabels_) return;
+    mobileTabRowLabels_ = mobileLabels_;
+    for (Gtk::Widget* child : mobileTabRow_->get_children()) {
+        mobileTabRow_->remove(*child);
+        engine::ui::destroyOnIdle(*child);
+    }
     for (std::size_t i = 0; i < mobileLabels_.size(); ++i) {
         auto* tab = Gtk::manage(new Gtk::Button(mobileLabels_[i]));
         tab->set_name("assessment-mobile-tab-" + mobileLabels_[i]);
         tab->set_relief(Gtk::RELIEF_NONE);
         tab->signal_clicked().connect([this, i] { mobileTabController_->animateTo(static_cast<int>(i)); });
-        row->pack_start(*tab, false, false);
+        mobileTabRow_->pack_start(*tab, false, false);
     }
-    scroller->add(*row);
-    return scroller;
+    mobileTabRow_->show_all();
 }
 
 void AssessmentDetailScreen::updateMeasurePage(const AssessmentDetailState& state) {

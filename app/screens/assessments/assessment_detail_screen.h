@@ -217,6 +217,8 @@ private:
     // The pages that follow the state, each only once it is built.
     void updatePages(const AssessmentDetailState& state);
     Gtk::Widget* mobileTabBar();
+    // The narrow width's tab buttons for the labels as they stand; nothing when they are shown already.
+    void fillMobileTabRow();
     void updateMeasurePage(const AssessmentDetailState& state);
     void updateTeamPage(const AssessmentDetailState& state);
     void loadAssessment();
@@ -277,6 +279,8 @@ private:
     Gtk::Widget* snapshotBand_ = nullptr;
     Gtk::Stack* desktopStack_ = nullptr;
     Gtk::Stack* mobileStack_ = nullptr;
+    Gtk::Box* mobileTabRow_ = nullptr;
+    std::vector<std::string> mobileTabRowLabels_;
     Gtk::Box* content_ = nullptr;
     // Both width layouts, kept once built: a width change shows the other one.
     Gtk::Stack* widthLayouts_ = nullptr;

@@ -916,6 +916,50 @@ TEST_F(DetailPageTest, TheOtherWidthIsBuiltAfterTheFirstFrameSoTheFirstResizeOnl
     }));
 }
 
+// The narrow bar is kept hidden after the page turns wide: its open menu must not stay over the wide page.
+TEST_F(DetailPageTest, AMenuOfTheNarrowBarClosesWhenTheWidthTurns) {
+    // With content the wide bar carries the tabs, so each width has a bar of its own.
+    images = Json::array({Json::object({{"id", "p1"}, {"name", "North"}})});
+    open(600);
+    tap("header-mobile-menu-button");
+    settle();
+    ASSERT_NE(find("header-menu-refresh"), nullptr);
+    resizeTo(1280);
+    EXPECT_EQ(testing_support::findAllByName(*window, "header-chrome").size(), 2u);
+    EXPECT_EQ(find("header-menu-refresh"), nullptr);
+    EXPECT_EQ(find("overlay-menu-panel"), nullptr);
+}
+
+// The narrow layout is built while the page is wide; its tab row must follow a later tab set.
+TEST_F(DetailPageTest, TheNarrowTabRowFollowsATabSetChangedAfterItWasBuilt) {
+    auto* page = open(1280);
+    auto* layouts = dynamic_cast<Gtk::Container*>(find("assessment-width-layouts"));
+    ASSERT_NE(layouts, nullptr);
+    ASSERT_TRUE(pumpUntil([&] {
+        frames(1);
+        return layouts->get_children().size() == 2u;
+    }));
+    auto controller = container->read(quillory::assessmentDetailControllerProvider("a1").notifier());
+    for (const auto& [category, project] : std::vector<std::pair<std::string, bool>>{{"basic", false}, {"general", true}}) {
+        SCOPED_TRACE(category);
+        resizeTo(1280);
+        assessmentJson["category"] = category;
+        settle(controller->refresh());
+        const int tabs = project ? 14 : 13;
+        ASSERT_TRUE(pumpUntil([&] { return page->mobileTabController()->length() == tabs; }));
+        resizeTo(600);
+        auto* row = find("assessment-mobile-tab-bar");
+        ASSERT_NE(row, nullptr);
+        std::vector<std::string> shown;
+        for (Gtk::Widget* widget : testing_support::widgetTree(*row)) {
+            if (auto* button = dynamic_cast<Gtk::Button*>(widget); button && button->get_mapped()) {
+                shown.push_back(button->get_label());
+            }
+        }
+        EXPECT_EQ(shown, quillory::assessmentMobileTabLabels(project));
+    }
+}
+
 TEST_F(DetailPageTest, ThePhotoPanelFollowsTheDividerOfTheWideLayout) {
     images = Json::array({Json::object({{"id", "p1"}, {"name", "North"}})});
     auto* page = open(1280);

@@ -2,6 +2,7 @@
 #include "app/screens/assessments/widgets/assessment_header.h"
 #include "app/screens/assessments/widgets/assessment_header_chrome.h"
 #include "engine/ui/tab_controller.h"
+#include <atkmm/stateset.h>
 #include "engine/ui/widget_signals.h"
 #include "views_fixture.h"
 #include "vondi_common/models/assessment.h"
@@ -345,6 +346,13 @@ TEST_F(HeaderTest, AWidthSwingBringsBackEachWidthsBarInItsForm) {
         EXPECT_TRUE(shownForm(wideBar, "header-chrome-desktop"));
         EXPECT_FALSE(narrowBar->get_mapped());
         EXPECT_EQ(find("header-tab-1"), testing_support::findByName(*wideBar, "header-tab-1"));
+        // Kept out of sight: no focus reaches it and the accessibility tree shows it as not showing.
+        EXPECT_FALSE(atk_state_set_contains_state(narrowBar->get_accessible()->get_state_set()->gobj(), ATK_STATE_SHOWING));
+        for (int step = 0; step < 30; ++step) {
+            window->child_focus(Gtk::DIR_TAB_FORWARD);
+            Gtk::Widget* focus = window->get_focus();
+            ASSERT_FALSE(focus && (focus == narrowBar || focus->is_ancestor(*narrowBar)));
+        }
         swing(600, narrow);
         EXPECT_EQ(&bar->chrome(), narrowBar);
         EXPECT_TRUE(shownForm(narrowBar, "header-chrome-mobile"));

@@ -42,6 +42,11 @@ void AssessmentHeaderChrome::updateForm() {
     showForm(BuildContextExtensions::isMobile(*this));
 }
 
+void AssessmentHeaderChrome::on_unmap() {
+    if (menu_) menu_->close();
+    View::on_unmap();
+}
+
 void AssessmentHeaderChrome::on_size_allocate(Gtk::Allocation& allocation) {
     View::on_size_allocate(allocation);
     const bool mobile = BuildContextExtensions::isMobile(*this);

@@ -68,6 +68,8 @@ public:
 
 protected:
     void on_size_allocate(Gtk::Allocation& allocation) override;
+    // A bar put out of sight (the header keeps the other width's one hidden) takes its menu down.
+    void on_unmap() override;
 
 private:
     void onMount() override;

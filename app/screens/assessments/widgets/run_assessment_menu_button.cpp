@@ -192,6 +192,11 @@ RunAssessmentMenuButton::~RunAssessmentMenuButton() {
     if (menu_) menu_->close();
 }
 
+void RunAssessmentMenuButton::on_unmap() {
+    if (menu_) menu_->close();
+    View::on_unmap();
+}
+
 void RunAssessmentMenuButton::onMount() {
     listen(
         customPromptsProvider,

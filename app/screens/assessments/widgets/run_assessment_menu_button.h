@@ -89,6 +89,10 @@ public:
 
     bool menuOpen() const { return menu_ && menu_->isOpen(); }
 
+protected:
+    // Out of sight, the control's menu goes: it would hang over whatever is shown instead.
+    void on_unmap() override;
+
 private:
     void onMount() override;
     void open();
