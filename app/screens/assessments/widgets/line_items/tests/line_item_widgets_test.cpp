@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace quillory {
@@ -168,6 +169,49 @@ TEST(LineItemActionMenuLook, DrawsAsAButtonHoldingTheIcon) {
             EXPECT_EQ(drawn, render(held, state));
             EXPECT_NE(drawn, render(empty, state));
         }
+    }
+}
+
+// Padded or given a least size by a sheet, the menu measures (and reads out) as a button holding the icon did.
+TEST(LineItemActionMenuLook, SizesAsAButtonHoldingTheIcon) {
+    const vondi::AppThemeData theme = vondi::AppTheme::build(std::nullopt, vondi::Brightness::light,
+                                                             vondi::AppStyle::material, 1);
+    for (const char* rule : {"", "min-width: 30px; min-height: 30px;", "min-width: 10px; min-height: 12px;",
+                             "padding: 6px 1px;", "padding: 5px; min-width: 20px; min-height: 40px;"}) {
+        SCOPED_TRACE(rule);
+        auto sheet = Gtk::CssProvider::create();
+        sheet->load_from_data(std::string("button.quillory-line-item-actions { ") + rule + " }");
+        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), sheet,
+                                                   GTK_STYLE_PROVIDER_PRIORITY_USER);
+        LineItemActionMenu menu(theme, {}, [](const std::string&) {});
+        Gtk::Button held;
+        held.set_relief(Gtk::RELIEF_NONE);
+        held.get_style_context()->add_class("quillory-line-item-actions");
+        Gtk::Widget* icon = lineItemIcon("more_vert", 18, theme.colorScheme.onSurface);
+        held.add(*icon);
+        icon->show();
+        menu.show();
+        held.show();
+        const auto sizes = [](const Gtk::Widget& button) {
+            int minWidth = 0, naturalWidth = 0, minHeight = 0, naturalHeight = 0;
+            button.get_preferred_width(minWidth, naturalWidth);
+            button.get_preferred_height(minHeight, naturalHeight);
+            return std::vector<int>{minWidth, naturalWidth, minHeight, naturalHeight};
+        };
+        EXPECT_EQ(sizes(menu), sizes(held));
+        // Read out as before: a push button described by its tooltip.
+        held.set_tooltip_text("Line item actions");
+        const auto reading = [](Gtk::Widget& button) {
+            AtkObject* atk = gtk_widget_get_accessible(GTK_WIDGET(button.gobj()));
+            const char* name = atk_object_get_name(atk);
+            const char* description = atk_object_get_description(atk);
+            return std::make_tuple(std::string(name ? name : ""), std::string(description ? description : ""),
+                                   atk_object_get_role(atk));
+        };
+        EXPECT_EQ(reading(menu), reading(held));
+        EXPECT_EQ(std::get<1>(reading(menu)), "Line item actions");
+        EXPECT_EQ(std::get<2>(reading(menu)), ATK_ROLE_PUSH_BUTTON);
+        Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), sheet);
     }
 }
 
