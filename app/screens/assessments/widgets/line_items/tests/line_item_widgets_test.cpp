@@ -170,6 +170,40 @@ TEST(LineItemActionMenuLook, DrawsAsAButtonHoldingTheIcon) {
             EXPECT_NE(drawn, render(empty, state));
         }
     }
+    // Right to left and at double scale (drawn through a scaled surface) alike.
+    const vondi::AppThemeData theme =
+        vondi::AppTheme::build(std::nullopt, vondi::Brightness::light, vondi::AppStyle::material, 1);
+    const auto paint = [](Gtk::Widget& button, Gtk::TextDirection direction, double scale) {
+        Gtk::OffscreenWindow window;
+        button.set_direction(direction);
+        window.add(button);
+        window.show_all();
+        pumpUntil([&] { return button.get_mapped() && button.get_allocated_width() > 0; });
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, static_cast<int>(24 * scale),
+                                                   static_cast<int>(24 * scale));
+        cairo_surface_set_device_scale(surface->cobj(), scale, scale);
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(GTK_WIDGET(button.gobj()), cr->cobj());
+        surface->flush();
+        window.remove();
+        return std::string(reinterpret_cast<const char*>(surface->get_data()),
+                           static_cast<std::size_t>(surface->get_stride() * surface->get_height()));
+    };
+    for (const auto& [direction, scale] : {std::pair{Gtk::TEXT_DIR_RTL, 1.0}, std::pair{Gtk::TEXT_DIR_LTR, 2.0},
+                                           std::pair{Gtk::TEXT_DIR_RTL, 2.0}}) {
+        SCOPED_TRACE(std::to_string(scale) + (direction == Gtk::TEXT_DIR_RTL ? " rtl" : " ltr"));
+        LineItemActionMenu menu(theme, {}, [](const std::string&) {});
+        Gtk::Button held;
+        held.set_relief(Gtk::RELIEF_NONE);
+        held.set_valign(Gtk::ALIGN_START);
+        held.get_style_context()->add_class("quillory-line-item-actions");
+        Gtk::Widget* icon = lineItemIcon("more_vert", 18, vondi::withOpacity(theme.colorScheme.onSurface, 0.6));
+        held.add(*icon);
+        icon->show();
+        const std::string drawn = paint(menu, direction, scale);
+        EXPECT_NE(drawn.find_first_not_of('\0'), std::string::npos);
+        EXPECT_EQ(drawn, paint(held, direction, scale));
+    }
 }
 
 // Padded or given a least size by a sheet, the menu measures (and reads out) as a button holding the icon did.
