@@ -130,6 +130,16 @@ TEST(LineItemCheckboxLook, TicksAndPartialDashesDrawAsAStockCheck) {
     settings->property_gtk_theme_name() = startTheme;
 }
 
+// A flat button holding the row menu's icon, as the menu was built before it painted its dots.
+void holdMenuIcon(Gtk::Button& held, const vondi::AppThemeData& theme) {
+    held.set_relief(Gtk::RELIEF_NONE);
+    held.set_valign(Gtk::ALIGN_START);
+    held.get_style_context()->add_class("quillory-line-item-actions");
+    Gtk::Widget* icon = lineItemIcon("more_vert", 18, vondi::withOpacity(theme.colorScheme.onSurface, 0.6));
+    held.add(*icon);
+    icon->show();
+}
+
 // The row menu paints its dots itself: every state looks as a button holding the icon did.
 TEST(LineItemActionMenuLook, DrawsAsAButtonHoldingTheIcon) {
     const auto render = [](Gtk::Widget& button, Gtk::StateFlags state) {
@@ -154,12 +164,7 @@ TEST(LineItemActionMenuLook, DrawsAsAButtonHoldingTheIcon) {
             SCOPED_TRACE(std::string(dark ? "dark" : "light") + " state " + std::to_string(static_cast<int>(state)));
             LineItemActionMenu menu(theme, {}, [](const std::string&) {});
             Gtk::Button held;
-            held.set_relief(Gtk::RELIEF_NONE);
-            held.set_valign(Gtk::ALIGN_START);
-            held.get_style_context()->add_class("quillory-line-item-actions");
-            Gtk::Widget* icon = lineItemIcon("more_vert", 18, vondi::withOpacity(theme.colorScheme.onSurface, 0.6));
-            held.add(*icon);
-            icon->show();
+            holdMenuIcon(held, theme);
             Gtk::Button empty;
             empty.set_relief(Gtk::RELIEF_NONE);
             empty.set_size_request(24, 24);
@@ -194,12 +199,7 @@ TEST(LineItemActionMenuLook, DrawsAsAButtonHoldingTheIcon) {
         SCOPED_TRACE(std::to_string(scale) + (direction == Gtk::TEXT_DIR_RTL ? " rtl" : " ltr"));
         LineItemActionMenu menu(theme, {}, [](const std::string&) {});
         Gtk::Button held;
-        held.set_relief(Gtk::RELIEF_NONE);
-        held.set_valign(Gtk::ALIGN_START);
-        held.get_style_context()->add_class("quillory-line-item-actions");
-        Gtk::Widget* icon = lineItemIcon("more_vert", 18, vondi::withOpacity(theme.colorScheme.onSurface, 0.6));
-        held.add(*icon);
-        icon->show();
+        holdMenuIcon(held, theme);
         const std::string drawn = paint(menu, direction, scale);
         EXPECT_NE(drawn.find_first_not_of('\0'), std::string::npos);
         EXPECT_EQ(drawn, paint(held, direction, scale));
@@ -219,11 +219,7 @@ TEST(LineItemActionMenuLook, SizesAsAButtonHoldingTheIcon) {
                                                    GTK_STYLE_PROVIDER_PRIORITY_USER);
         LineItemActionMenu menu(theme, {}, [](const std::string&) {});
         Gtk::Button held;
-        held.set_relief(Gtk::RELIEF_NONE);
-        held.get_style_context()->add_class("quillory-line-item-actions");
-        Gtk::Widget* icon = lineItemIcon("more_vert", 18, theme.colorScheme.onSurface);
-        held.add(*icon);
-        icon->show();
+        holdMenuIcon(held, theme);
         menu.show();
         held.show();
         const auto sizes = [](const Gtk::Widget& button) {
