@@ -14,9 +14,10 @@ namespace testing_support {
 // relative-to widget sits in a window).
 std::vector<Gtk::Widget*> widgetTree(Gtk::Widget& root);
 
-// The first widget whose set_name() is name, or whose test key is
-// (engine::ui::setTestKey), or nullptr.
+// The first widget, in widgetTree order, whose set_name() is name or whose
+// test key (engine::ui::setTestKey) is, or nullptr: a name and a key count alike.
 Gtk::Widget* findByName(Gtk::Widget& root, std::string_view name);
+// Every such widget, in the same order.
 std::vector<Gtk::Widget*> findAllByName(Gtk::Widget& root, std::string_view name);
 
 // The first widget of type W, or nullptr.

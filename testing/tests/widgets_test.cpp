@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace testing_support;
 
 namespace {
@@ -128,6 +130,13 @@ TEST_F(WidgetsTest, FindsWidgetsThroughStacksNotebooksOverlaysAndPopovers) {
     EXPECT_EQ(findByName(*window, "save_key"), save);
     EXPECT_EQ(findAllByName(*window, "save_key"), std::vector<Gtk::Widget*>{save});
     EXPECT_NE(save->get_name(), "save_key");
+    EXPECT_EQ(findByName(*window, "save"), save);
+    // A key like another widget's name: both are found, in tree order.
+    engine::ui::setTestKey(*greeting, "row");
+    const auto named = findAllByName(*window, "row");
+    ASSERT_EQ(named.size(), 3u);
+    EXPECT_EQ(std::count(named.begin(), named.end(), greeting), 1);
+    EXPECT_EQ(findByName(*window, "row"), named.front());
 
     EXPECT_EQ(findByType<Gtk::Entry>(*window), query);
     EXPECT_EQ(findByType<Gtk::Calendar>(*window), nullptr);

@@ -301,18 +301,32 @@ namespace {
 
 constexpr int kMenuGlyphSize = 18;
 
+// The empty button's size already holds the sheet's least content size
+// (min-width, min-height): the glyph widens it only past that, as a child did.
+void holdGlyph(const Gtk::Widget& button, Gtk::Orientation orientation, int& minimum, int& natural) {
+    auto style = const_cast<Gtk::Widget&>(button).get_style_context();
+    const Gtk::StateFlags state = style->get_state();
+    const Gtk::Border margin = style->get_margin(state), border = style->get_border(state),
+                      padding = style->get_padding(state);
+    const int frame = orientation == Gtk::ORIENTATION_HORIZONTAL
+                          ? margin.get_left() + margin.get_right() + border.get_left() + border.get_right() +
+                                padding.get_left() + padding.get_right()
+                          : margin.get_top() + margin.get_bottom() + border.get_top() + border.get_bottom() +
+                                padding.get_top() + padding.get_bottom();
+    minimum = std::max(minimum, frame + kMenuGlyphSize);
+    natural = std::max(natural, frame + kMenuGlyphSize);
+}
+
 }  // namespace
 
 void LineItemActionMenu::get_preferred_width_vfunc(int& minimum, int& natural) const {
     Gtk::Button::get_preferred_width_vfunc(minimum, natural);
-    minimum += kMenuGlyphSize;
-    natural += kMenuGlyphSize;
+    holdGlyph(*this, Gtk::ORIENTATION_HORIZONTAL, minimum, natural);
 }
 
 void LineItemActionMenu::get_preferred_height_vfunc(int& minimum, int& natural) const {
     Gtk::Button::get_preferred_height_vfunc(minimum, natural);
-    minimum += kMenuGlyphSize;
-    natural += kMenuGlyphSize;
+    holdGlyph(*this, Gtk::ORIENTATION_VERTICAL, minimum, natural);
 }
 
 void LineItemActionMenu::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {

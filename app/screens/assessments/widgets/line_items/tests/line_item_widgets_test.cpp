@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace quillory {
@@ -129,6 +130,16 @@ TEST(LineItemCheckboxLook, TicksAndPartialDashesDrawAsAStockCheck) {
     settings->property_gtk_theme_name() = startTheme;
 }
 
+// A flat button holding the row menu's icon, as the menu was built before it painted its dots.
+void holdMenuIcon(Gtk::Button& held, const vondi::AppThemeData& theme) {
+    held.set_relief(Gtk::RELIEF_NONE);
+    held.set_valign(Gtk::ALIGN_START);
+    held.get_style_context()->add_class("quillory-line-item-actions");
+    Gtk::Widget* icon = lineItemIcon("more_vert", 18, vondi::withOpacity(theme.colorScheme.onSurface, 0.6));
+    held.add(*icon);
+    icon->show();
+}
+
 // The row menu paints its dots itself: every state looks as a button holding the icon did.
 TEST(LineItemActionMenuLook, DrawsAsAButtonHoldingTheIcon) {
     const auto render = [](Gtk::Widget& button, Gtk::StateFlags state) {
@@ -153,12 +164,7 @@ TEST(LineItemActionMenuLook, DrawsAsAButtonHoldingTheIcon) {
             SCOPED_TRACE(std::string(dark ? "dark" : "light") + " state " + std::to_string(static_cast<int>(state)));
             LineItemActionMenu menu(theme, {}, [](const std::string&) {});
             Gtk::Button held;
-            held.set_relief(Gtk::RELIEF_NONE);
-            held.set_valign(Gtk::ALIGN_START);
-            held.get_style_context()->add_class("quillory-line-item-actions");
-            Gtk::Widget* icon = lineItemIcon("more_vert", 18, vondi::withOpacity(theme.colorScheme.onSurface, 0.6));
-            held.add(*icon);
-            icon->show();
+            holdMenuIcon(held, theme);
             Gtk::Button empty;
             empty.set_relief(Gtk::RELIEF_NONE);
             empty.set_size_request(24, 24);
@@ -168,6 +174,74 @@ TEST(LineItemActionMenuLook, DrawsAsAButtonHoldingTheIcon) {
             EXPECT_EQ(drawn, render(held, state));
             EXPECT_NE(drawn, render(empty, state));
         }
+    }
+    // Right to left and at double scale (drawn through a scaled surface) alike.
+    const vondi::AppThemeData theme =
+        vondi::AppTheme::build(std::nullopt, vondi::Brightness::light, vondi::AppStyle::material, 1);
+    const auto paint = [](Gtk::Widget& button, Gtk::TextDirection direction, double scale) {
+        Gtk::OffscreenWindow window;
+        button.set_direction(direction);
+        window.add(button);
+        window.show_all();
+        pumpUntil([&] { return button.get_mapped() && button.get_allocated_width() > 0; });
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, static_cast<int>(24 * scale),
+                                                   static_cast<int>(24 * scale));
+        cairo_surface_set_device_scale(surface->cobj(), scale, scale);
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(GTK_WIDGET(button.gobj()), cr->cobj());
+        surface->flush();
+        window.remove();
+        return std::string(reinterpret_cast<const char*>(surface->get_data()),
+                           static_cast<std::size_t>(surface->get_stride() * surface->get_height()));
+    };
+    for (const auto& [direction, scale] : {std::pair{Gtk::TEXT_DIR_RTL, 1.0}, std::pair{Gtk::TEXT_DIR_LTR, 2.0},
+                                           std::pair{Gtk::TEXT_DIR_RTL, 2.0}}) {
+        SCOPED_TRACE(std::to_string(scale) + (direction == Gtk::TEXT_DIR_RTL ? " rtl" : " ltr"));
+        LineItemActionMenu menu(theme, {}, [](const std::string&) {});
+        Gtk::Button held;
+        holdMenuIcon(held, theme);
+        const std::string drawn = paint(menu, direction, scale);
+        EXPECT_NE(drawn.find_first_not_of('\0'), std::string::npos);
+        EXPECT_EQ(drawn, paint(held, direction, scale));
+    }
+}
+
+// Padded or given a least size by a sheet, the menu measures (and reads out) as a button holding the icon did.
+TEST(LineItemActionMenuLook, SizesAsAButtonHoldingTheIcon) {
+    const vondi::AppThemeData theme = vondi::AppTheme::build(std::nullopt, vondi::Brightness::light,
+                                                             vondi::AppStyle::material, 1);
+    for (const char* rule : {"", "min-width: 30px; min-height: 30px;", "min-width: 10px; min-height: 12px;",
+                             "padding: 6px 1px;", "padding: 5px; min-width: 20px; min-height: 40px;"}) {
+        SCOPED_TRACE(rule);
+        auto sheet = Gtk::CssProvider::create();
+        sheet->load_from_data(std::string("button.quillory-line-item-actions { ") + rule + " }");
+        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), sheet,
+                                                   GTK_STYLE_PROVIDER_PRIORITY_USER);
+        LineItemActionMenu menu(theme, {}, [](const std::string&) {});
+        Gtk::Button held;
+        holdMenuIcon(held, theme);
+        menu.show();
+        held.show();
+        const auto sizes = [](const Gtk::Widget& button) {
+            int minWidth = 0, naturalWidth = 0, minHeight = 0, naturalHeight = 0;
+            button.get_preferred_width(minWidth, naturalWidth);
+            button.get_preferred_height(minHeight, naturalHeight);
+            return std::vector<int>{minWidth, naturalWidth, minHeight, naturalHeight};
+        };
+        EXPECT_EQ(sizes(menu), sizes(held));
+        // Read out as before: a push button described by its tooltip.
+        held.set_tooltip_text("Line item actions");
+        const auto reading = [](Gtk::Widget& button) {
+            AtkObject* atk = gtk_widget_get_accessible(GTK_WIDGET(button.gobj()));
+            const char* name = atk_object_get_name(atk);
+            const char* description = atk_object_get_description(atk);
+            return std::make_tuple(std::string(name ? name : ""), std::string(description ? description : ""),
+                                   atk_object_get_role(atk));
+        };
+        EXPECT_EQ(reading(menu), reading(held));
+        EXPECT_EQ(std::get<1>(reading(menu)), "Line item actions");
+        EXPECT_EQ(std::get<2>(reading(menu)), ATK_ROLE_PUSH_BUTTON);
+        Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), sheet);
     }
 }
 
