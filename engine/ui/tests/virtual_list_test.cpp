@@ -88,6 +88,18 @@ TEST_F(VirtualListTest, BuildsOnlyTheRowsInViewAndKeepsKeyedWidgets) {
     pumpUntilIdle();
     EXPECT_EQ(list->widgetFor("k0"), nullptr) << "rows off screen are dropped";
     expectOnlyRowsInViewBuilt();
+    // A dropped row's measured height moves with its key when rows shift under it.
+    {
+        std::vector<std::string> shifted = list->keys();
+        shifted.insert(shifted.begin(), "above");
+        list->setRows(shifted);
+        EXPECT_FALSE(list->measured(0));
+        EXPECT_TRUE(list->measured(1));
+        EXPECT_EQ(list->rowHeight(1), heightOf(0)) << "k0's own height, not its new index's";
+        shifted.erase(shifted.begin());
+        list->setRows(shifted);
+        pumpUntilIdle();
+    }
 
     // A new row above: the rows already built keep their widgets.
     list->get_vadjustment()->set_value(0);
