@@ -84,8 +84,9 @@ struct ChatProcessFoldInputs {
     std::int64_t durationMs = 0;
     std::optional<DateTime> startedAt;
     std::optional<DateTime> endedAt;
-    // Managed widgets, in the order of the run.
-    std::vector<Gtk::Widget*> children;
+    // Builds the run's entries (managed widgets, in order) when the fold is
+    // first opened: most folds are never opened. None: the fold shows nothing.
+    std::function<std::vector<Gtk::Widget*>()> children;
 };
 
 class ChatProcessFold : public engine::ui::View<Gtk::Box> {

@@ -163,20 +163,32 @@ TEST_F(ChatToolEntryTest, FoldTitleTimesAndChildren) {
     EXPECT_TRUE(empty->get_children().empty());
 
     ChatProcessFoldInputs inputs{2, 1, 2300, start, end, {}};
-    inputs.children.push_back(Gtk::manage(new ChatReasoningTimelineEntry(ref(), "r1", "first idea", start)));
-    inputs.children.push_back(Gtk::manage(new ChatToolTimelineEntry(
-        ref(), "t1", toolPart(toolData("read", R"({"path":"a"})", "text"), ToolPartState::completed, "t1"))));
+    int built = 0;
+    inputs.children = [&]() -> std::vector<Gtk::Widget*> {
+        ++built;
+        return {Gtk::manage(new ChatReasoningTimelineEntry(ref(), "r1", "first idea", start)),
+                Gtk::manage(new ChatToolTimelineEntry(
+                    ref(), "t1", toolPart(toolData("read", R"({"path":"a"})", "text"), ToolPartState::completed, "t1")))};
+    };
     auto& fold = show(new ChatProcessFold(ref(), "fold_1", std::move(inputs)));
     EXPECT_EQ(labelText(fold, "chat_process_fold_title"), "2 thinking steps \u00b7 1 tool call");
     EXPECT_EQ(labelText(fold, "chat_process_fold_subtitle"), "3 Mar 2025, 14:02 \u2013 14:07 \u00b7 2.3s");
     EXPECT_FALSE(fold.expanded());
-    EXPECT_FALSE(findByName(fold, "t1")->get_mapped());
+    // A closed fold has not built its entries yet; opening builds them once.
+    EXPECT_EQ(built, 0);
+    EXPECT_EQ(findByName(fold, "t1"), nullptr);
     testing_support::tap(*findByName(fold, "chat_process_fold_header"));
-    testing_support::pumpUntil([&] { return findByName(fold, "t1")->get_mapped(); });
+    testing_support::pumpUntil([&] { return findByName(fold, "t1") && findByName(fold, "t1")->get_mapped(); });
     EXPECT_TRUE(findByName(fold, "r1")->get_mapped());
+    testing_support::tap(*findByName(fold, "chat_process_fold_header"));
+    testing_support::pumpUntil([&] { return !fold.expanded(); });
+    testing_support::tap(*findByName(fold, "chat_process_fold_header"));
+    testing_support::pumpUntil([&] { return fold.expanded(); });
+    EXPECT_EQ(built, 1);
 
-    auto& quiet = show(new ChatProcessFold(ref(), "fold_2", {0, 0, 0, std::nullopt, std::nullopt,
-                                                             {Gtk::manage(new Gtk::Label("x"))}}));
+    auto& quiet = show(new ChatProcessFold(ref(), "fold_2", {0, 0, 0, std::nullopt, std::nullopt, [] {
+        return std::vector<Gtk::Widget*>{Gtk::manage(new Gtk::Label("x"))};
+    }}));
     EXPECT_EQ(labelText(quiet, "chat_process_fold_title"), "Work steps");
     EXPECT_EQ(findByName(quiet, "chat_process_fold_subtitle"), nullptr);
     EXPECT_EQ(quiet.subtitle(), std::nullopt);
