@@ -162,15 +162,8 @@ Gtk::Widget* buildTimelineItemWidget(const engine::Ref& ref, const std::shared_p
         case TimelineItemKind::processFold: {
             ChatProcessFoldInputs fold{item.reasoningCount, item.toolCount, item.durationMs, item.startedAt,
                                        item.endedAt, {}};
-            if (!item.entries.empty()) {
-                fold.children = [ref, list, entries = item.entries] {
-                    std::vector<Gtk::Widget*> children;
-                    for (const TimelineItem& entry : entries) {
-                        if (Gtk::Widget* child = buildTimelineItemWidget(ref, list, entry)) children.push_back(child);
-                    }
-                    return children;
-                };
-            }
+            fold.children = foldChildrenOnOpen(
+                item.entries, [ref, list](const TimelineItem& entry) { return buildTimelineItemWidget(ref, list, entry); });
             return Gtk::manage(new ChatProcessFold(ref, item.key, std::move(fold)));
         }
         default:

@@ -66,15 +66,8 @@ Gtk::Widget* subagentItemWidget(const engine::Ref& ref, const std::shared_ptr<co
         case TimelineItemKind::processFold: {
             ChatProcessFoldInputs fold{item.reasoningCount, item.toolCount, item.durationMs, item.startedAt,
                                        item.endedAt, {}};
-            if (!item.entries.empty()) {
-                fold.children = [ref, list, entries = item.entries] {
-                    std::vector<Gtk::Widget*> children;
-                    for (const TimelineItem& entry : entries) {
-                        if (Gtk::Widget* child = subagentItemWidget(ref, list, entry)) children.push_back(child);
-                    }
-                    return children;
-                };
-            }
+            fold.children = foldChildrenOnOpen(
+                item.entries, [ref, list](const TimelineItem& entry) { return subagentItemWidget(ref, list, entry); });
             return Gtk::manage(new ChatProcessFold(ref, item.key, std::move(fold)));
         }
         default: return nullptr;
