@@ -320,7 +320,7 @@ void ChatToolTimelineEntry::rebuild() {
 ChatProcessFold::ChatProcessFold(engine::Ref ref, std::string key, ChatProcessFoldInputs inputs)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), inputs_(std::move(inputs)) {
     set_name(key);
-    if (inputs_.children.empty()) return;
+    if (!inputs_.children) return;
     const AppThemeData& theme = appThemeOf(*this);
     const Argb variant = theme.colorScheme.onSurfaceVariant;
     insetTile(*this, 36);
@@ -334,14 +334,15 @@ ChatProcessFold::ChatProcessFold(engine::Ref ref, std::string key, ChatProcessFo
         tile_->titleColumn().pack_start(
             *toolLabel(*line, "chat_process_fold_subtitle", theme.textTheme.labelSmall.withColor(variant)),
             Gtk::PACK_SHRINK);
-    Gtk::Box& body = tile_->body();
-    body.set_margin_top(4);
-    for (Gtk::Widget* child : inputs_.children) {
-        child->set_hexpand(true);
-        body.pack_start(*child, Gtk::PACK_SHRINK);
-    }
     pack_start(*tile_, Gtk::PACK_SHRINK);
     show_all();
+    tile_->fillBodyOnOpen([children = inputs_.children](Gtk::Box& body) {
+        body.set_margin_top(4);
+        for (Gtk::Widget* child : children()) {
+            child->set_hexpand(true);
+            body.pack_start(*child, Gtk::PACK_SHRINK);
+        }
+    });
 }
 
 std::string ChatProcessFold::summary() const {
@@ -382,14 +383,15 @@ ChatReasoningTimelineEntry::ChatReasoningTimelineEntry(engine::Ref ref, std::str
     if (timestamp)
         tile_->titleColumn().pack_start(*toolLabel(formatChatTimestamp(*timestamp), "chat_reasoning_entry_time", muted),
                                         Gtk::PACK_SHRINK);
-    auto* body = toolLabel(trimmed, "chat_reasoning_entry_text",
-                           theme.textTheme.bodySmall.withColor(colors.timelineMuted), 0, true);
-    body->set_margin_start(10);
-    body->set_margin_end(10);
-    body->set_margin_bottom(10);
-    tile_->body().pack_start(*body, Gtk::PACK_SHRINK);
     pack_start(*tile_, Gtk::PACK_SHRINK);
     show_all();
+    tile_->fillBodyOnOpen([trimmed, style = theme.textTheme.bodySmall.withColor(colors.timelineMuted)](Gtk::Box& box) {
+        auto* body = toolLabel(trimmed, "chat_reasoning_entry_text", style, 0, true);
+        body->set_margin_start(10);
+        body->set_margin_end(10);
+        body->set_margin_bottom(10);
+        box.pack_start(*body, Gtk::PACK_SHRINK);
+    });
 }
 
 // Answered questions

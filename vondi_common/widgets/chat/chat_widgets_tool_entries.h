@@ -84,9 +84,24 @@ struct ChatProcessFoldInputs {
     std::int64_t durationMs = 0;
     std::optional<DateTime> startedAt;
     std::optional<DateTime> endedAt;
-    // Managed widgets, in the order of the run.
-    std::vector<Gtk::Widget*> children;
+    // Builds the run's entries (managed widgets, in order) when the fold is
+    // first opened: most folds are never opened. None: the fold shows nothing.
+    std::function<std::vector<Gtk::Widget*>()> children;
 };
+
+// A fold's children built from its entries on opening: build(entry) gives a
+// managed widget or none. No entries: no children, the fold shows nothing.
+template <class Entry, class Build>
+std::function<std::vector<Gtk::Widget*>()> foldChildrenOnOpen(std::vector<Entry> entries, Build build) {
+    if (entries.empty()) return {};
+    return [entries = std::move(entries), build = std::move(build)] {
+        std::vector<Gtk::Widget*> children;
+        for (const Entry& entry : entries) {
+            if (Gtk::Widget* child = build(entry)) children.push_back(child);
+        }
+        return children;
+    };
+}
 
 class ChatProcessFold : public engine::ui::View<Gtk::Box> {
 public:

@@ -139,8 +139,9 @@ void setChatHistoryOpener(ChatHistoryOpener opener) {
     if (opener) historyOpener() = std::move(opener);
 }
 
-Gtk::Widget* buildTimelineItemWidget(const engine::Ref& ref, const std::vector<ChatMessage>& messages,
+Gtk::Widget* buildTimelineItemWidget(const engine::Ref& ref, const std::shared_ptr<const std::vector<ChatMessage>>& list,
                                      const TimelineItem& item) {
+    const std::vector<ChatMessage>& messages = *list;
     if (item.messageIndex >= messages.size()) return nullptr;
     const ChatMessage& m = messages[item.messageIndex];
     const Part* part = itemPart(messages, item);
@@ -161,9 +162,8 @@ Gtk::Widget* buildTimelineItemWidget(const engine::Ref& ref, const std::vector<C
         case TimelineItemKind::processFold: {
             ChatProcessFoldInputs fold{item.reasoningCount, item.toolCount, item.durationMs, item.startedAt,
                                        item.endedAt, {}};
-            for (const TimelineItem& entry : item.entries) {
-                if (Gtk::Widget* child = buildTimelineItemWidget(ref, messages, entry)) fold.children.push_back(child);
-            }
+            fold.children = foldChildrenOnOpen(
+                item.entries, [ref, list](const TimelineItem& entry) { return buildTimelineItemWidget(ref, list, entry); });
             return Gtk::manage(new ChatProcessFold(ref, item.key, std::move(fold)));
         }
         default:
@@ -186,13 +186,13 @@ std::vector<ChatTranscriptRow> timelineRows(const engine::Ref& ref,
         if (entry.kind == TimelineItemKind::bubble && entry.rewindable && onRewind &&
             entry.messageIndex < messages->size()) {
             row.create = [ref, messages, item, onRewind]() -> Gtk::Widget* {
-                auto* bubble = dynamic_cast<ChatMessageBubble*>(buildTimelineItemWidget(ref, *messages, *item));
+                auto* bubble = dynamic_cast<ChatMessageBubble*>(buildTimelineItemWidget(ref, messages, *item));
                 if (!bubble) return nullptr;
                 const std::string id = (*messages)[item->messageIndex].id;
                 return Gtk::manage(new ChatRewindTarget(*bubble, id, [onRewind, id] { onRewind(id); }));
             };
         } else {
-            row.create = [ref, messages, item] { return buildTimelineItemWidget(ref, *messages, *item); };
+            row.create = [ref, messages, item] { return buildTimelineItemWidget(ref, messages, *item); };
         }
         if (entry.kind == TimelineItemKind::bubble) {
             row.update = [messages, item](Gtk::Widget& widget) {

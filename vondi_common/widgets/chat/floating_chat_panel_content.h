@@ -21,7 +21,8 @@ class Widget;
 namespace vondi {
 
 // A managed widget for the item; none for a kind this transcript does not show.
-Gtk::Widget* buildTimelineItemWidget(const engine::Ref& ref, const std::vector<ChatMessage>& messages,
+// A fold keeps the messages to build its entries when it is opened.
+Gtk::Widget* buildTimelineItemWidget(const engine::Ref& ref, const std::shared_ptr<const std::vector<ChatMessage>>& messages,
                                      const chat_assembly::TimelineItem& item);
 
 // Rows newest first; a bubble's row updates its widget in place when its

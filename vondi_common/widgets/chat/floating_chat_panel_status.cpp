@@ -39,7 +39,9 @@ ChatMessageBubble* textBubble(const engine::Ref& ref, const std::string& id, con
     return Gtk::manage(new ChatMessageBubble(ref, std::move(inputs)));
 }
 
-Gtk::Widget* subagentItemWidget(const engine::Ref& ref, const std::vector<Part>& parts, const TimelineItem& item) {
+Gtk::Widget* subagentItemWidget(const engine::Ref& ref, const std::shared_ptr<const std::vector<Part>>& list,
+                                const TimelineItem& item) {
+    const std::vector<Part>& parts = *list;
     const Part* part = item.partIndex && *item.partIndex < parts.size() ? &parts[*item.partIndex] : nullptr;
     switch (item.kind) {
         case TimelineItemKind::subagentStreaming:
@@ -64,9 +66,8 @@ Gtk::Widget* subagentItemWidget(const engine::Ref& ref, const std::vector<Part>&
         case TimelineItemKind::processFold: {
             ChatProcessFoldInputs fold{item.reasoningCount, item.toolCount, item.durationMs, item.startedAt,
                                        item.endedAt, {}};
-            for (const TimelineItem& entry : item.entries) {
-                if (Gtk::Widget* child = subagentItemWidget(ref, parts, entry)) fold.children.push_back(child);
-            }
+            fold.children = foldChildrenOnOpen(
+                item.entries, [ref, list](const TimelineItem& entry) { return subagentItemWidget(ref, list, entry); });
             return Gtk::manage(new ChatProcessFold(ref, item.key, std::move(fold)));
         }
         default: return nullptr;
@@ -279,7 +280,7 @@ std::vector<ChatTranscriptRow> FloatingChatPanel::subagentRows(const SubagentSes
         ChatTranscriptRow row;
         row.key = item.key;
         row.revision = subagentItemRevision(*parts, item);
-        row.create = [r, parts, item] { return subagentItemWidget(r, *parts, item); };
+        row.create = [r, parts, item] { return subagentItemWidget(r, parts, item); };
         rows.push_back(std::move(row));
     }
     return rows;

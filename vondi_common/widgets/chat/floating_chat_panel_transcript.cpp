@@ -27,8 +27,9 @@ constexpr int kEstimatedRowHeight = 72;
 constexpr double kInitialBuildHeight = 1000;
 // Building rows near the viewport takes at most about this much of a frame:
 // the next frame measures and lays out what was built at about the same
-// cost, and a scrolled frame repaints the viewport besides. A folded answer
-// costs 2-4 ms: past the first row, a frame builds only the cheap ones.
+// cost, and a scrolled frame repaints the viewport besides. A bubble costs
+// about 1 ms (a closed fold builds only its header): past the first row, a
+// frame builds only the cheap ones.
 constexpr std::chrono::milliseconds kBuildBudgetPerFrame{2};
 // More new rows than this are packed while the column is off screen.
 constexpr std::size_t kDetachedInsertCount = 32;

@@ -7,6 +7,8 @@
 #include "vondi_common/widgets/chat/chat_widgets_indicators.h"
 #include "vondi_common/widgets/chat/chat_widgets_bubble.h"
 #include "vondi_common/widgets/chat/chat_widgets_tool_entries.h"
+#include "vondi_common/widgets/chat/floating_chat_panel_assembly.h"
+#include "vondi_common/widgets/chat/floating_chat_panel_content.h"
 
 namespace vondi {
 namespace {
@@ -163,23 +165,79 @@ TEST_F(ChatToolEntryTest, FoldTitleTimesAndChildren) {
     EXPECT_TRUE(empty->get_children().empty());
 
     ChatProcessFoldInputs inputs{2, 1, 2300, start, end, {}};
-    inputs.children.push_back(Gtk::manage(new ChatReasoningTimelineEntry(ref(), "r1", "first idea", start)));
-    inputs.children.push_back(Gtk::manage(new ChatToolTimelineEntry(
-        ref(), "t1", toolPart(toolData("read", R"({"path":"a"})", "text"), ToolPartState::completed, "t1"))));
+    int built = 0;
+    inputs.children = [&]() -> std::vector<Gtk::Widget*> {
+        ++built;
+        return {Gtk::manage(new ChatReasoningTimelineEntry(ref(), "r1", "first idea", start)),
+                Gtk::manage(new ChatToolTimelineEntry(
+                    ref(), "t1", toolPart(toolData("read", R"({"path":"a"})", "text"), ToolPartState::completed, "t1")))};
+    };
     auto& fold = show(new ChatProcessFold(ref(), "fold_1", std::move(inputs)));
     EXPECT_EQ(labelText(fold, "chat_process_fold_title"), "2 thinking steps \u00b7 1 tool call");
     EXPECT_EQ(labelText(fold, "chat_process_fold_subtitle"), "3 Mar 2025, 14:02 \u2013 14:07 \u00b7 2.3s");
     EXPECT_FALSE(fold.expanded());
-    EXPECT_FALSE(findByName(fold, "t1")->get_mapped());
+    // A closed fold has not built its entries yet; opening builds them once.
+    EXPECT_EQ(built, 0);
+    EXPECT_EQ(findByName(fold, "t1"), nullptr);
     testing_support::tap(*findByName(fold, "chat_process_fold_header"));
-    testing_support::pumpUntil([&] { return findByName(fold, "t1")->get_mapped(); });
+    testing_support::pumpUntil([&] { return findByName(fold, "t1") && findByName(fold, "t1")->get_mapped(); });
     EXPECT_TRUE(findByName(fold, "r1")->get_mapped());
+    testing_support::tap(*findByName(fold, "chat_process_fold_header"));
+    testing_support::pumpUntil([&] { return !fold.expanded(); });
+    testing_support::tap(*findByName(fold, "chat_process_fold_header"));
+    testing_support::pumpUntil([&] { return fold.expanded(); });
+    EXPECT_EQ(built, 1);
 
-    auto& quiet = show(new ChatProcessFold(ref(), "fold_2", {0, 0, 0, std::nullopt, std::nullopt,
-                                                             {Gtk::manage(new Gtk::Label("x"))}}));
+    auto& quiet = show(new ChatProcessFold(ref(), "fold_2", {0, 0, 0, std::nullopt, std::nullopt, [] {
+        return std::vector<Gtk::Widget*>{Gtk::manage(new Gtk::Label("x"))};
+    }}));
     EXPECT_EQ(labelText(quiet, "chat_process_fold_title"), "Work steps");
     EXPECT_EQ(findByName(quiet, "chat_process_fold_subtitle"), nullptr);
     EXPECT_EQ(quiet.subtitle(), std::nullopt);
+}
+
+// A transcript's fold keeps what it needs to build its entries: opened after
+// its rows and messages were let go, it still shows every entry of its run.
+TEST_F(ChatToolEntryTest, TranscriptFoldBuildsItsEntriesWhenOpened) {
+    ChatMessage answer;
+    answer.id = "a1";
+    answer.role = "assistant";
+    answer.content = "Done.";
+    Part text;
+    text.id = "t1";
+    text.type = PartType::text;
+    text.text = answer.content;
+    Part reasoning;
+    reasoning.id = "r1";
+    reasoning.type = PartType::reasoning;
+    reasoning.text = "Count the boards first.";
+    ToolPartData first = toolData("read", R"({"path":"a"})", "12 boards");
+    first.toolCallId = "c1";
+    ToolPartData second = toolData("read", R"({"path":"b"})", "3 boards");
+    second.toolCallId = "c2";
+    answer.parts = makeSharedList(std::vector<Part>{text, reasoning, toolPart(first, ToolPartState::completed, "p1"),
+                                                    toolPart(second, ToolPartState::completed, "p2")});
+    auto messages = std::make_shared<const std::vector<ChatMessage>>(std::vector<ChatMessage>{answer});
+    const std::vector<chat_assembly::TimelineItem> items =
+        chat_assembly::buildHistoricalTimeline(*messages, SessionRuntimeStatus::idle, true);
+    auto fold = std::find_if(items.begin(), items.end(), [](const chat_assembly::TimelineItem& item) {
+        return item.kind == chat_assembly::TimelineItemKind::processFold;
+    });
+    ASSERT_NE(fold, items.end());
+    ASSERT_EQ(fold->entries.size(), 3u);
+    std::vector<ChatTranscriptRow> rows = timelineRows(ref(), messages, items);
+    const std::size_t at = static_cast<std::size_t>(fold - items.begin());
+    Gtk::Widget* widget = rows[at].create();
+    const std::vector<chat_assembly::TimelineItem> entries = fold->entries;
+    rows.clear();
+    messages.reset();
+    auto& shown = show(widget);
+    for (const auto& entry : entries) EXPECT_EQ(findByName(shown, entry.key), nullptr) << entry.key;
+    testing_support::tap(*findByName(shown, "chat_process_fold_header"));
+    for (const auto& entry : entries) {
+        testing_support::pumpUntil([&] { return findByName(shown, entry.key) && findByName(shown, entry.key)->get_mapped(); });
+        EXPECT_TRUE(findByName(shown, entry.key)->get_mapped()) << entry.key;
+    }
 }
 
 TEST_F(ChatToolEntryTest, ReasoningEntry) {
