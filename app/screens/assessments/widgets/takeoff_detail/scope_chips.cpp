@@ -103,11 +103,25 @@ ScopeChips::ScopeChips(vondi::LineItemPtr group, std::function<void(const std::s
     if (group_) parts_ = partsOf(*group_);
     // Builds now, and again in the theme of the window it joins.
     follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) {
+        // Taken out of its window the chips show nowhere: what was built waits
+        // for the next window, which rebuilds only in another theme.
+        if (builtOnce_ && !anchored()) return;
+        builtOnce_ = true;
         if (built_.changed(theme)) rebuild();
+    });
+    // The follower keeps the theme it skipped above as seen: a window in that
+    // theme would not be told apart without this look.
+    signal_hierarchy_changed().connect([this](Gtk::Widget*) {
+        if (anchored() && built_.changed(vondi::appThemeOf(*this))) rebuild();
     });
 }
 
 ScopeChips::~ScopeChips() = default;
+
+bool ScopeChips::anchored() const {
+    const Gtk::Container* top = get_toplevel();
+    return top && top->get_is_toplevel();
+}
 
 void ScopeChips::rebuild() {
     engine::ui::destroyChildrenOnIdle(*this);

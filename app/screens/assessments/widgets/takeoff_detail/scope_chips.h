@@ -50,6 +50,7 @@ private:
     };
     static std::vector<Part> partsOf(const vondi::LineItem& item);
     std::vector<vondi::LineItemPtr> leavesOf(const Part& part, int limit) const;
+    bool anchored() const;
     void rebuild();
     Gtk::Widget* chip(const vondi::LineItem& leaf);
 
@@ -59,6 +60,7 @@ private:
     bool expanded_ = false;
     std::function<void()> onExpanded_;
     BuiltTheme built_;
+    bool builtOnce_ = false;
     std::unique_ptr<vondi::DocThemeFollow> follow_;
 };
 

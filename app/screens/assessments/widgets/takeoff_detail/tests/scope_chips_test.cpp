@@ -2,6 +2,7 @@
 // the labels, and the taps with and without an open action.
 #include "app/screens/assessments/widgets/takeoff_detail/scope_chips.h"
 #include "app/screens/assessments/widgets/takeoff_detail/tests/group_detail_fixture.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/document/doc_tag.h"
 #include "vondi_common/widgets/document/doc_text.h"
 
@@ -96,6 +97,38 @@ TEST_F(ScopeChipsTest, WithoutAnOpenActionNothingReacts) {
     int tags = 0;
     for (Gtk::Widget* widget : testing_support::widgetTree(chips)) tags += dynamic_cast<vondi::DocTag*>(widget) ? 1 : 0;
     EXPECT_EQ(tags, 3);
+}
+
+// Out of its window the chips keep what they built; the next window's
+// theme, when it is another, builds them again in it.
+TEST_F(ScopeChipsTest, MovedToAnotherWindowFollowsItsTheme) {
+    Gtk::Window other;
+    const vondi::AppThemeData dark =
+        vondi::AppTheme::build(std::nullopt, vondi::Brightness::dark, vondi::AppStyle::material, 1.0);
+    vondi::provideAppTheme(other, dark);
+    auto* chips = Gtk::manage(new ScopeChips(lineItem("g", "G", leaves("a", 2)), [](const std::string&) {}));
+    other.add(*chips);
+    other.show_all();
+    settle();
+    const auto ink = [&] {
+        Gtk::Widget* chip = findByName(*chips, "scope_chip_a1");
+        auto* tag = chip ? testing_support::findByType<vondi::DocTag>(*chip) : nullptr;
+        return tag ? tag->foreground() : 0;
+    };
+    EXPECT_EQ(ink(), dark.colorScheme.primary);
+    Gtk::Widget* before = findByName(*chips, "scope_chip_a1");
+
+    chips->reference();
+    other.remove();
+    settle();
+    EXPECT_EQ(findByName(*chips, "scope_chip_a1"), before);
+
+    content->pack_start(*chips, Gtk::PACK_SHRINK);
+    chips->unreference();
+    settle();
+    const vondi::Argb primary = vondi::appThemeOf(*window).colorScheme.primary;
+    ASSERT_NE(primary, dark.colorScheme.primary);
+    EXPECT_EQ(ink(), primary);
 }
 
 TEST_F(ScopeChipsTest, NoChildrenShowNothing) {
