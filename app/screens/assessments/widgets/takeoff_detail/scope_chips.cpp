@@ -161,7 +161,13 @@ void ScopeChips::rebuild() {
     }
     const int remaining = expanded_ ? 0 : total - kFolded;
     if (remaining > 0) {
-        auto* more = Gtk::manage(new Gtk::Button("+" + std::to_string(remaining) + " more"));
+        // The label goes in as a child: a button given its text looks its
+        // style up at once, before it has a window to take it from.
+        auto* more = Gtk::manage(new Gtk::Button());
+        more->get_style_context()->add_class("text-button");
+        auto* text = Gtk::manage(new Gtk::Label("+" + std::to_string(remaining) + " more"));
+        text->show();
+        more->add(*text);
         more->set_relief(Gtk::RELIEF_NONE);
         more->set_halign(Gtk::ALIGN_START);
         more->set_name("scope_chips_more");
