@@ -16,15 +16,27 @@ namespace quillory {
 
 namespace {
 
-void leavesUnder(const vondi::LineItem& item, std::vector<vondi::LineItemPtr>& out) {
+// Appends the leaves under item, depth first, until out holds limit of them.
+void leavesUnder(const vondi::LineItem& item, std::vector<vondi::LineItemPtr>& out,
+                 std::size_t limit = static_cast<std::size_t>(-1)) {
     for (const vondi::LineItemPtr& child : item.childLineItems) {
+        if (out.size() >= limit) return;
         if (!child) continue;
         if (child->childLineItems.empty()) {
             out.push_back(child);
         } else {
-            leavesUnder(*child, out);
+            leavesUnder(*child, out, limit);
         }
     }
+}
+
+int countLeavesUnder(const vondi::LineItem& item) {
+    int count = 0;
+    for (const vondi::LineItemPtr& child : item.childLineItems) {
+        if (!child) continue;
+        count += child->childLineItems.empty() ? 1 : countLeavesUnder(*child);
+    }
+    return count;
 }
 
 }  // namespace
@@ -45,6 +57,35 @@ std::vector<ScopeGroup> ScopeChips::groupsOf(const vondi::LineItem& item) {
     return out;
 }
 
+// The groups as counts only: a folded view of a large group takes a handful
+// of leaves and gathers no more.
+std::vector<ScopeChips::Part> ScopeChips::partsOf(const vondi::LineItem& item) {
+    std::vector<Part> out;
+    int loose = 0;
+    for (const vondi::LineItemPtr& child : item.childLineItems) loose += child && child->childLineItems.empty() ? 1 : 0;
+    if (loose > 0) out.push_back({.parent = nullptr, .leafCount = loose});
+    for (const vondi::LineItemPtr& child : item.childLineItems) {
+        if (!child || child->childLineItems.empty()) continue;
+        out.push_back({.parent = child, .leafCount = countLeavesUnder(*child)});
+    }
+    return out;
+}
+
+std::vector<vondi::LineItemPtr> ScopeChips::leavesOf(const Part& part, int limit) const {
+    std::vector<vondi::LineItemPtr> out;
+    out.reserve(static_cast<std::size_t>(std::min(limit, part.leafCount)));
+    const auto cap = static_cast<std::size_t>(limit);
+    if (part.parent) {
+        leavesUnder(*part.parent, out, cap);
+    } else {
+        for (const vondi::LineItemPtr& child : group_->childLineItems) {
+            if (out.size() >= cap) break;
+            if (child && child->childLineItems.empty()) out.push_back(child);
+        }
+    }
+    return out;
+}
+
 std::string ScopeChips::chipLabel(const vondi::LineItem& leaf) {
     std::string label = leaf.name.value_or(leaf.id);
     if (const std::optional<double> cost = leaf.cost()) label += " · " + QsFormat().total(*cost);
@@ -59,28 +100,42 @@ ScopeChips::ScopeChips(vondi::LineItemPtr group, std::function<void(const std::s
       expanded_(expanded),
       onExpanded_(std::move(onExpanded)) {
     set_name("scope_chips");
-    if (group_) groups_ = groupsOf(*group_);
+    if (group_) parts_ = partsOf(*group_);
     // Builds now, and again in the theme of the window it joins.
     follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) {
+        // Taken out of its window the chips show nowhere: what was built waits
+        // for the next window, which rebuilds only in another theme.
+        if (builtOnce_ && !anchored()) return;
+        builtOnce_ = true;
         if (built_.changed(theme)) rebuild();
+    });
+    // The follower keeps the theme it skipped above as seen: a window in that
+    // theme would not be told apart without this look.
+    signal_hierarchy_changed().connect([this](Gtk::Widget*) {
+        if (anchored() && built_.changed(vondi::appThemeOf(*this))) rebuild();
     });
 }
 
 ScopeChips::~ScopeChips() = default;
 
+bool ScopeChips::anchored() const {
+    const Gtk::Container* top = get_toplevel();
+    return top && top->get_is_toplevel();
+}
+
 void ScopeChips::rebuild() {
     engine::ui::destroyChildrenOnIdle(*this);
     int total = 0;
-    for (const ScopeGroup& group : groups_) total += static_cast<int>(group.leaves.size());
+    for (const Part& part : parts_) total += part.leafCount;
     if (total == 0) return;
     const vondi::AppThemeData& theme = vondi::appThemeOf(*this);
     int budget = expanded_ ? total : kFolded;
-    for (const ScopeGroup& group : groups_) {
+    for (const Part& part : parts_) {
         if (budget < 1) break;
         auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
         column->set_halign(Gtk::ALIGN_FILL);
-        if (group.parent) {
-            const vondi::LineItem& parent = *group.parent;
+        if (part.parent) {
+            const vondi::LineItem& parent = *part.parent;
             auto* header = Gtk::manage(new Gtk::Label(parent.name.value_or(parent.id)));
             header->set_xalign(0);
             vondi::setLabelTextStyle(*header, theme.textTheme.labelSmall, theme.colorScheme.onSurfaceVariant);
@@ -96,16 +151,23 @@ void ScopeChips::rebuild() {
             head->set_halign(Gtk::ALIGN_START);
             column->pack_start(*head, Gtk::PACK_SHRINK);
         }
-        const int taken = std::min<int>(budget, static_cast<int>(group.leaves.size()));
+        const std::vector<vondi::LineItemPtr> leaves = leavesOf(part, budget);
+        const int taken = static_cast<int>(leaves.size());
         auto* wrap = Gtk::manage(new vondi::DocTagWrap(6));
-        for (int i = 0; i < taken; ++i) wrap->append(*chip(*group.leaves[i]));
+        for (const vondi::LineItemPtr& leaf : leaves) wrap->append(*chip(*leaf));
         column->pack_start(*wrap, Gtk::PACK_SHRINK);
         pack_start(*column, Gtk::PACK_SHRINK);
         budget -= taken;
     }
     const int remaining = expanded_ ? 0 : total - kFolded;
     if (remaining > 0) {
-        auto* more = Gtk::manage(new Gtk::Button("+" + std::to_string(remaining) + " more"));
+        // The label goes in as a child: a button given its text looks its
+        // style up at once, before it has a window to take it from.
+        auto* more = Gtk::manage(new Gtk::Button());
+        more->get_style_context()->add_class("text-button");
+        auto* text = Gtk::manage(new Gtk::Label("+" + std::to_string(remaining) + " more"));
+        text->show();
+        more->add(*text);
         more->set_relief(Gtk::RELIEF_NONE);
         more->set_halign(Gtk::ALIGN_START);
         more->set_name("scope_chips_more");

@@ -43,15 +43,24 @@ public:
     bool expanded() const { return expanded_; }
 
 private:
+    // A scope group by its leaf count; its leaves are gathered only as shown.
+    struct Part {
+        vondi::LineItemPtr parent;
+        int leafCount = 0;
+    };
+    static std::vector<Part> partsOf(const vondi::LineItem& item);
+    std::vector<vondi::LineItemPtr> leavesOf(const Part& part, int limit) const;
+    bool anchored() const;
     void rebuild();
     Gtk::Widget* chip(const vondi::LineItem& leaf);
 
     vondi::LineItemPtr group_;
     std::function<void(const std::string&)> onOpenItem_;
-    std::vector<ScopeGroup> groups_;
+    std::vector<Part> parts_;
     bool expanded_ = false;
     std::function<void()> onExpanded_;
     BuiltTheme built_;
+    bool builtOnce_ = false;
     std::unique_ptr<vondi::DocThemeFollow> follow_;
 };
 

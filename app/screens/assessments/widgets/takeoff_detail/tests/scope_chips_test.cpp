@@ -2,6 +2,7 @@
 // the labels, and the taps with and without an open action.
 #include "app/screens/assessments/widgets/takeoff_detail/scope_chips.h"
 #include "app/screens/assessments/widgets/takeoff_detail/tests/group_detail_fixture.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/document/doc_tag.h"
 #include "vondi_common/widgets/document/doc_text.h"
 
@@ -70,7 +71,9 @@ TEST_F(ScopeChipsTest, FoldsToEightAndOpensForGood) {
     EXPECT_NE(testing_support::findLabelByText(chips, "Alpha"), nullptr);
     auto* more = dynamic_cast<Gtk::Button*>(findByName(chips, "scope_chips_more"));
     ASSERT_NE(more, nullptr);
-    EXPECT_EQ(more->get_label(), "+3 more");
+    auto* moreText = dynamic_cast<Gtk::Label*>(more->get_child());
+    ASSERT_NE(moreText, nullptr);
+    EXPECT_EQ(moreText->get_text(), "+3 more");
 
     testing_support::click(*more);
     settle();
@@ -96,6 +99,79 @@ TEST_F(ScopeChipsTest, WithoutAnOpenActionNothingReacts) {
     int tags = 0;
     for (Gtk::Widget* widget : testing_support::widgetTree(chips)) tags += dynamic_cast<vondi::DocTag*>(widget) ? 1 : 0;
     EXPECT_EQ(tags, 3);
+}
+
+// Out of its window the chips keep what they built; the next window's
+// theme, when it is another, builds them again in it.
+TEST_F(ScopeChipsTest, MovedToAnotherWindowFollowsItsTheme) {
+    Gtk::Window other;
+    const vondi::AppThemeData dark =
+        vondi::AppTheme::build(std::nullopt, vondi::Brightness::dark, vondi::AppStyle::material, 1.0);
+    vondi::provideAppTheme(other, dark);
+    auto* chips = Gtk::manage(new ScopeChips(lineItem("g", "G", leaves("a", 2)), [](const std::string&) {}));
+    other.add(*chips);
+    other.show_all();
+    settle();
+    const auto ink = [&] {
+        Gtk::Widget* chip = findByName(*chips, "scope_chip_a1");
+        auto* tag = chip ? testing_support::findByType<vondi::DocTag>(*chip) : nullptr;
+        return tag ? tag->foreground() : 0;
+    };
+    EXPECT_EQ(ink(), dark.colorScheme.primary);
+    Gtk::Widget* before = findByName(*chips, "scope_chip_a1");
+
+    chips->reference();
+    other.remove();
+    settle();
+    EXPECT_EQ(findByName(*chips, "scope_chip_a1"), before);
+
+    content->pack_start(*chips, Gtk::PACK_SHRINK);
+    chips->unreference();
+    settle();
+    const vondi::Argb primary = vondi::appThemeOf(*window).colorScheme.primary;
+    ASSERT_NE(primary, dark.colorScheme.primary);
+    EXPECT_EQ(ink(), primary);
+}
+
+// "+N more" holds its label as a child: it draws as a flat button given the text.
+TEST_F(ScopeChipsTest, MoreButtonLooksAsAFlatTextButton) {
+    const auto render = [](Gtk::Widget& widget) {
+        const int w = widget.get_allocated_width();
+        const int h = widget.get_allocated_height();
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+        gtk_widget_draw(widget.gobj(), Cairo::Context::create(surface)->cobj());
+        surface->flush();
+        return std::to_string(w) + "x" + std::to_string(h) + ":" +
+               std::string(reinterpret_cast<const char*>(surface->get_data()),
+                           static_cast<std::size_t>(surface->get_stride()) * static_cast<std::size_t>(h));
+    };
+    auto settings = Gtk::Settings::get_default();
+    const Glib::ustring startTheme = settings->property_gtk_theme_name();
+    for (const char* theme : {"Adwaita", "Adwaita-dark"}) {
+        SCOPED_TRACE(theme);
+        settings->property_gtk_theme_name() = theme;
+        Gtk::OffscreenWindow window;
+        Gtk::Box column(Gtk::ORIENTATION_VERTICAL, 8);
+        window.add(column);
+        auto* chips = Gtk::manage(new ScopeChips(lineItem("g", "G", leaves("l", 9)), [](const std::string&) {}));
+        column.pack_start(*chips, Gtk::PACK_SHRINK);
+        Gtk::Button stock("+1 more");
+        stock.set_relief(Gtk::RELIEF_NONE);
+        stock.set_halign(Gtk::ALIGN_START);
+        column.pack_start(stock, Gtk::PACK_SHRINK);
+        window.show_all();
+        Gtk::Widget* more = findByName(*chips, "scope_chips_more");
+        ASSERT_NE(more, nullptr);
+        testing_support::pumpUntil([&] { return more->get_mapped() && stock.get_allocated_width() > 1; });
+        settle();
+        const std::string drawn = render(*more);
+        EXPECT_EQ(drawn, render(stock));
+        stock.set_label("+2 more");
+        settle();
+        EXPECT_NE(drawn, render(stock));
+        column.remove(stock);
+    }
+    settings->property_gtk_theme_name() = startTheme;
 }
 
 TEST_F(ScopeChipsTest, NoChildrenShowNothing) {
