@@ -74,6 +74,8 @@ TEST_F(ScopeChipsTest, FoldsToEightAndOpensForGood) {
     auto* moreText = dynamic_cast<Gtk::Label*>(more->get_child());
     ASSERT_NE(moreText, nullptr);
     EXPECT_EQ(moreText->get_text(), "+3 more");
+    // Screen readers still hear the button by its text.
+    EXPECT_STREQ(atk_object_get_name(gtk_widget_get_accessible(GTK_WIDGET(more->gobj()))), "+3 more");
 
     testing_support::click(*more);
     settle();
