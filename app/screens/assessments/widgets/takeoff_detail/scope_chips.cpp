@@ -59,8 +59,8 @@ std::vector<ScopeGroup> ScopeChips::groupsOf(const vondi::LineItem& item) {
 
 // The groups as counts only: a folded view of a large group takes a handful
 // of leaves and gathers no more.
-std::vector<ScopeChips::Part> ScopeChips::partsOf(const vondi::LineItem& item) {
-    std::vector<Part> out;
+std::vector<ScopeChips::ChipGroup> ScopeChips::chipGroupsOf(const vondi::LineItem& item) {
+    std::vector<ChipGroup> out;
     int loose = 0;
     for (const vondi::LineItemPtr& child : item.childLineItems) loose += child && child->childLineItems.empty() ? 1 : 0;
     if (loose > 0) out.push_back({.parent = nullptr, .leafCount = loose});
@@ -71,7 +71,7 @@ std::vector<ScopeChips::Part> ScopeChips::partsOf(const vondi::LineItem& item) {
     return out;
 }
 
-std::vector<vondi::LineItemPtr> ScopeChips::leavesOf(const Part& part, int limit) const {
+std::vector<vondi::LineItemPtr> ScopeChips::leavesOf(const ChipGroup& part, int limit) const {
     std::vector<vondi::LineItemPtr> out;
     out.reserve(static_cast<std::size_t>(std::min(limit, part.leafCount)));
     const auto cap = static_cast<std::size_t>(limit);
@@ -100,7 +100,7 @@ ScopeChips::ScopeChips(vondi::LineItemPtr group, std::function<void(const std::s
       expanded_(expanded),
       onExpanded_(std::move(onExpanded)) {
     set_name("scope_chips");
-    if (group_) parts_ = partsOf(*group_);
+    if (group_) chipGroups_ = chipGroupsOf(*group_);
     // Builds now, and again in the theme of the window it joins.
     follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) {
         // Taken out of its window the chips show nowhere: what was built waits
@@ -126,11 +126,11 @@ bool ScopeChips::anchored() const {
 void ScopeChips::rebuild() {
     engine::ui::destroyChildrenOnIdle(*this);
     int total = 0;
-    for (const Part& part : parts_) total += part.leafCount;
+    for (const ChipGroup& part : chipGroups_) total += part.leafCount;
     if (total == 0) return;
     const vondi::AppThemeData& theme = vondi::appThemeOf(*this);
     int budget = expanded_ ? total : kFolded;
-    for (const Part& part : parts_) {
+    for (const ChipGroup& part : chipGroups_) {
         if (budget < 1) break;
         auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
         column->set_halign(Gtk::ALIGN_FILL);

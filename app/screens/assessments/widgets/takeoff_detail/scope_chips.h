@@ -44,19 +44,19 @@ public:
 
 private:
     // A scope group by its leaf count; its leaves are gathered only as shown.
-    struct Part {
+    struct ChipGroup {
         vondi::LineItemPtr parent;
         int leafCount = 0;
     };
-    static std::vector<Part> partsOf(const vondi::LineItem& item);
-    std::vector<vondi::LineItemPtr> leavesOf(const Part& part, int limit) const;
+    static std::vector<ChipGroup> chipGroupsOf(const vondi::LineItem& item);
+    std::vector<vondi::LineItemPtr> leavesOf(const ChipGroup& part, int limit) const;
     bool anchored() const;
     void rebuild();
     Gtk::Widget* chip(const vondi::LineItem& leaf);
 
     vondi::LineItemPtr group_;
     std::function<void(const std::string&)> onOpenItem_;
-    std::vector<Part> parts_;
+    std::vector<ChipGroup> chipGroups_;
     bool expanded_ = false;
     std::function<void()> onExpanded_;
     BuiltTheme built_;
