@@ -176,8 +176,7 @@ bool _LineItemDragHandle::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->clip();
     cr->translate(left, top);
     // As a stylesheet colour comes out: each channel a byte.
-    cr->set_source_rgba(vondi::redOf(ink_) / 255.0, vondi::greenOf(ink_) / 255.0, vondi::blueOf(ink_) / 255.0,
-                        vondi::alphaOf(ink_) / 255.0);
+    setSource(cr, ink_);
     vondi::paintIconGlyph(GTK_WIDGET(gobj()), cr->cobj(), grip, width, height);
     cr->restore();
     return true;
