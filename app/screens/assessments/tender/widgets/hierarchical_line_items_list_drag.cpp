@@ -6,6 +6,8 @@
 #include "engine/ui/overlay_layer.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/icons/icon_glyph.h"
+#include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/cards/app_card.h"
@@ -103,10 +105,7 @@ _LineItemDragHandle::_LineItemDragHandle(std::weak_ptr<_LineItemDragSession> ses
     } else {
         set_tooltip_text(kLineItemDragTooltip);
     }
-    grip_ = lineItemIcon("drag_indicator", size_ >= 28 ? 18 : 16, vondi::appThemeOf(*this).colorScheme.onSurfaceVariant);
-    grip_->set_halign(Gtk::ALIGN_CENTER);
-    grip_->set_valign(Gtk::ALIGN_CENTER);
-    add(*grip_);
+    ink_ = vondi::appThemeOf(*this).colorScheme.onSurfaceVariant;
     signal_button_press_event().connect([this](GdkEventButton* event) {
         if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return false;
         const bool touch = gdk_device_get_source(gdk_event_get_source_device(reinterpret_cast<GdkEvent*>(event))) ==
@@ -130,7 +129,58 @@ _LineItemDragHandle::~_LineItemDragHandle() {
     if (auto session = session_.lock()) session->removeHandle(*this);
 }
 
-void _LineItemDragHandle::setDragging(bool on) { grip_->set_opacity(on ? 0.0 : 1.0); }
+void _LineItemDragHandle::setDragging(bool on) {
+    if (on == dragging_) return;
+    dragging_ = on;
+    queue_draw();
+}
+
+// The empty box's size already holds its size request: the grip widens it
+// only past that, as a child did (the box adds no frame around a child).
+void _LineItemDragHandle::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    Gtk::EventBox::get_preferred_width_vfunc(minimum, natural);
+    minimum = std::max(minimum, gripSize());
+    natural = std::max(natural, gripSize());
+}
+
+void _LineItemDragHandle::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    Gtk::EventBox::get_preferred_height_vfunc(minimum, natural);
+    minimum = std::max(minimum, gripSize());
+    natural = std::max(natural, gripSize());
+}
+
+void _LineItemDragHandle::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+    get_preferred_width_vfunc(minimum, natural);
+}
+
+void _LineItemDragHandle::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
+    get_preferred_height_vfunc(minimum, natural);
+}
+
+bool _LineItemDragHandle::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    Gtk::EventBox::on_draw(cr);
+    if (dragging_) return true;
+    static const vondi::IconGlyph grips[] = {
+        {vondi::kMaterialIconsFamily, "drag_indicator", "MaterialIcons", vondi::materialIconCodepoint("drag_indicator"),
+         16, "material-icon"},
+        {vondi::kMaterialIconsFamily, "drag_indicator", "MaterialIcons", vondi::materialIconCodepoint("drag_indicator"),
+         18, "material-icon"}};
+    const vondi::IconGlyph& grip = grips[gripSize() == 18 ? 1 : 0];
+    // Where a centred child would be put: whole pixels, clipped to its box.
+    const int width = std::min(get_allocated_width(), grip.size);
+    const int height = std::min(get_allocated_height(), grip.size);
+    const int left = (get_allocated_width() - width) / 2;
+    const int top = (get_allocated_height() - height) / 2;
+    cr->save();
+    cr->rectangle(left, top, width, height);
+    cr->clip();
+    cr->translate(left, top);
+    // As a stylesheet colour comes out: each channel a byte.
+    setSource(cr, ink_);
+    vondi::paintIconGlyph(GTK_WIDGET(gobj()), cr->cobj(), grip, width, height);
+    cr->restore();
+    return true;
+}
 
 // The row.
 

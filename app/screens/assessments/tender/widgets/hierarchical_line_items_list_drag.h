@@ -56,13 +56,25 @@ public:
     const vondi::LineItemPtr& item() const { return item_; }
     // While its drag runs the handle leaves an empty square behind.
     void setDragging(bool on);
+    bool dragging() const { return dragging_; }
+    int gripSize() const { return size_ >= 28 ? 18 : 16; }
+
+protected:
+    // The grip is painted by the handle itself, where a centred icon child
+    // would sit: one widget less in every row.
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
 
 private:
     std::weak_ptr<_LineItemDragSession> session_;
     vondi::LineItemPtr item_;
     int size_;
     bool longPress_;
-    Gtk::Widget* grip_ = nullptr;
+    vondi::Argb ink_;
+    bool dragging_ = false;
 };
 
 // What a row draws over itself while a drag hovers it.

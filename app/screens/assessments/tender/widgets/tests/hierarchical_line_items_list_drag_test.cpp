@@ -6,6 +6,7 @@
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_bulk.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_drag.h"
+#include "app/screens/assessments/widgets/line_items/line_item_widget_look.h"
 #include "app/screens/assessments/widgets/line_items/tests/panel/panel_fixture.h"
 #include "app/services/providers/change_signals.h"
 #include "app/widgets/shared/create_customer_quote_dialog.h"
@@ -89,6 +90,150 @@ TEST(LineItemDragFeedbackText, CountNameDescriptionOrFallback) {
     EXPECT_EQ(lineItemDeleteQuestion(1),
               "Are you sure you want to delete 1 line item and any nested items? This cannot be undone.");
     EXPECT_EQ(lineItemDeleteQuestion(0), "Are you sure you want to delete 0 line items? This cannot be undone.");
+}
+
+// The handle as it was built before it painted its grip: a box of the handle's
+// size holding a centred grip icon.
+void holdGrip(Gtk::EventBox& held, int size, bool longPress, vondi::Argb ink) {
+    held.set_size_request(size, size);
+    held.set_valign(Gtk::ALIGN_START);
+    held.set_visible_window(true);
+    if (longPress) {
+        held.get_accessible()->set_name(kLineItemLongPressLabel);
+        held.get_accessible()->set_role(Atk::ROLE_PUSH_BUTTON);
+    } else {
+        held.set_tooltip_text(kLineItemDragTooltip);
+    }
+    Gtk::Widget* grip = lineItemIcon("drag_indicator", size >= 28 ? 18 : 16, ink);
+    grip->set_halign(Gtk::ALIGN_CENTER);
+    grip->set_valign(Gtk::ALIGN_CENTER);
+    held.add(*grip);
+    grip->show();
+}
+
+// Drawn through a surface of that scale, at that allocation (the preferred one without).
+std::string paintWidget(Gtk::Widget& widget, Gtk::StateFlags state, Gtk::TextDirection direction, double scale,
+                        std::optional<std::pair<int, int>> allocation = std::nullopt) {
+    Gtk::OffscreenWindow window;
+    widget.set_direction(direction);
+    window.add(widget);
+    window.show_all();
+    widget.set_state_flags(state, false);
+    pumpUntil([&] { return widget.get_mapped() && widget.get_allocated_width() > 0; });
+    pumpUntilIdle();
+    if (allocation) {
+        Gtk::Allocation box(0, 0, allocation->first, allocation->second);
+        widget.size_allocate(box);
+    }
+    const int width = widget.get_allocated_width(), height = widget.get_allocated_height();
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, static_cast<int>(width * scale),
+                                               static_cast<int>(height * scale));
+    cairo_surface_set_device_scale(surface->cobj(), scale, scale);
+    auto cr = Cairo::Context::create(surface);
+    gtk_widget_draw(GTK_WIDGET(widget.gobj()), cr->cobj());
+    surface->flush();
+    window.remove();
+    return std::to_string(width) + "x" + std::to_string(height) + ":" +
+           std::string(reinterpret_cast<const char*>(surface->get_data()),
+                       static_cast<std::size_t>(surface->get_stride() * surface->get_height()));
+}
+
+// The handle paints its grip itself: every theme, state, size, direction and scale looks as the box holding the icon did.
+TEST(LineItemDragHandleLook, DrawsAsABoxHoldingTheGrip) {
+    auto item = node("a", 1);
+    for (const bool dark : {false, true})
+    for (const int size : {24, 28}) {
+        const vondi::AppThemeData theme = vondi::AppTheme::build(
+            std::nullopt, dark ? vondi::Brightness::dark : vondi::Brightness::light, vondi::AppStyle::material, 1);
+        vondi::AppThemeForNewWidgets themed(theme);
+        struct Case {
+            Gtk::StateFlags state;
+            Gtk::TextDirection direction;
+            double scale;
+            std::optional<std::pair<int, int>> allocation;
+        };
+        const Case cases[] = {
+            {Gtk::STATE_FLAG_NORMAL, Gtk::TEXT_DIR_LTR, 1, std::nullopt},
+            {Gtk::STATE_FLAG_PRELIGHT, Gtk::TEXT_DIR_LTR, 1, std::nullopt},
+            {Gtk::STATE_FLAG_ACTIVE, Gtk::TEXT_DIR_LTR, 1, std::nullopt},
+            {Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_ACTIVE, Gtk::TEXT_DIR_LTR, 1, std::nullopt},
+            {Gtk::STATE_FLAG_NORMAL, Gtk::TEXT_DIR_RTL, 1, std::nullopt},
+            {Gtk::STATE_FLAG_NORMAL, Gtk::TEXT_DIR_LTR, 2, std::nullopt},
+            {Gtk::STATE_FLAG_PRELIGHT, Gtk::TEXT_DIR_RTL, 2, std::nullopt},
+            // Stretched by its row to an odd width (its height stays its own): the grip stays where a centred child went.
+            {Gtk::STATE_FLAG_NORMAL, Gtk::TEXT_DIR_LTR, 1, std::pair{size + 5, size + 3}},
+            {Gtk::STATE_FLAG_NORMAL, Gtk::TEXT_DIR_RTL, 2, std::pair{size + 1, size + 6}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(dark ? "dark " : "light ") + std::to_string(size) + " state " +
+                         std::to_string(static_cast<int>(c.state)) +
+                         (c.direction == Gtk::TEXT_DIR_RTL ? " rtl " : " ltr ") + std::to_string(c.scale) +
+                         (c.allocation ? " stretched" : ""));
+            _LineItemDragHandle handle({}, item, size, false);
+            Gtk::EventBox held;
+            holdGrip(held, size, false, theme.colorScheme.onSurfaceVariant);
+            Gtk::EventBox empty;
+            empty.set_size_request(size, size);
+            empty.set_valign(Gtk::ALIGN_START);
+            const std::string drawn = paintWidget(handle, c.state, c.direction, c.scale, c.allocation);
+            EXPECT_EQ(drawn.substr(0, drawn.find(':')),
+                      std::to_string(c.allocation ? c.allocation->first : size) + "x" + std::to_string(size));
+            // Pixels compared whole; a failure names only the case.
+            EXPECT_TRUE(drawn == paintWidget(held, c.state, c.direction, c.scale, c.allocation));
+            const std::string blank = paintWidget(empty, c.state, c.direction, c.scale, c.allocation);
+            EXPECT_FALSE(drawn == blank);
+            // While its drag runs it leaves an empty square, and shows the grip again after.
+            handle.setDragging(true);
+            EXPECT_TRUE(paintWidget(handle, c.state, c.direction, c.scale, c.allocation) == blank);
+            handle.setDragging(false);
+            EXPECT_TRUE(paintWidget(handle, c.state, c.direction, c.scale, c.allocation) == drawn);
+        }
+    }
+}
+
+// Padded or given a least size by a sheet, the handle measures (and reads out) as the box holding the grip did.
+TEST(LineItemDragHandleLook, SizesAndReadsAsABoxHoldingTheGrip) {
+    const vondi::AppThemeData theme =
+        vondi::AppTheme::build(std::nullopt, vondi::Brightness::light, vondi::AppStyle::material, 1);
+    vondi::AppThemeForNewWidgets themed(theme);
+    auto item = node("a", 1);
+    for (const char* rule : {"", "min-width: 30px; min-height: 30px;", "min-width: 10px; min-height: 12px;",
+                             "padding: 6px 1px;", "padding: 5px; min-width: 20px; min-height: 40px;",
+                             "margin: 3px; border: 2px solid red;"})
+    for (const int size : {24, 28})
+    for (const bool longPress : {false, true}) {
+        SCOPED_TRACE(std::string(rule) + " " + std::to_string(size) + (longPress ? " long press" : ""));
+        auto sheet = Gtk::CssProvider::create();
+        sheet->load_from_data(std::string(".drag-handle-look { ") + rule + " }");
+        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), sheet, GTK_STYLE_PROVIDER_PRIORITY_USER);
+        _LineItemDragHandle handle({}, item, size, longPress);
+        Gtk::EventBox held;
+        holdGrip(held, size, longPress, theme.colorScheme.onSurfaceVariant);
+        for (Gtk::Widget* widget : {static_cast<Gtk::Widget*>(&handle), static_cast<Gtk::Widget*>(&held)}) {
+            widget->get_style_context()->add_class("drag-handle-look");
+            widget->show();
+        }
+        const auto sizes = [](const Gtk::Widget& widget) {
+            int minWidth = 0, naturalWidth = 0, minHeight = 0, naturalHeight = 0, forWidth = 0, forHeight = 0, unused = 0;
+            widget.get_preferred_width(minWidth, naturalWidth);
+            widget.get_preferred_height(minHeight, naturalHeight);
+            widget.get_preferred_height_for_width(100, forWidth, unused);
+            widget.get_preferred_width_for_height(100, forHeight, unused);
+            return std::vector<int>{minWidth, naturalWidth, minHeight, naturalHeight, forWidth, forHeight};
+        };
+        EXPECT_EQ(sizes(handle), sizes(held));
+        const auto reading = [](Gtk::Widget& widget) {
+            AtkObject* atk = gtk_widget_get_accessible(GTK_WIDGET(widget.gobj()));
+            const char* name = atk_object_get_name(atk);
+            const char* description = atk_object_get_description(atk);
+            return std::make_tuple(std::string(name ? name : ""), std::string(description ? description : ""),
+                                   atk_object_get_role(atk), std::string(widget.get_tooltip_text()));
+        };
+        EXPECT_EQ(reading(handle), reading(held));
+        EXPECT_EQ(std::get<0>(reading(handle)), longPress ? kLineItemLongPressLabel : "");
+        EXPECT_EQ(std::get<3>(reading(handle)), longPress ? "" : kLineItemDragTooltip);
+        Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), sheet);
+    }
 }
 
 class TreeMovesTest : public PanelTest {
@@ -332,7 +477,7 @@ TEST_F(TreeMovesTest, APointerDragShowsTheFeedbackAndDropsAsChild) {
     auto* label = dynamic_cast<Gtk::Label*>(findByName(*list->dragSession()->image(), "line_item_drag_feedback_label"));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->get_text(), "2 line items");
-    EXPECT_DOUBLE_EQ(handle.get_child()->get_opacity(), 0.0);
+    EXPECT_TRUE(handle.dragging());  // the grip left blank (its pixels: LineItemDragHandleLook)
     EXPECT_EQ(lining.dropIntent(), _LineItemDropIntent::above);
     EXPECT_EQ(lining.feedback().line, _LineItemDropPosition::above);
     EXPECT_EQ(lining.feedback().lineIndent, 24);
