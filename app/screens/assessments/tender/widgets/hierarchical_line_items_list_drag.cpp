@@ -129,6 +129,14 @@ _LineItemDragHandle::~_LineItemDragHandle() {
     if (auto session = session_.lock()) session->removeHandle(*this);
 }
 
+void _LineItemDragHandle::on_realize() {
+    Gtk::EventBox::on_realize();
+    // One cursor per display, shared by every row's handle.
+    static Glib::RefPtr<Gdk::Cursor> grab;
+    if (!grab || grab->get_display() != get_display()) grab = Gdk::Cursor::create(get_display(), "grab");
+    if (auto window = get_window()) window->set_cursor(grab);
+}
+
 void _LineItemDragHandle::setDragging(bool on) {
     if (on == dragging_) return;
     dragging_ = on;

@@ -63,6 +63,7 @@ protected:
     // The grip is painted by the handle itself, where a centred icon child
     // would sit: one widget less in every row.
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_realize() override;
     void get_preferred_width_vfunc(int& minimum, int& natural) const override;
     void get_preferred_height_vfunc(int& minimum, int& natural) const override;
     void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;

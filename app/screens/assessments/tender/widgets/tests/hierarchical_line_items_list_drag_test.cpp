@@ -236,6 +236,17 @@ TEST(LineItemDragHandleLook, SizesAndReadsAsABoxHoldingTheGrip) {
     }
 }
 
+TEST(LineItemDragHandleLook, ShowsTheGrabCursor) {
+    Gtk::Window window;
+    _LineItemDragHandle handle({}, node("a", 1), 24, false);
+    window.add(handle);
+    window.show_all();
+    ASSERT_TRUE(handle.get_window());
+    const auto cursor = handle.get_window()->get_cursor();
+    ASSERT_TRUE(cursor);
+    EXPECT_EQ(cursor->gobj(), Gdk::Cursor::create(window.get_display(), "grab")->gobj());
+}
+
 class TreeMovesTest : public PanelTest {
 protected:
     testing_support::DisplayFocusChangesIgnored focusChanges;
