@@ -133,6 +133,14 @@ std::string triggerRevision(const AgentSessionTrigger& t, bool processing) {
            std::to_string(t.filesTimedOut) + '\x1f' + t.lastError.value_or("") + (processing ? "\x1f" "p" : "");
 }
 
+ChatProcessFoldInputs foldInputs(const engine::Ref& ref, const std::shared_ptr<const std::vector<ChatMessage>>& list,
+                                 const TimelineItem& item) {
+    ChatProcessFoldInputs fold{item.reasoningCount, item.toolCount, item.durationMs, item.startedAt, item.endedAt, {}};
+    fold.children = foldChildrenOnOpen(
+        item.entries, [ref, list](const TimelineItem& entry) { return buildTimelineItemWidget(ref, list, entry); });
+    return fold;
+}
+
 }  // namespace
 
 void setChatHistoryOpener(ChatHistoryOpener opener) {
@@ -159,13 +167,8 @@ Gtk::Widget* buildTimelineItemWidget(const engine::Ref& ref, const std::shared_p
             const std::optional<AskUserExchange> exchange = part ? askUserExchange(*part) : std::nullopt;
             return exchange ? Gtk::manage(new ChatAskUserExchangeCard(ref, item.key, *exchange)) : nullptr;
         }
-        case TimelineItemKind::processFold: {
-            ChatProcessFoldInputs fold{item.reasoningCount, item.toolCount, item.durationMs, item.startedAt,
-                                       item.endedAt, {}};
-            fold.children = foldChildrenOnOpen(
-                item.entries, [ref, list](const TimelineItem& entry) { return buildTimelineItemWidget(ref, list, entry); });
-            return Gtk::manage(new ChatProcessFold(ref, item.key, std::move(fold)));
-        }
+        case TimelineItemKind::processFold:
+            return Gtk::manage(new ChatProcessFold(ref, item.key, foldInputs(ref, list, item)));
         default:
             return nullptr;
     }
@@ -201,6 +204,11 @@ std::vector<ChatTranscriptRow> timelineRows(const engine::Ref& ref,
                     inputs.message = chat_assembly::withoutReasoningParts((*messages)[item->messageIndex]);
                     bubble->setInputs(std::move(inputs));
                 }
+            };
+        } else if (entry.kind == TimelineItemKind::processFold) {
+            // An open fold stays open while its run grows.
+            row.update = [ref, messages, item](Gtk::Widget& widget) {
+                if (auto* fold = dynamic_cast<ChatProcessFold*>(&widget)) fold->setInputs(foldInputs(ref, messages, *item));
             };
         } else if (entry.kind == TimelineItemKind::toolEntry) {
             row.update = [messages, item](Gtk::Widget& widget) {
