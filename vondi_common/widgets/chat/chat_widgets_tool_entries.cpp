@@ -332,6 +332,7 @@ void ChatProcessFold::setInputs(ChatProcessFoldInputs inputs) {
     set_margin_bottom(0);
     inputs_ = std::move(inputs);
     build(open);
+    engine::ui::queueResizeAfterChildChange(*this);
 }
 
 void ChatProcessFold::build(bool open) {
