@@ -320,11 +320,27 @@ void ChatToolTimelineEntry::rebuild() {
 ChatProcessFold::ChatProcessFold(engine::Ref ref, std::string key, ChatProcessFoldInputs inputs)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), inputs_(std::move(inputs)) {
     set_name(key);
+    build(false);
+}
+
+void ChatProcessFold::setInputs(ChatProcessFoldInputs inputs) {
+    const bool open = expanded();
+    engine::ui::destroyChildrenOnIdle(*this);
+    tile_ = nullptr;
+    set_margin_start(0);
+    set_margin_end(0);
+    set_margin_bottom(0);
+    inputs_ = std::move(inputs);
+    build(open);
+    engine::ui::queueResizeAfterChildChange(*this);
+}
+
+void ChatProcessFold::build(bool open) {
     if (!inputs_.children) return;
     const AppThemeData& theme = appThemeOf(*this);
     const Argb variant = theme.colorScheme.onSurfaceVariant;
     insetTile(*this, 36);
-    tile_ = Gtk::manage(new ChatCollapsibleTile("chat_process_fold", false));
+    tile_ = Gtk::manage(new ChatCollapsibleTile("chat_process_fold", open));
     styleToolWidget(*tile_, "chat_tool_tile", "border-radius: 8px;");
     tile_->setLeading(*toolGlyph("unfold_more", 16, variant));
     tile_->titleColumn().pack_start(

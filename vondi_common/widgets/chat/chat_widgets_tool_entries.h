@@ -106,6 +106,8 @@ std::function<std::vector<Gtk::Widget*>()> foldChildrenOnOpen(std::vector<Entry>
 class ChatProcessFold : public engine::ui::View<Gtk::Box> {
 public:
     ChatProcessFold(engine::Ref ref, std::string key, ChatProcessFoldInputs inputs);
+    // A run that changed: shown anew, open if it was (and then built at once).
+    void setInputs(ChatProcessFoldInputs inputs);
     std::string summary() const;
     // The time range and the duration, joined by " · "; none without both.
     std::optional<std::string> subtitle() const;
@@ -113,6 +115,8 @@ public:
     ChatCollapsibleTile* tile() const { return tile_; }
 
 private:
+    void build(bool open);
+
     ChatProcessFoldInputs inputs_;
     ChatCollapsibleTile* tile_ = nullptr;
 };

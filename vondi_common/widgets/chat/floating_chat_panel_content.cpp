@@ -133,6 +133,29 @@ std::string triggerRevision(const AgentSessionTrigger& t, bool processing) {
            std::to_string(t.filesTimedOut) + '\x1f' + t.lastError.value_or("") + (processing ? "\x1f" "p" : "");
 }
 
+// The fold keeps only the messages its run comes from: a fold on screen holds
+// no copy of the whole transcript as it was when the fold was made.
+ChatProcessFoldInputs foldInputs(const engine::Ref& ref, const std::vector<ChatMessage>& messages,
+                                 const TimelineItem& item) {
+    ChatProcessFoldInputs fold{item.reasoningCount, item.toolCount, item.durationMs, item.startedAt, item.endedAt, {}};
+    auto own = std::make_shared<std::vector<ChatMessage>>();
+    std::vector<std::size_t> from;
+    std::vector<TimelineItem> entries = item.entries;
+    for (TimelineItem& entry : entries) {
+        if (entry.messageIndex >= messages.size()) continue;
+        const auto at = static_cast<std::size_t>(std::find(from.begin(), from.end(), entry.messageIndex) - from.begin());
+        if (at == from.size()) {
+            from.push_back(entry.messageIndex);
+            own->push_back(messages[entry.messageIndex]);
+        }
+        entry.messageIndex = at;
+    }
+    std::shared_ptr<const std::vector<ChatMessage>> list = std::move(own);
+    fold.children = foldChildrenOnOpen(
+        std::move(entries), [ref, list](const TimelineItem& entry) { return buildTimelineItemWidget(ref, list, entry); });
+    return fold;
+}
+
 }  // namespace
 
 void setChatHistoryOpener(ChatHistoryOpener opener) {
@@ -159,13 +182,8 @@ Gtk::Widget* buildTimelineItemWidget(const engine::Ref& ref, const std::shared_p
             const std::optional<AskUserExchange> exchange = part ? askUserExchange(*part) : std::nullopt;
             return exchange ? Gtk::manage(new ChatAskUserExchangeCard(ref, item.key, *exchange)) : nullptr;
         }
-        case TimelineItemKind::processFold: {
-            ChatProcessFoldInputs fold{item.reasoningCount, item.toolCount, item.durationMs, item.startedAt,
-                                       item.endedAt, {}};
-            fold.children = foldChildrenOnOpen(
-                item.entries, [ref, list](const TimelineItem& entry) { return buildTimelineItemWidget(ref, list, entry); });
-            return Gtk::manage(new ChatProcessFold(ref, item.key, std::move(fold)));
-        }
+        case TimelineItemKind::processFold:
+            return Gtk::manage(new ChatProcessFold(ref, item.key, foldInputs(ref, messages, item)));
         default:
             return nullptr;
     }
@@ -201,6 +219,11 @@ std::vector<ChatTranscriptRow> timelineRows(const engine::Ref& ref,
                     inputs.message = chat_assembly::withoutReasoningParts((*messages)[item->messageIndex]);
                     bubble->setInputs(std::move(inputs));
                 }
+            };
+        } else if (entry.kind == TimelineItemKind::processFold) {
+            // An open fold stays open while its run grows.
+            row.update = [ref, messages, item](Gtk::Widget& widget) {
+                if (auto* fold = dynamic_cast<ChatProcessFold*>(&widget)) fold->setInputs(foldInputs(ref, *messages, *item));
             };
         } else if (entry.kind == TimelineItemKind::toolEntry) {
             row.update = [messages, item](Gtk::Widget& widget) {

@@ -40,6 +40,17 @@ ChatMessageBubble* textBubble(const engine::Ref& ref, const std::string& id, con
 }
 
 Gtk::Widget* subagentItemWidget(const engine::Ref& ref, const std::shared_ptr<const std::vector<Part>>& list,
+                                const TimelineItem& item);
+
+ChatProcessFoldInputs subagentFoldInputs(const engine::Ref& ref, const std::shared_ptr<const std::vector<Part>>& list,
+                                         const TimelineItem& item) {
+    ChatProcessFoldInputs fold{item.reasoningCount, item.toolCount, item.durationMs, item.startedAt, item.endedAt, {}};
+    fold.children = foldChildrenOnOpen(
+        item.entries, [ref, list](const TimelineItem& entry) { return subagentItemWidget(ref, list, entry); });
+    return fold;
+}
+
+Gtk::Widget* subagentItemWidget(const engine::Ref& ref, const std::shared_ptr<const std::vector<Part>>& list,
                                 const TimelineItem& item) {
     const std::vector<Part>& parts = *list;
     const Part* part = item.partIndex && *item.partIndex < parts.size() ? &parts[*item.partIndex] : nullptr;
@@ -63,13 +74,8 @@ Gtk::Widget* subagentItemWidget(const engine::Ref& ref, const std::shared_ptr<co
             indicator->set_name(item.key);
             return indicator;
         }
-        case TimelineItemKind::processFold: {
-            ChatProcessFoldInputs fold{item.reasoningCount, item.toolCount, item.durationMs, item.startedAt,
-                                       item.endedAt, {}};
-            fold.children = foldChildrenOnOpen(
-                item.entries, [ref, list](const TimelineItem& entry) { return subagentItemWidget(ref, list, entry); });
-            return Gtk::manage(new ChatProcessFold(ref, item.key, std::move(fold)));
-        }
+        case TimelineItemKind::processFold:
+            return Gtk::manage(new ChatProcessFold(ref, item.key, subagentFoldInputs(ref, list, item)));
         default: return nullptr;
     }
 }
@@ -281,6 +287,11 @@ std::vector<ChatTranscriptRow> FloatingChatPanel::subagentRows(const SubagentSes
         row.key = item.key;
         row.revision = subagentItemRevision(*parts, item);
         row.create = [r, parts, item] { return subagentItemWidget(r, parts, item); };
+        if (item.kind == TimelineItemKind::processFold) {
+            row.update = [r, parts, item](Gtk::Widget& widget) {
+                if (auto* fold = dynamic_cast<ChatProcessFold*>(&widget)) fold->setInputs(subagentFoldInputs(r, parts, item));
+            };
+        }
         rows.push_back(std::move(row));
     }
     return rows;

@@ -63,15 +63,14 @@ int main(int argc, char** argv) {
                        ToolPartState::blocked)));
 
     ChatProcessFoldInputs fold{2, 1, 2300, DateTime::local(2026, 3, 5, 14, 2), DateTime::local(2026, 3, 5, 14, 7), {}};
-    fold.children = [&] {
-        return std::vector<Gtk::Widget*>{
-            Gtk::manage(new ChatReasoningTimelineEntry(scope.ref(), "r1",
-                                                       "The east walls are 7.2 m and 4.8 m long; boards are 2.4 m wide.",
-                                                       DateTime::local(2026, 3, 5, 14, 2))),
-            Gtk::manage(entry(toolCall("grep", "grep", R"({"path":"plans","pattern":"skirting"})",
-                                       R"({"matches":["a","b","c"]})", ToolPartState::completed, 2300))),
-            Gtk::manage(new ChatReasoningTimelineEntry(scope.ref(), "r2", "Three plans mention skirting.",
-                                                       DateTime::local(2026, 3, 5, 14, 7)))};
+    fold.children = [&]() -> std::vector<Gtk::Widget*> {
+        return {Gtk::manage(new ChatReasoningTimelineEntry(
+                    scope.ref(), "r1", "The east walls are 7.2 m and 4.8 m long; boards are 2.4 m wide.",
+                    DateTime::local(2026, 3, 5, 14, 2))),
+                Gtk::manage(entry(toolCall("grep", "grep", R"({"path":"plans","pattern":"skirting"})",
+                                           R"({"matches":["a","b","c"]})", ToolPartState::completed, 2300))),
+                Gtk::manage(new ChatReasoningTimelineEntry(scope.ref(), "r2", "Three plans mention skirting.",
+                                                           DateTime::local(2026, 3, 5, 14, 7)))};
     };
     auto* folded = new ChatProcessFold(scope.ref(), "fold_4", std::move(fold));
     add(folded);

@@ -229,8 +229,11 @@ TEST_F(ChatToolEntryTest, TranscriptFoldBuildsItsEntriesWhenOpened) {
     const std::size_t at = static_cast<std::size_t>(fold - items.begin());
     Gtk::Widget* widget = rows[at].create();
     const std::vector<chat_assembly::TimelineItem> entries = fold->entries;
+    std::weak_ptr<const std::vector<ChatMessage>> transcript = messages;
     rows.clear();
     messages.reset();
+    // It holds the messages of its run, not the whole transcript.
+    EXPECT_TRUE(transcript.expired());
     auto& shown = show(widget);
     for (const auto& entry : entries) EXPECT_EQ(findByName(shown, entry.key), nullptr) << entry.key;
     testing_support::tap(*findByName(shown, "chat_process_fold_header"));

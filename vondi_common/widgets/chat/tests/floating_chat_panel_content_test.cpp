@@ -5,6 +5,7 @@
 
 #include "testing/widgets.h"
 #include "vondi_common/widgets/chat/chat_widgets_bubble.h"
+#include "vondi_common/widgets/chat/chat_widgets_tool_entries.h"
 #include "vondi_common/widgets/chat/tests/chat_panel_fixture.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@ namespace vondi {
 namespace panel_content_tests {
 
 using chat_panel_testing::ChatPanelTest;
+using chat_panel_testing::labelTextOf;
 using chat_panel_testing::said;
 
 
@@ -71,6 +73,58 @@ TEST_F(ChatPanelTest, ToolEntriesAppearWhenTheAdministratorAnswerArrives) {
     setAdmin(true);
     testing_support::pumpUntilIdle();
     EXPECT_NE(list->widgetFor("tool_timeline_a1_c1"), nullptr);
+}
+
+// A run that grows while its fold is open (a running turn finishing another
+// tool) keeps the fold open, and the new entry shows in it.
+TEST_F(ChatPanelTest, AnOpenFoldStaysOpenAndShowsEntriesThatJoinItsRun) {
+    addPanel({.sessionKey = "s1"});
+    ASSERT_TRUE(waitFor([&] { return session("s1").phase == GoAgentSessionPhase::ready; }));
+    setAdmin(true);
+    testing_support::pumpUntilIdle();
+    auto* list = dynamic_cast<ChatTranscriptList*>(&find("chat_transcript_list"));
+    ASSERT_NE(list, nullptr);
+    auto tool = [](const std::string& call) {
+        Part part;
+        part.id = "p_" + call;
+        part.type = PartType::tool;
+        part.status = ToolPartState::completed;
+        part.tool = ToolPartData{};
+        part.tool->toolCallId = call;
+        part.tool->name = "bash";
+        return part;
+    };
+    auto answerWith = [&](std::vector<Part> parts) {
+        ChatMessage answer = said("a1", "assistant", "Done.");
+        answer.parts = makeSharedList<Part>(std::move(parts));
+        return makeSharedList<ChatMessage>({said("u1", "user", "Count them."), answer});
+    };
+    auto shown = [&](const char* name) {
+        Gtk::Widget* widget = testing_support::findByName(*window, name);
+        return widget && widget->get_mapped();
+    };
+    controller("s1")->copyState({.messages = answerWith({tool("c1"), tool("c2")})});
+    ASSERT_TRUE(waitFor([&] { return shown("chat_process_fold_header"); }));
+    Gtk::Widget* header = testing_support::findByName(*window, "chat_process_fold_header");
+    ChatProcessFold* fold = nullptr;
+    for (Gtk::Widget* w = header; w && !fold; w = w->get_parent()) fold = dynamic_cast<ChatProcessFold*>(w);
+    ASSERT_NE(fold, nullptr);
+    const std::string key = fold->get_name();
+    // Grown while closed, it opens to the run as it is now.
+    controller("s1")->copyState({.messages = answerWith({tool("c1"), tool("c2"), tool("c3")})});
+    ASSERT_TRUE(waitFor([&] {
+        Gtk::Widget* title = testing_support::findByName(*window, "chat_process_fold_title");
+        return title && labelTextOf(*title) == "3 tool calls";
+    }));
+    ASSERT_EQ(list->widgetFor(key), fold);
+    testing_support::tap(*testing_support::findByName(*fold, "chat_process_fold_header"));
+    ASSERT_TRUE(waitFor([&] { return shown("tool_timeline_a1_c3"); }));
+
+    controller("s1")->copyState({.messages = answerWith({tool("c1"), tool("c2"), tool("c3"), tool("c4")})});
+    EXPECT_TRUE(waitFor([&] { return shown("tool_timeline_a1_c4"); }));
+    ASSERT_EQ(list->widgetFor(key), fold);
+    EXPECT_TRUE(fold->expanded());
+    EXPECT_EQ(labelTextOf(*testing_support::findByName(*fold, "chat_process_fold_title")), "4 tool calls");
 }
 
 TEST_F(ChatPanelTest, BannerReadsThePhaseAndKeepsTheRows) {
