@@ -16,6 +16,7 @@
 #include <gtkmm/eventbox.h>
 #include <gtkmm/window.h>
 
+#include <limits>
 #include <map>
 
 #include <deque>
@@ -270,6 +271,21 @@ protected:
         const bool settled = testing_support::pumpUntil([&] { return controller->ready() && view->rendersInFlight() == 0; });
         ASSERT_TRUE(settled) << controller->ready() << " " << view->rendersInFlight();
     }
+
+    // Renders asked for once zoomed to 4 under a memory cap given at display scale 1: the
+    // part in view, then the pages ahead once, where a loop asks again on every turn.
+    int rendersZoomedUnderACapOf(std::size_t bytesAtScaleOne) {
+        const auto monitor = Gdk::Display::get_default()->get_monitor(0);
+        const std::size_t scale = monitor ? std::max(1, monitor->get_scale_factor()) : 1;
+        open({.maxImageBytes = bytesAtScaleOne * scale * scale,
+              .renderingScale = [](int, PageSize, ViewSize, double r) { return 0.3 * r; }});
+        controller->zoomTo(4);
+        for (int i = 0; i < 20; ++i) {
+            if (!testing_support::pumpUntil([&] { return view->rendersInFlight() == 0; })) return std::numeric_limits<int>::max();
+            testing_support::pumpUntilIdle();
+        }
+        return view->rendersRequested();
+    }
 };
 
 TEST_F(PdfPageViewTest, ReadyLaysOutPagesAndReportsTheShownPage) {
@@ -358,31 +374,12 @@ TEST_F(PdfPageViewTest, ZoomedDetailRendersTheVisiblePartWithinTheMemoryCap) {
 // asked; it serves, and the same part is not asked for again.
 TEST_F(PdfPageViewTest, APartHeldToTheMemoryCapIsNotRenderedAgain) {
     // The part in view is about 785 x 554 device pixels a display scale; a sixth of the memory holds fewer.
-    const auto monitor = Gdk::Display::get_default()->get_monitor(0);
-    const std::size_t scale = monitor ? std::max(1, monitor->get_scale_factor()) : 1;
-    open({.maxImageBytes = 9 * 1024 * 1024 * scale * scale,
-          .renderingScale = [](int, PageSize, ViewSize, double r) { return 0.3 * r; }});
-    controller->zoomTo(4);
-    // The part, then the pages ahead once: a handful, where a loop asks again on every turn.
-    for (int i = 0; i < 20; ++i) {
-        ASSERT_TRUE(testing_support::pumpUntil([&] { return view->rendersInFlight() == 0; }));
-        testing_support::pumpUntilIdle();
-    }
-    EXPECT_LE(view->rendersRequested(), 8);
+    EXPECT_LE(rendersZoomedUnderACapOf(9 * 1024 * 1024), 8);
 }
 
 // Marks over the pages take most of the memory: the two pages in view must not
 // push each other's image out and ask for it again, turn after turn.
 TEST_F(PdfPageViewTest, PagesInViewKeepTheirImagesWhenMarksFillTheMemory) {
-    const auto monitor = Gdk::Display::get_default()->get_monitor(0);
-    const std::size_t scale = monitor ? std::max(1, monitor->get_scale_factor()) : 1;
     // The marks' image of the view is about 1.9 MB a display scale; the cap leaves little beside it.
-    open({.maxImageBytes = 9 * 1024 * 1024 / 4 * scale * scale,
-          .renderingScale = [](int, PageSize, ViewSize, double r) { return 0.3 * r; }});
-    controller->zoomTo(4);
-    for (int i = 0; i < 20; ++i) {
-        ASSERT_TRUE(testing_support::pumpUntil([&] { return view->rendersInFlight() == 0; }));
-        testing_support::pumpUntilIdle();
-    }
-    EXPECT_LE(view->rendersRequested(), 8);
+    EXPECT_LE(rendersZoomedUnderACapOf(9 * 1024 * 1024 / 4), 8);
 }
