@@ -92,6 +92,7 @@
 #include "vondi_common/utils/asset_path.h"
 #include "vondi_common/utils/date_time.h"
 #include "vondi_common/utils/json.h"
+#include "vondi_common/widgets/demo/demo_support.h"
 #include "vondi_common/utils/preferences.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "vondi_common/widgets/chat/floating_chat_panel.h"
@@ -1185,15 +1186,8 @@ int main(int argc, char** argv) {
         Glib::signal_timeout().connect(
             [shown, settleMs, save] {
                 if (!shown()) return true;
-                // The virtual pointer rests mid-screen: a tooltip it raised is a popup never painted
-                // there, a black box over the shot. Hidden a little before, the window draws again under it.
-                Glib::signal_timeout().connect_once(
-                    [] {
-                        for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
-                            if (w->get_type_hint() == Gdk::WINDOW_TYPE_HINT_TOOLTIP && w->get_visible()) w->hide();
-                        }
-                    },
-                    std::max(0, settleMs - 300));
+                // Hidden a little before the shot, so the window draws again under them.
+                Glib::signal_timeout().connect_once(sigc::ptr_fun(&demo::hideTooltips), std::max(0, settleMs - 300));
                 Glib::signal_timeout().connect_once(save, settleMs);
                 return false;
             },
