@@ -295,8 +295,10 @@ class LineTapeMembers {
 public:
     explicit LineTapeMembers(const JsonTapeValue& json) : tape_(json.tape()) {
         if (!json.isObject()) Members{json.toJson()};
+        static thread_local MemberGuesses guesses;
+        std::size_t member = 0;
         json.forEachMember([&](std::string_view name, const JsonTapeValue& value) {
-            const std::size_t position = kKeyTable.find(name);
+            const std::size_t position = guesses.find(kKeyTable, name, member++);
             // The value tree keeps the last of repeated keys.
             if (position != kKeyTable.size) slots_[position] = static_cast<std::uint32_t>(value.index() + 1);
         });
