@@ -100,6 +100,19 @@ public:
         return N;
     }
 
+    // find, trying guess first. Replies of one kind name their members in one
+    // order, so a reader keeps, for the n-th member of an object, where the
+    // n-th member of the last one stood; a wrong guess costs a length compare.
+    constexpr std::size_t find(std::string_view name, std::uint8_t& guess) const noexcept {
+        if (guess < N) {
+            const std::string_view key = names_[guess];
+            if (key.size() == name.size() && json_members_detail::sameBytes(key, name)) return guess;
+        }
+        const std::size_t found = find(name);
+        guess = static_cast<std::uint8_t>(found);
+        return found;
+    }
+
     consteval std::size_t position(std::string_view name) const {
         for (std::size_t i = 0; i < N; ++i) {
             if (names_[i] == name) return i;
@@ -119,6 +132,19 @@ template <std::size_t N>
 consteval MemberKeys<N> memberKeys(const std::string_view (&names)[N]) {
     return MemberKeys<N>(names);
 }
+
+// One reader's guesses for MemberKeys::find on one thread: where each of an
+// object's first members stood among the keys in the last object it read.
+class MemberGuesses {
+public:
+    template <std::size_t N>
+    std::size_t find(const MemberKeys<N>& keys, std::string_view name, std::size_t member) noexcept {
+        return member < guesses_.size() ? keys.find(name, guesses_[member]) : keys.find(name);
+    }
+
+private:
+    std::array<std::uint8_t, 96> guesses_{};
+};
 
 // The members of one object by key: a member is absent when the object lacks
 // it (or is not an object at all); JSON null is handed on for the readers to

@@ -114,10 +114,39 @@ std::optional<DateTime> dateTime(const Json* value, Key key) {
     return SkeletonModel::parseDateTimeText(value->get_ref<const std::string&>());
 }
 
+namespace {
+
+// The form the backend writes dates in, "2024-04-02", made without the general
+// date scan. Any other text, and a day the scan would carry into the next
+// month or that local midnight moves, takes parseCalendarDate.
+std::optional<DateTime> readDateText(std::string_view text) {
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
+        const auto digits = [&](std::size_t from, std::size_t count, int& value) {
+            value = 0;
+            for (std::size_t i = from; i < from + count; ++i) {
+                const unsigned digit = static_cast<unsigned>(text[i] - '0');
+                if (digit > 9) return false;
+                value = value * 10 + static_cast<int>(digit);
+            }
+            return true;
+        };
+        int year, month, day;
+        if (digits(0, 4, year) && digits(5, 2, month) && digits(8, 2, day) && year >= 1000 && month >= 1 &&
+            month <= 12 && day >= 1) {
+            const DateTime date = DateTime::local(year, month, day);
+            const DateTime::Day made = date.calendarDay();
+            if (made.year == year && made.month == month && made.day == day) return date;
+        }
+    }
+    return parseCalendarDate(std::string(text));
+}
+
+}  // namespace
+
 std::optional<DateTime> calendarDate(const Json* value, Key key) {
     if (!(value = nonNull(value))) return std::nullopt;
     if (!value->is_string()) wrongType(*value, "String?", key);
-    return parseCalendarDate(value->get_ref<const std::string&>());
+    return readDateText(value->get_ref<const std::string&>());
 }
 
 std::optional<std::vector<double>> numberList(const Json* value, Key key) {
@@ -266,8 +295,10 @@ class LineTapeMembers {
 public:
     explicit LineTapeMembers(const JsonTapeValue& json) : tape_(json.tape()) {
         if (!json.isObject()) Members{json.toJson()};
+        static thread_local MemberGuesses guesses;
+        std::size_t member = 0;
         json.forEachMember([&](std::string_view name, const JsonTapeValue& value) {
-            const std::size_t position = kKeyTable.find(name);
+            const std::size_t position = guesses.find(kKeyTable, name, member++);
             // The value tree keeps the last of repeated keys.
             if (position != kKeyTable.size) slots_[position] = static_cast<std::uint32_t>(value.index() + 1);
         });
@@ -343,7 +374,7 @@ struct TapeSource {
     }
     static std::optional<DateTime> calendarDate(const JsonTapeValue& value, Key key) {
         if (!present(value)) return std::nullopt;
-        if (value.isString()) return parseCalendarDate(std::string(value.text()));
+        if (value.isString()) return line_item_fields::readDateText(value.text());
         return byValue(value, key, &line_item_fields::calendarDate);
     }
     static std::optional<std::vector<double>> numberList(const JsonTapeValue& value, Key key) {

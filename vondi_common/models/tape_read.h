@@ -38,8 +38,10 @@ public:
     };
     explicit TapeRecordMembers(const JsonTapeValue& json) noexcept : tape_(json.tape()) {
         if (!json.isObject()) return;
+        static thread_local MemberGuesses guesses;
+        std::size_t member = 0;
         json.forEachMember([&](std::string_view name, const JsonTapeValue& value) {
-            const std::size_t position = Keys.find(name);
+            const std::size_t position = guesses.find(Keys, name, member++);
             // The value tree keeps the last of repeated keys.
             if (position < Keys.size) slots_[position] = static_cast<std::uint32_t>(value.index() + 1);
         });

@@ -1758,6 +1758,8 @@ struct JsonTapeBuilder {
     struct Level {
         std::size_t token;
         std::size_t keys;
+        // Members or elements so far, written to the container's token at its end.
+        std::size_t count;
         bool target;
     };
 
@@ -1821,7 +1823,7 @@ struct JsonTapeBuilder {
             tape.chars.resize(elementChars);
             return;
         }
-        ++tape.tokens[parent.token].size;
+        ++parent.count;
     }
 
     bool begin(bool object, bj::error_code& ec) {
@@ -1839,14 +1841,16 @@ struct JsonTapeBuilder {
         startValue();
         const std::size_t index = used;
         push(object ? Kind::object : Kind::array);
-        stack.push_back({index, 0, target});
+        stack.push_back({index, 0, 0, target});
         return true;
     }
 
     bool end() {
         const Level level = stack.back();
         stack.pop_back();
-        tape.tokens[level.token].aux = used;
+        JsonTape::Token& token = tape.tokens[level.token];
+        token.aux = used;
+        token.size = static_cast<std::uint32_t>(level.count);
         done();
         return true;
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace vondi {
 namespace {
@@ -46,6 +47,34 @@ TEST(MemberKeysTest, TellsKeysFromNamesOneByteAwayAtEveryLength) {
             EXPECT_EQ(kLengthKeys.find(other), kLengthKeys.size) << other;
         }
     }
+}
+
+// Objects read one after another in changing orders, with unknown and
+// repeated names: a guess, right or wrong, never changes what find gives.
+TEST(MemberKeysTest, GuessedPositionsGiveWhatTheTableGives) {
+    const std::vector<std::vector<std::string_view>> objects = {
+        {"id", "cost", "costs", "pageId"},
+        {"id", "cost", "costs", "pageId"},
+        {"id", "costs", "cost", "pageIds", "nope"},
+        {"ib", "id", "", "cost", "cost"},
+        {"uid", "x_id", "createdAt", "updatedAt", "costBefore", "costAfter", "a", "b"},
+        {"id", "cost", "costs", "pageId"},
+        {"costBeforeX", "i", "idd", "pdfPageId"},
+    };
+    MemberGuesses guesses;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& object : objects) {
+            for (std::size_t member = 0; member < object.size(); ++member) {
+                EXPECT_EQ(guesses.find(kTestKeys, object[member], member), kTestKeys.find(object[member]))
+                    << object[member];
+            }
+        }
+    }
+    // A guess out of range, and members past the guesses kept.
+    std::uint8_t guess = 200;
+    EXPECT_EQ(kTestKeys.find("cost", guess), 5u);
+    EXPECT_EQ(guess, 5u);
+    EXPECT_EQ(guesses.find(kTestKeys, "b", 500), 8u);
 }
 
 TEST(RecordMembersTest, HandsOnNullAndAbsentAndIgnoresUnknownKeys) {

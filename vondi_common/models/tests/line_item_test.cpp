@@ -9,6 +9,7 @@
 #include "vondi_common/models/line_item_citation.h"
 #include "vondi_common/models/pdf_page.h"
 #include "vondi_common/models/user.h"
+#include "vondi_common/utils/calendar_date.h"
 #include "vondi_common/utils/json_text_writer.h"
 
 #include <gtest/gtest.h>
@@ -682,6 +683,29 @@ TEST(LineItemTape, GivesTheValueReadersLinesAndErrors) {
 }
 
 }  // namespace
+
+// Both readers take the backend's plain date form on a short path; every
+// text must still give what the general date reader gives, in a zone whose
+// local midnight is skipped on the day daylight-saving time starts too.
+TEST(LineItemRead, CalendarDatesReadAsTheGeneralDateReaderReadsThem) {
+    const char* const texts[] = {"2024-04-02", "2024-02-29", "2023-02-29", "2024-04-31", "2024-12-31", "2024-13-01",
+                                 "2024-00-10", "2024-04-00", "0999-12-31", "1000-01-01", "9999-12-31", "2024-4-02",
+                                 "2024/04/02", "2024-04-0x", " 2024-04-02", "2024-04-02 ", "2018-11-04", "2024-03-10",
+                                 "+2024-04-02", "20240402", "2024-04-02T00:00:00Z", ""};
+    for (const char* zone : {"UTC", "America/Sao_Paulo", "America/Havana"}) {
+        DateTime::setLocalTimeZoneForTesting(std::string(zone));
+        for (const char* text : texts) {
+            const std::string line = std::string(R"({"timeStart":")") + text + "\"}";
+            const std::optional<DateTime> expected = parseCalendarDate(std::string(text));
+            EXPECT_EQ(LineItem::fromJson(Json::parse(line))->timeStart, expected) << zone << " " << text;
+            RecordListSink<LineItemPtr, LineItemReader> tape{LineItemReader{}};
+            forEachElementTape("[" + line + "]", JsonLimits{}, tape);
+            ASSERT_EQ(tape.records.size(), 1u);
+            EXPECT_EQ(tape.records[0]->timeStart, expected) << zone << " " << text;
+        }
+    }
+    DateTime::setLocalTimeZoneForTesting(std::nullopt);
+}
 
 // Trees built in memory have no reader's depth limit.
 TEST(LineItemLifetime, DeepChainsGoWithoutRecursionAndSharedItemsKeepTheirLinks) {
