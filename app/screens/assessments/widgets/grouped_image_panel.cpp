@@ -75,11 +75,7 @@ void GroupedImagePanel::buildFrame() {
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     root_->add(*column);
 
-    auto* header = Gtk::manage(new WidthFollowing<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8));
-    header->follow = [this](int width) {
-        if ((width >= kWideHeaderWidth) != wideHeader_) applyHeaderWidth(width);
-    };
-    header_ = header;
+    header_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     header_->set_name("image_panel_header");
     vondi::setOwnStylesheet(*header_, "image-panel-header",
                             "box { padding: 8px 12px; border-bottom: 1px solid " + vondi::cssColor(scheme.outlineVariant) +
@@ -111,6 +107,11 @@ void GroupedImagePanel::buildFrame() {
         uploadImages();
     });
     header_->pack_end(*upload_, false, false);
+    header_->signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
+        const bool wide = allocation.get_width() >= kWideHeaderWidth;
+        // Not within the allocation itself: the button asks for another size.
+        if (wide != wideHeader_) later([this] { applyHeaderWidth(header_->get_allocated_width()); });
+    });
     column->pack_start(*header_, false, false);
     column->pack_start(*buildAuthenticityLegend(), false, false);
 
@@ -249,8 +250,7 @@ Gtk::Widget* GroupedImagePanel::buildLocationGroup(const ImageLocationGroup& sou
 
     g->card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
     g->card->set_name("image_group_" + key);
-    auto* groupHeader = Gtk::manage(new WidthFollowing<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4));
-    g->header = groupHeader;
+    g->header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
     g->header->set_name("image_group_header_" + key);
     auto* pin = Gtk::manage(Glib::wrap(vondi::materialIcon("location_on", 16)));
     vondi::setOwnStylesheet(*pin, "icon-colour", "* { color: " + vondi::cssColor(scheme.primary) + "; }");
@@ -316,12 +316,16 @@ Gtk::Widget* GroupedImagePanel::buildLocationGroup(const ImageLocationGroup& sou
             addImages();
         });
     });
-    groupHeader->follow = [wideActions = g->wideActions, menuButton = g->menuButton](int width) {
-        const bool wide = width >= kWideGroupHeaderWidth;
-        if (wide == wideActions->get_visible()) return;
-        wideActions->set_visible(wide);
-        menuButton->set_visible(!wide);
-    };
+    g->header->signal_size_allocate().connect([this, g](Gtk::Allocation& allocation) {
+        const bool wide = allocation.get_width() >= kWideGroupHeaderWidth;
+        if (wide != g->wideActions->get_visible()) {
+            later([header = g->header, wideActions = g->wideActions, menuButton = g->menuButton] {
+                const bool now = header->get_allocated_width() >= kWideGroupHeaderWidth;
+                wideActions->set_visible(now);
+                menuButton->set_visible(!now);
+            });
+        }
+    });
     g->card->pack_start(*g->header, false, false);
 
     auto* count = Gtk::manage(new Gtk::Label());
@@ -333,8 +337,7 @@ Gtk::Widget* GroupedImagePanel::buildLocationGroup(const ImageLocationGroup& sou
                                 vondi::cssColor(scheme.onSurfaceVariant) + "; }");
     g->card->pack_start(*count, false, false);
 
-    auto* grid = Gtk::manage(new WidthFollowing<Gtk::FlowBox>());
-    g->grid = grid;
+    g->grid = Gtk::manage(new Gtk::FlowBox());
     g->grid->set_name("image_group_grid_" + key);
     g->grid->set_selection_mode(Gtk::SELECTION_NONE);
     g->grid->set_homogeneous(true);
@@ -346,10 +349,15 @@ Gtk::Widget* GroupedImagePanel::buildLocationGroup(const ImageLocationGroup& sou
     g->grid->set_margin_end(12);
     g->grid->set_margin_bottom(12);
     // The tiles come in batches (fillTiles), so the panel paints before they are all built.
-    grid->follow = [this, g](int width) {
+    g->grid->signal_size_allocate().connect([this, g](Gtk::Allocation& allocation) {
+        const int width = allocation.get_width();
         const int columns = width >= kTwoColumnGridWidth ? 2 : 1;
-        if (columns != g->columns || g->columns == 0) setGridColumns(*g, width);
-    };
+        if (columns != g->columns || g->columns == 0)
+            later([this, grid = g->grid] {
+                for (auto& group : groups_)
+                    if (group->grid == grid) setGridColumns(*group, grid->get_allocated_width());
+            });
+    });
     g->card->pack_start(*g->grid, false, false);
     applyGroupLook(*g);
     groups_.push_back(std::move(group));

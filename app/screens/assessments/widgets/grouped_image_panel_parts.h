@@ -9,7 +9,6 @@
 
 #include <gtkmm.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,21 +65,6 @@ protected:
     void on_size_allocate(Gtk::Allocation& allocation) override {
         set_allocation(allocation);
         if (auto* child = get_child(); child && child->get_visible()) child->size_allocate(allocation);
-    }
-};
-
-// Hands its width to `follow` before placing its children: what the width decides (a label shown,
-// a column count) is settled in the same layout pass, so no frame is painted with the old look.
-template <class Base>
-class WidthFollowing : public Base {
-public:
-    using Base::Base;
-    std::function<void(int)> follow;
-
-protected:
-    void on_size_allocate(Gtk::Allocation& allocation) override {
-        if (follow) follow(allocation.get_width());
-        Base::on_size_allocate(allocation);
     }
 };
 
