@@ -2,7 +2,8 @@
 // 2,000 line items. Goals on one core: from the detail state holding its data
 // to the working page's first frame under 100 ms; a tab switch under 16 ms; a
 // resize across 768 px (the other width's layout shown; the page builds it on an idle turn after
-// its first frame, which the set-up's drain lets run) under 16 ms.
+// its first frame, which the set-up's drain lets run) under 16 ms: afterAPause:1 resizes once the
+// frame clock is still, afterAPause:0 back to back.
 //
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/assessment_detail_screen_bench
 
@@ -31,9 +32,11 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -149,11 +152,31 @@ struct OnScreen {
     bool working(const char* stack = "assessment-tab-pages") {
         return testing_support::findByName(window, stack) != nullptr;
     }
-    // The stack is on screen, not only kept.
+    // The stack is on screen, not only kept. Asked in every layout pass of the timed frames: the
+    // widget found is kept while it lives, is in this window and has the name, so the check costs
+    // no walk over the whole page.
     bool shown(const char* stack) {
-        auto* widget = testing_support::findByName(window, stack);
-        return widget && widget->get_mapped();
+        auto& kept = found_[stack];
+        if (!kept || gtk_widget_get_toplevel(kept) != GTK_WIDGET(window.gobj()) ||
+            std::string_view(gtk_widget_get_name(kept)) != stack) {
+            forget(kept);
+            if (auto* widget = testing_support::findByName(window, stack)) {
+                kept = widget->gobj();
+                g_object_add_weak_pointer(G_OBJECT(kept), reinterpret_cast<gpointer*>(&kept));
+            }
+        }
+        return kept && gtk_widget_get_mapped(kept);
     }
+    ~OnScreen() {
+        for (auto& [name, kept] : found_) forget(kept);
+    }
+
+private:
+    static void forget(GtkWidget*& kept) {
+        if (kept) g_object_remove_weak_pointer(G_OBJECT(kept), reinterpret_cast<gpointer*>(&kept));
+        kept = nullptr;
+    }
+    std::map<std::string, GtkWidget*> found_;
 };
 
 void BM_FirstWorkingFrameWithTheDataHeld(benchmark::State& state) {
@@ -218,8 +241,29 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
         bool narrow = false;
         bool shownAtLayout = false;
         bool painted = false;
+        gint64 lastFrameTime = 0;
     } watch{&screen};
     GdkFrameClock* frameClock = gtk_widget_get_frame_clock(GTK_WIDGET(screen.window.gobj()));
+    const gulong beforePaint = g_signal_connect(frameClock, "before-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+        static_cast<FrameWatch*>(data)->lastFrameTime = g_get_monotonic_time();
+    }), &watch);
+    // The clock starts a frame at most once a refresh interval, and keeps on with frames while an
+    // animation or a wait for a frame lasts. With afterAPause, each resize comes once the clock has
+    // been still for an interval, as a user's resize after a pause does (the wait is not timed).
+    // Back to back, each resize also waits out the interval of the frames before it: no resize
+    // can come in under one interval there.
+    const bool afterAPause = state.range(0) != 0;
+    double stillWaitMs = 0;
+    const auto waitForAStillClock = [&] {
+        const gint64 start = g_get_monotonic_time();
+        const gint64 giveUp = g_get_monotonic_time() + G_USEC_PER_SEC;
+        drain();
+        while (g_get_monotonic_time() - watch.lastFrameTime < 17000 && g_get_monotonic_time() < giveUp) {
+            g_usleep(250);
+            drain();
+        }
+        stillWaitMs += (g_get_monotonic_time() - start) / 1000.0;
+    };
     const gulong layout = g_signal_connect_after(frameClock, "layout", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
         auto& w = *static_cast<FrameWatch*>(data);
         w.shownAtLayout = w.screen->page->isMobile() == w.narrow &&
@@ -230,19 +274,27 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
         if (w.shownAtLayout) w.painted = true;
     }), &watch);
     for (auto _ : state) {
+        if (afterAPause) {
+            state.PauseTiming();
+            waitForAStillClock();
+            state.ResumeTiming();
+        }
         watch.narrow = !watch.narrow;
         watch.shownAtLayout = watch.painted = false;
         screen.window.resize(watch.narrow ? 700 : 1280, 800);
         iterateUntil([&] { return watch.painted; });
+        // What the page does right after (a frame that follows the first) is timed too.
         drain();
     }
+    if (afterAPause) state.counters["stillWaitMs"] = stillWaitMs / static_cast<double>(state.iterations());
+    g_signal_handler_disconnect(frameClock, beforePaint);
     g_signal_handler_disconnect(frameClock, layout);
     g_signal_handler_disconnect(frameClock, afterPaint);
 }
 
 BENCHMARK(BM_FirstWorkingFrameWithTheDataHeld)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_TabSwitch)->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK(BM_ResizeAcrossTheMobileWidth)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ResizeAcrossTheMobileWidth)->ArgName("afterAPause")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
