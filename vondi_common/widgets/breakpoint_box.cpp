@@ -107,4 +107,11 @@ void BreakpointBox::on_size_allocate(Gtk::Allocation& allocation) {
     }
 }
 
+// The children are placed here, not by the box, so its own gadget has no size:
+// drawing it would only warn. The box draws nothing of its own.
+bool BreakpointBox::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    for (Gtk::Widget* child : shown()) propagate_draw(*child, cr);
+    return false;
+}
+
 }  // namespace vondi

@@ -25,6 +25,7 @@ protected:
     void get_preferred_height_vfunc(int& minimum, int& natural) const override;
     void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
     void on_size_allocate(Gtk::Allocation& allocation) override;
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
 private:
     std::vector<Gtk::Widget*> shown() const;

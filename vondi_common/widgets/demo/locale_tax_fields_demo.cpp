@@ -40,5 +40,6 @@ int main(int argc, char** argv) {
     window.add(columns);
     window.show_all();
     auto quit = demo::quitLater(window);
+    demo::saveShotLater(window);
     return app->run(window, argc, argv);
 }
