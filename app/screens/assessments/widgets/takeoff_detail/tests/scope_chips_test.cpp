@@ -361,6 +361,38 @@ TEST_F(ScopeChipsTest, IdsInTheTextShowAsInAnyText) {
     EXPECT_TRUE(selectable->tag()->label().label().get_selectable());
 }
 
+// The pointer over any part of a chip, text or margin, shows the hover wash.
+TEST_F(ScopeChipsTest, HoverWashesTheWholeChip) {
+    const vondi::AppThemeData& theme = vondi::appThemeOf(*window);
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+    ScopeChip* chip = paintedChip("Door frames · $80", theme);
+    ScopeChip* plain = paintedChip("Door frames · $80", theme);
+    chip->set_halign(Gtk::ALIGN_START);
+    plain->set_halign(Gtk::ALIGN_START);
+    row->pack_start(*chip, Gtk::PACK_SHRINK);
+    row->pack_start(*plain, Gtk::PACK_SHRINK);
+    place(row);
+    const auto pixels = [](Gtk::Widget& widget) {
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, widget.get_allocated_width(),
+                                                   widget.get_allocated_height());
+        gtk_widget_draw(widget.gobj(), Cairo::Context::create(surface)->cobj());
+        surface->flush();
+        return std::string(reinterpret_cast<const char*>(surface->get_data()),
+                           static_cast<std::size_t>(surface->get_stride() * surface->get_height()));
+    };
+    testing_support::InputDriver input(*window);
+    const int h = chip->get_allocated_height();
+    for (const auto& [x, what] : {std::pair{3.0, "margin"}, std::pair{chip->get_allocated_width() / 2.0, "text"}}) {
+        SCOPED_TRACE(what);
+        input.move(input.at(*chip, x, h / 2.0));
+        settle();
+        EXPECT_FALSE(pixels(*chip) == pixels(*plain));
+    }
+    input.move(input.at(*content, 1, content->get_allocated_height() - 2.0));
+    settle();
+    EXPECT_TRUE(pixels(*chip) == pixels(*plain));
+}
+
 TEST_F(ScopeChipsTest, NoChildrenShowNothing) {
     auto& chips = place(new ScopeChips(lineItem("g", "G"), [](const std::string&) {}));
     EXPECT_TRUE(chips.get_children().empty());
