@@ -3,14 +3,21 @@
 #include "app/screens/assessments/widgets/line_items/qs_format.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/models/line_item.h"
+#include "engine/ui/scoped_value.h"
+#include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/theme/tokens/app_shape.h"
+#include "vondi_common/widgets/document/doc_references.h"
 #include "vondi_common/widgets/document/doc_style.h"
 #include "vondi_common/widgets/document/doc_tag.h"
+#include "vondi_common/widgets/document/doc_text_spans.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <pango/pango.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillory {
 
@@ -39,7 +46,141 @@ int countLeavesUnder(const vondi::LineItem& item) {
     return count;
 }
 
+// The tag's text sits this far inside its pill, as a tag lays it out.
+constexpr int kTextInsetX = 8;
+constexpr int kTextInsetY = 2;
+
 }  // namespace
+
+ScopeChip::ScopeChip(std::string text, const vondi::TextStyle& style, vondi::Argb ink, std::function<void()> onTap)
+    : vondi::DocTapArea(std::move(onTap), vondi::AppShape::pill), text_(std::move(text)), style_(style), ink_(ink) {
+    checkLinks();
+}
+
+ScopeChip::~ScopeChip() = default;
+
+// Measured as a label that ellipsizes at its end: its least width holds the
+// ellipsis, its natural width the whole text, on one line.
+void ScopeChip::ensureLayout() const {
+    if (layout_) return;
+    layout_ = const_cast<ScopeChip*>(this)->create_pango_layout(text_);
+    PangoAttrList* attributes = pango_attr_list_new();
+    vondi::insertTextStyle(attributes, style_, ink_);
+    pango_layout_set_attributes(layout_->gobj(), attributes);
+    pango_attr_list_unref(attributes);
+    layout_->set_alignment(get_direction() == Gtk::TEXT_DIR_RTL ? Pango::ALIGN_RIGHT : Pango::ALIGN_LEFT);
+    layout_->set_ellipsize(Pango::ELLIPSIZE_END);
+    PangoRectangle logical;
+    layout_->set_width(0);
+    pango_layout_get_extents(layout_->gobj(), nullptr, &logical);
+    textMinimum_ = PANGO_PIXELS_CEIL(logical.width);
+    layout_->set_width(-1);
+    pango_layout_get_extents(layout_->gobj(), nullptr, &logical);
+    textNatural_ = PANGO_PIXELS_CEIL(logical.width);
+    textHeight_ = PANGO_PIXELS_CEIL(logical.height);
+}
+
+void ScopeChip::forgetLayout() {
+    layout_.reset();
+    queue_resize();
+}
+
+void ScopeChip::on_style_updated() {
+    vondi::DocTapArea::on_style_updated();
+    forgetLayout();
+}
+
+void ScopeChip::on_direction_changed(Gtk::TextDirection previous) {
+    vondi::DocTapArea::on_direction_changed(previous);
+    forgetLayout();
+}
+
+void ScopeChip::on_screen_changed(const Glib::RefPtr<Gdk::Screen>& previous) {
+    vondi::DocTapArea::on_screen_changed(previous);
+    forgetLayout();
+}
+
+void ScopeChip::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    if (tag_) return vondi::DocTapArea::get_preferred_width_vfunc(minimum, natural);
+    ensureLayout();
+    minimum = textMinimum_ + 2 * kTextInsetX;
+    natural = textNatural_ + 2 * kTextInsetX;
+}
+
+void ScopeChip::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    if (tag_) return vondi::DocTapArea::get_preferred_height_vfunc(minimum, natural);
+    ensureLayout();
+    minimum = natural = textHeight_ + 2 * kTextInsetY;
+}
+
+void ScopeChip::get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const {
+    if (tag_) return vondi::DocTapArea::get_preferred_width_for_height_vfunc(height, minimum, natural);
+    get_preferred_width_vfunc(minimum, natural);
+}
+
+void ScopeChip::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+    if (tag_) return vondi::DocTapArea::get_preferred_height_for_width_vfunc(width, minimum, natural);
+    get_preferred_height_vfunc(minimum, natural);
+}
+
+bool ScopeChip::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    if (!tag_) {
+        ensureLayout();
+        const double w = get_allocated_width();
+        const double h = get_allocated_height();
+        cairo_t* c = cr->cobj();
+        cairo_save(c);
+        vondi::roundedRectPath(c, {0, 0, w, h}, std::min({vondi::AppShape::pill, w / 2, h / 2}));
+        vondi::setSourceArgb(c, vondi::withOpacity(ink_, 0.12));
+        cairo_fill_preserve(c);
+        cairo_clip(c);
+        // Placed as a label with its text at the start, in a box that grows it.
+        const int width = std::max(0, get_allocated_width() - 2 * kTextInsetX);
+        layout_->set_width(width * PANGO_SCALE);
+        PangoRectangle logical;
+        pango_layout_get_pixel_extents(layout_->gobj(), nullptr, &logical);
+        const double align = get_direction() == Gtk::TEXT_DIR_RTL ? 1.0 : 0.0;
+        const double x = kTextInsetX + std::floor(align * (width - logical.width) - logical.x);
+        const double y = kTextInsetY + (get_allocated_height() - 2 * kTextInsetY - textHeight_) / 2;
+        get_style_context()->render_layout(cr, x, y, layout_);
+        cairo_restore(c);
+    }
+    // The tap feedback and the focus ring over the chip, as for any tap area.
+    return vondi::DocTapArea::on_draw(cr);
+}
+
+void ScopeChip::on_hierarchy_changed(Gtk::Widget* previous) {
+    vondi::DocTapArea::on_hierarchy_changed(previous);
+    if (tag_) return;
+    const Gtk::Container* top = get_toplevel();
+    if (!top || !top->get_is_toplevel()) {
+        scopeListener_ = {};
+        return;
+    }
+    scopeListener_ = engine::ui::listenScoped<vondi::DocReferences>(
+        *this, vondi::docReferencesKey, [this](const vondi::DocReferences&) { checkLinks(); });
+    // Text that can be selected is the tag's text to select.
+    if (vondi::insideDocSelectionArea(*this)) takeTag();
+    else checkLinks();
+}
+
+void ScopeChip::checkLinks() {
+    if (tag_) return;
+    const std::shared_ptr<const vondi::DocResolve> resolve = vondi::docReferencesOf(*this);
+    // An id, answered (as words or a link) or dropped: the tag's text shows and handles it.
+    const vondi::DocSpanList spans = vondi::docTextSpans({{std::nullopt, text_}}, style_, resolve.get());
+    if (spans.links.empty() && spans.text() == text_) return;
+    takeTag();
+}
+
+void ScopeChip::takeTag() {
+    scopeListener_ = {};
+    tag_ = Gtk::manage(new vondi::DocTag({.label = text_, .icon = std::nullopt, .color = ink_}));
+    add(*tag_);
+    tag_->show();
+    layout_.reset();
+    queue_resize();
+}
 
 std::vector<ScopeGroup> ScopeChips::groupsOf(const vondi::LineItem& item) {
     std::vector<ScopeGroup> out;
@@ -183,16 +324,18 @@ void ScopeChips::rebuild() {
 
 Gtk::Widget* ScopeChips::chip(const vondi::LineItem& leaf) {
     const vondi::AppThemeData& theme = vondi::appThemeOf(*this);
+    if (onOpenItem_) {
+        const std::string id = leaf.id;
+        auto* chip = Gtk::manage(new ScopeChip(chipLabel(leaf), theme.textTheme.labelSmall.withWeight(600),
+                                               theme.colorScheme.primary, [this, id] { onOpenItem_(id); }));
+        chip->set_name("scope_chip_" + id);
+        return chip;
+    }
     auto* tag = Gtk::manage(new vondi::DocTag(
         {.label = chipLabel(leaf),
          .icon = std::nullopt,
-         .color = onOpenItem_ ? std::optional<vondi::Argb>(theme.colorScheme.primary) : std::nullopt}));
-    if (!onOpenItem_) return tag;
-    const std::string id = leaf.id;
-    auto* tap = Gtk::manage(new vondi::DocTapArea([this, id] { onOpenItem_(id); }, 999));
-    tap->add(*tag);
-    tap->set_name("scope_chip_" + id);
-    return tap;
+         .color = std::nullopt}));
+    return tag;
 }
 
 }  // namespace quillory

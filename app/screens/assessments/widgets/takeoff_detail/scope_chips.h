@@ -4,9 +4,12 @@
 // of the top-level sub-group that holds it, eight at first.
 
 #include "app/screens/assessments/widgets/takeoff_detail/section_body.h"
+#include "engine/async/subscription.h"
 #include "vondi_common/models/model_fwd.h"
+#include "vondi_common/widgets/document/doc_style.h"
 
 #include <gtkmm/box.h>
+#include <pangomm/layout.h>
 
 #include <functional>
 #include <memory>
@@ -14,6 +17,7 @@
 #include <vector>
 
 namespace vondi {
+class DocTag;
 class DocThemeFollow;
 }
 
@@ -23,6 +27,50 @@ struct ScopeGroup {
     std::vector<vondi::LineItemPtr> leaves;
     // None for the group's own leaf children.
     vondi::LineItemPtr parent;
+};
+
+// A tappable leaf chip that paints its pill and text itself, as the tag in a
+// tap area it stands for looks, with one widget where that took four. A text
+// holding an id (answered by the nearest references or dropped), or one inside
+// a selection area, takes that tag in, which shows and handles it as anywhere else.
+class ScopeChip : public vondi::DocTapArea {
+public:
+    // ink is the text's colour; the pill is it at 12 %.
+    ScopeChip(std::string text, const vondi::TextStyle& style, vondi::Argb ink, std::function<void()> onTap);
+    ~ScopeChip() override;
+
+    const std::string& text() const { return text_; }
+    vondi::Argb foreground() const { return ink_; }
+    // The tag taken in, or null while painted.
+    vondi::DocTag* tag() const { return tag_; }
+
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_style_updated() override;
+    void on_direction_changed(Gtk::TextDirection previous) override;
+    void on_screen_changed(const Glib::RefPtr<Gdk::Screen>& previous) override;
+    void on_hierarchy_changed(Gtk::Widget* previous) override;
+
+private:
+    void ensureLayout() const;
+    void forgetLayout();
+    void checkLinks();
+    void takeTag();
+
+    std::string text_;
+    vondi::TextStyle style_;
+    vondi::Argb ink_;
+    vondi::DocTag* tag_ = nullptr;
+    engine::Subscription scopeListener_;
+    // Made once and kept until the style, direction or screen changes.
+    mutable Glib::RefPtr<Pango::Layout> layout_;
+    mutable int textMinimum_ = 0;
+    mutable int textNatural_ = 0;
+    mutable int textHeight_ = 0;
 };
 
 class ScopeChips : public Gtk::Box {

@@ -7,6 +7,7 @@
 #include "engine/async/future.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
+#include "testing/widgets.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/models/message.h"
 #include "vondi_common/project_management/providers/comment_provider.h"
@@ -167,20 +168,29 @@ int main(int argc, char** argv) {
     window.show_all();
 
     const std::string name = dark ? "group_detail_dark" : "group_detail_light";
+    const auto scrollToEnd = [&] {
+        for (Gtk::Widget* child : row->get_children()) {
+            auto adjustment = dynamic_cast<Gtk::ScrolledWindow*>(child)->get_vadjustment();
+            adjustment->set_value(adjustment->get_upper());
+        }
+    };
     const std::vector<std::function<void()>> steps = {
         [&] {
             for (ExplainSection* section : explains) section->section().controller().expand();
         },
         [] { demo::hideTooltips(); },
         [&] { demo::snapshot(window, out + "/" + name + ".png"); },
-        [&] {
-            for (Gtk::Widget* child : row->get_children()) {
-                auto adjustment = dynamic_cast<Gtk::ScrolledWindow*>(child)->get_vadjustment();
-                adjustment->set_value(adjustment->get_upper());
-            }
-        },
+        scrollToEnd,
         [] { demo::hideTooltips(); },
         [&] { demo::snapshot(window, out + "/" + name + "_end.png"); },
+        // The sub-group's scope chips, unfolded, at the foot of its panel.
+        [&] {
+            if (auto* section = dynamic_cast<vondi::DocSection*>(testing_support::findByName(window, "group_detail_scope")))
+                section->controller().expand();
+        },
+        scrollToEnd,
+        [] { demo::hideTooltips(); },
+        [&] { demo::snapshot(window, out + "/" + name + "_scope.png"); },
         [&] { window.hide(); },
     };
     const int status = demo::runSteps(app, window, steps, argv);

@@ -3,6 +3,7 @@
 #include "app/screens/assessments/widgets/takeoff_detail/scope_chips.h"
 #include "app/screens/assessments/widgets/takeoff_detail/tests/group_detail_fixture.h"
 #include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/document/doc_references.h"
 #include "vondi_common/widgets/document/doc_tag.h"
 #include "vondi_common/widgets/document/doc_text.h"
 
@@ -115,9 +116,8 @@ TEST_F(ScopeChipsTest, MovedToAnotherWindowFollowsItsTheme) {
     other.show_all();
     settle();
     const auto ink = [&] {
-        Gtk::Widget* chip = findByName(*chips, "scope_chip_a1");
-        auto* tag = chip ? testing_support::findByType<vondi::DocTag>(*chip) : nullptr;
-        return tag ? tag->foreground() : 0;
+        auto* chip = dynamic_cast<ScopeChip*>(findByName(*chips, "scope_chip_a1"));
+        return chip ? chip->foreground() : 0;
     };
     EXPECT_EQ(ink(), dark.colorScheme.primary);
     Gtk::Widget* before = findByName(*chips, "scope_chip_a1");
@@ -174,6 +174,223 @@ TEST_F(ScopeChipsTest, MoreButtonLooksAsAFlatTextButton) {
         column.remove(stock);
     }
     settings->property_gtk_theme_name() = startTheme;
+}
+
+// The chip as it was built before it painted itself: a tag in a tap area.
+Gtk::Widget* stackedChip(const std::string& text, const vondi::AppThemeData& theme) {
+    auto* tap = Gtk::manage(new vondi::DocTapArea([] {}, vondi::AppShape::pill));
+    tap->add(*Gtk::manage(new vondi::DocTag({.label = text, .icon = std::nullopt, .color = theme.colorScheme.primary})));
+    return tap;
+}
+ScopeChip* paintedChip(const std::string& text, const vondi::AppThemeData& theme, std::function<void()> onTap = [] {}) {
+    return Gtk::manage(
+        new ScopeChip(text, theme.textTheme.labelSmall.withWeight(600), theme.colorScheme.primary, std::move(onTap)));
+}
+
+enum class ChipState { normal, hovered, pressed, insensitive };
+
+void putInState(Gtk::Widget& chip, ChipState state) {
+    if (state == ChipState::insensitive) chip.set_sensitive(false);
+    if (state != ChipState::hovered && state != ChipState::pressed) return;
+    GdkEvent* event = gdk_event_new(state == ChipState::hovered ? GDK_ENTER_NOTIFY : GDK_BUTTON_PRESS);
+    if (state == ChipState::hovered) {
+        event->crossing.window = GDK_WINDOW(g_object_ref(chip.get_window()->gobj()));
+        event->crossing.detail = GDK_NOTIFY_ANCESTOR;
+    } else {
+        event->button.window = GDK_WINDOW(g_object_ref(chip.get_window()->gobj()));
+        event->button.button = 1;
+    }
+    gtk_widget_event(chip.gobj(), event);
+    gdk_event_free(event);
+}
+
+// The chip drawn alone in a window of theme: its size, then its pixels at scale;
+// width squeezes it below its natural width.
+std::string paintChip(Gtk::Widget* chip, const vondi::AppThemeData& theme, ChipState state,
+                      Gtk::TextDirection direction = Gtk::TEXT_DIR_LTR, double scale = 1, int width = 0) {
+    Gtk::OffscreenWindow window;
+    vondi::provideAppTheme(window, theme);
+    // Room for the whole text: the chip takes its natural width.
+    window.set_size_request(400, -1);
+    chip->set_halign(Gtk::ALIGN_START);
+    chip->set_direction(direction);
+    window.add(*chip);
+    window.show_all();
+    testing_support::pumpUntil([&] { return chip->get_mapped() && chip->get_allocated_width() > 1; });
+    testing_support::pumpUntilIdle();
+    putInState(*chip, state);
+    testing_support::pumpUntilIdle();
+    if (width > 0) {
+        Gtk::Allocation squeezed = chip->get_allocation();
+        squeezed.set_width(width);
+        chip->size_allocate(squeezed);
+    }
+    const int w = chip->get_allocated_width();
+    const int h = chip->get_allocated_height();
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, static_cast<int>(w * scale),
+                                               static_cast<int>(h * scale));
+    cairo_surface_set_device_scale(surface->cobj(), scale, scale);
+    gtk_widget_draw(chip->gobj(), Cairo::Context::create(surface)->cobj());
+    surface->flush();
+    std::string out = std::to_string(w) + "x" + std::to_string(h) + ":" +
+                      std::string(reinterpret_cast<const char*>(surface->get_data()),
+                                  static_cast<std::size_t>(surface->get_stride() * surface->get_height()));
+    window.remove();
+    return out;
+}
+
+// The painted chip looks in every state as the tag in a tap area it stands for.
+TEST(ScopeChipLook, DrawsAsATagInATapArea) {
+    const std::string text = "Skirting board · $1,234";
+    for (const bool dark : {false, true}) {
+        const vondi::AppThemeData theme = vondi::AppTheme::build(
+            std::nullopt, dark ? vondi::Brightness::dark : vondi::Brightness::light, vondi::AppStyle::material, 1);
+        for (const ChipState state : {ChipState::normal, ChipState::hovered, ChipState::pressed, ChipState::insensitive}) {
+            SCOPED_TRACE(std::string(dark ? "dark" : "light") + " state " + std::to_string(static_cast<int>(state)));
+            const std::string drawn = paintChip(paintedChip(text, theme), theme, state);
+            // Sizes first; the pixels are too many to print.
+            EXPECT_TRUE(drawn == paintChip(stackedChip(text, theme), theme, state)) << drawn.substr(0, drawn.find(':'));
+            EXPECT_FALSE(drawn == paintChip(paintedChip("Skirting board · $1,235", theme), theme, state));
+        }
+    }
+    const vondi::AppThemeData theme =
+        vondi::AppTheme::build(std::nullopt, vondi::Brightness::light, vondi::AppStyle::material, 1);
+    struct Case {
+        Gtk::TextDirection direction;
+        double scale;
+        int width;
+        const char* what;
+    };
+    for (const Case& c : {Case{Gtk::TEXT_DIR_RTL, 1, 0, "rtl"}, Case{Gtk::TEXT_DIR_LTR, 2, 0, "2x"},
+                          Case{Gtk::TEXT_DIR_RTL, 2, 0, "rtl 2x"}, Case{Gtk::TEXT_DIR_LTR, 1, 60, "squeezed"},
+                          Case{Gtk::TEXT_DIR_RTL, 1, 60, "squeezed rtl"}}) {
+        SCOPED_TRACE(c.what);
+        const std::string drawn = paintChip(paintedChip(text, theme), theme, ChipState::normal, c.direction, c.scale, c.width);
+        const std::string stacked = paintChip(stackedChip(text, theme), theme, ChipState::normal, c.direction, c.scale, c.width);
+        EXPECT_TRUE(drawn == stacked) << drawn.substr(0, drawn.find(':')) << " vs " << stacked.substr(0, stacked.find(':'));
+    }
+}
+
+// Sized, read out and driven as the tap area holding a tag was.
+TEST(ScopeChipLook, SizesReadsAndTapsAsATagInATapArea) {
+    const vondi::AppThemeData theme =
+        vondi::AppTheme::build(std::nullopt, vondi::Brightness::light, vondi::AppStyle::material, 1);
+    Gtk::OffscreenWindow window;
+    vondi::provideAppTheme(window, theme);
+    Gtk::Box column(Gtk::ORIENTATION_VERTICAL, 0);
+    window.add(column);
+    int taps = 0;
+    ScopeChip* painted = paintedChip("Door frames · $80", theme, [&] { ++taps; });
+    Gtk::Widget* stacked = stackedChip("Door frames · $80", theme);
+    for (Gtk::Widget* chip : {static_cast<Gtk::Widget*>(painted), stacked}) {
+        chip->set_halign(Gtk::ALIGN_START);
+        column.pack_start(*chip, Gtk::PACK_SHRINK);
+    }
+    window.show_all();
+    testing_support::pumpUntil([&] { return painted->get_mapped() && stacked->get_mapped(); });
+    const auto sizes = [](const Gtk::Widget& chip) {
+        int minWidth = 0, naturalWidth = 0, minHeight = 0, naturalHeight = 0, forWidth = 0, forWidthNatural = 0;
+        chip.get_preferred_width(minWidth, naturalWidth);
+        chip.get_preferred_height(minHeight, naturalHeight);
+        chip.get_preferred_height_for_width(40, forWidth, forWidthNatural);
+        return std::vector<int>{minWidth, naturalWidth, minHeight, naturalHeight, forWidth, forWidthNatural,
+                                static_cast<int>(chip.get_request_mode())};
+    };
+    EXPECT_EQ(sizes(*painted), sizes(*stacked));
+    const auto reading = [](Gtk::Widget& chip) {
+        AtkObject* atk = gtk_widget_get_accessible(chip.gobj());
+        const char* name = atk_object_get_name(atk);
+        return std::make_pair(std::string(name ? name : ""), atk_object_get_role(atk));
+    };
+    EXPECT_EQ(reading(*painted), reading(*stacked));
+    EXPECT_TRUE(painted->get_can_focus());
+    EXPECT_EQ(painted->tag(), nullptr);
+    testing_support::tap(*painted);
+    for (const guint key : {GDK_KEY_Return, GDK_KEY_space}) {
+        GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+        event->key.window = GDK_WINDOW(g_object_ref(painted->get_window()->gobj()));
+        event->key.keyval = key;
+        gtk_widget_event(GTK_WIDGET(painted->gobj()), event);
+        gdk_event_free(event);
+    }
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(taps, 3);
+}
+
+// An id in a chip's text shows and acts as in any document text: the chip
+// takes the tag in; a tap on a link runs the link, elsewhere the chip.
+TEST_F(ScopeChipsTest, IdsInTheTextShowAsInAnyText) {
+    std::vector<std::string> opened;
+    int linkTaps = 0;
+    provideDocReferences(*content, std::make_shared<const vondi::DocResolve>(
+                                       [&](const std::string& id) -> std::optional<vondi::DocReference> {
+                                           if (id == "0xaaaa01") return vondi::DocReference{.label = "Linked", .onTap = [&] { ++linkTaps; }};
+                                           if (id == "0xbbbb02") return vondi::DocReference{.label = "Named", .onTap = nullptr};
+                                           return std::nullopt;
+                                       }));
+    auto group = lineItem("g", "G", {lineItem("l1", "0xaaaa01"), lineItem("l2", "Beam 0xbbbb02"),
+                                     lineItem("l3", "Post 0xcccc03 end"), lineItem("l4", "Plain")});
+    auto& chips = place(new ScopeChips(group, [&](const std::string& id) { opened.push_back(id); }));
+    const auto tagText = [&](const std::string& id) {
+        auto* chip = dynamic_cast<ScopeChip*>(findByName(chips, "scope_chip_" + id));
+        return chip && chip->tag() ? chip->tag()->label().visibleText() : std::string("<painted>");
+    };
+    EXPECT_EQ(tagText("l1"), "Linked");
+    EXPECT_EQ(tagText("l2"), "Beam Named");
+    EXPECT_EQ(tagText("l3"), "Post end");
+    EXPECT_EQ(tagText("l4"), "<painted>");
+    auto* linked = dynamic_cast<ScopeChip*>(findByName(chips, "scope_chip_l1"));
+    ASSERT_TRUE(linked && linked->tag());
+    testing_support::tap(linked->tag()->label());
+    settle();
+    EXPECT_EQ(linkTaps, 1);
+    EXPECT_TRUE(opened.empty());
+    testing_support::tap(*findByName(chips, "scope_chip_l2"));
+    testing_support::tap(*findByName(chips, "scope_chip_l4"));
+    settle();
+    EXPECT_EQ(opened, (std::vector<std::string>{"l2", "l4"}));
+
+    // Inside a selection area the text is the tag's, to select.
+    auto* area = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    vondi::provideDocSelectionArea(*area);
+    auto* inArea = Gtk::manage(new ScopeChips(lineItem("h", "H", {lineItem("p1", "Plain")}), [](const std::string&) {}));
+    area->pack_start(*inArea);
+    place(area);
+    auto* selectable = dynamic_cast<ScopeChip*>(findByName(*inArea, "scope_chip_p1"));
+    ASSERT_TRUE(selectable && selectable->tag());
+    EXPECT_TRUE(selectable->tag()->label().label().get_selectable());
+}
+
+// The pointer over any part of a chip, text or margin, shows the hover wash.
+TEST_F(ScopeChipsTest, HoverWashesTheWholeChip) {
+    const vondi::AppThemeData& theme = vondi::appThemeOf(*window);
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+    ScopeChip* chip = paintedChip("Door frames · $80", theme);
+    ScopeChip* plain = paintedChip("Door frames · $80", theme);
+    chip->set_halign(Gtk::ALIGN_START);
+    plain->set_halign(Gtk::ALIGN_START);
+    row->pack_start(*chip, Gtk::PACK_SHRINK);
+    row->pack_start(*plain, Gtk::PACK_SHRINK);
+    place(row);
+    const auto pixels = [](Gtk::Widget& widget) {
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, widget.get_allocated_width(),
+                                                   widget.get_allocated_height());
+        gtk_widget_draw(widget.gobj(), Cairo::Context::create(surface)->cobj());
+        surface->flush();
+        return std::string(reinterpret_cast<const char*>(surface->get_data()),
+                           static_cast<std::size_t>(surface->get_stride() * surface->get_height()));
+    };
+    testing_support::InputDriver input(*window);
+    const int h = chip->get_allocated_height();
+    for (const auto& [x, what] : {std::pair{3.0, "margin"}, std::pair{chip->get_allocated_width() / 2.0, "text"}}) {
+        SCOPED_TRACE(what);
+        input.move(input.at(*chip, x, h / 2.0));
+        settle();
+        EXPECT_FALSE(pixels(*chip) == pixels(*plain));
+    }
+    input.move(input.at(*content, 1, content->get_allocated_height() - 2.0));
+    settle();
+    EXPECT_TRUE(pixels(*chip) == pixels(*plain));
 }
 
 TEST_F(ScopeChipsTest, NoChildrenShowNothing) {
