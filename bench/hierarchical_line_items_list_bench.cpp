@@ -124,12 +124,20 @@ struct Shown {
         delete list;
         drain();
     }
+    // Work run after the drawing in the same frame (rows built after the frame),
+    // summed over the timed frames: it is not in a frame's time, but it holds
+    // off the next input, so it is reported beside it.
+    double afterDraw = 0;
     // Seconds from start to the next frame drawn.
     double untilDrawn(std::chrono::steady_clock::time_point start) {
         drawn.reset();
         list->queue_draw();
         while (!drawn) Gtk::Main::iteration(true);
+        afterDraw += std::chrono::duration<double>(std::chrono::steady_clock::now() - *drawn).count();
         return std::chrono::duration<double>(*drawn - start).count();
+    }
+    void reportAfterDraw(benchmark::State& state) const {
+        state.counters["after_draw_ms"] = benchmark::Counter(afterDraw * 1000, benchmark::Counter::kAvgIterations);
     }
 };
 
@@ -147,6 +155,7 @@ void BM_ToggleToFrame(benchmark::State& state) {
     state.counters["in_call_ms"] = benchmark::Counter(inCall * 1000, benchmark::Counter::kAvgIterations);
     state.counters["rows"] = static_cast<double>(shown.list->rows().size());
     state.counters["rows_built"] = benchmark::Counter(shown.list->rowBuilds() - buildsBefore, benchmark::Counter::kAvgIterations);
+    shown.reportAfterDraw(state);
 }
 BENCHMARK(BM_ToggleToFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -177,6 +186,7 @@ void BM_ScrollFrame(benchmark::State& state) {
         benchmark::Counter(shown.list->rowBuilds() - buildsBefore, benchmark::Counter::kAvgIterations);
     state.counters["rows"] = static_cast<double>(shown.list->rows().size());
     state.counters["built"] = static_cast<double>(shown.list->builtCardCount());
+    shown.reportAfterDraw(state);
 }
 BENCHMARK(BM_ScrollFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -195,6 +205,7 @@ void BM_ExpandAllThenRebuild(benchmark::State& state) {
         state.SetIterationTime(shown.untilDrawn(start));
     }
     state.counters["rows"] = static_cast<double>(shown.list->rows().size());
+    shown.reportAfterDraw(state);
 }
 BENCHMARK(BM_ExpandAllThenRebuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

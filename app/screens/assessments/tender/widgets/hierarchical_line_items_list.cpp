@@ -544,8 +544,11 @@ std::uint64_t HierarchicalLineItemsList::recordSerialOf(const vondi::LineItemPtr
         keyed = {item.get(), item, ++recordSerial_};
     }
     const std::uint64_t serial = keyed.serial;
-    if (keyedRecords_.size() > 4 * rows_.size() + 1024) {
+    // Swept again only once it has doubled since the last sweep: records still alive
+    // (a tree collapsed after all was open) would make every key sweep the whole map.
+    if (keyedRecords_.size() > std::max(4 * rows_.size() + 1024, keyedSweepAt_)) {
         std::erase_if(keyedRecords_, [](const auto& entry) { return entry.second.alive.expired(); });
+        keyedSweepAt_ = 2 * keyedRecords_.size();
     }
     return serial;
 }

@@ -318,6 +318,7 @@ private:
     };
     std::unordered_map<std::string, KeyedRecord> keyedRecords_;
     std::uint64_t recordSerial_ = 0;
+    std::size_t keyedSweepAt_ = 0;
     std::uint64_t recordSerialOf(const vondi::LineItemPtr& item);
     int rowBuilds_ = 0;
     int lastWidth_ = 0;

@@ -27,6 +27,9 @@ std::vector<LineItemPtr> prune(Roots& roots, const std::function<bool(const Line
         std::vector<LineItemPtr> surviving;
     };
     std::vector<LineItemPtr> kept;
+    // What pruning in place lets go is freed once the pass is over: a test may
+    // hold on to what it saw of an item (a tag text) for the whole pass.
+    std::vector<LineItemPtr> released;
     std::vector<Pruning> stack;
     // The failed items being pruned: one listed again below itself would be
     // pruned for ever, so it is passed over there.
@@ -72,9 +75,14 @@ std::vector<LineItemPtr> prune(Roots& roots, const std::function<bool(const Line
             Pruning done = std::move(top);
             stack.pop_back();
             onPath.erase(done.item);
-            if (done.surviving.empty()) continue;
+            if (done.surviving.empty()) {
+                if (done.owned) released.push_back(std::move(done.owned));
+                continue;
+            }
             if (done.owned) {
-                done.item->childLineItems = std::move(done.surviving);
+                for (LineItemPtr& child : std::exchange(done.item->childLineItems, std::move(done.surviving))) {
+                    if (child) released.push_back(std::move(child));
+                }
                 survivors().push_back(std::move(done.owned));
                 continue;
             }

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -296,6 +298,41 @@ TEST(LineItemFilterTest, AChainGivenAwayPrunesItsOwnCopiesInPlaceAndNothingElse)
     std::vector<LineItemPtr> givenAway = held;
     EXPECT_EQ(LineItem::toJsonText(filterLineItemTree(std::move(givenAway), unseen)), expected);
     EXPECT_EQ(snapshot(held), heldBefore);
+}
+
+TEST(LineItemFilterTest, PruningInPlaceKeepsEveryTestedItemAliveUntilThePassEnds) {
+    // Copies only the given list holds: "drop" fails with nothing below it
+    // that passes, "keep" fails with one child that does. A test that keeps
+    // what it saw of the items it met (as the tag test keeps their texts)
+    // must find each of them alive until the pass is over.
+    std::vector<LineItemPtr> given = {
+        item("drop", "GROUP", {item("drop-a"), item("drop-b", "GROUP", {item("drop-b1")})}),
+        item("keep", "GROUP", {item("keep-a"), item("match"), item("keep-b")}),
+        item("after"),
+    };
+    std::map<const LineItem*, std::weak_ptr<LineItem>> everyItem;
+    std::vector<LineItemPtr> stack(given.begin(), given.end());
+    while (!stack.empty()) {
+        const LineItemPtr at = stack.back();
+        stack.pop_back();
+        everyItem[at.get()] = at;
+        stack.insert(stack.end(), at->childLineItems.begin(), at->childLineItems.end());
+    }
+    std::vector<const LineItem*> met;
+    int freedWhileMet = 0;
+    const std::vector<LineItemPtr> kept = filterLineItemTree(std::move(given), [&](const LineItem& line) {
+        for (const LineItem* earlier : met) freedWhileMet += everyItem.at(earlier).expired() ? 1 : 0;
+        met.push_back(&line);
+        return line.id == "match";
+    });
+    EXPECT_EQ(freedWhileMet, 0);
+    EXPECT_EQ(met.size(), everyItem.size());
+    ASSERT_EQ(idsOf(kept), (std::vector<std::string>{"keep"}));
+    EXPECT_EQ(idsOf(kept[0]->childLineItems), (std::vector<std::string>{"match"}));
+    EXPECT_TRUE(everyItem.at(kept[0].get()).lock() == kept[0]) << "pruned in place, not copied";
+    std::size_t alive = 0;
+    for (const auto& [address, weak] : everyItem) alive += weak.expired() ? 0 : 1;
+    EXPECT_EQ(alive, 2u) << "the rest is freed once the pass is over";
 }
 
 TEST(TreeExpandLevelsTest, OpensAndClosesOneLevelAtATime) {
