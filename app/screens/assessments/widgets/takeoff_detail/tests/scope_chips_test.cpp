@@ -275,13 +275,20 @@ TEST(ScopeChipLook, DrawsAsATagInATapArea) {
         double scale;
         int width;
         const char* what;
+        std::string text = "Skirting board · $1,234";
     };
+    // A right-to-left name sets its own paragraph direction in either widget direction.
+    const std::string hebrew = "\u05DC\u05D5\u05D7 \u05D2\u05D1\u05E1 · $1,234";
     for (const Case& c : {Case{Gtk::TEXT_DIR_RTL, 1, 0, "rtl"}, Case{Gtk::TEXT_DIR_LTR, 2, 0, "2x"},
                           Case{Gtk::TEXT_DIR_RTL, 2, 0, "rtl 2x"}, Case{Gtk::TEXT_DIR_LTR, 1, 60, "squeezed"},
-                          Case{Gtk::TEXT_DIR_RTL, 1, 60, "squeezed rtl"}}) {
+                          Case{Gtk::TEXT_DIR_RTL, 1, 60, "squeezed rtl"},
+                          Case{Gtk::TEXT_DIR_LTR, 1, 0, "hebrew", hebrew},
+                          Case{Gtk::TEXT_DIR_LTR, 1, 50, "hebrew squeezed", hebrew},
+                          Case{Gtk::TEXT_DIR_RTL, 1, 50, "hebrew squeezed rtl", hebrew},
+                          Case{Gtk::TEXT_DIR_LTR, 1, 0, "two lines", "Skirting\nboard"}}) {
         SCOPED_TRACE(c.what);
-        const std::string drawn = paintChip(paintedChip(text, theme), theme, ChipState::normal, c.direction, c.scale, c.width);
-        const std::string stacked = paintChip(stackedChip(text, theme), theme, ChipState::normal, c.direction, c.scale, c.width);
+        const std::string drawn = paintChip(paintedChip(c.text, theme), theme, ChipState::normal, c.direction, c.scale, c.width);
+        const std::string stacked = paintChip(stackedChip(c.text, theme), theme, ChipState::normal, c.direction, c.scale, c.width);
         EXPECT_TRUE(drawn == stacked) << drawn.substr(0, drawn.find(':')) << " vs " << stacked.substr(0, stacked.find(':'));
     }
 }
