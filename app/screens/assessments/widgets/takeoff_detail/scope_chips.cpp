@@ -12,6 +12,7 @@
 #include "vondi_common/widgets/document/doc_tag.h"
 #include "vondi_common/widgets/document/doc_text_spans.h"
 
+#include <atkmm/object.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <pango/pango.h>
@@ -164,6 +165,17 @@ void ScopeChip::on_hierarchy_changed(Gtk::Widget* previous) {
     else checkLinks();
 }
 
+// No child speaks for painted text: the chip's own name does, given when a
+// reader first asks.
+Glib::RefPtr<Atk::Object> ScopeChip::get_accessible_vfunc() {
+    Glib::RefPtr<Atk::Object> accessible = vondi::DocTapArea::get_accessible_vfunc();
+    if (!tag_ && !named_ && accessible) {
+        atk_object_set_name(accessible->gobj(), text_.c_str());
+        named_ = true;
+    }
+    return accessible;
+}
+
 void ScopeChip::checkLinks() {
     if (tag_) return;
     const std::shared_ptr<const vondi::DocResolve> resolve = vondi::docReferencesOf(*this);
@@ -178,6 +190,8 @@ void ScopeChip::takeTag() {
     tag_ = Gtk::manage(new vondi::DocTag({.label = text_, .icon = std::nullopt, .color = ink_}));
     add(*tag_);
     tag_->show();
+    // The tag's text speaks now, with its ids shown as words.
+    if (named_) atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(gobj())), "");
     layout_.reset();
     queue_resize();
 }

@@ -54,6 +54,7 @@ protected:
     void on_direction_changed(Gtk::TextDirection previous) override;
     void on_screen_changed(const Glib::RefPtr<Gdk::Screen>& previous) override;
     void on_hierarchy_changed(Gtk::Widget* previous) override;
+    Glib::RefPtr<Atk::Object> get_accessible_vfunc() override;
 
 private:
     void ensureLayout() const;
@@ -65,6 +66,8 @@ private:
     vondi::TextStyle style_;
     vondi::Argb ink_;
     vondi::DocTag* tag_ = nullptr;
+    // The accessible carries the painted text as its name.
+    bool named_ = false;
     engine::Subscription scopeListener_;
     // Made once and kept until the style, direction or screen changes.
     mutable Glib::RefPtr<Pango::Layout> layout_;

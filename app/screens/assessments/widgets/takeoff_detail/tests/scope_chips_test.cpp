@@ -176,6 +176,21 @@ TEST_F(ScopeChipsTest, MoreButtonLooksAsAFlatTextButton) {
     settings->property_gtk_theme_name() = startTheme;
 }
 
+// The text a reader speaks for a widget: its accessible's name, else the
+// first name among its accessible descendants.
+std::string heard(AtkObject* atk) {
+    const char* name = atk_object_get_name(atk);
+    if (name && *name) return name;
+    for (int i = 0; i < atk_object_get_n_accessible_children(atk); ++i) {
+        AtkObject* child = atk_object_ref_accessible_child(atk, i);
+        std::string text = heard(child);
+        g_object_unref(child);
+        if (!text.empty()) return text;
+    }
+    return {};
+}
+std::string heard(Gtk::Widget& widget) { return heard(gtk_widget_get_accessible(widget.gobj())); }
+
 // The chip as it was built before it painted itself: a tag in a tap area.
 Gtk::Widget* stackedChip(const std::string& text, const vondi::AppThemeData& theme) {
     auto* tap = Gtk::manage(new vondi::DocTapArea([] {}, vondi::AppShape::pill));
@@ -260,13 +275,20 @@ TEST(ScopeChipLook, DrawsAsATagInATapArea) {
         double scale;
         int width;
         const char* what;
+        std::string text = "Skirting board · $1,234";
     };
+    // A right-to-left name sets its own paragraph direction in either widget direction.
+    const std::string hebrew = "\u05DC\u05D5\u05D7 \u05D2\u05D1\u05E1 · $1,234";
     for (const Case& c : {Case{Gtk::TEXT_DIR_RTL, 1, 0, "rtl"}, Case{Gtk::TEXT_DIR_LTR, 2, 0, "2x"},
                           Case{Gtk::TEXT_DIR_RTL, 2, 0, "rtl 2x"}, Case{Gtk::TEXT_DIR_LTR, 1, 60, "squeezed"},
-                          Case{Gtk::TEXT_DIR_RTL, 1, 60, "squeezed rtl"}}) {
+                          Case{Gtk::TEXT_DIR_RTL, 1, 60, "squeezed rtl"},
+                          Case{Gtk::TEXT_DIR_LTR, 1, 0, "hebrew", hebrew},
+                          Case{Gtk::TEXT_DIR_LTR, 1, 50, "hebrew squeezed", hebrew},
+                          Case{Gtk::TEXT_DIR_RTL, 1, 50, "hebrew squeezed rtl", hebrew},
+                          Case{Gtk::TEXT_DIR_LTR, 1, 0, "two lines", "Skirting\nboard"}}) {
         SCOPED_TRACE(c.what);
-        const std::string drawn = paintChip(paintedChip(text, theme), theme, ChipState::normal, c.direction, c.scale, c.width);
-        const std::string stacked = paintChip(stackedChip(text, theme), theme, ChipState::normal, c.direction, c.scale, c.width);
+        const std::string drawn = paintChip(paintedChip(c.text, theme), theme, ChipState::normal, c.direction, c.scale, c.width);
+        const std::string stacked = paintChip(stackedChip(c.text, theme), theme, ChipState::normal, c.direction, c.scale, c.width);
         EXPECT_TRUE(drawn == stacked) << drawn.substr(0, drawn.find(':')) << " vs " << stacked.substr(0, stacked.find(':'));
     }
 }
@@ -298,11 +320,10 @@ TEST(ScopeChipLook, SizesReadsAndTapsAsATagInATapArea) {
     };
     EXPECT_EQ(sizes(*painted), sizes(*stacked));
     const auto reading = [](Gtk::Widget& chip) {
-        AtkObject* atk = gtk_widget_get_accessible(chip.gobj());
-        const char* name = atk_object_get_name(atk);
-        return std::make_pair(std::string(name ? name : ""), atk_object_get_role(atk));
+        return std::make_pair(heard(chip), atk_object_get_role(gtk_widget_get_accessible(chip.gobj())));
     };
     EXPECT_EQ(reading(*painted), reading(*stacked));
+    EXPECT_EQ(reading(*painted).first, "Door frames · $80");
     EXPECT_TRUE(painted->get_can_focus());
     EXPECT_EQ(painted->tag(), nullptr);
     testing_support::tap(*painted);
@@ -345,6 +366,7 @@ TEST_F(ScopeChipsTest, IdsInTheTextShowAsInAnyText) {
     settle();
     EXPECT_EQ(linkTaps, 1);
     EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(heard(*linked), "Linked");
     testing_support::tap(*findByName(chips, "scope_chip_l2"));
     testing_support::tap(*findByName(chips, "scope_chip_l4"));
     settle();
@@ -359,6 +381,7 @@ TEST_F(ScopeChipsTest, IdsInTheTextShowAsInAnyText) {
     auto* selectable = dynamic_cast<ScopeChip*>(findByName(*inArea, "scope_chip_p1"));
     ASSERT_TRUE(selectable && selectable->tag());
     EXPECT_TRUE(selectable->tag()->label().label().get_selectable());
+    EXPECT_EQ(heard(*selectable), "Plain");
 }
 
 // The pointer over any part of a chip, text or margin, shows the hover wash.
