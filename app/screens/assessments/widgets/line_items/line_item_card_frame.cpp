@@ -40,8 +40,17 @@ LineItemCardFrame::LineItemCardFrame(engine::Ref ref, const char* name) : View(s
 }
 
 LineItemCardFrame::~LineItemCardFrame() {
-    // Deleted directly, GTK's own teardown no longer reaches the layouts.
+    // Deleted directly, GTK's own teardown no longer reaches the layouts, nor
+    // this class's unrealize: the tap window would outlive the frame.
     dropLayouts();
+    dropTapWindow();
+}
+
+void LineItemCardFrame::dropTapWindow() {
+    if (!tapWindow_) return;
+    gtk_widget_unregister_window(GTK_WIDGET(gobj()), tapWindow_);
+    gdk_window_destroy(tapWindow_);
+    tapWindow_ = nullptr;
 }
 
 Gtk::Widget* LineItemCardFrame::activeLayout() const {
@@ -134,11 +143,7 @@ void LineItemCardFrame::on_realize() {
 }
 
 void LineItemCardFrame::on_unrealize() {
-    if (tapWindow_) {
-        gtk_widget_unregister_window(GTK_WIDGET(gobj()), tapWindow_);
-        gdk_window_destroy(tapWindow_);
-        tapWindow_ = nullptr;
-    }
+    dropTapWindow();
     View::on_unrealize();
 }
 

@@ -76,6 +76,7 @@ private:
     // The window's focus leaves controls of this row before they go.
     void dropFocus();
     bool releasedOverActiveRow(const GdkEventButton& event) const;
+    void dropTapWindow();
     // The tap region: the allocation from the indent on.
     Gtk::Allocation tapArea() const;
 
