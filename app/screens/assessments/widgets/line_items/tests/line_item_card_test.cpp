@@ -578,6 +578,17 @@ TEST_F(LineItemCardTest, TheWholeCardIsOneTapTargetButItsControlsAreNot) {
     EXPECT_FALSE(menuNames().empty());
 }
 
+TEST_F(LineItemCardTest, ACardDeletedWhileShownTakesItsTapWindowAlong) {
+    show(inputs(), 700);
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window->gobj()));
+    const auto windows = [native] { return g_list_length(gdk_window_peek_children(native)); };
+    ASSERT_GT(windows(), 0u);
+    delete card;
+    card = nullptr;
+    pumpUntilIdle();
+    EXPECT_EQ(windows(), 0u) << "no window of the deleted card is left in its toplevel";
+}
+
 TEST_F(LineItemCardTest, APressDraggedOffTheCardIsNoTap) {
     int taps = 0;
     LineItemCardInputs in = inputs();
