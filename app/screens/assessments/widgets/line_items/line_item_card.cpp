@@ -75,7 +75,8 @@ private:
     }
     Gtk::Widget* typeBadge() {
         if (!in_.config.showTypeBadge || !hasType()) return nullptr;
-        return LineItemsComponents::buildTypeBadge(theme_, item_.lineItemType);
+        // Keyed, not named, it shares its style with the chips beside it.
+        return lineItemNameAsTestKey(LineItemsComponents::buildTypeBadge(theme_, item_.lineItemType));
     }
     Gtk::Widget* parentIndicator() {
         if (item_.childLineItems.empty()) return nullptr;

@@ -3,7 +3,6 @@
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/theme/tokens/argb.h"
 
-#include <gtkmm/eventbox.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -41,13 +40,22 @@ LineItemCardFrame::LineItemCardFrame(engine::Ref ref, const char* name) : View(s
 }
 
 LineItemCardFrame::~LineItemCardFrame() {
-    // Deleted directly, GTK's own teardown no longer reaches the layouts.
+    // Deleted directly, GTK's own teardown no longer reaches the layouts, nor
+    // this class's unrealize: the tap window would outlive the frame.
     dropLayouts();
+    dropTapWindow();
+}
+
+void LineItemCardFrame::dropTapWindow() {
+    if (!tapWindow_) return;
+    gtk_widget_unregister_window(GTK_WIDGET(gobj()), tapWindow_);
+    gdk_window_destroy(tapWindow_);
+    tapWindow_ = nullptr;
 }
 
 Gtk::Widget* LineItemCardFrame::activeLayout() const {
     auto it = built_.find(active_);
-    return it == built_.end() ? nullptr : it->second.layout;
+    return it == built_.end() ? nullptr : it->second;
 }
 
 void LineItemCardFrame::setSurface(const vondi::BoxDecoration& surface, int indent, int paddingX, int paddingY) {
@@ -56,24 +64,30 @@ void LineItemCardFrame::setSurface(const vondi::BoxDecoration& surface, int inde
     indent_ = indent;
     paddingX_ = paddingX;
     paddingY_ = paddingY;
-    for (auto& [kind, built] : built_) {
-        built.layout->set_margin_start(paddingX_);
-        built.layout->set_margin_end(paddingX_);
-        built.layout->set_margin_top(paddingY_);
-        built.layout->set_margin_bottom(paddingY_);
+    for (auto& [kind, layout] : built_) {
+        layout->set_margin_start(paddingX_);
+        layout->set_margin_end(paddingX_);
+        layout->set_margin_top(paddingY_);
+        layout->set_margin_bottom(paddingY_);
     }
-    if (resize) queue_resize();
+    if (resize) {
+        if (tapWindow_) {
+            const Gtk::Allocation area = tapArea();
+            gdk_window_move_resize(tapWindow_, area.get_x(), area.get_y(), area.get_width(), area.get_height());
+        }
+        queue_resize();
+    }
     queue_draw();
 }
 
 void LineItemCardFrame::dropLayouts() {
     // Deleted from code, the layouts are still here and the window may focus one of them.
     if (!built_.empty()) dropFocus();
-    std::vector<Gtk::EventBox*> taps;
-    for (auto& [kind, built] : built_) taps.push_back(built.tap);
+    std::vector<Gtk::Widget*> layouts;
+    for (auto& [kind, layout] : built_) layouts.push_back(layout);
     built_.clear();
     active_ = -1;
-    for (Gtk::EventBox* tap : taps) delete tap;
+    for (Gtk::Widget* layout : layouts) delete layout;
 }
 
 void LineItemCardFrame::relayout() {
@@ -81,43 +95,71 @@ void LineItemCardFrame::relayout() {
     queue_draw();
 }
 
-LineItemCardFrame::Built& LineItemCardFrame::ensure(int kind) {
+Gtk::Widget& LineItemCardFrame::ensure(int kind) {
     auto it = built_.find(kind);
-    if (it != built_.end()) return it->second;
-    Built built;
-    built.layout = buildKind(kind);
-    built.layout->set_margin_start(paddingX_);
-    built.layout->set_margin_end(paddingX_);
-    built.layout->set_margin_top(paddingY_);
-    built.layout->set_margin_bottom(paddingY_);
-    built.layout->show();
-    built.tap = Gtk::manage(new Gtk::EventBox());
-    built.tap->set_name(get_name() + "_tap");
-    built.tap->set_visible_window(false);
-    built.tap->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
-    built.tap->add(*built.layout);
-    built.tap->signal_button_press_event().connect(sigc::mem_fun(*this, &LineItemCardFrame::pressed));
-    built.tap->signal_button_release_event().connect(sigc::mem_fun(*this, &LineItemCardFrame::released));
-    built.tap->show();
-    built.tap->set_child_visible(false);
-    built.tap->set_parent(*this);
-    return built_.emplace(kind, built).first->second;
+    if (it != built_.end()) return *it->second;
+    Gtk::Widget* layout = buildKind(kind);
+    layout->set_margin_start(paddingX_);
+    layout->set_margin_end(paddingX_);
+    layout->set_margin_top(paddingY_);
+    layout->set_margin_bottom(paddingY_);
+    // The row's tap target is the frame's own window; the name finds the region in tests.
+    engine::ui::setTestKey(*layout, get_name() + "_tap");
+    layout->show();
+    layout->set_child_visible(false);
+    layout->set_parent(*this);
+    return *built_.emplace(kind, layout).first->second;
 }
 
 void LineItemCardFrame::showKind(int kind) {
-    Built& shown = ensure(kind);
+    Gtk::Widget& shown = ensure(kind);
     active_ = kind;
-    for (auto& [k, built] : built_) built.tap->set_child_visible(k == kind);
-    kindShown(kind, *shown.layout);
+    for (auto& [k, layout] : built_) layout->set_child_visible(k == kind);
+    kindShown(kind, shown);
 }
 
-bool LineItemCardFrame::pressed(GdkEventButton* event) {
+Gtk::Allocation LineItemCardFrame::tapArea() const {
+    const Gtk::Allocation own = get_allocation();
+    return Gtk::Allocation(own.get_x() + indent_, own.get_y(), std::max(1, own.get_width() - indent_),
+                           std::max(1, own.get_height()));
+}
+
+void LineItemCardFrame::on_realize() {
+    View::on_realize();
+    // As an event box without a visible window: input only, under the windows of the controls.
+    const Gtk::Allocation area = tapArea();
+    GdkWindowAttr attributes{};
+    attributes.window_type = GDK_WINDOW_CHILD;
+    attributes.wclass = GDK_INPUT_ONLY;
+    attributes.x = area.get_x();
+    attributes.y = area.get_y();
+    attributes.width = area.get_width();
+    attributes.height = area.get_height();
+    attributes.event_mask = gtk_widget_get_events(GTK_WIDGET(gobj())) | GDK_BUTTON_MOTION_MASK |
+                            GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_EXPOSURE_MASK |
+                            GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK;
+    tapWindow_ = gdk_window_new(gtk_widget_get_window(GTK_WIDGET(gobj())), &attributes, GDK_WA_X | GDK_WA_Y);
+    gtk_widget_register_window(GTK_WIDGET(gobj()), tapWindow_);
+}
+
+void LineItemCardFrame::on_unrealize() {
+    dropTapWindow();
+    View::on_unrealize();
+}
+
+void LineItemCardFrame::on_map() {
+    // Shown before the children map, so their windows stay above it.
+    if (tapWindow_) gdk_window_show(tapWindow_);
+    View::on_map();
+}
+
+bool LineItemCardFrame::on_button_press_event(GdkEventButton* event) {
     if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return false;
     pressedHere_ = true;
     return true;
 }
 
-bool LineItemCardFrame::released(GdkEventButton* event) {
+bool LineItemCardFrame::on_button_release_event(GdkEventButton* event) {
     if (event->button != 1 || !std::exchange(pressedHere_, false)) return false;
     // The pointer is held from the press: a release off the row is a press taken back.
     if (!releasedOverActiveRow(*event)) return true;
@@ -127,14 +169,12 @@ bool LineItemCardFrame::released(GdkEventButton* event) {
 }
 
 bool LineItemCardFrame::releasedOverActiveRow(const GdkEventButton& event) const {
-    auto it = built_.find(active_);
-    if (it == built_.end()) return false;
-    Gtk::EventBox& tap = *it->second.tap;
-    const Glib::RefPtr<const Gdk::Window> window = tap.get_window();
+    if (built_.find(active_) == built_.end()) return false;
+    const Glib::RefPtr<const Gdk::Window> window = get_window();
     if (!window) return false;
     int originX = 0, originY = 0;
     window->get_origin(originX, originY);
-    const Gtk::Allocation area = tap.get_allocation();
+    const Gtk::Allocation area = tapArea();
     const double x = event.x_root - originX - area.get_x();
     const double y = event.y_root - originY - area.get_y();
     return x >= 0 && y >= 0 && x < area.get_width() && y < area.get_height();
@@ -148,7 +188,7 @@ void LineItemCardFrame::get_preferred_width_vfunc(int& minimum, int& natural) co
     natural = minimum;
     if (Gtk::Widget* layout = activeLayout()) {
         int childMinimum = 0, childNatural = 0;
-        layout->get_parent()->get_preferred_width(childMinimum, childNatural);
+        layout->get_preferred_width(childMinimum, childNatural);
         natural = std::max(natural, indent_ + childNatural);
     }
 }
@@ -157,9 +197,9 @@ void LineItemCardFrame::get_preferred_height_for_width_vfunc(int width, int& min
     auto* self = const_cast<LineItemCardFrame*>(this);
     lastWidth_ = width;
     const int kind = kindForWidth(width);
-    Built& built = self->ensure(kind);
+    Gtk::Widget& layout = self->ensure(kind);
     if (active_ < 0) self->showKind(kind);
-    built.tap->get_preferred_height_for_width(std::max(1, width - indent_), minimum, natural);
+    layout.get_preferred_height_for_width(std::max(1, width - indent_), minimum, natural);
 }
 
 void LineItemCardFrame::get_preferred_height_vfunc(int& minimum, int& natural) const {
@@ -171,11 +211,11 @@ void LineItemCardFrame::get_preferred_height_vfunc(int& minimum, int& natural) c
     const int guess = active_ >= 0 ? active_ : kindBeforeWidth();
     if (guess >= 0) {
         auto* self = const_cast<LineItemCardFrame*>(this);
-        Built& built = self->ensure(guess);
+        Gtk::Widget& layout = self->ensure(guess);
         if (active_ < 0) self->showKind(guess);
         int childMinimum = 0, childNatural = 0;
-        built.tap->get_preferred_width(childMinimum, childNatural);
-        built.tap->get_preferred_height_for_width(std::max(1, childNatural), minimum, natural);
+        layout.get_preferred_width(childMinimum, childNatural);
+        layout.get_preferred_height_for_width(std::max(1, childNatural), minimum, natural);
         return;
     }
     int widthMinimum = 0, widthNatural = 0;
@@ -192,12 +232,13 @@ void LineItemCardFrame::on_size_allocate(Gtk::Allocation& allocation) {
     lastWidth_ = allocation.get_width();
     const int kind = kindForWidth(allocation.get_width());
     if (kind != active_) showKind(kind);
-    Built& built = built_.at(active_);
-    Gtk::Allocation inner(allocation.get_x() + indent_, allocation.get_y(),
-                          std::max(1, allocation.get_width() - indent_), allocation.get_height());
+    Gtk::Widget& layout = *built_.at(active_);
+    Gtk::Allocation inner = tapArea();
+    inner.set_height(allocation.get_height());
+    if (tapWindow_) gdk_window_move_resize(tapWindow_, inner.get_x(), inner.get_y(), inner.get_width(), inner.get_height());
     int minimum = 0, natural = 0;
-    built.tap->get_preferred_height_for_width(inner.get_width(), minimum, natural);
-    built.tap->size_allocate(inner);
+    layout.get_preferred_height_for_width(inner.get_width(), minimum, natural);
+    layout.size_allocate(inner);
 }
 
 bool LineItemCardFrame::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -224,7 +265,7 @@ bool LineItemCardFrame::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
             cr->stroke();
         }
     }
-    if (auto it = built_.find(active_); it != built_.end()) propagate_draw(*it->second.tap, cr);
+    if (auto it = built_.find(active_); it != built_.end()) propagate_draw(*it->second, cr);
     return true;
 }
 
@@ -238,6 +279,7 @@ void LineItemCardFrame::dropFocus() {
 
 void LineItemCardFrame::on_unmap() {
     dropFocus();
+    if (tapWindow_) gdk_window_hide(tapWindow_);
     View::on_unmap();
 }
 
@@ -247,7 +289,7 @@ void LineItemCardFrame::on_add(Gtk::Widget*) {
 
 void LineItemCardFrame::on_remove(Gtk::Widget* child) {
     for (auto it = built_.begin(); it != built_.end(); ++it) {
-        if (it->second.tap != child) continue;
+        if (it->second != child) continue;
         if (it->first == active_) active_ = -1;
         built_.erase(it);
         child->set_child_visible(true);
@@ -258,9 +300,9 @@ void LineItemCardFrame::on_remove(Gtk::Widget* child) {
 }
 
 void LineItemCardFrame::forall_vfunc(gboolean, GtkCallback callback, gpointer data) {
-    std::vector<Gtk::EventBox*> taps;
-    for (auto& [kind, built] : built_) taps.push_back(built.tap);
-    for (Gtk::EventBox* tap : taps) callback(GTK_WIDGET(tap->gobj()), data);
+    std::vector<Gtk::Widget*> layouts;
+    for (auto& [kind, layout] : built_) layouts.push_back(layout);
+    for (Gtk::Widget* layout : layouts) callback(GTK_WIDGET(layout->gobj()), data);
 }
 
 GType LineItemCardFrame::child_type_vfunc() const { return G_TYPE_NONE; }

@@ -2,7 +2,8 @@
 
 // The container under the line-item card and the group header: it paints
 // the row's surface with cairo, indents it, makes the whole of it one tap
-// target, and picks the inner layout from the width it is offered. Each
+// target (an input window of its own from the indent on, under the
+// controls' windows), and picks the inner layout from the width it is offered. Each
 // layout is built the first time a size query or an allocation needs it and
 // kept until the inputs change, so crossing a threshold swaps the built rows
 // and an allocation of the same kind rebuilds nothing.
@@ -14,10 +15,6 @@
 
 #include <functional>
 #include <map>
-
-namespace Gtk {
-class EventBox;
-}
 
 namespace quillory {
 
@@ -61,27 +58,30 @@ protected:
     void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
     void on_size_allocate(Gtk::Allocation& allocation) override;
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_realize() override;
+    void on_unrealize() override;
+    void on_map() override;
     void on_unmap() override;
+    bool on_button_press_event(GdkEventButton* event) override;
+    bool on_button_release_event(GdkEventButton* event) override;
     void on_add(Gtk::Widget* child) override;
     void on_remove(Gtk::Widget* child) override;
     void forall_vfunc(gboolean includeInternals, GtkCallback callback, gpointer data) override;
     GType child_type_vfunc() const override;
 
 private:
-    struct Built {
-        Gtk::EventBox* tap = nullptr;
-        Gtk::Widget* layout = nullptr;
-    };
     // The built layout of kind, building it when missing.
-    Built& ensure(int kind);
+    Gtk::Widget& ensure(int kind);
     void showKind(int kind);
     // The window's focus leaves controls of this row before they go.
     void dropFocus();
-    bool pressed(GdkEventButton* event);
-    bool released(GdkEventButton* event);
     bool releasedOverActiveRow(const GdkEventButton& event) const;
+    void dropTapWindow();
+    // The tap region: the allocation from the indent on.
+    Gtk::Allocation tapArea() const;
 
-    std::map<int, Built> built_;
+    std::map<int, Gtk::Widget*> built_;
+    GdkWindow* tapWindow_ = nullptr;
     int active_ = -1;
     // The last width a height was asked for or allocated; -1 before any.
     mutable int lastWidth_ = -1;

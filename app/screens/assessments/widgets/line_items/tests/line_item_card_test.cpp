@@ -456,13 +456,22 @@ TEST_F(LineItemCardTest, SurfacesFollowTheirPrecedence) {
     closeWindow();
     start(kPreferredAccent, nullptr);
 
+    int taps = 0;
     LineItemCardInputs deep = inputs();
     deep.config = deep.config.copyWith({.depth = 2, .isChild = true});
+    deep.onTap = [&] { ++taps; };
     show(std::move(deep), 700);
     EXPECT_EQ(card->surface(), LineItemsComponents::depthSurface(*card, 2));
     EXPECT_EQ(card->indent(), 32);
-    EXPECT_EQ(findByName(*card, "line_item_card_tap")->get_allocation().get_x(), 32);
     EXPECT_EQ(vondi::alphaOf(pixel(16, card->get_allocated_height() / 2)), 0) << "nothing drawn in the indent";
+    // The tap region starts exactly at the indent: the card's first pixel taps, the indent's last does not.
+    auto input = testing_support::InputDriver::of(*card);
+    const double middle = card->get_allocated_height() / 2.0;
+    input.click(input.at(*card, 31.5, middle));
+    EXPECT_EQ(taps, 0) << "a press in the indent";
+    input.click(input.at(*card, 32.5, middle));
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(findByName(*card, "line_item_card_tap"), card->activeLayout()) << "the region found by its name";
 }
 
 TEST_F(LineItemCardTest, HighlightUsesThePrimaryColourWhileThePreferencesLoad) {
@@ -567,6 +576,17 @@ TEST_F(LineItemCardTest, TheWholeCardIsOneTapTargetButItsControlsAreNot) {
     testing_support::tap(*shown("line_item_actions"));
     EXPECT_EQ(taps, 2);
     EXPECT_FALSE(menuNames().empty());
+}
+
+TEST_F(LineItemCardTest, ACardDeletedWhileShownTakesItsTapWindowAlong) {
+    show(inputs(), 700);
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window->gobj()));
+    const auto windows = [native] { return g_list_length(gdk_window_peek_children(native)); };
+    ASSERT_GT(windows(), 0u);
+    delete card;
+    card = nullptr;
+    pumpUntilIdle();
+    EXPECT_EQ(windows(), 0u) << "no window of the deleted card is left in its toplevel";
 }
 
 TEST_F(LineItemCardTest, APressDraggedOffTheCardIsNoTap) {
