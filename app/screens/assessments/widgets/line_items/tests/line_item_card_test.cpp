@@ -737,6 +737,24 @@ TEST_F(LineItemCardTest, MenuOffersTheEntriesItsFlagsAndActionsAllowAndEachRunsO
     }
 }
 
+TEST_F(LineItemCardTest, ATapThatRemovesTheCardLeavesNothingBehind) {
+    LineItemCardInputs in = inputs();
+    in.onTap = [&] {
+        delete card;
+        card = nullptr;
+    };
+    show(std::move(in), 700);
+    auto input = testing_support::InputDriver::of(*column);
+    const testing_support::WindowPoint body = input.at(*shown("line_item_card_name"));
+    input.click(body);
+    pumpUntilIdle();
+    EXPECT_FALSE(card);
+    EXPECT_FALSE(findByName(*window, "line_item_card"));
+    // The point the card held takes a click again, with nothing of it left to receive it.
+    input.click(body);
+    input.move({body.x + 5, body.y});
+}
+
 TEST_F(LineItemCardTest, AnEntryThatRemovesTheCardLeavesNothingBehind) {
     LineItemCardInputs in = inputs();
     bool deleted = false;
