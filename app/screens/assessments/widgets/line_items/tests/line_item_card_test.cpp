@@ -21,9 +21,11 @@
 #include <gtkmm.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillory {
@@ -578,6 +580,91 @@ TEST_F(LineItemCardTest, TheWholeCardIsOneTapTargetButItsControlsAreNot) {
     EXPECT_FALSE(menuNames().empty());
 }
 
+TEST_F(LineItemCardTest, TheTapWindowGoesWithTheCardOutOfSightAndStaysUnderItsControls) {
+    int taps = 0, toggles = 0;
+    LineItemCardInputs in = inputs();
+    in.onTap = [&] { ++taps; };
+    in.onToggleExpand = [&] { ++toggles; };
+    show(std::move(in), 1280);
+    auto input = testing_support::InputDriver::of(*card);
+    const testing_support::WindowPoint body = input.at(*shown("line_item_card_name"));
+
+    // Each way out of sight takes the tap window along; back in sight, the controls are still above it.
+    const std::vector<std::pair<const char*, std::function<void(bool)>>> ways = {
+        {"hidden", [&](bool on) { card->set_visible(on); }},
+        {"parent hidden", [&](bool on) { column->set_visible(on); }},
+        {"out of its parent's sight", [&](bool on) { card->set_child_visible(on); }},
+        {"window closed and unrealized", [&](bool on) {
+             if (on) return window->show();
+             window->hide();
+             gtk_widget_unrealize(GTK_WIDGET(window->gobj()));
+         }},
+    };
+    for (const auto& [way, visible] : ways) {
+        SCOPED_TRACE(way);
+        visible(false);
+        pumpUntilIdle();
+        if (window->get_mapped()) {
+            testing_support::InputDriver::of(*column).click(body);
+            EXPECT_EQ(taps, 0) << "a click where the card was";
+        }
+        visible(true);
+        EXPECT_TRUE(pumpUntil([&] { return card->get_mapped() && card->get_allocated_width() == 1280; }));
+        pumpUntilIdle();
+        auto again = testing_support::InputDriver::of(*card);
+        again.click(body);
+        EXPECT_EQ(taps, 1);
+        again.click(again.at(*shown("line_item_expand_toggle")));
+        EXPECT_EQ(toggles, 1);
+        EXPECT_EQ(taps, 1) << "the toggle, not the row";
+        taps = toggles = 0;
+    }
+
+    // Across the width threshold the other layout's controls are above it too.
+    auto input2 = testing_support::InputDriver::of(*card);
+    const auto clickToggle2 = [&] { input2.click(input2.at(*shown("line_item_expand_toggle"))); };
+    resize(700);
+    clickToggle2();
+    resize(1280);
+    clickToggle2();
+    EXPECT_EQ(toggles, 2);
+    EXPECT_EQ(taps, 0);
+
+    // An insensitive card takes no tap; sensitive again, it does.
+    card->set_sensitive(false);
+    input2.click(body);
+    EXPECT_EQ(taps, 0);
+    card->set_sensitive(true);
+    input2.click(body);
+    EXPECT_EQ(taps, 1);
+}
+
+TEST_F(LineItemCardTest, TheWheelOverACardScrollsTheList) {
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(700, 200);
+    auto* scrolled = Gtk::manage(new Gtk::ScrolledWindow());
+    column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    vondi::provideAppTheme(*column, theme);
+    int taps = 0;
+    LineItemCardInputs in = inputs();
+    in.onTap = [&] { ++taps; };
+    card = Gtk::manage(new LineItemCard(scope->ref(), std::move(in)));
+    column->pack_start(*card, false, false);
+    auto* filler = Gtk::manage(new Gtk::Label("filler"));
+    filler->set_size_request(-1, 2000);
+    column->pack_start(*filler, false, false);
+    scrolled->add(*column);
+    window->add(*scrolled);
+    window->show_all();
+    ASSERT_TRUE(pumpUntil([&] { return card->get_allocated_width() > 0; }));
+    pumpUntilIdle();
+    auto input = testing_support::InputDriver::of(*card);
+    const testing_support::WindowPoint body = input.at(*shown("line_item_card_name"));
+    input.scroll(body, 0, 1);
+    EXPECT_TRUE(pumpUntil([&] { return scrolled->get_vadjustment()->get_value() > 0; }));
+    EXPECT_EQ(taps, 0);
+}
+
 TEST_F(LineItemCardTest, ACardDeletedWhileShownTakesItsTapWindowAlong) {
     show(inputs(), 700);
     GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window->gobj()));
@@ -648,6 +735,24 @@ TEST_F(LineItemCardTest, MenuOffersTheEntriesItsFlagsAndActionsAllowAndEachRunsO
         }
         for (const std::string& entry : c.entries) EXPECT_EQ(calls[entry], 1) << entry;
     }
+}
+
+TEST_F(LineItemCardTest, ATapThatRemovesTheCardLeavesNothingBehind) {
+    LineItemCardInputs in = inputs();
+    in.onTap = [&] {
+        delete card;
+        card = nullptr;
+    };
+    show(std::move(in), 700);
+    auto input = testing_support::InputDriver::of(*column);
+    const testing_support::WindowPoint body = input.at(*shown("line_item_card_name"));
+    input.click(body);
+    pumpUntilIdle();
+    EXPECT_FALSE(card);
+    EXPECT_FALSE(findByName(*window, "line_item_card"));
+    // The point the card held takes a click again, with nothing of it left to receive it.
+    input.click(body);
+    input.move({body.x + 5, body.y});
 }
 
 TEST_F(LineItemCardTest, AnEntryThatRemovesTheCardLeavesNothingBehind) {
