@@ -130,6 +130,57 @@ TEST(LineItemCheckboxLook, TicksAndPartialDashesDrawAsAStockCheck) {
     settings->property_gtk_theme_name() = startTheme;
 }
 
+// Hovered, pressed, insensitive, in a window in the background, focused and right to
+// left, under the light and the dark variant: the row's check draws as the stock one.
+TEST(LineItemCheckboxLook, EveryStateDrawsAsAStockCheck) {
+    const auto paint = [](Gtk::CheckButton& check, Gtk::StateFlags flags, Gtk::TextDirection direction) {
+        Gtk::OffscreenWindow window;
+        check.set_direction(direction);
+        window.add(check);
+        window.show_all();
+        pumpUntil([&] { return check.get_mapped() && check.get_allocated_width() > 0; });
+        check.set_state_flags(flags, false);
+        pumpUntilIdle();
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 24, 24);
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(GTK_WIDGET(check.gobj()), cr->cobj());
+        surface->flush();
+        window.remove();
+        return std::string(reinterpret_cast<const char*>(surface->get_data()),
+                           static_cast<std::size_t>(surface->get_stride() * surface->get_height()));
+    };
+    auto settings = Gtk::Settings::get_default();
+    const bool startDark = settings->property_gtk_application_prefer_dark_theme();
+    const std::vector<std::pair<const char*, Gtk::StateFlags>> states = {
+        {"normal", Gtk::STATE_FLAG_NORMAL},
+        {"hovered", Gtk::STATE_FLAG_PRELIGHT},
+        {"pressed", Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_ACTIVE},
+        {"insensitive", Gtk::STATE_FLAG_INSENSITIVE},
+        {"insensitive in the background", Gtk::STATE_FLAG_INSENSITIVE | Gtk::STATE_FLAG_BACKDROP},
+        {"backdrop", Gtk::STATE_FLAG_BACKDROP},
+        {"focused", Gtk::STATE_FLAG_FOCUSED},
+    };
+    for (const bool dark : {false, true})
+    for (const auto direction : {Gtk::TEXT_DIR_LTR, Gtk::TEXT_DIR_RTL})
+    for (const auto& [stateName, flags] : states)
+    for (const std::optional<bool> value : {std::optional<bool>(true), std::optional<bool>(false), std::optional<bool>()}) {
+        SCOPED_TRACE(std::string(dark ? "dark " : "light ") + (direction == Gtk::TEXT_DIR_RTL ? "rtl " : "ltr ") +
+                     stateName + (!value ? " partly ticked" : *value ? " ticked" : " unticked"));
+        settings->property_gtk_application_prefer_dark_theme() = dark;
+        LineItemCheckbox row("line_item_checkbox", value, true, false, [](bool) {});
+        Gtk::CheckButton stock;
+        stock.set_size_request(24, 24);
+        stock.set_valign(Gtk::ALIGN_START);
+        stock.set_inconsistent(!value);
+        stock.set_active(value.value_or(false));
+        const std::string drawn = paint(row, flags, direction);
+        EXPECT_NE(drawn.find_first_not_of('\0'), std::string::npos);
+        // Compared whole: a dump of two images says less than the case's name.
+        EXPECT_TRUE(drawn == paint(stock, flags, direction));
+    }
+    settings->property_gtk_application_prefer_dark_theme() = startDark;
+}
+
 // A flat button holding the row menu's icon, as the menu was built before it painted its dots.
 void holdMenuIcon(Gtk::Button& held, const vondi::AppThemeData& theme) {
     held.set_relief(Gtk::RELIEF_NONE);
