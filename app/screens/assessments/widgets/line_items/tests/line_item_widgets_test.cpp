@@ -8,6 +8,7 @@
 #include "app/screens/assessments/widgets/line_items/line_item_widget_look.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/tokens/argb.h"
+#include "app/screens/assessments/widgets/line_items/tests/check_look.h"
 #include "app/screens/assessments/widgets/line_items/tests/line_item_fixtures.h"
 #include "engine/async/clock.h"
 #include "engine/state/container.h"
@@ -115,10 +116,7 @@ TEST(LineItemCheckboxLook, TicksAndPartialDashesDrawAsAStockCheck) {
         settings->property_gtk_theme_name() = theme;
         LineItemCheckbox row("line_item_checkbox", state, true, false, [](bool) {});
         Gtk::CheckButton stock;
-        stock.set_size_request(24, 24);
-        stock.set_valign(Gtk::ALIGN_START);
-        stock.set_inconsistent(!state);
-        stock.set_active(state.value_or(false));
+        check_look::showAsStock(stock, state);
         Gtk::CheckButton blank;
         blank.set_size_request(24, 24);
         blank.set_valign(Gtk::ALIGN_START);
@@ -133,22 +131,6 @@ TEST(LineItemCheckboxLook, TicksAndPartialDashesDrawAsAStockCheck) {
 // Hovered, pressed, insensitive, in a window in the background, focused and right to
 // left, under the light and the dark variant: the row's check draws as the stock one.
 TEST(LineItemCheckboxLook, EveryStateDrawsAsAStockCheck) {
-    const auto paint = [](Gtk::CheckButton& check, Gtk::StateFlags flags, Gtk::TextDirection direction) {
-        Gtk::OffscreenWindow window;
-        check.set_direction(direction);
-        window.add(check);
-        window.show_all();
-        pumpUntil([&] { return check.get_mapped() && check.get_allocated_width() > 0; });
-        check.set_state_flags(flags, false);
-        pumpUntilIdle();
-        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 24, 24);
-        auto cr = Cairo::Context::create(surface);
-        gtk_widget_draw(GTK_WIDGET(check.gobj()), cr->cobj());
-        surface->flush();
-        window.remove();
-        return std::string(reinterpret_cast<const char*>(surface->get_data()),
-                           static_cast<std::size_t>(surface->get_stride() * surface->get_height()));
-    };
     auto settings = Gtk::Settings::get_default();
     const bool startDark = settings->property_gtk_application_prefer_dark_theme();
     const std::vector<std::pair<const char*, Gtk::StateFlags>> states = {
@@ -169,14 +151,13 @@ TEST(LineItemCheckboxLook, EveryStateDrawsAsAStockCheck) {
         settings->property_gtk_application_prefer_dark_theme() = dark;
         LineItemCheckbox row("line_item_checkbox", value, true, false, [](bool) {});
         Gtk::CheckButton stock;
-        stock.set_size_request(24, 24);
-        stock.set_valign(Gtk::ALIGN_START);
-        stock.set_inconsistent(!value);
-        stock.set_active(value.value_or(false));
-        const std::string drawn = paint(row, flags, direction);
+        check_look::showAsStock(stock, value);
+        row.set_direction(direction);
+        stock.set_direction(direction);
+        const std::string drawn = check_look::drawnPixels(row, 1, flags);
         EXPECT_NE(drawn.find_first_not_of('\0'), std::string::npos);
         // Compared whole: a dump of two images says less than the case's name.
-        EXPECT_TRUE(drawn == paint(stock, flags, direction));
+        EXPECT_TRUE(drawn == check_look::drawnPixels(stock, 1, flags));
     }
     settings->property_gtk_application_prefer_dark_theme() = startDark;
 }
