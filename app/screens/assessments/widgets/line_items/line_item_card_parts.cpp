@@ -105,9 +105,12 @@ void followCheckMarkThemes() {
     static Glib::RefPtr<Gtk::CssProvider> provider;
     if (provider) return;
     provider = Gtk::CssProvider::create();
+    // Insensitive marks keep the theme's own: their faded colour comes out a shade
+    // apart through the icon theme.
     provider->load_from_data(
-        "checkbutton.quillory-line-item-check check:checked { -gtk-icon-source: -gtk-icontheme(\"check-symbolic\"); }\n"
-        "checkbutton.quillory-line-item-check check:indeterminate { -gtk-icon-source: "
+        "checkbutton.quillory-line-item-check check:checked:not(:disabled) { -gtk-icon-source: "
+        "-gtk-icontheme(\"check-symbolic\"); }\n"
+        "checkbutton.quillory-line-item-check check:indeterminate:not(:disabled) { -gtk-icon-source: "
         "-gtk-icontheme(\"dash-symbolic\"); }\n");
     static bool installed = false;
     const auto refresh = [] {

@@ -8,6 +8,7 @@
 #include "app/screens/assessments/widgets/line_items/line_item_widget_look.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/tokens/argb.h"
+#include "app/screens/assessments/widgets/line_items/tests/check_look.h"
 #include "app/screens/assessments/widgets/line_items/tests/line_item_fixtures.h"
 #include "engine/async/clock.h"
 #include "engine/state/container.h"
@@ -115,10 +116,7 @@ TEST(LineItemCheckboxLook, TicksAndPartialDashesDrawAsAStockCheck) {
         settings->property_gtk_theme_name() = theme;
         LineItemCheckbox row("line_item_checkbox", state, true, false, [](bool) {});
         Gtk::CheckButton stock;
-        stock.set_size_request(24, 24);
-        stock.set_valign(Gtk::ALIGN_START);
-        stock.set_inconsistent(!state);
-        stock.set_active(state.value_or(false));
+        check_look::showAsStock(stock, state);
         Gtk::CheckButton blank;
         blank.set_size_request(24, 24);
         blank.set_valign(Gtk::ALIGN_START);
@@ -128,6 +126,40 @@ TEST(LineItemCheckboxLook, TicksAndPartialDashesDrawAsAStockCheck) {
         if (state) EXPECT_EQ(render(earlier), drawn);
     }
     settings->property_gtk_theme_name() = startTheme;
+}
+
+// Hovered, pressed, insensitive, in a window in the background, focused and right to
+// left, under the light and the dark variant: the row's check draws as the stock one.
+TEST(LineItemCheckboxLook, EveryStateDrawsAsAStockCheck) {
+    auto settings = Gtk::Settings::get_default();
+    const bool startDark = settings->property_gtk_application_prefer_dark_theme();
+    const std::vector<std::pair<const char*, Gtk::StateFlags>> states = {
+        {"normal", Gtk::STATE_FLAG_NORMAL},
+        {"hovered", Gtk::STATE_FLAG_PRELIGHT},
+        {"pressed", Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_ACTIVE},
+        {"insensitive", Gtk::STATE_FLAG_INSENSITIVE},
+        {"insensitive in the background", Gtk::STATE_FLAG_INSENSITIVE | Gtk::STATE_FLAG_BACKDROP},
+        {"backdrop", Gtk::STATE_FLAG_BACKDROP},
+        {"focused", Gtk::STATE_FLAG_FOCUSED},
+    };
+    for (const bool dark : {false, true})
+    for (const auto direction : {Gtk::TEXT_DIR_LTR, Gtk::TEXT_DIR_RTL})
+    for (const auto& [stateName, flags] : states)
+    for (const std::optional<bool> value : {std::optional<bool>(true), std::optional<bool>(false), std::optional<bool>()}) {
+        SCOPED_TRACE(std::string(dark ? "dark " : "light ") + (direction == Gtk::TEXT_DIR_RTL ? "rtl " : "ltr ") +
+                     stateName + (!value ? " partly ticked" : *value ? " ticked" : " unticked"));
+        settings->property_gtk_application_prefer_dark_theme() = dark;
+        LineItemCheckbox row("line_item_checkbox", value, true, false, [](bool) {});
+        Gtk::CheckButton stock;
+        check_look::showAsStock(stock, value);
+        row.set_direction(direction);
+        stock.set_direction(direction);
+        const std::string drawn = check_look::drawnPixels(row, 1, flags);
+        EXPECT_NE(drawn.find_first_not_of('\0'), std::string::npos);
+        // Compared whole: a dump of two images says less than the case's name.
+        EXPECT_TRUE(drawn == check_look::drawnPixels(stock, 1, flags));
+    }
+    settings->property_gtk_application_prefer_dark_theme() = startDark;
 }
 
 // A flat button holding the row menu's icon, as the menu was built before it painted its dots.
