@@ -16,6 +16,7 @@
 #include <vector>
 
 namespace Gtk {
+class Box;
 class DrawingArea;
 class Label;
 }

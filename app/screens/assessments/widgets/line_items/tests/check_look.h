@@ -4,7 +4,10 @@
 
 #include "testing/loop.h"
 
-#include <gtkmm.h>
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/offscreenwindow.h>
 
 #include <optional>
 #include <string>

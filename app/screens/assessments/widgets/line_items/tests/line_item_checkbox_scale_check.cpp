@@ -1,6 +1,4 @@
 // Run with the display at double scale (GDK_SCALE=2, set by the test's entry).
-#include <gtkmm.h>
-
 #include "app/screens/assessments/widgets/line_items/line_item_card_parts.h"
 #include "app/screens/assessments/widgets/line_items/tests/check_look.h"
 
