@@ -16,17 +16,17 @@ DocTag::DocTag(DocTagInputs inputs) : DocBox(Gtk::ORIENTATION_HORIZONTAL, 4), in
     if (inputs_.icon) {
         icon_ = docIcon(*inputs_.icon, 12);
         icon_->set_name("doc_tag_icon");
-        icon_->set_margin_start(8);
+        icon_->set_margin_start(kDocTagTextInsetX);
         icon_->set_valign(Gtk::ALIGN_CENTER);
         pack_start(*icon_, Gtk::PACK_SHRINK);
     }
     label_ = Gtk::manage(new DocText(inputs_.label, {.overflow = DocTextOverflow::ellipsis}));
     label_->set_name("doc_tag_label");
     label_->set_valign(Gtk::ALIGN_CENTER);
-    label_->set_margin_start(icon_ ? 0 : 8);
-    label_->set_margin_end(8);
-    label_->set_margin_top(2);
-    label_->set_margin_bottom(2);
+    label_->set_margin_start(icon_ ? 0 : kDocTagTextInsetX);
+    label_->set_margin_end(kDocTagTextInsetX);
+    label_->set_margin_top(kDocTagTextInsetY);
+    label_->set_margin_bottom(kDocTagTextInsetY);
     pack_start(*label_, Gtk::PACK_EXPAND_WIDGET);
     show_all();
     follow_ = std::make_unique<DocThemeFollow>(*this, [this](const AppThemeData& theme) { restyle(theme); });
@@ -37,7 +37,7 @@ DocTag::~DocTag() = default;
 void DocTag::restyle(const AppThemeData& theme) {
     const ColorScheme& scheme = theme.colorScheme;
     foreground_ = inputs_.color.value_or(scheme.onSurfaceVariant);
-    setLook({.fill = inputs_.color ? withOpacity(*inputs_.color, 0.12) : scheme.surfaceContainerHighest,
+    setLook({.fill = inputs_.color ? withOpacity(*inputs_.color, kDocTagTintOpacity) : scheme.surfaceContainerHighest,
              .radius = AppShape::pill});
     if (icon_) setDocInk(*icon_, foreground_);
     label_->setOptions({.style = theme.textTheme.labelSmall.withWeight(600),

@@ -13,6 +13,12 @@ namespace vondi {
 
 class DocText;
 
+// A tag's text sits this far inside its pill; a coloured tag's pill is its
+// colour at this opacity. Shared with widgets that paint a tag themselves.
+constexpr int kDocTagTextInsetX = 8;
+constexpr int kDocTagTextInsetY = 2;
+constexpr double kDocTagTintOpacity = 0.12;
+
 struct DocTagInputs {
     std::string label;
     std::optional<char32_t> icon;

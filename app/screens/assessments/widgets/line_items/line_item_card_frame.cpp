@@ -64,20 +64,17 @@ void LineItemCardFrame::setSurface(const vondi::BoxDecoration& surface, int inde
     indent_ = indent;
     paddingX_ = paddingX;
     paddingY_ = paddingY;
-    for (auto& [kind, layout] : built_) {
-        layout->set_margin_start(paddingX_);
-        layout->set_margin_end(paddingX_);
-        layout->set_margin_top(paddingY_);
-        layout->set_margin_bottom(paddingY_);
-    }
-    if (resize) {
-        if (tapWindow_) {
-            const Gtk::Allocation area = tapArea();
-            gdk_window_move_resize(tapWindow_, area.get_x(), area.get_y(), area.get_width(), area.get_height());
-        }
-        queue_resize();
-    }
+    for (auto& [kind, layout] : built_) pad(*layout);
+    // The allocation this asks for also moves the tap window to the new indent.
+    if (resize) queue_resize();
     queue_draw();
+}
+
+void LineItemCardFrame::pad(Gtk::Widget& layout) const {
+    layout.set_margin_start(paddingX_);
+    layout.set_margin_end(paddingX_);
+    layout.set_margin_top(paddingY_);
+    layout.set_margin_bottom(paddingY_);
 }
 
 void LineItemCardFrame::dropLayouts() {
@@ -99,10 +96,7 @@ Gtk::Widget& LineItemCardFrame::ensure(int kind) {
     auto it = built_.find(kind);
     if (it != built_.end()) return *it->second;
     Gtk::Widget* layout = buildKind(kind);
-    layout->set_margin_start(paddingX_);
-    layout->set_margin_end(paddingX_);
-    layout->set_margin_top(paddingY_);
-    layout->set_margin_bottom(paddingY_);
+    pad(*layout);
     // The row's tap target is the frame's own window; the name finds the region in tests.
     engine::ui::setTestKey(*layout, get_name() + "_tap");
     layout->show();

@@ -73,6 +73,8 @@ private:
     // The built layout of kind, building it when missing.
     Gtk::Widget& ensure(int kind);
     void showKind(int kind);
+    // The surface's padding around a layout.
+    void pad(Gtk::Widget& layout) const;
     // The window's focus leaves controls of this row before they go.
     void dropFocus();
     bool releasedOverActiveRow(const GdkEventButton& event) const;

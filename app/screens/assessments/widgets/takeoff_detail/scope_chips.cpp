@@ -47,9 +47,8 @@ int countLeavesUnder(const vondi::LineItem& item) {
     return count;
 }
 
-// The tag's text sits this far inside its pill, as a tag lays it out.
-constexpr int kTextInsetX = 8;
-constexpr int kTextInsetY = 2;
+constexpr int kTextInsetX = vondi::kDocTagTextInsetX;
+constexpr int kTextInsetY = vondi::kDocTagTextInsetY;
 
 }  // namespace
 
@@ -132,7 +131,7 @@ bool ScopeChip::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         cairo_t* c = cr->cobj();
         cairo_save(c);
         vondi::roundedRectPath(c, {0, 0, w, h}, std::min({vondi::AppShape::pill, w / 2, h / 2}));
-        vondi::setSourceArgb(c, vondi::withOpacity(ink_, 0.12));
+        vondi::setSourceArgb(c, vondi::withOpacity(ink_, vondi::kDocTagTintOpacity));
         cairo_fill_preserve(c);
         cairo_clip(c);
         // Placed as a label with its text at the start, in a box that grows it.
