@@ -55,6 +55,8 @@ public:
     std::size_t realisedCount() const;
     // Widgets built so far: a rebuild of an unchanged row would count here.
     std::size_t createdCount() const { return created_; }
+    // Rows are built and retired a few a frame after a scroll: true until that has settled.
+    bool windowUpdatePending() const { return windowHook_.active(); }
     bool followsNewestEnd() const { return following_; }
     void scrollToNewestEnd();
 

@@ -340,11 +340,13 @@ TEST_F(ChatTranscriptListTest, OnlyRowsNearTheViewportAreBuiltAndTheTopRowHoldsW
     }));
     EXPECT_LT(list.realisedCount(), 100u);
 
-    // Walk up to the oldest row: never more than the window is built.
+    // Walk up to the oldest row: once each step has settled, never more than
+    // the window is built. (Far rows retire a few a frame, so a count taken
+    // before the frames have run, as under load, still holds the old window.)
     std::size_t most = 0;
     while (adjustment->get_value() > 0) {
         adjustment->set_value(std::max(0.0, adjustment->get_value() - adjustment->get_page_size()));
-        testing_support::pumpUntilIdle();
+        ASSERT_TRUE(testing_support::pumpUntil([&] { return !list.windowUpdatePending(); }));
         most = std::max(most, list.realisedCount());
     }
     ASSERT_TRUE(testing_support::pumpUntil([&] { return list.widgetFor("k0") != nullptr; }));
