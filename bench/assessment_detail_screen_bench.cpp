@@ -28,6 +28,11 @@
 #include "vondi_common/providers/http_client_provider.h"
 
 #include <benchmark/benchmark.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 #include <gtkmm.h>
 
 #include <chrono>
@@ -279,12 +284,15 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
             waitForAStillClock();
             state.ResumeTiming();
         }
+        // Under callgrind --collect-atstart=no, only the timed spans are counted.
+        CALLGRIND_TOGGLE_COLLECT;
         watch.narrow = !watch.narrow;
         watch.shownAtLayout = watch.painted = false;
         screen.window.resize(watch.narrow ? 700 : 1280, 800);
         iterateUntil([&] { return watch.painted; });
         // What the page does right after (a frame that follows the first) is timed too.
         drain();
+        CALLGRIND_TOGGLE_COLLECT;
     }
     if (afterAPause) state.counters["stillWaitMs"] = stillWaitMs / static_cast<double>(state.iterations());
     g_signal_handler_disconnect(frameClock, beforePaint);

@@ -48,6 +48,46 @@ gboolean drawIcon(GtkWidget* widget, cairo_t* cr, gpointer data) {
     return FALSE;
 }
 
+// The shaped glyph a widget last painted, kept on the widget: shaping it is most of an icon's
+// paint. The layout keeps the serial of the widget's pango context, which GTK updates in place on
+// style, screen, font option and font map changes, and shapes again on its next use after one.
+struct ShapedGlyph {
+    std::string family;
+    char32_t codepoint;
+    int size;
+    PangoLayout* layout;
+
+    ~ShapedGlyph() { g_object_unref(layout); }
+};
+
+GQuark shapedGlyphQuark() {
+    static const GQuark quark = g_quark_from_static_string("vondi-shaped-icon-glyph");
+    return quark;
+}
+
+PangoLayout* shapedLayout(GtkWidget* widget, const IconGlyph& icon, char32_t codepoint) {
+    auto* shaped = static_cast<ShapedGlyph*>(g_object_get_qdata(G_OBJECT(widget), shapedGlyphQuark()));
+    if (shaped && shaped->codepoint == codepoint && shaped->size == icon.size && shaped->family == icon.family &&
+        pango_layout_get_context(shaped->layout) == gtk_widget_get_pango_context(widget)) {
+        return shaped->layout;
+    }
+    PangoLayout* layout = gtk_widget_create_pango_layout(widget, utf8Of(codepoint).c_str());
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family(font, icon.family);
+    pango_font_description_set_absolute_size(font, icon.size * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+    // No other font may stand in: a glyph the icon font lacks must count as unknown.
+    PangoAttrList* attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_fallback_new(FALSE));
+    pango_layout_set_attributes(layout, attributes);
+    pango_attr_list_unref(attributes);
+    g_object_set_qdata_full(G_OBJECT(widget), shapedGlyphQuark(),
+                            new ShapedGlyph{icon.family, codepoint, icon.size, layout},
+                            [](gpointer data) { delete static_cast<ShapedGlyph*>(data); });
+    return layout;
+}
+
 }  // namespace
 
 void paintIconGlyph(GtkWidget* widget, cairo_t* cr, const IconGlyph& icon, int width, int height) {
@@ -55,27 +95,14 @@ void paintIconGlyph(GtkWidget* widget, cairo_t* cr, const IconGlyph& icon, int w
     const double top = (height - icon.size) / 2.0;
 
     if (icon.codepoint) {
-        PangoLayout* layout = gtk_widget_create_pango_layout(widget, utf8Of(*icon.codepoint).c_str());
-        PangoFontDescription* font = pango_font_description_new();
-        pango_font_description_set_family(font, icon.family);
-        pango_font_description_set_absolute_size(font, icon.size * PANGO_SCALE);
-        pango_layout_set_font_description(layout, font);
-        pango_font_description_free(font);
-        // No other font may stand in: a glyph the icon font lacks must count as unknown.
-        PangoAttrList* attributes = pango_attr_list_new();
-        pango_attr_list_insert(attributes, pango_attr_fallback_new(FALSE));
-        pango_layout_set_attributes(layout, attributes);
-        pango_attr_list_unref(attributes);
-
-        const bool drawn = pango_layout_get_unknown_glyphs_count(layout) == 0;
-        if (drawn) {
+        PangoLayout* layout = shapedLayout(widget, icon, *icon.codepoint);
+        if (pango_layout_get_unknown_glyphs_count(layout) == 0) {
             PangoRectangle logical;
             pango_layout_get_pixel_extents(layout, nullptr, &logical);
             cairo_move_to(cr, (width - logical.width) / 2.0 - logical.x, (height - logical.height) / 2.0 - logical.y);
             pango_cairo_show_layout(cr, layout);
+            return;
         }
-        g_object_unref(layout);
-        if (drawn) return;
     }
     warnMissingGlyphOnce(icon);
     drawFallbackSquare(cr, left, top, icon.size);

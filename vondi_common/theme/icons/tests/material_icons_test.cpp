@@ -3,14 +3,17 @@
 #include <gtk/gtk.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/async/clock.h"
 #include "testing/loop.h"
 #include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/theme/icons/icon_glyph.h"
 #include "vondi_common/theme/icons/icon_names.h"
 #include "vondi_common/theme/icons/material_icons.h"
 
@@ -213,6 +216,78 @@ TEST_F(MaterialIconsTest, GlyphTakesTheStyleContextsColourAndTheRequestedSize) {
     EXPECT_EQ(red, ink);
     // A check mark leaves the corners empty, unlike the fallback square.
     EXPECT_EQ(pixel(image.get(), 0, 0) >> 24, 0u);
+}
+
+// Half-covered pixels: the glyph's antialiased edges.
+int partlyCovered(cairo_surface_t* surface) {
+    int count = 0;
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    for (int y = 0; y < cairo_image_surface_get_height(surface); ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(surface));
+        for (int x = 0; x < cairo_image_surface_get_width(surface); ++x) {
+            const std::uint32_t alpha = row[x] >> 24;
+            if (alpha != 0 && alpha != 0xFF) ++count;
+        }
+    }
+    return count;
+}
+
+bool samePixels(cairo_surface_t* a, cairo_surface_t* b) {
+    const int height = cairo_image_surface_get_height(a);
+    if (cairo_image_surface_get_width(a) != cairo_image_surface_get_width(b) || height != cairo_image_surface_get_height(b) ||
+        cairo_image_surface_get_stride(a) != cairo_image_surface_get_stride(b)) {
+        return false;
+    }
+    return std::equal(cairo_image_surface_get_data(a), cairo_image_surface_get_data(a) + height * cairo_image_surface_get_stride(a),
+                      cairo_image_surface_get_data(b));
+}
+
+TEST_F(MaterialIconsTest, AGlyphKeptFromAnEarlierPaintFollowsTheWidgetsFontSettingsAndTheIconPainted) {
+    if (!haveDisplay()) GTEST_SKIP() << "needs a display";
+    GtkWidget* icon = materialIcon("home", 24);
+    ASSERT_GT(partlyCovered(paint(icon).get()), 0);
+    // Font options set on the widget after it was painted: the glyph is shaped again with them.
+    cairo_font_options_t* sharp = cairo_font_options_create();
+    cairo_font_options_set_antialias(sharp, CAIRO_ANTIALIAS_NONE);
+    gtk_widget_set_font_options(icon, sharp);
+    cairo_font_options_destroy(sharp);
+    auto aliased = paint(icon);
+    EXPECT_GT(inkAndRed(aliased.get()).first, 10);
+    EXPECT_EQ(partlyCovered(aliased.get()), 0);
+    gtk_widget_set_font_options(icon, nullptr);
+    EXPECT_GT(partlyCovered(paint(icon).get()), 0);
+
+    // One widget painting icons of other code points and sizes in turn draws each as a widget of
+    // its own does.
+    const IconGlyph glyphs[] = {
+        {kMaterialIconsFamily, "check", "MaterialIcons", materialIconCodepoint("check"), 24, "material-icon"},
+        {kMaterialIconsFamily, "close", "MaterialIcons", materialIconCodepoint("close"), 24, "material-icon"},
+        {kMaterialIconsFamily, "close", "MaterialIcons", materialIconCodepoint("close"), 16, "material-icon"}};
+    const auto painterOf = [](const IconGlyph** shown) {
+        GtkWidget* painter = gtk_drawing_area_new();
+        gtk_widget_set_size_request(painter, 24, 24);
+        g_signal_connect(painter, "draw", G_CALLBACK(+[](GtkWidget* widget, cairo_t* cr, gpointer data) {
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            paintIconGlyph(widget, cr, **static_cast<const IconGlyph**>(data), gtk_widget_get_allocated_width(widget),
+                           gtk_widget_get_allocated_height(widget));
+            return FALSE;
+        }), shown);
+        return painter;
+    };
+    const IconGlyph* fixed[std::size(glyphs)];
+    std::vector<std::shared_ptr<cairo_surface_t>> alone;
+    for (std::size_t n = 0; n < std::size(glyphs); ++n) {
+        fixed[n] = &glyphs[n];
+        alone.push_back(paint(painterOf(&fixed[n])));
+    }
+    ASSERT_FALSE(samePixels(alone[0].get(), alone[1].get()));
+    ASSERT_FALSE(samePixels(alone[1].get(), alone[2].get()));
+    const IconGlyph* shown = nullptr;
+    GtkWidget* painter = painterOf(&shown);
+    for (std::size_t n : {0, 1, 2, 0, 2, 1}) {
+        shown = &glyphs[n];
+        EXPECT_TRUE(samePixels(paint(painter).get(), alone[n].get())) << n;
+    }
 }
 
 TEST_F(MaterialIconsTest, UnknownNameOrGlyphDrawsAnOutlinedSquareAndWarnsOncePerName) {
