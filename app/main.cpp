@@ -100,7 +100,8 @@ void onIdle(std::function<void()> work) {
             (*static_cast<std::function<void()>*>(data))();
             return G_SOURCE_REMOVE;
         },
-        new std::function<void()>(std::move(work)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        new std::function<void()>(std::move(work)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 // Runs work once the widget's window has painted its next frame (asked for
@@ -136,8 +137,8 @@ void startLibmpvPreload() {
 // The playback library pulls in some 150 libraries on a worker, and while the
 // loader maps them the main thread waits on the loader's lock and on the
 // address space's: it starts once the root view has finished its start (the
-// sign-in session read, the page showing its form or the user's way on) and a
-// frame has shown that.
+// sign-in session read, the page showing its form or the user's way on) and
+// the frames after that have shown it.
 void preloadLibmpvAfterTheFirstStart(QuilloryAppOptions& options) {
     if (!startup().preloadWaiting) return;
     options.onStarted = [chained = std::move(options.onStarted)] {

@@ -75,17 +75,18 @@ PdfDocumentRef PdfDocumentRef::fromBytes(std::vector<std::uint8_t> bytes, std::s
 std::optional<PdfPageRenderResult> PdfPageService::renderPage(const PdfDocumentRef& ref) const {
     try {
         DocumentHandle document = openDocument(ref);
-        const int pages = engine::ui::pdf::popplerLibrary().documentGetNPages(document.get());
+        const auto& poppler = engine::ui::pdf::popplerLibrary();
+        const int pages = poppler.documentGetNPages(document.get());
         if (pages < pageNumber) {
             vondi::logError("Invalid page number " + std::to_string(pageNumber) + " for PDF with " +
                             std::to_string(pages) + " pages");
             return std::nullopt;
         }
-        std::unique_ptr<PopplerPage, GObjectRelease> page(engine::ui::pdf::popplerLibrary().documentGetPage(document.get(), pageNumber - 1));
+        std::unique_ptr<PopplerPage, GObjectRelease> page(poppler.documentGetPage(document.get(), pageNumber - 1));
         if (!page) return std::nullopt;
         double widthPt = 0;
         double heightPt = 0;
-        engine::ui::pdf::popplerLibrary().pageGetSize(page.get(), &widthPt, &heightPt);
+        poppler.pageGetSize(page.get(), &widthPt, &heightPt);
         const double scale = dpi / 72.0;
         const double width = std::round(widthPt * scale);
         const double height = std::round(heightPt * scale);
@@ -105,7 +106,7 @@ std::optional<PdfPageRenderResult> PdfPageService::renderPage(const PdfDocumentR
             cairo_set_source_rgb(cairo.get(), 1, 1, 1);
             cairo_paint(cairo.get());
             cairo_scale(cairo.get(), w / widthPt, h / heightPt);
-            engine::ui::pdf::popplerLibrary().pageRender(page.get(), cairo.get());
+            poppler.pageRender(page.get(), cairo.get());
         }
         cairo_surface_flush(surface.get());
         PdfPageRenderResult result;

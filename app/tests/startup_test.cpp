@@ -122,7 +122,8 @@ TEST_F(StartupTest, ThePlaybackLibraryLoadsOnceAfterTheRootViewHasReadTheSession
     ASSERT_TRUE(testing_support::pumpUntil([&] { return !startingWith(outcome).empty(); }, std::chrono::seconds(5)));
     const auto all = messages();
     const auto read = std::find(all.begin(), all.end(), "Application initialized successfully");
-    const auto loaded = std::find_if(all.begin(), all.end(), [&](const std::string& m) { return m.rfind(outcome, 0) == 0; });
+    const auto loaded =
+        std::find_if(all.begin(), all.end(), [&](const std::string& m) { return m.rfind(outcome, 0) == 0; });
     ASSERT_NE(read, all.end());
     EXPECT_LT(read, loaded);
     EXPECT_EQ(opened->load(), 3) << "each name tried once";
