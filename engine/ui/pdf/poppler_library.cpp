@@ -24,7 +24,7 @@ bool bind(void* library, F& function, const char* name, std::string& problem) {
 Opened open() {
     Opened opened;
     // The major version the build was made against; the handle stays open for the process.
-    void* library = dlopen("libpoppler-glib.so.8", RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen(QUILLORY_POPPLER_GLIB_SONAME, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         const char* reason = dlerror();
         opened.problem = std::string("poppler-glib could not be opened: ") + (reason ? reason : "unknown reason");
