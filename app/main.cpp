@@ -43,7 +43,11 @@ struct RunningApp {
 struct StartupState {
     GtkWidget* host = nullptr;
     QuilloryAppOptions app;
+    LibraryOpener openLibrary;
     bool firstViewRan = false;
+    // The playback library's preload: waited for, then started (once per process run).
+    bool preloadWaiting = false;
+    bool preloadStarted = false;
     std::unique_ptr<RunningApp> running;
     std::map<engine::ProviderContainer*, engine::Subscription> relays;
 };
@@ -88,6 +92,66 @@ void onViewsFirstFrame(GtkWidget* view, std::function<void()> work) {
         pending, [](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); }, GConnectFlags(0));
 }
 
+// Runs work on the loop's next idle turn.
+void onIdle(std::function<void()> work) {
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        +[](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(work)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+// Runs work once the widget's window has painted its next frame (asked for
+// here), or on the next idle turn when the widget has no frame clock.
+void afterNextPaint(GtkWidget* widget, std::function<void()> work) {
+    GdkFrameClock* clock = widget ? gtk_widget_get_frame_clock(widget) : nullptr;
+    if (clock == nullptr) {
+        onIdle(std::move(work));
+        return;
+    }
+    struct PaintWait {
+        std::function<void()> work;
+        gulong handler = 0;
+    };
+    auto* wait = new PaintWait{std::move(work)};
+    wait->handler = g_signal_connect_data(
+        clock, "after-paint", G_CALLBACK(+[](GdkFrameClock* painted, gpointer data) {
+            auto* pending = static_cast<PaintWait*>(data);
+            std::function<void()> work = std::move(pending->work);
+            g_signal_handler_disconnect(painted, pending->handler);  // frees pending
+            onIdle(std::move(work));
+        }),
+        wait, [](gpointer data, GClosure*) { delete static_cast<PaintWait*>(data); }, GConnectFlags(0));
+    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
+}
+
+void startLibmpvPreload() {
+    StartupState& state = startup();
+    if (std::exchange(state.preloadStarted, true)) return;
+    engine::unawaited(preloadLibmpvOnWorker(state.openLibrary));
+}
+
+// The playback library pulls in some 150 libraries on a worker, and while the
+// loader maps them the main thread waits on the loader's lock and on the
+// address space's: it starts once the root view has finished its start (the
+// sign-in session read, the page showing its form or the user's way on) and
+// the frames after that have shown it.
+void preloadLibmpvAfterTheFirstStart(QuilloryAppOptions& options) {
+    if (!startup().preloadWaiting) return;
+    options.onStarted = [chained = std::move(options.onStarted)] {
+        if (chained) chained();
+        StartupState& state = startup();
+        // Two frames: the page that the session's state calls for goes in place on an idle
+        // turn after the state arrives, and is drawn in the frame after that.
+        if (std::exchange(state.preloadWaiting, false)) {
+            afterNextPaint(state.host, [] { afterNextPaint(startup().host, startLibmpvPreload); });
+        }
+    };
+}
+
 }  // namespace
 
 std::shared_ptr<engine::ProviderContainer> createProviderContainer() {
@@ -116,6 +180,8 @@ void runApp(std::shared_ptr<engine::ProviderContainer> container) {
         };
     }
     state.firstViewRan = true;
+    // A tree replaced before it finished its start hands the wait on to the next one.
+    preloadLibmpvAfterTheFirstStart(options);
 
     Gtk::Widget* app = makeQuilloryApp(next->scope->ref(), std::move(options));
     GList* oldWidgets = nullptr;
@@ -203,12 +269,7 @@ engine::Future<void> runStartup(StartupOptions options) {
     StartupState& state = startup();
     state.host = options.host;
     state.app = options.app;
-    // Hooked up before the first await, so that no frame passes unseen (step 6).
-    const bool hostIsView = state.host && FL_IS_VIEW(state.host);
-    if (hostIsView) {
-        onViewsFirstFrame(state.host,
-                          [open = options.openLibrary] { engine::unawaited(preloadLibmpvOnWorker(open)); });
-    }
+    state.openLibrary = options.openLibrary;
 
     // 2. Logging, with the version unknown until step 12.
     vondi::AppLoggingInitializer::initialize();
@@ -220,11 +281,15 @@ engine::Future<void> runStartup(StartupOptions options) {
     // The chat's mascot, speech control and notices: without them every panel
     // falls back to the bare text field.
     vondi::installDefaultChatAdapterWidgets();
-    // 6. The playback library, on a worker once the view has drawn its first frame: it
-    // pulls in a hundred-odd libraries that the sign-in page does not need. Nothing
-    // that could bring in a second Lua runtime loads before then. (Without a view,
-    // as in tests, it starts here.)
-    if (!hostIsView) engine::unawaited(preloadLibmpvOnWorker(options.openLibrary));
+    // 6. The playback library, on a worker once the first root view's sign-in
+    // session has settled and been drawn (see preloadLibmpvAfterTheFirstStart):
+    // the sign-in page needs none of its hundred-odd libraries. Nothing that could
+    // bring in a second Lua runtime loads before then. (Without a host it starts here.)
+    if (state.host) {
+        state.preloadWaiting = !state.preloadStarted;
+    } else {
+        startLibmpvPreload();
+    }
     // 7-9. The box store directory and the file cache in it; its stores open on
     // workers while the next steps run, and are open before the first view.
     const std::string directory = decideBoxStoreDirectory(options.storeDirectory);
@@ -264,7 +329,10 @@ void resetStartupForTesting() {
     state.relays.clear();
     state.host = nullptr;
     state.app = {};
+    state.openLibrary = {};
     state.firstViewRan = false;
+    state.preloadWaiting = false;
+    state.preloadStarted = false;
     setBackendEnvironmentRuntimeSwitcher(nullptr);
 }
 

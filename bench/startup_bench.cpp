@@ -11,7 +11,10 @@
 // The window counts as mapped when the X server reports it mapped (no window
 // manager runs, so that is as soon as the program asks); the program's window
 // is the top-level whose _NET_WM_PID is the started process. Memory is VmRSS
-// half a second after the map, when start-up work has settled.
+// half a second after the map, when start-up work has settled, and also at the
+// moment measured, with the count of shared objects mapped then.
+// --libraries=<file> writes those shared objects at the sign-in page's first
+// frame (of the last start measured), one a line.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <signal.h>
@@ -47,6 +50,9 @@ constexpr auto kSettle = std::chrono::milliseconds(500);
 struct Sample {
     double mapSeconds;
     double rssMegabytes;
+    // At the moment measured (the map, or the first drawn frame), before settling.
+    double rssAtFrameMegabytes = 0;
+    int libraries = 0;
 };
 
 // Until the window shows a drawn page: the blank window is one colour, the
@@ -59,6 +65,9 @@ std::map<std::string, std::vector<Sample>>& samples() {
 }
 
 std::string quilloryProgram = QUILLORY_PROGRAM;
+// --libraries=<file>: the shared objects the program has mapped at its last
+// measured first frame, one a line.
+std::string librariesFile;
 
 long windowPid(Display* display, Window window) {
     Atom type = 0;
@@ -81,6 +90,22 @@ double residentMegabytes(pid_t pid) {
         if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
     }
     return 0;
+}
+
+// The shared objects the process has mapped, by path.
+std::vector<std::string> mappedLibraries(pid_t pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::vector<std::string> paths;
+    for (std::string line; std::getline(maps, line);) {
+        const size_t slash = line.find('/');
+        if (slash == std::string::npos) continue;
+        std::string path = line.substr(slash);
+        if (path.find(".so") == std::string::npos) continue;
+        paths.push_back(std::move(path));
+    }
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    return paths;
 }
 
 // Both programs get the same environment: no session bus to autolaunch one
@@ -142,10 +167,16 @@ Sample measure(Display* display, const std::string& program, bool untilDrawn = f
                 }
             }
             const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+            const double rssAtFrame = residentMegabytes(pid);
+            const std::vector<std::string> libraries = mappedLibraries(pid);
+            if (untilDrawn && !librariesFile.empty()) {
+                std::ofstream out(librariesFile);
+                for (const std::string& path : libraries) out << path << '\n';
+            }
             std::this_thread::sleep_for(kSettle);
             const double rss = residentMegabytes(pid);
             stop(pid);
-            return {seconds, rss};
+            return {seconds, rss, rssAtFrame, static_cast<int>(libraries.size())};
         }
         if (Clock::now() - started > kMapLimit || waitpid(pid, nullptr, WNOHANG) == pid) {
             stop(pid);
@@ -177,6 +208,8 @@ void startUp(benchmark::State& state, const std::string& name, const std::string
             samples()[name].push_back(sample);
             state.SetIterationTime(sample.mapSeconds);
             state.counters["rss_MB"] = sample.rssMegabytes;
+            state.counters["rss_at_frame_MB"] = sample.rssAtFrameMegabytes;
+            state.counters["libraries"] = sample.libraries;
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
             return;
@@ -215,15 +248,19 @@ double median(std::vector<double> values) {
 struct Medians {
     double ms;
     double mb;
+    double mbAtFrame;
+    double libraries;
 };
 
 Medians mediansOf(const std::vector<Sample>& runs) {
-    std::vector<double> ms, mb;
+    std::vector<double> ms, mb, mbAtFrame, libraries;
     for (const Sample& s : runs) {
         ms.push_back(s.mapSeconds * 1000);
         mb.push_back(s.rssMegabytes);
+        mbAtFrame.push_back(s.rssAtFrameMegabytes);
+        libraries.push_back(s.libraries);
     }
-    return {median(ms), median(mb)};
+    return {median(ms), median(mb), median(mbAtFrame), median(libraries)};
 }
 
 }  // namespace
@@ -233,6 +270,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--quillory=", 11) == 0) {
             quilloryProgram = argv[i] + 11;
+        } else if (std::strncmp(argv[i], "--libraries=", 12) == 0) {
+            librariesFile = argv[i] + 12;
         } else {
             std::fprintf(stderr, "unknown argument %s\n", argv[i]);
             return 2;
@@ -254,8 +293,10 @@ int main(int argc, char** argv) {
     const Medians program = mediansOf(all["quillory"]);
     const Medians bare = mediansOf(all["bare GTK 3"]);
     std::printf("\nmedian of %d starts to the mapped window:\n", kRuns);
-    std::printf("  %-12s %8.1f ms %8.1f MB resident\n", "quillory", program.ms, program.mb);
-    std::printf("  %-12s %8.1f ms %8.1f MB resident\n", "bare GTK 3", bare.ms, bare.mb);
+    std::printf("  %-12s %8.1f ms %8.1f MB resident (%.1f MB at the map), %.0f libraries at the map\n", "quillory",
+                program.ms, program.mb, program.mbAtFrame, program.libraries);
+    std::printf("  %-12s %8.1f ms %8.1f MB resident (%.1f MB at the map), %.0f libraries at the map\n",
+                "bare GTK 3", bare.ms, bare.mb, bare.mbAtFrame, bare.libraries);
     std::printf("  ratio        %8.2fx   %8.2fx (%+.1f MB)\n", program.ms / bare.ms, program.mb / bare.mb,
                 program.mb - bare.mb);
     if (all.count("quillory sign-in page") != 0) {
@@ -263,6 +304,8 @@ int main(int argc, char** argv) {
         std::printf("median of %d starts to the sign-in page's first frame:\n", kRuns);
         std::printf("  %-12s %8.1f ms %8.1f MB resident on the page (%.2fx the bare window's map)\n", "quillory",
                     page.ms, page.mb, page.ms / bare.ms);
+        std::printf("  %-12s %8.1f MB resident and %.0f libraries at the first frame\n", "", page.mbAtFrame,
+                    page.libraries);
     }
     return 0;
 }

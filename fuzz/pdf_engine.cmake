@@ -3,10 +3,11 @@
 pkg_check_modules(FUZZ_PDF_POPPLER REQUIRED IMPORTED_TARGET poppler-glib)
 pkg_check_modules(FUZZ_PDF_SOUP REQUIRED IMPORTED_TARGET libsoup-3.0)
 pkg_check_modules(FUZZ_PDF_CAIRO REQUIRED IMPORTED_TARGET cairo)
-set(fuzz_pdf_deps engine_async PkgConfig::FUZZ_PDF_POPPLER PkgConfig::FUZZ_PDF_SOUP PkgConfig::FUZZ_PDF_CAIRO Threads::Threads)
+set(fuzz_pdf_deps engine_async PkgConfig::FUZZ_PDF_POPPLER PkgConfig::FUZZ_PDF_SOUP PkgConfig::FUZZ_PDF_CAIRO Threads::Threads ${CMAKE_DL_LIBS})
 quillory_fuzz_objects(pdf_engine_fuzz_objects
   SOURCES ${CMAKE_SOURCE_DIR}/engine/ui/pdf/range_reader.cpp
           ${CMAKE_SOURCE_DIR}/engine/ui/pdf/pdf_document.cpp
+          ${CMAKE_SOURCE_DIR}/engine/ui/pdf/poppler_library.cpp
           ${CMAKE_SOURCE_DIR}/app/screens/assessments/tender/widgets/pdf_rendering_scale.cpp
   DEPS ${fuzz_pdf_deps})
 quillory_fuzz(pdf_open_fuzz

@@ -1,11 +1,11 @@
 #include "app/services/pdf_page_service.h"
 
 #include "engine/async/future.h"
+#include "engine/ui/pdf/poppler_library.h"
 #include "vondi_common/logging/app_logging_service.h"
 
 #include <cairo.h>
 #include <glib.h>
-#include <poppler.h>
 
 #include <cmath>
 #include <cstdio>
@@ -34,12 +34,12 @@ DocumentHandle openDocument(const PdfDocumentRef& ref) {
     if (ref.path) {
         gchar* uri = g_filename_to_uri(ref.path->c_str(), nullptr, &error);
         if (uri) {
-            document = poppler_document_new_from_file(uri, nullptr, &error);
+            document = engine::ui::pdf::popplerLibrary().documentNewFromFile(uri, nullptr, &error);
             g_free(uri);
         }
     } else {
         GBytes* bytes = g_bytes_new(ref.bytes.data(), ref.bytes.size());
-        document = poppler_document_new_from_bytes(bytes, nullptr, &error);
+        document = engine::ui::pdf::popplerLibrary().documentNewFromBytes(bytes, nullptr, &error);
         g_bytes_unref(bytes);
     }
     if (!document) {
@@ -75,17 +75,18 @@ PdfDocumentRef PdfDocumentRef::fromBytes(std::vector<std::uint8_t> bytes, std::s
 std::optional<PdfPageRenderResult> PdfPageService::renderPage(const PdfDocumentRef& ref) const {
     try {
         DocumentHandle document = openDocument(ref);
-        const int pages = poppler_document_get_n_pages(document.get());
+        const auto& poppler = engine::ui::pdf::popplerLibrary();
+        const int pages = poppler.documentGetNPages(document.get());
         if (pages < pageNumber) {
             vondi::logError("Invalid page number " + std::to_string(pageNumber) + " for PDF with " +
                             std::to_string(pages) + " pages");
             return std::nullopt;
         }
-        std::unique_ptr<PopplerPage, GObjectRelease> page(poppler_document_get_page(document.get(), pageNumber - 1));
+        std::unique_ptr<PopplerPage, GObjectRelease> page(poppler.documentGetPage(document.get(), pageNumber - 1));
         if (!page) return std::nullopt;
         double widthPt = 0;
         double heightPt = 0;
-        poppler_page_get_size(page.get(), &widthPt, &heightPt);
+        poppler.pageGetSize(page.get(), &widthPt, &heightPt);
         const double scale = dpi / 72.0;
         const double width = std::round(widthPt * scale);
         const double height = std::round(heightPt * scale);
@@ -105,7 +106,7 @@ std::optional<PdfPageRenderResult> PdfPageService::renderPage(const PdfDocumentR
             cairo_set_source_rgb(cairo.get(), 1, 1, 1);
             cairo_paint(cairo.get());
             cairo_scale(cairo.get(), w / widthPt, h / heightPt);
-            poppler_page_render(page.get(), cairo.get());
+            poppler.pageRender(page.get(), cairo.get());
         }
         cairo_surface_flush(surface.get());
         PdfPageRenderResult result;

@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -103,6 +104,37 @@ TEST_F(StartupTest, StartsWithTheDefaultEnvironmentAndShowsTheSignInPage) {
     EXPECT_TRUE(vondi::chatAdapterWidgetDefaults().emptyStateMascot);
     EXPECT_TRUE(fs::is_directory(scratch / "store"));
     EXPECT_EQ(fs::status(scratch / "store").permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+// The playback library's hundred-odd libraries would hold up the sign-in page's
+// first frames: they load once the root view has read the session, and once only.
+TEST_F(StartupTest, ThePlaybackLibraryLoadsOnceAfterTheRootViewHasReadTheSession) {
+    auto opened = std::make_shared<std::atomic<int>>(0);
+    StartupOptions o = options((scratch / "store").string());
+    o.openLibrary = [opened](const std::string&, int) -> void* {
+        ++*opened;
+        return nullptr;
+    };
+    testing_support::runUntilComplete(runStartup(std::move(o)));
+    EXPECT_EQ(opened->load(), 0) << "not before the root view has started";
+    ASSERT_TRUE(signInPageShown());
+    const std::string outcome = "libmpv could not be pre-loaded";
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return !startingWith(outcome).empty(); }, std::chrono::seconds(5)));
+    const auto all = messages();
+    const auto read = std::find(all.begin(), all.end(), "Application initialized successfully");
+    const auto loaded =
+        std::find_if(all.begin(), all.end(), [&](const std::string& m) { return m.rfind(outcome, 0) == 0; });
+    ASSERT_NE(read, all.end());
+    EXPECT_LT(read, loaded);
+    EXPECT_EQ(opened->load(), 3) << "each name tried once";
+
+    // A new tree on an environment switch starts no second preload.
+    testing_support::runUntilComplete(vondi::Config::setBackendOverride(vondi::ConfigEnvironment::test));
+    testing_support::runUntilComplete(switchBackendEnvironmentRuntime());
+    EXPECT_TRUE(signInPageShown());
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(opened->load(), 3);
+    EXPECT_EQ(startingWith(outcome).size(), 1u);
 }
 
 TEST_F(StartupTest, WithoutHomeTheStoreFallsBackToTheAccountsHomeOrAFreshPrivateDirectory) {

@@ -170,8 +170,14 @@ private:
         auth->setLoginTrackingCallback([this, alive = std::weak_ptr<bool>(alive_)] {
             if (alive.lock() && !scopes().ended()) spawn(recordLogin());
         });
-        co_await auth->initializeFromSession();
+        try {
+            co_await auth->initializeFromSession();
+        } catch (...) {
+            if (options_.onStarted) std::exchange(options_.onStarted, nullptr)();
+            throw;
+        }
         vondi::logInfo("Application initialized successfully");
+        if (options_.onStarted) std::exchange(options_.onStarted, nullptr)();
     }
 
     engine::Future<void> recordLogin() {

@@ -24,6 +24,8 @@ struct QuilloryAppOptions {
     // Runs the first-frame work: the host's first-frame signal for the first
     // root view; null uses an after-frame callback of the view.
     std::function<void(std::function<void()> work)> onFirstFrame{};
+    // Runs once the first-frame work has read the sign-in session (or failed to).
+    std::function<void()> onStarted{};
 };
 
 // A managed, shown widget named "quillory_app".

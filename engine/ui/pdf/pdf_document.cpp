@@ -5,7 +5,7 @@
 #include <cairo.h>
 #include <gio/gio.h>
 #include <libsoup/soup.h>
-#include <poppler.h>
+#include "engine/ui/pdf/poppler_library.h"
 
 #include <algorithm>
 #include <chrono>
@@ -257,12 +257,12 @@ struct Document::State {
     }
 
     void readSizes() {
-        const int count = poppler_document_get_n_pages(document);
+        const int count = popplerLibrary().documentGetNPages(document);
         sizes.clear();
         for (int i = 0; i < count; ++i) {
             PageSize size;
-            if (PopplerPage* page = poppler_document_get_page(document, i)) {
-                poppler_page_get_size(page, &size.width, &size.height);
+            if (PopplerPage* page = popplerLibrary().documentGetPage(document, i)) {
+                popplerLibrary().pageGetSize(page, &size.width, &size.height);
                 g_object_unref(page);
             }
             sizes.push_back(size);
@@ -272,7 +272,7 @@ struct Document::State {
     void openFromBytes() {
         bytes = g_bytes_new_static(bytesHold->data(), bytesHold->size());
         GError* error = nullptr;
-        document = poppler_document_new_from_bytes(bytes, nullptr, &error);
+        document = popplerLibrary().documentNewFromBytes(bytes, nullptr, &error);
         if (!document) throw DocumentReadError(takeError(error, "the document did not open"));
         readSizes();
     }
@@ -362,7 +362,7 @@ void Document::State::openFromReader() {
     raw->state = this;
     stream = G_INPUT_STREAM(raw);
     GError* error = nullptr;
-    document = poppler_document_new_from_stream(stream, reader->size(), nullptr, cancellable, &error);
+    document = popplerLibrary().documentNewFromStream(stream, reader->size(), nullptr, cancellable, &error);
     requests = reader->requestCount();
     throwIfReadFailed();
     if (!document) throw DocumentReadError(takeError(error, "the document did not open"));
@@ -529,7 +529,7 @@ RenderedImage renderOn(Document::State& s, const RenderRequest& request) {
             h = std::max(1, static_cast<int>(h * factor));
         }
     }
-    PopplerPage* page = poppler_document_get_page(s.document, request.page);
+    PopplerPage* page = popplerLibrary().documentGetPage(s.document, request.page);
     if (!page) throw DocumentReadError("the page did not open");
     // Paper is opaque: cairo then copies the image instead of blending it.
     cairo_surface_t* surface =
@@ -546,7 +546,7 @@ RenderedImage renderOn(Document::State& s, const RenderRequest& request) {
     }
     cairo_translate(cr, -x, -y);
     cairo_scale(cr, scale, scale);
-    poppler_page_render(page, cr);
+    popplerLibrary().pageRender(page, cr);
     cairo_destroy(cr);
     g_object_unref(page);
     cairo_surface_flush(surface);
