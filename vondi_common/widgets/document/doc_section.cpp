@@ -95,6 +95,8 @@ DocSection::DocSection(DocSectionInputs inputs)
 
     chevron_ = Gtk::manage(new Gtk::DrawingArea());
     chevron_->set_name("doc_section_chevron");
+    // Painted in the header's window: a window of its own per section only costs.
+    gtk_widget_set_has_window(GTK_WIDGET(chevron_->gobj()), FALSE);
     chevron_->set_size_request(16, 16);
     chevron_->set_valign(Gtk::ALIGN_CENTER);
     chevron_->set_margin_start(kHeaderGap);
