@@ -20,6 +20,8 @@
 #include <gtkmm.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -92,6 +94,35 @@ void settleLaidOut(Gtk::Window& window, Gtk::Widget& widget) {
     settle();
 }
 
+// The widgets under widget, internal ones too, and how many of them have a window of their own.
+struct Census {
+    int widgets = 0;
+    int windowed = 0;
+    std::map<std::string, int> byType;
+};
+
+void countWidgets(GtkWidget* widget, Census& census) {
+    ++census.widgets;
+    if (gtk_widget_get_has_window(widget) && gtk_widget_get_realized(widget)) ++census.windowed;
+    ++census.byType[G_OBJECT_TYPE_NAME(widget)];
+    if (GTK_IS_CONTAINER(widget)) {
+        gtk_container_forall(
+            GTK_CONTAINER(widget), [](GtkWidget* child, gpointer data) { countWidgets(child, *static_cast<Census*>(data)); },
+            &census);
+    }
+}
+
+// Reported once per run: the widget count at the first frame, and with
+// GROUP_DETAIL_CENSUS set the count of each widget type on stderr.
+void report(benchmark::State& state, Gtk::Widget& widget) {
+    Census census;
+    countWidgets(widget.gobj(), census);
+    state.counters["widgets"] = census.widgets;
+    state.counters["windowed"] = census.windowed;
+    if (!std::getenv("GROUP_DETAIL_CENSUS")) return;
+    for (const auto& [type, count] : census.byType) std::fprintf(stderr, "%5d %s\n", count, type.c_str());
+}
+
 // The window's clock paints at most once a frame: after the untimed paint of
 // the empty window, the next timed build waits for no frame to come due.
 void waitOutFrame() { g_usleep(20000); }
@@ -130,6 +161,7 @@ struct Setting {
 void BM_GroupDetailBuilt(benchmark::State& state) {
     Setting setting;
     const vondi::LineItemPtr group = bigGroup();
+    bool reported = false;
     for (auto _ : state) {
         auto* view = Gtk::manage(new GroupDetailView(setting.scope->ref(),
                                                      {.assessmentId = "a1", .group = group, .onOpenItem = [](const std::string&) {}}));
@@ -138,6 +170,8 @@ void BM_GroupDetailBuilt(benchmark::State& state) {
         settleLaidOut(setting.window, *view);
         if (view->shownBlocks().front() != GroupBlock::summary) state.SkipWithError("no summary");
         state.PauseTiming();
+        if (!reported) report(state, *view);
+        reported = true;
         setting.window.remove();
         delete view;
         settle();
@@ -150,6 +184,7 @@ BENCHMARK(BM_GroupDetailBuilt)->Unit(benchmark::kMillisecond)->MeasureProcessCPU
 void BM_ScopeChipsBuilt(benchmark::State& state) {
     Setting setting;
     const vondi::LineItemPtr group = bigGroup();
+    bool reported = false;
     for (auto _ : state) {
         ScopeChips* chips = nullptr;
         {
@@ -161,6 +196,8 @@ void BM_ScopeChipsBuilt(benchmark::State& state) {
         chips->show();
         settleLaidOut(setting.window, *chips);
         state.PauseTiming();
+        if (!reported) report(state, *chips);
+        reported = true;
         setting.window.remove();
         delete chips;
         settle();

@@ -76,8 +76,7 @@ protected:
 };
 
 DocSection::DocSection(DocSectionInputs inputs)
-    : DocBox(Gtk::ORIENTATION_VERTICAL), inputs_(std::move(inputs)), column_(Gtk::ORIENTATION_VERTICAL),
-      headerRow_(Gtk::ORIENTATION_HORIZONTAL, 0) {
+    : DocBox(Gtk::ORIENTATION_VERTICAL), inputs_(std::move(inputs)), headerRow_(Gtk::ORIENTATION_HORIZONTAL, 0) {
     set_name("doc_section");
     header_.set_name("doc_section_header");
     header_.set_label_fill(true);
@@ -95,6 +94,8 @@ DocSection::DocSection(DocSectionInputs inputs)
 
     chevron_ = Gtk::manage(new Gtk::DrawingArea());
     chevron_->set_name("doc_section_chevron");
+    // Painted in the header's window: a window of its own per section only costs.
+    gtk_widget_set_has_window(GTK_WIDGET(chevron_->gobj()), FALSE);
     chevron_->set_size_request(16, 16);
     chevron_->set_valign(Gtk::ALIGN_CENTER);
     chevron_->set_margin_start(kHeaderGap);
@@ -128,9 +129,8 @@ DocSection::DocSection(DocSectionInputs inputs)
             body_ = nullptr;
         }
     });
-    column_.pack_start(header_, Gtk::PACK_SHRINK);
-    column_.pack_start(revealer_, Gtk::PACK_SHRINK);
-    pack_start(column_, Gtk::PACK_EXPAND_WIDGET);
+    pack_start(header_, Gtk::PACK_SHRINK);
+    pack_start(revealer_, Gtk::PACK_SHRINK);
 
     header_.property_expanded().signal_changed().connect([this] {
         if (syncing_) return;

@@ -94,7 +94,6 @@ private:
     std::shared_ptr<DocExpansionController> own_;
     DocExpansionController* following_ = nullptr;
     engine::Subscription controllerListener_;
-    Gtk::Box column_;
     Gtk::Expander header_;
     Gtk::Box headerRow_;
     Gtk::Widget* icon_ = nullptr;

@@ -312,6 +312,8 @@ ProportionBar::ProportionBar(std::vector<ProportionSegment> segments, double hei
     set_name("proportion_bar");
     canvas_ = Gtk::manage(new Gtk::DrawingArea());
     canvas_->set_name("proportion_bar_canvas");
+    // Painted in the bar's window: the tap targets above it have their own.
+    gtk_widget_set_has_window(GTK_WIDGET(canvas_->gobj()), FALSE);
     canvas_->set_size_request(-1, static_cast<int>(std::ceil(height_)));
     canvas_->signal_draw().connect(sigc::mem_fun(*this, &ProportionBar::paint));
     add(*canvas_);

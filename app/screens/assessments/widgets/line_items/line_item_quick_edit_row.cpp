@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -101,6 +102,8 @@ LineItemQuickEditRow::LineItemQuickEditRow(engine::Ref ref, LineItemQuickEditRow
     set_name("quick_edit_row");
     nameBox_ = Gtk::manage(new Gtk::EventBox());
     nameBox_->set_name("quick_edit_name");
+    // It paints nothing of its own: an input window takes the clicks.
+    nameBox_->set_visible_window(false);
     nameBox_->set_hexpand(true);
     nameBox_->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
     nameBox_->signal_button_release_event().connect([this](GdkEventButton* event) {
@@ -136,34 +139,14 @@ LineItemQuickEditRow::LineItemQuickEditRow(engine::Ref ref, LineItemQuickEditRow
     entry_->set_alignment(1.0);
     entry_->set_input_purpose(Gtk::INPUT_PURPOSE_NUMBER);
     entry_->set_text(quickEditQuantityText(inputs_.quantity));
-    errorLabel_ = Gtk::manage(new Gtk::Label());
-    errorLabel_->set_name("quick_edit_error");
-    errorLabel_->set_halign(Gtk::ALIGN_FILL);
-    errorLabel_->set_xalign(0);
-    errorLabel_->set_line_wrap(true);
-    errorLabel_->set_lines(2);
-    errorLabel_->set_ellipsize(Pango::ELLIPSIZE_END);
-    errorLabel_->set_max_width_chars(1);
     field_->pack_start(*caption_, false, false);
     field_->pack_start(*entry_, false, false);
-    field_->pack_start(*errorLabel_, false, false);
 
-    readOnlyValue_ = Gtk::manage(new Gtk::Label());
-    readOnlyValue_->set_name("quick_edit_value");
     unit_ = Gtk::manage(new FixedLabel("quick_edit_unit"));
     rate_ = Gtk::manage(new FixedLabel("quick_edit_rate"));
     total_ = Gtk::manage(new FixedLabel("quick_edit_total"));
     for (FixedLabel* number : {rate_, total_}) number->set_xalign(1.0);
     unit_->set_xalign(0);
-    spinner_ = Gtk::manage(new Gtk::Spinner());
-    spinner_->set_name("quick_edit_spinner");
-    spinner_->set_size_request(14, 14);
-    spinner_->set_valign(Gtk::ALIGN_CENTER);
-    retry_ = Gtk::manage(new Gtk::Button("Retry"));
-    retry_->set_name("quick_edit_retry");
-    retry_->set_relief(Gtk::RELIEF_NONE);
-    retry_->set_valign(Gtk::ALIGN_CENTER);
-    retry_->signal_clicked().connect([this] { spawn(commit()); });
     trailing_ = inputs_.trailing;
 
     entry_->signal_activate().connect([this] { spawn(commit()); });
@@ -177,14 +160,51 @@ LineItemQuickEditRow::LineItemQuickEditRow(engine::Ref ref, LineItemQuickEditRow
         return false;
     });
 
-    for (Gtk::Widget* leaf : std::vector<Gtk::Widget*>{nameBox_, field_, readOnlyValue_, unit_, rate_, total_, spinner_,
-                                                      retry_, trailing_}) {
+    for (Gtk::Widget* leaf : std::vector<Gtk::Widget*>{nameBox_, field_, unit_, rate_, total_, trailing_}) {
         if (leaf) leaf->show_all();
         if (leaf) leaf->set_no_show_all(true);
     }
+    if (inputs_.readOnly) makeReadOnlyValue();
     oneRow_ = inputs_.widthHint && *inputs_.widthHint >= oneRowWidth;
     arrange();
     applyTexts();
+}
+
+// The parts most rows never show are made when first needed.
+void LineItemQuickEditRow::makeReadOnlyValue() {
+    readOnlyValue_ = Gtk::manage(new Gtk::Label());
+    readOnlyValue_->set_name("quick_edit_value");
+    readOnlyValue_->show();
+    readOnlyValue_->set_no_show_all(true);
+}
+
+void LineItemQuickEditRow::makeSaveParts() {
+    spinner_ = Gtk::manage(new Gtk::Spinner());
+    spinner_->set_name("quick_edit_spinner");
+    spinner_->set_size_request(14, 14);
+    spinner_->set_valign(Gtk::ALIGN_CENTER);
+    retry_ = Gtk::manage(new Gtk::Button("Retry"));
+    retry_->set_name("quick_edit_retry");
+    retry_->set_relief(Gtk::RELIEF_NONE);
+    retry_->set_valign(Gtk::ALIGN_CENTER);
+    retry_->signal_clicked().connect([this] { spawn(commit()); });
+    for (Gtk::Widget* leaf : std::vector<Gtk::Widget*>{spinner_, retry_}) {
+        leaf->show_all();
+        leaf->set_no_show_all(true);
+    }
+    arrange();
+}
+
+void LineItemQuickEditRow::makeErrorLabel() {
+    errorLabel_ = Gtk::manage(new Gtk::Label());
+    errorLabel_->set_name("quick_edit_error");
+    errorLabel_->set_halign(Gtk::ALIGN_FILL);
+    errorLabel_->set_xalign(0);
+    errorLabel_->set_line_wrap(true);
+    errorLabel_->set_lines(2);
+    errorLabel_->set_ellipsize(Pango::ELLIPSIZE_END);
+    errorLabel_->set_max_width_chars(1);
+    field_->pack_start(*errorLabel_, false, false);
 }
 
 LineItemQuickEditRow::~LineItemQuickEditRow() = default;
@@ -201,6 +221,8 @@ void LineItemQuickEditRow::update(LineItemQuickEditRowInputs next) {
     const bool newTrailing = next.trailing && next.trailing != oldTrailing;
     if (!next.trailing) next.trailing = oldTrailing;
     inputs_ = std::move(next);
+    const bool newReadOnly = inputs_.readOnly && !readOnlyValue_;
+    if (newReadOnly) makeReadOnlyValue();
     if (newQuantity) {
         const std::string text = entry_->get_text();
         if (quickEditAdoptsHostQuantity({entry_->is_focus(), saving_, error_.has_value(), text, lastValue_})) {
@@ -213,8 +235,8 @@ void LineItemQuickEditRow::update(LineItemQuickEditRowInputs next) {
         trailing_->show_all();
         trailing_->set_no_show_all(true);
         if (oldTrailing) engine::ui::destroyOnIdle(*oldTrailing);
-        arrange();
     }
+    if (newTrailing || newReadOnly) arrange();
     applyTexts();
 }
 
@@ -255,9 +277,10 @@ void LineItemQuickEditRow::setError(std::optional<std::string> error) {
 void LineItemQuickEditRow::setSaving(bool saving) {
     saving_ = saving;
     entry_->set_editable(!saving);
+    if (saving && !spinner_) makeSaveParts();
     if (saving) {
         spinner_->start();
-    } else {
+    } else if (spinner_) {
         spinner_->stop();
     }
     applyVisibility();
@@ -272,11 +295,14 @@ void LineItemQuickEditRow::applyTexts() {
                  {.style = &text.bodyMedium,
                   .color = inputs_.onOpen ? std::optional<vondi::Argb>(colors.primary) : std::nullopt});
     const std::string unit = QsFormat::displayUnit(inputs_.unit);
-    setLabelLook(*readOnlyValue_, quickEditQuantityText(inputs_.quantity) + " " + unit, {.style = &text.bodyMedium});
+    if (readOnlyValue_) {
+        setLabelLook(*readOnlyValue_, quickEditQuantityText(inputs_.quantity) + " " + unit, {.style = &text.bodyMedium});
+    }
     setLabelLook(*unit_, unit, muted);
     setLabelLook(*caption_, "Quantity",
                  {.style = &text.labelSmall, .color = colors.onSurfaceVariant});
-    setLabelLook(*errorLabel_, error_.value_or(""), {.style = &text.bodySmall, .color = colors.error});
+    if (error_ && !errorLabel_) makeErrorLabel();
+    if (errorLabel_) setLabelLook(*errorLabel_, error_.value_or(""), {.style = &text.bodySmall, .color = colors.error});
     if (oneRow_) {
         setLabelLook(*rate_, inputs_.rateText.value_or("-"), muted);
         setLabelLook(*total_, inputs_.totalText.value_or("-"), {.style = &text.bodyMedium});
@@ -291,11 +317,11 @@ void LineItemQuickEditRow::applyVisibility() {
     const bool editable = !inputs_.readOnly;
     setShown(*nameBox_, true);
     setShown(*field_, editable);
-    setShown(*readOnlyValue_, !editable);
+    if (readOnlyValue_) setShown(*readOnlyValue_, !editable);
     setShown(*unit_, editable);
-    errorLabel_->set_visible(error_.has_value());
-    setShown(*spinner_, saving_ && !oneRow_);
-    setShown(*retry_, error_ == kQuickEditNotSaved);
+    if (errorLabel_) errorLabel_->set_visible(error_.has_value());
+    if (spinner_) setShown(*spinner_, saving_ && !oneRow_);
+    if (retry_) setShown(*retry_, error_ == kQuickEditNotSaved);
     setShown(*rate_, oneRow_ || inputs_.rateText.has_value());
     setShown(*total_, oneRow_ || inputs_.totalText.has_value());
     if (trailing_) setShown(*trailing_, true);
@@ -321,8 +347,11 @@ void LineItemQuickEditRow::arrangeForWidth() {
 
 void LineItemQuickEditRow::arrange() {
     ++arrangements_;
-    std::vector<Gtk::Widget*> leaves{nameBox_, field_, readOnlyValue_, unit_, rate_, total_, spinner_, retry_};
-    if (trailing_) leaves.push_back(trailing_);
+    std::vector<Gtk::Widget*> leaves;
+    for (Gtk::Widget* leaf : std::initializer_list<Gtk::Widget*>{nameBox_, field_, readOnlyValue_, unit_, rate_, total_,
+                                                              spinner_, retry_, trailing_}) {
+        if (leaf) leaves.push_back(leaf);
+    }
     // Moving the field drops its focus, but the user is still typing there:
     // no commit, and the focus and cursor come back once it has moved.
     const bool editing = entry_->is_focus();
@@ -345,9 +374,9 @@ void LineItemQuickEditRow::arrange() {
             if (leaf) row->pack_start(*leaf, leaf == nameBox_, leaf == nameBox_);
         }
         // The one-row layout shows no progress while saving.
-        row->pack_start(*spinner_, false, false);
+        if (spinner_) row->pack_start(*spinner_, false, false);
         for (Gtk::Widget* leaf : std::vector<Gtk::Widget*>{readOnlyValue_, unit_, rate_, total_}) {
-            leaf->set_valign(Gtk::ALIGN_CENTER);
+            if (leaf) leaf->set_valign(Gtk::ALIGN_CENTER);
         }
         layout_ = row;
     } else {
@@ -367,6 +396,7 @@ void LineItemQuickEditRow::arrange() {
         second->set_halign(Gtk::ALIGN_START);
         for (Gtk::Widget* leaf :
              std::vector<Gtk::Widget*>{field_, readOnlyValue_, unit_, spinner_, retry_, rate_, total_}) {
+            if (!leaf) continue;
             second->add(*leaf);
             if (auto* slot = dynamic_cast<Gtk::FlowBoxChild*>(leaf->get_parent())) {
                 slot->set_no_show_all(true);

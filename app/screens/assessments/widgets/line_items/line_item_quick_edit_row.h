@@ -76,6 +76,9 @@ private:
     void applyVisibility();
     void arrange();
     void arrangeForWidth();
+    void makeReadOnlyValue();
+    void makeSaveParts();
+    void makeErrorLabel();
 
     LineItemQuickEditRowInputs inputs_;
     std::optional<std::string> error_;

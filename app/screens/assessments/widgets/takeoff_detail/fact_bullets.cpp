@@ -105,8 +105,12 @@ void FoldingEntries::start(int count, int folded) {
         hide();
         return;
     }
-    pack_start(rows_, Gtk::PACK_SHRINK);
-    if (count_ > folded_) {
+    if (count_ <= folded_) {
+        // Nothing to fold: the entries stack in this box itself, as far apart
+        // as they would in their own box over a fold button.
+        set_spacing(rows_.get_spacing());
+    } else {
+        pack_start(rows_, Gtk::PACK_SHRINK);
         more_ = makeFoldTextButton(moreName_);
         more_->signal_clicked().connect([this] {
             expanded_ = !expanded_;
@@ -121,10 +125,11 @@ void FoldingEntries::start(int count, int folded) {
 
 void FoldingEntries::update() {
     const int shown = expanded_ ? count_ : std::min(count_, folded_);
-    auto rows = rows_.get_children();
+    Gtk::Box& box = more_ ? rows_ : *this;
+    auto rows = box.get_children();
     for (int i = static_cast<int>(rows.size()); i < shown; ++i) {
         Gtk::Widget* entry = buildEntry(i);
-        rows_.pack_start(*entry, Gtk::PACK_SHRINK);
+        box.pack_start(*entry, Gtk::PACK_SHRINK);
         entry->show();
         rows.push_back(entry);
     }

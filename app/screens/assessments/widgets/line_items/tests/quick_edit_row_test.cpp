@@ -89,6 +89,11 @@ protected:
     }
     Gtk::Entry& field() { return *dynamic_cast<Gtk::Entry*>(findByName(*window, "quick_edit_quantity")); }
     Gtk::Label& label(const char* name) { return *dynamic_cast<Gtk::Label*>(findByName(*window, name)); }
+    // The error line's text; a row that never had an error has no error line yet.
+    std::string errorLine() {
+        auto* line = dynamic_cast<Gtk::Label*>(findByName(*window, "quick_edit_error"));
+        return line ? std::string(line->get_text()) : std::string();
+    }
     bool shown(const char* name) {
         Gtk::Widget* widget = findByName(*window, name);
         return widget && widget->is_visible() && widget->get_mapped();
@@ -177,7 +182,7 @@ TEST_F(QuickEditRowTest, CommitsSendOnlyValidChangedQuantities) {
             EXPECT_EQ(sent().size(), before);
         }
         EXPECT_EQ(shownRow.errorText(), c.error);
-        EXPECT_EQ(label("quick_edit_error").get_text(), c.error.value_or(""));
+        EXPECT_EQ(errorLine(), c.error.value_or(""));
         EXPECT_EQ(shown("quick_edit_error"), c.error.has_value());
         delete row;
         testing_support::pumpUntilIdle();
