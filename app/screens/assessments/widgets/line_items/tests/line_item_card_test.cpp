@@ -530,7 +530,7 @@ TEST_F(LineItemCardTest, CheckboxShowsItsInputsAndReportsTheWantedValue) {
         int taps = 0;
         in.onTap = [&] { ++taps; };
         show(std::move(in), 700);
-        auto& box = *dynamic_cast<Gtk::CheckButton*>(shown("line_item_checkbox"));
+        auto& box = *dynamic_cast<LineItemCheckbox*>(shown("line_item_checkbox"));
         EXPECT_EQ(box.get_active(), c.shownActive);
         EXPECT_EQ(box.get_inconsistent(), c.shownPartly);
         testing_support::tap(box);
