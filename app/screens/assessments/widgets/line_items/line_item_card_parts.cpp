@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <string_view>
 
 namespace quillory {
@@ -376,30 +377,70 @@ void LineItemCheckbox::checkSize(int& width, int& height) const {
     height = minHeight + down(margin) + down(frame) + down(padding);
 }
 
-void LineItemCheckbox::get_preferred_width_vfunc(int& minimum, int& natural) const {
+namespace {
+
+// Checks alike (same theme, scale, classes and states) measure alike: one
+// measure serves every row, and a drawn check that measures otherwise
+// corrects it. The theme settings changing start afresh.
+struct CheckSizes {
+    std::map<std::string, std::pair<int, int>> sizes;
+    bool following = false;
+};
+
+CheckSizes& checkSizes() {
+    static CheckSizes known;
+    if (!known.following) {
+        known.following = true;
+        if (auto settings = Gtk::Settings::get_default()) {
+            const auto forget = [] { checkSizes().sizes.clear(); };
+            settings->property_gtk_theme_name().signal_changed().connect(forget);
+            settings->property_gtk_application_prefer_dark_theme().signal_changed().connect(forget);
+            settings->property_gtk_icon_theme_name().signal_changed().connect(forget);
+        }
+    }
+    return known;
+}
+
+std::string checkSizeKey(GtkWidget* widget) {
+    GtkStyleContext* own = gtk_widget_get_style_context(widget);
+    std::string key = std::to_string(gtk_widget_get_scale_factor(widget)) + ":" +
+                      std::to_string(static_cast<int>(gtk_style_context_get_state(own)));
+    GList* classes = gtk_style_context_list_classes(own);
+    for (GList* c = classes; c; c = c->next) key.append(".").append(static_cast<const char*>(c->data));
+    g_list_free(classes);
+    return key;
+}
+
+}  // namespace
+
+std::pair<int, int> LineItemCheckbox::measured() const {
     int width = 0, height = 0;
     checkSize(width, height);
     GtkStyleContext* own = gtk_widget_get_style_context(const_cast<GtkWidget*>(GTK_WIDGET(gobj())));
     const GtkStateFlags state = gtk_style_context_get_state(own);
-    int minWidth = 0;
-    gtk_style_context_get(own, state, "min-width", &minWidth, nullptr);
-    const int frame = across(border(own, state, gtk_style_context_get_margin)) +
-                      across(border(own, state, gtk_style_context_get_border)) +
-                      across(border(own, state, gtk_style_context_get_padding));
-    minimum = natural = frame + std::max(minWidth, width);
+    int minWidth = 0, minHeight = 0;
+    gtk_style_context_get(own, state, "min-width", &minWidth, "min-height", &minHeight, nullptr);
+    const GtkBorder margin = border(own, state, gtk_style_context_get_margin);
+    const GtkBorder frame = border(own, state, gtk_style_context_get_border);
+    const GtkBorder padding = border(own, state, gtk_style_context_get_padding);
+    return {across(margin) + across(frame) + across(padding) + std::max(minWidth, width),
+            down(margin) + down(frame) + down(padding) + std::max(minHeight, height)};
+}
+
+std::pair<int, int> LineItemCheckbox::knownSize() const {
+    const std::string key = checkSizeKey(const_cast<GtkWidget*>(GTK_WIDGET(gobj())));
+    auto& sizes = checkSizes().sizes;
+    auto it = sizes.find(key);
+    if (it == sizes.end()) it = sizes.emplace(key, measured()).first;
+    return it->second;
+}
+
+void LineItemCheckbox::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    minimum = natural = knownSize().first;
 }
 
 void LineItemCheckbox::get_preferred_height_vfunc(int& minimum, int& natural) const {
-    int width = 0, height = 0;
-    checkSize(width, height);
-    GtkStyleContext* own = gtk_widget_get_style_context(const_cast<GtkWidget*>(GTK_WIDGET(gobj())));
-    const GtkStateFlags state = gtk_style_context_get_state(own);
-    int minHeight = 0;
-    gtk_style_context_get(own, state, "min-height", &minHeight, nullptr);
-    const int frame = down(border(own, state, gtk_style_context_get_margin)) +
-                      down(border(own, state, gtk_style_context_get_border)) +
-                      down(border(own, state, gtk_style_context_get_padding));
-    minimum = natural = frame + std::max(minHeight, height);
+    minimum = natural = knownSize().second;
 }
 
 void LineItemCheckbox::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
@@ -412,6 +453,12 @@ void LineItemCheckbox::get_preferred_height_for_width_vfunc(int, int& minimum, i
 
 bool LineItemCheckbox::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     GtkWidget* widget = GTK_WIDGET(gobj());
+    // Drawn, the check is measured for itself: a size unlike the shared one corrects it.
+    const std::pair<int, int> size = measured();
+    if (size != knownSize()) {
+        checkSizes().sizes[checkSizeKey(widget)] = size;
+        queue_resize();
+    }
     cairo_t* c = cr->cobj();
     GtkStyleContext* own = gtk_widget_get_style_context(widget);
     const GtkStateFlags state = gtk_style_context_get_state(own);

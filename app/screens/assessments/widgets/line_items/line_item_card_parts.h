@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Gtk {
@@ -74,6 +75,10 @@ private:
     GtkStyleContext* checkStyle() const;
     // The check's margin box size.
     void checkSize(int& width, int& height) const;
+    // The whole size the theme gives: this node's frame around the check.
+    std::pair<int, int> measured() const;
+    // The size as last measured for checks alike, measured now when none is known.
+    std::pair<int, int> knownSize() const;
 
     bool active_ = false;
     bool inconsistent_ = false;
