@@ -255,6 +255,12 @@ bool LineItemCardFrame::on_motion_notify_event(GdkEventMotion* event) {
     return false;
 }
 
+bool LineItemCardFrame::on_enter_notify_event(GdkEventCrossing* event) {
+    // Entering straight onto a control lights it before any motion.
+    if (!pressedControl_ && !pressedHere_) setHovered(controlAt(event->x, event->y));
+    return false;
+}
+
 bool LineItemCardFrame::on_leave_notify_event(GdkEventCrossing* event) {
     // Into a control's own window or out of the row: nothing windowless is under the pointer.
     if (event->mode == GDK_CROSSING_NORMAL || event->mode == GDK_CROSSING_UNGRAB) setHovered(nullptr);

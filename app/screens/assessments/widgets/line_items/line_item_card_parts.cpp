@@ -230,7 +230,8 @@ gboolean checkActionDo(AtkAction* action, gint i) {
         +[](gpointer data) -> gboolean {
             auto* checkWidget = static_cast<GtkWidget*>(data);
             if (!gtk_widget_in_destruction(checkWidget) && gtk_widget_is_sensitive(checkWidget)) {
-                if (auto* check = dynamic_cast<LineItemCheckbox*>(Glib::wrap(checkWidget, false))) check->toggle();
+                auto* wrapper = Glib::ObjectBase::_get_current_wrapper(G_OBJECT(checkWidget));
+                if (auto* check = dynamic_cast<LineItemCheckbox*>(wrapper)) check->toggle();
             }
             return G_SOURCE_REMOVE;
         },
