@@ -32,6 +32,12 @@ namespace quillory {
 
 class LineItemPill;
 
+// The row check names its node as the stock check button's, so the theme's rules for it apply.
+class LineItemCheckboxClassInit : public Glib::ExtraClassInit {
+public:
+    LineItemCheckboxClassInit();
+};
+
 // 24 × 24. It shows its inputs only: a tap reports the wanted value and the
 // host rebuilds with it. Tri-state shows no selection state as partly
 // selected, and a tap selects unless it is fully selected.
@@ -39,12 +45,6 @@ class LineItemPill;
 // button's widgets and input window: the row frame around it routes its
 // presses and hover. Focusable by keyboard as a check button, and heard as a
 // check box with its state.
-// Names its node as the stock check button's, so the theme's rules for it apply.
-class LineItemCheckboxClassInit : public Glib::ExtraClassInit {
-public:
-    LineItemCheckboxClassInit();
-};
-
 class LineItemCheckbox : public LineItemCheckboxClassInit, public Gtk::Widget, public LineItemFrameControl {
 public:
     LineItemCheckbox(const std::string& name, std::optional<bool> selectionState, bool triState, bool plainValue,
