@@ -343,6 +343,7 @@ void LineItemCheckbox::on_style_updated() {
         g_object_unref(checkStyle_);
         checkStyle_ = nullptr;
     }
+    ownSize_.reset();
     Gtk::Widget::on_style_updated();
 }
 
@@ -381,8 +382,8 @@ void LineItemCheckbox::checkSize(int& width, int& height) const {
 namespace {
 
 // Checks alike (same theme, scale, classes and states) measure alike: one
-// measure serves every row, and a drawn check that measures otherwise
-// corrects it. The theme settings changing start afresh.
+// measure serves every row, and a drawn check that measures otherwise keeps
+// its own. The theme settings changing start afresh.
 struct CheckSizes {
     std::map<std::string, std::pair<int, int>> sizes;
     bool following = false;
@@ -429,6 +430,7 @@ std::pair<int, int> LineItemCheckbox::measured() const {
 }
 
 std::pair<int, int> LineItemCheckbox::knownSize() const {
+    if (ownSize_) return *ownSize_;
     const std::string key = checkSizeKey(const_cast<GtkWidget*>(GTK_WIDGET(gobj())));
     auto& sizes = checkSizes().sizes;
     auto it = sizes.find(key);
@@ -454,10 +456,10 @@ void LineItemCheckbox::get_preferred_height_for_width_vfunc(int, int& minimum, i
 
 bool LineItemCheckbox::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     GtkWidget* widget = GTK_WIDGET(gobj());
-    // Drawn, the check is measured for itself: a size unlike the shared one corrects it.
+    // Drawn, the check is measured for itself: a size unlike the shared one is its own from then on.
     const std::pair<int, int> size = measured();
     if (size != knownSize()) {
-        checkSizes().sizes[checkSizeKey(widget)] = size;
+        ownSize_ = size;
         queue_resize();
     }
     cairo_t* c = cr->cobj();

@@ -87,6 +87,8 @@ private:
     bool plainValue_;
     std::function<void(bool)> onChanged_;
     mutable GtkStyleContext* checkStyle_ = nullptr;
+    // Its own measure, when drawn it measured unlike the shared one.
+    std::optional<std::pair<int, int>> ownSize_;
 };
 
 // A 26 × 26 button with a rightward chevron turned a quarter turn (pointing
