@@ -1,5 +1,6 @@
 #include "app/screens/assessments/widgets/line_items/line_item_card_frame.h"
 
+#include "app/screens/assessments/widgets/line_items/line_item_card_frame_control.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/theme/tokens/argb.h"
 
@@ -40,6 +41,7 @@ LineItemCardFrame::LineItemCardFrame(engine::Ref ref, const char* name) : View(s
 }
 
 LineItemCardFrame::~LineItemCardFrame() {
+    forgetControls();
     // Deleted directly, GTK's own teardown no longer reaches the layouts, nor
     // this class's unrealize: the tap window would outlive the frame.
     dropLayouts();
@@ -78,6 +80,7 @@ void LineItemCardFrame::pad(Gtk::Widget& layout) const {
 }
 
 void LineItemCardFrame::dropLayouts() {
+    forgetControls();
     // Deleted from code, the layouts are still here and the window may focus one of them.
     if (!built_.empty()) dropFocus();
     std::vector<Gtk::Widget*> layouts;
@@ -106,6 +109,7 @@ Gtk::Widget& LineItemCardFrame::ensure(int kind) {
 }
 
 void LineItemCardFrame::showKind(int kind) {
+    forgetControls();
     Gtk::Widget& shown = ensure(kind);
     active_ = kind;
     for (auto& [k, layout] : built_) layout->set_child_visible(k == kind);
@@ -130,7 +134,8 @@ void LineItemCardFrame::on_realize() {
     attributes.width = area.get_width();
     attributes.height = area.get_height();
     attributes.event_mask = gtk_widget_get_events(GTK_WIDGET(gobj())) | GDK_BUTTON_MOTION_MASK |
-                            GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_EXPOSURE_MASK |
+                            GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                            GDK_EXPOSURE_MASK |
                             GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK;
     tapWindow_ = gdk_window_new(gtk_widget_get_window(GTK_WIDGET(gobj())), &attributes, GDK_WA_X | GDK_WA_Y);
     gtk_widget_register_window(GTK_WIDGET(gobj()), tapWindow_);
@@ -147,19 +152,125 @@ void LineItemCardFrame::on_map() {
     View::on_map();
 }
 
+namespace {
+
+void holdWeakly(GtkWidget*& slot, GtkWidget* widget) {
+    if (slot == widget) return;
+    if (slot) g_object_remove_weak_pointer(G_OBJECT(slot), reinterpret_cast<gpointer*>(&slot));
+    slot = widget;
+    if (slot) g_object_add_weak_pointer(G_OBJECT(slot), reinterpret_cast<gpointer*>(&slot));
+}
+
+// The control of a widget still wrapped: none once its C++ side is gone.
+LineItemFrameControl* controlOf(GtkWidget* widget) {
+    if (!widget) return nullptr;
+    return dynamic_cast<LineItemFrameControl*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(widget)));
+}
+
+}  // namespace
+
+GtkWidget* LineItemCardFrame::controlAt(double x, double y) const {
+    Gtk::Widget* layout = activeLayout();
+    if (!layout || !get_mapped()) return nullptr;
+    // A point of the tap window in the frame's own coordinates.
+    const int frameX = static_cast<int>(std::floor(x)) + indent_;
+    const int frameY = static_cast<int>(std::floor(y));
+    std::vector<Gtk::Widget*> pending{layout};
+    while (!pending.empty()) {
+        Gtk::Widget* widget = pending.back();
+        pending.pop_back();
+        if (!widget->get_mapped()) continue;
+        if (dynamic_cast<LineItemFrameControl*>(widget)) {
+            int cx = 0, cy = 0;
+            if (const_cast<LineItemCardFrame*>(this)->translate_coordinates(*widget, frameX, frameY, cx, cy) &&
+                cx >= 0 && cy >= 0 && cx < widget->get_allocated_width() && cy < widget->get_allocated_height()) {
+                return widget->gobj();
+            }
+            continue;
+        }
+        if (auto* container = dynamic_cast<Gtk::Container*>(widget)) {
+            for (Gtk::Widget* child : container->get_children()) pending.push_back(child);
+        }
+    }
+    return nullptr;
+}
+
+void LineItemCardFrame::setHovered(GtkWidget* control) {
+    if (control == hovered_) return;
+    if (auto* before = controlOf(hovered_)) before->framePointerOver(false);
+    holdWeakly(hovered_, control);
+    if (auto* now = controlOf(hovered_)) now->framePointerOver(true);
+}
+
+void LineItemCardFrame::setPressed(GtkWidget* control) {
+    if (control == pressedControl_) return;
+    if (auto* before = controlOf(pressedControl_)) before->framePressed(false);
+    holdWeakly(pressedControl_, control);
+    if (auto* now = controlOf(pressedControl_)) now->framePressed(true);
+}
+
+void LineItemCardFrame::forgetControls() {
+    setPressed(nullptr);
+    setHovered(nullptr);
+}
+
 bool LineItemCardFrame::on_button_press_event(GdkEventButton* event) {
     if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return false;
+    // A press on a windowless control is the control's, not the row's.
+    if (GtkWidget* control = controlAt(event->x, event->y)) {
+        if (gtk_widget_is_sensitive(control)) setPressed(control);
+        pressedHere_ = false;
+        return true;
+    }
     pressedHere_ = true;
     return true;
 }
 
 bool LineItemCardFrame::on_button_release_event(GdkEventButton* event) {
-    if (event->button != 1 || !std::exchange(pressedHere_, false)) return false;
+    if (event->button != 1) return false;
+    if (pressedControl_) {
+        GtkWidget* control = pressedControl_;
+        setPressed(nullptr);
+        // The action may rebuild or remove this row: nothing of it is touched afterwards.
+        if (controlAt(event->x, event->y) == control) {
+            if (auto* tapped = controlOf(control)) tapped->frameTapped();
+        }
+        return true;
+    }
+    if (!std::exchange(pressedHere_, false)) return false;
     // The pointer is held from the press: a release off the row is a press taken back.
     if (!releasedOverActiveRow(*event)) return true;
     // The action may rebuild or remove this row: nothing of it is touched afterwards.
     if (auto onTap = onTap_) onTap();
     return true;
+}
+
+bool LineItemCardFrame::on_motion_notify_event(GdkEventMotion* event) {
+    GtkWidget* over = controlAt(event->x, event->y);
+    // While held, only the pressed control lights, as a held button does.
+    if (pressedControl_ && over != pressedControl_) over = nullptr;
+    if (pressedHere_) over = nullptr;
+    setHovered(over);
+    if (auto* pressed = controlOf(pressedControl_)) pressed->framePressed(over == pressedControl_);
+    return false;
+}
+
+bool LineItemCardFrame::on_enter_notify_event(GdkEventCrossing* event) {
+    // Entering straight onto a control lights it before any motion.
+    if (!pressedControl_ && !pressedHere_) setHovered(controlAt(event->x, event->y));
+    return false;
+}
+
+bool LineItemCardFrame::on_leave_notify_event(GdkEventCrossing* event) {
+    // Into a control's own window or out of the row: nothing windowless is under the pointer.
+    if (event->mode == GDK_CROSSING_NORMAL || event->mode == GDK_CROSSING_UNGRAB) setHovered(nullptr);
+    return false;
+}
+
+bool LineItemCardFrame::on_event(GdkEvent* event) {
+    // The held press was taken away (a popup took the pointer): nothing stays pressed.
+    if (event->type == GDK_GRAB_BROKEN) setPressed(nullptr);
+    return View::on_event(event);
 }
 
 bool LineItemCardFrame::releasedOverActiveRow(const GdkEventButton& event) const {
@@ -272,6 +383,7 @@ void LineItemCardFrame::dropFocus() {
 }
 
 void LineItemCardFrame::on_unmap() {
+    forgetControls();
     dropFocus();
     if (tapWindow_) gdk_window_hide(tapWindow_);
     View::on_unmap();

@@ -64,6 +64,10 @@ protected:
     void on_unmap() override;
     bool on_button_press_event(GdkEventButton* event) override;
     bool on_button_release_event(GdkEventButton* event) override;
+    bool on_motion_notify_event(GdkEventMotion* event) override;
+    bool on_enter_notify_event(GdkEventCrossing* event) override;
+    bool on_leave_notify_event(GdkEventCrossing* event) override;
+    bool on_event(GdkEvent* event) override;
     void on_add(Gtk::Widget* child) override;
     void on_remove(Gtk::Widget* child) override;
     void forall_vfunc(gboolean includeInternals, GtkCallback callback, gpointer data) override;
@@ -81,6 +85,12 @@ private:
     void dropTapWindow();
     // The tap region: the allocation from the indent on.
     Gtk::Allocation tapArea() const;
+    // The shown windowless control at a point of the tap window, or null.
+    GtkWidget* controlAt(double x, double y) const;
+    void setHovered(GtkWidget* control);
+    void setPressed(GtkWidget* control);
+    // Hover and press are let go before the controls they name go.
+    void forgetControls();
 
     std::map<int, Gtk::Widget*> built_;
     GdkWindow* tapWindow_ = nullptr;
@@ -92,6 +102,9 @@ private:
     int paddingX_ = 12;
     int paddingY_ = 12;
     bool pressedHere_ = false;
+    // Weak: cleared by GTK when the control goes.
+    GtkWidget* hovered_ = nullptr;
+    GtkWidget* pressedControl_ = nullptr;
     std::function<void()> onTap_;
 };
 

@@ -17,6 +17,7 @@
 #include "vondi_common/widgets/document/doc_tag.h"
 
 #include <glibmm/main.h>
+#include <gtk/gtk-a11y.h>
 #include <gtkmm/box.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <string_view>
 
 namespace quillory {
@@ -171,36 +173,328 @@ void insertColor(Pango::AttrList& attrs, Argb c) {
 
 // ---- Checkbox ----
 
+namespace {
+
+// Heard as the stock check button is: a check box, checked or partly checked
+// (then not enabled, as the stock one says), with a click action.
+struct LineItemCheckAccessible {
+    GtkWidgetAccessible parent;
+};
+struct LineItemCheckAccessibleClass {
+    GtkWidgetAccessibleClass parent_class;
+};
+
+GType line_item_check_accessible_get_type();
+void line_item_check_action_init(AtkActionIface* iface);
+
+G_DEFINE_TYPE_WITH_CODE(LineItemCheckAccessible, line_item_check_accessible, GTK_TYPE_WIDGET_ACCESSIBLE,
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, line_item_check_action_init))
+
+void line_item_check_accessible_initialize(AtkObject* object, gpointer data) {
+    ATK_OBJECT_CLASS(line_item_check_accessible_parent_class)->initialize(object, data);
+    object->role = ATK_ROLE_CHECK_BOX;
+}
+
+AtkStateSet* line_item_check_accessible_ref_state_set(AtkObject* object) {
+    AtkStateSet* states = ATK_OBJECT_CLASS(line_item_check_accessible_parent_class)->ref_state_set(object);
+    GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(object));
+    if (!widget) return states;
+    const GtkStateFlags flags = gtk_widget_get_state_flags(widget);
+    if (flags & GTK_STATE_FLAG_CHECKED) atk_state_set_add_state(states, ATK_STATE_CHECKED);
+    if (flags & GTK_STATE_FLAG_INCONSISTENT) {
+        atk_state_set_remove_state(states, ATK_STATE_ENABLED);
+        atk_state_set_add_state(states, ATK_STATE_INDETERMINATE);
+    }
+    if (flags & GTK_STATE_FLAG_ACTIVE) atk_state_set_add_state(states, ATK_STATE_ARMED);
+    return states;
+}
+
+void line_item_check_accessible_class_init(LineItemCheckAccessibleClass* klass) {
+    AtkObjectClass* atk = ATK_OBJECT_CLASS(klass);
+    atk->initialize = line_item_check_accessible_initialize;
+    atk->ref_state_set = line_item_check_accessible_ref_state_set;
+}
+
+void line_item_check_accessible_init(LineItemCheckAccessible*) {}
+
+gint checkActionCount(AtkAction*) { return 1; }
+const gchar* checkActionName(AtkAction*, gint i) { return i == 0 ? "click" : nullptr; }
+const gchar* checkActionLocalizedName(AtkAction*, gint i) { return i == 0 ? "Click" : nullptr; }
+
+gboolean checkActionDo(AtkAction* action, gint i) {
+    GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(action));
+    if (i != 0 || !widget || !gtk_widget_is_sensitive(widget) || !gtk_widget_get_visible(widget)) return FALSE;
+    // On the next turn of the loop, as the stock button's action: the tap may rebuild the row.
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        +[](gpointer data) -> gboolean {
+            auto* checkWidget = static_cast<GtkWidget*>(data);
+            if (!gtk_widget_in_destruction(checkWidget) && gtk_widget_is_sensitive(checkWidget)) {
+                auto* wrapper = Glib::ObjectBase::_get_current_wrapper(G_OBJECT(checkWidget));
+                if (auto* check = dynamic_cast<LineItemCheckbox*>(wrapper)) check->toggle();
+            }
+            return G_SOURCE_REMOVE;
+        },
+        g_object_ref(widget), g_object_unref);
+    return TRUE;
+}
+
+void line_item_check_action_init(AtkActionIface* iface) {
+    iface->get_n_actions = checkActionCount;
+    iface->get_name = checkActionName;
+    iface->get_localized_name = checkActionLocalizedName;
+    iface->do_action = checkActionDo;
+}
+
+void lineItemCheckClassInit(void* gClass, void*) {
+    auto* klass = static_cast<GtkWidgetClass*>(gClass);
+    gtk_widget_class_set_css_name(klass, "checkbutton");
+    gtk_widget_class_set_accessible_type(klass, line_item_check_accessible_get_type());
+}
+
+GtkBorder border(GtkStyleContext* style, GtkStateFlags state, void (*get)(GtkStyleContext*, GtkStateFlags, GtkBorder*)) {
+    GtkBorder edges{};
+    get(style, state, &edges);
+    return edges;
+}
+
+int across(const GtkBorder& b) { return b.left + b.right; }
+int down(const GtkBorder& b) { return b.top + b.bottom; }
+
+}  // namespace
+
+LineItemCheckboxClassInit::LineItemCheckboxClassInit() : Glib::ExtraClassInit(lineItemCheckClassInit) {}
+
 LineItemCheckbox::LineItemCheckbox(const std::string& name, std::optional<bool> selectionState, bool triState,
                                    bool plainValue, std::function<void(bool)> onChanged)
-    : selectionState_(selectionState), triState_(triState), plainValue_(plainValue), onChanged_(std::move(onChanged)) {
+    : Glib::ObjectBase("QuilloryLineItemCheck"),
+      triState_(triState),
+      selectionState_(selectionState),
+      plainValue_(plainValue),
+      onChanged_(std::move(onChanged)) {
+    set_has_window(false);
+    set_can_focus(true);
     set_name(name);
     set_size_request(24, 24);
     set_valign(Gtk::ALIGN_START);
-    set_focus_on_click(false);
-    shareCheckMarks(*this);
-    showInputs();
-}
-
-void LineItemCheckbox::showInputs() {
-    restoring_ = true;
     if (triState_) {
-        set_inconsistent(!selectionState_.has_value());
-        set_active(selectionState_.value_or(false));
+        inconsistent_ = !selectionState_.has_value();
+        active_ = selectionState_.value_or(false);
     } else {
-        set_inconsistent(false);
-        set_active(plainValue_);
+        active_ = plainValue_;
     }
-    restoring_ = false;
+    // The states a toggle button gives its node, so the theme's marks follow them.
+    int flags = 0;
+    if (active_) flags |= GTK_STATE_FLAG_CHECKED;
+    if (inconsistent_) flags |= GTK_STATE_FLAG_INCONSISTENT;
+    if (flags) gtk_widget_set_state_flags(GTK_WIDGET(gobj()), static_cast<GtkStateFlags>(flags), FALSE);
+    shareCheckMarks(*this);
 }
 
-void LineItemCheckbox::on_toggled() {
-    Gtk::CheckButton::on_toggled();
-    if (restoring_) return;
+LineItemCheckbox::~LineItemCheckbox() {
+    if (checkStyle_) g_object_unref(checkStyle_);
+}
+
+void LineItemCheckbox::toggle() {
     const bool wanted = triState_ ? lineItemTriStateTapValue(selectionState_) : !plainValue_;
     // What shows stays the host's inputs until it rebuilds with the new value.
-    showInputs();
     if (auto onChanged = onChanged_) onChanged(wanted);
+}
+
+void LineItemCheckbox::framePointerOver(bool over) {
+    if (over) {
+        set_state_flags(Gtk::STATE_FLAG_PRELIGHT, false);
+    } else {
+        unset_state_flags(Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_ACTIVE);
+    }
+}
+
+void LineItemCheckbox::framePressed(bool pressed) {
+    if (pressed) {
+        set_state_flags(Gtk::STATE_FLAG_ACTIVE, false);
+    } else {
+        unset_state_flags(Gtk::STATE_FLAG_ACTIVE);
+    }
+}
+
+void LineItemCheckbox::frameTapped() {
+    if (is_sensitive()) toggle();
+}
+
+bool LineItemCheckbox::on_key_press_event(GdkEventKey* event) {
+    // The keys that activate a button.
+    switch (event->keyval) {
+        case GDK_KEY_space:
+        case GDK_KEY_KP_Space:
+        case GDK_KEY_Return:
+        case GDK_KEY_ISO_Enter:
+        case GDK_KEY_KP_Enter:
+            if ((event->state & gtk_accelerator_get_default_mod_mask()) != 0) break;
+            toggle();
+            return true;
+        default: break;
+    }
+    return Gtk::Widget::on_key_press_event(event);
+}
+
+void LineItemCheckbox::on_style_updated() {
+    // Classes, states or the theme changed: the check node is made again from this one's.
+    if (checkStyle_) {
+        g_object_unref(checkStyle_);
+        checkStyle_ = nullptr;
+    }
+    ownSize_.reset();
+    Gtk::Widget::on_style_updated();
+}
+
+GtkStyleContext* LineItemCheckbox::checkStyle() const {
+    if (checkStyle_) return checkStyle_;
+    GtkWidget* widget = const_cast<GtkWidget*>(GTK_WIDGET(gobj()));
+    GtkStyleContext* own = gtk_widget_get_style_context(widget);
+    GtkWidgetPath* path = gtk_widget_path_copy(gtk_style_context_get_path(own));
+    // The only child, as in a check button without a label: the theme drops its margins then.
+    GtkWidgetPath* siblings = gtk_widget_path_new();
+    gtk_widget_path_append_type(siblings, G_TYPE_NONE);
+    gtk_widget_path_iter_set_object_name(siblings, 0, "check");
+    gtk_widget_path_append_with_siblings(path, siblings, 0);
+    gtk_widget_path_unref(siblings);
+    checkStyle_ = gtk_style_context_new();
+    gtk_style_context_set_path(checkStyle_, path);
+    gtk_style_context_set_parent(checkStyle_, own);
+    gtk_style_context_set_scale(checkStyle_, gtk_widget_get_scale_factor(widget));
+    gtk_widget_path_unref(path);
+    return checkStyle_;
+}
+
+void LineItemCheckbox::checkSize(int& width, int& height) const {
+    GtkStyleContext* check = checkStyle();
+    const GtkStateFlags state = gtk_widget_get_state_flags(const_cast<GtkWidget*>(GTK_WIDGET(gobj())));
+    gtk_style_context_set_state(check, state);
+    int minWidth = 0, minHeight = 0;
+    gtk_style_context_get(check, state, "min-width", &minWidth, "min-height", &minHeight, nullptr);
+    const GtkBorder margin = border(check, state, gtk_style_context_get_margin);
+    const GtkBorder frame = border(check, state, gtk_style_context_get_border);
+    const GtkBorder padding = border(check, state, gtk_style_context_get_padding);
+    width = minWidth + across(margin) + across(frame) + across(padding);
+    height = minHeight + down(margin) + down(frame) + down(padding);
+}
+
+namespace {
+
+// Checks alike (same theme, scale, classes and states) measure alike: one
+// measure serves every row, and a drawn check that measures otherwise keeps
+// its own. The theme settings changing start afresh.
+struct CheckSizes {
+    std::map<std::string, std::pair<int, int>> sizes;
+    bool following = false;
+};
+
+CheckSizes& checkSizes() {
+    static CheckSizes known;
+    if (!known.following) {
+        known.following = true;
+        if (auto settings = Gtk::Settings::get_default()) {
+            const auto forget = [] { checkSizes().sizes.clear(); };
+            settings->property_gtk_theme_name().signal_changed().connect(forget);
+            settings->property_gtk_application_prefer_dark_theme().signal_changed().connect(forget);
+            settings->property_gtk_icon_theme_name().signal_changed().connect(forget);
+        }
+    }
+    return known;
+}
+
+std::string checkSizeKey(GtkWidget* widget) {
+    GtkStyleContext* own = gtk_widget_get_style_context(widget);
+    std::string key = std::to_string(gtk_widget_get_scale_factor(widget)) + ":" +
+                      std::to_string(static_cast<int>(gtk_style_context_get_state(own)));
+    GList* classes = gtk_style_context_list_classes(own);
+    for (GList* c = classes; c; c = c->next) key.append(".").append(static_cast<const char*>(c->data));
+    g_list_free(classes);
+    return key;
+}
+
+}  // namespace
+
+std::pair<int, int> LineItemCheckbox::measured() const {
+    int width = 0, height = 0;
+    checkSize(width, height);
+    GtkStyleContext* own = gtk_widget_get_style_context(const_cast<GtkWidget*>(GTK_WIDGET(gobj())));
+    const GtkStateFlags state = gtk_style_context_get_state(own);
+    int minWidth = 0, minHeight = 0;
+    gtk_style_context_get(own, state, "min-width", &minWidth, "min-height", &minHeight, nullptr);
+    const GtkBorder margin = border(own, state, gtk_style_context_get_margin);
+    const GtkBorder frame = border(own, state, gtk_style_context_get_border);
+    const GtkBorder padding = border(own, state, gtk_style_context_get_padding);
+    return {across(margin) + across(frame) + across(padding) + std::max(minWidth, width),
+            down(margin) + down(frame) + down(padding) + std::max(minHeight, height)};
+}
+
+std::pair<int, int> LineItemCheckbox::knownSize() const {
+    if (ownSize_) return *ownSize_;
+    const std::string key = checkSizeKey(const_cast<GtkWidget*>(GTK_WIDGET(gobj())));
+    auto& sizes = checkSizes().sizes;
+    auto it = sizes.find(key);
+    if (it == sizes.end()) it = sizes.emplace(key, measured()).first;
+    return it->second;
+}
+
+void LineItemCheckbox::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    minimum = natural = knownSize().first;
+}
+
+void LineItemCheckbox::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    minimum = natural = knownSize().second;
+}
+
+void LineItemCheckbox::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+    get_preferred_width_vfunc(minimum, natural);
+}
+
+void LineItemCheckbox::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
+    get_preferred_height_vfunc(minimum, natural);
+}
+
+bool LineItemCheckbox::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    GtkWidget* widget = GTK_WIDGET(gobj());
+    // Drawn, the check is measured for itself: a size unlike the shared one is its own from then on.
+    const std::pair<int, int> size = measured();
+    if (size != knownSize()) {
+        ownSize_ = size;
+        queue_resize();
+    }
+    cairo_t* c = cr->cobj();
+    GtkStyleContext* own = gtk_widget_get_style_context(widget);
+    const GtkStateFlags state = gtk_style_context_get_state(own);
+    // The button's own node: its margin box is the allocation.
+    const GtkBorder margin = border(own, state, gtk_style_context_get_margin);
+    const double x = margin.left, y = margin.top;
+    const double w = get_allocated_width() - across(margin), h = get_allocated_height() - down(margin);
+    gtk_render_background(own, c, x, y, w, h);
+    gtk_render_frame(own, c, x, y, w, h);
+    const GtkBorder frame = border(own, state, gtk_style_context_get_border);
+    const GtkBorder padding = border(own, state, gtk_style_context_get_padding);
+    const int contentX = static_cast<int>(x) + frame.left + padding.left;
+    const int contentY = static_cast<int>(y) + frame.top + padding.top;
+    const int contentW = static_cast<int>(w) - across(frame) - across(padding);
+    const int contentH = static_cast<int>(h) - down(frame) - down(padding);
+    // The check at the start of the line, centred across it, as the stock button places it.
+    int checkW = 0, checkH = 0;
+    checkSize(checkW, checkH);
+    GtkStyleContext* check = checkStyle();
+    const GtkStateFlags checkState = gtk_style_context_get_state(check);
+    const int checkX = gtk_widget_get_direction(widget) == GTK_TEXT_DIR_RTL ? contentX + contentW - checkW : contentX;
+    const int checkY = contentY + (contentH - checkH) / 2;
+    const GtkBorder checkMargin = border(check, checkState, gtk_style_context_get_margin);
+    const GtkBorder checkFrame = border(check, checkState, gtk_style_context_get_border);
+    const GtkBorder checkPadding = border(check, checkState, gtk_style_context_get_padding);
+    const double bx = checkX + checkMargin.left, by = checkY + checkMargin.top;
+    const double bw = checkW - across(checkMargin), bh = checkH - down(checkMargin);
+    gtk_render_background(check, c, bx, by, bw, bh);
+    gtk_render_frame(check, c, bx, by, bw, bh);
+    gtk_render_check(check, c, bx + checkFrame.left + checkPadding.left, by + checkFrame.top + checkPadding.top,
+                     bw - across(checkFrame) - across(checkPadding), bh - down(checkFrame) - down(checkPadding));
+    if (has_visible_focus()) gtk_render_focus(own, c, x, y, w, h);
+    return true;
 }
 
 // ---- Chevron toggle ----

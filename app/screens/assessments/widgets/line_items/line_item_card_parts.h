@@ -3,16 +3,19 @@
 // The controls the line-item card and the group header share: the selection
 // checkbox, the chevron toggle, the action menu and the small texts and chips.
 
+#include "app/screens/assessments/widgets/line_items/line_item_card_frame_control.h"
 #include "app/screens/assessments/widgets/line_items/line_item_card_texts.h"
 #include "engine/async/subscription.h"
 #include "vondi_common/theme/tokens/argb.h"
 
 #include <gtkmm/button.h>
-#include <gtkmm/checkbutton.h>
+#include <glibmm/extraclassinit.h>
+#include <gtkmm/widget.h>
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Gtk {
@@ -29,25 +32,63 @@ namespace quillory {
 
 class LineItemPill;
 
+// The row check names its node as the stock check button's, so the theme's rules for it apply.
+class LineItemCheckboxClassInit : public Glib::ExtraClassInit {
+public:
+    LineItemCheckboxClassInit();
+};
+
 // 24 × 24. It shows its inputs only: a tap reports the wanted value and the
 // host rebuilds with it. Tri-state shows no selection state as partly
 // selected, and a tap selects unless it is fully selected.
-class LineItemCheckbox : public Gtk::CheckButton {
+// Drawn as the stock check is, by the theme's own check, without a check
+// button's widgets and input window: the row frame around it routes its
+// presses and hover. Focusable by keyboard as a check button, and heard as a
+// check box with its state.
+class LineItemCheckbox : public LineItemCheckboxClassInit, public Gtk::Widget, public LineItemFrameControl {
 public:
     LineItemCheckbox(const std::string& name, std::optional<bool> selectionState, bool triState, bool plainValue,
                      std::function<void(bool)> onChanged);
+    ~LineItemCheckbox() override;
+
+    // What shows: ticked, and partly ticked.
+    bool get_active() const { return active_; }
+    bool get_inconsistent() const { return inconsistent_; }
+    // A tap (or Space, or the accessible click): reports the wanted value.
+    void toggle();
+
+    void framePointerOver(bool over) override;
+    void framePressed(bool pressed) override;
+    void frameTapped() override;
 
 protected:
-    void on_toggled() override;
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+    void on_style_updated() override;
+    bool on_key_press_event(GdkEventKey* event) override;
 
 private:
-    void showInputs();
+    // The theme's check node under this one, made when first measured or drawn.
+    GtkStyleContext* checkStyle() const;
+    // The check's margin box size.
+    void checkSize(int& width, int& height) const;
+    // The whole size the theme gives: this node's frame around the check.
+    std::pair<int, int> measured() const;
+    // The size as last measured for checks alike, measured now when none is known.
+    std::pair<int, int> knownSize() const;
 
-    std::optional<bool> selectionState_;
+    bool active_ = false;
+    bool inconsistent_ = false;
     bool triState_;
+    std::optional<bool> selectionState_;
     bool plainValue_;
     std::function<void(bool)> onChanged_;
-    bool restoring_ = false;
+    mutable GtkStyleContext* checkStyle_ = nullptr;
+    // Its own measure, when drawn it measured unlike the shared one.
+    std::optional<std::pair<int, int>> ownSize_;
 };
 
 // A 26 × 26 button with a rightward chevron turned a quarter turn (pointing

@@ -24,7 +24,7 @@ inline void showAsStock(Gtk::CheckButton& stock, std::optional<bool> value) {
 
 // The 24 × 24 pixels the check draws, shown in a window of its own with the given
 // state, drawn through a surface of the given scale.
-inline std::string drawnPixels(Gtk::CheckButton& check, double scale, Gtk::StateFlags flags = Gtk::STATE_FLAG_NORMAL) {
+inline std::string drawnPixels(Gtk::Widget& check, double scale, Gtk::StateFlags flags = Gtk::STATE_FLAG_NORMAL) {
     Gtk::OffscreenWindow window;
     window.add(check);
     window.show_all();

@@ -530,7 +530,7 @@ TEST_F(LineItemCardTest, CheckboxShowsItsInputsAndReportsTheWantedValue) {
         int taps = 0;
         in.onTap = [&] { ++taps; };
         show(std::move(in), 700);
-        auto& box = *dynamic_cast<Gtk::CheckButton*>(shown("line_item_checkbox"));
+        auto& box = *dynamic_cast<LineItemCheckbox*>(shown("line_item_checkbox"));
         EXPECT_EQ(box.get_active(), c.shownActive);
         EXPECT_EQ(box.get_inconsistent(), c.shownPartly);
         testing_support::tap(box);
@@ -540,6 +540,73 @@ TEST_F(LineItemCardTest, CheckboxShowsItsInputsAndReportsTheWantedValue) {
         closeWindow();
         start(kPreferredAccent, nullptr);
     }
+}
+
+// The painted check takes its hover and presses through the row's input window,
+// Space as a check button does, and is heard as a check box with its state.
+TEST_F(LineItemCardTest, CheckboxLightsUnderThePointerAndAnswersKeysAndScreenReaders) {
+    std::vector<bool> reported;
+    int taps = 0;
+    LineItemCardInputs in = inputs(richItem());
+    in.selectsChildren = true;
+    in.selectionState = std::nullopt;
+    in.onSelectionChanged = [&](bool value) { reported.push_back(value); };
+    in.onTap = [&] { ++taps; };
+    show(std::move(in), 700);
+    auto& box = *dynamic_cast<LineItemCheckbox*>(shown("line_item_checkbox"));
+    const auto lit = [&](Gtk::StateFlags flag) { return (box.get_state_flags() & flag) == flag; };
+    auto input = testing_support::InputDriver::of(box);
+    input.move(input.at(box));
+    EXPECT_TRUE(lit(Gtk::STATE_FLAG_PRELIGHT));
+    input.press(input.at(box));
+    EXPECT_TRUE(lit(Gtk::STATE_FLAG_ACTIVE));
+    // Dragged off and back before the release: still a tap on the check.
+    input.move(input.at(box, -30, 12));
+    EXPECT_FALSE(lit(Gtk::STATE_FLAG_ACTIVE));
+    input.move(input.at(box));
+    input.release(input.at(box));
+    EXPECT_EQ(reported, std::vector<bool>{true});
+    EXPECT_FALSE(lit(Gtk::STATE_FLAG_ACTIVE));
+    input.move(input.at(box, 300, 12));
+    EXPECT_FALSE(lit(Gtk::STATE_FLAG_PRELIGHT));
+    // Released off the check, the press is taken back, and is not a card tap either.
+    input.press(input.at(box));
+    input.release(input.at(box, 300, 12));
+    EXPECT_EQ(reported.size(), 1u);
+    EXPECT_EQ(taps, 0);
+
+    EXPECT_TRUE(box.get_can_focus());
+    box.grab_focus();
+    input.key(GDK_KEY_space);
+    EXPECT_EQ(reported, (std::vector<bool>{true, true}));
+
+    AtkObject* heard = gtk_widget_get_accessible(GTK_WIDGET(box.gobj()));
+    EXPECT_EQ(atk_object_get_role(heard), ATK_ROLE_CHECK_BOX);
+    AtkStateSet* states = atk_object_ref_state_set(heard);
+    EXPECT_TRUE(atk_state_set_contains_state(states, ATK_STATE_INDETERMINATE));
+    EXPECT_FALSE(atk_state_set_contains_state(states, ATK_STATE_CHECKED));
+    g_object_unref(states);
+    ASSERT_TRUE(ATK_IS_ACTION(heard));
+    EXPECT_STREQ(atk_action_get_name(ATK_ACTION(heard), 0), "click");
+
+    box.set_sensitive(false);
+    pumpUntilIdle();
+    testing_support::tap(box);
+    EXPECT_EQ(reported.size(), 2u);
+    EXPECT_EQ(taps, 0);
+    closeWindow();
+
+    start(kPreferredAccent, nullptr);
+    LineItemCardInputs ticked = inputs(richItem());
+    ticked.selectsChildren = true;
+    ticked.selectionState = true;
+    ticked.onSelectionChanged = [](bool) {};
+    show(std::move(ticked), 700);
+    AtkStateSet* tickedStates =
+        atk_object_ref_state_set(gtk_widget_get_accessible(GTK_WIDGET(shown("line_item_checkbox")->gobj())));
+    EXPECT_TRUE(atk_state_set_contains_state(tickedStates, ATK_STATE_CHECKED));
+    EXPECT_FALSE(atk_state_set_contains_state(tickedStates, ATK_STATE_INDETERMINATE));
+    g_object_unref(tickedStates);
 }
 
 TEST_F(LineItemCardTest, ExpansionToggleOnlyWithItsActionAndPointsTheWayOfTheState) {

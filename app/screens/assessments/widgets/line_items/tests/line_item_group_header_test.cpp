@@ -203,7 +203,7 @@ TEST_F(LineItemGroupHeaderTest, CheckboxOnlyWithItsActionAndPlainModeDefaultsToU
     LineItemGroupHeaderInputs in = inputs(group("g1"));
     in.onSelectionChanged = [&](bool value) { reported.push_back(value); };
     show(std::move(in), 700);
-    auto& box = *dynamic_cast<Gtk::CheckButton*>(shown("line_item_group_checkbox"));
+    auto& box = *dynamic_cast<LineItemCheckbox*>(shown("line_item_group_checkbox"));
     EXPECT_FALSE(box.get_active());
     EXPECT_FALSE(box.get_inconsistent());
     testing_support::tap(box);
@@ -214,7 +214,7 @@ TEST_F(LineItemGroupHeaderTest, CheckboxOnlyWithItsActionAndPlainModeDefaultsToU
     tri.selectsChildren = true;
     tri.onSelectionChanged = [&](bool value) { reported.push_back(value); };
     show(std::move(tri), 700);
-    auto& partly = *dynamic_cast<Gtk::CheckButton*>(shown("line_item_group_checkbox"));
+    auto& partly = *dynamic_cast<LineItemCheckbox*>(shown("line_item_group_checkbox"));
     EXPECT_TRUE(partly.get_inconsistent());
     testing_support::tap(partly);
     EXPECT_EQ(reported, std::vector<bool>{true});

@@ -95,7 +95,7 @@ protected:
 
 // Row checkboxes draw their marks from a shared load: the pixels must stay the stock check's.
 TEST(LineItemCheckboxLook, TicksAndPartialDashesDrawAsAStockCheck) {
-    const auto render = [](Gtk::CheckButton& check) {
+    const auto render = [](Gtk::Widget& check) {
         Gtk::OffscreenWindow window;
         window.add(check);
         window.show_all();
