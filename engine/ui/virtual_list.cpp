@@ -1,5 +1,6 @@
 #include "engine/ui/virtual_list.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
 
 #include <algorithm>
@@ -31,7 +32,12 @@ VirtualList::VirtualList(Ref ref, Builder builder, VirtualListSettings settings)
     tops_.push_back(0);
 }
 
-VirtualList::~VirtualList() { valueChanged_.disconnect(); }
+VirtualList::~VirtualList() {
+    valueChanged_.disconnect();
+    marginIdle_.disconnect();
+    releaseIdle_.disconnect();
+    for (GtkWidget* widget : dropped_) g_object_unref(widget);
+}
 
 void VirtualList::onMount() {}
 
@@ -122,11 +128,14 @@ void VirtualList::relayout() {
     inRelayout_ = true;
     width_ = get_allocated_width();
     const bool laidOut = width_ > 1 && get_vadjustment();
+    bool marginLeft = false;
     // Built rows measured afresh change the offsets; a few passes settle them.
     for (int pass = 0; pass < 4 && laidOut; ++pass) {
         if (anchor_) setOffset(rowTop(*anchor_));
-        const double top = offset() - settings_.margin;
-        const double bottom = offset() + viewportHeight() + settings_.margin;
+        const double viewTop = offset();
+        const double viewBottom = offset() + viewportHeight();
+        const double top = viewTop - settings_.margin;
+        const double bottom = viewBottom + settings_.margin;
         std::size_t first = static_cast<std::size_t>(std::upper_bound(tops_.begin(), tops_.end(), top) - tops_.begin());
         first = first == 0 ? 0 : first - 1;
         std::size_t last = first;
@@ -139,8 +148,28 @@ void VirtualList::relayout() {
                 ++it;
             }
         }
-        bool changed = false;
+        // The rows in view are built now; the margin's only as the fill allows,
+        // nearest the view first, so a frame builds no more than it shows.
+        std::vector<std::size_t> wanted;
+        std::vector<std::pair<double, std::size_t>> margin;
         for (std::size_t i = first; i < last; ++i) {
+            if (built_.contains(keys_[i])) {
+                wanted.push_back(i);
+            } else if (tops_[i + 1] > viewTop && tops_[i] < viewBottom) {
+                wanted.push_back(i);
+            } else {
+                margin.emplace_back(tops_[i] >= viewBottom ? tops_[i] - viewBottom : viewTop - tops_[i + 1], i);
+            }
+        }
+        std::sort(margin.begin(), margin.end());
+        std::size_t fill = std::min(margin.size(), marginBudget_);
+        marginBudget_ -= fill;
+        for (std::size_t k = 0; k < fill; ++k) wanted.push_back(margin[k].second);
+        marginLeft = margin.size() > fill;
+        bool changed = false;
+        // Rows above the view that change height move the offset with them, so what is shown stays put.
+        double shift = 0;
+        for (const std::size_t i : wanted) {
             const std::string& key = keys_[i];
             auto at = built_.find(key);
             if (at == built_.end()) {
@@ -152,6 +181,7 @@ void VirtualList::relayout() {
             }
             const double height = measure(*at->second.widget);
             if (rowHeights_[i] != height) {
+                if (!anchor_ && tops_[i + 1] <= viewTop) shift += height - rowHeight(i);
                 heights_[key] = height;
                 rowHeights_[i] = height;
                 changed = true;
@@ -160,7 +190,10 @@ void VirtualList::relayout() {
         }
         if (!changed) break;
         rebuildOffsets();
+        if (shift != 0) setOffset(offset() + shift);
     }
+    marginBudget_ = 0;
+    if (marginLeft) scheduleMarginFill();
     for (auto& [key, row] : built_) {
         // A move queues a resize even to the same place.
         const int y = static_cast<int>(tops_[row.index]);
@@ -183,6 +216,24 @@ void VirtualList::relayout() {
     if (anchor_) setOffset(rowTop(*anchor_));
     inRelayout_ = false;
     if (scrolledCallback_) scrolledCallback_();
+}
+
+void VirtualList::scheduleMarginFill() {
+    if (marginIdle_.connected()) return;
+    // Below the drawing: one row a turn, so input and frames go first.
+    marginIdle_ = Glib::signal_idle().connect(
+        [this] {
+            marginBudget_ = 1;
+            relayout();
+            return false;
+        },
+        Glib::PRIORITY_DEFAULT_IDLE);
+}
+
+void VirtualList::fillMargin() {
+    marginIdle_.disconnect();
+    marginBudget_ = keys_.size();
+    relayout();
 }
 
 void VirtualList::on_size_allocate(Gtk::Allocation& allocation) {
@@ -232,6 +283,7 @@ void VirtualList::scrollToKey(const std::string& key, double alignment, std::chr
         if (onDone) onDone();
         return;
     }
+    fillMargin();
     if (!built_.contains(key)) {
         jumpToIndex(*index);
         anchor_.reset();
@@ -264,7 +316,21 @@ void VirtualList::tick() {
 void VirtualList::drop(const std::string& key, Gtk::Widget& widget) {
     if (droppedCallback_) droppedCallback_(key, widget);
     // Out now, gone once back at the loop: the row may be running its own click handler.
+    // Its last reference goes below the drawing, so tearing it down never holds up a frame.
+    dropped_.push_back(GTK_WIDGET(g_object_ref(widget.gobj())));
     detail::destroyWhenBackAtTheLoop(widget, [] {});
+    if (!releaseIdle_.connected()) {
+        releaseIdle_ = Glib::signal_idle().connect(
+            [this] {
+                if (!dropped_.empty()) {
+                    GtkWidget* last = dropped_.back();
+                    dropped_.pop_back();
+                    g_object_unref(last);
+                }
+                return !dropped_.empty();
+            },
+            Glib::PRIORITY_DEFAULT_IDLE);
+    }
 }
 
 void VirtualList::finishAnimation() {
