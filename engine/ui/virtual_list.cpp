@@ -123,12 +123,14 @@ double VirtualList::measure(Gtk::Widget& widget) const {
     return std::max(1, natural);
 }
 
-void VirtualList::relayout() {
+void VirtualList::relayout(bool notify) {
     if (inRelayout_) return;
     inRelayout_ = true;
     width_ = get_allocated_width();
     const bool laidOut = width_ > 1 && get_vadjustment();
     bool marginLeft = false;
+    // A held jump measures the rows around it at once.
+    if (anchor_) marginBudget_ = keys_.size();
     // Built rows measured afresh change the offsets; a few passes settle them.
     for (int pass = 0; pass < 4 && laidOut; ++pass) {
         if (anchor_) setOffset(rowTop(*anchor_));
@@ -148,31 +150,22 @@ void VirtualList::relayout() {
                 ++it;
             }
         }
-        // The rows in view are built now; the margin's only as the fill allows,
-        // nearest the view first, so a frame builds no more than it shows.
-        std::vector<std::size_t> wanted;
-        std::vector<std::pair<double, std::size_t>> margin;
-        for (std::size_t i = first; i < last; ++i) {
-            if (built_.contains(keys_[i])) {
-                wanted.push_back(i);
-            } else if (tops_[i + 1] > viewTop && tops_[i] < viewBottom) {
-                wanted.push_back(i);
-            } else {
-                margin.emplace_back(tops_[i] >= viewBottom ? tops_[i] - viewBottom : viewTop - tops_[i + 1], i);
-            }
-        }
-        std::sort(margin.begin(), margin.end());
-        std::size_t fill = std::min(margin.size(), marginBudget_);
-        marginBudget_ -= fill;
-        for (std::size_t k = 0; k < fill; ++k) wanted.push_back(margin[k].second);
-        marginLeft = margin.size() > fill;
+        // The rows in view and above it are built now (a row above that is
+        // measured moves what is shown); those of the margin below only as the
+        // fill allows, top down, so a frame builds no more than it shows.
+        marginLeft = false;
         bool changed = false;
-        // Rows above the view that change height move the offset with them, so what is shown stays put.
-        double shift = 0;
-        for (const std::size_t i : wanted) {
+        for (std::size_t i = first; i < last; ++i) {
             const std::string& key = keys_[i];
             auto at = built_.find(key);
             if (at == built_.end()) {
+                if (tops_[i] >= viewBottom) {
+                    if (marginBudget_ == 0) {
+                        marginLeft = true;
+                        continue;
+                    }
+                    --marginBudget_;
+                }
                 Gtk::Widget* widget = builder_(i);
                 if (!widget) continue;
                 put(*widget, 0, static_cast<int>(tops_[i]));
@@ -181,7 +174,6 @@ void VirtualList::relayout() {
             }
             const double height = measure(*at->second.widget);
             if (rowHeights_[i] != height) {
-                if (!anchor_ && tops_[i + 1] <= viewTop) shift += height - rowHeight(i);
                 heights_[key] = height;
                 rowHeights_[i] = height;
                 changed = true;
@@ -190,7 +182,6 @@ void VirtualList::relayout() {
         }
         if (!changed) break;
         rebuildOffsets();
-        if (shift != 0) setOffset(offset() + shift);
     }
     marginBudget_ = 0;
     if (marginLeft) scheduleMarginFill();
@@ -215,7 +206,7 @@ void VirtualList::relayout() {
     set_size(std::max(1, static_cast<int>(width_)), static_cast<int>(std::ceil(contentHeight())));
     if (anchor_) setOffset(rowTop(*anchor_));
     inRelayout_ = false;
-    if (scrolledCallback_) scrolledCallback_();
+    if (notify && scrolledCallback_) scrolledCallback_();
 }
 
 void VirtualList::scheduleMarginFill() {
@@ -224,7 +215,8 @@ void VirtualList::scheduleMarginFill() {
     marginIdle_ = Glib::signal_idle().connect(
         [this] {
             marginBudget_ = 1;
-            relayout();
+            // Rows added below the view move nothing shown: no scroll to report.
+            relayout(false);
             return false;
         },
         Glib::PRIORITY_DEFAULT_IDLE);
@@ -266,7 +258,8 @@ void VirtualList::scrollToOffset(double value) {
     if (!std::isfinite(value)) return;
     anchor_.reset();
     setOffset(value);
-    relayout();
+    // A jump is aimed by the estimate: the rows around where it lands are measured at once.
+    fillMargin();
 }
 
 double VirtualList::alignedTarget(const std::string& key, double alignment) const {

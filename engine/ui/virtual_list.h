@@ -103,7 +103,7 @@ private:
 
     void onMount() override;
     void on_size_allocate(Gtk::Allocation& allocation) override;
-    void relayout();
+    void relayout(bool notify = true);
     void rebuildOffsets();
     double measure(Gtk::Widget& widget) const;
     void setOffset(double value);
