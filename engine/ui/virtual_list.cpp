@@ -129,6 +129,7 @@ void VirtualList::relayout(bool notify) {
     width_ = get_allocated_width();
     const bool laidOut = width_ > 1 && get_vadjustment();
     bool marginLeft = false;
+    bool settled = false;
     // A held jump measures the rows around it at once.
     if (anchor_) marginBudget_ = keys_.size();
     // Built rows measured afresh change the offsets; a few passes settle them.
@@ -180,11 +181,15 @@ void VirtualList::relayout(bool notify) {
                 if (measuredCallback_) measuredCallback_(i, height);
             }
         }
-        if (!changed) break;
+        if (!changed) {
+            settled = true;
+            break;
+        }
         rebuildOffsets();
     }
     marginBudget_ = 0;
-    if (marginLeft) scheduleMarginFill();
+    // Offsets still moving after the last pass may bring further rows into range: look again at an idle turn.
+    if (marginLeft || (laidOut && !settled)) scheduleMarginFill();
     for (auto& [key, row] : built_) {
         // A move queues a resize even to the same place.
         const int y = static_cast<int>(tops_[row.index]);
@@ -210,14 +215,17 @@ void VirtualList::relayout(bool notify) {
 }
 
 void VirtualList::scheduleMarginFill() {
+    // Asked again from within its own turn, the idle stays for another.
+    marginMore_ = true;
     if (marginIdle_.connected()) return;
     // Below the drawing: one row a turn, so input and frames go first.
     marginIdle_ = Glib::signal_idle().connect(
         [this] {
             marginBudget_ = 1;
+            marginMore_ = false;
             // Rows added below the view move nothing shown: no scroll to report.
             relayout(false);
-            return false;
+            return marginMore_;
         },
         Glib::PRIORITY_DEFAULT_IDLE);
 }

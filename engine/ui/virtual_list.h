@@ -136,6 +136,7 @@ private:
     sigc::connection valueChanged_;
     // Margin rows still to build, a few each idle turn.
     std::size_t marginBudget_ = 0;
+    bool marginMore_ = false;
     sigc::connection marginIdle_;
     // Dropped rows, out of the list, whose last reference goes at an idle turn.
     std::vector<GtkWidget*> dropped_;
