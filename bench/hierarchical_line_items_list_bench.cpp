@@ -141,16 +141,35 @@ struct Shown {
     }
 };
 
+// The timed part of each iteration, out of line so a profiler can collect it
+// alone: valgrind --tool=callgrind --toggle-collect='*measured*'.
+[[gnu::noinline]] double measuredToggle(Shown& shown, double& inCall) {
+    const auto start = std::chrono::steady_clock::now();
+    shown.list->toggleExpansion("g0-0");
+    inCall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return shown.untilDrawn(start);
+}
+
+[[gnu::noinline]] double measuredScroll(Shown& shown, const Glib::RefPtr<Gtk::Adjustment>& adjustment, double value,
+                                         double& inCall) {
+    const auto start = std::chrono::steady_clock::now();
+    adjustment->set_value(value);
+    inCall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return shown.untilDrawn(start);
+}
+
+[[gnu::noinline]] double measuredExpandAll(Shown& shown) {
+    const auto start = std::chrono::steady_clock::now();
+    // The expand-all control opens every parent, then the list rebuilds once.
+    shown.list->expandAll();
+    return shown.untilDrawn(start);
+}
+
 void BM_ToggleToFrame(benchmark::State& state) {
     Shown shown;
     const int buildsBefore = shown.list->rowBuilds();
     double inCall = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        shown.list->toggleExpansion("g0-0");
-        inCall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(shown.untilDrawn(start));
-    }
+    for (auto _ : state) state.SetIterationTime(measuredToggle(shown, inCall));
     // The part before the list gives the loop back: the rebuild and the rows it built and measured.
     state.counters["in_call_ms"] = benchmark::Counter(inCall * 1000, benchmark::Counter::kAvgIterations);
     state.counters["rows"] = static_cast<double>(shown.list->rows().size());
@@ -176,10 +195,7 @@ void BM_ScrollFrame(benchmark::State& state) {
     for (auto _ : state) {
         value += 120;
         if (value > adjustment->get_upper() - adjustment->get_page_size()) value = 0;
-        const auto start = std::chrono::steady_clock::now();
-        adjustment->set_value(value);
-        inCall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(shown.untilDrawn(start));
+        state.SetIterationTime(measuredScroll(shown, adjustment, value, inCall));
     }
     state.counters["in_call_ms"] = benchmark::Counter(inCall * 1000, benchmark::Counter::kAvgIterations);
     state.counters["rows_built"] =
@@ -199,10 +215,7 @@ void BM_ExpandAllThenRebuild(benchmark::State& state) {
         }
         drain();
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        // The expand-all control opens every parent, then the list rebuilds once.
-        shown.list->expandAll();
-        state.SetIterationTime(shown.untilDrawn(start));
+        state.SetIterationTime(measuredExpandAll(shown));
     }
     state.counters["rows"] = static_cast<double>(shown.list->rows().size());
     shown.reportAfterDraw(state);

@@ -1,5 +1,6 @@
 #include "engine/ui/virtual_list.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
 
 #include <algorithm>
@@ -31,7 +32,12 @@ VirtualList::VirtualList(Ref ref, Builder builder, VirtualListSettings settings)
     tops_.push_back(0);
 }
 
-VirtualList::~VirtualList() { valueChanged_.disconnect(); }
+VirtualList::~VirtualList() {
+    valueChanged_.disconnect();
+    marginIdle_.disconnect();
+    releaseIdle_.disconnect();
+    for (GtkWidget* widget : dropped_) g_object_unref(widget);
+}
 
 void VirtualList::onMount() {}
 
@@ -117,16 +123,22 @@ double VirtualList::measure(Gtk::Widget& widget) const {
     return std::max(1, natural);
 }
 
-void VirtualList::relayout() {
+void VirtualList::relayout(bool notify) {
     if (inRelayout_) return;
     inRelayout_ = true;
     width_ = get_allocated_width();
     const bool laidOut = width_ > 1 && get_vadjustment();
+    bool marginLeft = false;
+    bool settled = false;
+    // A held jump measures the rows around it at once.
+    if (anchor_) marginBudget_ = keys_.size();
     // Built rows measured afresh change the offsets; a few passes settle them.
     for (int pass = 0; pass < 4 && laidOut; ++pass) {
         if (anchor_) setOffset(rowTop(*anchor_));
-        const double top = offset() - settings_.margin;
-        const double bottom = offset() + viewportHeight() + settings_.margin;
+        const double viewTop = offset();
+        const double viewBottom = offset() + viewportHeight();
+        const double top = viewTop - settings_.margin;
+        const double bottom = viewBottom + settings_.margin;
         std::size_t first = static_cast<std::size_t>(std::upper_bound(tops_.begin(), tops_.end(), top) - tops_.begin());
         first = first == 0 ? 0 : first - 1;
         std::size_t last = first;
@@ -139,11 +151,22 @@ void VirtualList::relayout() {
                 ++it;
             }
         }
+        // The rows in view and above it are built now (a row above that is
+        // measured moves what is shown); those of the margin below only as the
+        // fill allows, top down, so a frame builds no more than it shows.
+        marginLeft = false;
         bool changed = false;
         for (std::size_t i = first; i < last; ++i) {
             const std::string& key = keys_[i];
             auto at = built_.find(key);
             if (at == built_.end()) {
+                if (tops_[i] >= viewBottom) {
+                    if (marginBudget_ == 0) {
+                        marginLeft = true;
+                        continue;
+                    }
+                    --marginBudget_;
+                }
                 Gtk::Widget* widget = builder_(i);
                 if (!widget) continue;
                 put(*widget, 0, static_cast<int>(tops_[i]));
@@ -158,9 +181,15 @@ void VirtualList::relayout() {
                 if (measuredCallback_) measuredCallback_(i, height);
             }
         }
-        if (!changed) break;
+        if (!changed) {
+            settled = true;
+            break;
+        }
         rebuildOffsets();
     }
+    marginBudget_ = 0;
+    // Offsets still moving after the last pass may bring further rows into range: look again at an idle turn.
+    if (marginLeft || (laidOut && !settled)) scheduleMarginFill();
     for (auto& [key, row] : built_) {
         // A move queues a resize even to the same place.
         const int y = static_cast<int>(tops_[row.index]);
@@ -182,7 +211,29 @@ void VirtualList::relayout() {
     set_size(std::max(1, static_cast<int>(width_)), static_cast<int>(std::ceil(contentHeight())));
     if (anchor_) setOffset(rowTop(*anchor_));
     inRelayout_ = false;
-    if (scrolledCallback_) scrolledCallback_();
+    if (notify && scrolledCallback_) scrolledCallback_();
+}
+
+void VirtualList::scheduleMarginFill() {
+    // Asked again from within its own turn, the idle stays for another.
+    marginMore_ = true;
+    if (marginIdle_.connected()) return;
+    // Below the drawing: one row a turn, so input and frames go first.
+    marginIdle_ = Glib::signal_idle().connect(
+        [this] {
+            marginBudget_ = 1;
+            marginMore_ = false;
+            // Rows added below the view move nothing shown: no scroll to report.
+            relayout(false);
+            return marginMore_;
+        },
+        Glib::PRIORITY_DEFAULT_IDLE);
+}
+
+void VirtualList::fillMargin() {
+    marginIdle_.disconnect();
+    marginBudget_ = keys_.size();
+    relayout();
 }
 
 void VirtualList::on_size_allocate(Gtk::Allocation& allocation) {
@@ -215,7 +266,8 @@ void VirtualList::scrollToOffset(double value) {
     if (!std::isfinite(value)) return;
     anchor_.reset();
     setOffset(value);
-    relayout();
+    // A jump is aimed by the estimate: the rows around where it lands are measured at once.
+    fillMargin();
 }
 
 double VirtualList::alignedTarget(const std::string& key, double alignment) const {
@@ -232,6 +284,7 @@ void VirtualList::scrollToKey(const std::string& key, double alignment, std::chr
         if (onDone) onDone();
         return;
     }
+    fillMargin();
     if (!built_.contains(key)) {
         jumpToIndex(*index);
         anchor_.reset();
@@ -264,7 +317,21 @@ void VirtualList::tick() {
 void VirtualList::drop(const std::string& key, Gtk::Widget& widget) {
     if (droppedCallback_) droppedCallback_(key, widget);
     // Out now, gone once back at the loop: the row may be running its own click handler.
+    // Its last reference goes below the drawing, so tearing it down never holds up a frame.
+    dropped_.push_back(GTK_WIDGET(g_object_ref(widget.gobj())));
     detail::destroyWhenBackAtTheLoop(widget, [] {});
+    if (!releaseIdle_.connected()) {
+        releaseIdle_ = Glib::signal_idle().connect(
+            [this] {
+                if (!dropped_.empty()) {
+                    GtkWidget* last = dropped_.back();
+                    dropped_.pop_back();
+                    g_object_unref(last);
+                }
+                return !dropped_.empty();
+            },
+            Glib::PRIORITY_DEFAULT_IDLE);
+    }
 }
 
 void VirtualList::finishAnimation() {

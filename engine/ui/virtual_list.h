@@ -1,7 +1,8 @@
 #pragma once
 
 // A scrolling list that builds widgets only for the rows in view and a margin
-// around them, and drops every other. Rows are keyed: a row whose key stays
+// around them, and drops every other. The rows in view are built at once, the
+// margin's at idle turns after the frame. Rows are keyed: a row whose key stays
 // keeps its widget across updates. Heights are estimated until a row is built
 // and measured; offsets follow the measured heights. Put it in a
 // Gtk::ScrolledWindow, which drives it through its adjustments.
@@ -81,6 +82,8 @@ public:
     void scrollToKey(const std::string& key, double alignment, std::chrono::milliseconds duration,
                      std::function<void()> onDone = {});
     bool animating() const { return animation_.has_value(); }
+    // Builds the margin's rows now; they are otherwise built after the frame.
+    void fillMargin();
 
 private:
     struct Built {
@@ -100,7 +103,7 @@ private:
 
     void onMount() override;
     void on_size_allocate(Gtk::Allocation& allocation) override;
-    void relayout();
+    void relayout(bool notify = true);
     void rebuildOffsets();
     double measure(Gtk::Widget& widget) const;
     void setOffset(double value);
@@ -108,6 +111,7 @@ private:
     void tick();
     void finishAnimation();
     void drop(const std::string& key, Gtk::Widget& widget);
+    void scheduleMarginFill();
 
     Builder builder_;
     Updater updater_;
@@ -130,6 +134,13 @@ private:
     Subscription ticks_;
     Subscription relayoutAfterFrame_;
     sigc::connection valueChanged_;
+    // Margin rows still to build, a few each idle turn.
+    std::size_t marginBudget_ = 0;
+    bool marginMore_ = false;
+    sigc::connection marginIdle_;
+    // Dropped rows, out of the list, whose last reference goes at an idle turn.
+    std::vector<GtkWidget*> dropped_;
+    sigc::connection releaseIdle_;
     std::function<void(std::size_t, double)> measuredCallback_;
     std::function<void()> scrolledCallback_;
     std::function<void(const std::string&, Gtk::Widget&)> droppedCallback_;

@@ -1,6 +1,7 @@
 // The virtualised list over 10,000 rows of varying heights: only the rows in
-// view and the margin are widgets, kept keys keep their widgets, a far jump
-// lands by the estimate, and a keyed scroll ends at its alignment.
+// view and the margin are widgets (the margin below built at idle turns), kept
+// keys keep their widgets, a far jump lands by the estimate, and a keyed scroll
+// ends at its alignment.
 
 #include "engine/ui/virtual_list.h"
 
@@ -36,6 +37,11 @@ protected:
         if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(400, 600);
+        show({.estimatedRowHeight = 40, .margin = 100});
+    }
+    // A list in the window, replacing any earlier one.
+    void show(engine::ui::VirtualListSettings settings) {
+        if (window->get_child()) window->remove();
         auto* scroll = Gtk::manage(new Gtk::ScrolledWindow());
         scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
         list = Gtk::manage(new VirtualList(
@@ -46,7 +52,7 @@ protected:
                 label->set_size_request(-1, heightOf(index));
                 return label;
             },
-            {.estimatedRowHeight = 40, .margin = 100}));
+            settings));
         scroll->add(*list);
         window->add(*scroll);
         std::vector<std::string> keys;
@@ -114,6 +120,47 @@ TEST_F(VirtualListTest, BuildsOnlyTheRowsInViewAndKeepsKeyedWidgets) {
     EXPECT_EQ(list->widgetFor("k3"), third);
     EXPECT_EQ(list->indexOf("k3"), std::optional<std::size_t>(4));
     EXPECT_LE(builds - before, 2) << "only the new row, and at most one pushed into the margin";
+}
+
+TEST_F(VirtualListTest, AScrollBuildsTheRowsInViewAtOnceAndTheMarginBelowAtIdleTurns) {
+    // Estimated at the tallest row: the rows built for the view never reach into the margin by themselves.
+    show({.estimatedRowHeight = 80, .margin = 100});
+    // Every row in view is built; returns how many rows of the margin below are not yet.
+    const auto unbuiltBelow = [&] {
+        const double viewTop = list->offset();
+        const double viewBottom = viewTop + list->viewportHeight();
+        std::size_t inView = 0;
+        std::size_t unbuilt = 0;
+        for (std::size_t i = 0; i < list->rowCount(); ++i) {
+            const double top = list->rowTop(i);
+            const bool built = list->widgetFor(list->keys()[i]) != nullptr;
+            if (top < viewBottom && top + list->rowHeight(i) > viewTop) {
+                ++inView;
+                EXPECT_TRUE(built) << "row " << i << " in view";
+            } else if (top >= viewBottom && top < viewBottom + 100 && !built) {
+                ++unbuilt;
+            }
+        }
+        EXPECT_GT(inView, 5u);
+        return unbuilt;
+    };
+    for (const double value : {20000.0, 40000.0}) {
+        SCOPED_TRACE(value);
+        // Within the scroll's own turn: what is shown is whole, the margin below comes later.
+        list->get_vadjustment()->set_value(value);
+        EXPECT_GT(unbuiltBelow(), 0u);
+        pumpUntilIdle();
+        EXPECT_EQ(unbuiltBelow(), 0u);
+        expectOnlyRowsInViewBuilt();
+    }
+    // Asked for, the margin is built at once.
+    list->get_vadjustment()->set_value(60000);
+    EXPECT_GT(unbuiltBelow(), 0u);
+    list->fillMargin();
+    EXPECT_EQ(unbuiltBelow(), 0u);
+    // The rows that went are dropped from the list at once.
+    EXPECT_EQ(list->widgetFor("k500"), nullptr);
+    expectOnlyRowsInViewBuilt();
 }
 
 TEST_F(VirtualListTest, AViewportGrownTallerFillsWithRows) {

@@ -771,6 +771,8 @@ void HierarchicalLineItemsList::scrollRowIntoView(const std::string& itemId, std
         settle();
         return;
     }
+    // A row just out of view may be waiting to be built at an idle turn.
+    if (cardList_) cardList_->fillMargin();
     Gtk::Widget* row = rowContexts_.find(itemId);
     // Built, placed and laid out: a row put in this turn has no allocation yet.
     const bool laidOut = row && row->get_mapped() && row->get_allocation().get_y() >= 0;
