@@ -188,8 +188,11 @@ void VirtualList::relayout(bool notify) {
         rebuildOffsets();
     }
     marginBudget_ = 0;
-    // Offsets still moving after the last pass may bring further rows into range: look again at an idle turn.
-    if (marginLeft || (laidOut && !settled)) scheduleMarginFill();
+    // Offsets still moving after the last pass may bring further rows into range: look again at an
+    // idle turn, but only a few times in a row, so rows whose height never settles cannot keep an
+    // idle spinning.
+    unsettledLooks_ = settled ? 0 : unsettledLooks_ + 1;
+    if (marginLeft || (laidOut && !settled && unsettledLooks_ <= kUnsettledLooks)) scheduleMarginFill();
     for (auto& [key, row] : built_) {
         // A move queues a resize even to the same place.
         const int y = static_cast<int>(tops_[row.index]);

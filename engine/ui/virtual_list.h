@@ -137,6 +137,9 @@ private:
     // Margin rows still to build, a few each idle turn.
     std::size_t marginBudget_ = 0;
     bool marginMore_ = false;
+    // Relayouts in a row whose offsets were still moving.
+    int unsettledLooks_ = 0;
+    static constexpr int kUnsettledLooks = 8;
     sigc::connection marginIdle_;
     // Dropped rows, out of the list, whose last reference goes at an idle turn.
     std::vector<GtkWidget*> dropped_;
