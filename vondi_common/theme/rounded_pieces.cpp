@@ -17,6 +17,8 @@ int cornerRadius(GtkWidget* widget) {
     return radius;
 }
 
+constexpr long kLeastArea = 200 * 200;
+
 struct Children {
     GtkWidget* parent;
     cairo_t* cr;
@@ -30,38 +32,30 @@ gboolean drawPieces(GtkWidget* widget, cairo_t* cr, gpointer) {
     }
     const int width = gtk_widget_get_allocated_width(widget);
     const int height = gtk_widget_get_allocated_height(widget);
+    // A small box's shape costs the server less than its drawing in pieces costs here.
+    if (static_cast<long>(width) * height < kLeastArea) return FALSE;
     const int corner = std::min({cornerRadius(widget), width / 2, height / 2});
     if (corner <= 0) return FALSE;
-    GtkAllocation allocation;
-    GtkAllocation clip;
-    gtk_widget_get_allocation(widget, &allocation);
-    gtk_widget_get_clip(widget, &clip);
-    const int left = clip.x - allocation.x;
-    const int top = clip.y - allocation.y;
-    const int right = left + clip.width;
-    const int bottom = top + clip.height;
+    // Everything it may draw lies in the clip it was given; its shadows may reach past its edges.
+    GdkRectangle clip;
+    if (!gdk_cairo_get_clip_rectangle(cr, &clip)) return FALSE;
     const int c = corner;
-    struct Piece {
-        int x, y, w, h;
-    };
-    const std::array<Piece, 11> pieces{{
-        {0, c, width, height - 2 * c},       // the middle band, edge to edge
-        {c, 0, width - 2 * c, c},            // between the top corners
-        {c, height - c, width - 2 * c, c},   // between the bottom corners
-        {0, 0, c, c},
-        {width - c, 0, c, c},
-        {0, height - c, c, c},
-        {width - c, height - c, c, c},
-        {left, top, right - left, -top},             // outside: above
-        {left, height, right - left, bottom - height},  // below
-        {left, 0, -left, height},                    // left
-        {width, 0, right - width, height},           // right
+    // The middle band from side to side, whose shapes are all straight edges, and a thin band
+    // across each end holding two corners (with what lies beyond them).
+    const int left = std::min(clip.x, 0);
+    const int top = std::min(clip.y, 0);
+    const int right = std::max(clip.x + clip.width, width);
+    const int bottom = std::max(clip.y + clip.height, height);
+    const std::array<GdkRectangle, 3> pieces{{
+        {left, c, right - left, height - 2 * c},
+        {left, top, right - left, c - top},
+        {left, height - c, right - left, bottom - height + c},
     }};
     GtkStyleContext* style = gtk_widget_get_style_context(widget);
-    for (const Piece& p : pieces) {
-        if (p.w <= 0 || p.h <= 0) continue;
+    for (const GdkRectangle& p : pieces) {
+        if (p.width <= 0 || p.height <= 0) continue;
         cairo_save(cr);
-        cairo_rectangle(cr, p.x, p.y, p.w, p.h);
+        cairo_rectangle(cr, p.x, p.y, p.width, p.height);
         cairo_clip(cr);
         if (gdk_cairo_get_clip_rectangle(cr, nullptr)) {
             gtk_render_background(style, cr, 0, 0, width, height);
