@@ -37,13 +37,11 @@ struct Window {
         card.set_margin_bottom(9);
         if (inPieces) vondi::drawRoundedInPieces(card);
         window.add(card);
-        window.set_decorated(false);
-        window.set_default_size(301, 187);
-        // Side by side: a covered window's pixels are not kept.
-        window.move(inPieces ? 400 : 0, 0);
+        // Off screen (still an X pixmap): other programs' windows on the display cannot cover it.
+        window.set_size_request(301, 187);
         window.show_all();
     }
-    Gtk::Window window;
+    Gtk::OffscreenWindow window;
     Gtk::Box box{Gtk::ORIENTATION_VERTICAL};
     Gtk::EventBox events;
     Gtk::Box column{Gtk::ORIENTATION_VERTICAL};
@@ -60,9 +58,8 @@ void settle() {
     }
 }
 
-std::vector<guint8> pixels(Gtk::Window& window) {
-    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window.gobj()));
-    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
+std::vector<guint8> pixels(Gtk::OffscreenWindow& window) {
+    GdkPixbuf* shot = gtk_offscreen_window_get_pixbuf(window.gobj());
     EXPECT_NE(shot, nullptr);
     if (!shot) return {};
     std::vector<guint8> out;
