@@ -13,6 +13,7 @@
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/theme/extensions/app_decorations.h"
 #include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/rounded_pieces.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/box_decoration.h"
 
@@ -250,6 +251,7 @@ Gtk::Widget* GroupedImagePanel::buildLocationGroup(const ImageLocationGroup& sou
 
     g->card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
     g->card->set_name("image_group_" + key);
+    vondi::drawRoundedInPieces(*g->card);
     g->header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
     g->header->set_name("image_group_header_" + key);
     auto* pin = Gtk::manage(Glib::wrap(vondi::materialIcon("location_on", 16)));

@@ -7,6 +7,7 @@
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/theme/extensions/app_decorations.h"
 #include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/rounded_pieces.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/app_colors.h"
 #include "vondi_common/theme/tokens/box_decoration.h"
@@ -164,6 +165,7 @@ Gtk::Widget* GroupedImagePanel::buildImageThumbnail(const vondi::AssessmentImage
 
     t->box = Gtk::manage(new Gtk::EventBox());
     t->box->set_name("image_tile_" + id);
+    vondi::drawRoundedInPieces(*t->box);
     t->box->set_size_request(-1, tileSide_);
     t->box->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::BUTTON_MOTION_MASK |
                        Gdk::POINTER_MOTION_MASK);
@@ -189,6 +191,7 @@ Gtk::Widget* GroupedImagePanel::buildImageThumbnail(const vondi::AssessmentImage
     auto* outline = Gtk::manage(new Gtk::Box());
     outline->set_name("image_tile_outline_" + id);
     addClass(*outline, "gip-outline");
+    vondi::drawRoundedInPieces(*outline);
     t->layers->add_overlay(*outline);
     t->layers->set_overlay_pass_through(*outline, true);
 

@@ -16,6 +16,7 @@
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/models/damage_item.h"
 #include "vondi_common/models/line_item.h"
+#include "vondi_common/theme/rounded_pieces.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/argb.h"
 
@@ -342,6 +343,7 @@ Gtk::Widget* MainContent::buildLineItemsSection() {
     const auto& scheme = theme.colorScheme;
     auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     card->set_name("scope_of_works");
+    vondi::drawRoundedInPieces(*card);
     card->set_margin_start(16);
     card->set_margin_end(16);
     card->set_margin_top(16);
