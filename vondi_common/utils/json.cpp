@@ -1686,18 +1686,6 @@ Json Json::parse(std::string_view text, const JsonLimits& limits) { return parse
 
 // --- Tapes ---
 
-double JsonTapeValue::number() const {
-    switch (kind()) {
-        case Kind::int64: return static_cast<double>(token().i);
-        case Kind::uint64: return static_cast<double>(token().u);
-        default: return token().d;
-    }
-}
-
-std::size_t JsonTapeValue::end() const {
-    return isObject() || isArray() ? static_cast<std::size_t>(token().aux) : index_ + 1;
-}
-
 JsonTapeValue JsonTapeValue::find(std::string_view key) const {
     JsonTapeValue found;
     if (!isObject()) return found;
@@ -1793,14 +1781,14 @@ struct JsonTapeBuilder {
     }
 
     // Where a value starts: an element of the target list is cut from here.
-    void startValue() {
+    [[gnu::always_inline]] void startValue() {
         if (!stack.empty() && stack.back().target) {
             elementToken = used;
             elementChars = tape.chars.size();
         }
     }
 
-    JsonTape::Token& push(Kind kind) {
+    [[gnu::always_inline]] JsonTape::Token& push(Kind kind) {
         if (used == tape.tokens.size()) [[unlikely]] growTokens();
         JsonTape::Token& token = tape.tokens[used++];
         token.kind = kind;
@@ -1813,7 +1801,7 @@ struct JsonTapeBuilder {
     [[gnu::noinline]] void growTokens() { tape.tokens.resize(std::max<std::size_t>(64, tape.tokens.size() * 2)); }
 
     // A value is complete: counted in its container, or handed over.
-    void done() {
+    [[gnu::always_inline]] void done() {
         if (stack.empty()) return;
         Level& parent = stack.back();
         if (parent.target) {
@@ -1826,7 +1814,7 @@ struct JsonTapeBuilder {
         ++parent.count;
     }
 
-    bool begin(bool object, bj::error_code& ec) {
+    [[gnu::always_inline]] bool begin(bool object, bj::error_code& ec) {
         const int depth = static_cast<int>(stack.size());
         if (depth >= limits.maxDepth) return fail("nested too deeply", ec);
         if (!memberMode && depth == 0 && object) {
@@ -1845,7 +1833,7 @@ struct JsonTapeBuilder {
         return true;
     }
 
-    bool end() {
+    [[gnu::always_inline]] bool end() {
         const Level level = stack.back();
         stack.pop_back();
         JsonTape::Token& token = tape.tokens[level.token];
@@ -1856,16 +1844,16 @@ struct JsonTapeBuilder {
     }
 
     // A root member's scalar value is never the list.
-    void rootScalar() {
+    [[gnu::always_inline]] void rootScalar() {
         if (memberMode && stack.size() == 1) nextIsTarget = false;
     }
 
     bool on_document_begin(bj::error_code&) { return true; }
     bool on_document_end(bj::error_code&) { return true; }
-    bool on_array_begin(bj::error_code& ec) { return begin(false, ec); }
-    bool on_array_end(std::size_t, bj::error_code&) { return end(); }
-    bool on_object_begin(bj::error_code& ec) { return begin(true, ec); }
-    bool on_object_end(std::size_t, bj::error_code&) { return end(); }
+    [[gnu::always_inline]] bool on_array_begin(bj::error_code& ec) { return begin(false, ec); }
+    [[gnu::always_inline]] bool on_array_end(std::size_t, bj::error_code&) { return end(); }
+    [[gnu::always_inline]] bool on_object_begin(bj::error_code& ec) { return begin(true, ec); }
+    [[gnu::always_inline]] bool on_object_end(std::size_t, bj::error_code&) { return end(); }
 
     void part(bj::string_view s) {
         if (partStart == static_cast<std::size_t>(-1)) {
@@ -1882,14 +1870,14 @@ struct JsonTapeBuilder {
         size = tape.chars.size() - start;
         return start;
     }
-    void textToken(std::size_t start, std::size_t size) {
+    [[gnu::always_inline]] void textToken(std::size_t start, std::size_t size) {
         JsonTape::Token& token = push(Kind::string);
         token.offset = start;
         token.size = static_cast<std::uint32_t>(size);
     }
     // A text the parser hands over whole from the source (no escapes, one
     // piece) is recorded where it lies instead of copied.
-    bool sourceText(bj::string_view s) {
+    [[gnu::always_inline]] bool sourceText(bj::string_view s) {
         if (partStart != static_cast<std::size_t>(-1) || s.data() < sourceBegin || s.data() + s.size() > sourceEnd) {
             return false;
         }
@@ -1909,7 +1897,7 @@ struct JsonTapeBuilder {
         part(s);
         return true;
     }
-    bool on_string(bj::string_view s, std::size_t, bj::error_code& ec) {
+    [[gnu::always_inline]] bool on_string(bj::string_view s, std::size_t, bj::error_code& ec) {
         if (tape.chars.size() + s.size() > 0xFFFFFFFFu) return fail("a text too long", ec);
         if (partStart == static_cast<std::size_t>(-1)) startValue();
         if (!sourceText(s)) {
@@ -1925,7 +1913,7 @@ struct JsonTapeBuilder {
         part(s);
         return true;
     }
-    bool on_key(bj::string_view s, std::size_t, bj::error_code& ec) {
+    [[gnu::always_inline]] bool on_key(bj::string_view s, std::size_t, bj::error_code& ec) {
         if (++stack.back().keys > limits.maxKeys) {
             partStart = static_cast<std::size_t>(-1);
             return fail("an object with too many keys", ec);
@@ -1950,21 +1938,21 @@ struct JsonTapeBuilder {
         return true;
     }
     // A scalar's token, for the caller to fill before scalarDone().
-    JsonTape::Token& scalar(Kind kind) {
+    [[gnu::always_inline]] JsonTape::Token& scalar(Kind kind) {
         startValue();
         return push(kind);
     }
-    bool scalarDone() {
+    [[gnu::always_inline]] bool scalarDone() {
         rootScalar();
         done();
         return true;
     }
-    bool on_int64(std::int64_t value, bj::string_view, bj::error_code&) {
+    [[gnu::always_inline]] bool on_int64(std::int64_t value, bj::string_view, bj::error_code&) {
         number.clear();
         scalar(Kind::int64).i = value;
         return scalarDone();
     }
-    bool on_uint64(std::uint64_t value, bj::string_view, bj::error_code&) {
+    [[gnu::always_inline]] bool on_uint64(std::uint64_t value, bj::string_view, bj::error_code&) {
         number.clear();
         scalar(Kind::uint64).u = value;
         return scalarDone();
@@ -1988,11 +1976,11 @@ struct JsonTapeBuilder {
         done();
         return true;
     }
-    bool on_bool(bool value, bj::error_code&) {
+    [[gnu::always_inline]] bool on_bool(bool value, bj::error_code&) {
         scalar(Kind::boolean).b = value;
         return scalarDone();
     }
-    bool on_null(bj::error_code&) {
+    [[gnu::always_inline]] bool on_null(bj::error_code&) {
         scalar(Kind::null);
         return scalarDone();
     }
