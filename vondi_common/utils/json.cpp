@@ -1154,7 +1154,24 @@ bool exactShortReal(std::string_view text, double& value) {
 // A real's text completed with its last part: its nearest value, and whether
 // it is written as an integer (digits past 64 bits). False, with the text
 // cleared, when it is not finite.
+// A real in one piece, written with a point, no exponent and at most 15
+// digits: Boost.JSON keeps every digit (below 2^53) and divides once by an
+// exact power of ten, so its value is already the nearest.
+bool nearestAsParsed(bj::string_view text) {
+    if (text.size() > 16) return false;
+    bool point = false;
+    for (const char c : text) {
+        if (c == 'e' || c == 'E') return false;
+        point = point || c == '.';
+    }
+    return point;
+}
+
 bool completeReal(std::string& number, bj::string_view last, double& value, bool& integral) {
+    if (number.empty() && nearestAsParsed(last)) {
+        integral = false;
+        return true;
+    }
     if (number.empty() && exactShortReal(std::string_view(last.data(), last.size()), value)) {
         integral = false;
         return true;
