@@ -1975,6 +1975,10 @@ struct JsonTapeBuilder {
         return scalarDone();
     }
     bool on_double(double value, bj::string_view s, bj::error_code& ec) {
+        if (number.empty() && nearestAsParsed(s)) [[likely]] {
+            scalar(Kind::real).d = value;
+            return scalarDone();
+        }
         bool integral = false;
         if (!completeReal(number, s, value, integral)) return fail("number overflow", ec);
         startValue();
