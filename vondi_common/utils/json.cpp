@@ -1773,6 +1773,8 @@ struct JsonTapeBuilder {
     JsonLimits limits;
     JsonTape tape;
     std::vector<Level> stack;
+    // The innermost open container (stack's last), none at the root.
+    Level* top = nullptr;
     std::string number;
     std::size_t partStart = static_cast<std::size_t>(-1);
     const char* failure = nullptr;
@@ -1799,7 +1801,7 @@ struct JsonTapeBuilder {
 
     // Where a value starts: an element of the target list is cut from here.
     [[gnu::always_inline]] void startValue() {
-        if (!stack.empty() && stack.back().target) {
+        if (top && top->target) [[unlikely]] {
             elementToken = used;
             elementChars = tape.chars.size();
         }
@@ -1819,9 +1821,9 @@ struct JsonTapeBuilder {
 
     // A value is complete: counted in its container, or handed over.
     [[gnu::always_inline]] void done() {
-        if (stack.empty()) return;
-        Level& parent = stack.back();
-        if (parent.target) {
+        if (!top) [[unlikely]] return;
+        Level& parent = *top;
+        if (parent.target) [[unlikely]] {
             ++delivered;
             sink->element(JsonTapeValue(&tape, elementToken));
             used = elementToken;
@@ -1847,12 +1849,14 @@ struct JsonTapeBuilder {
         const std::size_t index = used;
         push(object ? Kind::object : Kind::array);
         stack.push_back({index, 0, 0, target});
+        top = &stack.back();
         return true;
     }
 
     [[gnu::always_inline]] bool end() {
         const Level level = stack.back();
         stack.pop_back();
+        top = stack.empty() ? nullptr : &stack.back();
         JsonTape::Token& token = tape.tokens[level.token];
         token.aux = used;
         token.size = static_cast<std::uint32_t>(level.count);
@@ -1931,7 +1935,7 @@ struct JsonTapeBuilder {
         return true;
     }
     [[gnu::always_inline]] bool on_key(bj::string_view s, std::size_t, bj::error_code& ec) {
-        if (++stack.back().keys > limits.maxKeys) {
+        if (++top->keys > limits.maxKeys) [[unlikely]] {
             partStart = static_cast<std::size_t>(-1);
             return fail("an object with too many keys", ec);
         }
