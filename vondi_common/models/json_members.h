@@ -103,14 +103,12 @@ public:
     // find, trying guess first. Replies of one kind name their members in one
     // order, so a reader keeps, for the n-th member of an object, where the
     // n-th member of the last one stood; a wrong guess costs a length compare.
-    constexpr std::size_t find(std::string_view name, std::uint8_t& guess) const noexcept {
+    [[gnu::always_inline]] constexpr std::size_t find(std::string_view name, std::uint8_t& guess) const noexcept {
         if (guess < N) {
             const std::string_view key = names_[guess];
-            if (key.size() == name.size() && json_members_detail::sameBytes(key, name)) return guess;
+            if (key.size() == name.size() && json_members_detail::sameBytes(key, name)) [[likely]] return guess;
         }
-        const std::size_t found = find(name);
-        guess = static_cast<std::uint8_t>(found);
-        return found;
+        return findAndGuess(name, guess);
     }
 
     consteval std::size_t position(std::string_view name) const {
@@ -123,6 +121,13 @@ public:
     constexpr std::string_view name(std::size_t position) const noexcept { return names_[position]; }
 
 private:
+    // The guess missed: looked up and kept for the next object.
+    [[gnu::noinline]] constexpr std::size_t findAndGuess(std::string_view name, std::uint8_t& guess) const noexcept {
+        const std::size_t found = find(name);
+        guess = static_cast<std::uint8_t>(found);
+        return found;
+    }
+
     static constexpr std::size_t kTable = json_members_detail::tableSize(N);
     std::array<std::string_view, N> names_{};
     std::array<std::uint8_t, kTable> table_{};
@@ -138,7 +143,8 @@ consteval MemberKeys<N> memberKeys(const std::string_view (&names)[N]) {
 class MemberGuesses {
 public:
     template <std::size_t N>
-    std::size_t find(const MemberKeys<N>& keys, std::string_view name, std::size_t member) noexcept {
+    [[gnu::always_inline]] std::size_t find(const MemberKeys<N>& keys, std::string_view name,
+                                            std::size_t member) noexcept {
         return member < guesses_.size() ? keys.find(name, guesses_[member]) : keys.find(name);
     }
 

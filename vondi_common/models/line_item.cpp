@@ -585,26 +585,31 @@ LineItemPtr readLine(const J& json) {
     if (const auto v = m[Key::pricingMode]) S::readText(item->pricingMode, v, Key::pricingMode);
     if (const auto v = m[Key::margin]) item->margin = S::number(v, Key::margin);
     if (const auto v = m[Key::discount]) item->discount = S::number(v, Key::discount);
-    S::withValue(m[Key::codeCompliances], [&](const Json* v) { item->codeCompliances = readCodeCompliances(v); });
-    S::withValue(m[Key::damageItem], [&](const Json* v) {
+    // The value readers below give the record's default for an absent member.
+    if (m[Key::codeCompliances]) {
+        S::withValue(m[Key::codeCompliances], [&](const Json* v) { item->codeCompliances = readCodeCompliances(v); });
+    }
+    if (m[Key::damageItem]) S::withValue(m[Key::damageItem], [&](const Json* v) {
         if (const Json* damage = nonNull(v)) {
             if (!damage->is_object()) wrongType(*damage, "Map<String, dynamic>?", Key::damageItem);
             item->damageItem = DamageItem::fromJson(*damage);
         }
     });
-    S::withValue(m[Key::recordEntries], [&](const Json* v) { item->recordEntries = readRecordEntries(v); });
+    if (m[Key::recordEntries]) {
+        S::withValue(m[Key::recordEntries], [&](const Json* v) { item->recordEntries = readRecordEntries(v); });
+    }
     if (const auto v = m[Key::description]) S::readText(item->description, v, Key::description);
     if (const auto v = m[Key::explanation]) S::readText(item->explanation, v, Key::explanation);
     if (const auto v = m[Key::inclusions]) S::readText(item->inclusions, v, Key::inclusions);
     if (const auto v = m[Key::exclusions]) S::readText(item->exclusions, v, Key::exclusions);
     if (const auto v = m[Key::costExplanation]) S::readText(item->costExplanation, v, Key::costExplanation);
     if (const auto v = m[Key::detailsHtml]) S::readText(item->detailsHtml, v, Key::detailsHtml);
-    S::withValue(m[Key::details], [&](const Json* v) {
+    if (m[Key::details]) S::withValue(m[Key::details], [&](const Json* v) {
         if (v) item->details = tryParseRemoteUiDocument(*v);
     });
     if (const auto v = m[Key::detailsBodySHA256]) S::readText(item->detailsBodySha256, v, Key::detailsBodySHA256);
     if (const auto v = m[Key::detailsUpdatedAt]) item->detailsUpdatedAt = S::dateTime(v, Key::detailsUpdatedAt);
-    S::withValue(m[Key::facts], [&](const Json* v) {
+    if (m[Key::facts]) S::withValue(m[Key::facts], [&](const Json* v) {
         if (v) item->facts = LineItemFacts::tryFromJson(*v);
     });
     if (const auto v = m[Key::qtyGrounding]) S::readText(item->qtyGrounding, v, Key::qtyGrounding);
@@ -615,7 +620,7 @@ LineItemPtr readLine(const J& json) {
     if (const auto v = m[Key::locationRef]) S::readText(item->locationRef, v, Key::locationRef);
     if (const auto v = m[Key::groupCost]) item->groupCost = S::number(v, Key::groupCost);
     // The photo's location is kept even when the photo itself has no id.
-    S::withValue(m[Key::assessmentImage], [&](const Json* v) {
+    if (m[Key::assessmentImage]) S::withValue(m[Key::assessmentImage], [&](const Json* v) {
         if (const Json* image = nonNull(v); image && image->is_object()) {
             auto found = image->find("location");
             if (found != image->end()) item->location = text(&*found, Key::assessmentImage);
@@ -638,7 +643,7 @@ LineItemPtr readLine(const J& json) {
     }
     if (S::present(m[Key::pdfPageId])) {
         S::readText(item->pdfPageId, m[Key::pdfPageId], Key::pdfPageId);
-    } else {
+    } else if (m[Key::pdfPage]) {
         S::withValue(m[Key::pdfPage], [&](const Json* v) {
             if (const Json* page = nonNull(v); page && page->is_object()) {
                 auto found = page->find("id");

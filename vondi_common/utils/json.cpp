@@ -1154,7 +1154,24 @@ bool exactShortReal(std::string_view text, double& value) {
 // A real's text completed with its last part: its nearest value, and whether
 // it is written as an integer (digits past 64 bits). False, with the text
 // cleared, when it is not finite.
+// A real in one piece, written with a point, no exponent and at most 15
+// digits: Boost.JSON keeps every digit (below 2^53) and divides once by an
+// exact power of ten, so its value is already the nearest.
+bool nearestAsParsed(bj::string_view text) {
+    if (text.size() > 16) return false;
+    bool point = false;
+    for (const char c : text) {
+        if (c == 'e' || c == 'E') return false;
+        point = point || c == '.';
+    }
+    return point;
+}
+
 bool completeReal(std::string& number, bj::string_view last, double& value, bool& integral) {
+    if (number.empty() && nearestAsParsed(last)) {
+        integral = false;
+        return true;
+    }
     if (number.empty() && exactShortReal(std::string_view(last.data(), last.size()), value)) {
         integral = false;
         return true;
@@ -1686,18 +1703,6 @@ Json Json::parse(std::string_view text, const JsonLimits& limits) { return parse
 
 // --- Tapes ---
 
-double JsonTapeValue::number() const {
-    switch (kind()) {
-        case Kind::int64: return static_cast<double>(token().i);
-        case Kind::uint64: return static_cast<double>(token().u);
-        default: return token().d;
-    }
-}
-
-std::size_t JsonTapeValue::end() const {
-    return isObject() || isArray() ? static_cast<std::size_t>(token().aux) : index_ + 1;
-}
-
 JsonTapeValue JsonTapeValue::find(std::string_view key) const {
     JsonTapeValue found;
     if (!isObject()) return found;
@@ -1768,6 +1773,8 @@ struct JsonTapeBuilder {
     JsonLimits limits;
     JsonTape tape;
     std::vector<Level> stack;
+    // The innermost open container (stack's last), none at the root.
+    Level* top = nullptr;
     std::string number;
     std::size_t partStart = static_cast<std::size_t>(-1);
     const char* failure = nullptr;
@@ -1793,14 +1800,14 @@ struct JsonTapeBuilder {
     }
 
     // Where a value starts: an element of the target list is cut from here.
-    void startValue() {
-        if (!stack.empty() && stack.back().target) {
+    [[gnu::always_inline]] void startValue() {
+        if (top && top->target) [[unlikely]] {
             elementToken = used;
             elementChars = tape.chars.size();
         }
     }
 
-    JsonTape::Token& push(Kind kind) {
+    [[gnu::always_inline]] JsonTape::Token& push(Kind kind) {
         if (used == tape.tokens.size()) [[unlikely]] growTokens();
         JsonTape::Token& token = tape.tokens[used++];
         token.kind = kind;
@@ -1813,10 +1820,10 @@ struct JsonTapeBuilder {
     [[gnu::noinline]] void growTokens() { tape.tokens.resize(std::max<std::size_t>(64, tape.tokens.size() * 2)); }
 
     // A value is complete: counted in its container, or handed over.
-    void done() {
-        if (stack.empty()) return;
-        Level& parent = stack.back();
-        if (parent.target) {
+    [[gnu::always_inline]] void done() {
+        if (!top) [[unlikely]] return;
+        Level& parent = *top;
+        if (parent.target) [[unlikely]] {
             ++delivered;
             sink->element(JsonTapeValue(&tape, elementToken));
             used = elementToken;
@@ -1826,7 +1833,7 @@ struct JsonTapeBuilder {
         ++parent.count;
     }
 
-    bool begin(bool object, bj::error_code& ec) {
+    [[gnu::always_inline]] bool begin(bool object, bj::error_code& ec) {
         const int depth = static_cast<int>(stack.size());
         if (depth >= limits.maxDepth) return fail("nested too deeply", ec);
         if (!memberMode && depth == 0 && object) {
@@ -1842,12 +1849,14 @@ struct JsonTapeBuilder {
         const std::size_t index = used;
         push(object ? Kind::object : Kind::array);
         stack.push_back({index, 0, 0, target});
+        top = &stack.back();
         return true;
     }
 
-    bool end() {
+    [[gnu::always_inline]] bool end() {
         const Level level = stack.back();
         stack.pop_back();
+        top = stack.empty() ? nullptr : &stack.back();
         JsonTape::Token& token = tape.tokens[level.token];
         token.aux = used;
         token.size = static_cast<std::uint32_t>(level.count);
@@ -1856,16 +1865,16 @@ struct JsonTapeBuilder {
     }
 
     // A root member's scalar value is never the list.
-    void rootScalar() {
+    [[gnu::always_inline]] void rootScalar() {
         if (memberMode && stack.size() == 1) nextIsTarget = false;
     }
 
     bool on_document_begin(bj::error_code&) { return true; }
     bool on_document_end(bj::error_code&) { return true; }
-    bool on_array_begin(bj::error_code& ec) { return begin(false, ec); }
-    bool on_array_end(std::size_t, bj::error_code&) { return end(); }
-    bool on_object_begin(bj::error_code& ec) { return begin(true, ec); }
-    bool on_object_end(std::size_t, bj::error_code&) { return end(); }
+    [[gnu::always_inline]] bool on_array_begin(bj::error_code& ec) { return begin(false, ec); }
+    [[gnu::always_inline]] bool on_array_end(std::size_t, bj::error_code&) { return end(); }
+    [[gnu::always_inline]] bool on_object_begin(bj::error_code& ec) { return begin(true, ec); }
+    [[gnu::always_inline]] bool on_object_end(std::size_t, bj::error_code&) { return end(); }
 
     void part(bj::string_view s) {
         if (partStart == static_cast<std::size_t>(-1)) {
@@ -1882,14 +1891,14 @@ struct JsonTapeBuilder {
         size = tape.chars.size() - start;
         return start;
     }
-    void textToken(std::size_t start, std::size_t size) {
+    [[gnu::always_inline]] void textToken(std::size_t start, std::size_t size) {
         JsonTape::Token& token = push(Kind::string);
         token.offset = start;
         token.size = static_cast<std::uint32_t>(size);
     }
     // A text the parser hands over whole from the source (no escapes, one
     // piece) is recorded where it lies instead of copied.
-    bool sourceText(bj::string_view s) {
+    [[gnu::always_inline]] bool sourceText(bj::string_view s) {
         if (partStart != static_cast<std::size_t>(-1) || s.data() < sourceBegin || s.data() + s.size() > sourceEnd) {
             return false;
         }
@@ -1909,7 +1918,7 @@ struct JsonTapeBuilder {
         part(s);
         return true;
     }
-    bool on_string(bj::string_view s, std::size_t, bj::error_code& ec) {
+    [[gnu::always_inline]] bool on_string(bj::string_view s, std::size_t, bj::error_code& ec) {
         if (tape.chars.size() + s.size() > 0xFFFFFFFFu) return fail("a text too long", ec);
         if (partStart == static_cast<std::size_t>(-1)) startValue();
         if (!sourceText(s)) {
@@ -1925,8 +1934,8 @@ struct JsonTapeBuilder {
         part(s);
         return true;
     }
-    bool on_key(bj::string_view s, std::size_t, bj::error_code& ec) {
-        if (++stack.back().keys > limits.maxKeys) {
+    [[gnu::always_inline]] bool on_key(bj::string_view s, std::size_t, bj::error_code& ec) {
+        if (++top->keys > limits.maxKeys) [[unlikely]] {
             partStart = static_cast<std::size_t>(-1);
             return fail("an object with too many keys", ec);
         }
@@ -1950,26 +1959,30 @@ struct JsonTapeBuilder {
         return true;
     }
     // A scalar's token, for the caller to fill before scalarDone().
-    JsonTape::Token& scalar(Kind kind) {
+    [[gnu::always_inline]] JsonTape::Token& scalar(Kind kind) {
         startValue();
         return push(kind);
     }
-    bool scalarDone() {
+    [[gnu::always_inline]] bool scalarDone() {
         rootScalar();
         done();
         return true;
     }
-    bool on_int64(std::int64_t value, bj::string_view, bj::error_code&) {
+    [[gnu::always_inline]] bool on_int64(std::int64_t value, bj::string_view, bj::error_code&) {
         number.clear();
         scalar(Kind::int64).i = value;
         return scalarDone();
     }
-    bool on_uint64(std::uint64_t value, bj::string_view, bj::error_code&) {
+    [[gnu::always_inline]] bool on_uint64(std::uint64_t value, bj::string_view, bj::error_code&) {
         number.clear();
         scalar(Kind::uint64).u = value;
         return scalarDone();
     }
     bool on_double(double value, bj::string_view s, bj::error_code& ec) {
+        if (number.empty() && nearestAsParsed(s)) [[likely]] {
+            scalar(Kind::real).d = value;
+            return scalarDone();
+        }
         bool integral = false;
         if (!completeReal(number, s, value, integral)) return fail("number overflow", ec);
         startValue();
@@ -1988,11 +2001,11 @@ struct JsonTapeBuilder {
         done();
         return true;
     }
-    bool on_bool(bool value, bj::error_code&) {
+    [[gnu::always_inline]] bool on_bool(bool value, bj::error_code&) {
         scalar(Kind::boolean).b = value;
         return scalarDone();
     }
-    bool on_null(bj::error_code&) {
+    [[gnu::always_inline]] bool on_null(bj::error_code&) {
         scalar(Kind::null);
         return scalarDone();
     }

@@ -68,11 +68,21 @@ public:
     bool boolean() const { return token().b; }
     std::int64_t int64() const { return token().i; }
     // A plain number as the value tree's get<double>() gives it.
-    double number() const;
+    double number() const {
+        const JsonTape::Token& t = token();
+        switch (t.kind) {
+            case Kind::int64: return static_cast<double>(t.i);
+            case Kind::uint64: return static_cast<double>(t.u);
+            default: return t.d;
+        }
+    }
     std::size_t size() const { return token().size; }
 
     // The index after this value.
-    std::size_t end() const;
+    std::size_t end() const {
+        const JsonTape::Token& t = token();
+        return t.kind == Kind::object || t.kind == Kind::array ? static_cast<std::size_t>(t.aux) : index_ + 1;
+    }
     std::size_t index() const { return index_; }
     const JsonTape* tape() const { return tape_; }
 

@@ -238,7 +238,8 @@ TEST(JsonParser, KindsAndRanges) {
     EXPECT_EQ(Json::parse(Json::parse("107108880777.88886").dump()).get<double>(), 107108880777.88886);
     EXPECT_EQ(Json::parse("1e-400").get<double>(), 0.0);
     // Short reals take a quicker way to the same nearest double: both sides
-    // of its limits (53-bit digits, powers of ten to 22), signs and zeros.
+    // of its limits (53-bit digits, powers of ten to 22; 15 digits with a
+    // point and no exponent), signs and zeros.
     const auto nearest = [](const std::string& text) {
         double value = 0;
         std::from_chars(text.data(), text.data() + text.size(), value);
@@ -247,7 +248,8 @@ TEST(JsonParser, KindsAndRanges) {
     for (const std::string text :
          {"0.1", "-0.0", "0.000", "1e22", "1e23", "9007199254740993.0", "9007199254740992.5", "123456789012345678.9",
           "0.30000000000000004", "4.35", "1E-22", "3e-23", "7.038531e-26", "1.7976931348623157e308", "2.5E+5",
-          "0.0000000000000000000000123", "12.50000000000000000000"}) {
+          "0.0000000000000000000000123", "12.50000000000000000000", "-99999999999999.9", "999999999999999.9",
+          "0.00000000000001", "-0.0000000000001", "1234567.890123456"}) {
         const double read = Json::parse(text).get<double>();
         const double expected = nearest(text);
         EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << text;
