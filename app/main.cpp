@@ -307,9 +307,9 @@ engine::Future<void> runStartup(StartupOptions options) {
 }
 
 void runQuillory(FlView* view) {
-    // Loaded and bound by now: the application library's relocation tables
-    // (a fifth of what it keeps resident) are not read again.
-    releaseRelocationTables(reinterpret_cast<const void*>(&runQuillory));
+    // Loaded and bound by now: the relocation tables of the application library
+    // (a third of what it would keep resident) and of the toolkit are not read again.
+    releaseRelocationTables();
     vondi::AppLoggingInitializer::enableCrashReporting([view] {
         if (view) {
             g_signal_connect(view, "lifecycle-state-changed", G_CALLBACK(+[](FlView*, gint state, gpointer) {

@@ -6,24 +6,10 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace quillory {
 namespace {
-
-struct Search {
-    std::uintptr_t address = 0;
-    std::size_t released = 0;
-};
-
-bool contains(const dl_phdr_info& object, std::uintptr_t address) {
-    for (int i = 0; i < object.dlpi_phnum; ++i) {
-        const ElfW(Phdr)& segment = object.dlpi_phdr[i];
-        if (segment.p_type != PT_LOAD) continue;
-        const std::uintptr_t start = object.dlpi_addr + segment.p_vaddr;
-        if (address >= start && address < start + segment.p_memsz) return true;
-    }
-    return false;
-}
 
 // The read-only, non-writable load segment that holds all of [start, end).
 bool inReadOnlySegment(const dl_phdr_info& object, std::uintptr_t start, std::uintptr_t end) {
@@ -43,15 +29,16 @@ std::uintptr_t tableAddress(const dl_phdr_info& object, ElfW(Addr) value) {
 }
 
 int visit(dl_phdr_info* object, size_t, void* data) {
-    auto* search = static_cast<Search*>(data);
-    if (!contains(*object, search->address)) return 0;
+    auto& released = *static_cast<std::size_t*>(data);
+    // The kernel's own object has no file to read its pages back from.
+    if (object->dlpi_name && std::strncmp(object->dlpi_name, "linux-vdso", 10) == 0) return 0;
     const ElfW(Dyn)* dynamic = nullptr;
     for (int i = 0; i < object->dlpi_phnum; ++i) {
         if (object->dlpi_phdr[i].p_type == PT_DYNAMIC) {
             dynamic = reinterpret_cast<const ElfW(Dyn)*>(object->dlpi_addr + object->dlpi_phdr[i].p_vaddr);
         }
     }
-    if (dynamic == nullptr) return 1;
+    if (dynamic == nullptr) return 0;
     // The lazy-binding table too: bound at load it is not read again, and bound
     // lazily its pages are read back from the file when a function is first called.
     ElfW(Addr) rela = 0, plt = 0;
@@ -70,7 +57,7 @@ int visit(dl_phdr_info* object, size_t, void* data) {
         const std::uintptr_t from = (start + page - 1) & ~(page - 1);
         const std::uintptr_t to = end & ~(page - 1);
         if (to <= from || !inReadOnlySegment(*object, start, end)) return;
-        if (madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED) == 0) search->released += to - from;
+        if (madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED) == 0) released += to - from;
     };
     std::uintptr_t start = rela ? tableAddress(*object, rela) : 0;
     std::uintptr_t end = start + relaSize;
@@ -84,16 +71,15 @@ int visit(dl_phdr_info* object, size_t, void* data) {
         }
     }
     if (start) release(start, end);
-    return 1;
+    return 0;
 }
 
 }  // namespace
 
-std::size_t releaseRelocationTables(const void* addressInObject) {
-    Search search;
-    search.address = reinterpret_cast<std::uintptr_t>(addressInObject);
-    dl_iterate_phdr(&visit, &search);
-    return search.released;
+std::size_t releaseRelocationTables() {
+    std::size_t released = 0;
+    dl_iterate_phdr(&visit, &released);
+    return released;
 }
 
 }  // namespace quillory

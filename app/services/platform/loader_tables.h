@@ -1,17 +1,16 @@
 #pragma once
 
-// The relocation tables of a loaded shared object are read once, while the
-// loader binds it, and never again once every function is bound: their pages
-// can be handed back right after loading (they are read from the file again
-// should anything touch them).
+// The relocation tables of a loaded object are read while the loader binds
+// it, and afterwards only to bind a function on its first call: their pages
+// can be handed back once start-up has loaded what it needs (any page read
+// again comes back from the file).
 
 #include <cstddef>
 
 namespace quillory {
 
-// Gives back the pages of the relocation tables of the object holding
-// addressInObject that lie in a read-only mapping; the bytes given back (0
-// when none, or when the object cannot be found).
-std::size_t releaseRelocationTables(const void* addressInObject);
+// Gives back the pages of the relocation tables of every object loaded now
+// that lie in a read-only mapping; the bytes given back.
+std::size_t releaseRelocationTables();
 
 }  // namespace quillory
