@@ -2,6 +2,7 @@
 
 #include "app/core/environment/backend_environment_runtime.h"
 #include "app/core/root/error_view.h"
+#include "app/services/platform/loader_tables.h"
 #include "app/screens/assessments/document/assessment_figure_media.h"
 #include "engine/async/future.h"
 #include "engine/embedding/fl_view.h"
@@ -306,6 +307,9 @@ engine::Future<void> runStartup(StartupOptions options) {
 }
 
 void runQuillory(FlView* view) {
+    // Loaded and bound by now: the relocation tables of the application library
+    // (a third of what it would keep resident) and of the toolkit are not read again.
+    releaseRelocationTables();
     vondi::AppLoggingInitializer::enableCrashReporting([view] {
         if (view) {
             g_signal_connect(view, "lifecycle-state-changed", G_CALLBACK(+[](FlView*, gint state, gpointer) {

@@ -14,7 +14,8 @@
 // half a second after the map, when start-up work has settled, and also at the
 // moment measured, with the count of shared objects mapped then.
 // --libraries=<file> writes those shared objects at the sign-in page's first
-// frame (of the last start measured), one a line.
+// frame (of the last start measured), one a line; --smaps=<file> the
+// process's memory map with each mapping's resident size at that frame.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <signal.h>
@@ -68,6 +69,8 @@ std::string quilloryProgram = QUILLORY_PROGRAM;
 // --libraries=<file>: the shared objects the program has mapped at its last
 // measured first frame, one a line.
 std::string librariesFile;
+// --smaps=<file>: /proc/<pid>/smaps at the last measured first frame.
+std::string smapsFile;
 
 long windowPid(Display* display, Window window) {
     Atom type = 0;
@@ -173,6 +176,11 @@ Sample measure(Display* display, const std::string& program, bool untilDrawn = f
                 std::ofstream out(librariesFile);
                 for (const std::string& path : libraries) out << path << '\n';
             }
+            if (untilDrawn && !smapsFile.empty()) {
+                std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+                std::ofstream out(smapsFile);
+                out << in.rdbuf();
+            }
             std::this_thread::sleep_for(kSettle);
             const double rss = residentMegabytes(pid);
             stop(pid);
@@ -272,6 +280,8 @@ int main(int argc, char** argv) {
             quilloryProgram = argv[i] + 11;
         } else if (std::strncmp(argv[i], "--libraries=", 12) == 0) {
             librariesFile = argv[i] + 12;
+        } else if (std::strncmp(argv[i], "--smaps=", 8) == 0) {
+            smapsFile = argv[i] + 8;
         } else {
             std::fprintf(stderr, "unknown argument %s\n", argv[i]);
             return 2;

@@ -5,7 +5,6 @@
 
 #include <cxxabi.h>
 #include <glib.h>
-#include <openssl/rand.h>
 #include <sys/random.h>
 
 #include <algorithm>
@@ -207,14 +206,12 @@ void redactRecord(Json& record) {
 }
 
 std::string randomSessionId() {
+    // The kernel's generator: OpenSSL's would be set up at start for these few bytes.
     unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) {
-        // The kernel's generator is just as good when OpenSSL cannot seed itself.
-        std::size_t got = 0;
-        while (got < sizeof bytes) {
-            const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-            if (n > 0) got += static_cast<std::size_t>(n);
-        }
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n > 0) got += static_cast<std::size_t>(n);
     }
     static const char* hex = "0123456789abcdef";
     std::string id;

@@ -1,5 +1,6 @@
 #include "app/services/platform/libmpv_preload.h"
 
+#include "app/services/platform/loader_tables.h"
 #include "engine/async/worker.h"
 #include "vondi_common/logging/app_logging_service.h"
 
@@ -67,7 +68,12 @@ engine::Future<void> preloadLibmpvOnWorker(LibraryOpener open) {
     const int flags = libmpvPreloadFlags();
     const char* name = nullptr;
     try {
-        name = co_await engine::runOnWorker([open = std::move(open), flags] { return openFirstLibmpv(open, flags); });
+        name = co_await engine::runOnWorker([open = std::move(open), flags] {
+            const char* opened = openFirstLibmpv(open, flags);
+            // Bound at load: the tables of the hundred-odd libraries it brings are not read again.
+            if (opened != nullptr) releaseRelocationTables();
+            return opened;
+        });
     } catch (...) {
         // An opener that throws found nothing: the warning below.
     }
