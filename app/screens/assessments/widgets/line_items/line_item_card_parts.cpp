@@ -305,14 +305,15 @@ void LineItemCheckbox::framePointerOver(bool over) {
     if (over) {
         set_state_flags(Gtk::STATE_FLAG_PRELIGHT, false);
     } else {
-        unset_state_flags(Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_ACTIVE);
+        // A key held down keeps the pressed look the pointer did not give.
+        unset_state_flags(keyHeld_ ? Gtk::STATE_FLAG_PRELIGHT : Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_ACTIVE);
     }
 }
 
 void LineItemCheckbox::framePressed(bool pressed) {
     if (pressed) {
         set_state_flags(Gtk::STATE_FLAG_ACTIVE, false);
-    } else {
+    } else if (!keyHeld_) {
         unset_state_flags(Gtk::STATE_FLAG_ACTIVE);
     }
 }
@@ -322,7 +323,7 @@ void LineItemCheckbox::frameTapped() {
 }
 
 bool LineItemCheckbox::on_key_press_event(GdkEventKey* event) {
-    // The keys that activate a button.
+    // The keys that activate a button: pressed looking while held, a tap when let go.
     switch (event->keyval) {
         case GDK_KEY_space:
         case GDK_KEY_KP_Space:
@@ -330,11 +331,40 @@ bool LineItemCheckbox::on_key_press_event(GdkEventKey* event) {
         case GDK_KEY_ISO_Enter:
         case GDK_KEY_KP_Enter:
             if ((event->state & gtk_accelerator_get_default_mod_mask()) != 0) break;
-            toggle();
+            if (!keyHeld_ && is_sensitive()) {
+                keyHeld_ = true;
+                set_state_flags(Gtk::STATE_FLAG_ACTIVE, false);
+            }
             return true;
         default: break;
     }
     return Gtk::Widget::on_key_press_event(event);
+}
+
+bool LineItemCheckbox::on_key_release_event(GdkEventKey* event) {
+    // Any key let go ends the held press, as a check button's does.
+    if (keyHeld_) {
+        keyLetGo(true);
+        return true;
+    }
+    return Gtk::Widget::on_key_release_event(event);
+}
+
+bool LineItemCheckbox::on_focus_out_event(GdkEventFocus* event) {
+    if (keyHeld_) keyLetGo(false);
+    return Gtk::Widget::on_focus_out_event(event);
+}
+
+void LineItemCheckbox::on_unmap() {
+    if (keyHeld_) keyLetGo(false);
+    Gtk::Widget::on_unmap();
+}
+
+void LineItemCheckbox::keyLetGo(bool tap) {
+    keyHeld_ = false;
+    unset_state_flags(Gtk::STATE_FLAG_ACTIVE);
+    // Last: the tap may rebuild the row and this check with it.
+    if (tap && is_sensitive()) toggle();
 }
 
 void LineItemCheckbox::on_style_updated() {

@@ -577,8 +577,28 @@ TEST_F(LineItemCardTest, CheckboxLightsUnderThePointerAndAnswersKeysAndScreenRea
 
     EXPECT_TRUE(box.get_can_focus());
     box.grab_focus();
-    input.key(GDK_KEY_space);
+    // As a check button: pressed looking while the key is held, a tap when it is let go.
+    input.keyPress(GDK_KEY_space);
+    EXPECT_TRUE(lit(Gtk::STATE_FLAG_ACTIVE));
+    EXPECT_EQ(reported.size(), 1u);
+    input.keyPress(GDK_KEY_space);
+    input.keyRelease(GDK_KEY_space);
+    EXPECT_FALSE(lit(Gtk::STATE_FLAG_ACTIVE));
     EXPECT_EQ(reported, (std::vector<bool>{true, true}));
+    input.key(GDK_KEY_Return);
+    EXPECT_EQ(reported.size(), 3u);
+    // The focus leaving while the key is held takes the press back.
+    input.keyPress(GDK_KEY_space);
+    GdkEvent* focusOut = gdk_event_new(GDK_FOCUS_CHANGE);
+    focusOut->focus_change.window = GDK_WINDOW(g_object_ref(box.get_window()->gobj()));
+    focusOut->focus_change.in = FALSE;
+    gtk_widget_send_focus_change(GTK_WIDGET(box.gobj()), focusOut);
+    gdk_event_free(focusOut);
+    pumpUntilIdle();
+    EXPECT_FALSE(lit(Gtk::STATE_FLAG_ACTIVE));
+    input.keyRelease(GDK_KEY_space);
+    EXPECT_EQ(reported.size(), 3u);
+    EXPECT_EQ(taps, 0);
 
     AtkObject* heard = gtk_widget_get_accessible(GTK_WIDGET(box.gobj()));
     EXPECT_EQ(atk_object_get_role(heard), ATK_ROLE_CHECK_BOX);
@@ -592,7 +612,7 @@ TEST_F(LineItemCardTest, CheckboxLightsUnderThePointerAndAnswersKeysAndScreenRea
     box.set_sensitive(false);
     pumpUntilIdle();
     testing_support::tap(box);
-    EXPECT_EQ(reported.size(), 2u);
+    EXPECT_EQ(reported.size(), 3u);
     EXPECT_EQ(taps, 0);
     closeWindow();
 
