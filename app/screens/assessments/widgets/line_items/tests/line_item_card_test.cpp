@@ -629,6 +629,47 @@ TEST_F(LineItemCardTest, CheckboxLightsUnderThePointerAndAnswersKeysAndScreenRea
     g_object_unref(tickedStates);
 }
 
+// A press held on the check ends with no tap when the pointer grab is taken away or
+// the row is rebuilt under it, and the next tap on the check still counts.
+TEST_F(LineItemCardTest, CheckPressHeldEndsWhenTheGrabBreaksOrTheRowIsRebuilt) {
+    std::vector<bool> reported;
+    int taps = 0;
+    const auto checkInputs = [&] {
+        LineItemCardInputs in = inputs(richItem());
+        in.selectsChildren = true;
+        in.selectionState = false;
+        in.onSelectionChanged = [&](bool value) { reported.push_back(value); };
+        in.onTap = [&] { ++taps; };
+        return in;
+    };
+    show(checkInputs(), 700);
+    const auto check = [&] { return dynamic_cast<LineItemCheckbox*>(shown("line_item_checkbox")); };
+    const auto pressedLook = [&] { return (check()->get_state_flags() & Gtk::STATE_FLAG_ACTIVE) != 0; };
+    auto input = testing_support::InputDriver::of(*check());
+    const testing_support::WindowPoint on = input.at(*check());
+
+    input.press(on);
+    ASSERT_TRUE(pressedLook());
+    input.breakGrab();
+    EXPECT_FALSE(pressedLook());
+    input.click(on);
+    EXPECT_EQ(reported, std::vector<bool>{true});
+
+    input.press(on);
+    LineItemCheckbox* before = check();
+    card->setInputs(checkInputs());
+    pumpUntilIdle();
+    ASSERT_NE(check(), nullptr);
+    EXPECT_NE(check(), before);
+    EXPECT_FALSE(pressedLook());
+    input.release(on);
+    EXPECT_EQ(reported.size(), 1u);
+    input.move(input.at(*check(), 300, 12));
+    input.click(input.at(*check()));
+    EXPECT_EQ(reported.size(), 2u);
+    EXPECT_EQ(taps, 0);
+}
+
 TEST_F(LineItemCardTest, ExpansionToggleOnlyWithItsActionAndPointsTheWayOfTheState) {
     show(inputs(), 700);
     EXPECT_FALSE(shown("line_item_expand_toggle"));
