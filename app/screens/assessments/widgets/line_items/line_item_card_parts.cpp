@@ -225,17 +225,18 @@ gboolean checkActionDo(AtkAction* action, gint i) {
     GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(action));
     if (i != 0 || !widget || !gtk_widget_is_sensitive(widget) || !gtk_widget_get_visible(widget)) return FALSE;
     // On the next turn of the loop, as the stock button's action: the tap may rebuild the row.
+    // The check is looked up then: a destroyed widget has left its accessible.
     g_idle_add_full(
         G_PRIORITY_DEFAULT_IDLE,
         +[](gpointer data) -> gboolean {
-            auto* checkWidget = static_cast<GtkWidget*>(data);
-            if (!gtk_widget_in_destruction(checkWidget) && gtk_widget_is_sensitive(checkWidget)) {
+            GtkWidget* checkWidget = gtk_accessible_get_widget(GTK_ACCESSIBLE(data));
+            if (checkWidget && gtk_widget_is_sensitive(checkWidget) && gtk_widget_get_visible(checkWidget)) {
                 auto* wrapper = Glib::ObjectBase::_get_current_wrapper(G_OBJECT(checkWidget));
                 if (auto* check = dynamic_cast<LineItemCheckbox*>(wrapper)) check->toggle();
             }
             return G_SOURCE_REMOVE;
         },
-        g_object_ref(widget), g_object_unref);
+        g_object_ref(action), g_object_unref);
     return TRUE;
 }
 

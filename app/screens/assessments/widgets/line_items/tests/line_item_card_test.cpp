@@ -608,11 +608,18 @@ TEST_F(LineItemCardTest, CheckboxLightsUnderThePointerAndAnswersKeysAndScreenRea
     g_object_unref(states);
     ASSERT_TRUE(ATK_IS_ACTION(heard));
     EXPECT_STREQ(atk_action_get_name(ATK_ACTION(heard), 0), "click");
+    // The click runs on the next turn of the loop, as the stock button's does.
+    EXPECT_TRUE(atk_action_do_action(ATK_ACTION(heard), 0));
+    EXPECT_EQ(reported.size(), 3u);
+    pumpUntilIdle();
+    EXPECT_EQ(reported, (std::vector<bool>{true, true, true, true}));
 
     box.set_sensitive(false);
     pumpUntilIdle();
     testing_support::tap(box);
-    EXPECT_EQ(reported.size(), 3u);
+    EXPECT_FALSE(atk_action_do_action(ATK_ACTION(heard), 0));
+    pumpUntilIdle();
+    EXPECT_EQ(reported.size(), 4u);
     EXPECT_EQ(taps, 0);
     closeWindow();
 
@@ -620,13 +627,20 @@ TEST_F(LineItemCardTest, CheckboxLightsUnderThePointerAndAnswersKeysAndScreenRea
     LineItemCardInputs ticked = inputs(richItem());
     ticked.selectsChildren = true;
     ticked.selectionState = true;
-    ticked.onSelectionChanged = [](bool) {};
+    int tickedReports = 0;
+    ticked.onSelectionChanged = [&](bool) { ++tickedReports; };
     show(std::move(ticked), 700);
-    AtkStateSet* tickedStates =
-        atk_object_ref_state_set(gtk_widget_get_accessible(GTK_WIDGET(shown("line_item_checkbox")->gobj())));
+    AtkObject* tickedHeard = gtk_widget_get_accessible(GTK_WIDGET(shown("line_item_checkbox")->gobj()));
+    AtkStateSet* tickedStates = atk_object_ref_state_set(tickedHeard);
     EXPECT_TRUE(atk_state_set_contains_state(tickedStates, ATK_STATE_CHECKED));
     EXPECT_FALSE(atk_state_set_contains_state(tickedStates, ATK_STATE_INDETERMINATE));
     g_object_unref(tickedStates);
+    // The row gone before the loop turns: the click finds no check and reports nothing.
+    g_object_ref(tickedHeard);
+    EXPECT_TRUE(atk_action_do_action(ATK_ACTION(tickedHeard), 0));
+    closeWindow();
+    EXPECT_EQ(tickedReports, 0);
+    g_object_unref(tickedHeard);
 }
 
 // A press held on the check ends with no tap when the pointer grab is taken away or
