@@ -682,6 +682,22 @@ TEST_F(LineItemCardTest, CheckPressHeldEndsWhenTheGrabBreaksOrTheRowIsRebuilt) {
     input.click(input.at(*check()));
     EXPECT_EQ(reported.size(), 2u);
     EXPECT_EQ(taps, 0);
+
+    // Rebuilt with the pointer resting on it, the new check lights as the old one was.
+    const auto lit = [&] { return (check()->get_state_flags() & Gtk::STATE_FLAG_PRELIGHT) != 0; };
+    input.move(input.at(*check()));
+    ASSERT_TRUE(lit());
+    const auto rebuilt = [&] {
+        card->setInputs(checkInputs());
+        EXPECT_TRUE(pumpUntil([&] { return check()->get_allocated_width() > 1; }));
+        pumpUntilIdle();
+    };
+    rebuilt();
+    EXPECT_TRUE(lit());
+    input.move(input.at(*check(), 300, 12));
+    EXPECT_FALSE(lit());
+    rebuilt();
+    EXPECT_FALSE(lit());
 }
 
 TEST_F(LineItemCardTest, ExpansionToggleOnlyWithItsActionAndPointsTheWayOfTheState) {
