@@ -670,11 +670,14 @@ TEST_F(LineItemCardTest, CheckPressHeldEndsWhenTheGrabBreaksOrTheRowIsRebuilt) {
     EXPECT_EQ(reported, std::vector<bool>{true});
 
     input.press(on);
-    LineItemCheckbox* before = check();
+    GtkWidget* before = GTK_WIDGET(check()->gobj());
+    g_object_add_weak_pointer(G_OBJECT(before), reinterpret_cast<gpointer*>(&before));
     card->setInputs(checkInputs());
     pumpUntilIdle();
     ASSERT_NE(check(), nullptr);
-    EXPECT_NE(check(), before);
+    // The pressed check is gone with the row it was in.
+    EXPECT_EQ(before, nullptr);
+    if (before) g_object_remove_weak_pointer(G_OBJECT(before), reinterpret_cast<gpointer*>(&before));
     EXPECT_FALSE(pressedLook());
     input.release(on);
     EXPECT_EQ(reported.size(), 1u);
