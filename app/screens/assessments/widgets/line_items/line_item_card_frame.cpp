@@ -274,7 +274,10 @@ bool LineItemCardFrame::on_leave_notify_event(GdkEventCrossing* event) {
 
 bool LineItemCardFrame::on_event(GdkEvent* event) {
     // The held press was taken away (a popup took the pointer): nothing stays pressed.
-    if (event->type == GDK_GRAB_BROKEN) setPressed(nullptr);
+    if (event->type == GDK_GRAB_BROKEN) {
+        pressedHere_ = false;
+        setPressed(nullptr);
+    }
     return View::on_event(event);
 }
 

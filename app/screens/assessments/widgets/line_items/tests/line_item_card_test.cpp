@@ -668,6 +668,13 @@ TEST_F(LineItemCardTest, CheckPressHeldEndsWhenTheGrabBreaksOrTheRowIsRebuilt) {
     EXPECT_FALSE(pressedLook());
     input.click(on);
     EXPECT_EQ(reported, std::vector<bool>{true});
+    // Nor does a press on the card taken away (a drag took the pointer) keep the check from lighting.
+    const auto hoverLook = [&] { return (check()->get_state_flags() & Gtk::STATE_FLAG_PRELIGHT) != 0; };
+    input.press(input.at(*check(), 300, 12));
+    input.breakGrab();
+    input.move(on);
+    EXPECT_TRUE(hoverLook());
+    EXPECT_EQ(taps, 0);
 
     input.press(on);
     GtkWidget* before = GTK_WIDGET(check()->gobj());
