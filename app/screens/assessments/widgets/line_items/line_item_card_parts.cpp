@@ -332,6 +332,12 @@ bool LineItemCheckbox::on_key_press_event(GdkEventKey* event) {
         case GDK_KEY_ISO_Enter:
         case GDK_KEY_KP_Enter:
             if ((event->state & gtk_accelerator_get_default_mod_mask()) != 0) break;
+            // Enter is the window's default button's, when it has one, as with a check button.
+            if (event->keyval != GDK_KEY_space && event->keyval != GDK_KEY_KP_Space) {
+                GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(gobj()));
+                GtkWidget* fallback = GTK_IS_WINDOW(top) ? gtk_window_get_default_widget(GTK_WINDOW(top)) : nullptr;
+                if (fallback && gtk_widget_is_sensitive(fallback)) break;
+            }
             if (!keyHeld_ && is_sensitive()) {
                 keyHeld_ = true;
                 set_state_flags(Gtk::STATE_FLAG_ACTIVE, false);

@@ -587,6 +587,28 @@ TEST_F(LineItemCardTest, CheckboxLightsUnderThePointerAndAnswersKeysAndScreenRea
     EXPECT_EQ(reported, (std::vector<bool>{true, true}));
     input.key(GDK_KEY_Return);
     EXPECT_EQ(reported.size(), 3u);
+    {
+        // With a default button in the window, Enter is the button's and Space the check's.
+        int defaults = 0;
+        auto* fallback = Gtk::manage(new Gtk::Button("Done"));
+        fallback->set_can_default(true);
+        fallback->signal_clicked().connect([&] { ++defaults; });
+        column->pack_start(*fallback, false, false);
+        fallback->show();
+        fallback->grab_default();
+        box.grab_focus();
+        pumpUntilIdle();
+        input.key(GDK_KEY_Return);
+        // The button's own activation may finish on a later turn of the loop.
+        EXPECT_TRUE(pumpUntil([&] { return defaults == 1; }));
+        EXPECT_EQ(reported.size(), 3u);
+        input.key(GDK_KEY_space);
+        EXPECT_EQ(reported.size(), 4u);
+        reported.pop_back();
+        delete fallback;
+        pumpUntilIdle();
+        box.grab_focus();
+    }
     // The focus leaving while the key is held takes the press back.
     input.keyPress(GDK_KEY_space);
     GdkEvent* focusOut = gdk_event_new(GDK_FOCUS_CHANGE);
