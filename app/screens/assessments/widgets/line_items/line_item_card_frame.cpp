@@ -246,6 +246,7 @@ bool LineItemCardFrame::on_button_release_event(GdkEventButton* event) {
 }
 
 bool LineItemCardFrame::on_motion_notify_event(GdkEventMotion* event) {
+    pointer_.emplace(event->x, event->y);
     GtkWidget* over = controlAt(event->x, event->y);
     // While held, only the pressed control lights, as a held button does.
     if (pressedControl_ && over != pressedControl_) over = nullptr;
@@ -257,19 +258,26 @@ bool LineItemCardFrame::on_motion_notify_event(GdkEventMotion* event) {
 
 bool LineItemCardFrame::on_enter_notify_event(GdkEventCrossing* event) {
     // Entering straight onto a control lights it before any motion.
+    pointer_.emplace(event->x, event->y);
     if (!pressedControl_ && !pressedHere_) setHovered(controlAt(event->x, event->y));
     return false;
 }
 
 bool LineItemCardFrame::on_leave_notify_event(GdkEventCrossing* event) {
     // Into a control's own window or out of the row: nothing windowless is under the pointer.
-    if (event->mode == GDK_CROSSING_NORMAL || event->mode == GDK_CROSSING_UNGRAB) setHovered(nullptr);
+    if (event->mode == GDK_CROSSING_NORMAL || event->mode == GDK_CROSSING_UNGRAB) {
+        pointer_.reset();
+        setHovered(nullptr);
+    }
     return false;
 }
 
 bool LineItemCardFrame::on_event(GdkEvent* event) {
     // The held press was taken away (a popup took the pointer): nothing stays pressed.
-    if (event->type == GDK_GRAB_BROKEN) setPressed(nullptr);
+    if (event->type == GDK_GRAB_BROKEN) {
+        pressedHere_ = false;
+        setPressed(nullptr);
+    }
     return View::on_event(event);
 }
 
@@ -344,6 +352,8 @@ void LineItemCardFrame::on_size_allocate(Gtk::Allocation& allocation) {
     int minimum = 0, natural = 0;
     layout.get_preferred_height_for_width(inner.get_width(), minimum, natural);
     layout.size_allocate(inner);
+    // A check built again under a resting pointer lights as a new check button's window would.
+    if (pointer_ && !hovered_ && !pressedControl_ && !pressedHere_) setHovered(controlAt(pointer_->first, pointer_->second));
 }
 
 bool LineItemCardFrame::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -384,6 +394,7 @@ void LineItemCardFrame::dropFocus() {
 
 void LineItemCardFrame::on_unmap() {
     forgetControls();
+    pointer_.reset();
     dropFocus();
     if (tapWindow_) gdk_window_hide(tapWindow_);
     View::on_unmap();

@@ -15,6 +15,8 @@
 
 #include <functional>
 #include <map>
+#include <optional>
+#include <utility>
 
 namespace quillory {
 
@@ -105,6 +107,8 @@ private:
     // Weak: cleared by GTK when the control goes.
     GtkWidget* hovered_ = nullptr;
     GtkWidget* pressedControl_ = nullptr;
+    // Where the pointer last was over the tap window, to light a control built under it.
+    std::optional<std::pair<double, double>> pointer_;
     std::function<void()> onTap_;
 };
 

@@ -225,17 +225,18 @@ gboolean checkActionDo(AtkAction* action, gint i) {
     GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(action));
     if (i != 0 || !widget || !gtk_widget_is_sensitive(widget) || !gtk_widget_get_visible(widget)) return FALSE;
     // On the next turn of the loop, as the stock button's action: the tap may rebuild the row.
+    // The check is looked up then: a destroyed widget has left its accessible.
     g_idle_add_full(
         G_PRIORITY_DEFAULT_IDLE,
         +[](gpointer data) -> gboolean {
-            auto* checkWidget = static_cast<GtkWidget*>(data);
-            if (!gtk_widget_in_destruction(checkWidget) && gtk_widget_is_sensitive(checkWidget)) {
+            GtkWidget* checkWidget = gtk_accessible_get_widget(GTK_ACCESSIBLE(data));
+            if (checkWidget && gtk_widget_is_sensitive(checkWidget) && gtk_widget_get_visible(checkWidget)) {
                 auto* wrapper = Glib::ObjectBase::_get_current_wrapper(G_OBJECT(checkWidget));
                 if (auto* check = dynamic_cast<LineItemCheckbox*>(wrapper)) check->toggle();
             }
             return G_SOURCE_REMOVE;
         },
-        g_object_ref(widget), g_object_unref);
+        g_object_ref(action), g_object_unref);
     return TRUE;
 }
 
@@ -305,14 +306,15 @@ void LineItemCheckbox::framePointerOver(bool over) {
     if (over) {
         set_state_flags(Gtk::STATE_FLAG_PRELIGHT, false);
     } else {
-        unset_state_flags(Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_ACTIVE);
+        // A key held down keeps the pressed look the pointer did not give.
+        unset_state_flags(keyHeld_ ? Gtk::STATE_FLAG_PRELIGHT : Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_ACTIVE);
     }
 }
 
 void LineItemCheckbox::framePressed(bool pressed) {
     if (pressed) {
         set_state_flags(Gtk::STATE_FLAG_ACTIVE, false);
-    } else {
+    } else if (!keyHeld_) {
         unset_state_flags(Gtk::STATE_FLAG_ACTIVE);
     }
 }
@@ -322,7 +324,7 @@ void LineItemCheckbox::frameTapped() {
 }
 
 bool LineItemCheckbox::on_key_press_event(GdkEventKey* event) {
-    // The keys that activate a button.
+    // The keys that activate a button: pressed looking while held, a tap when let go.
     switch (event->keyval) {
         case GDK_KEY_space:
         case GDK_KEY_KP_Space:
@@ -330,11 +332,46 @@ bool LineItemCheckbox::on_key_press_event(GdkEventKey* event) {
         case GDK_KEY_ISO_Enter:
         case GDK_KEY_KP_Enter:
             if ((event->state & gtk_accelerator_get_default_mod_mask()) != 0) break;
-            toggle();
+            // Enter is the window's default button's, when it has one, as with a check button.
+            if (event->keyval != GDK_KEY_space && event->keyval != GDK_KEY_KP_Space) {
+                GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(gobj()));
+                GtkWidget* fallback = GTK_IS_WINDOW(top) ? gtk_window_get_default_widget(GTK_WINDOW(top)) : nullptr;
+                if (fallback && gtk_widget_is_sensitive(fallback)) break;
+            }
+            if (!keyHeld_ && is_sensitive()) {
+                keyHeld_ = true;
+                set_state_flags(Gtk::STATE_FLAG_ACTIVE, false);
+            }
             return true;
         default: break;
     }
     return Gtk::Widget::on_key_press_event(event);
+}
+
+bool LineItemCheckbox::on_key_release_event(GdkEventKey* event) {
+    // Any key let go ends the held press, as a check button's does.
+    if (keyHeld_) {
+        keyLetGo(true);
+        return true;
+    }
+    return Gtk::Widget::on_key_release_event(event);
+}
+
+bool LineItemCheckbox::on_focus_out_event(GdkEventFocus* event) {
+    if (keyHeld_) keyLetGo(false);
+    return Gtk::Widget::on_focus_out_event(event);
+}
+
+void LineItemCheckbox::on_unmap() {
+    if (keyHeld_) keyLetGo(false);
+    Gtk::Widget::on_unmap();
+}
+
+void LineItemCheckbox::keyLetGo(bool tap) {
+    keyHeld_ = false;
+    unset_state_flags(Gtk::STATE_FLAG_ACTIVE);
+    // Last: the tap may rebuild the row and this check with it.
+    if (tap && is_sensitive()) toggle();
 }
 
 void LineItemCheckbox::on_style_updated() {

@@ -69,8 +69,14 @@ protected:
     void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
     void on_style_updated() override;
     bool on_key_press_event(GdkEventKey* event) override;
+    bool on_key_release_event(GdkEventKey* event) override;
+    bool on_focus_out_event(GdkEventFocus* event) override;
+    void on_unmap() override;
 
 private:
+    // Space or Enter let go: the held key's press look ends, and it taps unless taken back.
+    void keyLetGo(bool tap);
+
     // The theme's check node under this one, made when first measured or drawn.
     GtkStyleContext* checkStyle() const;
     // The check's margin box size.
@@ -82,6 +88,8 @@ private:
 
     bool active_ = false;
     bool inconsistent_ = false;
+    // Space or Enter is held down on the check.
+    bool keyHeld_ = false;
     bool triState_;
     std::optional<bool> selectionState_;
     bool plainValue_;

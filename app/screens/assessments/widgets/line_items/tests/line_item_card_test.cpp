@@ -577,8 +577,50 @@ TEST_F(LineItemCardTest, CheckboxLightsUnderThePointerAndAnswersKeysAndScreenRea
 
     EXPECT_TRUE(box.get_can_focus());
     box.grab_focus();
-    input.key(GDK_KEY_space);
+    // As a check button: pressed looking while the key is held, a tap when it is let go.
+    input.keyPress(GDK_KEY_space);
+    EXPECT_TRUE(lit(Gtk::STATE_FLAG_ACTIVE));
+    EXPECT_EQ(reported.size(), 1u);
+    input.keyPress(GDK_KEY_space);
+    input.keyRelease(GDK_KEY_space);
+    EXPECT_FALSE(lit(Gtk::STATE_FLAG_ACTIVE));
     EXPECT_EQ(reported, (std::vector<bool>{true, true}));
+    input.key(GDK_KEY_Return);
+    EXPECT_EQ(reported.size(), 3u);
+    {
+        // With a default button in the window, Enter is the button's and Space the check's.
+        int defaults = 0;
+        auto* fallback = Gtk::manage(new Gtk::Button("Done"));
+        fallback->set_can_default(true);
+        fallback->signal_clicked().connect([&] { ++defaults; });
+        column->pack_start(*fallback, false, false);
+        fallback->show();
+        fallback->grab_default();
+        box.grab_focus();
+        pumpUntilIdle();
+        input.key(GDK_KEY_Return);
+        // The button's own activation may finish on a later turn of the loop.
+        EXPECT_TRUE(pumpUntil([&] { return defaults == 1; }));
+        EXPECT_EQ(reported.size(), 3u);
+        input.key(GDK_KEY_space);
+        EXPECT_EQ(reported.size(), 4u);
+        reported.pop_back();
+        delete fallback;
+        pumpUntilIdle();
+        box.grab_focus();
+    }
+    // The focus leaving while the key is held takes the press back.
+    input.keyPress(GDK_KEY_space);
+    GdkEvent* focusOut = gdk_event_new(GDK_FOCUS_CHANGE);
+    focusOut->focus_change.window = GDK_WINDOW(g_object_ref(box.get_window()->gobj()));
+    focusOut->focus_change.in = FALSE;
+    gtk_widget_send_focus_change(GTK_WIDGET(box.gobj()), focusOut);
+    gdk_event_free(focusOut);
+    pumpUntilIdle();
+    EXPECT_FALSE(lit(Gtk::STATE_FLAG_ACTIVE));
+    input.keyRelease(GDK_KEY_space);
+    EXPECT_EQ(reported.size(), 3u);
+    EXPECT_EQ(taps, 0);
 
     AtkObject* heard = gtk_widget_get_accessible(GTK_WIDGET(box.gobj()));
     EXPECT_EQ(atk_object_get_role(heard), ATK_ROLE_CHECK_BOX);
@@ -588,11 +630,18 @@ TEST_F(LineItemCardTest, CheckboxLightsUnderThePointerAndAnswersKeysAndScreenRea
     g_object_unref(states);
     ASSERT_TRUE(ATK_IS_ACTION(heard));
     EXPECT_STREQ(atk_action_get_name(ATK_ACTION(heard), 0), "click");
+    // The click runs on the next turn of the loop, as the stock button's does.
+    EXPECT_TRUE(atk_action_do_action(ATK_ACTION(heard), 0));
+    EXPECT_EQ(reported.size(), 3u);
+    pumpUntilIdle();
+    EXPECT_EQ(reported, (std::vector<bool>{true, true, true, true}));
 
     box.set_sensitive(false);
     pumpUntilIdle();
     testing_support::tap(box);
-    EXPECT_EQ(reported.size(), 2u);
+    EXPECT_FALSE(atk_action_do_action(ATK_ACTION(heard), 0));
+    pumpUntilIdle();
+    EXPECT_EQ(reported.size(), 4u);
     EXPECT_EQ(taps, 0);
     closeWindow();
 
@@ -600,13 +649,87 @@ TEST_F(LineItemCardTest, CheckboxLightsUnderThePointerAndAnswersKeysAndScreenRea
     LineItemCardInputs ticked = inputs(richItem());
     ticked.selectsChildren = true;
     ticked.selectionState = true;
-    ticked.onSelectionChanged = [](bool) {};
+    int tickedReports = 0;
+    ticked.onSelectionChanged = [&](bool) { ++tickedReports; };
     show(std::move(ticked), 700);
-    AtkStateSet* tickedStates =
-        atk_object_ref_state_set(gtk_widget_get_accessible(GTK_WIDGET(shown("line_item_checkbox")->gobj())));
+    AtkObject* tickedHeard = gtk_widget_get_accessible(GTK_WIDGET(shown("line_item_checkbox")->gobj()));
+    AtkStateSet* tickedStates = atk_object_ref_state_set(tickedHeard);
     EXPECT_TRUE(atk_state_set_contains_state(tickedStates, ATK_STATE_CHECKED));
     EXPECT_FALSE(atk_state_set_contains_state(tickedStates, ATK_STATE_INDETERMINATE));
     g_object_unref(tickedStates);
+    // The row gone before the loop turns: the click finds no check and reports nothing.
+    g_object_ref(tickedHeard);
+    EXPECT_TRUE(atk_action_do_action(ATK_ACTION(tickedHeard), 0));
+    closeWindow();
+    EXPECT_EQ(tickedReports, 0);
+    g_object_unref(tickedHeard);
+}
+
+// A press held on the check ends with no tap when the pointer grab is taken away or
+// the row is rebuilt under it, and the next tap on the check still counts.
+TEST_F(LineItemCardTest, CheckPressHeldEndsWhenTheGrabBreaksOrTheRowIsRebuilt) {
+    std::vector<bool> reported;
+    int taps = 0;
+    const auto checkInputs = [&] {
+        LineItemCardInputs in = inputs(richItem());
+        in.selectsChildren = true;
+        in.selectionState = false;
+        in.onSelectionChanged = [&](bool value) { reported.push_back(value); };
+        in.onTap = [&] { ++taps; };
+        return in;
+    };
+    show(checkInputs(), 700);
+    const auto check = [&] { return dynamic_cast<LineItemCheckbox*>(shown("line_item_checkbox")); };
+    const auto pressedLook = [&] { return (check()->get_state_flags() & Gtk::STATE_FLAG_ACTIVE) != 0; };
+    auto input = testing_support::InputDriver::of(*check());
+    const testing_support::WindowPoint on = input.at(*check());
+
+    input.press(on);
+    ASSERT_TRUE(pressedLook());
+    input.breakGrab();
+    EXPECT_FALSE(pressedLook());
+    input.click(on);
+    EXPECT_EQ(reported, std::vector<bool>{true});
+    // Nor does a press on the card taken away (a drag took the pointer) keep the check from lighting.
+    const auto hoverLook = [&] { return (check()->get_state_flags() & Gtk::STATE_FLAG_PRELIGHT) != 0; };
+    input.press(input.at(*check(), 300, 12));
+    input.breakGrab();
+    input.move(on);
+    EXPECT_TRUE(hoverLook());
+    EXPECT_EQ(taps, 0);
+
+    input.press(on);
+    GtkWidget* before = GTK_WIDGET(check()->gobj());
+    g_object_add_weak_pointer(G_OBJECT(before), reinterpret_cast<gpointer*>(&before));
+    card->setInputs(checkInputs());
+    pumpUntilIdle();
+    ASSERT_NE(check(), nullptr);
+    // The pressed check is gone with the row it was in.
+    EXPECT_EQ(before, nullptr);
+    if (before) g_object_remove_weak_pointer(G_OBJECT(before), reinterpret_cast<gpointer*>(&before));
+    EXPECT_FALSE(pressedLook());
+    input.release(on);
+    EXPECT_EQ(reported.size(), 1u);
+    input.move(input.at(*check(), 300, 12));
+    input.click(input.at(*check()));
+    EXPECT_EQ(reported.size(), 2u);
+    EXPECT_EQ(taps, 0);
+
+    // Rebuilt with the pointer resting on it, the new check lights as the old one was.
+    const auto lit = [&] { return (check()->get_state_flags() & Gtk::STATE_FLAG_PRELIGHT) != 0; };
+    input.move(input.at(*check()));
+    ASSERT_TRUE(lit());
+    const auto rebuilt = [&] {
+        card->setInputs(checkInputs());
+        EXPECT_TRUE(pumpUntil([&] { return check()->get_allocated_width() > 1; }));
+        pumpUntilIdle();
+    };
+    rebuilt();
+    EXPECT_TRUE(lit());
+    input.move(input.at(*check(), 300, 12));
+    EXPECT_FALSE(lit());
+    rebuilt();
+    EXPECT_FALSE(lit());
 }
 
 TEST_F(LineItemCardTest, ExpansionToggleOnlyWithItsActionAndPointsTheWayOfTheState) {

@@ -162,6 +162,48 @@ TEST(LineItemCheckboxLook, EveryStateDrawsAsAStockCheck) {
     settings->property_gtk_application_prefer_dark_theme() = startDark;
 }
 
+// Focused from the keyboard, the check draws the focus ring where the stock check does.
+TEST(LineItemCheckboxLook, KeyboardFocusRingDrawsAsAStockCheck) {
+    const auto focused = [](Gtk::Widget& check) {
+        Gtk::Window window(Gtk::WINDOW_POPUP);
+        window.add(check);
+        window.show_all();
+        pumpUntil([&] { return check.get_mapped() && check.get_allocated_width() > 0; });
+        check.grab_focus();
+        GdkEvent* focusIn = gdk_event_new(GDK_FOCUS_CHANGE);
+        focusIn->focus_change.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+        focusIn->focus_change.in = TRUE;
+        gtk_widget_send_focus_change(GTK_WIDGET(window.gobj()), focusIn);
+        gdk_event_free(focusIn);
+        window.set_focus_visible(true);
+        pumpUntilIdle();
+        EXPECT_TRUE(check.has_visible_focus());
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 24, 24);
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(GTK_WIDGET(check.gobj()), cr->cobj());
+        surface->flush();
+        window.remove();
+        return std::string(reinterpret_cast<const char*>(surface->get_data()),
+                           static_cast<std::size_t>(surface->get_stride() * surface->get_height()));
+    };
+    for (const auto direction : {Gtk::TEXT_DIR_LTR, Gtk::TEXT_DIR_RTL})
+    for (const std::optional<bool> value : {std::optional<bool>(true), std::optional<bool>()}) {
+        SCOPED_TRACE(std::string(direction == Gtk::TEXT_DIR_RTL ? "rtl" : "ltr") + (value ? " ticked" : " partly ticked"));
+        LineItemCheckbox row("line_item_checkbox", value, true, false, [](bool) {});
+        Gtk::CheckButton stock;
+        check_look::showAsStock(stock, value);
+        row.set_direction(direction);
+        stock.set_direction(direction);
+        Gtk::CheckButton unfocused;
+        check_look::showAsStock(unfocused, value);
+        unfocused.set_direction(direction);
+        const std::string drawn = focused(row);
+        EXPECT_TRUE(drawn == focused(stock));
+        // The ring shows: the focused stock check differs from one drawn without focus.
+        EXPECT_FALSE(drawn == check_look::drawnPixels(unfocused, 1));
+    }
+}
+
 // A flat button holding the row menu's icon, as the menu was built before it painted its dots.
 void holdMenuIcon(Gtk::Button& held, const vondi::AppThemeData& theme) {
     held.set_relief(Gtk::RELIEF_NONE);
