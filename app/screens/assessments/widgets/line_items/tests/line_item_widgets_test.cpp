@@ -253,20 +253,8 @@ TEST(LineItemActionMenuLook, DrawsAsAButtonHoldingTheIcon) {
     const vondi::AppThemeData theme =
         vondi::AppTheme::build(std::nullopt, vondi::Brightness::light, vondi::AppStyle::material, 1);
     const auto paint = [](Gtk::Widget& button, Gtk::TextDirection direction, double scale) {
-        Gtk::OffscreenWindow window;
         button.set_direction(direction);
-        window.add(button);
-        window.show_all();
-        pumpUntil([&] { return button.get_mapped() && button.get_allocated_width() > 0; });
-        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, static_cast<int>(24 * scale),
-                                                   static_cast<int>(24 * scale));
-        cairo_surface_set_device_scale(surface->cobj(), scale, scale);
-        auto cr = Cairo::Context::create(surface);
-        gtk_widget_draw(GTK_WIDGET(button.gobj()), cr->cobj());
-        surface->flush();
-        window.remove();
-        return std::string(reinterpret_cast<const char*>(surface->get_data()),
-                           static_cast<std::size_t>(surface->get_stride() * surface->get_height()));
+        return check_look::drawnPixels(button, scale);
     };
     for (const auto& [direction, scale] : {std::pair{Gtk::TEXT_DIR_RTL, 1.0}, std::pair{Gtk::TEXT_DIR_LTR, 2.0},
                                            std::pair{Gtk::TEXT_DIR_RTL, 2.0}}) {
