@@ -178,13 +178,9 @@ TEST(LineItemCheckboxLook, KeyboardFocusRingDrawsAsAStockCheck) {
         window.set_focus_visible(true);
         pumpUntilIdle();
         EXPECT_TRUE(check.has_visible_focus());
-        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 24, 24);
-        auto cr = Cairo::Context::create(surface);
-        gtk_widget_draw(GTK_WIDGET(check.gobj()), cr->cobj());
-        surface->flush();
+        std::string pixels = check_look::paintedPixels(check);
         window.remove();
-        return std::string(reinterpret_cast<const char*>(surface->get_data()),
-                           static_cast<std::size_t>(surface->get_stride() * surface->get_height()));
+        return pixels;
     };
     for (const auto direction : {Gtk::TEXT_DIR_LTR, Gtk::TEXT_DIR_RTL})
     for (const std::optional<bool> value : {std::optional<bool>(true), std::optional<bool>()}) {
