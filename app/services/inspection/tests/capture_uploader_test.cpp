@@ -223,6 +223,11 @@ TEST_F(CaptureUploaderTest, RefusalsAndFailuresTable) {
         }
         settle(uploader->discard(quillory::PendingCapture::fromMap(after)));
         site.offline = false;
+        // A failed case leaves its retry armed. Settling moves the virtual clock whenever a
+        // reply is slow, so that retry would fire inside the next case and count a second
+        // attempt there; a pass over the emptied queue disarms it.
+        settle(uploader->drainAllDue());
+        EXPECT_FALSE(uploader->retryScheduled()) << c.note;
     }
     EXPECT_TRUE(logs->bufferedRecords().size() > 0);
 }
