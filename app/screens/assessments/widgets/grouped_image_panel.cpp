@@ -108,10 +108,17 @@ void GroupedImagePanel::buildFrame() {
         uploadImages();
     });
     header_->pack_end(*upload_, false, false);
+    // A look swapped by the width, not by the user, comes at once: the theme's fade would take
+    // a dozen frames after every resize. The fade is back with the button's next state change.
+    vondi::setSharedStylesheet(*upload_, "image-panel-upload-swap", "button.width-swap { transition: none; }");
+    upload_->signal_state_flags_changed().connect([this](Gtk::StateFlags) {
+        if (upload_->get_style_context()->has_class("width-swap")) upload_->get_style_context()->remove_class("width-swap");
+    });
     header_->signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
         const bool wide = allocation.get_width() >= kWideHeaderWidth;
-        // Not within the allocation itself: the button asks for another size.
-        if (wide != wideHeader_) later([this] { applyHeaderWidth(header_->get_allocated_width()); });
+        // Within the layout: the sizes the button asks for are taken in by the frame's next
+        // layout pass, so the frame that shows the new width shows the new look too.
+        if (wide != wideHeader_) applyHeaderWidth(allocation.get_width());
     });
     column->pack_start(*header_, false, false);
     column->pack_start(*buildAuthenticityLegend(), false, false);
@@ -153,7 +160,9 @@ void GroupedImagePanel::buildFrame() {
 }
 
 void GroupedImagePanel::applyHeaderWidth(int width) {
-    wideHeader_ = width >= kWideHeaderWidth;
+    const bool wide = width >= kWideHeaderWidth;
+    if (wide != wideHeader_ && upload_->get_mapped()) upload_->get_style_context()->add_class("width-swap");
+    wideHeader_ = wide;
     uploadLabel_->set_visible(wideHeader_);
     upload_->set_relief(wideHeader_ ? Gtk::RELIEF_NORMAL : Gtk::RELIEF_NONE);
 }
