@@ -247,10 +247,13 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
         bool shownAtLayout = false;
         bool painted = false;
         gint64 lastFrameTime = 0;
+        int frames = 0;
     } watch{&screen};
     GdkFrameClock* frameClock = gtk_widget_get_frame_clock(GTK_WIDGET(screen.window.gobj()));
     const gulong beforePaint = g_signal_connect(frameClock, "before-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
-        static_cast<FrameWatch*>(data)->lastFrameTime = g_get_monotonic_time();
+        auto& w = *static_cast<FrameWatch*>(data);
+        w.lastFrameTime = g_get_monotonic_time();
+        ++w.frames;
     }), &watch);
     // The clock starts a frame at most once a refresh interval, and keeps on with frames while an
     // animation or a wait for a frame lasts. With afterAPause, each resize comes once the clock has
@@ -259,8 +262,11 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
     // can come in under one interval there.
     const bool afterAPause = state.range(0) != 0;
     double stillWaitMs = 0;
+    // Frames the clock ran after the timed span, until it was still: work the resize left behind.
+    int framesAfter = 0;
     const auto waitForAStillClock = [&] {
         const gint64 start = g_get_monotonic_time();
+        const int framesBefore = watch.frames;
         const gint64 giveUp = g_get_monotonic_time() + G_USEC_PER_SEC;
         drain();
         while (g_get_monotonic_time() - watch.lastFrameTime < 17000 && g_get_monotonic_time() < giveUp) {
@@ -268,6 +274,7 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
             drain();
         }
         stillWaitMs += (g_get_monotonic_time() - start) / 1000.0;
+        framesAfter += watch.frames - framesBefore;
     };
     const gulong layout = g_signal_connect_after(frameClock, "layout", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
         auto& w = *static_cast<FrameWatch*>(data);
@@ -294,7 +301,10 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
         drain();
         CALLGRIND_TOGGLE_COLLECT;
     }
-    if (afterAPause) state.counters["stillWaitMs"] = stillWaitMs / static_cast<double>(state.iterations());
+    if (afterAPause) {
+        state.counters["stillWaitMs"] = stillWaitMs / static_cast<double>(state.iterations());
+        state.counters["framesAfter"] = framesAfter / static_cast<double>(state.iterations());
+    }
     g_signal_handler_disconnect(frameClock, beforePaint);
     g_signal_handler_disconnect(frameClock, layout);
     g_signal_handler_disconnect(frameClock, afterPaint);

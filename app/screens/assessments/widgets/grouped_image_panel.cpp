@@ -76,7 +76,11 @@ void GroupedImagePanel::buildFrame() {
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     root_->add(*column);
 
-    header_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    header_ = Gtk::manage(new WidthFirst<Gtk::Box>(
+        [this](int width) {
+            if (upload_ && (width >= kWideHeaderWidth) != wideHeader_) applyHeaderWidth(width);
+        },
+        Gtk::ORIENTATION_HORIZONTAL, 8));
     header_->set_name("image_panel_header");
     vondi::setOwnStylesheet(*header_, "image-panel-header",
                             "box { padding: 8px 12px; border-bottom: 1px solid " + vondi::cssColor(scheme.outlineVariant) +
@@ -113,12 +117,6 @@ void GroupedImagePanel::buildFrame() {
     vondi::setSharedStylesheet(*upload_, "image-panel-upload-swap", "button.width-swap { transition: none; }");
     upload_->signal_state_flags_changed().connect([this](Gtk::StateFlags) {
         if (upload_->get_style_context()->has_class("width-swap")) upload_->get_style_context()->remove_class("width-swap");
-    });
-    header_->signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
-        const bool wide = allocation.get_width() >= kWideHeaderWidth;
-        // Within the layout: the sizes the button asks for are taken in by the frame's next
-        // layout pass, so the frame that shows the new width shows the new look too.
-        if (wide != wideHeader_) applyHeaderWidth(allocation.get_width());
     });
     column->pack_start(*header_, false, false);
     column->pack_start(*buildAuthenticityLegend(), false, false);
@@ -348,7 +346,15 @@ Gtk::Widget* GroupedImagePanel::buildLocationGroup(const ImageLocationGroup& sou
                                 vondi::cssColor(scheme.onSurfaceVariant) + "; }");
     g->card->pack_start(*count, false, false);
 
-    g->grid = Gtk::manage(new Gtk::FlowBox());
+    // The columns follow the width before the tiles are placed (the tiles come in batches,
+    // fillTiles, so the panel paints before they are all built).
+    g->grid = Gtk::manage(new WidthFirst<Gtk::FlowBox>([this, g](int width) {
+        const int columns = width >= kTwoColumnGridWidth ? 2 : 1;
+        if (columns == g->columns && g->columns != 0) return;
+        // A grid going with a rebuild is no longer among the groups.
+        for (auto& group : groups_)
+            if (group.get() == g) setGridColumns(*g, width);
+    }));
     g->grid->set_name("image_group_grid_" + key);
     g->grid->set_selection_mode(Gtk::SELECTION_NONE);
     g->grid->set_homogeneous(true);
@@ -359,16 +365,6 @@ Gtk::Widget* GroupedImagePanel::buildLocationGroup(const ImageLocationGroup& sou
     g->grid->set_margin_start(12);
     g->grid->set_margin_end(12);
     g->grid->set_margin_bottom(12);
-    // The tiles come in batches (fillTiles), so the panel paints before they are all built.
-    g->grid->signal_size_allocate().connect([this, g](Gtk::Allocation& allocation) {
-        const int width = allocation.get_width();
-        const int columns = width >= kTwoColumnGridWidth ? 2 : 1;
-        if (columns != g->columns || g->columns == 0)
-            later([this, grid = g->grid] {
-                for (auto& group : groups_)
-                    if (group->grid == grid) setGridColumns(*group, grid->get_allocated_width());
-            });
-    });
     g->card->pack_start(*g->grid, false, false);
     applyGroupLook(*g);
     groups_.push_back(std::move(group));
