@@ -265,6 +265,9 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
     double stillWaitMs = 0;
     // Frames the clock ran after the timed span, until it was still: work the resize left behind.
     int framesAfter = 0;
+    // Frames the clock ran in the timed span (framesTimed) and up to the one painted with the new
+    // layout (framesToPaint): the difference is the frames the drain after it takes in.
+    int framesTimed = 0, framesToPaint = 0;
     const auto waitForAStillClock = [&] {
         const gint64 start = g_get_monotonic_time();
         const int framesBefore = watch.frames;
@@ -294,18 +297,23 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
         }
         // Under callgrind --collect-atstart=no, only the timed spans are counted.
         CALLGRIND_TOGGLE_COLLECT;
+        const int framesAtStart = watch.frames;
         watch.narrow = !watch.narrow;
         watch.shownAtLayout = watch.painted = false;
         screen.window.resize(watch.narrow ? 700 : 1280, 800);
         iterateUntil([&] { return watch.painted; });
+        framesToPaint += watch.frames - framesAtStart;
         // What the page does right after (a frame that follows the first) is timed too.
         drain();
         CALLGRIND_TOGGLE_COLLECT;
+        framesTimed += watch.frames - framesAtStart;
     }
     if (afterAPause) {
         state.counters["stillWaitMs"] = stillWaitMs / static_cast<double>(state.iterations());
         state.counters["framesAfter"] = framesAfter / static_cast<double>(state.iterations());
     }
+    state.counters["framesTimed"] = framesTimed / static_cast<double>(state.iterations());
+    state.counters["framesToPaint"] = framesToPaint / static_cast<double>(state.iterations());
     g_signal_handler_disconnect(frameClock, beforePaint);
     g_signal_handler_disconnect(frameClock, layout);
     g_signal_handler_disconnect(frameClock, afterPaint);
