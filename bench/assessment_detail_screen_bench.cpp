@@ -33,6 +33,7 @@
 #else
 #define CALLGRIND_TOGGLE_COLLECT
 #endif
+#include <glib/gstdio.h>
 #include <gtkmm.h>
 
 #include <chrono>
@@ -247,10 +248,13 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
         bool shownAtLayout = false;
         bool painted = false;
         gint64 lastFrameTime = 0;
+        int frames = 0;
     } watch{&screen};
     GdkFrameClock* frameClock = gtk_widget_get_frame_clock(GTK_WIDGET(screen.window.gobj()));
     const gulong beforePaint = g_signal_connect(frameClock, "before-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
-        static_cast<FrameWatch*>(data)->lastFrameTime = g_get_monotonic_time();
+        auto& w = *static_cast<FrameWatch*>(data);
+        w.lastFrameTime = g_get_monotonic_time();
+        ++w.frames;
     }), &watch);
     // The clock starts a frame at most once a refresh interval, and keeps on with frames while an
     // animation or a wait for a frame lasts. With afterAPause, each resize comes once the clock has
@@ -259,8 +263,14 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
     // can come in under one interval there.
     const bool afterAPause = state.range(0) != 0;
     double stillWaitMs = 0;
+    // Frames the clock ran after the timed span, until it was still: work the resize left behind.
+    int framesAfter = 0;
+    // Frames the clock ran in the timed span (framesTimed) and up to the one painted with the new
+    // layout (framesToPaint): the difference is the frames the drain after it takes in.
+    int framesTimed = 0, framesToPaint = 0;
     const auto waitForAStillClock = [&] {
         const gint64 start = g_get_monotonic_time();
+        const int framesBefore = watch.frames;
         const gint64 giveUp = g_get_monotonic_time() + G_USEC_PER_SEC;
         drain();
         while (g_get_monotonic_time() - watch.lastFrameTime < 17000 && g_get_monotonic_time() < giveUp) {
@@ -268,6 +278,7 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
             drain();
         }
         stillWaitMs += (g_get_monotonic_time() - start) / 1000.0;
+        framesAfter += watch.frames - framesBefore;
     };
     const gulong layout = g_signal_connect_after(frameClock, "layout", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
         auto& w = *static_cast<FrameWatch*>(data);
@@ -286,15 +297,23 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
         }
         // Under callgrind --collect-atstart=no, only the timed spans are counted.
         CALLGRIND_TOGGLE_COLLECT;
+        const int framesAtStart = watch.frames;
         watch.narrow = !watch.narrow;
         watch.shownAtLayout = watch.painted = false;
         screen.window.resize(watch.narrow ? 700 : 1280, 800);
         iterateUntil([&] { return watch.painted; });
+        framesToPaint += watch.frames - framesAtStart;
         // What the page does right after (a frame that follows the first) is timed too.
         drain();
         CALLGRIND_TOGGLE_COLLECT;
+        framesTimed += watch.frames - framesAtStart;
     }
-    if (afterAPause) state.counters["stillWaitMs"] = stillWaitMs / static_cast<double>(state.iterations());
+    if (afterAPause) {
+        state.counters["stillWaitMs"] = stillWaitMs / static_cast<double>(state.iterations());
+        state.counters["framesAfter"] = framesAfter / static_cast<double>(state.iterations());
+    }
+    state.counters["framesTimed"] = framesTimed / static_cast<double>(state.iterations());
+    state.counters["framesToPaint"] = framesToPaint / static_cast<double>(state.iterations());
     g_signal_handler_disconnect(frameClock, beforePaint);
     g_signal_handler_disconnect(frameClock, layout);
     g_signal_handler_disconnect(frameClock, afterPaint);
@@ -306,7 +325,43 @@ BENCHMARK(BM_ResizeAcrossTheMobileWidth)->ArgName("afterAPause")->Arg(1)->Arg(0)
 
 }  // namespace
 
+// Preferences and caches in a throw-away directory of the run's own, as the tests keep them:
+// what the user's own directories hold must not change what a run builds.
+struct OwnDirectories {
+    std::string root;
+    OwnDirectories() {
+        char name[] = "/tmp/assessment-detail-bench-XXXXXX";
+        if (!g_mkdtemp(name)) return;
+        root = name;
+        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
+            const std::string dir = root + "/" + variable;
+            g_mkdir_with_parents(dir.c_str(), 0700);
+            g_setenv(variable, dir.c_str(), TRUE);
+        }
+    }
+    ~OwnDirectories() {
+        if (root.empty()) return;
+        // A plain walk: nothing here follows links out of the directory.
+        const std::function<void(const std::string&)> remove = [&](const std::string& path) {
+            if (GDir* dir = g_dir_open(path.c_str(), 0, nullptr)) {
+                while (const char* entry = g_dir_read_name(dir)) {
+                    const std::string child = path + "/" + entry;
+                    if (g_file_test(child.c_str(), G_FILE_TEST_IS_DIR) && !g_file_test(child.c_str(), G_FILE_TEST_IS_SYMLINK))
+                        remove(child);
+                    else
+                        g_unlink(child.c_str());
+                }
+                g_dir_close(dir);
+            }
+            g_rmdir(path.c_str());
+        };
+        remove(root);
+    }
+};
+
 int main(int argc, char** argv) {
+    // Before anything reads the directories (GLib caches them on first use).
+    OwnDirectories own;
     gtk_init(&argc, &argv);
     Gtk::Main::init_gtkmm_internals();
     benchmark::Initialize(&argc, argv);

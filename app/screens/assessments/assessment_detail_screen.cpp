@@ -250,7 +250,9 @@ void AssessmentDetailScreen::on_size_allocate(Gtk::Allocation& allocation) {
         // is never laid out at this width. Building one waits for the next turn.
         if (widthLayouts_ && widthLayouts_->get_child_by_name(mobile ? "narrow" : "wide")) {
             resizeFrame_ = {};
+            inAllocation_ = true;
             switchLayout();
+            inAllocation_ = false;
         } else {
             resizeFrame_ = afterFrame(switchLayout);
         }

@@ -312,6 +312,8 @@ private:
     bool teamShown_ = false;
     engine::Subscription firstFrame_;
     engine::Subscription resizeFrame_;
+    // A width switch made inside a frame's layout, while it runs.
+    bool inAllocation_ = false;
     engine::Subscription otherWidthFrame_;
 
     std::shared_ptr<engine::ui::SplitViewController> detailsSplit_;

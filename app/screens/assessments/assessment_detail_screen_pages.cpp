@@ -63,6 +63,35 @@ Gtk::Widget* centred(Gtk::Widget* widget) {
     return widget;
 }
 
+// Once, after the paint of the frame under way: unlike a wait for the next frame's paint, it asks
+// the clock for no frame of its own. Only for calls made inside a frame's layout.
+struct FrameEnd {
+    GdkFrameClock* clock = nullptr;
+    gulong handler = 0;
+    std::function<void()> callback;
+
+    void stop() {
+        callback = nullptr;
+        if (handler) g_signal_handler_disconnect(clock, handler);
+        handler = 0;
+        if (clock) g_object_unref(clock);
+        clock = nullptr;
+    }
+};
+
+engine::Subscription afterThisFramePaint(GdkFrameClock* clock, std::function<void()> callback) {
+    auto end = std::make_shared<FrameEnd>();
+    end->clock = GDK_FRAME_CLOCK(g_object_ref(clock));
+    end->callback = std::move(callback);
+    end->handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+        auto* e = static_cast<FrameEnd*>(data);
+        auto run = std::move(e->callback);
+        e->stop();
+        if (run) run();
+    }), end.get());
+    return engine::Subscription([end] { end->stop(); });
+}
+
 }  // namespace
 
 vondi::AssessmentPtr AssessmentDetailScreen::pageAssessment(const AssessmentDetailState& state) const {
@@ -276,10 +305,13 @@ std::shared_ptr<vondi::ChatDomainAdapter> AssessmentDetailScreen::currentChatAda
 void AssessmentDetailScreen::scheduleChatSync() {
     const auto generation = chatHost_->globalChatLifecycleGeneration();
     // Acts only while the page lives, on the state as it is then.
-    chatFrame_ = afterFrame([this, generation] {
+    auto sync = [this, generation] {
         if (page_ != Page::working) return;
         chatHost_->syncGlobalChat(currentChatAdapter(), mobile_, generation);
-    });
+    };
+    // A width switch inside a frame's layout: that frame's paint is the one to follow.
+    GdkFrameClock* clock = inAllocation_ ? gtk_widget_get_frame_clock(GTK_WIDGET(gobj())) : nullptr;
+    chatFrame_ = clock ? afterThisFramePaint(clock, std::move(sync)) : afterFrame(std::move(sync));
 }
 
 void AssessmentDetailScreen::updateChatPage(const AssessmentDetailState& state) {

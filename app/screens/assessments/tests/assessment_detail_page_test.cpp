@@ -298,6 +298,34 @@ TEST_F(DetailPageTest, MobileReleasesTheGlobalChatAndAnIntentOpensTheChatTab) {
     EXPECT_EQ(container->read(quillory::focusedClarificationProvider("a1")), "q-7");
 }
 
+// A width switch made inside a frame's layout hands the chat its width once that frame is
+// painted: no frame of its own to wait for.
+TEST_F(DetailPageTest, TheFrameThatTurnsNarrowReleasesTheChatAfterItsPaint) {
+    auto* page = open();
+    ASSERT_TRUE(pumpUntil([&] { return published() != nullptr; }));
+    // The narrow layout built beforehand: the switch comes within the layout of a frame.
+    ASSERT_TRUE(pumpUntil([&] {
+        frames(1);
+        return find("assessment-mobile-tab-pages") != nullptr;
+    }));
+    settle();
+    ASSERT_NE(published(), nullptr);
+    struct Seen {
+        AssessmentDetailScreen* page = nullptr;
+        bool narrowPainted = false;
+    } seen{page};
+    GdkFrameClock* frameClock = gtk_widget_get_frame_clock(GTK_WIDGET(window->gobj()));
+    const gulong painted = g_signal_connect(frameClock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+        auto& s = *static_cast<Seen*>(data);
+        if (s.page->isMobile()) s.narrowPainted = true;
+    }), &seen);
+    window->resize(600, 720);
+    // Up to the end of the first frame painted narrow, and no further.
+    while (!seen.narrowPainted) Gtk::Main::iteration(true);
+    g_signal_handler_disconnect(frameClock, painted);
+    EXPECT_EQ(published(), nullptr);
+}
+
 TEST_F(DetailPageTest, ASnapshotPublishesNoChat) {
     open(1280, true);
     frames();

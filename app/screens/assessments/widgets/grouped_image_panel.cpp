@@ -76,7 +76,11 @@ void GroupedImagePanel::buildFrame() {
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     root_->add(*column);
 
-    header_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    header_ = Gtk::manage(new WidthFirst<Gtk::Box>(
+        [this](int width) {
+            if (upload_ && (width >= kWideHeaderWidth) != wideHeader_) applyHeaderWidth(width);
+        },
+        Gtk::ORIENTATION_HORIZONTAL, 8));
     header_->set_name("image_panel_header");
     vondi::setOwnStylesheet(*header_, "image-panel-header",
                             "box { padding: 8px 12px; border-bottom: 1px solid " + vondi::cssColor(scheme.outlineVariant) +
@@ -108,10 +112,11 @@ void GroupedImagePanel::buildFrame() {
         uploadImages();
     });
     header_->pack_end(*upload_, false, false);
-    header_->signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
-        const bool wide = allocation.get_width() >= kWideHeaderWidth;
-        // Not within the allocation itself: the button asks for another size.
-        if (wide != wideHeader_) later([this] { applyHeaderWidth(header_->get_allocated_width()); });
+    // A look swapped by the width, not by the user, comes at once: the theme's fade would take
+    // a dozen frames after every resize. The fade is back with the button's next state change.
+    vondi::setSharedStylesheet(*upload_, "image-panel-upload-swap", "button.width-swap { transition: none; }");
+    upload_->signal_state_flags_changed().connect([this](Gtk::StateFlags) {
+        if (upload_->get_style_context()->has_class("width-swap")) upload_->get_style_context()->remove_class("width-swap");
     });
     column->pack_start(*header_, false, false);
     column->pack_start(*buildAuthenticityLegend(), false, false);
@@ -153,7 +158,9 @@ void GroupedImagePanel::buildFrame() {
 }
 
 void GroupedImagePanel::applyHeaderWidth(int width) {
-    wideHeader_ = width >= kWideHeaderWidth;
+    const bool wide = width >= kWideHeaderWidth;
+    if (wide != wideHeader_ && upload_->get_mapped()) upload_->get_style_context()->add_class("width-swap");
+    wideHeader_ = wide;
     uploadLabel_->set_visible(wideHeader_);
     upload_->set_relief(wideHeader_ ? Gtk::RELIEF_NORMAL : Gtk::RELIEF_NONE);
 }
@@ -339,7 +346,15 @@ Gtk::Widget* GroupedImagePanel::buildLocationGroup(const ImageLocationGroup& sou
                                 vondi::cssColor(scheme.onSurfaceVariant) + "; }");
     g->card->pack_start(*count, false, false);
 
-    g->grid = Gtk::manage(new Gtk::FlowBox());
+    // The columns follow the width before the tiles are placed (the tiles come in batches,
+    // fillTiles, so the panel paints before they are all built).
+    g->grid = Gtk::manage(new WidthFirst<Gtk::FlowBox>([this, g](int width) {
+        const int columns = width >= kTwoColumnGridWidth ? 2 : 1;
+        if (columns == g->columns && g->columns != 0) return;
+        // A grid going with a rebuild is no longer among the groups.
+        for (auto& group : groups_)
+            if (group.get() == g) setGridColumns(*g, width);
+    }));
     g->grid->set_name("image_group_grid_" + key);
     g->grid->set_selection_mode(Gtk::SELECTION_NONE);
     g->grid->set_homogeneous(true);
@@ -350,16 +365,6 @@ Gtk::Widget* GroupedImagePanel::buildLocationGroup(const ImageLocationGroup& sou
     g->grid->set_margin_start(12);
     g->grid->set_margin_end(12);
     g->grid->set_margin_bottom(12);
-    // The tiles come in batches (fillTiles), so the panel paints before they are all built.
-    g->grid->signal_size_allocate().connect([this, g](Gtk::Allocation& allocation) {
-        const int width = allocation.get_width();
-        const int columns = width >= kTwoColumnGridWidth ? 2 : 1;
-        if (columns != g->columns || g->columns == 0)
-            later([this, grid = g->grid] {
-                for (auto& group : groups_)
-                    if (group->grid == grid) setGridColumns(*group, grid->get_allocated_width());
-            });
-    });
     g->card->pack_start(*g->grid, false, false);
     applyGroupLook(*g);
     groups_.push_back(std::move(group));

@@ -9,8 +9,10 @@
 
 #include <gtkmm.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillory {
@@ -66,6 +68,27 @@ protected:
         set_allocation(allocation);
         if (auto* child = get_child(); child && child->get_visible()) child->size_allocate(allocation);
     }
+};
+
+// A container that hears its width before it places its children: what the width changes
+// (a child shown or hidden, a column count) is then laid out in the same pass, so the frame
+// that shows the new width shows its look too. What is asked of the parents' sizes meanwhile
+// is taken in by the frame's next layout pass, before its paint.
+template <class Base>
+class WidthFirst : public Base {
+public:
+    template <class... Args>
+    explicit WidthFirst(std::function<void(int)> width, Args&&... args)
+        : Base(std::forward<Args>(args)...), width_(std::move(width)) {}
+
+protected:
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        if (width_) width_(allocation.get_width());
+        Base::on_size_allocate(allocation);
+    }
+
+private:
+    std::function<void(int)> width_;
 };
 
 inline constexpr int kWideHeaderWidth = 220;

@@ -259,6 +259,59 @@ TEST_F(ImagePanelTest, HeaderGroupActionsAndGridFollowTheirWidths) {
     }
 }
 
+// The look a width gives (the upload label, the grid's columns) is in the first frame painted
+// at that width, not in a frame that follows on a later turn.
+TEST_F(ImagePanelTest, TheFirstFrameAtANewWidthShowsItsLook) {
+    show(inputs({photo("k1", "Kitchen"), photo("k2", "Kitchen")}), 420);
+    struct Seen {
+        Gtk::Window* window = nullptr;
+        int width = 0;
+        bool done = false, label = false, labelInButton = false, sideBySide = false;
+        guint columns = 0;
+        std::function<void()> look;
+    } seen;
+    seen.window = window.get();
+    seen.look = [&] {
+        auto& label = named("image_panel_upload_label");
+        auto& button = named("image_panel_upload");
+        seen.label = label.get_mapped();
+        int x = 0, y = 0;
+        label.translate_coordinates(button, 0, 0, x, y);
+        seen.labelInButton = label.get_allocated_width() > 1 && x >= 0 &&
+                             x + label.get_allocated_width() <= button.get_allocated_width();
+        auto& grid = named<Gtk::FlowBox>("image_group_grid_Kitchen");
+        seen.columns = grid.get_max_children_per_line();
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        named("image_tile_k1").translate_coordinates(grid, 0, 0, x1, y1);
+        named("image_tile_k2").translate_coordinates(grid, 0, 0, x2, y2);
+        seen.sideBySide = y1 == y2;
+    };
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window->gobj()));
+    const gulong painted = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+        auto& s = *static_cast<Seen*>(data);
+        if (s.done || s.window->get_allocated_width() != s.width) return;
+        s.done = true;
+        s.look();
+    }), &seen);
+    for (int width : {200, 420}) {
+        SCOPED_TRACE(width);
+        seen.width = width;
+        seen.done = false;
+        window->resize(width, 900);
+        ASSERT_TRUE(pumpUntil([&] { return seen.done; }));
+        const bool wideHeader = named("image_panel_header").get_allocated_width() >= 220;
+        const bool twoColumns = named("image_group_grid_Kitchen").get_allocated_width() >= 272;
+        ASSERT_EQ(wideHeader, width == 420);
+        ASSERT_EQ(twoColumns, width == 420);
+        EXPECT_EQ(seen.label, wideHeader);
+        if (wideHeader) EXPECT_TRUE(seen.labelInButton) << "the label laid out inside its button";
+        EXPECT_EQ(seen.columns, twoColumns ? 2u : 1u);
+        EXPECT_EQ(seen.sideBySide, twoColumns);
+        settle();
+    }
+    g_signal_handler_disconnect(clock, painted);
+}
+
 // Photos decoded for a wide pane must not hold their tiles wider than a narrow one.
 TEST_F(ImagePanelTest, TilesAndTheirPhotosShrinkToANarrowPane) {
     auto pixels = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 640, 480);
