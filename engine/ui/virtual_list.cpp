@@ -330,7 +330,6 @@ Gtk::Container* VirtualList::takeSlot(int y) {
     } else {
         slot = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
         slot->set_name("virtual_list_slot");
-        slots_.push_back(slot);
         put(*slot, 0, y);
         slot->show();
     }

@@ -88,7 +88,7 @@ public:
 private:
     struct Built {
         Gtk::Widget* widget;
-        // The holder it sits in, one of slots_.
+        // The holder it sits in.
         Gtk::Container* slot;
         std::size_t index;
         // Where its slot was last moved.
@@ -129,9 +129,9 @@ private:
     // Top of each row, and the end of the last.
     std::vector<double> tops_;
     std::map<std::string, Built> built_;
-    // Holders of the rows, kept as children of the list for good: a row comes and goes inside
-    // one, so the list's children never change order and the rows kept are not restyled.
-    std::vector<Gtk::Container*> slots_;
+    // Rows sit in holders that stay children of the list for good: a row comes and goes inside
+    // one, so the list's children never change order and the rows kept are not restyled as
+    // siblings come and go. The empty holders, unmapped:
     std::vector<Gtk::Container*> freeSlots_;
     double width_ = 0;
     int allocatedHeight_ = 0;
