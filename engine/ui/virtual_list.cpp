@@ -2,6 +2,7 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
+#include <gtkmm/box.h>
 
 #include <algorithm>
 #include <cmath>
@@ -55,6 +56,7 @@ void VirtualList::setRows(std::vector<std::string> keys) {
         const auto at = indexByKey_.find(it->first);
         if (at == indexByKey_.end()) {
             drop(it->first, *it->second.widget);
+            releaseSlot(*it->second.slot);
             it = built_.erase(it);
             continue;
         }
@@ -146,6 +148,7 @@ void VirtualList::relayout(bool notify) {
         for (auto it = built_.begin(); it != built_.end();) {
             if (it->second.index < first || it->second.index >= last) {
                 drop(it->first, *it->second.widget);
+                releaseSlot(*it->second.slot);
                 it = built_.erase(it);
             } else {
                 ++it;
@@ -169,9 +172,10 @@ void VirtualList::relayout(bool notify) {
                 }
                 Gtk::Widget* widget = builder_(i);
                 if (!widget) continue;
-                put(*widget, 0, static_cast<int>(tops_[i]));
+                Gtk::Container* slot = takeSlot(static_cast<int>(tops_[i]));
+                slot->add(*widget);
                 widget->show_all();
-                at = built_.emplace(key, Built{widget, i, static_cast<int>(tops_[i])}).first;
+                at = built_.emplace(key, Built{widget, slot, i, static_cast<int>(tops_[i])}).first;
             }
             const double height = measure(*at->second.widget);
             if (rowHeights_[i] != height) {
@@ -197,7 +201,7 @@ void VirtualList::relayout(bool notify) {
         // A move queues a resize even to the same place.
         const int y = static_cast<int>(tops_[row.index]);
         if (row.y != y) {
-            move(*row.widget, 0, y);
+            move(*row.slot, 0, y);
             row.y = y;
         }
         // Gtk::Layout first gives a child its minimum size; a row asked for
@@ -205,9 +209,9 @@ void VirtualList::relayout(bool notify) {
         if (laidOut) {
             int requestedWidth = 0;
             int requestedHeight = 0;
-            row.widget->get_size_request(requestedWidth, requestedHeight);
+            row.slot->get_size_request(requestedWidth, requestedHeight);
             if (requestedWidth != static_cast<int>(width_)) {
-                row.widget->set_size_request(static_cast<int>(width_), requestedHeight);
+                row.slot->set_size_request(static_cast<int>(width_), requestedHeight);
             }
         }
     }
@@ -249,10 +253,10 @@ void VirtualList::on_size_allocate(Gtk::Allocation& allocation) {
     for (const auto& [key, row] : built_) {
         int minimum = 0;
         int natural = 0;
-        row.widget->get_preferred_width(minimum, natural);
+        row.slot->get_preferred_width(minimum, natural);
         Gtk::Allocation box(0, static_cast<int>(tops_[row.index]), std::max(allocation.get_width(), minimum),
                             static_cast<int>(rowHeight(row.index)));
-        row.widget->size_allocate(box);
+        row.slot->size_allocate(box);
     }
     if (widthChanged || heightChanged || built_.empty() != keys_.empty()) {
         relayoutAfterFrame_ = afterFrame([this] { relayout(); });
@@ -315,6 +319,28 @@ void VirtualList::tick() {
         setOffset(alignedTarget(animation_->key, animation_->alignment));
         finishAnimation();
     }
+}
+
+Gtk::Container* VirtualList::takeSlot(int y) {
+    Gtk::Container* slot = nullptr;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+        move(*slot, 0, y);
+    } else {
+        slot = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+        slot->set_name("virtual_list_slot");
+        put(*slot, 0, y);
+        slot->show();
+    }
+    slot->set_child_visible(true);
+    return slot;
+}
+
+void VirtualList::releaseSlot(Gtk::Container& slot) {
+    // Empty and unmapped, it keeps its place among the children for the next row.
+    slot.set_child_visible(false);
+    freeSlots_.push_back(&slot);
 }
 
 void VirtualList::drop(const std::string& key, Gtk::Widget& widget) {

@@ -88,8 +88,10 @@ public:
 private:
     struct Built {
         Gtk::Widget* widget;
+        // The holder it sits in.
+        Gtk::Container* slot;
         std::size_t index;
-        // Where it was put or last moved.
+        // Where its slot was last moved.
         int y;
     };
     struct Animation {
@@ -112,6 +114,8 @@ private:
     void finishAnimation();
     void drop(const std::string& key, Gtk::Widget& widget);
     void scheduleMarginFill();
+    Gtk::Container* takeSlot(int y);
+    void releaseSlot(Gtk::Container& slot);
 
     Builder builder_;
     Updater updater_;
@@ -125,6 +129,10 @@ private:
     // Top of each row, and the end of the last.
     std::vector<double> tops_;
     std::map<std::string, Built> built_;
+    // Rows sit in holders that stay children of the list for good: a row comes and goes inside
+    // one, so the list's children never change order and the rows kept are not restyled as
+    // siblings come and go. The empty holders, unmapped:
+    std::vector<Gtk::Container*> freeSlots_;
     double width_ = 0;
     int allocatedHeight_ = 0;
     bool settingOffset_ = false;

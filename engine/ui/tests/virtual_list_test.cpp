@@ -13,6 +13,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,6 +162,43 @@ TEST_F(VirtualListTest, AScrollBuildsTheRowsInViewAtOnceAndTheMarginBelowAtIdleT
     // The rows that went are dropped from the list at once.
     EXPECT_EQ(list->widgetFor("k500"), nullptr);
     expectOnlyRowsInViewBuilt();
+}
+
+// Rows come and go inside holders that stay among the list's children in their order, so the rows
+// kept are never moved among siblings (and restyled). Holders are few, and an empty one is not shown.
+TEST_F(VirtualListTest, ScrollingKeepsTheListsChildrenInTheirOrder) {
+    const auto children = [&] {
+        std::vector<Gtk::Widget*> all;
+        list->forall([&](Gtk::Widget& child) { all.push_back(&child); });
+        return all;
+    };
+    const std::vector<Gtk::Widget*> first = children();
+    std::size_t mostBuilt = list->builtCount();
+    for (const double value : {3000.0, 20000.0, 20100.0, 500.0, 0.0, 60000.0}) {
+        SCOPED_TRACE(value);
+        list->get_vadjustment()->set_value(value);
+        pumpUntilIdle();
+        mostBuilt = std::max(mostBuilt, list->builtCount());
+        const std::vector<Gtk::Widget*> now = children();
+        ASSERT_GE(now.size(), first.size());
+        EXPECT_TRUE(std::equal(first.begin(), first.end(), now.begin())) << "only ever added at the end";
+        EXPECT_LE(now.size(), mostBuilt + 2) << "a holder for each row built at once, not one per row ever built";
+        std::size_t holding = 0;
+        for (Gtk::Widget* child : now) {
+            const auto* holder = dynamic_cast<Gtk::Container*>(child);
+            ASSERT_NE(holder, nullptr);
+            const bool full = !holder->get_children().empty();
+            holding += full ? 1 : 0;
+            EXPECT_EQ(child->get_mapped(), full) << "an empty holder is not shown";
+        }
+        EXPECT_EQ(holding, list->builtCount());
+        for (std::size_t i = 0; i < list->rowCount(); ++i) {
+            if (Gtk::Widget* row = list->widgetFor(list->keys()[i])) {
+                EXPECT_EQ(row->get_parent()->get_parent(), list) << i;
+                EXPECT_TRUE(row->get_mapped()) << i;
+            }
+        }
+    }
 }
 
 TEST_F(VirtualListTest, AViewportGrownTallerFillsWithRows) {
