@@ -419,7 +419,17 @@ std::vector<std::string> HierarchicalLineItemsList::cardKeys() {
         appendNumber(key, recordSerialOf(row.item));
         keys.push_back(std::move(key));
     }
-    numberRepeatedKeys(keys);
+    // A key ends in its record's serial, so only a record met twice in rows of one kind (a
+    // dependency of two items) can repeat a key: the keys' own walk is spared without one.
+    std::unordered_set<std::uintptr_t> records;
+    records.reserve(rows_.size());
+    for (const auto& row : rows_) {
+        const auto tag = reinterpret_cast<std::uintptr_t>(row.item.get()) * 2 + (row.isDependencyHeader ? 1 : 0);
+        if (!records.insert(tag).second) {
+            numberRepeatedKeys(keys);
+            break;
+        }
+    }
     return keys;
 }
 
@@ -538,10 +548,10 @@ Gtk::Widget* HierarchicalLineItemsList::makeRow(std::size_t index) {
 }
 
 std::uint64_t HierarchicalLineItemsList::recordSerialOf(const vondi::LineItemPtr& item) {
-    KeyedRecord& keyed = keyedRecords_[item->id];
+    KeyedRecord& keyed = keyedRecords_[item.get()];
     // The record still alive at the same address is the same record: no address reuse can fool it.
-    if (keyed.record != item.get() || keyed.alive.expired()) {
-        keyed = {item.get(), item, ++recordSerial_};
+    if (keyed.serial == 0 || keyed.alive.expired()) {
+        keyed = {item, ++recordSerial_};
     }
     const std::uint64_t serial = keyed.serial;
     // Swept again only once it has doubled since the last sweep: records still alive
