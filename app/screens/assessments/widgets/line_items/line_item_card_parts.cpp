@@ -380,6 +380,7 @@ void LineItemCheckbox::on_style_updated() {
         checkStyle_ = nullptr;
     }
     ownSize_.reset();
+    drawnSizeChecked_ = false;
     Gtk::Widget::on_style_updated();
 }
 
@@ -493,10 +494,14 @@ void LineItemCheckbox::get_preferred_height_for_width_vfunc(int, int& minimum, i
 bool LineItemCheckbox::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     GtkWidget* widget = GTK_WIDGET(gobj());
     // Drawn, the check is measured for itself: a size unlike the shared one is its own from then on.
-    const std::pair<int, int> size = measured();
-    if (size != knownSize()) {
-        ownSize_ = size;
-        queue_resize();
+    // Once per style: the measure changes only with it.
+    if (!drawnSizeChecked_) {
+        drawnSizeChecked_ = true;
+        const std::pair<int, int> size = measured();
+        if (size != knownSize()) {
+            ownSize_ = size;
+            queue_resize();
+        }
     }
     cairo_t* c = cr->cobj();
     GtkStyleContext* own = gtk_widget_get_style_context(widget);

@@ -96,6 +96,8 @@ private:
     mutable GtkStyleContext* checkStyle_ = nullptr;
     // Its own measure, when drawn it measured unlike the shared one.
     std::optional<std::pair<int, int>> ownSize_;
+    // Measured when drawn since the style last changed: the next frames draw without measuring.
+    bool drawnSizeChecked_ = false;
 };
 
 // A 26 × 26 button with a rightward chevron turned a quarter turn (pointing
