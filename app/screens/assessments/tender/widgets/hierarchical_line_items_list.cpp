@@ -401,6 +401,8 @@ std::vector<std::string> HierarchicalLineItemsList::cardKeys() {
                              (inputs_.readOnly ? "|readonly" : "");
     std::vector<std::string> keys;
     keys.reserve(rows_.size());
+    ++keyPass_;
+    bool repeated = false;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const auto& row = rows_[i];
         const std::string& id = row.item->id;
@@ -416,20 +418,12 @@ std::vector<std::string> HierarchicalLineItemsList::cardKeys() {
         key += rowKeyExtras(i);
         key += look;
         key += "|r";
-        appendNumber(key, recordSerialOf(row.item));
+        appendNumber(key, recordSerialOf(row.item, row.isDependencyHeader, repeated));
         keys.push_back(std::move(key));
     }
     // A key ends in its record's serial, so only a record met twice in rows of one kind (a
     // dependency of two items) can repeat a key: the keys' own walk is spared without one.
-    std::unordered_set<std::uintptr_t> records;
-    records.reserve(rows_.size());
-    for (const auto& row : rows_) {
-        const auto tag = reinterpret_cast<std::uintptr_t>(row.item.get()) * 2 + (row.isDependencyHeader ? 1 : 0);
-        if (!records.insert(tag).second) {
-            numberRepeatedKeys(keys);
-            break;
-        }
-    }
+    if (repeated) numberRepeatedKeys(keys);
     return keys;
 }
 
@@ -547,12 +541,15 @@ Gtk::Widget* HierarchicalLineItemsList::makeRow(std::size_t index) {
     return box;
 }
 
-std::uint64_t HierarchicalLineItemsList::recordSerialOf(const vondi::LineItemPtr& item) {
+std::uint64_t HierarchicalLineItemsList::recordSerialOf(const vondi::LineItemPtr& item, bool banner, bool& repeated) {
     KeyedRecord& keyed = keyedRecords_[item.get()];
     // The record still alive at the same address is the same record: no address reuse can fool it.
     if (keyed.serial == 0 || keyed.alive.expired()) {
         keyed = {item, ++recordSerial_};
     }
+    std::uint64_t& pass = banner ? keyed.bannerPass : keyed.rowPass;
+    if (pass == keyPass_) repeated = true;
+    pass = keyPass_;
     const std::uint64_t serial = keyed.serial;
     // Swept again only once it has doubled since the last sweep: records still alive
     // (a tree collapsed after all was open) would make every key sweep the whole map.

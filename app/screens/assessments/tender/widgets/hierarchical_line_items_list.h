@@ -314,11 +314,16 @@ private:
     struct KeyedRecord {
         std::weak_ptr<const vondi::LineItem> alive;
         std::uint64_t serial = 0;
+        // The last keying pass that met the record as a row, and as a dependency banner.
+        std::uint64_t rowPass = 0;
+        std::uint64_t bannerPass = 0;
     };
     std::unordered_map<const vondi::LineItem*, KeyedRecord> keyedRecords_;
     std::uint64_t recordSerial_ = 0;
+    std::uint64_t keyPass_ = 0;
     std::size_t keyedSweepAt_ = 0;
-    std::uint64_t recordSerialOf(const vondi::LineItemPtr& item);
+    // The record's serial; met already in this keying pass in a row of the same kind sets repeated.
+    std::uint64_t recordSerialOf(const vondi::LineItemPtr& item, bool banner, bool& repeated);
     int rowBuilds_ = 0;
     int lastWidth_ = 0;
     LineItemTotalBar* totalBar_ = nullptr;
