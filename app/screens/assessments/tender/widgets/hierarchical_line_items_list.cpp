@@ -1,5 +1,6 @@
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
 
+#include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_drag.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_layout.h"
 #include "app/screens/assessments/widgets/line_items/line_item_card.h"
 #include "app/screens/assessments/widgets/line_items/line_item_group_header.h"
@@ -401,6 +402,8 @@ std::vector<std::string> HierarchicalLineItemsList::cardKeys() {
                              (inputs_.readOnly ? "|readonly" : "");
     std::vector<std::string> keys;
     keys.reserve(rows_.size());
+    ++keyPass_;
+    bool repeated = false;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const auto& row = rows_[i];
         const std::string& id = row.item->id;
@@ -416,10 +419,12 @@ std::vector<std::string> HierarchicalLineItemsList::cardKeys() {
         key += rowKeyExtras(i);
         key += look;
         key += "|r";
-        appendNumber(key, recordSerialOf(row.item));
+        appendNumber(key, recordSerialOf(row.item, row.isDependencyHeader, repeated));
         keys.push_back(std::move(key));
     }
-    numberRepeatedKeys(keys);
+    // A key ends in its record's serial, so only a record met twice in rows of one kind (a
+    // dependency of two items) can repeat a key: the keys' own walk is spared without one.
+    if (repeated) numberRepeatedKeys(keys);
     return keys;
 }
 
@@ -524,25 +529,36 @@ Gtk::Widget* HierarchicalLineItemsList::makeRow(std::size_t index) {
         card->set_margin_start(lineItemBannerMargin(row.level));
         card->set_margin_top(4);
     }
-    // A plain row around the card: its level's indent and the gap after a root's block.
-    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-    box->set_margin_start(8);
-    box->set_margin_end(8);
-    placeRowSpacing(*box, index);
-    box->pack_start(*card, false, false);
-    if (!row.isDependencyBanner) {
-        box->set_name("line_item_row_" + data.item->id);
-        rowScopes_[box] = std::make_unique<_RowContextScope>(rowContexts_, data.item->id, box);
+    // The row holds the list's insets and the gap after a root's block. A draggable row is a box
+    // already and takes them itself (one widget less a row); anything else goes in a plain box.
+    Gtk::Widget* rowWidget = dynamic_cast<_DraggableLineItemRow*>(card);
+    if (!rowWidget) {
+        auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+        box->pack_start(*card, false, false);
+        rowWidget = box;
     }
-    return box;
+    rowWidget->set_margin_start(8);
+    rowWidget->set_margin_end(8);
+    placeRowSpacing(*rowWidget, index);
+    if (!row.isDependencyBanner) {
+        const std::string name = "line_item_row_" + data.item->id;
+        // The draggable row keeps its own name; tests find it by the row's name as a key.
+        if (rowWidget == card) engine::ui::setTestKey(*rowWidget, name);
+        else rowWidget->set_name(name);
+        rowScopes_[rowWidget] = std::make_unique<_RowContextScope>(rowContexts_, data.item->id, rowWidget);
+    }
+    return rowWidget;
 }
 
-std::uint64_t HierarchicalLineItemsList::recordSerialOf(const vondi::LineItemPtr& item) {
-    KeyedRecord& keyed = keyedRecords_[item->id];
+std::uint64_t HierarchicalLineItemsList::recordSerialOf(const vondi::LineItemPtr& item, bool banner, bool& repeated) {
+    KeyedRecord& keyed = keyedRecords_[item.get()];
     // The record still alive at the same address is the same record: no address reuse can fool it.
-    if (keyed.record != item.get() || keyed.alive.expired()) {
-        keyed = {item.get(), item, ++recordSerial_};
+    if (keyed.serial == 0 || keyed.alive.expired()) {
+        keyed = {item, ++recordSerial_};
     }
+    std::uint64_t& pass = banner ? keyed.bannerPass : keyed.rowPass;
+    if (pass == keyPass_) repeated = true;
+    pass = keyPass_;
     const std::uint64_t serial = keyed.serial;
     // Swept again only once it has doubled since the last sweep: records still alive
     // (a tree collapsed after all was open) would make every key sweep the whole map.

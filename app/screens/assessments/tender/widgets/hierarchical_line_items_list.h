@@ -309,17 +309,21 @@ private:
     Gtk::Label* emptyState_ = nullptr;
     RowContextRegistry rowContexts_;
     std::map<Gtk::Widget*, std::unique_ptr<_RowContextScope>> rowScopes_;
-    // Each item id's record as last keyed, and a serial that changes when a new record comes under it,
-    // so a refetched item's row is built again with its new figures.
+    // Each record as last keyed, and its serial: a new record (a refetched item) gets a new one,
+    // so its row is built again with its new figures. Keyed by address, checked by the weak pointer.
     struct KeyedRecord {
-        const vondi::LineItem* record = nullptr;
         std::weak_ptr<const vondi::LineItem> alive;
         std::uint64_t serial = 0;
+        // The last keying pass that met the record as a row, and as a dependency banner.
+        std::uint64_t rowPass = 0;
+        std::uint64_t bannerPass = 0;
     };
-    std::unordered_map<std::string, KeyedRecord> keyedRecords_;
+    std::unordered_map<const vondi::LineItem*, KeyedRecord> keyedRecords_;
     std::uint64_t recordSerial_ = 0;
+    std::uint64_t keyPass_ = 0;
     std::size_t keyedSweepAt_ = 0;
-    std::uint64_t recordSerialOf(const vondi::LineItemPtr& item);
+    // The record's serial; met already in this keying pass in a row of the same kind sets repeated.
+    std::uint64_t recordSerialOf(const vondi::LineItemPtr& item, bool banner, bool& repeated);
     int rowBuilds_ = 0;
     int lastWidth_ = 0;
     LineItemTotalBar* totalBar_ = nullptr;

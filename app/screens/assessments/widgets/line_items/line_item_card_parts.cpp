@@ -21,7 +21,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
-#include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/spinner.h>
@@ -381,6 +380,7 @@ void LineItemCheckbox::on_style_updated() {
         checkStyle_ = nullptr;
     }
     ownSize_.reset();
+    drawnSizeChecked_ = false;
     Gtk::Widget::on_style_updated();
 }
 
@@ -494,10 +494,14 @@ void LineItemCheckbox::get_preferred_height_for_width_vfunc(int, int& minimum, i
 bool LineItemCheckbox::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     GtkWidget* widget = GTK_WIDGET(gobj());
     // Drawn, the check is measured for itself: a size unlike the shared one is its own from then on.
-    const std::pair<int, int> size = measured();
-    if (size != knownSize()) {
-        ownSize_ = size;
-        queue_resize();
+    // Once per style: the measure changes only with it.
+    if (!drawnSizeChecked_) {
+        drawnSizeChecked_ = true;
+        const std::pair<int, int> size = measured();
+        if (size != knownSize()) {
+            ownSize_ = size;
+            queue_resize();
+        }
     }
     cairo_t* c = cr->cobj();
     GtkStyleContext* own = gtk_widget_get_style_context(widget);
@@ -551,12 +555,6 @@ LineItemChevronToggle::LineItemChevronToggle(const std::string& name, bool expan
     set_size_request(26, 26);
     addRowLook(*this, "quillory-line-item-chevron");
     set_tooltip_text(expanded_ ? expandedTooltip_ : collapsedTooltip_);
-    icon_ = Gtk::manage(new Gtk::DrawingArea());
-    gtk_widget_set_has_window(GTK_WIDGET(icon_->gobj()), FALSE);
-    icon_->set_size_request(18, 18);
-    icon_->signal_draw().connect(sigc::mem_fun(*this, &LineItemChevronToggle::draw));
-    add(*icon_);
-    icon_->show();
     signal_clicked().connect([onToggle = std::move(onToggle)] {
         if (onToggle) onToggle();
     });
@@ -572,7 +570,7 @@ void LineItemChevronToggle::setExpanded(bool expanded) {
     set_tooltip_text(expanded_ ? expandedTooltip_ : collapsedTooltip_);
     if (!get_mapped()) {
         turns_ = expanded_ ? 0.25 : 0;
-        icon_->queue_draw();
+        queue_draw();
         return;
     }
     fromTurns_ = turns_;
@@ -585,31 +583,86 @@ bool LineItemChevronToggle::tick() {
     const double progress = std::clamp((clockMicros() - startedUs_) / kTurnMicroseconds, 0.0, 1.0);
     const double eased = progress < 0.5 ? 2 * progress * progress : 1 - std::pow(-2 * progress + 2, 2) / 2;
     turns_ = fromTurns_ + (target - fromTurns_) * eased;
-    icon_->queue_draw();
+    queue_draw();
     if (progress < 1) return true;
     turns_ = target;
     tickId_ = 0;
     return false;
 }
 
-bool LineItemChevronToggle::draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+namespace {
+
+constexpr int kChevronGlyphSize = 18;
+
+// A button's margin, border and padding along one direction.
+int buttonFrame(const Gtk::Widget& button, Gtk::Orientation orientation) {
+    auto style = const_cast<Gtk::Widget&>(button).get_style_context();
+    const Gtk::StateFlags state = style->get_state();
+    const Gtk::Border margin = style->get_margin(state), border = style->get_border(state),
+                      padding = style->get_padding(state);
+    return orientation == Gtk::ORIENTATION_HORIZONTAL
+               ? margin.get_left() + margin.get_right() + border.get_left() + border.get_right() + padding.get_left() +
+                     padding.get_right()
+               : margin.get_top() + margin.get_bottom() + border.get_top() + border.get_bottom() + padding.get_top() +
+                     padding.get_bottom();
+}
+
+}  // namespace
+
+// The empty button's size already holds the sheet's least content size: the
+// chevron widens it only past that, as its icon child did.
+void LineItemChevronToggle::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    Gtk::Button::get_preferred_width_vfunc(minimum, natural);
+    const int held = buttonFrame(*this, Gtk::ORIENTATION_HORIZONTAL) + kChevronGlyphSize;
+    minimum = std::max(minimum, held);
+    natural = std::max(natural, held);
+}
+
+void LineItemChevronToggle::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    Gtk::Button::get_preferred_height_vfunc(minimum, natural);
+    const int held = buttonFrame(*this, Gtk::ORIENTATION_VERTICAL) + kChevronGlyphSize;
+    minimum = std::max(minimum, held);
+    natural = std::max(natural, held);
+}
+
+void LineItemChevronToggle::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+    get_preferred_width_vfunc(minimum, natural);
+}
+
+void LineItemChevronToggle::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
+    get_preferred_height_vfunc(minimum, natural);
+}
+
+bool LineItemChevronToggle::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    Gtk::Button::on_draw(cr);
     const auto glyph = vondi::materialIconCodepoint("chevron_right");
-    if (!glyph) return false;
+    if (!glyph) return true;
+    // The content box, where the button would have put its child.
+    auto style = get_style_context();
+    const Gtk::StateFlags state = style->get_state();
+    const Gtk::Border margin = style->get_margin(state), border = style->get_border(state),
+                      padding = style->get_padding(state);
+    const int left = margin.get_left() + border.get_left() + padding.get_left();
+    const int top = margin.get_top() + border.get_top() + padding.get_top();
+    const int width = get_allocated_width() - left - margin.get_right() - border.get_right() - padding.get_right();
+    const int height = get_allocated_height() - top - margin.get_bottom() - border.get_bottom() - padding.get_bottom();
     gchar buffer[8] = {};
     const gint length = g_unichar_to_utf8(static_cast<gunichar>(*glyph), buffer);
-    auto layout = icon_->create_pango_layout(std::string(buffer, static_cast<std::size_t>(length)));
+    auto layout = create_pango_layout(std::string(buffer, static_cast<std::size_t>(length)));
     Pango::FontDescription font;
     font.set_family(vondi::kMaterialIconsFamily);
-    font.set_absolute_size(18 * PANGO_SCALE);
+    font.set_absolute_size(kChevronGlyphSize * PANGO_SCALE);
     layout->set_font_description(font);
     int textWidth = 0, textHeight = 0;
     layout->get_pixel_size(textWidth, textHeight);
-    cr->translate(icon_->get_allocated_width() / 2.0, icon_->get_allocated_height() / 2.0);
+    cr->save();
+    cr->translate(left + width / 2.0, top + height / 2.0);
     cr->rotate(turns_ * 2 * M_PI);
     cr->move_to(-textWidth / 2.0, -textHeight / 2.0);
     cr->set_source_rgba(vondi::redOf(color_) / 255.0, vondi::greenOf(color_) / 255.0, vondi::blueOf(color_) / 255.0,
                         vondi::alphaOf(color_) / 255.0);
     layout->show_in_cairo_context(cr);
+    cr->restore();
     return true;
 }
 

@@ -20,7 +20,6 @@
 
 namespace Gtk {
 class Box;
-class DrawingArea;
 class Label;
 }
 namespace vondi {
@@ -97,10 +96,14 @@ private:
     mutable GtkStyleContext* checkStyle_ = nullptr;
     // Its own measure, when drawn it measured unlike the shared one.
     std::optional<std::pair<int, int>> ownSize_;
+    // Measured when drawn since the style last changed: the next frames draw without measuring.
+    bool drawnSizeChecked_ = false;
 };
 
 // A 26 × 26 button with a rightward chevron turned a quarter turn (pointing
-// down) when expanded; a change while shown turns it over 200 ms.
+// down) when expanded; a change while shown turns it over 200 ms. The
+// chevron is painted by the button itself, where an 18 px icon child would
+// sit: one widget less in every row.
 class LineItemChevronToggle : public Gtk::Button {
 public:
     LineItemChevronToggle(const std::string& name, bool expanded, vondi::Argb color, std::string expandedTooltip,
@@ -112,14 +115,19 @@ public:
     // 0 points right, 0.25 down.
     double turns() const { return turns_; }
 
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+
 private:
     bool tick();
-    bool draw(const Cairo::RefPtr<Cairo::Context>& cr);
 
     bool expanded_;
     vondi::Argb color_;
     std::string expandedTooltip_, collapsedTooltip_;
-    Gtk::DrawingArea* icon_ = nullptr;
     double turns_ = 0;
     double fromTurns_ = 0;
     std::int64_t startedUs_ = 0;  // on the engine clock

@@ -200,6 +200,85 @@ TEST(LineItemCheckboxLook, KeyboardFocusRingDrawsAsAStockCheck) {
     }
 }
 
+// A flat button holding an 18 px drawing of the chevron, as the toggle was built before it painted it.
+void holdChevronIcon(Gtk::Button& held, vondi::Argb color, double turns) {
+    held.set_relief(Gtk::RELIEF_NONE);
+    held.set_focus_on_click(false);
+    held.set_valign(Gtk::ALIGN_START);
+    held.set_size_request(26, 26);
+    held.get_style_context()->add_class("quillory-line-item-chevron");
+    auto* icon = Gtk::manage(new Gtk::DrawingArea());
+    gtk_widget_set_has_window(GTK_WIDGET(icon->gobj()), FALSE);
+    icon->set_size_request(18, 18);
+    icon->signal_draw().connect([icon, color, turns](const Cairo::RefPtr<Cairo::Context>& cr) {
+        const auto glyph = vondi::materialIconCodepoint("chevron_right");
+        if (!glyph) return false;
+        gchar buffer[8] = {};
+        const gint length = g_unichar_to_utf8(static_cast<gunichar>(*glyph), buffer);
+        auto layout = icon->create_pango_layout(std::string(buffer, static_cast<std::size_t>(length)));
+        Pango::FontDescription font;
+        font.set_family(vondi::kMaterialIconsFamily);
+        font.set_absolute_size(18 * PANGO_SCALE);
+        layout->set_font_description(font);
+        int textWidth = 0, textHeight = 0;
+        layout->get_pixel_size(textWidth, textHeight);
+        cr->translate(icon->get_allocated_width() / 2.0, icon->get_allocated_height() / 2.0);
+        cr->rotate(turns * 2 * M_PI);
+        cr->move_to(-textWidth / 2.0, -textHeight / 2.0);
+        cr->set_source_rgba(vondi::redOf(color) / 255.0, vondi::greenOf(color) / 255.0, vondi::blueOf(color) / 255.0,
+                            vondi::alphaOf(color) / 255.0);
+        layout->show_in_cairo_context(cr);
+        return true;
+    });
+    held.add(*icon);
+    icon->show();
+}
+
+// The chevron toggle paints its chevron itself: every state, either way round, looks as the
+// button holding the drawing did.
+TEST(LineItemChevronToggleLook, DrawsAsAButtonHoldingTheChevron) {
+    const auto render = [](Gtk::Widget& button, Gtk::StateFlags state) {
+        Gtk::OffscreenWindow window;
+        window.add(button);
+        window.show_all();
+        button.set_state_flags(state, false);
+        pumpUntil([&] { return button.get_mapped() && button.get_allocated_width() > 0; });
+        pumpUntilIdle();
+        Glib::RefPtr<Gdk::Pixbuf> shot = window.get_pixbuf();
+        window.remove();
+        return std::make_pair(std::string(reinterpret_cast<const char*>(shot->get_pixels()),
+                                          static_cast<std::size_t>(shot->get_rowstride()) *
+                                              static_cast<std::size_t>(shot->get_height())),
+                              std::make_pair(shot->get_width(), shot->get_height()));
+    };
+    const vondi::Argb color = 0xFF3366CC;
+    for (const bool expanded : {false, true}) {
+        for (const Gtk::StateFlags state : {Gtk::STATE_FLAG_NORMAL, Gtk::STATE_FLAG_PRELIGHT, Gtk::STATE_FLAG_ACTIVE,
+                                            Gtk::STATE_FLAG_INSENSITIVE}) {
+            SCOPED_TRACE(std::string(expanded ? "expanded" : "collapsed") + " state " +
+                         std::to_string(static_cast<int>(state)));
+            LineItemChevronToggle toggle("line_item_expand_toggle", expanded, color, "Collapse", "Expand", [] {});
+            Gtk::Button held;
+            holdChevronIcon(held, color, expanded ? 0.25 : 0);
+            Gtk::Button empty;
+            empty.set_relief(Gtk::RELIEF_NONE);
+            empty.set_size_request(26, 26);
+            empty.get_style_context()->add_class("quillory-line-item-chevron");
+            const auto drawn = render(toggle, state);
+            EXPECT_EQ(drawn.second, std::make_pair(26, 26));
+            EXPECT_EQ(drawn, render(held, state));
+            EXPECT_NE(drawn, render(empty, state));
+        }
+    }
+    // At double scale (drawn through a scaled surface) alike.
+    LineItemChevronToggle toggle("line_item_expand_toggle", true, color, "Collapse", "Expand", [] {});
+    Gtk::Button held;
+    holdChevronIcon(held, color, 0.25);
+    const std::string drawn = check_look::drawnPixels(toggle, 2.0);
+    EXPECT_NE(drawn.find_first_not_of('\0'), std::string::npos);
+    EXPECT_TRUE(drawn == check_look::drawnPixels(held, 2.0));
+}
+
 // A flat button holding the row menu's icon, as the menu was built before it painted its dots.
 void holdMenuIcon(Gtk::Button& held, const vondi::AppThemeData& theme) {
     held.set_relief(Gtk::RELIEF_NONE);
