@@ -21,6 +21,7 @@ constexpr const char* kIconPath = "data/assets/images/logo_small.png";
 struct _MyApplication {
     GtkApplication parent_instance;
     char** entrypoint_arguments;
+    FlEngineProject* project;
 };
 
 G_DEFINE_TYPE(MyApplication, my_application, GTK_TYPE_APPLICATION)
@@ -70,7 +71,8 @@ static void my_application_activate(GApplication* application) {
         g_clear_error(&icon_error);
     }
 
-    FlEngineProject* project = fl_engine_project_new();
+    // The project whose library is loading since start-up (a later activation makes its own).
+    FlEngineProject* project = self->project != nullptr ? g_steal_pointer(&self->project) : fl_engine_project_new();
     fl_engine_project_set_entrypoint_arguments(project, self->entrypoint_arguments);
     fl_engine_project_set_alternative_renderer_enabled(project, FALSE);
 
@@ -110,6 +112,11 @@ static gboolean my_application_local_command_line(GApplication* application, gch
 }
 
 static void my_application_startup(GApplication* application) {
+    MyApplication* self = MY_APPLICATION(application);
+    // The application library loads on a worker while GTK starts and the window maps;
+    // the view's launch waits for it.
+    if (self->project == nullptr) self->project = fl_engine_project_new();
+    fl_engine_project_preload_application_library(self->project);
     G_APPLICATION_CLASS(my_application_parent_class)->startup(application);
 }
 
@@ -120,6 +127,7 @@ static void my_application_shutdown(GApplication* application) {
 static void my_application_dispose(GObject* object) {
     MyApplication* self = MY_APPLICATION(object);
     g_clear_pointer(&self->entrypoint_arguments, g_strfreev);
+    g_clear_object(&self->project);
     G_OBJECT_CLASS(my_application_parent_class)->dispose(object);
 }
 
