@@ -1,5 +1,7 @@
 #include "runner/my_application.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <clocale>
 
 #ifdef GDK_WINDOWING_X11
@@ -112,12 +114,19 @@ static gboolean my_application_local_command_line(GApplication* application, gch
 }
 
 static void my_application_startup(GApplication* application) {
+    // Fontconfig reads its configuration and font caches on a worker while GTK starts:
+    // the first page's text and the application's icon fonts would wait for that.
+    g_thread_unref(g_thread_new("fontconfig", [](gpointer) -> gpointer {
+        FcInit();
+        return nullptr;
+    }, nullptr));
+    G_APPLICATION_CLASS(my_application_parent_class)->startup(application);
     MyApplication* self = MY_APPLICATION(application);
-    // The application library loads on a worker while GTK starts and the window maps;
-    // the view's launch waits for it.
+    // The application library loads on a worker while the window is made and maps, and
+    // the plug-ins register; the view's launch waits for it. Not before GTK's start: the
+    // libraries GTK opens then would wait for the loader meanwhile.
     if (self->project == nullptr) self->project = fl_engine_project_new();
     fl_engine_project_preload_application_library(self->project);
-    G_APPLICATION_CLASS(my_application_parent_class)->startup(application);
 }
 
 static void my_application_shutdown(GApplication* application) {
