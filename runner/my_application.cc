@@ -121,6 +121,16 @@ static void my_application_startup(GApplication* application) {
         return nullptr;
     }, nullptr));
     G_APPLICATION_CLASS(my_application_parent_class)->startup(application);
+#ifdef GDK_WINDOWING_X11
+    // Xlib opens its cursor helper library the first time a bitmap is made (the window
+    // icon's mask makes one): made here first, that open does not wait for the loader
+    // while the worker below holds it.
+    GdkDisplay* display = gdk_display_get_default();
+    if (display != nullptr && GDK_IS_X11_DISPLAY(display)) {
+        Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+        XFreePixmap(xdisplay, XCreatePixmap(xdisplay, DefaultRootWindow(xdisplay), 1, 1, 1));
+    }
+#endif
     MyApplication* self = MY_APPLICATION(application);
     // The application library loads on a worker while the window is made and maps, and
     // the plug-ins register; the view's launch waits for it. Not before GTK's start: the
