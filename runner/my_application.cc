@@ -1,5 +1,7 @@
 #include "runner/my_application.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <clocale>
 
 #ifdef GDK_WINDOWING_X11
@@ -21,6 +23,7 @@ constexpr const char* kIconPath = "data/assets/images/logo_small.png";
 struct _MyApplication {
     GtkApplication parent_instance;
     char** entrypoint_arguments;
+    FlEngineProject* project;
 };
 
 G_DEFINE_TYPE(MyApplication, my_application, GTK_TYPE_APPLICATION)
@@ -70,7 +73,8 @@ static void my_application_activate(GApplication* application) {
         g_clear_error(&icon_error);
     }
 
-    FlEngineProject* project = fl_engine_project_new();
+    // The project whose library is loading since start-up (a later activation makes its own).
+    FlEngineProject* project = self->project != nullptr ? g_steal_pointer(&self->project) : fl_engine_project_new();
     fl_engine_project_set_entrypoint_arguments(project, self->entrypoint_arguments);
     fl_engine_project_set_alternative_renderer_enabled(project, FALSE);
 
@@ -110,7 +114,29 @@ static gboolean my_application_local_command_line(GApplication* application, gch
 }
 
 static void my_application_startup(GApplication* application) {
+    // Fontconfig reads its configuration and font caches on a worker while GTK starts:
+    // the first page's text and the application's icon fonts would wait for that.
+    g_thread_unref(g_thread_new("fontconfig", [](gpointer) -> gpointer {
+        FcInit();
+        return nullptr;
+    }, nullptr));
     G_APPLICATION_CLASS(my_application_parent_class)->startup(application);
+#ifdef GDK_WINDOWING_X11
+    // Xlib opens its cursor helper library the first time a bitmap is made (the window
+    // icon's mask makes one): made here first, that open does not wait for the loader
+    // while the worker below holds it.
+    GdkDisplay* display = gdk_display_get_default();
+    if (display != nullptr && GDK_IS_X11_DISPLAY(display)) {
+        Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+        XFreePixmap(xdisplay, XCreatePixmap(xdisplay, DefaultRootWindow(xdisplay), 1, 1, 1));
+    }
+#endif
+    MyApplication* self = MY_APPLICATION(application);
+    // The application library loads on a worker while the window is made and maps, and
+    // the plug-ins register; the view's launch waits for it. Not before GTK's start: the
+    // libraries GTK opens then would wait for the loader meanwhile.
+    if (self->project == nullptr) self->project = fl_engine_project_new();
+    fl_engine_project_preload_application_library(self->project);
 }
 
 static void my_application_shutdown(GApplication* application) {
@@ -120,6 +146,7 @@ static void my_application_shutdown(GApplication* application) {
 static void my_application_dispose(GObject* object) {
     MyApplication* self = MY_APPLICATION(object);
     g_clear_pointer(&self->entrypoint_arguments, g_strfreev);
+    g_clear_object(&self->project);
     G_OBJECT_CLASS(my_application_parent_class)->dispose(object);
 }
 

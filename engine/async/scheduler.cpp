@@ -3,10 +3,11 @@
 #include "engine/async/uncaught.h"
 
 #include <glib.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <deque>
 #include <mutex>
-#include <thread>
 
 namespace engine {
 namespace {
@@ -15,9 +16,6 @@ struct TaskQueue {
     std::deque<std::function<void()>> tasks;
     guint sourceId = 0;
 };
-
-// Static initialisation runs on the thread that starts the program.
-const std::thread::id mainThreadId = std::this_thread::get_id();
 
 TaskQueue& queue() {
     static TaskQueue q;
@@ -81,7 +79,12 @@ void postTask(std::function<void()> task) {
 
 void runPostedTasks() { runQueued(queue()); }
 
-bool onMainThread() { return std::this_thread::get_id() == mainThreadId; }
+// The thread that started the process: its thread id is the process id. Not the thread
+// that ran the static initialisers: the runner loads the application library on a worker.
+bool onMainThread() {
+    static thread_local const bool isMain = syscall(SYS_gettid) == getpid();
+    return isMain;
+}
 
 void postTaskFromAnyThread(std::function<void()> task) {
     if (onMainThread()) {

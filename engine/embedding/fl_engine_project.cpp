@@ -1,17 +1,21 @@
 #include "engine/embedding/fl_engine_project.h"
 
+#include <gmodule.h>
+
 struct _FlEngineProject {
     GObject parent_instance;
     gchar* assets_path;
     gchar* application_library_path;
     gchar** entrypoint_arguments;
     gboolean alternative_renderer_enabled;
+    GThread* preload;
 };
 
 G_DEFINE_TYPE(FlEngineProject, fl_engine_project, G_TYPE_OBJECT)
 
 static void fl_engine_project_finalize(GObject* object) {
     auto* self = FL_ENGINE_PROJECT(object);
+    fl_engine_project_wait_for_application_library(self);
     g_free(self->assets_path);
     g_free(self->application_library_path);
     g_strfreev(self->entrypoint_arguments);
@@ -89,4 +93,25 @@ void fl_engine_project_set_alternative_renderer_enabled(FlEngineProject* self, g
 gboolean fl_engine_project_get_alternative_renderer_enabled(FlEngineProject* self) {
     g_return_val_if_fail(FL_IS_ENGINE_PROJECT(self), FALSE);
     return self->alternative_renderer_enabled;
+}
+
+static gpointer preload_library(gpointer path) {
+    // Through GModule, whose lock is taken before the loader's: the toolkit opens its own
+    // modules that way on the main thread meanwhile, and constructors in the library's
+    // dependencies open GModules too. Kept open for the rest of the process; the launch
+    // opens the library again and reports any failure itself.
+    g_module_open(static_cast<const gchar*>(path), G_MODULE_BIND_LOCAL);
+    g_free(path);
+    return nullptr;
+}
+
+void fl_engine_project_preload_application_library(FlEngineProject* self) {
+    g_return_if_fail(FL_IS_ENGINE_PROJECT(self));
+    if (self->preload != nullptr) return;
+    self->preload = g_thread_new("app-library", preload_library, g_strdup(self->application_library_path));
+}
+
+void fl_engine_project_wait_for_application_library(FlEngineProject* self) {
+    g_return_if_fail(FL_IS_ENGINE_PROJECT(self));
+    if (self->preload != nullptr) g_thread_join(g_steal_pointer(&self->preload));
 }

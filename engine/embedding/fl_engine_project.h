@@ -31,4 +31,10 @@ gchar** fl_engine_project_get_entrypoint_arguments(FlEngineProject* project);
 void fl_engine_project_set_alternative_renderer_enabled(FlEngineProject* project, gboolean enabled);
 gboolean fl_engine_project_get_alternative_renderer_enabled(FlEngineProject* project);
 
+// Starts loading the application library on a worker thread (once), so the
+// loader's work overlaps the toolkit's start; the view's launch waits for it.
+void fl_engine_project_preload_application_library(FlEngineProject* project);
+// Returns once a preload started above has finished (at once without one).
+void fl_engine_project_wait_for_application_library(FlEngineProject* project);
+
 G_END_DECLS

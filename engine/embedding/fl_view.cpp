@@ -129,6 +129,7 @@ static gboolean fl_view_draw(GtkWidget* widget, cairo_t* cr) {
 
 static void launch_application(FlView* self) {
     const gchar* path = fl_engine_project_get_application_library_path(self->project);
+    fl_engine_project_wait_for_application_library(self->project);
     void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         g_autofree gchar* text = g_strdup_printf("Cannot load the application library %s: %s", path, dlerror());

@@ -81,8 +81,8 @@ public:
 
 private:
     void onMount() override {
-        listen(uiPreferencesControllerProvider, [this](const engine::AsyncValue<AppUIPreferences>&) { applyTheme(); },
-               {.fireImmediately = true});
+        // The theme reads both: one build of it at mount, by the second listen's first call.
+        listen(uiPreferencesControllerProvider, [this](const engine::AsyncValue<AppUIPreferences>&) { applyTheme(); });
         listen(themeControllerProvider, [this](const engine::AsyncValue<ThemeSettings>&) { applyTheme(); },
                {.fireImmediately = true});
         listen(authRouterProvider, [this](const std::shared_ptr<engine::Router>& router) { showRouter(router); },

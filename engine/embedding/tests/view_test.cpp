@@ -225,13 +225,14 @@ struct ChildRun {
     std::string err;
 };
 
-ChildRun runProbe(std::vector<std::string> args, const char* libraryEnv = nullptr) {
+ChildRun runProbe(std::vector<std::string> args, const char* libraryEnv = nullptr, bool preload = false) {
     std::vector<char*> argv{const_cast<char*>(LAUNCH_PROBE)};
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     gchar** env = g_get_environ();
     env = libraryEnv ? g_environ_setenv(env, FL_ENGINE_PROJECT_APP_LIBRARY_ENV, libraryEnv, TRUE)
                      : g_environ_unsetenv(env, FL_ENGINE_PROJECT_APP_LIBRARY_ENV);
+    env = preload ? g_environ_setenv(env, "PROBE_PRELOAD", "1", TRUE) : g_environ_unsetenv(env, "PROBE_PRELOAD");
     g_autofree gchar* out = nullptr;
     g_autofree gchar* err = nullptr;
     ChildRun run;
@@ -272,6 +273,22 @@ TEST(ViewLaunch, LoadsTheLibraryOrExitsWithStatusOne) {
     EXPECT_NE(noEntry.err.find("The application library " + library + " has no entry point quillory_app_main"),
               std::string::npos)
         << noEntry.err;
+}
+
+// The library loads on a worker while the program starts; its entry still runs on the
+// main thread, and a library that cannot load still ends the program with the loader's words.
+TEST(ViewLaunch, APreloadedLibraryLoadsOnAWorkerAndStartsOnTheMainThread) {
+    if (!haveDisplay()) GTEST_SKIP() << "needs a display";
+
+    ChildRun ok = runProbe({TEST_APP_LIBRARY, "a b"}, nullptr, true);
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(ok.out, "1:a b\nloaded on a worker, started on the main thread\n");
+
+    const std::string missing = "/nonexistent/lib/libappcore.so";
+    ChildRun noLibrary = runProbe({missing}, nullptr, true);
+    EXPECT_EQ(noLibrary.status, 1);
+    EXPECT_NE(noLibrary.err.find("Cannot load the application library " + missing + ": "), std::string::npos)
+        << noLibrary.err;
 }
 
 }  // namespace

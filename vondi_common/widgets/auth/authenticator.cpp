@@ -185,7 +185,9 @@ void Authenticator::onMount() {
     stateSubscription_ = state_->listen([this] {
         if (rebuildQueued_ || state_->stepGeneration() == shownGeneration_) return;
         rebuildQueued_ = true;
-        Glib::signal_idle().connect_once(sigc::mem_fun(*this, &Authenticator::showQueuedStep));
+        // Ahead of the toolkit's layout and redraw: the new step is what the next frame shows.
+        Glib::signal_idle().connect_once(sigc::mem_fun(*this, &Authenticator::showQueuedStep),
+                                         Glib::PRIORITY_HIGH_IDLE);
     });
     state_->start();
     showCurrentStep();

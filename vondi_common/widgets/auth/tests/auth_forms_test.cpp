@@ -2,6 +2,7 @@
 // loopback backend, and the authenticator's standard forms on the fake
 // identity service.
 #include "engine/async/clock.h"
+#include "engine/async/scheduler.h"
 #include "engine/async/timer.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -290,6 +292,49 @@ TEST_F(AuthFormsTest, EachNextSignInStepRoutesTheAuthenticatorKeepingTheUserName
             EXPECT_EQ(textOf(*form, "signin-error"), "<none>");
         }
     }
+}
+
+// The stored user is known at once: the first frame already shows the sign-in step, and the
+// loading spinner is never drawn.
+TEST_F(AuthFormsTest, AStepKnownBeforeTheFirstFrameIsWhatTheFirstFrameShows) {
+    // Like the stored session: read on a later task, well before the next frame.
+    struct StoredUserService : ScriptedAuthService {
+        engine::Future<std::optional<AuthUser>> currentUser() override {
+            engine::Completer<std::optional<AuthUser>> read;
+            engine::postTask([read] { read.complete(std::optional<AuthUser>()); });
+            return read.future();
+        }
+    };
+    AuthenticatorOptions options;
+    options.stateMachine = AuthenticatorState::create(std::make_shared<StoredUserService>());  // started on mount
+    options.stepBuilder = [](const std::shared_ptr<AuthenticatorState>& s) -> Gtk::Widget* {
+        if (s->currentStep() != AuthenticatorStep::signIn) return nullptr;
+        auto* form = Gtk::manage(new Gtk::Label("sign in"));
+        form->set_name("step-sign-in");
+        return form;
+    };
+    auto* view = Gtk::manage(new Authenticator(scope.ref(), std::move(options)));
+    std::vector<std::string> frames;
+    view->signal_draw().connect(
+        [&](const Cairo::RefPtr<Cairo::Context>&) {
+            frames.push_back(testing_support::findByName(*view, "step-sign-in")            ? "sign-in"
+                             : testing_support::findByName(*view, "authenticator-loading") ? "loading"
+                                                                                           : "other");
+            return false;
+        },
+        false);
+    // Into a window already on screen, after a pause: its next frame is due at once, as it
+    // is at start-up, where building the page takes longer than a frame.
+    Gtk::Box holder;
+    TestWindow window(holder);
+    g_usleep(50'000);
+    holder.pack_start(*view, true, true);
+    view->show();
+    ASSERT_TRUE(pumpUntil([&] { return !frames.empty(); }));
+    pumpUntilIdle();
+    EXPECT_NE(testing_support::findByName(*view, "step-sign-in"), nullptr);
+    EXPECT_EQ(frames.front(), "sign-in");
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), "loading"), 0);
 }
 
 TEST_F(AuthFormsTest, SignInTimesOutAfterThirtySecondsAndASecondSubmitWhileBusySendsNothing) {
