@@ -28,6 +28,7 @@
 #include <pangomm/layout.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -607,6 +608,18 @@ int buttonFrame(const Gtk::Widget& button, Gtk::Orientation orientation) {
                      padding.get_bottom();
 }
 
+// The content box, where the button would have put its child: x, y, width, height.
+std::array<int, 4> buttonContentBox(Gtk::Widget& button) {
+    auto style = button.get_style_context();
+    const Gtk::StateFlags state = style->get_state();
+    const Gtk::Border margin = style->get_margin(state), border = style->get_border(state),
+                      padding = style->get_padding(state);
+    const int left = margin.get_left() + border.get_left() + padding.get_left();
+    const int top = margin.get_top() + border.get_top() + padding.get_top();
+    return {left, top, button.get_allocated_width() - left - margin.get_right() - border.get_right() - padding.get_right(),
+            button.get_allocated_height() - top - margin.get_bottom() - border.get_bottom() - padding.get_bottom()};
+}
+
 }  // namespace
 
 // The empty button's size already holds the sheet's least content size: the
@@ -637,15 +650,7 @@ bool LineItemChevronToggle::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     Gtk::Button::on_draw(cr);
     const auto glyph = vondi::materialIconCodepoint("chevron_right");
     if (!glyph) return true;
-    // The content box, where the button would have put its child.
-    auto style = get_style_context();
-    const Gtk::StateFlags state = style->get_state();
-    const Gtk::Border margin = style->get_margin(state), border = style->get_border(state),
-                      padding = style->get_padding(state);
-    const int left = margin.get_left() + border.get_left() + padding.get_left();
-    const int top = margin.get_top() + border.get_top() + padding.get_top();
-    const int width = get_allocated_width() - left - margin.get_right() - border.get_right() - padding.get_right();
-    const int height = get_allocated_height() - top - margin.get_bottom() - border.get_bottom() - padding.get_bottom();
+    const auto [left, top, width, height] = buttonContentBox(*this);
     gchar buffer[8] = {};
     const gint length = g_unichar_to_utf8(static_cast<gunichar>(*glyph), buffer);
     auto layout = create_pango_layout(std::string(buffer, static_cast<std::size_t>(length)));
@@ -691,15 +696,7 @@ constexpr int kMenuGlyphSize = 18;
 // The empty button's size already holds the sheet's least content size
 // (min-width, min-height): the glyph widens it only past that, as a child did.
 void holdGlyph(const Gtk::Widget& button, Gtk::Orientation orientation, int& minimum, int& natural) {
-    auto style = const_cast<Gtk::Widget&>(button).get_style_context();
-    const Gtk::StateFlags state = style->get_state();
-    const Gtk::Border margin = style->get_margin(state), border = style->get_border(state),
-                      padding = style->get_padding(state);
-    const int frame = orientation == Gtk::ORIENTATION_HORIZONTAL
-                          ? margin.get_left() + margin.get_right() + border.get_left() + border.get_right() +
-                                padding.get_left() + padding.get_right()
-                          : margin.get_top() + margin.get_bottom() + border.get_top() + border.get_bottom() +
-                                padding.get_top() + padding.get_bottom();
+    const int frame = buttonFrame(button, orientation);
     minimum = std::max(minimum, frame + kMenuGlyphSize);
     natural = std::max(natural, frame + kMenuGlyphSize);
 }
@@ -728,15 +725,7 @@ bool LineItemActionMenu::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     Gtk::Button::on_draw(cr);
     static const vondi::IconGlyph dots{vondi::kMaterialIconsFamily, "more_vert", "MaterialIcons",
                                        vondi::materialIconCodepoint("more_vert"), kMenuGlyphSize, "material-icon"};
-    // The content box, where the button would have put its child.
-    auto style = get_style_context();
-    const Gtk::StateFlags state = style->get_state();
-    const Gtk::Border margin = style->get_margin(state), border = style->get_border(state),
-                      padding = style->get_padding(state);
-    const int left = margin.get_left() + border.get_left() + padding.get_left();
-    const int top = margin.get_top() + border.get_top() + padding.get_top();
-    const int width = get_allocated_width() - left - margin.get_right() - border.get_right() - padding.get_right();
-    const int height = get_allocated_height() - top - margin.get_bottom() - border.get_bottom() - padding.get_bottom();
+    const auto [left, top, width, height] = buttonContentBox(*this);
     // As a stylesheet colour comes out: each channel a byte.
     const Argb ink = vondi::withOpacity(ink_, 0.6);
     cr->save();

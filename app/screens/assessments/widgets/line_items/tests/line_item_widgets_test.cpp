@@ -234,23 +234,25 @@ void holdChevronIcon(Gtk::Button& held, vondi::Argb color, double turns) {
     icon->show();
 }
 
+// A button alone in an off-screen window in the given state: its pixels and size.
+std::pair<std::string, std::pair<int, int>> renderInState(Gtk::Widget& button, Gtk::StateFlags state) {
+    Gtk::OffscreenWindow window;
+    window.add(button);
+    window.show_all();
+    button.set_state_flags(state, false);
+    pumpUntil([&] { return button.get_mapped() && button.get_allocated_width() > 0; });
+    pumpUntilIdle();
+    Glib::RefPtr<Gdk::Pixbuf> shot = window.get_pixbuf();
+    window.remove();
+    return std::make_pair(std::string(reinterpret_cast<const char*>(shot->get_pixels()),
+                                      static_cast<std::size_t>(shot->get_rowstride()) *
+                                          static_cast<std::size_t>(shot->get_height())),
+                          std::make_pair(shot->get_width(), shot->get_height()));
+}
+
 // The chevron toggle paints its chevron itself: every state, either way round, looks as the
 // button holding the drawing did.
 TEST(LineItemChevronToggleLook, DrawsAsAButtonHoldingTheChevron) {
-    const auto render = [](Gtk::Widget& button, Gtk::StateFlags state) {
-        Gtk::OffscreenWindow window;
-        window.add(button);
-        window.show_all();
-        button.set_state_flags(state, false);
-        pumpUntil([&] { return button.get_mapped() && button.get_allocated_width() > 0; });
-        pumpUntilIdle();
-        Glib::RefPtr<Gdk::Pixbuf> shot = window.get_pixbuf();
-        window.remove();
-        return std::make_pair(std::string(reinterpret_cast<const char*>(shot->get_pixels()),
-                                          static_cast<std::size_t>(shot->get_rowstride()) *
-                                              static_cast<std::size_t>(shot->get_height())),
-                              std::make_pair(shot->get_width(), shot->get_height()));
-    };
     const vondi::Argb color = 0xFF3366CC;
     for (const bool expanded : {false, true}) {
         for (const Gtk::StateFlags state : {Gtk::STATE_FLAG_NORMAL, Gtk::STATE_FLAG_PRELIGHT, Gtk::STATE_FLAG_ACTIVE,
@@ -264,10 +266,10 @@ TEST(LineItemChevronToggleLook, DrawsAsAButtonHoldingTheChevron) {
             empty.set_relief(Gtk::RELIEF_NONE);
             empty.set_size_request(26, 26);
             empty.get_style_context()->add_class("quillory-line-item-chevron");
-            const auto drawn = render(toggle, state);
+            const auto drawn = renderInState(toggle, state);
             EXPECT_EQ(drawn.second, std::make_pair(26, 26));
-            EXPECT_EQ(drawn, render(held, state));
-            EXPECT_NE(drawn, render(empty, state));
+            EXPECT_EQ(drawn, renderInState(held, state));
+            EXPECT_NE(drawn, renderInState(empty, state));
         }
     }
     // At double scale (drawn through a scaled surface) alike.
@@ -291,20 +293,6 @@ void holdMenuIcon(Gtk::Button& held, const vondi::AppThemeData& theme) {
 
 // The row menu paints its dots itself: every state looks as a button holding the icon did.
 TEST(LineItemActionMenuLook, DrawsAsAButtonHoldingTheIcon) {
-    const auto render = [](Gtk::Widget& button, Gtk::StateFlags state) {
-        Gtk::OffscreenWindow window;
-        window.add(button);
-        window.show_all();
-        button.set_state_flags(state, false);
-        pumpUntil([&] { return button.get_mapped() && button.get_allocated_width() > 0; });
-        pumpUntilIdle();
-        Glib::RefPtr<Gdk::Pixbuf> shot = window.get_pixbuf();
-        window.remove();
-        return std::make_pair(std::string(reinterpret_cast<const char*>(shot->get_pixels()),
-                                          static_cast<std::size_t>(shot->get_rowstride()) *
-                                              static_cast<std::size_t>(shot->get_height())),
-                              std::make_pair(shot->get_width(), shot->get_height()));
-    };
     for (const bool dark : {false, true}) {
         const vondi::AppThemeData theme = vondi::AppTheme::build(
             std::nullopt, dark ? vondi::Brightness::dark : vondi::Brightness::light, vondi::AppStyle::material, 1);
@@ -318,10 +306,10 @@ TEST(LineItemActionMenuLook, DrawsAsAButtonHoldingTheIcon) {
             empty.set_relief(Gtk::RELIEF_NONE);
             empty.set_size_request(24, 24);
             empty.get_style_context()->add_class("quillory-line-item-actions");
-            const auto drawn = render(menu, state);
+            const auto drawn = renderInState(menu, state);
             EXPECT_EQ(drawn.second, std::make_pair(24, 24));
-            EXPECT_EQ(drawn, render(held, state));
-            EXPECT_NE(drawn, render(empty, state));
+            EXPECT_EQ(drawn, renderInState(held, state));
+            EXPECT_NE(drawn, renderInState(empty, state));
         }
     }
     // Right to left and at double scale (drawn through a scaled surface) alike.
