@@ -240,6 +240,10 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
     OnScreen screen(seeded, 1280);
     iterateUntil([&] { return screen.working(); });
     drain();
+    // The probe finds both stacks before the timed spans: a walk over the page's widgets is the
+    // probe's cost, not the resize's.
+    (void)screen.shown("assessment-tab-pages");
+    (void)screen.shown("assessment-mobile-tab-pages");
     // Up to the first frame painted with the new layout: one whose layout phase ended with it
     // shown. A wait armed once the layout is up would add a frame of its own (its tick asks for one).
     struct FrameWatch {

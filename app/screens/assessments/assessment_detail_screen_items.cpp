@@ -306,7 +306,11 @@ Gtk::Widget* AssessmentDetailScreen::detailsMainContent(const AssessmentDetailSt
                              state.processingStatus,
                              resolveTaxRate(state.assessment.get(), company, userPtr.get()),
                              resolveTaxName(state.assessment.get(), company, userPtr.get())};
-    if (mainContent_ && source == mainSource_) return mainContent_;
+    if (mainContent_ && source == mainSource_) {
+        // Equal records given again: kept by their new pointers, so the next check is by identity.
+        mainSource_ = std::move(source);
+        return mainContent_;
+    }
     mainSource_ = std::move(source);
     MainContentInputs inputs;
     inputs.assessmentId = assessmentId();

@@ -559,7 +559,11 @@ void AssessmentDetailScreen::updateImagePanel(const AssessmentDetailState& state
         assessment = loading;
     }
     ImagePanelSource source{assessment, state.images, state.selectedImage, state.processingStatus, editable};
-    if (source == imagePanelSource_) return;
+    if (source == imagePanelSource_) {
+        // Equal records given again: kept by their new pointers, so the next check is by identity.
+        imagePanelSource_ = std::move(source);
+        return;
+    }
     const bool firstSection = !imagePanelSource_.assessment || imagePanelSource_.editable != editable ||
                               imagePanelSource_.assessment->id != assessment->id;
     imagePanelSource_ = source;

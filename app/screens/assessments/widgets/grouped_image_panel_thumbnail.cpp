@@ -187,13 +187,16 @@ Gtk::Widget* GroupedImagePanel::buildImageThumbnail(const vondi::AssessmentImage
         t->layers->add(*placeholder);
     }
 
-    // The tile's edge, drawn over the photo (the current image's in the primary colour).
-    auto* outline = Gtk::manage(new Gtk::Box());
-    outline->set_name("image_tile_outline_" + id);
-    addClass(*outline, "gip-outline");
-    vondi::drawRoundedInPieces(*outline);
-    t->layers->add_overlay(*outline);
-    t->layers->set_overlay_pass_through(*outline, true);
+    // The tile's edge, drawn over the photo and the chips (the current image's in the primary
+    // colour) by the layers themselves: a widget of its own per tile costs a window and a draw.
+    addClass(*t->layers, "gip-outline");
+    t->layers->signal_draw().connect(
+        [layers = t->layers](const Cairo::RefPtr<Cairo::Context>& cr) {
+            gtk_render_frame(layers->get_style_context()->gobj(), cr->cobj(), 0, 0, layers->get_allocated_width(),
+                             layers->get_allocated_height());
+            return false;
+        },
+        true);
 
     // 2. Checked by a user.
     if (image->isChecked.value_or(false)) {
@@ -269,7 +272,11 @@ Gtk::Widget* GroupedImagePanel::buildImageThumbnail(const vondi::AssessmentImage
         addClass(*badge, authenticityStyleClass(score));
         corner->pack_start(*badge, false, false);
     }
-    t->layers->add_overlay(*corner);
+    // An empty corner would still cost the tile a window and a layout pass.
+    if (corner->get_children().empty())
+        delete corner;
+    else
+        t->layers->add_overlay(*corner);
 
     // Taps, long presses and drags on the tile outside its buttons.
     t->box->signal_button_press_event().connect(

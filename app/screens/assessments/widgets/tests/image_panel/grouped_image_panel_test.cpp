@@ -12,6 +12,7 @@
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/storage/file_picker_lock.h"
+#include "vondi_common/theme/theme_scope.h"
 
 #include <deque>
 
@@ -419,6 +420,32 @@ TEST_F(ImagePanelTest, ThumbnailLayersFollowTheImageFields) {
     EXPECT_TRUE(exists("image_tile_photo_0123456789abcdef0123456789abcdef0123"));
     EXPECT_TRUE(named("image_tile_s904").get_style_context()->has_class("image-tile-current"));
     EXPECT_FALSE(named("image_tile_s90").get_style_context()->has_class("image-tile-current"));
+}
+
+// A tile's edge lies over its photo, its chips and buttons: one pixel of the outline colour, three
+// of the primary colour on the current photo; the photo's place starts inside it.
+TEST_F(ImagePanelTest, TheTileEdgeIsDrawnOverThePhoto) {
+    auto current = photo("cur", "A");
+    auto other = photo("oth", "A");
+    auto in = inputs({current, other});
+    in.selectedImage = current;
+    show(std::move(in));
+    const auto& scheme = vondi::appThemeOf(*panel).colorScheme;
+    // The colour at (x, the middle line) of the tile's layers, drawn into an image of their own size.
+    const auto leftEdge = [&](const std::string& id) {
+        auto& layers = named("image_tile_layers_" + id);
+        const int width = layers.get_allocated_width();
+        const int height = layers.get_allocated_height();
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(layers.gobj(), cr->cobj());
+        surface->flush();
+        const auto* row = reinterpret_cast<const std::uint32_t*>(surface->get_data() + (height / 2) * surface->get_stride());
+        return std::vector<std::uint32_t>(row, row + 4);
+    };
+    const std::uint32_t placeholder = scheme.surfaceContainerHighest;
+    EXPECT_EQ(leftEdge("oth"), (std::vector<std::uint32_t>{scheme.outlineVariant, placeholder, placeholder, placeholder}));
+    EXPECT_EQ(leftEdge("cur"), (std::vector<std::uint32_t>{scheme.primary, scheme.primary, scheme.primary, placeholder}));
 }
 
 TEST_F(ImagePanelTest, TapsOpenLongPressesSelectAndTheToggleFlips) {
