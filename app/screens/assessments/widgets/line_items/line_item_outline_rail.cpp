@@ -222,14 +222,14 @@ public:
             }
             row.node = &node;
             update(row, outlineSpec, node, next.depth, expanded.contains(node.id()));
-            order.push_back(row.frame);
+            order.push_back(row.holder);
             kept.emplace(slot, row);
             if (node.hasChildren() && expanded.contains(node.id())) {
                 const auto& children = node.children();
                 for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({&*it, next.depth + 1});
             }
         }
-        for (auto& [slot, gone] : rows_) engine::ui::destroyOnIdle(*gone.frame);
+        for (auto& [slot, gone] : rows_) engine::ui::destroyOnIdle(*gone.holder);
         rows_ = std::move(kept);
         const std::vector<Gtk::Widget*> current = get_children();
         if (current != order) {
@@ -258,6 +258,9 @@ public:
 private:
     // A row's parts, and what they show now, so an update touches only what changed.
     struct Row {
+        // The frame alone in a box of its own: a change to the frame's look
+        // then restyles its own widgets, not every row after it in the list.
+        Gtk::Box* holder = nullptr;
         Gtk::EventBox* frame = nullptr;
         Gtk::Box* line = nullptr;
         Gtk::Box* leadingSlot = nullptr;
@@ -279,6 +282,7 @@ private:
     // The same widgets with nothing counted as shown.
     static Row redrawn(const Row& row) {
         Row again;
+        again.holder = row.holder;
         again.frame = row.frame;
         again.line = row.line;
         again.leadingSlot = row.leadingSlot;
@@ -351,7 +355,10 @@ private:
         row.line->pack_start(*row.toggle, false, false);
         row.frame->show_all();
         row.toggle->set_no_show_all(true);
-        pack_start(*row.frame, false, false);
+        row.holder = Gtk::manage(new Gtk::Box());
+        row.holder->pack_start(*row.frame, true, true);
+        row.holder->show();
+        pack_start(*row.holder, false, false);
         return row;
     }
 
