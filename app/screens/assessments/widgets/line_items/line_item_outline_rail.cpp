@@ -298,10 +298,22 @@ private:
         row.frame = Gtk::manage(new Gtk::EventBox());
         row.frame->set_name(outlineSpec.nodeKey(id));
         row.frame->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
-        Gtk::EventBox* frame = row.frame;
+        // Events only: no window of its own to move and clip on every scroll of
+        // the list, so its background is painted here.
+        row.frame->set_visible_window(false);
+        row.frame->signal_draw().connect(
+            [frame = row.frame](const Cairo::RefPtr<Cairo::Context>& cr) {
+                frame->get_style_context()->render_background(cr, 0, 0, frame->get_allocated_width(),
+                                                              frame->get_allocated_height());
+                return false;
+            },
+            false);
+        GtkWidget* frame = GTK_WIDGET(row.frame->gobj());
         row.frame->signal_button_release_event().connect([this, id, frame](GdkEventButton* event) {
             // Not a release that the chevron let through: only one on the row itself.
-            if (event->button != 1 || event->window != frame->get_window()->gobj()) return false;
+            gpointer owner = nullptr;
+            if (event->window) gdk_window_get_user_data(event->window, &owner);
+            if (event->button != 1 || owner != frame) return false;
             // The tap may rebuild or close what holds this row: only copies are used from here.
             auto tap = onTap_;
             const std::string tapped = id;
