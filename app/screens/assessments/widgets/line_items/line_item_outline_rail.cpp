@@ -303,8 +303,11 @@ private:
         row.frame->set_visible_window(false);
         row.frame->signal_draw().connect(
             [frame = row.frame](const Cairo::RefPtr<Cairo::Context>& cr) {
-                frame->get_style_context()->render_background(cr, 0, 0, frame->get_allocated_width(),
-                                                              frame->get_allocated_height());
+                auto style = frame->get_style_context();
+                const int width = frame->get_allocated_width();
+                const int height = frame->get_allocated_height();
+                style->render_background(cr, 0, 0, width, height);
+                style->render_frame(cr, 0, 0, width, height);
                 return false;
             },
             false);
