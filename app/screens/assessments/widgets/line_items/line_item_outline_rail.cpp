@@ -222,14 +222,14 @@ public:
             }
             row.node = &node;
             update(row, outlineSpec, node, next.depth, expanded.contains(node.id()));
-            order.push_back(row.frame);
+            order.push_back(row.holder);
             kept.emplace(slot, row);
             if (node.hasChildren() && expanded.contains(node.id())) {
                 const auto& children = node.children();
                 for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({&*it, next.depth + 1});
             }
         }
-        for (auto& [slot, gone] : rows_) engine::ui::destroyOnIdle(*gone.frame);
+        for (auto& [slot, gone] : rows_) engine::ui::destroyOnIdle(*gone.holder);
         rows_ = std::move(kept);
         const std::vector<Gtk::Widget*> current = get_children();
         if (current != order) {
@@ -258,6 +258,9 @@ public:
 private:
     // A row's parts, and what they show now, so an update touches only what changed.
     struct Row {
+        // The frame alone in a box of its own: a change to the frame's look
+        // then restyles its own widgets, not every row after it in the list.
+        Gtk::Box* holder = nullptr;
         Gtk::EventBox* frame = nullptr;
         Gtk::Box* line = nullptr;
         Gtk::Box* leadingSlot = nullptr;
@@ -279,6 +282,7 @@ private:
     // The same widgets with nothing counted as shown.
     static Row redrawn(const Row& row) {
         Row again;
+        again.holder = row.holder;
         again.frame = row.frame;
         again.line = row.line;
         again.leadingSlot = row.leadingSlot;
@@ -294,10 +298,25 @@ private:
         row.frame = Gtk::manage(new Gtk::EventBox());
         row.frame->set_name(outlineSpec.nodeKey(id));
         row.frame->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
-        Gtk::EventBox* frame = row.frame;
+        // Events only: no window of its own to move and clip on every scroll of
+        // the list, so its background is painted here.
+        row.frame->set_visible_window(false);
+        row.frame->signal_draw().connect(
+            [frame = row.frame](const Cairo::RefPtr<Cairo::Context>& cr) {
+                auto style = frame->get_style_context();
+                const int width = frame->get_allocated_width();
+                const int height = frame->get_allocated_height();
+                style->render_background(cr, 0, 0, width, height);
+                style->render_frame(cr, 0, 0, width, height);
+                return false;
+            },
+            false);
+        GtkWidget* frame = GTK_WIDGET(row.frame->gobj());
         row.frame->signal_button_release_event().connect([this, id, frame](GdkEventButton* event) {
             // Not a release that the chevron let through: only one on the row itself.
-            if (event->button != 1 || event->window != frame->get_window()->gobj()) return false;
+            gpointer owner = nullptr;
+            if (event->window) gdk_window_get_user_data(event->window, &owner);
+            if (event->button != 1 || owner != frame) return false;
             // The tap may rebuild or close what holds this row: only copies are used from here.
             auto tap = onTap_;
             const std::string tapped = id;
@@ -351,7 +370,10 @@ private:
         row.line->pack_start(*row.toggle, false, false);
         row.frame->show_all();
         row.toggle->set_no_show_all(true);
-        pack_start(*row.frame, false, false);
+        row.holder = Gtk::manage(new Gtk::Box());
+        row.holder->pack_start(*row.frame, true, true);
+        row.holder->show();
+        pack_start(*row.holder, false, false);
         return row;
     }
 

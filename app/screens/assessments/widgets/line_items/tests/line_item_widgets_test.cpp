@@ -20,6 +20,7 @@
 #include <gtkmm.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -612,6 +613,36 @@ TEST_F(LineItemWidgetsTest, RailRowsIndentTintSelectAndToggle) {
     testing_support::tap(*findByName(*window, "outline_rail_close"));
     EXPECT_EQ(findByName(*window, "outline_rail_close")->get_tooltip_text(), "Hide outline");
     EXPECT_EQ(picks.closed, 1);
+}
+
+// The row paints its own tint (it has no window to paint it), and the tint follows the active mark.
+TEST_F(LineItemWidgetsTest, RailActiveTintIsPaintedAndFollowsTheMark) {
+    Picks picks;
+    const auto nodes = shareLineItemOutline(deepTree());
+    auto& rail = place(Gtk::manage(new LineItemOutlineRail(scope->ref(), specOf(nodes, picks, "b"), [] {})), true);
+    // A pixel of the row's inset start, where no child draws, over white.
+    const auto cornerOf = [&](const char* name) {
+        Gtk::Widget* row = findByName(*window, name);
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, row->get_allocated_width(),
+                                                   row->get_allocated_height());
+        auto cr = Cairo::Context::create(surface);
+        cr->set_source_rgb(1, 1, 1);
+        cr->paint();
+        gtk_widget_draw(row->gobj(), cr->cobj());
+        surface->flush();
+        return *reinterpret_cast<const std::uint32_t*>(surface->get_data() + 2 * surface->get_stride() + 2 * 4) &
+               0xffffff;
+    };
+    constexpr std::uint32_t white = 0xffffff;
+    pumpUntilIdle();
+    const std::uint32_t tint = cornerOf("node_b");
+    EXPECT_NE(tint, white);
+    EXPECT_EQ(cornerOf("node_a"), white);
+    // The mark moves to a: after the fade, a has the tint and b none.
+    rail.setSpec(specOf(nodes, picks, "a"));
+    pumpUntilIdle();  // laid out again (the label's weight changed); the fade then only repaints
+    EXPECT_TRUE(pumpUntil([&] { return cornerOf("node_a") == tint && cornerOf("node_b") == white; }));
+    EXPECT_TRUE(findByName(*window, "node_a")->get_style_context()->has_class("outline-row-active"));
 }
 
 TEST_F(LineItemWidgetsTest, ARefreshKeepsCollapsedGroupsAndOpensNewOnes) {
