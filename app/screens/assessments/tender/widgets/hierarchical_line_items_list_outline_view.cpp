@@ -21,14 +21,14 @@ void HierarchicalLineItemsList::onTableVisibleRowChanged(int topRow) {
         activeGroup_ = candidate;
         scheduleOutline();
     });
-    queue_draw();
 }
 
+// The wait for the frame keeps the frame clock running itself: no redraw of the whole
+// list (the rail with it) on every scroll step.
 void HierarchicalLineItemsList::scheduleOutlineSpy() {
     if (outlineJumpInFlight_ || outlineSpyScheduled_) return;
     outlineSpyScheduled_ = true;
     spyAfterFrame_ = afterFrame([this] { runOutlineSpy(); });
-    queue_draw();
 }
 
 void HierarchicalLineItemsList::runOutlineSpy() {
