@@ -39,6 +39,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 
 namespace {
 
@@ -148,6 +149,39 @@ bool drawn(Display* display, Window window) {
     return differing >= kDrawnPixels;
 }
 
+// The window's pixels are read only when the X server reports it drawn to: a
+// whole-window grab every few milliseconds would take the CPU from the start it
+// measures. A grab now and then still runs, in case a report is missed.
+bool waitUntilDrawn(Display* display, Window window, pid_t pid, Clock::time_point started) {
+    int damageEvent = 0;
+    int damageError = 0;
+    const bool damageReports = XDamageQueryExtension(display, &damageEvent, &damageError);
+    const Damage damage = damageReports ? XDamageCreate(display, window, XDamageReportNonEmpty) : 0;
+    bool shown = drawn(display, window);
+    auto lastLook = Clock::now();
+    while (!shown) {
+        if (Clock::now() - started > kMapLimit || waitpid(pid, nullptr, WNOHANG) == pid) break;
+        bool reported = false;
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (damageReports && event.type == damageEvent + XDamageNotify) reported = true;
+        }
+        if (reported) XDamageSubtract(display, damage, 0, 0);
+        if (reported || Clock::now() - lastLook > std::chrono::milliseconds(damageReports ? 50 : 2)) {
+            shown = drawn(display, window);
+            lastLook = Clock::now();
+            continue;
+        }
+        pollfd wait{ConnectionNumber(display), POLLIN, 0};
+        poll(&wait, 1, damageReports ? 5 : 2);
+    }
+    // Sent now: once the program is stopped its window, and the damage with it, are gone.
+    if (damage) XDamageDestroy(display, damage);
+    XSync(display, False);
+    return shown;
+}
+
 // Starts the program and waits for its window (and, with untilDrawn, for its
 // first drawn page); stops it again after measuring.
 Sample measure(Display* display, const std::string& program, bool untilDrawn = false) {
@@ -160,14 +194,9 @@ Sample measure(Display* display, const std::string& program, bool untilDrawn = f
             XNextEvent(display, &event);
             if (event.type != MapNotify || event.xmap.override_redirect) continue;
             if (windowPid(display, event.xmap.window) != pid) continue;
-            if (untilDrawn) {
-                while (!drawn(display, event.xmap.window)) {
-                    if (Clock::now() - started > kMapLimit || waitpid(pid, nullptr, WNOHANG) == pid) {
-                        stop(pid);
-                        throw std::runtime_error(program + " drew no page");
-                    }
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                }
+            if (untilDrawn && !waitUntilDrawn(display, event.xmap.window, pid, started)) {
+                stop(pid);
+                throw std::runtime_error(program + " drew no page");
             }
             const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
             const double rssAtFrame = residentMegabytes(pid);
