@@ -120,7 +120,10 @@ static void my_application_startup(GApplication* application) {
         FcInit();
         return nullptr;
     }, nullptr));
-    G_APPLICATION_CLASS(my_application_parent_class)->startup(application);
+    // The display first (GTK's own start does this just the same, once): the loader's
+    // work for it, the GL probe's libraries, is done before the worker below holds the
+    // loader, and the rest of GTK's start runs beside the worker.
+    const gboolean display_open = gtk_init_check(nullptr, nullptr);
 #ifdef GDK_WINDOWING_X11
     // Xlib opens its cursor helper library the first time a bitmap is made (the window
     // icon's mask makes one): made here first, that open does not wait for the loader
@@ -132,11 +135,15 @@ static void my_application_startup(GApplication* application) {
     }
 #endif
     MyApplication* self = MY_APPLICATION(application);
-    // The application library loads on a worker while the window is made and maps, and
-    // the plug-ins register; the view's launch waits for it. Not before GTK's start: the
-    // libraries GTK opens then would wait for the loader meanwhile.
-    if (self->project == nullptr) self->project = fl_engine_project_new();
-    fl_engine_project_preload_application_library(self->project);
+    // The application library, with the C++ bindings it needs (the program does not link
+    // them: their relocations would come before main), loads on a worker while GTK's
+    // start finishes and the window is made and maps; the view's launch waits for it.
+    // Without a display GTK's start below ends the program: nothing to load for.
+    if (display_open) {
+        if (self->project == nullptr) self->project = fl_engine_project_new();
+        fl_engine_project_preload_application_library(self->project);
+    }
+    G_APPLICATION_CLASS(my_application_parent_class)->startup(application);
 }
 
 static void my_application_shutdown(GApplication* application) {

@@ -57,4 +57,20 @@ TEST(StartupLibrariesTest, TheApplicationLibraryLeavesThePdfAndPlaybackLibraries
     }
 }
 
+// The program loads only what its window needs before main: the C++ bindings come
+// with the application library, on the worker that loads it while the window maps.
+TEST(StartupLibrariesTest, TheProgramLeavesTheCppBindingsToTheApplicationLibrary) {
+    const std::vector<std::string> program = neededLibraries(QUILLORY_PROGRAM);
+    ASSERT_FALSE(program.empty()) << QUILLORY_PROGRAM;
+    EXPECT_NE(std::find(program.begin(), program.end(), "libgtk-3.so.0"), program.end());
+    for (const std::string& name : program) {
+        for (const char* binding : {"gtkmm", "gdkmm", "atkmm", "giomm", "glibmm", "pangomm", "cairomm", "libsigc"}) {
+            EXPECT_EQ(name.find(binding), std::string::npos) << name;
+        }
+    }
+    // The application library still names them, so its worker brings them.
+    const std::vector<std::string> library = neededLibraries(QUILLORY_APPCORE_LIBRARY);
+    EXPECT_NE(std::find(library.begin(), library.end(), "libgtkmm-3.0.so.1"), library.end());
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/embedding/fl_engine_project.h"
 
+#include <dlfcn.h>
 #include <gmodule.h>
 
 struct _FlEngineProject {
@@ -95,12 +96,47 @@ gboolean fl_engine_project_get_alternative_renderer_enabled(FlEngineProject* sel
     return self->alternative_renderer_enabled;
 }
 
+namespace {
+
+thread_local const gchar* library_being_preloaded = nullptr;
+
+// The loader module, beside this library.
+gchar* loader_module_path() {
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(&fl_engine_project_new), &info) == 0 || info.dli_fname == nullptr) {
+        return nullptr;
+    }
+    g_autofree gchar* dir = g_path_get_dirname(info.dli_fname);
+    return g_build_filename(dir, FL_ENGINE_PROJECT_LOADER_MODULE, nullptr);
+}
+
+gboolean library_is_loaded(const gchar* path) {
+    void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (handle == nullptr) return FALSE;
+    dlclose(handle);
+    return TRUE;
+}
+
+}  // namespace
+
+const gchar* fl_engine_project_get_library_being_preloaded(void) { return library_being_preloaded; }
+
 static gpointer preload_library(gpointer path) {
     // Through GModule, whose lock is taken before the loader's: the toolkit opens its own
     // modules that way on the main thread meanwhile, and constructors in the library's
-    // dependencies open GModules too. Kept open for the rest of the process; the launch
-    // opens the library again and reports any failure itself.
-    g_module_open(static_cast<const gchar*>(path), G_MODULE_BIND_LOCAL);
+    // dependencies open GModules too. The loader module opens the library from its
+    // initialisation, still under that lock, resolving each symbol in the library's own
+    // dependencies first: most of what it and they look up is there, and the program's
+    // seventy-odd objects are not searched for each. Kept open for the rest of the
+    // process; the launch opens the library again and reports any failure itself.
+    const gchar* library = static_cast<const gchar*>(path);
+    g_autofree gchar* loader = loader_module_path();
+    if (loader != nullptr && g_file_test(loader, G_FILE_TEST_IS_REGULAR)) {
+        library_being_preloaded = library;
+        g_module_open(loader, G_MODULE_BIND_LOCAL);
+        library_being_preloaded = nullptr;
+    }
+    if (!library_is_loaded(library)) g_module_open(library, G_MODULE_BIND_LOCAL);
     g_free(path);
     return nullptr;
 }

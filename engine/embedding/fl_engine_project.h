@@ -37,4 +37,8 @@ void fl_engine_project_preload_application_library(FlEngineProject* project);
 // Returns once a preload started above has finished (at once without one).
 void fl_engine_project_wait_for_application_library(FlEngineProject* project);
 
+// For the loader module the preload opens: the library the calling thread's preload
+// is loading, NULL on any other thread.
+const gchar* fl_engine_project_get_library_being_preloaded(void);
+
 G_END_DECLS

@@ -2,12 +2,17 @@
 // Shows a view whose project loads LIBRARY ("-": the default or the
 // environment's) with ARGS, and prints what the test application recorded.
 // With PROBE_PRELOAD set the library loads on a worker first, and the probe
-// also prints on which threads the library was loaded and started.
+// also prints on which threads the library was loaded and started; with PROBE_SCOPE
+// set, where the library's symbols were looked up first.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "engine/embedding/fl_embedding.h"
+
+// Also defined by the stand-in application's own dependency.
+const char* embedding_scope_marker(void);
+const char* embedding_scope_marker(void) { return "the program"; }
 
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
@@ -31,6 +36,8 @@ int main(int argc, char** argv) {
     }
     printf("%s\n", recorded);
     if (preload) printf("%s\n", (const char*)g_object_get_data(G_OBJECT(view), "test-app-threads"));
+    const char* scope = g_object_get_data(G_OBJECT(view), "test-app-scope");
+    if (getenv("PROBE_SCOPE") != NULL && scope != NULL) printf("%s\n", scope);
     gtk_widget_destroy(window);
     return 0;
 }

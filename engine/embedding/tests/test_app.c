@@ -6,6 +6,9 @@
 
 static int on_main_thread(void) { return syscall(SYS_gettid) == getpid(); }
 
+// Defined by its dependency and by the probe program.
+const char* embedding_scope_marker(void);
+
 // Whether the loader ran the library's constructors on the main thread.
 static int loaded_on_main_thread = -1;
 __attribute__((constructor)) static void record_load_thread(void) { loaded_on_main_thread = on_main_thread(); }
@@ -22,6 +25,8 @@ int quillory_app_main(FlView* view, int argc, const char* const* argv) {
                                            loaded_on_main_thread ? "the main thread" : "a worker",
                                            on_main_thread() ? "the main thread" : "a worker"),
                            g_free);
+    g_object_set_data_full(G_OBJECT(view), "test-app-scope",
+                           g_strdup_printf("symbols from %s first", embedding_scope_marker()), g_free);
     g_object_set_data_full(G_OBJECT(view), "test-app-args", g_string_free(text, FALSE), g_free);
     return 0;
 }

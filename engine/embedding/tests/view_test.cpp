@@ -225,7 +225,8 @@ struct ChildRun {
     std::string err;
 };
 
-ChildRun runProbe(std::vector<std::string> args, const char* libraryEnv = nullptr, bool preload = false) {
+ChildRun runProbe(std::vector<std::string> args, const char* libraryEnv = nullptr, bool preload = false,
+                  bool scope = false) {
     std::vector<char*> argv{const_cast<char*>(LAUNCH_PROBE)};
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -233,6 +234,7 @@ ChildRun runProbe(std::vector<std::string> args, const char* libraryEnv = nullpt
     env = libraryEnv ? g_environ_setenv(env, FL_ENGINE_PROJECT_APP_LIBRARY_ENV, libraryEnv, TRUE)
                      : g_environ_unsetenv(env, FL_ENGINE_PROJECT_APP_LIBRARY_ENV);
     env = preload ? g_environ_setenv(env, "PROBE_PRELOAD", "1", TRUE) : g_environ_unsetenv(env, "PROBE_PRELOAD");
+    env = scope ? g_environ_setenv(env, "PROBE_SCOPE", "1", TRUE) : g_environ_unsetenv(env, "PROBE_SCOPE");
     g_autofree gchar* out = nullptr;
     g_autofree gchar* err = nullptr;
     ChildRun run;
@@ -289,6 +291,22 @@ TEST(ViewLaunch, APreloadedLibraryLoadsOnAWorkerAndStartsOnTheMainThread) {
     EXPECT_EQ(noLibrary.status, 1);
     EXPECT_NE(noLibrary.err.find("Cannot load the application library " + missing + ": "), std::string::npos)
         << noLibrary.err;
+}
+
+// The preload opens the library through the loader module beside the embedding, so
+// the library and its dependencies find their symbols there before the program's
+// objects; opened by the launch alone, it finds the program's first.
+TEST(ViewLaunch, APreloadedLibraryLooksUpItsSymbolsInItsOwnDependenciesFirst) {
+    if (!haveDisplay()) GTEST_SKIP() << "needs a display";
+
+    ChildRun preloaded = runProbe({TEST_APP_LIBRARY, "x"}, nullptr, true, true);
+    EXPECT_EQ(preloaded.status, 0) << preloaded.err;
+    EXPECT_EQ(preloaded.out,
+              "1:x\nloaded on a worker, started on the main thread\nsymbols from its own dependencies first\n");
+
+    ChildRun launched = runProbe({TEST_APP_LIBRARY, "x"}, nullptr, false, true);
+    EXPECT_EQ(launched.status, 0) << launched.err;
+    EXPECT_EQ(launched.out, "1:x\nsymbols from the program first\n");
 }
 
 }  // namespace
