@@ -215,11 +215,10 @@ private:
             }
             if (widest.width < smallest.width) smallest = widest;
             const Text measuredText{layout, PANGO_PIXELS_CEIL(smallest.width)};
-            const int smallestHeight = PANGO_PIXELS_CEIL(smallest.height);
-            const int widestHeight = PANGO_PIXELS_CEIL(widest.height);
+            // Without a width a wrapping label asks for its height at its natural width.
             const int naturalWidth = PANGO_PIXELS_CEIL(widest.width);
-            const int minHeight = std::min(smallestHeight, widestHeight);
-            const int naturalHeight = std::max(smallestHeight, widestHeight);
+            const int minHeight = PANGO_PIXELS_CEIL(widest.height);
+            const int naturalHeight = minHeight;
             Sizes& sizes = *sizes_;
             sizes.minWidth = first ? measuredText.minWidth : std::max(sizes.minWidth, measuredText.minWidth);
             sizes.naturalWidth = first ? naturalWidth : std::max(sizes.naturalWidth, naturalWidth);
