@@ -310,11 +310,12 @@ TEST_F(LoginScreenTest, TheTaglinesTakeTheSizeOfTheTallestAndWidest) {
         delete all;
     }
 
-    pumpUntilIdle();
+    const auto laidOut = [&] { return stack->get_visible_child()->get_allocated_height() > 1; };
+    ASSERT_TRUE(pumpUntil(laidOut));
     const Gtk::Allocation before = stack->get_allocation();
     for (int step = 1; step <= 4; ++step) {
         clock->advance(SharedLoginScreen::kTaglinePeriod);
-        ASSERT_TRUE(pumpUntil([&] { return stack->get_visible_child()->get_allocated_height() > 1; }));
+        ASSERT_TRUE(pumpUntil(laidOut));
         SCOPED_TRACE(step);
         const Gtk::Allocation now = stack->get_allocation();
         EXPECT_EQ(now.get_y(), before.get_y());
