@@ -87,8 +87,37 @@ Gtk::Widget& gap(int height) {
 // (and, while it fades out, the one before) yet asks for the size a stack of
 // all of them would: each text is laid out with the shown label's own layout
 // settings the way a label measures itself, once per font and once per width.
+class TaglineStack;
+
+// One tagline; its width (and its height without a width) come from the
+// stack's measure of every text, so a new one is laid out only to be drawn.
+class TaglineLabel : public Gtk::Label {
+public:
+    TaglineLabel(const TaglineStack& stack, int index) : stack_(stack), index_(index) {}
+
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+
+private:
+    const TaglineStack& stack_;
+    int index_;
+};
+
 class TaglineStack : public Gtk::Stack {
 public:
+    // A text's own widths and height without a width, as its label would measure them.
+    bool textSize(int index, int& minWidth, int& naturalWidth, int& height) const {
+        const Sizes* sizes = measured();
+        if (!sizes || index < 0 || static_cast<std::size_t>(index) >= sizes->texts.size()) return false;
+        const Text& text = sizes->texts[index];
+        minWidth = text.minWidth;
+        naturalWidth = text.naturalWidth;
+        height = text.height;
+        return true;
+    }
+
     TaglineStack(std::vector<std::string> texts, std::string colour, double size)
         : texts_(std::move(texts)), colour_(std::move(colour)), size_(size) {}
 
@@ -99,7 +128,7 @@ public:
         for (Gtk::Widget* child : get_children()) {
             if (child != current) delete child;
         }
-        auto* label = Gtk::manage(new Gtk::Label());
+        auto* label = Gtk::manage(new TaglineLabel(*this, index));
         label->set_name("login-tagline-" + std::to_string(index));
         label->set_line_wrap(true);
         label->set_justify(Gtk::JUSTIFY_CENTER);
@@ -151,6 +180,8 @@ private:
     struct Text {
         PangoLayout* layout = nullptr;
         int minWidth = 0;
+        int naturalWidth = 0;
+        int height = 0;
     };
     struct Sizes {
         std::vector<Text> texts;
@@ -214,7 +245,8 @@ private:
                 pango_layout_get_extents(layout, nullptr, &widest);
             }
             if (widest.width < smallest.width) smallest = widest;
-            const Text measuredText{layout, PANGO_PIXELS_CEIL(smallest.width)};
+            const Text measuredText{layout, PANGO_PIXELS_CEIL(smallest.width), PANGO_PIXELS_CEIL(widest.width),
+                                    PANGO_PIXELS_CEIL(widest.height)};
             // Without a width a wrapping label asks for its height at its natural width.
             const int naturalWidth = PANGO_PIXELS_CEIL(widest.width);
             const int minHeight = PANGO_PIXELS_CEIL(widest.height);
@@ -252,6 +284,28 @@ private:
     mutable std::string key_;
     mutable std::unique_ptr<Sizes> sizes_;
 };
+
+void TaglineLabel::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    int height = 0;
+    if (!stack_.textSize(index_, minimum, natural, height)) Gtk::Label::get_preferred_width_vfunc(minimum, natural);
+}
+
+void TaglineLabel::get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const {
+    // A wrapping label's width does not depend on a height.
+    int own = 0;
+    if (!stack_.textSize(index_, minimum, natural, own)) {
+        Gtk::Label::get_preferred_width_for_height_vfunc(height, minimum, natural);
+    }
+}
+
+void TaglineLabel::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    int minWidth = 0, naturalWidth = 0;
+    if (stack_.textSize(index_, minWidth, naturalWidth, minimum)) {
+        natural = minimum;
+    } else {
+        Gtk::Label::get_preferred_height_vfunc(minimum, natural);
+    }
+}
 
 // The brand gradient with the tagline at the current index, cross-fading between them.
 class BrandPanel : public Gtk::Box {

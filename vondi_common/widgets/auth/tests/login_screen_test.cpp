@@ -272,6 +272,8 @@ TEST_F(LoginScreenTest, TheTaglinesTakeTheSizeOfTheTallestAndWidest) {
         all->set_margin_end(stack->get_margin_end());
         all->set_margin_top(stack->get_margin_top());
         all->set_margin_bottom(stack->get_margin_bottom());
+        all->set_halign(stack->get_halign());
+        all->set_valign(stack->get_valign());
         for (std::size_t i = 0; i < texts.size(); ++i) {
             auto* label = Gtk::manage(new Gtk::Label());
             label->set_line_wrap(true);
@@ -295,6 +297,19 @@ TEST_F(LoginScreenTest, TheTaglinesTakeTheSizeOfTheTallestAndWidest) {
         all.get_preferred_height(refMin, refNat);
         EXPECT_EQ(min, refMin);
         EXPECT_EQ(nat, refNat);
+        // The shown tagline itself measures as its label would.
+        Gtk::Widget* own = stack->get_visible_child();
+        Gtk::Widget* same = all.get_child_by_name(stack->get_visible_child_name());
+        ASSERT_TRUE(own && same);
+        own->get_preferred_width(min, nat);
+        same->get_preferred_width(refMin, refNat);
+        EXPECT_EQ(min, refMin);
+        EXPECT_EQ(nat, refNat);
+        own->get_preferred_height(min, nat);
+        same->get_preferred_height(refMin, refNat);
+        EXPECT_EQ(min, refMin);
+        EXPECT_EQ(nat, refNat);
+        all.get_preferred_width(refMin, refNat);
         for (const int width : {refMin, refMin + 37, 250, refNat, refNat + 80}) {
             SCOPED_TRACE(width);
             stack->get_preferred_height_for_width(width, min, nat);
