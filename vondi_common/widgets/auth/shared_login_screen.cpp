@@ -119,26 +119,24 @@ public:
     }
 
     TaglineStack(std::vector<std::string> texts, std::string colour, double size)
-        : texts_(std::move(texts)), colour_(std::move(colour)), size_(size) {}
+        : texts_(std::move(texts)), colour_(std::move(colour)), size_(size) {
+        // Once a fade is over, the tagline that faded out goes and the next one is built, so the next
+        // fade only switches.
+        property_transition_running().signal_changed().connect([this] {
+            if (!get_transition_running()) prepareNext();
+        });
+    }
 
     void show(int index) {
         if (index < 0 || static_cast<std::size_t>(index) >= texts_.size() || index == shown_) return;
-        // The tagline before the one now shown has finished fading out.
         Gtk::Widget* current = get_visible_child();
+        Gtk::Widget* next = get_child_by_name(std::to_string(index));
+        // The tagline before the one now shown has finished fading out.
         for (Gtk::Widget* child : get_children()) {
-            if (child != current) delete child;
+            if (child != current && child != next) delete child;
         }
-        auto* label = Gtk::manage(new TaglineLabel(*this, index));
-        label->set_name("login-tagline-" + std::to_string(index));
-        label->set_line_wrap(true);
-        label->set_justify(Gtk::JUSTIFY_CENTER);
-        label->set_max_width_chars(kMaxWidthChars);
-        styleText(*label, size_, PANGO_WEIGHT_BOLD, 1.4);
-        label->set_markup("<span foreground=\"" + colour_ + "\">" + Glib::Markup::escape_text(texts_[index]) +
-                          "</span>");
-        add(*label, std::to_string(index));
-        label->show();
-        set_visible_child(*label);
+        if (!next) next = build(index);
+        set_visible_child(*next);
         shown_ = index;
     }
 
@@ -176,6 +174,30 @@ protected:
 
 private:
     static constexpr int kMaxWidthChars = 28;
+
+    Gtk::Widget* build(int index) {
+        auto* label = Gtk::manage(new TaglineLabel(*this, index));
+        label->set_name("login-tagline-" + std::to_string(index));
+        label->set_line_wrap(true);
+        label->set_justify(Gtk::JUSTIFY_CENTER);
+        label->set_max_width_chars(kMaxWidthChars);
+        styleText(*label, size_, PANGO_WEIGHT_BOLD, 1.4);
+        label->set_markup("<span foreground=\"" + colour_ + "\">" + Glib::Markup::escape_text(texts_[index]) +
+                          "</span>");
+        add(*label, std::to_string(index));
+        label->show();
+        return label;
+    }
+
+    void prepareNext() {
+        if (shown_ < 0 || texts_.size() < 2) return;
+        Gtk::Widget* current = get_visible_child();
+        const std::string next = std::to_string((shown_ + 1) % static_cast<int>(texts_.size()));
+        for (Gtk::Widget* child : get_children()) {
+            if (child != current && child_property_name(*child).get_value() != next) delete child;
+        }
+        if (!get_child_by_name(next)) build(std::stoi(next));
+    }
 
     struct Text {
         PangoLayout* layout = nullptr;
