@@ -267,6 +267,8 @@ private:
                 pango_layout_get_extents(layout, nullptr, &widest);
             }
             if (widest.width < smallest.width) smallest = widest;
+            // Kept for heights at other widths, its lines freed until then.
+            pango_layout_set_width(layout, -1);
             const Text measuredText{layout, PANGO_PIXELS_CEIL(smallest.width), PANGO_PIXELS_CEIL(widest.width),
                                     PANGO_PIXELS_CEIL(widest.height)};
             // Without a width a wrapping label asks for its height at its natural width.
@@ -292,6 +294,7 @@ private:
             pango_layout_set_width(text.layout, std::max(1, std::max(width, text.minWidth)) * PANGO_SCALE);
             int height = 0;
             pango_layout_get_pixel_size(text.layout, nullptr, &height);
+            pango_layout_set_width(text.layout, -1);
             tallest = std::max(tallest, height);
         }
         sizes.heightForWidth.emplace(width, tallest);
