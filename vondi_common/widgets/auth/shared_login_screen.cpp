@@ -4,6 +4,7 @@
 
 #include "engine/async/abort.h"
 #include "engine/async/future.h"
+#include "engine/ui/frame_wait.h"
 #include "plugins/url_launcher/client/url_launcher.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/project_management/toasts/project_management_toasts.h"
@@ -125,6 +126,8 @@ public:
         property_transition_running().signal_changed().connect([this] {
             if (!get_transition_running()) prepareNext();
         });
+        // The first fade's tagline too, once the page's first frame is on screen.
+        firstNext_ = engine::ui::afterNextPaint(GTK_WIDGET(gobj()), [this] { prepareNext(); });
     }
 
     void show(int index) {
@@ -306,6 +309,7 @@ private:
     std::string colour_;
     double size_;
     int shown_ = -1;
+    engine::Subscription firstNext_;
     mutable std::string key_;
     mutable std::unique_ptr<Sizes> sizes_;
 };
