@@ -28,10 +28,17 @@ constexpr const char* kDefaultCss =
 // widget. A sheet set first is its first text: no default parsed to be replaced.
 GtkCssProvider* rolesProvider = nullptr;
 
+// The sheet the provider holds: the same one again would restyle every widget for nothing.
+std::string& heldSheet() {
+    static auto* held = new std::string();
+    return *held;
+}
+
 GtkCssProvider* roleProvider(const char* firstCss = kDefaultCss) {
     if (!rolesProvider) {
         rolesProvider = gtk_css_provider_new();
         gtk_css_provider_load_from_data(rolesProvider, firstCss, -1, nullptr);
+        heldSheet() = firstCss;
         if (GdkScreen* screen = gdk_screen_get_default()) {
             gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(rolesProvider),
                                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -73,7 +80,9 @@ void setThemeRoleStylesheet(const char* css) {
         roleProvider(css);
         return;
     }
+    if (heldSheet() == css) return;
     gtk_css_provider_load_from_data(rolesProvider, css, -1, nullptr);
+    heldSheet() = css;
 }
 
 }  // namespace vondi
