@@ -84,10 +84,6 @@ Gtk::Widget& gap(int height) {
     return *box;
 }
 
-// A cross-fading stack of wrapping taglines that holds only the shown one
-// (and, while it fades out, the one before) yet asks for the size a stack of
-// all of them would: each text is laid out with the shown label's own layout
-// settings the way a label measures itself, once per font and once per width.
 class TaglineStack;
 
 // One tagline; its width (and its height without a width) come from the
@@ -106,6 +102,10 @@ private:
     int index_;
 };
 
+// A cross-fading stack of wrapping taglines that holds only the shown one
+// (and, while it fades out, the one before) yet asks for the size a stack of
+// all of them would: each text is laid out with the shown label's own layout
+// settings the way a label measures itself, once per font and once per width.
 class TaglineStack : public Gtk::Stack {
 public:
     // A text's own widths and height without a width, as its label would measure them.
