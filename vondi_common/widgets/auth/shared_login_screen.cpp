@@ -102,9 +102,9 @@ private:
     int index_;
 };
 
-// A cross-fading stack of wrapping taglines that holds only the shown one
-// (and, while it fades out, the one before) yet asks for the size a stack of
-// all of them would: each text is laid out with the shown label's own layout
+// A cross-fading stack of wrapping taglines that holds only the shown one, the
+// one before while it fades out and the next once the page is drawn, yet asks
+// for the size a stack of all of them would: each text is laid out with the shown label's own layout
 // settings the way a label measures itself, once per font and once per width.
 class TaglineStack : public Gtk::Stack {
 public:
