@@ -24,18 +24,27 @@ constexpr const char* kDefaultCss =
     ".theme-surface-container-highest { background-color: #e2e2e9; }\n";
 
 // One provider for the whole program, installed on the default screen the
-// first time a role is applied; replacing its text restyles every widget.
-GtkCssProvider* roleProvider() {
-    static GtkCssProvider* provider = [] {
-        GtkCssProvider* css = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(css, kDefaultCss, -1, nullptr);
+// first time a role or a sheet is applied; replacing its text restyles every
+// widget. A sheet set first is its first text: no default parsed to be replaced.
+GtkCssProvider* rolesProvider = nullptr;
+
+// The sheet the provider holds: the same one again would restyle every widget for nothing.
+std::string& heldSheet() {
+    static auto* held = new std::string();
+    return *held;
+}
+
+GtkCssProvider* roleProvider(const char* firstCss = kDefaultCss) {
+    if (!rolesProvider) {
+        rolesProvider = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(rolesProvider, firstCss, -1, nullptr);
+        heldSheet() = firstCss;
         if (GdkScreen* screen = gdk_screen_get_default()) {
-            gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(css),
+            gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(rolesProvider),
                                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         }
-        return css;
-    }();
-    return provider;
+    }
+    return rolesProvider;
 }
 
 }  // namespace
@@ -67,7 +76,13 @@ void applyThemeRole(GtkWidget* widget, ThemeRole role) {
 const char* defaultThemeRoleStylesheet() { return kDefaultCss; }
 
 void setThemeRoleStylesheet(const char* css) {
-    gtk_css_provider_load_from_data(roleProvider(), css, -1, nullptr);
+    if (!rolesProvider) {
+        roleProvider(css);
+        return;
+    }
+    if (heldSheet() == css) return;
+    gtk_css_provider_load_from_data(rolesProvider, css, -1, nullptr);
+    heldSheet() = css;
 }
 
 }  // namespace vondi

@@ -28,25 +28,35 @@ const AppThemeData& fallbackTheme() {
     return theme;
 }
 
-// A provider on the default screen, created on first use. Scoped sheets sit
-// one step above the screen-wide one: between providers of equal priority the
-// order of creation, not specificity, would decide.
-GtkCssProvider* screenProvider(GtkCssProvider*& slot, guint priority) {
-    if (!slot) {
-        slot = gtk_css_provider_new();
-        if (GdkScreen* screen = gdk_screen_get_default()) {
-            gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(slot), priority);
-        }
-    }
-    return slot;
-}
-
 void loadSheet(GtkCssProvider* provider, const std::string& css) {
     GError* error = nullptr;
     gtk_css_provider_load_from_data(provider, css.c_str(), static_cast<gssize>(css.size()), &error);
     if (error) {
         g_warning("theme stylesheet: %s", error->message);
         g_error_free(error);
+    }
+}
+
+// A provider on the default screen with this sheet, created on first use. Scoped
+// sheets sit one step above the screen-wide one: between providers of equal
+// priority the order of creation, not specificity, would decide. A new one is
+// filled before it is added: every widget restyles once, not twice; a sheet it
+// already holds is not loaded again.
+void loadScreenSheet(GtkCssProvider*& slot, guint priority, const std::string& css) {
+    // The text each provider holds: the same text again would restyle every widget for nothing.
+    static auto* loaded = new std::map<GtkCssProvider*, std::string>();
+    if (slot) {
+        auto& held = (*loaded)[slot];
+        if (held == css) return;
+        loadSheet(slot, css);
+        held = css;
+        return;
+    }
+    slot = gtk_css_provider_new();
+    loadSheet(slot, css);
+    (*loaded)[slot] = css;
+    if (GdkScreen* screen = gdk_screen_get_default()) {
+        gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(slot), priority);
     }
 }
 
@@ -76,14 +86,14 @@ std::shared_ptr<const AppDecorations> dec(const Gtk::Widget& widget) { return de
 
 void installAppTheme(const AppThemeData& theme) {
     static GtkCssProvider* provider = nullptr;
-    loadSheet(screenProvider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION), themeStylesheet(theme));
+    loadScreenSheet(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION, themeStylesheet(theme));
     setThemeRoleStylesheet(themeRoleStylesheet(theme).c_str());
 }
 
 void applyScopedAppTheme(Gtk::Widget& root, const AppThemeData& theme, const std::string& styleClass) {
     static std::map<std::string, GtkCssProvider*> providers;
-    loadSheet(screenProvider(providers[styleClass], GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1),
-              themeStylesheet(theme, styleClass));
+    loadScreenSheet(providers[styleClass], GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1,
+                    themeStylesheet(theme, styleClass));
     gtk_style_context_add_class(gtk_widget_get_style_context(root.gobj()), styleClass.c_str());
     provideAppTheme(root, theme);
 }

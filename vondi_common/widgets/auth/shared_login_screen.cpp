@@ -4,6 +4,7 @@
 
 #include "engine/async/abort.h"
 #include "engine/async/future.h"
+#include "engine/ui/frame_wait.h"
 #include "plugins/url_launcher/client/url_launcher.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/project_management/toasts/project_management_toasts.h"
@@ -34,8 +35,11 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
 #include <pango/pango.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <utility>
 
 namespace vondi {
@@ -80,11 +84,266 @@ Gtk::Widget& gap(int height) {
     return *box;
 }
 
+class TaglineStack;
+
+// One tagline; its width (and its height without a width) come from the
+// stack's measure of every text, so a new one is laid out only to be drawn.
+class TaglineLabel : public Gtk::Label {
+public:
+    TaglineLabel(const TaglineStack& stack, int index) : stack_(stack), index_(index) {}
+
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+
+private:
+    const TaglineStack& stack_;
+    int index_;
+};
+
+// A cross-fading stack of wrapping taglines that holds only the shown one, the
+// one before while it fades out and the next once the page is drawn, yet asks
+// for the size a stack of all of them would: each text is laid out with the shown label's own layout
+// settings the way a label measures itself, once per font and once per width.
+class TaglineStack : public Gtk::Stack {
+public:
+    // A text's own widths and height without a width, as its label would measure them.
+    bool textSize(int index, int& minWidth, int& naturalWidth, int& height) const {
+        const Sizes* sizes = measured();
+        if (!sizes || index < 0 || static_cast<std::size_t>(index) >= sizes->texts.size()) return false;
+        const Text& text = sizes->texts[index];
+        minWidth = text.minWidth;
+        naturalWidth = text.naturalWidth;
+        height = text.height;
+        return true;
+    }
+
+    TaglineStack(std::vector<std::string> texts, std::string colour, double size)
+        : texts_(std::move(texts)), colour_(std::move(colour)), size_(size) {
+        // Once a fade is over, the tagline that faded out goes and the next one is built, so the next
+        // fade only switches.
+        property_transition_running().signal_changed().connect([this] {
+            if (!get_transition_running()) prepareNext();
+        });
+        // The first fade's tagline too, once the page's first frame is on screen.
+        firstNext_ = engine::ui::afterNextPaint(GTK_WIDGET(gobj()), [this] { prepareNext(); });
+    }
+
+    void show(int index) {
+        if (index < 0 || static_cast<std::size_t>(index) >= texts_.size() || index == shown_) return;
+        Gtk::Widget* current = get_visible_child();
+        Gtk::Widget* next = get_child_by_name(std::to_string(index));
+        // The tagline before the one now shown has finished fading out.
+        for (Gtk::Widget* child : get_children()) {
+            if (child != current && child != next) delete child;
+        }
+        if (!next) next = build(index);
+        set_visible_child(*next);
+        shown_ = index;
+    }
+
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        Gtk::Stack::get_preferred_width_vfunc(minimum, natural);
+        if (const Sizes* sizes = measured()) {
+            minimum = std::max(minimum, sizes->minWidth);
+            natural = std::max(natural, sizes->naturalWidth);
+        }
+    }
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override {
+        // A wrapping label's width does not depend on a height.
+        Gtk::Stack::get_preferred_width_for_height_vfunc(height, minimum, natural);
+        if (const Sizes* sizes = measured()) {
+            minimum = std::max(minimum, sizes->minWidth);
+            natural = std::max(natural, sizes->naturalWidth);
+        }
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        Gtk::Stack::get_preferred_height_vfunc(minimum, natural);
+        if (const Sizes* sizes = measured()) {
+            minimum = std::max(minimum, sizes->minHeight);
+            natural = std::max(natural, sizes->naturalHeight);
+        }
+    }
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+        Gtk::Stack::get_preferred_height_for_width_vfunc(width, minimum, natural);
+        if (const Sizes* sizes = measured()) {
+            const int tallest = heightFor(*sizes, width);
+            minimum = std::max(minimum, tallest);
+            natural = std::max(natural, tallest);
+        }
+    }
+
+private:
+    static constexpr int kMaxWidthChars = 28;
+
+    Gtk::Widget* build(int index) {
+        auto* label = Gtk::manage(new TaglineLabel(*this, index));
+        label->set_name("login-tagline-" + std::to_string(index));
+        label->set_line_wrap(true);
+        label->set_justify(Gtk::JUSTIFY_CENTER);
+        label->set_max_width_chars(kMaxWidthChars);
+        styleText(*label, size_, PANGO_WEIGHT_BOLD, 1.4);
+        label->set_markup("<span foreground=\"" + colour_ + "\">" + Glib::Markup::escape_text(texts_[index]) +
+                          "</span>");
+        add(*label, std::to_string(index));
+        label->show();
+        return label;
+    }
+
+    void prepareNext() {
+        if (shown_ < 0 || texts_.size() < 2) return;
+        Gtk::Widget* current = get_visible_child();
+        const std::string next = std::to_string((shown_ + 1) % static_cast<int>(texts_.size()));
+        for (Gtk::Widget* child : get_children()) {
+            if (child != current && child_property_name(*child).get_value() != next) delete child;
+        }
+        if (!get_child_by_name(next)) build(std::stoi(next));
+    }
+
+    struct Text {
+        PangoLayout* layout = nullptr;
+        int minWidth = 0;
+        int naturalWidth = 0;
+        int height = 0;
+    };
+    struct Sizes {
+        std::vector<Text> texts;
+        int minWidth = 0;
+        int naturalWidth = 0;
+        int minHeight = 0;
+        int naturalHeight = 0;
+        std::map<int, int> heightForWidth;
+        ~Sizes() {
+            for (Text& text : texts) g_object_unref(text.layout);
+        }
+    };
+
+    // What tells one font from another for these layouts: the label's context and its own attributes.
+    static std::string fontKey(Gtk::Label& label, PangoLayout* layout) {
+        PangoContext* context = pango_layout_get_context(layout);
+        char* font = pango_font_description_to_string(pango_context_get_font_description(context));
+        std::string key = fmt::format("{}|{}|{}", font, pango_font_map_get_serial(pango_context_get_font_map(context)),
+                                      pango_cairo_context_get_resolution(context));
+        g_free(font);
+        if (const cairo_font_options_t* options = pango_cairo_context_get_font_options(context)) {
+            key += fmt::format("|{}", cairo_font_options_hash(options));
+        }
+        if (PangoAttrList* attrs = gtk_label_get_attributes(label.gobj())) {
+            char* text = pango_attr_list_to_string(attrs);
+            key += std::string("|") + text;
+            g_free(text);
+        }
+        return key;
+    }
+
+    // The sizes of every text, as the label shown would measure it with that text.
+    const Sizes* measured() const {
+        auto* shown = dynamic_cast<Gtk::Label*>(const_cast<TaglineStack*>(this)->get_visible_child());
+        if (!shown) return nullptr;
+        // The shown label's layout with another text: its colour span, the one attribute that follows
+        // its own text, sets no size.
+        PangoLayout* own = gtk_label_get_layout(shown->gobj());
+        std::string key = fontKey(*shown, own);
+        if (sizes_ && key == key_) return sizes_.get();
+        key_ = std::move(key);
+        sizes_ = std::make_unique<Sizes>();
+        PangoContext* context = pango_layout_get_context(own);
+        PangoFontMetrics* metrics = pango_context_get_metrics(context, pango_context_get_font_description(context),
+                                                              pango_context_get_language(context));
+        const int charPixels = std::max(pango_font_metrics_get_approximate_char_width(metrics),
+                                        pango_font_metrics_get_approximate_digit_width(metrics));
+        pango_font_metrics_unref(metrics);
+        bool first = true;
+        for (const std::string& text : texts_) {
+            PangoLayout* layout = pango_layout_copy(own);
+            pango_layout_set_text(layout, text.c_str(), -1);
+            PangoRectangle widest;
+            PangoRectangle smallest;
+            pango_layout_set_width(layout, -1);
+            pango_layout_get_extents(layout, nullptr, &widest);
+            pango_layout_set_width(layout, 0);
+            pango_layout_get_extents(layout, nullptr, &smallest);
+            if (widest.width > charPixels * kMaxWidthChars) {
+                pango_layout_set_width(layout, std::max(smallest.width, charPixels * kMaxWidthChars));
+                pango_layout_get_extents(layout, nullptr, &widest);
+            }
+            if (widest.width < smallest.width) smallest = widest;
+            // Kept for heights at other widths, its lines freed until then.
+            pango_layout_set_width(layout, -1);
+            const Text measuredText{layout, PANGO_PIXELS_CEIL(smallest.width), PANGO_PIXELS_CEIL(widest.width),
+                                    PANGO_PIXELS_CEIL(widest.height)};
+            // Without a width a wrapping label asks for its height at its natural width.
+            const int naturalWidth = PANGO_PIXELS_CEIL(widest.width);
+            const int minHeight = PANGO_PIXELS_CEIL(widest.height);
+            const int naturalHeight = minHeight;
+            Sizes& sizes = *sizes_;
+            sizes.minWidth = first ? measuredText.minWidth : std::max(sizes.minWidth, measuredText.minWidth);
+            sizes.naturalWidth = first ? naturalWidth : std::max(sizes.naturalWidth, naturalWidth);
+            sizes.minHeight = first ? minHeight : std::max(sizes.minHeight, minHeight);
+            sizes.naturalHeight = first ? naturalHeight : std::max(sizes.naturalHeight, naturalHeight);
+            sizes.texts.push_back(measuredText);
+            first = false;
+        }
+        return sizes_.get();
+    }
+
+    // The tallest text at a width, each no narrower than it can be.
+    int heightFor(Sizes& sizes, int width) const {
+        if (auto known = sizes.heightForWidth.find(width); known != sizes.heightForWidth.end()) return known->second;
+        int tallest = 0;
+        for (Text& text : sizes.texts) {
+            pango_layout_set_width(text.layout, std::max(1, std::max(width, text.minWidth)) * PANGO_SCALE);
+            int height = 0;
+            pango_layout_get_pixel_size(text.layout, nullptr, &height);
+            pango_layout_set_width(text.layout, -1);
+            tallest = std::max(tallest, height);
+        }
+        sizes.heightForWidth.emplace(width, tallest);
+        return tallest;
+    }
+    int heightFor(const Sizes& sizes, int width) const { return heightFor(const_cast<Sizes&>(sizes), width); }
+
+    std::vector<std::string> texts_;
+    std::string colour_;
+    double size_;
+    int shown_ = -1;
+    engine::Subscription firstNext_;
+    mutable std::string key_;
+    mutable std::unique_ptr<Sizes> sizes_;
+};
+
+void TaglineLabel::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    int height = 0;
+    if (!stack_.textSize(index_, minimum, natural, height)) Gtk::Label::get_preferred_width_vfunc(minimum, natural);
+}
+
+void TaglineLabel::get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const {
+    // A wrapping label's width does not depend on a height.
+    int own = 0;
+    if (!stack_.textSize(index_, minimum, natural, own)) {
+        Gtk::Label::get_preferred_width_for_height_vfunc(height, minimum, natural);
+    }
+}
+
+void TaglineLabel::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    int minWidth = 0, naturalWidth = 0;
+    if (stack_.textSize(index_, minWidth, naturalWidth, minimum)) {
+        natural = minimum;
+    } else {
+        Gtk::Label::get_preferred_height_vfunc(minimum, natural);
+    }
+}
+
 // The brand gradient with the tagline at the current index, cross-fading between them.
 class BrandPanel : public Gtk::Box {
 public:
     BrandPanel(LinearGradient gradient, const std::vector<std::string>& taglines, int index, const AppThemeData& theme)
-        : Gtk::Box(Gtk::ORIENTATION_VERTICAL), gradient_(std::move(gradient)) {
+        : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+          gradient_(std::move(gradient)),
+          taglines_(taglines, hexColor(theme.colorScheme.onPrimary),
+                    theme.textTheme.headlineSmall.fontSize.value_or(24)) {
         set_name("login-brand-panel");
         set_hexpand(true);
         set_vexpand(true);
@@ -99,27 +358,11 @@ public:
         taglines_.set_valign(Gtk::ALIGN_CENTER);
         taglines_.set_halign(Gtk::ALIGN_CENTER);
         taglines_.set_vexpand(true);
-        const double size = theme.textTheme.headlineSmall.fontSize.value_or(24);
-        for (std::size_t i = 0; i < taglines.size(); ++i) {
-            auto* label = Gtk::manage(new Gtk::Label());
-            label->set_name("login-tagline-" + std::to_string(i));
-            label->set_line_wrap(true);
-            label->set_justify(Gtk::JUSTIFY_CENTER);
-            label->set_max_width_chars(28);
-            styleText(*label, size, PANGO_WEIGHT_BOLD, 1.4);
-            label->set_markup("<span foreground=\"" + hexColor(theme.colorScheme.onPrimary) + "\">" +
-                              Glib::Markup::escape_text(taglines[i]) + "</span>");
-            taglines_.add(*label, std::to_string(i));
-        }
         pack_start(taglines_, true, true);
         show(index);
     }
 
-    void show(int index) {
-        if (index >= 0 && static_cast<std::size_t>(index) < taglines_.get_children().size()) {
-            taglines_.set_visible_child(std::to_string(index));
-        }
-    }
+    void show(int index) { taglines_.show(index); }
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
@@ -132,7 +375,7 @@ protected:
 
 private:
     LinearGradient gradient_;
-    Gtk::Stack taglines_;
+    TaglineStack taglines_;
 };
 
 // The selector's outline: 8 px corners, 12 px across and 8 px down inside.
