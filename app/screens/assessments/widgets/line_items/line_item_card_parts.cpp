@@ -905,32 +905,6 @@ Gtk::Widget* lineItemDescriptionBody(const AppThemeData& theme, const std::strin
     return body;
 }
 
-namespace {
-
-class WidthCap : public Gtk::Box {
-public:
-    explicit WidthCap(int maxWidth) : maxWidth_(maxWidth) {}
-
-protected:
-    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
-        Gtk::Box::get_preferred_width_vfunc(minimum, natural);
-        minimum = std::min(minimum, maxWidth_);
-        natural = std::min(natural, maxWidth_);
-    }
-
-private:
-    int maxWidth_;
-};
-
-}  // namespace
-
-Gtk::Widget* lineItemWidthCap(Gtk::Widget& child, int maxWidth) {
-    auto* cap = Gtk::manage(new WidthCap(maxWidth));
-    cap->set_name("line_item_width_cap");
-    cap->pack_start(child, true, true);
-    return cap;
-}
-
 Gtk::Box* lineItemRowBox(const char* name, Gtk::Orientation orientation, int spacing) {
     auto* box = Gtk::manage(new Gtk::Box(orientation, spacing));
     box->set_name(name);

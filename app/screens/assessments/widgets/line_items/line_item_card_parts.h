@@ -195,9 +195,6 @@ Gtk::Widget* lineItemStatusSpinner(const vondi::AppThemeData& theme, vondi::Proc
 Gtk::Widget* lineItemDescriptionBody(const vondi::AppThemeData& theme, const std::string& markdown);
 bool lineItemLinkLaunchable(const std::string& href);
 
-// Holds child at most maxWidth wide (a wrapping child wraps there).
-Gtk::Widget* lineItemWidthCap(Gtk::Widget& child, int maxWidth);
-
 // Layout helpers of the rows: a missing piece (null) is left out.
 Gtk::Box* lineItemRowBox(const char* name, Gtk::Orientation orientation, int spacing);
 vondi::DocTagWrap* lineItemChipWrap(const char* name, Gtk::Align align);

@@ -129,9 +129,10 @@ public:
     static vondi::BoxDecoration depthSurface(const Gtk::Widget& context, int depth);
     static Gtk::Widget* buildCostBreakdownItem(const Gtk::Widget& context, double amount,
                                                const vondi::AppThemeData& theme, vondi::LineItemType type);
+    // The positive amounts in one painted strip (a LineItemPillStrip), at most maxWidth wide when given.
     static Gtk::Widget* buildCostBreakdownRow(const Gtk::Widget& context,
                                               const vondi::OrderedMap<vondi::LineItemType, double>& amounts,
-                                              const vondi::AppThemeData& theme);
+                                              const vondi::AppThemeData& theme, int maxWidth = 0);
 };
 
 }  // namespace quillory
