@@ -844,17 +844,29 @@ Gtk::Label* lineItemCostLabel(const Gtk::Widget& context, const std::string& nam
     return label;
 }
 
-LineItemPill* lineItemChip(const std::string& name, const std::string& text, Argb textColor, Argb fill) {
+LineItemPillEntry lineItemChipEntry(const std::string& name, const std::string& text, Argb textColor, Argb fill) {
     PillSpec pill;
     pill.fill = fill;
     pill.border = vondi::withOpacity(textColor, 0.4);
     pill.radius = 8;
     pill.runs = {{text, textColor, 600, 11}};
-    auto* chip = Gtk::manage(new LineItemPill(std::move(pill), {}));
+    return {std::move(pill), name, {}, text};
+}
+
+LineItemPill* lineItemChip(const std::string& name, const std::string& text, Argb textColor, Argb fill) {
+    LineItemPillEntry entry = lineItemChipEntry(name, text, textColor, fill);
+    auto* chip = Gtk::manage(new LineItemPill(std::move(entry.spec), {}));
     engine::ui::setTestKey(*chip, name);
     chip->set_valign(Gtk::ALIGN_CENTER);
-    chip->setAccessible(text);
+    chip->setAccessible(entry.accessible);
     return chip;
+}
+
+Gtk::Widget* lineItemChipLine(std::vector<LineItemPillEntry> chips, int spacing) {
+    if (chips.empty()) return nullptr;
+    LineItemPillStrip* line = LineItemPillStrip::line(std::move(chips), spacing);
+    engine::ui::setTestKey(*line, "line_item_chip_line");
+    return line;
 }
 
 Gtk::Widget* lineItemNameAsTestKey(Gtk::Widget* widget) {

@@ -395,6 +395,12 @@ LineItemPillStrip::LineItemPillStrip(std::vector<Entry> entries, int spacing, in
     }
 }
 
+LineItemPillStrip* LineItemPillStrip::line(std::vector<Entry> entries, int spacing) {
+    auto* strip = Gtk::manage(new LineItemPillStrip(std::move(entries), spacing, 0, Gtk::ALIGN_FILL));
+    strip->oneLine_ = true;
+    return strip;
+}
+
 const LineItemPillStrip::Entry* LineItemPillStrip::find(std::string_view key) const {
     for (const Entry& entry : entries_) {
         if (entry.key == key) return &entry;
@@ -408,8 +414,19 @@ int LineItemPillStrip::naturalWidth() const {
     return maxWidth_ > 0 ? std::min(natural, maxWidth_) : natural;
 }
 
-int LineItemPillStrip::arrange(int width, std::vector<Gdk::Rectangle>* places) const {
+int LineItemPillStrip::arrange(int width, int height, std::vector<Gdk::Rectangle>* places) const {
     if (places) places->assign(sizes_.size(), Gdk::Rectangle(0, 0, 0, 0));
+    if (oneLine_) {
+        // As a box places pills centred in its height: each at its own size, never squeezed.
+        int x = 0, tallest = 0;
+        for (std::size_t i = 0; i < sizes_.size(); ++i) {
+            const Sized& size = sizes_[i];
+            if (places) (*places)[i] = Gdk::Rectangle(x, (height - size.height) / 2, size.width, size.height);
+            x += size.width + spacing_;
+            tallest = std::max(tallest, size.height);
+        }
+        return tallest;
+    }
     int x = 0, y = 0, runHeight = 0;
     std::size_t runStart = 0;
     const auto closeRun = [&](std::size_t end) {
@@ -441,7 +458,7 @@ int LineItemPillStrip::arrange(int width, std::vector<Gdk::Rectangle>* places) c
 
 std::vector<Gdk::Rectangle> LineItemPillStrip::places() const {
     std::vector<Gdk::Rectangle> out;
-    arrange(get_allocated_width(), &out);
+    arrange(get_allocated_width(), get_allocated_height(), &out);
     return out;
 }
 
@@ -452,17 +469,18 @@ void LineItemPillStrip::get_preferred_width_vfunc(int& minimum, int& natural) co
     for (const Sized& size : sizes_) minimum = std::max(minimum, size.width);
     if (maxWidth_ > 0) minimum = std::min(minimum, maxWidth_);
     natural = naturalWidth();
+    if (oneLine_) minimum = natural;
 }
 
 void LineItemPillStrip::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
-    minimum = natural = arrange(width, nullptr);
+    minimum = natural = arrange(width, 0, nullptr);
 }
 
 void LineItemPillStrip::get_preferred_height_vfunc(int& minimum, int& natural) const {
     int narrowest = 0, widest = 0;
     get_preferred_width_vfunc(narrowest, widest);
-    minimum = arrange(narrowest, nullptr);
-    natural = std::max(minimum, arrange(widest, nullptr));
+    minimum = arrange(narrowest, 0, nullptr);
+    natural = std::max(minimum, arrange(widest, 0, nullptr));
 }
 
 void LineItemPillStrip::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {

@@ -52,24 +52,20 @@ private:
     std::function<void()> onTap_;
 };
 
-// Pills that take no input, laid out as a wrap of pill widgets would lay
-// them (runs spacing apart, runSpacing between runs, each run at the start
-// or the end) and painted by this one widget: a row of such chips costs one
-// widget instead of one each, for the same pixels. Each pill keeps its
-// tooltip (over its own area) and its key; the strip is heard as the pills'
-// names in order. At most maxWidth wide when given.
+// Pills that take no input, painted by this one widget for the pixels the
+// pill widgets would give: a row of such chips costs one widget instead of
+// one each. Laid out as a wrap of pills would lay them (runs spacing apart,
+// runSpacing between runs, each run at the start or the end; at most maxWidth
+// wide when given), or as pills packed side by side in a box, each centred
+// in the height given. Each pill keeps its tooltip (over its own area) and
+// its key; the strip is heard as the pills' names in order.
 class LineItemPillStrip : public Gtk::Widget {
 public:
-    struct Entry {
-        PillSpec spec;
-        // What a test finds the pill by.
-        std::string key;
-        std::string tooltip;
-        // Heard for the pill; the tooltip, or else the text, without one.
-        std::string accessible;
-    };
+    using Entry = LineItemPillEntry;
 
     LineItemPillStrip(std::vector<Entry> entries, int spacing, int runSpacing, Gtk::Align align, int maxWidth = 0);
+    // Side by side on one line, as a box packs them, spacing apart.
+    static LineItemPillStrip* line(std::vector<Entry> entries, int spacing);
 
     const std::vector<Entry>& entries() const { return entries_; }
     const Entry* find(std::string_view key) const;
@@ -92,7 +88,7 @@ private:
         double painted = 0;  // the pill's own height, centred in its place
     };
     // The pills' places at width, and the height they take.
-    int arrange(int width, std::vector<Gdk::Rectangle>* places) const;
+    int arrange(int width, int height, std::vector<Gdk::Rectangle>* places) const;
     int naturalWidth() const;
     // The tooltip of the pill under a point.
     bool tooltipAt(int x, int y, const Glib::RefPtr<Gtk::Tooltip>& tooltip) const;
@@ -102,6 +98,7 @@ private:
     int spacing_, runSpacing_;
     bool alignEnd_;
     int maxWidth_;
+    bool oneLine_ = false;
     bool accessibleMade_ = false;
 };
 

@@ -350,8 +350,7 @@ Gtk::Widget* LineItemsComponents::buildConfidenceBar(const AppThemeData& theme, 
     return pill(confidencePill(theme, reading), "line_item_confidence_bar");
 }
 
-Gtk::Widget* LineItemsComponents::buildMarginChip(const Gtk::Widget&, const AppThemeData& theme, bool showAsMarkup,
-                                                  double margin) {
+LineItemPillEntry LineItemsComponents::marginChipEntry(const AppThemeData& theme, bool showAsMarkup, double margin) {
     const auto decorations = vondi::dec(theme);
     PillSpec pillSpec = pillFromDecoration(
         decorations->tintedSurface(theme.colorScheme.secondaryContainer, {.fillAlpha = 0.3, .borderAlpha = 0.4}));
@@ -361,7 +360,14 @@ Gtk::Widget* LineItemsComponents::buildMarginChip(const Gtk::Widget&, const AppT
         pillSpec.iconColor = color;
     }
     pillSpec.runs = {{compactMarginValue(showAsMarkup, margin), color, 600, 11}};
-    return pill(std::move(pillSpec), "line_item_margin_chip", marginLabel(showAsMarkup, margin));
+    const std::string tooltip = marginLabel(showAsMarkup, margin);
+    return {std::move(pillSpec), "line_item_margin_chip", tooltip, tooltip};
+}
+
+Gtk::Widget* LineItemsComponents::buildMarginChip(const Gtk::Widget&, const AppThemeData& theme, bool showAsMarkup,
+                                                  double margin) {
+    LineItemPillEntry entry = marginChipEntry(theme, showAsMarkup, margin);
+    return pill(std::move(entry.spec), entry.key, entry.tooltip);
 }
 
 Gtk::Widget* LineItemsComponents::buildInfoChip(std::string_view icon, const std::string& label,
@@ -420,7 +426,7 @@ vondi::BoxDecoration LineItemsComponents::depthSurface(const Gtk::Widget& contex
 
 namespace {
 
-LineItemPillStrip::Entry costBreakdownEntry(const Gtk::Widget& context, double amount, const AppThemeData& theme,
+LineItemPillEntry costBreakdownEntry(const Gtk::Widget& context, double amount, const AppThemeData& theme,
                                             vondi::LineItemType type) {
     const Argb color = lineItemTypeColor(theme, type);
     const std::string money = LineItemsComponents::formatMoney(context, amount);
@@ -438,7 +444,7 @@ LineItemPillStrip::Entry costBreakdownEntry(const Gtk::Widget& context, double a
 
 Gtk::Widget* LineItemsComponents::buildCostBreakdownItem(const Gtk::Widget& context, double amount,
                                                          const AppThemeData& theme, vondi::LineItemType type) {
-    LineItemPillStrip::Entry entry = costBreakdownEntry(context, amount, theme, type);
+    LineItemPillEntry entry = costBreakdownEntry(context, amount, theme, type);
     return pill(std::move(entry.spec), entry.key, entry.tooltip);
 }
 
@@ -446,7 +452,7 @@ Gtk::Widget* LineItemsComponents::buildCostBreakdownRow(const Gtk::Widget& conte
                                                         const vondi::OrderedMap<vondi::LineItemType, double>& amounts,
                                                         const AppThemeData& theme, int maxWidth) {
     // The amounts take no input: one painted strip lays them out as a wrap of pills would.
-    std::vector<LineItemPillStrip::Entry> entries;
+    std::vector<LineItemPillEntry> entries;
     for (const auto& [type, amount] : amounts) {
         if (amount > 0) entries.push_back(costBreakdownEntry(context, amount, theme, type));
     }
