@@ -104,23 +104,42 @@ private:
         if (tags.empty()) return nullptr;
         return Gtk::manage(new LineItemTagChips(theme_, tags));
     }
-    Gtk::Widget* quantityChip() {
-        if (!in_.config.showRateAndQuantity || !item_.quantity) return nullptr;
+    std::optional<LineItemPillEntry> quantityEntry() {
+        if (!in_.config.showRateAndQuantity || !item_.quantity) return std::nullopt;
         const bool noSource = in_.quantitySource && *in_.quantitySource == QuantitySource::none;
         const Argb temperature = vondi::semanticColors(theme_).warning;
         const Argb color = noSource ? temperature : scheme_.tertiary;
         const Argb fill = noSource ? vondi::withOpacity(temperature, 0.12) : vondi::withOpacity(scheme_.tertiaryContainer, 0.3);
-        return lineItemChip("line_item_quantity_chip", lineItemQuantityChipText(item_, in_.quantitySource), color, fill);
+        return lineItemChipEntry("line_item_quantity_chip", lineItemQuantityChipText(item_, in_.quantitySource), color,
+                                 fill);
     }
-    Gtk::Widget* rateChip() {
-        if (!in_.config.showRateAndQuantity || !item_.unitPrice) return nullptr;
-        return lineItemChip("line_item_rate_chip", lineItemCardRateText(vondi::currencySymbol(card_), item_),
-                            scheme_.primary, vondi::withOpacity(scheme_.primaryContainer, 0.3));
+    std::optional<LineItemPillEntry> rateEntry() {
+        if (!in_.config.showRateAndQuantity || !item_.unitPrice) return std::nullopt;
+        return lineItemChipEntry("line_item_rate_chip", lineItemCardRateText(vondi::currencySymbol(card_), item_),
+                                 scheme_.primary, vondi::withOpacity(scheme_.primaryContainer, 0.3));
     }
+    std::optional<LineItemPillEntry> marginEntry() {
+        if (!in_.config.showMargin) return std::nullopt;
+        return LineItemsComponents::marginChipEntry(theme_, in_.showMarkup, item_.margin.value_or(0));
+    }
+    static Gtk::Widget* chipWidget(std::optional<LineItemPillEntry> entry) {
+        if (!entry) return nullptr;
+        return lineItemChip(entry->key, entry->accessible, entry->spec.runs.at(0).color, *entry->spec.fill);
+    }
+    Gtk::Widget* quantityChip() { return chipWidget(quantityEntry()); }
+    Gtk::Widget* rateChip() { return chipWidget(rateEntry()); }
     Gtk::Widget* marginChip() {
         if (!in_.config.showMargin) return nullptr;
         return lineItemNameAsTestKey(
             LineItemsComponents::buildMarginChip(card_, theme_, in_.showMarkup, item_.margin.value_or(0)));
+    }
+    // The figures beside the cost take no input: one widget paints them as the chips would sit.
+    Gtk::Widget* figureChips() {
+        std::vector<LineItemPillEntry> chips;
+        for (auto entry : {quantityEntry(), rateEntry(), marginEntry()}) {
+            if (entry) chips.push_back(std::move(*entry));
+        }
+        return lineItemChipLine(std::move(chips), 10);
     }
     Gtk::Widget* preMarginCost() {
         const auto text = lineItemPreMarginCostText(vondi::currencySymbol(card_), in_.showMarkup, in_.showPreMarginCost,
@@ -267,11 +286,7 @@ private:
         }
         block->set_valign(Gtk::ALIGN_CENTER);
         lineItemPack(*body, block, true);
-        if (config.showRateAndQuantity) {
-            lineItemPack(*body, quantityChip());
-            lineItemPack(*body, rateChip());
-            lineItemPack(*body, marginChip());
-        }
+        if (config.showRateAndQuantity) lineItemPack(*body, figureChips());
         lineItemPack(*body, confidence());
         lineItemPack(*body, costText(false));
         lineItemPack(*body, preMarginCost());

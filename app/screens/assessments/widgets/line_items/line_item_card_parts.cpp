@@ -844,17 +844,29 @@ Gtk::Label* lineItemCostLabel(const Gtk::Widget& context, const std::string& nam
     return label;
 }
 
-LineItemPill* lineItemChip(const std::string& name, const std::string& text, Argb textColor, Argb fill) {
+LineItemPillEntry lineItemChipEntry(const std::string& name, const std::string& text, Argb textColor, Argb fill) {
     PillSpec pill;
     pill.fill = fill;
     pill.border = vondi::withOpacity(textColor, 0.4);
     pill.radius = 8;
     pill.runs = {{text, textColor, 600, 11}};
-    auto* chip = Gtk::manage(new LineItemPill(std::move(pill), {}));
+    return {std::move(pill), name, {}, text};
+}
+
+LineItemPill* lineItemChip(const std::string& name, const std::string& text, Argb textColor, Argb fill) {
+    LineItemPillEntry entry = lineItemChipEntry(name, text, textColor, fill);
+    auto* chip = Gtk::manage(new LineItemPill(std::move(entry.spec), {}));
     engine::ui::setTestKey(*chip, name);
     chip->set_valign(Gtk::ALIGN_CENTER);
-    chip->setAccessible(text);
+    chip->setAccessible(entry.accessible);
     return chip;
+}
+
+Gtk::Widget* lineItemChipLine(std::vector<LineItemPillEntry> chips, int spacing) {
+    if (chips.empty()) return nullptr;
+    LineItemPillStrip* line = LineItemPillStrip::line(std::move(chips), spacing);
+    engine::ui::setTestKey(*line, "line_item_chip_line");
+    return line;
 }
 
 Gtk::Widget* lineItemNameAsTestKey(Gtk::Widget* widget) {
@@ -903,32 +915,6 @@ Gtk::Widget* lineItemDescriptionBody(const AppThemeData& theme, const std::strin
     Gtk::Widget* body = makeAppMarkdownBody(std::move(args));
     body->set_name("line_item_card_description");
     return body;
-}
-
-namespace {
-
-class WidthCap : public Gtk::Box {
-public:
-    explicit WidthCap(int maxWidth) : maxWidth_(maxWidth) {}
-
-protected:
-    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
-        Gtk::Box::get_preferred_width_vfunc(minimum, natural);
-        minimum = std::min(minimum, maxWidth_);
-        natural = std::min(natural, maxWidth_);
-    }
-
-private:
-    int maxWidth_;
-};
-
-}  // namespace
-
-Gtk::Widget* lineItemWidthCap(Gtk::Widget& child, int maxWidth) {
-    auto* cap = Gtk::manage(new WidthCap(maxWidth));
-    cap->set_name("line_item_width_cap");
-    cap->pack_start(child, true, true);
-    return cap;
 }
 
 Gtk::Box* lineItemRowBox(const char* name, Gtk::Orientation orientation, int spacing) {

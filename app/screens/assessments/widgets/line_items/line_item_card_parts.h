@@ -5,6 +5,7 @@
 
 #include "app/screens/assessments/widgets/line_items/line_item_card_frame_control.h"
 #include "app/screens/assessments/widgets/line_items/line_item_card_texts.h"
+#include "app/screens/assessments/widgets/line_items/line_item_pill.h"
 #include "engine/async/subscription.h"
 #include "vondi_common/theme/tokens/argb.h"
 
@@ -187,6 +188,11 @@ Gtk::Label* lineItemCostLabel(const Gtk::Widget& context, const std::string& nam
                               vondi::Argb color, bool ellipsize);
 // 11 px semi-bold on a fill with a 40 % opaque border of the text colour.
 LineItemPill* lineItemChip(const std::string& name, const std::string& text, vondi::Argb textColor, vondi::Argb fill);
+// The same chip as a pill among others one widget paints.
+LineItemPillEntry lineItemChipEntry(const std::string& name, const std::string& text, vondi::Argb textColor,
+                                    vondi::Argb fill);
+// Chips packed side by side as a box of chip widgets would pack them, spacing apart, painted by one widget.
+Gtk::Widget* lineItemChipLine(std::vector<LineItemPillEntry> chips, int spacing);
 // A widget built elsewhere takes its name as a test key instead, as the chips above.
 Gtk::Widget* lineItemNameAsTestKey(Gtk::Widget* widget);
 // The spinner of work under way, its tooltip the status label.
@@ -194,9 +200,6 @@ Gtk::Widget* lineItemStatusSpinner(const vondi::AppThemeData& theme, vondi::Proc
 // The description as compact markdown: no raw HTML, no images, links only to http, https and mailto.
 Gtk::Widget* lineItemDescriptionBody(const vondi::AppThemeData& theme, const std::string& markdown);
 bool lineItemLinkLaunchable(const std::string& href);
-
-// Holds child at most maxWidth wide (a wrapping child wraps there).
-Gtk::Widget* lineItemWidthCap(Gtk::Widget& child, int maxWidth);
 
 // Layout helpers of the rows: a missing piece (null) is left out.
 Gtk::Box* lineItemRowBox(const char* name, Gtk::Orientation orientation, int spacing);

@@ -177,21 +177,20 @@ private:
         lineItemPack(*figures, quantityChip());
         lineItemPack(*figures, rateChip());
         lineItemPack(*figures, marginChip());
-        if (!breakdown_.empty()) {
-            if (Gtk::Widget* row = LineItemsComponents::buildCostBreakdownRow(header_, breakdown_, theme_)) {
-                lineItemPack(*figures, lineItemWidthCap(*row, 220));
-            }
-        }
-        auto* totals = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
-        totals->set_name("line_item_group_totals");
+        if (!breakdown_.empty()) lineItemPack(*figures, LineItemsComponents::buildCostBreakdownRow(header_, breakdown_, theme_, 220));
         Gtk::Widget* cost = costLabel(false);
         cost->set_halign(Gtk::ALIGN_END);
-        lineItemPack(*totals, cost);
+        // The cost alone sits where a column of it alone would: the column only holds a second line.
         if (Gtk::Widget* before = preMarginCost()) {
+            auto* totals = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+            totals->set_name("line_item_group_totals");
+            lineItemPack(*totals, cost);
             before->set_halign(Gtk::ALIGN_END);
             lineItemPack(*totals, before);
+            lineItemPack(*figures, totals);
+        } else {
+            lineItemPack(*figures, cost);
         }
-        lineItemPack(*figures, totals);
         lineItemPack(*body, figures);
         lineItemPack(*body, header_.hosted_.trailingSlot(kind_));
         lineItemPack(*body, menu());

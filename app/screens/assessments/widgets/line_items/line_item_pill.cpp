@@ -7,6 +7,7 @@
 #include <atk/atk.h>
 #include <atkmm/object.h>
 #include <gtk/gtk.h>
+#include <gtkmm/tooltip.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -363,6 +364,180 @@ bool LineItemPill::on_key_press_event(GdkEventKey* event) {
         return true;
     }
     return Gtk::DrawingArea::on_key_press_event(event);
+}
+
+// ---- the strip ----
+
+LineItemPillStrip::LineItemPillStrip(std::vector<Entry> entries, int spacing, int runSpacing, Gtk::Align align,
+                                     int maxWidth)
+    : entries_(std::move(entries)),
+      spacing_(spacing),
+      runSpacing_(runSpacing),
+      alignEnd_(align == Gtk::ALIGN_END),
+      maxWidth_(maxWidth) {
+    set_has_window(false);
+    set_redraw_on_allocate(false);
+    set_halign(align);
+    bool tips = false;
+    sizes_.reserve(entries_.size());
+    for (Entry& entry : entries_) {
+        const PillSize size = measurePill(entry.spec);
+        // As a pill widget asks: its painted size rounded up.
+        sizes_.push_back(
+            {static_cast<int>(std::ceil(size.width)), static_cast<int>(std::ceil(size.height)), size.height});
+        if (entry.accessible.empty()) entry.accessible = entry.tooltip.empty() ? entry.spec.text() : entry.tooltip;
+        tips = tips || !entry.tooltip.empty();
+    }
+    if (tips) {
+        set_has_tooltip(true);
+        signal_query_tooltip().connect(
+            [this](int x, int y, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) { return tooltipAt(x, y, tooltip); });
+    }
+}
+
+LineItemPillStrip* LineItemPillStrip::line(std::vector<Entry> entries, int spacing) {
+    auto* strip = Gtk::manage(new LineItemPillStrip(std::move(entries), spacing, 0, Gtk::ALIGN_FILL));
+    strip->oneLine_ = true;
+    return strip;
+}
+
+const LineItemPillStrip::Entry* LineItemPillStrip::find(std::string_view key) const {
+    for (const Entry& entry : entries_) {
+        if (entry.key == key) return &entry;
+    }
+    return nullptr;
+}
+
+int LineItemPillStrip::naturalWidth() const {
+    int natural = 0;
+    for (std::size_t i = 0; i < sizes_.size(); ++i) natural += sizes_[i].width + (i == 0 ? 0 : spacing_);
+    return maxWidth_ > 0 ? std::min(natural, maxWidth_) : natural;
+}
+
+int LineItemPillStrip::arrange(int width, int height, std::vector<Gdk::Rectangle>* places) const {
+    if (places) places->assign(sizes_.size(), Gdk::Rectangle(0, 0, 0, 0));
+    if (oneLine_) {
+        // As a box places pills centred in its height: each at its own size, never squeezed.
+        int x = 0, tallest = 0;
+        for (std::size_t i = 0; i < sizes_.size(); ++i) {
+            const Sized& size = sizes_[i];
+            if (places) (*places)[i] = Gdk::Rectangle(x, (height - size.height) / 2, size.width, size.height);
+            x += size.width + spacing_;
+            tallest = std::max(tallest, size.height);
+        }
+        return tallest;
+    }
+    int x = 0, y = 0, runHeight = 0;
+    std::size_t runStart = 0;
+    const auto closeRun = [&](std::size_t end) {
+        if (!places) return;
+        const int shift = alignEnd_ ? std::max(0, width - (x - spacing_)) : 0;
+        for (std::size_t j = runStart; j < end; ++j) {
+            Gdk::Rectangle& place = (*places)[j];
+            place.set_y(y + (runHeight - place.get_height()) / 2);
+            place.set_x(place.get_x() + shift);
+        }
+    };
+    for (std::size_t i = 0; i < sizes_.size(); ++i) {
+        const int w = std::min(sizes_[i].width, std::max(width, 1));
+        const int h = sizes_[i].height;
+        if (x > 0 && x + w > width) {
+            closeRun(i);
+            y += runHeight + runSpacing_;
+            x = 0;
+            runHeight = 0;
+            runStart = i;
+        }
+        if (places) (*places)[i] = Gdk::Rectangle(x, 0, w, h);
+        x += w + spacing_;
+        runHeight = std::max(runHeight, h);
+    }
+    closeRun(sizes_.size());
+    return sizes_.empty() ? 0 : y + runHeight;
+}
+
+std::vector<Gdk::Rectangle> LineItemPillStrip::places() const {
+    std::vector<Gdk::Rectangle> out;
+    arrange(get_allocated_width(), get_allocated_height(), &out);
+    return out;
+}
+
+Gtk::SizeRequestMode LineItemPillStrip::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+
+void LineItemPillStrip::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    minimum = 0;
+    for (const Sized& size : sizes_) minimum = std::max(minimum, size.width);
+    if (maxWidth_ > 0) minimum = std::min(minimum, maxWidth_);
+    natural = naturalWidth();
+    if (oneLine_) minimum = natural;
+}
+
+void LineItemPillStrip::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+    minimum = natural = arrange(width, 0, nullptr);
+}
+
+void LineItemPillStrip::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    int narrowest = 0, widest = 0;
+    get_preferred_width_vfunc(narrowest, widest);
+    minimum = arrange(narrowest, 0, nullptr);
+    natural = std::max(minimum, arrange(widest, 0, nullptr));
+}
+
+void LineItemPillStrip::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+    get_preferred_width_vfunc(minimum, natural);
+}
+
+bool LineItemPillStrip::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const std::vector<Gdk::Rectangle> at = places();
+    cairo_t* c = cr->cobj();
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const Gdk::Rectangle& place = at[i];
+        if (place.get_width() <= 0 || place.get_height() <= 0) continue;
+        // Each pill clipped to its own place, as its widget's allocation clipped it.
+        cairo_save(c);
+        cairo_translate(c, place.get_x(), place.get_y());
+        cairo_rectangle(c, 0, 0, place.get_width(), place.get_height());
+        cairo_clip(c);
+        paintPill(c, entries_[i].spec, 0, std::max(0.0, (place.get_height() - sizes_[i].painted) / 2));
+        cairo_restore(c);
+    }
+    return true;
+}
+
+bool LineItemPillStrip::tooltipAt(int x, int y, const Glib::RefPtr<Gtk::Tooltip>& tooltip) const {
+    const std::vector<Gdk::Rectangle> at = places();
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const Gdk::Rectangle& place = at[i];
+        if (x < place.get_x() || y < place.get_y() || x >= place.get_x() + place.get_width() ||
+            y >= place.get_y() + place.get_height()) {
+            continue;
+        }
+        if (entries_[i].tooltip.empty()) return false;
+        tooltip->set_text(entries_[i].tooltip);
+        tooltip->set_tip_area(place);
+        return true;
+    }
+    return false;
+}
+
+std::string LineItemPillStrip::accessibleName() const {
+    std::string name;
+    for (const Entry& entry : entries_) {
+        if (entry.accessible.empty()) continue;
+        if (!name.empty()) name += ", ";
+        name += entry.accessible;
+    }
+    return name;
+}
+
+Glib::RefPtr<Atk::Object> LineItemPillStrip::get_accessible_vfunc() {
+    Glib::RefPtr<Atk::Object> atk = Gtk::Widget::get_accessible_vfunc();
+    // Made when something first asks (most strips are never read out).
+    if (atk && !std::exchange(accessibleMade_, true)) {
+        atk_object_set_name(atk->gobj(), accessibleName().c_str());
+        atk_object_set_role(atk->gobj(), ATK_ROLE_DRAWING_AREA);
+    }
+    return atk;
 }
 
 }  // namespace quillory

@@ -59,6 +59,15 @@ struct PillSpec {
 // fill at fillOpacity and a border at borderOpacity, both of color.
 PillSpec tintedPill(vondi::Argb color, double fillOpacity, std::optional<double> borderOpacity);
 
+// A pill among others painted by one widget: its look, the key a test finds it
+// by, its tooltip and what it is heard as (the tooltip, or else the text, without one).
+struct LineItemPillEntry {
+    PillSpec spec;
+    std::string key;
+    std::string tooltip;
+    std::string accessible;
+};
+
 struct PillSize {
     double width = 0;
     double height = 0;

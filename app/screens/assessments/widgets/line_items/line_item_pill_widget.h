@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace quillory {
 
@@ -48,6 +50,56 @@ private:
     bool accessibleGiven_ = false;
     bool accessibleMade_ = false;
     std::function<void()> onTap_;
+};
+
+// Pills that take no input, painted by this one widget for the pixels the
+// pill widgets would give: a row of such chips costs one widget instead of
+// one each. Laid out as a wrap of pills would lay them (runs spacing apart,
+// runSpacing between runs, each run at the start or the end; at most maxWidth
+// wide when given), or as pills packed side by side in a box, each centred
+// in the height given. Each pill keeps its tooltip (over its own area) and
+// its key; the strip is heard as the pills' names in order.
+class LineItemPillStrip : public Gtk::Widget {
+public:
+    using Entry = LineItemPillEntry;
+
+    LineItemPillStrip(std::vector<Entry> entries, int spacing, int runSpacing, Gtk::Align align, int maxWidth = 0);
+    // Side by side on one line, as a box packs them, spacing apart.
+    static LineItemPillStrip* line(std::vector<Entry> entries, int spacing);
+
+    const std::vector<Entry>& entries() const { return entries_; }
+    const Entry* find(std::string_view key) const;
+    // Where each pill is drawn, in the strip's own coordinates, at its allocation.
+    std::vector<Gdk::Rectangle> places() const;
+    std::string accessibleName() const;
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    Glib::RefPtr<Atk::Object> get_accessible_vfunc() override;
+
+private:
+    struct Sized {
+        int width = 0, height = 0;
+        double painted = 0;  // the pill's own height, centred in its place
+    };
+    // The pills' places at width, and the height they take.
+    int arrange(int width, int height, std::vector<Gdk::Rectangle>* places) const;
+    int naturalWidth() const;
+    // The tooltip of the pill under a point.
+    bool tooltipAt(int x, int y, const Glib::RefPtr<Gtk::Tooltip>& tooltip) const;
+
+    std::vector<Entry> entries_;
+    std::vector<Sized> sizes_;
+    int spacing_, runSpacing_;
+    bool alignEnd_;
+    int maxWidth_;
+    bool oneLine_ = false;
+    bool accessibleMade_ = false;
 };
 
 }  // namespace quillory

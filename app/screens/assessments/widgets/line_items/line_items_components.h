@@ -9,6 +9,7 @@
 // amount ("$-12.00"); QsFormat's texts put the sign first ("−$12.00"). Both
 // forms are shown, each where its views use it.
 
+#include "app/screens/assessments/widgets/line_items/line_item_pill.h"
 #include "vondi_common/models/model_fwd.h"
 #include "vondi_common/theme/tokens/argb.h"
 #include "vondi_common/utils/ordered_map.h"
@@ -117,6 +118,8 @@ public:
                                            const Gtk::Widget* context = nullptr);
     static Gtk::Widget* buildMarginChip(const Gtk::Widget& context, const vondi::AppThemeData& theme,
                                         bool showAsMarkup, double margin);
+    // The margin chip as a pill among others one widget paints.
+    static LineItemPillEntry marginChipEntry(const vondi::AppThemeData& theme, bool showAsMarkup, double margin);
     static Gtk::Widget* buildInfoChip(std::string_view icon, const std::string& label,
                                       const vondi::AppThemeData& theme, const std::string& value);
     static Gtk::Widget* buildDetailChips(const vondi::LineItem& item, bool showMargin, bool showQuantity,
@@ -129,9 +132,10 @@ public:
     static vondi::BoxDecoration depthSurface(const Gtk::Widget& context, int depth);
     static Gtk::Widget* buildCostBreakdownItem(const Gtk::Widget& context, double amount,
                                                const vondi::AppThemeData& theme, vondi::LineItemType type);
+    // The positive amounts in one painted strip (a LineItemPillStrip), at most maxWidth wide when given.
     static Gtk::Widget* buildCostBreakdownRow(const Gtk::Widget& context,
                                               const vondi::OrderedMap<vondi::LineItemType, double>& amounts,
-                                              const vondi::AppThemeData& theme);
+                                              const vondi::AppThemeData& theme, int maxWidth = 0);
 };
 
 }  // namespace quillory

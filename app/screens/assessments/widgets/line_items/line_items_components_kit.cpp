@@ -350,8 +350,7 @@ Gtk::Widget* LineItemsComponents::buildConfidenceBar(const AppThemeData& theme, 
     return pill(confidencePill(theme, reading), "line_item_confidence_bar");
 }
 
-Gtk::Widget* LineItemsComponents::buildMarginChip(const Gtk::Widget&, const AppThemeData& theme, bool showAsMarkup,
-                                                  double margin) {
+LineItemPillEntry LineItemsComponents::marginChipEntry(const AppThemeData& theme, bool showAsMarkup, double margin) {
     const auto decorations = vondi::dec(theme);
     PillSpec pillSpec = pillFromDecoration(
         decorations->tintedSurface(theme.colorScheme.secondaryContainer, {.fillAlpha = 0.3, .borderAlpha = 0.4}));
@@ -361,7 +360,14 @@ Gtk::Widget* LineItemsComponents::buildMarginChip(const Gtk::Widget&, const AppT
         pillSpec.iconColor = color;
     }
     pillSpec.runs = {{compactMarginValue(showAsMarkup, margin), color, 600, 11}};
-    return pill(std::move(pillSpec), "line_item_margin_chip", marginLabel(showAsMarkup, margin));
+    const std::string tooltip = marginLabel(showAsMarkup, margin);
+    return {std::move(pillSpec), "line_item_margin_chip", tooltip, tooltip};
+}
+
+Gtk::Widget* LineItemsComponents::buildMarginChip(const Gtk::Widget&, const AppThemeData& theme, bool showAsMarkup,
+                                                  double margin) {
+    LineItemPillEntry entry = marginChipEntry(theme, showAsMarkup, margin);
+    return pill(std::move(entry.spec), entry.key, entry.tooltip);
 }
 
 Gtk::Widget* LineItemsComponents::buildInfoChip(std::string_view icon, const std::string& label,
@@ -418,33 +424,40 @@ vondi::BoxDecoration LineItemsComponents::depthSurface(const Gtk::Widget& contex
     return vondi::dec(theme)->tintedSurface(depthAccent(context, depth), {.fillAlpha = fill, .borderAlpha = 0.25});
 }
 
-Gtk::Widget* LineItemsComponents::buildCostBreakdownItem(const Gtk::Widget& context, double amount,
-                                                         const AppThemeData& theme, vondi::LineItemType type) {
+namespace {
+
+LineItemPillEntry costBreakdownEntry(const Gtk::Widget& context, double amount, const AppThemeData& theme,
+                                            vondi::LineItemType type) {
     const Argb color = lineItemTypeColor(theme, type);
-    const std::string money = formatMoney(context, amount);
+    const std::string money = LineItemsComponents::formatMoney(context, amount);
     PillSpec pillSpec;
     pillSpec.icon = std::string(lineItemTypeIcon(type));
     pillSpec.iconColor = color;
     pillSpec.runs = {{money, theme.colorScheme.onSurface, 500}};
     pillSpec.maxWidth = 160;
     pillSpec.paddingX = 2;
-    return pill(std::move(pillSpec), "line_item_cost_breakdown_" + std::string(type.wireText()),
-                std::string(type.label()) + " " + money);
+    const std::string tooltip = std::string(type.label()) + " " + money;
+    return {std::move(pillSpec), "line_item_cost_breakdown_" + std::string(type.wireText()), tooltip, tooltip};
+}
+
+}  // namespace
+
+Gtk::Widget* LineItemsComponents::buildCostBreakdownItem(const Gtk::Widget& context, double amount,
+                                                         const AppThemeData& theme, vondi::LineItemType type) {
+    LineItemPillEntry entry = costBreakdownEntry(context, amount, theme, type);
+    return pill(std::move(entry.spec), entry.key, entry.tooltip);
 }
 
 Gtk::Widget* LineItemsComponents::buildCostBreakdownRow(const Gtk::Widget& context,
                                                         const vondi::OrderedMap<vondi::LineItemType, double>& amounts,
-                                                        const AppThemeData& theme) {
-    vondi::DocTagWrap* row = wrappingRow("line_item_cost_breakdown", Gtk::ALIGN_END);
+                                                        const AppThemeData& theme, int maxWidth) {
+    // The amounts take no input: one painted strip lays them out as a wrap of pills would.
+    std::vector<LineItemPillEntry> entries;
     for (const auto& [type, amount] : amounts) {
-        if (amount > 0) addToRow(*row, *buildCostBreakdownItem(context, amount, theme, type));
+        if (amount > 0) entries.push_back(costBreakdownEntry(context, amount, theme, type));
     }
-    if (row->children().empty()) {
-        delete row;
-        auto* empty = Gtk::manage(new Gtk::Box());
-        empty->set_name("line_item_cost_breakdown");
-        return empty;
-    }
+    auto* row = Gtk::manage(new LineItemPillStrip(std::move(entries), 8, 4, Gtk::ALIGN_END, maxWidth));
+    row->set_name("line_item_cost_breakdown");
     return row;
 }
 

@@ -343,16 +343,83 @@ TEST_P(LineItemBadgesTest, DepthColoursAndSurfaces) {
 TEST_P(LineItemBadgesTest, CostBreakdownKeepsPositiveAmountsAlignedToTheEnd) {
     using vondi::LineItemType;
     vondi::OrderedMap<LineItemType, double> none = {{LineItemType::LABOUR, 0}, {LineItemType::MATERIAL, -5}};
-    Gtk::Widget& empty = show(LineItemsComponents::buildCostBreakdownRow(*column, none, theme));
-    EXPECT_TRUE(chipTexts(empty).empty());
+    const auto stripOf = [](Gtk::Widget& widget) -> LineItemPillStrip& {
+        auto* strip = dynamic_cast<LineItemPillStrip*>(&widget);
+        if (!strip) throw std::logic_error("not a strip");
+        return *strip;
+    };
+    const auto texts = [](const LineItemPillStrip& strip) {
+        std::vector<std::string> out;
+        for (const auto& entry : strip.entries()) out.push_back(entry.spec.text());
+        return out;
+    };
+    auto& empty = stripOf(show(LineItemsComponents::buildCostBreakdownRow(*column, none, theme)));
+    EXPECT_TRUE(empty.entries().empty());
+    EXPECT_EQ(natural(empty), std::make_pair(0, 0)) << "takes no room";
     vondi::OrderedMap<LineItemType, double> amounts = {
         {LineItemType::LABOUR, 1200}, {LineItemType::MATERIAL, 0}, {LineItemType::EQUIPMENT, 80.5}};
-    Gtk::Widget& row = show(LineItemsComponents::buildCostBreakdownRow(*column, amounts, theme));
+    auto& row = stripOf(show(LineItemsComponents::buildCostBreakdownRow(*column, amounts, theme)));
     EXPECT_EQ(row.get_halign(), Gtk::ALIGN_END);
-    EXPECT_EQ(chipTexts(row), (std::vector<std::string>{"$1,200.00", "$80.50"}));
-    auto& labour = pillOf(findByName(row, "line_item_cost_breakdown_LABOUR"));
-    EXPECT_EQ(labour.get_tooltip_text(), "Labour $1,200.00");
-    EXPECT_EQ(labour.pillSpec().iconColor, palette().info);
+    EXPECT_EQ(texts(row), (std::vector<std::string>{"$1,200.00", "$80.50"}));
+    const auto* labour = row.find("line_item_cost_breakdown_LABOUR");
+    ASSERT_TRUE(labour);
+    EXPECT_EQ(labour->tooltip, "Labour $1,200.00");
+    EXPECT_EQ(labour->spec.iconColor, palette().info);
+    EXPECT_EQ(accessibleName(row), "Labour $1,200.00, Equipment $80.50");
+}
+
+// The painted strip places its pills where a wrap of pill widgets places them, at every width:
+// the same pixels with one widget instead of one a pill.
+TEST_P(LineItemBadgesTest, PillStripPlacesPillsAsAWrapOfPillWidgets) {
+    const auto spec = [](const std::string& text, double maxWidth) {
+        PillSpec pill = tintedPill(0xFF3B82F6u, 0.12, 0.3);
+        pill.icon = "build";
+        pill.runs = {{text, 0xFF111111u, 500}};
+        pill.maxWidth = maxWidth;
+        return pill;
+    };
+    const std::vector<PillSpec> specs = {spec("$1,200.00", 160), spec("$80.50", 0), spec("A long label past the cap", 90),
+                                         spec("$3", 0)};
+    for (Gtk::Align align : {Gtk::ALIGN_START, Gtk::ALIGN_END}) {
+        std::vector<LineItemPillStrip::Entry> entries;
+        auto* wrap = Gtk::manage(new vondi::DocTagWrap(8, 4, align));
+        for (const PillSpec& pill : specs) {
+            entries.push_back({pill, "k", {}, {}});
+            wrap->append(*Gtk::manage(new LineItemPill(pill, {})));
+        }
+        auto* strip = Gtk::manage(new LineItemPillStrip(std::move(entries), 8, 4, align));
+        auto* pair = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+        pair->pack_start(*wrap, false, false);
+        pair->pack_start(*strip, false, false);
+        show(pair);
+        int minimum = 0, natural = 0, wrapMinimum = 0, wrapNatural = 0;
+        strip->get_preferred_width(minimum, natural);
+        wrap->get_preferred_width(wrapMinimum, wrapNatural);
+        EXPECT_EQ(minimum, wrapMinimum);
+        EXPECT_EQ(natural, wrapNatural);
+        for (int width : {40, 95, 150, 220, 600}) {
+            for (Gtk::Widget* side : {static_cast<Gtk::Widget*>(wrap), static_cast<Gtk::Widget*>(strip)}) {
+                side->get_preferred_width(minimum, natural);
+                side->get_preferred_height_for_width(width, minimum, natural);
+                Gtk::Allocation at(0, 0, width, natural);
+                side->size_allocate(at);
+            }
+            ASSERT_EQ(strip->get_allocation().get_x(), wrap->get_allocation().get_x()) << width;
+            ASSERT_EQ(strip->get_allocation().get_width(), wrap->get_allocation().get_width()) << width;
+            ASSERT_EQ(strip->get_allocation().get_height(), wrap->get_allocation().get_height()) << width;
+            const auto places = strip->places();
+            const auto pills = wrap->get_children();
+            ASSERT_EQ(places.size(), pills.size());
+            const Gtk::Allocation origin = wrap->get_allocation();
+            for (std::size_t i = 0; i < places.size(); ++i) {
+                const Gtk::Allocation at = pills[i]->get_allocation();
+                EXPECT_EQ(places[i].get_x(), at.get_x() - origin.get_x()) << width << " pill " << i;
+                EXPECT_EQ(places[i].get_y(), at.get_y() - origin.get_y()) << width << " pill " << i;
+                EXPECT_EQ(places[i].get_width(), at.get_width()) << width << " pill " << i;
+                EXPECT_EQ(places[i].get_height(), at.get_height()) << width << " pill " << i;
+            }
+        }
+    }
 }
 
 TEST_P(LineItemBadgesTest, SourceChipsOpenOnlyJumpableCitationsThroughTheHandler) {

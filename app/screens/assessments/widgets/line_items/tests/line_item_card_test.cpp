@@ -154,6 +154,16 @@ protected:
         return label ? label->get_text() : "<none>";
     }
     LineItemPill& pill(const std::string& name) const { return *dynamic_cast<LineItemPill*>(shown(name)); }
+    // A part shown by name: a widget of its own, or a pill a strip paints.
+    bool has(const std::string& name) const {
+        if (shown(name)) return true;
+        Gtk::Widget* layout = card ? card->activeLayout() : nullptr;
+        if (!layout) return false;
+        for (Gtk::Widget* widget : testing_support::widgetTree(*layout)) {
+            if (auto* strip = dynamic_cast<LineItemPillStrip*>(widget); strip && strip->find(name)) return true;
+        }
+        return false;
+    }
 
     // The card drawn alone, read at (x, y).
     Argb pixel(int x, int y) {
@@ -223,7 +233,17 @@ TEST_F(LineItemCardTest, WidthPicksTheLayoutAndEachShowsItsOwnElements) {
         }
         show(std::move(in), c.width);
         EXPECT_EQ(card->layout(), c.layout);
-        for (const std::string& name : all) EXPECT_EQ(shown(name) != nullptr, c.present.count(name) == 1) << name;
+        for (const std::string& name : all) EXPECT_EQ(has(name), c.present.count(name) == 1) << name;
+        if (c.layout == LineItemCardLayout::wide) {
+            // The figures take no input: one widget paints them, each keeping what it is heard as.
+            auto* figures = dynamic_cast<LineItemPillStrip*>(shown("line_item_chip_line"));
+            ASSERT_TRUE(figures);
+            std::vector<std::string> keys;
+            for (const auto& entry : figures->entries()) keys.push_back(entry.key);
+            EXPECT_EQ(keys, (std::vector<std::string>{"line_item_quantity_chip", "line_item_rate_chip",
+                                                      "line_item_margin_chip"}));
+            EXPECT_EQ(figures->find("line_item_margin_chip")->tooltip, "Margin 20%");
+        }
         closeWindow();
         start(kPreferredAccent, nullptr);
     }

@@ -155,8 +155,11 @@ TEST_F(LineItemGroupHeaderTest, NegativeEntriesShowInTheNarrowLayoutOnly) {
 
     show(inputs(line), 801);
     EXPECT_TRUE(header->isWide());
-    EXPECT_FALSE(shown("line_item_cost_breakdown_MATERIAL"));
-    EXPECT_TRUE(shown("line_item_cost_breakdown_LABOUR"));
+    auto* strip = dynamic_cast<LineItemPillStrip*>(shown("line_item_cost_breakdown"));
+    ASSERT_TRUE(strip) << "the wide layout paints the breakdown in one strip";
+    EXPECT_FALSE(strip->find("line_item_cost_breakdown_MATERIAL"));
+    ASSERT_TRUE(strip->find("line_item_cost_breakdown_LABOUR"));
+    EXPECT_EQ(strip->find("line_item_cost_breakdown_LABOUR")->tooltip, "Labour $50.00");
     auto* count = dynamic_cast<LineItemPill*>(shown("line_item_group_child_count"));
     ASSERT_TRUE(count);
     EXPECT_EQ(count->pillSpec().text(), "2");
