@@ -45,6 +45,32 @@ std::vector<std::string> neededLibraries(const std::string& path) {
     return names;
 }
 
+// How many copy relocations a 64-bit x86 ELF object carries; -1 when unreadable.
+int copyRelocations(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.size() < sizeof(Elf64_Ehdr)) return -1;
+    Elf64_Ehdr header;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return -1;
+    int count = 0;
+    for (std::size_t i = 0; i < header.e_shnum; ++i) {
+        Elf64_Shdr section{};
+        const std::size_t at = header.e_shoff + i * header.e_shentsize;
+        if (at + sizeof section > bytes.size()) return -1;
+        std::memcpy(&section, bytes.data() + at, sizeof section);
+        if (section.sh_type != SHT_RELA) continue;
+        for (std::size_t r = section.sh_offset; r + sizeof(Elf64_Rela) <= section.sh_offset + section.sh_size &&
+                                                r + sizeof(Elf64_Rela) <= bytes.size();
+             r += sizeof(Elf64_Rela)) {
+            Elf64_Rela relocation;
+            std::memcpy(&relocation, bytes.data() + r, sizeof relocation);
+            if (ELF64_R_TYPE(relocation.r_info) == R_X86_64_COPY) ++count;
+        }
+    }
+    return count;
+}
+
 TEST(StartupLibrariesTest, TheApplicationLibraryLeavesThePdfAndPlaybackLibrariesForFirstUse) {
     const std::vector<std::string> needed = neededLibraries(QUILLORY_APPCORE_LIBRARY);
     ASSERT_FALSE(needed.empty()) << QUILLORY_APPCORE_LIBRARY;
@@ -71,6 +97,13 @@ TEST(StartupLibrariesTest, TheProgramLeavesTheCppBindingsToTheApplicationLibrary
     // The application library still names them, so its worker brings them.
     const std::vector<std::string> library = neededLibraries(QUILLORY_APPCORE_LIBRARY);
     EXPECT_NE(std::find(library.begin(), library.end(), "libgtkmm-3.0.so.1"), library.end());
+}
+
+// The preload resolves the application library's symbols in its own dependencies
+// first. A copy relocation would give the program its own copy of a library's data
+// (stderr, a vtable) that the application library would then not see: none allowed.
+TEST(StartupLibrariesTest, TheProgramHoldsNoCopiesOfLibraryData) {
+    EXPECT_EQ(copyRelocations(QUILLORY_PROGRAM), 0) << QUILLORY_PROGRAM;
 }
 
 }  // namespace
