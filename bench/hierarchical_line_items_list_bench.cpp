@@ -117,7 +117,15 @@ struct Shown {
             false);
         window.add(*list);
         window.show_all();
-        for (int i = 0; i < 50; ++i) drain();
+        // Drained events alone can end before the first frame: its after-frame work (the
+        // outline rail's first build, rows measured there) would then land in a timed iteration.
+        // A user's first click comes once the list is drawn and that work is done.
+        for (int i = 0; i < 3; ++i) {
+            drawn.reset();
+            list->queue_draw();
+            while (!drawn) Gtk::Main::iteration(true);
+            drain();
+        }
     }
     ~Shown() {
         window.remove();

@@ -35,6 +35,11 @@ namespace {
 
 bool isGroup(const vondi::LineItem& item) { return item.lineItemType == "GROUP"; }
 
+// A group's own row (not a dependency's) is a group header, which turns its chevron in place.
+bool turnsInPlace(const LineItemTableRowData& row) {
+    return !row.isDependencyHeader && !row.isDependency && row.item && row.item->isGroupItem();
+}
+
 bool expandable(const vondi::LineItem& item) {
     return !item.childLineItems.empty() || !item.dependencyLineItems.empty();
 }
@@ -411,12 +416,12 @@ std::vector<std::string> HierarchicalLineItemsList::cardKeys() {
         key.reserve(id.size() + look.size() + 48);
         key += row.rowId();
         if (row.isDependency) key += "|dependency";
-        if (row.isExpanded) key += "|open";
+        // A group header turns its chevron in place when kept (the updater tells it).
+        if (row.isExpanded && !turnsInPlace(row)) key += "|open";
         if (!markedIds_.empty() && markedIds_.contains(id)) key += "|marked";
         if (!inputs_.twinHighlightedIds.empty() && inputs_.twinHighlightedIds.contains(id)) key += "|lit";
         if (row.selection != std::optional<bool>(false)) key += row.selection ? "|ticked" : "|some";
-        if (visible_[i].endsRootBlock) key += "|end";
-        key += rowKeyExtras(i);
+        appendRowKeyExtras(key, i);
         key += look;
         key += "|r";
         appendNumber(key, recordSerialOf(row.item, row.isDependencyHeader, repeated));
@@ -448,6 +453,7 @@ void HierarchicalLineItemsList::placeMode() {
     if (cardScroll_) {
         // Its rows go with it without being dropped one by one.
         rowScopes_.clear();
+        groupHeaders_.clear();
         content_->remove(*cardScroll_);
         engine::ui::destroyOnIdle(*cardScroll_);
         cardScroll_ = nullptr;
@@ -482,9 +488,16 @@ void HierarchicalLineItemsList::placeMode() {
                                                         {.estimatedRowHeight = 72, .margin = 240}));
     cardList_->set_name("line_item_cards");
     cardList_->setUpdater([this](Gtk::Widget& row, std::size_t index) {
-        if (index < rows_.size()) placeRowSpacing(row, index);
+        if (index >= rows_.size()) return;
+        placeRowSpacing(row, index);
+        if (const auto header = groupHeaders_.find(&row); header != groupHeaders_.end()) {
+            header->second->setExpanded(rows_[index].isExpanded);
+        }
     });
-    cardList_->onRowDropped([this](const std::string&, Gtk::Widget& widget) { rowScopes_.erase(&widget); });
+    cardList_->onRowDropped([this](const std::string&, Gtk::Widget& widget) {
+        rowScopes_.erase(&widget);
+        groupHeaders_.erase(&widget);
+    });
     cardList_->onScrolled([this] { scheduleOutlineSpy(); });
     cardScroll_->add(*cardList_);
     content_->pack_start(*cardScroll_, true, true);
@@ -524,7 +537,9 @@ Gtk::Widget* HierarchicalLineItemsList::makeRow(std::size_t index) {
     const LineItemTableRowData& data = rows_[index];
     const _VisibleRow& row = visible_[index];
     ++rowBuilds_;
-    Gtk::Widget* card = withRulerButton(*wrapDraggable(*makeCard(index), row), row);
+    Gtk::Widget* made = makeCard(index);
+    auto* header = turnsInPlace(data) ? dynamic_cast<LineItemGroupHeader*>(made) : nullptr;
+    Gtk::Widget* card = withRulerButton(*wrapDraggable(*made, row), row);
     if (row.isDependencyBanner) {
         card->set_margin_start(lineItemBannerMargin(row.level));
         card->set_margin_top(4);
@@ -547,6 +562,7 @@ Gtk::Widget* HierarchicalLineItemsList::makeRow(std::size_t index) {
         else rowWidget->set_name(name);
         rowScopes_[rowWidget] = std::make_unique<_RowContextScope>(rowContexts_, data.item->id, rowWidget);
     }
+    if (header) groupHeaders_[rowWidget] = header;
     return rowWidget;
 }
 
@@ -607,6 +623,7 @@ void HierarchicalLineItemsList::refreshCards() {
     }
     if (!cardColumn_) return;
     rowScopes_.clear();
+    groupHeaders_.clear();
     for (Gtk::Widget* child : cardColumn_->get_children()) engine::ui::detail::destroyWhenBackAtTheLoop(*child, [] {});
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         if (Gtk::Widget* row = makeRow(i)) cardColumn_->pack_start(*row, false, false);
@@ -730,10 +747,12 @@ void HierarchicalLineItemsList::toggleExpansion(const std::string& itemId) {
 }
 
 void HierarchicalLineItemsList::expandAll() {
-    for (const auto& id : expandableLineItemIds(inputs_.items)) {
-        state_.expandedParentIds.insert(id);
-        state_.expandedDependencyIds.insert(id);
-    }
+    // One walk into both sets, with no set of its own in between.
+    forEachTreeItem(inputs_.items, [this](const vondi::LineItem& item) {
+        if (!expandable(item)) return;
+        state_.expandedParentIds.insert(item.id);
+        state_.expandedDependencyIds.insert(item.id);
+    });
     rebuild();
 }
 

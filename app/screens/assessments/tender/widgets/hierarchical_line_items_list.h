@@ -52,6 +52,7 @@ class HttpClientWrapper;
 
 namespace quillory {
 
+class LineItemGroupHeader;
 class LineItemOutlineRail;
 class LineItemTotalBar;
 class _LineItemBulkActionBar;
@@ -250,7 +251,8 @@ private:
     void showItemInfo(const vondi::LineItemPtr& item);
     void showReadOnlyDetails(const vondi::LineItemPtr& item);
     void setChatSelectedLineItem(const vondi::LineItemPtr& item);
-    std::string rowKeyExtras(std::size_t index) const;
+    // What else a card shows of its row, appended to its key.
+    void appendRowKeyExtras(std::string& key, std::size_t index) const;
     // The card list's key of each row: its id with what its card shows.
     std::vector<std::string> cardKeys();
     // Review mode: the base list, the buttons and header, and the actions.
@@ -309,6 +311,8 @@ private:
     Gtk::Label* emptyState_ = nullptr;
     RowContextRegistry rowContexts_;
     std::map<Gtk::Widget*, std::unique_ptr<_RowContextScope>> rowScopes_;
+    // The group header inside each built row of a group: a toggle turns its chevron in place.
+    std::unordered_map<Gtk::Widget*, LineItemGroupHeader*> groupHeaders_;
     // Each record as last keyed, and its serial: a new record (a refetched item) gets a new one,
     // so its row is built again with its new figures. Keyed by address, checked by the weak pointer.
     struct KeyedRecord {

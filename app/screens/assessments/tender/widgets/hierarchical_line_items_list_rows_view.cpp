@@ -125,15 +125,14 @@ void HierarchicalLineItemsList::decorateRowInputs(const _VisibleRow& row,
     reviewButton = reviewButtonFor(row);
 }
 
-std::string HierarchicalLineItemsList::rowKeyExtras(std::size_t index) const {
+void HierarchicalLineItemsList::appendRowKeyExtras(std::string& key, std::size_t index) const {
     const _VisibleRow& row = visible_[index];
-    if (row.isDependencyBanner) return {};
-    std::string extras;
+    if (row.isDependencyBanner) return;
     if (const auto status = _statusForLineItem(*row.item, inputs_.processingStatuses)) {
-        extras += "|" + std::string(status->name());
+        key += '|';
+        key += status->name();
     }
-    if (reviewEnabled_) extras += row.item->approvedBy.empty() ? "|review" : "|approved";
-    return extras;
+    if (reviewEnabled_) key += row.item->approvedBy.empty() ? "|review" : "|approved";
 }
 
 // --- ruler button ---

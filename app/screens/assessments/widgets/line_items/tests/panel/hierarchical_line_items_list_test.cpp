@@ -6,6 +6,7 @@
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_layout.h"
 #include "app/screens/assessments/widgets/line_items/assessment_line_items_panel.h"
 #include "app/screens/assessments/widgets/line_items/line_item_card_frame.h"
+#include "app/screens/assessments/widgets/line_items/line_item_card_parts.h"
 #include "app/screens/assessments/widgets/line_items/line_item_outline_rail.h"
 #include "app/screens/assessments/widgets/line_items/tests/panel/panel_fixture.h"
 #include "engine/ui/data_grid/data_grid.h"
@@ -565,6 +566,35 @@ TEST_F(HierarchicalListTest, KeptRowsTakeTheInsetsOfTheirNewPlace) {
     EXPECT_EQ(last.get_margin_bottom(), kLineItemRootBlockGap);
     EXPECT_EQ(shownNamed("line_item_row_a0").get_margin_top(), inset);
     EXPECT_EQ(shownNamed("line_item_row_c").get_margin_bottom(), kLineItemRootBlockGap + inset);
+}
+
+// A toggle builds only the rows it shows: the group's own row stays, its chevron turned and its gap
+// following the end of its root's block.
+TEST_F(HierarchicalListTest, AToggledGroupKeepsItsRowAndTurnsItsChevron) {
+    auto in = inputs();
+    in.items = groupBeforeRoots(3, 2);
+    showList(in);
+    Gtk::Widget& row = shownNamed("line_item_row_g");
+    const auto chevron = [&] {
+        auto* toggle = dynamic_cast<LineItemChevronToggle*>(findByName(row, "line_item_group_toggle"));
+        return toggle && toggle->expanded();
+    };
+    const int inset = row.get_margin_top();
+    ASSERT_FALSE(chevron());
+    ASSERT_EQ(row.get_margin_bottom(), kLineItemRootBlockGap);
+
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "opened" : "closed");
+        const int builds = list->rowBuilds();
+        list->toggleExpansion("g");
+        pumpUntilIdle();
+        EXPECT_EQ(findByName(*window, "line_item_row_g"), &row) << "the same widget";
+        EXPECT_EQ(chevron(), open);
+        EXPECT_EQ(row.get_margin_top(), inset);
+        EXPECT_EQ(row.get_margin_bottom(), open ? 4 : kLineItemRootBlockGap);
+        EXPECT_EQ(list->rowBuilds() - builds, open ? 3 : 0) << "only the children shown";
+        EXPECT_EQ(shownNamed("line_item_row_m0").get_margin_top(), 0);
+    }
 }
 
 TEST_F(HierarchicalListTest, AnItemShownTwiceGetsTwoRows) {
