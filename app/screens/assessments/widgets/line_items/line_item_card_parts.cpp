@@ -562,7 +562,8 @@ LineItemChevronToggle::LineItemChevronToggle(const std::string& name, bool expan
 }
 
 LineItemChevronToggle::~LineItemChevronToggle() {
-    if (tickId_) remove_tick_callback(tickId_);
+    // Destroyed with its GTK widget, the tick went with it.
+    if (tickId_ && gobj()) remove_tick_callback(tickId_);
 }
 
 void LineItemChevronToggle::setExpanded(bool expanded) {
