@@ -91,6 +91,39 @@ private:
     std::function<void(int)> width_;
 };
 
+// A widget whose look a width swap changes inside the layout pass that places the swap: that
+// frame's sizes and paint already take the new style, which GTK reports only in the next frame's
+// style pass, where the report would ask the whole window for a second layout and paint. The
+// report that follows the swap repaints the widget alone; any other takes its usual course.
+template <class Base>
+class SwappedInLayout : public Base {
+public:
+    using Base::Base;
+    void lookSwapped() {
+        swapFrame_ = frameCounter();
+        swapped_ = true;
+    }
+
+protected:
+    void on_style_updated() override {
+        const bool swapReport = swapped_ && frameCounter() <= swapFrame_ + 1;
+        swapped_ = false;
+        if (swapReport) {
+            this->queue_draw();
+            return;
+        }
+        Base::on_style_updated();
+    }
+
+private:
+    gint64 frameCounter() {
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(this->gobj()));
+        return clock ? gdk_frame_clock_get_frame_counter(clock) : 0;
+    }
+    gint64 swapFrame_ = 0;
+    bool swapped_ = false;
+};
+
 inline constexpr int kWideHeaderWidth = 220;
 inline constexpr int kWideGroupHeaderWidth = 110;
 inline constexpr int kTwoColumnGridWidth = 272;

@@ -294,12 +294,25 @@ TEST_F(ImagePanelTest, TheFirstFrameAtANewWidthShowsItsLook) {
         s.done = true;
         s.look();
     }), &seen);
+    // The panel laid out again in a frame after the one that showed the width: the swap's look
+    // came late, or its style report asked the whole window for a second layout and paint.
+    int laidOutAfter = 0;
+    auto counting = panel->signal_size_allocate().connect([&](Gtk::Allocation&) {
+        if (seen.done) ++laidOutAfter;
+    });
     for (int width : {200, 420}) {
         SCOPED_TRACE(width);
         seen.width = width;
         seen.done = false;
+        laidOutAfter = 0;
         window->resize(width, 900);
         ASSERT_TRUE(pumpUntil([&] { return seen.done; }));
+        int ticks = 0;
+        gtk_widget_add_tick_callback(GTK_WIDGET(window->gobj()), +[](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
+            return ++*static_cast<int*>(data) < 3 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+        }, &ticks, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return ticks >= 3; }));
+        EXPECT_EQ(laidOutAfter, 0);
         const bool wideHeader = named("image_panel_header").get_allocated_width() >= 220;
         const bool twoColumns = named("image_group_grid_Kitchen").get_allocated_width() >= 272;
         ASSERT_EQ(wideHeader, width == 420);
@@ -310,6 +323,7 @@ TEST_F(ImagePanelTest, TheFirstFrameAtANewWidthShowsItsLook) {
         EXPECT_EQ(seen.sideBySide, twoColumns);
         settle();
     }
+    counting.disconnect();
     g_signal_handler_disconnect(clock, painted);
 }
 
