@@ -92,9 +92,10 @@ private:
 };
 
 // A widget whose look a width swap changes inside the layout pass that places the swap: that
-// frame's sizes and paint already take the new style, which GTK reports only in the next frame's
-// style pass, where the report would ask the whole window for a second layout and paint. The
-// report that follows the swap repaints the widget alone; any other takes its usual course.
+// frame's sizes and paint already take the new style (GTK works it out when it is read), but GTK
+// reports the change only in the next frame's style pass, where the report would ask the whole
+// window for a second layout and paint of the same pixels. The report that follows the swap is
+// taken as done; any other takes its usual course.
 template <class Base>
 class SwappedInLayout : public Base {
 public:
@@ -108,10 +109,7 @@ protected:
     void on_style_updated() override {
         const bool swapReport = swapped_ && frameCounter() <= swapFrame_ + 1;
         swapped_ = false;
-        if (swapReport) {
-            this->queue_draw();
-            return;
-        }
+        if (swapReport) return;
         Base::on_style_updated();
     }
 
