@@ -85,6 +85,10 @@ protected:
     void on_size_allocate(Gtk::Allocation& allocation) override {
         if (width_) width_(allocation.get_width());
         Base::on_size_allocate(allocation);
+        // A container with a window of its own draws nothing outside it, but GTK takes its children's
+        // clips (in the window's coordinates) into its clip as if in the parent's: the clip then
+        // reaches up to the parent's corner, and every redraw of it takes in all that lies above.
+        if (this->get_has_window()) this->set_clip(allocation);
     }
 
 private:

@@ -260,6 +260,27 @@ TEST_F(ImagePanelTest, HeaderGroupActionsAndGridFollowTheirWidths) {
     }
 }
 
+// A group's grid redraws only its own area: its clip (what a redraw of it takes in) is where it
+// stands, not reaching up over the groups above it, at either column count.
+TEST_F(ImagePanelTest, AGroupsGridClipsToItsOwnArea) {
+    show(inputs({photo("k1", "Kitchen"), photo("k2", "Kitchen"), photo("h1", "Hall"), photo("h2", "Hall")}), 420);
+    for (int width : {420, 200}) {
+        SCOPED_TRACE(width);
+        setWidth(width);
+        for (const char* name : {"image_group_grid_Kitchen", "image_group_grid_Hall", "image_group_Hall"}) {
+            SCOPED_TRACE(name);
+            auto& widget = named(name);
+            const Gtk::Allocation allocation = widget.get_allocation();
+            const Gtk::Allocation clip = widget.get_clip();
+            ASSERT_GT(allocation.get_height(), 0);
+            // A card's shadow may reach a little past it.
+            EXPECT_GE(clip.get_y(), allocation.get_y() - 16);
+            EXPECT_LE(clip.get_y() + clip.get_height(), allocation.get_y() + allocation.get_height() + 16);
+            EXPECT_GE(clip.get_x(), allocation.get_x() - 16);
+        }
+    }
+}
+
 // The look a width gives (the upload label, the grid's columns) is in the first frame painted
 // at that width, not in a frame that follows on a later turn.
 TEST_F(ImagePanelTest, TheFirstFrameAtANewWidthShowsItsLook) {
