@@ -340,8 +340,17 @@ TEST_F(HeaderTest, AWidthSwingBringsBackEachWidthsBarInItsForm) {
     AssessmentHeaderChrome* narrowBar = &bar->chrome();
     EXPECT_NE(narrowBar, wideBar);
     EXPECT_TRUE(shownForm(narrowBar, "header-chrome-mobile"));
+    // Each bar keeps its place in the header: a bar moved on a swing has its whole tree restyled.
+    auto place = [&](AssessmentHeaderChrome* chrome) {
+        int position = -1;
+        gtk_container_child_get(GTK_CONTAINER(bar->gobj()), GTK_WIDGET(chrome->gobj()), "position", &position, nullptr);
+        return position;
+    };
+    const int widePlace = place(wideBar), narrowPlace = place(narrowBar);
     for (int round = 0; round < 2; ++round) {
         swing(1280, wide);
+        EXPECT_EQ(place(wideBar), widePlace);
+        EXPECT_EQ(place(narrowBar), narrowPlace);
         EXPECT_EQ(&bar->chrome(), wideBar);
         EXPECT_TRUE(shownForm(wideBar, "header-chrome-desktop"));
         EXPECT_FALSE(narrowBar->get_mapped());

@@ -65,9 +65,11 @@ void AssessmentHeader::update(AssessmentHeaderOptions options) {
         std::swap(builtMobile_, keptMobile_);
         keptOptions_ = std::move(options_);
         options_ = std::move(options);
+        // Neither bar moves: a moved child has its whole tree restyled, and the hidden one
+        // takes no room. The shown one still comes first to a walk over the children.
         keptChrome_->hide();
-        reorder_child(*chrome_, 0);
         chrome_->show();
+        shownBar_ = GTK_WIDGET(chrome_->gobj());
         // Hidden, it missed the width's changes: it takes the form of the width now.
         chrome_->updateForm();
         return;
@@ -117,9 +119,40 @@ void AssessmentHeader::build() {
     chrome_ = Gtk::manage(new AssessmentHeaderChrome(ref(), std::move(chrome)));
     builtMobile_ = widthClass();
     pack_start(*chrome_, false, false);
+    shownBar_ = GTK_WIDGET(chrome_->gobj());
     chrome_->show_all();
     // Shown and hidden here alone: a show_all above must not bring a kept bar back.
     chrome_->set_no_show_all(true);
+}
+
+void AssessmentHeader::forall_vfunc(gboolean includeInternals, GtkCallback callback, gpointer data) {
+    // The bar is only compared with the children in the list now, never read: a teardown walks
+    // the children while it destroys them, the bars with them.
+    struct Find {
+        GtkWidget* shown;
+        bool found;
+    } find{shownBar_, false};
+    if (find.shown) {
+        View::forall_vfunc(includeInternals, +[](GtkWidget* child, gpointer find) {
+            auto* f = static_cast<Find*>(find);
+            if (child == f->shown) f->found = true;
+        }, &find);
+    }
+    if (!find.found) {
+        View::forall_vfunc(includeInternals, callback, data);
+        return;
+    }
+    GtkWidget* shown = find.shown;
+    struct Rest {
+        GtkWidget* shown;
+        GtkCallback callback;
+        gpointer data;
+    } rest{shown, callback, data};
+    callback(shown, data);
+    View::forall_vfunc(includeInternals, +[](GtkWidget* child, gpointer rest) {
+        auto* r = static_cast<Rest*>(rest);
+        if (child != r->shown) r->callback(child, r->data);
+    }, &rest);
 }
 
 Gtk::Widget* AssessmentHeader::buildRunControl() {

@@ -69,6 +69,8 @@ public:
 
 protected:
     void onMount() override;
+    // The shown bar first, then the others in their places.
+    void forall_vfunc(gboolean includeInternals, GtkCallback callback, gpointer data) override;
 
 private:
     void build();
@@ -85,6 +87,8 @@ private:
     // The bar of the other width class, hidden after the shown one, with the options it was
     // built for: a page that swings across the mobile width brings the same two bars back.
     AssessmentHeaderChrome* keptChrome_ = nullptr;
+    // The shown bar's widget, for the walk over the children alone.
+    GtkWidget* shownBar_ = nullptr;
     AssessmentHeaderOptions keptOptions_;
     // The width class the shown bar was built in; none when built outside a window.
     std::optional<bool> builtMobile_;

@@ -93,11 +93,20 @@ void GroupedImagePanel::buildFrame() {
     title->set_hexpand(true);
     vondi::setOwnStylesheet(*title, "image-panel-title", "label { font-weight: 600; font-size: 15px; }");
     header_->pack_start(*title, true, true);
-    upload_ = Gtk::manage(new Gtk::Button());
+    auto* upload = Gtk::manage(new SwappedInLayout<Gtk::Button>());
+    upload_ = upload;
     upload_->set_name("image_panel_upload");
     upload_->set_tooltip_text("Upload");
-    auto* uploadContent = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
-    uploadContent->pack_start(*Gtk::manage(Glib::wrap(vondi::materialIcon("upload", 18))), false, false);
+    auto* uploadContent = Gtk::manage(new SwappedInLayout<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6));
+    uploadSwapped_ = [upload, uploadContent] {
+        upload->lookSwapped();
+        uploadContent->lookSwapped();
+    };
+    auto* uploadIcon = Gtk::manage(Glib::wrap(vondi::materialIcon("upload", 18)));
+    // The glyph paints in the style's colour alone: the shadows the relief swap changes are
+    // nothing it draws, and left out of its style they ask for no layout on a swap.
+    vondi::setSharedStylesheet(*uploadIcon, "image-panel-upload-icon", "* { -gtk-icon-shadow: none; text-shadow: none; }");
+    uploadContent->pack_start(*uploadIcon, false, false);
     uploadLabel_ = Gtk::manage(new Gtk::Label());
     uploadLabel_->set_name("image_panel_upload_label");
     uploadLabel_->set_text("Upload");
@@ -159,7 +168,10 @@ void GroupedImagePanel::buildFrame() {
 
 void GroupedImagePanel::applyHeaderWidth(int width) {
     const bool wide = width >= kWideHeaderWidth;
-    if (wide != wideHeader_ && upload_->get_mapped()) upload_->get_style_context()->add_class("width-swap");
+    if (wide != wideHeader_ && upload_->get_mapped()) {
+        upload_->get_style_context()->add_class("width-swap");
+        if (uploadSwapped_) uploadSwapped_();
+    }
     wideHeader_ = wide;
     uploadLabel_->set_visible(wideHeader_);
     upload_->set_relief(wideHeader_ ? Gtk::RELIEF_NORMAL : Gtk::RELIEF_NONE);

@@ -170,6 +170,8 @@ private:
     Gtk::Box* header_ = nullptr;
     Gtk::Label* uploadLabel_ = nullptr;
     Gtk::Button* upload_ = nullptr;
+    // Tells the upload button and its content that their look swapped inside this layout pass.
+    std::function<void()> uploadSwapped_;
     Gtk::Box* siteVisits_ = nullptr;
     Gtk::Box* body_ = nullptr;
     Gtk::ScrolledWindow* scroller_ = nullptr;

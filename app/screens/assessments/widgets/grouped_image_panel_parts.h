@@ -85,10 +85,45 @@ protected:
     void on_size_allocate(Gtk::Allocation& allocation) override {
         if (width_) width_(allocation.get_width());
         Base::on_size_allocate(allocation);
+        // A container with a window of its own draws nothing outside it, but GTK takes its children's
+        // clips (in the window's coordinates) into its clip as if in the parent's: the clip then
+        // reaches up to the parent's corner, and every redraw of it takes in all that lies above.
+        if (this->get_has_window()) this->set_clip(allocation);
     }
 
 private:
     std::function<void(int)> width_;
+};
+
+// A widget whose look a width swap changes inside the layout pass that places the swap: that
+// frame's sizes and paint already take the new style (GTK works it out when it is read), but GTK
+// reports the change only in the next frame's style pass, where the report would ask the whole
+// window for a second layout and paint of the same pixels. The report that follows the swap is
+// taken as done; any other takes its usual course.
+template <class Base>
+class SwappedInLayout : public Base {
+public:
+    using Base::Base;
+    void lookSwapped() {
+        swapFrame_ = frameCounter();
+        swapped_ = true;
+    }
+
+protected:
+    void on_style_updated() override {
+        const bool swapReport = swapped_ && frameCounter() <= swapFrame_ + 1;
+        swapped_ = false;
+        if (swapReport) return;
+        Base::on_style_updated();
+    }
+
+private:
+    gint64 frameCounter() {
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(this->gobj()));
+        return clock ? gdk_frame_clock_get_frame_counter(clock) : 0;
+    }
+    gint64 swapFrame_ = 0;
+    bool swapped_ = false;
 };
 
 inline constexpr int kWideHeaderWidth = 220;

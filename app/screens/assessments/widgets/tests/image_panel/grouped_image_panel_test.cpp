@@ -260,6 +260,27 @@ TEST_F(ImagePanelTest, HeaderGroupActionsAndGridFollowTheirWidths) {
     }
 }
 
+// A group's grid redraws only its own area: its clip (what a redraw of it takes in) is where it
+// stands, not reaching up over the groups above it, at either column count.
+TEST_F(ImagePanelTest, AGroupsGridClipsToItsOwnArea) {
+    show(inputs({photo("k1", "Kitchen"), photo("k2", "Kitchen"), photo("h1", "Hall"), photo("h2", "Hall")}), 420);
+    for (int width : {420, 200}) {
+        SCOPED_TRACE(width);
+        setWidth(width);
+        for (const char* name : {"image_group_grid_Kitchen", "image_group_grid_Hall", "image_group_Hall"}) {
+            SCOPED_TRACE(name);
+            auto& widget = named(name);
+            const Gtk::Allocation allocation = widget.get_allocation();
+            const Gtk::Allocation clip = widget.get_clip();
+            ASSERT_GT(allocation.get_height(), 0);
+            // A card's shadow may reach a little past it.
+            EXPECT_GE(clip.get_y(), allocation.get_y() - 16);
+            EXPECT_LE(clip.get_y() + clip.get_height(), allocation.get_y() + allocation.get_height() + 16);
+            EXPECT_GE(clip.get_x(), allocation.get_x() - 16);
+        }
+    }
+}
+
 // The look a width gives (the upload label, the grid's columns) is in the first frame painted
 // at that width, not in a frame that follows on a later turn.
 TEST_F(ImagePanelTest, TheFirstFrameAtANewWidthShowsItsLook) {
@@ -294,12 +315,25 @@ TEST_F(ImagePanelTest, TheFirstFrameAtANewWidthShowsItsLook) {
         s.done = true;
         s.look();
     }), &seen);
+    // The panel laid out again in a frame after the one that showed the width: the swap's look
+    // came late, or its style report asked the whole window for a second layout and paint.
+    int laidOutAfter = 0;
+    auto counting = panel->signal_size_allocate().connect([&](Gtk::Allocation&) {
+        if (seen.done) ++laidOutAfter;
+    });
     for (int width : {200, 420}) {
         SCOPED_TRACE(width);
         seen.width = width;
         seen.done = false;
+        laidOutAfter = 0;
         window->resize(width, 900);
         ASSERT_TRUE(pumpUntil([&] { return seen.done; }));
+        int ticks = 0;
+        gtk_widget_add_tick_callback(GTK_WIDGET(window->gobj()), +[](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
+            return ++*static_cast<int*>(data) < 3 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+        }, &ticks, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return ticks >= 3; }));
+        EXPECT_EQ(laidOutAfter, 0);
         const bool wideHeader = named("image_panel_header").get_allocated_width() >= 220;
         const bool twoColumns = named("image_group_grid_Kitchen").get_allocated_width() >= 272;
         ASSERT_EQ(wideHeader, width == 420);
@@ -310,6 +344,7 @@ TEST_F(ImagePanelTest, TheFirstFrameAtANewWidthShowsItsLook) {
         EXPECT_EQ(seen.sideBySide, twoColumns);
         settle();
     }
+    counting.disconnect();
     g_signal_handler_disconnect(clock, painted);
 }
 
