@@ -265,16 +265,13 @@ private:
             pango_layout_set_text(layout, text.c_str(), -1);
             PangoRectangle widest;
             PangoRectangle smallest;
-            pango_layout_set_width(layout, -1);
-            pango_layout_get_extents(layout, nullptr, &widest);
             pango_layout_set_width(layout, 0);
             pango_layout_get_extents(layout, nullptr, &smallest);
-            int laidOutWidth = -1;
-            if (widest.width > charPixels * kMaxWidthChars) {
-                laidOutWidth = std::max(smallest.width, charPixels * kMaxWidthChars);
-                pango_layout_set_width(layout, laidOutWidth);
-                pango_layout_get_extents(layout, nullptr, &widest);
-            }
+            // A label wraps at its widest width of characters: a text narrower than that takes
+            // one line there, as wide and as tall as unwrapped, so one layout gives either.
+            const int laidOutWidth = std::max(smallest.width, charPixels * kMaxWidthChars);
+            pango_layout_set_width(layout, laidOutWidth);
+            pango_layout_get_extents(layout, nullptr, &widest);
             if (widest.width < smallest.width) smallest = widest;
             // Kept for heights at other widths, its lines freed until then.
             PangoRectangle there = widest;
