@@ -207,6 +207,10 @@ private:
         int minWidth = 0;
         int naturalWidth = 0;
         int height = 0;
+        // The layout width (Pango units) it was last laid out at for its natural size, and the
+        // height it had there: a height at that same width needs no second layout.
+        int laidOutWidth = -1;
+        int heightThere = 0;
     };
     struct Sizes {
         std::vector<Text> texts;
@@ -261,19 +265,24 @@ private:
             pango_layout_set_text(layout, text.c_str(), -1);
             PangoRectangle widest;
             PangoRectangle smallest;
-            pango_layout_set_width(layout, -1);
-            pango_layout_get_extents(layout, nullptr, &widest);
             pango_layout_set_width(layout, 0);
             pango_layout_get_extents(layout, nullptr, &smallest);
-            if (widest.width > charPixels * kMaxWidthChars) {
-                pango_layout_set_width(layout, std::max(smallest.width, charPixels * kMaxWidthChars));
-                pango_layout_get_extents(layout, nullptr, &widest);
-            }
+            // A label wraps at its widest width of characters: a text narrower than that takes
+            // one line there, as wide and as tall as unwrapped, so one layout gives either.
+            const int laidOutWidth = std::max(smallest.width, charPixels * kMaxWidthChars);
+            pango_layout_set_width(layout, laidOutWidth);
+            pango_layout_get_extents(layout, nullptr, &widest);
             if (widest.width < smallest.width) smallest = widest;
             // Kept for heights at other widths, its lines freed until then.
+            PangoRectangle there = widest;
+            pango_extents_to_pixels(&there, nullptr);
             pango_layout_set_width(layout, -1);
-            const Text measuredText{layout, PANGO_PIXELS_CEIL(smallest.width), PANGO_PIXELS_CEIL(widest.width),
-                                    PANGO_PIXELS_CEIL(widest.height)};
+            const Text measuredText{layout,
+                                    PANGO_PIXELS_CEIL(smallest.width),
+                                    PANGO_PIXELS_CEIL(widest.width),
+                                    PANGO_PIXELS_CEIL(widest.height),
+                                    laidOutWidth,
+                                    there.height};
             // Without a width a wrapping label asks for its height at its natural width.
             const int naturalWidth = PANGO_PIXELS_CEIL(widest.width);
             const int minHeight = PANGO_PIXELS_CEIL(widest.height);
@@ -294,10 +303,15 @@ private:
         if (auto known = sizes.heightForWidth.find(width); known != sizes.heightForWidth.end()) return known->second;
         int tallest = 0;
         for (Text& text : sizes.texts) {
-            pango_layout_set_width(text.layout, std::max(1, std::max(width, text.minWidth)) * PANGO_SCALE);
+            const int wrapWidth = std::max(1, std::max(width, text.minWidth)) * PANGO_SCALE;
             int height = 0;
-            pango_layout_get_pixel_size(text.layout, nullptr, &height);
-            pango_layout_set_width(text.layout, -1);
+            if (wrapWidth == text.laidOutWidth) {
+                height = text.heightThere;
+            } else {
+                pango_layout_set_width(text.layout, wrapWidth);
+                pango_layout_get_pixel_size(text.layout, nullptr, &height);
+                pango_layout_set_width(text.layout, -1);
+            }
             tallest = std::max(tallest, height);
         }
         sizes.heightForWidth.emplace(width, tallest);

@@ -310,7 +310,11 @@ TEST_F(LoginScreenTest, TheTaglinesTakeTheSizeOfTheTallestAndWidest) {
         EXPECT_EQ(min, refMin);
         EXPECT_EQ(nat, refNat);
         all.get_preferred_width(refMin, refNat);
-        for (const int width : {refMin, refMin + 37, 250, refNat, refNat + 80}) {
+        // Every width from the narrowest on, so the width each tagline was measured at for its
+        // own size (about 28 characters) is among them.
+        std::vector<int> widths{250};
+        for (int width = refMin; width <= refNat + 80; ++width) widths.push_back(width);
+        for (const int width : widths) {
             SCOPED_TRACE(width);
             stack->get_preferred_height_for_width(width, min, nat);
             all.get_preferred_height_for_width(width, refMin, refNat);
