@@ -146,18 +146,12 @@ public:
 protected:
     void get_preferred_width_vfunc(int& minimum, int& natural) const override {
         Gtk::Stack::get_preferred_width_vfunc(minimum, natural);
-        if (const Sizes* sizes = measured()) {
-            minimum = std::max(minimum, sizes->minWidth);
-            natural = std::max(natural, sizes->naturalWidth);
-        }
+        widenToEveryText(minimum, natural);
     }
     void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override {
         // A wrapping label's width does not depend on a height.
         Gtk::Stack::get_preferred_width_for_height_vfunc(height, minimum, natural);
-        if (const Sizes* sizes = measured()) {
-            minimum = std::max(minimum, sizes->minWidth);
-            natural = std::max(natural, sizes->naturalWidth);
-        }
+        widenToEveryText(minimum, natural);
     }
     void get_preferred_height_vfunc(int& minimum, int& natural) const override {
         Gtk::Stack::get_preferred_height_vfunc(minimum, natural);
@@ -177,6 +171,13 @@ protected:
 
 private:
     static constexpr int kMaxWidthChars = 28;
+
+    void widenToEveryText(int& minimum, int& natural) const {
+        if (const Sizes* sizes = measured()) {
+            minimum = std::max(minimum, sizes->minWidth);
+            natural = std::max(natural, sizes->naturalWidth);
+        }
+    }
 
     Gtk::Widget* build(int index) {
         auto* label = Gtk::manage(new TaglineLabel(*this, index));
