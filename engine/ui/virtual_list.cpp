@@ -4,6 +4,8 @@
 #include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
 
+#include "engine/router/page_scope.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -338,23 +340,29 @@ Gtk::Container* VirtualList::takeSlot(int y) {
 }
 
 void VirtualList::releaseSlot(Gtk::Container& slot) {
-    // Empty and unmapped, it keeps its place among the children for the next row.
+    // Unmapped, it keeps its place among the children for the next row.
     slot.set_child_visible(false);
     freeSlots_.push_back(&slot);
 }
 
 void VirtualList::drop(const std::string& key, Gtk::Widget& widget) {
     if (droppedCallback_) droppedCallback_(key, widget);
-    // Out now, gone once back at the loop: the row may be running its own click handler.
-    // Its last reference goes below the drawing, so tearing it down never holds up a frame.
+    // Its views end now, so their running code stops at its next await.
+    endPageScopes(widget);
+    // Hidden now, so its holder takes the next row at once; taken out and let go at an idle
+    // turn after the frame, one a turn: unrealizing a row costs as much as building one, and
+    // the row may be running its own click handler.
+    widget.hide();
     dropped_.push_back(GTK_WIDGET(g_object_ref(widget.gobj())));
-    detail::destroyWhenBackAtTheLoop(widget, [] {});
     if (!releaseIdle_.connected()) {
         releaseIdle_ = Glib::signal_idle().connect(
             [this] {
                 if (!dropped_.empty()) {
                     GtkWidget* last = dropped_.back();
                     dropped_.pop_back();
+                    if (GtkWidget* parent = gtk_widget_get_parent(last)) {
+                        gtk_container_remove(GTK_CONTAINER(parent), last);
+                    }
                     g_object_unref(last);
                 }
                 return !dropped_.empty();

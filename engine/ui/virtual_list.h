@@ -149,7 +149,7 @@ private:
     int unsettledLooks_ = 0;
     static constexpr int kUnsettledLooks = 8;
     sigc::connection marginIdle_;
-    // Dropped rows, out of the list, whose last reference goes at an idle turn.
+    // Dropped rows, hidden in their holders, taken out and let go at an idle turn.
     std::vector<GtkWidget*> dropped_;
     sigc::connection releaseIdle_;
     std::function<void(std::size_t, double)> measuredCallback_;

@@ -164,6 +164,21 @@ TEST_F(VirtualListTest, AScrollBuildsTheRowsInViewAtOnceAndTheMarginBelowAtIdleT
     expectOnlyRowsInViewBuilt();
 }
 
+// A dropped row goes from the screen at once, and is let go once back at the loop.
+TEST_F(VirtualListTest, ADroppedRowIsHiddenAtOnceAndFreedAtAnIdleTurn) {
+    Gtk::Widget* row = list->widgetFor("k0");
+    ASSERT_NE(row, nullptr);
+    GtkWidget* weak = row->gobj();
+    g_object_add_weak_pointer(G_OBJECT(weak), reinterpret_cast<gpointer*>(&weak));
+    list->get_vadjustment()->set_value(20000);
+    EXPECT_EQ(list->widgetFor("k0"), nullptr);
+    ASSERT_NE(weak, nullptr) << "the row may be running its own handler";
+    EXPECT_FALSE(gtk_widget_get_mapped(weak)) << "not drawn over the rows that came";
+    pumpUntilIdle();
+    EXPECT_EQ(weak, nullptr) << "freed once back at the loop";
+    if (weak) g_object_remove_weak_pointer(G_OBJECT(weak), reinterpret_cast<gpointer*>(&weak));
+}
+
 // Rows come and go inside holders that stay among the list's children in their order, so the rows
 // kept are never moved among siblings (and restyled). Holders are few, and an empty one is not shown.
 TEST_F(VirtualListTest, ScrollingKeepsTheListsChildrenInTheirOrder) {
