@@ -238,7 +238,8 @@ TEST_F(MainContentTest, ALongListBuildsTheRowsInViewInsideTheColumnAndBuildsOnce
     // The last row, reached by scrolling the list.
     cards->jumpToIndex(cards->rowCount() - 1);
     ASSERT_TRUE(pumpUntil([&] { return named("line_item_row_li299") != nullptr; }));
-    EXPECT_EQ(named("line_item_row_li0"), nullptr);
+    // Rows scrolled away are hidden at once and leave the list after the frame.
+    EXPECT_TRUE(pumpUntil([&] { return named("line_item_row_li0") == nullptr; }));
 
     // A counter bump or preferences set to what they are change nothing: no build.
     const int builds = content->builds();
