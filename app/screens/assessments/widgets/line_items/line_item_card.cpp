@@ -124,7 +124,7 @@ private:
     }
     static Gtk::Widget* chipWidget(std::optional<LineItemPillEntry> entry) {
         if (!entry) return nullptr;
-        return lineItemChip(entry->key, entry->accessible, entry->spec.runs.at(0).color, *entry->spec.fill);
+        return lineItemChip(entry->key, entry->accessible, entry->look.runs.at(0).color, *entry->look.fill);
     }
     Gtk::Widget* quantityChip() { return chipWidget(quantityEntry()); }
     Gtk::Widget* rateChip() { return chipWidget(rateEntry()); }

@@ -856,7 +856,7 @@ LineItemPillEntry lineItemChipEntry(const std::string& name, const std::string& 
 
 LineItemPill* lineItemChip(const std::string& name, const std::string& text, Argb textColor, Argb fill) {
     LineItemPillEntry entry = lineItemChipEntry(name, text, textColor, fill);
-    auto* chip = Gtk::manage(new LineItemPill(std::move(entry.spec), {}));
+    auto* chip = Gtk::manage(new LineItemPill(std::move(entry.look), {}));
     engine::ui::setTestKey(*chip, name);
     chip->set_valign(Gtk::ALIGN_CENTER);
     chip->setAccessible(entry.accessible);

@@ -381,11 +381,11 @@ LineItemPillStrip::LineItemPillStrip(std::vector<Entry> entries, int spacing, in
     bool tips = false;
     sizes_.reserve(entries_.size());
     for (Entry& entry : entries_) {
-        const PillSize size = measurePill(entry.spec);
+        const PillSize size = measurePill(entry.look);
         // As a pill widget asks: its painted size rounded up.
         sizes_.push_back(
             {static_cast<int>(std::ceil(size.width)), static_cast<int>(std::ceil(size.height)), size.height});
-        if (entry.accessible.empty()) entry.accessible = entry.tooltip.empty() ? entry.spec.text() : entry.tooltip;
+        if (entry.accessible.empty()) entry.accessible = entry.tooltip.empty() ? entry.look.text() : entry.tooltip;
         tips = tips || !entry.tooltip.empty();
     }
     if (tips) {
@@ -498,7 +498,7 @@ bool LineItemPillStrip::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         cairo_translate(c, place.get_x(), place.get_y());
         cairo_rectangle(c, 0, 0, place.get_width(), place.get_height());
         cairo_clip(c);
-        paintPill(c, entries_[i].spec, 0, std::max(0.0, (place.get_height() - sizes_[i].painted) / 2));
+        paintPill(c, entries_[i].look, 0, std::max(0.0, (place.get_height() - sizes_[i].painted) / 2));
         cairo_restore(c);
     }
     return true;

@@ -62,7 +62,7 @@ PillSpec tintedPill(vondi::Argb color, double fillOpacity, std::optional<double>
 // A pill among others painted by one widget: its look, the key a test finds it
 // by, its tooltip and what it is heard as (the tooltip, or else the text, without one).
 struct LineItemPillEntry {
-    PillSpec spec;
+    PillSpec look;
     std::string key;
     std::string tooltip;
     std::string accessible;

@@ -367,7 +367,7 @@ LineItemPillEntry LineItemsComponents::marginChipEntry(const AppThemeData& theme
 Gtk::Widget* LineItemsComponents::buildMarginChip(const Gtk::Widget&, const AppThemeData& theme, bool showAsMarkup,
                                                   double margin) {
     LineItemPillEntry entry = marginChipEntry(theme, showAsMarkup, margin);
-    return pill(std::move(entry.spec), entry.key, entry.tooltip);
+    return pill(std::move(entry.look), entry.key, entry.tooltip);
 }
 
 Gtk::Widget* LineItemsComponents::buildInfoChip(std::string_view icon, const std::string& label,
@@ -445,7 +445,7 @@ LineItemPillEntry costBreakdownEntry(const Gtk::Widget& context, double amount, 
 Gtk::Widget* LineItemsComponents::buildCostBreakdownItem(const Gtk::Widget& context, double amount,
                                                          const AppThemeData& theme, vondi::LineItemType type) {
     LineItemPillEntry entry = costBreakdownEntry(context, amount, theme, type);
-    return pill(std::move(entry.spec), entry.key, entry.tooltip);
+    return pill(std::move(entry.look), entry.key, entry.tooltip);
 }
 
 Gtk::Widget* LineItemsComponents::buildCostBreakdownRow(const Gtk::Widget& context,

@@ -350,7 +350,7 @@ TEST_P(LineItemBadgesTest, CostBreakdownKeepsPositiveAmountsAlignedToTheEnd) {
     };
     const auto texts = [](const LineItemPillStrip& strip) {
         std::vector<std::string> out;
-        for (const auto& entry : strip.entries()) out.push_back(entry.spec.text());
+        for (const auto& entry : strip.entries()) out.push_back(entry.look.text());
         return out;
     };
     auto& empty = stripOf(show(LineItemsComponents::buildCostBreakdownRow(*column, none, theme)));
@@ -364,26 +364,26 @@ TEST_P(LineItemBadgesTest, CostBreakdownKeepsPositiveAmountsAlignedToTheEnd) {
     const auto* labour = row.find("line_item_cost_breakdown_LABOUR");
     ASSERT_TRUE(labour);
     EXPECT_EQ(labour->tooltip, "Labour $1,200.00");
-    EXPECT_EQ(labour->spec.iconColor, palette().info);
+    EXPECT_EQ(labour->look.iconColor, palette().info);
     EXPECT_EQ(accessibleName(row), "Labour $1,200.00, Equipment $80.50");
 }
 
 // The painted strip places its pills where a wrap of pill widgets places them, at every width:
 // the same pixels with one widget instead of one a pill.
 TEST_P(LineItemBadgesTest, PillStripPlacesPillsAsAWrapOfPillWidgets) {
-    const auto spec = [](const std::string& text, double maxWidth) {
+    const auto sample = [](const std::string& text, double maxWidth) {
         PillSpec pill = tintedPill(0xFF3B82F6u, 0.12, 0.3);
         pill.icon = "build";
         pill.runs = {{text, 0xFF111111u, 500}};
         pill.maxWidth = maxWidth;
         return pill;
     };
-    const std::vector<PillSpec> specs = {spec("$1,200.00", 160), spec("$80.50", 0), spec("A long label past the cap", 90),
-                                         spec("$3", 0)};
+    const std::vector<PillSpec> samples = {sample("$1,200.00", 160), sample("$80.50", 0), sample("A long label past the cap", 90),
+                                         sample("$3", 0)};
     for (Gtk::Align align : {Gtk::ALIGN_START, Gtk::ALIGN_END}) {
         std::vector<LineItemPillStrip::Entry> entries;
         auto* wrap = Gtk::manage(new vondi::DocTagWrap(8, 4, align));
-        for (const PillSpec& pill : specs) {
+        for (const PillSpec& pill : samples) {
             entries.push_back({pill, "k", {}, {}});
             wrap->append(*Gtk::manage(new LineItemPill(pill, {})));
         }
