@@ -405,10 +405,13 @@ void numberRepeatedKeys(std::vector<std::string>& keys) {
 std::vector<std::string> HierarchicalLineItemsList::cardKeys() {
     // What a card shows of its state is in its key, so only changed rows are built again.
     // The cost settings change every card's figures, and a read-only list offers no ticks or actions.
-    const std::string look = std::string(showMarkup_ ? "|markup" : "") + (showPreMarginCost_ ? "|premargin" : "") +
-                             (inputs_.readOnly ? "|readonly" : "");
+    // One letter for the three, so most keys stay short enough to need no allocation.
+    const char look[] = {'|', static_cast<char>('A' + (showMarkup_ ? 1 : 0) + (showPreMarginCost_ ? 2 : 0) +
+                                                (inputs_.readOnly ? 4 : 0)),
+                         '\0'};
     std::vector<std::string> keys;
     keys.reserve(rows_.size());
+    keyedRecords_.reserve(rows_.size());
     ++keyPass_;
     bool repeated = false;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
