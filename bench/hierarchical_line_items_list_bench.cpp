@@ -166,10 +166,11 @@ struct Shown {
     return shown.untilDrawn(start);
 }
 
-[[gnu::noinline]] double measuredExpandAll(Shown& shown) {
+[[gnu::noinline]] double measuredExpandAll(Shown& shown, double& inCall) {
     const auto start = std::chrono::steady_clock::now();
     // The expand-all control opens every parent, then the list rebuilds once.
     shown.list->expandAll();
+    inCall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return shown.untilDrawn(start);
 }
 
@@ -216,15 +217,21 @@ BENCHMARK(BM_ScrollFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ExpandAllThenRebuild(benchmark::State& state) {
     Shown shown;
+    double inCall = 0;
+    int built = 0;
     for (auto _ : state) {
         state.PauseTiming();
         for (const auto& id : shown.groups) {
             if (shown.list->expandedIds().contains(id)) shown.list->toggleExpansion(id);
         }
         drain();
+        const int buildsBefore = shown.list->rowBuilds();
         state.ResumeTiming();
-        state.SetIterationTime(measuredExpandAll(shown));
+        state.SetIterationTime(measuredExpandAll(shown, inCall));
+        built += shown.list->rowBuilds() - buildsBefore;
     }
+    state.counters["rows_built"] = benchmark::Counter(built, benchmark::Counter::kAvgIterations);
+    state.counters["in_call_ms"] = benchmark::Counter(inCall * 1000, benchmark::Counter::kAvgIterations);
     state.counters["rows"] = static_cast<double>(shown.list->rows().size());
     shown.reportAfterDraw(state);
 }

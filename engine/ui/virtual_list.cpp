@@ -46,24 +46,30 @@ void VirtualList::onMount() {}
 
 void VirtualList::setRows(std::vector<std::string> keys) {
     keys_ = std::move(keys);
-    indexByKey_.clear();
-    indexByKey_.reserve(keys_.size());
-    rowHeights_.assign(keys_.size(), -1);
+    ++pass_;
+    rowHeights_.resize(keys_.size());
     for (std::size_t i = 0; i < keys_.size(); ++i) {
-        indexByKey_.emplace(keys_[i], i);
-        if (const auto known = heights_.find(keys_[i]); known != heights_.end()) rowHeights_[i] = known->second;
+        KeyEntry& entry = entries_.try_emplace(keys_[i]).first->second;
+        entry.index = i;
+        entry.pass = pass_;
+        rowHeights_[i] = entry.height;
+    }
+    if (entries_.size() > std::max(2 * keys_.size() + 1024, sweepAt_)) {
+        // A measured key keeps its height for when it comes back; the rest of the gone ones go.
+        std::erase_if(entries_, [this](const auto& item) { return item.second.pass != pass_ && item.second.height < 0; });
+        sweepAt_ = 2 * entries_.size();
     }
     // Drop widgets whose key went; the rest are told their new index.
     for (auto it = built_.begin(); it != built_.end();) {
-        const auto at = indexByKey_.find(it->first);
-        if (at == indexByKey_.end()) {
+        const KeyEntry* entry = entryOf(it->first);
+        if (!entry) {
             drop(it->first, *it->second.widget);
             releaseSlot(*it->second.slot);
             it = built_.erase(it);
             continue;
         }
-        it->second.index = at->second;
-        if (updater_) updater_(*it->second.widget, at->second);
+        it->second.index = entry->index;
+        if (updater_) updater_(*it->second.widget, entry->index);
         ++it;
     }
     if (anchor_ && *anchor_ >= keys_.size()) anchor_.reset();
@@ -76,10 +82,15 @@ Gtk::Widget* VirtualList::widgetFor(const std::string& key) const {
     return at == built_.end() ? nullptr : at->second.widget;
 }
 
+const VirtualList::KeyEntry* VirtualList::entryOf(const std::string& key) const {
+    const auto at = entries_.find(key);
+    return at == entries_.end() || at->second.pass != pass_ ? nullptr : &at->second;
+}
+
 std::optional<std::size_t> VirtualList::indexOf(const std::string& key) const {
-    const auto at = indexByKey_.find(key);
-    if (at == indexByKey_.end()) return std::nullopt;
-    return at->second;
+    const KeyEntry* entry = entryOf(key);
+    if (!entry) return std::nullopt;
+    return entry->index;
 }
 
 double VirtualList::rowHeight(std::size_t index) const {
@@ -181,7 +192,7 @@ void VirtualList::relayout(bool notify) {
             }
             const double height = measure(*at->second.widget);
             if (rowHeights_[i] != height) {
-                heights_[key] = height;
+                entries_[key].height = height;
                 rowHeights_[i] = height;
                 changed = true;
                 if (measuredCallback_) measuredCallback_(i, height);

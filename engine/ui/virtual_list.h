@@ -13,6 +13,7 @@
 #include <gtkmm/layout.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -121,9 +122,19 @@ private:
     Updater updater_;
     VirtualListSettings settings_;
     std::vector<std::string> keys_;
-    // Views of keys_, remade with it.
-    std::unordered_map<std::string_view, std::size_t> indexByKey_;
-    std::unordered_map<std::string, double> heights_;
+    // Every key met, with its index in the last setRows that had it and its height once
+    // measured: one lookup a key per setRows, and no map remade for each.
+    struct KeyEntry {
+        std::size_t index = 0;
+        // The setRows pass that last had the key: an older one means the key is gone.
+        std::uint64_t pass = 0;
+        double height = -1;
+    };
+    std::unordered_map<std::string, KeyEntry> entries_;
+    std::uint64_t pass_ = 0;
+    // Gone keys never measured are swept once the map outgrows this.
+    std::size_t sweepAt_ = 0;
+    const KeyEntry* entryOf(const std::string& key) const;
     // The measured height of each row by index, negative while unmeasured.
     std::vector<double> rowHeights_;
     // Top of each row, and the end of the last.

@@ -164,6 +164,38 @@ TEST_F(VirtualListTest, AScrollBuildsTheRowsInViewAtOnceAndTheMarginBelowAtIdleT
     expectOnlyRowsInViewBuilt();
 }
 
+// Keys are looked up in one map that lives across updates: a key that went is not found, while
+// a measured one that comes back, even after many unmeasured keys came and went, has its height.
+TEST_F(VirtualListTest, AGoneKeyIsNotFoundAndAMeasuredOneComingBackKeepsItsHeight) {
+    const std::vector<std::string> original = list->keys();
+    list->get_vadjustment()->set_value(20000);
+    pumpUntilIdle();
+    const auto far = list->indexOf(list->keys()[list->rowCount() / 2]);
+    ASSERT_TRUE(far);
+    std::size_t measuredFar = 0;
+    for (std::size_t i = 0; i < list->rowCount(); ++i) {
+        if (list->widgetFor(list->keys()[i])) measuredFar = i;
+    }
+    ASSERT_TRUE(list->measured(measuredFar));
+    list->get_vadjustment()->set_value(0);
+    pumpUntilIdle();
+    ASSERT_EQ(list->widgetFor(original[measuredFar]), nullptr);
+    for (const char* prefix : {"x", "y", "z"}) {
+        std::vector<std::string> others;
+        for (int i = 0; i < kRows; ++i) others.push_back(prefix + std::to_string(i));
+        list->setRows(others);
+        EXPECT_EQ(list->indexOf("k0"), std::nullopt) << prefix;
+        EXPECT_EQ(list->widgetFor("k0"), nullptr) << prefix;
+        EXPECT_EQ(list->indexOf(std::string(prefix) + "7"), std::optional<std::size_t>(7));
+    }
+    EXPECT_EQ(list->indexOf("x7"), std::nullopt);
+    list->setRows(original);
+    EXPECT_TRUE(list->measured(measuredFar));
+    EXPECT_EQ(list->rowHeight(measuredFar), heightOf(measuredFar));
+    EXPECT_EQ(list->indexOf(original[measuredFar]), std::optional<std::size_t>(measuredFar));
+    EXPECT_FALSE(list->measured(kRows - 1));
+}
+
 // A dropped row goes from the screen at once, and is let go once back at the loop.
 TEST_F(VirtualListTest, ADroppedRowIsHiddenAtOnceAndFreedAtAnIdleTurn) {
     Gtk::Widget* row = list->widgetFor("k0");

@@ -322,7 +322,9 @@ void HierarchicalLineItemsList::rebuild() {
     state_.selectionStates =
         state_.selectedIds.empty() ? decltype(state_.selectionStates){} : state_.computeSelectionStates(inputs_.items);
     state_.visibleRowIds.clear();
+    state_.visibleRowIds.reserve(visible_.size());
     rows_.clear();
+    rows_.reserve(visible_.size());
     const bool selectable = editable() && !base.empty();
     for (const auto& row : visible_) {
         state_.visibleRowIds.push_back(row.isDependencyBanner ? std::nullopt : std::optional<std::string>(row.item->id));
@@ -403,18 +405,20 @@ void numberRepeatedKeys(std::vector<std::string>& keys) {
 std::vector<std::string> HierarchicalLineItemsList::cardKeys() {
     // What a card shows of its state is in its key, so only changed rows are built again.
     // The cost settings change every card's figures, and a read-only list offers no ticks or actions.
-    const std::string look = std::string(showMarkup_ ? "|markup" : "") + (showPreMarginCost_ ? "|premargin" : "") +
-                             (inputs_.readOnly ? "|readonly" : "");
+    // One letter for the three, so most keys stay short enough to need no allocation.
+    const char look[] = {'|', static_cast<char>('A' + (showMarkup_ ? 1 : 0) + (showPreMarginCost_ ? 2 : 0) +
+                                                (inputs_.readOnly ? 4 : 0)),
+                         '\0'};
     std::vector<std::string> keys;
     keys.reserve(rows_.size());
+    keyedRecords_.reserve(rows_.size());
     ++keyPass_;
     bool repeated = false;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const auto& row = rows_[i];
         const std::string& id = row.item->id;
-        std::string key;
-        key.reserve(id.size() + look.size() + 48);
-        key += row.rowId();
+        // Most keys fit the string's own buffer: no reserve, so they take no allocation.
+        std::string key = row.isDependencyHeader ? row.rowId() : id;
         if (row.isDependency) key += "|dependency";
         // A group header turns its chevron in place when kept (the updater tells it).
         if (row.isExpanded && !turnsInPlace(row)) key += "|open";

@@ -7,6 +7,8 @@
 #include "vondi_common/models/line_item.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -70,6 +72,115 @@ auto tagTest(const HierarchicalLineItemsListState& state) {
     };
 }
 
+// The tag filter and then the changed filter in one walk, with the tree the two passes give:
+// an item either test keeps whole is itself, any other kept item is one copy. Along a path an item
+// faces both tests, then only the changed one (inside an item the tags kept whole) or only the
+// tags (inside one that failed them but has an unseen change, which the second pass keeps whole).
+template <typename TagTest>
+HierarchicalLineItemsListState::Items tagsThenChanged(const HierarchicalLineItemsListState::Items& roots,
+                                                      TagTest& tags) {
+    using Items = HierarchicalLineItemsListState::Items;
+    enum class Facing : std::uint8_t { both, tags, changed };
+    // The items being pruned along the present path, of one pass: an item listed again below
+    // itself is passed over there. The tags' copies are new records, so the changed pass's path
+    // holds only items inside a kept one. A shallow path is searched along the list.
+    static constexpr std::size_t kScanned = 32;
+    struct Path {
+        std::vector<const vondi::LineItem*> items;
+        std::unordered_set<const vondi::LineItem*> deep;
+        bool contains(const vondi::LineItem* item) const {
+            const std::size_t scanned = std::min(items.size(), kScanned);
+            for (std::size_t i = 0; i < scanned; ++i) {
+                if (items[i] == item) return true;
+            }
+            return items.size() > kScanned && deep.contains(item);
+        }
+        void push(const vondi::LineItem* item) {
+            if (items.size() >= kScanned) deep.insert(item);
+            items.push_back(item);
+        }
+        void pop() {
+            const vondi::LineItem* item = items.back();
+            items.pop_back();
+            if (items.size() >= kScanned) deep.erase(item);
+        }
+    };
+    struct Frame {
+        vondi::LineItem* item;
+        // What its children face.
+        Facing children;
+        bool changedPass;
+        std::size_t next = 0;
+        Items surviving;
+    };
+    Items kept;
+    std::vector<Frame> stack;
+    Path tagsPath;
+    Path changedPath;
+    const auto survivors = [&]() -> Items& { return stack.empty() ? kept : stack.back().surviving; };
+    const auto enter = [&](vondi::LineItem* item, Facing children, bool changedPass) {
+        (changedPass ? changedPath : tagsPath).push(item);
+        stack.push_back({item, children, changedPass, 0, {}});
+        stack.back().surviving.reserve(item->childLineItems.size());
+        // The children are looked at next, each far from the last in memory: ask for them all at once.
+        for (const auto& child : item->childLineItems) {
+            if (child) __builtin_prefetch(&child->childLineItems);
+        }
+    };
+    const auto visit = [&](const vondi::LineItemPtr& slot, Facing facing) {
+        vondi::LineItem* item = slot.get();
+        if (!item) return;
+        if (facing != Facing::changed && tags(*item)) {
+            if (facing == Facing::tags) {
+                survivors().push_back(slot);
+                return;
+            }
+            facing = Facing::changed;
+        }
+        if (facing == Facing::changed) {
+            if (hasUnseenChange(*item)) {
+                survivors().push_back(slot);
+            } else if (!item->childLineItems.empty() && !changedPath.contains(item)) {
+                enter(item, Facing::changed, true);
+            }
+            return;
+        }
+        if (item->childLineItems.empty() || tagsPath.contains(item)) return;
+        // Its copy, if any child survives the tags, is kept whole by an unseen change of its own.
+        enter(item, facing == Facing::both && !hasUnseenChange(*item) ? Facing::both : Facing::tags, false);
+    };
+    for (const auto& root : roots) {
+        visit(root, Facing::both);
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            if (top.next < top.item->childLineItems.size()) {
+                const Facing facing = top.children;
+                visit(top.item->childLineItems[top.next++], facing);
+                continue;
+            }
+            Frame done = std::move(top);
+            stack.pop_back();
+            (done.changedPass ? changedPath : tagsPath).pop();
+            if (done.surviving.empty()) continue;
+            // A copy of the record with the new child list; the original's list is set aside while
+            // it is copied (so the copy takes no reference to every child) and put back on every path.
+            struct SetAside {
+                std::vector<vondi::LineItemPtr>& slot;
+                std::vector<vondi::LineItemPtr> held;
+                explicit SetAside(std::vector<vondi::LineItemPtr>& children) : slot(children) { held.swap(slot); }
+                ~SetAside() { held.swap(slot); }
+            };
+            auto copy = [&item = *done.item] {
+                const SetAside aside(item.childLineItems);
+                return std::make_shared<vondi::LineItem>(item);
+            }();
+            copy->childLineItems = std::move(done.surviving);
+            survivors().push_back(std::move(copy));
+        }
+    }
+    return kept;
+}
+
 }  // namespace
 
 HierarchicalLineItemsListState::Items HierarchicalLineItemsListState::applyTagFilter(const Items& roots) const {
@@ -85,6 +196,11 @@ HierarchicalLineItemsListState::Items HierarchicalLineItemsListState::applyChang
 HierarchicalLineItemsListState::Items HierarchicalLineItemsListState::displayedTree(const Items& base) const {
     // Each step hands its list on: the changed filter prunes the tag filter's own copies in place.
     Items shown = applyWarningFilter(sortLineItemsForDisplay(base));
+    if (!selectedTagKeys.empty() && changedOnly) {
+        // Both: one walk, each kept item copied once rather than copied and pruned again.
+        auto tags = tagTest(*this);
+        return tagsThenChanged(shown, tags);
+    }
     if (!selectedTagKeys.empty()) shown = filterLineItemTree(std::move(shown), tagTest(*this));
     if (changedOnly) shown = filterLineItemTree(std::move(shown), hasUnseenChange);
     return shown;

@@ -18,14 +18,17 @@ bool isGroup(const vondi::LineItem& item) { return item.lineItemType == "GROUP";
 std::vector<_VisibleRow> HierarchicalLineItemsListState::visibleRows(const Items& roots) const {
     // A row, a banner, or the end of an item's rows (it leaves the path).
     enum class Kind { row, banner, leave };
+    // The item as the tree holds it, which outlives the walk: no count is touched until its row.
     struct Step {
         Kind kind;
-        vondi::LineItemPtr item;
+        const vondi::LineItemPtr* item;
         int level;
         bool isDependency;
         bool parentIsGroup;
     };
     std::vector<_VisibleRow> rows;
+    // About as many as the last build showed.
+    rows.reserve(visibleRowIds.size());
     std::vector<Step> stack;
     // Ids open along the present path: an item inside itself is shown but not opened again.
     // Views of ids held by the tree, which outlives the walk. A shallow path is searched
@@ -44,23 +47,22 @@ std::vector<_VisibleRow> HierarchicalLineItemsListState::visibleRows(const Items
     const auto pushAll = [&stack, &order](const Items& items, int level, bool isDependency, bool parentIsGroup) {
         const auto& ordered = order.of(items);
         for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
-            if (**it) stack.push_back({Kind::row, **it, level, isDependency, parentIsGroup});
+            if (**it) stack.push_back({Kind::row, *it, level, isDependency, parentIsGroup});
         }
     };
     for (const auto& root : roots) {
         if (!root) continue;
-        stack.push_back({Kind::row, root, 0, false, true});
+        stack.push_back({Kind::row, &root, 0, false, true});
         while (!stack.empty()) {
-            Step step = std::move(stack.back());
+            const Step step = stack.back();
             stack.pop_back();
-            const vondi::LineItem& item = *step.item;
+            const vondi::LineItem& item = **step.item;
             if (step.kind == Kind::leave) {
                 if (path.size() > kScanned) deep.erase(path.back());
                 path.pop_back();
                 continue;
             }
-            // The item goes to its row; it stays alive there, so item stays valid.
-            rows.push_back({.item = std::move(step.item),
+            rows.push_back({.item = *step.item,
                             .level = step.level,
                             .isDependency = step.kind == Kind::row && step.isDependency,
                             .parentIsGroup = step.parentIsGroup,
@@ -71,7 +73,7 @@ std::vector<_VisibleRow> HierarchicalLineItemsListState::visibleRows(const Items
             if (!openChildren && !openDependencies) continue;
             if (path.size() >= kScanned) deep.insert(item.id);
             path.push_back(item.id);
-            const vondi::LineItemPtr self = rows.back().item;
+            const vondi::LineItemPtr* self = step.item;
             stack.push_back({Kind::leave, self, step.level, false, false});
             // Popped in reverse: the children, then the banner, then the dependencies.
             if (openDependencies) {

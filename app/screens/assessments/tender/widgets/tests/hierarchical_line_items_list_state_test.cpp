@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,85 @@ TEST(LineItemTreeFilters, WarningsTagsAndChangedInThatOrder) {
     EXPECT_TRUE(anyLineItemHasUnseenChange(tree));
     EXPECT_FALSE(anyLineItemHasUnseenChange({tree[0]}));
     EXPECT_EQ(maxLineItemExpandLevel(tree), 2);
+}
+
+// The tree as far as depth levels: each item's id, "=" for an item of the given tree itself or "~"
+// for a copy of one (same name), then its children.
+std::string shapeOf(const Items& items, const std::set<const vondi::LineItem*>& originals, int depth = 8) {
+    std::string out;
+    for (const auto& item : items) {
+        out += item->id + (originals.contains(item.get()) ? "=" : "~");
+        if (item->name != std::optional<std::string>(item->id)) out += "!name";
+        if (depth > 0 && !item->childLineItems.empty()) out += "[" + shapeOf(item->childLineItems, originals, depth - 1) + "]";
+        out += " ";
+    }
+    return out;
+}
+
+// Tags and changed together take one walk; what it gives is what the tag filter and then the
+// changed filter give, copies and kept records alike, on trees that meet every case (cycles too).
+TEST(LineItemTreeFilters, TagsAndChangedTogetherGiveWhatTheTwoPassesGive) {
+    const auto tagged = [](const std::string& id, bool seen) {
+        return make({.id = id, .tags = "decking", .changeSeen = seen});
+    };
+    std::vector<std::pair<std::string, Items>> trees;
+    {
+        auto keptWhole = make({.id = "both", .tags = "decking", .changeSeen = false});
+        auto tagOnly = tagged("tagOnly", true);
+        auto taggedGroup = make({.id = "taggedGroup", .type = "GROUP", .children = {make({.id = "x", .changeSeen = false}), leaf("y")}, .tags = "decking"});
+        auto changedGroup = make({.id = "changedGroup", .type = "GROUP", .children = {tagged("t1", true), leaf("t2"), group("inner", {tagged("t3", true)})}, .changeSeen = false});
+        auto deep = group("outer", {group("mid", {make({.id = "deepTagged", .type = "GROUP", .children = {make({.id = "z", .changeSeen = false})}, .tags = "decking"})})});
+        auto none = group("none", {leaf("n1"), make({.id = "n2", .changeSeen = false})});
+        trees.push_back({"every case", {group("root", {keptWhole, tagOnly, taggedGroup, changedGroup, deep}), none,
+                                        tagged("rootTagged", false), tagged("rootSeen", true)}});
+    }
+    {
+        Items roots;
+        int n = 0;
+        for (int a = 0; a < 3; ++a) {
+            Items mids;
+            for (int b = 0; b < 3; ++b) {
+                Items leaves;
+                for (int c = 0; c < 4; ++c, ++n) {
+                    leaves.push_back(make({.id = "l" + std::to_string(n), .tags = n % 3 == 0 ? "decking" : "wall", .changeSeen = n % 2 == 0}));
+                }
+                mids.push_back(make({.id = "m" + std::to_string(a) + std::to_string(b), .type = "GROUP", .children = std::move(leaves),
+                                     .tags = b == 1 ? std::optional<std::string>("decking") : std::nullopt,
+                                     .changeSeen = a == 1 ? std::optional<bool>(false) : std::nullopt}));
+            }
+            roots.push_back(group("r" + std::to_string(a), std::move(mids)));
+        }
+        trees.push_back({"generated", roots});
+    }
+    // Cycles: an item inside itself, and one inside an item the tags keep whole.
+    auto loop = group("loop", {make({.id = "changedLeaf", .changeSeen = false})});
+    auto keeper = make({.id = "keeper", .type = "GROUP", .children = {loop, tagged("tagSeen", true)}, .tags = "decking"});
+    loop->childLineItems.push_back(loop);
+    loop->childLineItems.push_back(keeper);
+    trees.push_back({"cycles", {loop, group("plain", {keeper})}});
+
+    for (const auto& [what, tree] : trees) {
+        SCOPED_TRACE(what);
+        std::set<const vondi::LineItem*> originals;
+        std::vector<const vondi::LineItem*> walk;
+        for (const auto& root : tree) walk.push_back(root.get());
+        while (!walk.empty()) {
+            const vondi::LineItem* item = walk.back();
+            walk.pop_back();
+            if (!originals.insert(item).second) continue;
+            for (const auto& child : item->childLineItems) walk.push_back(child.get());
+        }
+        HierarchicalLineItemsListState state;
+        state.selectedTagKeys = {"decking"};
+        state.changedOnly = true;
+        const Items twoPasses = state.applyChangedFilter(state.applyTagFilter(tree));
+        const Items oneWalk = state.displayedTree(tree);
+        EXPECT_EQ(shapeOf(oneWalk, originals), shapeOf(twoPasses, originals));
+        EXPECT_FALSE(oneWalk.empty());
+    }
+    // The cycles are broken, so the records go.
+    loop->childLineItems.clear();
+    keeper->childLineItems.clear();
 }
 
 TEST(LineItemTreeSelection, TriStateOverItemsAndTheirDescendants) {
