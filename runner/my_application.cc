@@ -43,6 +43,22 @@ static gboolean use_header_bar(GtkWindow* window) {
     return TRUE;
 }
 
+// Once the first page is drawn: decoding the logo and handing it (and its scaled
+// copies) to the X server would hold up that page. A missing or unreadable logo
+// only costs the icon.
+static void set_window_icon(FlView* view, gpointer) {
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    if (!GTK_IS_WINDOW(toplevel)) return;
+    GError* icon_error = nullptr;
+    GdkPixbuf* icon = gdk_pixbuf_new_from_file_at_size(kIconPath, 128, 128, &icon_error);
+    if (icon != nullptr) {
+        gtk_window_set_icon(GTK_WINDOW(toplevel), icon);
+        g_object_unref(icon);
+    } else {
+        g_clear_error(&icon_error);
+    }
+}
+
 static void my_application_activate(GApplication* application) {
     MyApplication* self = MY_APPLICATION(application);
     GtkWindow* window = GTK_WINDOW(gtk_application_window_new(GTK_APPLICATION(application)));
@@ -63,22 +79,14 @@ static void my_application_activate(GApplication* application) {
     // its first paint still waits for the application.
     gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(window)));
 
-    // Decoded once the window is on its way; a missing or unreadable logo only costs the icon.
-    GError* icon_error = nullptr;
-    GdkPixbuf* icon = gdk_pixbuf_new_from_file_at_size(kIconPath, 128, 128, &icon_error);
-    if (icon != nullptr) {
-        gtk_window_set_icon(window, icon);
-        g_object_unref(icon);
-    } else {
-        g_clear_error(&icon_error);
-    }
-
     // The project whose library is loading since start-up (a later activation makes its own).
     FlEngineProject* project = self->project != nullptr ? g_steal_pointer(&self->project) : fl_engine_project_new();
     fl_engine_project_set_entrypoint_arguments(project, self->entrypoint_arguments);
     fl_engine_project_set_alternative_renderer_enabled(project, FALSE);
 
     FlView* view = fl_view_new(project);
+    // Connected ahead of the application's own handlers, so it finds the icon in place.
+    g_signal_connect(view, "first-frame", G_CALLBACK(set_window_icon), nullptr);
     gtk_widget_show(GTK_WIDGET(view));
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
