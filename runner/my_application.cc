@@ -85,6 +85,8 @@ static void set_window_icon(FlView* view, gpointer) {
 
 static void my_application_activate(GApplication* application) {
     MyApplication* self = MY_APPLICATION(application);
+    // Before any widget lays out text: the bundle's fonts are in by then.
+    if (self->fontconfig != nullptr) g_thread_join(g_steal_pointer(&self->fontconfig));
     GtkWindow* window = GTK_WINDOW(gtk_application_window_new(GTK_APPLICATION(application)));
 
     if (use_header_bar(window)) {
@@ -98,7 +100,6 @@ static void my_application_activate(GApplication* application) {
     }
     gtk_window_set_default_size(window, 1280, 720);
 
-    if (self->fontconfig != nullptr) g_thread_join(g_steal_pointer(&self->fontconfig));
     gtk_widget_show(GTK_WIDGET(window));
     // The window maps now, while the plug-ins register and the application loads;
     // its first paint still waits for the application.
@@ -150,7 +151,7 @@ static void my_application_startup(GApplication* application) {
     MyApplication* self = MY_APPLICATION(application);
     // Fontconfig reads its configuration and font caches on a worker while GTK starts,
     // then adds the bundle's own fonts (the icon fonts): the first page's text and icons
-    // would wait for that. The window waits for the worker before its first text.
+    // would wait for that.
     if (self->project == nullptr) self->project = fl_engine_project_new();
     g_autofree gchar* fonts_dir = g_build_filename(fl_engine_project_get_assets_path(self->project), "fonts", nullptr);
     self->fontconfig = g_thread_new("fontconfig", [](gpointer dir) -> gpointer {
