@@ -18,6 +18,8 @@
 // process's memory map with each mapping's resident size at that frame.
 #include <benchmark/benchmark.h>
 #include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +28,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -39,6 +42,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xdamage.h>
 
 namespace {
@@ -133,19 +137,94 @@ void stop(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
+// A grab through the X connection copies the whole window through a socket into
+// both processes, on the cores the start runs on; through shared memory the
+// server writes it once. The segment is kept for the next grab of the same size.
+class WindowGrab {
+public:
+    ~WindowGrab() { release(); }
+
+    // The window's pixels, or null when shared memory is not offered.
+    XImage* take(Display* display, Window window, const XWindowAttributes& attributes) {
+        if (!XShmQueryExtension(display)) return nullptr;
+        if (image_ == nullptr || display_ != display || image_->width != attributes.width ||
+            image_->height != attributes.height || image_->depth != attributes.depth || visual_ != attributes.visual) {
+            release();
+            if (!allocate(display, attributes)) return nullptr;
+        }
+        return XShmGetImage(display, window, image_, 0, 0, AllPlanes) ? image_ : nullptr;
+    }
+
+private:
+    bool allocate(Display* display, const XWindowAttributes& attributes) {
+        image_ = XShmCreateImage(display, attributes.visual, attributes.depth, ZPixmap, nullptr, &segment_,
+                                 attributes.width, attributes.height);
+        if (image_ == nullptr) return false;
+        segment_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image_->bytes_per_line) * image_->height,
+                                IPC_CREAT | 0600);
+        if (segment_.shmid < 0) {
+            XDestroyImage(image_);
+            image_ = nullptr;
+            return false;
+        }
+        segment_.shmaddr = image_->data = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
+        // Removed now: it goes once both sides have detached, even if the bench dies.
+        shmctl(segment_.shmid, IPC_RMID, nullptr);
+        segment_.readOnly = False;
+        if (segment_.shmaddr == reinterpret_cast<char*>(-1) || !XShmAttach(display, &segment_)) {
+            if (segment_.shmaddr != reinterpret_cast<char*>(-1)) shmdt(segment_.shmaddr);
+            image_->data = nullptr;
+            XDestroyImage(image_);
+            image_ = nullptr;
+            return false;
+        }
+        XSync(display, False);
+        display_ = display;
+        visual_ = attributes.visual;
+        return true;
+    }
+
+    void release() {
+        if (image_ == nullptr) return;
+        XShmDetach(display_, &segment_);
+        XSync(display_, False);
+        shmdt(segment_.shmaddr);
+        image_->data = nullptr;
+        XDestroyImage(image_);
+        image_ = nullptr;
+    }
+
+    Display* display_ = nullptr;
+    Visual* visual_ = nullptr;
+    XShmSegmentInfo segment_{};
+    XImage* image_ = nullptr;
+};
+
+// A pixel as XGetPixel reads it (the depth's bits), straight from 32-bit rows.
+unsigned long pixelAt(XImage* image, int x, int y) {
+    if (image->bits_per_pixel != 32) return XGetPixel(image, x, y);
+    const auto* row = reinterpret_cast<const uint32_t*>(image->data + static_cast<size_t>(y) * image->bytes_per_line);
+    const unsigned long value = row[x];
+    return image->depth >= 32 ? value : value & ((1UL << image->depth) - 1);
+}
+
 bool drawn(Display* display, Window window) {
+    static WindowGrab grab;
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return false;
-    XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    XImage* shared = grab.take(display, window, attributes);
+    XImage* image = shared != nullptr
+                        ? shared
+                        : XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
     if (image == nullptr) return false;
-    const unsigned long background = XGetPixel(image, 0, 0);
+    const unsigned long background = pixelAt(image, 0, 0);
     int differing = 0;
     for (int y = 0; y < attributes.height && differing < kDrawnPixels; y += 2) {
         for (int x = 0; x < attributes.width; x += 2) {
-            if (XGetPixel(image, x, y) != background && ++differing >= kDrawnPixels) break;
+            if (pixelAt(image, x, y) != background && ++differing >= kDrawnPixels) break;
         }
     }
-    XDestroyImage(image);
+    if (image != shared) XDestroyImage(image);
     return differing >= kDrawnPixels;
 }
 

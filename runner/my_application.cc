@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <clocale>
+#include <cstring>
 
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
@@ -24,9 +25,32 @@ struct _MyApplication {
     GtkApplication parent_instance;
     char** entrypoint_arguments;
     FlEngineProject* project;
+    GThread* fontconfig;
 };
 
 G_DEFINE_TYPE(MyApplication, my_application, GTK_TYPE_APPLICATION)
+
+// The font files in dir, in name order, as fonts of the application only.
+static void add_bundle_fonts(const gchar* dir) {
+    GDir* folder = dir != nullptr ? g_dir_open(dir, 0, nullptr) : nullptr;
+    if (folder == nullptr) return;
+    GPtrArray* files = g_ptr_array_new_with_free_func(g_free);
+    for (const gchar* name = g_dir_read_name(folder); name != nullptr; name = g_dir_read_name(folder)) {
+        if (g_str_has_suffix(name, ".ttf") || g_str_has_suffix(name, ".otf")) {
+            g_ptr_array_add(files, g_build_filename(dir, name, nullptr));
+        }
+    }
+    g_dir_close(folder);
+    g_ptr_array_sort(files, [](gconstpointer a, gconstpointer b) {
+        return strcmp(*static_cast<const gchar* const*>(a), *static_cast<const gchar* const*>(b));
+    });
+    FcConfig* config = FcConfigGetCurrent();
+    for (guint i = 0; i < files->len; ++i) {
+        const auto* path = static_cast<const gchar*>(g_ptr_array_index(files, i));
+        if (g_file_test(path, G_FILE_TEST_IS_REGULAR)) FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path));
+    }
+    g_ptr_array_unref(files);
+}
 
 // A header bar everywhere except on X11 under a window manager other than
 // GNOME Shell, where the window manager's own title bar looks right.
@@ -43,8 +67,26 @@ static gboolean use_header_bar(GtkWindow* window) {
     return TRUE;
 }
 
+// Once the first page is drawn: decoding the logo and handing it (and its scaled
+// copies) to the X server would hold up that page. A missing or unreadable logo
+// only costs the icon.
+static void set_window_icon(FlView* view, gpointer) {
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    if (!GTK_IS_WINDOW(toplevel)) return;
+    GError* icon_error = nullptr;
+    GdkPixbuf* icon = gdk_pixbuf_new_from_file_at_size(kIconPath, 128, 128, &icon_error);
+    if (icon != nullptr) {
+        gtk_window_set_icon(GTK_WINDOW(toplevel), icon);
+        g_object_unref(icon);
+    } else {
+        g_clear_error(&icon_error);
+    }
+}
+
 static void my_application_activate(GApplication* application) {
     MyApplication* self = MY_APPLICATION(application);
+    // Before any widget lays out text: the bundle's fonts are in by then.
+    if (self->fontconfig != nullptr) g_thread_join(g_steal_pointer(&self->fontconfig));
     GtkWindow* window = GTK_WINDOW(gtk_application_window_new(GTK_APPLICATION(application)));
 
     if (use_header_bar(window)) {
@@ -63,22 +105,14 @@ static void my_application_activate(GApplication* application) {
     // its first paint still waits for the application.
     gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(window)));
 
-    // Decoded once the window is on its way; a missing or unreadable logo only costs the icon.
-    GError* icon_error = nullptr;
-    GdkPixbuf* icon = gdk_pixbuf_new_from_file_at_size(kIconPath, 128, 128, &icon_error);
-    if (icon != nullptr) {
-        gtk_window_set_icon(window, icon);
-        g_object_unref(icon);
-    } else {
-        g_clear_error(&icon_error);
-    }
-
     // The project whose library is loading since start-up (a later activation makes its own).
     FlEngineProject* project = self->project != nullptr ? g_steal_pointer(&self->project) : fl_engine_project_new();
     fl_engine_project_set_entrypoint_arguments(project, self->entrypoint_arguments);
     fl_engine_project_set_alternative_renderer_enabled(project, FALSE);
 
     FlView* view = fl_view_new(project);
+    // Connected ahead of the application's own handlers, so it finds the icon in place.
+    g_signal_connect(view, "first-frame", G_CALLBACK(set_window_icon), nullptr);
     gtk_widget_show(GTK_WIDGET(view));
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
@@ -114,12 +148,18 @@ static gboolean my_application_local_command_line(GApplication* application, gch
 }
 
 static void my_application_startup(GApplication* application) {
-    // Fontconfig reads its configuration and font caches on a worker while GTK starts:
-    // the first page's text and the application's icon fonts would wait for that.
-    g_thread_unref(g_thread_new("fontconfig", [](gpointer) -> gpointer {
+    MyApplication* self = MY_APPLICATION(application);
+    // Fontconfig reads its configuration and font caches on a worker while GTK starts,
+    // then adds the bundle's own fonts (the icon fonts): the first page's text and icons
+    // would wait for that.
+    if (self->project == nullptr) self->project = fl_engine_project_new();
+    g_autofree gchar* fonts_dir = g_build_filename(fl_engine_project_get_assets_path(self->project), "fonts", nullptr);
+    self->fontconfig = g_thread_new("fontconfig", [](gpointer dir) -> gpointer {
         FcInit();
+        add_bundle_fonts(static_cast<const gchar*>(dir));
+        g_free(dir);
         return nullptr;
-    }, nullptr));
+    }, g_steal_pointer(&fonts_dir));
     // The display first (GTK's own start does this just the same, once): the loader's
     // work for it, the GL probe's libraries, is done before the worker below holds the
     // loader, and the rest of GTK's start runs beside the worker.
@@ -134,13 +174,11 @@ static void my_application_startup(GApplication* application) {
         XFreePixmap(xdisplay, XCreatePixmap(xdisplay, DefaultRootWindow(xdisplay), 1, 1, 1));
     }
 #endif
-    MyApplication* self = MY_APPLICATION(application);
     // The application library, with the C++ bindings it needs (the program does not link
     // them: their relocations would come before main), loads on a worker while GTK's
     // start finishes and the window is made and maps; the view's launch waits for it.
     // Without a display GTK's start below ends the program: nothing to load for.
     if (display_open) {
-        if (self->project == nullptr) self->project = fl_engine_project_new();
         fl_engine_project_preload_application_library(self->project);
     }
     G_APPLICATION_CLASS(my_application_parent_class)->startup(application);
@@ -152,6 +190,7 @@ static void my_application_shutdown(GApplication* application) {
 
 static void my_application_dispose(GObject* object) {
     MyApplication* self = MY_APPLICATION(object);
+    if (self->fontconfig != nullptr) g_thread_join(g_steal_pointer(&self->fontconfig));
     g_clear_pointer(&self->entrypoint_arguments, g_strfreev);
     g_clear_object(&self->project);
     G_OBJECT_CLASS(my_application_parent_class)->dispose(object);

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <optional>
@@ -236,6 +237,21 @@ std::string joined(const std::vector<std::string>& items) {
     return text;
 }
 
+// The font files in the program's bundle, in name order.
+std::string bundleFontNames() {
+    g_autofree gchar* bundle = g_path_get_dirname(QUILLORY_EXE);
+    g_autofree gchar* fonts = g_build_filename(bundle, "data", "fonts", nullptr);
+    std::vector<std::string> names;
+    if (GDir* dir = g_dir_open(fonts, 0, nullptr)) {
+        for (const gchar* name = g_dir_read_name(dir); name != nullptr; name = g_dir_read_name(dir)) {
+            if (g_str_has_suffix(name, ".ttf") || g_str_has_suffix(name, ".otf")) names.emplace_back(name);
+        }
+        g_dir_close(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return joined(names);
+}
+
 TEST_F(RunnerTest, HandsOnlyTheArgumentsAfterTheProgramName) {
     // Options are the application's too: the toolkit must not eat "--help".
     for (const std::vector<std::string>& args :
@@ -264,6 +280,9 @@ TEST_F(RunnerTest, OpensOneWindowHostingTheViewWithThePluginsRegisteredInOrder) 
     EXPECT_EQ(r.report.get("plugins"), joined(expectedPlugins()));
     // WebKit, FFmpeg and PulseAudio wait for their plug-in's first call.
     EXPECT_EQ(r.report.get("heavy_libraries"), "");
+    // The bundle's fonts (the icon fonts), each once, in name order, before the first text.
+    EXPECT_EQ(r.report.get("application_fonts"), bundleFontNames());
+    EXPECT_NE(r.report.get("application_fonts"), "");
 }
 
 TEST_F(RunnerTest, TakesTheIconFromTheWorkingDirectoryAndIsSilentWithoutIt) {

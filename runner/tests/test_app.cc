@@ -4,6 +4,7 @@
 // window, which ends the program, unless QUILLORY_TEST_HOLD is set.
 #include "engine/embedding/app_entry.h"
 
+#include <fontconfig/fontconfig.h>
 #include <gdk/gdkx.h>
 #include <unistd.h>
 
@@ -38,6 +39,20 @@ std::string heavyLibraries() {
     return names;
 }
 
+// Fontconfig's application fonts, by file name, in the order they were added.
+std::string applicationFonts() {
+    std::string names;
+    if (FcFontSet* fonts = FcConfigGetFonts(FcConfigGetCurrent(), FcSetApplication)) {
+        for (int i = 0; i < fonts->nfont; ++i) {
+            FcChar8* file = nullptr;
+            if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+            g_autofree gchar* name = g_path_get_basename(reinterpret_cast<const char*>(file));
+            names += (names.empty() ? "" : ",") + std::string(name);
+        }
+    }
+    return names;
+}
+
 gboolean closeWindow(gpointer window) {
     gtk_widget_destroy(GTK_WIDGET(window));
     return G_SOURCE_REMOVE;
@@ -68,6 +83,7 @@ void onFirstFrame(FlView* view, gpointer data) {
     add(*report, "icon", icon ? sizeText(gdk_pixbuf_get_width(icon), gdk_pixbuf_get_height(icon)) : "none");
     add(*report, "xid", std::to_string(GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(window)))));
     add(*report, "heavy_libraries", heavyLibraries());
+    add(*report, "application_fonts", applicationFonts());
 
     const char* path = g_getenv("QUILLORY_TEST_REPORT");
     if (path != nullptr) g_file_set_contents(path, report->c_str(), -1, nullptr);
