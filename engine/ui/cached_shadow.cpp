@@ -1,0 +1,113 @@
+#include "engine/ui/cached_shadow.h"
+
+#include <gtkmm/widget.h>
+
+namespace engine::ui {
+
+namespace {
+
+constexpr const char* kRenderClass = "cached-shadow-render";
+
+// The widget's own drawing has no shadow; the render draws the shadow alone.
+GtkStyleProvider* shadowProvider() {
+    static GtkCssProvider* provider = [] {
+        GtkCssProvider* created = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(created,
+                                        "*:not(.cached-shadow-render) { box-shadow: none; }"
+                                        ".cached-shadow-render { background-color: transparent; background-image: none; }",
+                                        -1, nullptr);
+        return created;
+    }();
+    return GTK_STYLE_PROVIDER(provider);
+}
+
+struct Cache {
+    int reach = 0;
+    cairo_surface_t* surface = nullptr;
+    GdkWindow* window = nullptr;
+    int width = 0, height = 0, scale = 0;
+    GtkStateFlags state = GTK_STATE_FLAG_NORMAL;
+
+    void drop() {
+        if (surface) cairo_surface_destroy(surface);
+        surface = nullptr;
+        window = nullptr;
+    }
+    ~Cache() { drop(); }
+};
+
+void ensure(Cache& cache, GtkWidget* widget) {
+    GdkWindow* window = gtk_widget_get_window(widget);
+    const int width = gtk_widget_get_allocated_width(widget);
+    const int height = gtk_widget_get_allocated_height(widget);
+    const int scale = gtk_widget_get_scale_factor(widget);
+    const GtkStateFlags state = gtk_widget_get_state_flags(widget);
+    if (cache.surface && cache.window == window && cache.width == width && cache.height == height &&
+        cache.scale == scale && cache.state == state)
+        return;
+    cache.drop();
+    if (!window || width <= 0 || height <= 0) return;
+    const int reach = cache.reach;
+    cache.surface = gdk_window_create_similar_surface(window, CAIRO_CONTENT_COLOR_ALPHA, width + 2 * reach,
+                                                      height + 2 * reach);
+    cache.window = window;
+    cache.width = width;
+    cache.height = height;
+    cache.scale = scale;
+    cache.state = state;
+    GtkStyleContext* context = gtk_widget_get_style_context(widget);
+    gtk_style_context_save(context);
+    gtk_style_context_add_class(context, kRenderClass);
+    GtkBorder margin{};
+    gtk_style_context_get_margin(context, gtk_style_context_get_state(context), &margin);
+    cairo_t* cr = cairo_create(cache.surface);
+    gtk_render_background(context, cr, reach + margin.left, reach + margin.top, width - margin.left - margin.right,
+                          height - margin.top - margin.bottom);
+    cairo_destroy(cr);
+    gtk_style_context_restore(context);
+}
+
+gboolean onDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
+    auto& cache = *static_cast<Cache*>(data);
+    ensure(cache, widget);
+    if (cache.surface) {
+        cairo_save(cr);
+        cairo_set_source_surface(cr, cache.surface, -cache.reach, -cache.reach);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
+    return FALSE;
+}
+
+// GTK sets the clip to the box once the shadow is gone from the style; the shadow's reach is
+// added back so the parent draws the widget wherever its shadow lies.
+void onAllocated(GtkWidget* widget, GdkRectangle*, gpointer data) {
+    const int reach = static_cast<Cache*>(data)->reach;
+    GtkAllocation clip;
+    gtk_widget_get_clip(widget, &clip);
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(widget, &allocation);
+    GdkRectangle shadow{allocation.x - reach, allocation.y - reach, allocation.width + 2 * reach,
+                        allocation.height + 2 * reach};
+    gdk_rectangle_union(&clip, &shadow, &clip);
+    gtk_widget_set_clip(widget, &clip);
+}
+
+void onRestyled(GtkWidget*, gpointer data) { static_cast<Cache*>(data)->drop(); }
+
+}  // namespace
+
+void paintShadowFromCache(Gtk::Widget& widget, int reach) {
+    GtkWidget* gtk = widget.gobj();
+    if (g_object_get_data(G_OBJECT(gtk), "cached-shadow")) return;
+    auto* cache = new Cache{.reach = reach};
+    g_object_set_data_full(G_OBJECT(gtk), "cached-shadow", cache, [](gpointer data) { delete static_cast<Cache*>(data); });
+    gtk_style_context_add_provider(gtk_widget_get_style_context(gtk), shadowProvider(),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+    g_signal_connect(gtk, "draw", G_CALLBACK(onDraw), cache);
+    g_signal_connect_after(gtk, "size-allocate", G_CALLBACK(onAllocated), cache);
+    g_signal_connect(gtk, "style-updated", G_CALLBACK(onRestyled), cache);
+    g_signal_connect(gtk, "unrealize", G_CALLBACK(onRestyled), cache);
+}
+
+}  // namespace engine::ui

@@ -1,0 +1,21 @@
+#pragma once
+
+// A widget's blurred outer box-shadow painted from a surface kept beside its window.
+//
+// GTK paints a blurred shadow by drawing the box's shape into a fresh client-side image, blurring
+// it and uploading it as a mask, at every frame. Here the widget's own shadow (whatever its style
+// gives) is drawn once per size, state, scale and style into a surface of the window's kind, and
+// each frame only composites it under the widget's own drawing, which no longer has the shadow.
+// Same pixels, same order: the shadow first, then the widget's background and content.
+
+namespace Gtk {
+class Widget;
+}
+
+namespace engine::ui {
+
+// reach: how far, in pixels, the widget's shadow can reach past its box (blur extent plus
+// offset and spread); the widget's clip is widened by it, as GTK widens it for a shadow.
+void paintShadowFromCache(Gtk::Widget& widget, int reach);
+
+}  // namespace engine::ui
