@@ -14,8 +14,10 @@ class Widget;
 
 namespace engine::ui {
 
-// reach: how far, in pixels, the widget's shadow can reach past its box (blur extent plus
-// offset and spread); the widget's clip is widened by it, as GTK widens it for a shadow.
+// reach: how far, in pixels, the widget's shadows can reach past its box: GTK's own extent is
+// about 2.8 times the blur radius, plus the offset and the spread ("0 2px 4px" reaches 13 px
+// below). The widget's clip is widened by it, as GTK widens it for a shadow; a shadow reaching
+// further would be cut off.
 void paintShadowFromCache(Gtk::Widget& widget, int reach);
 
 }  // namespace engine::ui
