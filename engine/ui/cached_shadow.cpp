@@ -2,6 +2,8 @@
 
 #include <gtkmm/widget.h>
 
+#include <utility>
+
 namespace engine::ui {
 
 namespace {
@@ -21,58 +23,74 @@ GtkStyleProvider* shadowProvider() {
     return GTK_STYLE_PROVIDER(provider);
 }
 
-struct Cache {
-    int reach = 0;
+// One drawn shadow and what it was drawn for.
+struct Drawn {
     cairo_surface_t* surface = nullptr;
     GdkWindow* window = nullptr;
     int width = 0, height = 0, scale = 0;
     GtkStateFlags state = GTK_STATE_FLAG_NORMAL;
 
+    bool fits(GdkWindow* w, int wide, int high, int s, GtkStateFlags st) const {
+        return surface && window == w && width == wide && height == high && scale == s && state == st;
+    }
     void drop() {
         if (surface) cairo_surface_destroy(surface);
         surface = nullptr;
         window = nullptr;
     }
+};
+
+// The last two drawn: a window swung across a layout's width comes back to the size it had.
+struct Cache {
+    int reach = 0;
+    Drawn drawn[2];
+
+    void drop() {
+        for (Drawn& d : drawn) d.drop();
+    }
     ~Cache() { drop(); }
 };
 
-void ensure(Cache& cache, GtkWidget* widget) {
+// The drawn shadow for the widget as it is now, drawn if neither kept one fits.
+const Drawn* ensure(Cache& cache, GtkWidget* widget) {
     GdkWindow* window = gtk_widget_get_window(widget);
     const int width = gtk_widget_get_allocated_width(widget);
     const int height = gtk_widget_get_allocated_height(widget);
     const int scale = gtk_widget_get_scale_factor(widget);
     const GtkStateFlags state = gtk_widget_get_state_flags(widget);
-    if (cache.surface && cache.window == window && cache.width == width && cache.height == height &&
-        cache.scale == scale && cache.state == state)
-        return;
-    cache.drop();
-    if (!window || width <= 0 || height <= 0) return;
+    if (cache.drawn[0].fits(window, width, height, scale, state)) return &cache.drawn[0];
+    // The older one becomes the newer: it fits, or it is drawn again in its place.
+    std::swap(cache.drawn[0], cache.drawn[1]);
+    Drawn& d = cache.drawn[0];
+    if (d.fits(window, width, height, scale, state)) return &d;
+    d.drop();
+    if (!window || width <= 0 || height <= 0) return nullptr;
     const int reach = cache.reach;
-    cache.surface = gdk_window_create_similar_surface(window, CAIRO_CONTENT_COLOR_ALPHA, width + 2 * reach,
-                                                      height + 2 * reach);
-    cache.window = window;
-    cache.width = width;
-    cache.height = height;
-    cache.scale = scale;
-    cache.state = state;
+    d.surface = gdk_window_create_similar_surface(window, CAIRO_CONTENT_COLOR_ALPHA, width + 2 * reach,
+                                                  height + 2 * reach);
+    d.window = window;
+    d.width = width;
+    d.height = height;
+    d.scale = scale;
+    d.state = state;
     GtkStyleContext* context = gtk_widget_get_style_context(widget);
     gtk_style_context_save(context);
     gtk_style_context_add_class(context, kRenderClass);
     GtkBorder margin{};
     gtk_style_context_get_margin(context, gtk_style_context_get_state(context), &margin);
-    cairo_t* cr = cairo_create(cache.surface);
+    cairo_t* cr = cairo_create(d.surface);
     gtk_render_background(context, cr, reach + margin.left, reach + margin.top, width - margin.left - margin.right,
                           height - margin.top - margin.bottom);
     cairo_destroy(cr);
     gtk_style_context_restore(context);
+    return &d;
 }
 
 gboolean onDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
     auto& cache = *static_cast<Cache*>(data);
-    ensure(cache, widget);
-    if (cache.surface) {
+    if (const Drawn* drawn = ensure(cache, widget)) {
         cairo_save(cr);
-        cairo_set_source_surface(cr, cache.surface, -cache.reach, -cache.reach);
+        cairo_set_source_surface(cr, drawn->surface, -cache.reach, -cache.reach);
         cairo_paint(cr);
         cairo_restore(cr);
     }

@@ -99,6 +99,13 @@ TEST(CachedShadow, OneShadowPaintsTheSamePixelsAtEachSizeAndState) {
     }
     d = compare(whole, cached);
     EXPECT_EQ(d.values, 0u);
+    // Back to the first size and state: the one kept from before fits again.
+    for (Shown* s : {&whole, &cached}) {
+        s->button.set_size_request(-1, -1);
+        s->button.unset_state_flags(Gtk::STATE_FLAG_PRELIGHT);
+    }
+    d = compare(whole, cached);
+    EXPECT_EQ(d.values, 0u);
     // A new style likewise.
     auto recoloured = Gtk::CssProvider::create();
     recoloured->load_from_data(".raised { box-shadow: 0 1px 5px alpha(#b71c1c, 0.5); border-radius: 12px; }");
