@@ -2,6 +2,8 @@
 
 #include <gtkmm/widget.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace engine::ui {
@@ -9,13 +11,16 @@ namespace engine::ui {
 namespace {
 
 constexpr const char* kRenderClass = "cached-shadow-render";
+constexpr const char* kOffClass = "cached-shadow-off";
 
-// The widget's own drawing has no shadow; the render draws the shadow alone.
+// The widget's own drawing has no shadow; the render draws the shadow alone. A widget whose style
+// has an inset shadow (drawn over its background, which a surface under it cannot be) draws its
+// shadows itself.
 GtkStyleProvider* shadowProvider() {
     static GtkCssProvider* provider = [] {
         GtkCssProvider* created = gtk_css_provider_new();
         gtk_css_provider_load_from_data(created,
-                                        "*:not(.cached-shadow-render) { box-shadow: none; }"
+                                        "*:not(.cached-shadow-render):not(.cached-shadow-off) { box-shadow: none; }"
                                         ".cached-shadow-render { background-color: transparent; background-image: none; }",
                                         -1, nullptr);
         return created;
@@ -44,12 +49,60 @@ struct Drawn {
 struct Cache {
     int reach = 0;
     Drawn drawn[2];
+    // Off once its style was found to have an inset shadow.
+    bool off = false;
 
     void drop() {
         for (Drawn& d : drawn) d.drop();
     }
     ~Cache() { drop(); }
 };
+
+// The widget's shadows alone, as GTK draws them for its box at (reach, reach) plus its margin.
+void renderShadows(GtkWidget* widget, cairo_t* cr, int reach, int width, int height) {
+    GtkStyleContext* context = gtk_widget_get_style_context(widget);
+    gtk_style_context_save(context);
+    gtk_style_context_add_class(context, kRenderClass);
+    GtkBorder margin{};
+    gtk_style_context_get_margin(context, gtk_style_context_get_state(context), &margin);
+    gtk_render_background(context, cr, reach + margin.left, reach + margin.top, width - margin.left - margin.right,
+                          height - margin.top - margin.bottom);
+    gtk_style_context_restore(context);
+}
+
+// Whether the shadows draw anything inside the box, away from its rounded corners (where an
+// outer shadow's edge may touch it): only an inset shadow does.
+bool hasInsetShadow(GtkWidget* widget, int width, int height) {
+    constexpr int kReach = 0;
+    cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(probe);
+    renderShadows(widget, cr, kReach, width, height);
+    cairo_destroy(cr);
+    cairo_surface_flush(probe);
+    GtkStyleContext* context = gtk_widget_get_style_context(widget);
+    GtkBorder margin{};
+    gtk_style_context_get_margin(context, gtk_style_context_get_state(context), &margin);
+    int radius = 0;
+    gtk_style_context_get(context, gtk_style_context_get_state(context), GTK_STYLE_PROPERTY_BORDER_RADIUS, &radius, nullptr);
+    const int corner = radius + 1;
+    const int left = margin.left, top = margin.top, right = width - margin.right, bottom = height - margin.bottom;
+    const unsigned char* data = cairo_image_surface_get_data(probe);
+    const int stride = cairo_image_surface_get_stride(probe);
+    bool inset = false;
+    for (int y = std::max(top, 0); y < std::min(bottom, height) && !inset; ++y) {
+        const bool nearTopOrBottom = y < top + corner || y >= bottom - corner;
+        for (int x = std::max(left, 0); x < std::min(right, width); ++x) {
+            if (nearTopOrBottom && (x < left + corner || x >= right - corner)) continue;
+            // Premultiplied ARGB: any coverage shows in the word.
+            if (reinterpret_cast<const uint32_t*>(data + y * stride)[x] != 0) {
+                inset = true;
+                break;
+            }
+        }
+    }
+    cairo_surface_destroy(probe);
+    return inset;
+}
 
 // The drawn shadow for the widget as it is now, drawn if neither kept one fits.
 const Drawn* ensure(Cache& cache, GtkWidget* widget) {
@@ -73,21 +126,15 @@ const Drawn* ensure(Cache& cache, GtkWidget* widget) {
     d.height = height;
     d.scale = scale;
     d.state = state;
-    GtkStyleContext* context = gtk_widget_get_style_context(widget);
-    gtk_style_context_save(context);
-    gtk_style_context_add_class(context, kRenderClass);
-    GtkBorder margin{};
-    gtk_style_context_get_margin(context, gtk_style_context_get_state(context), &margin);
     cairo_t* cr = cairo_create(d.surface);
-    gtk_render_background(context, cr, reach + margin.left, reach + margin.top, width - margin.left - margin.right,
-                          height - margin.top - margin.bottom);
+    renderShadows(widget, cr, reach, width, height);
     cairo_destroy(cr);
-    gtk_style_context_restore(context);
     return &d;
 }
 
 gboolean onDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
     auto& cache = *static_cast<Cache*>(data);
+    if (cache.off) return FALSE;
     if (const Drawn* drawn = ensure(cache, widget)) {
         cairo_save(cr);
         cairo_set_source_surface(cr, drawn->surface, -cache.reach, -cache.reach);
@@ -100,7 +147,9 @@ gboolean onDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
 // GTK sets the clip to the box once the shadow is gone from the style; the shadow's reach is
 // added back so the parent draws the widget wherever its shadow lies.
 void onAllocated(GtkWidget* widget, GdkRectangle*, gpointer data) {
-    const int reach = static_cast<Cache*>(data)->reach;
+    auto& cache = *static_cast<Cache*>(data);
+    if (cache.off) return;
+    const int reach = cache.reach;
     GtkAllocation clip;
     gtk_widget_get_clip(widget, &clip);
     GtkAllocation allocation;
@@ -111,7 +160,22 @@ void onAllocated(GtkWidget* widget, GdkRectangle*, gpointer data) {
     gtk_widget_set_clip(widget, &clip);
 }
 
-void onRestyled(GtkWidget*, gpointer data) { static_cast<Cache*>(data)->drop(); }
+// A new style: the kept shadows are stale, and the style is looked at for an inset shadow before
+// anything is laid out or drawn with it.
+void onRestyled(GtkWidget* widget, gpointer data) {
+    auto& cache = *static_cast<Cache*>(data);
+    cache.drop();
+    if (cache.off) return;
+    // The size is the probe's own: whether a shadow is inset does not hang on it.
+    constexpr int kProbeSide = 64;
+    if (hasInsetShadow(widget, kProbeSide, kProbeSide)) {
+        cache.off = true;
+        // Its style takes its shadows back, and GTK draws them and widens the clip itself.
+        gtk_style_context_add_class(gtk_widget_get_style_context(widget), kOffClass);
+    }
+}
+
+void onUnrealized(GtkWidget*, gpointer data) { static_cast<Cache*>(data)->drop(); }
 
 }  // namespace
 
@@ -122,10 +186,12 @@ void paintShadowFromCache(Gtk::Widget& widget, int reach) {
     g_object_set_data_full(G_OBJECT(gtk), "cached-shadow", cache, [](gpointer data) { delete static_cast<Cache*>(data); });
     gtk_style_context_add_provider(gtk_widget_get_style_context(gtk), shadowProvider(),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+    // Looked at now as well: a style the widget already has is then right from its first frame.
+    onRestyled(gtk, cache);
     g_signal_connect(gtk, "draw", G_CALLBACK(onDraw), cache);
     g_signal_connect_after(gtk, "size-allocate", G_CALLBACK(onAllocated), cache);
     g_signal_connect(gtk, "style-updated", G_CALLBACK(onRestyled), cache);
-    g_signal_connect(gtk, "unrealize", G_CALLBACK(onRestyled), cache);
+    g_signal_connect(gtk, "unrealize", G_CALLBACK(onUnrealized), cache);
 }
 
 }  // namespace engine::ui

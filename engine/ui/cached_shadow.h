@@ -6,7 +6,9 @@
 // it and uploading it as a mask, at every frame. Here the widget's own shadow (whatever its style
 // gives) is drawn once per size, state, scale and style into a surface of the window's kind, and
 // each frame only composites it under the widget's own drawing, which no longer has the shadow.
-// Same pixels, same order: the shadow first, then the widget's background and content.
+// Same pixels, same order: the shadow first, then the widget's background and content (with two or
+// more shadows, blended together before they meet what lies under them, a few values may move by
+// one level). A style with an inset shadow, drawn over the background, is left to GTK.
 
 namespace Gtk {
 class Widget;

@@ -126,4 +126,15 @@ TEST(CachedShadow, TwoShadowsDifferByAtMostOneLevelWhereTheyOverlap) {
     EXPECT_LE(d.most, 1);
 }
 
+TEST(CachedShadow, AnInsetShadowLeavesTheWidgetToDrawItsShadowsItself) {
+    // An inset shadow is drawn over the background: a surface painted under the widget would be
+    // covered by it. Such a widget keeps GTK's own drawing, whatever else its shadows hold.
+    const std::string look = std::string(kLook) +
+                             " .raised { background-color: #f6f5f4; color: black;"
+                             " box-shadow: inset 0 1px white, inset 0 -2px alpha(black, 0.2), 0 1px 2px alpha(black, 0.3); }";
+    Shown whole(look, false);
+    Shown cached(look, true);
+    EXPECT_EQ(compare(whole, cached).values, 0u);
+}
+
 }  // namespace
