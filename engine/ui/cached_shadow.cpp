@@ -49,7 +49,7 @@ struct Drawn {
 struct Cache {
     int reach = 0;
     Drawn drawn[2];
-    // Off once its style was found to have an inset shadow.
+    // Its style has an inset shadow: GTK draws its shadows.
     bool off = false;
 
     void drop() {
@@ -161,18 +161,21 @@ void onAllocated(GtkWidget* widget, GdkRectangle*, gpointer data) {
 }
 
 // A new style: the kept shadows are stale, and the style is looked at for an inset shadow before
-// anything is laid out or drawn with it.
+// anything is laid out or drawn with it (the class that leaves the shadows to GTK changes neither
+// what the probe draws nor, once settled, the answer).
 void onRestyled(GtkWidget* widget, gpointer data) {
     auto& cache = *static_cast<Cache*>(data);
     cache.drop();
-    if (cache.off) return;
     // The size is the probe's own: whether a shadow is inset does not hang on it.
     constexpr int kProbeSide = 64;
-    if (hasInsetShadow(widget, kProbeSide, kProbeSide)) {
-        cache.off = true;
-        // Its style takes its shadows back, and GTK draws them and widens the clip itself.
-        gtk_style_context_add_class(gtk_widget_get_style_context(widget), kOffClass);
-    }
+    const bool inset = hasInsetShadow(widget, kProbeSide, kProbeSide);
+    if (inset == cache.off) return;
+    cache.off = inset;
+    GtkStyleContext* context = gtk_widget_get_style_context(widget);
+    if (inset)
+        gtk_style_context_add_class(context, kOffClass);
+    else
+        gtk_style_context_remove_class(context, kOffClass);
 }
 
 void onUnrealized(GtkWidget*, gpointer data) { static_cast<Cache*>(data)->drop(); }
@@ -186,8 +189,6 @@ void paintShadowFromCache(Gtk::Widget& widget, int reach) {
     g_object_set_data_full(G_OBJECT(gtk), "cached-shadow", cache, [](gpointer data) { delete static_cast<Cache*>(data); });
     gtk_style_context_add_provider(gtk_widget_get_style_context(gtk), shadowProvider(),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
-    // Looked at now as well: a style the widget already has is then right from its first frame.
-    onRestyled(gtk, cache);
     g_signal_connect(gtk, "draw", G_CALLBACK(onDraw), cache);
     g_signal_connect_after(gtk, "size-allocate", G_CALLBACK(onAllocated), cache);
     g_signal_connect(gtk, "style-updated", G_CALLBACK(onRestyled), cache);
