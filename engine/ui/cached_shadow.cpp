@@ -160,9 +160,9 @@ void onAllocated(GtkWidget* widget, GdkRectangle*, gpointer data) {
     gtk_widget_set_clip(widget, &clip);
 }
 
-// A new style: the kept shadows are stale, and the style is looked at for an inset shadow before
-// anything is laid out or drawn with it (the class that leaves the shadows to GTK changes neither
-// what the probe draws nor, once settled, the answer).
+// A new style: the kept shadows are stale, and the style is looked at for an inset shadow. One
+// found leaves the shadows to GTK from the next frame on (the class that does it changes neither
+// what the probe draws nor the answer, so the look-up settles).
 void onRestyled(GtkWidget* widget, gpointer data) {
     auto& cache = *static_cast<Cache*>(data);
     cache.drop();
