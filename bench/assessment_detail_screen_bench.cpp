@@ -37,6 +37,7 @@
 #include <gtkmm.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -293,6 +294,18 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
         auto& w = *static_cast<FrameWatch*>(data);
         if (w.shownAtLayout) w.painted = true;
     }), &watch);
+    // The X server draws what the frame sends it, on its own time: given its process id
+    // (QUILLORY_BENCH_X_PID), the CPU time it spent in the timed spans is counted too.
+    const char* serverPid = g_getenv("QUILLORY_BENCH_X_PID");
+    const auto serverNs = [path = serverPid ? std::string("/proc/") + serverPid + "/schedstat" : std::string()] {
+        unsigned long long ns = 0;
+        if (FILE* stat = path.empty() ? nullptr : std::fopen(path.c_str(), "r")) {
+            if (std::fscanf(stat, "%llu", &ns) != 1) ns = 0;
+            std::fclose(stat);
+        }
+        return ns;
+    };
+    unsigned long long serverTimedNs = 0;
     for (auto _ : state) {
         if (afterAPause) {
             state.PauseTiming();
@@ -301,6 +314,7 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
         }
         // Under callgrind --collect-atstart=no, only the timed spans are counted.
         CALLGRIND_TOGGLE_COLLECT;
+        const unsigned long long serverAtStart = serverNs();
         const int framesAtStart = watch.frames;
         watch.narrow = !watch.narrow;
         watch.shownAtLayout = watch.painted = false;
@@ -309,6 +323,7 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
         framesToPaint += watch.frames - framesAtStart;
         // What the page does right after (a frame that follows the first) is timed too.
         drain();
+        serverTimedNs += serverNs() - serverAtStart;
         CALLGRIND_TOGGLE_COLLECT;
         framesTimed += watch.frames - framesAtStart;
     }
@@ -316,6 +331,7 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
         state.counters["stillWaitMs"] = stillWaitMs / static_cast<double>(state.iterations());
         state.counters["framesAfter"] = framesAfter / static_cast<double>(state.iterations());
     }
+    if (serverPid) state.counters["xServerMs"] = serverTimedNs / 1e6 / static_cast<double>(state.iterations());
     state.counters["framesTimed"] = framesTimed / static_cast<double>(state.iterations());
     state.counters["framesToPaint"] = framesToPaint / static_cast<double>(state.iterations());
     g_signal_handler_disconnect(frameClock, beforePaint);

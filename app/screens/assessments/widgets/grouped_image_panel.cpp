@@ -7,6 +7,7 @@
 #include "app/services/providers/assessment_detail_uploads.h"
 #include "app/widgets/shared/view_context.h"
 #include "engine/async/task_scope.h"
+#include "engine/ui/cached_shadow.h"
 #include "engine/ui/overlay_layer.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/models/assessment.h"
@@ -293,8 +294,11 @@ Gtk::Widget* GroupedImagePanel::buildLocationGroup(const ImageLocationGroup& sou
     auto* edit = iconButton("image_group_edit_" + key, "edit", "Edit location name", true);
     auto* add = iconButton("image_group_add_" + key, "add_photo_alternate", "Add images", true);
     // Compact, so both fit a 110 px header beside the pin and the name.
-    for (auto* button : {edit, add})
+    // Their raised look's shadow is painted once per size and state, not blurred again at every frame.
+    for (auto* button : {edit, add}) {
         vondi::setOwnStylesheet(*button, "image-group-action", "button { padding: 3px; min-width: 0; min-height: 0; }");
+        engine::ui::paintShadowFromCache(*button, 16);
+    }
     g->wideActions->pack_start(*edit, false, false);
     g->wideActions->pack_start(*add, false, false);
     g->header->pack_end(*g->wideActions, false, false);

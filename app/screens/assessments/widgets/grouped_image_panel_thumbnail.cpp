@@ -15,6 +15,8 @@
 
 #include <gtkmm.h>
 
+#include <algorithm>
+
 namespace quillory {
 
 using namespace image_panel;
@@ -56,6 +58,29 @@ Gtk::Widget* photoPlaceholder(const Gtk::Widget&, const char* icon) {
     glyph->set_valign(Gtk::ALIGN_CENTER);
     box->pack_start(*glyph, true, true);
     return box;
+}
+
+// A rounded edge drawn over a whole tile: in three bands, each clipped to a pixel-aligned
+// rectangle, the same pixels as one drawing. On X the middle band's straight sides go as
+// rectangle fills; the server rasterises the rounded shape only over the two thin end bands,
+// not over the tile's whole area.
+void renderFrameInBands(GtkStyleContext* style, cairo_t* cr, int width, int height) {
+    int radius = 0;
+    gtk_style_context_get(style, gtk_style_context_get_state(style), GTK_STYLE_PROPERTY_BORDER_RADIUS, &radius, nullptr);
+    const int corner = std::min({radius, width / 2, height / 2});
+    if (corner <= 0) {
+        gtk_render_frame(style, cr, 0, 0, width, height);
+        return;
+    }
+    const int bands[3][2] = {{0, corner}, {corner, height - corner}, {height - corner, height}};
+    for (const auto& band : bands) {
+        if (band[1] <= band[0]) continue;
+        cairo_save(cr);
+        cairo_rectangle(cr, 0, band[0], width, band[1] - band[0]);
+        cairo_clip(cr);
+        if (gdk_cairo_get_clip_rectangle(cr, nullptr)) gtk_render_frame(style, cr, 0, 0, width, height);
+        cairo_restore(cr);
+    }
 }
 
 }  // namespace
@@ -192,8 +217,8 @@ Gtk::Widget* GroupedImagePanel::buildImageThumbnail(const vondi::AssessmentImage
     addClass(*t->layers, "gip-outline");
     t->layers->signal_draw().connect(
         [layers = t->layers](const Cairo::RefPtr<Cairo::Context>& cr) {
-            gtk_render_frame(layers->get_style_context()->gobj(), cr->cobj(), 0, 0, layers->get_allocated_width(),
-                             layers->get_allocated_height());
+            renderFrameInBands(layers->get_style_context()->gobj(), cr->cobj(), layers->get_allocated_width(),
+                               layers->get_allocated_height());
             return false;
         },
         true);

@@ -2,6 +2,7 @@
 
 #include "app/screens/assessments/widgets/bounding_box_overlay.h"
 #include "app/screens/assessments/widgets/tinted_icon.h"
+#include "engine/ui/cached_shadow.h"
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/models/damage_item.h"
 #include "vondi_common/theme/theme_scope.h"
@@ -27,6 +28,8 @@ Gtk::Button* raisedButton(const std::string& name, const char* icon, vondi::Argb
     label->set_name(name + "_label");
     row->pack_start(*label, false, false);
     button->add(*row);
+    // Its shadow (below) is painted once per size and state: it is drawn over a photo at every frame.
+    engine::ui::paintShadowFromCache(*button, 16);
     return button;
 }
 
