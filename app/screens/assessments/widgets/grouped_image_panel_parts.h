@@ -112,9 +112,18 @@ public:
     void showFirst(bool first) {
         if (first == firstShown_) return;
         firstShown_ = first;
-        if (Gtk::Widget* hidden = first ? second_ : first_) hidden->set_child_visible(false);
-        if (Gtk::Widget* shown = this->shown()) shown->set_child_visible(true);
+        Gtk::Widget* hidden = first ? second_ : first_;
+        Gtk::Widget* shown = this->shown();
+        bool hadFocus = false;
+        if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel()); top && hidden) {
+            const Gtk::Widget* focus = top->get_focus();
+            hadFocus = focus && (focus == hidden || focus->is_ancestor(*hidden));
+        }
+        if (hidden) hidden->set_child_visible(false);
+        if (shown) shown->set_child_visible(true);
         queue_resize();
+        // The keyboard stays on the control: its other form takes the focus.
+        if (hadFocus && shown) shown->grab_focus();
     }
 
 protected:

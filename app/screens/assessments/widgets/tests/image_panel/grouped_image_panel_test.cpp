@@ -285,7 +285,12 @@ TEST_F(ImagePanelTest, TheUploadFormOutOfSightIsNeitherFocusedNorShowing) {
                 ASSERT_FALSE(focus && (focus == form || focus->is_ancestor(*form)));
             }
         }
+        // The focus on the control stays with it across the swap.
+        shown.grab_focus();
     }
+    EXPECT_EQ(window->get_focus(), &named("image_panel_upload"));
+    setWidth(220 + offset);
+    EXPECT_EQ(window->get_focus(), &named("image_panel_upload"));
 }
 
 // A group's grid redraws only its own area: its clip (what a redraw of it takes in) is where it
