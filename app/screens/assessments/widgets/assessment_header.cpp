@@ -65,10 +65,11 @@ void AssessmentHeader::update(AssessmentHeaderOptions options) {
         std::swap(builtMobile_, keptMobile_);
         keptOptions_ = std::move(options_);
         options_ = std::move(options);
-        // Neither bar moves: a moved child has its whole tree restyled, and the hidden one
-        // takes no room. The shown one still comes first to a walk over the children.
-        keptChrome_->hide();
-        chrome_->show();
+        // Neither bar moves: a moved child has its whole tree restyled, and the one out of sight
+        // takes no room. The shown one still comes first to a walk over the children. Neither is
+        // shown nor hidden: that is a style change, which inside a layout pass runs one more frame.
+        keptChrome_->setOutOfSight(true);
+        chrome_->setOutOfSight(false);
         shownBar_ = GTK_WIDGET(chrome_->gobj());
         // Hidden, it missed the width's changes: it takes the form of the width now.
         chrome_->updateForm();
@@ -92,7 +93,7 @@ void AssessmentHeader::rebuild(bool keepOutgoing) {
         if (keepOutgoing && bar == &chrome_) {
             keptChrome_ = chrome_;
             keptMobile_ = builtMobile_;
-            keptChrome_->hide();
+            keptChrome_->setOutOfSight(true);
         } else {
             remove(**bar);
             engine::ui::destroyOnIdle(**bar);

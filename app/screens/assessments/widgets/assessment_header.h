@@ -84,7 +84,7 @@ private:
 
     AssessmentHeaderOptions options_;
     AssessmentHeaderChrome* chrome_ = nullptr;
-    // The bar of the other width class, hidden after the shown one, with the options it was
+    // The bar of the other width class, out of sight after the shown one, with the options it was
     // built for: a page that swings across the mobile width brings the same two bars back.
     AssessmentHeaderChrome* keptChrome_ = nullptr;
     // The shown bar's widget, for the walk over the children alone.

@@ -47,7 +47,52 @@ void AssessmentHeaderChrome::on_unmap() {
     View::on_unmap();
 }
 
+void AssessmentHeaderChrome::setOutOfSight(bool outOfSight) {
+    if (outOfSight == outOfSight_) return;
+    outOfSight_ = outOfSight;
+    // Unmaps (or maps) the bar and takes the focus out of it; no style hears of it.
+    set_child_visible(!outOfSight);
+    queue_resize();
+}
+
+void AssessmentHeaderChrome::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    if (outOfSight_) {
+        minimum = natural = 0;
+        return;
+    }
+    View::get_preferred_width_vfunc(minimum, natural);
+}
+
+void AssessmentHeaderChrome::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    if (outOfSight_) {
+        minimum = natural = 0;
+        return;
+    }
+    View::get_preferred_height_vfunc(minimum, natural);
+}
+
+void AssessmentHeaderChrome::get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const {
+    if (outOfSight_) {
+        minimum = natural = 0;
+        return;
+    }
+    View::get_preferred_width_for_height_vfunc(height, minimum, natural);
+}
+
+void AssessmentHeaderChrome::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+    if (outOfSight_) {
+        minimum = natural = 0;
+        return;
+    }
+    View::get_preferred_height_for_width_vfunc(width, minimum, natural);
+}
+
 void AssessmentHeaderChrome::on_size_allocate(Gtk::Allocation& allocation) {
+    if (outOfSight_) {
+        // Nothing of it is drawn: its children are placed when it comes back.
+        set_allocation(allocation);
+        return;
+    }
     View::on_size_allocate(allocation);
     const bool mobile = BuildContextExtensions::isMobile(*this);
     if (built_ && mobile == mobile_) return;

@@ -65,9 +65,17 @@ public:
     void updateForm();
     // Opens the narrow form's menu, as its button does.
     void openMobileMenu();
+    // Out of sight: not mapped, taking no room, but visible to its style, so a swap with the
+    // other bar inside a layout pass changes no style (which would run the frame clock again).
+    void setOutOfSight(bool outOfSight);
+    bool outOfSight() const { return outOfSight_; }
 
 protected:
     void on_size_allocate(Gtk::Allocation& allocation) override;
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
     // A bar put out of sight (the header keeps the other width's one hidden) takes its menu down.
     void on_unmap() override;
 
@@ -84,6 +92,7 @@ private:
     AssessmentHeaderChromeOptions options_;
     bool mobile_ = false;
     bool built_ = false;
+    bool outOfSight_ = false;
     Gtk::Widget* desktop_ = nullptr;
     Gtk::Widget* mobileForm_ = nullptr;
     Gtk::Widget* anchor_ = nullptr;

@@ -94,40 +94,36 @@ void GroupedImagePanel::buildFrame() {
     title->set_hexpand(true);
     vondi::setOwnStylesheet(*title, "image-panel-title", "label { font-weight: 600; font-size: 15px; }");
     header_->pack_start(*title, true, true);
-    auto* upload = Gtk::manage(new SwappedInLayout<Gtk::Button>());
-    upload_ = upload;
-    upload_->set_name("image_panel_upload");
-    upload_->set_tooltip_text("Upload");
-    auto* uploadContent = Gtk::manage(new SwappedInLayout<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6));
-    uploadSwapped_ = [upload, uploadContent] {
-        upload->lookSwapped();
-        uploadContent->lookSwapped();
-    };
-    auto* uploadIcon = Gtk::manage(Glib::wrap(vondi::materialIcon("upload", 18)));
-    // The glyph paints in the style's colour alone: the shadows the relief swap changes are
-    // nothing it draws, and left out of its style they ask for no layout on a swap.
-    vondi::setSharedStylesheet(*uploadIcon, "image-panel-upload-icon", "* { -gtk-icon-shadow: none; text-shadow: none; }");
-    uploadContent->pack_start(*uploadIcon, false, false);
-    uploadLabel_ = Gtk::manage(new Gtk::Label());
-    uploadLabel_->set_name("image_panel_upload_label");
-    uploadLabel_->set_text("Upload");
-    uploadContent->pack_start(*uploadLabel_, false, false);
-    upload_->add(*uploadContent);
-    upload_->set_valign(Gtk::ALIGN_CENTER);
-    upload_->signal_clicked().connect([this] {
-        if (limitReached()) {
-            spawn(showBasicAssessmentImageLimitDialog(context()));
-            return;
+    // The two forms (raised with its label; flat, the icon alone) are built once and swapped.
+    auto uploadForm = [this](bool wide) {
+        auto* button = Gtk::manage(new Gtk::Button());
+        button->set_name("image_panel_upload");
+        button->set_tooltip_text("Upload");
+        auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+        auto* icon = Gtk::manage(Glib::wrap(vondi::materialIcon("upload", 18)));
+        // The glyph paints in the style's colour alone, without the shadows the relief gives.
+        vondi::setSharedStylesheet(*icon, "image-panel-upload-icon", "* { -gtk-icon-shadow: none; text-shadow: none; }");
+        content->pack_start(*icon, false, false);
+        if (wide) {
+            auto* label = Gtk::manage(new Gtk::Label());
+            label->set_name("image_panel_upload_label");
+            label->set_text("Upload");
+            content->pack_start(*label, false, false);
         }
-        uploadImages();
-    });
+        button->add(*content);
+        button->set_relief(wide ? Gtk::RELIEF_NORMAL : Gtk::RELIEF_NONE);
+        button->signal_clicked().connect([this] {
+            if (limitReached()) {
+                spawn(showBasicAssessmentImageLimitDialog(context()));
+                return;
+            }
+            uploadImages();
+        });
+        return button;
+    };
+    upload_ = Gtk::manage(new OneOfTwo(*uploadForm(true), *uploadForm(false)));
+    upload_->set_valign(Gtk::ALIGN_CENTER);
     header_->pack_end(*upload_, false, false);
-    // A look swapped by the width, not by the user, comes at once: the theme's fade would take
-    // a dozen frames after every resize. The fade is back with the button's next state change.
-    vondi::setSharedStylesheet(*upload_, "image-panel-upload-swap", "button.width-swap { transition: none; }");
-    upload_->signal_state_flags_changed().connect([this](Gtk::StateFlags) {
-        if (upload_->get_style_context()->has_class("width-swap")) upload_->get_style_context()->remove_class("width-swap");
-    });
     column->pack_start(*header_, false, false);
     column->pack_start(*buildAuthenticityLegend(), false, false);
 
@@ -168,14 +164,8 @@ void GroupedImagePanel::buildFrame() {
 }
 
 void GroupedImagePanel::applyHeaderWidth(int width) {
-    const bool wide = width >= kWideHeaderWidth;
-    if (wide != wideHeader_ && upload_->get_mapped()) {
-        upload_->get_style_context()->add_class("width-swap");
-        if (uploadSwapped_) uploadSwapped_();
-    }
-    wideHeader_ = wide;
-    uploadLabel_->set_visible(wideHeader_);
-    upload_->set_relief(wideHeader_ ? Gtk::RELIEF_NORMAL : Gtk::RELIEF_NONE);
+    wideHeader_ = width >= kWideHeaderWidth;
+    upload_->showFirst(wideHeader_);
 }
 
 void GroupedImagePanel::setInputs(GroupedImagePanelInputs inputs) {

@@ -41,6 +41,9 @@ class DropZone;
 }
 
 namespace quillory {
+namespace image_panel {
+class OneOfTwo;
+}
 
 class SiteVisitCardsSection;
 class ViewContext;
@@ -168,10 +171,8 @@ private:
 
     Gtk::Overlay* root_ = nullptr;
     Gtk::Box* header_ = nullptr;
-    Gtk::Label* uploadLabel_ = nullptr;
-    Gtk::Button* upload_ = nullptr;
-    // Tells the upload button and its content that their look swapped inside this layout pass.
-    std::function<void()> uploadSwapped_;
+    // The upload button's wide and narrow forms.
+    image_panel::OneOfTwo* upload_ = nullptr;
     Gtk::Box* siteVisits_ = nullptr;
     Gtk::Box* body_ = nullptr;
     Gtk::ScrolledWindow* scroller_ = nullptr;

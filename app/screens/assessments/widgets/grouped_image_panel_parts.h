@@ -95,35 +95,90 @@ private:
     std::function<void(int)> width_;
 };
 
-// A widget whose look a width swap changes inside the layout pass that places the swap: that
-// frame's sizes and paint already take the new style (GTK works it out when it is read), but GTK
-// reports the change only in the next frame's style pass, where the report would ask the whole
-// window for a second layout and paint of the same pixels. The report that follows the swap is
-// taken as done; any other takes its usual course.
-template <class Base>
-class SwappedInLayout : public Base {
+// Holds two forms of one control and lays out and draws only the shown one. The other stays
+// visible to its style but not child-visible: unmapped, out of the focus chain and not showing
+// to accessibility. A swap inside a layout pass so changes no style (a shown or hidden widget,
+// a style class, a relief would: GTK checks styles on a tick it adds after the frame's update
+// phase, and that runs the clock one more frame). The shown form comes first to a walk over the
+// children, so a look-up by name finds it.
+class OneOfTwo : public Gtk::Container {
 public:
-    using Base::Base;
-    void lookSwapped() {
-        swapFrame_ = frameCounter();
-        swapped_ = true;
+    OneOfTwo(Gtk::Widget& first, Gtk::Widget& second) : first_(&first), second_(&second) {
+        set_has_window(false);
+        first.set_parent(*this);
+        second.set_parent(*this);
+        second.set_child_visible(false);
+    }
+    void showFirst(bool first) {
+        if (first == firstShown_) return;
+        firstShown_ = first;
+        Gtk::Widget* hidden = first ? second_ : first_;
+        Gtk::Widget* shown = this->shown();
+        bool hadFocus = false;
+        if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel()); top && hidden) {
+            const Gtk::Widget* focus = top->get_focus();
+            hadFocus = focus && (focus == hidden || focus->is_ancestor(*hidden));
+        }
+        if (hidden) hidden->set_child_visible(false);
+        if (shown) shown->set_child_visible(true);
+        queue_resize();
+        // The keyboard stays on the control: its other form takes the focus.
+        if (hadFocus && shown) shown->grab_focus();
     }
 
 protected:
-    void on_style_updated() override {
-        const bool swapReport = swapped_ && frameCounter() <= swapFrame_ + 1;
-        swapped_ = false;
-        if (swapReport) return;
-        Base::on_style_updated();
+    Gtk::Widget* shown() const { return firstShown_ ? first_ : second_; }
+    GType child_type_vfunc() const override { return G_TYPE_NONE; }
+    void on_add(Gtk::Widget*) override {}
+    void on_remove(Gtk::Widget* child) override {
+        if (child != first_ && child != second_) return;
+        (child == first_ ? first_ : second_) = nullptr;
+        child->unparent();
+    }
+    void forall_vfunc(gboolean, GtkCallback callback, gpointer data) override {
+        // Both taken first: the callback may remove (and so forget) the one it is given.
+        Gtk::Widget* shown = this->shown();
+        Gtk::Widget* other = shown == first_ ? second_ : first_;
+        if (shown) callback(GTK_WIDGET(shown->gobj()), data);
+        if (other) callback(GTK_WIDGET(other->gobj()), data);
+    }
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override {
+        const Gtk::Widget* shown = this->shown();
+        return shown ? shown->get_request_mode() : Gtk::SIZE_REQUEST_CONSTANT_SIZE;
+    }
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        minimum = natural = 0;
+        if (const Gtk::Widget* shown = this->shown(); shown && shown->get_visible()) shown->get_preferred_width(minimum, natural);
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        minimum = natural = 0;
+        if (const Gtk::Widget* shown = this->shown(); shown && shown->get_visible()) shown->get_preferred_height(minimum, natural);
+    }
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override {
+        minimum = natural = 0;
+        if (const Gtk::Widget* shown = this->shown(); shown && shown->get_visible())
+            shown->get_preferred_width_for_height(height, minimum, natural);
+    }
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+        minimum = natural = 0;
+        if (const Gtk::Widget* shown = this->shown(); shown && shown->get_visible())
+            shown->get_preferred_height_for_width(width, minimum, natural);
+    }
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        set_allocation(allocation);
+        GdkRectangle clip = *allocation.gobj();
+        if (Gtk::Widget* shown = this->shown(); shown && shown->get_visible()) {
+            shown->size_allocate(allocation);
+            GdkRectangle childClip = *shown->get_clip().gobj();
+            gdk_rectangle_union(&clip, &childClip, &clip);
+        }
+        gtk_widget_set_clip(GTK_WIDGET(gobj()), &clip);
     }
 
 private:
-    gint64 frameCounter() {
-        GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(this->gobj()));
-        return clock ? gdk_frame_clock_get_frame_counter(clock) : 0;
-    }
-    gint64 swapFrame_ = 0;
-    bool swapped_ = false;
+    Gtk::Widget* first_;
+    Gtk::Widget* second_;
+    bool firstShown_ = true;
 };
 
 inline constexpr int kWideHeaderWidth = 220;

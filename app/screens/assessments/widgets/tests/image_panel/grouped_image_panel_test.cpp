@@ -14,6 +14,7 @@
 #include "vondi_common/storage/file_picker_lock.h"
 #include "vondi_common/theme/theme_scope.h"
 
+#include <atkmm/stateset.h>
 #include <deque>
 
 namespace quillory::dialog_testing {
@@ -258,6 +259,38 @@ TEST_F(ImagePanelTest, HeaderGroupActionsAndGridFollowTheirWidths) {
             }
         }
     }
+}
+
+// The upload button's two forms are both kept; the one out of sight takes no focus, is not
+// showing to accessibility, and leaves the look-up by name to the shown one.
+TEST_F(ImagePanelTest, TheUploadFormOutOfSightIsNeitherFocusedNorShowing) {
+    show(inputs({photo("k1", "Kitchen")}), 420);
+    const int offset = window->get_allocated_width() - named("image_panel_header").get_allocated_width();
+    for (int width : {219, 220, 219}) {
+        SCOPED_TRACE(width);
+        setWidth(width + offset);
+        const bool wide = width >= 220;
+        const auto forms = testing_support::findAllByName(*panel, "image_panel_upload");
+        ASSERT_EQ(forms.size(), 2u);
+        Gtk::Widget& shown = named("image_panel_upload");
+        EXPECT_TRUE(shown.get_mapped());
+        EXPECT_EQ(findByName(shown, "image_panel_upload_label") != nullptr, wide) << "the wide form has the label";
+        for (Gtk::Widget* form : forms) {
+            if (form == &shown) continue;
+            EXPECT_FALSE(form->get_mapped());
+            EXPECT_FALSE(atk_state_set_contains_state(form->get_accessible()->get_state_set()->gobj(), ATK_STATE_SHOWING));
+            for (int step = 0; step < 40; ++step) {
+                window->child_focus(Gtk::DIR_TAB_FORWARD);
+                Gtk::Widget* focus = window->get_focus();
+                ASSERT_FALSE(focus && (focus == form || focus->is_ancestor(*form)));
+            }
+        }
+        // The focus on the control stays with it across the swap.
+        shown.grab_focus();
+    }
+    EXPECT_EQ(window->get_focus(), &named("image_panel_upload"));
+    setWidth(220 + offset);
+    EXPECT_EQ(window->get_focus(), &named("image_panel_upload"));
 }
 
 // A group's grid redraws only its own area: its clip (what a redraw of it takes in) is where it
