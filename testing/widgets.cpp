@@ -715,4 +715,22 @@ DisplayFocusChangesIgnored::DisplayFocusChangesIgnored() {
 
 DisplayFocusChangesIgnored::~DisplayFocusChangesIgnored() { --focusChangesIgnored; }
 
+std::vector<guint8> offscreenPixels(Gtk::OffscreenWindow& window, int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+        gdk_display_sync(gdk_display_get_default());
+        while (gtk_events_pending()) gtk_main_iteration_do(false);
+        g_usleep(2000);
+    }
+    std::vector<guint8> out;
+    GdkPixbuf* shot = gtk_offscreen_window_get_pixbuf(window.gobj());
+    if (!shot) return out;
+    const int rowBytes = gdk_pixbuf_get_width(shot) * gdk_pixbuf_get_n_channels(shot);
+    for (int y = 0; y < gdk_pixbuf_get_height(shot); ++y) {
+        const guint8* row = gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot);
+        out.insert(out.end(), row, row + rowBytes);
+    }
+    g_object_unref(shot);
+    return out;
+}
+
 }  // namespace testing_support

@@ -32,6 +32,10 @@ W* findByType(Gtk::Widget& root) {
 // The first label whose text (without markup) is text, or nullptr.
 Gtk::Label* findLabelByText(Gtk::Widget& root, std::string_view text);
 
+// The offscreen window's pixels, row after row without padding, once the X server has drawn
+// everything queued: rounds turns of the loop, each after a display sync.
+std::vector<guint8> offscreenPixels(Gtk::OffscreenWindow& window, int rounds = 30);
+
 // A primary press and release where the button is, as tap() gives it.
 // Throws std::logic_error when the button (or an ancestor) is insensitive,
 // since a user could not click it either, and, as every input, when it is in

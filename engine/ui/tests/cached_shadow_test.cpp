@@ -1,5 +1,6 @@
 // A widget whose blurred shadow is painted from its kept surface shows the pixels GTK draws for it.
 #include "engine/ui/cached_shadow.h"
+#include "testing/widgets.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -35,37 +36,14 @@ struct Shown {
     Gtk::Label label;
 };
 
-void settle() {
-    for (int i = 0; i < 30; ++i) {
-        gdk_display_sync(gdk_display_get_default());
-        while (gtk_events_pending()) gtk_main_iteration_do(false);
-        g_usleep(2000);
-    }
-}
-
-std::vector<guint8> pixels(Gtk::OffscreenWindow& window) {
-    GdkPixbuf* shot = gtk_offscreen_window_get_pixbuf(window.gobj());
-    EXPECT_NE(shot, nullptr);
-    if (!shot) return {};
-    std::vector<guint8> out;
-    const int rowBytes = gdk_pixbuf_get_width(shot) * gdk_pixbuf_get_n_channels(shot);
-    for (int y = 0; y < gdk_pixbuf_get_height(shot); ++y) {
-        const guint8* row = gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot);
-        out.insert(out.end(), row, row + rowBytes);
-    }
-    g_object_unref(shot);
-    return out;
-}
-
 // How many channel values differ, and by how much at most.
 struct Difference {
     size_t values = 0;
     int most = 0;
 };
 Difference compare(Shown& whole, Shown& cached) {
-    settle();
-    const auto expected = pixels(whole.window);
-    const auto drawn = pixels(cached.window);
+    const auto expected = testing_support::offscreenPixels(whole.window);
+    const auto drawn = testing_support::offscreenPixels(cached.window, 0);
     EXPECT_FALSE(expected.empty());
     EXPECT_EQ(drawn.size(), expected.size());
     Difference d;

@@ -1,5 +1,6 @@
 // A box or an event box drawn in pieces shows the same pixels on the X server as drawn whole.
 #include "vondi_common/theme/rounded_pieces.h"
+#include "testing/widgets.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -50,28 +51,6 @@ struct Window {
     Gtk::Label other;
 };
 
-void settle() {
-    for (int i = 0; i < 50; ++i) {
-        gdk_display_sync(gdk_display_get_default());
-        while (gtk_events_pending()) gtk_main_iteration_do(false);
-        g_usleep(2000);
-    }
-}
-
-std::vector<guint8> pixels(Gtk::OffscreenWindow& window) {
-    GdkPixbuf* shot = gtk_offscreen_window_get_pixbuf(window.gobj());
-    EXPECT_NE(shot, nullptr);
-    if (!shot) return {};
-    std::vector<guint8> out;
-    const int rowBytes = gdk_pixbuf_get_width(shot) * gdk_pixbuf_get_n_channels(shot);
-    for (int y = 0; y < gdk_pixbuf_get_height(shot); ++y) {
-        const guint8* row = gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot);
-        out.insert(out.end(), row, row + rowBytes);
-    }
-    g_object_unref(shot);
-    return out;
-}
-
 TEST(RoundedPieces, SamePixelsAsTheWholeBox) {
     const char* cases[] = {
         // A card: background, border, rounded corners and a shadow outside its allocation.
@@ -90,10 +69,9 @@ TEST(RoundedPieces, SamePixelsAsTheWholeBox) {
         SCOPED_TRACE(std::string(eventBox ? "event box: " : "box: ") + css);
         Window whole(css, false, eventBox);
         Window pieces(css, true, eventBox);
-        settle();
-        const auto expected = pixels(whole.window);
+        const auto expected = testing_support::offscreenPixels(whole.window, 50);
         ASSERT_FALSE(expected.empty());
-        const auto drawn = pixels(pieces.window);
+        const auto drawn = testing_support::offscreenPixels(pieces.window, 0);
         ASSERT_EQ(drawn.size(), expected.size());
         size_t differing = 0;
         for (size_t i = 0; i < drawn.size(); ++i) differing += drawn[i] != expected[i];
