@@ -13,6 +13,7 @@
 #include "plugins/web_view/client/web_view.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/utils/asset_path.h"
+#include "vondi_common/widgets/auth/sign_in_fonts.h"
 
 namespace {
 
@@ -55,6 +56,10 @@ int quillory_app_main(FlView* view, int /*argc*/, const char* const* /*argv*/) {
     vondi::setAssetRoot(assets);
     const std::string fonts = assets + "/fonts";
     if (!fontsAlreadyAdded(fonts)) vondi::registerIconFonts(fonts);
+    // The sign-in page's fonts load on a worker while the page is built; the page takes
+    // them over before its text is laid out, or the first frame does.
+    vondi::startSignInFontWarmup(GTK_WIDGET(view));
+    g_signal_connect(view, "first-frame", G_CALLBACK(+[](FlView*, gpointer) { vondi::adoptSignInFonts(); }), nullptr);
     quillory::runQuillory(view);
     return 0;
 }

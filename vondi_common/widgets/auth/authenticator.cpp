@@ -5,6 +5,7 @@
 #include "vondi_common/widgets/auth/auth_form_parts.h"
 #include "vondi_common/widgets/auth/auth_forms.h"
 #include "vondi_common/widgets/auth/auth_service.h"
+#include "vondi_common/widgets/auth/sign_in_fonts.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/label.h>
@@ -210,6 +211,8 @@ void Authenticator::showCurrentStep() {
         view = options_.signedInBuilder ? options_.signedInBuilder() : nullptr;
         if (!view) view = Gtk::manage(new Gtk::Box());
     } else if (step != AuthenticatorStep::loading && options_.stepBuilder) {
+        // The fonts made ready beside the page's build, before the form lays out text.
+        adoptSignInFonts();
         view = options_.stepBuilder(state_);
     }
     if (!view) view = ownView(step);
