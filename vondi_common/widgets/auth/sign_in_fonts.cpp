@@ -3,7 +3,8 @@
 #include <gtk/gtk.h>
 #include <pango/pangocairo.h>
 
-#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <utility>
@@ -43,9 +44,9 @@ PangoFontDescription* describe(const char* families, const char* style) {
 
 gpointer warm(gpointer data) {
     auto* w = static_cast<Warmup*>(data);
-    // Only on a core nothing else wants: the main thread's own start must not wait for it.
-    sched_param idle{};
-    sched_setscheduler(0, SCHED_IDLE, &idle);
+    // Behind the main thread's own start, which must not wait for it; not idle-only, which
+    // on a busy machine could stall it while it holds fontconfig's lock the page then wants.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
     PangoContext* context = pango_font_map_create_context(w->map);
     pango_cairo_context_set_font_options(context, w->options);
     pango_cairo_context_set_resolution(context, w->resolution);
