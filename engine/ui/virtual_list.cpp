@@ -77,6 +77,8 @@ void VirtualList::setRows(std::vector<std::string> keys) {
     deferFreshMeasure_ = get_mapped();
     relayout();
     deferFreshMeasure_ = false;
+    // The list's own allocation is where they are measured.
+    if (anyFresh_) queue_resize();
 }
 
 Gtk::Widget* VirtualList::widgetFor(const std::string& key) const {
