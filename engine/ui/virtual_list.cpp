@@ -74,7 +74,11 @@ void VirtualList::setRows(std::vector<std::string> keys) {
     }
     if (anchor_ && *anchor_ >= keys_.size()) anchor_.reset();
     rebuildOffsets();
+    deferFreshMeasure_ = get_mapped();
     relayout();
+    deferFreshMeasure_ = false;
+    // The list's own allocation is where they are measured.
+    if (anyFresh_) queue_resize();
 }
 
 Gtk::Widget* VirtualList::widgetFor(const std::string& key) const {
@@ -189,6 +193,15 @@ void VirtualList::relayout(bool notify) {
                 slot->add(*widget);
                 widget->show_all();
                 at = built_.emplace(key, Built{widget, slot, i, static_cast<int>(tops_[i])}).first;
+                if (deferFreshMeasure_) {
+                    at->second.fresh = true;
+                    anyFresh_ = true;
+                    continue;
+                }
+            }
+            if (at->second.fresh) {
+                if (deferFreshMeasure_) continue;
+                at->second.fresh = false;
             }
             const double height = measure(*at->second.widget);
             if (rowHeights_[i] != height) {
@@ -262,6 +275,11 @@ void VirtualList::on_size_allocate(Gtk::Allocation& allocation) {
     const bool heightChanged = allocation.get_height() != allocatedHeight_;
     allocatedHeight_ = allocation.get_height();
     Gtk::Layout::on_size_allocate(allocation);
+    // Rows built since the last frame are measured now, their styles validated.
+    if (anyFresh_) {
+        anyFresh_ = false;
+        relayout();
+    }
     // Rows span the width; their height is the measured one.
     for (const auto& [key, row] : built_) {
         int minimum = 0;

@@ -94,6 +94,8 @@ private:
         std::size_t index;
         // Where its slot was last moved.
         int y;
+        // Built by a new set of rows and not measured yet: measured at the frame's allocation.
+        bool fresh = false;
     };
     struct Animation {
         std::string key;
@@ -148,6 +150,11 @@ private:
     int allocatedHeight_ = 0;
     bool settingOffset_ = false;
     bool inRelayout_ = false;
+    // A new set of rows on a shown list: rows it builds wait for the frame to be measured, once
+    // their styles are in place (a widget's first style comes at the frame and undoes any size
+    // asked for before it).
+    bool deferFreshMeasure_ = false;
+    bool anyFresh_ = false;
     std::optional<std::size_t> anchor_;
     std::optional<Animation> animation_;
     Subscription ticks_;

@@ -28,11 +28,31 @@ constexpr int kRows = 10000;
 
 int heightOf(std::size_t index) { return 20 + static_cast<int>(index % 5) * 15; }
 
+// A label that counts the height asks GTK passes on to the row keyed "new" (its size cache missed).
+class CountedLabel : public Gtk::Label {
+public:
+    CountedLabel(const std::string& text, int& asks) : Gtk::Label(text), asks_(asks) {}
+
+protected:
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        if (get_text() == "new") ++asks_;
+        Gtk::Label::get_preferred_height_vfunc(minimum, natural);
+    }
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+        if (get_text() == "new") ++asks_;
+        Gtk::Label::get_preferred_height_for_width_vfunc(width, minimum, natural);
+    }
+
+private:
+    int& asks_;
+};
+
 class VirtualListTest : public ::testing::Test {
 protected:
     std::unique_ptr<Gtk::Window> window;
     VirtualList* list = nullptr;
     int builds = 0;
+    int heightAsks = 0;
 
     void SetUp() override {
         if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
@@ -49,7 +69,7 @@ protected:
             engine::Ref(),
             [this](std::size_t index) {
                 ++builds;
-                auto* label = Gtk::manage(new Gtk::Label(list->keys()[index]));
+                auto* label = Gtk::manage(new CountedLabel(list->keys()[index], heightAsks));
                 label->set_size_request(-1, heightOf(index));
                 return label;
             },
@@ -166,6 +186,22 @@ TEST_F(VirtualListTest, AScrollBuildsTheRowsInViewAtOnceAndTheMarginBelowAtIdleT
 
 // Keys are looked up in one map that lives across updates: a key that went is not found, while
 // a measured one that comes back, even after many unmeasured keys came and went, has its height.
+// A row a new set of rows brings into view is measured once, at the frame, after its first
+// styles: measured before them, its size would be asked again when they come.
+TEST_F(VirtualListTest, ARowANewSetBringsIsMeasuredOnceAtTheFrame) {
+    std::vector<std::string> keys = list->keys();
+    keys.insert(keys.begin(), "new");
+    heightAsks = 0;
+    list->setRows(keys);
+    ASSERT_NE(list->widgetFor("new"), nullptr);
+    EXPECT_FALSE(list->measured(0)) << "not before the frame";
+    EXPECT_TRUE(pumpUntil([&] { return list->measured(0); })) << "measured at the frame";
+    pumpUntilIdle();
+    EXPECT_EQ(list->rowHeight(0), heightOf(0));
+    EXPECT_EQ(list->rowTop(1), heightOf(0));
+    EXPECT_EQ(heightAsks, 1) << "one height ask for the new row";
+}
+
 TEST_F(VirtualListTest, AGoneKeyIsNotFoundAndAMeasuredOneComingBackKeepsItsHeight) {
     const std::vector<std::string> original = list->keys();
     list->get_vadjustment()->set_value(20000);

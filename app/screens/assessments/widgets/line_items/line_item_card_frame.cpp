@@ -149,6 +149,14 @@ void LineItemCardFrame::on_unrealize() {
 void LineItemCardFrame::on_map() {
     // Shown before the children map, so their windows stay above it.
     if (tapWindow_) gdk_window_show(tapWindow_);
+    // Built before the frame, the layout gets its styles with the rest of the row and is
+    // measured once after them; the width it is built for is its nearest allocated ancestor's.
+    if (active_ < 0) {
+        int width = -1;
+        for (Gtk::Widget* up = get_parent(); up && width <= 1; up = up->get_parent()) width = up->get_allocated_width();
+        const int kind = width > 1 ? kindForWidth(width) : kindBeforeWidth();
+        if (kind >= 0) showKind(kind);
+    }
     View::on_map();
 }
 
