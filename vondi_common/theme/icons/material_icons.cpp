@@ -40,26 +40,38 @@ std::optional<char32_t> lookUpIcon(std::string_view name) {
 }  // namespace
 
 bool registerIconFonts(const std::string& fontsDir) {
-    // Each file once per run: fontconfig would list a file added twice twice.
+    // Each file once per run: fontconfig would list a file added twice twice. The runner
+    // may have added them already, while the toolkit started.
     static std::mutex mutex;
-    static std::set<std::string> registered;
     std::lock_guard lock(mutex);
     FcConfig* config = FcConfigGetCurrent();
+    std::set<std::string> present;
+    if (FcFontSet* fonts = FcConfigGetFonts(config, FcSetApplication)) {
+        for (int i = 0; i < fonts->nfont; ++i) {
+            FcChar8* file = nullptr;
+            if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch) {
+                present.insert(reinterpret_cast<const char*>(file));
+            }
+        }
+    }
     bool added = true;
+    bool any = false;
     for (const char* file : kIconFontFiles) {
         const std::string path = fontsDir + "/" + file;
-        if (registered.contains(path)) continue;
+        if (present.contains(path)) continue;
         if (!g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR) ||
             !FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()))) {
             logWarning("[IconFonts] Could not add the icon font " + path);
             added = false;
             continue;
         }
-        registered.insert(path);
+        any = true;
     }
     // A font map that already read fontconfig must see the new fonts too.
-    PangoFontMap* fontMap = pango_cairo_font_map_get_default();
-    if (PANGO_IS_FC_FONT_MAP(fontMap)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(fontMap));
+    if (any) {
+        PangoFontMap* fontMap = pango_cairo_font_map_get_default();
+        if (PANGO_IS_FC_FONT_MAP(fontMap)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(fontMap));
+    }
     return added;
 }
 
