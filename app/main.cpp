@@ -5,6 +5,7 @@
 #include "app/services/platform/loader_tables.h"
 #include "app/screens/assessments/document/assessment_figure_media.h"
 #include "engine/async/future.h"
+#include "engine/async/worker.h"
 #include "engine/embedding/fl_view.h"
 #include "engine/state/state.h"
 #include "engine/ui/lifecycle.h"
@@ -309,7 +310,8 @@ engine::Future<void> runStartup(StartupOptions options) {
 void runQuillory(FlView* view) {
     // Loaded and bound by now: the relocation tables of the application library
     // (a third of what it would keep resident) and of the toolkit are not read again.
-    releaseRelocationTables();
+    // Giving their pages back takes milliseconds: on a worker, while the start goes on.
+    engine::unawaited(engine::runOnWorker([] { releaseRelocationTables(); }));
     vondi::AppLoggingInitializer::enableCrashReporting([view] {
         if (view) {
             g_signal_connect(view, "lifecycle-state-changed", G_CALLBACK(+[](FlView*, gint state, gpointer) {

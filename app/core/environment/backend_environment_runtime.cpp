@@ -65,10 +65,8 @@ const char* documentName(vondi::IdentityConfiguration::Document document) {
     return "production";
 }
 
-engine::Future<void> repairCorruptCredentialStore() {
+engine::Future<void> repairCorruptCredentialStore(std::shared_ptr<vondi::identity::CredentialStore> store) {
     try {
-        const auto configuration = vondi::Config::identityConfiguration();
-        auto store = authSecureStorageFactory()(credentialScopeOf(configuration));
         auto version = co_await store->read(vondi::identity::credentialVersionKey);
         // The client reads only these; anything else would keep it from starting.
         if (version && *version != "none" && *version != vondi::identity::credentialVersionValue) {
@@ -180,10 +178,19 @@ std::string cloudconfig() {
 }
 
 engine::Future<void> configureCloudForCurrentEnvironment() {
-    co_await repairCorruptCredentialStore();
+    // One store for the check and the client: without a Secret Service, the check has
+    // already found that out (each new store would ask again, starting a session bus).
+    std::shared_ptr<vondi::identity::CredentialStore> store;
+    vondi::IdentityConfiguration configuration;
     try {
-        const auto configuration = vondi::Config::identityConfiguration();
-        auto store = authSecureStorageFactory()(credentialScopeOf(configuration));
+        configuration = vondi::Config::identityConfiguration();
+        store = authSecureStorageFactory()(credentialScopeOf(configuration));
+    } catch (...) {
+        vondi::logError("Configuring the identity client failed: " + vondi::errorText(std::current_exception()));
+        co_return;
+    }
+    co_await repairCorruptCredentialStore(store);
+    try {
         auto client = vondi::identity::UserPoolClient::create(
             vondi::identity::UserPoolClientSettings::fromConfiguration(configuration), std::move(store));
         vondi::IdentityClient::setInstance(client);

@@ -143,6 +143,9 @@ TEST_F(EnvironmentRuntimeTest, ConfigurationInstallsBothClientsForTheSelectedDoc
     EXPECT_NE(std::dynamic_pointer_cast<vondi::identity::UserPoolClient>(vondi::IdentityClient::instance()), nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<RecordingStorage>(vondi::StorageClient::instance()), nullptr);
     const auto production = Config::identityConfiguration();
+    // The version check and the client share the store: each new one would look for a
+    // Secret Service again.
+    EXPECT_EQ(scopes.size(), 1u);
     EXPECT_EQ(scopes.back(),
               vondi::identity::credentialScope(production.pools.userPoolId, production.pools.appClientId));
     EXPECT_EQ(messages("info").back(), "Identity client configured");
