@@ -6,7 +6,11 @@
 // frame clock is still, afterAPause:0 back to back.
 //
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/assessment_detail_screen_bench
+//
+// The page has the app's look, as a user with the default preferences sees it: the app's theme
+// and icon fonts. QUILLORY_BENCH_GTK_LOOK=1 leaves it in GTK's own look, as earlier runs measured.
 
+#include "app/core/app_ui_preferences.h"
 #include "app/core/ui_preferences_controller.h"
 #include "app/screens/assessments/assessment_detail_screen.h"
 #include "app/screens/assessments/widgets/main_content.h"
@@ -26,6 +30,9 @@
 #include "vondi_common/models/chat/go_agent_session_state.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_scope.h"
 
 #include <benchmark/benchmark.h>
 #if __has_include(<valgrind/callgrind.h>)
@@ -143,6 +150,18 @@ struct Seeded {
     bool loaded() const { return container->read(quillory::assessmentDetailControllerProvider("a1")).images.size() == 20; }
 };
 
+bool appLook() { return !g_getenv("QUILLORY_BENCH_GTK_LOOK"); }
+
+// The theme the app builds from the default preferences, in light mode.
+const vondi::AppThemeData& appTheme() {
+    static const vondi::AppThemeData theme = [] {
+        const auto preferences = quillory::AppUIPreferences::defaults();
+        return vondi::AppTheme::getTheme(preferences.effectiveAccentColor(), preferences.appStyle, false,
+                                         quillory::textScaleOf(preferences));
+    }();
+    return theme;
+}
+
 struct OnScreen {
     Gtk::Window window;
     quillory::AssessmentDetailScreen* page = nullptr;
@@ -150,6 +169,8 @@ struct OnScreen {
     OnScreen(Seeded& seeded, int width) {
         window.set_default_size(width, 800);
         auto* layer = Gtk::manage(new engine::ui::OverlayLayer());
+        // As the app's root view provides it.
+        if (appLook()) vondi::provideAppTheme(*layer, appTheme());
         page = Gtk::manage(new quillory::AssessmentDetailScreen(seeded.root->ref(), std::make_shared<vondi::Assessment>("a1"),
                                                                 false, std::nullopt));
         layer->setContent(*page);
@@ -384,6 +405,10 @@ int main(int argc, char** argv) {
     OwnDirectories own;
     gtk_init(&argc, &argv);
     Gtk::Main::init_gtkmm_internals();
+    if (appLook()) {
+        vondi::installAppTheme(appTheme());
+        vondi::registerIconFonts(QUILLORY_BUNDLE_FONTS_DIR);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
