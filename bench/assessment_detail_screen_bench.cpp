@@ -318,15 +318,34 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
     // The X server draws what the frame sends it, on its own time: given its process id
     // (QUILLORY_BENCH_X_PID), the CPU time it spent in the timed spans is counted too.
     const char* serverPid = g_getenv("QUILLORY_BENCH_X_PID");
-    const auto serverNs = [path = serverPid ? std::string("/proc/") + serverPid + "/schedstat" : std::string()] {
-        unsigned long long ns = 0;
-        if (FILE* stat = path.empty() ? nullptr : std::fopen(path.c_str(), "r")) {
-            if (std::fscanf(stat, "%llu", &ns) != 1) ns = 0;
+    // From a schedstat file: the time on a core and the time runnable but waiting for one, in ns.
+    struct Sched {
+        unsigned long long ran = 0, waited = 0;
+    };
+    const auto schedOf = [](const std::string& path) {
+        Sched sched;
+        if (FILE* stat = std::fopen(path.c_str(), "r")) {
+            if (std::fscanf(stat, "%llu %llu", &sched.ran, &sched.waited) != 2) sched = {};
             std::fclose(stat);
         }
-        return ns;
+        return sched;
     };
-    unsigned long long serverTimedNs = 0;
+    const std::string serverPath = serverPid ? std::string("/proc/") + serverPid + "/schedstat" : std::string();
+    const auto serverNs = [&] { return serverPath.empty() ? Sched{} : schedOf(serverPath); };
+    // The bench's other threads (the loopback backend's, GLib's workers) on a core, and the main
+    // thread's wait for one: time in the wall span that neither the main thread nor the server spent.
+    const auto ownNs = [&] {
+        Sched main = schedOf("/proc/thread-self/schedstat"), all;
+        if (GDir* tasks = g_dir_open("/proc/self/task", 0, nullptr)) {
+            while (const char* task = g_dir_read_name(tasks)) {
+                const Sched one = schedOf(std::string("/proc/self/task/") + task + "/schedstat");
+                all.ran += one.ran;
+            }
+            g_dir_close(tasks);
+        }
+        return Sched{all.ran - main.ran, main.waited};
+    };
+    unsigned long long serverTimedNs = 0, serverWaitNs = 0, otherThreadsNs = 0, ownWaitNs = 0;
     for (auto _ : state) {
         if (afterAPause) {
             state.PauseTiming();
@@ -335,7 +354,7 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
         }
         // Under callgrind --collect-atstart=no, only the timed spans are counted.
         CALLGRIND_TOGGLE_COLLECT;
-        const unsigned long long serverAtStart = serverNs();
+        const Sched serverAtStart = serverNs(), ownAtStart = ownNs();
         const int framesAtStart = watch.frames;
         watch.narrow = !watch.narrow;
         watch.shownAtLayout = watch.painted = false;
@@ -344,7 +363,11 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
         framesToPaint += watch.frames - framesAtStart;
         // What the page does right after (a frame that follows the first) is timed too.
         drain();
-        serverTimedNs += serverNs() - serverAtStart;
+        const Sched serverAtEnd = serverNs(), ownAtEnd = ownNs();
+        serverTimedNs += serverAtEnd.ran - serverAtStart.ran;
+        serverWaitNs += serverAtEnd.waited - serverAtStart.waited;
+        otherThreadsNs += ownAtEnd.ran - ownAtStart.ran;
+        ownWaitNs += ownAtEnd.waited - ownAtStart.waited;
         CALLGRIND_TOGGLE_COLLECT;
         framesTimed += watch.frames - framesAtStart;
     }
@@ -352,7 +375,13 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
         state.counters["stillWaitMs"] = stillWaitMs / static_cast<double>(state.iterations());
         state.counters["framesAfter"] = framesAfter / static_cast<double>(state.iterations());
     }
-    if (serverPid) state.counters["xServerMs"] = serverTimedNs / 1e6 / static_cast<double>(state.iterations());
+    const auto perResize = [&](unsigned long long ns) { return ns / 1e6 / static_cast<double>(state.iterations()); };
+    if (serverPid) {
+        state.counters["xServerMs"] = perResize(serverTimedNs);
+        state.counters["xServerWaitMs"] = perResize(serverWaitNs);
+    }
+    state.counters["otherThreadsMs"] = perResize(otherThreadsNs);
+    state.counters["ownWaitMs"] = perResize(ownWaitNs);
     state.counters["framesTimed"] = framesTimed / static_cast<double>(state.iterations());
     state.counters["framesToPaint"] = framesToPaint / static_cast<double>(state.iterations());
     g_signal_handler_disconnect(frameClock, beforePaint);
