@@ -112,8 +112,19 @@ TEST(ScrollBin, FocusScrollsIntoViewTheWheelScrollsAndRowsScrolledAwayTakeNoPres
     EXPECT_GE(topInView(last), 0);
     EXPECT_LE(topInView(last) + last.get_allocated_height(), shown.scroller.get_allocated_height());
 
-    // The wheel back up to the top.
+    // Taken off the window and put back (its windows made anew), it shows the same place.
     const double scrolled = column.get_value();
+    const int lastTop = topInView(last);
+    shown.outer.remove(shown.scroller);
+    testing_support::pumpUntilIdle();
+    ASSERT_FALSE(shown.scroller.get_realized());
+    shown.outer.pack_start(shown.scroller, true, true);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return shown.scroller.get_mapped() && column.get_upper() > column.get_page_size(); }));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(column.get_value(), scrolled);
+    EXPECT_EQ(topInView(last), lastTop);
+
+    // The wheel back up to the top.
     driver.scroll(driver.at(shown.scroller), 0, -1);
     EXPECT_LT(column.get_value(), scrolled);
     for (int n = 0; n < 20 && column.get_value() > 0; ++n) driver.scroll(driver.at(shown.scroller), 0, -1);
