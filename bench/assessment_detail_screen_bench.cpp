@@ -251,9 +251,12 @@ void BM_TabSwitch(benchmark::State& state) {
     drain();
     int index = 0;
     for (auto _ : state) {
+        // Under callgrind --collect-atstart=no, only the timed spans are counted.
+        CALLGRIND_TOGGLE_COLLECT;
         index = (index + 1) % screen.page->tabController()->length();
         screen.page->tabController()->setIndex(index);
         drain();
+        CALLGRIND_TOGGLE_COLLECT;
     }
 }
 
