@@ -6,7 +6,11 @@
 // frame clock is still, afterAPause:0 back to back.
 //
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/assessment_detail_screen_bench
+//
+// The page has the app's look, as a user with the default preferences sees it: the app's theme
+// and icon fonts. QUILLORY_BENCH_GTK_LOOK=1 leaves it in GTK's own look, as earlier runs measured.
 
+#include "app/core/app_ui_preferences.h"
 #include "app/core/ui_preferences_controller.h"
 #include "app/screens/assessments/assessment_detail_screen.h"
 #include "app/screens/assessments/widgets/main_content.h"
@@ -26,6 +30,9 @@
 #include "vondi_common/models/chat/go_agent_session_state.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_scope.h"
 
 #include <benchmark/benchmark.h>
 #if __has_include(<valgrind/callgrind.h>)
@@ -143,6 +150,18 @@ struct Seeded {
     bool loaded() const { return container->read(quillory::assessmentDetailControllerProvider("a1")).images.size() == 20; }
 };
 
+bool appLook() { return !g_getenv("QUILLORY_BENCH_GTK_LOOK"); }
+
+// The theme the app builds from the default preferences, in light mode.
+const vondi::AppThemeData& appTheme() {
+    static const vondi::AppThemeData theme = [] {
+        const auto preferences = quillory::AppUIPreferences::defaults();
+        return vondi::AppTheme::getTheme(preferences.effectiveAccentColor(), preferences.appStyle, false,
+                                         quillory::textScaleOf(preferences));
+    }();
+    return theme;
+}
+
 struct OnScreen {
     Gtk::Window window;
     quillory::AssessmentDetailScreen* page = nullptr;
@@ -150,6 +169,8 @@ struct OnScreen {
     OnScreen(Seeded& seeded, int width) {
         window.set_default_size(width, 800);
         auto* layer = Gtk::manage(new engine::ui::OverlayLayer());
+        // As the app's root view provides it.
+        if (appLook()) vondi::provideAppTheme(*layer, appTheme());
         page = Gtk::manage(new quillory::AssessmentDetailScreen(seeded.root->ref(), std::make_shared<vondi::Assessment>("a1"),
                                                                 false, std::nullopt));
         layer->setContent(*page);
@@ -230,9 +251,12 @@ void BM_TabSwitch(benchmark::State& state) {
     drain();
     int index = 0;
     for (auto _ : state) {
+        // Under callgrind --collect-atstart=no, only the timed spans are counted.
+        CALLGRIND_TOGGLE_COLLECT;
         index = (index + 1) % screen.page->tabController()->length();
         screen.page->tabController()->setIndex(index);
         drain();
+        CALLGRIND_TOGGLE_COLLECT;
     }
 }
 
@@ -297,15 +321,34 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
     // The X server draws what the frame sends it, on its own time: given its process id
     // (QUILLORY_BENCH_X_PID), the CPU time it spent in the timed spans is counted too.
     const char* serverPid = g_getenv("QUILLORY_BENCH_X_PID");
-    const auto serverNs = [path = serverPid ? std::string("/proc/") + serverPid + "/schedstat" : std::string()] {
-        unsigned long long ns = 0;
-        if (FILE* stat = path.empty() ? nullptr : std::fopen(path.c_str(), "r")) {
-            if (std::fscanf(stat, "%llu", &ns) != 1) ns = 0;
+    // From a schedstat file: the time on a core and the time runnable but waiting for one, in ns.
+    struct Sched {
+        unsigned long long ran = 0, waited = 0;
+    };
+    const auto schedOf = [](const std::string& path) {
+        Sched sched;
+        if (FILE* stat = std::fopen(path.c_str(), "r")) {
+            if (std::fscanf(stat, "%llu %llu", &sched.ran, &sched.waited) != 2) sched = {};
             std::fclose(stat);
         }
-        return ns;
+        return sched;
     };
-    unsigned long long serverTimedNs = 0;
+    const std::string serverPath = serverPid ? std::string("/proc/") + serverPid + "/schedstat" : std::string();
+    const auto serverNs = [&] { return serverPath.empty() ? Sched{} : schedOf(serverPath); };
+    // The bench's other threads (the loopback backend's, GLib's workers) on a core, and the main
+    // thread's wait for one: time in the wall span that neither the main thread nor the server spent.
+    const auto ownNs = [&] {
+        Sched main = schedOf("/proc/thread-self/schedstat"), all;
+        if (GDir* tasks = g_dir_open("/proc/self/task", 0, nullptr)) {
+            while (const char* task = g_dir_read_name(tasks)) {
+                const Sched one = schedOf(std::string("/proc/self/task/") + task + "/schedstat");
+                all.ran += one.ran;
+            }
+            g_dir_close(tasks);
+        }
+        return Sched{all.ran - main.ran, main.waited};
+    };
+    unsigned long long serverTimedNs = 0, serverWaitNs = 0, otherThreadsNs = 0, ownWaitNs = 0;
     for (auto _ : state) {
         if (afterAPause) {
             state.PauseTiming();
@@ -314,7 +357,7 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
         }
         // Under callgrind --collect-atstart=no, only the timed spans are counted.
         CALLGRIND_TOGGLE_COLLECT;
-        const unsigned long long serverAtStart = serverNs();
+        const Sched serverAtStart = serverNs(), ownAtStart = ownNs();
         const int framesAtStart = watch.frames;
         watch.narrow = !watch.narrow;
         watch.shownAtLayout = watch.painted = false;
@@ -323,7 +366,11 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
         framesToPaint += watch.frames - framesAtStart;
         // What the page does right after (a frame that follows the first) is timed too.
         drain();
-        serverTimedNs += serverNs() - serverAtStart;
+        const Sched serverAtEnd = serverNs(), ownAtEnd = ownNs();
+        serverTimedNs += serverAtEnd.ran - serverAtStart.ran;
+        serverWaitNs += serverAtEnd.waited - serverAtStart.waited;
+        otherThreadsNs += ownAtEnd.ran - ownAtStart.ran;
+        ownWaitNs += ownAtEnd.waited - ownAtStart.waited;
         CALLGRIND_TOGGLE_COLLECT;
         framesTimed += watch.frames - framesAtStart;
     }
@@ -331,7 +378,13 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
         state.counters["stillWaitMs"] = stillWaitMs / static_cast<double>(state.iterations());
         state.counters["framesAfter"] = framesAfter / static_cast<double>(state.iterations());
     }
-    if (serverPid) state.counters["xServerMs"] = serverTimedNs / 1e6 / static_cast<double>(state.iterations());
+    const auto perResize = [&](unsigned long long ns) { return ns / 1e6 / static_cast<double>(state.iterations()); };
+    if (serverPid) {
+        state.counters["xServerMs"] = perResize(serverTimedNs);
+        state.counters["xServerWaitMs"] = perResize(serverWaitNs);
+    }
+    state.counters["otherThreadsMs"] = perResize(otherThreadsNs);
+    state.counters["ownWaitMs"] = perResize(ownWaitNs);
     state.counters["framesTimed"] = framesTimed / static_cast<double>(state.iterations());
     state.counters["framesToPaint"] = framesToPaint / static_cast<double>(state.iterations());
     g_signal_handler_disconnect(frameClock, beforePaint);
@@ -384,6 +437,10 @@ int main(int argc, char** argv) {
     OwnDirectories own;
     gtk_init(&argc, &argv);
     Gtk::Main::init_gtkmm_internals();
+    if (appLook()) {
+        vondi::installAppTheme(appTheme());
+        vondi::registerIconFonts(QUILLORY_BUNDLE_FONTS_DIR);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -37,6 +37,7 @@
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "vondi_common/widgets/chat/global_chat_host.h"
 #include "vondi_common/widgets/currency_scope.h"
+#include "engine/ui/scroll_bin.h"
 #include "engine/ui/split_view.h"
 #include "engine/ui/tab_controller.h"
 #include "engine/ui/widget_signals.h"
@@ -598,7 +599,7 @@ Gtk::Widget* AssessmentDetailScreen::mobileTabBar() {
     mobileTabRow_->set_halign(Gtk::ALIGN_START);
     mobileTabRowLabels_.clear();
     fillMobileTabRow();
-    scroller->add(*mobileTabRow_);
+    engine::ui::addScrolling(*scroller, *mobileTabRow_);
     return scroller;
 }
 

@@ -4,6 +4,7 @@
 #include "app/core/widgets/label_style.h"
 #include "app/screens/assessments/widgets/run_assessment_menu_button.h"
 #include "app/screens/assessments/widgets/tinted_icon.h"
+#include "engine/ui/scroll_bin.h"
 #include "engine/ui/tab_controller.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/material_icons.h"
@@ -183,7 +184,7 @@ Gtk::Widget* AssessmentHeaderChrome::buildTabBar() {
     scroller->set_propagate_natural_width(true);
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
     row->set_halign(Gtk::ALIGN_START);
-    scroller->add(*row);
+    engine::ui::addScrolling(*scroller, *row);
     const double size = theme.textTheme.titleSmall.fontSize.value_or(14);
     for (std::size_t i = 0; i < options_.tabs.size(); ++i) {
         auto* tab = Gtk::manage(new Gtk::Button());

@@ -9,6 +9,7 @@
 #include "engine/async/task_scope.h"
 #include "engine/ui/cached_shadow.h"
 #include "engine/ui/overlay_layer.h"
+#include "engine/ui/scroll_bin.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/assessment_image.h"
@@ -145,7 +146,7 @@ void GroupedImagePanel::buildFrame() {
     pending_->set_name("image_panel_pending_uploads");
     pending_->set_no_show_all(true);
     list->pack_start(*pending_, false, false);
-    scroller->add(*list);
+    engine::ui::addScrolling(*scroller, *list);
     column->pack_start(*scroller, true, true);
     scroller->get_vadjustment()->signal_value_changed().connect([this] { fillVisibleTiles(); });
     scroller->signal_size_allocate().connect([this](Gtk::Allocation&) {

@@ -11,6 +11,7 @@
 #include "app/services/providers/assessment_line_items_provider.h"
 #include "app/services/providers/change_signals.h"
 #include "app/services/providers/line_item_view_state.h"
+#include "engine/ui/scroll_bin.h"
 #include "engine/ui/virtual_list.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/models/assessment_image.h"
@@ -244,7 +245,8 @@ void MainContent::onMount() {
     column->pack_start(*viewer_, false, false);
     column->pack_start(*tags_, false, false);
     column->pack_start(*buildLineItemsSection(), false, false);
-    scroller->add(*column);
+    // Its own scrolling: a viewport would make its copy of the column again at every width.
+    engine::ui::addScrolling(*scroller, *column);
     pack_start(*scroller, true, true);
     totalBar_ = Gtk::manage(new LineItemTotalBar(ref(), {}));
     totalBar_->set_no_show_all(true);
