@@ -314,6 +314,55 @@ bool HierarchicalLineItemsList::wantsTable() const { return inputs_.tableMode.va
 
 bool HierarchicalLineItemsList::editable() const { return !inputs_.readOnly && inputs_.onUpdate != nullptr; }
 
+void HierarchicalLineItemsList::rebuild() {
+    const auto& base = reviewBase();
+    const HierarchicalLineItemsListState::Items displayed = state_.displayedTree(base);
+    bodyKind_ = state_.bodyFor(base, displayed);
+    visible_ = state_.visibleRows(displayed);
+    state_.selectionStates =
+        state_.selectedIds.empty() ? decltype(state_.selectionStates){} : state_.computeSelectionStates(inputs_.items);
+    state_.visibleRowIds.clear();
+    state_.visibleRowIds.reserve(visible_.size());
+    rows_.clear();
+    rows_.reserve(visible_.size());
+    const bool selectable = editable() && !base.empty();
+    for (const auto& row : visible_) {
+        state_.visibleRowIds.push_back(row.isDependencyBanner ? std::nullopt : std::optional<std::string>(row.item->id));
+        LineItemTableRowData data = lineItemTableRow(row, state_);
+        if (selectable && !row.isDependencyBanner) {
+            const auto value = state_.selectionStateFor(*row.item);
+            data.selection = selectionValue(value);
+            data.selectionTristate = !row.item->childLineItems.empty();
+            data.onSelectionChanged = [this, id = row.item->id](std::optional<bool> ticked) {
+                setChecked(id, ticked.value_or(false) ? LineItemSelectionState::ticked : LineItemSelectionState::unticked);
+            };
+        }
+        if (!row.isDependencyBanner) data.reviewAction = tableReviewActionFor(row);
+        rows_.push_back(std::move(data));
+    }
+    markedIds_ = controllerHighlight_;
+    if (inputs_.selectedIds) markedIds_.insert(inputs_.selectedIds->begin(), inputs_.selectedIds->end());
+    state_.highlightedIds = markedIds_;
+    if (!ready_) return;
+    placeMode();
+    placeReviewHeader();
+    scheduleStepReconciliation();
+    refreshBulkBar();
+    if (table_) refreshTable();
+    else refreshCards();
+    // The totals walk the whole tree: not again for an expansion, a filter or a tick.
+    if (totalsStale_ || totalsFor_ != currentItems_ || totalsHostFigures_ == reviewing()) {
+        totalsStale_ = false;
+        refreshTotals();
+    }
+    // The outline follows the items, not the expansion or the selection.
+    if (outlineItemsChanged_) {
+        outlineItemsChanged_ = false;
+        refreshOutline();
+    }
+    addItem_->set_visible(inputs_.onAddLineItem != nullptr && !inputs_.readOnly);
+}
+
 namespace {
 
 void appendNumber(std::string& text, std::uint64_t value) {
@@ -353,114 +402,35 @@ void numberRepeatedKeys(std::vector<std::string>& keys) {
 
 }  // namespace
 
-void HierarchicalLineItemsList::rebuild() {
-    const auto& base = reviewBase();
-    const HierarchicalLineItemsListState::Items displayed = state_.displayedTree(base);
-    bodyKind_ = state_.bodyFor(base, displayed);
-    visible_ = state_.visibleRows(displayed);
-    state_.selectionStates =
-        state_.selectedIds.empty() ? decltype(state_.selectionStates){} : state_.computeSelectionStates(inputs_.items);
-    state_.visibleRowIds.clear();
-    state_.visibleRowIds.reserve(visible_.size());
-    rows_.clear();
-    rows_.reserve(visible_.size());
-    const bool selectable = editable() && !base.empty();
-    markedIds_ = controllerHighlight_;
-    if (inputs_.selectedIds) markedIds_.insert(inputs_.selectedIds->begin(), inputs_.selectedIds->end());
-    // The card list's keys are made in the same walk: each row's item is read once, not again in a
-    // walk of its own over thousands of rows.
-    const bool keyed = ready_ && !wantsTable() && !inputs_.shrinkWrap;
-    std::vector<std::string> keys;
-    const auto look = cardKeyLook();
-    bool repeated = false;
-    if (keyed) {
-        keys.reserve(visible_.size());
-        keyedRecords_.reserve(visible_.size());
-        ++keyPass_;
-    }
-    for (std::size_t i = 0; i < visible_.size(); ++i) {
-        const _VisibleRow& row = visible_[i];
-        state_.visibleRowIds.push_back(row.isDependencyBanner ? std::nullopt : std::optional<std::string>(row.item->id));
-        LineItemTableRowData data = lineItemTableRow(row, state_);
-        if (selectable && !row.isDependencyBanner) {
-            const auto value = state_.selectionStateFor(*row.item);
-            data.selection = selectionValue(value);
-            data.selectionTristate = !row.item->childLineItems.empty();
-            data.onSelectionChanged = [this, id = row.item->id](std::optional<bool> ticked) {
-                setChecked(id, ticked.value_or(false) ? LineItemSelectionState::ticked : LineItemSelectionState::unticked);
-            };
-        }
-        if (!row.isDependencyBanner) data.reviewAction = tableReviewActionFor(row);
-        rows_.push_back(std::move(data));
-        if (keyed) keys.push_back(cardKeyOf(i, look, repeated));
-    }
-    if (keyed) {
-        if (repeated) numberRepeatedKeys(keys);
-        pendingCardKeys_ = std::move(keys);
-    } else {
-        pendingCardKeys_.reset();
-    }
-    state_.highlightedIds = markedIds_;
-    if (!ready_) return;
-    placeMode();
-    placeReviewHeader();
-    scheduleStepReconciliation();
-    refreshBulkBar();
-    if (table_) refreshTable();
-    else refreshCards();
-    // The totals walk the whole tree: not again for an expansion, a filter or a tick.
-    if (totalsStale_ || totalsFor_ != currentItems_ || totalsHostFigures_ == reviewing()) {
-        totalsStale_ = false;
-        refreshTotals();
-    }
-    // The outline follows the items, not the expansion or the selection.
-    if (outlineItemsChanged_) {
-        outlineItemsChanged_ = false;
-        refreshOutline();
-    }
-    addItem_->set_visible(inputs_.onAddLineItem != nullptr && !inputs_.readOnly);
-}
-
-
-std::array<char, 3> HierarchicalLineItemsList::cardKeyLook() const {
+std::vector<std::string> HierarchicalLineItemsList::cardKeys() {
+    // What a card shows of its state is in its key, so only changed rows are built again.
     // The cost settings change every card's figures, and a read-only list offers no ticks or actions.
     // One letter for the three, so most keys stay short enough to need no allocation.
-    return {'|', static_cast<char>('A' + (showMarkup_ ? 1 : 0) + (showPreMarginCost_ ? 2 : 0) + (inputs_.readOnly ? 4 : 0)),
-            '\0'};
-}
-
-std::string HierarchicalLineItemsList::cardKeyOf(std::size_t i, const std::array<char, 3>& look, bool& repeated) {
-    // What a card shows of its state is in its key, so only changed rows are built again.
-    const auto& row = rows_[i];
-    const std::string& id = row.item->id;
-    // Most keys fit the string's own buffer: no reserve, so they take no allocation.
-    std::string key = row.isDependencyHeader ? row.rowId() : id;
-    if (row.isDependency) key += "|dependency";
-    // A group header turns its chevron in place when kept (the updater tells it).
-    if (row.isExpanded && !turnsInPlace(row)) key += "|open";
-    if (!markedIds_.empty() && markedIds_.contains(id)) key += "|marked";
-    if (!inputs_.twinHighlightedIds.empty() && inputs_.twinHighlightedIds.contains(id)) key += "|lit";
-    if (row.selection != std::optional<bool>(false)) key += row.selection ? "|ticked" : "|some";
-    appendRowKeyExtras(key, i);
-    key += look.data();
-    key += "|r";
-    appendNumber(key, recordSerialOf(row.item, row.isDependencyHeader, repeated));
-    return key;
-}
-
-std::vector<std::string> HierarchicalLineItemsList::cardKeys() {
-    if (pendingCardKeys_) {
-        auto keys = std::move(*pendingCardKeys_);
-        pendingCardKeys_.reset();
-        return keys;
-    }
-    const auto look = cardKeyLook();
+    const char look[] = {'|', static_cast<char>('A' + (showMarkup_ ? 1 : 0) + (showPreMarginCost_ ? 2 : 0) +
+                                                (inputs_.readOnly ? 4 : 0)),
+                         '\0'};
     std::vector<std::string> keys;
     keys.reserve(rows_.size());
     keyedRecords_.reserve(rows_.size());
     ++keyPass_;
     bool repeated = false;
-    for (std::size_t i = 0; i < rows_.size(); ++i) keys.push_back(cardKeyOf(i, look, repeated));
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const auto& row = rows_[i];
+        const std::string& id = row.item->id;
+        // Most keys fit the string's own buffer: no reserve, so they take no allocation.
+        std::string key = row.isDependencyHeader ? row.rowId() : id;
+        if (row.isDependency) key += "|dependency";
+        // A group header turns its chevron in place when kept (the updater tells it).
+        if (row.isExpanded && !turnsInPlace(row)) key += "|open";
+        if (!markedIds_.empty() && markedIds_.contains(id)) key += "|marked";
+        if (!inputs_.twinHighlightedIds.empty() && inputs_.twinHighlightedIds.contains(id)) key += "|lit";
+        if (row.selection != std::optional<bool>(false)) key += row.selection ? "|ticked" : "|some";
+        appendRowKeyExtras(key, i);
+        key += look;
+        key += "|r";
+        appendNumber(key, recordSerialOf(row.item, row.isDependencyHeader, repeated));
+        keys.push_back(std::move(key));
+    }
     // A key ends in its record's serial, so only a record met twice in rows of one kind (a
     // dependency of two items) can repeat a key: the keys' own walk is spared without one.
     if (repeated) numberRepeatedKeys(keys);
@@ -612,7 +582,7 @@ std::uint64_t HierarchicalLineItemsList::recordSerialOf(const vondi::LineItemPtr
     const std::uint64_t serial = keyed.serial;
     // Swept again only once it has doubled since the last sweep: records still alive
     // (a tree collapsed after all was open) would make every key sweep the whole map.
-    if (keyedRecords_.size() > std::max(4 * visible_.size() + 1024, keyedSweepAt_)) {
+    if (keyedRecords_.size() > std::max(4 * rows_.size() + 1024, keyedSweepAt_)) {
         std::erase_if(keyedRecords_, [](const auto& entry) { return entry.second.alive.expired(); });
         keyedSweepAt_ = 2 * keyedRecords_.size();
     }

@@ -22,7 +22,6 @@
 
 #include <gtkmm/box.h>
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -256,11 +255,6 @@ private:
     void appendRowKeyExtras(std::string& key, std::size_t index) const;
     // The card list's key of each row: its id with what its card shows.
     std::vector<std::string> cardKeys();
-    // The three cost settings as one letter, the end of every card key.
-    std::array<char, 3> cardKeyLook() const;
-    std::string cardKeyOf(std::size_t index, const std::array<char, 3>& look, bool& repeated);
-    // The keys rebuild made in its walk over the rows, while each row's item was at hand.
-    std::optional<std::vector<std::string>> pendingCardKeys_;
     // Review mode: the base list, the buttons and header, and the actions.
     void listenReviewMode();
     bool reviewing() const;
