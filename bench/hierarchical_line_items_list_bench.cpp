@@ -19,6 +19,15 @@
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
+// Under callgrind with --instr-atstart=no only the timed calls run instrumented, so the
+// untimed set-up (over a thousand rebuilds an iteration) runs at near native speed.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -150,8 +159,14 @@ struct Shown {
 };
 
 // The timed part of each iteration, out of line so a profiler can collect it
-// alone: valgrind --tool=callgrind --toggle-collect='*measured*'.
+// alone: valgrind --tool=callgrind --instr-atstart=no counts these calls only.
+struct Instrumented {
+    Instrumented() { CALLGRIND_START_INSTRUMENTATION; }
+    ~Instrumented() { CALLGRIND_STOP_INSTRUMENTATION; }
+};
+
 [[gnu::noinline]] double measuredToggle(Shown& shown, double& inCall) {
+    const Instrumented instrumented;
     const auto start = std::chrono::steady_clock::now();
     shown.list->toggleExpansion("g0-0");
     inCall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -160,6 +175,7 @@ struct Shown {
 
 [[gnu::noinline]] double measuredScroll(Shown& shown, const Glib::RefPtr<Gtk::Adjustment>& adjustment, double value,
                                          double& inCall) {
+    const Instrumented instrumented;
     const auto start = std::chrono::steady_clock::now();
     adjustment->set_value(value);
     inCall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -167,6 +183,7 @@ struct Shown {
 }
 
 [[gnu::noinline]] double measuredExpandAll(Shown& shown, double& inCall) {
+    const Instrumented instrumented;
     const auto start = std::chrono::steady_clock::now();
     // The expand-all control opens every parent, then the list rebuilds once.
     shown.list->expandAll();

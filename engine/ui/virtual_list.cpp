@@ -11,6 +11,28 @@
 
 namespace engine::ui {
 
+namespace {
+
+// A row's holder. Gtk::Layout gives each child its minimum size before the list gives the row its
+// measured one: reporting the measured height as its size makes the two the same, so the list's own
+// allocation changes nothing and the row is laid out once a frame, not twice.
+class Holder : public Gtk::Box {
+public:
+    Holder() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {}
+    void setHeight(int height) { height_ = height; }
+
+protected:
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+        Gtk::Box::get_preferred_height_for_width_vfunc(width, minimum, natural);
+        if (height_ >= natural) minimum = natural = height_;
+    }
+
+private:
+    int height_ = -1;
+};
+
+}  // namespace
+
 double easeInOut(double t) {
     t = std::clamp(t, 0.0, 1.0);
     return t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2;
@@ -204,6 +226,7 @@ void VirtualList::relayout(bool notify) {
                 at->second.fresh = false;
             }
             const double height = measure(*at->second.widget);
+            static_cast<Holder*>(at->second.slot)->setHeight(static_cast<int>(height));
             if (rowHeights_[i] != height) {
                 entries_[key].height = height;
                 rowHeights_[i] = height;
@@ -274,8 +297,15 @@ void VirtualList::on_size_allocate(Gtk::Allocation& allocation) {
     // A taller or shorter viewport shows other rows, though nothing scrolled.
     const bool heightChanged = allocation.get_height() != allocatedHeight_;
     allocatedHeight_ = allocation.get_height();
+    // Rows built since the last frame are measured now, their styles validated: before the layout
+    // places its children when the viewport keeps its height (the range of rows stands), so each
+    // new row is given its measured height at once.
+    if (anyFresh_ && !heightChanged) {
+        anyFresh_ = false;
+        set_allocation(allocation);
+        relayout();
+    }
     Gtk::Layout::on_size_allocate(allocation);
-    // Rows built since the last frame are measured now, their styles validated.
     if (anyFresh_) {
         anyFresh_ = false;
         relayout();
@@ -359,7 +389,7 @@ Gtk::Container* VirtualList::takeSlot(int y) {
         freeSlots_.pop_back();
         move(*slot, 0, y);
     } else {
-        slot = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+        slot = Gtk::manage(new Holder());
         slot->set_name("virtual_list_slot");
         put(*slot, 0, y);
         slot->show();
@@ -371,6 +401,7 @@ Gtk::Container* VirtualList::takeSlot(int y) {
 void VirtualList::releaseSlot(Gtk::Container& slot) {
     // Unmapped, it keeps its place among the children for the next row.
     slot.set_child_visible(false);
+    static_cast<Holder&>(slot).setHeight(-1);
     freeSlots_.push_back(&slot);
 }
 

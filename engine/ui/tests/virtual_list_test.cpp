@@ -202,6 +202,59 @@ TEST_F(VirtualListTest, ARowANewSetBringsIsMeasuredOnceAtTheFrame) {
     EXPECT_EQ(heightAsks, 1) << "one height ask for the new row";
 }
 
+// A row that asks for less height than it would like: the layout under the list gives a child its
+// minimum, the list gives it the measured (natural) height.
+class Stretchy : public Gtk::Label {
+public:
+    explicit Stretchy(const std::string& text) : Gtk::Label(text) {}
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        minimum = 10;
+        natural = 50;
+    }
+    void get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const override {
+        get_preferred_height_vfunc(minimum, natural);
+    }
+};
+
+// A new row is laid out once at its frame, at its measured height, even when its minimum is less:
+// given the minimum first and the measured height after, it would be laid out twice.
+TEST_F(VirtualListTest, ANewRowIsAllocatedOnceAtItsMeasuredHeight) {
+    window->remove();
+    auto* scroll = Gtk::manage(new Gtk::ScrolledWindow());
+    scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    list = Gtk::manage(new VirtualList(engine::Ref(), [this](std::size_t index) {
+        auto* row = Gtk::manage(new Stretchy(list->keys()[index]));
+        return row;
+    }));
+    scroll->add(*list);
+    window->add(*scroll);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 100; ++i) keys.push_back("k" + std::to_string(i));
+    list->setRows(keys);
+    window->show_all();
+    ASSERT_TRUE(pumpUntil([&] { return list->builtCount() > 0 && list->viewportHeight() > 100; }));
+    pumpUntilIdle();
+    keys.insert(keys.begin(), "new");
+    list->setRows(keys);
+    Gtk::Widget* row = list->widgetFor("new");
+    ASSERT_NE(row, nullptr);
+    std::vector<int> allocated;
+    row->signal_size_allocate().connect([&](Gtk::Allocation& box) { allocated.push_back(box.get_height()); });
+    // A kept row moved down by the new one is placed once too.
+    std::vector<int> kept;
+    Gtk::Widget* next = list->widgetFor("k0");
+    ASSERT_NE(next, nullptr);
+    next->signal_size_allocate().connect([&](Gtk::Allocation& box) { kept.push_back(box.get_height()); });
+    ASSERT_TRUE(pumpUntil([&] { return list->measured(0); }));
+    pumpUntilIdle();
+    EXPECT_EQ(list->rowHeight(0), 50);
+    EXPECT_EQ(allocated, std::vector<int>{50});
+    EXPECT_EQ(kept, std::vector<int>{50});
+}
+
 TEST_F(VirtualListTest, AGoneKeyIsNotFoundAndAMeasuredOneComingBackKeepsItsHeight) {
     const std::vector<std::string> original = list->keys();
     list->get_vadjustment()->set_value(20000);

@@ -285,6 +285,7 @@ void HierarchicalLineItemsList::revealLit(const std::set<std::string>& ids) {
     rebuild();
     scrollAfterFrame_ = afterFrame([this] {
         if (scopes().ended()) return;
+        shownRowIds();
         if (auto first = state_.firstVisibleOf(inputs_.twinHighlightedIds)) {
             scrollRowIntoView(*first, std::chrono::milliseconds(400), 0.5);
         }
@@ -310,6 +311,20 @@ void HierarchicalLineItemsList::setInputs(HierarchicalLineItemsListInputs inputs
     if (ready_) revealLit(std::set<std::string>(lit.begin(), lit.end()));
 }
 
+const std::vector<std::optional<std::string>>& HierarchicalLineItemsList::shownRowIds() {
+    if (rowIdsStale_) {
+        rowIdsStale_ = false;
+        auto& ids = state_.visibleRowIds;
+        ids.clear();
+        ids.reserve(visible_.size());
+        for (const auto& row : visible_) {
+            if (row.isDependencyBanner) ids.emplace_back();
+            else ids.emplace_back(row.item->id);
+        }
+    }
+    return state_.visibleRowIds;
+}
+
 bool HierarchicalLineItemsList::wantsTable() const { return inputs_.tableMode.value_or(tablePreference_); }
 
 bool HierarchicalLineItemsList::editable() const { return !inputs_.readOnly && inputs_.onUpdate != nullptr; }
@@ -321,23 +336,27 @@ void HierarchicalLineItemsList::rebuild() {
     visible_ = state_.visibleRows(displayed);
     state_.selectionStates =
         state_.selectedIds.empty() ? decltype(state_.selectionStates){} : state_.computeSelectionStates(inputs_.items);
-    state_.visibleRowIds.clear();
-    state_.visibleRowIds.reserve(visible_.size());
+    // The ids are listed only when asked for: most rebuilds (an expansion, a tick) never read them.
+    rowIdsStale_ = true;
+    state_.visibleRowsHint = visible_.size();
     rows_.clear();
     rows_.reserve(visible_.size());
     const bool selectable = editable() && !base.empty();
+    // Only the grid takes its rows' tick and review actions; a card makes its own when built.
+    const bool tableRows = wantsTable();
     for (const auto& row : visible_) {
-        state_.visibleRowIds.push_back(row.isDependencyBanner ? std::nullopt : std::optional<std::string>(row.item->id));
         LineItemTableRowData data = lineItemTableRow(row, state_);
         if (selectable && !row.isDependencyBanner) {
             const auto value = state_.selectionStateFor(*row.item);
             data.selection = selectionValue(value);
             data.selectionTristate = !row.item->childLineItems.empty();
-            data.onSelectionChanged = [this, id = row.item->id](std::optional<bool> ticked) {
-                setChecked(id, ticked.value_or(false) ? LineItemSelectionState::ticked : LineItemSelectionState::unticked);
-            };
+            if (tableRows) {
+                data.onSelectionChanged = [this, id = row.item->id](std::optional<bool> ticked) {
+                    setChecked(id, ticked.value_or(false) ? LineItemSelectionState::ticked : LineItemSelectionState::unticked);
+                };
+            }
         }
-        if (!row.isDependencyBanner) data.reviewAction = tableReviewActionFor(row);
+        if (tableRows && !row.isDependencyBanner) data.reviewAction = tableReviewActionFor(row);
         rows_.push_back(std::move(data));
     }
     markedIds_ = controllerHighlight_;
@@ -861,11 +880,11 @@ void HierarchicalLineItemsList::scrollRowIntoView(const std::string& itemId, std
 
 bool HierarchicalLineItemsList::aimAtRow(const std::string& itemId) {
     if (!cardList_) return false;
-    const auto at = std::find(state_.visibleRowIds.begin(), state_.visibleRowIds.end(), std::optional(itemId));
-    if (at == state_.visibleRowIds.end()) return false;
+    const auto& ids = shownRowIds();
+    const auto at = std::find(ids.begin(), ids.end(), std::optional(itemId));
+    if (at == ids.end()) return false;
     const auto target = lineItemEstimateJump(cardList_->maxOffset(), cardList_->offset(),
-                                             static_cast<int>(at - state_.visibleRowIds.begin()),
-                                             static_cast<int>(state_.visibleRowIds.size()), false);
+                                             static_cast<int>(at - ids.begin()), static_cast<int>(ids.size()), false);
     if (!target) return false;
     ++estimateJumps_;
     cardList_->scrollToOffset(*target);

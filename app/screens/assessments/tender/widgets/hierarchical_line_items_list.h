@@ -255,6 +255,9 @@ private:
     void appendRowKeyExtras(std::string& key, std::size_t index) const;
     // The card list's key of each row: its id with what its card shows.
     std::vector<std::string> cardKeys();
+    // The visible rows' ids (none for a banner), listed from the rows when first asked for after a rebuild.
+    const std::vector<std::optional<std::string>>& shownRowIds();
+    bool rowIdsStale_ = true;
     // Review mode: the base list, the buttons and header, and the actions.
     void listenReviewMode();
     bool reviewing() const;

@@ -16,7 +16,7 @@ void HierarchicalLineItemsList::onTableVisibleRowChanged(int topRow) {
     tableSyncAfterFrame_ = afterFrame([this] {
         tableRowSyncScheduled_ = false;
         if (scopes().ended() || outlineJumpInFlight_) return;
-        const auto candidate = tableOutlineCandidate(outlineIds_, state_.visibleRowIds, tableTopRow_);
+        const auto candidate = tableOutlineCandidate(outlineIds_, shownRowIds(), tableTopRow_);
         if (!candidate || candidate == activeGroup_) return;
         activeGroup_ = candidate;
         scheduleOutline();

@@ -55,6 +55,8 @@ public:
     std::int64_t lastScrollToken = 0;
     // One per visible row; none for a banner row.
     std::vector<std::optional<std::string>> visibleRowIds;
+    // How many rows the last build showed: room kept for as many in the next.
+    std::size_t visibleRowsHint = 0;
 
     // Rows of the (sorted, filtered) roots under the present expansion.
     std::vector<_VisibleRow> visibleRows(const Items& roots) const;

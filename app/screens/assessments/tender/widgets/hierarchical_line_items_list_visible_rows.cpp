@@ -28,7 +28,7 @@ std::vector<_VisibleRow> HierarchicalLineItemsListState::visibleRows(const Items
     };
     std::vector<_VisibleRow> rows;
     // About as many as the last build showed.
-    rows.reserve(visibleRowIds.size());
+    rows.reserve(std::max(visibleRowIds.size(), visibleRowsHint));
     std::vector<Step> stack;
     // Ids open along the present path: an item inside itself is shown but not opened again.
     // Views of ids held by the tree, which outlives the walk. A shallow path is searched

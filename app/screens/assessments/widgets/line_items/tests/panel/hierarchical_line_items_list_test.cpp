@@ -475,6 +475,25 @@ TEST_F(HierarchicalListTest, RowsHiddenWhileTheThemeChangedAreBuiltAgain) {
     EXPECT_NE(after, before);
 }
 
+// The rows' ids are read when a scroll aims at one, after the rebuild that showed it: a row an
+// expansion brought is found, one it hid is not.
+TEST_F(HierarchicalListTest, AScrollAimsAtTheRowsTheLastRebuildShows) {
+    auto in = inputs();
+    in.items = groupBeforeRoots(300, 5);
+    showList(in);
+    ASSERT_TRUE(pumpUntil([&] { return list->builtCardCount() > 0; }));
+    ASSERT_FALSE(list->expandedIds().contains("g"));
+    list->scrollRowIntoView("c250", std::chrono::milliseconds(0), 0.5);
+    EXPECT_EQ(list->estimateJumps(), 0) << "inside a closed group";
+    list->toggleExpansion("g");
+    list->scrollRowIntoView("c250", std::chrono::milliseconds(0), 0.5);
+    EXPECT_EQ(list->estimateJumps(), 1) << "shown once the group opened";
+    pumpUntilIdle();
+    list->toggleExpansion("g");
+    list->scrollRowIntoView("c260", std::chrono::milliseconds(0), 0.5);
+    EXPECT_EQ(list->estimateJumps(), 1) << "hidden again";
+}
+
 TEST_F(HierarchicalListTest, AFarRowIsAimedAtByTheEstimateAndGivenUpAfterThreeMisses) {
     auto in = inputs();
     in.items = looseItems("f", 300);
