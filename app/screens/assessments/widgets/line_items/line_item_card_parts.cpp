@@ -795,9 +795,32 @@ LineItemActionMenu* lineItemRowMenu(const AppThemeData& theme, LineItemRowAction
 
 // ---- Texts and chips ----
 
+namespace {
+
+// A wrapping label's width does not depend on the height it is offered, yet
+// the toolkit measures it again for each height a horizontal box allocates
+// it, laying its text out at no width and at full width every time. Such a
+// label answers with its one width measure, which the toolkit keeps until the
+// label changes.
+class WrappingTextLabel : public Gtk::Label {
+protected:
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override {
+        int requestWidth = -1, requestHeight = -1;
+        get_size_request(requestWidth, requestHeight);
+        // The kept measure includes margins and a requested width: only without them is it the label's own.
+        if (requestWidth <= 0 && get_margin_start() == 0 && get_margin_end() == 0 && get_angle() == 0) {
+            gtk_widget_get_preferred_width(const_cast<GtkWidget*>(GTK_WIDGET(gobj())), &minimum, &natural);
+            return;
+        }
+        Gtk::Label::get_preferred_width_for_height_vfunc(height, minimum, natural);
+    }
+};
+
+}  // namespace
+
 Gtk::Label* lineItemTextLabel(const std::string& name, const std::string& text, double size, int weight, Argb color,
                               int lines) {
-    auto* label = Gtk::manage(new Gtk::Label());
+    auto* label = Gtk::manage(lines > 1 ? new WrappingTextLabel() : new Gtk::Label());
     engine::ui::setTestKey(*label, name);
     label->set_use_markup(false);
     label->set_text(text);

@@ -207,8 +207,12 @@ bool lineItemGroupHasVisibleQuantity(const LineItem& group) {
 std::string lineItemGroupName(const LineItem& group) { return group.name ? *group.name : "Group"; }
 
 LineItemGroupWarnings lineItemGroupWarnings(const LineItem& group) {
+    return lineItemGroupWarnings(lineItemWarningMessagesRecursive(group));
+}
+
+LineItemGroupWarnings lineItemGroupWarnings(const std::vector<std::string>& messages) {
     LineItemGroupWarnings warnings;
-    for (const std::string& message : lineItemWarningMessagesRecursive(group)) {
+    for (const std::string& message : messages) {
         if (warnings.count++ > 0) warnings.text += "\n\n";
         warnings.text += message;
     }

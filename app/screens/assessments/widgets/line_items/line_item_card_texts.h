@@ -105,5 +105,6 @@ struct LineItemGroupWarnings {
     int count = 0;
 };
 LineItemGroupWarnings lineItemGroupWarnings(const vondi::LineItem& group);
+LineItemGroupWarnings lineItemGroupWarnings(const std::vector<std::string>& messages);
 
 }  // namespace quillory

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -208,6 +209,107 @@ std::optional<LineItemGroundingSummary> resolveLineItemGroundingRecursive(const 
         if (!yielded->from) return std::move(yielded->summary);
         return yielded->summary.attributedTo(lineItemDisplayName(*yielded->from));
     }
+}
+
+LineItemGroupSubtree lineItemGroupSubtree(const vondi::LineItem& group) {
+    // The three walks in one, each keeping what it visits and skips:
+    // - the cost breakdown goes down children, a group node (children, or the
+    //   group type) once per object, a leaf counted each time it is met;
+    // - the grounding goes down costable children, each id once, the root's
+    //   included, and takes the weakest bottom up;
+    // - the warnings go down children and then dependencies, each id once.
+    // All three meet nodes in the same order, children before dependencies.
+    enum : unsigned char { kBreakdown = 1, kGrounding = 2, kWarnings = 4 };
+    LineItemGroupSubtree subtree;
+    std::vector<std::pair<std::string_view, vondi::LineItemType>> parsed;
+    const auto typeOf = [&parsed](const std::optional<std::string>& text) {
+        if (!text) return vondi::LineItemType::fromString(std::nullopt);
+        for (const auto& [seenText, type] : parsed) {
+            if (seenText == *text) return type;
+        }
+        const vondi::LineItemType type = vondi::LineItemType::fromString(std::string(vondi::trimWhitespace(*text)));
+        parsed.emplace_back(*text, type);
+        return type;
+    };
+    const auto isGroupNode = [](const vondi::LineItem& item) {
+        return !item.childLineItems.empty() || item.lineItemType == "GROUP";
+    };
+    // Which id-keyed walks have met an id; groups the breakdown walked, by object.
+    std::unordered_map<std::string_view, unsigned char> seen;
+    std::unordered_set<const vondi::LineItem*> walked{&group};
+    struct Frame {
+        const vondi::LineItem* item;
+        unsigned char walks;
+        std::size_t child = 0;
+        std::size_t dependency = 0;
+        std::optional<Found> weakest;
+    };
+    std::vector<Frame> stack;
+    const auto enter = [&](const vondi::LineItem& item, unsigned char walks) {
+        if (walks & kWarnings) {
+            const auto& message = item.warningMessage;
+            if (message && !vondi::trimWhitespace(*message).empty()) {
+                subtree.warningMessages.push_back(lineItemDisplayName(item) + ": " +
+                                                  std::string(vondi::trimWhitespace(*message)));
+            }
+        }
+        stack.push_back({&item, walks});
+    };
+    // The walks of these, among wanted, that have not met its id yet; marks them met.
+    const auto firstMeetings = [&seen](const vondi::LineItem& item, unsigned char wanted) -> unsigned char {
+        if (!wanted) return 0;
+        unsigned char& met = seen[item.id];
+        const unsigned char fresh = wanted & ~met;
+        met |= fresh;
+        return fresh;
+    };
+    seen[group.id] = kGrounding | kWarnings;
+    enter(group, kBreakdown | kGrounding | kWarnings);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        const vondi::LineItem& item = *top.item;
+        if (top.child < item.childLineItems.size()) {
+            const vondi::LineItemPtr& child = item.childLineItems[top.child++];
+            if (!child) continue;
+            unsigned char walks = 0;
+            if (top.walks & kBreakdown) {
+                if (!isGroupNode(*child)) {
+                    subtree.costBreakdown[typeOf(child->lineItemType)] += child->cost().value_or(0);
+                } else if (walked.insert(child.get()).second) {
+                    walks |= kBreakdown;
+                }
+            }
+            const unsigned char idWalks =
+                (top.walks & kWarnings) | ((top.walks & kGrounding) && isLineItemCostableChild(child) ? kGrounding : 0);
+            walks |= firstMeetings(*child, idWalks);
+            if (walks) enter(*child, walks);
+            continue;
+        }
+        if ((top.walks & kWarnings) && top.dependency < item.dependencyLineItems.size()) {
+            const vondi::LineItemPtr& dependency = item.dependencyLineItems[top.dependency++];
+            if (dependency && firstMeetings(*dependency, kWarnings)) enter(*dependency, kWarnings);
+            continue;
+        }
+        std::optional<Found> yielded;
+        if (top.walks & kGrounding) {
+            yielded = std::move(top.weakest);
+            if (!yielded) {
+                if (auto own = resolveLineItemGrounding(item)) {
+                    yielded = Found{std::move(*own), stack.size() > 1 ? &item : nullptr};
+                }
+            }
+        }
+        stack.pop_back();
+        if (!stack.empty()) {
+            if (yielded) keepWeaker(stack.back().weakest, std::move(yielded));
+            continue;
+        }
+        if (yielded) {
+            subtree.grounding = yielded->from ? yielded->summary.attributedTo(lineItemDisplayName(*yielded->from))
+                                              : std::move(yielded->summary);
+        }
+    }
+    return subtree;
 }
 
 std::string groundingTooltip(const LineItemGroundingSummary& summary) {

@@ -4,12 +4,15 @@
 // bands, read from the grounding fields or from the "**Grounding:**" lines of
 // the explanation texts, and the weakest band of a group's subtree.
 
+#include "vondi_common/models/line_item_type.h"
 #include "vondi_common/models/model_fwd.h"
 #include "vondi_common/theme/tokens/argb.h"
+#include "vondi_common/utils/ordered_map.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vondi {
 struct AppThemeData;
@@ -54,6 +57,16 @@ std::optional<LineItemGroundingSummary> resolveLineItemGrounding(const vondi::Li
 // The weakest summary among the costable descendants, named after the item it
 // came from; without one, the item's own, unnamed. Each id is visited once.
 std::optional<LineItemGroundingSummary> resolveLineItemGroundingRecursive(const vondi::LineItem& item);
+
+// What a group's row shows of its whole subtree, from one walk, each part as
+// its own function gives it: lineItemGroupCostBreakdown,
+// resolveLineItemGroundingRecursive and lineItemWarningMessagesRecursive.
+struct LineItemGroupSubtree {
+    vondi::OrderedMap<vondi::LineItemType, double> costBreakdown;
+    std::optional<LineItemGroundingSummary> grounding;
+    std::vector<std::string> warningMessages;
+};
+LineItemGroupSubtree lineItemGroupSubtree(const vondi::LineItem& group);
 
 // The badge's tooltip and accessible text: evidence, quantity, cost and
 // effective band lines, then the weakest item when named.

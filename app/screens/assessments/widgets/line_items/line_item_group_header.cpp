@@ -1,6 +1,7 @@
 #include "app/screens/assessments/widgets/line_items/line_item_group_header.h"
 
 #include "app/screens/assessments/widgets/line_items/line_item_card_parts.h"
+#include "app/screens/assessments/widgets/line_items/line_item_grounding.h"
 #include "app/screens/assessments/widgets/line_items/line_item_grounding_badge.h"
 #include "app/screens/assessments/widgets/line_items/line_item_pill_widget.h"
 #include "app/screens/assessments/widgets/line_items/line_item_tag_chips.h"
@@ -39,11 +40,12 @@ public:
           theme_(vondi::appThemeOf(header)),
           scheme_(theme_.colorScheme),
           cost_(group_.cost().value_or(0)),
-          breakdown_(lineItemGroupCostBreakdown(group_)),
+          subtree_(lineItemGroupSubtree(group_)),
+          breakdown_(std::move(subtree_.costBreakdown)),
           accent_(LineItemsComponents::depthAccent(header, in_.depth)),
           tags_(lineItemTagsForDisplay(group_)),
-          grounding_(resolveLineItemGroundingRecursive(group_)),
-          warnings_(lineItemGroupWarnings(group_)),
+          grounding_(std::move(subtree_.grounding)),
+          warnings_(lineItemGroupWarnings(subtree_.warningMessages)),
           leafOnly_(lineItemGroupHasOnlyLeaves(group_)) {}
 
     Gtk::Widget* build() { return kind_ == kWide ? wide() : narrow(); }
@@ -206,6 +208,8 @@ private:
     const AppThemeData& theme_;
     const vondi::ColorScheme& scheme_;
     double cost_;
+    // The subtree walked once; its parts move into the members below.
+    LineItemGroupSubtree subtree_;
     vondi::OrderedMap<vondi::LineItemType, double> breakdown_;
     Argb accent_;
     std::vector<LineItemTag> tags_;

@@ -144,7 +144,27 @@ cairo_t* measuringContext() {
     return cr;
 }
 
-void paintGlyph(cairo_t* cr, const std::string& icon, double size, vondi::Argb color, double cx, double cy) {
+// A layout for this paint (a reference the caller drops): the kept one brought up to cr's
+// font options and transform, or one made now and kept.
+template <typename Make>
+PangoLayout* keptLayout(cairo_t* cr, PillTexts* kept, PangoLayout* PillTexts::*slot, Make make) {
+    if (!kept) return make();
+    const void* fontMap = pango_cairo_font_map_get_default();
+    if (kept->fontMap != fontMap) {
+        kept->clear();
+        kept->fontMap = fontMap;
+    }
+    PangoLayout*& layout = kept->*slot;
+    if (layout) {
+        pango_cairo_update_layout(cr, layout);
+    } else {
+        layout = make();
+    }
+    return PANGO_LAYOUT(g_object_ref(layout));
+}
+
+void paintGlyph(cairo_t* cr, const std::string& icon, double size, vondi::Argb color, double cx, double cy,
+                PillTexts* kept) {
     const std::string glyph = glyphText(icon);
     if (glyph.empty()) {
         setSource(cr, color);
@@ -153,7 +173,7 @@ void paintGlyph(cairo_t* cr, const std::string& icon, double size, vondi::Argb c
         cairo_stroke(cr);
         return;
     }
-    PangoLayout* layout = glyphLayout(cr, glyph, size, color);
+    PangoLayout* layout = keptLayout(cr, kept, &PillTexts::glyph, [&] { return glyphLayout(cr, glyph, size, color); });
     int w = 0, h = 0;
     pango_layout_get_pixel_size(layout, &w, &h);
     setSource(cr, color);
@@ -204,10 +224,18 @@ PillSize measurePill(const PillSpec& pillSpec) {
     return {l.width, l.height};
 }
 
-PillSize paintPill(cairo_t* cr, const PillSpec& pillSpec, double x, double y) {
+void PillTexts::clear() {
+    for (PangoLayout** layout : {&text, &glyph, &badge}) {
+        if (*layout) g_object_unref(*layout);
+        *layout = nullptr;
+    }
+    fontMap = nullptr;
+}
+
+PillSize paintPill(cairo_t* cr, const PillSpec& pillSpec, double x, double y, PillTexts* kept) {
     Layout l;
     layOut(pillSpec, l, [&](double room) {
-        l.text = textLayout(cr, pillSpec, room);
+        l.text = keptLayout(cr, kept, &PillTexts::text, [&] { return textLayout(cr, pillSpec, room); });
         int w = 0, h = 0;
         pango_layout_get_pixel_size(l.text, &w, &h);
         return std::pair(w, h);
@@ -229,7 +257,7 @@ PillSize paintPill(cairo_t* cr, const PillSpec& pillSpec, double x, double y) {
     const double middle = l.height / 2;
     if (!pillSpec.icon.empty()) {
         const double cx = pillSpec.square ? l.width / 2 : l.iconX + pillSpec.iconSize / 2;
-        paintGlyph(cr, pillSpec.icon, pillSpec.iconSize, pillSpec.iconColor, cx, middle);
+        paintGlyph(cr, pillSpec.icon, pillSpec.iconSize, pillSpec.iconColor, cx, middle, kept);
         if (pillSpec.iconBadge) {
             const double r = std::max(6.0, pillSpec.iconSize * 0.36);
             const double bx = cx + pillSpec.iconSize / 2 - r / 2, by = middle - pillSpec.iconSize / 2 + r / 2;
@@ -238,7 +266,7 @@ PillSize paintPill(cairo_t* cr, const PillSpec& pillSpec, double x, double y) {
             cairo_fill(cr);
             PillSpec badge;
             badge.runs = {{*pillSpec.iconBadge, pillSpec.iconBadgeText, 700, r * 1.2}};
-            PangoLayout* layout = textLayout(cr, badge, 0);
+            PangoLayout* layout = keptLayout(cr, kept, &PillTexts::badge, [&] { return textLayout(cr, badge, 0); });
             int w = 0, h = 0;
             pango_layout_get_pixel_size(layout, &w, &h);
             cairo_move_to(cr, bx - w / 2.0, by - h / 2.0);
@@ -280,6 +308,7 @@ LineItemPill::LineItemPill(PillSpec pillSpec, const std::string& name) {
 
 void LineItemPill::setSpec(PillSpec pillSpec) {
     spec_ = std::move(pillSpec);
+    texts_.clear();
     size_ = measurePill(spec_);
     set_size_request(static_cast<int>(std::ceil(size_.width)), static_cast<int>(std::ceil(size_.height)));
     queue_resize();
@@ -344,7 +373,7 @@ void LineItemPill::showCursor() {
 }
 
 bool LineItemPill::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    paintPill(cr->cobj(), spec_, 0, std::max(0.0, (get_allocated_height() - size_.height) / 2));
+    paintPill(cr->cobj(), spec_, 0, std::max(0.0, (get_allocated_height() - size_.height) / 2), &texts_);
     return true;
 }
 
@@ -380,6 +409,7 @@ LineItemPillStrip::LineItemPillStrip(std::vector<Entry> entries, int spacing, in
     set_halign(align);
     bool tips = false;
     sizes_.reserve(entries_.size());
+    texts_ = std::vector<PillTexts>(entries_.size());
     for (Entry& entry : entries_) {
         const PillSize size = measurePill(entry.look);
         // As a pill widget asks: its painted size rounded up.
@@ -498,7 +528,7 @@ bool LineItemPillStrip::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         cairo_translate(c, place.get_x(), place.get_y());
         cairo_rectangle(c, 0, 0, place.get_width(), place.get_height());
         cairo_clip(c);
-        paintPill(c, entries_[i].look, 0, std::max(0.0, (place.get_height() - sizes_[i].painted) / 2));
+        paintPill(c, entries_[i].look, 0, std::max(0.0, (place.get_height() - sizes_[i].painted) / 2), &texts_[i]);
         cairo_restore(c);
     }
     return true;

@@ -13,6 +13,7 @@
 #include <vector>
 
 typedef struct _cairo cairo_t;
+typedef struct _PangoLayout PangoLayout;
 
 namespace quillory {
 
@@ -74,7 +75,25 @@ struct PillSize {
 };
 
 PillSize measurePill(const PillSpec& pillSpec);
-// Paints at (x, y) and returns the size painted.
-PillSize paintPill(cairo_t* cr, const PillSpec& pillSpec, double x, double y);
+
+// The shaped texts of one pill kept between its paints: a widget painting the
+// same spec again paints the same glyphs without shaping them again. Cleared
+// when the spec changes; a new default font map starts afresh by itself.
+struct PillTexts {
+    PillTexts() = default;
+    PillTexts(const PillTexts&) = delete;
+    PillTexts& operator=(const PillTexts&) = delete;
+    ~PillTexts() { clear(); }
+    void clear();
+
+    PangoLayout* text = nullptr;
+    PangoLayout* glyph = nullptr;
+    PangoLayout* badge = nullptr;
+    const void* fontMap = nullptr;
+};
+
+// Paints at (x, y) and returns the size painted; kept, when given, holds the
+// texts of earlier paints of this same spec.
+PillSize paintPill(cairo_t* cr, const PillSpec& pillSpec, double x, double y, PillTexts* kept = nullptr);
 
 }  // namespace quillory

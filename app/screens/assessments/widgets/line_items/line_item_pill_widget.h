@@ -42,6 +42,7 @@ private:
 
     PillSpec spec_;
     PillSize size_;
+    PillTexts texts_;
     void applyAccessible(AtkObject* atk) const;
 
     std::string accessibleName_;
@@ -95,6 +96,7 @@ private:
 
     std::vector<Entry> entries_;
     std::vector<Sized> sizes_;
+    std::vector<PillTexts> texts_;
     int spacing_, runSpacing_;
     bool alignEnd_;
     int maxWidth_;

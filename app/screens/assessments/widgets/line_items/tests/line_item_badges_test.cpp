@@ -602,6 +602,54 @@ TEST_P(LineItemBadgesTest, UidLabelCopiesAndTellsWhileShown) {
     EXPECT_EQ(toastTexts(), (std::vector<std::string>{"UID copied: u1"}));
 }
 
+// Kept texts paint what a fresh paint gives: again, under another transform, and for a new spec once cleared;
+// a pill widget given a new spec shows it as a new widget would.
+TEST(LineItemPillTexts, KeptTextsPaintAsAFreshPaint) {
+    PillSpec first = tintedPill(0xFF1D4ED8u, 0.15, 0.4);
+    first.icon = "warning";
+    first.iconBadge = "3";
+    first.runs = {{"Check the rate", 0xFF1D4ED8u, 600}, {" and more", 0xFF202020u, 400, 10}};
+    PillSpec second = first;
+    second.runs = {{"Another text", 0xFF0F766Eu, 700}};
+    second.maxWidth = 70;
+    const auto paint = [](const PillSpec& spec, double scale, PillTexts* kept) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 80);
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, scale, scale);
+        paintPill(cr, spec, 3, 4, kept);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        std::vector<unsigned char> pixels(data, data + cairo_image_surface_get_stride(surface) * 80);
+        cairo_surface_destroy(surface);
+        return pixels;
+    };
+    PillTexts kept;
+    EXPECT_EQ(paint(first, 1, &kept), paint(first, 1, nullptr));
+    EXPECT_NE(kept.text, nullptr);
+    EXPECT_EQ(paint(first, 1, &kept), paint(first, 1, nullptr));
+    EXPECT_EQ(paint(first, 2, &kept), paint(first, 2, nullptr));
+    EXPECT_EQ(paint(first, 1, &kept), paint(first, 1, nullptr));
+    kept.clear();
+    EXPECT_EQ(paint(second, 1, &kept), paint(second, 1, nullptr));
+    EXPECT_NE(paint(second, 1, &kept), paint(first, 1, nullptr));
+
+    if (!gdk_display_get_default()) return;
+    const auto shown = [](LineItemPill& pill) {
+        Gtk::OffscreenWindow window;
+        window.add(pill);
+        window.show_all();
+        std::vector<guint8> pixels = testing_support::offscreenPixels(window);
+        window.remove();
+        return pixels;
+    };
+    LineItemPill changed(first, "pill");
+    LineItemPill fresh(second, "pill");
+    shown(changed);
+    changed.setSpec(second);
+    EXPECT_EQ(shown(changed), shown(fresh));
+}
+
 INSTANTIATE_TEST_SUITE_P(Themes, LineItemBadgesTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "dark" : "light"; });
 

@@ -3,6 +3,8 @@
 #include "app/core/ui_preferences_controller.h"
 #include "app/screens/assessments/widgets/line_items/line_item_card_parts.h"
 #include "app/screens/assessments/widgets/line_items/line_item_group_header.h"
+#include "app/screens/assessments/widgets/line_items/line_item_grounding.h"
+#include "app/screens/assessments/widgets/line_items/line_item_outline.h"
 #include "app/screens/assessments/widgets/line_items/line_item_pill_widget.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "app/screens/assessments/widgets/line_items/tests/line_item_fixtures.h"
@@ -60,6 +62,93 @@ TEST(LineItemGroupHeaderTexts, BreakdownSumsLeavesByTypeThroughNestedGroups) {
     EXPECT_EQ(mixed->cost(), 42) << "the group's own cost leaves the product out; the breakdown does not";
 
     EXPECT_TRUE(lineItemGroupCostBreakdown(*group("g1", {group("empty")})).empty());
+}
+
+// The row's one walk of the subtree gives what the breakdown, evidence and warning walks give, over trees
+// where they differ: shared objects, repeated ids, products with children, dependencies, cycles, nulls, ties.
+TEST(LineItemGroupHeaderTexts, OneSubtreeWalkGivesWhatTheThreeWalksGive) {
+    std::vector<LineItemPtr> made;  // every node, to break the cycles at the end
+    const auto node = [&made](LineItemPtr line, const char* warning = nullptr, const char* grounding = nullptr) {
+        if (warning) line->warningMessage = std::string(warning);
+        if (grounding) line->costGrounding = std::string(grounding);
+        made.push_back(line);
+        return line;
+    };
+    const auto groupOf = [&](const std::string& id, std::vector<LineItemPtr> children, const char* warning = nullptr,
+                             const char* grounding = nullptr) { return node(group(id, std::move(children)), warning, grounding); };
+
+    std::vector<std::pair<std::string, LineItemPtr>> trees;
+    trees.emplace_back("leaves of several types", groupOf("g", {node(leaf("a", "MATERIAL", 10), "  low stock ", "assumed"),
+                                                                 node(leaf("b", " labour ", 20)),
+                                                                 node(leaf("c", std::nullopt, 5), "", "inferred")}));
+    {
+        auto sharedLeaf = node(leaf("s", "MATERIAL", 7), "shared", "allowed");
+        auto sharedGroup = groupOf("sg", {node(leaf("t", "LABOUR", 3), "inner", "assumed")});
+        trees.emplace_back("the same objects twice", groupOf("g", {sharedLeaf, sharedGroup, sharedLeaf, sharedGroup}));
+    }
+    trees.emplace_back("one id on two objects",
+                       groupOf("g", {node(leaf("x", "MATERIAL", 4), "first x", "inferred"),
+                                     groupOf("inner", {node(leaf("x", "LABOUR", 9), "second x", "allowed")}),
+                                     node(leaf("g", "MATERIAL", 1), "the root's id", "allowed")}));
+    {
+        auto product = node(leaf("p", "PRODUCT", 30), "product", "allowed");
+        auto parentProduct = node(leaf("pp", "PRODUCT", 50), "product parent", "allowed");
+        parentProduct->childLineItems = {node(leaf("under", "MATERIAL", 2), "under a product", "allowed")};
+        trees.emplace_back("products", groupOf("g", {product, parentProduct, node(leaf("m", "MATERIAL", 1), nullptr, "inferred")},
+                                               nullptr, "grounded"));
+    }
+    {
+        auto root = groupOf("g", {}, "root warns");
+        auto dependency = node(leaf("d", "MATERIAL", 8), "dependency", "allowed");
+        dependency->dependencyLineItems = {root, nullptr, node(leaf("dd", "MATERIAL", 1), "dependency of one")};
+        auto child = node(leaf("c", "MATERIAL", 2), "child", "assumed");
+        child->dependencyLineItems = {dependency};
+        // Met first as a dependency, then as a child: once, where first met.
+        root->childLineItems = {child, nullptr, dependency, groupOf("later", {node(leaf("dd", "LABOUR", 4), "again")})};
+        root->dependencyLineItems = {node(leaf("rd", "MATERIAL", 6), "root dependency")};
+        trees.emplace_back("dependencies", root);
+    }
+    {
+        auto looped = groupOf("loop", {node(leaf("a", "MATERIAL", 3), "a", "assumed")}, "loop warns", "inferred");
+        auto inner = groupOf("inner", {looped, node(leaf("b", "LABOUR", 2), nullptr, "assumed")});
+        looped->childLineItems.push_back(inner);
+        looped->childLineItems.push_back(looped);
+        trees.emplace_back("cycles", looped);
+    }
+    trees.emplace_back("a tie between two leaves", groupOf("g", {groupOf("one", {node(leaf("l1", "MATERIAL", 1), nullptr, "assumed")}),
+                                                                  node(leaf("l2", "MATERIAL", 1), nullptr, "assumed")}));
+    trees.emplace_back("own grounding only", groupOf("g", {node(leaf("l", "MATERIAL", 1))}, nullptr, "inferred"));
+    trees.emplace_back("empty", groupOf("g", {}));
+    {
+        // Far deeper than a reply nests: no recursion.
+        std::vector<LineItemPtr> chain;
+        for (int i = 0; i < 100000; ++i) {
+            chain.push_back(i + 1 < 100000 ? group("c" + std::to_string(i)) : leaf("bottom", "MATERIAL", 2));
+            if (i % 1000 == 0) chain.back()->warningMessage = std::string("deep ") + std::to_string(i);
+            chain.back()->costGrounding = i + 1 < 100000 ? "grounded" : "inferred";
+            if (i > 0) chain[i - 1]->childLineItems = {chain[i]};
+        }
+        made.insert(made.end(), chain.begin(), chain.end());
+        trees.emplace_back("a deep chain", chain.front());
+    }
+
+    for (const auto& [name, tree] : trees) {
+        SCOPED_TRACE(name);
+        const LineItemGroupSubtree subtree = lineItemGroupSubtree(*tree);
+        EXPECT_EQ(entries(subtree.costBreakdown), entries(lineItemGroupCostBreakdown(*tree)));
+        EXPECT_EQ(subtree.grounding, resolveLineItemGroundingRecursive(*tree));
+        EXPECT_EQ(subtree.warningMessages, lineItemWarningMessagesRecursive(*tree));
+        EXPECT_EQ(lineItemGroupWarnings(subtree.warningMessages).text, lineItemGroupWarnings(*tree).text);
+    }
+    // The trees above do tell the walks apart.
+    const auto& [_, dependencies] = trees[4];
+    EXPECT_EQ(lineItemWarningMessagesRecursive(*dependencies),
+              (std::vector<std::string>{"g: root warns", "c: child", "d: dependency", "dd: dependency of one",
+                                        "rd: root dependency"}));
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+        (*it)->childLineItems.clear();
+        (*it)->dependencyLineItems.clear();
+    }
 }
 
 TEST(LineItemGroupHeaderTexts, LeafOnlyGroupsShowTheirQuantity) {

@@ -371,6 +371,81 @@ TEST(LineItemActionMenuLook, SizesAsAButtonHoldingTheIcon) {
     }
 }
 
+// A wrapping row text answers a width for a height from its one width measure: every size a
+// box asks of it, and where a box places it, stay the stock label's, also once its text changes.
+TEST(LineItemTextLabelLook, AWrappingTextMeasuresAsAStockLabelAtEveryHeight) {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    struct Case {
+        const char* text;
+        int marginStart;
+        int requestWidth;
+    };
+    const Case cases[] = {
+        {"Group", 0, -1},
+        {"A long group name that wraps over two lines and then ends in an ellipsis past them", 0, -1},
+        {"Kitchen joinery and worktops", 7, -1},
+        {"Kitchen joinery and worktops", 0, 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Gtk::Label* ours = lineItemTextLabel("line_item_group_name", c.text, 14, 700, 0xFF202020u, 2);
+        Gtk::Label stock;
+        stock.set_text(c.text);
+        stock.set_xalign(0);
+        stock.set_ellipsize(Pango::ELLIPSIZE_END);
+        stock.set_line_wrap(true);
+        stock.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+        stock.set_lines(2);
+        Pango::AttrList attributes = ours->get_attributes();
+        stock.set_attributes(attributes);
+        for (Gtk::Label* label : {ours, &stock}) {
+            label->set_margin_start(c.marginStart);
+            label->set_size_request(c.requestWidth, -1);
+        }
+        Gtk::Box oursBox(Gtk::ORIENTATION_HORIZONTAL, 0), stockBox(Gtk::ORIENTATION_HORIZONTAL, 0);
+        oursBox.pack_start(*ours, false, false);
+        stockBox.pack_start(stock, false, false);
+        Gtk::Window oursWindow, stockWindow;
+        oursWindow.add(oursBox);
+        stockWindow.add(stockBox);
+        oursWindow.show_all();
+        stockWindow.show_all();
+        const auto sizes = [](Gtk::Label& label) {
+            std::vector<int> all;
+            int minimum = 0, natural = 0;
+            label.get_preferred_width(minimum, natural);
+            all.insert(all.end(), {minimum, natural});
+            for (int height : {1, 20, 40, 400}) {
+                label.get_preferred_width_for_height(height, minimum, natural);
+                all.insert(all.end(), {minimum, natural});
+            }
+            for (int width : {10, 60, 200, 1000}) {
+                label.get_preferred_height_for_width(width, minimum, natural);
+                all.insert(all.end(), {minimum, natural});
+            }
+            return all;
+        };
+        const auto placed = [](Gtk::Box& box, Gtk::Label& label) {
+            std::vector<int> all;
+            for (auto [width, height] : {std::pair{600, 40}, std::pair{600, 90}, std::pair{120, 60}}) {
+                Gtk::Allocation allocation(0, 0, width, height);
+                box.size_allocate(allocation);
+                const Gtk::Allocation at = label.get_allocation();
+                all.insert(all.end(), {at.get_x(), at.get_width(), at.get_height()});
+            }
+            return all;
+        };
+        EXPECT_EQ(sizes(*ours), sizes(stock));
+        EXPECT_EQ(placed(oursBox, *ours), placed(stockBox, stock));
+        // A new text after those measures is measured afresh.
+        for (Gtk::Label* label : {ours, &stock}) label->set_text(std::string(c.text) + " and a little more");
+        EXPECT_EQ(sizes(*ours), sizes(stock));
+        EXPECT_EQ(placed(oursBox, *ours), placed(stockBox, stock));
+        oursWindow.hide();
+        stockWindow.hide();
+    }
+}
+
 TEST_F(LineItemWidgetsTest, AnUnlockedBadgeTakesNoSpace) {
     // Between two labels: the second one starts where the first ends.
     auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
