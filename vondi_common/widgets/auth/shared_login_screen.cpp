@@ -524,7 +524,8 @@ SharedLoginScreen::SharedLoginScreen(engine::Ref ref, SharedLoginScreenOptions o
     set_vexpand(true);
     auto* spinner = Gtk::manage(new Gtk::Spinner());
     spinner->set_size_request(32, 32);
-    spinner->start();
+    // Its page is out of sight but for an environment switch.
+    auth_form::spinWhileMapped(*spinner);
     applyThemeRole(GTK_WIDGET(spinner->gobj()), ThemeRole::primary);
     auto& text = textLabel("Switching backend environment...", 16);
     switchingPage_.set_name("login-switching");
