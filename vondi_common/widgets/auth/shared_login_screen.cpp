@@ -523,6 +523,7 @@ SharedLoginScreen::SharedLoginScreen(engine::Ref ref, SharedLoginScreenOptions o
     set_hexpand(true);
     set_vexpand(true);
     auto* spinner = Gtk::manage(new Gtk::Spinner());
+    spinner->set_name("login-switching-progress");
     spinner->set_size_request(32, 32);
     // Its page is out of sight but for an environment switch.
     auth_form::spinWhileMapped(*spinner);

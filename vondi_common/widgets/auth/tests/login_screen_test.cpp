@@ -24,6 +24,8 @@
 #include <fmt/format.h>
 #include <glibmm/markup.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/settings.h>
+#include <gtkmm/spinner.h>
 #include <gtkmm/stylecontext.h>
 #include <gtest/gtest.h>
 
@@ -166,6 +168,60 @@ protected:
         }
     }
 };
+
+// Frames the window's clock runs while the loop turns for a while.
+int framesWhileSettling(Gtk::Window& window, const std::function<void()>& settle) {
+    GdkFrameClock* frameClock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+    if (!frameClock) return -1;
+    int frames = 0;
+    auto count = +[](GdkFrameClock*, gpointer frames) { ++*static_cast<int*>(frames); };
+    std::vector<gulong> handlers;
+    for (const char* phase : {"update", "layout", "paint"}) {
+        handlers.push_back(g_signal_connect(frameClock, phase, G_CALLBACK(count), &frames));
+    }
+    settle();
+    for (gulong handler : handlers) g_signal_handler_disconnect(frameClock, handler);
+    return frames;
+}
+
+TEST_F(LoginScreenTest, TheSettledPageAsksForNoFramesAndTheSwitchCircleTurnsOnlyWhileShown) {
+    testing_support::runUntilComplete(Config::setBackendSelectorVisible());
+    // Animations on, as a user has them; the focused field's caret blinks on a timer of its own,
+    // not what is looked for here.
+    auto settings = Gtk::Settings::get_default();
+    const bool animated = settings->property_gtk_enable_animations().get_value();
+    const bool blinked = settings->property_gtk_cursor_blink().get_value();
+    settings->property_gtk_enable_animations() = true;
+    settings->property_gtk_cursor_blink() = false;
+    std::shared_ptr<void> restore(nullptr, [settings, animated, blinked](void*) {
+        settings->property_gtk_enable_animations() = animated;
+        settings->property_gtk_cursor_blink() = blinked;
+    });
+    show(options());
+    settle();
+    // Nothing on the page moves until the next tagline, so the clock stops (an endless animation
+    // out of sight would restyle the window on every frame).
+    EXPECT_EQ(framesWhileSettling(*window, [this] { settle(); }), 0);
+    auto* circle = dynamic_cast<Gtk::Spinner*>(find("login-switching-progress"));
+    ASSERT_NE(circle, nullptr);
+    EXPECT_FALSE(circle->property_active().get_value());
+
+    ASSERT_TRUE(pumpUntil([&] { return selector() != nullptr; }));
+    auto held = std::make_shared<engine::Completer<void>>();
+    onEnvironmentChanged = [this, held](std::optional<ConfigEnvironment> e) {
+        switchedTo.push_back(e);
+        return held->future();
+    };
+    choose("test");
+    ASSERT_TRUE(pumpUntil([&] { return screen->switching(); }));
+    pumpUntilIdle();
+    EXPECT_TRUE(circle->get_mapped());
+    EXPECT_TRUE(circle->property_active().get_value());
+    held->complete();
+    ASSERT_TRUE(pumpUntil([&] { return !screen->switching(); }));
+    pumpUntilIdle();
+    EXPECT_FALSE(circle->property_active().get_value());
+}
 
 TEST_F(LoginScreenTest, TheTenthVersionTapRevealsTheSelectorAndStoresTheFlag) {
     show(options());
