@@ -4,6 +4,7 @@
 #include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/utils/auth_utils.h"
 #include "vondi_common/utils/text.h"
+#include "vondi_common/widgets/auth/auth_form_parts.h"
 #include "vondi_common/widgets/auth/auth_service.h"
 
 #include <glib.h>
@@ -74,7 +75,8 @@ VerificationForm::VerificationForm(engine::Ref ref, std::shared_ptr<vondi::AuthS
     auto* spinner = Gtk::manage(new Gtk::Spinner());
     spinner->set_name("verify-resend-progress");
     spinner->set_size_request(16, 16);
-    spinner->start();
+    // Out of sight but while resending.
+    vondi::auth_form::spinWhileMapped(*spinner);
     resendSlot_.add(*resend_, "link");
     resendSlot_.add(*spinner, "progress");
     resendSlot_.set_visible_child("link");

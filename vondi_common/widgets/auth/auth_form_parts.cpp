@@ -29,6 +29,12 @@ void replaceAll(std::string& text, const std::string& what, std::string_view wit
 
 }  // namespace
 
+void spinWhileMapped(Gtk::Spinner& spinner) {
+    spinner.signal_map().connect([&spinner] { spinner.start(); });
+    spinner.signal_unmap().connect([&spinner] { spinner.stop(); });
+    if (spinner.get_mapped()) spinner.start();
+}
+
 Field::Field(FieldOptions options) : options_(std::move(options)) {
     caption_.set_text(options_.label);
     caption_.set_xalign(0);

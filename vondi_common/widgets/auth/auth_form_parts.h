@@ -104,6 +104,11 @@ private:
     int maxWidth_;
 };
 
+// Makes a progress circle turn only while it is on screen: a started spinner's
+// endless animation restyles the whole window on every frame, seen or not (in a
+// stack page not shown, say).
+void spinWhileMapped(Gtk::Spinner& spinner);
+
 // "Enter a valid email address" unless the text contains "@".
 std::optional<std::string> validateEmail(const std::string& text);
 // message when the text is empty.

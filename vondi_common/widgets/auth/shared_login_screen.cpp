@@ -208,9 +208,12 @@ private:
         int minWidth = 0;
         int naturalWidth = 0;
         int height = 0;
-        // The layout width (Pango units) it was last laid out at for its natural size, and the
-        // height it had there: a height at that same width needs no second layout.
+        // The layout width (Pango units) it was laid out at for its natural size, its widest line
+        // and the height it had there. Lines break greedily, so at any width from that widest line
+        // up to the width laid out at each line still fits and the next word still does not: the
+        // same lines, the same height, with no second layout.
         int laidOutWidth = -1;
+        int widestThere = 0;
         int heightThere = 0;
     };
     struct Sizes {
@@ -283,6 +286,7 @@ private:
                                     PANGO_PIXELS_CEIL(widest.width),
                                     PANGO_PIXELS_CEIL(widest.height),
                                     laidOutWidth,
+                                    widest.width,
                                     there.height};
             // Without a width a wrapping label asks for its height at its natural width.
             const int naturalWidth = PANGO_PIXELS_CEIL(widest.width);
@@ -306,7 +310,7 @@ private:
         for (Text& text : sizes.texts) {
             const int wrapWidth = std::max(1, std::max(width, text.minWidth)) * PANGO_SCALE;
             int height = 0;
-            if (wrapWidth == text.laidOutWidth) {
+            if (wrapWidth >= text.widestThere && wrapWidth <= text.laidOutWidth) {
                 height = text.heightThere;
             } else {
                 pango_layout_set_width(text.layout, wrapWidth);
@@ -523,8 +527,10 @@ SharedLoginScreen::SharedLoginScreen(engine::Ref ref, SharedLoginScreenOptions o
     set_hexpand(true);
     set_vexpand(true);
     auto* spinner = Gtk::manage(new Gtk::Spinner());
+    spinner->set_name("login-switching-progress");
     spinner->set_size_request(32, 32);
-    spinner->start();
+    // Its page is out of sight but for an environment switch.
+    auth_form::spinWhileMapped(*spinner);
     applyThemeRole(GTK_WIDGET(spinner->gobj()), ThemeRole::primary);
     auto& text = textLabel("Switching backend environment...", 16);
     switchingPage_.set_name("login-switching");

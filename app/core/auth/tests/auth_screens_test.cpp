@@ -692,6 +692,21 @@ TEST_F(SignUpFormTest, AnUnfinishedSignUpHandsOverToTheVerificationForm) {
     EXPECT_EQ(toastTexts(), std::vector<std::string>{"Verification code resent successfully"});
     EXPECT_TRUE(find("toast")->get_style_context()->has_class("quillory-toast-info"));
 
+    // The resend circle turns only while it takes the link's place (an endless animation out of
+    // sight restyles the window on every frame).
+    auto* circle = dynamic_cast<Gtk::Spinner*>(find("verify-resend-progress"));
+    ASSERT_NE(circle, nullptr);
+    EXPECT_FALSE(circle->property_active().get_value());
+    auto held = std::make_shared<engine::Completer<CodeDelivery>>();
+    service->onResend = [held] { return held->future(); };
+    click("verify-resend");
+    EXPECT_TRUE(circle->get_mapped());
+    EXPECT_TRUE(circle->property_active().get_value());
+    held->complete(CodeDelivery{});
+    settle();
+    EXPECT_FALSE(circle->get_mapped());
+    EXPECT_FALSE(circle->property_active().get_value());
+
     click("verify-signin");
     EXPECT_EQ(signInRequests, 1);
 

@@ -24,6 +24,8 @@
 #include <fmt/format.h>
 #include <glibmm/markup.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/settings.h>
+#include <gtkmm/spinner.h>
 #include <gtkmm/stylecontext.h>
 #include <gtest/gtest.h>
 
@@ -167,6 +169,60 @@ protected:
     }
 };
 
+// Frames the window's clock runs while the loop turns for a while.
+int framesWhileSettling(Gtk::Window& window, const std::function<void()>& settle) {
+    GdkFrameClock* frameClock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+    if (!frameClock) return -1;
+    int frames = 0;
+    auto count = +[](GdkFrameClock*, gpointer frames) { ++*static_cast<int*>(frames); };
+    std::vector<gulong> handlers;
+    for (const char* phase : {"update", "layout", "paint"}) {
+        handlers.push_back(g_signal_connect(frameClock, phase, G_CALLBACK(count), &frames));
+    }
+    settle();
+    for (gulong handler : handlers) g_signal_handler_disconnect(frameClock, handler);
+    return frames;
+}
+
+TEST_F(LoginScreenTest, TheSettledPageAsksForNoFramesAndTheSwitchCircleTurnsOnlyWhileShown) {
+    testing_support::runUntilComplete(Config::setBackendSelectorVisible());
+    // Animations on, as a user has them; the focused field's caret blinks on a timer of its own,
+    // not what is looked for here.
+    auto settings = Gtk::Settings::get_default();
+    const bool animated = settings->property_gtk_enable_animations().get_value();
+    const bool blinked = settings->property_gtk_cursor_blink().get_value();
+    settings->property_gtk_enable_animations() = true;
+    settings->property_gtk_cursor_blink() = false;
+    std::shared_ptr<void> restore(nullptr, [settings, animated, blinked](void*) {
+        settings->property_gtk_enable_animations() = animated;
+        settings->property_gtk_cursor_blink() = blinked;
+    });
+    show(options());
+    settle();
+    // Nothing on the page moves until the next tagline, so the clock stops (an endless animation
+    // out of sight would restyle the window on every frame).
+    EXPECT_EQ(framesWhileSettling(*window, [this] { settle(); }), 0);
+    auto* circle = dynamic_cast<Gtk::Spinner*>(find("login-switching-progress"));
+    ASSERT_NE(circle, nullptr);
+    EXPECT_FALSE(circle->property_active().get_value());
+
+    ASSERT_TRUE(pumpUntil([&] { return selector() != nullptr; }));
+    auto held = std::make_shared<engine::Completer<void>>();
+    onEnvironmentChanged = [this, held](std::optional<ConfigEnvironment> e) {
+        switchedTo.push_back(e);
+        return held->future();
+    };
+    choose("test");
+    ASSERT_TRUE(pumpUntil([&] { return screen->switching(); }));
+    pumpUntilIdle();
+    EXPECT_TRUE(circle->get_mapped());
+    EXPECT_TRUE(circle->property_active().get_value());
+    held->complete();
+    ASSERT_TRUE(pumpUntil([&] { return !screen->switching(); }));
+    pumpUntilIdle();
+    EXPECT_FALSE(circle->property_active().get_value());
+}
+
 TEST_F(LoginScreenTest, TheTenthVersionTapRevealsTheSelectorAndStoresTheFlag) {
     show(options());
     auto* version = find("login-version");
@@ -252,112 +308,126 @@ TEST_F(LoginScreenTest, TaglinesRotateEveryFiveSeconds) {
 // every tagline's label would, so the shown one sits where it did and the
 // panel does not move as they rotate; after a font change too.
 TEST_F(LoginScreenTest, TheTaglinesTakeTheSizeOfTheTallestAndWidest) {
-    auto o = options();
-    o.taglines = {"Short one.",
-                  "A much longer tagline that wraps over several lines at the panel's width, longer than any other "
-                  "here by far.",
-                  "Middling length tagline for the third place.",
-                  "Supercalifragilisticexpialidociously-long-words make the narrowest width."};
-    const auto texts = o.taglines;
-    show(std::move(o), 1000);
-    auto* stack = dynamic_cast<Gtk::Stack*>(find("login-taglines"));
-    auto* panel = dynamic_cast<Gtk::Box*>(find("login-brand-panel"));
-    auto* shown = dynamic_cast<Gtk::Label*>(find("login-tagline-0"));
-    ASSERT_TRUE(stack && panel && shown);
-
-    // The stack of labels the taglines were before, next to it under the same styles.
-    const auto reference = [&] {
-        auto* all = Gtk::manage(new Gtk::Stack());
-        all->set_margin_start(stack->get_margin_start());
-        all->set_margin_end(stack->get_margin_end());
-        all->set_margin_top(stack->get_margin_top());
-        all->set_margin_bottom(stack->get_margin_bottom());
-        all->set_halign(stack->get_halign());
-        all->set_valign(stack->get_valign());
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            auto* label = Gtk::manage(new Gtk::Label());
-            label->set_line_wrap(true);
-            label->set_justify(Gtk::JUSTIFY_CENTER);
-            label->set_max_width_chars(28);
-            gtk_label_set_attributes(label->gobj(), gtk_label_get_attributes(GTK_LABEL(stack->get_visible_child()->gobj())));
-            label->set_markup(Glib::Markup::escape_text(texts[i]));
-            all->add(*label, std::to_string(i));
-        }
-        panel->pack_start(*all, false, false);
-        all->show_all();
-        return all;
+    const std::vector<std::vector<std::string>> sets = {
+        // A long word sets the narrowest width, wider than most texts were laid out at.
+        {"Short one.",
+         "A much longer tagline that wraps over several lines at the panel's width, longer than any other "
+         "here by far.",
+         "Middling length tagline for the third place.",
+         "Supercalifragilisticexpialidociously-long-words make the narrowest width."},
+        // Sentences as the page has them: each wraps at about 28 characters, so the widths asked
+        // lie between a text's widest line and the width it was laid out at.
+        {"Behind this login screen lies the ability to measure buildings with your mind. Well, almost.",
+         "Sign in to discover why tape measures are filing for unemployment.",
+         "Short one.",
+         "Middling length tagline for the third place, a little longer."},
     };
-    const auto expectSameSizes = [&](Gtk::Stack& all) {
-        int min = 0, nat = 0, refMin = 0, refNat = 0;
-        stack->get_preferred_width(min, nat);
-        all.get_preferred_width(refMin, refNat);
-        EXPECT_EQ(min, refMin);
-        EXPECT_EQ(nat, refNat);
-        stack->get_preferred_height(min, nat);
-        all.get_preferred_height(refMin, refNat);
-        EXPECT_EQ(min, refMin);
-        EXPECT_EQ(nat, refNat);
-        // The shown tagline itself measures as its label would.
-        Gtk::Widget* own = stack->get_visible_child();
-        Gtk::Widget* same = all.get_child_by_name(stack->get_visible_child_name());
-        ASSERT_TRUE(own && same);
-        own->get_preferred_width(min, nat);
-        same->get_preferred_width(refMin, refNat);
-        EXPECT_EQ(min, refMin);
-        EXPECT_EQ(nat, refNat);
-        own->get_preferred_height(min, nat);
-        same->get_preferred_height(refMin, refNat);
-        EXPECT_EQ(min, refMin);
-        EXPECT_EQ(nat, refNat);
-        all.get_preferred_width(refMin, refNat);
-        // Every width from the narrowest on, so the width each tagline was measured at for its
-        // own size (about 28 characters) is among them.
-        std::vector<int> widths{250};
-        for (int width = refMin; width <= refNat + 80; ++width) widths.push_back(width);
-        for (const int width : widths) {
-            SCOPED_TRACE(width);
-            stack->get_preferred_height_for_width(width, min, nat);
-            all.get_preferred_height_for_width(width, refMin, refNat);
+    for (const auto& set : sets) {
+        SCOPED_TRACE(set.front());
+        auto o = options();
+        o.taglines = set;
+        const auto texts = o.taglines;
+        show(std::move(o), 1000);
+        auto* stack = dynamic_cast<Gtk::Stack*>(find("login-taglines"));
+        auto* panel = dynamic_cast<Gtk::Box*>(find("login-brand-panel"));
+        auto* shown = dynamic_cast<Gtk::Label*>(find("login-tagline-0"));
+        ASSERT_TRUE(stack && panel && shown);
+
+        // The stack of labels the taglines were before, next to it under the same styles.
+        const auto reference = [&] {
+            auto* all = Gtk::manage(new Gtk::Stack());
+            all->set_margin_start(stack->get_margin_start());
+            all->set_margin_end(stack->get_margin_end());
+            all->set_margin_top(stack->get_margin_top());
+            all->set_margin_bottom(stack->get_margin_bottom());
+            all->set_halign(stack->get_halign());
+            all->set_valign(stack->get_valign());
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                auto* label = Gtk::manage(new Gtk::Label());
+                label->set_line_wrap(true);
+                label->set_justify(Gtk::JUSTIFY_CENTER);
+                label->set_max_width_chars(28);
+                gtk_label_set_attributes(label->gobj(),
+                                         gtk_label_get_attributes(GTK_LABEL(stack->get_visible_child()->gobj())));
+                label->set_markup(Glib::Markup::escape_text(texts[i]));
+                all->add(*label, std::to_string(i));
+            }
+            panel->pack_start(*all, false, false);
+            all->show_all();
+            return all;
+        };
+        const auto expectSameSizes = [&](Gtk::Stack& all) {
+            int min = 0, nat = 0, refMin = 0, refNat = 0;
+            stack->get_preferred_width(min, nat);
+            all.get_preferred_width(refMin, refNat);
             EXPECT_EQ(min, refMin);
             EXPECT_EQ(nat, refNat);
+            stack->get_preferred_height(min, nat);
+            all.get_preferred_height(refMin, refNat);
+            EXPECT_EQ(min, refMin);
+            EXPECT_EQ(nat, refNat);
+            // The shown tagline itself measures as its label would.
+            Gtk::Widget* own = stack->get_visible_child();
+            Gtk::Widget* same = all.get_child_by_name(stack->get_visible_child_name());
+            ASSERT_TRUE(own && same);
+            own->get_preferred_width(min, nat);
+            same->get_preferred_width(refMin, refNat);
+            EXPECT_EQ(min, refMin);
+            EXPECT_EQ(nat, refNat);
+            own->get_preferred_height(min, nat);
+            same->get_preferred_height(refMin, refNat);
+            EXPECT_EQ(min, refMin);
+            EXPECT_EQ(nat, refNat);
+            all.get_preferred_width(refMin, refNat);
+            // Every width from the narrowest on, so the width each tagline was measured at for its
+            // own size (about 28 characters) is among them.
+            std::vector<int> widths{250};
+            for (int width = refMin; width <= refNat + 80; ++width) widths.push_back(width);
+            for (const int width : widths) {
+                SCOPED_TRACE(width);
+                stack->get_preferred_height_for_width(width, min, nat);
+                all.get_preferred_height_for_width(width, refMin, refNat);
+                EXPECT_EQ(min, refMin);
+                EXPECT_EQ(nat, refNat);
+            }
+        };
+        {
+            SCOPED_TRACE("theme font");
+            Gtk::Stack* all = reference();
+            expectSameSizes(*all);
+            delete all;
         }
-    };
-    {
-        SCOPED_TRACE("theme font");
-        Gtk::Stack* all = reference();
-        expectSameSizes(*all);
-        delete all;
-    }
 
-    const auto laidOut = [&] { return stack->get_visible_child()->get_allocated_height() > 1; };
-    ASSERT_TRUE(pumpUntil(laidOut));
-    const Gtk::Allocation before = stack->get_allocation();
-    for (int step = 1; step <= 4; ++step) {
-        clock->advance(SharedLoginScreen::kTaglinePeriod);
+        const auto laidOut = [&] { return stack->get_visible_child()->get_allocated_height() > 1; };
         ASSERT_TRUE(pumpUntil(laidOut));
-        SCOPED_TRACE(step);
-        const Gtk::Allocation now = stack->get_allocation();
-        EXPECT_EQ(now.get_y(), before.get_y());
-        EXPECT_EQ(now.get_height(), before.get_height());
-        EXPECT_EQ(now.get_x(), before.get_x());
-        EXPECT_EQ(now.get_width(), before.get_width());
-        EXPECT_EQ(stack->get_visible_child()->get_allocation().get_height(), before.get_height());
-    }
+        const Gtk::Allocation before = stack->get_allocation();
+        for (int step = 1; step <= 4; ++step) {
+            clock->advance(SharedLoginScreen::kTaglinePeriod);
+            ASSERT_TRUE(pumpUntil(laidOut));
+            SCOPED_TRACE(step);
+            const Gtk::Allocation now = stack->get_allocation();
+            EXPECT_EQ(now.get_y(), before.get_y());
+            EXPECT_EQ(now.get_height(), before.get_height());
+            EXPECT_EQ(now.get_x(), before.get_x());
+            EXPECT_EQ(now.get_width(), before.get_width());
+            EXPECT_EQ(stack->get_visible_child()->get_allocation().get_height(), before.get_height());
+        }
 
-    auto css = Gtk::CssProvider::create();
-    css->load_from_data("#login-brand-panel label { font-family: Monospace; }");
-    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 5);
-    ASSERT_TRUE(pumpUntil([&] {
-        return stack->get_visible_child()->get_pango_context()->get_font_description().get_family() == "Monospace";
-    }));
-    {
-        SCOPED_TRACE("another font");
-        Gtk::Stack* all = reference();
-        expectSameSizes(*all);
-        delete all;
+        auto css = Gtk::CssProvider::create();
+        css->load_from_data("#login-brand-panel label { font-family: Monospace; }");
+        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 5);
+        ASSERT_TRUE(pumpUntil([&] {
+            return stack->get_visible_child()->get_pango_context()->get_font_description().get_family() == "Monospace";
+        }));
+        {
+            SCOPED_TRACE("another font");
+            Gtk::Stack* all = reference();
+            expectSameSizes(*all);
+            delete all;
+        }
+        Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), css);
     }
-    Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), css);
 }
 
 TEST_F(LoginScreenTest, NineHundredPixelsIsTheDesktopLayout) {
