@@ -197,10 +197,13 @@ TEST_F(LoginScreenTest, TheSettledPageAsksForNoFramesAndTheSwitchCircleTurnsOnly
         settings->property_gtk_enable_animations() = animated;
         settings->property_gtk_cursor_blink() = blinked;
     });
-    show(options());
+    // Without taglines nothing on the page is timed to move (their fades run on a clock of their
+    // own, late under load), so the clock stops; an endless animation out of sight would restyle
+    // the window on every frame.
+    auto still = options();
+    still.taglines.clear();
+    show(std::move(still));
     settle();
-    // Nothing on the page moves until the next tagline, so the clock stops (an endless animation
-    // out of sight would restyle the window on every frame).
     EXPECT_EQ(framesWhileSettling(*window, [this] { settle(); }), 0);
     auto* circle = dynamic_cast<Gtk::Spinner*>(find("login-switching-progress"));
     ASSERT_NE(circle, nullptr);
