@@ -460,6 +460,12 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
     state.counters["ownWaitMs"] = perResize(ownWaitNs);
     state.counters["framesTimed"] = framesTimed / static_cast<double>(state.iterations());
     state.counters["framesToPaint"] = framesToPaint / static_cast<double>(state.iterations());
+    // The drawn photos kept beside the window at their drawn size, at the end.
+    std::size_t keptBytes = 0;
+    for (Gtk::Widget* widget : testing_support::widgetTree(screen.window)) {
+        if (auto* image = dynamic_cast<vondi::CachedS3Image*>(widget)) keptBytes += image->keptPictureBytes();
+    }
+    state.counters["keptPhotosKB"] = keptBytes / 1024.0;
     g_signal_handler_disconnect(frameClock, beforePaint);
     g_signal_handler_disconnect(frameClock, layout);
     g_signal_handler_disconnect(frameClock, afterPaint);
