@@ -3,6 +3,7 @@
 #include <gdk/gdk.h>
 
 #include <cmath>
+#include <utility>
 
 namespace engine::ui {
 
@@ -34,15 +35,21 @@ void paintPictureDirectly(cairo_t* cr, GdkPixbuf* picture, const PicturePlacemen
 
 KeptPicture::~KeptPicture() { drop(); }
 
+void KeptPicture::Drawn::drop() {
+    if (surface) cairo_surface_destroy(surface);
+    *this = Drawn{};
+}
+
 void KeptPicture::drop() {
-    if (surface_) cairo_surface_destroy(surface_);
-    surface_ = nullptr;
-    window_ = nullptr;
-    picture_ = nullptr;
+    for (Drawn& d : drawn_) d.drop();
 }
 
 std::size_t KeptPicture::keptBytes() const {
-    return surface_ ? static_cast<std::size_t>(width_) * height_ * scale_ * scale_ * 4 : 0;
+    std::size_t bytes = 0;
+    for (const Drawn& d : drawn_) {
+        if (d.surface) bytes += static_cast<std::size_t>(d.width) * d.height * d.scale * d.scale * 4;
+    }
+    return bytes;
 }
 
 void KeptPicture::paint(cairo_t* cr, GdkWindow* window, int width, int height, GdkPixbuf* picture,
@@ -53,29 +60,38 @@ void KeptPicture::paint(cairo_t* cr, GdkWindow* window, int width, int height, G
         paintPictureDirectly(cr, picture, placement);
         return;
     }
-    const bool fits = surface_ && window_ == window && picture_ == picture && width_ == width && height_ == height &&
-                      scale_ == scale && placement_ == placement;
-    if (!fits) {
-        drop();
+    const auto fits = [&](const Drawn& d) {
+        return d.surface && d.window == window && d.picture == picture && d.width == width && d.height == height &&
+               d.scale == scale && d.placement == placement;
+    };
+    // Another picture's surface is of no more use.
+    for (Drawn& d : drawn_) {
+        if (d.surface && d.picture != picture) d.drop();
+    }
+    if (fits(drawn_[1])) std::swap(drawn_[0], drawn_[1]);
+    if (!fits(drawn_[0])) {
+        drawn_[1].drop();
+        std::swap(drawn_[0], drawn_[1]);
+        Drawn& d = drawn_[0];
         // The window's scale is the surface's device scale: it is width x height in the box's units.
-        surface_ = gdk_window_create_similar_surface(window, CAIRO_CONTENT_COLOR_ALPHA, width, height);
-        if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
-            drop();
+        d.surface = gdk_window_create_similar_surface(window, CAIRO_CONTENT_COLOR_ALPHA, width, height);
+        if (cairo_surface_status(d.surface) != CAIRO_STATUS_SUCCESS) {
+            d.drop();
             paintPictureDirectly(cr, picture, placement);
             return;
         }
-        cairo_t* into = cairo_create(surface_);
+        cairo_t* into = cairo_create(d.surface);
         paintPictureDirectly(into, picture, placement);
         cairo_destroy(into);
-        window_ = window;
-        picture_ = picture;
-        width_ = width;
-        height_ = height;
-        scale_ = scale;
-        placement_ = placement;
+        d.window = window;
+        d.picture = picture;
+        d.width = width;
+        d.height = height;
+        d.scale = scale;
+        d.placement = placement;
     }
     cairo_save(cr);
-    cairo_set_source_surface(cr, surface_, 0, 0);
+    cairo_set_source_surface(cr, drawn_[0].surface, 0, 0);
     // One surface pixel onto one device pixel: nothing to filter.
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_paint(cr);

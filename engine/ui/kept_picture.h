@@ -3,11 +3,13 @@
 // A decoded picture drawn into a box from a surface kept beside its window.
 //
 // Painting a GdkPixbuf through cairo converts the whole decoded picture into a fresh client-side
-// image at every call, which cairo then sends to the X server to be scaled there. Here the picture
-// is scaled once per window, box size, scale factor, placement and picture into a surface of the
-// window's kind at the box's size, and each frame only copies that surface, pixel for pixel,
-// through whatever clip the caller set. Same transform and filter as the direct drawing; where
-// the caller's clip is anti-aliased, a value may move by one level.
+// image at every call and scales it with cairo's good filter, which the X server cannot do, so cairo
+// does it on the client (a convolution over the whole picture) and sends the result. Here the
+// picture is scaled once per window, box size, scale factor, placement and picture into a surface of
+// the window's kind at the box's size, and each frame only copies that surface, pixel for pixel,
+// through whatever clip the caller set. The last two boxes are kept, so a window going between two
+// widths (a layout that swaps at a width) finds both. Same transform and filter as the direct
+// drawing; where the caller's clip is anti-aliased, a value may move by one level.
 
 #include <cstddef>
 
@@ -36,25 +38,30 @@ public:
     KeptPicture(const KeptPicture&) = delete;
     KeptPicture& operator=(const KeptPicture&) = delete;
 
-    // Paints the picture placed in a width x height box at cr's origin, through cr's clip. The
-    // kept surface is made from window when there is none for this window, size, scale factor,
-    // placement and picture. When cr does not map the box onto whole device pixels at the window's
+    // Paints the picture placed in a width x height box at cr's origin, through cr's clip. A
+    // surface is made from window when none is kept for this window, size, scale factor,
+    // placement and picture; it replaces the one used less lately, and any of another picture. When cr does not map the box onto whole device pixels at the window's
     // scale (a zoomed or fractional drawing), it paints directly and keeps nothing new.
     void paint(cairo_t* cr, GdkWindow* window, int width, int height, GdkPixbuf* picture,
                const PicturePlacement& placement);
-    // Lets the kept surface go (a new picture, unrealized, another screen).
+    // Lets the kept surfaces go (a new picture, unrealized, another screen).
     void drop();
 
-    bool kept() const { return surface_ != nullptr; }
-    // The kept surface's pixel memory: the box's size at its scale, four bytes a pixel.
+    bool kept() const { return drawn_[0].surface != nullptr; }
+    // The kept surfaces' pixel memory: each box's size at its scale, four bytes a pixel.
     std::size_t keptBytes() const;
 
 private:
-    cairo_surface_t* surface_ = nullptr;
-    GdkWindow* window_ = nullptr;
-    GdkPixbuf* picture_ = nullptr;
-    int width_ = 0, height_ = 0, scale_ = 0;
-    PicturePlacement placement_{};
+    struct Drawn {
+        cairo_surface_t* surface = nullptr;
+        GdkWindow* window = nullptr;
+        GdkPixbuf* picture = nullptr;
+        int width = 0, height = 0, scale = 0;
+        PicturePlacement placement{};
+        void drop();
+    };
+    // The one used last first.
+    Drawn drawn_[2];
 };
 
 }  // namespace engine::ui

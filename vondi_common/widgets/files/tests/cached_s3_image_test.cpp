@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <map>
+#include <tuple>
 
 using namespace vondi;
 using namespace std::chrono_literals;
@@ -407,8 +408,15 @@ TEST(KeptPicture, DrawsThePixelsOfTheDirectDrawingAcrossFitsSizesCornersAndChang
         const int scale = two.keptWindow.get_scale_factor();
         EXPECT_EQ(two.kept->keptPictureBytes(), std::size_t(c.width * c.height * 4 * scale * scale));
 
-        // A later frame from the kept surface, then a new size and back: made again for each.
-        for (const auto& [width, height] : {std::pair{c.width, c.height}, {c.width2, c.height2}, {c.width, c.height}}) {
+        // A later frame from the kept surface, then a new size and back to the first: the last two
+        // sizes are kept, no more.
+        const std::size_t first = std::size_t(c.width * c.height * 4 * scale * scale);
+        const std::size_t both = first + std::size_t(c.width2 * c.height2 * 4 * scale * scale);
+        for (const auto& [width, height, bytes] : {std::tuple{c.width, c.height, first},
+                                                   {c.width2, c.height2, both},
+                                                   {c.width, c.height, both},
+                                                   {c.width2 + 3, c.height2,
+                                                    first + std::size_t((c.width2 + 3) * c.height2 * 4 * scale * scale)}}) {
             SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
             params.width = width;
             params.height = height;
@@ -417,16 +425,20 @@ TEST(KeptPicture, DrawsThePixelsOfTheDirectDrawingAcrossFitsSizesCornersAndChang
             two.kept->queue_draw();
             two.showDirect(png, c.fit, c.radius, width, height);
             EXPECT_LE(two.largestDifference(differing), 1) << differing << " values differ";
-            EXPECT_EQ(two.kept->keptPictureBytes(), std::size_t(width * height * 4 * scale * scale));
+            EXPECT_EQ(two.kept->keptPictureBytes(), bytes);
         }
 
         // Another picture at the same size: nothing of the first is painted.
         const std::string other = patternPng(c.imageHeight, c.imageWidth, !c.alpha);
         params.bytes = bytesOf(other);
+        params.width = c.width;
+        params.height = c.height;
         two.kept->update(params);
+        two.keptWindow.resize(c.width, c.height);
         ASSERT_TRUE(testing_support::pumpUntil([&] { return two.kept->pictureShown(); }));
         two.showDirect(other, c.fit, c.radius, c.width, c.height);
         EXPECT_LE(two.largestDifference(differing), 1) << differing << " values differ";
+        EXPECT_EQ(two.kept->keptPictureBytes(), first) << "the first picture's surfaces are let go";
     }
 }
 
