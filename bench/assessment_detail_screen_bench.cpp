@@ -7,6 +7,9 @@
 //
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/assessment_detail_screen_bench
 //
+// The photos load and are drawn as on a user's page: each one's signed address from the loopback
+// broker, then its bytes (a 1024x768 JPEG); the tab switch and the resize start once they are shown.
+//
 // The page has the app's look, as a user with the default preferences sees it: the app's theme
 // and icon fonts. QUILLORY_BENCH_GTK_LOOK=1 leaves it in GTK's own look, as earlier runs measured.
 
