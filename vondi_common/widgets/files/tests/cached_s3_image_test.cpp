@@ -439,6 +439,14 @@ TEST(KeptPicture, DrawsThePixelsOfTheDirectDrawingAcrossFitsSizesCornersAndChang
         two.showDirect(other, c.fit, c.radius, c.width, c.height);
         EXPECT_LE(two.largestDifference(differing), 1) << differing << " values differ";
         EXPECT_EQ(two.kept->keptPictureBytes(), first) << "the first picture's surfaces are let go";
+
+        // Unrealized (its window gone): nothing kept; shown again, drawn again the same.
+        two.keptWindow.hide();
+        gtk_widget_unrealize(GTK_WIDGET(two.keptWindow.gobj()));
+        EXPECT_EQ(two.kept->keptPictureBytes(), 0u);
+        two.keptWindow.show_all();
+        EXPECT_LE(two.largestDifference(differing), 1) << differing << " values differ";
+        EXPECT_EQ(two.kept->keptPictureBytes(), first);
     }
 }
 
