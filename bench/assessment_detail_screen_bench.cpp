@@ -7,6 +7,9 @@
 //
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/assessment_detail_screen_bench
 //
+// The photos load and are drawn as on a user's page: each one's signed address from the loopback
+// broker, then its bytes (a 1024x768 JPEG); the tab switch and the resize start once they are shown.
+//
 // The page has the app's look, as a user with the default preferences sees it: the app's theme
 // and icon fonts. QUILLORY_BENCH_GTK_LOOK=1 leaves it in GTK's own look, as earlier runs measured.
 
@@ -33,6 +36,7 @@
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/files/cached_s3_image.h"
 
 #include <benchmark/benchmark.h>
 #if __has_include(<valgrind/callgrind.h>)
@@ -75,12 +79,20 @@ void iterateUntil(const std::function<bool()>& done) {
     while (!done()) Gtk::Main::iteration(true);
 }
 
+constexpr int kPhotos = 20;
+const char* const kPhotoBucket = "bench-photos";
+
 Json photos() {
     Json images = Json::array();
-    for (int n = 0; n < 20; ++n) {
-        images.push_back(Json::object({{"id", "p" + std::to_string(n)},
+    for (int n = 0; n < kPhotos; ++n) {
+        const std::string id = "p" + std::to_string(n);
+        images.push_back(Json::object({{"id", id},
                                        {"name", "Photo " + std::to_string(n)},
-                                       {"location", "Room " + std::to_string(n % 5)}}));
+                                       {"location", "Room " + std::to_string(n % 5)},
+                                       {"image", Json::object({{"id", id + "-image"},
+                                                               {"bucket", kPhotoBucket},
+                                                               {"key", "photos/" + id + ".jpg"},
+                                                               {"contentType", "image/jpeg"}})}}));
     }
     return Json::object({{"images", std::move(images)}, {"files", Json::array()}});
 }
@@ -100,8 +112,34 @@ Json tree() {
     return Json::object({{"allItems", std::move(roots)}});
 }
 
+// A camera-sized picture as JPEG bytes: a gradient in a colour of its own, so each photo differs.
+std::string photoJpeg(int n) {
+    constexpr int width = 1024, height = 768;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            guchar* p = pixels + y * stride + x * 3;
+            p[0] = static_cast<guchar>((x * 255 / width + n * 37) % 256);
+            p[1] = static_cast<guchar>((y * 255 / height + n * 53) % 256);
+            p[2] = static_cast<guchar>(((x ^ y) & 0x3f) + n * 9);
+        }
+    }
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    std::string bytes;
+    if (gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, "quality", "85", nullptr)) {
+        bytes.assign(buffer, size);
+        g_free(buffer);
+    }
+    g_object_unref(pixbuf);
+    return bytes;
+}
+
 // A container whose detail state for "a1" holds the seeded data.
 struct Seeded {
+    std::map<std::string, std::string> photoBytes;
     testing_support::FakeBackend backend;
     std::shared_ptr<engine::ProviderContainer> container;
     std::unique_ptr<engine::ListenerScope> root;
@@ -115,6 +153,18 @@ struct Seeded {
                    Reply::json(200, Json::object({{"damageItems", Json::array()}})));
         backend.on("GET", "/go-api/assessments/:id/line-items-tree", Reply::json(200, tree()));
         backend.on("GET", "/go-api/assessment-images/:id/image-measurement-results", Reply::json(200, Json::array()));
+        // The photos load as a user's do: a signed address from the broker, then the bytes from it.
+        for (int n = 0; n < kPhotos; ++n) photoBytes["photos/p" + std::to_string(n) + ".jpg"] = photoJpeg(n);
+        backend.on("POST", "/go-api/s3-objects/download-url", [this](const testing_support::LoggedRequest& request) {
+            const std::string key = Json::parse(request.body).value("key", "");
+            return Reply::json(200, Json::object({{"url", backend.baseUrl() + "/blob/" + key + "?X-Amz-Signature=bench"},
+                                                  {"expiresIn", 3600}}));
+        });
+        backend.on("GET", "/blob/*", [this](const testing_support::LoggedRequest& request) {
+            auto it = photoBytes.find(request.path.substr(6));
+            if (it == photoBytes.end()) return Reply::text(404, "missing");
+            return Reply::text(200, it->second, "image/jpeg");
+        });
         vondi::Config::resetForTesting();
         auto settings = vondi::Config::deploymentSettings();
         settings.prodRestUrl = backend.baseUrl();
@@ -176,6 +226,29 @@ struct OnScreen {
         layer->setContent(*page);
         window.add(*layer);
         window.show_all();
+    }
+    // The photos on the page drawn: waits until their count has stayed the same a while (those
+    // out of sight may never load), at most a few seconds. Returns the count.
+    int waitForPhotos() {
+        int shown = -1;
+        gint64 steadySince = g_get_monotonic_time();
+        const gint64 giveUp = steadySince + 5 * G_USEC_PER_SEC;
+        while (g_get_monotonic_time() < giveUp) {
+            while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+            int now = 0;
+            for (Gtk::Widget* widget : testing_support::widgetTree(window)) {
+                auto* image = dynamic_cast<vondi::CachedS3Image*>(widget);
+                if (image && image->pictureShown()) ++now;
+            }
+            if (now != shown) {
+                shown = now;
+                steadySince = g_get_monotonic_time();
+            } else if (g_get_monotonic_time() - steadySince > 300000) {
+                break;
+            }
+            g_usleep(2000);
+        }
+        return shown;
     }
     bool working(const char* stack = "assessment-tab-pages") {
         return testing_support::findByName(window, stack) != nullptr;
@@ -249,6 +322,7 @@ void BM_TabSwitch(benchmark::State& state) {
     OnScreen screen(seeded, 1280);
     iterateUntil([&] { return screen.working(); });
     drain();
+    state.counters["photosShown"] = screen.waitForPhotos();
     int index = 0;
     for (auto _ : state) {
         // Under callgrind --collect-atstart=no, only the timed spans are counted.
@@ -265,6 +339,8 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
     OnScreen screen(seeded, 1280);
     iterateUntil([&] { return screen.working(); });
     drain();
+    // The photos are drawn, as on a user's page once they have loaded.
+    state.counters["photosShown"] = screen.waitForPhotos();
     // The probe finds both stacks before the timed spans: a walk over the page's widgets is the
     // probe's cost, not the resize's.
     (void)screen.shown("assessment-tab-pages");
@@ -387,6 +463,12 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
     state.counters["ownWaitMs"] = perResize(ownWaitNs);
     state.counters["framesTimed"] = framesTimed / static_cast<double>(state.iterations());
     state.counters["framesToPaint"] = framesToPaint / static_cast<double>(state.iterations());
+    // The drawn photos kept beside the window at their drawn size, at the end.
+    std::size_t keptBytes = 0;
+    for (Gtk::Widget* widget : testing_support::widgetTree(screen.window)) {
+        if (auto* image = dynamic_cast<vondi::CachedS3Image*>(widget)) keptBytes += image->keptPictureBytes();
+    }
+    state.counters["keptPhotosKB"] = keptBytes / 1024.0;
     g_signal_handler_disconnect(frameClock, beforePaint);
     g_signal_handler_disconnect(frameClock, layout);
     g_signal_handler_disconnect(frameClock, afterPaint);

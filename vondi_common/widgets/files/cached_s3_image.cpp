@@ -6,6 +6,7 @@
 #include "engine/async/uncaught.h"
 #include "engine/async/worker.h"
 #include "engine/ui/image_loader.h"
+#include "engine/ui/kept_picture.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/widgets/files/shared_s3_image_cache.h"
@@ -48,12 +49,17 @@ public:
     explicit Picture(const CachedS3ImageParams& params) : params_(&params) { set_name("cached-s3-image-picture"); }
 
     void setImage(engine::ui::DecodedImage image) {
+        kept_.drop();
         image_.emplace(std::move(image));
         queue_resize();
         queue_draw();
     }
-    void clear() { image_.reset(); }
+    void clear() {
+        kept_.drop();
+        image_.reset();
+    }
     bool hasImage() const { return image_.has_value(); }
+    const engine::ui::KeptPicture& kept() const { return kept_; }
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_CONSTANT_SIZE; }
@@ -63,11 +69,19 @@ protected:
     void get_preferred_height_vfunc(int& minimum, int& natural) const override {
         minimum = natural = params_->height.value_or(image_ ? image_->height() : 0);
     }
+    void on_unrealize() override {
+        kept_.drop();
+        Gtk::DrawingArea::on_unrealize();
+    }
+    void on_screen_changed(const Glib::RefPtr<Gdk::Screen>& previous) override {
+        kept_.drop();
+        Gtk::DrawingArea::on_screen_changed(previous);
+    }
 
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
         if (!image_ || image_->width() <= 0 || image_->height() <= 0) return true;
-        const double width = get_allocated_width();
-        const double height = get_allocated_height();
+        const int width = get_allocated_width();
+        const int height = get_allocated_height();
         const double iw = image_->width();
         const double ih = image_->height();
         double sx = width / iw;
@@ -83,16 +97,16 @@ protected:
             cr->rectangle(0, 0, width, height);
         }
         cr->clip();
-        cr->translate((width - iw * sx) / 2, (height - ih * sy) / 2);
-        cr->scale(sx, sy);
-        gdk_cairo_set_source_pixbuf(cr->cobj(), image_->pixbuf(), 0, 0);
-        cr->paint();
+        const engine::ui::PicturePlacement placement{(width - iw * sx) / 2, (height - ih * sy) / 2, sx, sy};
+        // Scaled once per size into a surface beside the window, not converted and sent each frame.
+        kept_.paint(cr->cobj(), gtk_widget_get_window(GTK_WIDGET(gobj())), width, height, image_->pixbuf(), placement);
         return true;
     }
 
 private:
     const CachedS3ImageParams* params_;
     std::optional<engine::ui::DecodedImage> image_;
+    engine::ui::KeptPicture kept_;
 };
 
 CachedS3Image::CachedS3Image(CachedS3ImageParams params)
@@ -201,6 +215,8 @@ engine::Future<void> CachedS3Image::fetch(std::string key, S3Object object, bool
 }
 
 bool CachedS3Image::pictureShown() const { return child_ == picture_.get() && picture_->hasImage(); }
+
+std::size_t CachedS3Image::keptPictureBytes() const { return picture_->kept().keptBytes(); }
 
 void CachedS3Image::render() {
     const bool hasSource = params_.s3Object || hasBytes(params_.bytes);

@@ -11,6 +11,7 @@
 
 #include <gtkmm/box.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -67,6 +68,8 @@ public:
     const std::shared_ptr<const Bytes>& loadedBytes() const { return bytes_; }
     // The picture is drawn (decoded from the bytes or loaded from the address).
     bool pictureShown() const;
+    // The memory of the drawn picture kept at its drawn size (none before it is drawn).
+    std::size_t keptPictureBytes() const;
     // The widget shown now (the picture, a placeholder, loading or error view).
     Gtk::Widget* shownChild() const { return child_; }
 

@@ -3,6 +3,8 @@
 #include "vondi_common/widgets/files/shared_s3_image_cache.h"
 
 #include "engine/async/clock.h"
+#include "engine/ui/image_loader.h"
+#include "engine/ui/kept_picture.h"
 #include "engine/state/state.h"
 #include "testing/fake_backend.h"
 #include "testing/loop.h"
@@ -18,7 +20,9 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <cmath>
 #include <map>
+#include <tuple>
 
 using namespace vondi;
 using namespace std::chrono_literals;
@@ -278,4 +282,202 @@ TEST_F(StoredImage, FailedLoadIsLoggedAndShowsTheErrorView) {
     EXPECT_TRUE(logged("Error displaying image: "));
 }
 
+// A width x height PNG with a pattern (and an alpha ramp): a wrong scale, offset or filter shows.
+std::string patternPng(int width, int height, bool alpha) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8, width, height);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    for (int y = 0; y < height; ++y) {
+        guchar* row = gdk_pixbuf_get_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf);
+        for (int x = 0; x < width; ++x) {
+            guchar* p = row + x * channels;
+            p[0] = static_cast<guchar>(x * 255 / std::max(1, width - 1));
+            p[1] = static_cast<guchar>(y * 255 / std::max(1, height - 1));
+            p[2] = static_cast<guchar>((x * 7 + y * 13) % 256);
+            if (alpha) p[3] = static_cast<guchar>(40 + (x + y) * 215 / std::max(1, width + height - 2));
+        }
+    }
+    gchar* buffer = nullptr;
+    gsize length = 0;
+    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &length, "png", nullptr, nullptr);
+    std::string out(buffer, length);
+    g_free(buffer);
+    g_object_unref(pixbuf);
+    return out;
+}
+
+// The picture drawn as the view drew it before it kept a surface: clipped to the box or its
+// rounded corners, then the whole picture converted and painted under the fit's transform.
+class DirectPicture : public Gtk::DrawingArea {
+public:
+    DirectPicture(const std::string& png, ImageFit fit, std::optional<CornerRadius> radius)
+        : image_(engine::ui::decodeImage(png)), fit_(fit), radius_(radius) {}
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        const double width = get_allocated_width(), height = get_allocated_height();
+        const double iw = image_.width(), ih = image_.height();
+        double sx = width / iw, sy = height / ih;
+        if (fit_ == ImageFit::cover) sx = sy = std::max(sx, sy);
+        if (fit_ == ImageFit::contain) sx = sy = std::min(sx, sy);
+        if (radius_) {
+            const CornerRadius& r = *radius_;
+            cr->begin_new_sub_path();
+            cr->arc(width - r.topRight, r.topRight, r.topRight, -M_PI / 2, 0);
+            cr->arc(width - r.bottomRight, height - r.bottomRight, r.bottomRight, 0, M_PI / 2);
+            cr->arc(r.bottomLeft, height - r.bottomLeft, r.bottomLeft, M_PI / 2, M_PI);
+            cr->arc(r.topLeft, r.topLeft, r.topLeft, M_PI, 3 * M_PI / 2);
+            cr->close_path();
+        } else {
+            cr->rectangle(0, 0, width, height);
+        }
+        cr->clip();
+        cr->translate((width - iw * sx) / 2, (height - ih * sy) / 2);
+        cr->scale(sx, sy);
+        gdk_cairo_set_source_pixbuf(cr->cobj(), image_.pixbuf(), 0, 0);
+        cr->paint();
+        return true;
+    }
+
+private:
+    engine::ui::DecodedImage image_;
+    ImageFit fit_;
+    std::optional<CornerRadius> radius_;
+};
+
+// Each of the two offscreen windows holds one picture at width x height.
+struct TwoPictures {
+    Gtk::OffscreenWindow keptWindow, directWindow;
+    CachedS3Image* kept = nullptr;
+    DirectPicture* direct = nullptr;
+
+    void showDirect(const std::string& png, ImageFit fit, std::optional<CornerRadius> radius, int width, int height) {
+        if (direct) directWindow.remove();
+        direct = Gtk::manage(new DirectPicture(png, fit, radius));
+        direct->set_size_request(width, height);
+        directWindow.add(*direct);
+        directWindow.resize(width, height);
+        directWindow.show_all();
+    }
+    // The largest difference of a channel between the two windows' pixels; -1 when their sizes differ.
+    int largestDifference(int& differing) {
+        const std::vector<guint8> a = testing_support::offscreenPixels(keptWindow);
+        const std::vector<guint8> b = testing_support::offscreenPixels(directWindow);
+        differing = 0;
+        if (a.size() != b.size() || a.empty()) return -1;
+        int largest = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const int d = std::abs(int(a[i]) - int(b[i]));
+            if (d) ++differing;
+            largest = std::max(largest, d);
+        }
+        return largest;
+    }
+};
+
+TEST(KeptPicture, DrawsThePixelsOfTheDirectDrawingAcrossFitsSizesCornersAndChanges) {
+    const struct {
+        const char* label;
+        ImageFit fit;
+        int imageWidth, imageHeight;
+        bool alpha;
+        std::optional<CornerRadius> radius;
+        int width, height;
+        // The box it changes to, then the size it goes back to.
+        int width2, height2;
+    } cases[] = {
+        {"cover, scaled down, rounded", ImageFit::cover, 90, 30, false, CornerRadius::all(8), 60, 40, 37, 52},
+        {"contain, transparent picture, square box", ImageFit::contain, 30, 90, true, std::nullopt, 60, 40, 64, 64},
+        {"fill, uneven corners", ImageFit::fill, 17, 23, false, CornerRadius{4, 10, 0, 16}, 50, 50, 71, 29},
+        {"contain, scaled down a lot, rounded", ImageFit::contain, 256, 200, true, CornerRadius::all(6), 33, 21, 90, 80},
+        {"cover, scaled up from a tiny picture", ImageFit::cover, 8, 5, false, std::nullopt, 41, 67, 13, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string png = patternPng(c.imageWidth, c.imageHeight, c.alpha);
+        TwoPictures two;
+        CachedS3ImageParams params{.bytes = bytesOf(png), .width = c.width, .height = c.height, .fit = c.fit,
+                                   .borderRadius = c.radius};
+        two.kept = Gtk::manage(new CachedS3Image(params));
+        two.keptWindow.add(*two.kept);
+        two.keptWindow.show_all();
+        two.showDirect(png, c.fit, c.radius, c.width, c.height);
+        ASSERT_TRUE(testing_support::pumpUntil([&] { return two.kept->pictureShown(); }));
+        int differing = 0;
+        EXPECT_LE(two.largestDifference(differing), 1) << differing << " values differ";
+        // Kept at the box's size, not the picture's.
+        const int scale = two.keptWindow.get_scale_factor();
+        EXPECT_EQ(two.kept->keptPictureBytes(), std::size_t(c.width * c.height * 4 * scale * scale));
+
+        // A later frame from the kept surface, then a new size and back to the first: the last two
+        // sizes are kept, no more.
+        const std::size_t first = std::size_t(c.width * c.height * 4 * scale * scale);
+        const std::size_t both = first + std::size_t(c.width2 * c.height2 * 4 * scale * scale);
+        for (const auto& [width, height, bytes] : {std::tuple{c.width, c.height, first},
+                                                   {c.width2, c.height2, both},
+                                                   {c.width, c.height, both},
+                                                   {c.width2 + 3, c.height2,
+                                                    first + std::size_t((c.width2 + 3) * c.height2 * 4 * scale * scale)}}) {
+            SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+            params.width = width;
+            params.height = height;
+            two.kept->update(params);
+            two.keptWindow.resize(width, height);
+            two.kept->queue_draw();
+            two.showDirect(png, c.fit, c.radius, width, height);
+            EXPECT_LE(two.largestDifference(differing), 1) << differing << " values differ";
+            EXPECT_EQ(two.kept->keptPictureBytes(), bytes);
+        }
+
+        // Another picture at the same size: nothing of the first is painted.
+        const std::string other = patternPng(c.imageHeight, c.imageWidth, !c.alpha);
+        params.bytes = bytesOf(other);
+        params.width = c.width;
+        params.height = c.height;
+        two.kept->update(params);
+        two.keptWindow.resize(c.width, c.height);
+        ASSERT_TRUE(testing_support::pumpUntil([&] { return two.kept->pictureShown(); }));
+        two.showDirect(other, c.fit, c.radius, c.width, c.height);
+        EXPECT_LE(two.largestDifference(differing), 1) << differing << " values differ";
+        EXPECT_EQ(two.kept->keptPictureBytes(), first) << "the first picture's surfaces are let go";
+
+        // Unrealized (its window gone): nothing kept; shown again, drawn again the same.
+        two.keptWindow.hide();
+        gtk_widget_unrealize(GTK_WIDGET(two.keptWindow.gobj()));
+        EXPECT_EQ(two.kept->keptPictureBytes(), 0u);
+        two.keptWindow.show_all();
+        EXPECT_LE(two.largestDifference(differing), 1) << differing << " values differ";
+        EXPECT_EQ(two.kept->keptPictureBytes(), first);
+    }
+}
+
+// Under a zoom (not whole device pixels), the picture is painted directly and nothing is kept.
+TEST(KeptPicture, AZoomedDrawingPaintsDirectlyAndKeepsNothing) {
+    const engine::ui::DecodedImage image = engine::ui::decodeImage(patternPng(20, 10, false));
+    const engine::ui::PicturePlacement placement{0, 5, 2, 2};
+    const auto draw = [&](bool viaKept, double zoom) {
+        cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 60);
+        cairo_t* cr = cairo_create(target);
+        cairo_scale(cr, zoom, zoom);
+        engine::ui::KeptPicture kept;
+        GdkWindow* root = gdk_get_default_root_window();
+        if (viaKept) {
+            kept.paint(cr, root, 40, 30, image.pixbuf(), placement);
+        } else {
+            engine::ui::paintPictureDirectly(cr, image.pixbuf(), placement);
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(target);
+        const unsigned char* data = cairo_image_surface_get_data(target);
+        std::vector<unsigned char> pixels(data, data + cairo_image_surface_get_stride(target) * 60);
+        cairo_surface_destroy(target);
+        return std::make_pair(pixels, kept.kept());
+    };
+    const auto [zoomed, keptZoomed] = draw(true, 1.5);
+    EXPECT_FALSE(keptZoomed);
+    EXPECT_EQ(zoomed, draw(false, 1.5).first);
+    // At whole pixels the same call keeps a surface.
+    EXPECT_TRUE(draw(true, 1).second);
+}
+
 }  // namespace
+
