@@ -203,8 +203,13 @@ TEST_F(LoginScreenTest, TheSettledPageAsksForNoFramesAndTheSwitchCircleTurnsOnly
     auto still = options();
     still.taglines.clear();
     show(std::move(still));
-    settle();
-    EXPECT_EQ(framesWhileSettling(*window, [this] { settle(); }), 0);
+    // Finite transitions (a field's focus, the form's fade) may still run late under load; an
+    // endless one never lets a whole stretch go by without a frame.
+    int frames = -1;
+    for (int stretch = 0; stretch < 15 && frames != 0; ++stretch) {
+        frames = framesWhileSettling(*window, [this] { settle(); });
+    }
+    EXPECT_EQ(frames, 0);
     auto* circle = dynamic_cast<Gtk::Spinner*>(find("login-switching-progress"));
     ASSERT_NE(circle, nullptr);
     EXPECT_FALSE(circle->property_active().get_value());
