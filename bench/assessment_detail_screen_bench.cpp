@@ -445,7 +445,8 @@ void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
         const Sched serverAtEnd = serverNs(), ownAtEnd = ownNs();
         serverTimedNs += serverAtEnd.ran - serverAtStart.ran;
         serverWaitNs += serverAtEnd.waited - serverAtStart.waited;
-        otherThreadsNs += ownAtEnd.ran - ownAtStart.ran;
+        // A thread that ended within the span takes its time with it: such a span counts none.
+        if (ownAtEnd.ran > ownAtStart.ran) otherThreadsNs += ownAtEnd.ran - ownAtStart.ran;
         ownWaitNs += ownAtEnd.waited - ownAtStart.waited;
         CALLGRIND_TOGGLE_COLLECT;
         framesTimed += watch.frames - framesAtStart;
