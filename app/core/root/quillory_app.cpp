@@ -246,8 +246,8 @@ private:
         }
         if (!auth.hasValue()) return;
         if (!firstFrameRan_) {
-            // Making the recorder opens the encoder's plug-in library: not before the first frame,
-            // and no recording can be under way before it.
+            // Making the recorder opens the encoder's plug-in library on this thread: not before
+            // the first frame; a recording under way is brought back once that frame is drawn.
             recordingCheckWaiting_ = true;
             return;
         }
