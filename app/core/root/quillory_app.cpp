@@ -153,6 +153,10 @@ private:
     // --- first frame ---
 
     engine::Future<void> firstFrame() {
+        firstFrameRan_ = true;
+        if (std::exchange(recordingCheckWaiting_, false) && read(vondi::authControllerProvider).hasValue()) {
+            bringBackARunningRecording();
+        }
         vondi::logInfo("Application initializing", Json::object({{"widget", "QuilloryApp"}, {"platform", "native"}}));
         auto auth = read(vondi::authControllerProvider.notifier());
         auth->setupAuthListener();
@@ -240,12 +244,22 @@ private:
             vondi::logWarning("[Lifecycle] resumed with empty route \u2014 routing to /");
             if (router_) router_->go("/");
         }
-        if (auth.hasValue()) {
-            const VoiceRecordingStatus status = read(voiceRecordingProvider).status;
-            if ((status == VoiceRecordingStatus::recording || status == VoiceRecordingStatus::paused) &&
-                path != "/voice-recording" && router_) {
-                router_->go("/voice-recording");
-            }
+        if (!auth.hasValue()) return;
+        if (!firstFrameRan_) {
+            // Making the recorder opens the encoder's plug-in library on this thread: not before
+            // the first frame; a recording under way is brought back once that frame is drawn.
+            recordingCheckWaiting_ = true;
+            return;
+        }
+        bringBackARunningRecording();
+    }
+
+    void bringBackARunningRecording() {
+        const std::string path = router_ ? pathOf(router_->location()) : std::string();
+        const VoiceRecordingStatus status = read(voiceRecordingProvider).status;
+        if ((status == VoiceRecordingStatus::recording || status == VoiceRecordingStatus::paused) &&
+            path != "/voice-recording" && router_) {
+            router_->go("/voice-recording");
         }
     }
 
@@ -259,6 +273,8 @@ private:
     engine::Subscription firstFrameHook_;
     std::optional<vondi::DateTime> backgroundedAt_;
     bool captureRecoveryDone_ = false;
+    bool firstFrameRan_ = false;
+    bool recordingCheckWaiting_ = false;  // a resume before the first frame
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -49,6 +49,7 @@ public:
 };
 
 struct DrainCounts {
+    int voicesMade = 0;  // the voice recorder's notifier, made on first read
     int recordings = 0;
     int captures = 0;
     // Capture drains started and not yet ended; their queue reads run on a worker.
@@ -196,7 +197,10 @@ protected:
         engine::ProviderContainerOptions options = vondi::sessionContainerOptions();
         options.overrides.push_back(authRouterProvider.overrideWithValue(router));
         options.overrides.push_back(
-            voiceRecordingProvider.overrideWith([this] { return std::make_shared<CountingVoice>(drains); }));
+            voiceRecordingProvider.overrideWith([this] {
+                ++drains->voicesMade;
+                return std::make_shared<CountingVoice>(drains);
+            }));
         options.overrides.push_back(
             pendingCaptureUploaderProvider.overrideWithValue(countingCaptureUploader(drains, captureFolder())));
         container = std::make_shared<engine::ProviderContainer>(std::move(options));

@@ -166,6 +166,36 @@ TEST_F(RootViewTest, ResumingDuringARecordingBringsTheRecorderBack) {
     lifecycle.set(AppLifecycleState::detached);
 }
 
+// Making the recorder opens the encoder's plug-in library on the main thread: a
+// window focused before its first frame must not make it then.
+TEST_F(RootViewTest, AResumeBeforeTheFirstFrameMakesTheRecorderOnlyAfterIt) {
+    start();
+    auto& lifecycle = engine::ui::appLifecycle();
+    lifecycle.set(AppLifecycleState::resumed);
+    testing_support::pumpUntilIdle();
+    const auto resumes = messagesStartingWith("[Lifecycle] resumed: ");
+    ASSERT_EQ(resumes.size(), 1u);
+    ASSERT_NE(resumes[0].find("auth(hasValue=true"), std::string::npos) << resumes[0];
+    EXPECT_EQ(drains->voicesMade, 0) << "the recorder was made before the first frame";
+    runFirstFrame();
+    EXPECT_EQ(drains->voicesMade, 1) << "the resume's recording check did not run after the first frame";
+    lifecycle.set(AppLifecycleState::detached);
+}
+
+// A recording under way when a resume comes before the tree's first frame (a tree
+// restarted mid-recording) still brings the recorder back once the frame is drawn.
+TEST_F(RootViewTest, AResumeBeforeTheFirstFrameStillBringsARecordingBack) {
+    start();
+    voice()->setStatus(VoiceRecordingStatus::recording);
+    auto& lifecycle = engine::ui::appLifecycle();
+    lifecycle.set(AppLifecycleState::resumed);
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(router->location(), "/dashboard");
+    runFirstFrame();
+    EXPECT_EQ(router->location(), "/voice-recording");
+    lifecycle.set(AppLifecycleState::detached);
+}
+
 TEST_F(RootViewTest, AFourthToastDismissesTheOldestAndToastsStandTopRight) {
     start();
     runFirstFrame();
