@@ -36,10 +36,8 @@ std::shared_ptr<const Bytes> bytesOf(const std::string& text) {
     return std::make_shared<const Bytes>(text.begin(), text.end());
 }
 
-// A width x height PNG.
-std::string pngBytes(int width, int height) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
-    gdk_pixbuf_fill(pixbuf, 0x3366ccff);
+// The pixbuf's PNG bytes; the pixbuf is released.
+std::string takePng(GdkPixbuf* pixbuf) {
     gchar* buffer = nullptr;
     gsize length = 0;
     gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &length, "png", nullptr, nullptr);
@@ -47,6 +45,13 @@ std::string pngBytes(int width, int height) {
     g_free(buffer);
     g_object_unref(pixbuf);
     return out;
+}
+
+// A width x height PNG.
+std::string pngBytes(int width, int height) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+    gdk_pixbuf_fill(pixbuf, 0x3366ccff);
+    return takePng(pixbuf);
 }
 
 S3Object stored(const std::string& id, const std::string& key) { return S3Object(id, "other-bucket", key); }
@@ -296,13 +301,7 @@ std::string patternPng(int width, int height, bool alpha) {
             if (alpha) p[3] = static_cast<guchar>(40 + (x + y) * 215 / std::max(1, width + height - 2));
         }
     }
-    gchar* buffer = nullptr;
-    gsize length = 0;
-    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &length, "png", nullptr, nullptr);
-    std::string out(buffer, length);
-    g_free(buffer);
-    g_object_unref(pixbuf);
-    return out;
+    return takePng(pixbuf);
 }
 
 // The picture drawn as the view drew it before it kept a surface: clipped to the box or its
