@@ -199,7 +199,7 @@ void preferredSizeFor(GtkWidget* widget, int forSize, int* minimum, int* natural
     else gtk_widget_get_preferred_height_for_width(child, forSize, minimum, natural);
 }
 
-void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
+void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* param) {
     EngineScrollBin* bin = asBin(object);
     switch (id) {
     case kPropHAdjustment:
@@ -215,22 +215,22 @@ void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* spe
         if (slot == policy) break;
         slot = policy;
         gtk_widget_queue_resize(GTK_WIDGET(bin));
-        g_object_notify_by_pspec(object, spec);
+        g_object_notify_by_pspec(object, param);
         break;
     }
     default:
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
     }
 }
 
-void getProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
+void getProperty(GObject* object, guint id, GValue* value, GParamSpec* param) {
     EngineScrollBin* bin = asBin(object);
     switch (id) {
     case kPropHAdjustment: g_value_set_object(value, bin->adjustments[0]); break;
     case kPropVAdjustment: g_value_set_object(value, bin->adjustments[1]); break;
     case kPropHPolicy: g_value_set_enum(value, bin->policies[0]); break;
     case kPropVPolicy: g_value_set_enum(value, bin->policies[1]); break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
     }
 }
 

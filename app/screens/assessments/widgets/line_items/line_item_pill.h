@@ -77,8 +77,8 @@ struct PillSize {
 PillSize measurePill(const PillSpec& pillSpec);
 
 // The shaped texts of one pill kept between its paints: a widget painting the
-// same spec again paints the same glyphs without shaping them again. Cleared
-// when the spec changes; a new default font map starts afresh by itself.
+// same pill again paints the same glyphs without shaping them again. Cleared
+// when the pill's look changes; a new default font map starts afresh by itself.
 struct PillTexts {
     PillTexts() = default;
     PillTexts(const PillTexts&) = delete;
@@ -93,7 +93,7 @@ struct PillTexts {
 };
 
 // Paints at (x, y) and returns the size painted; kept, when given, holds the
-// texts of earlier paints of this same spec.
+// texts of earlier paints of this same pill.
 PillSize paintPill(cairo_t* cr, const PillSpec& pillSpec, double x, double y, PillTexts* kept = nullptr);
 
 }  // namespace quillory

@@ -602,8 +602,8 @@ TEST_P(LineItemBadgesTest, UidLabelCopiesAndTellsWhileShown) {
     EXPECT_EQ(toastTexts(), (std::vector<std::string>{"UID copied: u1"}));
 }
 
-// Kept texts paint what a fresh paint gives: again, under another transform, and for a new spec once cleared;
-// a pill widget given a new spec shows it as a new widget would.
+// Kept texts paint what a fresh paint gives: again, under another transform, and for a new look once cleared;
+// a pill widget given a new look shows it as a new widget would.
 TEST(LineItemPillTexts, KeptTextsPaintAsAFreshPaint) {
     PillSpec first = tintedPill(0xFF1D4ED8u, 0.15, 0.4);
     first.icon = "warning";
@@ -612,11 +612,11 @@ TEST(LineItemPillTexts, KeptTextsPaintAsAFreshPaint) {
     PillSpec second = first;
     second.runs = {{"Another text", 0xFF0F766Eu, 700}};
     second.maxWidth = 70;
-    const auto paint = [](const PillSpec& spec, double scale, PillTexts* kept) {
+    const auto paint = [](const PillSpec& pill, double scale, PillTexts* kept) {
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 80);
         cairo_t* cr = cairo_create(surface);
         cairo_scale(cr, scale, scale);
-        paintPill(cr, spec, 3, 4, kept);
+        paintPill(cr, pill, 3, 4, kept);
         cairo_destroy(cr);
         cairo_surface_flush(surface);
         const unsigned char* data = cairo_image_surface_get_data(surface);
