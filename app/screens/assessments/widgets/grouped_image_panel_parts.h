@@ -185,6 +185,8 @@ inline constexpr int kWideHeaderWidth = 220;
 inline constexpr int kWideGroupHeaderWidth = 110;
 inline constexpr int kTwoColumnGridWidth = 272;
 inline constexpr int kGridGap = 8;
+// The least side a tile's photo is decoded for.
+inline constexpr int kLeastPhotoDecodeSide = 384;
 inline constexpr int kDragCardSide = 72;
 inline constexpr double kDraggedTileOpacity = 0.35;
 
