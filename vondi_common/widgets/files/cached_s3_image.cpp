@@ -306,7 +306,8 @@ int CachedS3Image::decodeBound() const {
     if (params_.imageLoader || !params_.width || !params_.height) return 0;
     const int side = params_.decodeMaxSide.value_or(0);
     if (side <= 0) return 0;
-    return decodeBoundFor(std::max(side, neededSide_));
+    // A third more than the side: a 4:3 picture still covers a square of the side.
+    return decodeBoundFor(std::max((side * 4 + 2) / 3, neededSide_));
 }
 
 bool CachedS3Image::largerDecodeWanted() const {

@@ -52,8 +52,8 @@ struct CachedS3ImageParams {
     std::shared_ptr<engine::ui::ImageLoader> imageLoader{};
     // Bytes on hand are decoded to fit within this many pixels a side (the aspect kept). A
     // picture from a signed address, in a box of a set width and height, drawn from the process's
-    // loaders, is decoded within a step at or above it, and decoded again, larger, when its box
-    // would enlarge it.
+    // loaders, is decoded to cover a square of this side (a 4:3 picture; a step at or above it),
+    // and decoded again, larger, when its box would enlarge it.
     std::optional<int> decodeMaxSide{};
 };
 

@@ -240,7 +240,7 @@ TEST_F(StoredImage, AddressPicturesInSetBoxesDecodeNearTheSideAskedAndAgainWhenA
         std::pair<int, int> decoded;
         std::size_t fetches;
     } cases[] = {
-        // Within the step at or above the side: 96 -> 128 pixels a side.
+        // A third more than the side, up to a step: 96 -> 128 pixels a side.
         {"small-tile", {.width = 1, .height = 1, .decodeMaxSide = 96}, {128, 85}, 1},
         // A box that takes the picture's size, or no side asked: the full size.
         {"own-size", {.decodeMaxSide = 96}, {600, 400}, 1},
@@ -287,7 +287,7 @@ TEST_F(StoredImage, AddressPicturesInSetBoxesDecodeNearTheSideAskedAndAgainWhenA
     CachedS3ImageParams larger = cases[0].params;
     larger.decodeMaxSide = 200;
     tile.update(larger);
-    EXPECT_TRUE(testing_support::pumpUntil([&] { return tile.pictureSize() == std::make_pair(256, 170); }));
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return tile.pictureSize() == std::make_pair(384, 256); }));
     EXPECT_TRUE(tile.pictureShown());
 
     // A picture smaller than its bound is its full size: a box enlarging it asks nothing more.
