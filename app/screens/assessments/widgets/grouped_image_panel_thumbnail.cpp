@@ -172,10 +172,8 @@ vondi::CachedS3ImageParams GroupedImagePanel::photoParams(const vondi::Assessmen
     params.s3Object = image.image;
     // Decoded to about the tile; the tile's own width follows its column. The
     // least size keeps the decoded picture from asking for its pixel width, so a
-    // photo decoded for a wide pane still shrinks with a narrow one. At least the
-    // narrow page's two-column tiles (about 350 px below its 768 px width): a
-    // resize across that width loads no photo again.
-    params.decodeMaxSide = std::max(side, kLeastPhotoDecodeSide);
+    // photo decoded for a wide pane still shrinks with a narrow one.
+    params.decodeMaxSide = photoDecodeSide(side);
     params.width = params.height = 1;
     params.fit = vondi::ImageFit::cover;
     params.placeholder = [this] { return photoPlaceholder(*this, "image"); };
