@@ -13,6 +13,8 @@ struct EngineScrollBin {
     GdkWindow* canvas;
     GtkAdjustment* adjustments[2];
     GtkScrollablePolicy policies[2];
+    // The canvas the child was last given.
+    GtkAllocation placed;
 };
 
 struct EngineScrollBinClass {
@@ -106,18 +108,28 @@ void sizeAllocate(GtkWidget* widget, GtkAllocation* allocation) {
     gtk_widget_set_allocation(widget, allocation);
     g_object_freeze_notify(G_OBJECT(bin->adjustments[0]));
     g_object_freeze_notify(G_OBJECT(bin->adjustments[1]));
-    configure(bin, GTK_ORIENTATION_HORIZONTAL, *allocation);
-    configure(bin, GTK_ORIENTATION_VERTICAL, *allocation);
-    GtkAllocation canvas{0, 0, static_cast<int>(gtk_adjustment_get_upper(bin->adjustments[0])),
-                         static_cast<int>(gtk_adjustment_get_upper(bin->adjustments[1]))};
     if (gtk_widget_get_realized(widget)) {
         gdk_window_move_resize(gtk_widget_get_window(widget), allocation->x, allocation->y, allocation->width,
                                allocation->height);
-        gdk_window_move_resize(bin->canvas, -static_cast<int>(gtk_adjustment_get_value(bin->adjustments[0])),
-                               -static_cast<int>(gtk_adjustment_get_value(bin->adjustments[1])), canvas.width,
-                               canvas.height);
     }
-    if (GtkWidget* child = shownChild(widget)) gtk_widget_size_allocate(child, &canvas);
+    // A child whose size changes while it is placed (a width that changes its layout) is placed
+    // again at its new size: asked for within this allocation, it would wait for a later one.
+    for (int pass = 0; pass < 2; ++pass) {
+        configure(bin, GTK_ORIENTATION_HORIZONTAL, *allocation);
+        configure(bin, GTK_ORIENTATION_VERTICAL, *allocation);
+        GtkAllocation canvas{0, 0, static_cast<int>(gtk_adjustment_get_upper(bin->adjustments[0])),
+                             static_cast<int>(gtk_adjustment_get_upper(bin->adjustments[1]))};
+        if (pass > 0 && canvas.width == bin->placed.width && canvas.height == bin->placed.height) break;
+        if (gtk_widget_get_realized(widget)) {
+            gdk_window_move_resize(bin->canvas, -static_cast<int>(gtk_adjustment_get_value(bin->adjustments[0])),
+                                   -static_cast<int>(gtk_adjustment_get_value(bin->adjustments[1])), canvas.width,
+                                   canvas.height);
+        }
+        bin->placed = canvas;
+        GtkWidget* child = shownChild(widget);
+        if (!child) break;
+        gtk_widget_size_allocate(child, &canvas);
+    }
     g_object_thaw_notify(G_OBJECT(bin->adjustments[0]));
     g_object_thaw_notify(G_OBJECT(bin->adjustments[1]));
 }

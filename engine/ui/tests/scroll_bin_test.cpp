@@ -149,3 +149,41 @@ TEST(ScrollBin, FocusScrollsIntoViewTheWheelScrollsAndRowsScrolledAwayTakeNoPres
 }
 
 }  // namespace
+
+namespace {
+
+// A square that hears its width when placed and asks for that height then, as a grid that picks
+// its columns from the width it gets does.
+class SquareWhenPlaced : public Gtk::DrawingArea {
+protected:
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        set_size_request(-1, allocation.get_width());
+        Gtk::DrawingArea::on_size_allocate(allocation);
+    }
+};
+
+}  // namespace
+
+TEST(ScrollBin, AChildThatAsksANewSizeWhilePlacedIsPlacedAtItInTheSameLayout) {
+    Gtk::OffscreenWindow window;
+    Gtk::ScrolledWindow scroller;
+    scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    Gtk::Box column{Gtk::ORIENTATION_VERTICAL};
+    SquareWhenPlaced square;
+    Gtk::Label below{"Below"};
+    column.pack_start(square, false, false);
+    column.pack_start(below, false, false);
+    engine::ui::addScrolling(scroller, column);
+    window.add(scroller);
+    window.show_all();
+    for (const int width : {120, 300, 160, 300}) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        scroller.set_size_request(width, 100);
+        testing_support::offscreenPixels(window, 5);
+        int minimum = 0, natural = 0;
+        column.get_preferred_height_for_width(column.get_allocated_width(), minimum, natural);
+        EXPECT_EQ(square.get_allocated_height(), square.get_allocated_width());
+        EXPECT_EQ(column.get_allocated_height(), natural);
+        EXPECT_EQ(scroller.get_vadjustment()->get_upper(), natural);
+    }
+}

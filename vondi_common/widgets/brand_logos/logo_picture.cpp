@@ -2,6 +2,7 @@
 
 #include "engine/async/task_scope.h"
 #include "engine/ui/image_loader.h"
+#include "engine/ui/kept_picture.h"
 #include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/utils/error_text.h"
 
@@ -26,12 +27,14 @@ engine::Future<engine::ui::DecodedImage> NetworkImageSource::load(engine::AbortS
     return (loader ? loader : CachedS3Image::sharedImageLoader())->load(url, std::move(signal));
 }
 
-void paintFittedImage(cairo_t* cr, const engine::ui::DecodedImage& image, double w, double h, ImageFit fit,
-                      double radius) {
+namespace {
+
+// Clips cr to the w x h area's corners and gives where the image goes in it (none for an empty one).
+std::optional<engine::ui::PicturePlacement> clipAndPlace(cairo_t* cr, const engine::ui::DecodedImage& image, double w,
+                                                         double h, ImageFit fit, double radius) {
     const double iw = image.width();
     const double ih = image.height();
-    if (iw <= 0 || ih <= 0 || w <= 0 || h <= 0) return;
-    cairo_save(cr);
+    if (iw <= 0 || ih <= 0 || w <= 0 || h <= 0) return std::nullopt;
     if (radius > 0) {
         roundedRectPath(cr, PaintRect{0, 0, w, h}, radius);
     } else {
@@ -42,16 +45,25 @@ void paintFittedImage(cairo_t* cr, const engine::ui::DecodedImage& image, double
     double sy = h / ih;
     if (fit == ImageFit::cover) sx = sy = std::max(sx, sy);
     if (fit == ImageFit::contain) sx = sy = std::min(sx, sy);
-    cairo_translate(cr, (w - iw * sx) / 2, (h - ih * sy) / 2);
-    cairo_scale(cr, sx, sy);
-    gdk_cairo_set_source_pixbuf(cr, image.pixbuf(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_paint(cr);
+    return engine::ui::PicturePlacement{(w - iw * sx) / 2, (h - ih * sy) / 2, sx, sy};
+}
+
+}  // namespace
+
+void paintFittedImage(cairo_t* cr, const engine::ui::DecodedImage& image, double w, double h, ImageFit fit,
+                      double radius) {
+    cairo_save(cr);
+    if (auto placement = clipAndPlace(cr, image, w, h, fit, radius)) {
+        engine::ui::paintPictureDirectly(cr, image.pixbuf(), *placement);
+    }
     cairo_restore(cr);
 }
 
 LogoPicture::LogoPicture(NetworkImageSource source, ImageFit fit, double radius)
-    : fit_(fit), radius_(radius), tasks_(std::make_unique<engine::TaskScope>()) {
+    : fit_(fit),
+      radius_(radius),
+      kept_(std::make_unique<engine::ui::KeptPicture>()),
+      tasks_(std::make_unique<engine::TaskScope>()) {
     tasks_->spawn(load(std::move(source)));
 }
 
@@ -83,12 +95,32 @@ engine::Future<void> LogoPicture::load(NetworkImageSource source) {
         if (onFailed_) onFailed_(*failure_);
         co_return;
     }
+    kept_->drop();
     queue_draw();
     if (onLoaded_) onLoaded_(image_->width(), image_->height());
 }
 
+void LogoPicture::on_unrealize() {
+    kept_->drop();
+    Gtk::DrawingArea::on_unrealize();
+}
+
+void LogoPicture::on_screen_changed(const Glib::RefPtr<Gdk::Screen>& previous) {
+    kept_->drop();
+    Gtk::DrawingArea::on_screen_changed(previous);
+}
+
 bool LogoPicture::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    if (image_) paintFittedImage(cr->cobj(), *image_, get_allocated_width(), get_allocated_height(), fit_, radius_);
+    if (!image_) return true;
+    const int width = get_allocated_width();
+    const int height = get_allocated_height();
+    cairo_t* c = cr->cobj();
+    cairo_save(c);
+    // Scaled once per size into a surface beside the window, not converted and sent each frame.
+    if (auto placement = clipAndPlace(c, *image_, width, height, fit_, radius_)) {
+        kept_->paint(c, gtk_widget_get_window(GTK_WIDGET(gobj())), width, height, image_->pixbuf(), *placement);
+    }
+    cairo_restore(c);
     return true;
 }
 

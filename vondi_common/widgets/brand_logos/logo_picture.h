@@ -22,6 +22,7 @@ class TaskScope;
 namespace engine::ui {
 class DecodedImage;
 class ImageLoader;
+class KeptPicture;
 }
 
 namespace vondi {
@@ -58,6 +59,8 @@ public:
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_unrealize() override;
+    void on_screen_changed(const Glib::RefPtr<Gdk::Screen>& previous) override;
 
 private:
     void adoptMemberTask(std::shared_ptr<engine::detail::FutureStateBase> task) override;
@@ -66,6 +69,7 @@ private:
     ImageFit fit_;
     double radius_;
     std::shared_ptr<engine::ui::DecodedImage> image_;
+    std::unique_ptr<engine::ui::KeptPicture> kept_;
     std::optional<std::string> failure_;
     std::function<void(int, int)> onLoaded_;
     std::function<void(const std::string&)> onFailed_;

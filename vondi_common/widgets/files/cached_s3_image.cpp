@@ -17,14 +17,28 @@
 #include <gtkmm/image.h>
 #include <gtkmm/spinner.h>
 
+#include <glibmm/main.h>
+
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace vondi {
 
 namespace {
 
 bool hasBytes(const std::shared_ptr<const Bytes>& bytes) { return bytes && !bytes->empty(); }
+
+// The longest side a signed address's picture is decoded within, for a picture that needs at least
+// `need` pixels on its longest side: steps of 128 and 192 times a power of two, so few loaders are
+// made; none (the full size) past the largest step.
+int decodeBoundFor(int need) {
+    for (int step = 128; step <= 4096; step *= 2) {
+        if (need <= step) return step;
+        if (need <= step + step / 2) return step + step / 2;
+    }
+    return 0;
+}
 
 bool sameObject(const std::optional<S3Object>& a, const std::optional<S3Object>& b) {
     if (!a || !b) return !a && !b;
@@ -48,17 +62,29 @@ class CachedS3Image::Picture : public Gtk::DrawingArea {
 public:
     explicit Picture(const CachedS3ImageParams& params) : params_(&params) { set_name("cached-s3-image-picture"); }
 
-    void setImage(engine::ui::DecodedImage image) {
+    // bound: the longest side the picture was decoded within (none: its full size).
+    void setImage(engine::ui::DecodedImage image, int bound = 0) {
         kept_.drop();
         image_.emplace(std::move(image));
+        // Smaller than the bound on both sides: already the full size.
+        reducedBound_ = bound > 0 && std::max(image_->width(), image_->height()) >= bound - 1 ? bound : 0;
+        askedLarger_ = false;
         queue_resize();
         queue_draw();
     }
     void clear() {
         kept_.drop();
         image_.reset();
+        reducedBound_ = 0;
     }
+    // Called, once an idle turn comes, with the longest side a reduced picture must have to be
+    // drawn at its box without being enlarged.
+    std::function<void(int longestSide)> onTooCoarse;
     bool hasImage() const { return image_.has_value(); }
+    std::optional<std::pair<int, int>> imageSize() const {
+        if (!image_) return std::nullopt;
+        return std::make_pair(image_->width(), image_->height());
+    }
     const engine::ui::KeptPicture& kept() const { return kept_; }
 
 protected:
@@ -91,6 +117,7 @@ protected:
             case ImageFit::contain: sx = sy = std::min(sx, sy); break;
             case ImageFit::fill: break;
         }
+        if (reducedBound_ && std::max(sx, sy) > 1.001) askForLarger(iw, ih, std::max(sx, sy));
         if (params_->borderRadius) {
             roundedRect(cr, width, height, *params_->borderRadius);
         } else {
@@ -104,9 +131,22 @@ protected:
     }
 
 private:
+    void askForLarger(double iw, double ih, double scale) {
+        if (askedLarger_ || !onTooCoarse) return;
+        askedLarger_ = true;
+        const int need = static_cast<int>(std::ceil(std::max(iw, ih) * scale));
+        // Not from inside the frame; a bound slot goes with the widget.
+        Glib::signal_idle().connect_once(sigc::bind(sigc::mem_fun(*this, &Picture::tooCoarse), need));
+    }
+    void tooCoarse(int need) {
+        if (onTooCoarse) onTooCoarse(need);
+    }
+
     const CachedS3ImageParams* params_;
     std::optional<engine::ui::DecodedImage> image_;
     engine::ui::KeptPicture kept_;
+    int reducedBound_ = 0;
+    bool askedLarger_ = false;
 };
 
 CachedS3Image::CachedS3Image(CachedS3ImageParams params)
@@ -114,6 +154,11 @@ CachedS3Image::CachedS3Image(CachedS3ImageParams params)
       picture_(std::make_unique<Picture>(params_)),
       tasks_(std::make_unique<engine::TaskScope>()) {
     set_name("cached-s3-image");
+    picture_->onTooCoarse = [this](int need) {
+        if (need <= neededSide_) return;
+        neededSide_ = need;
+        if (url_ && pictureUrl_ == url_ && largerDecodeWanted()) render();
+    };
     loadImage();
 }
 
@@ -145,6 +190,8 @@ void CachedS3Image::update(CachedS3ImageParams params) {
         // Same picture: only how it is drawn may change.
         params_ = std::move(params);
         picture_->queue_resize();
+        // A box grown past what the picture was decoded for has it decoded again.
+        if (url_ && pictureUrl_ == url_ && largerDecodeWanted()) render();
         return;
     }
     if (sameBytes) {
@@ -216,6 +263,8 @@ engine::Future<void> CachedS3Image::fetch(std::string key, S3Object object, bool
 
 bool CachedS3Image::pictureShown() const { return child_ == picture_.get() && picture_->hasImage(); }
 
+std::optional<std::pair<int, int>> CachedS3Image::pictureSize() const { return picture_->imageSize(); }
+
 std::size_t CachedS3Image::keptPictureBytes() const { return picture_->kept().keptBytes(); }
 
 void CachedS3Image::render() {
@@ -230,12 +279,14 @@ void CachedS3Image::render() {
         return;
     }
     if (hasSource && (url_ || bytes_)) {
-        const bool sameSource = url_ ? (pictureUrl_ == url_) : (pictureBytes_ == bytes_ && !pictureUrl_);
+        const bool sameSource =
+            url_ ? (pictureUrl_ == url_ && !largerDecodeWanted()) : (pictureBytes_ == bytes_ && !pictureUrl_);
         if (!sameSource) {
             pictureBytes_ = url_ ? nullptr : bytes_;
             pictureUrl_ = url_;
+            pictureBound_ = url_ ? decodeBound() : 0;
             pictureFailed_ = false;
-            tasks_->spawn(showPicture(++pictureGeneration_, pictureBytes_, pictureUrl_));
+            tasks_->spawn(showPicture(++pictureGeneration_, pictureBytes_, pictureUrl_, pictureBound_));
         }
         // The previous frame stays while a new picture decodes.
         if (pictureFailed_) {
@@ -250,13 +301,42 @@ void CachedS3Image::render() {
     present(Shown::placeholder);
 }
 
+int CachedS3Image::decodeBound() const {
+    // A caller's own loader, or a box that takes the picture's pixel size, gets the full size.
+    if (params_.imageLoader || !params_.width || !params_.height) return 0;
+    const int side = params_.decodeMaxSide.value_or(0);
+    if (side <= 0) return 0;
+    // A third more than the side: a 4:3 picture still covers a square of the side.
+    return decodeBoundFor(std::max((side * 4 + 2) / 3, neededSide_));
+}
+
+bool CachedS3Image::largerDecodeWanted() const {
+    if (pictureBound_ == 0) return false;
+    const int wanted = decodeBound();
+    return wanted == 0 || wanted > pictureBound_;
+}
+
+std::shared_ptr<engine::ui::ImageLoader> CachedS3Image::sharedImageLoader(int bound) {
+    if (bound <= 0) return sharedImageLoader();
+    // One loader per bound, each keeping its own decodes: the full-size one keeps only full sizes.
+    static auto* loaders = new std::map<int, std::shared_ptr<engine::ui::ImageLoader>>();
+    auto& loader = (*loaders)[bound];
+    if (!loader) {
+        engine::ui::ImageLoaderOptions options;
+        options.maxDecodedSide = bound;
+        options.memoryCacheBytes = 32u << 20;
+        loader = std::make_shared<engine::ui::ImageLoader>(std::move(options));
+    }
+    return loader;
+}
+
 engine::Future<void> CachedS3Image::showPicture(std::uint64_t generation, std::shared_ptr<const Bytes> bytes,
-                                                std::optional<std::string> url) {
+                                                std::optional<std::string> url, int bound) {
     std::exception_ptr failure;
     std::optional<engine::ui::DecodedImage> image;
     try {
         if (url) {
-            auto loader = params_.imageLoader ? params_.imageLoader : sharedImageLoader();
+            auto loader = params_.imageLoader ? params_.imageLoader : sharedImageLoader(bound);
             image.emplace(co_await loader->load(*url, tasks_->signal()));
         } else {
             engine::ui::DecodeSizeChooser chooser;
@@ -285,7 +365,7 @@ engine::Future<void> CachedS3Image::showPicture(std::uint64_t generation, std::s
     }
     const int width = image->width();
     const int height = image->height();
-    picture_->setImage(std::move(*image));
+    picture_->setImage(std::move(*image), bound);
     // The view may have let go of this source meanwhile (nothing to draw now).
     const bool stillShown = url ? url_ == url : bytes_ == bytes;
     if (!stillShown) co_return;

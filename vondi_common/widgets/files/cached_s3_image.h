@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace engine {
 class TaskScope;
@@ -49,7 +50,10 @@ struct CachedS3ImageParams {
     std::function<void(int width, int height)> onImageSize{};
     // Where signed addresses load from; none: the process's loader (no token sent).
     std::shared_ptr<engine::ui::ImageLoader> imageLoader{};
-    // Bytes on hand are decoded to fit within this many pixels a side (the aspect kept).
+    // Bytes on hand are decoded to fit within this many pixels a side (the aspect kept). A
+    // picture from a signed address, in a box of a set width and height, drawn from the process's
+    // loaders, is decoded to cover a square of this side (a 4:3 picture; a step at or above it),
+    // and decoded again, larger, when its box would enlarge it.
     std::optional<int> decodeMaxSide{};
 };
 
@@ -75,6 +79,10 @@ public:
 
     // The process's network image loader for stored objects.
     static std::shared_ptr<engine::ui::ImageLoader> sharedImageLoader();
+    // The process's loader that decodes within bound pixels a side (0: the full size).
+    static std::shared_ptr<engine::ui::ImageLoader> sharedImageLoader(int bound);
+    // The drawn picture's pixel size, for tests (none before it is decoded).
+    std::optional<std::pair<int, int>> pictureSize() const;
 
 private:
     class Picture;
@@ -85,7 +93,11 @@ private:
     std::optional<std::string> cacheKey() const;
     engine::Future<void> fetch(std::string key, S3Object object, bool wantBytes);
     engine::Future<void> showPicture(std::uint64_t generation, std::shared_ptr<const Bytes> bytes,
-                                     std::optional<std::string> url);
+                                     std::optional<std::string> url, int bound);
+    // The longest side the signed address's picture is decoded within now (0: the full size).
+    int decodeBound() const;
+    // The shown picture was decoded within a bound smaller than the one wanted now.
+    bool largerDecodeWanted() const;
     enum class Shown { placeholder, loading, error, picture };
     void render();
     void present(Shown kind);
@@ -109,6 +121,10 @@ private:
     std::shared_ptr<const Bytes> pictureBytes_;
     std::optional<std::string> pictureUrl_;
     std::uint64_t pictureGeneration_ = 0;
+    // The bound the shown (or decoding) picture was asked within; 0: the full size.
+    int pictureBound_ = 0;
+    // The longest side a box has needed of this view's picture.
+    int neededSide_ = 0;
     bool pictureFailed_ = false;
     Gtk::Widget* child_ = nullptr;
     Shown shown_ = Shown::placeholder;

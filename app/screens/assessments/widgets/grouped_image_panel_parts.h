@@ -185,6 +185,11 @@ inline constexpr int kWideHeaderWidth = 220;
 inline constexpr int kWideGroupHeaderWidth = 110;
 inline constexpr int kTwoColumnGridWidth = 272;
 inline constexpr int kGridGap = 8;
+// The side a tile's photo is decoded for, with the tiles at this side: at least the narrow page's
+// two-column tiles (about 350 px below its 768 px width), so a resize across that width loads no
+// photo again.
+inline constexpr int kLeastPhotoDecodeSide = 384;
+inline int photoDecodeSide(int tileSide) { return tileSide > kLeastPhotoDecodeSide ? tileSide : kLeastPhotoDecodeSide; }
 inline constexpr int kDragCardSide = 72;
 inline constexpr double kDraggedTileOpacity = 0.35;
 

@@ -337,7 +337,8 @@ void GroupedImagePanel::startDrag(double panelX, double panelY) {
         params.s3Object = draggingImage_->image;
         params.width = kDragCardSide - 4;
         params.height = kDragCardSide - 4;
-        params.decodeMaxSide = kDragCardSide;
+        // The tiles' decode: the picture a tile holds already, not a load of its own.
+        params.decodeMaxSide = photoDecodeSide(decodeSide_);
         card->pack_start(*Gtk::manage(new vondi::CachedS3Image(std::move(params))), true, true);
     } else {
         card->pack_start(*Gtk::manage(Glib::wrap(vondi::materialIcon("image", 32))), true, true);

@@ -173,7 +173,7 @@ vondi::CachedS3ImageParams GroupedImagePanel::photoParams(const vondi::Assessmen
     // Decoded to about the tile; the tile's own width follows its column. The
     // least size keeps the decoded picture from asking for its pixel width, so a
     // photo decoded for a wide pane still shrinks with a narrow one.
-    params.decodeMaxSide = side;
+    params.decodeMaxSide = photoDecodeSide(side);
     params.width = params.height = 1;
     params.fit = vondi::ImageFit::cover;
     params.placeholder = [this] { return photoPlaceholder(*this, "image"); };

@@ -112,6 +112,8 @@ protected:
     // A signing delay per key (virtual time).
     std::map<std::string, engine::Duration> signingDelay;
     std::string png = pngBytes(3, 2);
+    // Other bytes for some keys.
+    std::map<std::string, std::string> blobs;
 
     void SetUp() override {
         Config::resetForTesting();
@@ -134,7 +136,10 @@ protected:
             if (signingDelay.count(key)) reply.after(signingDelay[key]);
             return reply;
         });
-        backend.on("GET", "/blob/*", [this](const LoggedRequest&) { return Reply::text(200, png, "image/png"); });
+        backend.on("GET", "/blob/*", [this](const LoggedRequest& request) {
+            const auto other = blobs.find(request.path.substr(std::string("/blob/").size()));
+            return Reply::text(200, other == blobs.end() ? png : other->second, "image/png");
+        });
         window.add(root);
         window.show_all();
     }
@@ -225,6 +230,74 @@ TEST_F(StoredImage, BytesDecodeWithinTheLargestSideAsked) {
     ASSERT_TRUE(testing_support::pumpUntil([&] { return sizes.size() == 3; }));
     std::sort(sizes.begin(), sizes.end());
     EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{2, 1}, {3, 2}, {3, 2}})) << "never larger, none for 0";
+}
+
+TEST_F(StoredImage, AddressPicturesInSetBoxesDecodeNearTheSideAskedAndAgainWhenABoxWouldEnlargeThem) {
+    const std::string big = pngBytes(600, 400);
+    struct Case {
+        const char* key;
+        CachedS3ImageParams params;
+        std::pair<int, int> decoded;
+        std::size_t fetches;
+    } cases[] = {
+        // A third more than the side, up to a step: 96 -> 128 pixels a side.
+        {"small-tile", {.width = 1, .height = 1, .decodeMaxSide = 96}, {128, 85}, 1},
+        // A box that takes the picture's size, or no side asked: the full size.
+        {"own-size", {.decodeMaxSide = 96}, {600, 400}, 1},
+        {"no-side", {.width = 1, .height = 1}, {600, 400}, 1},
+        // A caller's own loader decodes as it is set to.
+        {"own-loader",
+         {.width = 1,
+          .height = 1,
+          .imageLoader = std::make_shared<engine::ui::ImageLoader>(engine::ui::ImageLoaderOptions{}),
+          .decodeMaxSide = 96},
+         {600, 400},
+         1},
+        // A 300 px square would enlarge 128 x 85 for cover: decoded again, within 512 (452 needed).
+        {"enlarged", {.width = 300, .height = 300, .decodeMaxSide = 96}, {512, 341}, 2},
+        // Past the largest step: the full size.
+        {"huge-side", {.width = 1, .height = 1, .decodeMaxSide = 5000}, {600, 400}, 1},
+    };
+    std::vector<CachedS3Image*> views;
+    for (Case& c : cases) {
+        blobs[c.key] = big;
+        c.params.s3Object = stored(std::string("s-") + c.key, c.key);
+        views.push_back(&mount(c.params));
+        // Given the width it asks for, not the window's.
+        views.back()->set_halign(Gtk::ALIGN_START);
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        EXPECT_TRUE(testing_support::pumpUntil([&] { return views[i]->pictureSize() == c.decoded; }))
+            << c.key << ": " << (views[i]->pictureSize() ? views[i]->pictureSize()->first : -1);
+    }
+    testing_support::pumpUntilIdle();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(views[i]->pictureSize(), cases[i].decoded) << cases[i].key;
+        EXPECT_EQ(backend.requestsTo(std::string("/blob/") + cases[i].key).size(), cases[i].fetches) << cases[i].key;
+    }
+
+    // A larger side asked of the same picture decodes it again; a smaller one keeps it.
+    CachedS3Image& tile = *views[0];
+    CachedS3ImageParams smaller = cases[0].params;
+    smaller.decodeMaxSide = 50;
+    tile.update(smaller);
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(tile.pictureSize(), std::make_pair(128, 85));
+    CachedS3ImageParams larger = cases[0].params;
+    larger.decodeMaxSide = 200;
+    tile.update(larger);
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return tile.pictureSize() == std::make_pair(384, 256); }));
+    EXPECT_TRUE(tile.pictureShown());
+
+    // A picture smaller than its bound is its full size: a box enlarging it asks nothing more.
+    auto& tiny = mount({.s3Object = stored("s-tiny", "tiny"), .width = 30, .height = 30, .decodeMaxSide = 96});
+    tiny.set_halign(Gtk::ALIGN_START);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return tiny.pictureShown(); }));
+    testing_support::pumpUntil([] { return false; }, 200ms);
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(tiny.pictureSize(), std::make_pair(3, 2));
+    EXPECT_EQ(backend.requestsTo("/blob/tiny").size(), 1u);
 }
 
 TEST_F(StoredImage, SizeIsNeverReportedOnceTheViewIsGone) {
