@@ -89,7 +89,7 @@ private:
         if (warnings_.count == 0) return nullptr;
         return LineItemsComponents::buildWarningTag(theme_, warnings_.text, {.warningCount = warnings_.count});
     }
-    Gtk::Widget* tagChips() { return tags_.empty() ? nullptr : Gtk::manage(new LineItemTagChips(theme_, tags_)); }
+    Gtk::Widget* tagChips() { return lineItemTagChipsIcon(theme_, tags_); }
     Gtk::Widget* quantityChip() {
         if (!lineItemGroupHasVisibleQuantity(group_)) return nullptr;
         const std::string text = LineItemsComponents::formatQuantityWithUnit(lineItemCardUnit(group_), *group_.quantity);
