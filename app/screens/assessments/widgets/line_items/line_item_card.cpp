@@ -100,9 +100,7 @@ private:
         return LineItemsComponents::buildWarningTag(theme_, *item_.warningMessage, {.reviewStatus = review});
     }
     Gtk::Widget* tags() {
-        const auto tags = lineItemTagsForDisplay(item_);
-        if (tags.empty()) return nullptr;
-        return Gtk::manage(new LineItemTagChips(theme_, tags));
+        return lineItemTagChipsIcon(theme_, lineItemTagsForDisplay(item_));
     }
     std::optional<LineItemPillEntry> quantityEntry() {
         if (!in_.config.showRateAndQuantity || !item_.quantity) return std::nullopt;

@@ -175,6 +175,11 @@ LineItemFrameControl* controlOf(GtkWidget* widget) {
     return dynamic_cast<LineItemFrameControl*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(widget)));
 }
 
+bool takesPresses(GtkWidget* widget) {
+    const LineItemFrameControl* control = controlOf(widget);
+    return control && control->frameTakesPresses();
+}
+
 }  // namespace
 
 GtkWidget* LineItemCardFrame::controlAt(double x, double y) const {
@@ -219,17 +224,22 @@ void LineItemCardFrame::setPressed(GtkWidget* control) {
 
 void LineItemCardFrame::forgetControls() {
     setPressed(nullptr);
+    holdWeakly(pressedThrough_, nullptr);
     setHovered(nullptr);
 }
 
 bool LineItemCardFrame::on_button_press_event(GdkEventButton* event) {
     if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return false;
     // A press on a windowless control is the control's, not the row's.
-    if (GtkWidget* control = controlAt(event->x, event->y)) {
+    GtkWidget* control = controlAt(event->x, event->y);
+    if (control && takesPresses(control)) {
         if (gtk_widget_is_sensitive(control)) setPressed(control);
         pressedHere_ = false;
         return true;
     }
+    // A light-only control under the press stays lit, as under its own window.
+    holdWeakly(pressedThrough_, control);
+    setHovered(control);
     pressedHere_ = true;
     return true;
 }
@@ -245,6 +255,7 @@ bool LineItemCardFrame::on_button_release_event(GdkEventButton* event) {
         }
         return true;
     }
+    holdWeakly(pressedThrough_, nullptr);
     if (!std::exchange(pressedHere_, false)) return false;
     // The pointer is held from the press: a release off the row is a press taken back.
     if (!releasedOverActiveRow(*event)) return true;
@@ -258,7 +269,7 @@ bool LineItemCardFrame::on_motion_notify_event(GdkEventMotion* event) {
     GtkWidget* over = controlAt(event->x, event->y);
     // While held, only the pressed control lights, as a held button does.
     if (pressedControl_ && over != pressedControl_) over = nullptr;
-    if (pressedHere_) over = nullptr;
+    if (pressedHere_ && over != pressedThrough_) over = nullptr;
     setHovered(over);
     if (auto* pressed = controlOf(pressedControl_)) pressed->framePressed(over == pressedControl_);
     return false;
@@ -284,6 +295,7 @@ bool LineItemCardFrame::on_event(GdkEvent* event) {
     // The held press was taken away (a popup took the pointer): nothing stays pressed.
     if (event->type == GDK_GRAB_BROKEN) {
         pressedHere_ = false;
+        holdWeakly(pressedThrough_, nullptr);
         setPressed(nullptr);
     }
     return View::on_event(event);

@@ -107,6 +107,8 @@ private:
     // Weak: cleared by GTK when the control goes.
     GtkWidget* hovered_ = nullptr;
     GtkWidget* pressedControl_ = nullptr;
+    // The light-only control a row press began on: it stays lit while the pointer is over it.
+    GtkWidget* pressedThrough_ = nullptr;
     // Where the pointer last was over the tap window, to light a control built under it.
     std::optional<std::pair<double, double>> pointer_;
     std::function<void()> onTap_;

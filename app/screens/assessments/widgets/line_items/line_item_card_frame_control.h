@@ -15,6 +15,8 @@ public:
     virtual void framePressed(bool pressed) = 0;
     // A press and release on the control. The control may be gone afterwards.
     virtual void frameTapped() = 0;
+    // False for a control that only lights under the pointer: a press on it is the row's.
+    virtual bool frameTakesPresses() const { return true; }
 };
 
 }  // namespace quillory

@@ -15,7 +15,9 @@
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace quillory {
 
@@ -26,6 +28,8 @@ namespace {
 
 constexpr int kNarrow = 0;
 constexpr int kWide = 1;
+// Between the figures of a wide group row.
+constexpr int kFigureSpacing = 8;
 
 }  // namespace
 
@@ -85,7 +89,7 @@ private:
         if (warnings_.count == 0) return nullptr;
         return LineItemsComponents::buildWarningTag(theme_, warnings_.text, {.warningCount = warnings_.count});
     }
-    Gtk::Widget* tagChips() { return tags_.empty() ? nullptr : Gtk::manage(new LineItemTagChips(theme_, tags_)); }
+    Gtk::Widget* tagChips() { return lineItemTagChipsIcon(theme_, tags_); }
     Gtk::Widget* quantityChip() {
         if (!lineItemGroupHasVisibleQuantity(group_)) return nullptr;
         const std::string text = LineItemsComponents::formatQuantityWithUnit(lineItemCardUnit(group_), *group_.quantity);
@@ -173,27 +177,44 @@ private:
         lineItemPack(*line, tagChips());
         lineItemPack(*body, line, true);
 
-        auto* figures = Gtk::manage(new vondi::DocTagWrap(8, 6, Gtk::ALIGN_END));
-        figures->set_name("line_item_group_figures");
-        figures->set_valign(Gtk::ALIGN_CENTER);
-        lineItemPack(*figures, quantityChip());
-        lineItemPack(*figures, rateChip());
-        lineItemPack(*figures, marginChip());
-        if (!breakdown_.empty()) lineItemPack(*figures, LineItemsComponents::buildCostBreakdownRow(header_, breakdown_, theme_, 220));
+        std::vector<Gtk::Widget*> pieces;
+        for (Gtk::Widget* piece : {quantityChip(), rateChip(), marginChip()}) {
+            if (piece) pieces.push_back(piece);
+        }
+        // A breakdown with no amount to show paints nothing; it only takes the wrap's spacing.
+        const bool emptyBreakdown = !breakdown_.empty() && std::none_of(breakdown_.begin(), breakdown_.end(),
+                                                                         [](const auto& entry) { return entry.second > 0; });
+        if (!breakdown_.empty() && !emptyBreakdown) {
+            pieces.push_back(LineItemsComponents::buildCostBreakdownRow(header_, breakdown_, theme_, 220));
+        }
         Gtk::Widget* cost = costLabel(false);
         cost->set_halign(Gtk::ALIGN_END);
         // The cost alone sits where a column of it alone would: the column only holds a second line.
+        Gtk::Widget* totals = cost;
         if (Gtk::Widget* before = preMarginCost()) {
-            auto* totals = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
-            totals->set_name("line_item_group_totals");
-            lineItemPack(*totals, cost);
+            auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+            column->set_name("line_item_group_totals");
+            lineItemPack(*column, cost);
             before->set_halign(Gtk::ALIGN_END);
-            lineItemPack(*totals, before);
-            lineItemPack(*figures, totals);
-        } else {
-            lineItemPack(*figures, cost);
+            lineItemPack(*column, before);
+            totals = column;
         }
-        lineItemPack(*body, figures);
+        if (pieces.empty()) {
+            // Alone, the totals sit where a wrap of them alone would put them: centred, at the end,
+            // after the spacing an empty breakdown took.
+            totals->set_halign(Gtk::ALIGN_END);
+            totals->set_valign(Gtk::ALIGN_CENTER);
+            if (emptyBreakdown) totals->set_margin_start(kFigureSpacing);
+            lineItemPack(*body, totals);
+        } else {
+            auto* figures = Gtk::manage(new vondi::DocTagWrap(kFigureSpacing, 6, Gtk::ALIGN_END));
+            figures->set_name("line_item_group_figures");
+            figures->set_valign(Gtk::ALIGN_CENTER);
+            for (Gtk::Widget* piece : pieces) lineItemPack(*figures, piece);
+            if (emptyBreakdown) lineItemPack(*figures, LineItemsComponents::buildCostBreakdownRow(header_, breakdown_, theme_, 220));
+            lineItemPack(*figures, totals);
+            lineItemPack(*body, figures);
+        }
         lineItemPack(*body, header_.hosted_.trailingSlot(kind_));
         lineItemPack(*body, menu());
         lineItemPack(*body, header_.hosted_.reviewSlot(kind_));

@@ -2,19 +2,35 @@
 
 #include "app/screens/assessments/widgets/line_items/line_item_pill_widget.h"
 #include "app/screens/assessments/widgets/line_items/line_items_kit_pills.h"
+#include "engine/ui/widget_signals.h"
 
 namespace quillory {
 
-LineItemTagChips::LineItemTagChips(const vondi::AppThemeData& theme, const std::vector<LineItemTag>& tags) {
-    set_name("line_item_tag_chips");
-    if (tags.empty()) return;
+namespace {
+
+LineItemPill* tagIcon(const vondi::AppThemeData& theme, const std::vector<LineItemTag>& tags) {
+    if (tags.empty()) return nullptr;
     std::string lines;
     for (const LineItemTag& tag : tags) lines += (lines.empty() ? "" : "\n") + tag.label;
-    icon_ = Gtk::manage(new LineItemPill(tagChipsPill(theme), "line_item_tag_chips_icon"));
-    icon_->set_tooltip_text(lines);
-    icon_->setAccessible("Tags: " + lines);
-    icon_->set_valign(Gtk::ALIGN_CENTER);
-    pack_start(*icon_, false, false);
+    auto* icon = Gtk::manage(new LineItemPill(tagChipsPill(theme), "line_item_tag_chips_icon"));
+    icon->set_tooltip_text(lines);
+    icon->setAccessible("Tags: " + lines);
+    icon->set_valign(Gtk::ALIGN_CENTER);
+    return icon;
+}
+
+}  // namespace
+
+LineItemTagChips::LineItemTagChips(const vondi::AppThemeData& theme, const std::vector<LineItemTag>& tags) {
+    set_name("line_item_tag_chips");
+    icon_ = tagIcon(theme, tags);
+    if (icon_) pack_start(*icon_, false, false);
+}
+
+LineItemPill* lineItemTagChipsIcon(const vondi::AppThemeData& theme, const std::vector<LineItemTag>& tags) {
+    LineItemPill* icon = tagIcon(theme, tags);
+    if (icon) engine::ui::setTestKey(*icon, "line_item_tag_chips");
+    return icon;
 }
 
 }  // namespace quillory

@@ -23,4 +23,8 @@ private:
     LineItemPill* icon_ = nullptr;
 };
 
+// The icon alone, for a row that needs no box around it (null for no tags):
+// named as the icon, keyed as the chips, placed where the chips would place it.
+LineItemPill* lineItemTagChipsIcon(const vondi::AppThemeData& theme, const std::vector<LineItemTag>& tags);
+
 }  // namespace quillory

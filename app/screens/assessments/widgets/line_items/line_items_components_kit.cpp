@@ -4,6 +4,8 @@
 
 #include "app/core/build_context_extensions.h"
 #include "app/core/send_from/clipboard_copy.h"
+#include "app/screens/assessments/widgets/line_items/line_item_card_frame.h"
+#include "app/screens/assessments/widgets/line_items/line_item_card_frame_control.h"
 #include "app/screens/assessments/widgets/line_items/line_item_pill_widget.h"
 #include "vondi_common/widgets/document/doc_tag.h"
 #include "app/screens/assessments/widgets/line_items/line_items_kit_pills.h"
@@ -85,14 +87,15 @@ MarkdownStyleSheet warningStyleSheet(const AppThemeData& theme) {
 
 // The warning tag: hovering (past the tooltip delay) or focusing it opens the
 // message above it; the popover stays while the pointer is on the tag or on it.
-class LineItemWarningTag : public LineItemPill {
+// In a row frame the frame's input window brings it the pointer; elsewhere it
+// takes the pointer in a window of its own.
+class LineItemWarningTag : public LineItemPill, public LineItemFrameControl {
 public:
     static constexpr auto kOpenDelay = std::chrono::milliseconds(500);
     static constexpr auto kCloseGrace = std::chrono::milliseconds(200);
 
     LineItemWarningTag(const AppThemeData& theme, std::string message, const WarningTagLook& look)
         : LineItemPill(warningTagPill(look), "line_item_warning_tag"), theme_(theme), message_(std::move(message)) {
-        needOwnWindow();
         set_can_focus(true);
         add_events(Gdk::FOCUS_CHANGE_MASK);
         setAccessible(look.title + ": " + message_);
@@ -105,22 +108,31 @@ public:
         popover_.cancel();
     }
 
+    void framePointerOver(bool over) override {
+        if (over) {
+            pointerEntered();
+        } else {
+            pointerLeft();
+        }
+    }
+    void framePressed(bool) override {}
+    void frameTapped() override {}
+    // A press on the tag is the row's, as it was when the tag's own window passed it up.
+    bool frameTakesPresses() const override { return false; }
+
 protected:
     bool on_enter_notify_event(GdkEventCrossing*) override {
-        pointerOnTag_ = true;
-        closeTimer_.cancel();
-        if (!open_) openTimer_.start(kOpenDelay, [this] { open(); });
+        pointerEntered();
         return false;
     }
     bool on_leave_notify_event(GdkEventCrossing*) override {
-        pointerOnTag_ = false;
-        openTimer_.cancel();
-        closeLater();
+        pointerLeft();
         return false;
     }
     // The window's focus widget, whether or not the window is active: keyboard
     // focus (not the focus a window hands its first widget when shown) opens it.
     void on_realize() override {
+        set_has_window(!insideRowFrame());
         LineItemPill::on_realize();
         focusWatch_.disconnect();
         if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
@@ -140,6 +152,22 @@ protected:
     }
 
 private:
+    bool insideRowFrame() const {
+        for (const Gtk::Widget* up = get_parent(); up; up = up->get_parent()) {
+            if (dynamic_cast<const LineItemCardFrame*>(up)) return true;
+        }
+        return false;
+    }
+    void pointerEntered() {
+        pointerOnTag_ = true;
+        closeTimer_.cancel();
+        if (!open_) openTimer_.start(kOpenDelay, [this] { open(); });
+    }
+    void pointerLeft() {
+        pointerOnTag_ = false;
+        openTimer_.cancel();
+        closeLater();
+    }
     void open() {
         if (open_ || !get_mapped()) return;
         open_ = true;

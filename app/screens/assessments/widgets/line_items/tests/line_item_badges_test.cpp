@@ -574,6 +574,49 @@ TEST_P(LineItemBadgesTest, TagChipsShowOneIconWithTheLabels) {
     EXPECT_EQ(two.icon()->get_tooltip_text(), "SOQ\nUrgent");
 }
 
+// Rows pack the icon alone: it sits where the chips box put its icon, beside a
+// taller neighbour, in a box and in a wrap, and is found by both names.
+TEST_P(LineItemBadgesTest, TheTagIconAloneSitsWhereTheChipsPutIt) {
+    const auto tags = parseLineItemTags("soq urgent");
+    EXPECT_FALSE(lineItemTagChipsIcon(theme, {}));
+    for (bool wrap : {false, true}) {
+        SCOPED_TRACE(wrap ? "wrap" : "box");
+        auto line = [&](Gtk::Widget& tagged) -> Gtk::Widget& {
+            auto* tall = Gtk::manage(new Gtk::DrawingArea());
+            tall->set_size_request(30, 41);
+            if (wrap) {
+                auto* row = Gtk::manage(new vondi::DocTagWrap(8, 6, Gtk::ALIGN_START));
+                row->append(*tall);
+                row->append(tagged);
+                return show(row);
+            }
+            auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+            row->pack_start(*tall, false, false);
+            row->pack_start(tagged, false, false);
+            return show(row);
+        };
+        auto* chips = Gtk::manage(new LineItemTagChips(theme, tags));
+        LineItemPill* alone = lineItemTagChipsIcon(theme, tags);
+        ASSERT_TRUE(alone);
+        Gtk::Widget& before = line(*chips);
+        Gtk::Widget& after = line(*alone);
+        EXPECT_TRUE(testing_support::pumpUntil([&] { return alone->get_allocated_width() > 1; }));
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        chips->icon()->translate_coordinates(before, 0, 0, x0, y0);
+        alone->translate_coordinates(after, 0, 0, x1, y1);
+        EXPECT_EQ(x1, x0);
+        EXPECT_EQ(y1, y0);
+        // The box gives both the taller height, and the icon is centred in it.
+        if (!wrap) EXPECT_EQ(y1, (41 - alone->get_allocated_height()) / 2);
+        EXPECT_EQ(alone->get_allocated_width(), chips->icon()->get_allocated_width());
+        EXPECT_EQ(alone->get_allocated_height(), chips->icon()->get_allocated_height());
+        EXPECT_EQ(findByName(after, "line_item_tag_chips"), alone);
+        EXPECT_EQ(findByName(after, "line_item_tag_chips_icon"), alone);
+        EXPECT_EQ(alone->get_tooltip_text(), "SOQ\nUrgent");
+        EXPECT_EQ(accessibleName(*alone), "Tags: SOQ\nUrgent");
+    }
+}
+
 TEST_P(LineItemBadgesTest, UidLabelCopiesAndTellsWhileShown) {
     testing_support::PluginHost host;
     host.registerPlugin("ClipboardPlugin", clipboard_plugin_register_with_registrar);

@@ -8,6 +8,7 @@
 #include "app/screens/assessments/widgets/line_items/line_item_pill_widget.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "app/screens/assessments/widgets/line_items/tests/line_item_fixtures.h"
+#include "engine/async/clock.h"
 #include "engine/state/container.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
@@ -381,6 +382,82 @@ TEST_F(LineItemGroupHeaderTest, ChevronTurnsToTheSettledStateWithItsTooltip) {
 
     testing_support::tap(*shown("line_item_group_name"));
     EXPECT_EQ(taps, 1);
+}
+
+// The tag in a row has no window of its own: the row's input window lights it,
+// so hovering opens its message and leaving closes it, and a press on it is the row's.
+TEST_F(LineItemGroupHeaderTest, TheWarningTagInARowOpensOnHoverAndLeavesPressesToTheRow) {
+    engine::ScopedVirtualClock clock;
+    auto a = leaf("a", "MATERIAL", 10);
+    a->warningMessage = std::string("Rate is old");
+    int taps = 0, ticks = 0;
+    LineItemGroupHeaderInputs in = inputs(group("g1", {a}));
+    in.onTap = [&] { ++taps; };
+    in.onSelectionChanged = [&](bool) { ++ticks; };
+    for (int width : {700, 1280}) {
+        SCOPED_TRACE(width);
+        taps = ticks = 0;
+        show(in, width);
+        Gtk::Widget* tag = shown("line_item_warning_tag");
+        ASSERT_TRUE(tag);
+        EXPECT_FALSE(tag->get_has_window());
+        auto input = testing_support::InputDriver::of(*tag);
+        auto popover = [&]() -> Gtk::Widget* {
+            pumpUntilIdle();
+            Gtk::Widget* found = findByName(*window, "line_item_warning_popover");
+            return found && found->get_visible() ? found : nullptr;
+        };
+        input.move(input.at(*tag));
+        clock->advance(std::chrono::milliseconds(300));
+        EXPECT_FALSE(popover());
+        clock->advance(std::chrono::milliseconds(300));
+        EXPECT_TRUE(popover());
+        input.move(input.at(*header, 1, 1));
+        clock->advance(std::chrono::seconds(1));
+        EXPECT_FALSE(popover());
+
+        input.click(input.at(*tag));
+        pumpUntilIdle();
+        EXPECT_EQ(taps, 1);
+        EXPECT_EQ(ticks, 0);
+        // Held on the tag, the press keeps it lit: the message opens as it did under its own window.
+        input.press(input.at(*tag));
+        clock->advance(std::chrono::milliseconds(600));
+        EXPECT_TRUE(popover());
+        input.release(input.at(*tag));
+        pumpUntilIdle();
+        EXPECT_EQ(taps, 2);
+        input.move(input.at(*header, 1, 1));
+        clock->advance(std::chrono::seconds(1));
+    }
+}
+
+// Leaves without cost give a breakdown with nothing to show: the row keeps the
+// room that empty breakdown took before the cost, and builds no widgets for it.
+TEST_F(LineItemGroupHeaderTest, ABreakdownWithNothingToShowKeepsItsRoomBeforeTheCost) {
+    auto line = group("g1", {leaf("a", "MATERIAL", 0), leaf("b", "LABOUR", 0)});
+    line->name = std::string(200, 'W');
+    ASSERT_FALSE(lineItemGroupCostBreakdown(*line).empty());
+    for (int width : {900, 1280}) {
+        SCOPED_TRACE(width);
+        show(inputs(line), width);
+        EXPECT_FALSE(shown("line_item_cost_breakdown"));
+        EXPECT_FALSE(shown("line_item_group_figures"));
+        Gtk::Widget* nameRow = shown("line_item_group_name_row");
+        Gtk::Widget* cost = shown("line_item_group_cost");
+        Gtk::Widget* menu = shown("line_item_actions");
+        ASSERT_TRUE(nameRow && cost && menu);
+        Gtk::Widget& layout = *header->activeLayout();
+        int rowX = 0, costX = 0, menuX = 0, y = 0, costY = 0;
+        nameRow->translate_coordinates(layout, 0, 0, rowX, y);
+        menu->translate_coordinates(layout, 0, 0, menuX, y);
+        cost->translate_coordinates(layout, 0, 0, costX, costY);
+        // The row's spacing, and the wrap's spacing after the empty breakdown.
+        EXPECT_EQ(costX - (rowX + nameRow->get_allocated_width()), 10 + 8);
+        EXPECT_EQ(menuX - (costX + cost->get_allocated_width()), 10);
+        // Centred in the row's height, as the wrap centred it.
+        EXPECT_EQ(costY, (layout.get_allocated_height() - cost->get_allocated_height()) / 2);
+    }
 }
 
 TEST_F(LineItemGroupHeaderTest, ASwitchOfThemeRepaintsTheSurfaceAndRebuildsTheRows) {
