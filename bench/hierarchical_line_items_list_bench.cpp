@@ -11,6 +11,7 @@
 
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_state.h"
+#include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
 #include "engine/ui/virtual_list.h"
@@ -28,7 +29,11 @@
 #define CALLGRIND_STOP_INSTRUMENTATION
 #endif
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,6 +106,14 @@ void BM_Derivations(benchmark::State& state) {
     }
     state.counters["rows"] = static_cast<double>(rows);
 }
+// The lookup a toggle makes, for the group the tree lists last: every item is passed.
+void BM_FindLastGroup(benchmark::State& state) {
+    std::vector<std::string> groups;
+    const Items tree = generatedTree(&groups);
+    for (auto _ : state) benchmark::DoNotOptimize(quillory::LineItemsComponents::findLineItemByUid(tree, groups.back()));
+}
+BENCHMARK(BM_FindLastGroup)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_Derivations)->Arg(0)->Arg(1)->ArgName("filters")->Unit(benchmark::kMillisecond);
 
 // A shown list in cards mode over the tree.
@@ -160,15 +173,35 @@ struct Shown {
 
 // The timed part of each iteration, out of line so a profiler can collect it
 // alone: valgrind --tool=callgrind --instr-atstart=no counts these calls only.
+// Under `perf record --control=fd:CTL,ACK -D -1` with PERF_CTL_FD=CTL and PERF_ACK_FD=ACK set,
+// perf records these calls only.
+int perfFd(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::atoi(value) : -1;
+}
+void perfControl(const char* command) {
+    static const int control = perfFd("PERF_CTL_FD");
+    static const int ack = perfFd("PERF_ACK_FD");
+    if (control < 0) return;
+    if (::write(control, command, std::strlen(command)) < 0) return;
+    char reply[8];
+    if (ack >= 0 && ::read(ack, reply, sizeof reply) < 0) return;
+}
 struct Instrumented {
-    Instrumented() { CALLGRIND_START_INSTRUMENTATION; }
-    ~Instrumented() { CALLGRIND_STOP_INSTRUMENTATION; }
+    Instrumented() {
+        perfControl("enable\n");
+        CALLGRIND_START_INSTRUMENTATION;
+    }
+    ~Instrumented() {
+        CALLGRIND_STOP_INSTRUMENTATION;
+        perfControl("disable\n");
+    }
 };
 
-[[gnu::noinline]] double measuredToggle(Shown& shown, double& inCall) {
+[[gnu::noinline]] double measuredToggle(Shown& shown, const std::string& id, double& inCall) {
     const Instrumented instrumented;
     const auto start = std::chrono::steady_clock::now();
-    shown.list->toggleExpansion("g0-0");
+    shown.list->toggleExpansion(id);
     inCall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return shown.untilDrawn(start);
 }
@@ -195,14 +228,16 @@ void BM_ToggleToFrame(benchmark::State& state) {
     Shown shown;
     const int buildsBefore = shown.list->rowBuilds();
     double inCall = 0;
-    for (auto _ : state) state.SetIterationTime(measuredToggle(shown, inCall));
+    // The first group, or the one the tree lists last (a search for it walks every item).
+    const std::string id = state.range(0) == 0 ? "g0-0" : shown.groups.back();
+    for (auto _ : state) state.SetIterationTime(measuredToggle(shown, id, inCall));
     // The part before the list gives the loop back: the rebuild and the rows it built and measured.
     state.counters["in_call_ms"] = benchmark::Counter(inCall * 1000, benchmark::Counter::kAvgIterations);
     state.counters["rows"] = static_cast<double>(shown.list->rows().size());
     state.counters["rows_built"] = benchmark::Counter(shown.list->rowBuilds() - buildsBefore, benchmark::Counter::kAvgIterations);
     shown.reportAfterDraw(state);
 }
-BENCHMARK(BM_ToggleToFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToggleToFrame)->Arg(0)->Arg(1)->ArgName("deep")->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ScrollFrame(benchmark::State& state) {
     Shown shown;

@@ -265,6 +265,7 @@ void VirtualList::relayout(bool notify) {
         }
     }
     set_size(std::max(1, static_cast<int>(width_)), static_cast<int>(std::ceil(contentHeight())));
+    requestAgainIfScrollbarChanges();
     if (anchor_) setOffset(rowTop(*anchor_));
     inRelayout_ = false;
     if (notify && scrolledCallback_) scrolledCallback_();
@@ -322,6 +323,24 @@ void VirtualList::on_size_allocate(Gtk::Allocation& allocation) {
     if (widthChanged || heightChanged || built_.empty() != keys_.empty()) {
         relayoutAfterFrame_ = afterFrame([this] { relayout(); });
     }
+}
+
+int VirtualList::requestedHeight() const { return std::max(1, static_cast<int>(std::ceil(contentHeight()))); }
+
+void VirtualList::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    Gtk::Layout::get_preferred_height_vfunc(minimum, natural);
+    minimum = natural = reportedHeight_ = requestedHeight();
+}
+
+void VirtualList::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+    Gtk::Layout::get_preferred_height_for_width_vfunc(width, minimum, natural);
+    minimum = natural = reportedHeight_ = requestedHeight();
+}
+
+void VirtualList::requestAgainIfScrollbarChanges() {
+    if (reportedHeight_ < 0) return;
+    const int viewport = allocatedHeight_;
+    if ((reportedHeight_ > viewport) != (requestedHeight() > viewport)) queue_resize();
 }
 
 void VirtualList::jumpToIndex(std::size_t index) {

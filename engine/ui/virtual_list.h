@@ -108,6 +108,11 @@ private:
 
     void onMount() override;
     void on_size_allocate(Gtk::Allocation& allocation) override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+    // What the list asks for: its content's height, so the scrolled window it sits in sees the
+    // scrollbar the adjustment will want, and resizes itself only when that changes.
+    int requestedHeight() const;
     void relayout(bool notify = true);
     void rebuildOffsets();
     double measure(Gtk::Widget& widget) const;
@@ -148,6 +153,10 @@ private:
     std::vector<Gtk::Container*> freeSlots_;
     double width_ = 0;
     int allocatedHeight_ = 0;
+    // The height last reported as asked for; a new one is asked for only when the content
+    // moves across the viewport's height, the one thing the scrolled window reads from it.
+    mutable int reportedHeight_ = -1;
+    void requestAgainIfScrollbarChanges();
     bool settingOffset_ = false;
     bool inRelayout_ = false;
     // A new set of rows on a shown list: rows it builds wait for the frame to be measured, once

@@ -35,6 +35,22 @@ namespace {
 
 bool isGroup(const vondi::LineItem& item) { return item.lineItemType == "GROUP"; }
 
+// The walks over every shown row read a few fields of each item; items are large and scattered,
+// so the rows a few steps ahead are fetched while the present one is looked at.
+constexpr std::size_t kFetchAhead = 8;
+template <typename Rows>
+void fetchAhead(const Rows& rows, std::size_t at) {
+    if (at >= rows.size()) return;
+    if (const vondi::LineItem* item = rows[at].item.get()) {
+        __builtin_prefetch(&item->id);
+        __builtin_prefetch(&item->lineItemType);
+        __builtin_prefetch(&item->status);
+        __builtin_prefetch(&item->assessmentImage);
+        __builtin_prefetch(&item->childLineItems);
+        __builtin_prefetch(&item->dependencyLineItems);
+    }
+}
+
 // A group's own row (not a dependency's) is a group header, which turns its chevron in place.
 bool turnsInPlace(const LineItemTableRowData& row) {
     return !row.isDependencyHeader && !row.isDependency && row.item && row.item->isGroupItem();
@@ -344,7 +360,9 @@ void HierarchicalLineItemsList::rebuild() {
     const bool selectable = editable() && !base.empty();
     // Only the grid takes its rows' tick and review actions; a card makes its own when built.
     const bool tableRows = wantsTable();
-    for (const auto& row : visible_) {
+    for (std::size_t i = 0; i < visible_.size(); ++i) {
+        fetchAhead(visible_, i + kFetchAhead);
+        const _VisibleRow& row = visible_[i];
         LineItemTableRowData data = lineItemTableRow(row, state_);
         if (selectable && !row.isDependencyBanner) {
             const auto value = state_.selectionStateFor(*row.item);
@@ -434,6 +452,7 @@ std::vector<std::string> HierarchicalLineItemsList::cardKeys() {
     ++keyPass_;
     bool repeated = false;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
+        fetchAhead(rows_, i + kFetchAhead);
         const auto& row = rows_[i];
         const std::string& id = row.item->id;
         // Most keys fit the string's own buffer: no reserve, so they take no allocation.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_set>
 #include <utility>
 
@@ -124,10 +125,68 @@ bool isPackageSize(std::string_view unit) {
 }  // namespace
 
 LineItemPtr LineItemsComponents::findLineItemByUid(const std::vector<LineItemPtr>& items, const std::string& uid) {
-    // An item listed under several parents is searched once: walking every
-    // path would double with each level of shared lists.
-    ItemSet met;
-    if (LineItemPtr found = findInChildren(items, uid, &met)) return found;
+    // The child trees first, in pre-order. An item listed under several parents is searched
+    // once: walking every path would double with each level of shared lists. The items met are
+    // kept in one flat table rather than a node each, as a toggle searches the whole tree.
+    {
+        struct Met {
+            std::vector<const LineItem*> slots = std::vector<const LineItem*>(1024, nullptr);
+            std::size_t count = 0;
+            std::size_t slotOf(const LineItem* item) const {
+                const auto bits = reinterpret_cast<std::uintptr_t>(item);
+                std::size_t at = static_cast<std::size_t>((bits >> 4) * 0x9E3779B97F4A7C15ull) & (slots.size() - 1);
+                while (slots[at] && slots[at] != item) at = (at + 1) & (slots.size() - 1);
+                return at;
+            }
+            // False when the item was met already.
+            bool insert(const LineItem* item) {
+                std::size_t at = slotOf(item);
+                if (slots[at]) return false;
+                if (2 * (count + 1) > slots.size()) {
+                    std::vector<const LineItem*> old(2 * slots.size(), nullptr);
+                    old.swap(slots);
+                    for (const LineItem* kept : old) {
+                        if (kept) slots[slotOf(kept)] = kept;
+                    }
+                    at = slotOf(item);
+                }
+                slots[at] = item;
+                ++count;
+                return true;
+            }
+        } met;
+        struct Level {
+            const std::vector<LineItemPtr>* items;
+            std::size_t next;
+        };
+        // Items are large and scattered: the ones a few steps ahead in each list are fetched
+        // while the present one is looked at, rather than one miss after another.
+        constexpr std::size_t kAhead = 8;
+        const auto fetch = [](const std::vector<LineItemPtr>& list, std::size_t at) {
+            if (at >= list.size()) return;
+            if (const LineItem* ahead = list[at].get()) {
+                __builtin_prefetch(&ahead->id);
+                __builtin_prefetch(&ahead->childLineItems);
+            }
+        };
+        std::vector<Level> levels{{&items, 0}};
+        for (std::size_t at = 0; at < kAhead; ++at) fetch(items, at);
+        while (!levels.empty()) {
+            Level& level = levels.back();
+            if (level.next == level.items->size()) {
+                levels.pop_back();
+                continue;
+            }
+            fetch(*level.items, level.next + kAhead);
+            const LineItemPtr& item = (*level.items)[level.next++];
+            if (!item || !met.insert(item.get())) continue;
+            if (item->id == uid) return item;
+            if (!item->childLineItems.empty()) {
+                for (std::size_t at = 0; at < kAhead; ++at) fetch(item->childLineItems, at);
+                levels.push_back({&item->childLineItems, 0});
+            }
+        }
+    }
     // Each list's items in pre-order; for each, the child trees of its
     // dependencies, then (before going on with the list) the dependencies
     // found there. Nothing is found twice over: an object already searched
