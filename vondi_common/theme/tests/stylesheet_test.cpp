@@ -13,10 +13,12 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace vondi;
@@ -279,6 +281,37 @@ TEST(ThemeStylesheet, DefinesGtksNamedColoursFromTheScheme) {
             }
         }
     }
+}
+
+TEST(ThemeStylesheet, EverySelectorOfAScopedSheetStartsAtTheScope) {
+    // A selector left unscoped would style the whole screen from the scoped provider.
+    const std::string sheet = themeStylesheet(AppTheme::getTheme(0xFFCC3366u, AppStyle::material, false, 1), "x-y");
+    const std::string unscoped = themeStylesheet(AppTheme::getTheme(0xFFCC3366u, AppStyle::material, false, 1));
+    std::size_t rules = 0, selectors = 0;
+    for (std::size_t start = 0; start < sheet.size();) {
+        const std::size_t end = sheet.find("}\n", start);
+        ASSERT_NE(end, std::string::npos);
+        const std::string rule = sheet.substr(start, end - start);
+        const std::size_t open = rule.find(" { ");
+        ASSERT_NE(open, std::string::npos) << rule;
+        std::size_t from = 0;
+        for (;;) {
+            const std::size_t comma = rule.find(", ", from);
+            const std::string one = rule.substr(from, std::min(comma, open) - from);
+            EXPECT_TRUE(one == ".x-y" || one.rfind(".x-y ", 0) == 0) << one;
+            ++selectors;
+            if (comma > open) break;
+            from = comma + 2;
+        }
+        ++rules;
+        start = end + 2;
+    }
+    EXPECT_GT(rules, 80u);
+    EXPECT_GT(selectors, rules);
+    // The unscoped sheet's own rules name no scope, and it alone defines the named colours.
+    EXPECT_EQ(unscoped.find(".x-y"), std::string::npos);
+    EXPECT_EQ(sheet.find("@define-color"), std::string::npos);
+    EXPECT_EQ(unscoped.rfind("@define-color theme_bg_color ", 0), 0u);
 }
 
 TEST(ThemeStylesheet, ScopedSheetChangesOnlyItsSubtree) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace vondi;
 
 namespace {
@@ -222,6 +224,20 @@ TEST(Decorations, EdgeCases) {
         EXPECT_EQ(make(M, L).accentedCard(0xFFFF0000u).border, (BorderSide{0xFFFF0000u, 1.5}));
         EXPECT_EQ(make(M, L).circleAccent().color, withOpacity(make(M, L).colorScheme.primary, 0.12));
     }
+}
+
+TEST(CssColor, OpaqueIsSixLowercaseHexDigitsTranslucentIsRgba) {
+    // Every value in every channel, against printf's own hex.
+    for (int v = 0; v < 256; ++v) {
+        for (int channel = 0; channel < 3; ++channel) {
+            const int r = channel == 0 ? v : 0x5a, g = channel == 1 ? v : 0xa5, b = channel == 2 ? v : 0x0f;
+            char expected[8];
+            std::snprintf(expected, sizeof expected, "#%02x%02x%02x", r, g, b);
+            EXPECT_EQ(cssColor(argbOf(255, r, g, b)), expected);
+        }
+    }
+    EXPECT_EQ(cssColor(argbOf(0, 1, 2, 3)), "rgba(1,2,3,0)");
+    EXPECT_EQ(cssColor(argbOf(128, 255, 0, 16)), "rgba(255,0,16,0.502)");
 }
 
 }  // namespace
