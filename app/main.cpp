@@ -293,14 +293,14 @@ engine::Future<void> runStartup(StartupOptions options) {
         startLibmpvPreload();
     }
     // 7-9. The box store directory and the file cache in it; its stores open on
-    // workers while the next steps run, and are open before the first view.
+    // workers while the start goes on. The sign-in page reads none of it, and a
+    // read of the cache before they are open waits for them.
     const std::string directory = decideBoxStoreDirectory(options.storeDirectory);
-    engine::Future<void> fileCache = startFileCache(directory);
+    engine::unawaited(startFileCache(directory));
     // 12. The version the build was made with.
     vondi::AppLoggingInitializer::setApplicationVersion(co_await vondi::loadAppVersionName());
     // 13. Identity and storage clients; failures are logged there.
     co_await configureCloudForCurrentEnvironment();
-    co_await fileCache;
     // 14-16.
     auto container = createProviderContainer();
     setBackendEnvironmentRuntimeSwitcher(restartHook);

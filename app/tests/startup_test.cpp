@@ -93,7 +93,11 @@ TEST_F(StartupTest, StartsWithTheDefaultEnvironmentAndShowsTheSignInPage) {
     EXPECT_NE(lines[0].find(" backendOverride=default"), std::string::npos) << lines[0];
     ASSERT_NE(rootView(), nullptr);
     EXPECT_TRUE(signInPageShown());
-    EXPECT_EQ(startingWith("[FileCacheService] initialized OK, 0 files cached (0 bytes)").size(), 1u);
+    // The file cache opens on workers alongside the start; the page does not wait for it.
+    const std::string cacheOpened = "[FileCacheService] initialized OK, 0 files cached (0 bytes)";
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return !startingWith(cacheOpened).empty(); },
+                                           std::chrono::seconds(5)));
+    EXPECT_EQ(startingWith(cacheOpened).size(), 1u);
     // The playback library loads on a worker; its outcome is logged when that is done.
     EXPECT_TRUE(testing_support::pumpUntil([this] { return !startingWith("libmpv could not be pre-loaded").empty(); },
                                            std::chrono::seconds(5)));

@@ -6,11 +6,13 @@
 #include "vondi_common/storage/box_store.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <exception>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <pwd.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -18,6 +20,22 @@
 namespace vondi {
 
 namespace {
+
+// The boxes a started init's workers open, each in its own slot; read once all
+// three are done.
+struct Opening {
+    std::shared_ptr<BoxStore> store;
+    std::mutex mutex;
+    std::condition_variable finished;
+    int remaining = 3;
+    std::shared_ptr<LazyBox> bytes;
+    std::shared_ptr<Box> sizes;
+    std::shared_ptr<Box> access;
+    std::exception_ptr failures[3];
+    // Main thread only: taken into the cache, and the failure it then had.
+    bool settled = false;
+    std::exception_ptr failure;
+};
 
 struct CacheState {
     // Shared with the workers that open its boxes.
@@ -29,6 +47,10 @@ struct CacheState {
     std::int64_t maxBytes = FileCacheService::defaultMaxBytes;
     std::optional<std::int64_t> testMaxBytes;
     engine::Future<void> queue = engine::makeReadyFuture();
+    // The started init's boxes until they are taken in, and the init itself (never
+    // fails), which get and put wait for.
+    std::shared_ptr<Opening> opening;
+    engine::Future<void> started = engine::makeReadyFuture();
 };
 
 CacheState& state() {
@@ -157,11 +179,77 @@ std::string storeDirectory(const std::optional<std::string>& directory) {
 }
 
 void closeBoxes(CacheState& cache) {
+    cache.opening.reset();
     cache.bytes.reset();
     cache.sizes.reset();
     cache.access.reset();
     cache.store.reset();
     cache.total = 0;
+}
+
+// Opens one box on a worker into its slot; the future never fails.
+template <typename Open>
+engine::Future<void> openOnWorker(std::shared_ptr<Opening> opening, int slot, Open open) {
+    return engine::runOnWorker([opening = std::move(opening), slot, open] {
+        std::exception_ptr failure;
+        try {
+            open(*opening);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(opening->mutex);
+        opening->failures[slot] = failure;
+        if (--opening->remaining == 0) opening->finished.notify_all();
+    });
+}
+
+// Takes the started init's boxes in, waiting for its workers when they are not
+// done yet: no reader sees the cache closed while it is being opened. A box
+// that failed (the first in box order) leaves the cache closed.
+void settleOpening(CacheState& cache) {
+    std::shared_ptr<Opening> opening = std::exchange(cache.opening, nullptr);
+    if (!opening) return;
+    {
+        std::unique_lock<std::mutex> lock(opening->mutex);
+        opening->finished.wait(lock, [&] { return opening->remaining == 0; });
+    }
+    opening->settled = true;
+    for (const std::exception_ptr& failure : opening->failures) {
+        if (failure && !opening->failure) opening->failure = failure;
+    }
+    if (opening->failure) {
+        // The boxes that did open let go of their locks now.
+        opening->bytes.reset();
+        opening->sizes.reset();
+        opening->access.reset();
+        closeBoxes(cache);
+        return;
+    }
+    cache.bytes = std::move(opening->bytes);
+    cache.sizes = std::move(opening->sizes);
+    cache.access = std::move(opening->access);
+    std::int64_t total = 0;
+    for (const auto& [key, value] : cache.sizes->entries()) total += sizeFromBox(value);
+    cache.total = total;
+}
+
+engine::Future<void> openCache(std::optional<std::string> directory);
+
+bool lockedByAnotherInstance(const std::string& directory) {
+    for (const char* box : {FileCacheService::bytesBoxName, FileCacheService::sizeBoxName,
+                            FileCacheService::accessBoxName}) {
+        if (isBoxLockHeld(directory, box)) return true;
+    }
+    return false;
+}
+
+// Waits for the started init, and for one started while waiting.
+engine::Future<void> untilStarted() {
+    for (;;) {
+        engine::Future<void> started = state().started;
+        if (started.isDone()) co_return;
+        co_await started;
+    }
 }
 
 }  // namespace
@@ -184,9 +272,17 @@ std::string FileCacheService::defaultDirectory() {
 }
 
 engine::Future<void> FileCacheService::init(std::optional<std::string> directory) {
+    engine::Future<void> opened = openCache(std::move(directory));
+    state().started = swallowFailure(opened);
+    return opened;
+}
+
+namespace {
+
+engine::Future<void> openCache(std::optional<std::string> directory) {
     CacheState& cache = state();
     closeBoxes(cache);
-    cache.maxBytes = cache.testMaxBytes.value_or(defaultMaxBytes);
+    cache.maxBytes = cache.testMaxBytes.value_or(FileCacheService::defaultMaxBytes);
 
     const std::string path = storeDirectory(directory);
     if (path.empty()) {
@@ -196,68 +292,59 @@ engine::Future<void> FileCacheService::init(std::optional<std::string> directory
     if (!preparePrivateDirectory(path)) co_return;
 
     if (lockedByAnotherInstance(path)) {
-        logWarning(lockedWarning);
+        logWarning(FileCacheService::lockedWarning);
         co_return;
     }
 
     // The three databases open side by side, off the main loop.
     auto store = std::make_shared<BoxStore>(path);
     cache.store = store;
-    auto bytes = engine::runOnWorker([store] { return store->openLazyBox(bytesBoxName); });
-    auto sizes = engine::runOnWorker([store] { return store->openBox(sizeBoxName); });
-    auto access = engine::runOnWorker([store] { return store->openBox(accessBoxName); });
-    std::exception_ptr failure;
-    std::shared_ptr<LazyBox> bytesBox;
-    std::shared_ptr<Box> sizesBox, accessBox;
-    try {
-        bytesBox = co_await bytes;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        sizesBox = co_await sizes;
-    } catch (...) {
-        if (!failure) failure = std::current_exception();
-    }
-    try {
-        accessBox = co_await access;
-    } catch (...) {
-        if (!failure) failure = std::current_exception();
-    }
+    auto opening = std::make_shared<Opening>();
+    opening->store = store;
+    cache.opening = opening;
+    auto bytes = openOnWorker(opening, 0, [](Opening& o) {
+        auto box = o.store->openLazyBox(FileCacheService::bytesBoxName);
+        std::lock_guard<std::mutex> lock(o.mutex);
+        o.bytes = std::move(box);
+    });
+    auto sizes = openOnWorker(opening, 1, [](Opening& o) {
+        auto box = o.store->openBox(FileCacheService::sizeBoxName);
+        std::lock_guard<std::mutex> lock(o.mutex);
+        o.sizes = std::move(box);
+    });
+    auto access = openOnWorker(opening, 2, [](Opening& o) {
+        auto box = o.store->openBox(FileCacheService::accessBoxName);
+        std::lock_guard<std::mutex> lock(o.mutex);
+        o.access = std::move(box);
+    });
+    co_await bytes;
+    co_await sizes;
+    co_await access;
+    // A reader may have taken the boxes in already.
+    if (cache.opening == opening) settleOpening(cache);
     // Closed or opened anew while the workers ran: what they opened goes with the old store.
-    if (cache.store != store) co_return;
-    if (failure) {
-        closeBoxes(cache);
-        std::rethrow_exception(failure);
-    }
-    cache.bytes = std::move(bytesBox);
-    cache.sizes = std::move(sizesBox);
-    cache.access = std::move(accessBox);
-
-    std::int64_t total = 0;
-    for (const auto& [key, value] : cache.sizes->entries()) total += sizeFromBox(value);
-    cache.total = total;
+    if (!opening->settled) co_return;
+    if (opening->failure) std::rethrow_exception(opening->failure);
 }
 
-bool FileCacheService::lockedByAnotherInstance(const std::optional<std::string>& directory) {
-    if (!directory) return false;
-    for (const char* box : {bytesBoxName, sizeBoxName, accessBoxName}) {
-        if (isBoxLockHeld(*directory, box)) return true;
-    }
-    return false;
-}
+}  // namespace
 
 bool FileCacheService::isOpen() {
-    const CacheState& cache = state();
+    CacheState& cache = state();
+    settleOpening(cache);
     return cache.bytes && cache.bytes->isOpen() && cache.sizes && cache.sizes->isOpen() && cache.access &&
            cache.access->isOpen();
 }
 
 std::int64_t FileCacheService::count() { return isOpen() ? static_cast<std::int64_t>(state().sizes->length()) : 0; }
 
-std::int64_t FileCacheService::totalBytes() { return state().total; }
+std::int64_t FileCacheService::totalBytes() {
+    settleOpening(state());
+    return state().total;
+}
 
 engine::Future<void> FileCacheService::put(std::string key, Bytes bytes) {
+    co_await untilStarted();
     if (!isOpen()) co_return;
     const auto length = static_cast<std::int64_t>(bytes.size());
     if (length > maxEntryBytes || length > state().maxBytes) co_return;
@@ -268,6 +355,7 @@ engine::Future<void> FileCacheService::put(std::string key, Bytes bytes) {
 }
 
 engine::Future<std::optional<Bytes>> FileCacheService::get(std::string key) {
+    co_await untilStarted();
     if (!isOpen()) co_return std::nullopt;
     std::optional<Bytes> bytes;
     try {
@@ -285,6 +373,7 @@ void FileCacheService::resetForTesting() {
     CacheState& cache = state();
     closeBoxes(cache);
     cache.queue = engine::makeReadyFuture();
+    cache.started = engine::makeReadyFuture();
 }
 
 void FileCacheService::setMaxBytesForTesting(std::optional<std::int64_t> maxBytes) { state().testMaxBytes = maxBytes; }

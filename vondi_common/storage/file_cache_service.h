@@ -30,7 +30,9 @@ public:
     // Opens the cache in the store directory (the default directory when
     // absent) unless another instance holds it. Fails with BoxStoreException
     // when a box cannot be opened. A directory that is not private to this
-    // user is refused: logged, and the cache stays closed.
+    // user is refused: logged, and the cache stays closed. Until it is done,
+    // get and put wait for it and the other calls wait for its boxes, so no
+    // caller sees the cache closed while it is opening.
     static engine::Future<void> init(std::optional<std::string> directory = std::nullopt);
 
     // Stores the bytes when open and within the limits; never fails.
@@ -52,9 +54,6 @@ public:
     static void resetForTesting();
     // A smaller total limit, applied after the next init (tests).
     static void setMaxBytesForTesting(std::optional<std::int64_t> maxBytes);
-
-private:
-    static bool lockedByAnotherInstance(const std::optional<std::string>& directory);
 };
 
 // Whether another process holds the lock file "<directory>/<boxName>.lock".

@@ -349,6 +349,63 @@ TEST_F(FileCacheTest, ClosedWhileItsBoxesOpenLeavesNothingOpenOrLocked) {
     EXPECT_EQ(get("k"), filled(5));
 }
 
+// The start does not wait for the boxes to open: whatever reads the cache
+// meanwhile waits for them and gets what it would once they are open.
+TEST_F(FileCacheTest, CallsMadeWhileTheBoxesOpenAnswerAsAfterTheOpen) {
+    init();
+    put("old", filled(4, 1));
+    put("other", filled(6, 2));
+    FileCacheService::resetForTesting();
+
+    auto opening = FileCacheService::init(directory);
+    auto old = FileCacheService::get("old");
+    auto stored = FileCacheService::put("new", filled(3, 9));
+    auto fresh = FileCacheService::get("new");
+    EXPECT_FALSE(old.isDone());
+    runUntilComplete(opening);
+    runUntilComplete(stored);
+    EXPECT_EQ(runUntilComplete(old), filled(4, 1));
+    EXPECT_EQ(runUntilComplete(fresh), filled(3, 9));
+    EXPECT_EQ(FileCacheService::count(), 3);
+    FileCacheService::resetForTesting();
+
+    // The calls that answer at once wait for the boxes.
+    opening = FileCacheService::init(directory);
+    EXPECT_TRUE(FileCacheService::isOpen());
+    EXPECT_EQ(FileCacheService::count(), 3);
+    EXPECT_EQ(FileCacheService::totalBytes(), 13);
+    runUntilComplete(opening);
+    EXPECT_EQ(get("other"), filled(6, 2));
+}
+
+TEST_F(FileCacheTest, CallsMadeWhileAFailingOpenRunsAnswerAsAClosedCache) {
+    createPrivateDirectory(directory);
+    std::ofstream(directory + "/s3_file_cache_meta.sqlite") << std::string(4096, 'x');
+
+    for (const bool readFirst : {false, true}) {
+        SCOPED_TRACE(readFirst ? "a reader takes the failure in first" : "the open takes its failure in");
+        FileCacheService::resetForTesting();
+        auto opening = FileCacheService::init(directory);
+        auto read = FileCacheService::get("k");
+        auto stored = FileCacheService::put("k", filled(5));
+        if (readFirst) {
+            EXPECT_FALSE(FileCacheService::isOpen());
+            EXPECT_EQ(FileCacheService::count(), 0);
+            EXPECT_EQ(FileCacheService::totalBytes(), 0);
+        }
+        EXPECT_THROW(runUntilComplete(opening), BoxStoreException);
+        runUntilComplete(stored);
+        EXPECT_EQ(runUntilComplete(read), std::nullopt);
+        EXPECT_FALSE(FileCacheService::isOpen());
+        EXPECT_EQ(FileCacheService::count(), 0);
+        EXPECT_EQ(FileCacheService::totalBytes(), 0);
+        EXPECT_EQ(get("k"), std::nullopt);
+    }
+    // The boxes that did open let go of their locks.
+    EXPECT_TRUE(lockableFromAnotherProcess(directory + "/s3_file_cache.lock"));
+    EXPECT_TRUE(lockableFromAnotherProcess(directory + "/s3_file_cache_access.lock"));
+}
+
 TEST_F(FileCacheTest, ImpossibleStoredSizesDoNotCorruptTheTotal) {
     init();
     put("ok", filled(10));
