@@ -19,31 +19,58 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
+#include <vector>
 
 namespace quillory {
 
 namespace {
 
-// Appends the leaves under item, depth first, until out holds limit of them.
-void leavesUnder(const vondi::LineItem& item, std::vector<vondi::LineItemPtr>& out,
-                 std::size_t limit = static_cast<std::size_t>(-1)) {
-    for (const vondi::LineItemPtr& child : item.childLineItems) {
-        if (out.size() >= limit) return;
+// Calls onLeaf for each leaf under item, depth first, until it returns false.
+// Trees come from the server: the walk keeps its own stack, so no depth of
+// nesting overflows the thread's, and an item that holds one of its own
+// ancestors is passed over rather than walked for ever.
+template <typename OnLeaf>
+void eachLeafUnder(const vondi::LineItem& item, OnLeaf&& onLeaf) {
+    struct Level {
+        const vondi::LineItem* item;
+        std::size_t next;
+    };
+    std::vector<Level> path{{&item, 0}};
+    std::unordered_set<const vondi::LineItem*> onPath{&item};
+    while (!path.empty()) {
+        Level& level = path.back();
+        if (level.next >= level.item->childLineItems.size()) {
+            onPath.erase(level.item);
+            path.pop_back();
+            continue;
+        }
+        const vondi::LineItemPtr& child = level.item->childLineItems[level.next++];
         if (!child) continue;
         if (child->childLineItems.empty()) {
-            out.push_back(child);
-        } else {
-            leavesUnder(*child, out, limit);
+            if (!onLeaf(child)) return;
+        } else if (onPath.insert(child.get()).second) {
+            path.push_back({child.get(), 0});
         }
     }
 }
 
+// Appends the leaves under item, depth first, until out holds limit of them.
+void leavesUnder(const vondi::LineItem& item, std::vector<vondi::LineItemPtr>& out,
+                 std::size_t limit = static_cast<std::size_t>(-1)) {
+    if (out.size() >= limit) return;
+    eachLeafUnder(item, [&](const vondi::LineItemPtr& leaf) {
+        out.push_back(leaf);
+        return out.size() < limit;
+    });
+}
+
 int countLeavesUnder(const vondi::LineItem& item) {
     int count = 0;
-    for (const vondi::LineItemPtr& child : item.childLineItems) {
-        if (!child) continue;
-        count += child->childLineItems.empty() ? 1 : countLeavesUnder(*child);
-    }
+    eachLeafUnder(item, [&](const vondi::LineItemPtr&) {
+        ++count;
+        return true;
+    });
     return count;
 }
 

@@ -51,6 +51,30 @@ TEST_F(ScopeChipsTest, GroupsOfATree) {
     }
 }
 
+TEST_F(ScopeChipsTest, DeepOrLoopedGroupsAreWalkedWithoutRecursing) {
+    // Far deeper than the thread's stack could recurse.
+    constexpr int kDepth = 100000;
+    std::vector<LineItemPtr> chain{lineItem("bottom", "bottom")};
+    for (int i = 0; i < kDepth; ++i) chain.push_back(lineItem("c" + std::to_string(i), std::nullopt, {chain.back()}));
+    auto deep = lineItem("g", "G", {chain.back(), lineItem("x", "x")});
+    EXPECT_EQ(shape(ScopeChips::groupsOf(*deep)),
+              (std::vector<std::pair<std::string, std::vector<std::string>>>{
+                  {"-", {"x"}}, {"c" + std::to_string(kDepth - 1), {"bottom"}}}));
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->childLineItems.clear();
+
+    // A sub-group holding its own parent: its other leaves once each, and an end.
+    auto inner = lineItem("B", "B", leaves("b", 2));
+    auto looped = lineItem("A", "A", {lineItem("a1", "a1"), inner});
+    inner->childLineItems.push_back(looped);
+    auto group = lineItem("g", "G", {looped});
+    EXPECT_EQ(shape(ScopeChips::groupsOf(*group)),
+              (std::vector<std::pair<std::string, std::vector<std::string>>>{{"A", {"a1", "b1", "b2"}}}));
+    auto& chips = place(new ScopeChips(group, [](const std::string&) {}));
+    EXPECT_EQ(namesStarting(chips, "scope_chip_"),
+              (std::vector<std::string>{"scope_chip_a1", "scope_chip_b1", "scope_chip_b2"}));
+    inner->childLineItems.clear();
+}
+
 TEST_F(ScopeChipsTest, ChipLabels) {
     auto bare = lineItem("li-7");
     auto priced = lineItem("li-8", "Skirting");
