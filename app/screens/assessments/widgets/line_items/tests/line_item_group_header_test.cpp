@@ -443,17 +443,18 @@ TEST_F(LineItemGroupHeaderTest, ABreakdownWithNothingToShowKeepsItsRoomBeforeThe
         show(inputs(line), width);
         EXPECT_FALSE(shown("line_item_cost_breakdown"));
         EXPECT_FALSE(shown("line_item_group_figures"));
-        Gtk::Widget* nameRow = shown("line_item_group_name_row");
+        // The long name leaves no room over: the name line ends with its last piece, the count.
+        Gtk::Widget* count = shown("line_item_group_child_count");
         Gtk::Widget* cost = shown("line_item_group_cost");
         Gtk::Widget* menu = shown("line_item_actions");
-        ASSERT_TRUE(nameRow && cost && menu);
+        ASSERT_TRUE(count && cost && menu);
         Gtk::Widget& layout = *header->activeLayout();
-        int rowX = 0, costX = 0, menuX = 0, y = 0, costY = 0;
-        nameRow->translate_coordinates(layout, 0, 0, rowX, y);
+        int countX = 0, costX = 0, menuX = 0, y = 0, costY = 0;
+        count->translate_coordinates(layout, 0, 0, countX, y);
         menu->translate_coordinates(layout, 0, 0, menuX, y);
         cost->translate_coordinates(layout, 0, 0, costX, costY);
         // The row's spacing, and the wrap's spacing after the empty breakdown.
-        EXPECT_EQ(costX - (rowX + nameRow->get_allocated_width()), 10 + 8);
+        EXPECT_EQ(costX - (countX + count->get_allocated_width()), 10 + 8);
         EXPECT_EQ(menuX - (costX + cost->get_allocated_width()), 10);
         // Centred in the row's height, as the wrap centred it.
         EXPECT_EQ(costY, (layout.get_allocated_height() - cost->get_allocated_height()) / 2);
