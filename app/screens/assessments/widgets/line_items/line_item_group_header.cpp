@@ -173,9 +173,8 @@ private:
         if (!group_.childLineItems.empty()) {
             PillSpec pill = tintedPill(accent_, 0.12, std::nullopt);
             pill.runs = {{std::to_string(group_.childLineItems.size()), accent_, 600, 10}};
-            auto* count = Gtk::manage(new LineItemPill(std::move(pill), "line_item_group_child_count"));
-            count->set_valign(Gtk::ALIGN_CENTER);
-            group(count);
+            // Painted by the line: the count takes no input.
+            body->appendPillToGroup(std::move(pill), "line_item_group_child_count");
         }
         group(groundingBadge());
         group(warningTag());

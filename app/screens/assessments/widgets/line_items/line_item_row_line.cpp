@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace quillory {
@@ -36,7 +37,9 @@ LineItemRowLine::LineItemRowLine(int spacing, int groupSpacing)
 
 LineItemRowLine::~LineItemRowLine() {
     // The children go with the container (destroy emptied the lists already).
-    for (Gtk::Widget* child : std::exchange(group_, {})) child->unparent();
+    for (const GroupPiece& piece : std::exchange(group_, {})) {
+        if (piece.widget) piece.widget->unparent();
+    }
     for (Gtk::Widget* child : std::exchange(line_, {})) child->unparent();
 }
 
@@ -49,8 +52,43 @@ void LineItemRowLine::addPiece(Gtk::Widget& widget, bool inGroup) {
         hasGroup_ = true;
         groupAt_ = line_.size();
     }
-    (inGroup ? group_ : line_).push_back(&widget);
+    if (inGroup) {
+        group_.push_back({&widget, -1});
+    } else {
+        line_.push_back(&widget);
+    }
     widget.set_parent(*this);
+}
+
+void LineItemRowLine::appendPillToGroup(PillSpec spec, std::string key) {
+    if (!hasGroup_) {
+        hasGroup_ = true;
+        groupAt_ = line_.size();
+    }
+    auto painted = std::make_unique<Painted>();
+    painted->size = measurePill(spec);
+    // The size a pill widget asks.
+    painted->width = static_cast<int>(std::ceil(painted->size.width));
+    painted->height = static_cast<int>(std::ceil(painted->size.height));
+    painted->spec = std::move(spec);
+    painted->key = std::move(key);
+    pills_.push_back(std::move(painted));
+    group_.push_back({nullptr, static_cast<int>(pills_.size() - 1)});
+    queue_resize();
+}
+
+std::optional<Gtk::Allocation> LineItemRowLine::paintedPlace(std::string_view key) const {
+    for (const auto& painted : pills_) {
+        if (painted->key == key && painted->place.get_width() > 0) return painted->place;
+    }
+    return std::nullopt;
+}
+
+const PillSpec* LineItemRowLine::paintedPill(std::string_view key) const {
+    for (const auto& painted : pills_) {
+        if (painted->key == key) return &painted->spec;
+    }
+    return nullptr;
 }
 
 void LineItemRowLine::on_add(Gtk::Widget* child) {
@@ -59,7 +97,8 @@ void LineItemRowLine::on_add(Gtk::Widget* child) {
 
 void LineItemRowLine::on_remove(Gtk::Widget* child) {
     const bool wasVisible = child->get_visible();
-    if (auto it = std::find(group_.begin(), group_.end(), child); it != group_.end()) {
+    if (auto it = std::find_if(group_.begin(), group_.end(), [child](const GroupPiece& piece) { return piece.widget == child; });
+        it != group_.end()) {
         group_.erase(it);
     } else if (auto at = std::find(line_.begin(), line_.end(), child); at != line_.end()) {
         if (static_cast<std::size_t>(at - line_.begin()) < groupAt_) --groupAt_;
@@ -76,7 +115,11 @@ void LineItemRowLine::forall_vfunc(gboolean, GtkCallback callback, gpointer data
     std::vector<Gtk::Widget*> all;
     all.reserve(line_.size() + group_.size());
     for (std::size_t i = 0; i < line_.size() || (hasGroup_ && i == groupAt_); ++i) {
-        if (hasGroup_ && i == groupAt_) all.insert(all.end(), group_.begin(), group_.end());
+        if (hasGroup_ && i == groupAt_) {
+            for (const GroupPiece& piece : group_) {
+                if (piece.widget) all.push_back(piece.widget);
+            }
+        }
         if (i < line_.size()) all.push_back(line_[i]);
     }
     for (Gtk::Widget* child : all) callback(child->gobj(), data);
@@ -107,9 +150,16 @@ std::vector<LineItemRowLine::Slot> LineItemRowLine::lineSlots() const {
 
 std::vector<LineItemRowLine::Slot> LineItemRowLine::groupSlots() const {
     std::vector<Slot> slots;
-    for (Gtk::Widget* widget : group_) {
-        if (!widget->get_visible()) continue;
+    for (const GroupPiece& piece : group_) {
         Slot slot;
+        if (piece.pill >= 0) {
+            slot.pill = piece.pill;
+            slot.minimum = slot.natural = pills_[piece.pill]->width;
+            slots.push_back(slot);
+            continue;
+        }
+        Gtk::Widget* widget = piece.widget;
+        if (!widget->get_visible()) continue;
         slot.widget = widget;
         widget->get_preferred_width(slot.minimum, slot.natural);
         slot.expand = widget->compute_expand(Gtk::ORIENTATION_HORIZONTAL);
@@ -162,7 +212,9 @@ void LineItemRowLine::groupWidth(int& minimum, int& natural) const { sumWidths(g
 
 Gtk::SizeRequestMode LineItemRowLine::groupMode() const {
     int heightForWidth = 0, widthForHeight = 0;
-    for (Gtk::Widget* widget : group_) count(widget->get_request_mode(), heightForWidth, widthForHeight);
+    for (const GroupPiece& piece : group_) {
+        if (piece.widget) count(piece.widget->get_request_mode(), heightForWidth, widthForHeight);
+    }
     return modeOf(heightForWidth, widthForHeight);
 }
 
@@ -170,7 +222,11 @@ void LineItemRowLine::groupHeight(int& minimum, int& natural) const {
     minimum = natural = 0;
     for (const Slot& slot : groupSlots()) {
         int childMinimum = 0, childNatural = 0;
-        slot.widget->get_preferred_height(childMinimum, childNatural);
+        if (slot.pill >= 0) {
+            childMinimum = childNatural = pills_[slot.pill]->height;
+        } else {
+            slot.widget->get_preferred_height(childMinimum, childNatural);
+        }
         minimum = std::max(minimum, childMinimum);
         natural = std::max(natural, childNatural);
     }
@@ -189,7 +245,12 @@ void LineItemRowLine::groupHeightForWidth(int width, int& minimum, int& natural)
     minimum = natural = 0;
     for (const Slot& slot : slots) {
         int childMinimum = 0, childNatural = 0;
-        slot.widget->get_preferred_height_for_width(slot.fill ? std::max(1, slot.size) : slot.minimum, childMinimum, childNatural);
+        if (slot.pill >= 0) {
+            childMinimum = childNatural = pills_[slot.pill]->height;
+        } else {
+            slot.widget->get_preferred_height_for_width(slot.fill ? std::max(1, slot.size) : slot.minimum, childMinimum,
+                                                        childNatural);
+        }
         minimum = std::max(minimum, childMinimum);
         natural = std::max(natural, childNatural);
     }
@@ -255,7 +316,16 @@ void LineItemRowLine::get_preferred_width_for_height_vfunc(int height, int& mini
     sum(line_, spacing_, shown, minimum, natural);
     if (hasGroup_) {
         int pieces = 0, least = 0, most = 0;
-        sum(group_, groupSpacing_, pieces, least, most);
+        std::vector<Gtk::Widget*> widgets;
+        for (const GroupPiece& piece : group_) {
+            if (piece.widget) widgets.push_back(piece.widget);
+        }
+        sum(widgets, groupSpacing_, pieces, least, most);
+        for (const auto& painted : pills_) {
+            least += painted->width + (pieces > 0 ? groupSpacing_ : 0);
+            most += painted->width + (pieces > 0 ? groupSpacing_ : 0);
+            ++pieces;
+        }
         minimum += least + (shown > 0 ? spacing_ : 0);
         natural += most + (shown > 0 ? spacing_ : 0);
     }
@@ -273,6 +343,14 @@ void LineItemRowLine::place(std::vector<Slot>& slots, const Gtk::Allocation& are
         Gtk::Allocation child(childX, area.get_y(), width, std::max(1, area.get_height()));
         if (slot.widget) {
             slot.widget->size_allocate(child);
+        } else if (slot.pill >= 0) {
+            // Centred at its own height, as a pill widget's centred allocation is.
+            Painted& painted = *pills_[slot.pill];
+            if (child.get_height() > painted.height) {
+                child.set_y(child.get_y() + (child.get_height() - painted.height) / 2);
+                child.set_height(painted.height);
+            }
+            painted.place = child;
         } else {
             placeGroup(child);
         }
@@ -310,8 +388,31 @@ void LineItemRowLine::on_size_allocate(Gtk::Allocation& allocation) {
         gdk_rectangle_union(&clip, &childClip, &clip);
     };
     for (Gtk::Widget* widget : line_) widen(widget);
-    for (Gtk::Widget* widget : group_) widen(widget);
+    for (const GroupPiece& piece : group_) {
+        if (piece.widget) widen(piece.widget);
+    }
     gtk_widget_set_clip(GTK_WIDGET(gobj()), &clip);
+}
+
+}  // namespace quillory
+
+namespace quillory {
+
+bool LineItemRowLine::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const Gtk::Allocation own = get_allocation();
+    for (const auto& painted : pills_) {
+        // As the pill widget paints in its allocation.
+        const int x = painted->place.get_x() - own.get_x();
+        const int y = painted->place.get_y() - own.get_y();
+        cr->save();
+        cr->rectangle(x, y, painted->place.get_width(), painted->place.get_height());
+        cr->clip();
+        cr->translate(x, y);
+        paintPill(cr->cobj(), painted->spec, 0, std::max(0.0, (painted->place.get_height() - painted->size.height) / 2),
+                  &painted->texts);
+        cr->restore();
+    }
+    return Gtk::Container::on_draw(cr);
 }
 
 }  // namespace quillory

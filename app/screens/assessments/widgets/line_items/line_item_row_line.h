@@ -6,10 +6,16 @@
 // spacing, and the group is centred across the line. One widget (and one
 // style node) where the two boxes took two in every row.
 
+#include "app/screens/assessments/widgets/line_items/line_item_pill.h"
+
 #include <glibmm/extraclassinit.h>
 #include <gtkmm/container.h>
 
 #include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillory {
@@ -30,6 +36,13 @@ public:
     // A piece of the group. The group sits where its first piece was added; pieces
     // of the line added after that come after the whole group.
     void appendToGroup(Gtk::Widget& widget);
+    // A pill of the group that takes no input, painted by the line where a pill
+    // widget of that look would sit (centred across the group), found by its key.
+    void appendPillToGroup(PillSpec spec, std::string key);
+    // The painted pill of that key, or null.
+    const PillSpec* paintedPill(std::string_view key) const;
+    // Where it is painted, in the line's parent's coordinates as an allocation is; none before it is placed.
+    std::optional<Gtk::Allocation> paintedPlace(std::string_view key) const;
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -38,6 +51,7 @@ protected:
     void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
     void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
     void on_size_allocate(Gtk::Allocation& allocation) override;
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
     void on_add(Gtk::Widget* child) override;
     void on_remove(Gtk::Widget* child) override;
     void forall_vfunc(gboolean includeInternals, GtkCallback callback, gpointer data) override;
@@ -46,7 +60,8 @@ protected:
 private:
     // A slot of one of the two boxes: a piece, or (in the line) the whole group.
     struct Slot {
-        Gtk::Widget* widget = nullptr;  // null: the group
+        Gtk::Widget* widget = nullptr;  // null: the group, or the painted pill
+        int pill = -1;
         int minimum = 0, natural = 0;
         bool expand = false, fill = false;
         int size = 0;  // what the box gives it
@@ -68,7 +83,21 @@ private:
     void placeGroup(Gtk::Allocation area);
 
     std::vector<Gtk::Widget*> line_;
-    std::vector<Gtk::Widget*> group_;
+    struct Painted {
+        PillSpec spec;
+        std::string key;
+        PillSize size;
+        int width = 0, height = 0;
+        Gtk::Allocation place;
+        PillTexts texts;
+    };
+    // The group's pieces in order: a widget, or a painted pill (an index into pills_).
+    struct GroupPiece {
+        Gtk::Widget* widget = nullptr;
+        int pill = -1;
+    };
+    std::vector<GroupPiece> group_;
+    std::vector<std::unique_ptr<Painted>> pills_;
     // The group comes before line_[groupAt_].
     std::size_t groupAt_ = 0;
     bool hasGroup_ = false;

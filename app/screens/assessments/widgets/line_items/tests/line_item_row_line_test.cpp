@@ -1,13 +1,16 @@
 // The row line against the two boxes it stands for: the same sizes asked and
 // every piece placed at the same spot, across widths, texts and directions.
 
+#include "app/screens/assessments/widgets/line_items/line_item_pill_widget.h"
 #include "app/screens/assessments/widgets/line_items/line_item_row_line.h"
 #include "testing/loop.h"
+#include "testing/widgets.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,13 +54,23 @@ struct Case {
 // The pieces of one line, made afresh for each of the two layouts.
 struct Pieces {
     std::vector<Gtk::Widget*> lead, group, trail;
+    // The count after the name: a pill widget in the boxes, painted by the line.
+    PillSpec count;
+    Gtk::Widget* countWidget = nullptr;
 };
+
+PillSpec countPill() {
+    PillSpec pill = tintedPill(0xff1e88e5, 0.12, std::nullopt);
+    pill.runs = {{"12", 0xff1e88e5, 600, 10}};
+    return pill;
+}
 
 Pieces makePieces(const Case& c) {
     Pieces p;
     if (c.leadingCheck) p.lead.push_back(fixed(24, 24, Gtk::ALIGN_START));
     p.lead.push_back(fixed(26, 26, Gtk::ALIGN_START));
     p.group.push_back(text(c.name, 2, c.css));
+    p.count = countPill();
     p.group.push_back(fixed(21, 15, Gtk::ALIGN_CENTER));
     if (c.badges) {
         p.group.push_back(fixed(27, 19, Gtk::ALIGN_CENTER));
@@ -78,12 +91,19 @@ Pieces makePieces(const Case& c) {
     return p;
 }
 
-Gtk::Widget* asBoxes(const Pieces& p) {
+Gtk::Widget* asBoxes(Pieces& p) {
     auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
     for (Gtk::Widget* w : p.lead) body->pack_start(*w, false, false);
     auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     line->set_valign(Gtk::ALIGN_CENTER);
-    for (Gtk::Widget* w : p.group) line->pack_start(*w, false, false);
+    for (std::size_t i = 0; i < p.group.size(); ++i) {
+        line->pack_start(*p.group[i], false, false);
+        if (i == 0) {
+            auto* count = Gtk::manage(new LineItemPill(p.count, "count"));
+            count->set_valign(Gtk::ALIGN_CENTER);
+            line->pack_start(*count, false, false);
+        }
+    }
     body->pack_start(*line, true, true);
     for (Gtk::Widget* w : p.trail) body->pack_start(*w, false, false);
     return body;
@@ -92,7 +112,10 @@ Gtk::Widget* asBoxes(const Pieces& p) {
 Gtk::Widget* asRowLine(const Pieces& p) {
     auto* body = Gtk::manage(new LineItemRowLine(10, 8));
     for (Gtk::Widget* w : p.lead) body->append(*w);
-    for (Gtk::Widget* w : p.group) body->appendToGroup(*w);
+    for (std::size_t i = 0; i < p.group.size(); ++i) {
+        body->appendToGroup(*p.group[i]);
+        if (i == 0) body->appendPillToGroup(p.count, "count");
+    }
     for (Gtk::Widget* w : p.trail) body->append(*w);
     return body;
 }
@@ -116,6 +139,14 @@ Measure measure(Gtk::Widget& layout, const Pieces& p, int width) {
             m.places.emplace_back(x, y, w->get_allocated_width(), w->get_allocated_height());
         }
     }
+    if (auto* line = dynamic_cast<LineItemRowLine*>(&layout)) {
+        const std::optional<Gtk::Allocation> count = line->paintedPlace("count");
+        if (count) m.places.emplace_back(count->get_x(), count->get_y(), count->get_width(), count->get_height());
+    } else if (Gtk::Widget* count = testing_support::findByName(layout, "count")) {
+        int x = 0, y = 0;
+        count->translate_coordinates(layout, 0, 0, x, y);
+        m.places.emplace_back(x, y, count->get_allocated_width(), count->get_allocated_height());
+    }
     return m;
 }
 
@@ -136,7 +167,7 @@ TEST(LineItemRowLineTest, LaysOutAsTheTwoBoxesItReplaces) {
                 Gtk::OffscreenWindow window;
                 auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
                 window.add(*column);
-                const Pieces boxPieces = makePieces(c), linePieces = makePieces(c);
+                Pieces boxPieces = makePieces(c), linePieces = makePieces(c);
                 Gtk::Widget* boxes = asBoxes(boxPieces);
                 Gtk::Widget* line = asRowLine(linePieces);
                 column->pack_start(*boxes, false, false);
@@ -171,7 +202,7 @@ TEST(LineItemRowLineTest, HiddenPiecesTakeNoRoom) {
     Gtk::OffscreenWindow window;
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     window.add(*column);
-    const Pieces boxPieces = makePieces(c), linePieces = makePieces(c);
+    Pieces boxPieces = makePieces(c), linePieces = makePieces(c);
     Gtk::Widget* boxes = asBoxes(boxPieces);
     Gtk::Widget* line = asRowLine(linePieces);
     column->pack_start(*boxes, false, false);
