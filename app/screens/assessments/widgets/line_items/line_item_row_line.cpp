@@ -11,7 +11,10 @@ namespace quillory {
 namespace {
 
 void rowLineClassInit(void* gClass, void*) {
-    gtk_widget_class_set_css_name(static_cast<GtkWidgetClass*>(gClass), "box");
+    auto* klass = static_cast<GtkWidgetClass*>(gClass);
+    gtk_widget_class_set_css_name(klass, "box");
+    // Heard as the box it stands for.
+    gtk_widget_class_set_accessible_role(klass, ATK_ROLE_FILLER);
 }
 
 // A container's request mode as GTK's default gives it: from its children's.

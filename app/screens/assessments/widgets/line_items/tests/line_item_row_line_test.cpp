@@ -6,6 +6,7 @@
 #include "testing/loop.h"
 #include "testing/widgets.h"
 
+#include <atk/atk.h>
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
@@ -176,6 +177,10 @@ TEST(LineItemRowLineTest, LaysOutAsTheTwoBoxesItReplaces) {
                 column->set_direction(direction);
                 window.show_all();
                 pumpUntilIdle();
+                EXPECT_EQ(atk_object_get_role(gtk_widget_get_accessible(line->gobj())),
+                          atk_object_get_role(gtk_widget_get_accessible(boxes->gobj())));
+                EXPECT_EQ(atk_object_get_n_accessible_children(gtk_widget_get_accessible(line->gobj())),
+                          static_cast<int>(linePieces.lead.size() + linePieces.group.size() + linePieces.trail.size()));
                 const Measure expected = measure(*boxes, boxPieces, width);
                 const Measure got = measure(*line, linePieces, width);
                 EXPECT_EQ(got.minWidth, expected.minWidth);
