@@ -3,6 +3,7 @@
 #include "app/core/ui_preferences_controller.h"
 #include "app/models/twin_lit_style.h"
 #include "app/screens/assessments/widgets/line_items/line_item_card_parts.h"
+#include "app/screens/assessments/widgets/line_items/line_item_row_line.h"
 #include "app/screens/assessments/widgets/line_items/line_item_grounding_badge.h"
 #include "app/screens/assessments/widgets/line_items/line_item_pill_widget.h"
 #include "app/screens/assessments/widgets/line_items/line_item_tag_chips.h"
@@ -258,17 +259,37 @@ private:
 
     Gtk::Widget* wide() {
         const auto& config = in_.config;
-        Gtk::Box* body = lineItemRowBox("line_item_card_wide", Gtk::ORIENTATION_HORIZONTAL, 10);
-        lineItemPack(*body, checkbox());
-        lineItemPack(*body, toggle());
-        lineItemPack(*body, status());
-        lineItemPack(*body, typeBadge());
         // Boxes only around what needs them: most rows are a name alone.
+        Gtk::Widget* lead[] = {checkbox(), toggle(), status(), typeBadge()};
         Gtk::Widget* title = name(1);
         Gtk::Widget* besideTitle[] = {grounding(false), warning(), tags()};
         Gtk::Widget* below = hasText(item_.name) && hasText(item_.description) ? description() : nullptr;
+        const bool nameLine = std::any_of(std::begin(besideTitle), std::end(besideTitle), [](Gtk::Widget* w) { return w; });
+        Gtk::Widget* trail[] = {config.showRateAndQuantity ? figureChips() : nullptr, confidence(), costText(false),
+                                preMarginCost(), card_.hosted_.trailingSlot(kind_), menu(),
+                                card_.hosted_.reviewSlot(kind_)};
+        if (nameLine && !below) {
+            // The name and what sits beside it are a group of the line: one widget lays both out.
+            title->set_hexpand(false);
+            auto* body = Gtk::manage(new LineItemRowLine(10, 8));
+            body->set_name("line_item_card_wide");
+            for (Gtk::Widget* piece : lead) {
+                if (piece) body->append(*piece);
+            }
+            body->appendToGroup(*title);
+            for (Gtk::Widget* piece : besideTitle) {
+                if (piece) body->appendToGroup(*piece);
+            }
+            for (Gtk::Widget* piece : trail) {
+                if (piece) body->append(*piece);
+            }
+            body->show_all();
+            return body;
+        }
+        Gtk::Box* body = lineItemRowBox("line_item_card_wide", Gtk::ORIENTATION_HORIZONTAL, 10);
+        for (Gtk::Widget* piece : lead) lineItemPack(*body, piece);
         Gtk::Widget* block = title;
-        if (std::any_of(std::begin(besideTitle), std::end(besideTitle), [](Gtk::Widget* w) { return w; })) {
+        if (nameLine) {
             title->set_hexpand(false);
             Gtk::Box* line = lineItemRowBox("line_item_card_name_row", Gtk::ORIENTATION_HORIZONTAL, 8);
             lineItemPack(*line, title);
@@ -284,13 +305,7 @@ private:
         }
         block->set_valign(Gtk::ALIGN_CENTER);
         lineItemPack(*body, block, true);
-        if (config.showRateAndQuantity) lineItemPack(*body, figureChips());
-        lineItemPack(*body, confidence());
-        lineItemPack(*body, costText(false));
-        lineItemPack(*body, preMarginCost());
-        lineItemPack(*body, card_.hosted_.trailingSlot(kind_));
-        lineItemPack(*body, menu());
-        lineItemPack(*body, card_.hosted_.reviewSlot(kind_));
+        for (Gtk::Widget* piece : trail) lineItemPack(*body, piece);
         body->show_all();
         return body;
     }

@@ -4,6 +4,7 @@
 #include "app/screens/assessments/widgets/line_items/line_item_grounding.h"
 #include "app/screens/assessments/widgets/line_items/line_item_grounding_badge.h"
 #include "app/screens/assessments/widgets/line_items/line_item_pill_widget.h"
+#include "app/screens/assessments/widgets/line_items/line_item_row_line.h"
 #include "app/screens/assessments/widgets/line_items/line_item_tag_chips.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "vondi_common/models/line_item.h"
@@ -155,27 +156,29 @@ private:
     }
 
     Gtk::Widget* wide() {
-        auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
+        // The name, its count and its badges are a group of the line: one widget lays both out.
+        auto* body = Gtk::manage(new LineItemRowLine(10, 8));
         body->set_name("line_item_group_wide");
-        lineItemPack(*body, checkbox());
-        lineItemPack(*body, toggle());
-        auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-        line->set_name("line_item_group_name_row");
-        line->set_valign(Gtk::ALIGN_CENTER);
+        auto pack = [body](Gtk::Widget* widget) {
+            if (widget) body->append(*widget);
+        };
+        auto group = [body](Gtk::Widget* widget) {
+            if (widget) body->appendToGroup(*widget);
+        };
+        pack(checkbox());
+        pack(toggle());
         Gtk::Widget* title = name();
         title->set_hexpand(false);
-        lineItemPack(*line, title);
+        group(title);
         if (!group_.childLineItems.empty()) {
             PillSpec pill = tintedPill(accent_, 0.12, std::nullopt);
             pill.runs = {{std::to_string(group_.childLineItems.size()), accent_, 600, 10}};
-            auto* count = Gtk::manage(new LineItemPill(std::move(pill), "line_item_group_child_count"));
-            count->set_valign(Gtk::ALIGN_CENTER);
-            lineItemPack(*line, count);
+            // Painted by the line: the count takes no input.
+            body->appendPillToGroup(std::move(pill), "line_item_group_child_count");
         }
-        lineItemPack(*line, groundingBadge());
-        lineItemPack(*line, warningTag());
-        lineItemPack(*line, tagChips());
-        lineItemPack(*body, line, true);
+        group(groundingBadge());
+        group(warningTag());
+        group(tagChips());
 
         std::vector<Gtk::Widget*> pieces;
         for (Gtk::Widget* piece : {quantityChip(), rateChip(), marginChip()}) {
@@ -205,7 +208,7 @@ private:
             totals->set_halign(Gtk::ALIGN_END);
             totals->set_valign(Gtk::ALIGN_CENTER);
             if (emptyBreakdown) totals->set_margin_start(kFigureSpacing);
-            lineItemPack(*body, totals);
+            pack(totals);
         } else {
             auto* figures = Gtk::manage(new vondi::DocTagWrap(kFigureSpacing, 6, Gtk::ALIGN_END));
             figures->set_name("line_item_group_figures");
@@ -213,11 +216,11 @@ private:
             for (Gtk::Widget* piece : pieces) lineItemPack(*figures, piece);
             if (emptyBreakdown) lineItemPack(*figures, LineItemsComponents::buildCostBreakdownRow(header_, breakdown_, theme_, 220));
             lineItemPack(*figures, totals);
-            lineItemPack(*body, figures);
+            pack(figures);
         }
-        lineItemPack(*body, header_.hosted_.trailingSlot(kind_));
-        lineItemPack(*body, menu());
-        lineItemPack(*body, header_.hosted_.reviewSlot(kind_));
+        pack(header_.hosted_.trailingSlot(kind_));
+        pack(menu());
+        pack(header_.hosted_.reviewSlot(kind_));
         body->show_all();
         return body;
     }

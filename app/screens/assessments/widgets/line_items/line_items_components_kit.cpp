@@ -70,8 +70,7 @@ bool launchableLink(const std::string& href) {
     return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 || lower.rfind("mailto:", 0) == 0;
 }
 
-MarkdownStyleSheet warningStyleSheet(const AppThemeData& theme) {
-    const vondi::ColorScheme& scheme = theme.colorScheme;
+MarkdownStyleSheet warningStyleSheet(const vondi::ColorScheme& scheme) {
     MarkdownStyleSheet sheet;
     sheet.p.color = scheme.onInverseSurface;
     sheet.p.fontSize = 12;
@@ -95,7 +94,7 @@ public:
     static constexpr auto kCloseGrace = std::chrono::milliseconds(200);
 
     LineItemWarningTag(const AppThemeData& theme, std::string message, const WarningTagLook& look)
-        : LineItemPill(warningTagPill(look), "line_item_warning_tag"), theme_(theme), message_(std::move(message)) {
+        : LineItemPill(warningTagPill(look), "line_item_warning_tag"), scheme_(theme.colorScheme), message_(std::move(message)) {
         set_can_focus(true);
         add_events(Gdk::FOCUS_CHANGE_MASK);
         setAccessible(look.title + ": " + message_);
@@ -183,7 +182,7 @@ private:
 
         AppMarkdownBodyArgs args;
         args.data = message_;
-        args.styleSheet = warningStyleSheet(theme_);
+        args.styleSheet = warningStyleSheet(scheme_);
         args.onTapLink = [](const std::string&, const std::string& href, const std::string&) {
             if (launchableLink(href)) engine::unawaited(url_launcher::launchUrl(href));
         };
@@ -215,8 +214,8 @@ private:
             popover->set_position(Gtk::POS_TOP);
             popover->set_size_request(-1, -1);
             vondi::setOwnStylesheet(*popover, "line_item_warning_popover",
-                                    "popover { background-color: " + vondi::cssColor(theme_.colorScheme.inverseSurface) +
-                                        "; border-color: " + vondi::cssColor(theme_.colorScheme.inverseSurface) +
+                                    "popover { background-color: " + vondi::cssColor(scheme_.inverseSurface) +
+                                        "; border-color: " + vondi::cssColor(scheme_.inverseSurface) +
                                         "; padding: 8px; }");
             popoverWatches_.push_back(popover->signal_closed().connect([this] { close(); }));
         }
@@ -234,7 +233,8 @@ private:
         });
     }
 
-    AppThemeData theme_;
+    // Only the colours of the message: a whole theme copied into every row's tag costs more than the tag.
+    vondi::ColorScheme scheme_;
     std::string message_;
     engine::Subscription popover_;
     engine::Timer openTimer_;

@@ -3,6 +3,7 @@
 #include "app/core/ui_preferences_controller.h"
 #include "app/screens/assessments/widgets/line_items/line_item_card_parts.h"
 #include "app/screens/assessments/widgets/line_items/line_item_group_header.h"
+#include "app/screens/assessments/widgets/line_items/line_item_row_line.h"
 #include "app/screens/assessments/widgets/line_items/line_item_grounding.h"
 #include "app/screens/assessments/widgets/line_items/line_item_outline.h"
 #include "app/screens/assessments/widgets/line_items/line_item_pill_widget.h"
@@ -241,7 +242,7 @@ TEST_F(LineItemGroupHeaderTest, NegativeEntriesShowInTheNarrowLayoutOnly) {
     EXPECT_FALSE(header->isWide());
     EXPECT_TRUE(shown("line_item_cost_breakdown_MATERIAL"));
     EXPECT_TRUE(shown("line_item_cost_breakdown_LABOUR"));
-    EXPECT_FALSE(shown("line_item_group_child_count")) << "no child-count pill when narrow";
+    EXPECT_FALSE(dynamic_cast<LineItemRowLine*>(header->activeLayout())) << "no child-count pill when narrow";
 
     show(inputs(line), 801);
     EXPECT_TRUE(header->isWide());
@@ -250,9 +251,12 @@ TEST_F(LineItemGroupHeaderTest, NegativeEntriesShowInTheNarrowLayoutOnly) {
     EXPECT_FALSE(strip->find("line_item_cost_breakdown_MATERIAL"));
     ASSERT_TRUE(strip->find("line_item_cost_breakdown_LABOUR"));
     EXPECT_EQ(strip->find("line_item_cost_breakdown_LABOUR")->tooltip, "Labour $50.00");
-    auto* count = dynamic_cast<LineItemPill*>(shown("line_item_group_child_count"));
+    // The count takes no input: the row's line paints it.
+    auto* wideLine = dynamic_cast<LineItemRowLine*>(header->activeLayout());
+    ASSERT_TRUE(wideLine);
+    const PillSpec* count = wideLine->paintedPill("line_item_group_child_count");
     ASSERT_TRUE(count);
-    EXPECT_EQ(count->pillSpec().text(), "2");
+    EXPECT_EQ(count->text(), "2");
 }
 
 TEST_F(LineItemGroupHeaderTest, QuantityAndRateChipsOnlyForLeafOnlyGroups) {
@@ -443,17 +447,19 @@ TEST_F(LineItemGroupHeaderTest, ABreakdownWithNothingToShowKeepsItsRoomBeforeThe
         show(inputs(line), width);
         EXPECT_FALSE(shown("line_item_cost_breakdown"));
         EXPECT_FALSE(shown("line_item_group_figures"));
-        Gtk::Widget* nameRow = shown("line_item_group_name_row");
+        // The long name leaves no room over: the name line ends with its last piece, the painted count.
+        auto* line = dynamic_cast<LineItemRowLine*>(header->activeLayout());
         Gtk::Widget* cost = shown("line_item_group_cost");
         Gtk::Widget* menu = shown("line_item_actions");
-        ASSERT_TRUE(nameRow && cost && menu);
+        ASSERT_TRUE(line && cost && menu);
+        const std::optional<Gtk::Allocation> count = line->paintedPlace("line_item_group_child_count");
+        ASSERT_TRUE(count);
         Gtk::Widget& layout = *header->activeLayout();
-        int rowX = 0, costX = 0, menuX = 0, y = 0, costY = 0;
-        nameRow->translate_coordinates(layout, 0, 0, rowX, y);
+        int costX = 0, menuX = 0, y = 0, costY = 0;
         menu->translate_coordinates(layout, 0, 0, menuX, y);
         cost->translate_coordinates(layout, 0, 0, costX, costY);
         // The row's spacing, and the wrap's spacing after the empty breakdown.
-        EXPECT_EQ(costX - (rowX + nameRow->get_allocated_width()), 10 + 8);
+        EXPECT_EQ(costX - (count->get_x() - layout.get_allocation().get_x() + count->get_width()), 10 + 8);
         EXPECT_EQ(menuX - (costX + cost->get_allocated_width()), 10);
         // Centred in the row's height, as the wrap centred it.
         EXPECT_EQ(costY, (layout.get_allocated_height() - cost->get_allocated_height()) / 2);

@@ -1,0 +1,108 @@
+#pragma once
+
+// A horizontal line of a row laid out exactly as a box of pieces packed
+// without expanding, one of them a group laid out as a box of its own: the
+// group takes the room left, its pieces sit at its start with their own
+// spacing, and the group is centred across the line. One widget (and one
+// style node) where the two boxes took two in every row.
+
+#include "app/screens/assessments/widgets/line_items/line_item_pill.h"
+
+#include <glibmm/extraclassinit.h>
+#include <gtkmm/container.h>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillory {
+
+// Styled as a horizontal box, so the theme's rules for boxes still apply.
+class LineItemRowLineClassInit : public Glib::ExtraClassInit {
+public:
+    LineItemRowLineClassInit();
+};
+
+class LineItemRowLine : public LineItemRowLineClassInit, public Gtk::Container {
+public:
+    LineItemRowLine(int spacing, int groupSpacing);
+    ~LineItemRowLine() override;
+
+    // A piece of the line after those added before.
+    void append(Gtk::Widget& widget);
+    // A piece of the group. The group sits where its first piece was added; pieces
+    // of the line added after that come after the whole group.
+    void appendToGroup(Gtk::Widget& widget);
+    // A pill of the group that takes no input, painted by the line where a pill
+    // widget of that look would sit (centred across the group), found by its key.
+    void appendPillToGroup(PillSpec spec, std::string key);
+    // The painted pill of that key, or null.
+    const PillSpec* paintedPill(std::string_view key) const;
+    // Where it is painted, in the line's parent's coordinates as an allocation is; none before it is placed.
+    std::optional<Gtk::Allocation> paintedPlace(std::string_view key) const;
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+    void on_size_allocate(Gtk::Allocation& allocation) override;
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_add(Gtk::Widget* child) override;
+    void on_remove(Gtk::Widget* child) override;
+    void forall_vfunc(gboolean includeInternals, GtkCallback callback, gpointer data) override;
+    GType child_type_vfunc() const override;
+
+private:
+    // A slot of one of the two boxes: a piece, or (in the line) the whole group.
+    struct Slot {
+        Gtk::Widget* widget = nullptr;  // null: the group, or the painted pill
+        int pill = -1;
+        int minimum = 0, natural = 0;
+        bool expand = false, fill = false;
+        int size = 0;  // what the box gives it
+    };
+
+    void addPiece(Gtk::Widget& widget, bool inGroup);
+    // The group's box's request mode: GTK's default for a container, from its pieces'.
+    Gtk::SizeRequestMode groupMode() const;
+    std::vector<Slot> lineSlots() const;
+    std::vector<Slot> groupSlots() const;
+    // Widths given as a box of that spacing gives them within `room`.
+    static void distribute(std::vector<Slot>& slots, int room, int spacing);
+    static void sumWidths(const std::vector<Slot>& slots, int spacing, int& minimum, int& natural);
+    void groupWidth(int& minimum, int& natural) const;
+    void groupHeightForWidth(int width, int& minimum, int& natural) const;
+    void groupHeight(int& minimum, int& natural) const;
+    // Places slots of a box at an allocation, as the box places its children.
+    void place(std::vector<Slot>& slots, const Gtk::Allocation& area, int spacing);
+    void placeGroup(Gtk::Allocation area);
+
+    std::vector<Gtk::Widget*> line_;
+    struct Painted {
+        PillSpec spec;
+        std::string key;
+        PillSize size;
+        int width = 0, height = 0;
+        Gtk::Allocation place;
+        PillTexts texts;
+    };
+    // The group's pieces in order: a widget, or a painted pill (an index into pills_).
+    struct GroupPiece {
+        Gtk::Widget* widget = nullptr;
+        int pill = -1;
+    };
+    std::vector<GroupPiece> group_;
+    std::vector<std::unique_ptr<Painted>> pills_;
+    // The group comes before line_[groupAt_].
+    std::size_t groupAt_ = 0;
+    bool hasGroup_ = false;
+    int spacing_;
+    int groupSpacing_;
+};
+
+}  // namespace quillory
