@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+// Named: the test sources build as one unit.
+namespace default_style_hold_test {
 
 bool hasDisplay() { return gdk_display_get_default() != nullptr; }
 
@@ -137,4 +138,4 @@ TEST(DefaultStyleHold, SheetsAddedWhileHeldLookAsAddedOneByOne) {
     gtk_widget_destroy(window);
 }
 
-}  // namespace
+}  // namespace default_style_hold_test
