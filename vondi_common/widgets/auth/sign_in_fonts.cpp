@@ -111,4 +111,21 @@ void adoptSignInFonts() {
     delete w;
 }
 
+void adoptSignInFontsBeforeNextFrame(GtkWidget* widget) {
+    static gulong waiting = 0;
+    if (pending == nullptr || waiting != 0) return;
+    GtkWidget* toplevel = widget ? gtk_widget_get_toplevel(widget) : nullptr;
+    GdkFrameClock* clock = toplevel && gtk_widget_get_realized(toplevel) ? gtk_widget_get_frame_clock(toplevel) : nullptr;
+    if (clock == nullptr) {
+        adoptSignInFonts();
+        return;
+    }
+    // Before the frame's layout, the first to measure the page's text.
+    waiting = g_signal_connect(clock, "before-paint", G_CALLBACK(+[](GdkFrameClock* painting, gpointer) {
+                                   g_signal_handler_disconnect(painting, std::exchange(waiting, 0));
+                                   adoptSignInFonts();
+                               }),
+                               nullptr);
+}
+
 }  // namespace vondi
