@@ -27,7 +27,7 @@ int quillory_app_main(FlView* view, int /*argc*/, const char* const* /*argv*/) {
     // Already added by the runner while the toolkit started, in which case this is a look-up.
     vondi::registerIconFonts(assets + "/fonts");
     // The sign-in page's fonts load on a worker while the page is built; the page takes
-    // them over before its text is laid out, or the first frame does.
+    // them over as the frame that lays out its text begins, or the first frame does.
     vondi::startSignInFontWarmup(GTK_WIDGET(view));
     g_signal_connect(view, "first-frame", G_CALLBACK(+[](FlView*, gpointer) { vondi::adoptSignInFonts(); }), nullptr);
     // The start adds its screen-wide sheets one by one: the legacy default style reads them
