@@ -5,10 +5,12 @@
 #include <gtkmm.h>
 
 #include <string>
+#include <utility>
 
 #include "app/main.h"
 #include "engine/embedding/method_channel.h"
 #include "plugins/web_view/client/web_view.h"
+#include "vondi_common/theme/default_style_hold.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/utils/asset_path.h"
 #include "vondi_common/widgets/auth/sign_in_fonts.h"
@@ -25,9 +27,19 @@ int quillory_app_main(FlView* view, int /*argc*/, const char* const* /*argv*/) {
     // Already added by the runner while the toolkit started, in which case this is a look-up.
     vondi::registerIconFonts(assets + "/fonts");
     // The sign-in page's fonts load on a worker while the page is built; the page takes
-    // them over before its text is laid out, or the first frame does.
+    // them over as the frame that lays out its text begins, or the first frame does.
     vondi::startSignInFontWarmup(GTK_WIDGET(view));
     g_signal_connect(view, "first-frame", G_CALLBACK(+[](FlView*, gpointer) { vondi::adoptSignInFonts(); }), nullptr);
+    // The start adds its screen-wide sheets one by one: the legacy default style reads them
+    // once, as the first frame begins, not after each.
+    vondi::holdDefaultStyle();
+    static gulong releaseOnDraw = 0;
+    releaseOnDraw = g_signal_connect(view, "draw", G_CALLBACK(+[](GtkWidget* widget, cairo_t*, gpointer) -> gboolean {
+                                         g_signal_handler_disconnect(widget, std::exchange(releaseOnDraw, 0));
+                                         vondi::releaseDefaultStyle();
+                                         return FALSE;
+                                     }),
+                                     nullptr);
     quillory::runQuillory(view);
     return 0;
 }

@@ -42,19 +42,19 @@ void loadSheet(GtkCssProvider* provider, const std::string& css) {
 // priority the order of creation, not specificity, would decide. A new one is
 // filled before it is added: every widget restyles once, not twice; a sheet it
 // already holds is not loaded again.
-void loadScreenSheet(GtkCssProvider*& slot, guint priority, const std::string& css) {
+void loadScreenSheet(GtkCssProvider*& slot, guint priority, std::string css) {
     // The text each provider holds: the same text again would restyle every widget for nothing.
     static auto* loaded = new std::map<GtkCssProvider*, std::string>();
     if (slot) {
         auto& held = (*loaded)[slot];
         if (held == css) return;
         loadSheet(slot, css);
-        held = css;
+        held = std::move(css);
         return;
     }
     slot = gtk_css_provider_new();
     loadSheet(slot, css);
-    (*loaded)[slot] = css;
+    (*loaded)[slot] = std::move(css);
     if (GdkScreen* screen = gdk_screen_get_default()) {
         gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(slot), priority);
     }

@@ -211,8 +211,8 @@ void Authenticator::showCurrentStep() {
         view = options_.signedInBuilder ? options_.signedInBuilder() : nullptr;
         if (!view) view = Gtk::manage(new Gtk::Box());
     } else if (step != AuthenticatorStep::loading && options_.stepBuilder) {
-        // The fonts made ready beside the page's build, before the form lays out text.
-        adoptSignInFonts();
+        // The fonts made ready beside the page's build, taken over before the next frame lays out its text.
+        adoptSignInFontsBeforeNextFrame(GTK_WIDGET(gobj()));
         view = options_.stepBuilder(state_);
     }
     if (!view) view = ownView(step);

@@ -23,6 +23,8 @@ constexpr const char* kIconFonts[] = {"Material Icons 20px", "Material Icons Med
 constexpr const char* kSample =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,:;!?'\"()-\u2013\u2014\u2026@&/%+*#_";
 
+constexpr int kPieceLength = 12;
+
 struct Warmup {
     PangoFontMap* map = nullptr;
     cairo_font_options_t* options = nullptr;
@@ -64,12 +66,18 @@ gpointer warm(gpointer data) {
                 pango_font_metrics_unref(pango_context_get_metrics(context, desc, pango_context_get_language(context)));
             } else {
                 pango_layout_set_font_description(layout, desc);
-                pango_layout_set_text(layout, kSample, -1);
-                if (pass == 1) {
-                    pango_layout_get_extents(layout, nullptr, nullptr);
-                } else {
-                    cairo_move_to(cr, 0, 0);
-                    pango_cairo_show_layout(cr, layout);
+                // A few characters at a time: the hand-over waits for the piece under way.
+                for (const char* piece = kSample; *piece != '\0' && !w->stop.load();) {
+                    const char* end = piece;
+                    for (int n = 0; n < kPieceLength && *end != '\0'; ++n) end = g_utf8_next_char(end);
+                    pango_layout_set_text(layout, piece, static_cast<int>(end - piece));
+                    if (pass == 1) {
+                        pango_layout_get_extents(layout, nullptr, nullptr);
+                    } else {
+                        cairo_move_to(cr, 0, 0);
+                        pango_cairo_show_layout(cr, layout);
+                    }
+                    piece = end;
                 }
             }
             pango_font_description_free(desc);
@@ -109,6 +117,23 @@ void adoptSignInFonts() {
     g_object_unref(w->map);
     cairo_font_options_destroy(w->options);
     delete w;
+}
+
+void adoptSignInFontsBeforeNextFrame(GtkWidget* widget) {
+    static gulong waiting = 0;
+    if (pending == nullptr || waiting != 0) return;
+    GtkWidget* toplevel = widget ? gtk_widget_get_toplevel(widget) : nullptr;
+    GdkFrameClock* clock = toplevel && gtk_widget_get_realized(toplevel) ? gtk_widget_get_frame_clock(toplevel) : nullptr;
+    if (clock == nullptr) {
+        adoptSignInFonts();
+        return;
+    }
+    // Before the frame's layout, the first to measure the page's text.
+    waiting = g_signal_connect(clock, "before-paint", G_CALLBACK(+[](GdkFrameClock* painting, gpointer) {
+                                   g_signal_handler_disconnect(painting, std::exchange(waiting, 0));
+                                   adoptSignInFonts();
+                               }),
+                               nullptr);
 }
 
 }  // namespace vondi

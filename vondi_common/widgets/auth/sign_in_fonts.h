@@ -21,4 +21,8 @@ void startSignInFontWarmup(GtkWidget* widget);
 // when there is nothing to take over.
 void adoptSignInFonts();
 
+// The same, as the widget's next frame begins, before its layout; at once when the
+// widget has no frame clock. The page is built meanwhile, beside the worker.
+void adoptSignInFontsBeforeNextFrame(GtkWidget* widget);
+
 }  // namespace vondi

@@ -6,6 +6,8 @@
 #include <pango/pangocairo.h>
 #include <gtest/gtest.h>
 
+#include "testing/loop.h"
+
 #include <string>
 #include <vector>
 
@@ -57,9 +59,19 @@ TEST(SignInFontsTest, TextAfterTheHandOverMeasuresAndDrawsAsBefore) {
     PangoFontMap* original = pango_cairo_font_map_get_default();
     vondi::startSignInFontWarmup(before);
     vondi::startSignInFontWarmup(before);  // once per process
-    vondi::adoptSignInFonts();
+    // Asked for from a shown window's page: taken over as the window's next frame begins.
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* page = gtk_label_new("page");
+    gtk_container_add(GTK_CONTAINER(window), page);
+    gtk_widget_show_all(window);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return gtk_widget_get_frame_clock(page) != nullptr; }));
+    vondi::adoptSignInFontsBeforeNextFrame(page);
+    EXPECT_EQ(pango_cairo_font_map_get_default(), original) << "taken over before the frame";
+    gtk_widget_queue_draw(page);
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return pango_cairo_font_map_get_default() != original; }));
     PangoFontMap* adopted = pango_cairo_font_map_get_default();
     EXPECT_NE(adopted, original) << "the worker's font map is the main thread's default";
+    gtk_widget_destroy(window);
     vondi::adoptSignInFonts();  // nothing more to take over
     EXPECT_EQ(pango_cairo_font_map_get_default(), adopted);
 
