@@ -120,13 +120,12 @@ std::optional<bool> selectionValue(LineItemSelectionState state) {
     return false;
 }
 
-LineItemTableRowData lineItemTableRow(const _VisibleRow& row, const HierarchicalLineItemsListState& state) {
-    const vondi::LineItem& item = *row.item;
+LineItemTableRowData lineItemTableRow(const _VisibleRow& row, const HierarchicalLineItemsListState&) {
     return {.item = row.item,
             .depth = row.level,
             .isDependency = row.isDependency,
             .isDependencyHeader = row.isDependencyBanner,
-            .isExpanded = row.isDependencyBanner || (expandable(item) && state.isExpanded(item.id))};
+            .isExpanded = row.isDependencyBanner || row.isExpanded};
 }
 
 std::vector<LineItemTableRowData> flattenVisibleLineItems(const std::vector<vondi::LineItemPtr>& roots,

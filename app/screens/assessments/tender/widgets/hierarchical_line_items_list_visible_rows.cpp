@@ -62,14 +62,25 @@ std::vector<_VisibleRow> HierarchicalLineItemsListState::visibleRows(const Items
                 path.pop_back();
                 continue;
             }
+            const bool banner = step.kind == Kind::banner;
+            const bool hasChildren = !banner && !item.childLineItems.empty();
+            const bool hasDependencies = !banner && !item.dependencyLineItems.empty();
+            // Each set is asked once a row: for opening, and for the open look when not open as a parent.
+            bool inParents = false;
+            bool inDependencies = false;
+            if (hasChildren || hasDependencies) {
+                inParents = expandedParentIds.contains(item.id);
+                if (hasDependencies || !inParents) inDependencies = expandedDependencyIds.contains(item.id);
+            }
             rows.push_back({.item = *step.item,
                             .level = step.level,
-                            .isDependency = step.kind == Kind::row && step.isDependency,
+                            .isDependency = !banner && step.isDependency,
                             .parentIsGroup = step.parentIsGroup,
-                            .isDependencyBanner = step.kind == Kind::banner});
-            if (step.kind == Kind::banner || onPath(item.id)) continue;
-            const bool openChildren = !item.childLineItems.empty() && expandedParentIds.contains(item.id);
-            const bool openDependencies = !item.dependencyLineItems.empty() && expandedDependencyIds.contains(item.id);
+                            .isDependencyBanner = banner,
+                            .isExpanded = inParents || inDependencies});
+            if (banner || onPath(item.id)) continue;
+            const bool openChildren = hasChildren && inParents;
+            const bool openDependencies = hasDependencies && inDependencies;
             if (!openChildren && !openDependencies) continue;
             if (path.size() >= kScanned) deep.insert(item.id);
             path.push_back(item.id);
