@@ -72,7 +72,12 @@ void forEachTreeItem(const std::vector<vondi::LineItemPtr>& roots, F&& visit) {
         stack.pop_back();
         visit(*item);
         for (const auto& child : item->childLineItems) {
-            if (child) stack.push_back(child.get());
+            if (!child) continue;
+            // Met soon and far apart in memory: fetched while the others are pushed.
+            __builtin_prefetch(&child->id);
+            __builtin_prefetch(&child->childLineItems);
+            __builtin_prefetch(&child->dependencyLineItems);
+            stack.push_back(child.get());
         }
     }
 }

@@ -45,6 +45,16 @@ std::vector<_VisibleRow> HierarchicalLineItemsListState::visibleRows(const Items
     };
     LineItemDisplayOrder order;
     const auto pushAll = [&stack, &order](const Items& items, int level, bool isDependency, bool parentIsGroup) {
+        // Each item is far from the last in memory: ask at once for what the order and the rows read of them.
+        for (const auto& child : items) {
+            if (const vondi::LineItem* next = child.get()) {
+                __builtin_prefetch(&next->id);
+                __builtin_prefetch(&next->createdAt);
+                __builtin_prefetch(&next->orderKey);
+                __builtin_prefetch(&next->childLineItems);
+                __builtin_prefetch(&next->dependencyLineItems);
+            }
+        }
         const auto& ordered = order.of(items);
         for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
             if (**it) stack.push_back({Kind::row, *it, level, isDependency, parentIsGroup});
