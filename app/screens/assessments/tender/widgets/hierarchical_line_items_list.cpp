@@ -353,7 +353,7 @@ void HierarchicalLineItemsList::rebuild() {
     const auto& base = reviewBase();
     const HierarchicalLineItemsListState::Items displayed = state_.displayedTree(base);
     bodyKind_ = state_.bodyFor(base, displayed);
-    visible_ = state_.visibleRows(displayed);
+    state_.visibleRows(displayed, visible_);
     state_.selectionStates =
         state_.selectedIds.empty() ? decltype(state_.selectionStates){} : state_.computeSelectionStates(inputs_.items);
     // The ids are listed only when asked for: most rebuilds (an expansion, a tick) never read them.

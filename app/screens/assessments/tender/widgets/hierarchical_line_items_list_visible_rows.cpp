@@ -16,6 +16,12 @@ bool isGroup(const vondi::LineItem& item) { return item.lineItemType == "GROUP";
 }  // namespace
 
 std::vector<_VisibleRow> HierarchicalLineItemsListState::visibleRows(const Items& roots) const {
+    std::vector<_VisibleRow> rows;
+    visibleRows(roots, rows);
+    return rows;
+}
+
+void HierarchicalLineItemsListState::visibleRows(const Items& roots, std::vector<_VisibleRow>& rows) const {
     // A row, a banner, or the end of an item's rows (it leaves the path).
     enum class Kind { row, banner, leave };
     // The item as the tree holds it, which outlives the walk: no count is touched until its row.
@@ -26,7 +32,7 @@ std::vector<_VisibleRow> HierarchicalLineItemsListState::visibleRows(const Items
         bool isDependency;
         bool parentIsGroup;
     };
-    std::vector<_VisibleRow> rows;
+    rows.clear();
     // About as many as the last build showed.
     rows.reserve(std::max(visibleRowIds.size(), visibleRowsHint));
     std::vector<Step> stack;
@@ -105,7 +111,6 @@ std::vector<_VisibleRow> HierarchicalLineItemsListState::visibleRows(const Items
         }
         if (!rows.empty()) rows.back().endsRootBlock = true;
     }
-    return rows;
 }
 
 std::optional<std::string> HierarchicalLineItemsListState::firstVisibleOf(const std::set<std::string>& ids) const {
