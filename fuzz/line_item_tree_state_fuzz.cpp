@@ -75,6 +75,9 @@ void checkRows(const HierarchicalLineItemsListState& state, const HierarchicalLi
         require(row.item != nullptr, "a row without an item", "");
         require(tree.ids.contains(row.item->id), "a row shows an item not in the tree", row.item->id);
         require(row.level >= 0, "a negative level", row.item->id);
+        const bool opens = !row.item->childLineItems.empty() || !row.item->dependencyLineItems.empty();
+        require(row.isExpanded == (!row.isDependencyBanner && opens && state.isExpanded(row.item->id)),
+                "a row's open look differs from its item's expansion", row.item->id);
     }
 }
 

@@ -69,12 +69,17 @@ void VirtualList::onMount() {}
 void VirtualList::setRows(std::vector<std::string> keys) {
     keys_ = std::move(keys);
     ++pass_;
-    rowHeights_.resize(keys_.size());
-    for (std::size_t i = 0; i < keys_.size(); ++i) {
-        KeyEntry& entry = entries_.try_emplace(keys_[i]).first->second;
-        entry.index = i;
-        entry.pass = pass_;
-        rowHeights_[i] = entry.height;
+    indexStale_ = true;
+    rowHeights_.assign(keys_.size(), -1);
+    // Only keys once built or measured have entries: thousands of new rows take no entry each.
+    if (!entries_.empty()) {
+        for (std::size_t i = 0; i < keys_.size(); ++i) {
+            const auto at = entries_.find(keys_[i]);
+            if (at == entries_.end()) continue;
+            at->second.index = i;
+            at->second.pass = pass_;
+            rowHeights_[i] = at->second.height;
+        }
     }
     if (entries_.size() > std::max(2 * keys_.size() + 1024, sweepAt_)) {
         // A measured key keeps its height for when it comes back; the rest of the gone ones go.
@@ -114,9 +119,24 @@ const VirtualList::KeyEntry* VirtualList::entryOf(const std::string& key) const 
 }
 
 std::optional<std::size_t> VirtualList::indexOf(const std::string& key) const {
-    const KeyEntry* entry = entryOf(key);
-    if (!entry) return std::nullopt;
-    return entry->index;
+    if (const KeyEntry* entry = entryOf(key)) return entry->index;
+    // A key never built has no entry: its index is looked up in the rows, listed once per set.
+    if (indexStale_) {
+        indexStale_ = false;
+        index_.clear();
+        index_.reserve(keys_.size());
+        for (std::size_t i = 0; i < keys_.size(); ++i) index_.emplace(keys_[i], i);
+    }
+    const auto at = index_.find(key);
+    if (at == index_.end()) return std::nullopt;
+    return at->second;
+}
+
+VirtualList::KeyEntry& VirtualList::entryFor(std::size_t index) {
+    KeyEntry& entry = entries_[keys_[index]];
+    entry.index = index;
+    entry.pass = pass_;
+    return entry;
 }
 
 double VirtualList::rowHeight(std::size_t index) const {
@@ -215,6 +235,7 @@ void VirtualList::relayout(bool notify) {
                 slot->add(*widget);
                 widget->show_all();
                 at = built_.emplace(key, Built{widget, slot, i, static_cast<int>(tops_[i])}).first;
+                entryFor(i);
                 if (deferFreshMeasure_) {
                     at->second.fresh = true;
                     anyFresh_ = true;
@@ -228,7 +249,7 @@ void VirtualList::relayout(bool notify) {
             const double height = measure(*at->second.widget);
             static_cast<Holder*>(at->second.slot)->setHeight(static_cast<int>(height));
             if (rowHeights_[i] != height) {
-                entries_[key].height = height;
+                entryFor(i).height = height;
                 rowHeights_[i] = height;
                 changed = true;
                 if (measuredCallback_) measuredCallback_(i, height);

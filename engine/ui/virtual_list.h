@@ -129,8 +129,8 @@ private:
     Updater updater_;
     VirtualListSettings settings_;
     std::vector<std::string> keys_;
-    // Every key met, with its index in the last setRows that had it and its height once
-    // measured: one lookup a key per setRows, and no map remade for each.
+    // Every key built or measured, with its index in the last setRows that had it and its height
+    // once measured: one lookup a key per setRows, and no map remade for each.
     struct KeyEntry {
         std::size_t index = 0;
         // The setRows pass that last had the key: an older one means the key is gone.
@@ -142,6 +142,11 @@ private:
     // Gone keys never measured are swept once the map outgrows this.
     std::size_t sweepAt_ = 0;
     const KeyEntry* entryOf(const std::string& key) const;
+    // The entry of the row at index, made when missing.
+    KeyEntry& entryFor(std::size_t index);
+    // Index by key of the rows without an entry, listed when first asked for after a setRows.
+    mutable std::unordered_map<std::string_view, std::size_t> index_;
+    mutable bool indexStale_ = true;
     // The measured height of each row by index, negative while unmeasured.
     std::vector<double> rowHeights_;
     // Top of each row, and the end of the last.

@@ -255,6 +255,25 @@ TEST_F(VirtualListTest, ANewRowIsAllocatedOnceAtItsMeasuredHeight) {
     EXPECT_EQ(kept, std::vector<int>{50});
 }
 
+TEST_F(VirtualListTest, EveryKeyIsFoundAtItsIndexInTheLatestRowsBuiltOrNot) {
+    // Rows far below the view are never built: their index comes from the rows as last set.
+    EXPECT_EQ(list->indexOf("k9000"), std::optional<std::size_t>(9000));
+    std::vector<std::string> reversed(list->keys().rbegin(), list->keys().rend());
+    reversed.push_back("added");
+    list->setRows(reversed);
+    pumpUntilIdle();
+    for (const std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{5000}, std::size_t{kRows - 1}, std::size_t{kRows}}) {
+        EXPECT_EQ(list->indexOf(reversed[at]), std::optional<std::size_t>(at)) << reversed[at];
+    }
+    reversed.pop_back();
+    reversed.erase(reversed.begin());
+    list->setRows(reversed);
+    EXPECT_EQ(list->indexOf("added"), std::nullopt);
+    EXPECT_EQ(list->indexOf("k9999"), std::nullopt) << "a built key that went";
+    EXPECT_EQ(list->indexOf("k0"), std::optional<std::size_t>(kRows - 2));
+    EXPECT_EQ(list->indexOf("k9000"), std::optional<std::size_t>(998));
+}
+
 TEST_F(VirtualListTest, AGoneKeyIsNotFoundAndAMeasuredOneComingBackKeepsItsHeight) {
     const std::vector<std::string> original = list->keys();
     list->get_vadjustment()->set_value(20000);

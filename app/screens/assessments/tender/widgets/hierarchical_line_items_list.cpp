@@ -72,7 +72,12 @@ void forEachTreeItem(const std::vector<vondi::LineItemPtr>& roots, F&& visit) {
         stack.pop_back();
         visit(*item);
         for (const auto& child : item->childLineItems) {
-            if (child) stack.push_back(child.get());
+            if (!child) continue;
+            // Met soon and far apart in memory: fetched while the others are pushed.
+            __builtin_prefetch(&child->id);
+            __builtin_prefetch(&child->childLineItems);
+            __builtin_prefetch(&child->dependencyLineItems);
+            stack.push_back(child.get());
         }
     }
 }
@@ -120,13 +125,12 @@ std::optional<bool> selectionValue(LineItemSelectionState state) {
     return false;
 }
 
-LineItemTableRowData lineItemTableRow(const _VisibleRow& row, const HierarchicalLineItemsListState& state) {
-    const vondi::LineItem& item = *row.item;
+LineItemTableRowData lineItemTableRow(const _VisibleRow& row, const HierarchicalLineItemsListState&) {
     return {.item = row.item,
             .depth = row.level,
             .isDependency = row.isDependency,
             .isDependencyHeader = row.isDependencyBanner,
-            .isExpanded = row.isDependencyBanner || (expandable(item) && state.isExpanded(item.id))};
+            .isExpanded = row.isDependencyBanner || row.isExpanded};
 }
 
 std::vector<LineItemTableRowData> flattenVisibleLineItems(const std::vector<vondi::LineItemPtr>& roots,
@@ -349,7 +353,7 @@ void HierarchicalLineItemsList::rebuild() {
     const auto& base = reviewBase();
     const HierarchicalLineItemsListState::Items displayed = state_.displayedTree(base);
     bodyKind_ = state_.bodyFor(base, displayed);
-    visible_ = state_.visibleRows(displayed);
+    state_.visibleRows(displayed, visible_);
     state_.selectionStates =
         state_.selectedIds.empty() ? decltype(state_.selectionStates){} : state_.computeSelectionStates(inputs_.items);
     // The ids are listed only when asked for: most rebuilds (an expansion, a tick) never read them.
@@ -448,11 +452,13 @@ std::vector<std::string> HierarchicalLineItemsList::cardKeys() {
                          '\0'};
     std::vector<std::string> keys;
     keys.reserve(rows_.size());
-    keyedRecords_.reserve(rows_.size());
     ++keyPass_;
     bool repeated = false;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         fetchAhead(rows_, i + kFetchAhead);
+        if (i + kFetchAhead < rows_.size() && !keyedRecords_.empty()) {
+            __builtin_prefetch(&keyedRecords_[keyedHomeOf(rows_[i + kFetchAhead].item.get())]);
+        }
         const auto& row = rows_[i];
         const std::string& id = row.item->id;
         // Most keys fit the string's own buffer: no reserve, so they take no allocation.
@@ -608,23 +614,47 @@ Gtk::Widget* HierarchicalLineItemsList::makeRow(std::size_t index) {
     return rowWidget;
 }
 
+std::size_t HierarchicalLineItemsList::keyedHomeOf(const vondi::LineItem* address) const {
+    const std::uint64_t mixed = (reinterpret_cast<std::uintptr_t>(address) >> 4) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(mixed >> 24) & (keyedRecords_.size() - 1);
+}
+
+std::size_t HierarchicalLineItemsList::keyedSlotOf(const vondi::LineItem* address) const {
+    const std::size_t mask = keyedRecords_.size() - 1;
+    std::size_t slot = keyedHomeOf(address);
+    while (keyedRecords_[slot].address && keyedRecords_[slot].address != address) slot = (slot + 1) & mask;
+    return slot;
+}
+
+void HierarchicalLineItemsList::growKeyedRecords() {
+    std::vector<KeyedRecord> old = std::move(keyedRecords_);
+    std::size_t live = 0;
+    for (const KeyedRecord& record : old) live += record.address && !record.alive.expired() ? 1 : 0;
+    std::size_t size = 1024;
+    while (size < 2 * (live + 1)) size *= 2;
+    keyedRecords_.assign(size, {});
+    keyedCount_ = 0;
+    for (KeyedRecord& record : old) {
+        if (!record.address || record.alive.expired()) continue;
+        keyedRecords_[keyedSlotOf(record.address)] = std::move(record);
+        ++keyedCount_;
+    }
+}
+
 std::uint64_t HierarchicalLineItemsList::recordSerialOf(const vondi::LineItemPtr& item, bool banner, bool& repeated) {
-    KeyedRecord& keyed = keyedRecords_[item.get()];
+    if (4 * (keyedCount_ + 1) > 3 * keyedRecords_.size()) growKeyedRecords();
+    KeyedRecord& keyed = keyedRecords_[keyedSlotOf(item.get())];
     // The record still alive at the same address is the same record: no address reuse can fool it.
-    if (keyed.serial == 0 || keyed.alive.expired()) {
-        keyed = {item, ++recordSerial_};
+    if (!keyed.address) {
+        ++keyedCount_;
+        keyed = {item.get(), item, ++recordSerial_};
+    } else if (keyed.alive.expired()) {
+        keyed = {item.get(), item, ++recordSerial_};
     }
     std::uint64_t& pass = banner ? keyed.bannerPass : keyed.rowPass;
     if (pass == keyPass_) repeated = true;
     pass = keyPass_;
-    const std::uint64_t serial = keyed.serial;
-    // Swept again only once it has doubled since the last sweep: records still alive
-    // (a tree collapsed after all was open) would make every key sweep the whole map.
-    if (keyedRecords_.size() > std::max(4 * rows_.size() + 1024, keyedSweepAt_)) {
-        std::erase_if(keyedRecords_, [](const auto& entry) { return entry.second.alive.expired(); });
-        keyedSweepAt_ = 2 * keyedRecords_.size();
-    }
-    return serial;
+    return keyed.serial;
 }
 
 void HierarchicalLineItemsList::placeRowSpacing(Gtk::Widget& row, std::size_t index) {

@@ -319,16 +319,22 @@ private:
     // Each record as last keyed, and its serial: a new record (a refetched item) gets a new one,
     // so its row is built again with its new figures. Keyed by address, checked by the weak pointer.
     struct KeyedRecord {
+        const vondi::LineItem* address = nullptr;
         std::weak_ptr<const vondi::LineItem> alive;
         std::uint64_t serial = 0;
         // The last keying pass that met the record as a row, and as a dependency banner.
         std::uint64_t rowPass = 0;
         std::uint64_t bannerPass = 0;
     };
-    std::unordered_map<const vondi::LineItem*, KeyedRecord> keyedRecords_;
+    // By address, probed in place (one slot read a row rather than a bucket and a node); a
+    // power of two long, at most three quarters full. Records gone are dropped as it grows.
+    std::vector<KeyedRecord> keyedRecords_;
+    std::size_t keyedCount_ = 0;
     std::uint64_t recordSerial_ = 0;
     std::uint64_t keyPass_ = 0;
-    std::size_t keyedSweepAt_ = 0;
+    std::size_t keyedHomeOf(const vondi::LineItem* address) const;
+    std::size_t keyedSlotOf(const vondi::LineItem* address) const;
+    void growKeyedRecords();
     // The record's serial; met already in this keying pass in a row of the same kind sets repeated.
     std::uint64_t recordSerialOf(const vondi::LineItemPtr& item, bool banner, bool& repeated);
     int rowBuilds_ = 0;

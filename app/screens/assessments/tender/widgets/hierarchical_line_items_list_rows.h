@@ -32,6 +32,9 @@ struct _VisibleRow {
     bool isDependencyBanner = false;
     // The last row produced for its root.
     bool endsRootBlock = false;
+    // A card of an item with children or dependencies that is marked open (also where a repeat
+    // inside itself is not opened again): its chevron's look.
+    bool isExpanded = false;
 };
 
 // The live widget of each card row, by line item id. A row rebuilt under the

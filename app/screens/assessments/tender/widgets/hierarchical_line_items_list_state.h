@@ -60,6 +60,8 @@ public:
 
     // Rows of the (sorted, filtered) roots under the present expansion.
     std::vector<_VisibleRow> visibleRows(const Items& roots) const;
+    // The same into rows, whose room is kept: a list rebuilt again and again takes no new buffer.
+    void visibleRows(const Items& roots, std::vector<_VisibleRow>& rows) const;
 
     bool anyFilterOn() const { return warningsOnly || changedOnly || !selectedTagKeys.empty(); }
     Items applyWarningFilter(const Items& roots) const;

@@ -16,6 +16,12 @@ bool isGroup(const vondi::LineItem& item) { return item.lineItemType == "GROUP";
 }  // namespace
 
 std::vector<_VisibleRow> HierarchicalLineItemsListState::visibleRows(const Items& roots) const {
+    std::vector<_VisibleRow> rows;
+    visibleRows(roots, rows);
+    return rows;
+}
+
+void HierarchicalLineItemsListState::visibleRows(const Items& roots, std::vector<_VisibleRow>& rows) const {
     // A row, a banner, or the end of an item's rows (it leaves the path).
     enum class Kind { row, banner, leave };
     // The item as the tree holds it, which outlives the walk: no count is touched until its row.
@@ -26,7 +32,7 @@ std::vector<_VisibleRow> HierarchicalLineItemsListState::visibleRows(const Items
         bool isDependency;
         bool parentIsGroup;
     };
-    std::vector<_VisibleRow> rows;
+    rows.clear();
     // About as many as the last build showed.
     rows.reserve(std::max(visibleRowIds.size(), visibleRowsHint));
     std::vector<Step> stack;
@@ -45,6 +51,16 @@ std::vector<_VisibleRow> HierarchicalLineItemsListState::visibleRows(const Items
     };
     LineItemDisplayOrder order;
     const auto pushAll = [&stack, &order](const Items& items, int level, bool isDependency, bool parentIsGroup) {
+        // Each item is far from the last in memory: ask at once for what the order and the rows read of them.
+        for (const auto& child : items) {
+            if (const vondi::LineItem* next = child.get()) {
+                __builtin_prefetch(&next->id);
+                __builtin_prefetch(&next->createdAt);
+                __builtin_prefetch(&next->orderKey);
+                __builtin_prefetch(&next->childLineItems);
+                __builtin_prefetch(&next->dependencyLineItems);
+            }
+        }
         const auto& ordered = order.of(items);
         for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
             if (**it) stack.push_back({Kind::row, *it, level, isDependency, parentIsGroup});
@@ -62,14 +78,25 @@ std::vector<_VisibleRow> HierarchicalLineItemsListState::visibleRows(const Items
                 path.pop_back();
                 continue;
             }
+            const bool banner = step.kind == Kind::banner;
+            const bool hasChildren = !banner && !item.childLineItems.empty();
+            const bool hasDependencies = !banner && !item.dependencyLineItems.empty();
+            // Each set is asked once a row: for opening, and for the open look when not open as a parent.
+            bool inParents = false;
+            bool inDependencies = false;
+            if (hasChildren || hasDependencies) {
+                inParents = expandedParentIds.contains(item.id);
+                if (hasDependencies || !inParents) inDependencies = expandedDependencyIds.contains(item.id);
+            }
             rows.push_back({.item = *step.item,
                             .level = step.level,
-                            .isDependency = step.kind == Kind::row && step.isDependency,
+                            .isDependency = !banner && step.isDependency,
                             .parentIsGroup = step.parentIsGroup,
-                            .isDependencyBanner = step.kind == Kind::banner});
-            if (step.kind == Kind::banner || onPath(item.id)) continue;
-            const bool openChildren = !item.childLineItems.empty() && expandedParentIds.contains(item.id);
-            const bool openDependencies = !item.dependencyLineItems.empty() && expandedDependencyIds.contains(item.id);
+                            .isDependencyBanner = banner,
+                            .isExpanded = inParents || inDependencies});
+            if (banner || onPath(item.id)) continue;
+            const bool openChildren = hasChildren && inParents;
+            const bool openDependencies = hasDependencies && inDependencies;
             if (!openChildren && !openDependencies) continue;
             if (path.size() >= kScanned) deep.insert(item.id);
             path.push_back(item.id);
@@ -84,7 +111,6 @@ std::vector<_VisibleRow> HierarchicalLineItemsListState::visibleRows(const Items
         }
         if (!rows.empty()) rows.back().endsRootBlock = true;
     }
-    return rows;
 }
 
 std::optional<std::string> HierarchicalLineItemsListState::firstVisibleOf(const std::set<std::string>& ids) const {
