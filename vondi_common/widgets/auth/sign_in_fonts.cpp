@@ -69,6 +69,7 @@ struct Warmup {
     GCond wake;
     std::unique_ptr<MeasureJob> job;  // under lock until taken
     bool jobTaken = false;
+    std::atomic<bool> measured{false};
 };
 
 Warmup* pending = nullptr;
@@ -141,6 +142,7 @@ void measure(Warmup* w, MeasureJob& job) {
     job.key = wrappedTextFontKey(context, job.labelAttributes);
     job.settings = layoutSettings(like);
     job.map = w->map;
+    if (job.sizes) w->measured.store(true);
     g_object_unref(like);
     g_object_unref(context);
 }
@@ -375,16 +377,18 @@ void measureOnSignInFontWorker(GtkWidget* label, std::vector<std::string> texts,
     g_mutex_unlock(&w->lock);
 }
 
+bool signInFontWorkerMeasured() { return pending != nullptr && pending->measured.load(); }
+
 std::unique_ptr<WrappedTextSizes> takeSignInFontWorkerSizes(PangoLayout* layout, const std::string& key,
                                                            const std::vector<std::string>& texts, int maxWidthChars) {
-    std::unique_ptr<MeasureJob> job = std::move(finished);
-    if (!job || layout == nullptr) return nullptr;
+    if (!finished || layout == nullptr) return nullptr;
     // Laid out in another font map, font, resolution or wrap than the worker's: measured here.
-    if (pango_context_get_font_map(pango_layout_get_context(layout)) != job->map || key != job->key ||
-        texts != job->texts || maxWidthChars != job->maxWidthChars || layoutSettings(layout) != job->settings) {
+    const MeasureJob& job = *finished;
+    if (pango_context_get_font_map(pango_layout_get_context(layout)) != job.map || key != job.key ||
+        texts != job.texts || maxWidthChars != job.maxWidthChars || layoutSettings(layout) != job.settings) {
         return nullptr;
     }
-    return std::move(job->sizes);
+    return std::move(std::exchange(finished, nullptr)->sizes);
 }
 
 void adoptSignInFontsBeforeNextFrame(GtkWidget* widget) {

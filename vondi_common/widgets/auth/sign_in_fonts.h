@@ -76,6 +76,9 @@ std::string wrappedTextFontKey(PangoContext* context, const std::string& labelAt
 // build. No-op without a worker still warming.
 void measureOnSignInFontWorker(GtkWidget* label, std::vector<std::string> texts, int maxWidthChars);
 
+// The worker has finished the measure asked for (it is not handed over yet).
+bool signInFontWorkerMeasured();
+
 // After the hand-over, once: the worker's sizes when it finished them with exactly the settings
 // of `layout` (the label's own) and `key`, in the font map `layout` uses; else null.
 std::unique_ptr<WrappedTextSizes> takeSignInFontWorkerSizes(PangoLayout* layout, const std::string& key,
