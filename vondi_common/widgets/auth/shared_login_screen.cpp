@@ -238,8 +238,9 @@ private:
         PangoLayout* own = gtk_label_get_layout(shown->gobj());
         std::string key = fontKey(*shown, own);
         if (sizes_ && key == key_) return sizes_.get();
-        sizes_ = takeSignInFontWorkerSizes(own, key, texts_, kMaxWidthChars);
-        if (!sizes_) sizes_ = measureWrappedTexts(own, texts_, kMaxWidthChars);
+        // The font worker's, when it measured them as this label would; any it had not reached, here.
+        sizes_ = measureWrappedTexts(own, texts_, kMaxWidthChars, nullptr,
+                                     takeSignInFontWorkerSizes(own, key, texts_, kMaxWidthChars));
         key_ = std::move(key);
         return sizes_.get();
     }

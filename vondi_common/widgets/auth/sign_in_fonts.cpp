@@ -142,7 +142,7 @@ void measure(Warmup* w, MeasureJob& job) {
     job.key = wrappedTextFontKey(context, job.labelAttributes);
     job.settings = layoutSettings(like);
     job.map = w->map;
-    if (job.sizes) w->measured.store(true);
+    if (job.sizes->texts.size() == job.texts.size()) w->measured.store(true);
     g_object_unref(like);
     g_object_unref(context);
 }
@@ -244,7 +244,8 @@ void adoptSignInFonts() {
     g_cond_signal(&w->wake);
     g_mutex_unlock(&w->lock);
     g_thread_join(w->thread);
-    if (w->job && w->job->sizes) finished = std::move(w->job);
+    // What the worker measured before it was stopped is kept: the page measures only the rest.
+    if (w->job && w->job->sizes && !w->job->sizes->texts.empty()) finished = std::move(w->job);
     w->job.reset();
     g_mutex_clear(&w->lock);
     g_cond_clear(&w->wake);
@@ -259,19 +260,21 @@ WrappedTextSizes::~WrappedTextSizes() {
 }
 
 std::unique_ptr<WrappedTextSizes> measureWrappedTexts(PangoLayout* like, const std::vector<std::string>& texts,
-                                                      int maxWidthChars, const std::function<bool()>& stopped) {
-    auto sizes = std::make_unique<WrappedTextSizes>();
+                                                      int maxWidthChars, const std::function<bool()>& stopped,
+                                                      std::unique_ptr<WrappedTextSizes> begun) {
+    auto sizes = begun ? std::move(begun) : std::make_unique<WrappedTextSizes>();
+    if (sizes->texts.size() >= texts.size()) return sizes;
     PangoContext* context = pango_layout_get_context(like);
     PangoFontMetrics* metrics = pango_context_get_metrics(context, pango_context_get_font_description(context),
                                                           pango_context_get_language(context));
     const int charPixels = std::max(pango_font_metrics_get_approximate_char_width(metrics),
                                     pango_font_metrics_get_approximate_digit_width(metrics));
     pango_font_metrics_unref(metrics);
-    bool first = true;
-    for (const std::string& text : texts) {
-        if (stopped && stopped()) return nullptr;
+    for (std::size_t index = sizes->texts.size(); index < texts.size(); ++index) {
+        if (stopped && stopped()) break;
+        const bool first = index == 0;
         PangoLayout* layout = pango_layout_copy(like);
-        pango_layout_set_text(layout, text.c_str(), -1);
+        pango_layout_set_text(layout, texts[index].c_str(), -1);
         PangoRectangle widest;
         PangoRectangle smallest;
         pango_layout_set_width(layout, 0);
@@ -302,7 +305,6 @@ std::unique_ptr<WrappedTextSizes> measureWrappedTexts(PangoLayout* like, const s
         sizes->minHeight = first ? minHeight : std::max(sizes->minHeight, minHeight);
         sizes->naturalHeight = first ? naturalHeight : std::max(sizes->naturalHeight, naturalHeight);
         sizes->texts.push_back(measured);
-        first = false;
     }
     return sizes;
 }

@@ -61,11 +61,13 @@ struct WrappedTextSizes {
     ~WrappedTextSizes();
 };
 
-// Lays every text out with `like`'s settings, wrapping at most `maxWidthChars` wide, on the
-// calling thread; null once `stopped` says so.
+// Lays the texts out with `like`'s settings, wrapping at most `maxWidthChars` wide, on the
+// calling thread, after those `begun` holds (the first texts, measured with the same settings).
+// Once `stopped` says so, the texts measured so far.
 std::unique_ptr<WrappedTextSizes> measureWrappedTexts(PangoLayout* like, const std::vector<std::string>& texts,
                                                       int maxWidthChars,
-                                                      const std::function<bool()>& stopped = nullptr);
+                                                      const std::function<bool()>& stopped = nullptr,
+                                                      std::unique_ptr<WrappedTextSizes> begun = nullptr);
 
 // What tells one font from another for a label's layouts: the context and the label's own
 // attributes (as pango_attr_list_to_string gives them).
@@ -79,8 +81,9 @@ void measureOnSignInFontWorker(GtkWidget* label, std::vector<std::string> texts,
 // The worker has finished the measure asked for (it is not handed over yet).
 bool signInFontWorkerMeasured();
 
-// After the hand-over, once: the worker's sizes when it finished them with exactly the settings
-// of `layout` (the label's own) and `key`, in the font map `layout` uses; else null.
+// After the hand-over, once: the worker's sizes when it measured them with exactly the settings
+// of `layout` (the label's own) and `key`, in the font map `layout` uses; else null. They may
+// hold only the first texts, when the hand-over stopped the worker.
 std::unique_ptr<WrappedTextSizes> takeSignInFontWorkerSizes(PangoLayout* layout, const std::string& key,
                                                            const std::vector<std::string>& texts, int maxWidthChars);
 

@@ -151,3 +151,37 @@ TEST(SignInTextMeasureTest, TheWorkersSizesAreThePagesOwnOrNotTakenAtAll) {
     EXPECT_GT(here->minHeight, 0);
     gtk_widget_destroy(window);
 }
+
+// The hand-over can stop the worker part-way: the page measures only the texts it had not reached,
+// and the whole is what one measure gives.
+TEST(SignInTextMeasureTest, AMeasureStoppedPartWayAndFinishedLaterIsOneWholeMeasure) {
+    GtkWidget* label = gtk_label_new("Estimate faster");
+    g_object_ref_sink(label);
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    PangoAttrList* attrs = pango_attr_list_new();
+    pango_attr_list_insert(attrs, pango_attr_size_new_absolute(24 * PANGO_SCALE));
+    pango_attr_list_insert(attrs, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+    gtk_label_set_attributes(GTK_LABEL(label), attrs);
+    pango_attr_list_unref(attrs);
+    PangoLayout* own = gtk_label_get_layout(GTK_LABEL(label));
+    auto whole = vondi::measureWrappedTexts(own, kTexts, kMaxWidthChars);
+    for (std::size_t stopAfter : {std::size_t{0}, std::size_t{1}, kTexts.size() - 1, kTexts.size()}) {
+        SCOPED_TRACE(stopAfter);
+        std::size_t asked = 0;
+        auto begun = vondi::measureWrappedTexts(own, kTexts, kMaxWidthChars, [&] { return asked++ >= stopAfter; });
+        ASSERT_EQ(begun->texts.size(), stopAfter);
+        auto finished = vondi::measureWrappedTexts(own, kTexts, kMaxWidthChars, nullptr, std::move(begun));
+        ASSERT_EQ(finished->texts.size(), kTexts.size());
+        EXPECT_EQ(finished->minWidth, whole->minWidth);
+        EXPECT_EQ(finished->naturalWidth, whole->naturalWidth);
+        EXPECT_EQ(finished->minHeight, whole->minHeight);
+        EXPECT_EQ(finished->naturalHeight, whole->naturalHeight);
+        for (std::size_t i = 0; i < kTexts.size(); ++i) {
+            EXPECT_EQ(finished->texts[i].minWidth, whole->texts[i].minWidth) << i;
+            EXPECT_EQ(finished->texts[i].naturalWidth, whole->texts[i].naturalWidth) << i;
+            EXPECT_EQ(finished->texts[i].height, whole->texts[i].height) << i;
+            EXPECT_EQ(finished->texts[i].laidOutWidth, whole->texts[i].laidOutWidth) << i;
+        }
+    }
+    g_object_unref(label);
+}
