@@ -45,7 +45,7 @@ struct MeasureJob {
     gboolean justify = FALSE;
     std::vector<std::string> texts;
     int maxWidthChars = 0;
-    // Filled by the worker.
+    // Filled by the worker; the map held so that no other map can take its address.
     PangoFontMap* map = nullptr;
     std::unique_ptr<WrappedTextSizes> sizes;
     std::string key;
@@ -55,6 +55,7 @@ struct MeasureJob {
         if (font) pango_font_description_free(font);
         if (options) cairo_font_options_destroy(options);
         if (attributes) pango_attr_list_unref(attributes);
+        if (map) g_object_unref(map);
     }
 };
 
@@ -141,7 +142,7 @@ void measure(Warmup* w, MeasureJob& job) {
     job.sizes = measureWrappedTexts(like, job.texts, job.maxWidthChars, [w] { return w->stop.load(); });
     job.key = wrappedTextFontKey(context, job.labelAttributes);
     job.settings = layoutSettings(like);
-    job.map = w->map;
+    job.map = PANGO_FONT_MAP(g_object_ref(w->map));
     if (job.sizes->texts.size() == job.texts.size()) w->measured.store(true);
     g_object_unref(like);
     g_object_unref(context);
