@@ -30,8 +30,10 @@ std::string labelAttributes(GtkWidget* label) {
     return out;
 }
 
-// A layout with `own`'s settings in a context of `map` with `own`'s context's, `change` applied.
-PangoLayout* likeIn(PangoLayout* own, PangoFontMap* map, const std::function<void(PangoContext*)>& change) {
+// A layout with `own`'s settings in a context of `map` with `own`'s context's, `change` and
+// `changeLayout` applied.
+PangoLayout* likeIn(PangoLayout* own, PangoFontMap* map, const std::function<void(PangoContext*)>& change,
+                    const std::function<void(PangoLayout*)>& changeLayout) {
     PangoContext* from = pango_layout_get_context(own);
     PangoContext* context = pango_font_map_create_context(map);
     pango_context_set_font_description(context, pango_context_get_font_description(from));
@@ -45,6 +47,7 @@ PangoLayout* likeIn(PangoLayout* own, PangoFontMap* map, const std::function<voi
     pango_layout_set_attributes(layout, pango_layout_get_attributes(own));
     pango_layout_set_wrap(layout, pango_layout_get_wrap(own));
     pango_layout_set_alignment(layout, pango_layout_get_alignment(own));
+    if (changeLayout) changeLayout(layout);
     return layout;
 }
 
@@ -91,14 +94,15 @@ TEST(SignInTextMeasureTest, TheWorkersSizesAreThePagesOwnOrNotTakenAtAll) {
         return vondi::wrappedTextFontKey(pango_layout_get_context(layout), attributes);
     };
 
-    // Another font, resolution or font map than the worker's, other texts or another width in
-    // characters: not taken, and the worker's sizes stay for the settings they were made with.
+    // Another font, resolution, font map, style attribute or wrap than the worker's, other texts or
+    // another width in characters: not taken, and the worker's sizes stay for the settings they were made with.
     struct Mismatch {
         const char* what;
         PangoFontMap* map;
         std::function<void(PangoContext*)> change;
         std::vector<std::string> texts;
         int maxWidthChars;
+        std::function<void(PangoLayout*)> changeLayout = nullptr;
     };
     const std::vector<Mismatch> mismatches = {
         {"font", adopted,
@@ -113,9 +117,19 @@ TEST(SignInTextMeasureTest, TheWorkersSizesAreThePagesOwnOrNotTakenAtAll) {
         {"font map before the hand-over", original, nullptr, kTexts, kMaxWidthChars},
         {"texts", adopted, nullptr, {"Estimate faster"}, kMaxWidthChars},
         {"width in characters", adopted, nullptr, kTexts, 20},
+        // What the label's style adds to its layout, such as a letter spacing, or another wrap.
+        {"letter spacing", adopted, nullptr, kTexts, kMaxWidthChars,
+         [](PangoLayout* layout) {
+             PangoAttrList* attrs = pango_attr_list_copy(pango_layout_get_attributes(layout));
+             pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(2 * PANGO_SCALE));
+             pango_layout_set_attributes(layout, attrs);
+             pango_attr_list_unref(attrs);
+         }},
+        {"wrap", adopted, nullptr, kTexts, kMaxWidthChars,
+         [](PangoLayout* layout) { pango_layout_set_wrap(layout, PANGO_WRAP_CHAR); }},
     };
     for (const Mismatch& mismatch : mismatches) {
-        PangoLayout* layout = likeIn(own, mismatch.map, mismatch.change);
+        PangoLayout* layout = likeIn(own, mismatch.map, mismatch.change, mismatch.changeLayout);
         EXPECT_EQ(vondi::takeSignInFontWorkerSizes(layout, keyOf(layout), mismatch.texts, mismatch.maxWidthChars),
                   nullptr)
             << mismatch.what;
