@@ -21,6 +21,7 @@
 #include "vondi_common/widgets/auth/auth_service.h"
 #include "vondi_common/widgets/auth/authenticator.h"
 #include "vondi_common/widgets/auth/authenticator_state.h"
+#include "vondi_common/widgets/auth/sign_in_fonts.h"
 
 #include <fmt/format.h>
 #include <glibmm/main.h>
@@ -128,6 +129,7 @@ public:
         });
         // The first fade's tagline too, once the page's first frame is on screen.
         firstNext_ = engine::ui::afterNextPaint(GTK_WIDGET(gobj()), [this] { prepareNext(); });
+        signal_hierarchy_changed().connect([this](Gtk::Widget*) { measureAhead(); });
     }
 
     void show(int index) {
@@ -203,47 +205,28 @@ private:
         if (!get_child_by_name(next)) build(std::stoi(next));
     }
 
-    struct Text {
-        PangoLayout* layout = nullptr;
-        int minWidth = 0;
-        int naturalWidth = 0;
-        int height = 0;
-        // The layout width (Pango units) it was laid out at for its natural size, its widest line
-        // and the height it had there. Lines break greedily, so at any width from that widest line
-        // up to the width laid out at each line still fits and the next word still does not: the
-        // same lines, the same height, with no second layout.
-        int laidOutWidth = -1;
-        int widestThere = 0;
-        int heightThere = 0;
-    };
-    struct Sizes {
-        std::vector<Text> texts;
-        int minWidth = 0;
-        int naturalWidth = 0;
-        int minHeight = 0;
-        int naturalHeight = 0;
-        std::map<int, int> heightForWidth;
-        ~Sizes() {
-            for (Text& text : texts) g_object_unref(text.layout);
-        }
-    };
+    using Sizes = WrappedTextSizes;
+    using Text = WrappedTextSizes::Text;
 
     // What tells one font from another for these layouts: the label's context and its own attributes.
     static std::string fontKey(Gtk::Label& label, PangoLayout* layout) {
-        PangoContext* context = pango_layout_get_context(layout);
-        char* font = pango_font_description_to_string(pango_context_get_font_description(context));
-        std::string key = fmt::format("{}|{}|{}", font, pango_font_map_get_serial(pango_context_get_font_map(context)),
-                                      pango_cairo_context_get_resolution(context));
-        g_free(font);
-        if (const cairo_font_options_t* options = pango_cairo_context_get_font_options(context)) {
-            key += fmt::format("|{}", cairo_font_options_hash(options));
-        }
+        std::string attributes;
         if (PangoAttrList* attrs = gtk_label_get_attributes(label.gobj())) {
             char* text = pango_attr_list_to_string(attrs);
-            key += std::string("|") + text;
+            attributes = text;
             g_free(text);
         }
-        return key;
+        return wrappedTextFontKey(pango_layout_get_context(layout), attributes);
+    }
+
+    // Once the stack is on a window, with the page's styles, the font worker measures every text
+    // beside the rest of the page's build.
+    void measureAhead() {
+        if (askedAhead_ || sizes_ || !get_toplevel()->get_is_toplevel()) return;
+        askedAhead_ = true;
+        if (auto* shown = dynamic_cast<Gtk::Label*>(get_visible_child())) {
+            measureOnSignInFontWorker(GTK_WIDGET(shown->gobj()), texts_, kMaxWidthChars);
+        }
     }
 
     // The sizes of every text, as the label shown would measure it with that text.
@@ -255,51 +238,10 @@ private:
         PangoLayout* own = gtk_label_get_layout(shown->gobj());
         std::string key = fontKey(*shown, own);
         if (sizes_ && key == key_) return sizes_.get();
+        // The font worker's, when it measured them as this label would; any it had not reached, here.
+        sizes_ = measureWrappedTexts(own, texts_, kMaxWidthChars, nullptr,
+                                     takeSignInFontWorkerSizes(own, key, texts_, kMaxWidthChars));
         key_ = std::move(key);
-        sizes_ = std::make_unique<Sizes>();
-        PangoContext* context = pango_layout_get_context(own);
-        PangoFontMetrics* metrics = pango_context_get_metrics(context, pango_context_get_font_description(context),
-                                                              pango_context_get_language(context));
-        const int charPixels = std::max(pango_font_metrics_get_approximate_char_width(metrics),
-                                        pango_font_metrics_get_approximate_digit_width(metrics));
-        pango_font_metrics_unref(metrics);
-        bool first = true;
-        for (const std::string& text : texts_) {
-            PangoLayout* layout = pango_layout_copy(own);
-            pango_layout_set_text(layout, text.c_str(), -1);
-            PangoRectangle widest;
-            PangoRectangle smallest;
-            pango_layout_set_width(layout, 0);
-            pango_layout_get_extents(layout, nullptr, &smallest);
-            // A label wraps at its widest width of characters: a text narrower than that takes
-            // one line there, as wide and as tall as unwrapped, so one layout gives either.
-            const int laidOutWidth = std::max(smallest.width, charPixels * kMaxWidthChars);
-            pango_layout_set_width(layout, laidOutWidth);
-            pango_layout_get_extents(layout, nullptr, &widest);
-            if (widest.width < smallest.width) smallest = widest;
-            // Kept for heights at other widths, its lines freed until then.
-            PangoRectangle there = widest;
-            pango_extents_to_pixels(&there, nullptr);
-            pango_layout_set_width(layout, -1);
-            const Text measuredText{layout,
-                                    PANGO_PIXELS_CEIL(smallest.width),
-                                    PANGO_PIXELS_CEIL(widest.width),
-                                    PANGO_PIXELS_CEIL(widest.height),
-                                    laidOutWidth,
-                                    widest.width,
-                                    there.height};
-            // Without a width a wrapping label asks for its height at its natural width.
-            const int naturalWidth = PANGO_PIXELS_CEIL(widest.width);
-            const int minHeight = PANGO_PIXELS_CEIL(widest.height);
-            const int naturalHeight = minHeight;
-            Sizes& sizes = *sizes_;
-            sizes.minWidth = first ? measuredText.minWidth : std::max(sizes.minWidth, measuredText.minWidth);
-            sizes.naturalWidth = first ? naturalWidth : std::max(sizes.naturalWidth, naturalWidth);
-            sizes.minHeight = first ? minHeight : std::max(sizes.minHeight, minHeight);
-            sizes.naturalHeight = first ? naturalHeight : std::max(sizes.naturalHeight, naturalHeight);
-            sizes.texts.push_back(measuredText);
-            first = false;
-        }
         return sizes_.get();
     }
 
@@ -329,6 +271,7 @@ private:
     double size_;
     int shown_ = -1;
     engine::Subscription firstNext_;
+    bool askedAhead_ = false;
     mutable std::string key_;
     mutable std::unique_ptr<Sizes> sizes_;
 };

@@ -8,7 +8,15 @@
 // worker has let go of it. Text laid out before the hand-over uses the map it had;
 // both draw the same glyphs from the same fontconfig set-up.
 
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
 typedef struct _GtkWidget GtkWidget;
+typedef struct _PangoContext PangoContext;
+typedef struct _PangoLayout PangoLayout;
 
 namespace vondi {
 
@@ -24,5 +32,59 @@ void adoptSignInFonts();
 // The same, as the widget's next frame begins, before its layout; at once when the
 // widget has no frame clock. The page is built meanwhile, beside the worker.
 void adoptSignInFontsBeforeNextFrame(GtkWidget* widget);
+
+// The sizes of wrapping texts, each laid out alone as a label's layout would lay it out.
+struct WrappedTextSizes {
+    struct Text {
+        PangoLayout* layout = nullptr;
+        int minWidth = 0;
+        int naturalWidth = 0;
+        int height = 0;
+        // The layout width (Pango units) it was laid out at for its natural size, its widest line
+        // and the height it had there. Lines break greedily, so at any width from that widest line
+        // up to the width laid out at each line still fits and the next word still does not: the
+        // same lines, the same height, with no second layout.
+        int laidOutWidth = -1;
+        int widestThere = 0;
+        int heightThere = 0;
+    };
+    std::vector<Text> texts;
+    int minWidth = 0;
+    int naturalWidth = 0;
+    int minHeight = 0;
+    int naturalHeight = 0;
+    std::map<int, int> heightForWidth;
+
+    WrappedTextSizes() = default;
+    WrappedTextSizes(const WrappedTextSizes&) = delete;
+    WrappedTextSizes& operator=(const WrappedTextSizes&) = delete;
+    ~WrappedTextSizes();
+};
+
+// Lays the texts out with `like`'s settings, wrapping at most `maxWidthChars` wide, on the
+// calling thread, after those `begun` holds (the first texts, measured with the same settings).
+// Once `stopped` says so, the texts measured so far.
+std::unique_ptr<WrappedTextSizes> measureWrappedTexts(PangoLayout* like, const std::vector<std::string>& texts,
+                                                      int maxWidthChars,
+                                                      const std::function<bool()>& stopped = nullptr,
+                                                      std::unique_ptr<WrappedTextSizes> begun = nullptr);
+
+// What tells one font from another for a label's layouts: the context and the label's own
+// attributes (as pango_attr_list_to_string gives them).
+std::string wrappedTextFontKey(PangoContext* context, const std::string& labelAttributes);
+
+// Asks the font worker to measure the texts as `label` would lay them out now (its font,
+// resolution, font options, attributes and wrap), in the worker's font map, beside the page's
+// build. No-op without a worker still warming.
+void measureOnSignInFontWorker(GtkWidget* label, std::vector<std::string> texts, int maxWidthChars);
+
+// The worker has finished the measure asked for (it is not handed over yet).
+bool signInFontWorkerMeasured();
+
+// After the hand-over, once: the worker's sizes when it measured them with exactly the settings
+// of `layout` (the label's own) and `key`, in the font map `layout` uses; else null. They may
+// hold only the first texts, when the hand-over stopped the worker.
+std::unique_ptr<WrappedTextSizes> takeSignInFontWorkerSizes(PangoLayout* layout, const std::string& key,
+                                                           const std::vector<std::string>& texts, int maxWidthChars);
 
 }  // namespace vondi
