@@ -151,6 +151,22 @@ Measure measure(Gtk::Widget& layout, const Pieces& p, int width) {
     return m;
 }
 
+// The two boxes and the line built from one case, one above the other in a window.
+struct SideBySide {
+    explicit SideBySide(const Case& c) : boxPieces(makePieces(c)), linePieces(makePieces(c)) {
+        window.add(*column);
+        boxes = asBoxes(boxPieces);
+        line = asRowLine(linePieces);
+        column->pack_start(*boxes, false, false);
+        column->pack_start(*line, false, false);
+    }
+    Gtk::OffscreenWindow window;
+    Gtk::Box* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    Pieces boxPieces, linePieces;
+    Gtk::Widget* boxes = nullptr;
+    Gtk::Widget* line = nullptr;
+};
+
 TEST(LineItemRowLineTest, LaysOutAsTheTwoBoxesItReplaces) {
     if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
     const std::vector<Case> cases = {
@@ -165,14 +181,8 @@ TEST(LineItemRowLineTest, LaysOutAsTheTwoBoxesItReplaces) {
             for (int width : {120, 300, 520, 900, 1280}) {
                 SCOPED_TRACE(c.name.substr(0, 20) + " " + c.css + " width " + std::to_string(width) +
                              (direction == Gtk::TEXT_DIR_RTL ? " rtl" : " ltr"));
-                Gtk::OffscreenWindow window;
-                auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-                window.add(*column);
-                Pieces boxPieces = makePieces(c), linePieces = makePieces(c);
-                Gtk::Widget* boxes = asBoxes(boxPieces);
-                Gtk::Widget* line = asRowLine(linePieces);
-                column->pack_start(*boxes, false, false);
-                column->pack_start(*line, false, false);
+                SideBySide shown(c);
+                auto& [window, column, boxPieces, linePieces, boxes, line] = shown;
                 window.set_direction(direction);
                 column->set_direction(direction);
                 window.show_all();
@@ -204,14 +214,8 @@ TEST(LineItemRowLineTest, LaysOutAsTheTwoBoxesItReplaces) {
 TEST(LineItemRowLineTest, HiddenPiecesTakeNoRoom) {
     if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
     const Case c{"Structure", "font: 700 14px Sans;", true, true, false};
-    Gtk::OffscreenWindow window;
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-    window.add(*column);
-    Pieces boxPieces = makePieces(c), linePieces = makePieces(c);
-    Gtk::Widget* boxes = asBoxes(boxPieces);
-    Gtk::Widget* line = asRowLine(linePieces);
-    column->pack_start(*boxes, false, false);
-    column->pack_start(*line, false, false);
+    SideBySide shown(c);
+    auto& [window, column, boxPieces, linePieces, boxes, line] = shown;
     window.show_all();
     for (const Pieces* p : {&boxPieces, &linePieces}) {
         p->lead.front()->hide();
