@@ -63,17 +63,17 @@ void LineItemRowLine::addPiece(Gtk::Widget& widget, bool inGroup) {
     widget.set_parent(*this);
 }
 
-void LineItemRowLine::appendPillToGroup(PillSpec spec, std::string key) {
+void LineItemRowLine::appendPillToGroup(PillSpec look, std::string key) {
     if (!hasGroup_) {
         hasGroup_ = true;
         groupAt_ = line_.size();
     }
     auto painted = std::make_unique<Painted>();
-    painted->size = measurePill(spec);
+    painted->size = measurePill(look);
     // The size a pill widget asks.
     painted->width = static_cast<int>(std::ceil(painted->size.width));
     painted->height = static_cast<int>(std::ceil(painted->size.height));
-    painted->spec = std::move(spec);
+    painted->look = std::move(look);
     painted->key = std::move(key);
     pills_.push_back(std::move(painted));
     group_.push_back({nullptr, static_cast<int>(pills_.size() - 1)});
@@ -89,7 +89,7 @@ std::optional<Gtk::Allocation> LineItemRowLine::paintedPlace(std::string_view ke
 
 const PillSpec* LineItemRowLine::paintedPill(std::string_view key) const {
     for (const auto& painted : pills_) {
-        if (painted->key == key) return &painted->spec;
+        if (painted->key == key) return &painted->look;
     }
     return nullptr;
 }
@@ -411,7 +411,7 @@ bool LineItemRowLine::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->rectangle(x, y, painted->place.get_width(), painted->place.get_height());
         cr->clip();
         cr->translate(x, y);
-        paintPill(cr->cobj(), painted->spec, 0, std::max(0.0, (painted->place.get_height() - painted->size.height) / 2),
+        paintPill(cr->cobj(), painted->look, 0, std::max(0.0, (painted->place.get_height() - painted->size.height) / 2),
                   &painted->texts);
         cr->restore();
     }

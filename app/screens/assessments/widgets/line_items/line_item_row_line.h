@@ -38,7 +38,7 @@ public:
     void appendToGroup(Gtk::Widget& widget);
     // A pill of the group that takes no input, painted by the line where a pill
     // widget of that look would sit (centred across the group), found by its key.
-    void appendPillToGroup(PillSpec spec, std::string key);
+    void appendPillToGroup(PillSpec look, std::string key);
     // The painted pill of that key, or null.
     const PillSpec* paintedPill(std::string_view key) const;
     // Where it is painted, in the line's parent's coordinates as an allocation is; none before it is placed.
@@ -84,7 +84,7 @@ private:
 
     std::vector<Gtk::Widget*> line_;
     struct Painted {
-        PillSpec spec;
+        PillSpec look;
         std::string key;
         PillSize size;
         int width = 0, height = 0;
