@@ -354,8 +354,10 @@ void _DraggableLineItemRow::on_realize() {
     attributes.y = allocation.get_y() + place.get_y();
     attributes.width = std::max(1, place.get_width());
     attributes.height = std::max(1, place.get_height());
+    // The events the handle's event box took.
     attributes.event_mask = gtk_widget_get_events(GTK_WIDGET(gobj())) | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                            GDK_POINTER_MOTION_MASK | GDK_BUTTON_MOTION_MASK;
+                            GDK_POINTER_MOTION_MASK | GDK_BUTTON_MOTION_MASK | GDK_ENTER_NOTIFY_MASK |
+                            GDK_LEAVE_NOTIFY_MASK;
     // One cursor per display, shared by every row's handle.
     static Glib::RefPtr<Gdk::Cursor> grab;
     if (!grab || grab->get_display() != get_display()) grab = Gdk::Cursor::create(get_display(), "grab");
