@@ -134,16 +134,16 @@ void BM_DragMotionToFrame(benchmark::State& state) {
             return false;
         },
         false);
-    auto& handle = *from->handle();
     auto* session = list->dragSession();
-    session->press(handle, 4, 4, false);
+    // A press on the row's handle (at its top-left corner), in the row's coordinates.
+    session->press(*from, 4, 4, false);
     session->motion(10, 10);
     int x = 0, y = 0;
     bool top = false;
     for (auto _ : state) {
         top = !top;
         // Alternately the top and bottom band of the row: the line moves each time.
-        over->translate_coordinates(handle, 200, top ? 2 : over->get_allocated_height() - 2, x, y);
+        over->translate_coordinates(*from, 200, top ? 2 : over->get_allocated_height() - 2, x, y);
         drawn.reset();
         const auto start = std::chrono::steady_clock::now();
         session->motion(x, y);

@@ -15,6 +15,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/tooltip.h>
 
 #include <algorithm>
 #include <cmath>
@@ -110,23 +111,33 @@ _LineItemDragHandle::_LineItemDragHandle(std::weak_ptr<_LineItemDragSession> ses
         if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return false;
         const bool touch = gdk_device_get_source(gdk_event_get_source_device(reinterpret_cast<GdkEvent*>(event))) ==
                            GDK_SOURCE_TOUCHSCREEN;
-        if (auto session = session_.lock()) session->press(*this, event->x, event->y, touch);
+        const auto [x, y] = inRow(event->x, event->y);
+        if (auto session = session_.lock(); session && row_) session->press(*row_, x, y, touch);
         // Claimed: nothing under the handle sees this press.
         return true;
     });
     signal_motion_notify_event().connect([this](GdkEventMotion* event) {
-        if (auto session = session_.lock()) session->motion(event->x, event->y);
+        const auto [x, y] = inRow(event->x, event->y);
+        if (auto session = session_.lock()) session->motion(x, y);
         return true;
     });
     signal_button_release_event().connect([this](GdkEventButton* event) {
         if (event->button != 1) return false;
-        if (auto session = session_.lock()) session->release(event->x, event->y);
+        const auto [x, y] = inRow(event->x, event->y);
+        if (auto session = session_.lock()) session->release(x, y);
         return true;
     });
 }
 
 _LineItemDragHandle::~_LineItemDragHandle() {
     if (auto session = session_.lock()) session->removeHandle(*this);
+}
+
+std::pair<double, double> _LineItemDragHandle::inRow(double x, double y) const {
+    if (!row_) return {x, y};
+    const auto own = get_allocation();
+    const auto row = row_->get_allocation();
+    return {x + own.get_x() - row.get_x(), y + own.get_y() - row.get_y()};
 }
 
 void _LineItemDragHandle::on_realize() {
@@ -165,28 +176,40 @@ void _LineItemDragHandle::get_preferred_height_for_width_vfunc(int, int& minimum
     get_preferred_height_vfunc(minimum, natural);
 }
 
-bool _LineItemDragHandle::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    Gtk::EventBox::on_draw(cr);
-    if (dragging_) return true;
+namespace {
+
+// The grip where a centred icon child of a box of that size would sit: whole
+// pixels, clipped to the box.
+void paintGrip(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr, int gripSize, vondi::Argb ink, int boxX,
+               int boxY, int boxWidth, int boxHeight) {
     static const vondi::IconGlyph grips[] = {
         {vondi::kMaterialIconsFamily, "drag_indicator", "MaterialIcons", vondi::materialIconCodepoint("drag_indicator"),
          16, "material-icon"},
         {vondi::kMaterialIconsFamily, "drag_indicator", "MaterialIcons", vondi::materialIconCodepoint("drag_indicator"),
          18, "material-icon"}};
-    const vondi::IconGlyph& grip = grips[gripSize() == 18 ? 1 : 0];
-    // Where a centred child would be put: whole pixels, clipped to its box.
-    const int width = std::min(get_allocated_width(), grip.size);
-    const int height = std::min(get_allocated_height(), grip.size);
-    const int left = (get_allocated_width() - width) / 2;
-    const int top = (get_allocated_height() - height) / 2;
+    const vondi::IconGlyph& grip = grips[gripSize == 18 ? 1 : 0];
+    const int width = std::min(boxWidth, grip.size);
+    const int height = std::min(boxHeight, grip.size);
+    const int left = boxX + (boxWidth - width) / 2;
+    const int top = boxY + (boxHeight - height) / 2;
     cr->save();
     cr->rectangle(left, top, width, height);
     cr->clip();
     cr->translate(left, top);
     // As a stylesheet colour comes out: each channel a byte.
-    setSource(cr, ink_);
-    vondi::paintIconGlyph(GTK_WIDGET(gobj()), cr->cobj(), grip, width, height);
+    setSource(cr, ink);
+    vondi::paintIconGlyph(GTK_WIDGET(widget.gobj()), cr->cobj(), grip, width, height);
     cr->restore();
+}
+
+int gripSizeFor(int handleSize) { return handleSize >= 28 ? 18 : 16; }
+
+}  // namespace
+
+bool _LineItemDragHandle::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    Gtk::EventBox::on_draw(cr);
+    if (dragging_) return true;
+    paintGrip(*this, cr, gripSize(), ink_, 0, 0, get_allocated_width(), get_allocated_height());
     return true;
 }
 
@@ -198,18 +221,194 @@ _DraggableLineItemRow::_DraggableLineItemRow(std::shared_ptr<_LineItemDragSessio
       isTableRow_(isTableRow) {
     set_name("line_item_drop_target_" + item_->id);
     if (!isTableRow_) {
-        const bool longPress = _usesLongPressDrag(lineItemDragPlatform());
-        handle_ = Gtk::manage(new _LineItemDragHandle(session, item_, touchZones_ ? 28 : 24, longPress));
-        pack_start(*handle_, false, false);
+        longPress_ = _usesLongPressDrag(lineItemDragPlatform());
+        handleSize_ = touchZones_ ? 28 : 24;
+        if (longPress_) {
+            handle_ = Gtk::manage(new _LineItemDragHandle(session, item_, handleSize_, longPress_));
+            handle_->setRow(this);
+            pack_start(*handle_, false, false);
+        } else {
+            ink_ = vondi::appThemeOf(*this).colorScheme.onSurfaceVariant;
+            set_has_tooltip(true);
+            signal_query_tooltip().connect([this](int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+                if (keyboard) return false;
+                const auto text = tooltipAt(x, y);
+                if (!text) return false;
+                tooltip->set_text(*text);
+                return true;
+            });
+            signal_event().connect([this](GdkEvent* event) { return onHandleEvent(event); }, false);
+        }
     }
     pack_start(content, true, true);
-    session->addRow(*this);
+    if (session) session->addRow(*this);
     signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) { return drawFill(cr); }, false);
     signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) { return drawFeedback(cr); }, true);
 }
 
 _DraggableLineItemRow::~_DraggableLineItemRow() {
     if (auto session = session_.lock()) session->removeRow(*this);
+}
+
+// The painted handle stands where the handle widget was packed first in the box:
+// its size across, its natural height from the top (aligned to the start).
+Gdk::Rectangle _DraggableLineItemRow::paintedHandleRect(const Gtk::Allocation& allocation) const {
+    const int width = std::min(handleSize_, allocation.get_width());
+    const int x = get_direction() == Gtk::TEXT_DIR_RTL ? allocation.get_width() - width : 0;
+    return {x, 0, width, std::min(handleSize_, allocation.get_height())};
+}
+
+Gdk::Rectangle _DraggableLineItemRow::handlePlace() const {
+    if (handle_) {
+        const auto own = handle_->get_allocation(), row = get_allocation();
+        return {own.get_x() - row.get_x(), own.get_y() - row.get_y(), own.get_width(), own.get_height()};
+    }
+    if (!paintsHandle() || get_allocated_width() <= 0) return {0, 0, 0, 0};
+    return paintedHandleRect(get_allocation());
+}
+
+void _DraggableLineItemRow::setHandleDragging(bool on) {
+    if (handle_) {
+        handle_->setDragging(on);
+        return;
+    }
+    if (on == handleDragging_) return;
+    handleDragging_ = on;
+    const auto place = handlePlace();
+    if (place.get_width() > 0) queue_draw_area(place.get_x(), place.get_y(), place.get_width(), place.get_height());
+}
+
+std::optional<std::string> _DraggableLineItemRow::tooltipAt(int x, int y) const {
+    if (!paintsHandle()) return std::nullopt;
+    const auto place = handlePlace();
+    if (x < place.get_x() || y < place.get_y() || x >= place.get_x() + place.get_width() ||
+        y >= place.get_y() + place.get_height()) {
+        return std::nullopt;
+    }
+    return std::string(kLineItemDragTooltip);
+}
+
+// Sizes as the box holding the handle widget did: the handle takes its size
+// across and at least its size down, the content the rest.
+void _DraggableLineItemRow::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    Gtk::Box::get_preferred_width_vfunc(minimum, natural);
+    if (!paintsHandle()) return;
+    minimum += handleSize_;
+    natural += handleSize_;
+}
+
+void _DraggableLineItemRow::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    Gtk::Box::get_preferred_height_vfunc(minimum, natural);
+    if (!paintsHandle()) return;
+    minimum = std::max(minimum, handleSize_);
+    natural = std::max(natural, handleSize_);
+}
+
+void _DraggableLineItemRow::get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const {
+    Gtk::Box::get_preferred_width_for_height_vfunc(height, minimum, natural);
+    if (!paintsHandle()) return;
+    minimum += handleSize_;
+    natural += handleSize_;
+}
+
+void _DraggableLineItemRow::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+    if (!paintsHandle()) {
+        Gtk::Box::get_preferred_height_for_width_vfunc(width, minimum, natural);
+        return;
+    }
+    Gtk::Box::get_preferred_height_for_width_vfunc(std::max(0, width - handleSize_), minimum, natural);
+    minimum = std::max(minimum, handleSize_);
+    natural = std::max(natural, handleSize_);
+}
+
+void _DraggableLineItemRow::on_size_allocate(Gtk::Allocation& allocation) {
+    if (!paintsHandle()) {
+        Gtk::Box::on_size_allocate(allocation);
+        return;
+    }
+    // The box lays the content out beside the handle's place, then the row takes its whole allocation back.
+    const Gdk::Rectangle place = paintedHandleRect(allocation);
+    Gtk::Allocation content(allocation.get_x() + (place.get_x() == 0 ? place.get_width() : 0), allocation.get_y(),
+                            allocation.get_width() - place.get_width(), allocation.get_height());
+    Gtk::Box::on_size_allocate(content);
+    Gtk::Allocation clip = get_clip();
+    clip.join(allocation);
+    set_allocation(allocation);
+    set_clip(clip);
+    if (handleWindow_) {
+        handleWindow_->move_resize(allocation.get_x() + place.get_x(), allocation.get_y() + place.get_y(),
+                                   std::max(1, place.get_width()), std::max(1, place.get_height()));
+    }
+}
+
+void _DraggableLineItemRow::on_realize() {
+    Gtk::Box::on_realize();
+    if (!paintsHandle()) return;
+    // An input-only window over the painted grip takes the handle's presses and shows its cursor.
+    const auto allocation = get_allocation();
+    const auto place = paintedHandleRect(allocation);
+    GdkWindowAttr attributes{};
+    attributes.window_type = GDK_WINDOW_CHILD;
+    attributes.wclass = GDK_INPUT_ONLY;
+    attributes.x = allocation.get_x() + place.get_x();
+    attributes.y = allocation.get_y() + place.get_y();
+    attributes.width = std::max(1, place.get_width());
+    attributes.height = std::max(1, place.get_height());
+    // The events the handle's event box took.
+    attributes.event_mask = gtk_widget_get_events(GTK_WIDGET(gobj())) | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                            GDK_POINTER_MOTION_MASK | GDK_BUTTON_MOTION_MASK | GDK_ENTER_NOTIFY_MASK |
+                            GDK_LEAVE_NOTIFY_MASK;
+    // One cursor per display, shared by every row's handle.
+    static Glib::RefPtr<Gdk::Cursor> grab;
+    if (!grab || grab->get_display() != get_display()) grab = Gdk::Cursor::create(get_display(), "grab");
+    attributes.cursor = grab->gobj();
+    GdkWindow* window = gdk_window_new(gtk_widget_get_parent_window(GTK_WIDGET(gobj())), &attributes,
+                                       GDK_WA_X | GDK_WA_Y | GDK_WA_CURSOR);
+    gtk_widget_register_window(GTK_WIDGET(gobj()), window);
+    // Our own reference: destroying the window drops the one it was made with.
+    handleWindow_ = Glib::wrap(window, true);
+}
+
+void _DraggableLineItemRow::on_unrealize() {
+    if (handleWindow_) {
+        gtk_widget_unregister_window(GTK_WIDGET(gobj()), handleWindow_->gobj());
+        gdk_window_destroy(handleWindow_->gobj());
+        handleWindow_.reset();
+    }
+    Gtk::Box::on_unrealize();
+}
+
+void _DraggableLineItemRow::on_map() {
+    Gtk::Box::on_map();
+    if (handleWindow_) handleWindow_->show();
+}
+
+void _DraggableLineItemRow::on_unmap() {
+    if (handleWindow_) handleWindow_->hide();
+    Gtk::Box::on_unmap();
+}
+
+bool _DraggableLineItemRow::onHandleEvent(GdkEvent* event) {
+    if (!handleWindow_ || event->any.window != handleWindow_->gobj()) return false;
+    const auto place = handlePlace();
+    auto session = session_.lock();
+    switch (event->type) {
+    case GDK_BUTTON_PRESS: {
+        if (event->button.button != 1) return false;
+        const bool touch = gdk_device_get_source(gdk_event_get_source_device(event)) == GDK_SOURCE_TOUCHSCREEN;
+        if (session) session->press(*this, event->button.x + place.get_x(), event->button.y + place.get_y(), touch);
+        // Claimed: nothing under the handle sees this press.
+        return true;
+    }
+    case GDK_MOTION_NOTIFY:
+        if (session) session->motion(event->motion.x + place.get_x(), event->motion.y + place.get_y());
+        return true;
+    case GDK_BUTTON_RELEASE:
+        if (event->button.button != 1) return false;
+        if (session) session->release(event->button.x + place.get_x(), event->button.y + place.get_y());
+        return true;
+    default: return false;
+    }
 }
 
 void _DraggableLineItemRow::setDragState(bool hovered, std::optional<_LineItemDropIntent> intent, bool rejected) {
@@ -237,13 +436,23 @@ LineItemRowFeedback _DraggableLineItemRow::feedback() const {
 
 bool _DraggableLineItemRow::drawFill(const Cairo::RefPtr<Cairo::Context>& cr) {
     const auto look = feedback();
-    if (!look.fill) return false;
-    cr->save();
-    roundedRect(cr, 0, 0, get_allocated_width(), get_allocated_height(), kCornerRadius);
-    setSource(cr, *look.fill);
-    cr->fill();
-    cr->restore();
+    if (look.fill) {
+        cr->save();
+        roundedRect(cr, 0, 0, get_allocated_width(), get_allocated_height(), kCornerRadius);
+        setSource(cr, *look.fill);
+        cr->fill();
+        cr->restore();
+    }
+    // Over the fill and under the content, where the handle widget drew it.
+    if (paintsHandle() && !handleDragging_) drawGrip(cr);
     return false;
+}
+
+void _DraggableLineItemRow::drawGrip(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const auto place = handlePlace();
+    if (place.get_width() <= 0 || place.get_height() <= 0) return;
+    paintGrip(*this, cr, gripSizeFor(handleSize_), ink_, place.get_x(), place.get_y(), place.get_width(),
+              place.get_height());
 }
 
 bool _DraggableLineItemRow::drawFeedback(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -303,22 +512,26 @@ _LineItemDragSession::~_LineItemDragSession() { cancel(); }
 void _LineItemDragSession::removeRow(_DraggableLineItemRow& row) {
     rows_.erase(&row);
     if (over_ == &row) over_ = nullptr;
-    if (handle_ && row.handle() == handle_) cancel();
+    if (source_ == &row) {
+        // Going: its grip is not touched again.
+        source_ = nullptr;
+        cancel();
+    }
 }
 
 void _LineItemDragSession::removeHandle(_LineItemDragHandle& handle) {
-    if (handle_ != &handle) return;
-    handle_ = nullptr;
+    if (!source_ || source_->handle() != &handle) return;
+    source_ = nullptr;
     cancel();
 }
 
-void _LineItemDragSession::press(_LineItemDragHandle& handle, double x, double y, bool touch) {
+void _LineItemDragSession::press(_DraggableLineItemRow& row, double x, double y, bool touch) {
     cancel();
-    handle_ = &handle;
+    source_ = &row;
     startX_ = x;
     startY_ = y;
     touch_ = touch;
-    armed_ = !handle.longPress();
+    armed_ = !row.longPress();
     if (!armed_) {
         auto flag = std::make_shared<bool>(false);
         longPressFlag_ = flag;
@@ -327,7 +540,7 @@ void _LineItemDragSession::press(_LineItemDragHandle& handle, double x, double y
 }
 
 void _LineItemDragSession::motion(double x, double y) {
-    if (!handle_) return;
+    if (!source_) return;
     if (!dragging_) {
         if (!armed_ && !(longPressFlag_ && *longPressFlag_)) {
             // Moving before the long press completes is a scroll, not a drag.
@@ -341,7 +554,7 @@ void _LineItemDragSession::motion(double x, double y) {
 }
 
 void _LineItemDragSession::release(double x, double y) {
-    if (!handle_) return;
+    if (!source_) return;
     if (!dragging_) {
         cancel();
         return;
@@ -358,8 +571,8 @@ void _LineItemDragSession::release(double x, double y) {
 void _LineItemDragSession::cancel() {
     if (over_) over_->clearDragState();
     over_ = nullptr;
-    if (handle_) handle_->setDragging(false);
-    handle_ = nullptr;
+    if (source_) source_->setHandleDragging(false);
+    source_ = nullptr;
     dragging_ = false;
     group_.clear();
     longPressFlag_.reset();
@@ -372,8 +585,8 @@ void _LineItemDragSession::cancel() {
 
 void _LineItemDragSession::start() {
     dragging_ = true;
-    group_ = _dragGroupFor(list_.dropContext(), handle_->item());
-    handle_->setDragging(true);
+    group_ = _dragGroupFor(list_.dropContext(), source_->item());
+    source_->setHandleDragging(true);
     if (auto* layer = engine::ui::OverlayLayer::of(list_)) {
         image_ = makeLineItemDragFeedback(group_);
         image_->set_halign(Gtk::ALIGN_START);
@@ -388,7 +601,7 @@ void _LineItemDragSession::track(double x, double y) {
     if (image_) {
         // The image's top-left corner sits at the pointer.
         int lx = 0, ly = 0;
-        if (auto* layer = image_->get_parent(); layer && handle_->translate_coordinates(*layer, int(x), int(y), lx, ly)) {
+        if (auto* layer = image_->get_parent(); layer && source_->translate_coordinates(*layer, int(x), int(y), lx, ly)) {
             image_->set_margin_start(std::max(0, lx));
             image_->set_margin_top(std::max(0, ly));
         }
@@ -414,7 +627,7 @@ _DraggableLineItemRow* _LineItemDragSession::rowAt(double x, double y, double& r
     for (auto* row : rows_) {
         if (!row->get_mapped()) continue;
         int rx = 0, ry = 0;
-        if (!handle_->translate_coordinates(*row, int(std::floor(x)), int(std::floor(y)), rx, ry)) continue;
+        if (!source_->translate_coordinates(*row, int(std::floor(x)), int(std::floor(y)), rx, ry)) continue;
         if (rx >= 0 && ry >= 0 && rx < row->get_allocated_width() && ry < row->get_allocated_height()) {
             rowY = ry;
             return row;

@@ -13,6 +13,8 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/eventbox.h>
+#include <gdkmm/rectangle.h>
+#include <gdkmm/window.h>
 
 #include <memory>
 #include <optional>
@@ -27,6 +29,7 @@ class Label;
 namespace quillory {
 
 class HierarchicalLineItemsList;
+class _DraggableLineItemRow;
 class _LineItemDragSession;
 
 // The platform the drag rules ask about; the desktop unless a test says otherwise.
@@ -47,6 +50,9 @@ double lineItemDragSlop(bool touch, std::optional<double> deviceTouchSlop);
 inline constexpr const char* kLineItemDragTooltip = "Drag to edges to reorder, or center to make a child";
 inline constexpr const char* kLineItemLongPressLabel = "Long press drag handle to reorder or make a child";
 
+// The handle as a widget of its own: built where a long press starts a drag, for
+// its accessible name and role. Elsewhere the row paints the grip and takes its
+// input itself (no widget: one less styled node a row).
 class _LineItemDragHandle : public Gtk::EventBox {
 public:
     _LineItemDragHandle(std::weak_ptr<_LineItemDragSession> session, vondi::LineItemPtr item, int size, bool longPress);
@@ -58,6 +64,8 @@ public:
     void setDragging(bool on);
     bool dragging() const { return dragging_; }
     int gripSize() const { return size_ >= 28 ? 18 : 16; }
+    // The row whose drag the handle starts; its pointer events go to the session in the row's coordinates.
+    void setRow(_DraggableLineItemRow* row) { row_ = row; }
 
 protected:
     // The grip is painted by the handle itself, where a centred icon child
@@ -70,12 +78,16 @@ protected:
     void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
 
 private:
+    // A point of the handle in its row's coordinates.
+    std::pair<double, double> inRow(double x, double y) const;
+
     std::weak_ptr<_LineItemDragSession> session_;
     vondi::LineItemPtr item_;
     int size_;
     bool longPress_;
     vondi::Argb ink_;
     bool dragging_ = false;
+    _DraggableLineItemRow* row_ = nullptr;
 };
 
 // What a row draws over itself while a drag hovers it.
@@ -90,6 +102,7 @@ struct LineItemRowFeedback {
 
 class _DraggableLineItemRow : public Gtk::Box {
 public:
+    // A row without a session (a look test) paints and lays out as any other but starts no drag.
     _DraggableLineItemRow(std::shared_ptr<_LineItemDragSession> session, vondi::LineItemPtr item, Gtk::Widget& content,
                           bool touchZones, bool isTableRow = false);
     ~_DraggableLineItemRow() override;
@@ -99,15 +112,46 @@ public:
     bool hovered() const { return hovered_; }
     std::optional<_LineItemDropIntent> dropIntent() const { return intent_; }
     bool rejecting() const { return rejected_ && !intent_; }
-    _LineItemDragHandle* handle() { return handle_; }
     LineItemRowFeedback feedback() const;
+
+    // The drag handle. Only under long press is it a widget (handle()); else the
+    // row paints the grip and takes the handle's input over handlePlace() itself.
+    bool hasHandle() const { return handleSize_ > 0; }
+    _LineItemDragHandle* handle() { return handle_; }
+    int handleSize() const { return handleSize_; }
+    bool longPress() const { return longPress_; }
+    // Where the handle is, painted or a widget, in the row's own coordinates
+    // (tests press there); empty without a handle or before the row is laid out.
+    Gdk::Rectangle handlePlace() const;
+    // The grip left blank while its drag runs.
+    bool handleDragging() const { return handle_ ? handle_->dragging() : handleDragging_; }
+    void setHandleDragging(bool on);
+    // The tooltip shown at a point of the row: the drag hint over the painted grip.
+    std::optional<std::string> tooltipAt(int x, int y) const;
+    // The window that takes the painted handle's input (its cursor: "grab"); none with a handle widget.
+    Glib::RefPtr<Gdk::Window> handleWindow() const { return handleWindow_; }
 
     // The drag over the row: the intent it accepted, or none with whether a candidate was refused.
     void setDragState(bool hovered, std::optional<_LineItemDropIntent> intent, bool rejected);
     void clearDragState() { setDragState(false, std::nullopt, false); }
 
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+    void on_size_allocate(Gtk::Allocation& allocation) override;
+    void on_realize() override;
+    void on_unrealize() override;
+    void on_map() override;
+    void on_unmap() override;
+
 private:
+    bool paintsHandle() const { return handleSize_ > 0 && !handle_; }
+    Gdk::Rectangle paintedHandleRect(const Gtk::Allocation& allocation) const;
+    bool onHandleEvent(GdkEvent* event);
     bool drawFill(const Cairo::RefPtr<Cairo::Context>& cr);
+    void drawGrip(const Cairo::RefPtr<Cairo::Context>& cr);
     bool drawFeedback(const Cairo::RefPtr<Cairo::Context>& cr);
 
     std::weak_ptr<_LineItemDragSession> session_;
@@ -118,6 +162,11 @@ private:
     bool rejected_ = false;
     std::optional<_LineItemDropIntent> intent_;
     _LineItemDragHandle* handle_ = nullptr;
+    int handleSize_ = 0;
+    bool longPress_ = false;
+    bool handleDragging_ = false;
+    vondi::Argb ink_ = 0;
+    Glib::RefPtr<Gdk::Window> handleWindow_;
 };
 
 // Follows one drag at a time for the list: the rows register here, the
@@ -129,19 +178,19 @@ public:
 
     void addRow(_DraggableLineItemRow& row) { rows_.insert(&row); }
     void removeRow(_DraggableLineItemRow& row);
-    // A handle going (its row rebuilt under the pointer) ends its drag without touching it.
+    // A handle widget going (its row rebuilt under the pointer) ends its drag without touching it.
     void removeHandle(_LineItemDragHandle& handle);
 
-    // Pointer events of a handle, in the handle's own coordinates.
-    void press(_LineItemDragHandle& handle, double x, double y, bool touch);
+    // Pointer events on a row's handle, in the row's own coordinates.
+    void press(_DraggableLineItemRow& row, double x, double y, bool touch);
     void motion(double x, double y);
     void release(double x, double y);
     void cancel();
 
-    bool pressed() const { return handle_ != nullptr; }
+    bool pressed() const { return source_ != nullptr; }
     bool dragging() const { return dragging_; }
     // A press held long enough (at once without a long press) to start a drag.
-    bool armed() const { return handle_ && (armed_ || (longPressFlag_ && *longPressFlag_)); }
+    bool armed() const { return source_ && (armed_ || (longPressFlag_ && *longPressFlag_)); }
     const LineItems& group() const { return group_; }
     _DraggableLineItemRow* target() const { return over_; }
     Gtk::Widget* image() const { return image_; }
@@ -153,7 +202,8 @@ private:
 
     HierarchicalLineItemsList& list_;
     std::set<_DraggableLineItemRow*> rows_;
-    _LineItemDragHandle* handle_ = nullptr;
+    // The row whose handle was pressed.
+    _DraggableLineItemRow* source_ = nullptr;
     double startX_ = 0, startY_ = 0;
     bool touch_ = false;
     bool armed_ = true;

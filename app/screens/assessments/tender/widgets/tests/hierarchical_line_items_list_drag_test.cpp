@@ -247,6 +247,127 @@ TEST(LineItemDragHandleLook, ShowsTheGrabCursor) {
     EXPECT_EQ(cursor->gobj(), Gdk::Cursor::create(window.get_display(), "grab")->gobj());
 }
 
+// Where no long press is needed the row paints the grip and takes the handle's
+// input itself: it sizes, lays out and draws as the row holding the handle widget
+// (built under long press), in every state, direction, scale and width.
+TEST(LineItemDragHandleLook, APaintedHandleRowIsTheRowHoldingTheHandle) {
+    const vondi::AppThemeData theme =
+        vondi::AppTheme::build(std::nullopt, vondi::Brightness::light, vondi::AppStyle::material, 1);
+    vondi::AppThemeForNewWidgets themed(theme);
+    auto item = node("a", 1);
+    const auto makeRow = [&](LineItemDragPlatform platform, bool touchZones, Gtk::Label*& content) {
+        setLineItemDragPlatformForTesting(platform);
+        content = Gtk::manage(new Gtk::Label("Timber studs along the northern wall"));
+        content->set_line_wrap(true);
+        auto row = std::make_unique<_DraggableLineItemRow>(nullptr, item, *content, touchZones);
+        setLineItemDragPlatformForTesting(LineItemDragPlatform::desktop);
+        return row;
+    };
+    struct Case {
+        Gtk::TextDirection direction;
+        double scale;
+        std::optional<std::pair<int, int>> allocation;
+    };
+    const Case cases[] = {
+        {Gtk::TEXT_DIR_LTR, 1, std::nullopt},
+        {Gtk::TEXT_DIR_RTL, 1, std::nullopt},
+        {Gtk::TEXT_DIR_LTR, 2, std::pair{301, 57}},
+        {Gtk::TEXT_DIR_RTL, 2, std::pair{120, 90}},
+    };
+    for (const bool touchZones : {false, true})
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(touchZones ? "touch " : "") + (c.direction == Gtk::TEXT_DIR_RTL ? "rtl " : "ltr ") +
+                     std::to_string(c.scale) + (c.allocation ? " " + std::to_string(c.allocation->first) : ""));
+        Gtk::Label* paintedContent = nullptr;
+        Gtk::Label* heldContent = nullptr;
+        auto painted = makeRow(LineItemDragPlatform::desktop, touchZones, paintedContent);
+        auto held = makeRow(LineItemDragPlatform::android, touchZones, heldContent);
+        ASSERT_EQ(painted->handle(), nullptr);
+        ASSERT_NE(held->handle(), nullptr);
+        EXPECT_EQ(painted->handleSize(), held->handle()->size());
+        for (Gtk::Widget* widget : {static_cast<Gtk::Widget*>(painted.get()), static_cast<Gtk::Widget*>(held.get())}) {
+            widget->set_direction(c.direction);
+            widget->show_all();
+        }
+        const auto sizes = [](const Gtk::Widget& widget) {
+            std::vector<int> out;
+            int minimum = 0, natural = 0;
+            widget.get_preferred_width(minimum, natural);
+            out.insert(out.end(), {minimum, natural});
+            widget.get_preferred_height(minimum, natural);
+            out.insert(out.end(), {minimum, natural});
+            for (const int across : {10, 60, 150, 400}) {
+                widget.get_preferred_height_for_width(across, minimum, natural);
+                out.insert(out.end(), {minimum, natural});
+                widget.get_preferred_width_for_height(across, minimum, natural);
+                out.insert(out.end(), {minimum, natural});
+            }
+            return out;
+        };
+        EXPECT_EQ(sizes(*painted), sizes(*held));
+        const auto states = std::vector<std::function<void(_DraggableLineItemRow&)>>{
+            [](_DraggableLineItemRow&) {},
+            [](_DraggableLineItemRow& row) { row.setDragState(true, _LineItemDropIntent::above, false); },
+            [](_DraggableLineItemRow& row) { row.setDragState(true, _LineItemDropIntent::makeChild, false); },
+            [](_DraggableLineItemRow& row) {
+                row.setDragState(true, std::nullopt, true);
+                row.setHandleDragging(true);
+            },
+        };
+        for (std::size_t state = 0; state < states.size(); ++state) {
+            SCOPED_TRACE("state " + std::to_string(state));
+            states[state](*painted);
+            states[state](*held);
+            // Pixels compared whole; a failure names only the case.
+            const std::string drawn = paintWidget(*painted, Gtk::STATE_FLAG_NORMAL, c.direction, c.scale, c.allocation);
+            EXPECT_TRUE(drawn == paintWidget(*held, Gtk::STATE_FLAG_NORMAL, c.direction, c.scale, c.allocation));
+            EXPECT_EQ(painted->handleDragging(), held->handleDragging());
+        }
+        // The content and the handle in the same places (painted drawn again at the held one's allocation).
+        Gtk::OffscreenWindow window;
+        Gtk::Box column(Gtk::ORIENTATION_VERTICAL);
+        window.add(column);
+        column.pack_start(*painted, false, false);
+        column.pack_start(*held, false, false);
+        window.show_all();
+        pumpUntil([&] { return held->get_mapped() && held->get_allocated_width() > 0; });
+        pumpUntilIdle();
+        const auto within = [](Gtk::Widget& inner, Gtk::Widget& row) {
+            const auto a = inner.get_allocation(), r = row.get_allocation();
+            return std::vector<int>{a.get_x() - r.get_x(), a.get_y() - r.get_y(), a.get_width(), a.get_height()};
+        };
+        EXPECT_EQ(within(*paintedContent, *painted), within(*heldContent, *held));
+        const auto place = [](const Gdk::Rectangle& r) {
+            return std::vector<int>{r.get_x(), r.get_y(), r.get_width(), r.get_height()};
+        };
+        EXPECT_EQ(place(painted->handlePlace()), within(*held->handle(), *held));
+        EXPECT_EQ(place(painted->handlePlace()), place(held->handlePlace()));
+        // Its input window lies over the grip, with the grab cursor; the tooltip shows over the grip only.
+        const auto grip = painted->handlePlace();
+        ASSERT_TRUE(painted->handleWindow());
+        int wx = 0, wy = 0;
+        painted->handleWindow()->get_position(wx, wy);
+        const auto rowAt = painted->get_allocation();
+        EXPECT_EQ(place({wx - rowAt.get_x(), wy - rowAt.get_y(), painted->handleWindow()->get_width(),
+                         painted->handleWindow()->get_height()}),
+                  place(grip));
+        EXPECT_EQ(painted->handleWindow()->get_cursor()->gobj(),
+                  Gdk::Cursor::create(window.get_display(), "grab")->gobj());
+        EXPECT_EQ(painted->tooltipAt(grip.get_x() + 1, grip.get_y() + 1).value_or(""), kLineItemDragTooltip);
+        EXPECT_FALSE(painted->tooltipAt(grip.get_x() + grip.get_width(), grip.get_y() + 1));
+        EXPECT_FALSE(painted->tooltipAt(grip.get_x() + 1, grip.get_y() + grip.get_height()));
+        EXPECT_FALSE(held->tooltipAt(grip.get_x() + 1, grip.get_y() + 1));
+        column.remove(*painted);
+        column.remove(*held);
+    }
+}
+
+// The middle of a row's handle, painted or a widget, as a point of the window.
+testing_support::WindowPoint atHandle(const InputDriver& input, _DraggableLineItemRow& row) {
+    const auto place = row.handlePlace();
+    return input.at(row, place.get_x() + place.get_width() / 2.0, place.get_y() + place.get_height() / 2.0);
+}
+
 class TreeMovesTest : public PanelTest {
 protected:
     testing_support::DisplayFocusChangesIgnored focusChanges;
@@ -468,16 +589,28 @@ TEST_F(TreeMovesTest, APointerDragShowsTheFeedbackAndDropsAsChild) {
     // The rail arrives a frame after the rows and moves them over.
     ASSERT_TRUE(pumpUntil([&] { return list->rail() != nullptr; }));
     pumpUntilIdle();
+    // Laid out and shown (a row rebuilt as the rail came is placed at the next frame).
+    ASSERT_TRUE(pumpUntil([&] {
+        auto& row = dropRow("li-skip");
+        return row.get_mapped() && row.handlePlace().get_width() == row.handleSize();
+    }));
     auto& skip = dropRow("li-skip");
     auto& lining = dropRow("li-lining");
-    auto& handle = *skip.handle();
-    EXPECT_EQ(handle.get_tooltip_text(), kLineItemDragTooltip);
-    EXPECT_EQ(handle.size(), 24);
+    // The row paints the handle and takes its input: no handle widget.
+    EXPECT_EQ(skip.handle(), nullptr);
+    EXPECT_EQ(findByName(*window, "line_item_drag_handle_li-skip"), nullptr);
+    EXPECT_EQ(skip.handleSize(), 24);
+    const auto grip = skip.handlePlace();
+    EXPECT_EQ(skip.tooltipAt(grip.get_x() + 2, grip.get_y() + 2).value_or(""), kLineItemDragTooltip);
     // Dependency and banner rows are neither dragged nor dropped on.
     ASSERT_NE(findByName(*window, "line_item_dependency_card_d-glue"), nullptr);
     EXPECT_EQ(findByName(*window, "line_item_drop_target_d-glue"), nullptr);
     auto input = InputDriver::of(shown);
-    const auto start = input.at(handle);
+    // A press beside the grip, on the card, is no drag.
+    input.press(input.at(skip, grip.get_x() + grip.get_width() + 2.0, grip.get_y() + grip.get_height() / 2.0));
+    EXPECT_FALSE(list->dragSession()->pressed());
+    input.release(input.at(skip, grip.get_x() + grip.get_width() + 2.0, grip.get_y() + grip.get_height() / 2.0));
+    const auto start = atHandle(input, skip);
     input.press(start);
     input.move({start.x + 1, start.y});  // within the slop: no drag yet
     EXPECT_FALSE(list->dragSession()->dragging());
@@ -488,7 +621,7 @@ TEST_F(TreeMovesTest, APointerDragShowsTheFeedbackAndDropsAsChild) {
     auto* label = dynamic_cast<Gtk::Label*>(findByName(*list->dragSession()->image(), "line_item_drag_feedback_label"));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->get_text(), "2 line items");
-    EXPECT_TRUE(handle.dragging());  // the grip left blank (its pixels: LineItemDragHandleLook)
+    EXPECT_TRUE(skip.handleDragging());  // the grip left blank (its pixels: LineItemDragHandleLook)
     EXPECT_EQ(lining.dropIntent(), _LineItemDropIntent::above);
     EXPECT_EQ(lining.feedback().line, _LineItemDropPosition::above);
     EXPECT_EQ(lining.feedback().lineIndent, 24);
@@ -519,7 +652,7 @@ TEST_F(TreeMovesTest, APointerDragShowsTheFeedbackAndDropsAsChild) {
     // takes the drag at its edges, so its border is not the error colour.
     clearRequests();
     auto& frame = dropRow("g-frame");
-    const auto from = input.at(*dropRow("li-studs").handle());
+    const auto from = atHandle(input, dropRow("li-studs"));
     input.press(from);
     input.move(input.at(frame, 100, frame.get_allocated_height() / 2.0));
     ASSERT_TRUE(list->dragSession()->dragging());
@@ -550,7 +683,7 @@ TEST_F(TreeMovesTest, DragsAfterAndDuringAHostRefetch) {
     list->setInputs(inputs(refetched(roots())));
     pumpUntilIdle();
     auto input = InputDriver::of(shown);
-    auto start = input.at(*dropRow("li-skip").handle());
+    auto start = atHandle(input, dropRow("li-skip"));
     auto& lining = dropRow("li-lining");
     answerBatches(2);
     input.press(start);
@@ -562,7 +695,7 @@ TEST_F(TreeMovesTest, DragsAfterAndDuringAHostRefetch) {
                                                Json::array({parented("li-skip", "g-walls")})}));
     // The dragged row goes with a refetch mid-drag: the drag ends and drops nothing.
     clearRequests();
-    start = input.at(*dropRow("li-skip").handle());
+    start = atHandle(input, dropRow("li-skip"));
     input.press(start);
     input.move(input.at(dropRow("li-lining"), 100, 3));
     ASSERT_TRUE(list->dragSession()->dragging());
@@ -581,7 +714,7 @@ TEST_F(TreeMovesTest, DragsAfterAndDuringAHostRefetch) {
     // A collapse mid-drag hides the dragged row: the drag ends with it.
     list->setInputs(inputs(refetched(roots())));
     pumpUntilIdle();
-    start = input.at(*dropRow("li-skip").handle());
+    start = atHandle(input, dropRow("li-skip"));
     input.press(start);
     input.move(input.at(dropRow("li-lining"), 100, 3));
     ASSERT_TRUE(list->dragSession()->dragging());
@@ -598,8 +731,9 @@ TEST_F(TreeMovesTest, NarrowWindowsAndLongPressPlatforms) {
     ASSERT_TRUE(pumpUntil([&] { return window->get_allocated_width() == 500; }));
     auto& skip = dropRow("li-skip");
     EXPECT_TRUE(skip.touchZones());
-    EXPECT_EQ(skip.handle()->size(), 28);
-    EXPECT_FALSE(skip.handle()->longPress());
+    EXPECT_EQ(skip.handleSize(), 28);
+    EXPECT_FALSE(skip.longPress());
+    EXPECT_EQ(skip.handle(), nullptr);
 
     setLineItemDragPlatformForTesting(LineItemDragPlatform::android);
     showList(inputs(roots()));
