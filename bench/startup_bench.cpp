@@ -16,8 +16,13 @@
 // --libraries=<file> writes those shared objects at the sign-in page's first
 // frame (of the last start measured), one a line; --smaps=<file> the
 // process's memory map with each mapping's resident size at that frame.
+// The starts are made in rounds (the program's map, the bare window's map, the
+// sign-in page, then again), so that a ratio compares starts made within the
+// same seconds even when the machine's speed drifts; each benchmark below then
+// reports its own kind's starts.
 #include <benchmark/benchmark.h>
 #include <poll.h>
+#include <regex.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <signal.h>
@@ -317,27 +322,81 @@ Display* display() {
     return connection;
 }
 
-void startUp(benchmark::State& state, const std::string& name, const std::string& program, bool untilDrawn = false) {
-    for (auto _ : state) {
-        try {
-            Sample sample = measure(display(), program, untilDrawn);
-            samples()[name].push_back(sample);
-            state.SetIterationTime(sample.mapSeconds);
-            state.counters["rss_MB"] = sample.rssMegabytes;
-            state.counters["rss_at_frame_MB"] = sample.rssAtFrameMegabytes;
-            state.counters["libraries"] = sample.libraries;
-        } catch (const std::exception& e) {
-            state.SkipWithError(e.what());
-            return;
+struct Kind {
+    const char* benchmark;
+    const char* name;
+    std::string program;
+    bool untilDrawn;
+};
+
+// In the order a round starts them.
+std::vector<Kind> kinds() {
+    return {
+        {"BM_StartToMappedWindow_quillory", "quillory", quilloryProgram, false},
+        {"BM_StartToMappedWindow_bare_gtk", "bare GTK 3", BARE_WINDOW_PROGRAM, false},
+        {"BM_StartToSignInPage_quillory", "quillory sign-in page", quilloryProgram, true},
+    };
+}
+
+// Why a kind's starts stopped, for its benchmark to report.
+std::map<std::string, std::string>& failures() {
+    static std::map<std::string, std::string> all;
+    return all;
+}
+
+// Whether --benchmark_filter runs the benchmark, matched as the library does:
+// an extended regular expression on the run's name, "-" before it negates.
+bool selected(const std::string& benchmark) {
+    std::string filter = benchmark::GetBenchmarkFilter();
+    bool negated = false;
+    if (filter.empty() || filter == "all") filter = ".";
+    if (filter[0] == '-') {
+        negated = true;
+        filter = filter.substr(1);
+    }
+    regex_t pattern;
+    if (regcomp(&pattern, filter.c_str(), REG_EXTENDED | REG_NOSUB) != 0) return true;
+    const std::string run = benchmark + "/iterations:1/repeats:" + std::to_string(kRuns) + "/manual_time";
+    const bool matches = regexec(&pattern, run.c_str(), 0, nullptr, 0) == 0;
+    regfree(&pattern);
+    return matches != negated;
+}
+
+void measureInRounds() {
+    for (int round = 0; round < kRuns; ++round) {
+        for (const Kind& kind : kinds()) {
+            if (!selected(kind.benchmark) || failures().count(kind.name) != 0) continue;
+            try {
+                samples()[kind.name].push_back(measure(display(), kind.program, kind.untilDrawn));
+            } catch (const std::exception& e) {
+                failures()[kind.name] = e.what();
+            }
         }
     }
 }
 
-void BM_StartToMappedWindow_quillory(benchmark::State& state) { startUp(state, "quillory", quilloryProgram); }
-void BM_StartToMappedWindow_bare_gtk(benchmark::State& state) { startUp(state, "bare GTK 3", BARE_WINDOW_PROGRAM); }
-void BM_StartToSignInPage_quillory(benchmark::State& state) {
-    startUp(state, "quillory sign-in page", quilloryProgram, true);
+// Reports the kind's starts made in the rounds, one a repetition.
+void startUp(benchmark::State& state, const std::string& name) {
+    static std::map<std::string, size_t> reported;
+    for (auto _ : state) {
+        const std::vector<Sample>& made = samples()[name];
+        size_t& next = reported[name];
+        if (next >= made.size()) {
+            const auto failed = failures().find(name);
+            state.SkipWithError(failed != failures().end() ? failed->second.c_str() : "no start measured");
+            return;
+        }
+        const Sample& sample = made[next++];
+        state.SetIterationTime(sample.mapSeconds);
+        state.counters["rss_MB"] = sample.rssMegabytes;
+        state.counters["rss_at_frame_MB"] = sample.rssAtFrameMegabytes;
+        state.counters["libraries"] = sample.libraries;
+    }
 }
+
+void BM_StartToMappedWindow_quillory(benchmark::State& state) { startUp(state, "quillory"); }
+void BM_StartToMappedWindow_bare_gtk(benchmark::State& state) { startUp(state, "bare GTK 3"); }
+void BM_StartToSignInPage_quillory(benchmark::State& state) { startUp(state, "quillory sign-in page"); }
 
 BENCHMARK(BM_StartToMappedWindow_quillory)
     ->Iterations(1)
@@ -403,6 +462,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
+    measureInRounds();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
@@ -424,6 +484,14 @@ int main(int argc, char** argv) {
                     page.ms, page.mb, page.ms / bare.ms);
         std::printf("  %-12s %8.1f MB resident and %.0f libraries at the first frame\n", "", page.mbAtFrame,
                     page.libraries);
+        const std::vector<Sample>& pages = all["quillory sign-in page"];
+        const std::vector<Sample>& bares = all["bare GTK 3"];
+        std::vector<double> ratios;
+        for (size_t i = 0; i < pages.size() && i < bares.size(); ++i) {
+            ratios.push_back(pages[i].mapSeconds / bares[i].mapSeconds);
+        }
+        std::printf("  %-12s %8.2fx median of the %zu rounds' page / bare window's map\n", "per round",
+                    median(ratios), ratios.size());
     }
     return 0;
 }

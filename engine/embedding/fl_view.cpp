@@ -114,7 +114,9 @@ static gboolean emit_first_frame(gpointer data) {
 static gboolean fl_view_draw(GtkWidget* widget, cairo_t* cr) {
     gboolean handled = GTK_WIDGET_CLASS(fl_view_parent_class)->draw(widget, cr);
     FlView* self = FL_VIEW(widget);
-    if (!self->first_frame_drawn) {
+    // A frame drawn while the application is still starting shows none of it: the window's
+    // own background, which the frame clock may paint while the start waits on a worker.
+    if (!self->first_frame_drawn && gtk_bin_get_child(GTK_BIN(widget)) != nullptr) {
         self->first_frame_drawn = TRUE;
         // Runs once the paint that called us has finished the frame.
         self->first_frame_source = g_idle_add(emit_first_frame, self);

@@ -10,7 +10,8 @@
 // and ends the program with status 1.
 //
 // Signals:
-//   "first-frame" (FlView*): once, after the view's first frame is drawn.
+//   "first-frame" (FlView*): once, after the view's first frame with the application's
+//   widget in it is drawn (a frame of the empty view does not count).
 //   "lifecycle-state-changed" (FlView*, gint FlAppLifecycleState): on each change.
 
 #include <gtk/gtk.h>

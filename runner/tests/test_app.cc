@@ -117,5 +117,9 @@ extern "C" int quillory_app_main(FlView* view, int argc, const char* const* argv
     g_signal_connect_data(view, "first-frame", G_CALLBACK(onFirstFrame), report,
                           [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); },
                           G_CONNECT_DEFAULT);
+    // The view's first frame is the first with the application's widget in it.
+    GtkWidget* content = gtk_label_new("test application");
+    gtk_widget_show(content);
+    gtk_container_add(GTK_CONTAINER(view), content);
     return 0;
 }

@@ -127,11 +127,25 @@ TEST_F(View, RecordsRegistrationsAndConnectsPluginsToTheApplication) {
     EXPECT_EQ(view_, nullptr);
 }
 
-TEST_F(View, SignalsTheFirstFrameOnce) {
+TEST_F(View, SignalsTheFirstFrameWithTheApplicationsWidgetOnce) {
     int frames = 0;
+    int draws = 0;
     g_signal_connect_swapped(view_, "first-frame", G_CALLBACK(+[](int* count) { ++*count; }), &frames);
+    g_signal_connect_swapped(view_, "draw", G_CALLBACK(+[](int* count) -> gboolean {
+                                 ++*count;
+                                 return FALSE;
+                             }),
+                             &draws);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     gtk_widget_show_all(window_);
+    // The test application adds nothing: the empty view is drawn, and that is no first frame.
+    ASSERT_TRUE(pumpUntil([&] { return recordedArgs() != nullptr && draws > 0; }));
+    pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(frames, 0);
+
+    GtkWidget* content = gtk_label_new("application");
+    gtk_widget_show(content);
+    gtk_container_add(GTK_CONTAINER(view_), content);
     ASSERT_TRUE(pumpUntil([&] { return frames == 1; }));
     gtk_widget_queue_draw(window_);
     pumpUntil([] { return false; }, std::chrono::milliseconds(200));

@@ -249,17 +249,8 @@ private:
     int heightFor(Sizes& sizes, int width) const {
         if (auto known = sizes.heightForWidth.find(width); known != sizes.heightForWidth.end()) return known->second;
         int tallest = 0;
-        for (Text& text : sizes.texts) {
-            const int wrapWidth = std::max(1, std::max(width, text.minWidth)) * PANGO_SCALE;
-            int height = 0;
-            if (wrapWidth >= text.widestThere && wrapWidth <= text.laidOutWidth) {
-                height = text.heightThere;
-            } else {
-                pango_layout_set_width(text.layout, wrapWidth);
-                pango_layout_get_pixel_size(text.layout, nullptr, &height);
-                pango_layout_set_width(text.layout, -1);
-            }
-            tallest = std::max(tallest, height);
+        for (const Text& text : sizes.texts) {
+            tallest = std::max(tallest, wrappedTextHeight(text, std::max(1, std::max(width, text.minWidth)) * PANGO_SCALE));
         }
         sizes.heightForWidth.emplace(width, tallest);
         return tallest;

@@ -289,14 +289,23 @@ std::unique_ptr<WrappedTextSizes> measureWrappedTexts(PangoLayout* like, const s
         // Kept for heights at other widths, its lines freed until then.
         PangoRectangle there = widest;
         pango_extents_to_pixels(&there, nullptr);
+        WrappedTextSizes::Text measured{layout,
+                                        PANGO_PIXELS_CEIL(smallest.width),
+                                        PANGO_PIXELS_CEIL(widest.width),
+                                        PANGO_PIXELS_CEIL(widest.height),
+                                        laidOutWidth,
+                                        widest.width,
+                                        there.height};
+        if (widest.width > smallest.width) {
+            PangoRectangle narrower;
+            pango_layout_set_width(layout, widest.width - 1);
+            pango_layout_get_extents(layout, nullptr, &narrower);
+            measured.laidOutNarrower = widest.width - 1;
+            measured.widestNarrower = narrower.width;
+            pango_extents_to_pixels(&narrower, nullptr);
+            measured.heightNarrower = narrower.height;
+        }
         pango_layout_set_width(layout, -1);
-        const WrappedTextSizes::Text measured{layout,
-                                              PANGO_PIXELS_CEIL(smallest.width),
-                                              PANGO_PIXELS_CEIL(widest.width),
-                                              PANGO_PIXELS_CEIL(widest.height),
-                                              laidOutWidth,
-                                              widest.width,
-                                              there.height};
         // Without a width a wrapping label asks for its height at its natural width.
         const int naturalWidth = PANGO_PIXELS_CEIL(widest.width);
         const int minHeight = PANGO_PIXELS_CEIL(widest.height);
@@ -308,6 +317,16 @@ std::unique_ptr<WrappedTextSizes> measureWrappedTexts(PangoLayout* like, const s
         sizes->texts.push_back(measured);
     }
     return sizes;
+}
+
+int wrappedTextHeight(const WrappedTextSizes::Text& text, int wrapWidth) {
+    if (wrapWidth >= text.widestThere && wrapWidth <= text.laidOutWidth) return text.heightThere;
+    if (wrapWidth >= text.widestNarrower && wrapWidth <= text.laidOutNarrower) return text.heightNarrower;
+    int height = 0;
+    pango_layout_set_width(text.layout, wrapWidth);
+    pango_layout_get_pixel_size(text.layout, nullptr, &height);
+    pango_layout_set_width(text.layout, -1);
+    return height;
 }
 
 std::string wrappedTextFontKey(PangoContext* context, const std::string& labelAttributes) {

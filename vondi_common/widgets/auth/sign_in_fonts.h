@@ -47,6 +47,12 @@ struct WrappedTextSizes {
         int laidOutWidth = -1;
         int widestThere = 0;
         int heightThere = 0;
+        // The same one line break further: laid out just narrower than that widest line, up to
+        // which width (Pango units) it holds, its widest line and its height there. The page asks
+        // for a height a little narrower than the widest text before its first frame.
+        int laidOutNarrower = -1;
+        int widestNarrower = 0;
+        int heightNarrower = 0;
     };
     std::vector<Text> texts;
     int minWidth = 0;
@@ -68,6 +74,10 @@ std::unique_ptr<WrappedTextSizes> measureWrappedTexts(PangoLayout* like, const s
                                                       int maxWidthChars,
                                                       const std::function<bool()>& stopped = nullptr,
                                                       std::unique_ptr<WrappedTextSizes> begun = nullptr);
+
+// The text's height (pixels) wrapped at wrapWidth (Pango units): from the widths it was laid out
+// at when they give the same lines, else laid out at that width.
+int wrappedTextHeight(const WrappedTextSizes::Text& text, int wrapWidth);
 
 // What tells one font from another for a label's layouts: the context and the label's own
 // attributes (as pango_attr_list_to_string gives them).

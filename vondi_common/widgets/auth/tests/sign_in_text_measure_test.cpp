@@ -156,6 +156,9 @@ TEST(SignInTextMeasureTest, TheWorkersSizesAreThePagesOwnOrNotTakenAtAll) {
         EXPECT_EQ(got.laidOutWidth, want.laidOutWidth);
         EXPECT_EQ(got.widestThere, want.widestThere);
         EXPECT_EQ(got.heightThere, want.heightThere);
+        EXPECT_EQ(got.laidOutNarrower, want.laidOutNarrower);
+        EXPECT_EQ(got.widestNarrower, want.widestNarrower);
+        EXPECT_EQ(got.heightNarrower, want.heightNarrower);
         // Kept for heights at other widths, in the font map the page uses now.
         EXPECT_EQ(pango_context_get_font_map(pango_layout_get_context(got.layout)), adopted);
         for (int width : {1, 40, 120, 200, 333, 480, 2000}) {
@@ -195,7 +198,39 @@ TEST(SignInTextMeasureTest, AMeasureStoppedPartWayAndFinishedLaterIsOneWholeMeas
             EXPECT_EQ(finished->texts[i].naturalWidth, whole->texts[i].naturalWidth) << i;
             EXPECT_EQ(finished->texts[i].height, whole->texts[i].height) << i;
             EXPECT_EQ(finished->texts[i].laidOutWidth, whole->texts[i].laidOutWidth) << i;
+            EXPECT_EQ(finished->texts[i].laidOutNarrower, whole->texts[i].laidOutNarrower) << i;
+            EXPECT_EQ(finished->texts[i].heightNarrower, whole->texts[i].heightNarrower) << i;
         }
     }
+    g_object_unref(label);
+}
+
+// A height from the widths a text was laid out at is the height a layout at that width has, at
+// every width from the narrowest the text can be to wider than it is.
+TEST(SignInTextMeasureTest, HeightsFromTheMeasuredWidthsAreTheLayoutsOwn) {
+    GtkWidget* label = gtk_label_new("Estimate faster");
+    g_object_ref_sink(label);
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    PangoAttrList* attrs = pango_attr_list_new();
+    pango_attr_list_insert(attrs, pango_attr_size_new_absolute(24 * PANGO_SCALE));
+    pango_attr_list_insert(attrs, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+    gtk_label_set_attributes(GTK_LABEL(label), attrs);
+    pango_attr_list_unref(attrs);
+    auto sizes = vondi::measureWrappedTexts(gtk_label_get_layout(GTK_LABEL(label)), kTexts, kMaxWidthChars);
+    ASSERT_EQ(sizes->texts.size(), kTexts.size());
+    int fromNarrower = 0;
+    for (std::size_t i = 0; i < kTexts.size(); ++i) {
+        const auto& text = sizes->texts[i];
+        SCOPED_TRACE(kTexts[i]);
+        PangoLayout* fresh = pango_layout_copy(text.layout);
+        for (int width = std::max(1, text.minWidth); width <= text.naturalWidth + 8; ++width) {
+            const int wrap = width * PANGO_SCALE;
+            if (wrap >= text.widestNarrower && wrap <= text.laidOutNarrower) ++fromNarrower;
+            EXPECT_EQ(vondi::wrappedTextHeight(text, wrap), heightAt(fresh, width)) << "at " << width;
+        }
+        g_object_unref(fresh);
+    }
+    // The narrower lines answered some of those widths without a layout.
+    EXPECT_GT(fromNarrower, 0);
     g_object_unref(label);
 }
