@@ -502,7 +502,9 @@ void LineItemCheckbox::forgetSharedCheckStyles() {
 
 void LineItemCheckbox::on_style_updated() {
     // Classes, states, the place or the theme changed: the check node is found again, and any
-    // this button made for others goes (its inherited values may be new).
+    // this button made for others goes (its inherited values may be new). The size known for
+    // its inputs goes too: the same inputs may measure otherwise under new style sheets.
+    if (!styleKey_.empty()) sharedChecks().sizes.erase(styleKey_);
     styleKey_.clear();
     forgetSharedCheckStyles();
     Gtk::Widget::on_style_updated();
