@@ -32,6 +32,7 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 #include <string_view>
 
 namespace quillory {
@@ -292,9 +293,7 @@ LineItemCheckbox::LineItemCheckbox(const std::string& name, std::optional<bool> 
     shareCheckMarks(*this);
 }
 
-LineItemCheckbox::~LineItemCheckbox() {
-    if (checkStyle_) g_object_unref(checkStyle_);
-}
+LineItemCheckbox::~LineItemCheckbox() { forgetSharedCheckStyles(); }
 
 void LineItemCheckbox::toggle() {
     const bool wanted = triState_ ? lineItemTriStateTapValue(selectionState_) : !plainValue_;
@@ -374,40 +373,196 @@ void LineItemCheckbox::keyLetGo(bool tap) {
     if (tap && is_sensitive()) toggle();
 }
 
-void LineItemCheckbox::on_style_updated() {
-    // Classes, states or the theme changed: the check node is made again from this one's.
-    if (checkStyle_) {
-        g_object_unref(checkStyle_);
-        checkStyle_ = nullptr;
+namespace {
+
+// Check nodes styled alike are styled once: every check of the same style inputs draws
+// through one check node. What decides a check node's style is keyed: its whole path
+// (every ancestor's type, name, classes, states and siblings), the scale, and what the
+// check inherits from its button (colour and font). A shared node's parent is the button
+// that made it; when that button's style changes or it goes, the node goes with it and the
+// next check makes its own. The sizes keep by the same keys until the settings change.
+struct SharedCheck {
+    GtkStyleContext* style = nullptr;
+    const LineItemCheckbox* owner = nullptr;
+};
+
+struct SharedChecks {
+    std::unordered_map<std::string, SharedCheck> styles;
+    std::unordered_map<std::string, std::pair<int, int>> sizes;
+    bool following = false;
+};
+
+SharedChecks& sharedChecks() {
+    // Never destroyed: checks may go after the program's statics.
+    static SharedChecks& shared = *new SharedChecks;
+    if (!shared.following) {
+        shared.following = true;
+        if (auto settings = Gtk::Settings::get_default()) {
+            const auto forget = [] { sharedChecks().sizes.clear(); };
+            settings->property_gtk_theme_name().signal_changed().connect(forget);
+            settings->property_gtk_application_prefer_dark_theme().signal_changed().connect(forget);
+            settings->property_gtk_icon_theme_name().signal_changed().connect(forget);
+            settings->property_gtk_font_name().signal_changed().connect(forget);
+            settings->property_gtk_xft_dpi().signal_changed().connect(forget);
+        }
     }
-    ownSize_.reset();
-    drawnSizeChecked_ = false;
-    Gtk::Widget::on_style_updated();
+    return shared;
 }
 
-GtkStyleContext* LineItemCheckbox::checkStyle() const {
-    if (checkStyle_) return checkStyle_;
-    GtkWidget* widget = const_cast<GtkWidget*>(GTK_WIDGET(gobj()));
-    GtkStyleContext* own = gtk_widget_get_style_context(widget);
-    GtkWidgetPath* path = gtk_widget_path_copy(gtk_style_context_get_path(own));
-    // The only child, as in a check button without a label: the theme drops its margins then.
+// The path as the theme's rules see it, in the key: each element's type, node name, classes,
+// states and siblings; a widget name only at keepNameAt (see withoutOuterNames).
+void appendPath(std::string& key, const GtkWidgetPath* path, int keepNameAt) {
+    const int length = gtk_widget_path_length(path);
+    for (int i = 0; i < length; ++i) {
+        key += '\x1d';
+        if (const GtkWidgetPath* siblings = gtk_widget_path_iter_get_siblings(path, i)) {
+            const int index = static_cast<int>(gtk_widget_path_iter_get_sibling_index(path, i));
+            key += '[' + std::to_string(index) + '{';
+            appendPath(key, siblings, i == keepNameAt ? index : -1);
+            key += "}]";
+            continue;
+        }
+        key += g_type_name(gtk_widget_path_iter_get_object_type(path, i));
+        if (const char* node = gtk_widget_path_iter_get_object_name(path, i)) key.append("/").append(node);
+        if (i == keepNameAt) {
+            if (const char* name = gtk_widget_path_iter_get_name(path, i)) key.append("#").append(name);
+        }
+        GSList* classes = gtk_widget_path_iter_list_classes(path, i);
+        for (GSList* c = classes; c; c = c->next) key.append(".").append(static_cast<const char*>(c->data));
+        g_slist_free(classes);
+        key += ':' + std::to_string(static_cast<int>(gtk_widget_path_iter_get_state(path, i)));
+    }
+}
+
+// The element at `from` of one path appended to another, with its type, node name, classes
+// and states; its widget name only when kept.
+int appendElement(GtkWidgetPath* to, const GtkWidgetPath* path, int from, bool keepName) {
+    const int at = gtk_widget_path_append_type(to, gtk_widget_path_iter_get_object_type(path, from));
+    if (const char* node = gtk_widget_path_iter_get_object_name(path, from)) {
+        gtk_widget_path_iter_set_object_name(to, at, node);
+    }
+    if (keepName) {
+        if (const char* name = gtk_widget_path_iter_get_name(path, from)) gtk_widget_path_iter_set_name(to, at, name);
+    }
+    GSList* classes = gtk_widget_path_iter_list_classes(path, from);
+    for (GSList* c = classes; c; c = c->next) gtk_widget_path_iter_add_class(to, at, static_cast<const char*>(c->data));
+    g_slist_free(classes);
+    gtk_widget_path_iter_set_state(to, at, gtk_widget_path_iter_get_state(path, from));
+    return at;
+}
+
+// A path as the theme's rules for a check see it, without the names of the widgets
+// around the button: rows name theirs after their items, and no rule picks a check by
+// them, so checks in different rows style alike. The button keeps its own name.
+GtkWidgetPath* withoutOuterNames(const GtkWidgetPath* path, int keepNameAt) {
+    GtkWidgetPath* copy = gtk_widget_path_new();
+    const int length = gtk_widget_path_length(path);
+    for (int i = 0; i < length; ++i) {
+        const bool keepName = i == keepNameAt;
+        if (const GtkWidgetPath* siblings = gtk_widget_path_iter_get_siblings(path, i)) {
+            const int index = static_cast<int>(gtk_widget_path_iter_get_sibling_index(path, i));
+            GtkWidgetPath* plain = withoutOuterNames(siblings, keepName ? index : -1);
+            gtk_widget_path_append_with_siblings(copy, plain, static_cast<guint>(index));
+            gtk_widget_path_unref(plain);
+        } else {
+            appendElement(copy, path, i, keepName);
+        }
+    }
+    return copy;
+}
+
+// The check node's path: the button's, with the check as its only child, as in a check
+// button without a label (the theme drops its margins then).
+GtkWidgetPath* checkPathOf(GtkStyleContext* own) {
+    const GtkWidgetPath* ownPath = gtk_style_context_get_path(own);
+    GtkWidgetPath* path = withoutOuterNames(ownPath, gtk_widget_path_length(ownPath) - 1);
     GtkWidgetPath* siblings = gtk_widget_path_new();
     gtk_widget_path_append_type(siblings, G_TYPE_NONE);
     gtk_widget_path_iter_set_object_name(siblings, 0, "check");
     gtk_widget_path_append_with_siblings(path, siblings, 0);
     gtk_widget_path_unref(siblings);
-    checkStyle_ = gtk_style_context_new();
-    gtk_style_context_set_path(checkStyle_, path);
-    gtk_style_context_set_parent(checkStyle_, own);
-    gtk_style_context_set_scale(checkStyle_, gtk_widget_get_scale_factor(widget));
+    return path;
+}
+
+}  // namespace
+
+void LineItemCheckbox::forgetSharedCheckStyles() {
+    if (!madeShared_) return;
+    madeShared_ = false;
+    auto& styles = sharedChecks().styles;
+    for (auto it = styles.begin(); it != styles.end();) {
+        if (it->second.owner == this) {
+            g_object_unref(it->second.style);
+            it = styles.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void LineItemCheckbox::on_style_updated() {
+    // Classes, states, the place or the theme changed: the check node is found again, and any
+    // this button made for others goes (its inherited values may be new). The size known for
+    // its inputs goes too: the same inputs may measure otherwise under new style sheets.
+    if (!styleKey_.empty()) sharedChecks().sizes.erase(styleKey_);
+    styleKey_.clear();
+    forgetSharedCheckStyles();
+    Gtk::Widget::on_style_updated();
+}
+
+const std::string& LineItemCheckbox::styleKey() const {
+    GtkWidget* widget = const_cast<GtkWidget*>(GTK_WIDGET(gobj()));
+    GtkStyleContext* own = gtk_widget_get_style_context(widget);
+    const GtkStateFlags state = gtk_style_context_get_state(own);
+    if (!styleKey_.empty() && state == keyState_) return styleKey_;
+    keyState_ = state;
+    std::string key = std::to_string(gtk_widget_get_scale_factor(widget)) + ':' + std::to_string(static_cast<int>(state));
+    GdkRGBA* color = nullptr;
+    PangoFontDescription* font = nullptr;
+    gtk_style_context_get(own, state, "color", &color, "font", &font, nullptr);
+    if (color) {
+        char* text = gdk_rgba_to_string(color);
+        key.append("\x1f").append(text);
+        g_free(text);
+        gdk_rgba_free(color);
+    }
+    if (font) {
+        char* text = pango_font_description_to_string(font);
+        key.append("\x1f").append(text);
+        g_free(text);
+        pango_font_description_free(font);
+    }
+    key += '\x1f';
+    // The button's path; the check under it is the same for all.
+    const GtkWidgetPath* path = gtk_style_context_get_path(own);
+    appendPath(key, path, gtk_widget_path_length(path) - 1);
+    styleKey_ = std::move(key);
+    return styleKey_;
+}
+
+GtkStyleContext* LineItemCheckbox::checkStyle() const {
+    const std::string& key = styleKey();
+    auto& styles = sharedChecks().styles;
+    if (auto it = styles.find(key); it != styles.end()) {
+        return it->second.style;
+    }
+    GtkWidget* widget = const_cast<GtkWidget*>(GTK_WIDGET(gobj()));
+    GtkStyleContext* own = gtk_widget_get_style_context(widget);
+    GtkWidgetPath* path = checkPathOf(own);
+    GtkStyleContext* check = gtk_style_context_new();
+    gtk_style_context_set_path(check, path);
+    gtk_style_context_set_parent(check, own);
+    gtk_style_context_set_scale(check, gtk_widget_get_scale_factor(widget));
+    gtk_style_context_set_state(check, gtk_style_context_get_state(own));
     gtk_widget_path_unref(path);
-    return checkStyle_;
+    styles.emplace(key, SharedCheck{check, this});
+    madeShared_ = true;
+    return check;
 }
 
 void LineItemCheckbox::checkSize(int& width, int& height) const {
     GtkStyleContext* check = checkStyle();
-    const GtkStateFlags state = gtk_widget_get_state_flags(const_cast<GtkWidget*>(GTK_WIDGET(gobj())));
-    gtk_style_context_set_state(check, state);
+    const GtkStateFlags state = gtk_style_context_get_state(check);
     int minWidth = 0, minHeight = 0;
     gtk_style_context_get(check, state, "min-width", &minWidth, "min-height", &minHeight, nullptr);
     const GtkBorder margin = border(check, state, gtk_style_context_get_margin);
@@ -416,42 +571,6 @@ void LineItemCheckbox::checkSize(int& width, int& height) const {
     width = minWidth + across(margin) + across(frame) + across(padding);
     height = minHeight + down(margin) + down(frame) + down(padding);
 }
-
-namespace {
-
-// Checks alike (same theme, scale, classes and states) measure alike: one
-// measure serves every row, and a drawn check that measures otherwise keeps
-// its own. The theme settings changing start afresh.
-struct CheckSizes {
-    std::map<std::string, std::pair<int, int>> sizes;
-    bool following = false;
-};
-
-CheckSizes& checkSizes() {
-    static CheckSizes known;
-    if (!known.following) {
-        known.following = true;
-        if (auto settings = Gtk::Settings::get_default()) {
-            const auto forget = [] { checkSizes().sizes.clear(); };
-            settings->property_gtk_theme_name().signal_changed().connect(forget);
-            settings->property_gtk_application_prefer_dark_theme().signal_changed().connect(forget);
-            settings->property_gtk_icon_theme_name().signal_changed().connect(forget);
-        }
-    }
-    return known;
-}
-
-std::string checkSizeKey(GtkWidget* widget) {
-    GtkStyleContext* own = gtk_widget_get_style_context(widget);
-    std::string key = std::to_string(gtk_widget_get_scale_factor(widget)) + ":" +
-                      std::to_string(static_cast<int>(gtk_style_context_get_state(own)));
-    GList* classes = gtk_style_context_list_classes(own);
-    for (GList* c = classes; c; c = c->next) key.append(".").append(static_cast<const char*>(c->data));
-    g_list_free(classes);
-    return key;
-}
-
-}  // namespace
 
 std::pair<int, int> LineItemCheckbox::measured() const {
     int width = 0, height = 0;
@@ -468,12 +587,17 @@ std::pair<int, int> LineItemCheckbox::measured() const {
 }
 
 std::pair<int, int> LineItemCheckbox::knownSize() const {
-    if (ownSize_) return *ownSize_;
-    const std::string key = checkSizeKey(const_cast<GtkWidget*>(GTK_WIDGET(gobj())));
-    auto& sizes = checkSizes().sizes;
-    auto it = sizes.find(key);
-    if (it == sizes.end()) it = sizes.emplace(key, measured()).first;
-    return it->second;
+    auto& sizes = sharedChecks().sizes;
+    const std::string& key = styleKey();
+    if (auto it = sizes.find(key); it != sizes.end()) return it->second;
+    const std::pair<int, int> size = measured();
+    if (sizes.size() >= 256) sizes.clear();
+    sizes.emplace(key, size);
+    return size;
+}
+
+bool LineItemCheckbox::sharesCheckStyleWith(const LineItemCheckbox& other) const {
+    return checkStyle() == other.checkStyle();
 }
 
 void LineItemCheckbox::get_preferred_width_vfunc(int& minimum, int& natural) const {
@@ -494,16 +618,6 @@ void LineItemCheckbox::get_preferred_height_for_width_vfunc(int, int& minimum, i
 
 bool LineItemCheckbox::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     GtkWidget* widget = GTK_WIDGET(gobj());
-    // Drawn, the check is measured for itself: a size unlike the shared one is its own from then on.
-    // Once per style: the measure changes only with it.
-    if (!drawnSizeChecked_) {
-        drawnSizeChecked_ = true;
-        const std::pair<int, int> size = measured();
-        if (size != knownSize()) {
-            ownSize_ = size;
-            queue_resize();
-        }
-    }
     cairo_t* c = cr->cobj();
     GtkStyleContext* own = gtk_widget_get_style_context(widget);
     const GtkStateFlags state = gtk_style_context_get_state(own);

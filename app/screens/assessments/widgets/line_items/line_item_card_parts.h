@@ -61,6 +61,9 @@ public:
     void framePressed(bool pressed) override;
     void frameTapped() override;
 
+    // Whether both draw through one check node (their style inputs are the same).
+    bool sharesCheckStyleWith(const LineItemCheckbox& other) const;
+
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
     void get_preferred_width_vfunc(int& minimum, int& natural) const override;
@@ -77,13 +80,18 @@ private:
     // Space or Enter let go: the held key's press look ends, and it taps unless taken back.
     void keyLetGo(bool tap);
 
-    // The theme's check node under this one, made when first measured or drawn.
+    // The check node this one draws through, shared by checks of the same style inputs,
+    // made when first measured or drawn.
     GtkStyleContext* checkStyle() const;
+    // What decides the check node's style and size, made once per style of this node.
+    const std::string& styleKey() const;
+    // The check nodes this one made for others go: its style changed, or it goes.
+    void forgetSharedCheckStyles();
     // The check's margin box size.
     void checkSize(int& width, int& height) const;
     // The whole size the theme gives: this node's frame around the check.
     std::pair<int, int> measured() const;
-    // The size as last measured for checks alike, measured now when none is known.
+    // The size as measured for checks alike, measured now when none is known.
     std::pair<int, int> knownSize() const;
 
     bool active_ = false;
@@ -94,11 +102,10 @@ private:
     std::optional<bool> selectionState_;
     bool plainValue_;
     std::function<void(bool)> onChanged_;
-    mutable GtkStyleContext* checkStyle_ = nullptr;
-    // Its own measure, when drawn it measured unlike the shared one.
-    std::optional<std::pair<int, int>> ownSize_;
-    // Measured when drawn since the style last changed: the next frames draw without measuring.
-    bool drawnSizeChecked_ = false;
+    mutable std::string styleKey_;
+    mutable GtkStateFlags keyState_ = GTK_STATE_FLAG_NORMAL;
+    // It made a check node others may share.
+    mutable bool madeShared_ = false;
 };
 
 // A 26 × 26 button with a rightward chevron turned a quarter turn (pointing

@@ -144,23 +144,112 @@ cairo_t* measuringContext() {
     return cr;
 }
 
-// A layout for this paint (a reference the caller drops): the kept one brought up to cr's
-// font options and transform, or one made now and kept.
+// What shapes a text layout: its font, every run's text, colour, weight and size, the
+// underline and the room it ellipsizes in. Texts are length-prefixed, so no text can spell
+// out another pill's runs.
+std::string textKey(const PillSpec& pillSpec, double room) {
+    std::string key = "t" + std::to_string(pillSpec.fontFamily.size()) + ':' + pillSpec.fontFamily + '\x1f' +
+                      std::to_string(pillSpec.fontSize) + '\x1f' + std::to_string(room) +
+                      (pillSpec.underline ? "\x1fu" : "");
+    for (const PillRun& run : pillSpec.runs) {
+        key += '\x1e' + std::to_string(run.color) + '\x1f' + std::to_string(run.weight) + '\x1f' +
+               (run.size ? std::to_string(*run.size) : "") + '\x1f' + std::to_string(run.text.size()) + ':' + run.text;
+    }
+    return key;
+}
+
+// Layouts shared by every pill that shows the same text: rows repeat the same few badges
+// and chips, and each is shaped once rather than once per widget. A layout is brought up
+// to each paint's font options and transform before use, and shapes again by itself after
+// a change of either or of the fonts; a new default font map starts afresh.
+struct SharedLayouts {
+    std::unordered_map<std::string, PangoLayout*> layouts;
+    const void* fontMap = nullptr;
+
+    ~SharedLayouts() { clear(); }
+    void clear() {
+        for (auto& [key, layout] : layouts) g_object_unref(layout);
+        layouts.clear();
+    }
+};
+
+// What a layout was last brought up to: the paint's transform without its offset and the
+// font options of its surface and context, merged as Pango merges them.
+struct PaintedFor {
+    double xx, yx, xy, yy;
+    cairo_font_options_t* options;
+    ~PaintedFor() { cairo_font_options_destroy(options); }
+};
+
+GQuark paintedForQuark() {
+    static const GQuark quark = g_quark_from_static_string("quillory-pill-painted-for");
+    return quark;
+}
+
+// Brings a layout up to cr as pango_cairo_update_layout does, but only when cr differs from
+// what it was last brought up to: an update marks the layout's context changed even when
+// nothing is, and the layout would be shaped again at every paint.
+void followPaint(cairo_t* cr, PangoLayout* layout) {
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_surface_get_font_options(cairo_get_target(cr), options);
+    cairo_font_options_t* own = cairo_font_options_create();
+    cairo_get_font_options(cr, own);
+    cairo_font_options_merge(options, own);
+    cairo_font_options_destroy(own);
+    auto* last = static_cast<PaintedFor*>(g_object_get_qdata(G_OBJECT(layout), paintedForQuark()));
+    if (last && last->xx == matrix.xx && last->yx == matrix.yx && last->xy == matrix.xy && last->yy == matrix.yy &&
+        cairo_font_options_equal(last->options, options)) {
+        cairo_font_options_destroy(options);
+        return;
+    }
+    pango_cairo_update_layout(cr, layout);
+    g_object_set_qdata_full(G_OBJECT(layout), paintedForQuark(),
+                            new PaintedFor{matrix.xx, matrix.yx, matrix.xy, matrix.yy, options},
+                            [](gpointer data) { delete static_cast<PaintedFor*>(data); });
+}
+
+// A reference the caller owns.
 template <typename Make>
-PangoLayout* keptLayout(cairo_t* cr, PillTexts* kept, PangoLayout* PillTexts::*slot, Make make) {
-    if (!kept) return make();
+PangoLayout* sharedLayout(std::string key, Make make) {
+    // Never destroyed: unreferenced at exit, the layouts would outlive the fonts.
+    static SharedLayouts& shared = *new SharedLayouts;
     const void* fontMap = pango_cairo_font_map_get_default();
-    if (kept->fontMap != fontMap) {
-        kept->clear();
-        kept->fontMap = fontMap;
+    if (shared.fontMap != fontMap) {
+        shared.clear();
+        shared.fontMap = fontMap;
     }
-    PangoLayout*& layout = kept->*slot;
+    if (auto it = shared.layouts.find(key); it != shared.layouts.end()) return PANGO_LAYOUT(g_object_ref(it->second));
+    PangoLayout* layout = make();
+    // Long texts are made each time, so the remembered keys stay small and few.
+    if (key.size() > 512) return layout;
+    if (shared.layouts.size() >= 1024) shared.clear();
+    shared.layouts.emplace(std::move(key), PANGO_LAYOUT(g_object_ref(layout)));
+    return layout;
+}
+
+// A layout for this paint (a reference the caller drops), brought up to cr's font options and
+// transform: the one kept from this pill's last paint, or else the one shared by pills of that
+// key (made now if none), then kept.
+template <typename Key, typename Make>
+PangoLayout* keptLayout(cairo_t* cr, PillTexts* kept, PangoLayout* PillTexts::*slot, Key key, Make make) {
+    if (kept) {
+        const void* fontMap = pango_cairo_font_map_get_default();
+        if (kept->fontMap != fontMap) {
+            kept->clear();
+            kept->fontMap = fontMap;
+        }
+    }
+    PangoLayout* layout = kept ? kept->*slot : nullptr;
     if (layout) {
-        pango_cairo_update_layout(cr, layout);
+        g_object_ref(layout);
     } else {
-        layout = make();
+        layout = sharedLayout(key(), make);
+        if (kept) kept->*slot = PANGO_LAYOUT(g_object_ref(layout));
     }
-    return PANGO_LAYOUT(g_object_ref(layout));
+    followPaint(cr, layout);
+    return layout;
 }
 
 void paintGlyph(cairo_t* cr, const std::string& icon, double size, vondi::Argb color, double cx, double cy,
@@ -173,7 +262,9 @@ void paintGlyph(cairo_t* cr, const std::string& icon, double size, vondi::Argb c
         cairo_stroke(cr);
         return;
     }
-    PangoLayout* layout = keptLayout(cr, kept, &PillTexts::glyph, [&] { return glyphLayout(cr, glyph, size, color); });
+    PangoLayout* layout = keptLayout(
+        cr, kept, &PillTexts::glyph, [&] { return "g" + std::to_string(size) + ':' + glyph; },
+        [&] { return glyphLayout(cr, glyph, size, color); });
     int w = 0, h = 0;
     pango_layout_get_pixel_size(layout, &w, &h);
     setSource(cr, color);
@@ -235,7 +326,9 @@ void PillTexts::clear() {
 PillSize paintPill(cairo_t* cr, const PillSpec& pillSpec, double x, double y, PillTexts* kept) {
     Layout l;
     layOut(pillSpec, l, [&](double room) {
-        l.text = keptLayout(cr, kept, &PillTexts::text, [&] { return textLayout(cr, pillSpec, room); });
+        l.text = keptLayout(
+            cr, kept, &PillTexts::text, [&] { return textKey(pillSpec, room); },
+            [&] { return textLayout(cr, pillSpec, room); });
         int w = 0, h = 0;
         pango_layout_get_pixel_size(l.text, &w, &h);
         return std::pair(w, h);
@@ -266,7 +359,9 @@ PillSize paintPill(cairo_t* cr, const PillSpec& pillSpec, double x, double y, Pi
             cairo_fill(cr);
             PillSpec badge;
             badge.runs = {{*pillSpec.iconBadge, pillSpec.iconBadgeText, 700, r * 1.2}};
-            PangoLayout* layout = keptLayout(cr, kept, &PillTexts::badge, [&] { return textLayout(cr, badge, 0); });
+            PangoLayout* layout = keptLayout(
+                cr, kept, &PillTexts::badge, [&] { return textKey(badge, 0); },
+                [&] { return textLayout(cr, badge, 0); });
             int w = 0, h = 0;
             pango_layout_get_pixel_size(layout, &w, &h);
             cairo_move_to(cr, bx - w / 2.0, by - h / 2.0);

@@ -4,6 +4,7 @@
 #include "app/screens/assessments/widgets/line_items/edited_lock_badge.h"
 #include "app/screens/assessments/widgets/line_items/line_item_card_parts.h"
 #include "app/screens/assessments/widgets/line_items/line_item_outline_rail.h"
+#include "app/screens/assessments/widgets/line_items/line_item_row_line.h"
 #include "app/screens/assessments/widgets/line_items/line_item_total_bar.h"
 #include "app/screens/assessments/widgets/line_items/line_item_widget_look.h"
 #include "vondi_common/theme/app_theme.h"
@@ -199,6 +200,118 @@ TEST(LineItemCheckboxLook, KeyboardFocusRingDrawsAsAStockCheck) {
         // The ring shows: the focused stock check differs from one drawn without focus.
         EXPECT_FALSE(drawn == check_look::drawnPixels(unfocused, 1));
     }
+}
+
+// Checks of the same style inputs draw through one check node; a check whose line, inherited
+// colour or state differs has its own. Each draws as a stock check in its place and state,
+// however many others share its node, and after the check that made the node changes.
+TEST(LineItemCheckboxLook, ChecksStyledAlikeShareOneCheckNodeAndEachDrawsAsAStockCheck) {
+    Gtk::OffscreenWindow window;
+    // A grid, as the list's slots: a box would tell the theme each line's place among the others.
+    auto* column = Gtk::manage(new Gtk::Grid());
+    window.add(*column);
+    int lines = 0;
+    auto red = Gtk::CssProvider::create();
+    red->load_from_data("box { color: rgb(200, 0, 0); }");
+    // Each piece in a line of its own, as in the rows: a kind of line and a colour for it.
+    const auto inLine = [&](Gtk::Widget& piece, const char* styleClass, bool redText) -> Gtk::Widget* {
+        auto* line = Gtk::manage(new LineItemRowLine(10, 8));
+        if (styleClass) line->get_style_context()->add_class(styleClass);
+        if (redText) line->get_style_context()->add_provider(red, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        line->append(piece);
+        column->attach(*line, 0, lines++);
+        return line;
+    };
+    // A state change may ask for a new size: the window settles before it is drawn.
+    const auto settle = [&] {
+        pumpUntilIdle();
+        gtk_container_check_resize(GTK_CONTAINER(window.gobj()));
+        pumpUntilIdle();
+    };
+    const auto check = [](std::optional<bool> value) {
+        return Gtk::manage(new LineItemCheckbox("line_item_checkbox", value, true, false, [](bool) {}));
+    };
+    const auto stock = [](std::optional<bool> value) {
+        auto* button = Gtk::manage(new Gtk::CheckButton());
+        check_look::showAsStock(*button, value);
+        return button;
+    };
+    struct Case {
+        const char* name;
+        std::optional<bool> value;
+        const char* styleClass;
+        bool redText;
+        LineItemCheckbox* row = nullptr;
+        Gtk::CheckButton* stock = nullptr;
+        Gtk::Widget* rowLine = nullptr;
+        Gtk::Widget* stockLine = nullptr;
+    };
+    std::vector<Case> cases = {{"ticked", true, nullptr, false},
+                               {"ticked again", true, nullptr, false},
+                               {"ticked a third time", true, nullptr, false},
+                               {"ticked in another kind of line", true, "quillory-other-line", false},
+                               {"ticked under red text", true, nullptr, true},
+                               {"partly ticked", std::nullopt, nullptr, false},
+                               {"unticked", false, nullptr, false}};
+    for (Case& c : cases) {
+        c.row = check(c.value);
+        c.rowLine = inLine(*c.row, c.styleClass, c.redText);
+        c.stock = stock(c.value);
+        c.stockLine = inLine(*c.stock, c.styleClass, c.redText);
+    }
+    window.show_all();
+    pumpUntil([&] { return cases.back().stock->get_mapped() && cases.back().stock->get_allocated_width() > 0; });
+    pumpUntilIdle();
+    const auto drawsAsStock = [&](const std::string& when) {
+        for (Case& c : cases) {
+            SCOPED_TRACE(when + ": " + c.name);
+            const std::string drawn = check_look::paintedPixels(*c.row);
+            EXPECT_NE(drawn.find_first_not_of('\0'), std::string::npos);
+            EXPECT_TRUE(drawn == check_look::paintedPixels(*c.stock));
+        }
+    };
+    drawsAsStock("all at rest");
+    EXPECT_TRUE(cases[1].row->sharesCheckStyleWith(*cases[0].row));
+    EXPECT_TRUE(cases[2].row->sharesCheckStyleWith(*cases[0].row));
+    for (std::size_t i = 3; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_FALSE(cases[i].row->sharesCheckStyleWith(*cases[0].row));
+    }
+    EXPECT_FALSE(cases[4].row->sharesCheckStyleWith(*cases[3].row));
+    const std::vector<std::pair<const char*, Gtk::StateFlags>> states = {
+        {"hovered", Gtk::STATE_FLAG_PRELIGHT},
+        {"pressed", Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_ACTIVE},
+        {"insensitive", Gtk::STATE_FLAG_INSENSITIVE},
+        {"backdrop", Gtk::STATE_FLAG_BACKDROP},
+    };
+    for (const auto& [stateName, flags] : states) {
+        // The first check (whose node the others drew through) and the second change; the
+        // third stays at rest. Then all go back.
+        for (std::size_t i : {0u, 1u}) {
+            cases[i].row->set_state_flags(flags, false);
+            cases[i].stock->set_state_flags(flags, false);
+        }
+        settle();
+        drawsAsStock(stateName);
+        EXPECT_TRUE(cases[1].row->sharesCheckStyleWith(*cases[0].row));
+        EXPECT_FALSE(cases[2].row->sharesCheckStyleWith(*cases[0].row));
+        for (std::size_t i : {0u, 1u}) {
+            cases[i].row->unset_state_flags(flags);
+            cases[i].stock->unset_state_flags(flags);
+        }
+        settle();
+        drawsAsStock(std::string("after ") + stateName);
+    }
+    // The check that made the shared node goes: the others draw as before.
+    const std::string before = check_look::paintedPixels(*cases[1].row);
+    // Its row goes, as a list drops a row.
+    column->remove(*cases[0].rowLine);
+    column->remove(*cases[0].stockLine);
+    cases.erase(cases.begin());
+    settle();
+    EXPECT_TRUE(check_look::paintedPixels(*cases[0].row) == before);
+    drawsAsStock("the first gone");
+    EXPECT_TRUE(cases[1].row->sharesCheckStyleWith(*cases[0].row));
 }
 
 // A flat button holding an 18 px drawing of the chevron, as the toggle was built before it painted it.
