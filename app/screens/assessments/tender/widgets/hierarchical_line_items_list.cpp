@@ -649,7 +649,8 @@ void HierarchicalLineItemsList::growKeyedRecords() {
     for (const KeyedRecord& record : old) live += record.address && !record.alive.expired() ? 1 : 0;
     std::size_t size = 1024;
     while (size < 2 * (live + 1)) size *= 2;
-    keyedRecords_.assign(size, {});
+    // Made empty in place: no slot is copied from a blank one.
+    keyedRecords_ = std::vector<KeyedRecord>(size);
     keyedCount_ = 0;
     for (KeyedRecord& record : old) {
         if (!record.address || record.alive.expired()) continue;
