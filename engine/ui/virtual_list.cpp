@@ -66,7 +66,9 @@ VirtualList::~VirtualList() {
 
 void VirtualList::onMount() {}
 
-void VirtualList::setRows(std::vector<std::string> keys) {
+void VirtualList::setRows(const std::vector<std::string>& keys) { setRows(std::vector<RowKey>(keys.begin(), keys.end())); }
+
+void VirtualList::setRows(std::vector<RowKey> keys) {
     keys_ = std::move(keys);
     ++pass_;
     indexStale_ = true;
@@ -108,26 +110,26 @@ void VirtualList::setRows(std::vector<std::string> keys) {
     if (anyFresh_) queue_resize();
 }
 
-Gtk::Widget* VirtualList::widgetFor(const std::string& key) const {
+Gtk::Widget* VirtualList::widgetFor(const RowKey& key) const {
     const auto at = built_.find(key);
     return at == built_.end() ? nullptr : at->second.widget;
 }
 
-const VirtualList::KeyEntry* VirtualList::entryOf(const std::string& key) const {
+const VirtualList::KeyEntry* VirtualList::entryOf(const RowKey& key) const {
     const auto at = entries_.find(key);
     return at == entries_.end() || at->second.pass != pass_ ? nullptr : &at->second;
 }
 
-std::optional<std::size_t> VirtualList::indexOf(const std::string& key) const {
+std::optional<std::size_t> VirtualList::indexOf(const RowKey& key) const {
     if (const KeyEntry* entry = entryOf(key)) return entry->index;
     // A key never built has no entry: its index is looked up in the rows, listed once per set.
     if (indexStale_) {
         indexStale_ = false;
         index_.clear();
         index_.reserve(keys_.size());
-        for (std::size_t i = 0; i < keys_.size(); ++i) index_.emplace(keys_[i], i);
+        for (std::size_t i = 0; i < keys_.size(); ++i) index_.emplace(&keys_[i], i);
     }
-    const auto at = index_.find(key);
+    const auto at = index_.find(&key);
     if (at == index_.end()) return std::nullopt;
     return at->second;
 }
@@ -219,7 +221,7 @@ void VirtualList::relayout(bool notify) {
         marginLeft = false;
         bool changed = false;
         for (std::size_t i = first; i < last; ++i) {
-            const std::string& key = keys_[i];
+            const RowKey& key = keys_[i];
             auto at = built_.find(key);
             if (at == built_.end()) {
                 if (tops_[i] >= viewBottom) {
@@ -378,13 +380,13 @@ void VirtualList::scrollToOffset(double value) {
     fillMargin();
 }
 
-double VirtualList::alignedTarget(const std::string& key, double alignment) const {
+double VirtualList::alignedTarget(const RowKey& key, double alignment) const {
     const auto index = indexOf(key);
     if (!index) return offset();
     return std::clamp(rowTop(*index) - viewportHeight() * alignment, 0.0, maxOffset());
 }
 
-void VirtualList::scrollToKey(const std::string& key, double alignment, std::chrono::milliseconds duration,
+void VirtualList::scrollToKey(const RowKey& key, double alignment, std::chrono::milliseconds duration,
                               std::function<void()> onDone) {
     finishAnimation();
     const auto index = indexOf(key);
@@ -445,7 +447,7 @@ void VirtualList::releaseSlot(Gtk::Container& slot) {
     freeSlots_.push_back(&slot);
 }
 
-void VirtualList::drop(const std::string& key, Gtk::Widget& widget) {
+void VirtualList::drop(const RowKey& key, Gtk::Widget& widget) {
     if (droppedCallback_) droppedCallback_(key, widget);
     // Its views end now, so their running code stops at its next await.
     endPageScopes(widget);

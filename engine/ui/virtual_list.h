@@ -9,6 +9,7 @@
 
 #include "engine/async/subscription.h"
 #include "engine/ui/view.h"
+#include "engine/ui/virtual_list_key.h"
 
 #include <gtkmm/layout.h>
 
@@ -43,15 +44,16 @@ public:
 
     // The rows, by key in order, each key once. Kept keys keep their widgets
     // (updated); heights stay measured.
-    void setRows(std::vector<std::string> keys);
+    void setRows(std::vector<RowKey> keys);
+    void setRows(const std::vector<std::string>& keys);
     void setUpdater(Updater updater) { updater_ = std::move(updater); }
     std::size_t rowCount() const { return keys_.size(); }
-    const std::vector<std::string>& keys() const { return keys_; }
+    const std::vector<RowKey>& keys() const { return keys_; }
 
     // The widget of a row while it is built; null otherwise.
-    Gtk::Widget* widgetFor(const std::string& key) const;
+    Gtk::Widget* widgetFor(const RowKey& key) const;
     std::size_t builtCount() const { return built_.size(); }
-    std::optional<std::size_t> indexOf(const std::string& key) const;
+    std::optional<std::size_t> indexOf(const RowKey& key) const;
     // Top of a row in list coordinates (estimates above it count as they stand).
     double rowTop(std::size_t index) const;
     double rowHeight(std::size_t index) const;
@@ -62,7 +64,7 @@ public:
         measuredCallback_ = std::move(callback);
     }
     // Called just before a row's widget is dropped (scrolled away or its key gone).
-    void onRowDropped(std::function<void(const std::string& key, Gtk::Widget& widget)> callback) {
+    void onRowDropped(std::function<void(const RowKey& key, Gtk::Widget& widget)> callback) {
         droppedCallback_ = std::move(callback);
     }
     // Called after the built range changed or the list scrolled.
@@ -80,7 +82,7 @@ public:
     // the top, animated over duration on the engine clock with ease-in-out.
     // A row not built is first reached by the estimate jump. onDone runs once
     // the scroll ended, was given up (unknown key) or replaced.
-    void scrollToKey(const std::string& key, double alignment, std::chrono::milliseconds duration,
+    void scrollToKey(const RowKey& key, double alignment, std::chrono::milliseconds duration,
                      std::function<void()> onDone = {});
     bool animating() const { return animation_.has_value(); }
     // Builds the margin's rows now; they are otherwise built after the frame.
@@ -98,7 +100,7 @@ private:
         bool fresh = false;
     };
     struct Animation {
-        std::string key;
+        RowKey key;
         double alignment;
         double from;
         Duration start;
@@ -117,10 +119,10 @@ private:
     void rebuildOffsets();
     double measure(Gtk::Widget& widget) const;
     void setOffset(double value);
-    double alignedTarget(const std::string& key, double alignment) const;
+    double alignedTarget(const RowKey& key, double alignment) const;
     void tick();
     void finishAnimation();
-    void drop(const std::string& key, Gtk::Widget& widget);
+    void drop(const RowKey& key, Gtk::Widget& widget);
     void scheduleMarginFill();
     Gtk::Container* takeSlot(int y);
     void releaseSlot(Gtk::Container& slot);
@@ -128,7 +130,7 @@ private:
     Builder builder_;
     Updater updater_;
     VirtualListSettings settings_;
-    std::vector<std::string> keys_;
+    std::vector<RowKey> keys_;
     // Every key built or measured, with its index in the last setRows that had it and its height
     // once measured: one lookup a key per setRows, and no map remade for each.
     struct KeyEntry {
@@ -137,21 +139,27 @@ private:
         std::uint64_t pass = 0;
         double height = -1;
     };
-    std::unordered_map<std::string, KeyEntry> entries_;
+    std::unordered_map<RowKey, KeyEntry, RowKeyHash> entries_;
     std::uint64_t pass_ = 0;
     // Gone keys never measured are swept once the map outgrows this.
     std::size_t sweepAt_ = 0;
-    const KeyEntry* entryOf(const std::string& key) const;
+    const KeyEntry* entryOf(const RowKey& key) const;
     // The entry of the row at index, made when missing.
     KeyEntry& entryFor(std::size_t index);
     // Index by key of the rows without an entry, listed when first asked for after a setRows.
-    mutable std::unordered_map<std::string_view, std::size_t> index_;
+    struct KeyRefHash {
+        std::size_t operator()(const RowKey* key) const { return key->hash(); }
+    };
+    struct KeyRefEqual {
+        bool operator()(const RowKey* a, const RowKey* b) const { return *a == *b; }
+    };
+    mutable std::unordered_map<const RowKey*, std::size_t, KeyRefHash, KeyRefEqual> index_;
     mutable bool indexStale_ = true;
     // The measured height of each row by index, negative while unmeasured.
     std::vector<double> rowHeights_;
     // Top of each row, and the end of the last.
     std::vector<double> tops_;
-    std::map<std::string, Built> built_;
+    std::map<RowKey, Built> built_;
     // Rows sit in holders that stay children of the list for good: a row comes and goes inside
     // one, so the list's children never change order and the rows kept are not restyled as
     // siblings come and go. The empty holders, unmapped:
@@ -186,7 +194,7 @@ private:
     sigc::connection releaseIdle_;
     std::function<void(std::size_t, double)> measuredCallback_;
     std::function<void()> scrolledCallback_;
-    std::function<void(const std::string&, Gtk::Widget&)> droppedCallback_;
+    std::function<void(const RowKey&, Gtk::Widget&)> droppedCallback_;
 };
 
 // 0 to 1, slow at both ends.

@@ -117,7 +117,7 @@ TEST_F(VirtualListTest, BuildsOnlyTheRowsInViewAndKeepsKeyedWidgets) {
     expectOnlyRowsInViewBuilt();
     // A dropped row's measured height moves with its key when rows shift under it.
     {
-        std::vector<std::string> shifted = list->keys();
+        std::vector<engine::ui::RowKey> shifted = list->keys();
         shifted.insert(shifted.begin(), "above");
         list->setRows(shifted);
         EXPECT_FALSE(list->measured(0));
@@ -134,7 +134,7 @@ TEST_F(VirtualListTest, BuildsOnlyTheRowsInViewAndKeepsKeyedWidgets) {
     Gtk::Widget* third = list->widgetFor("k3");
     ASSERT_NE(third, nullptr);
     const int before = builds;
-    std::vector<std::string> keys = list->keys();
+    std::vector<engine::ui::RowKey> keys = list->keys();
     keys.insert(keys.begin(), "new");
     list->setRows(keys);
     pumpUntilIdle();
@@ -189,7 +189,7 @@ TEST_F(VirtualListTest, AScrollBuildsTheRowsInViewAtOnceAndTheMarginBelowAtIdleT
 // A row a new set of rows brings into view is measured once, at the frame, after its first
 // styles: measured before them, its size would be asked again when they come.
 TEST_F(VirtualListTest, ARowANewSetBringsIsMeasuredOnceAtTheFrame) {
-    std::vector<std::string> keys = list->keys();
+    std::vector<engine::ui::RowKey> keys = list->keys();
     keys.insert(keys.begin(), "new");
     heightAsks = 0;
     list->setRows(keys);
@@ -275,7 +275,7 @@ TEST_F(VirtualListTest, EveryKeyIsFoundAtItsIndexInTheLatestRowsBuiltOrNot) {
 }
 
 TEST_F(VirtualListTest, AGoneKeyIsNotFoundAndAMeasuredOneComingBackKeepsItsHeight) {
-    const std::vector<std::string> original = list->keys();
+    const std::vector<engine::ui::RowKey> original = list->keys();
     list->get_vadjustment()->set_value(20000);
     pumpUntilIdle();
     const auto far = list->indexOf(list->keys()[list->rowCount() / 2]);

@@ -415,10 +415,10 @@ void appendNumber(std::string& text, std::uint64_t value) {
 // An item met again (a dependency of two items) needs a key of its own: a key's
 // k-th repeat in order gets "#k". Keys are compared by hash first, so only
 // repeats cost more than a hash.
-void numberRepeatedKeys(std::vector<std::string>& keys) {
+void numberRepeatedKeys(std::vector<engine::ui::RowKey>& keys) {
     std::vector<std::pair<std::size_t, std::size_t>> byHash;
     byHash.reserve(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) byHash.emplace_back(std::hash<std::string>{}(keys[i]), i);
+    for (std::size_t i = 0; i < keys.size(); ++i) byHash.emplace_back(keys[i].hash(), i);
     std::sort(byHash.begin(), byHash.end());
     std::vector<std::pair<std::size_t, int>> repeats;
     for (std::size_t from = 0; from < byHash.size();) {
@@ -428,7 +428,7 @@ void numberRepeatedKeys(std::vector<std::string>& keys) {
             // In index order within the run: each text counts its own earlier rows.
             std::unordered_map<std::string_view, int> seen;
             for (std::size_t k = from; k < to; ++k) {
-                if (const int earlier = seen[keys[byHash[k].second]]++; earlier > 0) {
+                if (const int earlier = seen[keys[byHash[k].second].text()]++; earlier > 0) {
                     repeats.emplace_back(byHash[k].second, earlier);
                 }
             }
@@ -436,21 +436,22 @@ void numberRepeatedKeys(std::vector<std::string>& keys) {
         from = to;
     }
     for (const auto& [index, earlier] : repeats) {
-        keys[index] += '#';
-        appendNumber(keys[index], static_cast<std::uint64_t>(earlier));
+        std::string text = keys[index].text();
+        text += '#';
+        appendNumber(text, static_cast<std::uint64_t>(earlier));
+        keys[index] = engine::ui::RowKey(std::move(text));
     }
 }
 
 }  // namespace
 
-std::vector<std::string> HierarchicalLineItemsList::cardKeys() {
+std::vector<engine::ui::RowKey> HierarchicalLineItemsList::cardKeys() {
     // What a card shows of its state is in its key, so only changed rows are built again.
     // The cost settings change every card's figures, and a read-only list offers no ticks or actions.
     // One letter for the three, so most keys stay short enough to need no allocation.
-    const char look[] = {'|', static_cast<char>('A' + (showMarkup_ ? 1 : 0) + (showPreMarginCost_ ? 2 : 0) +
-                                                (inputs_.readOnly ? 4 : 0)),
-                         '\0'};
-    std::vector<std::string> keys;
+    const int lookIndex = (showMarkup_ ? 1 : 0) + (showPreMarginCost_ ? 2 : 0) + (inputs_.readOnly ? 4 : 0);
+    const char look[] = {'|', static_cast<char>('A' + lookIndex), '\0'};
+    std::vector<engine::ui::RowKey> keys;
     keys.reserve(rows_.size());
     ++keyPass_;
     bool repeated = false;
@@ -461,19 +462,35 @@ std::vector<std::string> HierarchicalLineItemsList::cardKeys() {
         }
         const auto& row = rows_[i];
         const std::string& id = row.item->id;
-        // Most keys fit the string's own buffer: no reserve, so they take no allocation.
-        std::string key = row.isDependencyHeader ? row.rowId() : id;
-        if (row.isDependency) key += "|dependency";
-        // A group header turns its chevron in place when kept (the updater tells it).
-        if (row.isExpanded && !turnsInPlace(row)) key += "|open";
-        if (!markedIds_.empty() && markedIds_.contains(id)) key += "|marked";
-        if (!inputs_.twinHighlightedIds.empty() && inputs_.twinHighlightedIds.contains(id)) key += "|lit";
-        if (row.selection != std::optional<bool>(false)) key += row.selection ? "|ticked" : "|some";
-        appendRowKeyExtras(key, i);
-        key += look;
-        key += "|r";
-        appendNumber(key, recordSerialOf(row.item, row.isDependencyHeader, repeated));
-        keys.push_back(std::move(key));
+        // Everything the key's text says beside the record, as bits.
+        const bool open = row.isExpanded && !turnsInPlace(row);
+        const bool marked = !markedIds_.empty() && markedIds_.contains(id);
+        const bool lit = !inputs_.twinHighlightedIds.empty() && inputs_.twinHighlightedIds.contains(id);
+        const std::uint32_t selection = row.selection == std::optional<bool>(false) ? 0 : row.selection ? 1 : 2;
+        const std::uint32_t extras = rowKeyExtras(i);
+        const std::uint32_t keyLook = (row.isDependency ? 1u : 0u) | (open ? 2u : 0u) | (marked ? 4u : 0u) |
+                                      (lit ? 8u : 0u) | selection << 4 | static_cast<std::uint32_t>(lookIndex) << 6 |
+                                      extras << 9;
+        KeyedRecord& record = keyedRecordOf(row.item, row.isDependencyHeader, repeated);
+        KeyedRecord::MadeKey& made = row.isDependencyHeader ? record.bannerKey : record.rowKey;
+        // The text starts with the id: the same id, look and record give the same text.
+        if (!made.made || made.look != keyLook || made.idLength != id.size() ||
+            made.key.text().compare(0, id.size(), id) != 0) {
+            // Most keys fit the string's own buffer: no reserve, so they take no allocation.
+            std::string key = row.isDependencyHeader ? row.rowId() : id;
+            if (row.isDependency) key += "|dependency";
+            // A group header turns its chevron in place when kept (the updater tells it).
+            if (open) key += "|open";
+            if (marked) key += "|marked";
+            if (lit) key += "|lit";
+            if (selection != 0) key += selection == 1 ? "|ticked" : "|some";
+            appendRowKeyExtras(key, extras);
+            key += look;
+            key += "|r";
+            appendNumber(key, record.serial);
+            made = {engine::ui::RowKey(std::move(key)), keyLook, static_cast<std::uint32_t>(id.size()), true};
+        }
+        keys.push_back(made.key);
     }
     // A key ends in its record's serial, so only a record met twice in rows of one kind (a
     // dependency of two items) can repeat a key: the keys' own walk is spared without one.
@@ -542,7 +559,7 @@ void HierarchicalLineItemsList::placeMode() {
             header->second->setExpanded(rows_[index].isExpanded);
         }
     });
-    cardList_->onRowDropped([this](const std::string&, Gtk::Widget& widget) {
+    cardList_->onRowDropped([this](const engine::ui::RowKey&, Gtk::Widget& widget) {
         rowScopes_.erase(&widget);
         groupHeaders_.erase(&widget);
     });
@@ -632,7 +649,8 @@ void HierarchicalLineItemsList::growKeyedRecords() {
     for (const KeyedRecord& record : old) live += record.address && !record.alive.expired() ? 1 : 0;
     std::size_t size = 1024;
     while (size < 2 * (live + 1)) size *= 2;
-    keyedRecords_.assign(size, {});
+    // Made empty in place: no slot is copied from a blank one.
+    keyedRecords_ = std::vector<KeyedRecord>(size);
     keyedCount_ = 0;
     for (KeyedRecord& record : old) {
         if (!record.address || record.alive.expired()) continue;
@@ -641,20 +659,22 @@ void HierarchicalLineItemsList::growKeyedRecords() {
     }
 }
 
-std::uint64_t HierarchicalLineItemsList::recordSerialOf(const vondi::LineItemPtr& item, bool banner, bool& repeated) {
+HierarchicalLineItemsList::KeyedRecord& HierarchicalLineItemsList::keyedRecordOf(const vondi::LineItemPtr& item,
+                                                                                 bool banner, bool& repeated) {
     if (4 * (keyedCount_ + 1) > 3 * keyedRecords_.size()) growKeyedRecords();
     KeyedRecord& keyed = keyedRecords_[keyedSlotOf(item.get())];
     // The record still alive at the same address is the same record: no address reuse can fool it.
-    if (!keyed.address) {
-        ++keyedCount_;
-        keyed = {item.get(), item, ++recordSerial_};
-    } else if (keyed.alive.expired()) {
-        keyed = {item.get(), item, ++recordSerial_};
+    if (!keyed.address || keyed.alive.expired()) {
+        if (!keyed.address) ++keyedCount_;
+        keyed = KeyedRecord{};
+        keyed.address = item.get();
+        keyed.alive = item;
+        keyed.serial = ++recordSerial_;
     }
     std::uint64_t& pass = banner ? keyed.bannerPass : keyed.rowPass;
     if (pass == keyPass_) repeated = true;
     pass = keyPass_;
-    return keyed.serial;
+    return keyed;
 }
 
 void HierarchicalLineItemsList::placeRowSpacing(Gtk::Widget& row, std::size_t index) {

@@ -14,6 +14,7 @@
 #include "engine/async/future.h"
 #include "engine/async/subscription.h"
 #include "engine/ui/view.h"
+#include "engine/ui/virtual_list_key.h"
 #include "vondi_common/models/line_item_citation.h"
 #include "vondi_common/models/model_fwd.h"
 #include "vondi_common/models/processing_status.h"
@@ -251,10 +252,11 @@ private:
     void showItemInfo(const vondi::LineItemPtr& item);
     void showReadOnlyDetails(const vondi::LineItemPtr& item);
     void setChatSelectedLineItem(const vondi::LineItemPtr& item);
-    // What else a card shows of its row, appended to its key.
-    void appendRowKeyExtras(std::string& key, std::size_t index) const;
+    // What else a card shows of its row, as bits of its key's look, and as the key's text.
+    std::uint32_t rowKeyExtras(std::size_t index) const;
+    static void appendRowKeyExtras(std::string& key, std::uint32_t extras);
     // The card list's key of each row: its id with what its card shows.
-    std::vector<std::string> cardKeys();
+    std::vector<engine::ui::RowKey> cardKeys();
     // The visible rows' ids (none for a banner), listed from the rows when first asked for after a rebuild.
     const std::vector<std::optional<std::string>>& shownRowIds();
     bool rowIdsStale_ = true;
@@ -325,6 +327,15 @@ private:
         // The last keying pass that met the record as a row, and as a dependency banner.
         std::uint64_t rowPass = 0;
         std::uint64_t bannerPass = 0;
+        // The record's last key as a row and as a dependency banner, with the look it was made
+        // for: a row whose look stands takes it again, neither made nor hashed anew.
+        struct MadeKey {
+            engine::ui::RowKey key;
+            std::uint32_t look = 0;
+            std::uint32_t idLength = 0;
+            bool made = false;
+        };
+        MadeKey rowKey, bannerKey;
     };
     // By address, probed in place (one slot read a row rather than a bucket and a node); a
     // power of two long, at most three quarters full. Records gone are dropped as it grows.
@@ -335,8 +346,8 @@ private:
     std::size_t keyedHomeOf(const vondi::LineItem* address) const;
     std::size_t keyedSlotOf(const vondi::LineItem* address) const;
     void growKeyedRecords();
-    // The record's serial; met already in this keying pass in a row of the same kind sets repeated.
-    std::uint64_t recordSerialOf(const vondi::LineItemPtr& item, bool banner, bool& repeated);
+    // The record's entry; met already in this keying pass in a row of the same kind sets repeated.
+    KeyedRecord& keyedRecordOf(const vondi::LineItemPtr& item, bool banner, bool& repeated);
     int rowBuilds_ = 0;
     int lastWidth_ = 0;
     LineItemTotalBar* totalBar_ = nullptr;

@@ -125,14 +125,25 @@ void HierarchicalLineItemsList::decorateRowInputs(const _VisibleRow& row,
     reviewButton = reviewButtonFor(row);
 }
 
-void HierarchicalLineItemsList::appendRowKeyExtras(std::string& key, std::size_t index) const {
+// The extras' bits: the processing status shown (its value + 1, none 0) in the low byte, then
+// review mode's mark (1 to review, 2 approved).
+std::uint32_t HierarchicalLineItemsList::rowKeyExtras(std::size_t index) const {
     const _VisibleRow& row = visible_[index];
-    if (row.isDependencyBanner) return;
+    if (row.isDependencyBanner) return 0;
+    std::uint32_t extras = 0;
     if (const auto status = _statusForLineItem(*row.item, inputs_.processingStatuses)) {
-        key += '|';
-        key += status->name();
+        extras = static_cast<std::uint32_t>(static_cast<vondi::ProcessingStatus::Value>(*status)) + 1;
     }
-    if (reviewEnabled_) key += row.item->approvedBy.empty() ? "|review" : "|approved";
+    if (reviewEnabled_) extras |= (row.item->approvedBy.empty() ? 1u : 2u) << 8;
+    return extras;
+}
+
+void HierarchicalLineItemsList::appendRowKeyExtras(std::string& key, std::uint32_t extras) {
+    if (const std::uint32_t status = extras & 0xff) {
+        key += '|';
+        key += vondi::ProcessingStatus(static_cast<vondi::ProcessingStatus::Value>(status - 1)).name();
+    }
+    if (const std::uint32_t review = extras >> 8) key += review == 1 ? "|review" : "|approved";
 }
 
 // --- ruler button ---

@@ -150,6 +150,54 @@ TEST_F(CardRowsTest, CardInputsFollowTheRowAndTheListFlags) {
     }
 }
 
+TEST_F(CardRowsTest, ARowIsBuiltAgainExactlyWhenWhatItsCardShowsChanges) {
+    // Each step changes what one card shows (or nothing); the row is built again for a change,
+    // also back to an earlier look, and kept otherwise, as is its sibling throughout.
+    auto a = node("a");
+    a->assessmentImage = std::make_shared<vondi::AssessmentImage>("img-a");
+    auto b = node("b");
+    const auto group = node("group", {a, b}, "GROUP");
+    auto in = inputs({group});
+    showList(in);
+    struct Step {
+        const char* what;
+        std::function<void(HierarchicalLineItemsListInputs&)> change;
+        bool rebuilt;
+        std::function<void(const LineItemCardInputs&)> check;
+    };
+    const Step steps[] = {
+        {"the same inputs", [](auto&) {}, false, [](const auto&) {}},
+        {"lit", [](auto& in) { in.twinHighlightedIds = {"a"}; }, true, [](const auto& card) { EXPECT_TRUE(card.isTwinLit); }},
+        {"unlit", [](auto& in) { in.twinHighlightedIds = {}; }, true, [](const auto& card) { EXPECT_FALSE(card.isTwinLit); }},
+        {"its photo indexed", [](auto& in) { in.processingStatuses = {{"img-a", S::indexing}}; }, true,
+         [](const auto& card) { EXPECT_EQ(card.processingStatus, S::indexing); }},
+        {"its photo in progress", [](auto& in) { in.processingStatuses = {{"img-a", S::inProgress}}; }, true,
+         [](const auto& card) { EXPECT_EQ(card.processingStatus, S::inProgress); }},
+        {"another photo's status", [](auto& in) { in.processingStatuses.insert_or_assign("img-other", S::queued); }, false,
+         [](const auto& card) { EXPECT_EQ(card.processingStatus, S::inProgress); }},
+        {"marked", [](auto& in) { in.selectedIds = std::set<std::string>{"a"}; }, true,
+         [](const auto& card) { EXPECT_TRUE(card.isHighlighted); }},
+        {"its record refetched", [&a](auto& in) {
+             auto fresh = std::make_shared<vondi::LineItem>(*a);
+             fresh->name = "a again";
+             in.items[0]->childLineItems[0] = fresh;
+         }, true, [](const auto& card) { EXPECT_EQ(card.lineItem->name, "a again"); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        Gtk::Widget* rowA = list->rowContexts().find("a");
+        Gtk::Widget* rowB = list->rowContexts().find("b");
+        ASSERT_NE(rowA, nullptr);
+        ASSERT_NE(rowB, nullptr);
+        step.change(in);
+        list->setInputs(in);
+        pumpUntilIdleAndFrames();
+        EXPECT_EQ(list->rowContexts().find("a") != rowA, step.rebuilt);
+        EXPECT_EQ(list->rowContexts().find("b"), rowB);
+        step.check(dynamic_cast<LineItemCard&>(shownNamed("line_item_card_a")).inputs());
+    }
+}
+
 TEST_F(CardRowsTest, TheRulerButtonListsTheSourcesAndJumpsToTheFirstWithItsPageMarks) {
     auto measured = node("measured");
     vondi::AssessmentMeasurement first("r1", "Plan A", 12.5, "");
