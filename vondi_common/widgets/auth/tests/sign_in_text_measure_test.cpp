@@ -51,6 +51,19 @@ PangoLayout* likeIn(PangoLayout* own, PangoFontMap* map, const std::function<voi
     return layout;
 }
 
+// A wrapping label in the taglines' bold 24 px, owned by the caller.
+GtkWidget* boldWrappedLabel() {
+    GtkWidget* label = gtk_label_new("Estimate faster");
+    g_object_ref_sink(label);
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    PangoAttrList* attrs = pango_attr_list_new();
+    pango_attr_list_insert(attrs, pango_attr_size_new_absolute(24 * PANGO_SCALE));
+    pango_attr_list_insert(attrs, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+    gtk_label_set_attributes(GTK_LABEL(label), attrs);
+    pango_attr_list_unref(attrs);
+    return label;
+}
+
 int heightAt(PangoLayout* layout, int width) {
     pango_layout_set_width(layout, width * PANGO_SCALE);
     int height = 0;
@@ -172,14 +185,7 @@ TEST(SignInTextMeasureTest, TheWorkersSizesAreThePagesOwnOrNotTakenAtAll) {
 // The hand-over can stop the worker part-way: the page measures only the texts it had not reached,
 // and the whole is what one measure gives.
 TEST(SignInTextMeasureTest, AMeasureStoppedPartWayAndFinishedLaterIsOneWholeMeasure) {
-    GtkWidget* label = gtk_label_new("Estimate faster");
-    g_object_ref_sink(label);
-    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
-    PangoAttrList* attrs = pango_attr_list_new();
-    pango_attr_list_insert(attrs, pango_attr_size_new_absolute(24 * PANGO_SCALE));
-    pango_attr_list_insert(attrs, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
-    gtk_label_set_attributes(GTK_LABEL(label), attrs);
-    pango_attr_list_unref(attrs);
+    GtkWidget* label = boldWrappedLabel();
     PangoLayout* own = gtk_label_get_layout(GTK_LABEL(label));
     auto whole = vondi::measureWrappedTexts(own, kTexts, kMaxWidthChars);
     for (std::size_t stopAfter : {std::size_t{0}, std::size_t{1}, kTexts.size() - 1, kTexts.size()}) {
@@ -208,14 +214,7 @@ TEST(SignInTextMeasureTest, AMeasureStoppedPartWayAndFinishedLaterIsOneWholeMeas
 // A height from the widths a text was laid out at is the height a layout at that width has, at
 // every width from the narrowest the text can be to wider than it is.
 TEST(SignInTextMeasureTest, HeightsFromTheMeasuredWidthsAreTheLayoutsOwn) {
-    GtkWidget* label = gtk_label_new("Estimate faster");
-    g_object_ref_sink(label);
-    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
-    PangoAttrList* attrs = pango_attr_list_new();
-    pango_attr_list_insert(attrs, pango_attr_size_new_absolute(24 * PANGO_SCALE));
-    pango_attr_list_insert(attrs, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
-    gtk_label_set_attributes(GTK_LABEL(label), attrs);
-    pango_attr_list_unref(attrs);
+    GtkWidget* label = boldWrappedLabel();
     auto sizes = vondi::measureWrappedTexts(gtk_label_get_layout(GTK_LABEL(label)), kTexts, kMaxWidthChars);
     ASSERT_EQ(sizes->texts.size(), kTexts.size());
     int fromNarrower = 0;
