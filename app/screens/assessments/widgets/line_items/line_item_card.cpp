@@ -262,9 +262,12 @@ private:
         // Boxes only around what needs them: most rows are a name alone.
         Gtk::Widget* lead[] = {checkbox(), toggle(), status(), typeBadge()};
         Gtk::Widget* title = name(1);
-        Gtk::Widget* besideTitle[] = {grounding(false), warning(), tags()};
+        // The tag icon takes no input: a row line paints it, a box holds it as a widget.
+        std::optional<LineItemPillEntry> tagIcon = lineItemTagChipsEntry(theme_, lineItemTagsForDisplay(item_));
+        Gtk::Widget* besideTitle[] = {grounding(false), warning()};
         Gtk::Widget* below = hasText(item_.name) && hasText(item_.description) ? description() : nullptr;
-        const bool nameLine = std::any_of(std::begin(besideTitle), std::end(besideTitle), [](Gtk::Widget* w) { return w; });
+        const bool nameLine =
+            tagIcon || std::any_of(std::begin(besideTitle), std::end(besideTitle), [](Gtk::Widget* w) { return w; });
         Gtk::Widget* trail[] = {config.showRateAndQuantity ? figureChips() : nullptr, confidence(), costText(false),
                                 preMarginCost(), card_.hosted_.trailingSlot(kind_), menu(),
                                 card_.hosted_.reviewSlot(kind_)};
@@ -280,6 +283,10 @@ private:
             for (Gtk::Widget* piece : besideTitle) {
                 if (piece) body->appendToGroup(*piece);
             }
+            if (tagIcon) {
+                body->appendPillToGroup(std::move(tagIcon->look), std::move(tagIcon->key), std::move(tagIcon->tooltip),
+                                        std::move(tagIcon->accessible));
+            }
             for (Gtk::Widget* piece : trail) {
                 if (piece) body->append(*piece);
             }
@@ -294,6 +301,7 @@ private:
             Gtk::Box* line = lineItemRowBox("line_item_card_name_row", Gtk::ORIENTATION_HORIZONTAL, 8);
             lineItemPack(*line, title);
             for (Gtk::Widget* piece : besideTitle) lineItemPack(*line, piece);
+            if (tagIcon) lineItemPack(*line, tags());
             block = line;
         }
         if (below) {

@@ -1,6 +1,8 @@
 #include "app/screens/assessments/widgets/line_items/line_item_row_line.h"
 
 #include <gtk/gtk.h>
+#include <gtk/gtk-a11y.h>
+#include <gtkmm/tooltip.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +12,77 @@ namespace quillory {
 
 namespace {
 
+// The line's accessible: its widgets' as a container's, then the painted pills that have a name.
+struct RowLineAccessible {
+    GtkContainerAccessible parent;
+};
+struct RowLineAccessibleClass {
+    GtkContainerAccessibleClass parent_class;
+};
+GType row_line_accessible_get_type();
+G_DEFINE_TYPE(RowLineAccessible, row_line_accessible, GTK_TYPE_CONTAINER_ACCESSIBLE)
+
+const LineItemRowLine* rowLineOf(AtkObject* object) {
+    GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(object));
+    if (!widget) return nullptr;
+    return dynamic_cast<const LineItemRowLine*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(widget)));
+}
+
+gint row_line_accessible_get_n_children(AtkObject* object) {
+    const gint widgets = ATK_OBJECT_CLASS(row_line_accessible_parent_class)->get_n_children(object);
+    const LineItemRowLine* line = rowLineOf(object);
+    return widgets + (line ? line->paintedAccessibleCount() : 0);
+}
+
+AtkObject* row_line_accessible_ref_child(AtkObject* object, gint index) {
+    const gint widgets = ATK_OBJECT_CLASS(row_line_accessible_parent_class)->get_n_children(object);
+    if (index < widgets) return ATK_OBJECT_CLASS(row_line_accessible_parent_class)->ref_child(object, index);
+    const LineItemRowLine* line = rowLineOf(object);
+    AtkObject* painted = line ? line->paintedAccessible(index - widgets) : nullptr;
+    return painted ? ATK_OBJECT(g_object_ref(painted)) : nullptr;
+}
+
+void row_line_accessible_class_init(RowLineAccessibleClass* klass) {
+    AtkObjectClass* atk = ATK_OBJECT_CLASS(klass);
+    atk->get_n_children = row_line_accessible_get_n_children;
+    atk->ref_child = row_line_accessible_ref_child;
+}
+
+void row_line_accessible_init(RowLineAccessible*) {}
+
+// A painted pill's accessible: a plain object that knows its place among the line's children.
+struct PaintedPillAccessible {
+    AtkObject parent;
+};
+struct PaintedPillAccessibleClass {
+    AtkObjectClass parent_class;
+};
+GType painted_pill_accessible_get_type();
+G_DEFINE_TYPE(PaintedPillAccessible, painted_pill_accessible, ATK_TYPE_OBJECT)
+
+gint painted_pill_accessible_get_index_in_parent(AtkObject* object) {
+    AtkObject* parent = atk_object_get_parent(object);
+    if (!parent) return -1;
+    const gint count = atk_object_get_n_accessible_children(parent);
+    for (gint i = 0; i < count; ++i) {
+        AtkObject* child = atk_object_ref_accessible_child(parent, i);
+        const bool found = child == object;
+        if (child) g_object_unref(child);
+        if (found) return i;
+    }
+    return -1;
+}
+
+void painted_pill_accessible_class_init(PaintedPillAccessibleClass* klass) {
+    ATK_OBJECT_CLASS(klass)->get_index_in_parent = painted_pill_accessible_get_index_in_parent;
+}
+
+void painted_pill_accessible_init(PaintedPillAccessible*) {}
+
 void rowLineClassInit(void* gClass, void*) {
     auto* klass = static_cast<GtkWidgetClass*>(gClass);
     gtk_widget_class_set_css_name(klass, "box");
+    gtk_widget_class_set_accessible_type(klass, row_line_accessible_get_type());
     // Heard as the box it stands for.
     gtk_widget_class_set_accessible_role(klass, ATK_ROLE_FILLER);
 }
@@ -39,6 +109,9 @@ LineItemRowLine::LineItemRowLine(int spacing, int groupSpacing)
 }
 
 LineItemRowLine::~LineItemRowLine() {
+    for (const auto& painted : pills_) {
+        if (painted->atk) g_object_unref(std::exchange(painted->atk, nullptr));
+    }
     // The children go with the container (destroy emptied the lists already).
     for (const GroupPiece& piece : std::exchange(group_, {})) {
         if (piece.widget) piece.widget->unparent();
@@ -63,7 +136,7 @@ void LineItemRowLine::addPiece(Gtk::Widget& widget, bool inGroup) {
     widget.set_parent(*this);
 }
 
-void LineItemRowLine::appendPillToGroup(PillSpec look, std::string key) {
+void LineItemRowLine::appendPillToGroup(PillSpec look, std::string key, std::string tooltip, std::string accessible) {
     if (!hasGroup_) {
         hasGroup_ = true;
         groupAt_ = line_.size();
@@ -75,6 +148,12 @@ void LineItemRowLine::appendPillToGroup(PillSpec look, std::string key) {
     painted->height = static_cast<int>(std::ceil(painted->size.height));
     painted->look = std::move(look);
     painted->key = std::move(key);
+    painted->tooltip = std::move(tooltip);
+    painted->accessible = std::move(accessible);
+    if (!painted->tooltip.empty() && !std::exchange(tooltips_, true)) {
+        set_has_tooltip(true);
+        signal_query_tooltip().connect(sigc::mem_fun(*this, &LineItemRowLine::paintedTooltipAt));
+    }
     pills_.push_back(std::move(painted));
     group_.push_back({nullptr, static_cast<int>(pills_.size() - 1)});
     queue_resize();
@@ -92,6 +171,50 @@ const PillSpec* LineItemRowLine::paintedPill(std::string_view key) const {
         if (painted->key == key) return &painted->look;
     }
     return nullptr;
+}
+
+std::string LineItemRowLine::paintedTooltip(std::string_view key) const {
+    for (const auto& painted : pills_) {
+        if (painted->key == key) return painted->tooltip;
+    }
+    return {};
+}
+
+int LineItemRowLine::paintedAccessibleCount() const {
+    return static_cast<int>(std::count_if(pills_.begin(), pills_.end(),
+                                          [](const auto& painted) { return !painted->accessible.empty(); }));
+}
+
+AtkObject* LineItemRowLine::paintedAccessible(int index) const {
+    for (const auto& painted : pills_) {
+        if (painted->accessible.empty() || index-- > 0) continue;
+        if (!painted->atk) {
+            painted->atk = ATK_OBJECT(g_object_new(painted_pill_accessible_get_type(), nullptr));
+            atk_object_set_name(painted->atk, painted->accessible.c_str());
+            atk_object_set_role(painted->atk, ATK_ROLE_DRAWING_AREA);
+            atk_object_set_parent(painted->atk, gtk_widget_get_accessible(const_cast<GtkWidget*>(GTK_WIDGET(gobj()))));
+        }
+        return painted->atk;
+    }
+    return nullptr;
+}
+
+bool LineItemRowLine::paintedTooltipAt(int x, int y, bool keyboardTooltip, const Glib::RefPtr<Gtk::Tooltip>& tooltip) const {
+    if (!keyboardTooltip) {
+        const Gtk::Allocation own = get_allocation();
+        for (const auto& painted : pills_) {
+            const Gdk::Rectangle place(painted->place.get_x() - own.get_x(), painted->place.get_y() - own.get_y(),
+                                       painted->place.get_width(), painted->place.get_height());
+            if (painted->tooltip.empty() || place.get_width() <= 0 || x < place.get_x() || y < place.get_y() ||
+                x >= place.get_x() + place.get_width() || y >= place.get_y() + place.get_height()) {
+                continue;
+            }
+            tooltip->set_text(painted->tooltip);
+            tooltip->set_tip_area(place);
+            return true;
+        }
+    }
+    return false;
 }
 
 void LineItemRowLine::on_add(Gtk::Widget* child) {

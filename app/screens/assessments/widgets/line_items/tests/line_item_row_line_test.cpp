@@ -233,5 +233,103 @@ TEST(LineItemRowLineTest, HiddenPiecesTakeNoRoom) {
     }
 }
 
+
+// A painted pill given a tooltip and a name stands for the pill widget it replaces: the same
+// place and pixels, heard as that widget was (a child of the line after its widgets), and its
+// tooltip over its place only.
+TEST(LineItemRowLineTest, APaintedPillIsSeenHeardAndTippedAsItsWidgetWas) {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    PillSpec tags = tintedPill(0xff49454f, 0.08, std::nullopt);
+    tags.icon = "sell";
+    tags.iconColor = 0xff49454f;
+    tags.iconSize = 14;
+    tags.square = 22;
+    const std::string tip = "SOQ\nUrgent";
+    for (Gtk::TextDirection direction : {Gtk::TEXT_DIR_LTR, Gtk::TEXT_DIR_RTL}) {
+        SCOPED_TRACE(direction == Gtk::TEXT_DIR_RTL ? "rtl" : "ltr");
+        Gtk::OffscreenWindow window;
+        window.set_direction(direction);
+        auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+        column->set_direction(direction);
+        window.add(*column);
+
+        auto* boxes = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
+        boxes->pack_start(*fixed(24, 24, Gtk::ALIGN_START), false, false);
+        auto* group = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+        group->set_valign(Gtk::ALIGN_CENTER);
+        group->pack_start(*text("Timber studs", 1, "font: 600 14px Sans;"), false, false);
+        auto* widget = Gtk::manage(new LineItemPill(tags, "tags"));
+        widget->set_tooltip_text(tip);
+        widget->setAccessible("Tags: " + tip);
+        widget->set_valign(Gtk::ALIGN_CENTER);
+        group->pack_start(*widget, false, false);
+        boxes->pack_start(*group, true, true);
+        boxes->pack_start(*fixed(28, 28, Gtk::ALIGN_CENTER), false, false);
+
+        auto* line = Gtk::manage(new LineItemRowLine(10, 8));
+        line->append(*fixed(24, 24, Gtk::ALIGN_START));
+        line->appendToGroup(*text("Timber studs", 1, "font: 600 14px Sans;"));
+        line->appendPillToGroup(tags, "tags", tip, "Tags: " + tip);
+        line->append(*fixed(28, 28, Gtk::ALIGN_CENTER));
+
+        column->pack_start(*boxes, false, false);
+        column->pack_start(*line, false, false);
+        window.show_all();
+        pumpUntilIdle();
+        int bx = 0, by = 0;
+        widget->translate_coordinates(*boxes, 0, 0, bx, by);
+        const std::optional<Gtk::Allocation> place = line->paintedPlace("tags");
+        ASSERT_TRUE(place);
+        const int lx = place->get_x() - line->get_allocation().get_x();
+        const int ly = place->get_y() - line->get_allocation().get_y();
+        EXPECT_EQ(lx, bx);
+        EXPECT_EQ(ly, by);
+        EXPECT_EQ(place->get_width(), widget->get_allocated_width());
+        EXPECT_EQ(place->get_height(), widget->get_allocated_height());
+
+        // The same pixels: each layout drawn alone.
+        auto pixels = [](Gtk::Widget& layout) {
+            auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, layout.get_allocated_width(),
+                                                       layout.get_allocated_height());
+            auto cr = Cairo::Context::create(surface);
+            gtk_widget_draw(layout.gobj(), cr->cobj());
+            surface->flush();
+            return std::string(reinterpret_cast<const char*>(surface->get_data()),
+                               static_cast<std::size_t>(surface->get_stride() * surface->get_height()));
+        };
+        ASSERT_EQ(boxes->get_allocated_width(), line->get_allocated_width());
+        ASSERT_EQ(boxes->get_allocated_height(), line->get_allocated_height());
+        EXPECT_TRUE(pixels(*boxes) == pixels(*line)) << "the painted pill draws as its widget";
+
+        // Heard as the widget: the last child of the line's accessible, with the widget's name and role.
+        AtkObject* lineAtk = gtk_widget_get_accessible(GTK_WIDGET(line->gobj()));
+        AtkObject* widgetAtk = gtk_widget_get_accessible(GTK_WIDGET(widget->gobj()));
+        ASSERT_EQ(atk_object_get_n_accessible_children(lineAtk), 4);
+        AtkObject* heard = atk_object_ref_accessible_child(lineAtk, 3);
+        ASSERT_TRUE(heard);
+        EXPECT_STREQ(atk_object_get_name(heard), atk_object_get_name(widgetAtk));
+        EXPECT_STREQ(atk_object_get_name(heard), ("Tags: " + tip).c_str());
+        EXPECT_EQ(atk_object_get_role(heard), atk_object_get_role(widgetAtk));
+        EXPECT_EQ(atk_object_get_parent(heard), lineAtk);
+        EXPECT_EQ(atk_object_get_index_in_parent(heard), 3);
+        g_object_unref(heard);
+        EXPECT_EQ(atk_object_ref_accessible_child(lineAtk, 4), nullptr);
+
+        // The tooltip answers over the pill's place and nowhere else on the line.
+        EXPECT_EQ(line->paintedTooltip("tags"), tip);
+        auto* tooltip = GTK_TOOLTIP(g_object_new(GTK_TYPE_TOOLTIP, nullptr));
+        auto query = [&](int x, int y) {
+            gboolean shown = FALSE;
+            g_signal_emit_by_name(GTK_WIDGET(line->gobj()), "query-tooltip", x, y, FALSE, tooltip, &shown);
+            return shown != FALSE;
+        };
+        EXPECT_TRUE(query(lx + place->get_width() / 2, ly + place->get_height() / 2));
+        EXPECT_TRUE(query(lx, ly));
+        EXPECT_FALSE(query(lx - 1, ly + place->get_height() / 2));
+        EXPECT_FALSE(query(lx + place->get_width(), ly + place->get_height() / 2));
+        g_object_unref(tooltip);
+    }
+}
+
 }  // namespace
 }  // namespace quillory
