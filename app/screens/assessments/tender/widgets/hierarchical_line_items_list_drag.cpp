@@ -4,7 +4,6 @@
 #include "app/screens/assessments/widgets/line_items/line_item_widget_look.h"
 #include "engine/async/timer.h"
 #include "engine/ui/overlay_layer.h"
-#include "engine/ui/widget_signals.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/icon_glyph.h"
@@ -220,10 +219,7 @@ _DraggableLineItemRow::_DraggableLineItemRow(std::shared_ptr<_LineItemDragSessio
                                              Gtk::Widget& content, bool touchZones, bool isTableRow)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), session_(session), item_(std::move(item)), touchZones_(touchZones),
       isTableRow_(isTableRow) {
-    // One name for every row, the item's id in the test key: a new row then takes the style
-    // its slot's last row had, where an id of its own would have it computed afresh.
-    set_name("line_item_drop_target_row");
-    engine::ui::setTestKey(*this, "line_item_drop_target_" + item_->id);
+    set_name("line_item_drop_target_" + item_->id);
     if (!isTableRow_) {
         longPress_ = _usesLongPressDrag(lineItemDragPlatform());
         handleSize_ = touchZones_ ? 28 : 24;

@@ -122,14 +122,6 @@ TEST_F(CardRowsTest, CardInputsFollowTheRowAndTheListFlags) {
         EXPECT_EQ(card.inputs().config.depth, 1);
         EXPECT_TRUE(card.inputs().config.isChild);
         EXPECT_EQ(findByName(*list, "line_item_drop_target_parent") != nullptr, !readOnly);
-        if (!readOnly) {
-            // The id is in the test key only: rows alike have one style, which a new row takes from its slot's last.
-            Gtk::Widget* first = findByName(*list, "line_item_drop_target_parent");
-            Gtk::Widget* second = findByName(*list, "line_item_drop_target_group");
-            ASSERT_TRUE(first && second);
-            EXPECT_EQ(first->get_name(), second->get_name());
-            EXPECT_EQ(first->get_name().raw().find("parent"), std::string::npos);
-        }
         EXPECT_EQ(dynamic_cast<LineItemCard&>(shownNamed("line_item_card_photo")).inputs().processingStatus, S::indexing);
         EXPECT_EQ(dynamic_cast<LineItemCard&>(shownNamed("line_item_card_queued")).inputs().processingStatus, S::queued);
         EXPECT_EQ(dynamic_cast<LineItemCard&>(shownNamed("line_item_card_child")).inputs().processingStatus, std::nullopt);
