@@ -123,24 +123,36 @@ void LineItemRowLine::append(Gtk::Widget& widget) { addPiece(widget, false); }
 
 void LineItemRowLine::appendToGroup(Gtk::Widget& widget) { addPiece(widget, true); }
 
+void LineItemRowLine::startGroup() {
+    if (hasGroup_) return;
+    hasGroup_ = true;
+    groupAt_ = line_.size();
+    order_.push_back({nullptr, -1, true});
+}
+
 void LineItemRowLine::addPiece(Gtk::Widget& widget, bool inGroup) {
-    if (inGroup && !hasGroup_) {
-        hasGroup_ = true;
-        groupAt_ = line_.size();
-    }
     if (inGroup) {
+        startGroup();
         group_.push_back({&widget, -1});
     } else {
         line_.push_back(&widget);
+        order_.push_back({&widget, -1, false});
     }
     widget.set_parent(*this);
 }
 
 void LineItemRowLine::appendPillToGroup(PillSpec look, std::string key, std::string tooltip, std::string accessible) {
-    if (!hasGroup_) {
-        hasGroup_ = true;
-        groupAt_ = line_.size();
-    }
+    startGroup();
+    group_.push_back({nullptr, addPainted(std::move(look), std::move(key), std::move(tooltip), std::move(accessible))});
+    queue_resize();
+}
+
+void LineItemRowLine::appendPill(PillSpec look, std::string key, std::string tooltip, std::string accessible) {
+    order_.push_back({nullptr, addPainted(std::move(look), std::move(key), std::move(tooltip), std::move(accessible)), false});
+    queue_resize();
+}
+
+int LineItemRowLine::addPainted(PillSpec look, std::string key, std::string tooltip, std::string accessible) {
     auto painted = std::make_unique<Painted>();
     painted->size = measurePill(look);
     // The size a pill widget asks.
@@ -155,8 +167,7 @@ void LineItemRowLine::appendPillToGroup(PillSpec look, std::string key, std::str
         signal_query_tooltip().connect(sigc::mem_fun(*this, &LineItemRowLine::paintedTooltipAt));
     }
     pills_.push_back(std::move(painted));
-    group_.push_back({nullptr, static_cast<int>(pills_.size() - 1)});
-    queue_resize();
+    return static_cast<int>(pills_.size() - 1);
 }
 
 std::optional<Gtk::Allocation> LineItemRowLine::paintedPlace(std::string_view key) const {
@@ -229,6 +240,7 @@ void LineItemRowLine::on_remove(Gtk::Widget* child) {
     } else if (auto at = std::find(line_.begin(), line_.end(), child); at != line_.end()) {
         if (static_cast<std::size_t>(at - line_.begin()) < groupAt_) --groupAt_;
         line_.erase(at);
+        order_.erase(std::find_if(order_.begin(), order_.end(), [child](const LineEntry& entry) { return entry.widget == child; }));
     } else {
         return;
     }
@@ -255,17 +267,24 @@ GType LineItemRowLine::child_type_vfunc() const { return GTK_TYPE_WIDGET; }
 
 std::vector<LineItemRowLine::Slot> LineItemRowLine::lineSlots() const {
     std::vector<Slot> slots;
-    for (std::size_t i = 0; i < line_.size() || (hasGroup_ && i == groupAt_); ++i) {
-        if (hasGroup_ && i == groupAt_) {
+    for (const LineEntry& entry : order_) {
+        if (entry.group) {
             // The group's box is packed to expand and fill, and is always shown.
             Slot group;
             groupWidth(group.minimum, group.natural);
             group.expand = group.fill = true;
             slots.push_back(group);
+            continue;
         }
-        if (i >= line_.size() || !line_[i]->get_visible()) continue;
         Slot slot;
-        slot.widget = line_[i];
+        if (entry.pill >= 0) {
+            slot.pill = entry.pill;
+            slot.minimum = slot.natural = pills_[entry.pill]->width;
+            slots.push_back(slot);
+            continue;
+        }
+        if (!entry.widget->get_visible()) continue;
+        slot.widget = entry.widget;
         slot.widget->get_preferred_width(slot.minimum, slot.natural);
         // Packed without expanding or filling: only the widget's own expand asks for room.
         slot.expand = slot.widget->compute_expand(Gtk::ORIENTATION_HORIZONTAL);
@@ -399,6 +418,8 @@ void LineItemRowLine::get_preferred_height_vfunc(int& minimum, int& natural) con
         int childMinimum = 0, childNatural = 0;
         if (slot.widget) {
             slot.widget->get_preferred_height(childMinimum, childNatural);
+        } else if (slot.pill >= 0) {
+            childMinimum = childNatural = pills_[slot.pill]->height;
         } else {
             groupHeight(childMinimum, childNatural);
         }
@@ -417,6 +438,8 @@ void LineItemRowLine::get_preferred_height_for_width_vfunc(int width, int& minim
         const int forWidth = slot.fill ? std::max(1, slot.size) : slot.minimum;
         if (slot.widget) {
             slot.widget->get_preferred_height_for_width(forWidth, childMinimum, childNatural);
+        } else if (slot.pill >= 0) {
+            childMinimum = childNatural = pills_[slot.pill]->height;
         } else {
             groupHeightForWidth(forWidth, childMinimum, childNatural);
         }
@@ -440,6 +463,12 @@ void LineItemRowLine::get_preferred_width_for_height_vfunc(int height, int& mini
     int shown = 0;
     minimum = natural = 0;
     sum(line_, spacing_, shown, minimum, natural);
+    for (const LineEntry& entry : order_) {
+        if (entry.pill < 0) continue;
+        minimum += pills_[entry.pill]->width + (shown > 0 ? spacing_ : 0);
+        natural += pills_[entry.pill]->width + (shown > 0 ? spacing_ : 0);
+        ++shown;
+    }
     if (hasGroup_) {
         int pieces = 0, least = 0, most = 0;
         std::vector<Gtk::Widget*> widgets;
@@ -447,9 +476,10 @@ void LineItemRowLine::get_preferred_width_for_height_vfunc(int height, int& mini
             if (piece.widget) widgets.push_back(piece.widget);
         }
         sum(widgets, groupSpacing_, pieces, least, most);
-        for (const auto& painted : pills_) {
-            least += painted->width + (pieces > 0 ? groupSpacing_ : 0);
-            most += painted->width + (pieces > 0 ? groupSpacing_ : 0);
+        for (const GroupPiece& piece : group_) {
+            if (piece.pill < 0) continue;
+            least += pills_[piece.pill]->width + (pieces > 0 ? groupSpacing_ : 0);
+            most += pills_[piece.pill]->width + (pieces > 0 ? groupSpacing_ : 0);
             ++pieces;
         }
         minimum += least + (shown > 0 ? spacing_ : 0);

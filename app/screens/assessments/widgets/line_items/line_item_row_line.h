@@ -40,6 +40,9 @@ public:
     // widget of that look would sit (centred across the group), found by its key.
     // A tooltip shows over its place; a name makes it heard, as a drawing area among the line's children.
     void appendPillToGroup(PillSpec look, std::string key, std::string tooltip = {}, std::string accessible = {});
+    // A pill of the line that takes no input, painted where a pill widget of that look
+    // (centred across the line) would sit after the pieces added before.
+    void appendPill(PillSpec look, std::string key, std::string tooltip = {}, std::string accessible = {});
     // The painted pill of that key, or null.
     const PillSpec* paintedPill(std::string_view key) const;
     // Its tooltip and what it is heard as ("" for none).
@@ -74,6 +77,9 @@ private:
     };
 
     void addPiece(Gtk::Widget& widget, bool inGroup);
+    // A painted pill's index in pills_.
+    int addPainted(PillSpec look, std::string key, std::string tooltip, std::string accessible);
+    void startGroup();
     // The group's box's request mode: GTK's default for a container, from its pieces'.
     Gtk::SizeRequestMode groupMode() const;
     std::vector<Slot> lineSlots() const;
@@ -108,6 +114,13 @@ private:
         int pill = -1;
     };
     std::vector<GroupPiece> group_;
+    // The line's slots in order: a widget, the group, or a painted pill.
+    struct LineEntry {
+        Gtk::Widget* widget = nullptr;
+        int pill = -1;
+        bool group = false;
+    };
+    std::vector<LineEntry> order_;
     std::vector<std::unique_ptr<Painted>> pills_;
     // The group comes before line_[groupAt_].
     std::size_t groupAt_ = 0;
