@@ -79,6 +79,10 @@ private:
         // Keyed, not named, it shares its style with the chips beside it.
         return lineItemNameAsTestKey(LineItemsComponents::buildTypeBadge(theme_, item_.lineItemType));
     }
+    std::optional<LineItemPillEntry> typeBadgeEntry() {
+        if (!in_.config.showTypeBadge || !hasType()) return std::nullopt;
+        return LineItemsComponents::typeBadgeEntry(theme_, item_.lineItemType);
+    }
     Gtk::Widget* parentIndicator() {
         if (item_.childLineItems.empty()) return nullptr;
         return LineItemsComponents::buildParentIndicator(theme_, static_cast<int>(item_.childLineItems.size()));
@@ -260,11 +264,16 @@ private:
     Gtk::Widget* wide() {
         const auto& config = in_.config;
         // Boxes only around what needs them: most rows are a name alone.
-        Gtk::Widget* lead[] = {checkbox(), toggle(), status(), typeBadge()};
+        Gtk::Widget* lead[] = {checkbox(), toggle(), status()};
+        // The type badge takes no input either: painted by a row line, a widget in a box.
+        std::optional<LineItemPillEntry> type = typeBadgeEntry();
         Gtk::Widget* title = name(1);
-        Gtk::Widget* besideTitle[] = {grounding(false), warning(), tags()};
+        // The tag icon takes no input: a row line paints it, a box holds it as a widget.
+        std::optional<LineItemPillEntry> tagIcon = lineItemTagChipsEntry(theme_, lineItemTagsForDisplay(item_));
+        Gtk::Widget* besideTitle[] = {grounding(false), warning()};
         Gtk::Widget* below = hasText(item_.name) && hasText(item_.description) ? description() : nullptr;
-        const bool nameLine = std::any_of(std::begin(besideTitle), std::end(besideTitle), [](Gtk::Widget* w) { return w; });
+        const bool nameLine =
+            tagIcon || std::any_of(std::begin(besideTitle), std::end(besideTitle), [](Gtk::Widget* w) { return w; });
         Gtk::Widget* trail[] = {config.showRateAndQuantity ? figureChips() : nullptr, confidence(), costText(false),
                                 preMarginCost(), card_.hosted_.trailingSlot(kind_), menu(),
                                 card_.hosted_.reviewSlot(kind_)};
@@ -276,9 +285,17 @@ private:
             for (Gtk::Widget* piece : lead) {
                 if (piece) body->append(*piece);
             }
+            if (type) {
+                body->appendPill(std::move(type->look), std::move(type->key), std::move(type->tooltip),
+                                 std::move(type->accessible));
+            }
             body->appendToGroup(*title);
             for (Gtk::Widget* piece : besideTitle) {
                 if (piece) body->appendToGroup(*piece);
+            }
+            if (tagIcon) {
+                body->appendPillToGroup(std::move(tagIcon->look), std::move(tagIcon->key), std::move(tagIcon->tooltip),
+                                        std::move(tagIcon->accessible));
             }
             for (Gtk::Widget* piece : trail) {
                 if (piece) body->append(*piece);
@@ -288,12 +305,14 @@ private:
         }
         Gtk::Box* body = lineItemRowBox("line_item_card_wide", Gtk::ORIENTATION_HORIZONTAL, 10);
         for (Gtk::Widget* piece : lead) lineItemPack(*body, piece);
+        if (type) lineItemPack(*body, typeBadge());
         Gtk::Widget* block = title;
         if (nameLine) {
             title->set_hexpand(false);
             Gtk::Box* line = lineItemRowBox("line_item_card_name_row", Gtk::ORIENTATION_HORIZONTAL, 8);
             lineItemPack(*line, title);
             for (Gtk::Widget* piece : besideTitle) lineItemPack(*line, piece);
+            if (tagIcon) lineItemPack(*line, tags());
             block = line;
         }
         if (below) {

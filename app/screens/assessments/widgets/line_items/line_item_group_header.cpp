@@ -178,7 +178,11 @@ private:
         }
         group(groundingBadge());
         group(warningTag());
-        group(tagChips());
+        if (auto tagIcon = lineItemTagChipsEntry(theme_, tags_)) {
+            // Painted by the line too: the icon takes no input.
+            body->appendPillToGroup(std::move(tagIcon->look), std::move(tagIcon->key), std::move(tagIcon->tooltip),
+                                    std::move(tagIcon->accessible));
+        }
 
         std::vector<Gtk::Widget*> pieces;
         for (Gtk::Widget* piece : {quantityChip(), rateChip(), marginChip()}) {

@@ -1,6 +1,8 @@
 #include "app/screens/assessments/widgets/line_items/line_item_row_line.h"
 
 #include <gtk/gtk.h>
+#include <gtk/gtk-a11y.h>
+#include <gtkmm/tooltip.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +12,77 @@ namespace quillory {
 
 namespace {
 
+// The line's accessible: its widgets' as a container's, then the painted pills that have a name.
+struct RowLineAccessible {
+    GtkContainerAccessible parent;
+};
+struct RowLineAccessibleClass {
+    GtkContainerAccessibleClass parent_class;
+};
+GType row_line_accessible_get_type();
+G_DEFINE_TYPE(RowLineAccessible, row_line_accessible, GTK_TYPE_CONTAINER_ACCESSIBLE)
+
+const LineItemRowLine* rowLineOf(AtkObject* object) {
+    GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(object));
+    if (!widget) return nullptr;
+    return dynamic_cast<const LineItemRowLine*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(widget)));
+}
+
+gint row_line_accessible_get_n_children(AtkObject* object) {
+    const gint widgets = ATK_OBJECT_CLASS(row_line_accessible_parent_class)->get_n_children(object);
+    const LineItemRowLine* line = rowLineOf(object);
+    return widgets + (line ? line->paintedAccessibleCount() : 0);
+}
+
+AtkObject* row_line_accessible_ref_child(AtkObject* object, gint index) {
+    const gint widgets = ATK_OBJECT_CLASS(row_line_accessible_parent_class)->get_n_children(object);
+    if (index < widgets) return ATK_OBJECT_CLASS(row_line_accessible_parent_class)->ref_child(object, index);
+    const LineItemRowLine* line = rowLineOf(object);
+    AtkObject* painted = line ? line->paintedAccessible(index - widgets) : nullptr;
+    return painted ? ATK_OBJECT(g_object_ref(painted)) : nullptr;
+}
+
+void row_line_accessible_class_init(RowLineAccessibleClass* klass) {
+    AtkObjectClass* atk = ATK_OBJECT_CLASS(klass);
+    atk->get_n_children = row_line_accessible_get_n_children;
+    atk->ref_child = row_line_accessible_ref_child;
+}
+
+void row_line_accessible_init(RowLineAccessible*) {}
+
+// A painted pill's accessible: a plain object that knows its place among the line's children.
+struct PaintedPillAccessible {
+    AtkObject parent;
+};
+struct PaintedPillAccessibleClass {
+    AtkObjectClass parent_class;
+};
+GType painted_pill_accessible_get_type();
+G_DEFINE_TYPE(PaintedPillAccessible, painted_pill_accessible, ATK_TYPE_OBJECT)
+
+gint painted_pill_accessible_get_index_in_parent(AtkObject* object) {
+    AtkObject* parent = atk_object_get_parent(object);
+    if (!parent) return -1;
+    const gint count = atk_object_get_n_accessible_children(parent);
+    for (gint i = 0; i < count; ++i) {
+        AtkObject* child = atk_object_ref_accessible_child(parent, i);
+        const bool found = child == object;
+        if (child) g_object_unref(child);
+        if (found) return i;
+    }
+    return -1;
+}
+
+void painted_pill_accessible_class_init(PaintedPillAccessibleClass* klass) {
+    ATK_OBJECT_CLASS(klass)->get_index_in_parent = painted_pill_accessible_get_index_in_parent;
+}
+
+void painted_pill_accessible_init(PaintedPillAccessible*) {}
+
 void rowLineClassInit(void* gClass, void*) {
     auto* klass = static_cast<GtkWidgetClass*>(gClass);
     gtk_widget_class_set_css_name(klass, "box");
+    gtk_widget_class_set_accessible_type(klass, row_line_accessible_get_type());
     // Heard as the box it stands for.
     gtk_widget_class_set_accessible_role(klass, ATK_ROLE_FILLER);
 }
@@ -39,6 +109,9 @@ LineItemRowLine::LineItemRowLine(int spacing, int groupSpacing)
 }
 
 LineItemRowLine::~LineItemRowLine() {
+    for (const auto& painted : pills_) {
+        if (painted->atk) g_object_unref(std::exchange(painted->atk, nullptr));
+    }
     // The children go with the container (destroy emptied the lists already).
     for (const GroupPiece& piece : std::exchange(group_, {})) {
         if (piece.widget) piece.widget->unparent();
@@ -50,24 +123,36 @@ void LineItemRowLine::append(Gtk::Widget& widget) { addPiece(widget, false); }
 
 void LineItemRowLine::appendToGroup(Gtk::Widget& widget) { addPiece(widget, true); }
 
+void LineItemRowLine::startGroup() {
+    if (hasGroup_) return;
+    hasGroup_ = true;
+    groupAt_ = line_.size();
+    order_.push_back({nullptr, -1, true});
+}
+
 void LineItemRowLine::addPiece(Gtk::Widget& widget, bool inGroup) {
-    if (inGroup && !hasGroup_) {
-        hasGroup_ = true;
-        groupAt_ = line_.size();
-    }
     if (inGroup) {
+        startGroup();
         group_.push_back({&widget, -1});
     } else {
         line_.push_back(&widget);
+        order_.push_back({&widget, -1, false});
     }
     widget.set_parent(*this);
 }
 
-void LineItemRowLine::appendPillToGroup(PillSpec look, std::string key) {
-    if (!hasGroup_) {
-        hasGroup_ = true;
-        groupAt_ = line_.size();
-    }
+void LineItemRowLine::appendPillToGroup(PillSpec look, std::string key, std::string tooltip, std::string accessible) {
+    startGroup();
+    group_.push_back({nullptr, addPainted(std::move(look), std::move(key), std::move(tooltip), std::move(accessible))});
+    queue_resize();
+}
+
+void LineItemRowLine::appendPill(PillSpec look, std::string key, std::string tooltip, std::string accessible) {
+    order_.push_back({nullptr, addPainted(std::move(look), std::move(key), std::move(tooltip), std::move(accessible)), false});
+    queue_resize();
+}
+
+int LineItemRowLine::addPainted(PillSpec look, std::string key, std::string tooltip, std::string accessible) {
     auto painted = std::make_unique<Painted>();
     painted->size = measurePill(look);
     // The size a pill widget asks.
@@ -75,9 +160,14 @@ void LineItemRowLine::appendPillToGroup(PillSpec look, std::string key) {
     painted->height = static_cast<int>(std::ceil(painted->size.height));
     painted->look = std::move(look);
     painted->key = std::move(key);
+    painted->tooltip = std::move(tooltip);
+    painted->accessible = std::move(accessible);
+    if (!painted->tooltip.empty() && !std::exchange(tooltips_, true)) {
+        set_has_tooltip(true);
+        signal_query_tooltip().connect(sigc::mem_fun(*this, &LineItemRowLine::paintedTooltipAt));
+    }
     pills_.push_back(std::move(painted));
-    group_.push_back({nullptr, static_cast<int>(pills_.size() - 1)});
-    queue_resize();
+    return static_cast<int>(pills_.size() - 1);
 }
 
 std::optional<Gtk::Allocation> LineItemRowLine::paintedPlace(std::string_view key) const {
@@ -94,6 +184,50 @@ const PillSpec* LineItemRowLine::paintedPill(std::string_view key) const {
     return nullptr;
 }
 
+std::string LineItemRowLine::paintedTooltip(std::string_view key) const {
+    for (const auto& painted : pills_) {
+        if (painted->key == key) return painted->tooltip;
+    }
+    return {};
+}
+
+int LineItemRowLine::paintedAccessibleCount() const {
+    return static_cast<int>(std::count_if(pills_.begin(), pills_.end(),
+                                          [](const auto& painted) { return !painted->accessible.empty(); }));
+}
+
+AtkObject* LineItemRowLine::paintedAccessible(int index) const {
+    for (const auto& painted : pills_) {
+        if (painted->accessible.empty() || index-- > 0) continue;
+        if (!painted->atk) {
+            painted->atk = ATK_OBJECT(g_object_new(painted_pill_accessible_get_type(), nullptr));
+            atk_object_set_name(painted->atk, painted->accessible.c_str());
+            atk_object_set_role(painted->atk, ATK_ROLE_DRAWING_AREA);
+            atk_object_set_parent(painted->atk, gtk_widget_get_accessible(const_cast<GtkWidget*>(GTK_WIDGET(gobj()))));
+        }
+        return painted->atk;
+    }
+    return nullptr;
+}
+
+bool LineItemRowLine::paintedTooltipAt(int x, int y, bool keyboardTooltip, const Glib::RefPtr<Gtk::Tooltip>& tooltip) const {
+    if (!keyboardTooltip) {
+        const Gtk::Allocation own = get_allocation();
+        for (const auto& painted : pills_) {
+            const Gdk::Rectangle place(painted->place.get_x() - own.get_x(), painted->place.get_y() - own.get_y(),
+                                       painted->place.get_width(), painted->place.get_height());
+            if (painted->tooltip.empty() || place.get_width() <= 0 || x < place.get_x() || y < place.get_y() ||
+                x >= place.get_x() + place.get_width() || y >= place.get_y() + place.get_height()) {
+                continue;
+            }
+            tooltip->set_text(painted->tooltip);
+            tooltip->set_tip_area(place);
+            return true;
+        }
+    }
+    return false;
+}
+
 void LineItemRowLine::on_add(Gtk::Widget* child) {
     if (child) addPiece(*child, false);
 }
@@ -106,6 +240,7 @@ void LineItemRowLine::on_remove(Gtk::Widget* child) {
     } else if (auto at = std::find(line_.begin(), line_.end(), child); at != line_.end()) {
         if (static_cast<std::size_t>(at - line_.begin()) < groupAt_) --groupAt_;
         line_.erase(at);
+        order_.erase(std::find_if(order_.begin(), order_.end(), [child](const LineEntry& entry) { return entry.widget == child; }));
     } else {
         return;
     }
@@ -132,17 +267,24 @@ GType LineItemRowLine::child_type_vfunc() const { return GTK_TYPE_WIDGET; }
 
 std::vector<LineItemRowLine::Slot> LineItemRowLine::lineSlots() const {
     std::vector<Slot> slots;
-    for (std::size_t i = 0; i < line_.size() || (hasGroup_ && i == groupAt_); ++i) {
-        if (hasGroup_ && i == groupAt_) {
+    for (const LineEntry& entry : order_) {
+        if (entry.group) {
             // The group's box is packed to expand and fill, and is always shown.
             Slot group;
             groupWidth(group.minimum, group.natural);
             group.expand = group.fill = true;
             slots.push_back(group);
+            continue;
         }
-        if (i >= line_.size() || !line_[i]->get_visible()) continue;
         Slot slot;
-        slot.widget = line_[i];
+        if (entry.pill >= 0) {
+            slot.pill = entry.pill;
+            slot.minimum = slot.natural = pills_[entry.pill]->width;
+            slots.push_back(slot);
+            continue;
+        }
+        if (!entry.widget->get_visible()) continue;
+        slot.widget = entry.widget;
         slot.widget->get_preferred_width(slot.minimum, slot.natural);
         // Packed without expanding or filling: only the widget's own expand asks for room.
         slot.expand = slot.widget->compute_expand(Gtk::ORIENTATION_HORIZONTAL);
@@ -276,6 +418,8 @@ void LineItemRowLine::get_preferred_height_vfunc(int& minimum, int& natural) con
         int childMinimum = 0, childNatural = 0;
         if (slot.widget) {
             slot.widget->get_preferred_height(childMinimum, childNatural);
+        } else if (slot.pill >= 0) {
+            childMinimum = childNatural = pills_[slot.pill]->height;
         } else {
             groupHeight(childMinimum, childNatural);
         }
@@ -294,6 +438,8 @@ void LineItemRowLine::get_preferred_height_for_width_vfunc(int width, int& minim
         const int forWidth = slot.fill ? std::max(1, slot.size) : slot.minimum;
         if (slot.widget) {
             slot.widget->get_preferred_height_for_width(forWidth, childMinimum, childNatural);
+        } else if (slot.pill >= 0) {
+            childMinimum = childNatural = pills_[slot.pill]->height;
         } else {
             groupHeightForWidth(forWidth, childMinimum, childNatural);
         }
@@ -317,6 +463,12 @@ void LineItemRowLine::get_preferred_width_for_height_vfunc(int height, int& mini
     int shown = 0;
     minimum = natural = 0;
     sum(line_, spacing_, shown, minimum, natural);
+    for (const LineEntry& entry : order_) {
+        if (entry.pill < 0) continue;
+        minimum += pills_[entry.pill]->width + (shown > 0 ? spacing_ : 0);
+        natural += pills_[entry.pill]->width + (shown > 0 ? spacing_ : 0);
+        ++shown;
+    }
     if (hasGroup_) {
         int pieces = 0, least = 0, most = 0;
         std::vector<Gtk::Widget*> widgets;
@@ -324,9 +476,10 @@ void LineItemRowLine::get_preferred_width_for_height_vfunc(int height, int& mini
             if (piece.widget) widgets.push_back(piece.widget);
         }
         sum(widgets, groupSpacing_, pieces, least, most);
-        for (const auto& painted : pills_) {
-            least += painted->width + (pieces > 0 ? groupSpacing_ : 0);
-            most += painted->width + (pieces > 0 ? groupSpacing_ : 0);
+        for (const GroupPiece& piece : group_) {
+            if (piece.pill < 0) continue;
+            least += pills_[piece.pill]->width + (pieces > 0 ? groupSpacing_ : 0);
+            most += pills_[piece.pill]->width + (pieces > 0 ? groupSpacing_ : 0);
             ++pieces;
         }
         minimum += least + (shown > 0 ? spacing_ : 0);

@@ -38,9 +38,18 @@ public:
     void appendToGroup(Gtk::Widget& widget);
     // A pill of the group that takes no input, painted by the line where a pill
     // widget of that look would sit (centred across the group), found by its key.
-    void appendPillToGroup(PillSpec look, std::string key);
+    // A tooltip shows over its place; a name makes it heard, as a drawing area among the line's children.
+    void appendPillToGroup(PillSpec look, std::string key, std::string tooltip = {}, std::string accessible = {});
+    // A pill of the line that takes no input, painted where a pill widget of that look
+    // (centred across the line) would sit after the pieces added before.
+    void appendPill(PillSpec look, std::string key, std::string tooltip = {}, std::string accessible = {});
     // The painted pill of that key, or null.
     const PillSpec* paintedPill(std::string_view key) const;
+    // Its tooltip and what it is heard as ("" for none).
+    std::string paintedTooltip(std::string_view key) const;
+    // The accessible objects of the named painted pills, in order: children of the line's after its widgets'.
+    int paintedAccessibleCount() const;
+    AtkObject* paintedAccessible(int index) const;
     // Where it is painted, in the line's parent's coordinates as an allocation is; none before it is placed.
     std::optional<Gtk::Allocation> paintedPlace(std::string_view key) const;
 
@@ -68,6 +77,9 @@ private:
     };
 
     void addPiece(Gtk::Widget& widget, bool inGroup);
+    // A painted pill's index in pills_.
+    int addPainted(PillSpec look, std::string key, std::string tooltip, std::string accessible);
+    void startGroup();
     // The group's box's request mode: GTK's default for a container, from its pieces'.
     Gtk::SizeRequestMode groupMode() const;
     std::vector<Slot> lineSlots() const;
@@ -81,6 +93,7 @@ private:
     // Places slots of a box at an allocation, as the box places its children.
     void place(std::vector<Slot>& slots, const Gtk::Allocation& area, int spacing);
     void placeGroup(Gtk::Allocation area);
+    bool paintedTooltipAt(int x, int y, bool keyboardTooltip, const Glib::RefPtr<Gtk::Tooltip>& tooltip) const;
 
     std::vector<Gtk::Widget*> line_;
     struct Painted {
@@ -90,6 +103,10 @@ private:
         int width = 0, height = 0;
         Gtk::Allocation place;
         PillTexts texts;
+        std::string tooltip;
+        std::string accessible;
+        // Made when something first asks; owned here.
+        mutable AtkObject* atk = nullptr;
     };
     // The group's pieces in order: a widget, or a painted pill (an index into pills_).
     struct GroupPiece {
@@ -97,10 +114,18 @@ private:
         int pill = -1;
     };
     std::vector<GroupPiece> group_;
+    // The line's slots in order: a widget, the group, or a painted pill.
+    struct LineEntry {
+        Gtk::Widget* widget = nullptr;
+        int pill = -1;
+        bool group = false;
+    };
+    std::vector<LineEntry> order_;
     std::vector<std::unique_ptr<Painted>> pills_;
     // The group comes before line_[groupAt_].
     std::size_t groupAt_ = 0;
     bool hasGroup_ = false;
+    bool tooltips_ = false;
     int spacing_;
     int groupSpacing_;
 };

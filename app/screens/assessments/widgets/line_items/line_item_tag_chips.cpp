@@ -8,10 +8,15 @@ namespace quillory {
 
 namespace {
 
-LineItemPill* tagIcon(const vondi::AppThemeData& theme, const std::vector<LineItemTag>& tags) {
-    if (tags.empty()) return nullptr;
+std::string tagLines(const std::vector<LineItemTag>& tags) {
     std::string lines;
     for (const LineItemTag& tag : tags) lines += (lines.empty() ? "" : "\n") + tag.label;
+    return lines;
+}
+
+LineItemPill* tagIcon(const vondi::AppThemeData& theme, const std::vector<LineItemTag>& tags) {
+    if (tags.empty()) return nullptr;
+    const std::string lines = tagLines(tags);
     auto* icon = Gtk::manage(new LineItemPill(tagChipsPill(theme), "line_item_tag_chips_icon"));
     icon->set_tooltip_text(lines);
     icon->setAccessible("Tags: " + lines);
@@ -31,6 +36,13 @@ LineItemPill* lineItemTagChipsIcon(const vondi::AppThemeData& theme, const std::
     LineItemPill* icon = tagIcon(theme, tags);
     if (icon) engine::ui::setTestKey(*icon, "line_item_tag_chips");
     return icon;
+}
+
+std::optional<LineItemPillEntry> lineItemTagChipsEntry(const vondi::AppThemeData& theme,
+                                                       const std::vector<LineItemTag>& tags) {
+    if (tags.empty()) return std::nullopt;
+    const std::string lines = tagLines(tags);
+    return LineItemPillEntry{tagChipsPill(theme), "line_item_tag_chips", lines, "Tags: " + lines};
 }
 
 }  // namespace quillory

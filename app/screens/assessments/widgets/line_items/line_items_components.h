@@ -103,6 +103,8 @@ public:
     // are the same ones the grid paints (line_items_kit_pills.h).
     using WarningTagOptions = LineItemWarningTagOptions;
     static Gtk::Widget* buildTypeBadge(const vondi::AppThemeData& theme, const std::optional<std::string>& type);
+    // The badge's look, key, tooltip and name, for a row line to paint.
+    static LineItemPillEntry typeBadgeEntry(const vondi::AppThemeData& theme, const std::optional<std::string>& type);
     static Gtk::Widget* buildCostBadge(const Gtk::Widget& context, const vondi::AppThemeData& theme, double cost);
     static Gtk::Widget* buildDependencyBadge(const vondi::AppThemeData& theme, int count);
     // Markdown in a hover popover; opened by the pointer or keyboard focus.

@@ -309,9 +309,14 @@ private:
 }  // namespace
 
 Gtk::Widget* LineItemsComponents::buildTypeBadge(const AppThemeData& theme, const std::optional<std::string>& type) {
+    LineItemPillEntry entry = typeBadgeEntry(theme, type);
+    return pill(std::move(entry.look), entry.key, entry.tooltip, entry.accessible);
+}
+
+LineItemPillEntry LineItemsComponents::typeBadgeEntry(const AppThemeData& theme, const std::optional<std::string>& type) {
     const vondi::LineItemType value = vondi::LineItemType::fromString(type);
     const std::string label(value.label());
-    return pill(typeBadgePill(theme, value), "line_item_type_badge", label, "Type: " + label);
+    return {typeBadgePill(theme, value), "line_item_type_badge", label, "Type: " + label};
 }
 
 Gtk::Widget* LineItemsComponents::buildCostBadge(const Gtk::Widget& context, const AppThemeData& theme, double cost) {

@@ -5,6 +5,7 @@
 #include "app/screens/assessments/widgets/line_items/line_item_card.h"
 #include "app/screens/assessments/widgets/line_items/line_item_card_parts.h"
 #include "app/screens/assessments/widgets/line_items/line_item_pill_widget.h"
+#include "app/screens/assessments/widgets/line_items/line_item_row_line.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "app/screens/assessments/widgets/line_items/tests/line_item_fixtures.h"
 #include "engine/async/future.h"
@@ -161,8 +162,24 @@ protected:
         if (!layout) return false;
         for (Gtk::Widget* widget : testing_support::widgetTree(*layout)) {
             if (auto* strip = dynamic_cast<LineItemPillStrip*>(widget); strip && strip->find(name)) return true;
+            if (auto* line = dynamic_cast<LineItemRowLine*>(widget); line && line->paintedPill(name)) return true;
         }
         return false;
+    }
+    // A tap at the middle of a part: a widget of its own, or a pill the row line paints.
+    void tapPart(const std::string& name) const {
+        if (Gtk::Widget* widget = shown(name)) {
+            testing_support::tap(*widget);
+            return;
+        }
+        auto* line = dynamic_cast<LineItemRowLine*>(card->activeLayout());
+        ASSERT_TRUE(line) << name;
+        const std::optional<Gtk::Allocation> place = line->paintedPlace(name);
+        ASSERT_TRUE(place) << name;
+        auto input = testing_support::InputDriver::of(*card);
+        input.click(input.at(*line, place->get_x() - line->get_allocation().get_x() + place->get_width() / 2.0,
+                             place->get_y() - line->get_allocation().get_y() + place->get_height() / 2.0));
+        pumpUntilIdle();
     }
 
     // The card drawn alone, read at (x, y).
@@ -778,16 +795,26 @@ TEST_F(LineItemCardTest, ExpansionToggleOnlyWithItsActionAndPointsTheWayOfTheSta
 // ---- Taps and menus ----
 
 TEST_F(LineItemCardTest, TheWholeCardIsOneTapTargetButItsControlsAreNot) {
-    int taps = 0;
-    LineItemCardInputs in = inputs();
-    in.onTap = [&] { ++taps; };
-    show(std::move(in), 1280);
-    testing_support::tap(*shown("line_item_card_name"));
-    testing_support::tap(*shown("line_item_type_badge"));
-    EXPECT_EQ(taps, 2);
-    testing_support::tap(*shown("line_item_actions"));
-    EXPECT_EQ(taps, 2);
-    EXPECT_FALSE(menuNames().empty());
+    // Described, the badge is a widget of the row's box; else the row line paints it.
+    for (const bool described : {true, false}) {
+        SCOPED_TRACE(described ? "described" : "name alone");
+        int taps = 0;
+        LineItemPtr line = richItem();
+        if (!described) line->description.reset();
+        LineItemCardInputs in = inputs(line);
+        in.onTap = [&] { ++taps; };
+        show(std::move(in), 1280);
+        EXPECT_EQ(shown("line_item_type_badge") != nullptr, described);
+        ASSERT_TRUE(has("line_item_type_badge"));
+        testing_support::tap(*shown("line_item_card_name"));
+        tapPart("line_item_type_badge");
+        EXPECT_EQ(taps, 2);
+        testing_support::tap(*shown("line_item_actions"));
+        EXPECT_EQ(taps, 2);
+        EXPECT_FALSE(menuNames().empty());
+        closeWindow();
+        start(kPreferredAccent, nullptr);
+    }
 }
 
 TEST_F(LineItemCardTest, TheTapWindowGoesWithTheCardOutOfSightAndStaysUnderItsControls) {

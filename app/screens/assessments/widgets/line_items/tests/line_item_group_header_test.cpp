@@ -257,6 +257,26 @@ TEST_F(LineItemGroupHeaderTest, NegativeEntriesShowInTheNarrowLayoutOnly) {
     const PillSpec* count = wideLine->paintedPill("line_item_group_child_count");
     ASSERT_TRUE(count);
     EXPECT_EQ(count->text(), "2");
+
+    // The tag icon takes no input either: painted by the line after the count, with its tooltip and name.
+    line->tags = "Urgent";
+    show(inputs(line), 801);
+    wideLine = dynamic_cast<LineItemRowLine*>(header->activeLayout());
+    ASSERT_TRUE(wideLine);
+    EXPECT_FALSE(shown("line_item_tag_chips"));
+    ASSERT_TRUE(wideLine->paintedPill("line_item_tag_chips"));
+    EXPECT_EQ(wideLine->paintedTooltip("line_item_tag_chips"), "Urgent");
+    const std::optional<Gtk::Allocation> countPlace = wideLine->paintedPlace("line_item_group_child_count");
+    const std::optional<Gtk::Allocation> tagPlace = wideLine->paintedPlace("line_item_tag_chips");
+    ASSERT_TRUE(countPlace && tagPlace);
+    EXPECT_EQ(tagPlace->get_x(), countPlace->get_x() + countPlace->get_width() + 8);
+    AtkObject* atk = gtk_widget_get_accessible(GTK_WIDGET(wideLine->gobj()));
+    const int children = atk_object_get_n_accessible_children(atk);
+    ASSERT_GT(children, 0);
+    AtkObject* last = atk_object_ref_accessible_child(atk, children - 1);
+    ASSERT_TRUE(last);
+    EXPECT_STREQ(atk_object_get_name(last), "Tags: Urgent");
+    g_object_unref(last);
 }
 
 TEST_F(LineItemGroupHeaderTest, QuantityAndRateChipsOnlyForLeafOnlyGroups) {

@@ -233,5 +233,138 @@ TEST(LineItemRowLineTest, HiddenPiecesTakeNoRoom) {
     }
 }
 
+
+// A painted pill given a tooltip and a name stands for the pill widget it replaces: the same
+// place and pixels, heard as that widget was (a child of the line after its widgets), and its
+// tooltip over its place only.
+TEST(LineItemRowLineTest, APaintedPillIsSeenHeardAndTippedAsItsWidgetWas) {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    PillSpec tags = tintedPill(0xff49454f, 0.08, std::nullopt);
+    tags.icon = "sell";
+    tags.iconColor = 0xff49454f;
+    tags.iconSize = 14;
+    tags.square = 22;
+    const std::string tip = "SOQ\nUrgent";
+    // A badge of the line itself, before the group.
+    PillSpec type = tintedPill(0xff2e7d32, 0.12, 0.3);
+    type.icon = "inventory_2";
+    type.iconSize = 16;
+    type.square = 24;
+    for (Gtk::TextDirection direction : {Gtk::TEXT_DIR_LTR, Gtk::TEXT_DIR_RTL}) {
+        SCOPED_TRACE(direction == Gtk::TEXT_DIR_RTL ? "rtl" : "ltr");
+        Gtk::OffscreenWindow window;
+        window.set_direction(direction);
+        auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+        column->set_direction(direction);
+        window.add(*column);
+
+        auto* boxes = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
+        boxes->pack_start(*fixed(24, 24, Gtk::ALIGN_START), false, false);
+        auto* typeWidget = Gtk::manage(new LineItemPill(type, "type"));
+        typeWidget->set_tooltip_text("Material");
+        typeWidget->setAccessible("Type: Material");
+        typeWidget->set_valign(Gtk::ALIGN_CENTER);
+        boxes->pack_start(*typeWidget, false, false);
+        auto* group = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+        group->set_valign(Gtk::ALIGN_CENTER);
+        group->pack_start(*text("Timber studs", 1, "font: 600 14px Sans;"), false, false);
+        auto* widget = Gtk::manage(new LineItemPill(tags, "tags"));
+        widget->set_tooltip_text(tip);
+        widget->setAccessible("Tags: " + tip);
+        widget->set_valign(Gtk::ALIGN_CENTER);
+        group->pack_start(*widget, false, false);
+        boxes->pack_start(*group, true, true);
+        boxes->pack_start(*fixed(28, 28, Gtk::ALIGN_CENTER), false, false);
+
+        auto* line = Gtk::manage(new LineItemRowLine(10, 8));
+        line->append(*fixed(24, 24, Gtk::ALIGN_START));
+        line->appendPill(type, "type", "Material", "Type: Material");
+        line->appendToGroup(*text("Timber studs", 1, "font: 600 14px Sans;"));
+        line->appendPillToGroup(tags, "tags", tip, "Tags: " + tip);
+        line->append(*fixed(28, 28, Gtk::ALIGN_CENTER));
+
+        column->pack_start(*boxes, false, false);
+        column->pack_start(*line, false, false);
+        window.show_all();
+        pumpUntilIdle();
+        int bx = 0, by = 0;
+        widget->translate_coordinates(*boxes, 0, 0, bx, by);
+        const std::optional<Gtk::Allocation> place = line->paintedPlace("tags");
+        ASSERT_TRUE(place);
+        const int lx = place->get_x() - line->get_allocation().get_x();
+        const int ly = place->get_y() - line->get_allocation().get_y();
+        EXPECT_EQ(lx, bx);
+        EXPECT_EQ(ly, by);
+        EXPECT_EQ(place->get_width(), widget->get_allocated_width());
+        EXPECT_EQ(place->get_height(), widget->get_allocated_height());
+        const std::optional<Gtk::Allocation> typePlace = line->paintedPlace("type");
+        ASSERT_TRUE(typePlace);
+        int tx = 0, ty = 0;
+        typeWidget->translate_coordinates(*boxes, 0, 0, tx, ty);
+        EXPECT_EQ(typePlace->get_x() - line->get_allocation().get_x(), tx);
+        EXPECT_EQ(typePlace->get_y() - line->get_allocation().get_y(), ty);
+        EXPECT_EQ(typePlace->get_width(), typeWidget->get_allocated_width());
+        EXPECT_EQ(typePlace->get_height(), typeWidget->get_allocated_height());
+        int minimum = 0, natural = 0, boxMinimum = 0, boxNatural = 0;
+        line->get_preferred_width(minimum, natural);
+        boxes->get_preferred_width(boxMinimum, boxNatural);
+        EXPECT_EQ(minimum, boxMinimum);
+        EXPECT_EQ(natural, boxNatural);
+        line->get_preferred_width_for_height(40, minimum, natural);
+        boxes->get_preferred_width_for_height(40, boxMinimum, boxNatural);
+        EXPECT_EQ(minimum, boxMinimum);
+        EXPECT_EQ(natural, boxNatural);
+
+        // The same pixels: each layout drawn alone.
+        auto pixels = [](Gtk::Widget& layout) {
+            auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, layout.get_allocated_width(),
+                                                       layout.get_allocated_height());
+            auto cr = Cairo::Context::create(surface);
+            gtk_widget_draw(layout.gobj(), cr->cobj());
+            surface->flush();
+            return std::string(reinterpret_cast<const char*>(surface->get_data()),
+                               static_cast<std::size_t>(surface->get_stride() * surface->get_height()));
+        };
+        ASSERT_EQ(boxes->get_allocated_width(), line->get_allocated_width());
+        ASSERT_EQ(boxes->get_allocated_height(), line->get_allocated_height());
+        EXPECT_TRUE(pixels(*boxes) == pixels(*line)) << "the painted pill draws as its widget";
+
+        // Heard as the widgets: children of the line's accessible after its widgets, in order, with their names and roles.
+        AtkObject* lineAtk = gtk_widget_get_accessible(GTK_WIDGET(line->gobj()));
+        AtkObject* widgetAtk = gtk_widget_get_accessible(GTK_WIDGET(widget->gobj()));
+        ASSERT_EQ(atk_object_get_n_accessible_children(lineAtk), 5);
+        AtkObject* typeHeard = atk_object_ref_accessible_child(lineAtk, 3);
+        ASSERT_TRUE(typeHeard);
+        EXPECT_STREQ(atk_object_get_name(typeHeard), "Type: Material");
+        EXPECT_EQ(atk_object_get_role(typeHeard),
+                  atk_object_get_role(gtk_widget_get_accessible(GTK_WIDGET(typeWidget->gobj()))));
+        g_object_unref(typeHeard);
+        AtkObject* heard = atk_object_ref_accessible_child(lineAtk, 4);
+        ASSERT_TRUE(heard);
+        EXPECT_STREQ(atk_object_get_name(heard), atk_object_get_name(widgetAtk));
+        EXPECT_STREQ(atk_object_get_name(heard), ("Tags: " + tip).c_str());
+        EXPECT_EQ(atk_object_get_role(heard), atk_object_get_role(widgetAtk));
+        EXPECT_EQ(atk_object_get_parent(heard), lineAtk);
+        EXPECT_EQ(atk_object_get_index_in_parent(heard), 4);
+        g_object_unref(heard);
+        EXPECT_EQ(atk_object_ref_accessible_child(lineAtk, 5), nullptr);
+
+        // The tooltip answers over the pill's place and nowhere else on the line.
+        EXPECT_EQ(line->paintedTooltip("tags"), tip);
+        auto* tooltip = GTK_TOOLTIP(g_object_new(GTK_TYPE_TOOLTIP, nullptr));
+        auto query = [&](int x, int y) {
+            gboolean shown = FALSE;
+            g_signal_emit_by_name(GTK_WIDGET(line->gobj()), "query-tooltip", x, y, FALSE, tooltip, &shown);
+            return shown != FALSE;
+        };
+        EXPECT_TRUE(query(lx + place->get_width() / 2, ly + place->get_height() / 2));
+        EXPECT_TRUE(query(lx, ly));
+        EXPECT_FALSE(query(lx - 1, ly + place->get_height() / 2));
+        EXPECT_FALSE(query(lx + place->get_width(), ly + place->get_height() / 2));
+        EXPECT_TRUE(query(tx + 12, ty + 12));
+        g_object_unref(tooltip);
+    }
+}
+
 }  // namespace
 }  // namespace quillory
