@@ -835,6 +835,18 @@ void HierarchicalLineItemsList::applyOutline() {
 }
 
 void HierarchicalLineItemsList::toggleExpansion(const std::string& itemId) {
+    // A toggle comes from a row shown: its item is found among the rows, not by a walk of the
+    // whole tree. Rows of the items themselves only (review mode shows a step's own records).
+    if (currentItems_ == &inputs_.items) {
+        for (std::size_t i = 0; i < visible_.size(); ++i) {
+            fetchAhead(visible_, i + kFetchAhead);
+            const _VisibleRow& row = visible_[i];
+            if (row.isDependencyBanner || row.item->id != itemId) continue;
+            state_.toggleParentExpansion(*row.item);
+            rebuild();
+            return;
+        }
+    }
     if (state_.toggleParentExpansion(inputs_.items, itemId)) rebuild();
 }
 
