@@ -27,6 +27,7 @@
 #include <cmath>
 #include <string_view>
 #include <unordered_map>
+#include <cstring>
 #include <utility>
 
 namespace quillory {
@@ -455,6 +456,8 @@ std::vector<engine::ui::RowKey> HierarchicalLineItemsList::cardKeys() {
     keys.reserve(rows_.size());
     ++keyPass_;
     bool repeated = false;
+    // Room for every row's record at once: the table grows once a pass, not step by step.
+    if (4 * (keyedCount_ + rows_.size() + 1) > 3 * keyedRecords_.size()) growKeyedRecords(rows_.size());
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         fetchAhead(rows_, i + kFetchAhead);
         if (i + kFetchAhead < rows_.size() && !keyedRecords_.empty()) {
@@ -475,7 +478,7 @@ std::vector<engine::ui::RowKey> HierarchicalLineItemsList::cardKeys() {
         KeyedRecord::MadeKey& made = row.isDependencyHeader ? record.bannerKey : record.rowKey;
         // The text starts with the id: the same id, look and record give the same text.
         if (!made.made || made.look != keyLook || made.idLength != id.size() ||
-            made.key.text().compare(0, id.size(), id) != 0) {
+            std::memcmp(made.key.text().data(), id.data(), id.size()) != 0) {
             // Most keys fit the string's own buffer: no reserve, so they take no allocation.
             std::string key = row.isDependencyHeader ? row.rowId() : id;
             if (row.isDependency) key += "|dependency";
@@ -643,12 +646,12 @@ std::size_t HierarchicalLineItemsList::keyedSlotOf(const vondi::LineItem* addres
     return slot;
 }
 
-void HierarchicalLineItemsList::growKeyedRecords() {
+void HierarchicalLineItemsList::growKeyedRecords(std::size_t coming) {
     std::vector<KeyedRecord> old = std::move(keyedRecords_);
     std::size_t live = 0;
     for (const KeyedRecord& record : old) live += record.address && !record.alive.expired() ? 1 : 0;
     std::size_t size = 1024;
-    while (size < 2 * (live + 1)) size *= 2;
+    while (size < 2 * (live + 1) || 4 * (live + coming + 1) > 3 * size) size *= 2;
     // Made empty in place: no slot is copied from a blank one.
     keyedRecords_ = std::vector<KeyedRecord>(size);
     keyedCount_ = 0;
