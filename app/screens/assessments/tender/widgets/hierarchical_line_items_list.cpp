@@ -456,8 +456,6 @@ std::vector<engine::ui::RowKey> HierarchicalLineItemsList::cardKeys() {
     keys.reserve(rows_.size());
     ++keyPass_;
     bool repeated = false;
-    // Room for every row's record at once: the table grows once a pass, not step by step.
-    if (4 * (keyedCount_ + rows_.size() + 1) > 3 * keyedRecords_.size()) growKeyedRecords(rows_.size());
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         fetchAhead(rows_, i + kFetchAhead);
         if (i + kFetchAhead < rows_.size() && !keyedRecords_.empty()) {
@@ -474,7 +472,7 @@ std::vector<engine::ui::RowKey> HierarchicalLineItemsList::cardKeys() {
         const std::uint32_t keyLook = (row.isDependency ? 1u : 0u) | (open ? 2u : 0u) | (marked ? 4u : 0u) |
                                       (lit ? 8u : 0u) | selection << 4 | static_cast<std::uint32_t>(lookIndex) << 6 |
                                       extras << 9;
-        KeyedRecord& record = keyedRecordOf(row.item, row.isDependencyHeader, repeated);
+        KeyedRecord& record = keyedRecordOf(row.item, row.isDependencyHeader, repeated, rows_.size() - i);
         KeyedRecord::MadeKey& made = row.isDependencyHeader ? record.bannerKey : record.rowKey;
         // The text starts with the id: the same id, look and record give the same text.
         if (!made.made || made.look != keyLook || made.idLength != id.size() ||
@@ -663,8 +661,10 @@ void HierarchicalLineItemsList::growKeyedRecords(std::size_t coming) {
 }
 
 HierarchicalLineItemsList::KeyedRecord& HierarchicalLineItemsList::keyedRecordOf(const vondi::LineItemPtr& item,
-                                                                                 bool banner, bool& repeated) {
-    if (4 * (keyedCount_ + 1) > 3 * keyedRecords_.size()) growKeyedRecords();
+                                                                                 bool banner, bool& repeated,
+                                                                                 std::size_t coming) {
+    // Full: made again with room for the rest of the pass, so a pass grows it once, not step by step.
+    if (4 * (keyedCount_ + 1) > 3 * keyedRecords_.size()) growKeyedRecords(coming);
     KeyedRecord& keyed = keyedRecords_[keyedSlotOf(item.get())];
     // The record still alive at the same address is the same record: no address reuse can fool it.
     if (!keyed.address || keyed.alive.expired()) {

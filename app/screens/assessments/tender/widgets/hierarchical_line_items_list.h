@@ -348,7 +348,8 @@ private:
     // Made again without the records gone, with room for coming more.
     void growKeyedRecords(std::size_t coming = 0);
     // The record's entry; met already in this keying pass in a row of the same kind sets repeated.
-    KeyedRecord& keyedRecordOf(const vondi::LineItemPtr& item, bool banner, bool& repeated);
+    // Coming: the rows still to key in this pass, this one included.
+    KeyedRecord& keyedRecordOf(const vondi::LineItemPtr& item, bool banner, bool& repeated, std::size_t coming);
     int rowBuilds_ = 0;
     int lastWidth_ = 0;
     LineItemTotalBar* totalBar_ = nullptr;
