@@ -169,6 +169,20 @@ struct Shown {
     void reportAfterDraw(benchmark::State& state) const {
         state.counters["after_draw_ms"] = benchmark::Counter(afterDraw * 1000, benchmark::Counter::kAvgIterations);
     }
+    // Untimed, before a click: a user's next click comes once the last frame's idle work is done
+    // and its frame interval has passed. Without it, GDK's frame clock holds the timed frame until
+    // 16.7 ms after the last one began, so a faster call waits longer, and the last frame's idle
+    // work runs inside the timed span.
+    void settleBeforeClick() {
+        drain();
+        if (!drawn) return;
+        const auto due = *drawn + std::chrono::milliseconds(20);
+        while (std::chrono::steady_clock::now() < due) {
+            drain();
+            usleep(500);
+        }
+        drain();
+    }
 };
 
 // The timed part of each iteration, out of line so a profiler can collect it
@@ -230,7 +244,10 @@ void BM_ToggleToFrame(benchmark::State& state) {
     double inCall = 0;
     // The first group, or the one the tree lists last (a search for it walks every item).
     const std::string id = state.range(0) == 0 ? "g0-0" : shown.groups.back();
-    for (auto _ : state) state.SetIterationTime(measuredToggle(shown, id, inCall));
+    for (auto _ : state) {
+        shown.settleBeforeClick();
+        state.SetIterationTime(measuredToggle(shown, id, inCall));
+    }
     // The part before the list gives the loop back: the rebuild and the rows it built and measured.
     state.counters["in_call_ms"] = benchmark::Counter(inCall * 1000, benchmark::Counter::kAvgIterations);
     state.counters["rows"] = static_cast<double>(shown.list->rows().size());

@@ -27,6 +27,7 @@
 #include <cmath>
 #include <string_view>
 #include <unordered_map>
+#include <cstring>
 #include <utility>
 
 namespace quillory {
@@ -471,11 +472,11 @@ std::vector<engine::ui::RowKey> HierarchicalLineItemsList::cardKeys() {
         const std::uint32_t keyLook = (row.isDependency ? 1u : 0u) | (open ? 2u : 0u) | (marked ? 4u : 0u) |
                                       (lit ? 8u : 0u) | selection << 4 | static_cast<std::uint32_t>(lookIndex) << 6 |
                                       extras << 9;
-        KeyedRecord& record = keyedRecordOf(row.item, row.isDependencyHeader, repeated);
+        KeyedRecord& record = keyedRecordOf(row.item, row.isDependencyHeader, repeated, rows_.size() - i);
         KeyedRecord::MadeKey& made = row.isDependencyHeader ? record.bannerKey : record.rowKey;
         // The text starts with the id: the same id, look and record give the same text.
         if (!made.made || made.look != keyLook || made.idLength != id.size() ||
-            made.key.text().compare(0, id.size(), id) != 0) {
+            std::memcmp(made.key.text().data(), id.data(), id.size()) != 0) {
             // Most keys fit the string's own buffer: no reserve, so they take no allocation.
             std::string key = row.isDependencyHeader ? row.rowId() : id;
             if (row.isDependency) key += "|dependency";
@@ -643,12 +644,12 @@ std::size_t HierarchicalLineItemsList::keyedSlotOf(const vondi::LineItem* addres
     return slot;
 }
 
-void HierarchicalLineItemsList::growKeyedRecords() {
+void HierarchicalLineItemsList::growKeyedRecords(std::size_t coming) {
     std::vector<KeyedRecord> old = std::move(keyedRecords_);
     std::size_t live = 0;
     for (const KeyedRecord& record : old) live += record.address && !record.alive.expired() ? 1 : 0;
     std::size_t size = 1024;
-    while (size < 2 * (live + 1)) size *= 2;
+    while (size < 2 * (live + 1) || 4 * (live + coming + 1) > 3 * size) size *= 2;
     // Made empty in place: no slot is copied from a blank one.
     keyedRecords_ = std::vector<KeyedRecord>(size);
     keyedCount_ = 0;
@@ -660,8 +661,10 @@ void HierarchicalLineItemsList::growKeyedRecords() {
 }
 
 HierarchicalLineItemsList::KeyedRecord& HierarchicalLineItemsList::keyedRecordOf(const vondi::LineItemPtr& item,
-                                                                                 bool banner, bool& repeated) {
-    if (4 * (keyedCount_ + 1) > 3 * keyedRecords_.size()) growKeyedRecords();
+                                                                                 bool banner, bool& repeated,
+                                                                                 std::size_t coming) {
+    // Full: made again with room for the rest of the pass, so a pass grows it once, not step by step.
+    if (4 * (keyedCount_ + 1) > 3 * keyedRecords_.size()) growKeyedRecords(coming);
     KeyedRecord& keyed = keyedRecords_[keyedSlotOf(item.get())];
     // The record still alive at the same address is the same record: no address reuse can fool it.
     if (!keyed.address || keyed.alive.expired()) {
@@ -835,6 +838,18 @@ void HierarchicalLineItemsList::applyOutline() {
 }
 
 void HierarchicalLineItemsList::toggleExpansion(const std::string& itemId) {
+    // A toggle comes from a row shown: its item is found among the rows, not by a walk of the
+    // whole tree. Rows of the items themselves only (review mode shows a step's own records).
+    if (currentItems_ == &inputs_.items) {
+        for (std::size_t i = 0; i < visible_.size(); ++i) {
+            fetchAhead(visible_, i + kFetchAhead);
+            const _VisibleRow& row = visible_[i];
+            if (row.isDependencyBanner || row.item->id != itemId) continue;
+            state_.toggleParentExpansion(*row.item);
+            rebuild();
+            return;
+        }
+    }
     if (state_.toggleParentExpansion(inputs_.items, itemId)) rebuild();
 }
 

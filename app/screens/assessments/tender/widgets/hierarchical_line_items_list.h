@@ -345,9 +345,11 @@ private:
     std::uint64_t keyPass_ = 0;
     std::size_t keyedHomeOf(const vondi::LineItem* address) const;
     std::size_t keyedSlotOf(const vondi::LineItem* address) const;
-    void growKeyedRecords();
+    // Made again without the records gone, with room for coming more.
+    void growKeyedRecords(std::size_t coming = 0);
     // The record's entry; met already in this keying pass in a row of the same kind sets repeated.
-    KeyedRecord& keyedRecordOf(const vondi::LineItemPtr& item, bool banner, bool& repeated);
+    // Coming: the rows still to key in this pass, this one included.
+    KeyedRecord& keyedRecordOf(const vondi::LineItemPtr& item, bool banner, bool& repeated, std::size_t coming);
     int rowBuilds_ = 0;
     int lastWidth_ = 0;
     LineItemTotalBar* totalBar_ = nullptr;

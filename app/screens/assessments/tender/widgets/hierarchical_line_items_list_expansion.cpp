@@ -67,14 +67,19 @@ bool HierarchicalLineItemsListState::runInitialExpansion(const Items& items) {
 bool HierarchicalLineItemsListState::toggleParentExpansion(const Items& items, const std::string& id) {
     const vondi::LineItemPtr item = LineItemsComponents::findLineItemByUid(items, id);
     if (!item) return false;
+    toggleParentExpansion(*item);
+    return true;
+}
+
+void HierarchicalLineItemsListState::toggleParentExpansion(const vondi::LineItem& item) {
+    const std::string& id = item.id;
     if (isExpanded(id)) {
         expandedParentIds.erase(id);
         expandedDependencyIds.erase(id);
-        return true;
+        return;
     }
-    if (!item->childLineItems.empty()) expandedParentIds.insert(id);
-    if (!item->dependencyLineItems.empty()) expandedDependencyIds.insert(id);
-    return true;
+    if (!item.childLineItems.empty()) expandedParentIds.insert(id);
+    if (!item.dependencyLineItems.empty()) expandedDependencyIds.insert(id);
 }
 
 std::optional<std::string> HierarchicalLineItemsListState::takeScrollToken(std::int64_t token,

@@ -92,6 +92,8 @@ public:
     bool runInitialExpansion(const Items& items);
     // Opens an item's children and dependencies, or closes both; false when missing.
     bool toggleParentExpansion(const Items& items, const std::string& id);
+    // The same for an item already found (a row shown of the tree).
+    void toggleParentExpansion(const vondi::LineItem& item);
     bool isExpanded(const std::string& id) const {
         return expandedParentIds.contains(id) || expandedDependencyIds.contains(id);
     }

@@ -94,10 +94,10 @@ void HierarchicalLineItemsListState::visibleRows(const Items& roots, std::vector
                             .parentIsGroup = step.parentIsGroup,
                             .isDependencyBanner = banner,
                             .isExpanded = inParents || inDependencies});
-            if (banner || onPath(item.id)) continue;
             const bool openChildren = hasChildren && inParents;
             const bool openDependencies = hasDependencies && inDependencies;
-            if (!openChildren && !openDependencies) continue;
+            // The path is searched only for a row that would open (most rows are leaves).
+            if ((!openChildren && !openDependencies) || onPath(item.id)) continue;
             if (path.size() >= kScanned) deep.insert(item.id);
             path.push_back(item.id);
             const vondi::LineItemPtr* self = step.item;

@@ -198,6 +198,57 @@ TEST_F(CardRowsTest, ARowIsBuiltAgainExactlyWhenWhatItsCardShowsChanges) {
     }
 }
 
+TEST_F(CardRowsTest, AToggleOpensByTheRowShownAndByTheTreeWhenTheRowIsNotShown) {
+    auto x = node("x");
+    x->tags = "kept";
+    auto d = node("d");
+    d->dependencyLineItems = {node("dep")};
+    auto g2 = node("g2", {x}, "GROUP");
+    auto g1 = node("g1", {g2, d}, "GROUP");
+    showList(inputs({g1, node("y")}));
+    const auto shown = [&] {
+        std::vector<std::string> ids;
+        for (const auto& row : list->visibleRows()) {
+            if (!row.isDependencyBanner) ids.push_back(row.item->id);
+        }
+        return ids;
+    };
+    using Ids = std::vector<std::string>;
+    ASSERT_EQ(shown(), (Ids{"g1", "d", "dep", "g2", "x", "y"}));
+    // A shown group closes and opens again.
+    list->toggleExpansion("g2");
+    EXPECT_EQ(shown(), (Ids{"g1", "d", "dep", "g2", "y"}));
+    list->toggleExpansion("g2");
+    EXPECT_EQ(shown(), (Ids{"g1", "d", "dep", "g2", "x", "y"}));
+    // Under a closed parent the group is not shown: it is found in the tree and still toggles.
+    list->toggleExpansion("g1");
+    list->toggleExpansion("g2");
+    EXPECT_FALSE(list->expandedIds().contains("g2"));
+    list->toggleExpansion("g2");
+    list->toggleExpansion("g1");
+    EXPECT_EQ(shown(), (Ids{"g1", "d", "dep", "g2", "x", "y"}));
+    // An item with dependencies only opens them, not as a parent.
+    list->toggleExpansion("d");
+    EXPECT_EQ(shown(), (Ids{"g1", "d", "g2", "x", "y"}));
+    list->toggleExpansion("d");
+    EXPECT_TRUE(list->state().expandedDependencyIds.contains("d"));
+    EXPECT_FALSE(list->expandedIds().contains("d"));
+    EXPECT_EQ(shown(), (Ids{"g1", "d", "dep", "g2", "x", "y"}));
+    // An id in no row and not in the tree changes nothing.
+    const auto parents = list->expandedIds();
+    const auto dependencies = list->state().expandedDependencyIds;
+    list->toggleExpansion("missing");
+    EXPECT_EQ(list->expandedIds(), parents);
+    EXPECT_EQ(list->state().expandedDependencyIds, dependencies);
+    // Filtered, the groups shown are copies: they toggle by their id like the records.
+    list->setTagFilter({"kept"});
+    ASSERT_EQ(shown(), (Ids{"g1", "g2", "x"}));
+    list->toggleExpansion("g2");
+    EXPECT_EQ(shown(), (Ids{"g1", "g2"}));
+    list->setTagFilter({});
+    EXPECT_EQ(shown(), (Ids{"g1", "d", "dep", "g2", "y"}));
+}
+
 TEST_F(CardRowsTest, TheRulerButtonListsTheSourcesAndJumpsToTheFirstWithItsPageMarks) {
     auto measured = node("measured");
     vondi::AssessmentMeasurement first("r1", "Plan A", 12.5, "");
