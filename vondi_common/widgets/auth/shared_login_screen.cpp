@@ -47,6 +47,9 @@ namespace vondi {
 
 namespace {
 
+// The class that scopes the caller's theme to the authenticator.
+constexpr const char* kThemeClass = "login-screen-theme";
+
 std::string describe(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
@@ -460,6 +463,8 @@ SharedLoginScreen::SharedLoginScreen(engine::Ref ref, SharedLoginScreenOptions o
     set_name("shared-login-screen");
     set_hexpand(true);
     set_vexpand(true);
+    // The authenticator's theme sheet before this page or its parents have styles.
+    if (options_.themeBuilder) loadScopedAppTheme(options_.themeBuilder(*this), kThemeClass);
     auto* spinner = Gtk::manage(new Gtk::Spinner());
     spinner->set_name("login-switching-progress");
     spinner->set_size_request(32, 32);
@@ -550,7 +555,7 @@ void SharedLoginScreen::buildAuthenticator() {
     auto* host = Gtk::manage(new Gtk::EventBox());
     host->set_name("login-authenticator-host");
     host->set_visible_window(false);
-    if (options_.themeBuilder) applyScopedAppTheme(*host, options_.themeBuilder(*this), "login-screen-theme");
+    if (options_.themeBuilder) applyScopedAppTheme(*host, options_.themeBuilder(*this), kThemeClass);
     host->add(*authenticator_);
     authenticatorHost_ = host;
     main_.pack_start(*host, true, true);
