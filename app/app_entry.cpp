@@ -5,7 +5,6 @@
 #include <gtkmm.h>
 
 #include <string>
-#include <utility>
 
 #include "app/main.h"
 #include "engine/embedding/method_channel.h"
@@ -31,17 +30,10 @@ int quillory_app_main(FlView* view, int /*argc*/, const char* const* /*argv*/) {
     vondi::startSignInFontWarmup(GTK_WIDGET(view));
     g_signal_connect(view, "first-frame", G_CALLBACK(+[](FlView*, gpointer) { vondi::adoptSignInFonts(); }), nullptr);
     // The start adds its screen-wide sheets one by one: the legacy default style reads them
-    // once, as the first frame of the root view begins, not after each. A frame of the empty
-    // view, painted while the start waits on a worker, comes before the sheets.
+    // once, not after each, and only after the root view's first frame, which draws nothing
+    // from it.
     vondi::holdDefaultStyle();
-    static gulong releaseOnDraw = 0;
-    releaseOnDraw = g_signal_connect(view, "draw", G_CALLBACK(+[](GtkWidget* widget, cairo_t*, gpointer) -> gboolean {
-                                         if (gtk_bin_get_child(GTK_BIN(widget)) == nullptr) return FALSE;
-                                         g_signal_handler_disconnect(widget, std::exchange(releaseOnDraw, 0));
-                                         vondi::releaseDefaultStyle();
-                                         return FALSE;
-                                     }),
-                                     nullptr);
+    g_signal_connect(view, "first-frame", G_CALLBACK(+[](FlView*, gpointer) { vondi::releaseDefaultStyle(); }), nullptr);
     quillory::runQuillory(view);
     return 0;
 }

@@ -18,6 +18,7 @@ struct _FlView {
     gboolean iconified;
     FlAppLifecycleState lifecycle_state;
     gboolean first_frame_drawn;
+    gboolean focus_anticipated;  // the focused state given ahead of the window's activation
     guint launch_source;
     guint first_frame_source;
 };
@@ -68,7 +69,32 @@ static void unwatch_window(FlView* self) {
 
 static void watch_window(FlView* self, GtkWindow* window);
 
-static void on_window_active(GObject*, GParamSpec*, gpointer data) { update_lifecycle_state(FL_VIEW(data)); }
+static void on_window_active(GObject*, GParamSpec*, gpointer data) {
+    FlView* self = FL_VIEW(data);
+    // From here the toolkit keeps the focused state itself.
+    self->focus_anticipated = FALSE;
+    update_lifecycle_state(self);
+}
+
+// The window's activation gives its focus widget, this view, the focused state. Coming once the
+// application's widgets have styles, that new state restyles every one of them before the first
+// frame. The activation a new window gets is given here, before the application adds anything;
+// a window still not active when the first frame is drawn has it taken back.
+static void anticipate_focus(FlView* self) {
+    GtkWidget* widget = GTK_WIDGET(self);
+    GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
+    if (!GTK_IS_WINDOW(toplevel) || gtk_window_get_focus(GTK_WINDOW(toplevel)) != widget) return;
+    if (gtk_window_is_active(GTK_WINDOW(toplevel))) return;
+    if (gtk_widget_get_state_flags(widget) & GTK_STATE_FLAG_FOCUSED) return;
+    self->focus_anticipated = TRUE;
+    gtk_widget_set_state_flags(widget, GTK_STATE_FLAG_FOCUSED, FALSE);
+}
+
+static void end_anticipated_focus(FlView* self) {
+    if (!self->focus_anticipated) return;
+    self->focus_anticipated = FALSE;
+    if (!gtk_widget_has_focus(GTK_WIDGET(self))) gtk_widget_unset_state_flags(GTK_WIDGET(self), GTK_STATE_FLAG_FOCUSED);
+}
 
 static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
     FlView* self = FL_VIEW(data);
@@ -107,6 +133,7 @@ static void fl_view_hierarchy_changed(GtkWidget* widget, GtkWidget* previous_top
 static gboolean emit_first_frame(gpointer data) {
     FlView* self = FL_VIEW(data);
     self->first_frame_source = 0;
+    end_anticipated_focus(self);
     g_signal_emit(self, view_signals[SIGNAL_FIRST_FRAME], 0);
     return G_SOURCE_REMOVE;
 }
@@ -146,6 +173,7 @@ static void launch_application(FlView* self) {
                                                  QUILLORY_APP_ENTRY_SYMBOL, reason ? reason : "symbol is NULL");
         fail_launch(text);
     }
+    anticipate_focus(self);
     gchar** argv = fl_engine_project_get_entrypoint_arguments(self->project);
     int status = entry(self, static_cast<int>(g_strv_length(argv)), argv);
     if (status != 0) {

@@ -90,10 +90,18 @@ void installAppTheme(const AppThemeData& theme) {
     setThemeRoleStylesheet(themeRoleStylesheet(theme).c_str());
 }
 
-void applyScopedAppTheme(Gtk::Widget& root, const AppThemeData& theme, const std::string& styleClass) {
+void loadScopedAppTheme(const AppThemeData& theme, const std::string& styleClass) {
     static std::map<std::string, GtkCssProvider*> providers;
+    // The theme each class's sheet was made from: the same theme again makes the same text.
+    static auto* themes = new std::map<std::string, AppThemeData>();
+    if (auto known = themes->find(styleClass); known != themes->end() && known->second == theme) return;
     loadScreenSheet(providers[styleClass], GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1,
                     themeStylesheet(theme, styleClass));
+    themes->insert_or_assign(styleClass, theme);
+}
+
+void applyScopedAppTheme(Gtk::Widget& root, const AppThemeData& theme, const std::string& styleClass) {
+    loadScopedAppTheme(theme, styleClass);
     gtk_style_context_add_class(gtk_widget_get_style_context(root.gobj()), styleClass.c_str());
     provideAppTheme(root, theme);
 }

@@ -58,6 +58,10 @@ void installAppTheme(const AppThemeData& theme);
 // subtree; calling again with it replaces the sheet.
 void applyScopedAppTheme(Gtk::Widget& root, const AppThemeData& theme, const std::string& styleClass);
 
+// Only the screen-wide sheet of applyScopedAppTheme, for a subtree still to come: added while
+// the widgets it will style have no styles yet, it restyles none of the screen's.
+void loadScopedAppTheme(const AppThemeData& theme, const std::string& styleClass);
+
 // Gives widget (its subnodes included) a stylesheet of its own under the
 // given slot; a later call with the same slot replaces it.
 void setOwnStylesheet(Gtk::Widget& widget, const char* slot, const std::string& css);

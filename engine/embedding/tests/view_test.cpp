@@ -162,6 +162,8 @@ TEST_F(View, TakesTheKeyboardFocusWhenAskedBeforeTheApplicationStarts) {
     EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(window_)), GTK_WIDGET(view_));
 }
 
+bool viewHasFocusedState(FlView* view) { return gtk_widget_get_state_flags(GTK_WIDGET(view)) & GTK_STATE_FLAG_FOCUSED; }
+
 void sendFocus(GtkWidget* window, bool in) {
     GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
     event->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
@@ -324,3 +326,50 @@ TEST(ViewLaunch, APreloadedLibraryLooksUpItsSymbolsInItsOwnDependenciesFirst) {
 }
 
 }  // namespace
+
+// The focused state the window's activation gives its focus widget is the view's from the
+// launch: the application's widgets are styled with it once, not again when the window activates.
+TEST_F(View, HasTheFocusedStateTheWindowsActivationGivesFromTheLaunch) {
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+    gtk_widget_show_all(window_);
+    ASSERT_TRUE(pumpUntil([&] { return recordedArgs() != nullptr; }));
+    if (gtk_window_is_active(GTK_WINDOW(window_))) GTEST_SKIP() << "the window was active at the launch";
+    EXPECT_TRUE(viewHasFocusedState(view_));
+    EXPECT_FALSE(gtk_widget_has_focus(GTK_WIDGET(view_)));
+
+    sendFocus(window_, true);
+    EXPECT_TRUE(gtk_widget_has_focus(GTK_WIDGET(view_)));
+    EXPECT_TRUE(viewHasFocusedState(view_));
+    // The toolkit keeps it from here: no first frame takes it back.
+    GtkWidget* content = gtk_label_new("application");
+    gtk_widget_show(content);
+    gtk_container_add(GTK_CONTAINER(view_), content);
+    int frames = 0;
+    g_signal_connect_swapped(view_, "first-frame", G_CALLBACK(+[](int* count) { ++*count; }), &frames);
+    ASSERT_TRUE(pumpUntil([&] { return frames == 1; }));
+    EXPECT_TRUE(viewHasFocusedState(view_));
+    sendFocus(window_, false);
+    EXPECT_FALSE(viewHasFocusedState(view_));
+}
+
+TEST_F(View, GivesBackTheFocusedStateIfTheWindowIsStillInactiveAtTheFirstFrame) {
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+    gtk_widget_show_all(window_);
+    ASSERT_TRUE(pumpUntil([&] { return recordedArgs() != nullptr; }));
+    if (gtk_window_is_active(GTK_WINDOW(window_))) GTEST_SKIP() << "the window was active at the launch";
+    EXPECT_TRUE(viewHasFocusedState(view_));
+
+    int frames = 0;
+    g_signal_connect_swapped(view_, "first-frame", G_CALLBACK(+[](int* count) { ++*count; }), &frames);
+    GtkWidget* content = gtk_label_new("application");
+    gtk_widget_show(content);
+    gtk_container_add(GTK_CONTAINER(view_), content);
+    ASSERT_TRUE(pumpUntil([&] { return frames == 1; }));
+    if (gtk_window_is_active(GTK_WINDOW(window_))) GTEST_SKIP() << "the window became active before the first frame";
+    EXPECT_FALSE(viewHasFocusedState(view_));
+    // A later activation gives it as usual.
+    sendFocus(window_, true);
+    EXPECT_TRUE(viewHasFocusedState(view_));
+}

@@ -33,6 +33,14 @@ std::string ownErrorText(std::exception_ptr error) {
     }
 }
 
+// A widget's style context made once its node has a style (GTK makes it at realize, if no one
+// asked before) restyles that node and the siblings after it: made here, while the tree is off
+// the window, it costs no style.
+void makeStyleContexts(GtkWidget* widget, gpointer = nullptr) {
+    gtk_widget_get_style_context(widget);
+    if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), makeStyleContexts, nullptr);
+}
+
 auth_form::FieldOptions verificationCodeField(std::string name) {
     return {.label = "Verification code",
             .name = std::move(name),
@@ -217,6 +225,7 @@ void Authenticator::showCurrentStep() {
     }
     if (!view) view = ownView(step);
     content_ = view;
+    makeStyleContexts(GTK_WIDGET(content_->gobj()));
     pack_start(*content_, true, true);
     content_->show_all();
 }

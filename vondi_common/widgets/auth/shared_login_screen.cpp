@@ -47,6 +47,9 @@ namespace vondi {
 
 namespace {
 
+// The class that scopes the caller's theme to the authenticator.
+constexpr const char* kThemeClass = "login-screen-theme";
+
 std::string describe(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
@@ -383,27 +386,30 @@ public:
         brand_ = nullptr;
 
         auto& options = screen_->options_;
+        // The space between the column's parts is each part's top margin: no widget of its own.
         auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
         column->set_name("login-column");
+        int titleGap = 0;
         if (options.logoBuilder) {
             if (Gtk::Widget* logo = options.logoBuilder(*screen_, desktop ? 56 : 40)) {
                 logo->set_name("login-logo");
                 logo->set_halign(Gtk::ALIGN_CENTER);
                 column->pack_start(*logo, false, false);
-                column->pack_start(gap(desktop ? 40 : 32), false, false);
+                titleGap = desktop ? 40 : 32;
             }
         }
         auto& title = textLabel(title_, desktop ? 24 : 22, PANGO_WEIGHT_BOLD);
         title.set_name("login-title");
+        title.set_margin_top(titleGap);
         column->pack_start(title, false, false);
-        column->pack_start(gap(8), false, false);
         auto& subtitle = textLabel(subtitle_, desktop ? 14 : 13);
         subtitle.set_name("login-subtitle");
+        subtitle.set_margin_top(8);
         applyThemeRole(GTK_WIDGET(subtitle.gobj()), ThemeRole::onSurfaceVariant);
         column->pack_start(subtitle, false, false);
-        column->pack_start(gap(desktop ? 32 : 24), false, false);
+        stepHolder_.set_margin_top(desktop ? 32 : 24);
         column->pack_start(stepHolder_, false, false);
-        column->pack_start(gap(desktop ? 24 : 16), false, false);
+        footerHolder_.set_margin_top(desktop ? 24 : 16);
         column->pack_start(footerHolder_, false, false);
         fillFooter();
 
@@ -460,6 +466,8 @@ SharedLoginScreen::SharedLoginScreen(engine::Ref ref, SharedLoginScreenOptions o
     set_name("shared-login-screen");
     set_hexpand(true);
     set_vexpand(true);
+    // The authenticator's theme sheet before this page or its parents have styles.
+    if (options_.themeBuilder) loadScopedAppTheme(options_.themeBuilder(*this), kThemeClass);
     auto* spinner = Gtk::manage(new Gtk::Spinner());
     spinner->set_name("login-switching-progress");
     spinner->set_size_request(32, 32);
@@ -550,7 +558,7 @@ void SharedLoginScreen::buildAuthenticator() {
     auto* host = Gtk::manage(new Gtk::EventBox());
     host->set_name("login-authenticator-host");
     host->set_visible_window(false);
-    if (options_.themeBuilder) applyScopedAppTheme(*host, options_.themeBuilder(*this), "login-screen-theme");
+    if (options_.themeBuilder) applyScopedAppTheme(*host, options_.themeBuilder(*this), kThemeClass);
     host->add(*authenticator_);
     authenticatorHost_ = host;
     main_.pack_start(*host, true, true);
@@ -671,10 +679,10 @@ Gtk::Widget* SharedLoginScreen::buildFooter(bool desktop) {
     footer->pack_start(*privacy, false, false);
 
     if (!appVersion_.empty()) {
-        footer->pack_start(gap(12), false, false);
         // Plain text in the on-surface colour; the whole inset area takes the taps.
         auto* version = Gtk::manage(new Gtk::EventBox());
         version->set_name("login-version");
+        version->set_margin_top(12);
         version->set_halign(Gtk::ALIGN_CENTER);
         version->add_events(Gdk::BUTTON_PRESS_MASK);
         auto& text = textLabel("Version " + appVersion_, size);
@@ -692,9 +700,9 @@ Gtk::Widget* SharedLoginScreen::buildFooter(bool desktop) {
     }
 
     if (selectorVisible_) {
-        footer->pack_start(gap(12), false, false);
         auto* field = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
         field->set_name("login-backend-field");
+        field->set_margin_top(12);
         auto& caption = textLabel("Backend environment", size);
         caption.set_xalign(0);
         caption.set_justify(Gtk::JUSTIFY_LEFT);
