@@ -50,6 +50,8 @@ void BM_EntityEventsThroughTheAssessmentStream(benchmark::State& state) {
     engine::ProviderContainerOptions options;
     options.overrides.push_back(vondi::httpClientProvider.overrideWithValue(http));
     auto container = std::make_shared<engine::ProviderContainer>(std::move(options));
+    // The stream belongs to the signed-in user's scope.
+    container->setUserScope("bench-user");
 
     auto held = container->listen(quillory::assessmentEventStreamProvider("assessment-0001"), [](const auto&) {});
     auto stream = container->read(quillory::assessmentEventStreamProvider("assessment-0001"));
