@@ -16,6 +16,7 @@
 #include "engine/async/task_scope.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
+#include "engine/ui/widget_signals.h"
 #include "testing/fake_backend.h"
 #include "testing/loop.h"
 #include "vondi_common/api/http_client_wrapper.h"
@@ -30,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -96,7 +98,8 @@ W* firstOf(Gtk::Widget& root, const std::string& prefix, int skip = 0) {
     while (!stack.empty()) {
         Gtk::Widget* widget = stack.back();
         stack.pop_back();
-        if (auto* typed = dynamic_cast<W*>(widget); typed && widget->get_name().raw().rfind(prefix, 0) == 0) {
+        const char* key = engine::ui::testKeyOf(*widget);
+        if (auto* typed = dynamic_cast<W*>(widget); typed && key && std::string_view(key).starts_with(prefix)) {
             if (skip-- == 0) return typed;
         }
         if (auto* container = dynamic_cast<Gtk::Container*>(widget)) {

@@ -76,8 +76,7 @@ namespace {
 
 bool nameOrTestKeyIs(const Gtk::Widget& widget, std::string_view name) {
     if (widget.get_name().raw() == name) return true;
-    const char* key = engine::ui::testKeyOf(widget);
-    return key && name == key;
+    return engine::ui::hasTestKey(widget, name);
 }
 
 }  // namespace

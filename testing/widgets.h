@@ -15,7 +15,7 @@ namespace testing_support {
 std::vector<Gtk::Widget*> widgetTree(Gtk::Widget& root);
 
 // The first widget, in widgetTree order, whose set_name() is name or whose
-// test key (engine::ui::setTestKey) is, or nullptr: a name and a key count alike.
+// test keys (engine::ui::setTestKey, addTestKey) is, or nullptr: a name and a key count alike.
 Gtk::Widget* findByName(Gtk::Widget& root, std::string_view name);
 // Every such widget, in the same order.
 std::vector<Gtk::Widget*> findAllByName(Gtk::Widget& root, std::string_view name);

@@ -4,7 +4,10 @@
 #include <gtkmm/container.h>
 #include <gtkmm/widget.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace engine::ui {
 
@@ -63,6 +66,8 @@ void queueResizeAfterChildChange(Gtk::Widget& widget) {
 
 namespace {
 constexpr const char* kTestKeyData = "engine-ui-test-key";
+// The keys addTestKey gave beyond the first.
+constexpr const char* kMoreTestKeysData = "engine-ui-more-test-keys";
 }
 
 void setTestKey(Gtk::Widget& widget, const std::string& key) {
@@ -71,6 +76,28 @@ void setTestKey(Gtk::Widget& widget, const std::string& key) {
 
 const char* testKeyOf(const Gtk::Widget& widget) {
     return static_cast<const char*>(g_object_get_data(G_OBJECT(const_cast<Gtk::Widget&>(widget).gobj()), kTestKeyData));
+}
+
+void addTestKey(Gtk::Widget& widget, const std::string& key) {
+    if (!testKeyOf(widget)) {
+        setTestKey(widget, key);
+        return;
+    }
+    GObject* object = G_OBJECT(widget.gobj());
+    auto* more = static_cast<std::vector<std::string>*>(g_object_get_data(object, kMoreTestKeysData));
+    if (!more) {
+        more = new std::vector<std::string>;
+        g_object_set_data_full(object, kMoreTestKeysData, more,
+                               [](gpointer data) { delete static_cast<std::vector<std::string>*>(data); });
+    }
+    more->push_back(key);
+}
+
+bool hasTestKey(const Gtk::Widget& widget, std::string_view key) {
+    if (const char* first = testKeyOf(widget); first && key == first) return true;
+    GObject* object = G_OBJECT(const_cast<Gtk::Widget&>(widget).gobj());
+    const auto* more = static_cast<const std::vector<std::string>*>(g_object_get_data(object, kMoreTestKeysData));
+    return more && std::find(more->begin(), more->end(), key) != more->end();
 }
 
 }  // namespace engine::ui

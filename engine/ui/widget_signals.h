@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace Gtk {
 class Container;
@@ -44,7 +45,12 @@ void queueResizeAfterChildChange(Gtk::Widget& widget);
 // node id, so widgets built side by side in every row of a list share one
 // computed style instead of each computing its own.
 void setTestKey(Gtk::Widget& widget, const std::string& key);
-// The key set, or null.
+// One more key tests find the widget by, beside the one setTestKey gives (which it
+// becomes when there is none): a widget that is two things to tests, both found.
+void addTestKey(Gtk::Widget& widget, const std::string& key);
+// The key set (the first, when there are more), or null.
 const char* testKeyOf(const Gtk::Widget& widget);
+// Whether any of the widget's test keys is key.
+bool hasTestKey(const Gtk::Widget& widget, std::string_view key);
 
 }  // namespace engine::ui

@@ -131,6 +131,15 @@ TEST_F(WidgetsTest, FindsWidgetsThroughStacksNotebooksOverlaysAndPopovers) {
     EXPECT_EQ(findAllByName(*window, "save_key"), std::vector<Gtk::Widget*>{save});
     EXPECT_NE(save->get_name(), "save_key");
     EXPECT_EQ(findByName(*window, "save"), save);
+    // A widget may have more keys: each finds it, and the first stays its key.
+    engine::ui::addTestKey(*save, "save_more");
+    EXPECT_EQ(findAllByName(*window, "save_more"), std::vector<Gtk::Widget*>{save});
+    EXPECT_EQ(findByName(*window, "save_key"), save);
+    EXPECT_STREQ(engine::ui::testKeyOf(*save), "save_key");
+    // Without a key, the one added is its key.
+    engine::ui::addTestKey(*query, "query_key");
+    EXPECT_STREQ(engine::ui::testKeyOf(*query), "query_key");
+    EXPECT_EQ(findByName(*window, "query_key"), query);
     // A key like another widget's name: both are found, in tree order.
     engine::ui::setTestKey(*greeting, "row");
     const auto named = findAllByName(*window, "row");

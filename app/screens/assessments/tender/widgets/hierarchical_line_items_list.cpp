@@ -623,8 +623,8 @@ Gtk::Widget* HierarchicalLineItemsList::makeRow(std::size_t index) {
     placeRowSpacing(*rowWidget, index);
     if (!row.isDependencyBanner) {
         const std::string name = "line_item_row_" + data.item->id;
-        // The draggable row keeps its own name; tests find it by the row's name as a key.
-        if (rowWidget == card) engine::ui::setTestKey(*rowWidget, name);
+        // The draggable row keeps its own name and key; tests find it by the row's name as one more key.
+        if (rowWidget == card) engine::ui::addTestKey(*rowWidget, name);
         else rowWidget->set_name(name);
         rowScopes_[rowWidget] = std::make_unique<_RowContextScope>(rowContexts_, data.item->id, rowWidget);
     }

@@ -4,6 +4,7 @@
 #include "app/screens/assessments/widgets/line_items/line_item_widget_look.h"
 #include "engine/async/timer.h"
 #include "engine/ui/overlay_layer.h"
+#include "engine/ui/widget_signals.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/icon_glyph.h"
@@ -219,7 +220,9 @@ _DraggableLineItemRow::_DraggableLineItemRow(std::shared_ptr<_LineItemDragSessio
                                              Gtk::Widget& content, bool touchZones, bool isTableRow)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), session_(session), item_(std::move(item)), touchZones_(touchZones),
       isTableRow_(isTableRow) {
-    set_name("line_item_drop_target_" + item_->id);
+    // One name for every row, so rows side by side can share one computed style; the id is in the test key.
+    set_name("line_item_drop_target");
+    engine::ui::setTestKey(*this, "line_item_drop_target_" + item_->id);
     if (!isTableRow_) {
         longPress_ = _usesLongPressDrag(lineItemDragPlatform());
         handleSize_ = touchZones_ ? 28 : 24;

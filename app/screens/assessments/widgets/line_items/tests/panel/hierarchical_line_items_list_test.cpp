@@ -520,7 +520,7 @@ TEST_F(HierarchicalListTest, AFarRowIsAimedAtByTheEstimateAndGivenUpAfterThreeMi
     // attempts are spent or a jump no longer moves, the scroll gives up and still settles.
     auto css = Gtk::CssProvider::create();
     std::string rules;
-    for (int i = 150; i < 300; ++i) rules += "#line_item_drop_target_f" + std::to_string(i) + " { min-height: 2000px; }\n";
+    for (int i = 150; i < 300; ++i) rules += "#line_item_card_f" + std::to_string(i) + " label { min-height: 2000px; }\n";
     css->load_from_data(rules);
     Gtk::StyleContext::add_provider_for_screen(window->get_screen(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 10);
     window->remove();
