@@ -327,12 +327,34 @@ TEST(ViewLaunch, APreloadedLibraryLooksUpItsSymbolsInItsOwnDependenciesFirst) {
 
 }  // namespace
 
+namespace {
+
+// Shows the view as its window's focus widget; the launch follows.
+void showAsFocusWidget(GtkWidget* window, FlView* view) {
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_widget_grab_focus(GTK_WIDGET(view));
+    gtk_widget_show_all(window);
+}
+
+// Gives the view the application's widget; true once its first frame has come.
+bool firstFrameWithContent(FlView* view) {
+    int frames = 0;
+    const gulong handler =
+        g_signal_connect_swapped(view, "first-frame", G_CALLBACK(+[](int* count) { ++*count; }), &frames);
+    GtkWidget* content = gtk_label_new("application");
+    gtk_widget_show(content);
+    gtk_container_add(GTK_CONTAINER(view), content);
+    const bool drawn = pumpUntil([&] { return frames == 1; });
+    g_signal_handler_disconnect(view, handler);
+    return drawn;
+}
+
+}  // namespace
+
 // The focused state the window's activation gives its focus widget is the view's from the
 // launch: the application's widgets are styled with it once, not again when the window activates.
 TEST_F(View, HasTheFocusedStateTheWindowsActivationGivesFromTheLaunch) {
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-    gtk_widget_grab_focus(GTK_WIDGET(view_));
-    gtk_widget_show_all(window_);
+    showAsFocusWidget(window_, view_);
     ASSERT_TRUE(pumpUntil([&] { return recordedArgs() != nullptr; }));
     if (gtk_window_is_active(GTK_WINDOW(window_))) GTEST_SKIP() << "the window was active at the launch";
     EXPECT_TRUE(viewHasFocusedState(view_));
@@ -342,31 +364,19 @@ TEST_F(View, HasTheFocusedStateTheWindowsActivationGivesFromTheLaunch) {
     EXPECT_TRUE(gtk_widget_has_focus(GTK_WIDGET(view_)));
     EXPECT_TRUE(viewHasFocusedState(view_));
     // The toolkit keeps it from here: no first frame takes it back.
-    GtkWidget* content = gtk_label_new("application");
-    gtk_widget_show(content);
-    gtk_container_add(GTK_CONTAINER(view_), content);
-    int frames = 0;
-    g_signal_connect_swapped(view_, "first-frame", G_CALLBACK(+[](int* count) { ++*count; }), &frames);
-    ASSERT_TRUE(pumpUntil([&] { return frames == 1; }));
+    ASSERT_TRUE(firstFrameWithContent(view_));
     EXPECT_TRUE(viewHasFocusedState(view_));
     sendFocus(window_, false);
     EXPECT_FALSE(viewHasFocusedState(view_));
 }
 
 TEST_F(View, GivesBackTheFocusedStateIfTheWindowIsStillInactiveAtTheFirstFrame) {
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-    gtk_widget_grab_focus(GTK_WIDGET(view_));
-    gtk_widget_show_all(window_);
+    showAsFocusWidget(window_, view_);
     ASSERT_TRUE(pumpUntil([&] { return recordedArgs() != nullptr; }));
     if (gtk_window_is_active(GTK_WINDOW(window_))) GTEST_SKIP() << "the window was active at the launch";
     EXPECT_TRUE(viewHasFocusedState(view_));
 
-    int frames = 0;
-    g_signal_connect_swapped(view_, "first-frame", G_CALLBACK(+[](int* count) { ++*count; }), &frames);
-    GtkWidget* content = gtk_label_new("application");
-    gtk_widget_show(content);
-    gtk_container_add(GTK_CONTAINER(view_), content);
-    ASSERT_TRUE(pumpUntil([&] { return frames == 1; }));
+    ASSERT_TRUE(firstFrameWithContent(view_));
     if (gtk_window_is_active(GTK_WINDOW(window_))) GTEST_SKIP() << "the window became active before the first frame";
     EXPECT_FALSE(viewHasFocusedState(view_));
     // A later activation gives it as usual.
