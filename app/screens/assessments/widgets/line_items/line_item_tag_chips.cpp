@@ -14,12 +14,13 @@ std::string tagLines(const std::vector<LineItemTag>& tags) {
     return lines;
 }
 
+// The widget form of the pill a row line paints: the same look, tooltip and name.
 LineItemPill* tagIcon(const vondi::AppThemeData& theme, const std::vector<LineItemTag>& tags) {
-    if (tags.empty()) return nullptr;
-    const std::string lines = tagLines(tags);
-    auto* icon = Gtk::manage(new LineItemPill(tagChipsPill(theme), "line_item_tag_chips_icon"));
-    icon->set_tooltip_text(lines);
-    icon->setAccessible("Tags: " + lines);
+    std::optional<LineItemPillEntry> entry = lineItemTagChipsEntry(theme, tags);
+    if (!entry) return nullptr;
+    auto* icon = Gtk::manage(new LineItemPill(std::move(entry->look), "line_item_tag_chips_icon"));
+    icon->set_tooltip_text(entry->tooltip);
+    icon->setAccessible(entry->accessible);
     icon->set_valign(Gtk::ALIGN_CENTER);
     return icon;
 }
