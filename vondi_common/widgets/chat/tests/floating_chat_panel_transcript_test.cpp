@@ -9,6 +9,7 @@
 #include "testing/widgets.h"
 
 #include <gtkmm/adjustment.h>
+#include <gtkmm/clipboard.h>
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
 
@@ -464,6 +465,12 @@ TEST_F(ChatTranscriptListTest, RowsHoldingTheFocusOrASelectionAreNotTurnedBackTo
     // another program on the display may take: then the row may go.
     bool selectionTaken = false;
     auto watch = selected->property_selection_bound().signal_changed().connect([&] { selectionTaken = true; });
+    // A label that loses the primary selection to another client does not always move its
+    // bound, so the owner's change is watched too: an owner outside this program took it.
+    auto primary = Gtk::Clipboard::get(GDK_SELECTION_PRIMARY);
+    auto ownerWatch = primary->signal_owner_change().connect([&](GdkEventOwnerChange* event) {
+        if (!event->owner) selectionTaken = true;
+    });
 
     adjustment->set_value(0);
     ASSERT_TRUE(testing_support::pumpUntil([&] { return list.widgetFor("k0") && !list.widgetFor("k290"); }));
@@ -475,6 +482,7 @@ TEST_F(ChatTranscriptListTest, RowsHoldingTheFocusOrASelectionAreNotTurnedBackTo
         EXPECT_TRUE(selected->get_selection_bounds(start, end));
     }
     watch.disconnect();
+    ownerWatch.disconnect();
 }
 
 }  // namespace panel_transcript_tests
