@@ -303,6 +303,10 @@ TEST_F(ComposerTest, KeysActInTheirOrder) {
     }));
 
     // Control+C with a selection empties everything and copies nothing; Super+C passes on.
+    // A buffer that loses the primary selection to another program on the shared display
+    // drops its own selection, so this one does not offer it.
+    field().get_buffer()->remove_selection_clipboard(
+        Gtk::Clipboard::get_for_display(field().get_display(), GDK_SELECTION_PRIMARY));
     type("hello");
     field().get_buffer()->select_range(field().get_buffer()->begin(), field().get_buffer()->end());
     keys().key(GDK_KEY_c, Gdk::SUPER_MASK);
