@@ -3,7 +3,6 @@
 #include "engine/async/listenable.h"
 
 #include <glib-object.h>
-#include <gtkmm/container.h>
 #include <gtkmm/widget.h>
 
 #include <map>
@@ -24,14 +23,12 @@ GQuark slotsQuark() {
     return quark;
 }
 
-Slots* slotsOf(const Gtk::Widget& widget) {
-    return static_cast<Slots*>(g_object_get_qdata(G_OBJECT(const_cast<GtkWidget*>(widget.gobj())), slotsQuark()));
-}
+Slots* slotsOf(GtkWidget* widget) { return static_cast<Slots*>(g_object_get_qdata(G_OBJECT(widget), slotsQuark())); }
 
 }  // namespace
 
 ScopedSlot* slotAt(Gtk::Widget& widget, const void* key, const std::string&, bool create) {
-    Slots* slots = slotsOf(widget);
+    Slots* slots = slotsOf(widget.gobj());
     if (!slots) {
         if (!create) return nullptr;
         slots = new Slots();
@@ -48,8 +45,9 @@ ScopedSlot* slotAt(Gtk::Widget& widget, const void* key, const std::string&, boo
 }
 
 ScopedSlot* findSlot(const Gtk::Widget& widget, const void* key) {
-    for (const Gtk::Widget* w = &widget; w; w = w->get_parent()) {
-        if (Slots* slots = slotsOf(*w)) {
+    // Up the C widgets: finding each parent's C++ wrapper costs more than the rest of a step.
+    for (GtkWidget* w = const_cast<GtkWidget*>(widget.gobj()); w; w = gtk_widget_get_parent(w)) {
+        if (Slots* slots = slotsOf(w)) {
             auto it = slots->find(key);
             if (it != slots->end() && it->second) return it->second.get();
         }

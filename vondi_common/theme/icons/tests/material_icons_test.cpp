@@ -256,6 +256,17 @@ TEST_F(MaterialIconsTest, AGlyphKeptFromAnEarlierPaintFollowsTheWidgetsFontSetti
     EXPECT_EQ(partlyCovered(aliased.get()), 0);
     gtk_widget_set_font_options(icon, nullptr);
     EXPECT_GT(partlyCovered(paint(icon).get()), 0);
+    // Widgets share what they shaped only while their settings agree: a sharp one and a smooth one
+    // painting the same icon in turn each keep their own look.
+    GtkWidget* sharpIcon = materialIcon("home", 24);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
+    gtk_widget_set_font_options(sharpIcon, options);
+    cairo_font_options_destroy(options);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(partlyCovered(paint(sharpIcon).get()), 0) << round;
+        EXPECT_GT(partlyCovered(paint(icon).get()), 0) << round;
+    }
 
     // One widget painting icons of other code points and sizes in turn draws each as a widget of
     // its own does.
