@@ -177,7 +177,13 @@ private:
             body->appendPillToGroup(std::move(pill), "line_item_group_child_count");
         }
         group(groundingBadge());
-        group(warningTag());
+        if (warnings_.count > 0) {
+            // Painted by the line: it keeps its focus stop, its hover and its popover there.
+            LineItemPillEntry tag =
+                LineItemsComponents::warningTagEntry(theme_, warnings_.text, {.warningCount = warnings_.count});
+            body->appendControlToGroup(std::move(tag.look), std::move(tag.key), std::move(tag.accessible),
+                                       LineItemsComponents::warningTagControl(theme_, warnings_.text));
+        }
         if (auto tagIcon = lineItemTagChipsEntry(theme_, tags_)) {
             // Painted by the line too: the icon takes no input.
             body->appendPillToGroup(std::move(tagIcon->look), std::move(tagIcon->key), std::move(tagIcon->tooltip),

@@ -1,8 +1,11 @@
 #include "app/screens/assessments/widgets/line_items/line_item_row_line.h"
 
+#include "app/screens/assessments/widgets/line_items/line_item_card_frame.h"
+
 #include <gtk/gtk.h>
 #include <gtk/gtk-a11y.h>
 #include <gtkmm/tooltip.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 #include <cmath>
@@ -73,8 +76,26 @@ gint painted_pill_accessible_get_index_in_parent(AtkObject* object) {
     return -1;
 }
 
+// Set on the accessible of a painted piece that takes the focus: 1, and 2 while it holds it.
+const char* const kFocusState = "quillory-painted-focus";
+
+AtkStateSet* painted_pill_accessible_ref_state_set(AtkObject* object) {
+    AtkStateSet* states = ATK_OBJECT_CLASS(painted_pill_accessible_parent_class)->ref_state_set(object);
+    const auto focus = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(object), kFocusState));
+    if (focus > 0) {
+        // As a focusable widget on the screen is heard.
+        for (AtkStateType state : {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_VISIBLE, ATK_STATE_SHOWING,
+                                   ATK_STATE_FOCUSABLE}) {
+            atk_state_set_add_state(states, state);
+        }
+        if (focus > 1) atk_state_set_add_state(states, ATK_STATE_FOCUSED);
+    }
+    return states;
+}
+
 void painted_pill_accessible_class_init(PaintedPillAccessibleClass* klass) {
     ATK_OBJECT_CLASS(klass)->get_index_in_parent = painted_pill_accessible_get_index_in_parent;
+    ATK_OBJECT_CLASS(klass)->ref_state_set = painted_pill_accessible_ref_state_set;
 }
 
 void painted_pill_accessible_init(PaintedPillAccessible*) {}
@@ -109,6 +130,8 @@ LineItemRowLine::LineItemRowLine(int spacing, int groupSpacing)
 }
 
 LineItemRowLine::~LineItemRowLine() {
+    frameEvents_.disconnect();
+    focusWatch_.disconnect();
     for (const auto& painted : pills_) {
         if (painted->atk) g_object_unref(std::exchange(painted->atk, nullptr));
     }
@@ -204,6 +227,10 @@ AtkObject* LineItemRowLine::paintedAccessible(int index) const {
             atk_object_set_name(painted->atk, painted->accessible.c_str());
             atk_object_set_role(painted->atk, ATK_ROLE_DRAWING_AREA);
             atk_object_set_parent(painted->atk, gtk_widget_get_accessible(const_cast<GtkWidget*>(GTK_WIDGET(gobj()))));
+            if (painted->control) {
+                const bool focused = focused_ >= 0 && pills_[focused_].get() == painted.get();
+                g_object_set_data(G_OBJECT(painted->atk), kFocusState, GINT_TO_POINTER(focused ? 2 : 1));
+            }
         }
         return painted->atk;
     }
@@ -548,6 +575,232 @@ void LineItemRowLine::on_size_allocate(Gtk::Allocation& allocation) {
         if (piece.widget) widen(piece.widget);
     }
     gtk_widget_set_clip(GTK_WIDGET(gobj()), &clip);
+}
+
+// ---- painted controls ----
+
+namespace {
+
+// A point of one window in another's coordinates, through the windows between; false when to is not above from.
+bool pointIn(GdkWindow* from, double x, double y, GdkWindow* to, double& outX, double& outY) {
+    while (from && from != to) {
+        gdk_window_coords_to_parent(from, x, y, &x, &y);
+        from = gdk_window_get_effective_parent(from);
+    }
+    outX = x;
+    outY = y;
+    return from == to;
+}
+
+}  // namespace
+
+void LineItemRowLine::appendControlToGroup(PillSpec look, std::string key, std::string accessible,
+                                           std::unique_ptr<LineItemPaintedControl> control) {
+    startGroup();
+    const int index = addPainted(std::move(look), std::move(key), {}, std::move(accessible));
+    pills_[index]->control = std::move(control);
+    group_.push_back({nullptr, index});
+    hasControls_ = true;
+    // The line holds the window's focus for its painted stops (see on_focus for the way Tab comes in).
+    set_can_focus(true);
+    queue_resize();
+}
+
+std::string LineItemRowLine::focusedPainted() const { return focused_ >= 0 ? pills_[focused_]->key : std::string(); }
+
+Gdk::Rectangle LineItemRowLine::controlArea(int pill) const {
+    const Gtk::Allocation own = get_allocation();
+    const Gtk::Allocation& place = pills_[pill]->place;
+    return {place.get_x() - own.get_x(), place.get_y() - own.get_y(), place.get_width(), place.get_height()};
+}
+
+void LineItemRowLine::on_realize() {
+    Gtk::Container::on_realize();
+    frameEvents_.disconnect();
+    if (!hasControls_) return;
+    // The row frame's input window takes the pointer over the whole row: its events say what is under it.
+    for (Gtk::Widget* up = get_parent(); up; up = up->get_parent()) {
+        if (dynamic_cast<LineItemCardFrame*>(up)) {
+            frameEvents_ = up->signal_event().connect(sigc::mem_fun(*this, &LineItemRowLine::framePointerEvent), false);
+            break;
+        }
+    }
+}
+
+void LineItemRowLine::on_unrealize() {
+    frameEvents_.disconnect();
+    focusWatch_.disconnect();
+    focused_ = -1;
+    Gtk::Container::on_unrealize();
+}
+
+void LineItemRowLine::on_unmap() {
+    pointerOn_ = -1;
+    heldElsewhere_ = false;
+    if (focused_ >= 0) paintedFocusLeft();
+    for (const auto& painted : pills_) {
+        if (painted->control) painted->control->lineHidden();
+    }
+    Gtk::Container::on_unmap();
+}
+
+bool LineItemRowLine::framePointerEvent(GdkEvent* event) {
+    auto at = [this](GdkWindow* window, double x, double y) {
+        double lineX = 0, lineY = 0;
+        const Glib::RefPtr<Gdk::Window> own = get_window();
+        if (!get_mapped() || !own || !pointIn(window, x, y, own->gobj(), lineX, lineY)) return -1;
+        const int px = static_cast<int>(std::floor(lineX)), py = static_cast<int>(std::floor(lineY));
+        for (std::size_t i = 0; i < pills_.size(); ++i) {
+            const Painted& painted = *pills_[i];
+            const Gtk::Allocation& place = painted.place;
+            if (painted.control && place.get_width() > 0 && px >= place.get_x() && py >= place.get_y() &&
+                px < place.get_x() + place.get_width() && py < place.get_y() + place.get_height()) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    };
+    switch (event->type) {
+    case GDK_MOTION_NOTIFY: {
+        const int over = at(event->motion.window, event->motion.x, event->motion.y);
+        // A press held from elsewhere lights nothing, as a held press lights only what it began on.
+        setPointerOver(heldElsewhere_ ? -1 : over);
+        break;
+    }
+    case GDK_ENTER_NOTIFY:
+        if (!(event->crossing.state & GDK_BUTTON1_MASK)) heldElsewhere_ = false;
+        setPointerOver(heldElsewhere_ ? -1 : at(event->crossing.window, event->crossing.x, event->crossing.y));
+        break;
+    case GDK_LEAVE_NOTIFY:
+        // Out of the row, or into a window of a control over it: nothing painted is under the pointer.
+        if (event->crossing.mode == GDK_CROSSING_NORMAL || event->crossing.mode == GDK_CROSSING_UNGRAB) setPointerOver(-1);
+        break;
+    case GDK_BUTTON_PRESS:
+        if (event->button.button == 1) {
+            // A press on a control is the row's; the control stays lit while the press is held on it.
+            const int on = at(event->button.window, event->button.x, event->button.y);
+            heldElsewhere_ = on < 0;
+            setPointerOver(on);
+        }
+        break;
+    case GDK_BUTTON_RELEASE:
+        if (event->button.button == 1 && std::exchange(heldElsewhere_, false)) {
+            setPointerOver(at(event->button.window, event->button.x, event->button.y));
+        }
+        break;
+    case GDK_GRAB_BROKEN:
+        heldElsewhere_ = false;
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void LineItemRowLine::setPointerOver(int pill) {
+    if (pill == pointerOn_) return;
+    const int before = std::exchange(pointerOn_, pill);
+    if (before >= 0) pills_[before]->control->pointerOver(*this, controlArea(before), false);
+    if (pill >= 0) pills_[pill]->control->pointerOver(*this, controlArea(pill), true);
+}
+
+bool LineItemRowLine::on_focus(Gtk::DirectionType direction) {
+    if (!hasControls_) return Gtk::Container::on_focus(direction);
+    if (direction != Gtk::DIR_TAB_FORWARD && direction != Gtk::DIR_TAB_BACKWARD) {
+        // Arrows move among the widgets by their places, as a box's do: the painted pieces are Tab stops.
+        if (focused_ >= 0) return false;
+        // A focusable container would take the focus itself.
+        set_can_focus(false);
+        const bool moved = Gtk::Container::on_focus(direction);
+        set_can_focus(true);
+        return moved;
+    }
+    // The stops as a box orders them for Tab: by their middles, down, then along the line.
+    struct Stop {
+        Gtk::Widget* widget = nullptr;
+        int pill = -1;
+        Gdk::Rectangle at;
+    };
+    std::vector<Stop> stops;
+    auto addWidget = [&](Gtk::Widget* widget) {
+        if (widget && gtk_widget_is_drawable(widget->gobj())) stops.push_back({widget, -1, widget->get_allocation()});
+    };
+    for (std::size_t i = 0; i < line_.size() || (hasGroup_ && i == groupAt_); ++i) {
+        if (hasGroup_ && i == groupAt_) {
+            for (const GroupPiece& piece : group_) {
+                if (piece.widget) {
+                    addWidget(piece.widget);
+                } else if (pills_[piece.pill]->control && get_mapped() && pills_[piece.pill]->place.get_width() > 0) {
+                    stops.push_back({nullptr, piece.pill, pills_[piece.pill]->place});
+                }
+            }
+        }
+        if (i < line_.size()) addWidget(line_[i]);
+    }
+    const bool rtl = get_direction() == Gtk::TEXT_DIR_RTL;
+    std::stable_sort(stops.begin(), stops.end(), [rtl](const Stop& a, const Stop& b) {
+        const int ya = a.at.get_y() + a.at.get_height() / 2, yb = b.at.get_y() + b.at.get_height() / 2;
+        if (ya != yb) return ya < yb;
+        const int xa = a.at.get_x() + a.at.get_width() / 2, xb = b.at.get_x() + b.at.get_width() / 2;
+        return rtl ? xa > xb : xa < xb;
+    });
+    if (direction == Gtk::DIR_TAB_BACKWARD) std::reverse(stops.begin(), stops.end());
+    std::size_t next = 0;
+    if (focused_ >= 0 || get_focus_child()) {
+        Gtk::Widget* child = get_focus_child();
+        auto current = std::find_if(stops.begin(), stops.end(), [&](const Stop& stop) {
+            return focused_ >= 0 ? stop.pill == focused_ : stop.widget == child;
+        });
+        if (current == stops.end()) return false;
+        if (current->widget && current->widget->child_focus(direction)) return true;
+        next = static_cast<std::size_t>(current - stops.begin()) + 1;
+    }
+    for (; next < stops.size(); ++next) {
+        if (stops[next].widget) {
+            if (stops[next].widget->child_focus(direction)) return true;
+            continue;
+        }
+        focusPainted(stops[next].pill);
+        return true;
+    }
+    return false;
+}
+
+void LineItemRowLine::focusPainted(int pill) {
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    if (!window) return;
+    if (focused_ >= 0 && focused_ != pill) paintedFocusLeft();
+    focused_ = lastFocused_ = pill;
+    if (!focusWatch_) {
+        // The window's focus, whether or not the window is active, as a focusable widget's own would be.
+        // Focus given back to the line (a popover closing) goes to the stop that had it.
+        focusWatch_ = window->signal_set_focus().connect([this, window](Gtk::Widget* focus) {
+            if (focus != this) {
+                if (focused_ >= 0) paintedFocusLeft();
+                return;
+            }
+            if (focused_ < 0) focused_ = lastFocused_;
+            if (focused_ < 0) return;
+            Painted& painted = *pills_[focused_];
+            if (painted.atk) {
+                g_object_set_data(G_OBJECT(painted.atk), kFocusState, GINT_TO_POINTER(2));
+                atk_object_notify_state_change(painted.atk, ATK_STATE_FOCUSED, TRUE);
+            }
+            painted.control->focusChanged(*this, controlArea(focused_), true, window->get_focus_visible());
+        });
+    }
+    grab_focus();
+}
+
+void LineItemRowLine::paintedFocusLeft() {
+    const int was = std::exchange(focused_, -1);
+    if (was < 0) return;
+    Painted& painted = *pills_[was];
+    if (painted.atk) {
+        g_object_set_data(G_OBJECT(painted.atk), kFocusState, GINT_TO_POINTER(1));
+        atk_object_notify_state_change(painted.atk, ATK_STATE_FOCUSED, FALSE);
+    }
+    painted.control->focusChanged(*this, controlArea(was), false, false);
 }
 
 }  // namespace quillory

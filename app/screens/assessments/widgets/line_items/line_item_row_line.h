@@ -20,6 +20,20 @@
 
 namespace quillory {
 
+// What a painted piece that takes input does with the pointer and the keyboard
+// focus. The line is its anchor; area is where it is painted, in the line's
+// own coordinates.
+class LineItemPaintedControl {
+public:
+    virtual ~LineItemPaintedControl() = default;
+    // The pointer came over the piece, or left it.
+    virtual void pointerOver(Gtk::Widget& line, const Gdk::Rectangle& area, bool over) = 0;
+    // The window's focus came to the piece, or left it; visible: shown as keyboard focus.
+    virtual void focusChanged(Gtk::Widget& line, const Gdk::Rectangle& area, bool focused, bool visible) = 0;
+    // The line leaves the screen: nothing of the piece may stay open.
+    virtual void lineHidden() = 0;
+};
+
 // Styled as a horizontal box, so the theme's rules for boxes still apply.
 class LineItemRowLineClassInit : public Glib::ExtraClassInit {
 public:
@@ -43,6 +57,13 @@ public:
     // A pill of the line that takes no input, painted where a pill widget of that look
     // (centred across the line) would sit after the pieces added before.
     void appendPill(PillSpec look, std::string key, std::string tooltip = {}, std::string accessible = {});
+    // A piece of the group painted as a pill that takes input through control: a stop of the
+    // keyboard focus where a widget of its place would be in the focus order, and lit by the
+    // pointer through the row frame around the line (a press on it stays the row's). Heard by name.
+    void appendControlToGroup(PillSpec look, std::string key, std::string accessible,
+                              std::unique_ptr<LineItemPaintedControl> control);
+    // The key of the painted piece holding the window's focus ("" for none).
+    std::string focusedPainted() const;
     // The painted pill of that key, or null.
     const PillSpec* paintedPill(std::string_view key) const;
     // Its tooltip and what it is heard as ("" for none).
@@ -60,6 +81,10 @@ protected:
     void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
     void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
     void on_size_allocate(Gtk::Allocation& allocation) override;
+    bool on_focus(Gtk::DirectionType direction) override;
+    void on_realize() override;
+    void on_unrealize() override;
+    void on_unmap() override;
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
     void on_add(Gtk::Widget* child) override;
     void on_remove(Gtk::Widget* child) override;
@@ -94,6 +119,13 @@ private:
     void place(std::vector<Slot>& slots, const Gtk::Allocation& area, int spacing);
     void placeGroup(Gtk::Allocation area);
     bool paintedTooltipAt(int x, int y, bool keyboardTooltip, const Glib::RefPtr<Gtk::Tooltip>& tooltip) const;
+    // The painted control's area in the line's own coordinates.
+    Gdk::Rectangle controlArea(int pill) const;
+    // The pointer's events over the row frame around the line, for the painted controls.
+    bool framePointerEvent(GdkEvent* event);
+    void setPointerOver(int pill);
+    void focusPainted(int pill);
+    void paintedFocusLeft();
 
     std::vector<Gtk::Widget*> line_;
     struct Painted {
@@ -107,6 +139,7 @@ private:
         std::string accessible;
         // Made when something first asks; owned here.
         mutable AtkObject* atk = nullptr;
+        std::unique_ptr<LineItemPaintedControl> control;
     };
     // The group's pieces in order: a widget, or a painted pill (an index into pills_).
     struct GroupPiece {
@@ -126,6 +159,15 @@ private:
     std::size_t groupAt_ = 0;
     bool hasGroup_ = false;
     bool tooltips_ = false;
+    bool hasControls_ = false;
+    // The painted controls under the pointer and holding the focus, as indexes into pills_ (-1: none).
+    int pointerOn_ = -1;
+    int focused_ = -1;
+    int lastFocused_ = -1;
+    // A press held from off the control: the control does not light under it.
+    bool heldElsewhere_ = false;
+    sigc::connection frameEvents_;
+    sigc::connection focusWatch_;
     int spacing_;
     int groupSpacing_;
 };

@@ -15,6 +15,7 @@
 #include "vondi_common/utils/ordered_map.h"
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@ class LineItemType;
 }  // namespace vondi
 
 namespace quillory {
+
+class LineItemPaintedControl;
 
 // What costText needs of a text style: its font size, when it has one.
 struct CostTextStyle {
@@ -110,6 +113,11 @@ public:
     // Markdown in a hover popover; opened by the pointer or keyboard focus.
     static Gtk::Widget* buildWarningTag(const vondi::AppThemeData& theme, const std::string& warningMessage,
                                         WarningTagOptions options = {});
+    // The tag as a row line paints it (its look, key and name), and what it does with the pointer and focus there.
+    static LineItemPillEntry warningTagEntry(const vondi::AppThemeData& theme, const std::string& warningMessage,
+                                             WarningTagOptions options = {});
+    static std::unique_ptr<LineItemPaintedControl> warningTagControl(const vondi::AppThemeData& theme,
+                                                                     const std::string& warningMessage);
     static Gtk::Widget* buildParentIndicator(const vondi::AppThemeData& theme, int childCount);
     static Gtk::Widget* buildLocationBadge(const std::string& location, const vondi::AppThemeData& theme,
                                            std::optional<vondi::Argb> accentColor = std::nullopt);

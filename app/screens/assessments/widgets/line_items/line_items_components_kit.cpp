@@ -7,6 +7,7 @@
 #include "app/screens/assessments/widgets/line_items/line_item_card_frame.h"
 #include "app/screens/assessments/widgets/line_items/line_item_card_frame_control.h"
 #include "app/screens/assessments/widgets/line_items/line_item_pill_widget.h"
+#include "app/screens/assessments/widgets/line_items/line_item_row_line.h"
 #include "vondi_common/widgets/document/doc_tag.h"
 #include "app/screens/assessments/widgets/line_items/line_items_kit_pills.h"
 #include "app/widgets/markdown/app_markdown_body.h"
@@ -28,6 +29,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace quillory {
@@ -84,78 +87,31 @@ MarkdownStyleSheet warningStyleSheet(const vondi::ColorScheme& scheme) {
     return sheet;
 }
 
-// The warning tag: hovering (past the tooltip delay) or focusing it opens the
-// message above it; the popover stays while the pointer is on the tag or on it.
-// In a row frame the frame's input window brings it the pointer; elsewhere it
-// takes the pointer in a window of its own.
-class LineItemWarningTag : public LineItemPill, public LineItemFrameControl {
+// What the tag is heard as, widget or painted.
+std::string warningTagName(const WarningTagLook& look, const std::string& message) { return look.title + ": " + message; }
+
+// The message of a warning tag above it: hovering (past the tooltip delay) or
+// keyboard focus opens it; it stays while the pointer is on the tag or on it.
+class WarningPopover {
 public:
     static constexpr auto kOpenDelay = std::chrono::milliseconds(500);
     static constexpr auto kCloseGrace = std::chrono::milliseconds(200);
 
-    LineItemWarningTag(const AppThemeData& theme, std::string message, const WarningTagLook& look)
-        : LineItemPill(warningTagPill(look), "line_item_warning_tag"), scheme_(theme.colorScheme), message_(std::move(message)) {
-        set_can_focus(true);
-        add_events(Gdk::FOCUS_CHANGE_MASK);
-        setAccessible(look.title + ": " + message_);
-    }
-    // GTK unparents the tag after this object's members are gone (moving the
-    // window's focus, closing the popover): nothing may call back into it then.
-    ~LineItemWarningTag() override {
-        focusWatch_.disconnect();
+    WarningPopover(const vondi::ColorScheme& scheme, std::string message) : scheme_(scheme), message_(std::move(message)) {}
+    // GTK may let the anchor go after this object's members are gone (closing
+    // the popover): nothing may call back into it then.
+    ~WarningPopover() {
         for (sigc::connection& watch : popoverWatches_) watch.disconnect();
         popover_.cancel();
     }
+    WarningPopover(const WarningPopover&) = delete;
+    WarningPopover& operator=(const WarningPopover&) = delete;
 
-    void framePointerOver(bool over) override {
-        if (over) {
-            pointerEntered();
-        } else {
-            pointerLeft();
-        }
-    }
-    void framePressed(bool) override {}
-    void frameTapped() override {}
-    // A press on the tag is the row's, as it was when the tag's own window passed it up.
-    bool frameTakesPresses() const override { return false; }
-
-protected:
-    bool on_enter_notify_event(GdkEventCrossing*) override {
-        pointerEntered();
-        return false;
-    }
-    bool on_leave_notify_event(GdkEventCrossing*) override {
-        pointerLeft();
-        return false;
-    }
-    // The window's focus widget, whether or not the window is active: keyboard
-    // focus (not the focus a window hands its first widget when shown) opens it.
-    void on_realize() override {
-        set_has_window(!insideRowFrame());
-        LineItemPill::on_realize();
-        focusWatch_.disconnect();
-        if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
-            focusWatch_ = window->signal_set_focus().connect([this, window](Gtk::Widget* focus) {
-                focused_ = focus == this && window->get_focus_visible();
-                if (focused_) {
-                    open();
-                } else {
-                    closeLater();
-                }
-            });
-        }
-    }
-    void on_unrealize() override {
-        focusWatch_.disconnect();
-        LineItemPill::on_unrealize();
-    }
-
-private:
-    bool insideRowFrame() const {
-        for (const Gtk::Widget* up = get_parent(); up; up = up->get_parent()) {
-            if (dynamic_cast<const LineItemCardFrame*>(up)) return true;
-        }
-        return false;
+    const std::string& message() const { return message_; }
+    // What it points at: the anchor, or an area of it (in its own coordinates).
+    void setAnchor(Gtk::Widget& anchor, std::optional<Gdk::Rectangle> area = std::nullopt) {
+        anchor_ = &anchor;
+        area_ = area;
     }
     void pointerEntered() {
         pointerOnTag_ = true;
@@ -167,8 +123,19 @@ private:
         openTimer_.cancel();
         closeLater();
     }
+    // Keyboard focus on the tag.
+    void setFocused(bool focused) {
+        focused_ = focused;
+        if (focused_) {
+            open();
+        } else {
+            closeLater();
+        }
+    }
+
+private:
     void open() {
-        if (open_ || !get_mapped()) return;
+        if (open_ || !anchor_ || !anchor_->get_mapped()) return;
         open_ = true;
         auto* content = Gtk::manage(new Gtk::EventBox());
         content->set_name("line_item_warning_popover_content");
@@ -207,11 +174,12 @@ private:
             closeLater();
             return false;
         }));
-        popover_ = engine::ui::showPopover(*this, *content);
+        popover_ = engine::ui::showPopover(*anchor_, *content);
         if (auto* popover = dynamic_cast<Gtk::Popover*>(content->get_parent())) {
             popover->set_name("line_item_warning_popover");
             popover->set_modal(false);
             popover->set_position(Gtk::POS_TOP);
+            if (area_) popover->set_pointing_to(*area_);
             popover->set_size_request(-1, -1);
             vondi::setOwnStylesheet(*popover, "line_item_warning_popover",
                                     "popover { background-color: " + vondi::cssColor(scheme_.inverseSurface) +
@@ -236,15 +204,104 @@ private:
     // Only the colours of the message: a whole theme copied into every row's tag costs more than the tag.
     vondi::ColorScheme scheme_;
     std::string message_;
+    Gtk::Widget* anchor_ = nullptr;
+    std::optional<Gdk::Rectangle> area_;
     engine::Subscription popover_;
     engine::Timer openTimer_;
     engine::Timer closeTimer_;
-    sigc::connection focusWatch_;
     std::vector<sigc::connection> popoverWatches_;
     bool focused_ = false;
     bool open_ = false;
     bool pointerOnTag_ = false;
     bool pointerOnPopover_ = false;
+};
+
+// The warning tag as a widget. In a row frame the frame's input window brings
+// it the pointer; elsewhere it takes the pointer in a window of its own.
+class LineItemWarningTag : public LineItemPill, public LineItemFrameControl {
+public:
+    LineItemWarningTag(const AppThemeData& theme, std::string message, const WarningTagLook& look)
+        : LineItemPill(warningTagPill(look), "line_item_warning_tag"), popover_(theme.colorScheme, std::move(message)) {
+        set_can_focus(true);
+        add_events(Gdk::FOCUS_CHANGE_MASK);
+        setAccessible(warningTagName(look, popover_.message()));
+        popover_.setAnchor(*this);
+    }
+    // GTK unparents the tag after this object's members are gone (moving the
+    // window's focus, closing the popover): nothing may call back into it then.
+    ~LineItemWarningTag() override { focusWatch_.disconnect(); }
+
+    void framePointerOver(bool over) override {
+        if (over) {
+            popover_.pointerEntered();
+        } else {
+            popover_.pointerLeft();
+        }
+    }
+    void framePressed(bool) override {}
+    void frameTapped() override {}
+    // A press on the tag is the row's, as it was when the tag's own window passed it up.
+    bool frameTakesPresses() const override { return false; }
+
+protected:
+    bool on_enter_notify_event(GdkEventCrossing*) override {
+        popover_.pointerEntered();
+        return false;
+    }
+    bool on_leave_notify_event(GdkEventCrossing*) override {
+        popover_.pointerLeft();
+        return false;
+    }
+    // The window's focus widget, whether or not the window is active: keyboard
+    // focus (not the focus a window hands its first widget when shown) opens it.
+    void on_realize() override {
+        set_has_window(!insideRowFrame());
+        LineItemPill::on_realize();
+        focusWatch_.disconnect();
+        if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+            focusWatch_ = window->signal_set_focus().connect([this, window](Gtk::Widget* focus) {
+                popover_.setFocused(focus == this && window->get_focus_visible());
+            });
+        }
+    }
+    void on_unrealize() override {
+        focusWatch_.disconnect();
+        LineItemPill::on_unrealize();
+    }
+
+private:
+    bool insideRowFrame() const {
+        for (const Gtk::Widget* up = get_parent(); up; up = up->get_parent()) {
+            if (dynamic_cast<const LineItemCardFrame*>(up)) return true;
+        }
+        return false;
+    }
+
+    WarningPopover popover_;
+    sigc::connection focusWatch_;
+};
+
+// The warning tag a row line paints: the same popover, pointing at the tag's area of the line.
+class PaintedWarningTag : public LineItemPaintedControl {
+public:
+    PaintedWarningTag(const vondi::ColorScheme& scheme, std::string message) : popover_(scheme, std::move(message)) {}
+
+    void pointerOver(Gtk::Widget& line, const Gdk::Rectangle& area, bool over) override {
+        popover_.setAnchor(line, area);
+        if (over) {
+            popover_.pointerEntered();
+        } else {
+            popover_.pointerLeft();
+        }
+    }
+    void focusChanged(Gtk::Widget& line, const Gdk::Rectangle& area, bool focused, bool visible) override {
+        popover_.setAnchor(line, area);
+        popover_.setFocused(focused && visible);
+    }
+    void lineHidden() override { popover_.pointerLeft(); }
+
+private:
+    WarningPopover popover_;
 };
 
 class TreeConnector : public Gtk::DrawingArea {
@@ -342,6 +399,17 @@ Gtk::Widget* LineItemsComponents::buildWarningTag(const AppThemeData& theme, con
     auto* tag = Gtk::manage(new LineItemWarningTag(theme, warningMessage, look));
     tag->set_valign(Gtk::ALIGN_CENTER);
     return tag;
+}
+
+LineItemPillEntry LineItemsComponents::warningTagEntry(const AppThemeData& theme, const std::string& warningMessage,
+                                                       WarningTagOptions options) {
+    const WarningTagLook look = warningTagLook(theme, options.reviewStatus, options.warningCount);
+    return {warningTagPill(look), "line_item_warning_tag", {}, warningTagName(look, warningMessage)};
+}
+
+std::unique_ptr<LineItemPaintedControl> LineItemsComponents::warningTagControl(const AppThemeData& theme,
+                                                                             const std::string& warningMessage) {
+    return std::make_unique<PaintedWarningTag>(theme.colorScheme, warningMessage);
 }
 
 Gtk::Widget* LineItemsComponents::buildParentIndicator(const AppThemeData& theme, int childCount) {

@@ -11,6 +11,7 @@
 #include "app/screens/assessments/widgets/line_items/tests/line_item_fixtures.h"
 #include "engine/async/clock.h"
 #include "engine/state/container.h"
+#include "engine/ui/widget_signals.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
 #include "vondi_common/models/line_item.h"
@@ -349,9 +350,14 @@ TEST_F(LineItemGroupHeaderTest, WarningsAndEvidenceSummariseTheWholeSubtree) {
     line->name = "Walls";
     for (int width : {700, 1280}) {
         show(inputs(line), width);
-        Gtk::Widget* tag = shown("line_item_warning_tag");
-        ASSERT_TRUE(tag) << width;
-        EXPECT_EQ(accessible(*tag), "Warnings 2: Studs: Rate is old\n\nFixing: No crew");
+        if (auto* wideLine = dynamic_cast<LineItemRowLine*>(header->activeLayout())) {
+            // The wide row paints it; its name is heard with its focus (ThePaintedWarningTag...).
+            EXPECT_TRUE(wideLine->paintedPill("line_item_warning_tag")) << width;
+        } else {
+            Gtk::Widget* tag = shown("line_item_warning_tag");
+            ASSERT_TRUE(tag) << width;
+            EXPECT_EQ(accessible(*tag), "Warnings 2: Studs: Rate is old\n\nFixing: No crew");
+        }
         Gtk::Widget* badge = shown("line_item_grounding_badge");
         ASSERT_TRUE(badge) << width;
         EXPECT_NE(badge->get_tooltip_text().find("Weakest item: Fixing"), std::string::npos) << badge->get_tooltip_text();
@@ -418,7 +424,8 @@ TEST_F(LineItemGroupHeaderTest, TheWarningTagInARowOpensOnHoverAndLeavesPressesT
     LineItemGroupHeaderInputs in = inputs(group("g1", {a}));
     in.onTap = [&] { ++taps; };
     in.onSelectionChanged = [&](bool) { ++ticks; };
-    for (int width : {700, 1280}) {
+    // The wide row paints its tag: ThePaintedWarningTagKeepsItsFocusStopPointerAndName.
+    for (int width : {700}) {
         SCOPED_TRACE(width);
         taps = ticks = 0;
         show(in, width);
@@ -454,6 +461,161 @@ TEST_F(LineItemGroupHeaderTest, TheWarningTagInARowOpensOnHoverAndLeavesPressesT
         input.move(input.at(*header, 1, 1));
         clock->advance(std::chrono::seconds(1));
     }
+}
+
+// The wide row paints its warning tag. It keeps what the widget gave: a Tab stop where
+// the widget was in the order, keyboard focus and a resting pointer opening the message
+// over its area, a press on it the row's, and its name and focus heard.
+TEST_F(LineItemGroupHeaderTest, ThePaintedWarningTagKeepsItsFocusStopPointerAndName) {
+    engine::ScopedVirtualClock clock;
+    auto a = leaf("a", "MATERIAL", 10);
+    a->name = "Studs";
+    a->warningMessage = std::string("Rate is old");
+    auto b = leaf("b", "LABOUR", 10);
+    b->name = "Fixing";
+    b->warningMessage = std::string(" No crew ");
+    int taps = 0, ticks = 0;
+    LineItemGroupHeaderInputs in = inputs(group("g1", {a, group("g2", {b})}));
+    in.onTap = [&] { ++taps; };
+    in.onSelectionChanged = [&](bool) { ++ticks; };
+    show(in, 1280);
+    auto* line = dynamic_cast<LineItemRowLine*>(header->activeLayout());
+    ASSERT_TRUE(line);
+    EXPECT_FALSE(shown("line_item_warning_tag")) << "no widget: the line paints it";
+    const PillSpec* look = line->paintedPill("line_item_warning_tag");
+    ASSERT_TRUE(look);
+    EXPECT_EQ(look->text(), "2");
+    const std::optional<Gtk::Allocation> place = line->paintedPlace("line_item_warning_tag");
+    ASSERT_TRUE(place);
+    const Gtk::Allocation own = line->get_allocation();
+    const Gdk::Rectangle area(place->get_x() - own.get_x(), place->get_y() - own.get_y(), place->get_width(),
+                              place->get_height());
+    auto input = testing_support::InputDriver::of(*line);
+    const auto onTag = [&] {
+        return input.at(*line, area.get_x() + area.get_width() / 2.0, area.get_y() + area.get_height() / 2.0);
+    };
+    auto popover = [&]() -> Gtk::Popover* {
+        pumpUntilIdle();
+        auto* found = dynamic_cast<Gtk::Popover*>(findByName(*window, "line_item_warning_popover"));
+        return found && found->get_visible() ? found : nullptr;
+    };
+    const auto away = [&] {
+        input.move(input.at(*header, 1, 1));
+        clock->advance(std::chrono::seconds(1));
+    };
+
+    // Heard among the line's children: by name, as a drawing, focusable.
+    AtkObject* atk = gtk_widget_get_accessible(GTK_WIDGET(line->gobj()));
+    AtkObject* heard = nullptr;
+    for (int i = 0; i < atk_object_get_n_accessible_children(atk) && !heard; ++i) {
+        AtkObject* child = atk_object_ref_accessible_child(atk, i);
+        if (child && std::string(atk_object_get_name(child) ? atk_object_get_name(child) : "") ==
+                         "Warnings 2: Studs: Rate is old\n\nFixing: No crew") {
+            heard = child;
+        } else if (child) {
+            g_object_unref(child);
+        }
+    }
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(atk_object_get_role(heard), ATK_ROLE_DRAWING_AREA);
+    const auto state = [&](AtkStateType type) {
+        AtkStateSet* states = atk_object_ref_state_set(heard);
+        const bool has = atk_state_set_contains_state(states, type);
+        g_object_unref(states);
+        return has;
+    };
+    EXPECT_TRUE(state(ATK_STATE_FOCUSABLE));
+    EXPECT_FALSE(state(ATK_STATE_FOCUSED));
+
+    // Tab goes as a box orders its children, by their middles down and then along the line: the check,
+    // the menu, the chevron, the tag (where its widget was), round to the check; and back.
+    const auto focusName = [&]() -> std::string {
+        Gtk::Widget* focus = window->get_focus();
+        if (!focus) return "<none>";
+        if (focus == line) return line->focusedPainted();
+        const char* key = engine::ui::testKeyOf(*focus);
+        return key ? key : std::string(focus->get_name());
+    };
+    // An active window, as a user's: a focused button then passes Tab on.
+    GdkEvent* focusIn = gdk_event_new(GDK_FOCUS_CHANGE);
+    focusIn->focus_change.window = GDK_WINDOW(g_object_ref(window->get_window()->gobj()));
+    focusIn->focus_change.in = TRUE;
+    gtk_widget_send_focus_change(GTK_WIDGET(window->gobj()), focusIn);
+    gdk_event_free(focusIn);
+    window->unset_focus();
+    std::vector<std::string> forward, backward;
+    for (int i = 0; i < 5; ++i) {
+        input.key(GDK_KEY_Tab);
+        forward.push_back(focusName());
+        if (forward.back() == "line_item_warning_tag") {
+            // Keyboard focus opens the message over the tag's area.
+            Gtk::Popover* open = popover();
+            ASSERT_TRUE(open);
+            EXPECT_EQ(open->get_relative_to(), line);
+            Gdk::Rectangle pointing;
+            ASSERT_TRUE(open->get_pointing_to(pointing));
+            EXPECT_EQ(pointing, area);
+            EXPECT_TRUE(state(ATK_STATE_FOCUSED));
+        }
+    }
+    EXPECT_EQ(forward, (std::vector<std::string>{"line_item_group_checkbox", "line_item_actions", "line_item_group_toggle",
+                                                 "line_item_warning_tag", "line_item_group_checkbox"}));
+    // Moved on, it closes after the grace period and is heard as not focused.
+    clock->advance(std::chrono::seconds(1));
+    EXPECT_FALSE(popover());
+    EXPECT_FALSE(state(ATK_STATE_FOCUSED));
+    for (int i = 0; i < 4; ++i) {
+        input.key(GDK_KEY_Tab, Gdk::SHIFT_MASK);
+        backward.push_back(focusName());
+    }
+    EXPECT_EQ(backward, (std::vector<std::string>{"line_item_warning_tag", "line_item_group_toggle", "line_item_actions",
+                                                  "line_item_group_checkbox"}));
+    window->unset_focus();
+    clock->advance(std::chrono::seconds(1));
+    EXPECT_FALSE(popover());
+
+    // The pointer resting on it opens the message past the delay; away, it closes.
+    input.move(onTag());
+    clock->advance(std::chrono::milliseconds(300));
+    EXPECT_FALSE(popover());
+    clock->advance(std::chrono::milliseconds(300));
+    Gtk::Popover* hovered = popover();
+    ASSERT_TRUE(hovered);
+    Gdk::Rectangle pointing;
+    ASSERT_TRUE(hovered->get_pointing_to(pointing));
+    EXPECT_EQ(pointing, area);
+    away();
+    EXPECT_FALSE(popover());
+
+    // A press on it is the row's; held on it, it stays lit and opens.
+    input.click(onTag());
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(ticks, 0);
+    input.press(onTag());
+    clock->advance(std::chrono::milliseconds(600));
+    EXPECT_TRUE(popover());
+    input.release(onTag());
+    EXPECT_EQ(taps, 2);
+    away();
+    EXPECT_FALSE(popover());
+
+    // A press held from elsewhere in the row lights nothing it crosses.
+    input.press(input.at(*header, 1, 1));
+    input.move(onTag());
+    clock->advance(std::chrono::milliseconds(600));
+    EXPECT_FALSE(popover());
+    input.release(onTag());
+    EXPECT_EQ(taps, 3);
+    away();
+
+    // The row rebuilt under the open message: the tag goes first, the message after it, calling nothing back.
+    input.move(onTag());
+    clock->advance(std::chrono::milliseconds(600));
+    ASSERT_TRUE(popover());
+    g_object_unref(heard);
+    header->setInputs(in);
+    clock->advance(std::chrono::seconds(1));
+    EXPECT_FALSE(popover());
 }
 
 // Leaves without cost give a breakdown with nothing to show: the row keeps the
