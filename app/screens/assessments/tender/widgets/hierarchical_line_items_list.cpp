@@ -4,6 +4,7 @@
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_layout.h"
 #include "app/screens/assessments/widgets/line_items/line_item_card.h"
 #include "app/screens/assessments/widgets/line_items/line_item_group_header.h"
+#include "app/screens/assessments/widgets/line_items/line_item_grounding.h"
 #include "app/screens/assessments/widgets/line_items/line_item_outline.h"
 #include "app/screens/assessments/widgets/line_items/line_item_outline_rail.h"
 #include "app/screens/assessments/widgets/line_items/line_item_total_bar.h"
@@ -252,6 +253,7 @@ void HierarchicalLineItemsList::onMount() {
     // Optimistic edits change the items in place and then bump the counter.
     listen(lineItemsVersionProvider, [this](const int&) {
         outlineItemsChanged_ = true;
+        groupSubtreesStale_ = true;
         itemStepsStale_ = true;
         totalsStale_ = true;
         rebuild();
@@ -319,6 +321,7 @@ void HierarchicalLineItemsList::setInputs(HierarchicalLineItemsListInputs inputs
     const std::set<std::string> litBefore = inputs_.twinHighlightedIds;
     inputs_ = std::move(inputs);
     outlineItemsChanged_ = true;
+    groupSubtreesStale_ = true;
     itemStepsStale_ = true;
     totalsStale_ = true;
     // Runs once, when a list that started empty first gets items.
@@ -628,8 +631,45 @@ Gtk::Widget* HierarchicalLineItemsList::makeRow(std::size_t index) {
         else rowWidget->set_name(name);
         rowScopes_[rowWidget] = std::make_unique<_RowContextScope>(rowContexts_, data.item->id, rowWidget);
     }
-    if (header) groupHeaders_[rowWidget] = header;
+    if (header) {
+        groupHeaders_[rowWidget] = header;
+        // Built on its first frame: given the subtree before then, it takes it instead of a walk.
+        LineItemGroupHeaderInputs in = header->inputs();
+        in.subtree = groupSubtreeOf(data.item);
+        header->setInputs(std::move(in));
+    }
     return rowWidget;
+}
+
+std::shared_ptr<const LineItemGroupSubtree> HierarchicalLineItemsList::groupSubtreeOf(const vondi::LineItemPtr& item) {
+    if (groupSubtreesStale_) {
+        groupSubtreesStale_ = false;
+        groupSubtrees_.clear();
+        groupSubtreesFor_ = nullptr;
+    }
+    const auto known = [&]() -> std::shared_ptr<const LineItemGroupSubtree> {
+        const auto at = groupSubtrees_.find(item.get());
+        return at == groupSubtrees_.end() || at->second.alive.expired() ? nullptr : at->second.subtree;
+    };
+    if (auto subtree = known()) return subtree;
+    if (groupSubtreesFor_ != currentItems_) {
+        groupSubtreesFor_ = currentItems_;
+        if (auto all = lineItemGroupSubtrees(*currentItems_)) {
+            for (auto& [group, subtree] : *all) {
+                groupSubtrees_[group.get()] = {group, std::make_shared<const LineItemGroupSubtree>(std::move(subtree))};
+            }
+            groupSubtreesSweepAt_ = 2 * groupSubtrees_.size() + 256;
+            if (auto subtree = known()) return subtree;
+        }
+    }
+    // Outside the tree, or in one that meets an item twice: its own walk.
+    if (groupSubtrees_.size() >= groupSubtreesSweepAt_) {
+        std::erase_if(groupSubtrees_, [](const auto& entry) { return entry.second.alive.expired(); });
+        groupSubtreesSweepAt_ = 2 * groupSubtrees_.size() + 256;
+    }
+    auto made = std::make_shared<const LineItemGroupSubtree>(lineItemGroupSubtree(*item));
+    groupSubtrees_[item.get()] = {item, made};
+    return made;
 }
 
 std::size_t HierarchicalLineItemsList::keyedHomeOf(const vondi::LineItem* address) const {

@@ -54,6 +54,7 @@ class HttpClientWrapper;
 namespace quillory {
 
 class LineItemGroupHeader;
+struct LineItemGroupSubtree;
 class LineItemOutlineRail;
 class LineItemTotalBar;
 class _LineItemBulkActionBar;
@@ -350,6 +351,18 @@ private:
     // The record's entry; met already in this keying pass in a row of the same kind sets repeated.
     // Coming: the rows still to key in this pass, this one included.
     KeyedRecord& keyedRecordOf(const vondi::LineItemPtr& item, bool banner, bool& repeated, std::size_t coming);
+    // What each group row shows of its subtree: worked out for the whole tree at the first group row
+    // built after the items change, and taken by the rows built until they change again. By address,
+    // checked by the weak pointer; a record outside the tree (a filter's copy) is walked alone, once.
+    struct GroupSubtree {
+        std::weak_ptr<const vondi::LineItem> alive;
+        std::shared_ptr<const LineItemGroupSubtree> subtree;
+    };
+    std::unordered_map<const vondi::LineItem*, GroupSubtree> groupSubtrees_;
+    bool groupSubtreesStale_ = true;
+    const std::vector<vondi::LineItemPtr>* groupSubtreesFor_ = nullptr;
+    std::size_t groupSubtreesSweepAt_ = 0;
+    std::shared_ptr<const LineItemGroupSubtree> groupSubtreeOf(const vondi::LineItemPtr& item);
     int rowBuilds_ = 0;
     int lastWidth_ = 0;
     LineItemTotalBar* totalBar_ = nullptr;

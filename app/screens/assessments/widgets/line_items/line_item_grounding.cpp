@@ -312,6 +312,102 @@ LineItemGroupSubtree lineItemGroupSubtree(const vondi::LineItem& group) {
     return subtree;
 }
 
+std::optional<std::vector<std::pair<vondi::LineItemPtr, LineItemGroupSubtree>>> lineItemGroupSubtrees(
+    const std::vector<vondi::LineItemPtr>& roots) {
+    // One walk, children then dependencies as a group's own walk goes. With each item and id met
+    // once, a group's own walk is the part of this one below it, met in the same order: a warning goes
+    // to every group open above it and a leaf's cost to those above it through children only, each
+    // summed in the order its own walk would; the grounding goes bottom up along costable children.
+    // Groups nest a few levels: a chain deeper than this is left to the groups' own walks.
+    constexpr std::size_t kMaxOpenGroups = 64;
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::pair<vondi::LineItemPtr, LineItemGroupSubtree>> groups;
+    std::unordered_set<const vondi::LineItem*> items;
+    std::unordered_set<std::string_view> ids;
+    std::vector<std::pair<std::string_view, vondi::LineItemType>> parsed;
+    const auto typeOf = [&parsed](const std::optional<std::string>& text) {
+        if (!text) return vondi::LineItemType::fromString(std::nullopt);
+        for (const auto& [seenText, type] : parsed) {
+            if (seenText == *text) return type;
+        }
+        const vondi::LineItemType type = vondi::LineItemType::fromString(std::string(vondi::trimWhitespace(*text)));
+        parsed.emplace_back(*text, type);
+        return type;
+    };
+    struct Frame {
+        const vondi::LineItemPtr* item;
+        // The open groups a leaf child's cost counts for: from this one on (a dependency starts anew).
+        std::size_t costFrom;
+        // Its weakest yields its parent's grounding (a costable child, not a dependency).
+        bool grounds;
+        std::size_t group = kNone;
+        std::size_t child = 0;
+        std::size_t dependency = 0;
+        std::optional<Found> weakest;
+    };
+    std::vector<std::size_t> open;
+    std::vector<Frame> stack;
+    const auto enter = [&](const vondi::LineItemPtr& slot, std::size_t costFrom, bool grounds) {
+        const vondi::LineItem& item = *slot;
+        if (!items.insert(&item).second || !ids.insert(item.id).second) return false;
+        Frame frame{&slot, costFrom, grounds};
+        if (item.isGroupItem()) {
+            if (open.size() >= kMaxOpenGroups) return false;
+            frame.group = groups.size();
+            groups.emplace_back(slot, LineItemGroupSubtree{});
+            open.push_back(frame.group);
+        }
+        if (const auto& message = item.warningMessage; message && !vondi::trimWhitespace(*message).empty()) {
+            const std::string text = lineItemDisplayName(item) + ": " + std::string(vondi::trimWhitespace(*message));
+            for (const std::size_t group : open) groups[group].second.warningMessages.push_back(text);
+        }
+        stack.push_back(std::move(frame));
+        return true;
+    };
+    for (const auto& root : roots) {
+        if (!root) continue;
+        if (!enter(root, 0, false)) return std::nullopt;
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            const vondi::LineItem& item = **top.item;
+            if (top.child < item.childLineItems.size()) {
+                const vondi::LineItemPtr& child = item.childLineItems[top.child++];
+                if (!child) continue;
+                const std::size_t costFrom = top.costFrom;
+                if (child->childLineItems.empty() && child->lineItemType != "GROUP") {
+                    const vondi::LineItemType type = typeOf(child->lineItemType);
+                    const double cost = child->cost().value_or(0);
+                    for (std::size_t i = costFrom; i < open.size(); ++i) groups[open[i]].second.costBreakdown[type] += cost;
+                }
+                if (!enter(child, costFrom, isLineItemCostableChild(child))) return std::nullopt;
+                continue;
+            }
+            if (top.dependency < item.dependencyLineItems.size()) {
+                const vondi::LineItemPtr& dependency = item.dependencyLineItems[top.dependency++];
+                if (dependency && !enter(dependency, open.size(), false)) return std::nullopt;
+                continue;
+            }
+            Frame done = std::move(top);
+            stack.pop_back();
+            std::optional<Found> yielded = std::move(done.weakest);
+            const bool own = !yielded;
+            if (own) {
+                if (auto grounding = resolveLineItemGrounding(item)) yielded = Found{std::move(*grounding), &item};
+            }
+            if (done.group != kNone) {
+                open.pop_back();
+                // A group's own grounding stays unnamed; a descendant's is named after it.
+                if (yielded) {
+                    groups[done.group].second.grounding =
+                        own ? yielded->summary : yielded->summary.attributedTo(lineItemDisplayName(*yielded->from));
+                }
+            }
+            if (done.grounds && yielded) keepWeaker(stack.back().weakest, std::move(yielded));
+        }
+    }
+    return groups;
+}
+
 std::string groundingTooltip(const LineItemGroundingSummary& summary) {
     std::string text = "Evidence: " + std::string(groundingLabel(summary.band));
     text += "\n" + axisDescription("Quantity", summary.quantity);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vondi {
@@ -67,6 +68,11 @@ struct LineItemGroupSubtree {
     std::vector<std::string> warningMessages;
 };
 LineItemGroupSubtree lineItemGroupSubtree(const vondi::LineItem& group);
+// lineItemGroupSubtree of every group item of a tree (reached through children and dependencies),
+// from one walk of the whole tree. None when the tree meets an item or an id twice, or nests groups
+// too deep: each group's own walk then skips repeats of its own, so those go group by group.
+std::optional<std::vector<std::pair<vondi::LineItemPtr, LineItemGroupSubtree>>> lineItemGroupSubtrees(
+    const std::vector<vondi::LineItemPtr>& roots);
 
 // The badge's tooltip and accessible text: evidence, quantity, cost and
 // effective band lines, then the weakest item when named.

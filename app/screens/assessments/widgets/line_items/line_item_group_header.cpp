@@ -45,7 +45,7 @@ public:
           theme_(vondi::appThemeOf(header)),
           scheme_(theme_.colorScheme),
           cost_(group_.cost().value_or(0)),
-          subtree_(lineItemGroupSubtree(group_)),
+          subtree_(in_.subtree ? *in_.subtree : lineItemGroupSubtree(group_)),
           breakdown_(std::move(subtree_.costBreakdown)),
           accent_(LineItemsComponents::depthAccent(header, in_.depth)),
           tags_(lineItemTagsForDisplay(group_)),

@@ -11,12 +11,14 @@
 #include "app/screens/assessments/widgets/line_items/line_item_card_texts.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace quillory {
 
 class LineItemChevronToggle;
+struct LineItemGroupSubtree;
 
 struct LineItemGroupHeaderInputs {
     vondi::LineItemPtr lineItem;
@@ -37,6 +39,9 @@ struct LineItemGroupHeaderInputs {
     Gtk::Widget* reviewButton = nullptr;
     bool showMarkup = false;
     bool showPreMarginCost = false;
+    // What the row shows of the group's whole subtree, when the list worked it out for its tree;
+    // without it the row walks the subtree itself.
+    std::shared_ptr<const LineItemGroupSubtree> subtree;
 };
 
 class LineItemGroupHeader : public LineItemCardFrame {

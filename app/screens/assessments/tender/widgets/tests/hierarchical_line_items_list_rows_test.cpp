@@ -11,6 +11,7 @@
 #include "app/screens/assessments/widgets/line_items/line_item_group_header.h"
 #include "app/screens/assessments/widgets/review_mode/review_approval_button.h"
 #include "app/screens/assessments/widgets/review_mode/review_mode_controller.h"
+#include "app/services/providers/change_signals.h"
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/models/assessment_measurement.h"
 #include "vondi_common/models/edit_log.h"
@@ -202,6 +203,42 @@ TEST_F(CardRowsTest, ARowIsBuiltAgainExactlyWhenWhatItsCardShowsChanges) {
         EXPECT_EQ(list->rowContexts().find("b"), rowB);
         step.check(dynamic_cast<LineItemCard&>(shownNamed("line_item_card_a")).inputs());
     }
+}
+
+TEST_F(CardRowsTest, AGroupRowBuiltAfterItsSubtreeChangedShowsTheNewFigures) {
+    // The group rows take what the list worked out for the tree: a record refetched under the same
+    // groups, or changed in place and announced, must not leave the old figures to a row built after.
+    auto leaf = node("a");
+    leaf->warningMessage = std::string("first");
+    auto inner = node("inner", {leaf}, "GROUP");
+    auto outer = node("outer", {inner}, "GROUP");
+    auto in = inputs({outer});
+    showList(in);
+    const auto innerWarnings = [&] {
+        // The inner row is dropped with its parent closed and built again as it opens.
+        list->toggleExpansion("outer");
+        pumpUntilIdleAndFrames();
+        list->toggleExpansion("outer");
+        pumpUntilIdleAndFrames();
+        Gtk::Widget& row = shownNamed("line_item_group_inner");
+        Gtk::Widget* tag = testing_support::findByName(row, "line_item_warning_tag");
+        if (!tag) return std::string("no tag");
+        const char* name = atk_object_get_name(gtk_widget_get_accessible(tag->gobj()));
+        return std::string(name ? name : "");
+    };
+    EXPECT_EQ(innerWarnings(), "Warning: a: first");
+
+    auto refetched = std::make_shared<vondi::LineItem>(*leaf);
+    refetched->warningMessage = std::string("refetched");
+    inner->childLineItems = {refetched};
+    list->setInputs(in);
+    pumpUntilIdleAndFrames();
+    EXPECT_EQ(innerWarnings(), "Warning: a: refetched");
+
+    refetched->warningMessage = std::string("edited");
+    container->read(lineItemsVersionProvider.notifier())->increment();
+    pumpUntilIdleAndFrames();
+    EXPECT_EQ(innerWarnings(), "Warning: a: edited");
 }
 
 TEST_F(CardRowsTest, AToggleOpensByTheRowShownAndByTheTreeWhenTheRowIsNotShown) {
