@@ -9,6 +9,7 @@
 #include "app/screens/assessments/widgets/flexible_details_panel.h"
 #include "app/screens/assessments/widgets/line_items/line_item_card.h"
 #include "app/screens/assessments/widgets/line_items/line_item_group_header.h"
+#include "app/screens/assessments/widgets/line_items/line_item_row_line.h"
 #include "app/screens/assessments/widgets/review_mode/review_approval_button.h"
 #include "app/screens/assessments/widgets/review_mode/review_mode_controller.h"
 #include "app/services/providers/change_signals.h"
@@ -221,10 +222,17 @@ TEST_F(CardRowsTest, AGroupRowBuiltAfterItsSubtreeChangedShowsTheNewFigures) {
         list->toggleExpansion("outer");
         pumpUntilIdleAndFrames();
         Gtk::Widget& row = shownNamed("line_item_group_inner");
-        Gtk::Widget* tag = testing_support::findByName(row, "line_item_warning_tag");
-        if (!tag) return std::string("no tag");
-        const char* name = atk_object_get_name(gtk_widget_get_accessible(tag->gobj()));
-        return std::string(name ? name : "");
+        if (Gtk::Widget* tag = testing_support::findByName(row, "line_item_warning_tag")) {
+            const char* name = atk_object_get_name(gtk_widget_get_accessible(tag->gobj()));
+            return std::string(name ? name : "");
+        }
+        // A wide row paints its tag: it is heard among the line's painted pieces.
+        auto* line = dynamic_cast<LineItemRowLine*>(dynamic_cast<LineItemGroupHeader&>(row).activeLayout());
+        for (int i = 0; line && i < line->paintedAccessibleCount(); ++i) {
+            const char* name = atk_object_get_name(line->paintedAccessible(i));
+            if (name && std::string_view(name).starts_with("Warning")) return std::string(name);
+        }
+        return std::string("no tag");
     };
     EXPECT_EQ(innerWarnings(), "Warning: a: first");
 
