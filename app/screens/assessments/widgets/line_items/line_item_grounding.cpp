@@ -135,6 +135,24 @@ std::string axisDescription(std::string_view name, const std::optional<LineItemG
     return line;
 }
 
+// Line-item types by their text, each distinct text parsed once in a walk: a tree repeats a few.
+class ParsedTypes {
+public:
+    vondi::LineItemType operator()(const std::optional<std::string>& text) {
+        if (!text) return vondi::LineItemType::fromString(std::nullopt);
+        for (const auto& [seenText, type] : parsed_) {
+            if (seenText == *text) return type;
+        }
+        const vondi::LineItemType type = vondi::LineItemType::fromString(std::string(vondi::trimWhitespace(*text)));
+        parsed_.emplace_back(*text, type);
+        return type;
+    }
+
+private:
+    // Views of texts the walked tree holds, alive for the walk.
+    std::vector<std::pair<std::string_view, vondi::LineItemType>> parsed_;
+};
+
 }  // namespace
 
 int groundingRank(LineItemGroundingBand band) { return static_cast<int>(band); }
@@ -221,16 +239,7 @@ LineItemGroupSubtree lineItemGroupSubtree(const vondi::LineItem& group) {
     // All three meet nodes in the same order, children before dependencies.
     enum : unsigned char { kBreakdown = 1, kGrounding = 2, kWarnings = 4 };
     LineItemGroupSubtree subtree;
-    std::vector<std::pair<std::string_view, vondi::LineItemType>> parsed;
-    const auto typeOf = [&parsed](const std::optional<std::string>& text) {
-        if (!text) return vondi::LineItemType::fromString(std::nullopt);
-        for (const auto& [seenText, type] : parsed) {
-            if (seenText == *text) return type;
-        }
-        const vondi::LineItemType type = vondi::LineItemType::fromString(std::string(vondi::trimWhitespace(*text)));
-        parsed.emplace_back(*text, type);
-        return type;
-    };
+    ParsedTypes typeOf;
     const auto isGroupNode = [](const vondi::LineItem& item) {
         return !item.childLineItems.empty() || item.lineItemType == "GROUP";
     };
@@ -324,16 +333,7 @@ std::optional<std::vector<std::pair<vondi::LineItemPtr, LineItemGroupSubtree>>> 
     std::vector<std::pair<vondi::LineItemPtr, LineItemGroupSubtree>> groups;
     std::unordered_set<const vondi::LineItem*> items;
     std::unordered_set<std::string_view> ids;
-    std::vector<std::pair<std::string_view, vondi::LineItemType>> parsed;
-    const auto typeOf = [&parsed](const std::optional<std::string>& text) {
-        if (!text) return vondi::LineItemType::fromString(std::nullopt);
-        for (const auto& [seenText, type] : parsed) {
-            if (seenText == *text) return type;
-        }
-        const vondi::LineItemType type = vondi::LineItemType::fromString(std::string(vondi::trimWhitespace(*text)));
-        parsed.emplace_back(*text, type);
-        return type;
-    };
+    ParsedTypes typeOf;
     struct Frame {
         const vondi::LineItemPtr* item;
         // The open groups a leaf child's cost counts for: from this one on (a dependency starts anew).
@@ -350,7 +350,7 @@ std::optional<std::vector<std::pair<vondi::LineItemPtr, LineItemGroupSubtree>>> 
     const auto enter = [&](const vondi::LineItemPtr& slot, std::size_t costFrom, bool grounds) {
         const vondi::LineItem& item = *slot;
         if (!items.insert(&item).second || !ids.insert(item.id).second) return false;
-        Frame frame{&slot, costFrom, grounds};
+        Frame frame{.item = &slot, .costFrom = costFrom, .grounds = grounds};
         if (item.isGroupItem()) {
             if (open.size() >= kMaxOpenGroups) return false;
             frame.group = groups.size();

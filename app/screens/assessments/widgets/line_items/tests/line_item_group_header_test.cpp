@@ -46,6 +46,17 @@ LineItemPtr leaf(const std::string& id, std::optional<std::string> type, double 
     return line;
 }
 
+// Two leaves that warn, the second with spaces around its message: "Studs" and "Fixing".
+std::pair<LineItemPtr, LineItemPtr> warnedLeaves() {
+    auto a = leaf("a", "MATERIAL", 10);
+    a->name = "Studs";
+    a->warningMessage = std::string("Rate is old");
+    auto b = leaf("b", "LABOUR", 10);
+    b->name = "Fixing";
+    b->warningMessage = std::string(" No crew ");
+    return {a, b};
+}
+
 std::vector<std::pair<std::string, double>> entries(const vondi::OrderedMap<LineItemType, double>& breakdown) {
     std::vector<std::pair<std::string, double>> out;
     for (const auto& [type, amount] : breakdown) out.emplace_back(std::string(type.label()), amount);
@@ -339,12 +350,7 @@ TEST_F(LineItemGroupHeaderTest, CheckboxOnlyWithItsActionAndPlainModeDefaultsToU
 }
 
 TEST_F(LineItemGroupHeaderTest, WarningsAndEvidenceSummariseTheWholeSubtree) {
-    auto a = leaf("a", "MATERIAL", 10);
-    a->name = "Studs";
-    a->warningMessage = std::string("Rate is old");
-    auto b = leaf("b", "LABOUR", 10);
-    b->name = "Fixing";
-    b->warningMessage = std::string(" No crew ");
+    auto [a, b] = warnedLeaves();
     b->qtyGrounding = "assumed";
     auto line = group("g1", {a, group("g2", {b})});
     line->name = "Walls";
@@ -468,12 +474,7 @@ TEST_F(LineItemGroupHeaderTest, TheWarningTagInARowOpensOnHoverAndLeavesPressesT
 // over its area, a press on it the row's, and its name and focus heard.
 TEST_F(LineItemGroupHeaderTest, ThePaintedWarningTagKeepsItsFocusStopPointerAndName) {
     engine::ScopedVirtualClock clock;
-    auto a = leaf("a", "MATERIAL", 10);
-    a->name = "Studs";
-    a->warningMessage = std::string("Rate is old");
-    auto b = leaf("b", "LABOUR", 10);
-    b->name = "Fixing";
-    b->warningMessage = std::string(" No crew ");
+    auto [a, b] = warnedLeaves();
     int taps = 0, ticks = 0;
     LineItemGroupHeaderInputs in = inputs(group("g1", {a, group("g2", {b})}));
     in.onTap = [&] { ++taps; };
