@@ -183,6 +183,13 @@ struct Shown {
         }
         drain();
     }
+    // Untimed, after a change made before a click: its frame drawn, then the settling above.
+    void drawnThenSettled() {
+        drawn.reset();
+        list->queue_draw();
+        while (!drawn) Gtk::Main::iteration(true);
+        settleBeforeClick();
+    }
 };
 
 // The timed part of each iteration, out of line so a profiler can collect it
@@ -293,7 +300,8 @@ void BM_ExpandAllThenRebuild(benchmark::State& state) {
         for (const auto& id : shown.groups) {
             if (shown.list->expandedIds().contains(id)) shown.list->toggleExpansion(id);
         }
-        drain();
+        // The collapsed list is drawn and idle when "expand all" is clicked, as before a toggle.
+        shown.drawnThenSettled();
         const int buildsBefore = shown.list->rowBuilds();
         state.ResumeTiming();
         state.SetIterationTime(measuredExpandAll(shown, inCall));
