@@ -131,12 +131,13 @@ struct Shown {
         quillory::HierarchicalLineItemsListInputs inputs;
         inputs.items = tree;
         list = Gtk::manage(new quillory::HierarchicalLineItemsList(root->ref(), std::move(inputs)));
+        // Stamped once the list has drawn its rows: the frame is drawn when its painting ends.
         list->signal_draw().connect(
             [this](const Cairo::RefPtr<Cairo::Context>&) {
                 if (!drawn) drawn = std::chrono::steady_clock::now();
                 return false;
             },
-            false);
+            true);
         window.add(*list);
         window.show_all();
         // Drained events alone can end before the first frame: its after-frame work (the
