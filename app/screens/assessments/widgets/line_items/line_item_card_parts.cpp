@@ -29,7 +29,6 @@
 #include <pangomm/layout.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -44,6 +43,7 @@ using vondi::Argb;
 namespace {
 
 constexpr double kTurnMicroseconds = 200'000;
+constexpr int kChevronGlyphSize = 18;
 constexpr int kMenuGlyphSize = 18;
 // How long a button's key activation shows pressed before it clicks, as the stock button's.
 constexpr unsigned kActivateMilliseconds = 250;
@@ -879,26 +879,27 @@ bool LineItemFrameButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 LineItemChevronToggle::LineItemChevronToggle(const std::string& name, bool expanded, Argb color,
                                              std::string expandedTooltip, std::string collapsedTooltip,
                                              std::function<void()> onToggle)
-    : expanded_(expanded),
+    : Glib::ObjectBase("QuilloryLineItemChevron"),
+      LineItemFrameButton("quillory-line-item-chevron", kChevronGlyphSize),
+      expanded_(expanded),
       color_(color),
       expandedTooltip_(std::move(expandedTooltip)),
       collapsedTooltip_(std::move(collapsedTooltip)),
+      onToggle_(std::move(onToggle)),
       turns_(expanded ? 0.25 : 0) {
     set_name(name);
-    set_relief(Gtk::RELIEF_NONE);
-    set_focus_on_click(false);
-    set_valign(Gtk::ALIGN_START);
     set_size_request(26, 26);
-    addRowLook(*this, "quillory-line-item-chevron");
     set_tooltip_text(expanded_ ? expandedTooltip_ : collapsedTooltip_);
-    signal_clicked().connect([onToggle = std::move(onToggle)] {
-        if (onToggle) onToggle();
-    });
 }
 
 LineItemChevronToggle::~LineItemChevronToggle() {
     // Destroyed with its GTK widget, the tick went with it.
     if (tickId_ && gobj()) remove_tick_callback(tickId_);
+}
+
+void LineItemChevronToggle::clicked() {
+    // A copy: the toggle may rebuild the row and this button with it.
+    if (auto onToggle = onToggle_) onToggle();
 }
 
 void LineItemChevronToggle::setExpanded(bool expanded) {
@@ -927,66 +928,10 @@ bool LineItemChevronToggle::tick() {
     return false;
 }
 
-namespace {
-
-constexpr int kChevronGlyphSize = 18;
-
-// A button's margin, border and padding along one direction.
-int buttonFrame(const Gtk::Widget& button, Gtk::Orientation orientation) {
-    auto style = const_cast<Gtk::Widget&>(button).get_style_context();
-    const Gtk::StateFlags state = style->get_state();
-    const Gtk::Border margin = style->get_margin(state), border = style->get_border(state),
-                      padding = style->get_padding(state);
-    return orientation == Gtk::ORIENTATION_HORIZONTAL
-               ? margin.get_left() + margin.get_right() + border.get_left() + border.get_right() + padding.get_left() +
-                     padding.get_right()
-               : margin.get_top() + margin.get_bottom() + border.get_top() + border.get_bottom() + padding.get_top() +
-                     padding.get_bottom();
-}
-
-// The content box, where the button would have put its child: x, y, width, height.
-std::array<int, 4> buttonContentBox(Gtk::Widget& button) {
-    auto style = button.get_style_context();
-    const Gtk::StateFlags state = style->get_state();
-    const Gtk::Border margin = style->get_margin(state), border = style->get_border(state),
-                      padding = style->get_padding(state);
-    const int left = margin.get_left() + border.get_left() + padding.get_left();
-    const int top = margin.get_top() + border.get_top() + padding.get_top();
-    return {left, top, button.get_allocated_width() - left - margin.get_right() - border.get_right() - padding.get_right(),
-            button.get_allocated_height() - top - margin.get_bottom() - border.get_bottom() - padding.get_bottom()};
-}
-
-}  // namespace
-
-// The empty button's size already holds the sheet's least content size: the
-// chevron widens it only past that, as its icon child did.
-void LineItemChevronToggle::get_preferred_width_vfunc(int& minimum, int& natural) const {
-    Gtk::Button::get_preferred_width_vfunc(minimum, natural);
-    const int held = buttonFrame(*this, Gtk::ORIENTATION_HORIZONTAL) + kChevronGlyphSize;
-    minimum = std::max(minimum, held);
-    natural = std::max(natural, held);
-}
-
-void LineItemChevronToggle::get_preferred_height_vfunc(int& minimum, int& natural) const {
-    Gtk::Button::get_preferred_height_vfunc(minimum, natural);
-    const int held = buttonFrame(*this, Gtk::ORIENTATION_VERTICAL) + kChevronGlyphSize;
-    minimum = std::max(minimum, held);
-    natural = std::max(natural, held);
-}
-
-void LineItemChevronToggle::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
-    get_preferred_width_vfunc(minimum, natural);
-}
-
-void LineItemChevronToggle::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
-    get_preferred_height_vfunc(minimum, natural);
-}
-
-bool LineItemChevronToggle::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    Gtk::Button::on_draw(cr);
+void LineItemChevronToggle::paintGlyph(const Cairo::RefPtr<Cairo::Context>& cr, int left, int top, int width,
+                                       int height) {
     const auto glyph = vondi::materialIconCodepoint("chevron_right");
-    if (!glyph) return true;
-    const auto [left, top, width, height] = buttonContentBox(*this);
+    if (!glyph) return;
     gchar buffer[8] = {};
     const gint length = g_unichar_to_utf8(static_cast<gunichar>(*glyph), buffer);
     auto layout = create_pango_layout(std::string(buffer, static_cast<std::size_t>(length)));
@@ -996,15 +941,12 @@ bool LineItemChevronToggle::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     layout->set_font_description(font);
     int textWidth = 0, textHeight = 0;
     layout->get_pixel_size(textWidth, textHeight);
-    cr->save();
     cr->translate(left + width / 2.0, top + height / 2.0);
     cr->rotate(turns_ * 2 * M_PI);
     cr->move_to(-textWidth / 2.0, -textHeight / 2.0);
     cr->set_source_rgba(vondi::redOf(color_) / 255.0, vondi::greenOf(color_) / 255.0, vondi::blueOf(color_) / 255.0,
                         vondi::alphaOf(color_) / 255.0);
     layout->show_in_cairo_context(cr);
-    cr->restore();
-    return true;
 }
 
 // ---- Action menu ----

@@ -9,7 +9,6 @@
 #include "engine/async/subscription.h"
 #include "vondi_common/theme/tokens/argb.h"
 
-#include <gtkmm/button.h>
 #include <glibmm/extraclassinit.h>
 #include <sigc++/connection.h>
 #include <gtkmm/widget.h>
@@ -159,11 +158,9 @@ private:
     sigc::connection keyTimeout_;
 };
 
-// A 26 × 26 button with a rightward chevron turned a quarter turn (pointing
-// down) when expanded; a change while shown turns it over 200 ms. The
-// chevron is painted by the button itself, where an 18 px icon child would
-// sit: one widget less in every row.
-class LineItemChevronToggle : public Gtk::Button {
+// A 26 × 26 flat button with a rightward chevron turned a quarter turn (pointing
+// down) when expanded; a change while shown turns it over 200 ms.
+class LineItemChevronToggle : public LineItemFrameButton {
 public:
     LineItemChevronToggle(const std::string& name, bool expanded, vondi::Argb color, std::string expandedTooltip,
                           std::string collapsedTooltip, std::function<void()> onToggle);
@@ -175,11 +172,8 @@ public:
     double turns() const { return turns_; }
 
 protected:
-    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
-    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
-    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
-    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
-    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+    void clicked() override;
+    void paintGlyph(const Cairo::RefPtr<Cairo::Context>& cr, int x, int y, int width, int height) override;
 
 private:
     bool tick();
@@ -187,6 +181,7 @@ private:
     bool expanded_;
     vondi::Argb color_;
     std::string expandedTooltip_, collapsedTooltip_;
+    std::function<void()> onToggle_;
     double turns_ = 0;
     double fromTurns_ = 0;
     std::int64_t startedUs_ = 0;  // on the engine clock

@@ -644,10 +644,12 @@ TEST_F(LineItemRowButtonsTest, PointerStatesThroughTheRowDrawAsAButton) {
 TEST_F(LineItemRowButtonsTest, APressAndReleaseThroughTheRowTogglesOrOpensTheMenu) {
     showRow();
     auto input = testing_support::InputDriver::of(*header);
+    input.move(input.at(toggle()));
     input.click(input.at(toggle()));
     pumpUntilIdle();
     EXPECT_EQ(toggles, 1);
     EXPECT_EQ(looks(toggle()), Gtk::STATE_FLAG_PRELIGHT) << "still under the pointer";
+    input.move(input.at(menu()));
     input.click(input.at(menu()));
     ASSERT_TRUE(pumpUntil([&] { return menu().isOpen(); }));
     EXPECT_TRUE(findByName(*window, "line_item_menu_details"));
