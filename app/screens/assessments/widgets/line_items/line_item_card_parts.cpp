@@ -19,6 +19,7 @@
 #include <glibmm/main.h>
 #include <gtk/gtk-a11y.h>
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/label.h>
@@ -28,7 +29,6 @@
 #include <pangomm/layout.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -43,6 +43,10 @@ using vondi::Argb;
 namespace {
 
 constexpr double kTurnMicroseconds = 200'000;
+constexpr int kChevronGlyphSize = 18;
+constexpr int kMenuGlyphSize = 18;
+// How long a button's key activation shows pressed before it clicks, as the stock button's.
+constexpr unsigned kActivateMilliseconds = 250;
 
 // One screen-wide sheet for the rows' fixed looks: a list of many rows adds
 // a class each rather than a stylesheet each.
@@ -653,31 +657,249 @@ bool LineItemCheckbox::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     return true;
 }
 
+// ---- Buttons ----
+
+namespace {
+
+// Heard as the stock button is: a push button, armed while pressed, with a click action.
+struct LineItemButtonAccessible {
+    GtkWidgetAccessible parent;
+};
+struct LineItemButtonAccessibleClass {
+    GtkWidgetAccessibleClass parent_class;
+};
+
+GType line_item_button_accessible_get_type();
+void line_item_button_action_init(AtkActionIface* iface);
+
+G_DEFINE_TYPE_WITH_CODE(LineItemButtonAccessible, line_item_button_accessible, GTK_TYPE_WIDGET_ACCESSIBLE,
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, line_item_button_action_init))
+
+void line_item_button_accessible_initialize(AtkObject* object, gpointer data) {
+    ATK_OBJECT_CLASS(line_item_button_accessible_parent_class)->initialize(object, data);
+    object->role = ATK_ROLE_PUSH_BUTTON;
+}
+
+AtkStateSet* line_item_button_accessible_ref_state_set(AtkObject* object) {
+    AtkStateSet* states = ATK_OBJECT_CLASS(line_item_button_accessible_parent_class)->ref_state_set(object);
+    GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(object));
+    if (widget && (gtk_widget_get_state_flags(widget) & GTK_STATE_FLAG_ACTIVE)) {
+        atk_state_set_add_state(states, ATK_STATE_ARMED);
+    }
+    return states;
+}
+
+void line_item_button_accessible_class_init(LineItemButtonAccessibleClass* klass) {
+    AtkObjectClass* atk = ATK_OBJECT_CLASS(klass);
+    atk->initialize = line_item_button_accessible_initialize;
+    atk->ref_state_set = line_item_button_accessible_ref_state_set;
+}
+
+void line_item_button_accessible_init(LineItemButtonAccessible*) {}
+
+gint buttonActionCount(AtkAction*) { return 1; }
+const gchar* buttonActionName(AtkAction*, gint i) { return i == 0 ? "click" : nullptr; }
+const gchar* buttonActionLocalizedName(AtkAction*, gint i) { return i == 0 ? "Click" : nullptr; }
+
+gboolean buttonActionDo(AtkAction* action, gint i) {
+    GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(action));
+    if (i != 0 || !widget || !gtk_widget_is_sensitive(widget) || !gtk_widget_get_visible(widget)) return FALSE;
+    // At once, as the stock button's action clicks.
+    auto* button = dynamic_cast<LineItemFrameButton*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(widget)));
+    if (!button) return FALSE;
+    button->click();
+    return TRUE;
+}
+
+void line_item_button_action_init(AtkActionIface* iface) {
+    iface->get_n_actions = buttonActionCount;
+    iface->get_name = buttonActionName;
+    iface->get_localized_name = buttonActionLocalizedName;
+    iface->do_action = buttonActionDo;
+}
+
+void lineItemButtonClassInit(void* gClass, void*) {
+    auto* klass = static_cast<GtkWidgetClass*>(gClass);
+    gtk_widget_class_set_css_name(klass, "button");
+    gtk_widget_class_set_accessible_type(klass, line_item_button_accessible_get_type());
+}
+
+}  // namespace
+
+LineItemFrameButtonClassInit::LineItemFrameButtonClassInit() : Glib::ExtraClassInit(lineItemButtonClassInit) {}
+
+LineItemFrameButton::LineItemFrameButton(const char* styleClass, int glyphSize) : glyphSize_(glyphSize) {
+    set_has_window(false);
+    set_can_focus(true);
+    set_focus_on_click(false);
+    set_valign(Gtk::ALIGN_START);
+    // A button without relief is a flat one to the theme.
+    get_style_context()->add_class("flat");
+    addRowLook(*this, styleClass);
+}
+
+LineItemFrameButton::~LineItemFrameButton() { keyTimeout_.disconnect(); }
+
+void LineItemFrameButton::click() {
+    if (is_sensitive()) clicked();
+}
+
+void LineItemFrameButton::framePointerOver(bool over) {
+    if (over) {
+        set_state_flags(Gtk::STATE_FLAG_PRELIGHT, false);
+    } else {
+        // A key held down keeps the pressed look the pointer did not give.
+        unset_state_flags(keyHeld_ ? Gtk::STATE_FLAG_PRELIGHT : Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_ACTIVE);
+    }
+}
+
+void LineItemFrameButton::framePressed(bool pressed) {
+    if (pressed) {
+        set_state_flags(Gtk::STATE_FLAG_ACTIVE, false);
+    } else if (!keyHeld_) {
+        unset_state_flags(Gtk::STATE_FLAG_ACTIVE);
+    }
+}
+
+void LineItemFrameButton::frameTapped() { click(); }
+
+bool LineItemFrameButton::on_key_press_event(GdkEventKey* event) {
+    // The keys that activate a button: pressed looking while held, a click when let go.
+    switch (event->keyval) {
+        case GDK_KEY_space:
+        case GDK_KEY_KP_Space:
+        case GDK_KEY_Return:
+        case GDK_KEY_ISO_Enter:
+        case GDK_KEY_KP_Enter:
+            if ((event->state & gtk_accelerator_get_default_mod_mask()) != 0) break;
+            if (!keyHeld_ && is_sensitive()) {
+                keyHeld_ = true;
+                set_state_flags(Gtk::STATE_FLAG_ACTIVE, false);
+                // Held this long, a button's activation clicks without waiting for the key to go up.
+                keyTimeout_ = Glib::signal_timeout().connect(
+                    [this] {
+                        keyLetGo(true);
+                        return false;
+                    },
+                    kActivateMilliseconds);
+            }
+            return true;
+        default: break;
+    }
+    return Gtk::Widget::on_key_press_event(event);
+}
+
+bool LineItemFrameButton::on_key_release_event(GdkEventKey* event) {
+    // Any key let go ends the held press, as a button's does.
+    if (keyHeld_) {
+        keyLetGo(true);
+        return true;
+    }
+    return Gtk::Widget::on_key_release_event(event);
+}
+
+bool LineItemFrameButton::on_focus_out_event(GdkEventFocus* event) {
+    if (keyHeld_) keyLetGo(false);
+    return Gtk::Widget::on_focus_out_event(event);
+}
+
+void LineItemFrameButton::on_unmap() {
+    if (keyHeld_) keyLetGo(false);
+    Gtk::Widget::on_unmap();
+}
+
+void LineItemFrameButton::keyLetGo(bool clickNow) {
+    keyHeld_ = false;
+    keyTimeout_.disconnect();
+    unset_state_flags(Gtk::STATE_FLAG_ACTIVE);
+    // Last: the click may rebuild the row and this button with it.
+    if (clickNow) click();
+}
+
+namespace {
+
+struct ButtonEdges {
+    GtkBorder margin, frame, padding;
+};
+
+ButtonEdges buttonEdges(GtkStyleContext* style) {
+    const GtkStateFlags state = gtk_style_context_get_state(style);
+    return {border(style, state, gtk_style_context_get_margin), border(style, state, gtk_style_context_get_border),
+            border(style, state, gtk_style_context_get_padding)};
+}
+
+}  // namespace
+
+// The content box holds the sheet's least content size, or the glyph where it is larger, as
+// the button holding the glyph as its child measured.
+void LineItemFrameButton::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    GtkStyleContext* style = gtk_widget_get_style_context(const_cast<GtkWidget*>(GTK_WIDGET(gobj())));
+    const ButtonEdges edges = buttonEdges(style);
+    int least = 0;
+    gtk_style_context_get(style, gtk_style_context_get_state(style), "min-width", &least, nullptr);
+    minimum = natural = across(edges.margin) + across(edges.frame) + across(edges.padding) + std::max(least, glyphSize_);
+}
+
+void LineItemFrameButton::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    GtkStyleContext* style = gtk_widget_get_style_context(const_cast<GtkWidget*>(GTK_WIDGET(gobj())));
+    const ButtonEdges edges = buttonEdges(style);
+    int least = 0;
+    gtk_style_context_get(style, gtk_style_context_get_state(style), "min-height", &least, nullptr);
+    minimum = natural = down(edges.margin) + down(edges.frame) + down(edges.padding) + std::max(least, glyphSize_);
+}
+
+void LineItemFrameButton::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+    get_preferred_width_vfunc(minimum, natural);
+}
+
+void LineItemFrameButton::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
+    get_preferred_height_vfunc(minimum, natural);
+}
+
+bool LineItemFrameButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(gobj()));
+    cairo_t* c = cr->cobj();
+    const ButtonEdges edges = buttonEdges(style);
+    // The border box: the allocation inside the node's margin.
+    const int x = edges.margin.left, y = edges.margin.top;
+    const int w = get_allocated_width() - across(edges.margin), h = get_allocated_height() - down(edges.margin);
+    gtk_render_background(style, c, x, y, w, h);
+    gtk_render_frame(style, c, x, y, w, h);
+    if (has_visible_focus()) gtk_render_focus(style, c, x, y, w, h);
+    // Over the ring, as the glyphs were painted on the button.
+    cr->save();
+    paintGlyph(cr, x + edges.frame.left + edges.padding.left, y + edges.frame.top + edges.padding.top,
+               w - across(edges.frame) - across(edges.padding), h - down(edges.frame) - down(edges.padding));
+    cr->restore();
+    return true;
+}
+
 // ---- Chevron toggle ----
 
 LineItemChevronToggle::LineItemChevronToggle(const std::string& name, bool expanded, Argb color,
                                              std::string expandedTooltip, std::string collapsedTooltip,
                                              std::function<void()> onToggle)
-    : expanded_(expanded),
+    : Glib::ObjectBase("QuilloryLineItemChevron"),
+      LineItemFrameButton("quillory-line-item-chevron", kChevronGlyphSize),
+      expanded_(expanded),
       color_(color),
       expandedTooltip_(std::move(expandedTooltip)),
       collapsedTooltip_(std::move(collapsedTooltip)),
+      onToggle_(std::move(onToggle)),
       turns_(expanded ? 0.25 : 0) {
     set_name(name);
-    set_relief(Gtk::RELIEF_NONE);
-    set_focus_on_click(false);
-    set_valign(Gtk::ALIGN_START);
     set_size_request(26, 26);
-    addRowLook(*this, "quillory-line-item-chevron");
     set_tooltip_text(expanded_ ? expandedTooltip_ : collapsedTooltip_);
-    signal_clicked().connect([onToggle = std::move(onToggle)] {
-        if (onToggle) onToggle();
-    });
 }
 
 LineItemChevronToggle::~LineItemChevronToggle() {
     // Destroyed with its GTK widget, the tick went with it.
     if (tickId_ && gobj()) remove_tick_callback(tickId_);
+}
+
+void LineItemChevronToggle::clicked() {
+    // A copy: the toggle may rebuild the row and this button with it.
+    if (auto onToggle = onToggle_) onToggle();
 }
 
 void LineItemChevronToggle::setExpanded(bool expanded) {
@@ -706,66 +928,10 @@ bool LineItemChevronToggle::tick() {
     return false;
 }
 
-namespace {
-
-constexpr int kChevronGlyphSize = 18;
-
-// A button's margin, border and padding along one direction.
-int buttonFrame(const Gtk::Widget& button, Gtk::Orientation orientation) {
-    auto style = const_cast<Gtk::Widget&>(button).get_style_context();
-    const Gtk::StateFlags state = style->get_state();
-    const Gtk::Border margin = style->get_margin(state), border = style->get_border(state),
-                      padding = style->get_padding(state);
-    return orientation == Gtk::ORIENTATION_HORIZONTAL
-               ? margin.get_left() + margin.get_right() + border.get_left() + border.get_right() + padding.get_left() +
-                     padding.get_right()
-               : margin.get_top() + margin.get_bottom() + border.get_top() + border.get_bottom() + padding.get_top() +
-                     padding.get_bottom();
-}
-
-// The content box, where the button would have put its child: x, y, width, height.
-std::array<int, 4> buttonContentBox(Gtk::Widget& button) {
-    auto style = button.get_style_context();
-    const Gtk::StateFlags state = style->get_state();
-    const Gtk::Border margin = style->get_margin(state), border = style->get_border(state),
-                      padding = style->get_padding(state);
-    const int left = margin.get_left() + border.get_left() + padding.get_left();
-    const int top = margin.get_top() + border.get_top() + padding.get_top();
-    return {left, top, button.get_allocated_width() - left - margin.get_right() - border.get_right() - padding.get_right(),
-            button.get_allocated_height() - top - margin.get_bottom() - border.get_bottom() - padding.get_bottom()};
-}
-
-}  // namespace
-
-// The empty button's size already holds the sheet's least content size: the
-// chevron widens it only past that, as its icon child did.
-void LineItemChevronToggle::get_preferred_width_vfunc(int& minimum, int& natural) const {
-    Gtk::Button::get_preferred_width_vfunc(minimum, natural);
-    const int held = buttonFrame(*this, Gtk::ORIENTATION_HORIZONTAL) + kChevronGlyphSize;
-    minimum = std::max(minimum, held);
-    natural = std::max(natural, held);
-}
-
-void LineItemChevronToggle::get_preferred_height_vfunc(int& minimum, int& natural) const {
-    Gtk::Button::get_preferred_height_vfunc(minimum, natural);
-    const int held = buttonFrame(*this, Gtk::ORIENTATION_VERTICAL) + kChevronGlyphSize;
-    minimum = std::max(minimum, held);
-    natural = std::max(natural, held);
-}
-
-void LineItemChevronToggle::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
-    get_preferred_width_vfunc(minimum, natural);
-}
-
-void LineItemChevronToggle::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
-    get_preferred_height_vfunc(minimum, natural);
-}
-
-bool LineItemChevronToggle::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    Gtk::Button::on_draw(cr);
+void LineItemChevronToggle::paintGlyph(const Cairo::RefPtr<Cairo::Context>& cr, int left, int top, int width,
+                                       int height) {
     const auto glyph = vondi::materialIconCodepoint("chevron_right");
-    if (!glyph) return true;
-    const auto [left, top, width, height] = buttonContentBox(*this);
+    if (!glyph) return;
     gchar buffer[8] = {};
     const gint length = g_unichar_to_utf8(static_cast<gunichar>(*glyph), buffer);
     auto layout = create_pango_layout(std::string(buffer, static_cast<std::size_t>(length)));
@@ -775,81 +941,41 @@ bool LineItemChevronToggle::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     layout->set_font_description(font);
     int textWidth = 0, textHeight = 0;
     layout->get_pixel_size(textWidth, textHeight);
-    cr->save();
     cr->translate(left + width / 2.0, top + height / 2.0);
     cr->rotate(turns_ * 2 * M_PI);
     cr->move_to(-textWidth / 2.0, -textHeight / 2.0);
     cr->set_source_rgba(vondi::redOf(color_) / 255.0, vondi::greenOf(color_) / 255.0, vondi::blueOf(color_) / 255.0,
                         vondi::alphaOf(color_) / 255.0);
     layout->show_in_cairo_context(cr);
-    cr->restore();
-    return true;
 }
 
 // ---- Action menu ----
 
 LineItemActionMenu::LineItemActionMenu(const AppThemeData& theme, std::vector<LineItemMenuEntry> entries,
                                        std::function<void(const std::string&)> choose)
-    : primary_(theme.colorScheme.primary),
+    : Glib::ObjectBase("QuilloryLineItemActions"),
+      LineItemFrameButton("quillory-line-item-actions", kMenuGlyphSize),
+      primary_(theme.colorScheme.primary),
       error_(theme.colorScheme.error),
       ink_(theme.colorScheme.onSurface),
       entries_(std::move(entries)),
       choose_(std::move(choose)) {
     set_name("line_item_actions");
-    set_relief(Gtk::RELIEF_NONE);
-    set_focus_on_click(false);
-    set_valign(Gtk::ALIGN_START);
     set_tooltip_text("Line item actions");
-    addRowLook(*this, "quillory-line-item-actions");
-    signal_clicked().connect(sigc::mem_fun(*this, &LineItemActionMenu::open));
 }
 
-namespace {
+void LineItemActionMenu::clicked() { open(); }
 
-constexpr int kMenuGlyphSize = 18;
-
-// The empty button's size already holds the sheet's least content size
-// (min-width, min-height): the glyph widens it only past that, as a child did.
-void holdGlyph(const Gtk::Widget& button, Gtk::Orientation orientation, int& minimum, int& natural) {
-    const int frame = buttonFrame(button, orientation);
-    minimum = std::max(minimum, frame + kMenuGlyphSize);
-    natural = std::max(natural, frame + kMenuGlyphSize);
-}
-
-}  // namespace
-
-void LineItemActionMenu::get_preferred_width_vfunc(int& minimum, int& natural) const {
-    Gtk::Button::get_preferred_width_vfunc(minimum, natural);
-    holdGlyph(*this, Gtk::ORIENTATION_HORIZONTAL, minimum, natural);
-}
-
-void LineItemActionMenu::get_preferred_height_vfunc(int& minimum, int& natural) const {
-    Gtk::Button::get_preferred_height_vfunc(minimum, natural);
-    holdGlyph(*this, Gtk::ORIENTATION_VERTICAL, minimum, natural);
-}
-
-void LineItemActionMenu::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
-    get_preferred_width_vfunc(minimum, natural);
-}
-
-void LineItemActionMenu::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
-    get_preferred_height_vfunc(minimum, natural);
-}
-
-bool LineItemActionMenu::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    Gtk::Button::on_draw(cr);
+void LineItemActionMenu::paintGlyph(const Cairo::RefPtr<Cairo::Context>& cr, int left, int top, int width,
+                                    int height) {
     static const vondi::IconGlyph dots{vondi::kMaterialIconsFamily, "more_vert", "MaterialIcons",
                                        vondi::materialIconCodepoint("more_vert"), kMenuGlyphSize, "material-icon"};
-    const auto [left, top, width, height] = buttonContentBox(*this);
     // As a stylesheet colour comes out: each channel a byte.
     const Argb ink = vondi::withOpacity(ink_, 0.6);
-    cr->save();
     cr->translate(left, top);
     cr->set_source_rgba(vondi::redOf(ink) / 255.0, vondi::greenOf(ink) / 255.0, vondi::blueOf(ink) / 255.0,
                         vondi::alphaOf(ink) / 255.0);
     vondi::paintIconGlyph(GTK_WIDGET(gobj()), cr->cobj(), dots, width, height);
-    cr->restore();
-    return true;
 }
 
 LineItemActionMenu::~LineItemActionMenu() { popover_.cancel(); }

@@ -9,8 +9,8 @@
 #include "engine/async/subscription.h"
 #include "vondi_common/theme/tokens/argb.h"
 
-#include <gtkmm/button.h>
 #include <glibmm/extraclassinit.h>
+#include <sigc++/connection.h>
 #include <gtkmm/widget.h>
 
 #include <functional>
@@ -108,11 +108,59 @@ private:
     mutable bool madeShared_ = false;
 };
 
-// A 26 × 26 button with a rightward chevron turned a quarter turn (pointing
-// down) when expanded; a change while shown turns it over 200 ms. The
-// chevron is painted by the button itself, where an 18 px icon child would
-// sit: one widget less in every row.
-class LineItemChevronToggle : public Gtk::Button {
+// Each of the buttons below names its node as the stock button's, so the theme's rules for it apply.
+class LineItemFrameButtonClassInit : public Glib::ExtraClassInit {
+public:
+    LineItemFrameButtonClassInit();
+};
+
+// A flat button's looks and input without a button's machinery and input window: the
+// row frame around it routes its presses and hover. It draws the theme's button for
+// its classes and state, its focus ring, then its glyph where a button's child would sit; focusable
+// by keyboard (Space or Enter), and heard as a push button with a click action.
+// Pressed by the frame only: every place that shows one is inside a row frame.
+class LineItemFrameButton : public LineItemFrameButtonClassInit, public Gtk::Widget, public LineItemFrameControl {
+public:
+    ~LineItemFrameButton() override;
+
+    // A tap, a key let go, or the accessible click. The button may be gone afterwards.
+    void click();
+
+    void framePointerOver(bool over) override;
+    void framePressed(bool pressed) override;
+    void frameTapped() override;
+
+protected:
+    // styleClass: the sheet's class of this button; glyphSize: the square its glyph takes.
+    LineItemFrameButton(const char* styleClass, int glyphSize);
+
+    virtual void clicked() = 0;
+    // The glyph, in the content box (x, y, width, height) the button's child would have.
+    virtual void paintGlyph(const Cairo::RefPtr<Cairo::Context>& cr, int x, int y, int width, int height) = 0;
+
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+    bool on_key_press_event(GdkEventKey* event) override;
+    bool on_key_release_event(GdkEventKey* event) override;
+    bool on_focus_out_event(GdkEventFocus* event) override;
+    void on_unmap() override;
+
+private:
+    // Space or Enter let go: the held key's press look ends, and it clicks unless taken back.
+    void keyLetGo(bool clickNow);
+
+    int glyphSize_;
+    // Space or Enter is held down on the button.
+    bool keyHeld_ = false;
+    sigc::connection keyTimeout_;
+};
+
+// A 26 × 26 flat button with a rightward chevron turned a quarter turn (pointing
+// down) when expanded; a change while shown turns it over 200 ms.
+class LineItemChevronToggle : public LineItemFrameButton {
 public:
     LineItemChevronToggle(const std::string& name, bool expanded, vondi::Argb color, std::string expandedTooltip,
                           std::string collapsedTooltip, std::function<void()> onToggle);
@@ -124,11 +172,8 @@ public:
     double turns() const { return turns_; }
 
 protected:
-    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
-    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
-    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
-    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
-    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+    void clicked() override;
+    void paintGlyph(const Cairo::RefPtr<Cairo::Context>& cr, int x, int y, int width, int height) override;
 
 private:
     bool tick();
@@ -136,16 +181,17 @@ private:
     bool expanded_;
     vondi::Argb color_;
     std::string expandedTooltip_, collapsedTooltip_;
+    std::function<void()> onToggle_;
     double turns_ = 0;
     double fromTurns_ = 0;
     std::int64_t startedUs_ = 0;  // on the engine clock
     guint tickId_ = 0;
 };
 
-// The vertical three dots: a press opens the entries in an anchored popover;
+// The vertical three dots: a click opens the entries in an anchored popover;
 // a choice closes it, then runs on the next turn of the loop (it may remove
 // the row), with nothing of the button touched after.
-class LineItemActionMenu : public Gtk::Button {
+class LineItemActionMenu : public LineItemFrameButton {
 public:
     LineItemActionMenu(const vondi::AppThemeData& theme, std::vector<LineItemMenuEntry> entries,
                        std::function<void(const std::string& value)> choose);
@@ -155,13 +201,8 @@ public:
     const std::vector<LineItemMenuEntry>& entries() const { return entries_; }
 
 protected:
-    // The dots are painted by the button itself, as an 18 px icon child would
-    // sit in its content box: one widget less in every row.
-    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
-    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
-    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
-    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
-    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+    void clicked() override;
+    void paintGlyph(const Cairo::RefPtr<Cairo::Context>& cr, int x, int y, int width, int height) override;
 
 private:
     void open();

@@ -3,11 +3,14 @@
 
 #include "app/screens/assessments/widgets/line_items/edited_lock_badge.h"
 #include "app/screens/assessments/widgets/line_items/line_item_card_parts.h"
+#include "app/screens/assessments/widgets/line_items/line_item_group_header.h"
 #include "app/screens/assessments/widgets/line_items/line_item_outline_rail.h"
 #include "app/screens/assessments/widgets/line_items/line_item_row_line.h"
 #include "app/screens/assessments/widgets/line_items/line_item_total_bar.h"
 #include "app/screens/assessments/widgets/line_items/line_item_widget_look.h"
+#include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/argb.h"
 #include "app/screens/assessments/widgets/line_items/tests/check_look.h"
 #include "app/screens/assessments/widgets/line_items/tests/line_item_fixtures.h"
@@ -17,13 +20,16 @@
 #include "testing/loop.h"
 #include "testing/widgets.h"
 
+#include <atk/atk.h>
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -314,6 +320,28 @@ TEST(LineItemCheckboxLook, ChecksStyledAlikeShareOneCheckNodeAndEachDrawsAsAStoc
     EXPECT_TRUE(cases[1].row->sharesCheckStyleWith(*cases[0].row));
 }
 
+// The 18 px chevron a toggle shows, centred on a widget's allocation.
+bool paintChevronIn(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr, vondi::Argb color, double turns) {
+    const auto glyph = vondi::materialIconCodepoint("chevron_right");
+    if (!glyph) return false;
+    gchar buffer[8] = {};
+    const gint length = g_unichar_to_utf8(static_cast<gunichar>(*glyph), buffer);
+    auto layout = widget.create_pango_layout(std::string(buffer, static_cast<std::size_t>(length)));
+    Pango::FontDescription font;
+    font.set_family(vondi::kMaterialIconsFamily);
+    font.set_absolute_size(18 * PANGO_SCALE);
+    layout->set_font_description(font);
+    int textWidth = 0, textHeight = 0;
+    layout->get_pixel_size(textWidth, textHeight);
+    cr->translate(widget.get_allocated_width() / 2.0, widget.get_allocated_height() / 2.0);
+    cr->rotate(turns * 2 * M_PI);
+    cr->move_to(-textWidth / 2.0, -textHeight / 2.0);
+    cr->set_source_rgba(vondi::redOf(color) / 255.0, vondi::greenOf(color) / 255.0, vondi::blueOf(color) / 255.0,
+                        vondi::alphaOf(color) / 255.0);
+    layout->show_in_cairo_context(cr);
+    return true;
+}
+
 // A flat button holding an 18 px drawing of the chevron, as the toggle was built before it painted it.
 void holdChevronIcon(Gtk::Button& held, vondi::Argb color, double turns) {
     held.set_relief(Gtk::RELIEF_NONE);
@@ -325,24 +353,7 @@ void holdChevronIcon(Gtk::Button& held, vondi::Argb color, double turns) {
     gtk_widget_set_has_window(GTK_WIDGET(icon->gobj()), FALSE);
     icon->set_size_request(18, 18);
     icon->signal_draw().connect([icon, color, turns](const Cairo::RefPtr<Cairo::Context>& cr) {
-        const auto glyph = vondi::materialIconCodepoint("chevron_right");
-        if (!glyph) return false;
-        gchar buffer[8] = {};
-        const gint length = g_unichar_to_utf8(static_cast<gunichar>(*glyph), buffer);
-        auto layout = icon->create_pango_layout(std::string(buffer, static_cast<std::size_t>(length)));
-        Pango::FontDescription font;
-        font.set_family(vondi::kMaterialIconsFamily);
-        font.set_absolute_size(18 * PANGO_SCALE);
-        layout->set_font_description(font);
-        int textWidth = 0, textHeight = 0;
-        layout->get_pixel_size(textWidth, textHeight);
-        cr->translate(icon->get_allocated_width() / 2.0, icon->get_allocated_height() / 2.0);
-        cr->rotate(turns * 2 * M_PI);
-        cr->move_to(-textWidth / 2.0, -textHeight / 2.0);
-        cr->set_source_rgba(vondi::redOf(color) / 255.0, vondi::greenOf(color) / 255.0, vondi::blueOf(color) / 255.0,
-                            vondi::alphaOf(color) / 255.0);
-        layout->show_in_cairo_context(cr);
-        return true;
+        return paintChevronIn(*icon, cr, color, turns);
     });
     held.add(*icon);
     icon->show();
@@ -486,6 +497,235 @@ TEST(LineItemActionMenuLook, SizesAsAButtonHoldingTheIcon) {
 
 // A wrapping row text answers a width for a height from its one width measure: every size a
 // box asks of it, and where a box places it, stay the stock label's, also once its text changes.
+// What a shown widget draws by itself at its allocated size, without what lies under it.
+std::string drawnAlone(Gtk::Widget& widget) {
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, widget.get_allocated_width(),
+                                               widget.get_allocated_height());
+    auto cr = Cairo::Context::create(surface);
+    gtk_widget_draw(GTK_WIDGET(widget.gobj()), cr->cobj());
+    surface->flush();
+    return std::string(reinterpret_cast<const char*>(surface->get_data()),
+                       static_cast<std::size_t>(surface->get_stride() * surface->get_height()));
+}
+
+// A button in a window of its own, in the given state, focused from the keyboard when asked: what it draws alone.
+std::string drawnAloneInState(Gtk::Widget& button, Gtk::StateFlags state, bool focused = false) {
+    Gtk::Window window(Gtk::WINDOW_POPUP);
+    window.add(button);
+    window.show_all();
+    pumpUntil([&] { return button.get_mapped() && button.get_allocated_width() > 0; });
+    button.set_state_flags(state, false);
+    if (focused) {
+        button.set_can_focus(true);
+        button.grab_focus();
+        GdkEvent* focusIn = gdk_event_new(GDK_FOCUS_CHANGE);
+        focusIn->focus_change.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+        focusIn->focus_change.in = TRUE;
+        gtk_widget_send_focus_change(GTK_WIDGET(window.gobj()), focusIn);
+        gdk_event_free(focusIn);
+        window.set_focus_visible(true);
+    }
+    pumpUntilIdle();
+    EXPECT_EQ(button.has_visible_focus(), focused);
+    std::string pixels = drawnAlone(button);
+    window.remove();
+    return pixels;
+}
+
+// Focused from the keyboard, the chevron and the menu draw the focus ring where a button holding their glyph does.
+TEST(LineItemFrameButtonLook, KeyboardFocusRingDrawsAsAButtonHoldingTheGlyph) {
+    const vondi::AppThemeData theme =
+        vondi::AppTheme::build(std::nullopt, vondi::Brightness::light, vondi::AppStyle::material, 1);
+    for (const Gtk::StateFlags state : {Gtk::STATE_FLAG_NORMAL, Gtk::STATE_FLAG_PRELIGHT, Gtk::STATE_FLAG_ACTIVE}) {
+        SCOPED_TRACE(static_cast<int>(state));
+        LineItemActionMenu menu(theme, {}, [](const std::string&) {});
+        Gtk::Button heldMenu;
+        holdMenuIcon(heldMenu, theme);
+        const std::string drawnMenu = drawnAloneInState(menu, state, true);
+        EXPECT_TRUE(drawnMenu == drawnAloneInState(heldMenu, state, true));
+        Gtk::Button unfocusedMenu;
+        holdMenuIcon(unfocusedMenu, theme);
+        EXPECT_FALSE(drawnMenu == drawnAloneInState(unfocusedMenu, state)) << "the ring shows";
+
+        // The chevron is painted over the ring, as the toggle painted it on the button.
+        const vondi::Argb color = 0xFF3366CC;
+        LineItemChevronToggle toggle("line_item_expand_toggle", false, color, "Collapse", "Expand", [] {});
+        Gtk::Button paintedOver;
+        paintedOver.set_relief(Gtk::RELIEF_NONE);
+        paintedOver.set_size_request(26, 26);
+        paintedOver.get_style_context()->add_class("quillory-line-item-chevron");
+        paintedOver.signal_draw().connect(
+            [&](const Cairo::RefPtr<Cairo::Context>& cr) { return paintChevronIn(paintedOver, cr, color, 0); }, true);
+        const std::string drawnToggle = drawnAloneInState(toggle, state, true);
+        EXPECT_TRUE(drawnToggle == drawnAloneInState(paintedOver, state, true));
+        Gtk::Button heldToggle;
+        holdChevronIcon(heldToggle, color, 0);
+        EXPECT_FALSE(drawnToggle == drawnAloneInState(heldToggle, state)) << "the ring shows";
+    }
+}
+
+// A group row's chevron and menu in the fixture's window, counting the toggles and the row's own taps.
+class LineItemRowButtonsTest : public LineItemWidgetsTest {
+protected:
+    vondi::AppThemeData theme =
+        vondi::AppTheme::build(std::nullopt, vondi::Brightness::light, vondi::AppStyle::material, 1);
+    LineItemGroupHeader* header = nullptr;
+    int toggles = 0;
+    int taps = 0;
+
+    void showRow() {
+        vondi::provideAppTheme(*column, theme);
+        LineItemGroupHeaderInputs in;
+        in.lineItem = group("g1", {item("a")});
+        in.onToggleExpand = [this] { ++toggles; };
+        in.onTap = [this] { ++taps; };
+        in.onShowDetails = [] {};
+        header = &place(Gtk::manage(new LineItemGroupHeader(scope->ref(), std::move(in))));
+    }
+    Gtk::Widget& inRow(const char* name) const {
+        Gtk::Widget* found = findByName(*header->activeLayout(), name);
+        if (!found) throw std::logic_error(std::string("no ") + name + " in the row");
+        return *found;
+    }
+    LineItemActionMenu& menu() const { return dynamic_cast<LineItemActionMenu&>(inRow("line_item_actions")); }
+    LineItemChevronToggle& toggle() const {
+        return dynamic_cast<LineItemChevronToggle&>(inRow("line_item_group_toggle"));
+    }
+    static Gtk::StateFlags looks(const Gtk::Widget& button) {
+        return button.get_state_flags() & (Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_ACTIVE);
+    }
+};
+
+// The pointer lights and presses the row's buttons through the row as over a button's own window, and each
+// state draws as a button holding the glyph drawn in it.
+TEST_F(LineItemRowButtonsTest, PointerStatesThroughTheRowDrawAsAButton) {
+    showRow();
+    auto input = testing_support::InputDriver::of(*header);
+    const testing_support::WindowPoint off = input.at(inRow("line_item_group_name"));
+    struct Step {
+        const char* name;
+        std::function<void(Gtk::Widget&)> act;
+        Gtk::StateFlags looks;
+    };
+    const Gtk::StateFlags lit = Gtk::STATE_FLAG_PRELIGHT, held = Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_ACTIVE;
+    const std::vector<Step> steps = {
+        {"over", [&](Gtk::Widget& b) { input.move(input.at(b)); }, lit},
+        {"pressed", [&](Gtk::Widget& b) { input.press(input.at(b)); }, held},
+        {"held, moved off", [&](Gtk::Widget&) { input.move(off); }, Gtk::STATE_FLAG_NORMAL},
+        {"held, back on", [&](Gtk::Widget& b) { input.move(input.at(b)); }, held},
+        {"let go off it", [&](Gtk::Widget&) { input.move(off), input.release(off); }, Gtk::STATE_FLAG_NORMAL},
+        {"over again", [&](Gtk::Widget& b) { input.move(input.at(b)); }, lit},
+        {"left", [&](Gtk::Widget&) { input.move(off); }, Gtk::STATE_FLAG_NORMAL},
+    };
+    const vondi::Argb accent = LineItemsComponents::depthAccent(*header, 0);
+    for (const bool isMenu : {false, true}) {
+        Gtk::Widget& button = isMenu ? static_cast<Gtk::Widget&>(menu()) : toggle();
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(isMenu ? "menu " : "chevron ") + step.name);
+            step.act(button);
+            pumpUntilIdle();
+            EXPECT_EQ(looks(button), step.looks);
+            Gtk::Button holding;
+            if (isMenu) {
+                holdMenuIcon(holding, theme);
+            } else {
+                holdChevronIcon(holding, accent, 0);
+            }
+            EXPECT_TRUE(drawnAlone(button) == drawnAloneInState(holding, step.looks));
+        }
+    }
+    // Every press was taken back off the button: nothing ran, and the row was not tapped.
+    EXPECT_EQ(toggles, 0);
+    EXPECT_FALSE(menu().isOpen());
+    EXPECT_EQ(taps, 0);
+}
+
+// A press and release on the chevron toggles and on the menu opens it; neither is the row's tap.
+TEST_F(LineItemRowButtonsTest, APressAndReleaseThroughTheRowTogglesOrOpensTheMenu) {
+    showRow();
+    auto input = testing_support::InputDriver::of(*header);
+    input.move(input.at(toggle()));
+    input.click(input.at(toggle()));
+    pumpUntilIdle();
+    EXPECT_EQ(toggles, 1);
+    EXPECT_EQ(looks(toggle()), Gtk::STATE_FLAG_PRELIGHT) << "still under the pointer";
+    input.move(input.at(menu()));
+    input.click(input.at(menu()));
+    ASSERT_TRUE(pumpUntil([&] { return menu().isOpen(); }));
+    EXPECT_TRUE(findByName(*window, "line_item_menu_details"));
+    // Still under the pointer while its popover is open, it stays lit as the button did.
+    EXPECT_EQ(looks(menu()), Gtk::STATE_FLAG_PRELIGHT);
+    input.key(GDK_KEY_Escape);
+    EXPECT_TRUE(pumpUntil([&] { return !menu().isOpen(); }));
+    EXPECT_EQ(toggles, 1);
+    EXPECT_EQ(taps, 0);
+    // The row around them still takes its own tap.
+    input.click(input.at(inRow("line_item_group_name")));
+    pumpUntilIdle();
+    EXPECT_EQ(taps, 1);
+}
+
+// Focused, Space or Enter looks pressed while held and clicks when let go, or once held a quarter second, as a
+// button's activation does; with a modifier held the key is not the button's.
+TEST_F(LineItemRowButtonsTest, SpaceAndEnterClickTheFocusedButtonWhenLetGo) {
+    showRow();
+    auto input = testing_support::InputDriver::of(*header);
+    int expected = 0;
+    for (const unsigned key : {GDK_KEY_space, GDK_KEY_Return, GDK_KEY_KP_Enter}) {
+        SCOPED_TRACE(gdk_keyval_name(key));
+        toggle().grab_focus();
+        input.keyPress(key);
+        pumpUntilIdle();
+        EXPECT_TRUE(toggle().get_state_flags() & Gtk::STATE_FLAG_ACTIVE);
+        EXPECT_EQ(toggles, expected) << "not before it is let go";
+        input.keyRelease(key);
+        pumpUntilIdle();
+        EXPECT_EQ(toggles, ++expected);
+        EXPECT_FALSE(toggle().get_state_flags() & Gtk::STATE_FLAG_ACTIVE);
+    }
+    for (const auto modifier : {Gdk::CONTROL_MASK, Gdk::SHIFT_MASK}) {
+        input.key(GDK_KEY_space, modifier);
+        input.key(GDK_KEY_Return, modifier);
+        pumpUntilIdle();
+        EXPECT_EQ(toggles, expected);
+    }
+    input.keyPress(GDK_KEY_space);
+    EXPECT_TRUE(pumpUntil([&] { return toggles == expected + 1; }));
+    EXPECT_FALSE(toggle().get_state_flags() & Gtk::STATE_FLAG_ACTIVE);
+    input.keyRelease(GDK_KEY_space);
+    pumpUntilIdle();
+    EXPECT_EQ(toggles, expected + 1) << "let go after it clicked";
+    menu().grab_focus();
+    input.key(GDK_KEY_Return);
+    EXPECT_TRUE(pumpUntil([&] { return menu().isOpen(); }));
+    EXPECT_EQ(taps, 0);
+}
+
+// Heard as push buttons described by their tooltips, armed while pressed, whose click action toggles or opens.
+TEST_F(LineItemRowButtonsTest, TheAccessibleClickTogglesOrOpensTheMenu) {
+    showRow();
+    const auto atk = [](Gtk::Widget& button) { return gtk_widget_get_accessible(GTK_WIDGET(button.gobj())); };
+    for (Gtk::Widget* button : {static_cast<Gtk::Widget*>(&toggle()), static_cast<Gtk::Widget*>(&menu())}) {
+        SCOPED_TRACE(button->get_name());
+        AtkObject* object = atk(*button);
+        EXPECT_EQ(atk_object_get_role(object), ATK_ROLE_PUSH_BUTTON);
+        EXPECT_EQ(std::string(atk_object_get_description(object)), std::string(button->get_tooltip_text()));
+        ASSERT_TRUE(ATK_IS_ACTION(object));
+        EXPECT_EQ(atk_action_get_n_actions(ATK_ACTION(object)), 1);
+        EXPECT_EQ(std::string(atk_action_get_name(ATK_ACTION(object), 0)), "click");
+        button->set_state_flags(Gtk::STATE_FLAG_ACTIVE, false);
+        AtkStateSet* states = atk_object_ref_state_set(object);
+        EXPECT_TRUE(atk_state_set_contains_state(states, ATK_STATE_ARMED));
+        g_object_unref(states);
+        button->unset_state_flags(Gtk::STATE_FLAG_ACTIVE);
+    }
+    EXPECT_TRUE(atk_action_do_action(ATK_ACTION(atk(toggle())), 0));
+    EXPECT_EQ(toggles, 1);
+    EXPECT_TRUE(atk_action_do_action(ATK_ACTION(atk(menu())), 0));
+    EXPECT_TRUE(menu().isOpen());
+    EXPECT_EQ(taps, 0);
+}
+
 TEST(LineItemTextLabelLook, AWrappingTextMeasuresAsAStockLabelAtEveryHeight) {
     if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
     struct Case {
