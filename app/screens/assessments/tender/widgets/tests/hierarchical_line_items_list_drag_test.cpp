@@ -363,9 +363,9 @@ TEST(LineItemDragHandleLook, APaintedHandleRowIsTheRowHoldingTheHandle) {
 }
 
 // The middle of a row's handle, painted or a widget, as a point of the window.
-testing_support::WindowPoint atHandle(const InputDriver& input, _DraggableLineItemRow& row) {
+testing_support::WindowPoint atHandle(const InputDriver& input, _LineItemDropRow& row) {
     const auto place = row.handlePlace();
-    return input.at(row, place.get_x() + place.get_width() / 2.0, place.get_y() + place.get_height() / 2.0);
+    return input.at(row.widget(), place.get_x() + place.get_width() / 2.0, place.get_y() + place.get_height() / 2.0);
 }
 
 class TreeMovesTest : public PanelTest {
@@ -455,8 +455,8 @@ protected:
     std::vector<std::string> chatSelection() {
         return container->read(vondi::floatingChatPanelControllerProvider).selectedLineItemUidsFor(kId);
     }
-    _DraggableLineItemRow& dropRow(const std::string& id) {
-        return dynamic_cast<_DraggableLineItemRow&>(shownNamed("line_item_drop_target_" + id));
+    _LineItemDropRow& dropRow(const std::string& id) {
+        return *_lineItemDropRowOf(shownNamed("line_item_drop_target_" + id));
     }
 };
 
@@ -592,7 +592,7 @@ TEST_F(TreeMovesTest, APointerDragShowsTheFeedbackAndDropsAsChild) {
     // Laid out and shown (a row rebuilt as the rail came is placed at the next frame).
     ASSERT_TRUE(pumpUntil([&] {
         auto& row = dropRow("li-skip");
-        return row.get_mapped() && row.handlePlace().get_width() == row.handleSize();
+        return row.widget().get_mapped() && row.handlePlace().get_width() == row.handleSize();
     }));
     auto& skip = dropRow("li-skip");
     auto& lining = dropRow("li-lining");
@@ -607,15 +607,15 @@ TEST_F(TreeMovesTest, APointerDragShowsTheFeedbackAndDropsAsChild) {
     EXPECT_EQ(findByName(*window, "line_item_drop_target_d-glue"), nullptr);
     auto input = InputDriver::of(shown);
     // A press beside the grip, on the card, is no drag.
-    input.press(input.at(skip, grip.get_x() + grip.get_width() + 2.0, grip.get_y() + grip.get_height() / 2.0));
+    input.press(input.at(skip.widget(), grip.get_x() + grip.get_width() + 2.0, grip.get_y() + grip.get_height() / 2.0));
     EXPECT_FALSE(list->dragSession()->pressed());
-    input.release(input.at(skip, grip.get_x() + grip.get_width() + 2.0, grip.get_y() + grip.get_height() / 2.0));
+    input.release(input.at(skip.widget(), grip.get_x() + grip.get_width() + 2.0, grip.get_y() + grip.get_height() / 2.0));
     const auto start = atHandle(input, skip);
     input.press(start);
     input.move({start.x + 1, start.y});  // within the slop: no drag yet
     EXPECT_FALSE(list->dragSession()->dragging());
     // Over the top band of the lining: the line at the top, indented 24.
-    input.move(input.at(lining, 100, 3));
+    input.move(input.at(lining.widget(), 100, 3));
     ASSERT_TRUE(list->dragSession()->dragging());
     ASSERT_NE(list->dragSession()->image(), nullptr);
     auto* label = dynamic_cast<Gtk::Label*>(findByName(*list->dragSession()->image(), "line_item_drag_feedback_label"));
@@ -627,18 +627,18 @@ TEST_F(TreeMovesTest, APointerDragShowsTheFeedbackAndDropsAsChild) {
     EXPECT_EQ(lining.feedback().lineIndent, 24);
     // Onto a member of the group: refused, the border in the error colour.
     auto& nogs = dropRow("li-nogs");
-    input.move(input.at(nogs, 100, nogs.get_allocated_height() / 2.0));
+    input.move(input.at(nogs.widget(), 100, nogs.widget().get_allocated_height() / 2.0));
     EXPECT_TRUE(nogs.rejecting());
-    EXPECT_EQ(nogs.feedback().border.value_or(0) & 0x00FFFFFF, vondi::appThemeOf(nogs).colorScheme.error & 0x00FFFFFF);
+    EXPECT_EQ(nogs.feedback().border.value_or(0) & 0x00FFFFFF, vondi::appThemeOf(nogs.widget()).colorScheme.error & 0x00FFFFFF);
     EXPECT_FALSE(lining.hovered());
     EXPECT_FALSE(lining.dropIntent());
     // The middle of the lining: make subitem with the secondary fill.
-    input.move(input.at(lining, 100, lining.get_allocated_height() / 2.0));
+    input.move(input.at(lining.widget(), 100, lining.widget().get_allocated_height() / 2.0));
     EXPECT_EQ(lining.dropIntent(), _LineItemDropIntent::makeChild);
     EXPECT_TRUE(lining.feedback().badge);
     EXPECT_FALSE(nogs.rejecting());
     answerBatches(4);
-    input.release(input.at(lining, 100, lining.get_allocated_height() / 2.0));
+    input.release(input.at(lining.widget(), 100, lining.widget().get_allocated_height() / 2.0));
     EXPECT_EQ(list->dragSession()->image(), nullptr);
     ASSERT_TRUE(pumpUntil([&] { return changed == 1; }));
     EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({parented("li-skip", "li-lining")}),
@@ -654,12 +654,12 @@ TEST_F(TreeMovesTest, APointerDragShowsTheFeedbackAndDropsAsChild) {
     auto& frame = dropRow("g-frame");
     const auto from = atHandle(input, dropRow("li-studs"));
     input.press(from);
-    input.move(input.at(frame, 100, frame.get_allocated_height() / 2.0));
+    input.move(input.at(frame.widget(), 100, frame.widget().get_allocated_height() / 2.0));
     ASSERT_TRUE(list->dragSession()->dragging());
     EXPECT_FALSE(frame.dropIntent());
     EXPECT_FALSE(frame.rejecting());
-    EXPECT_EQ(frame.feedback().border.value_or(0) & 0x00FFFFFF, vondi::appThemeOf(frame).colorScheme.primary & 0x00FFFFFF);
-    input.release(input.at(frame, 100, frame.get_allocated_height() / 2.0));
+    EXPECT_EQ(frame.feedback().border.value_or(0) & 0x00FFFFFF, vondi::appThemeOf(frame.widget()).colorScheme.primary & 0x00FFFFFF);
+    input.release(input.at(frame.widget(), 100, frame.widget().get_allocated_height() / 2.0));
     pumpUntilIdle();
     EXPECT_TRUE(batchItems().empty());
 }
@@ -687,9 +687,9 @@ TEST_F(TreeMovesTest, DragsAfterAndDuringAHostRefetch) {
     auto& lining = dropRow("li-lining");
     answerBatches(2);
     input.press(start);
-    input.move(input.at(lining, 100, lining.get_allocated_height() - 2.0));
+    input.move(input.at(lining.widget(), 100, lining.widget().get_allocated_height() - 2.0));
     ASSERT_EQ(lining.dropIntent(), _LineItemDropIntent::below);
-    input.release(input.at(lining, 100, lining.get_allocated_height() - 2.0));
+    input.release(input.at(lining.widget(), 100, lining.widget().get_allocated_height() - 2.0));
     ASSERT_TRUE(pumpUntil([&] { return changed == 1; }));
     EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({keyed("li-skip", 1003)}),
                                                Json::array({parented("li-skip", "g-walls")})}));
@@ -697,15 +697,15 @@ TEST_F(TreeMovesTest, DragsAfterAndDuringAHostRefetch) {
     clearRequests();
     start = atHandle(input, dropRow("li-skip"));
     input.press(start);
-    input.move(input.at(dropRow("li-lining"), 100, 3));
+    input.move(input.at(dropRow("li-lining").widget(), 100, 3));
     ASSERT_TRUE(list->dragSession()->dragging());
     list->setInputs(inputs(refetched(roots(), "li-skip")));
     pumpUntilIdle();
     EXPECT_FALSE(list->dragSession()->pressed());
     EXPECT_EQ(list->dragSession()->image(), nullptr);
     auto& after = dropRow("li-lining");
-    input.move(input.at(after, 100, after.get_allocated_height() / 2.0));
-    input.release(input.at(after, 100, after.get_allocated_height() / 2.0));
+    input.move(input.at(after.widget(), 100, after.widget().get_allocated_height() / 2.0));
+    input.release(input.at(after.widget(), 100, after.widget().get_allocated_height() / 2.0));
     pumpUntilIdle();
     EXPECT_FALSE(after.dropIntent());
     EXPECT_TRUE(batchItems().empty());
@@ -716,7 +716,7 @@ TEST_F(TreeMovesTest, DragsAfterAndDuringAHostRefetch) {
     pumpUntilIdle();
     start = atHandle(input, dropRow("li-skip"));
     input.press(start);
-    input.move(input.at(dropRow("li-lining"), 100, 3));
+    input.move(input.at(dropRow("li-lining").widget(), 100, 3));
     ASSERT_TRUE(list->dragSession()->dragging());
     list->toggleExpansion("g-site");
     pumpUntilIdle();
