@@ -234,7 +234,8 @@ void _LineItemDropRow::setHandleDragging(bool on) {
     if (on == handleDragging_) return;
     handleDragging_ = on;
     const auto place = handlePlace();
-    if (place.get_width() > 0) widget().queue_draw_area(place.get_x(), place.get_y(), place.get_width(), place.get_height());
+    if (place.get_width() <= 0) return;
+    widget().queue_draw_area(place.get_x(), place.get_y(), place.get_width(), place.get_height());
 }
 
 std::optional<std::string> _LineItemDropRow::tooltipAt(int x, int y) const {

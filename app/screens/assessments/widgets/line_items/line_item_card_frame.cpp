@@ -293,6 +293,7 @@ void LineItemCardFrame::forgetControls() {
 }
 
 bool LineItemCardFrame::on_button_press_event(GdkEventButton* event) {
+    if (event->window == stripWindow_) return false;
     if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return false;
     // A press on a windowless control is the control's, not the row's.
     GtkWidget* control = controlAt(event->x, event->y);
@@ -309,6 +310,7 @@ bool LineItemCardFrame::on_button_press_event(GdkEventButton* event) {
 }
 
 bool LineItemCardFrame::on_button_release_event(GdkEventButton* event) {
+    if (event->window == stripWindow_) return false;
     if (event->button != 1) return false;
     if (pressedControl_) {
         GtkWidget* control = pressedControl_;
@@ -329,6 +331,7 @@ bool LineItemCardFrame::on_button_release_event(GdkEventButton* event) {
 }
 
 bool LineItemCardFrame::on_motion_notify_event(GdkEventMotion* event) {
+    if (event->window == stripWindow_) return false;
     pointer_.emplace(event->x, event->y);
     GtkWidget* over = controlAt(event->x, event->y);
     // While held, only the pressed control lights, as a held button does.
@@ -340,6 +343,7 @@ bool LineItemCardFrame::on_motion_notify_event(GdkEventMotion* event) {
 }
 
 bool LineItemCardFrame::on_enter_notify_event(GdkEventCrossing* event) {
+    if (event->window == stripWindow_) return false;
     // Entering straight onto a control lights it before any motion.
     pointer_.emplace(event->x, event->y);
     if (!pressedControl_ && !pressedHere_) setHovered(controlAt(event->x, event->y));
@@ -347,6 +351,7 @@ bool LineItemCardFrame::on_enter_notify_event(GdkEventCrossing* event) {
 }
 
 bool LineItemCardFrame::on_leave_notify_event(GdkEventCrossing* event) {
+    if (event->window == stripWindow_) return false;
     // Into a control's own window or out of the row: nothing windowless is under the pointer.
     if (event->mode == GDK_CROSSING_NORMAL || event->mode == GDK_CROSSING_UNGRAB) {
         pointer_.reset();
@@ -357,12 +362,11 @@ bool LineItemCardFrame::on_leave_notify_event(GdkEventCrossing* event) {
 
 bool LineItemCardFrame::on_event(GdkEvent* event) {
     if (stripWindow_ && event->any.window == stripWindow_) {
-        // The strip's events are the decoration's alone, in the frame's coordinates.
+        // The strip's events are the decoration's, in the frame's coordinates; the rest go up to the parents.
         const Gdk::Rectangle place = stripArea();
         double x = 0, y = 0;
         gdk_event_get_coords(event, &x, &y);
-        if (decoration_) decoration_->stripEvent(event, x + place.get_x(), y + place.get_y());
-        return true;
+        return decoration_ && decoration_->stripEvent(event, x + place.get_x(), y + place.get_y());
     }
     // The held press was taken away (a popup took the pointer): nothing stays pressed.
     if (event->type == GDK_GRAB_BROKEN) {

@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
     const auto dragFrom = [&](const std::string& id) {
         if (!input) input = std::make_unique<testing_support::InputDriver>(window);
         const auto handle = row(id)->handlePlace();
-        start = input->at(row(id)->widget(), handle.get_x() + handle.get_width() / 2.0, handle.get_y() + handle.get_height() / 2.0);
+        start = input->at(row(id)->widget(), handle.get_x() + handle.get_width() / 2.0,
+                          handle.get_y() + handle.get_height() / 2.0);
         input->press(start);
         input->move({start.x + 6, start.y + 6});
     };
