@@ -124,13 +124,16 @@ void BM_DragMotionToFrame(benchmark::State& state) {
     for (int i = 0; i < 50; ++i) drain();
     list->expandAll();
     for (int i = 0; i < 50; ++i) drain();
-    auto* from = firstOf<quillory::_DraggableLineItemRow>(*list, "line_item_drop_target_", 6);
-    auto* over = firstOf<quillory::_DraggableLineItemRow>(*list, "line_item_drop_target_", 3);
-    if (!from || !over || !list->dragSession()) {
+    auto* fromRow = firstOf<Gtk::Widget>(*list, "line_item_drop_target_", 6);
+    auto* overRow = firstOf<Gtk::Widget>(*list, "line_item_drop_target_", 3);
+    auto* dragged = fromRow ? quillory::_lineItemDropRowOf(*fromRow) : nullptr;
+    if (!dragged || !overRow || !quillory::_lineItemDropRowOf(*overRow) || !list->dragSession()) {
         state.SkipWithError("no rows");
         return;
     }
     std::optional<std::chrono::steady_clock::time_point> drawn;
+    Gtk::Widget* over = overRow;
+    Gtk::Widget* from = fromRow;
     over->signal_draw().connect(
         [&](const Cairo::RefPtr<Cairo::Context>&) {
             if (!drawn) drawn = std::chrono::steady_clock::now();
@@ -139,7 +142,7 @@ void BM_DragMotionToFrame(benchmark::State& state) {
         false);
     auto* session = list->dragSession();
     // A press on the row's handle (at its top-left corner), in the row's coordinates.
-    session->press(*from, 4, 4, false);
+    session->press(*dragged, 4, 4, false);
     session->motion(10, 10);
     int x = 0, y = 0;
     bool top = false;

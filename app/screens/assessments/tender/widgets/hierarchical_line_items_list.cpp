@@ -613,9 +613,9 @@ Gtk::Widget* HierarchicalLineItemsList::makeRow(std::size_t index) {
         card->set_margin_start(lineItemBannerMargin(row.level));
         card->set_margin_top(4);
     }
-    // The row holds the list's insets and the gap after a root's block. A draggable row is a box
-    // already and takes them itself (one widget less a row); anything else goes in a plain box.
-    Gtk::Widget* rowWidget = dynamic_cast<_DraggableLineItemRow*>(card);
+    // The row holds the list's insets and the gap after a root's block. A drop target takes them
+    // itself (one widget less a row); anything else goes in a plain box.
+    Gtk::Widget* rowWidget = _lineItemDropRowOf(*card) ? card : nullptr;
     if (!rowWidget) {
         auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
         box->pack_start(*card, false, false);

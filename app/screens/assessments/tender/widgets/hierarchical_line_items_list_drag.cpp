@@ -216,16 +216,66 @@ bool _LineItemDragHandle::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 
 // The row.
 
-_DraggableLineItemRow::_DraggableLineItemRow(std::shared_ptr<_LineItemDragSession> session, vondi::LineItemPtr item,
-                                             Gtk::Widget& content, bool touchZones, bool isTableRow)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), session_(session), item_(std::move(item)), touchZones_(touchZones),
-      isTableRow_(isTableRow) {
-    // One name for every row, so rows side by side can share one computed style; the id is in the test key.
-    set_name("line_item_drop_target");
-    engine::ui::setTestKey(*this, "line_item_drop_target_" + item_->id);
+_LineItemDropRow::_LineItemDropRow(std::shared_ptr<_LineItemDragSession> session, vondi::LineItemPtr item,
+                                   bool touchZones, bool isTableRow)
+    : session_(session), item_(std::move(item)), touchZones_(touchZones), isTableRow_(isTableRow) {
     if (!isTableRow_) {
         longPress_ = _usesLongPressDrag(lineItemDragPlatform());
         handleSize_ = touchZones_ ? 28 : 24;
+    }
+    if (session) session->addRow(*this);
+}
+
+_LineItemDropRow::~_LineItemDropRow() {
+    if (auto session = session_.lock()) session->removeRow(*this);
+}
+
+void _LineItemDropRow::setHandleDragging(bool on) {
+    if (on == handleDragging_) return;
+    handleDragging_ = on;
+    const auto place = handlePlace();
+    if (place.get_width() <= 0) return;
+    widget().queue_draw_area(place.get_x(), place.get_y(), place.get_width(), place.get_height());
+}
+
+std::optional<std::string> _LineItemDropRow::tooltipAt(int x, int y) const {
+    if (!paintsHandle()) return std::nullopt;
+    const auto place = handlePlace();
+    if (x < place.get_x() || y < place.get_y() || x >= place.get_x() + place.get_width() ||
+        y >= place.get_y() + place.get_height()) {
+        return std::nullopt;
+    }
+    return std::string(kLineItemDragTooltip);
+}
+
+bool _LineItemDropRow::handleEvent(GdkEvent* event, double x, double y) {
+    auto session = session_.lock();
+    switch (event->type) {
+    case GDK_BUTTON_PRESS: {
+        if (event->button.button != 1) return false;
+        const bool touch = gdk_device_get_source(gdk_event_get_source_device(event)) == GDK_SOURCE_TOUCHSCREEN;
+        if (session) session->press(*this, x, y, touch);
+        // Claimed: nothing under the handle sees this press.
+        return true;
+    }
+    case GDK_MOTION_NOTIFY:
+        if (session) session->motion(x, y);
+        return true;
+    case GDK_BUTTON_RELEASE:
+        if (event->button.button != 1) return false;
+        if (session) session->release(x, y);
+        return true;
+    default: return false;
+    }
+}
+
+_DraggableLineItemRow::_DraggableLineItemRow(std::shared_ptr<_LineItemDragSession> session, vondi::LineItemPtr item,
+                                             Gtk::Widget& content, bool touchZones, bool isTableRow)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), _LineItemDropRow(session, std::move(item), touchZones, isTableRow) {
+    // One name for every row, so rows side by side can share one computed style; the id is in the test key.
+    set_name("line_item_drop_target");
+    engine::ui::setTestKey(*this, "line_item_drop_target_" + item_->id);
+    if (handleSize_ > 0) {
         if (longPress_) {
             handle_ = Gtk::manage(new _LineItemDragHandle(session, item_, handleSize_, longPress_));
             handle_->setRow(this);
@@ -244,9 +294,18 @@ _DraggableLineItemRow::_DraggableLineItemRow(std::shared_ptr<_LineItemDragSessio
         }
     }
     pack_start(content, true, true);
-    if (session) session->addRow(*this);
-    signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) { return drawFill(cr); }, false);
-    signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) { return drawFeedback(cr); }, true);
+    signal_draw().connect(
+        [this](const Cairo::RefPtr<Cairo::Context>& cr) {
+            paintFill(cr, get_allocated_width(), get_allocated_height());
+            return false;
+        },
+        false);
+    signal_draw().connect(
+        [this](const Cairo::RefPtr<Cairo::Context>& cr) {
+            paintFeedback(cr, get_allocated_width(), get_allocated_height());
+            return false;
+        },
+        true);
 }
 
 _DraggableLineItemRow::~_DraggableLineItemRow() {
@@ -275,20 +334,7 @@ void _DraggableLineItemRow::setHandleDragging(bool on) {
         handle_->setDragging(on);
         return;
     }
-    if (on == handleDragging_) return;
-    handleDragging_ = on;
-    const auto place = handlePlace();
-    if (place.get_width() > 0) queue_draw_area(place.get_x(), place.get_y(), place.get_width(), place.get_height());
-}
-
-std::optional<std::string> _DraggableLineItemRow::tooltipAt(int x, int y) const {
-    if (!paintsHandle()) return std::nullopt;
-    const auto place = handlePlace();
-    if (x < place.get_x() || y < place.get_y() || x >= place.get_x() + place.get_width() ||
-        y >= place.get_y() + place.get_height()) {
-        return std::nullopt;
-    }
-    return std::string(kLineItemDragTooltip);
+    _LineItemDropRow::setHandleDragging(on);
 }
 
 // Sizes as the box holding the handle widget did: the handle takes its size
@@ -394,36 +440,65 @@ void _DraggableLineItemRow::on_unmap() {
 bool _DraggableLineItemRow::onHandleEvent(GdkEvent* event) {
     if (!handleWindow_ || event->any.window != handleWindow_->gobj()) return false;
     const auto place = handlePlace();
-    auto session = session_.lock();
-    switch (event->type) {
-    case GDK_BUTTON_PRESS: {
-        if (event->button.button != 1) return false;
-        const bool touch = gdk_device_get_source(gdk_event_get_source_device(event)) == GDK_SOURCE_TOUCHSCREEN;
-        if (session) session->press(*this, event->button.x + place.get_x(), event->button.y + place.get_y(), touch);
-        // Claimed: nothing under the handle sees this press.
-        return true;
-    }
-    case GDK_MOTION_NOTIFY:
-        if (session) session->motion(event->motion.x + place.get_x(), event->motion.y + place.get_y());
-        return true;
-    case GDK_BUTTON_RELEASE:
-        if (event->button.button != 1) return false;
-        if (session) session->release(event->button.x + place.get_x(), event->button.y + place.get_y());
-        return true;
-    default: return false;
-    }
+    double x = 0, y = 0;
+    gdk_event_get_coords(event, &x, &y);
+    return handleEvent(event, x + place.get_x(), y + place.get_y());
 }
 
-void _DraggableLineItemRow::setDragState(bool hovered, std::optional<_LineItemDropIntent> intent, bool rejected) {
+_LineItemFrameDropRow::_LineItemFrameDropRow(std::shared_ptr<_LineItemDragSession> session, vondi::LineItemPtr item,
+                                             LineItemCardFrame& frame, bool touchZones)
+    : _LineItemDropRow(std::move(session), std::move(item), touchZones, false), frame_(frame) {
+    ink_ = vondi::appThemeOf(frame_).colorScheme.onSurfaceVariant;
+}
+
+_LineItemFrameDropRow& _LineItemFrameDropRow::attach(std::shared_ptr<_LineItemDragSession> session,
+                                                     vondi::LineItemPtr item, LineItemCardFrame& frame,
+                                                     bool touchZones) {
+    auto* row = new _LineItemFrameDropRow(std::move(session), std::move(item), frame, touchZones);
+    frame.setDecoration(std::unique_ptr<LineItemFrameDecoration>(row));
+    engine::ui::addTestKey(frame, "line_item_drop_target_" + row->item()->id);
+    return *row;
+}
+
+Glib::RefPtr<Gdk::Window> _LineItemFrameDropRow::handleWindow() const {
+    return frame_.stripWindow() ? Glib::wrap(frame_.stripWindow(), true) : Glib::RefPtr<Gdk::Window>();
+}
+
+void _LineItemFrameDropRow::paintUnder(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
+    paintFill(cr, width, height);
+}
+
+void _LineItemFrameDropRow::paintOver(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
+    paintFeedback(cr, width, height);
+}
+
+void _LineItemFrameDropRow::stripWindowMade(GdkWindow* window) {
+    // One cursor per display, shared by every row's handle.
+    static Glib::RefPtr<Gdk::Cursor> grab;
+    if (!grab || grab->get_display() != frame_.get_display()) grab = Gdk::Cursor::create(frame_.get_display(), "grab");
+    gdk_window_set_cursor(window, grab->gobj());
+}
+
+bool _LineItemFrameDropRow::stripEvent(GdkEvent* event, double x, double y) { return handleEvent(event, x, y); }
+
+_LineItemDropRow* _lineItemDropRowOf(Gtk::Widget& widget) {
+    if (auto* row = dynamic_cast<_DraggableLineItemRow*>(&widget)) return row;
+    if (auto* frame = dynamic_cast<LineItemCardFrame*>(&widget)) {
+        return dynamic_cast<_LineItemFrameDropRow*>(frame->decoration());
+    }
+    return nullptr;
+}
+
+void _LineItemDropRow::setDragState(bool hovered, std::optional<_LineItemDropIntent> intent, bool rejected) {
     if (hovered == hovered_ && intent == intent_ && rejected == rejected_) return;
     hovered_ = hovered;
     intent_ = intent;
     rejected_ = rejected;
-    queue_draw();
+    widget().queue_draw();
 }
 
-LineItemRowFeedback _DraggableLineItemRow::feedback() const {
-    const auto& colors = vondi::appThemeOf(*this).colorScheme;
+LineItemRowFeedback _LineItemDropRow::feedback() const {
+    const auto& colors = vondi::appThemeOf(widget()).colorScheme;
     LineItemRowFeedback out;
     const bool child = intent_ == _LineItemDropIntent::makeChild;
     if (rejecting()) out.border = withAlpha(colors.error, 170);
@@ -437,32 +512,28 @@ LineItemRowFeedback _DraggableLineItemRow::feedback() const {
     return out;
 }
 
-bool _DraggableLineItemRow::drawFill(const Cairo::RefPtr<Cairo::Context>& cr) {
+void _LineItemDropRow::paintFill(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
     const auto look = feedback();
     if (look.fill) {
         cr->save();
-        roundedRect(cr, 0, 0, get_allocated_width(), get_allocated_height(), kCornerRadius);
+        roundedRect(cr, 0, 0, width, height, kCornerRadius);
         setSource(cr, *look.fill);
         cr->fill();
         cr->restore();
     }
     // Over the fill and under the content, where the handle widget drew it.
-    if (paintsHandle() && !handleDragging_) drawGrip(cr);
-    return false;
-}
-
-void _DraggableLineItemRow::drawGrip(const Cairo::RefPtr<Cairo::Context>& cr) {
+    if (!paintsHandle() || handleDragging_) return;
     const auto place = handlePlace();
     if (place.get_width() <= 0 || place.get_height() <= 0) return;
-    paintGrip(*this, cr, gripSizeFor(handleSize_), ink_, place.get_x(), place.get_y(), place.get_width(),
+    paintGrip(widget(), cr, gripSizeFor(handleSize_), ink_, place.get_x(), place.get_y(), place.get_width(),
               place.get_height());
 }
 
-bool _DraggableLineItemRow::drawFeedback(const Cairo::RefPtr<Cairo::Context>& cr) {
-    if (!hovered_ && !intent_ && !rejected_) return false;
+void _LineItemDropRow::paintFeedback(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
+    if (!hovered_ && !intent_ && !rejected_) return;
     const auto look = feedback();
-    const auto& colors = vondi::appThemeOf(*this).colorScheme;
-    const double w = get_allocated_width(), h = get_allocated_height();
+    const auto& colors = vondi::appThemeOf(widget()).colorScheme;
+    const double w = width, h = height;
     cr->save();
     if (look.border) {
         roundedRect(cr, 0.5, 0.5, w - 1, h - 1, kCornerRadius);
@@ -480,7 +551,7 @@ bool _DraggableLineItemRow::drawFeedback(const Cairo::RefPtr<Cairo::Context>& cr
         cr->fill();
     }
     if (look.badge) {
-        auto layout = create_pango_layout("make subitem");
+        auto layout = widget().create_pango_layout("make subitem");
         Pango::FontDescription font;
         font.set_size(11 * PANGO_SCALE);
         font.set_weight(Pango::WEIGHT_SEMIBOLD);
@@ -503,7 +574,6 @@ bool _DraggableLineItemRow::drawFeedback(const Cairo::RefPtr<Cairo::Context>& cr
         layout->show_in_cairo_context(cr);
     }
     cr->restore();
-    return false;
 }
 
 // The session.
@@ -512,7 +582,7 @@ _LineItemDragSession::_LineItemDragSession(HierarchicalLineItemsList& list) : li
 
 _LineItemDragSession::~_LineItemDragSession() { cancel(); }
 
-void _LineItemDragSession::removeRow(_DraggableLineItemRow& row) {
+void _LineItemDragSession::removeRow(_LineItemDropRow& row) {
     rows_.erase(&row);
     if (over_ == &row) over_ = nullptr;
     if (source_ == &row) {
@@ -528,7 +598,7 @@ void _LineItemDragSession::removeHandle(_LineItemDragHandle& handle) {
     cancel();
 }
 
-void _LineItemDragSession::press(_DraggableLineItemRow& row, double x, double y, bool touch) {
+void _LineItemDragSession::press(_LineItemDropRow& row, double x, double y, bool touch) {
     cancel();
     source_ = &row;
     startX_ = x;
@@ -604,7 +674,7 @@ void _LineItemDragSession::track(double x, double y) {
     if (image_) {
         // The image's top-left corner sits at the pointer.
         int lx = 0, ly = 0;
-        if (auto* layer = image_->get_parent(); layer && source_->translate_coordinates(*layer, int(x), int(y), lx, ly)) {
+        if (auto* layer = image_->get_parent(); layer && source_->widget().translate_coordinates(*layer, int(x), int(y), lx, ly)) {
             image_->set_margin_start(std::max(0, lx));
             image_->set_margin_top(std::max(0, ly));
         }
@@ -614,9 +684,11 @@ void _LineItemDragSession::track(double x, double y) {
     if (over_ && over_ != row) over_->clearDragState();
     over_ = row;
     if (!row || group_.empty()) return;
-    const auto intent = _intentForOffset(row->get_allocated_height() > 0 ? std::optional<double>(row->get_allocated_height())
-                                                                          : std::nullopt,
-                                         _usesTouchDropZones(lineItemDragPlatform(), row->get_allocated_width()), rowY);
+    const Gtk::Widget& widget = row->widget();
+    const auto intent = _intentForOffset(widget.get_allocated_height() > 0
+                                             ? std::optional<double>(widget.get_allocated_height())
+                                             : std::nullopt,
+                                         _usesTouchDropZones(lineItemDragPlatform(), widget.get_allocated_width()), rowY);
     const auto context = list_.dropContext();
     const auto& dragged = group_.front();
     const bool accepted = _canAcceptForIntent(context, dragged, *row->item(), intent);
@@ -626,12 +698,13 @@ void _LineItemDragSession::track(double x, double y) {
     row->setDragState(true, accepted ? std::optional(intent) : std::nullopt, !willing);
 }
 
-_DraggableLineItemRow* _LineItemDragSession::rowAt(double x, double y, double& rowY) {
+_LineItemDropRow* _LineItemDragSession::rowAt(double x, double y, double& rowY) {
     for (auto* row : rows_) {
-        if (!row->get_mapped()) continue;
+        Gtk::Widget& widget = row->widget();
+        if (!widget.get_mapped()) continue;
         int rx = 0, ry = 0;
-        if (!source_->translate_coordinates(*row, int(std::floor(x)), int(std::floor(y)), rx, ry)) continue;
-        if (rx >= 0 && ry >= 0 && rx < row->get_allocated_width() && ry < row->get_allocated_height()) {
+        if (!source_->widget().translate_coordinates(widget, int(std::floor(x)), int(std::floor(y)), rx, ry)) continue;
+        if (rx >= 0 && ry >= 0 && rx < widget.get_allocated_width() && ry < widget.get_allocated_height()) {
             rowY = ry;
             return row;
         }

@@ -7,6 +7,7 @@
 // drag and drop, so tests synthesize them as plain pointer events.
 
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_moves.h"
+#include "app/screens/assessments/widgets/line_items/line_item_card_frame.h"
 #include "engine/async/future.h"
 #include "engine/async/subscription.h"
 #include "vondi_common/theme/tokens/argb.h"
@@ -30,6 +31,7 @@ namespace quillory {
 
 class HierarchicalLineItemsList;
 class _DraggableLineItemRow;
+class _LineItemDropRow;
 class _LineItemDragSession;
 
 // The platform the drag rules ask about; the desktop unless a test says otherwise.
@@ -100,12 +102,17 @@ struct LineItemRowFeedback {
     bool badge = false;  // "make subitem"
 };
 
-class _DraggableLineItemRow : public Gtk::Box {
+// A row the drag starts from and drops on, whatever widget it is: the
+// session's view of it. It keeps the drop state and paints the feedback.
+class _LineItemDropRow {
 public:
-    // A row without a session (a look test) paints and lays out as any other but starts no drag.
-    _DraggableLineItemRow(std::shared_ptr<_LineItemDragSession> session, vondi::LineItemPtr item, Gtk::Widget& content,
-                          bool touchZones, bool isTableRow = false);
-    ~_DraggableLineItemRow() override;
+    virtual ~_LineItemDropRow();
+    _LineItemDropRow(const _LineItemDropRow&) = delete;
+    _LineItemDropRow& operator=(const _LineItemDropRow&) = delete;
+
+    // The row's widget: its allocation is the drop target's.
+    virtual Gtk::Widget& widget() = 0;
+    const Gtk::Widget& widget() const { return const_cast<_LineItemDropRow*>(this)->widget(); }
 
     const vondi::LineItemPtr& item() const { return item_; }
     bool touchZones() const { return touchZones_; }
@@ -117,23 +124,62 @@ public:
     // The drag handle. Only under long press is it a widget (handle()); else the
     // row paints the grip and takes the handle's input over handlePlace() itself.
     bool hasHandle() const { return handleSize_ > 0; }
-    _LineItemDragHandle* handle() { return handle_; }
+    virtual _LineItemDragHandle* handle() { return nullptr; }
     int handleSize() const { return handleSize_; }
     bool longPress() const { return longPress_; }
     // Where the handle is, painted or a widget, in the row's own coordinates
     // (tests press there); empty without a handle or before the row is laid out.
-    Gdk::Rectangle handlePlace() const;
+    virtual Gdk::Rectangle handlePlace() const = 0;
     // The grip left blank while its drag runs.
-    bool handleDragging() const { return handle_ ? handle_->dragging() : handleDragging_; }
-    void setHandleDragging(bool on);
+    virtual bool handleDragging() const { return handleDragging_; }
+    virtual void setHandleDragging(bool on);
     // The tooltip shown at a point of the row: the drag hint over the painted grip.
     std::optional<std::string> tooltipAt(int x, int y) const;
     // The window that takes the painted handle's input (its cursor: "grab"); none with a handle widget.
-    Glib::RefPtr<Gdk::Window> handleWindow() const { return handleWindow_; }
+    virtual Glib::RefPtr<Gdk::Window> handleWindow() const = 0;
 
     // The drag over the row: the intent it accepted, or none with whether a candidate was refused.
     void setDragState(bool hovered, std::optional<_LineItemDropIntent> intent, bool rejected);
     void clearDragState() { setDragState(false, std::nullopt, false); }
+
+protected:
+    _LineItemDropRow(std::shared_ptr<_LineItemDragSession> session, vondi::LineItemPtr item, bool touchZones,
+                     bool isTableRow);
+    bool paintsHandle() const { return handleSize_ > 0 && !longPress_; }
+    // Under the content: the hover fill, then the painted grip.
+    void paintFill(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height);
+    // Over the content: the border, the insertion line, the "make subitem" badge.
+    void paintFeedback(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height);
+    // A press, motion or release on the painted handle's window, at a point of the row.
+    bool handleEvent(GdkEvent* event, double x, double y);
+
+    std::weak_ptr<_LineItemDragSession> session_;
+    vondi::LineItemPtr item_;
+    bool touchZones_;
+    bool isTableRow_;
+    bool hovered_ = false;
+    bool rejected_ = false;
+    std::optional<_LineItemDropIntent> intent_;
+    int handleSize_ = 0;
+    bool longPress_ = false;
+    bool handleDragging_ = false;
+    vondi::Argb ink_ = 0;
+};
+
+// The drop target as a box of its own around any content; under long press it holds the handle widget.
+class _DraggableLineItemRow : public Gtk::Box, public _LineItemDropRow {
+public:
+    // A row without a session (a look test) paints and lays out as any other but starts no drag.
+    _DraggableLineItemRow(std::shared_ptr<_LineItemDragSession> session, vondi::LineItemPtr item, Gtk::Widget& content,
+                          bool touchZones, bool isTableRow = false);
+    ~_DraggableLineItemRow() override;
+
+    Gtk::Widget& widget() override { return *this; }
+    _LineItemDragHandle* handle() override { return handle_; }
+    Gdk::Rectangle handlePlace() const override;
+    bool handleDragging() const override { return handle_ ? handle_->dragging() : handleDragging_; }
+    void setHandleDragging(bool on) override;
+    Glib::RefPtr<Gdk::Window> handleWindow() const override { return handleWindow_; }
 
 protected:
     void get_preferred_width_vfunc(int& minimum, int& natural) const override;
@@ -147,27 +193,41 @@ protected:
     void on_unmap() override;
 
 private:
-    bool paintsHandle() const { return handleSize_ > 0 && !handle_; }
     Gdk::Rectangle paintedHandleRect(const Gtk::Allocation& allocation) const;
     bool onHandleEvent(GdkEvent* event);
-    bool drawFill(const Cairo::RefPtr<Cairo::Context>& cr);
-    void drawGrip(const Cairo::RefPtr<Cairo::Context>& cr);
-    bool drawFeedback(const Cairo::RefPtr<Cairo::Context>& cr);
 
-    std::weak_ptr<_LineItemDragSession> session_;
-    vondi::LineItemPtr item_;
-    bool touchZones_;
-    bool isTableRow_;
-    bool hovered_ = false;
-    bool rejected_ = false;
-    std::optional<_LineItemDropIntent> intent_;
     _LineItemDragHandle* handle_ = nullptr;
-    int handleSize_ = 0;
-    bool longPress_ = false;
-    bool handleDragging_ = false;
-    vondi::Argb ink_ = 0;
     Glib::RefPtr<Gdk::Window> handleWindow_;
 };
+
+// The drop target as the card's own frame, which paints the grip in its strip
+// and hands its input here: no widget of its own around the row.
+class _LineItemFrameDropRow final : public _LineItemDropRow, public LineItemFrameDecoration {
+public:
+    // Decorates the frame (which then owns the row) where no long press is needed.
+    static _LineItemFrameDropRow& attach(std::shared_ptr<_LineItemDragSession> session, vondi::LineItemPtr item,
+                                         LineItemCardFrame& frame, bool touchZones);
+
+    Gtk::Widget& widget() override { return frame_; }
+    Gdk::Rectangle handlePlace() const override { return frame_.stripArea(); }
+    Glib::RefPtr<Gdk::Window> handleWindow() const override;
+
+    int stripWidth() const override { return handleSize_; }
+    void paintUnder(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) override;
+    void paintOver(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) override;
+    void stripWindowMade(GdkWindow* window) override;
+    bool stripEvent(GdkEvent* event, double x, double y) override;
+    std::optional<std::string> tooltipAt(int x, int y) const override { return _LineItemDropRow::tooltipAt(x, y); }
+
+private:
+    _LineItemFrameDropRow(std::shared_ptr<_LineItemDragSession> session, vondi::LineItemPtr item,
+                          LineItemCardFrame& frame, bool touchZones);
+
+    LineItemCardFrame& frame_;
+};
+
+// The drop row a widget is (a drop target box or a decorated frame), or null.
+_LineItemDropRow* _lineItemDropRowOf(Gtk::Widget& widget);
 
 // Follows one drag at a time for the list: the rows register here, the
 // handles report the pointer here.
@@ -176,13 +236,13 @@ public:
     explicit _LineItemDragSession(HierarchicalLineItemsList& list);
     ~_LineItemDragSession();
 
-    void addRow(_DraggableLineItemRow& row) { rows_.insert(&row); }
-    void removeRow(_DraggableLineItemRow& row);
+    void addRow(_LineItemDropRow& row) { rows_.insert(&row); }
+    void removeRow(_LineItemDropRow& row);
     // A handle widget going (its row rebuilt under the pointer) ends its drag without touching it.
     void removeHandle(_LineItemDragHandle& handle);
 
     // Pointer events on a row's handle, in the row's own coordinates.
-    void press(_DraggableLineItemRow& row, double x, double y, bool touch);
+    void press(_LineItemDropRow& row, double x, double y, bool touch);
     void motion(double x, double y);
     void release(double x, double y);
     void cancel();
@@ -192,24 +252,24 @@ public:
     // A press held long enough (at once without a long press) to start a drag.
     bool armed() const { return source_ && (armed_ || (longPressFlag_ && *longPressFlag_)); }
     const LineItems& group() const { return group_; }
-    _DraggableLineItemRow* target() const { return over_; }
+    _LineItemDropRow* target() const { return over_; }
     Gtk::Widget* image() const { return image_; }
 
 private:
     void start();
     void track(double x, double y);
-    _DraggableLineItemRow* rowAt(double x, double y, double& rowY);
+    _LineItemDropRow* rowAt(double x, double y, double& rowY);
 
     HierarchicalLineItemsList& list_;
-    std::set<_DraggableLineItemRow*> rows_;
+    std::set<_LineItemDropRow*> rows_;
     // The row whose handle was pressed.
-    _DraggableLineItemRow* source_ = nullptr;
+    _LineItemDropRow* source_ = nullptr;
     double startX_ = 0, startY_ = 0;
     bool touch_ = false;
     bool armed_ = true;
     bool dragging_ = false;
     LineItems group_;
-    _DraggableLineItemRow* over_ = nullptr;
+    _LineItemDropRow* over_ = nullptr;
     Gtk::Widget* image_ = nullptr;
     std::shared_ptr<bool> longPressFlag_;
 };

@@ -180,6 +180,11 @@ Gtk::Widget* HierarchicalLineItemsList::wrapDraggable(Gtk::Widget& card, const _
     if (inputs_.readOnly || row.isDependency || row.isDependencyBanner || !row.item) return &card;
     if (!drag_) drag_ = std::make_shared<_LineItemDragSession>(*this);
     const bool touchZones = _usesTouchDropZones(lineItemDragPlatform(), get_allocated_width());
+    // A card's frame paints the grip and takes the drag itself: no box around the row.
+    if (auto* frame = dynamic_cast<LineItemCardFrame*>(&card); frame && !_usesLongPressDrag(lineItemDragPlatform())) {
+        _LineItemFrameDropRow::attach(drag_, row.item, *frame, touchZones);
+        return &card;
+    }
     return Gtk::manage(new _DraggableLineItemRow(drag_, row.item, card, touchZones));
 }
 

@@ -4,6 +4,7 @@
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/theme/tokens/argb.h"
 
+#include <gtkmm/tooltip.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -46,6 +47,51 @@ LineItemCardFrame::~LineItemCardFrame() {
     // this class's unrealize: the tap window would outlive the frame.
     dropLayouts();
     dropTapWindow();
+    dropStripWindow();
+    decoration_.reset();
+}
+
+void LineItemCardFrame::dropStripWindow() {
+    if (!stripWindow_) return;
+    gtk_widget_unregister_window(GTK_WIDGET(gobj()), stripWindow_);
+    gdk_window_destroy(stripWindow_);
+    stripWindow_ = nullptr;
+}
+
+void LineItemCardFrame::setDecoration(std::unique_ptr<LineItemFrameDecoration> decoration) {
+    const bool first = !decoration_;
+    decoration_ = std::move(decoration);
+    if (first && decoration_) {
+        set_has_tooltip(true);
+        signal_query_tooltip().connect([this](int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+            if (keyboard || !decoration_) return false;
+            const auto text = decoration_->tooltipAt(x, y);
+            if (!text) return false;
+            tooltip->set_text(*text);
+            return true;
+        });
+    }
+    queue_resize();
+}
+
+Gdk::Rectangle LineItemCardFrame::stripIn(const Gtk::Allocation& allocation) const {
+    const int width = std::min(strip(), allocation.get_width());
+    const int x = get_direction() == Gtk::TEXT_DIR_RTL ? allocation.get_width() - width : 0;
+    return {x, 0, width, std::min(decoration_ ? decoration_->stripHeight() : 0, allocation.get_height())};
+}
+
+Gdk::Rectangle LineItemCardFrame::stripArea() const {
+    if (!strip() || get_allocated_width() <= 0) return {0, 0, 0, 0};
+    return stripIn(get_allocation());
+}
+
+Gtk::Allocation LineItemCardFrame::contentArea() const {
+    Gtk::Allocation own = get_allocation();
+    if (!strip()) return own;
+    const Gdk::Rectangle place = stripIn(own);
+    if (place.get_x() == 0) own.set_x(own.get_x() + place.get_width());
+    own.set_width(own.get_width() - place.get_width());
+    return own;
 }
 
 void LineItemCardFrame::dropTapWindow() {
@@ -117,7 +163,7 @@ void LineItemCardFrame::showKind(int kind) {
 }
 
 Gtk::Allocation LineItemCardFrame::tapArea() const {
-    const Gtk::Allocation own = get_allocation();
+    const Gtk::Allocation own = contentArea();
     return Gtk::Allocation(own.get_x() + indent_, own.get_y(), std::max(1, own.get_width() - indent_),
                            std::max(1, own.get_height()));
 }
@@ -139,16 +185,34 @@ void LineItemCardFrame::on_realize() {
                             GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK;
     tapWindow_ = gdk_window_new(gtk_widget_get_window(GTK_WIDGET(gobj())), &attributes, GDK_WA_X | GDK_WA_Y);
     gtk_widget_register_window(GTK_WIDGET(gobj()), tapWindow_);
+    if (!decoration_) return;
+    // The strip's own input window: its presses never reach the tap target.
+    const Gtk::Allocation own = get_allocation();
+    const Gdk::Rectangle place = stripIn(own);
+    GdkWindowAttr strip{};
+    strip.window_type = GDK_WINDOW_CHILD;
+    strip.wclass = GDK_INPUT_ONLY;
+    strip.x = own.get_x() + place.get_x();
+    strip.y = own.get_y() + place.get_y();
+    strip.width = std::max(1, place.get_width());
+    strip.height = std::max(1, place.get_height());
+    strip.event_mask = gtk_widget_get_events(GTK_WIDGET(gobj())) | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                       GDK_POINTER_MOTION_MASK | GDK_BUTTON_MOTION_MASK | GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK;
+    stripWindow_ = gdk_window_new(gtk_widget_get_window(GTK_WIDGET(gobj())), &strip, GDK_WA_X | GDK_WA_Y);
+    gtk_widget_register_window(GTK_WIDGET(gobj()), stripWindow_);
+    decoration_->stripWindowMade(stripWindow_);
 }
 
 void LineItemCardFrame::on_unrealize() {
     dropTapWindow();
+    dropStripWindow();
     View::on_unrealize();
 }
 
 void LineItemCardFrame::on_map() {
     // Shown before the children map, so their windows stay above it.
     if (tapWindow_) gdk_window_show(tapWindow_);
+    if (stripWindow_) gdk_window_show(stripWindow_);
     // Built before the frame, the layout gets its styles with the rest of the row and is
     // measured once after them; the width it is built for is its nearest allocated ancestor's.
     if (active_ < 0) {
@@ -186,7 +250,7 @@ GtkWidget* LineItemCardFrame::controlAt(double x, double y) const {
     Gtk::Widget* layout = activeLayout();
     if (!layout || !get_mapped()) return nullptr;
     // A point of the tap window in the frame's own coordinates.
-    const int frameX = static_cast<int>(std::floor(x)) + indent_;
+    const int frameX = static_cast<int>(std::floor(x)) + tapArea().get_x() - get_allocation().get_x();
     const int frameY = static_cast<int>(std::floor(y));
     std::vector<Gtk::Widget*> pending{layout};
     while (!pending.empty()) {
@@ -229,6 +293,7 @@ void LineItemCardFrame::forgetControls() {
 }
 
 bool LineItemCardFrame::on_button_press_event(GdkEventButton* event) {
+    if (event->window == stripWindow_) return false;
     if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return false;
     // A press on a windowless control is the control's, not the row's.
     GtkWidget* control = controlAt(event->x, event->y);
@@ -245,6 +310,7 @@ bool LineItemCardFrame::on_button_press_event(GdkEventButton* event) {
 }
 
 bool LineItemCardFrame::on_button_release_event(GdkEventButton* event) {
+    if (event->window == stripWindow_) return false;
     if (event->button != 1) return false;
     if (pressedControl_) {
         GtkWidget* control = pressedControl_;
@@ -265,6 +331,7 @@ bool LineItemCardFrame::on_button_release_event(GdkEventButton* event) {
 }
 
 bool LineItemCardFrame::on_motion_notify_event(GdkEventMotion* event) {
+    if (event->window == stripWindow_) return false;
     pointer_.emplace(event->x, event->y);
     GtkWidget* over = controlAt(event->x, event->y);
     // While held, only the pressed control lights, as a held button does.
@@ -276,6 +343,7 @@ bool LineItemCardFrame::on_motion_notify_event(GdkEventMotion* event) {
 }
 
 bool LineItemCardFrame::on_enter_notify_event(GdkEventCrossing* event) {
+    if (event->window == stripWindow_) return false;
     // Entering straight onto a control lights it before any motion.
     pointer_.emplace(event->x, event->y);
     if (!pressedControl_ && !pressedHere_) setHovered(controlAt(event->x, event->y));
@@ -283,6 +351,7 @@ bool LineItemCardFrame::on_enter_notify_event(GdkEventCrossing* event) {
 }
 
 bool LineItemCardFrame::on_leave_notify_event(GdkEventCrossing* event) {
+    if (event->window == stripWindow_) return false;
     // Into a control's own window or out of the row: nothing windowless is under the pointer.
     if (event->mode == GDK_CROSSING_NORMAL || event->mode == GDK_CROSSING_UNGRAB) {
         pointer_.reset();
@@ -292,6 +361,13 @@ bool LineItemCardFrame::on_leave_notify_event(GdkEventCrossing* event) {
 }
 
 bool LineItemCardFrame::on_event(GdkEvent* event) {
+    if (stripWindow_ && event->any.window == stripWindow_) {
+        // The strip's events are the decoration's, in the frame's coordinates; the rest go up to the parents.
+        const Gdk::Rectangle place = stripArea();
+        double x = 0, y = 0;
+        gdk_event_get_coords(event, &x, &y);
+        return decoration_ && decoration_->stripEvent(event, x + place.get_x(), y + place.get_y());
+    }
     // The held press was taken away (a popup took the pointer): nothing stays pressed.
     if (event->type == GDK_GRAB_BROKEN) {
         pressedHere_ = false;
@@ -317,16 +393,23 @@ Gtk::SizeRequestMode LineItemCardFrame::get_request_mode_vfunc() const { return 
 
 void LineItemCardFrame::get_preferred_width_vfunc(int& minimum, int& natural) const {
     // Rows fill the width they are offered; the layouts ellipsize what does not fit.
-    minimum = indent_ + 2 * paddingX_ + 24;
+    minimum = strip() + indent_ + 2 * paddingX_ + 24;
     natural = minimum;
     if (Gtk::Widget* layout = activeLayout()) {
         int childMinimum = 0, childNatural = 0;
         layout->get_preferred_width(childMinimum, childNatural);
-        natural = std::max(natural, indent_ + childNatural);
+        natural = std::max(natural, strip() + indent_ + childNatural);
     }
 }
 
 void LineItemCardFrame::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+    heightForContentWidth(std::max(0, width - strip()), minimum, natural);
+    if (!decoration_) return;
+    minimum = std::max(minimum, decoration_->stripHeight());
+    natural = std::max(natural, decoration_->stripHeight());
+}
+
+void LineItemCardFrame::heightForContentWidth(int width, int& minimum, int& natural) const {
     auto* self = const_cast<LineItemCardFrame*>(this);
     lastWidth_ = width;
     const int kind = kindForWidth(width);
@@ -336,9 +419,21 @@ void LineItemCardFrame::get_preferred_height_for_width_vfunc(int width, int& min
 }
 
 void LineItemCardFrame::get_preferred_height_vfunc(int& minimum, int& natural) const {
-    const int known = get_allocated_width() > 1 ? get_allocated_width() : lastWidth_;
+    if (decoration_) {
+        // As a box holding the strip beside the frame: the taller of the two.
+        const int stripHeight = decoration_->stripHeight();
+        heightWithoutStrip(minimum, natural);
+        minimum = std::max(minimum, stripHeight);
+        natural = std::max(natural, stripHeight);
+        return;
+    }
+    heightWithoutStrip(minimum, natural);
+}
+
+void LineItemCardFrame::heightWithoutStrip(int& minimum, int& natural) const {
+    const int known = get_allocated_width() > 1 ? contentArea().get_width() : lastWidth_;
     if (known > 0) {
-        get_preferred_height_for_width_vfunc(known, minimum, natural);
+        heightForContentWidth(known, minimum, natural);
         return;
     }
     const int guess = active_ >= 0 ? active_ : kindBeforeWidth();
@@ -353,7 +448,7 @@ void LineItemCardFrame::get_preferred_height_vfunc(int& minimum, int& natural) c
     }
     int widthMinimum = 0, widthNatural = 0;
     get_preferred_width_vfunc(widthMinimum, widthNatural);
-    get_preferred_height_for_width_vfunc(widthNatural, minimum, natural);
+    heightForContentWidth(std::max(0, widthNatural - strip()), minimum, natural);
 }
 
 void LineItemCardFrame::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
@@ -362,13 +457,18 @@ void LineItemCardFrame::get_preferred_width_for_height_vfunc(int, int& minimum, 
 
 void LineItemCardFrame::on_size_allocate(Gtk::Allocation& allocation) {
     set_allocation(allocation);
-    lastWidth_ = allocation.get_width();
-    const int kind = kindForWidth(allocation.get_width());
+    lastWidth_ = contentArea().get_width();
+    const int kind = kindForWidth(lastWidth_);
     if (kind != active_) showKind(kind);
     Gtk::Widget& layout = *built_.at(active_);
     Gtk::Allocation inner = tapArea();
     inner.set_height(allocation.get_height());
     if (tapWindow_) gdk_window_move_resize(tapWindow_, inner.get_x(), inner.get_y(), inner.get_width(), inner.get_height());
+    if (stripWindow_) {
+        const Gdk::Rectangle place = stripIn(allocation);
+        gdk_window_move_resize(stripWindow_, allocation.get_x() + place.get_x(), allocation.get_y() + place.get_y(),
+                               std::max(1, place.get_width()), std::max(1, place.get_height()));
+    }
     int minimum = 0, natural = 0;
     layout.get_preferred_height_for_width(inner.get_width(), minimum, natural);
     layout.size_allocate(inner);
@@ -377,8 +477,10 @@ void LineItemCardFrame::on_size_allocate(Gtk::Allocation& allocation) {
 }
 
 bool LineItemCardFrame::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    const double x = indent_;
-    const double w = get_allocated_width() - indent_;
+    if (decoration_) decoration_->paintUnder(cr, get_allocated_width(), get_allocated_height());
+    const Gtk::Allocation content = contentArea();
+    const double x = content.get_x() - get_allocation().get_x() + indent_;
+    const double w = content.get_width() - indent_;
     const double h = get_allocated_height();
     if (w > 0 && h > 0) {
         const vondi::CornerRadius radius = surface_.borderRadius.value_or(vondi::CornerRadius{});
@@ -401,6 +503,7 @@ bool LineItemCardFrame::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         }
     }
     if (auto it = built_.find(active_); it != built_.end()) propagate_draw(*it->second, cr);
+    if (decoration_) decoration_->paintOver(cr, get_allocated_width(), get_allocated_height());
     return true;
 }
 
@@ -417,6 +520,7 @@ void LineItemCardFrame::on_unmap() {
     pointer_.reset();
     dropFocus();
     if (tapWindow_) gdk_window_hide(tapWindow_);
+    if (stripWindow_) gdk_window_hide(stripWindow_);
     View::on_unmap();
 }
 

@@ -15,10 +15,33 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace quillory {
+
+// What a list draws and takes input over around a frame: a strip kept at the
+// start edge (a drag grip), paint under and over the row, its own presses.
+// The frame calls it, so a row needs no wrapper widget of its own.
+class LineItemFrameDecoration {
+public:
+    virtual ~LineItemFrameDecoration() = default;
+    // Pixels kept at the start edge (the end one right to left), outside the layout and the tap target.
+    virtual int stripWidth() const = 0;
+    // The height the strip asks for at least.
+    virtual int stripHeight() const { return stripWidth(); }
+    // Over the frame's whole allocation: under everything else, and over the layout.
+    virtual void paintUnder(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) = 0;
+    virtual void paintOver(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) = 0;
+    // The input-only window over the strip was made (set its cursor here).
+    virtual void stripWindowMade(GdkWindow* /*window*/) {}
+    // An event on the strip's window, with its point in the frame's coordinates. True when taken.
+    virtual bool stripEvent(GdkEvent* event, double x, double y) = 0;
+    // The tooltip at a point of the frame, if the decoration has one there.
+    virtual std::optional<std::string> tooltipAt(int /*x*/, int /*y*/) const { return std::nullopt; }
+};
 
 class LineItemCardFrame : public engine::ui::View<Gtk::Container> {
 public:
@@ -31,6 +54,14 @@ public:
     Gtk::Widget* activeLayout() const;
     const vondi::BoxDecoration& surface() const { return surface_; }
     int indent() const { return indent_; }
+
+    // Paints around the frame and takes the strip's input; the frame owns it.
+    void setDecoration(std::unique_ptr<LineItemFrameDecoration> decoration);
+    LineItemFrameDecoration* decoration() const { return decoration_.get(); }
+    // The decoration's strip in the frame's own coordinates (empty without one or before allocation).
+    Gdk::Rectangle stripArea() const;
+    // The input-only window over the strip; none before realize or without a decoration.
+    GdkWindow* stripWindow() const { return stripWindow_; }
 
 protected:
     // The kind of layout a width (the whole allocation's) gives.
@@ -85,7 +116,15 @@ private:
     void dropFocus();
     bool releasedOverActiveRow(const GdkEventButton& event) const;
     void dropTapWindow();
-    // The tap region: the allocation from the indent on.
+    int strip() const { return decoration_ ? decoration_->stripWidth() : 0; }
+    // The strip's place in an allocation of the frame, in the frame's coordinates.
+    Gdk::Rectangle stripIn(const Gtk::Allocation& allocation) const;
+    // The allocation without the strip: where the surface, the layout and the tap target go.
+    Gtk::Allocation contentArea() const;
+    void heightForContentWidth(int width, int& minimum, int& natural) const;
+    void heightWithoutStrip(int& minimum, int& natural) const;
+    void dropStripWindow();
+    // The tap region: the content area from the indent on.
     Gtk::Allocation tapArea() const;
     // The shown windowless control at a point of the tap window, or null.
     GtkWidget* controlAt(double x, double y) const;
@@ -112,6 +151,8 @@ private:
     // Where the pointer last was over the tap window, to light a control built under it.
     std::optional<std::pair<double, double>> pointer_;
     std::function<void()> onTap_;
+    std::unique_ptr<LineItemFrameDecoration> decoration_;
+    GdkWindow* stripWindow_ = nullptr;
 };
 
 }  // namespace quillory

@@ -84,21 +84,21 @@ int main(int argc, char** argv) {
     window.show_all();
 
     const auto row = [&](const std::string& id) {
-        return static_cast<quillory::_DraggableLineItemRow*>(
-            testing_support::findByName(window, "line_item_drop_target_" + id));
+        return quillory::_lineItemDropRowOf(*testing_support::findByName(window, "line_item_drop_target_" + id));
     };
     std::unique_ptr<testing_support::InputDriver> input;
     testing_support::WindowPoint start;
     const auto dragFrom = [&](const std::string& id) {
         if (!input) input = std::make_unique<testing_support::InputDriver>(window);
         const auto handle = row(id)->handlePlace();
-        start = input->at(*row(id), handle.get_x() + handle.get_width() / 2.0, handle.get_y() + handle.get_height() / 2.0);
+        start = input->at(row(id)->widget(), handle.get_x() + handle.get_width() / 2.0,
+                          handle.get_y() + handle.get_height() / 2.0);
         input->press(start);
         input->move({start.x + 6, start.y + 6});
     };
     const auto over = [&](const std::string& id, double fraction) {
         auto* target = row(id);
-        input->move(input->at(*target, 200, target->get_allocated_height() * fraction));
+        input->move(input->at(target->widget(), 200, target->widget().get_allocated_height() * fraction));
     };
     std::vector<std::function<void()>> steps = {
         [&] { list->expandAll(); },

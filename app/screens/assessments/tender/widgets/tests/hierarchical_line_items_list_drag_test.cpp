@@ -11,6 +11,8 @@
 #include "app/services/providers/change_signals.h"
 #include "app/widgets/shared/create_customer_quote_dialog.h"
 #include "app/widgets/shared/create_quote_request_dialog.h"
+#include "engine/state/container.h"
+#include "engine/state/scopes.h"
 #include "engine/ui/overlay_layer.h"
 #include "engine/ui/toast_layer.h"
 #include "vondi_common/models/line_item.h"
@@ -362,10 +364,136 @@ TEST(LineItemDragHandleLook, APaintedHandleRowIsTheRowHoldingTheHandle) {
     }
 }
 
+// A frame holding one wrapping label, wide or short by width, on a surface of its own.
+class LabelFrame : public LineItemCardFrame {
+public:
+    explicit LabelFrame(engine::Ref ref) : LineItemCardFrame(std::move(ref), "label_frame") {
+        setSurface({.color = 0xFFE8F0F8u,
+                    .border = vondi::BorderSide{0xFF305070u, 1},
+                    .borderRadius = vondi::CornerRadius::all(6)},
+                   depthIndent(1), 12, 8);
+    }
+    Gtk::Label* label() const { return dynamic_cast<Gtk::Label*>(activeLayout()); }
+
+protected:
+    int kindForWidth(int width) const override { return width < 200 ? 0 : 1; }
+    Gtk::Widget* buildKind(int kind) override {
+        auto* label = Gtk::manage(new Gtk::Label(kind ? "Timber studs along the northern wall" : "Timber studs"));
+        label->set_line_wrap(true);
+        return label;
+    }
+};
+
+// On the desktop the card's frame is the drop target itself: it sizes, lays out,
+// draws and places the grip's window as the box around the frame did, in every
+// drag state, direction, scale and width.
+TEST(LineItemDragHandleLook, AFrameDropTargetIsTheBoxAroundTheFrame) {
+    const vondi::AppThemeData theme =
+        vondi::AppTheme::build(std::nullopt, vondi::Brightness::light, vondi::AppStyle::material, 1);
+    vondi::AppThemeForNewWidgets themed(theme);
+    auto container = std::make_shared<engine::ProviderContainer>();
+    engine::ListenerScope scope(*container);
+    auto item = node("a", 1);
+    struct Case {
+        Gtk::TextDirection direction;
+        double scale;
+        std::optional<std::pair<int, int>> allocation;
+    };
+    const Case cases[] = {
+        {Gtk::TEXT_DIR_LTR, 1, std::nullopt},
+        {Gtk::TEXT_DIR_RTL, 1, std::nullopt},
+        {Gtk::TEXT_DIR_LTR, 2, std::pair{301, 57}},
+        {Gtk::TEXT_DIR_RTL, 2, std::pair{150, 90}},
+    };
+    for (const bool touchZones : {false, true})
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(touchZones ? "touch " : "") + (c.direction == Gtk::TEXT_DIR_RTL ? "rtl " : "ltr ") +
+                     std::to_string(c.scale) + (c.allocation ? " " + std::to_string(c.allocation->first) : ""));
+        auto framed = std::make_unique<LabelFrame>(scope.ref());
+        _LineItemDropRow& decorated = _LineItemFrameDropRow::attach(nullptr, item, *framed, touchZones);
+        auto* inner = Gtk::manage(new LabelFrame(scope.ref()));
+        auto boxed = std::make_unique<_DraggableLineItemRow>(nullptr, item, *inner, touchZones);
+        ASSERT_EQ(_lineItemDropRowOf(*framed), &decorated);
+        ASSERT_EQ(boxed->handle(), nullptr);
+        EXPECT_EQ(decorated.handleSize(), boxed->handleSize());
+        for (Gtk::Widget* widget : {static_cast<Gtk::Widget*>(framed.get()), static_cast<Gtk::Widget*>(boxed.get())}) {
+            widget->set_direction(c.direction);
+            widget->show_all();
+        }
+        const auto sizes = [](const Gtk::Widget& widget) {
+            std::vector<int> out;
+            int minimum = 0, natural = 0;
+            widget.get_preferred_width(minimum, natural);
+            out.insert(out.end(), {minimum, natural});
+            widget.get_preferred_height(minimum, natural);
+            out.insert(out.end(), {minimum, natural});
+            for (const int across : {10, 120, 190, 230, 400}) {
+                widget.get_preferred_height_for_width(across, minimum, natural);
+                out.insert(out.end(), {minimum, natural});
+                widget.get_preferred_width_for_height(across, minimum, natural);
+                out.insert(out.end(), {minimum, natural});
+            }
+            return out;
+        };
+        EXPECT_EQ(sizes(*framed), sizes(*boxed));
+        const auto states = std::vector<std::function<void(_LineItemDropRow&)>>{
+            [](_LineItemDropRow&) {},
+            [](_LineItemDropRow& row) { row.setDragState(true, _LineItemDropIntent::below, false); },
+            [](_LineItemDropRow& row) { row.setDragState(true, _LineItemDropIntent::makeChild, false); },
+            [](_LineItemDropRow& row) {
+                row.setDragState(true, std::nullopt, true);
+                row.setHandleDragging(true);
+            },
+        };
+        for (std::size_t state = 0; state < states.size(); ++state) {
+            SCOPED_TRACE("state " + std::to_string(state));
+            states[state](decorated);
+            states[state](*boxed);
+            // Pixels compared whole; a failure names only the case.
+            const std::string drawn = paintWidget(*framed, Gtk::STATE_FLAG_NORMAL, c.direction, c.scale, c.allocation);
+            EXPECT_TRUE(drawn == paintWidget(*boxed, Gtk::STATE_FLAG_NORMAL, c.direction, c.scale, c.allocation));
+        }
+        // The label, the grip and the grip's window in the same places.
+        Gtk::OffscreenWindow window;
+        Gtk::Box column(Gtk::ORIENTATION_VERTICAL);
+        window.add(column);
+        column.pack_start(*framed, false, false);
+        column.pack_start(*boxed, false, false);
+        window.show_all();
+        pumpUntil([&] { return boxed->get_mapped() && boxed->get_allocated_width() > 0; });
+        pumpUntilIdle();
+        const auto within = [](Gtk::Widget& widget, Gtk::Widget& row) {
+            const auto a = widget.get_allocation(), r = row.get_allocation();
+            return std::vector<int>{a.get_x() - r.get_x(), a.get_y() - r.get_y(), a.get_width(), a.get_height()};
+        };
+        ASSERT_TRUE(framed->label() && inner->label());
+        EXPECT_EQ(within(*framed->label(), *framed), within(*inner->label(), *boxed));
+        const auto place = [](const Gdk::Rectangle& r) {
+            return std::vector<int>{r.get_x(), r.get_y(), r.get_width(), r.get_height()};
+        };
+        EXPECT_EQ(place(decorated.handlePlace()), place(boxed->handlePlace()));
+        const auto windowPlace = [&](_LineItemDropRow& row) {
+            int wx = 0, wy = 0;
+            row.handleWindow()->get_position(wx, wy);
+            const auto at = row.widget().get_allocation();
+            return std::vector<int>{wx - at.get_x(), wy - at.get_y(), row.handleWindow()->get_width(),
+                                    row.handleWindow()->get_height()};
+        };
+        ASSERT_TRUE(decorated.handleWindow() && boxed->handleWindow());
+        EXPECT_EQ(windowPlace(decorated), windowPlace(*boxed));
+        EXPECT_EQ(decorated.handleWindow()->get_cursor()->gobj(), boxed->handleWindow()->get_cursor()->gobj());
+        const auto grip = decorated.handlePlace();
+        EXPECT_EQ(decorated.tooltipAt(grip.get_x() + 1, grip.get_y() + 1).value_or(""), kLineItemDragTooltip);
+        EXPECT_FALSE(decorated.tooltipAt(grip.get_x() + grip.get_width(), grip.get_y() + 1));
+        column.remove(*framed);
+        column.remove(*boxed);
+    }
+}
+
 // The middle of a row's handle, painted or a widget, as a point of the window.
-testing_support::WindowPoint atHandle(const InputDriver& input, _DraggableLineItemRow& row) {
+testing_support::WindowPoint atHandle(const InputDriver& input, _LineItemDropRow& row) {
     const auto place = row.handlePlace();
-    return input.at(row, place.get_x() + place.get_width() / 2.0, place.get_y() + place.get_height() / 2.0);
+    return input.at(row.widget(), place.get_x() + place.get_width() / 2.0, place.get_y() + place.get_height() / 2.0);
 }
 
 class TreeMovesTest : public PanelTest {
@@ -455,8 +583,8 @@ protected:
     std::vector<std::string> chatSelection() {
         return container->read(vondi::floatingChatPanelControllerProvider).selectedLineItemUidsFor(kId);
     }
-    _DraggableLineItemRow& dropRow(const std::string& id) {
-        return dynamic_cast<_DraggableLineItemRow&>(shownNamed("line_item_drop_target_" + id));
+    _LineItemDropRow& dropRow(const std::string& id) {
+        return *_lineItemDropRowOf(shownNamed("line_item_drop_target_" + id));
     }
 };
 
@@ -592,7 +720,7 @@ TEST_F(TreeMovesTest, APointerDragShowsTheFeedbackAndDropsAsChild) {
     // Laid out and shown (a row rebuilt as the rail came is placed at the next frame).
     ASSERT_TRUE(pumpUntil([&] {
         auto& row = dropRow("li-skip");
-        return row.get_mapped() && row.handlePlace().get_width() == row.handleSize();
+        return row.widget().get_mapped() && row.handlePlace().get_width() == row.handleSize();
     }));
     auto& skip = dropRow("li-skip");
     auto& lining = dropRow("li-lining");
@@ -607,15 +735,15 @@ TEST_F(TreeMovesTest, APointerDragShowsTheFeedbackAndDropsAsChild) {
     EXPECT_EQ(findByName(*window, "line_item_drop_target_d-glue"), nullptr);
     auto input = InputDriver::of(shown);
     // A press beside the grip, on the card, is no drag.
-    input.press(input.at(skip, grip.get_x() + grip.get_width() + 2.0, grip.get_y() + grip.get_height() / 2.0));
+    input.press(input.at(skip.widget(), grip.get_x() + grip.get_width() + 2.0, grip.get_y() + grip.get_height() / 2.0));
     EXPECT_FALSE(list->dragSession()->pressed());
-    input.release(input.at(skip, grip.get_x() + grip.get_width() + 2.0, grip.get_y() + grip.get_height() / 2.0));
+    input.release(input.at(skip.widget(), grip.get_x() + grip.get_width() + 2.0, grip.get_y() + grip.get_height() / 2.0));
     const auto start = atHandle(input, skip);
     input.press(start);
     input.move({start.x + 1, start.y});  // within the slop: no drag yet
     EXPECT_FALSE(list->dragSession()->dragging());
     // Over the top band of the lining: the line at the top, indented 24.
-    input.move(input.at(lining, 100, 3));
+    input.move(input.at(lining.widget(), 100, 3));
     ASSERT_TRUE(list->dragSession()->dragging());
     ASSERT_NE(list->dragSession()->image(), nullptr);
     auto* label = dynamic_cast<Gtk::Label*>(findByName(*list->dragSession()->image(), "line_item_drag_feedback_label"));
@@ -627,18 +755,19 @@ TEST_F(TreeMovesTest, APointerDragShowsTheFeedbackAndDropsAsChild) {
     EXPECT_EQ(lining.feedback().lineIndent, 24);
     // Onto a member of the group: refused, the border in the error colour.
     auto& nogs = dropRow("li-nogs");
-    input.move(input.at(nogs, 100, nogs.get_allocated_height() / 2.0));
+    input.move(input.at(nogs.widget(), 100, nogs.widget().get_allocated_height() / 2.0));
     EXPECT_TRUE(nogs.rejecting());
-    EXPECT_EQ(nogs.feedback().border.value_or(0) & 0x00FFFFFF, vondi::appThemeOf(nogs).colorScheme.error & 0x00FFFFFF);
+    EXPECT_EQ(nogs.feedback().border.value_or(0) & 0x00FFFFFF,
+              vondi::appThemeOf(nogs.widget()).colorScheme.error & 0x00FFFFFF);
     EXPECT_FALSE(lining.hovered());
     EXPECT_FALSE(lining.dropIntent());
     // The middle of the lining: make subitem with the secondary fill.
-    input.move(input.at(lining, 100, lining.get_allocated_height() / 2.0));
+    input.move(input.at(lining.widget(), 100, lining.widget().get_allocated_height() / 2.0));
     EXPECT_EQ(lining.dropIntent(), _LineItemDropIntent::makeChild);
     EXPECT_TRUE(lining.feedback().badge);
     EXPECT_FALSE(nogs.rejecting());
     answerBatches(4);
-    input.release(input.at(lining, 100, lining.get_allocated_height() / 2.0));
+    input.release(input.at(lining.widget(), 100, lining.widget().get_allocated_height() / 2.0));
     EXPECT_EQ(list->dragSession()->image(), nullptr);
     ASSERT_TRUE(pumpUntil([&] { return changed == 1; }));
     EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({parented("li-skip", "li-lining")}),
@@ -654,12 +783,13 @@ TEST_F(TreeMovesTest, APointerDragShowsTheFeedbackAndDropsAsChild) {
     auto& frame = dropRow("g-frame");
     const auto from = atHandle(input, dropRow("li-studs"));
     input.press(from);
-    input.move(input.at(frame, 100, frame.get_allocated_height() / 2.0));
+    input.move(input.at(frame.widget(), 100, frame.widget().get_allocated_height() / 2.0));
     ASSERT_TRUE(list->dragSession()->dragging());
     EXPECT_FALSE(frame.dropIntent());
     EXPECT_FALSE(frame.rejecting());
-    EXPECT_EQ(frame.feedback().border.value_or(0) & 0x00FFFFFF, vondi::appThemeOf(frame).colorScheme.primary & 0x00FFFFFF);
-    input.release(input.at(frame, 100, frame.get_allocated_height() / 2.0));
+    EXPECT_EQ(frame.feedback().border.value_or(0) & 0x00FFFFFF,
+              vondi::appThemeOf(frame.widget()).colorScheme.primary & 0x00FFFFFF);
+    input.release(input.at(frame.widget(), 100, frame.widget().get_allocated_height() / 2.0));
     pumpUntilIdle();
     EXPECT_TRUE(batchItems().empty());
 }
@@ -687,9 +817,9 @@ TEST_F(TreeMovesTest, DragsAfterAndDuringAHostRefetch) {
     auto& lining = dropRow("li-lining");
     answerBatches(2);
     input.press(start);
-    input.move(input.at(lining, 100, lining.get_allocated_height() - 2.0));
+    input.move(input.at(lining.widget(), 100, lining.widget().get_allocated_height() - 2.0));
     ASSERT_EQ(lining.dropIntent(), _LineItemDropIntent::below);
-    input.release(input.at(lining, 100, lining.get_allocated_height() - 2.0));
+    input.release(input.at(lining.widget(), 100, lining.widget().get_allocated_height() - 2.0));
     ASSERT_TRUE(pumpUntil([&] { return changed == 1; }));
     EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({keyed("li-skip", 1003)}),
                                                Json::array({parented("li-skip", "g-walls")})}));
@@ -697,15 +827,15 @@ TEST_F(TreeMovesTest, DragsAfterAndDuringAHostRefetch) {
     clearRequests();
     start = atHandle(input, dropRow("li-skip"));
     input.press(start);
-    input.move(input.at(dropRow("li-lining"), 100, 3));
+    input.move(input.at(dropRow("li-lining").widget(), 100, 3));
     ASSERT_TRUE(list->dragSession()->dragging());
     list->setInputs(inputs(refetched(roots(), "li-skip")));
     pumpUntilIdle();
     EXPECT_FALSE(list->dragSession()->pressed());
     EXPECT_EQ(list->dragSession()->image(), nullptr);
     auto& after = dropRow("li-lining");
-    input.move(input.at(after, 100, after.get_allocated_height() / 2.0));
-    input.release(input.at(after, 100, after.get_allocated_height() / 2.0));
+    input.move(input.at(after.widget(), 100, after.widget().get_allocated_height() / 2.0));
+    input.release(input.at(after.widget(), 100, after.widget().get_allocated_height() / 2.0));
     pumpUntilIdle();
     EXPECT_FALSE(after.dropIntent());
     EXPECT_TRUE(batchItems().empty());
@@ -716,7 +846,7 @@ TEST_F(TreeMovesTest, DragsAfterAndDuringAHostRefetch) {
     pumpUntilIdle();
     start = atHandle(input, dropRow("li-skip"));
     input.press(start);
-    input.move(input.at(dropRow("li-lining"), 100, 3));
+    input.move(input.at(dropRow("li-lining").widget(), 100, 3));
     ASSERT_TRUE(list->dragSession()->dragging());
     list->toggleExpansion("g-site");
     pumpUntilIdle();

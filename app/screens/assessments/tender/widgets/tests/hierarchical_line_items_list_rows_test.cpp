@@ -125,10 +125,10 @@ TEST_F(CardRowsTest, CardInputsFollowTheRowAndTheListFlags) {
         EXPECT_TRUE(card.inputs().config.isChild);
         EXPECT_EQ(findByName(*list, "line_item_drop_target_parent") != nullptr, !readOnly);
         if (!readOnly) {
-            // The drop target is the row: found by either key, under the one name all drop targets share.
+            // The drop target is the row and the card's own frame: found by any of the three.
             Gtk::Widget* target = findByName(*list, "line_item_drop_target_parent");
             EXPECT_EQ(findByName(*list, "line_item_row_parent"), target);
-            EXPECT_EQ(target->get_name(), "line_item_drop_target");
+            EXPECT_EQ(&shownNamed("line_item_card_parent"), target);
         }
         EXPECT_EQ(dynamic_cast<LineItemCard&>(shownNamed("line_item_card_photo")).inputs().processingStatus, S::indexing);
         EXPECT_EQ(dynamic_cast<LineItemCard&>(shownNamed("line_item_card_queued")).inputs().processingStatus, S::queued);
