@@ -76,6 +76,8 @@ void VirtualList::setRows(std::vector<RowKey> keys) {
     // Only keys once built or measured have entries: thousands of new rows take no entry each.
     if (!entries_.empty()) {
         for (std::size_t i = 0; i < keys_.size(); ++i) {
+            // Most keys have no entry: the filter says so without a probe of the map.
+            if (!mayHaveEntry(keys_[i].hash())) continue;
             const auto at = entries_.find(keys_[i]);
             if (at == entries_.end()) continue;
             at->second.index = i;
@@ -87,6 +89,8 @@ void VirtualList::setRows(std::vector<RowKey> keys) {
         // A measured key keeps its height for when it comes back; the rest of the gone ones go.
         std::erase_if(entries_, [this](const auto& item) { return item.second.pass != pass_ && item.second.height < 0; });
         sweepAt_ = 2 * entries_.size();
+        std::fill(entryFilter_.begin(), entryFilter_.end(), 0);
+        for (const auto& [key, entry] : entries_) markEntry(key.hash());
     }
     // Drop widgets whose key went; the rest are told their new index.
     for (auto it = built_.begin(); it != built_.end();) {
@@ -135,6 +139,7 @@ std::optional<std::size_t> VirtualList::indexOf(const RowKey& key) const {
 }
 
 VirtualList::KeyEntry& VirtualList::entryFor(std::size_t index) {
+    markEntry(keys_[index].hash());
     KeyEntry& entry = entries_[keys_[index]];
     entry.index = index;
     entry.pass = pass_;

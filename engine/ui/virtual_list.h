@@ -140,6 +140,14 @@ private:
         double height = -1;
     };
     std::unordered_map<RowKey, KeyEntry, RowKeyHash> entries_;
+    // One bit per hash slot of every key with an entry (a bit may be stale until the next sweep):
+    // a clear bit means no entry, which spares most keys of a large set a probe of the map.
+    static constexpr std::size_t kEntryFilterBits = 1 << 16;
+    std::vector<std::uint64_t> entryFilter_ = std::vector<std::uint64_t>(kEntryFilterBits / 64);
+    void markEntry(std::size_t hash) { entryFilter_[(hash % kEntryFilterBits) / 64] |= 1ull << (hash % 64); }
+    bool mayHaveEntry(std::size_t hash) const {
+        return (entryFilter_[(hash % kEntryFilterBits) / 64] >> (hash % 64) & 1) != 0;
+    }
     std::uint64_t pass_ = 0;
     // Gone keys never measured are swept once the map outgrows this.
     std::size_t sweepAt_ = 0;

@@ -304,6 +304,22 @@ TEST_F(VirtualListTest, AGoneKeyIsNotFoundAndAMeasuredOneComingBackKeepsItsHeigh
     EXPECT_FALSE(list->measured(kRows - 1));
 }
 
+// Many small sets later, past the sweeps of the gone keys, a measured key coming back is still known.
+TEST_F(VirtualListTest, AMeasuredKeyKeepsItsHeightPastTheSweepsOfGoneKeys) {
+    const std::vector<engine::ui::RowKey> original = list->keys();
+    ASSERT_TRUE(list->measured(0));
+    for (int set = 0; set < 150; ++set) {
+        std::vector<std::string> keys;
+        for (int i = 0; i < 10; ++i) keys.push_back("s" + std::to_string(set) + "-" + std::to_string(i));
+        list->setRows(keys);
+        pumpUntilIdle();
+    }
+    list->setRows(original);
+    EXPECT_TRUE(list->measured(0));
+    EXPECT_EQ(list->rowHeight(0), heightOf(0));
+    EXPECT_NE(list->widgetFor(original[0]), nullptr);
+}
+
 // A dropped row goes from the screen at once, and is let go once back at the loop.
 TEST_F(VirtualListTest, ADroppedRowIsHiddenAtOnceAndFreedAtAnIdleTurn) {
     Gtk::Widget* row = list->widgetFor("k0");

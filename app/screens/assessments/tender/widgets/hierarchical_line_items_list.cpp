@@ -53,6 +53,14 @@ void fetchAhead(const Rows& rows, std::size_t at) {
     }
 }
 
+// The line of a record's count, which a copy of its pointer writes: a record made by make_shared
+// keeps it just before itself, so it is on the record's first line or the one before.
+void fetchCount(const vondi::LineItem* item) {
+    const char* start = reinterpret_cast<const char*>(item);
+    __builtin_prefetch(start - sizeof(long), 1);
+    __builtin_prefetch(start, 1);
+}
+
 // A group's own row (not a dependency's) is a group header, which turns its chevron in place.
 bool turnsInPlace(const LineItemTableRowData& row) {
     return !row.isDependencyHeader && !row.isDependency && row.item && row.item->isGroupItem();
@@ -366,12 +374,22 @@ void HierarchicalLineItemsList::rebuild() {
     rows_.clear();
     rows_.reserve(visible_.size());
     const bool selectable = editable() && !base.empty();
+    rowsSelectable_ = selectable;
     // Only the grid takes its rows' tick and review actions; a card makes its own when built.
     const bool tableRows = wantsTable();
+    // Without ticks or the grid, a row reads nothing of its item but its count.
+    const bool readsItems = selectable || tableRows;
     for (std::size_t i = 0; i < visible_.size(); ++i) {
-        fetchAhead(visible_, i + kFetchAhead);
+        if (readsItems) fetchAhead(visible_, i + kFetchAhead);
+        else if (i + kFetchAhead < visible_.size()) fetchCount(visible_[i + kFetchAhead].item.get());
         const _VisibleRow& row = visible_[i];
-        LineItemTableRowData data = lineItemTableRow(row, state_);
+        // Made in place: no row is moved or dropped on the way.
+        LineItemTableRowData& data = rows_.emplace_back();
+        data.item = row.item;
+        data.depth = row.level;
+        data.isDependency = row.isDependency;
+        data.isDependencyHeader = row.isDependencyBanner;
+        data.isExpanded = row.isDependencyBanner || row.isExpanded;
         if (selectable && !row.isDependencyBanner) {
             const auto value = state_.selectionStateFor(*row.item);
             data.selection = selectionValue(value);
@@ -383,7 +401,6 @@ void HierarchicalLineItemsList::rebuild() {
             }
         }
         if (tableRows && !row.isDependencyBanner) data.reviewAction = tableReviewActionFor(row);
-        rows_.push_back(std::move(data));
     }
     markedIds_ = controllerHighlight_;
     if (inputs_.selectedIds) markedIds_.insert(inputs_.selectedIds->begin(), inputs_.selectedIds->end());
@@ -456,32 +473,49 @@ std::vector<engine::ui::RowKey> HierarchicalLineItemsList::cardKeys() {
     const int lookIndex = (showMarkup_ ? 1 : 0) + (showPreMarginCost_ ? 2 : 0) + (inputs_.readOnly ? 4 : 0);
     const char look[] = {'|', static_cast<char>('A' + lookIndex), '\0'};
     std::vector<engine::ui::RowKey> keys;
-    keys.reserve(rows_.size());
+    keys.reserve(visible_.size());
     ++keyPass_;
     bool repeated = false;
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        fetchAhead(rows_, i + kFetchAhead);
-        if (i + kFetchAhead < rows_.size() && !keyedRecords_.empty()) {
-            __builtin_prefetch(&keyedRecords_[keyedHomeOf(rows_[i + kFetchAhead].item.get())]);
+    // The visible rows are read rather than rows_: a sixth of the stride, and the same fields.
+    const std::size_t count = visible_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kFetchAhead < count) {
+            const _VisibleRow& next = visible_[i + kFetchAhead];
+            const vondi::LineItem* ahead = next.item.get();
+            // Only the lines this row reads: more in flight than the core can hold only stalls it.
+            __builtin_prefetch(&ahead->id);
+            __builtin_prefetch(&ahead->status);
+            __builtin_prefetch(&ahead->assessmentImage);
+            if (next.isExpanded) __builtin_prefetch(&ahead->lineItemType);
+            // The record's start up to its row key, which may span three lines.
+            if (!keyedRecords_.empty()) {
+                const KeyedRecord& record = keyedRecords_[keyedHomeOf(ahead)];
+                __builtin_prefetch(&record);
+                __builtin_prefetch(&record.rowKey);
+                __builtin_prefetch(&record.rowKey.made);
+            }
         }
-        const auto& row = rows_[i];
+        const _VisibleRow& row = visible_[i];
+        const bool banner = row.isDependencyBanner;
         const std::string& id = row.item->id;
         // Everything the key's text says beside the record, as bits.
-        const bool open = row.isExpanded && !turnsInPlace(row);
+        // A banner always reads open; a group's own row turns its chevron in place instead.
+        const bool open = banner || (row.isExpanded && (row.isDependency || !row.item->isGroupItem()));
         const bool marked = !markedIds_.empty() && markedIds_.contains(id);
         const bool lit = !inputs_.twinHighlightedIds.empty() && inputs_.twinHighlightedIds.contains(id);
-        const std::uint32_t selection = row.selection == std::optional<bool>(false) ? 0 : row.selection ? 1 : 2;
+        const std::optional<bool> ticked = rowsSelectable_ ? rows_[i].selection : std::optional<bool>(false);
+        const std::uint32_t selection = ticked == std::optional<bool>(false) ? 0 : ticked ? 1 : 2;
         const std::uint32_t extras = rowKeyExtras(i);
         const std::uint32_t keyLook = (row.isDependency ? 1u : 0u) | (open ? 2u : 0u) | (marked ? 4u : 0u) |
                                       (lit ? 8u : 0u) | selection << 4 | static_cast<std::uint32_t>(lookIndex) << 6 |
                                       extras << 9;
-        KeyedRecord& record = keyedRecordOf(row.item, row.isDependencyHeader, repeated, rows_.size() - i);
-        KeyedRecord::MadeKey& made = row.isDependencyHeader ? record.bannerKey : record.rowKey;
+        KeyedRecord& record = keyedRecordOf(row.item, banner, repeated, count - i);
+        KeyedRecord::MadeKey& made = banner ? record.bannerKey : record.rowKey;
         // The text starts with the id: the same id, look and record give the same text.
         if (!made.made || made.look != keyLook || made.idLength != id.size() ||
             std::memcmp(made.key.text().data(), id.data(), id.size()) != 0) {
             // Most keys fit the string's own buffer: no reserve, so they take no allocation.
-            std::string key = row.isDependencyHeader ? row.rowId() : id;
+            std::string key = banner ? rows_[i].rowId() : id;
             if (row.isDependency) key += "|dependency";
             // A group header turns its chevron in place when kept (the updater tells it).
             if (open) key += "|open";

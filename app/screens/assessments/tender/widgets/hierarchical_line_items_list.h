@@ -261,6 +261,8 @@ private:
     // The visible rows' ids (none for a banner), listed from the rows when first asked for after a rebuild.
     const std::vector<std::optional<std::string>>& shownRowIds();
     bool rowIdsStale_ = true;
+    // Whether the last build's rows carry ticks: without, every row's tick reads unticked.
+    bool rowsSelectable_ = false;
     // Review mode: the base list, the buttons and header, and the actions.
     void listenReviewMode();
     bool reviewing() const;
