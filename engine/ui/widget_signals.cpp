@@ -100,4 +100,24 @@ bool hasTestKey(const Gtk::Widget& widget, std::string_view key) {
     return more && std::find(more->begin(), more->end(), key) != more->end();
 }
 
+GdkWindow* inputOnlyWindow(Gtk::Widget& widget, int x, int y, int width, int height, int extraEvents,
+                           GdkCursor* cursor) {
+    GtkWidget* own = widget.gobj();
+    GdkWindowAttr attributes{};
+    attributes.window_type = GDK_WINDOW_CHILD;
+    attributes.wclass = GDK_INPUT_ONLY;
+    attributes.x = x;
+    attributes.y = y;
+    attributes.width = std::max(1, width);
+    attributes.height = std::max(1, height);
+    attributes.event_mask = gtk_widget_get_events(own) | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                            GDK_POINTER_MOTION_MASK | GDK_BUTTON_MOTION_MASK | GDK_ENTER_NOTIFY_MASK |
+                            GDK_LEAVE_NOTIFY_MASK | extraEvents;
+    attributes.cursor = cursor;
+    GdkWindow* window = gdk_window_new(gtk_widget_get_parent_window(own), &attributes,
+                                       GDK_WA_X | GDK_WA_Y | (cursor ? GDK_WA_CURSOR : 0));
+    gtk_widget_register_window(own, window);
+    return window;
+}
+
 }  // namespace engine::ui

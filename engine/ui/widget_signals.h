@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+typedef struct _GdkCursor GdkCursor;
+typedef struct _GdkWindow GdkWindow;
+
 namespace Gtk {
 class Container;
 class Widget;
@@ -52,5 +55,12 @@ void addTestKey(Gtk::Widget& widget, const std::string& key);
 const char* testKeyOf(const Gtk::Widget& widget);
 // Whether any of the widget's test keys is key.
 bool hasTestKey(const Gtk::Widget& widget, std::string_view key);
+
+// An input-only child of the widget's parent window over (x, y, width, height), in the
+// parent window's coordinates, at least 1 x 1; it takes the widget's events, presses,
+// motion and crossings (and extraEvents), shows cursor when given, and is registered
+// to the widget. The caller destroys it (gdk_window_destroy) before the widget unrealizes.
+GdkWindow* inputOnlyWindow(Gtk::Widget& widget, int x, int y, int width, int height, int extraEvents = 0,
+                           GdkCursor* cursor = nullptr);
 
 }  // namespace engine::ui

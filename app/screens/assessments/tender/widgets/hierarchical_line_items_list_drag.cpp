@@ -396,24 +396,13 @@ void _DraggableLineItemRow::on_realize() {
     // An input-only window over the painted grip takes the handle's presses and shows its cursor.
     const auto allocation = get_allocation();
     const auto place = paintedHandleRect(allocation);
-    GdkWindowAttr attributes{};
-    attributes.window_type = GDK_WINDOW_CHILD;
-    attributes.wclass = GDK_INPUT_ONLY;
-    attributes.x = allocation.get_x() + place.get_x();
-    attributes.y = allocation.get_y() + place.get_y();
-    attributes.width = std::max(1, place.get_width());
-    attributes.height = std::max(1, place.get_height());
-    // The events the handle's event box took.
-    attributes.event_mask = gtk_widget_get_events(GTK_WIDGET(gobj())) | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                            GDK_POINTER_MOTION_MASK | GDK_BUTTON_MOTION_MASK | GDK_ENTER_NOTIFY_MASK |
-                            GDK_LEAVE_NOTIFY_MASK;
     // One cursor per display, shared by every row's handle.
     static Glib::RefPtr<Gdk::Cursor> grab;
     if (!grab || grab->get_display() != get_display()) grab = Gdk::Cursor::create(get_display(), "grab");
-    attributes.cursor = grab->gobj();
-    GdkWindow* window = gdk_window_new(gtk_widget_get_parent_window(GTK_WIDGET(gobj())), &attributes,
-                                       GDK_WA_X | GDK_WA_Y | GDK_WA_CURSOR);
-    gtk_widget_register_window(GTK_WIDGET(gobj()), window);
+    // The events the handle's event box took.
+    GdkWindow* window = engine::ui::inputOnlyWindow(*this, allocation.get_x() + place.get_x(),
+                                                    allocation.get_y() + place.get_y(), place.get_width(),
+                                                    place.get_height(), 0, grab->gobj());
     // Our own reference: destroying the window drops the one it was made with.
     handleWindow_ = Glib::wrap(window, true);
 }

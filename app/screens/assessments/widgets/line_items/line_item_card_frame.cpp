@@ -172,34 +172,14 @@ void LineItemCardFrame::on_realize() {
     View::on_realize();
     // As an event box without a visible window: input only, under the windows of the controls.
     const Gtk::Allocation area = tapArea();
-    GdkWindowAttr attributes{};
-    attributes.window_type = GDK_WINDOW_CHILD;
-    attributes.wclass = GDK_INPUT_ONLY;
-    attributes.x = area.get_x();
-    attributes.y = area.get_y();
-    attributes.width = area.get_width();
-    attributes.height = area.get_height();
-    attributes.event_mask = gtk_widget_get_events(GTK_WIDGET(gobj())) | GDK_BUTTON_MOTION_MASK |
-                            GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                            GDK_EXPOSURE_MASK |
-                            GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK;
-    tapWindow_ = gdk_window_new(gtk_widget_get_window(GTK_WIDGET(gobj())), &attributes, GDK_WA_X | GDK_WA_Y);
-    gtk_widget_register_window(GTK_WIDGET(gobj()), tapWindow_);
+    tapWindow_ = engine::ui::inputOnlyWindow(*this, area.get_x(), area.get_y(), area.get_width(), area.get_height(),
+                                             GDK_EXPOSURE_MASK);
     if (!decoration_) return;
     // The strip's own input window: its presses never reach the tap target.
     const Gtk::Allocation own = get_allocation();
     const Gdk::Rectangle place = stripIn(own);
-    GdkWindowAttr strip{};
-    strip.window_type = GDK_WINDOW_CHILD;
-    strip.wclass = GDK_INPUT_ONLY;
-    strip.x = own.get_x() + place.get_x();
-    strip.y = own.get_y() + place.get_y();
-    strip.width = std::max(1, place.get_width());
-    strip.height = std::max(1, place.get_height());
-    strip.event_mask = gtk_widget_get_events(GTK_WIDGET(gobj())) | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                       GDK_POINTER_MOTION_MASK | GDK_BUTTON_MOTION_MASK | GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK;
-    stripWindow_ = gdk_window_new(gtk_widget_get_window(GTK_WIDGET(gobj())), &strip, GDK_WA_X | GDK_WA_Y);
-    gtk_widget_register_window(GTK_WIDGET(gobj()), stripWindow_);
+    stripWindow_ = engine::ui::inputOnlyWindow(*this, own.get_x() + place.get_x(), own.get_y() + place.get_y(),
+                                               place.get_width(), place.get_height());
     decoration_->stripWindowMade(stripWindow_);
 }
 
