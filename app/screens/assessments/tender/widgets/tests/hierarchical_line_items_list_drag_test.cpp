@@ -24,7 +24,9 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <initializer_list>
 #include <limits>
+#include <vector>
 
 namespace quillory::tender_testing {
 namespace {
@@ -43,6 +45,23 @@ vondi::LineItemPtr node(const std::string& id, Key key, std::vector<vondi::LineI
     item->orderKey = key;
     item->childLineItems = std::move(children);
     return item;
+}
+
+// Every size the widget asks for: width, height, then both ways at each of acrosses.
+std::vector<int> sizeRequests(const Gtk::Widget& widget, std::initializer_list<int> acrosses) {
+    std::vector<int> out;
+    int minimum = 0, natural = 0;
+    widget.get_preferred_width(minimum, natural);
+    out.insert(out.end(), {minimum, natural});
+    widget.get_preferred_height(minimum, natural);
+    out.insert(out.end(), {minimum, natural});
+    for (const int across : acrosses) {
+        widget.get_preferred_height_for_width(across, minimum, natural);
+        out.insert(out.end(), {minimum, natural});
+        widget.get_preferred_width_for_height(across, minimum, natural);
+        out.insert(out.end(), {minimum, natural});
+    }
+    return out;
 }
 
 TEST(LineItemDropGeometry, IntentByRowHeightZonesAndOffset) {
@@ -291,21 +310,7 @@ TEST(LineItemDragHandleLook, APaintedHandleRowIsTheRowHoldingTheHandle) {
             widget->set_direction(c.direction);
             widget->show_all();
         }
-        const auto sizes = [](const Gtk::Widget& widget) {
-            std::vector<int> out;
-            int minimum = 0, natural = 0;
-            widget.get_preferred_width(minimum, natural);
-            out.insert(out.end(), {minimum, natural});
-            widget.get_preferred_height(minimum, natural);
-            out.insert(out.end(), {minimum, natural});
-            for (const int across : {10, 60, 150, 400}) {
-                widget.get_preferred_height_for_width(across, minimum, natural);
-                out.insert(out.end(), {minimum, natural});
-                widget.get_preferred_width_for_height(across, minimum, natural);
-                out.insert(out.end(), {minimum, natural});
-            }
-            return out;
-        };
+        const auto sizes = [](const Gtk::Widget& widget) { return sizeRequests(widget, {10, 60, 150, 400}); };
         EXPECT_EQ(sizes(*painted), sizes(*held));
         const auto states = std::vector<std::function<void(_DraggableLineItemRow&)>>{
             [](_DraggableLineItemRow&) {},
@@ -420,21 +425,7 @@ TEST(LineItemDragHandleLook, AFrameDropTargetIsTheBoxAroundTheFrame) {
             widget->set_direction(c.direction);
             widget->show_all();
         }
-        const auto sizes = [](const Gtk::Widget& widget) {
-            std::vector<int> out;
-            int minimum = 0, natural = 0;
-            widget.get_preferred_width(minimum, natural);
-            out.insert(out.end(), {minimum, natural});
-            widget.get_preferred_height(minimum, natural);
-            out.insert(out.end(), {minimum, natural});
-            for (const int across : {10, 120, 190, 230, 400}) {
-                widget.get_preferred_height_for_width(across, minimum, natural);
-                out.insert(out.end(), {minimum, natural});
-                widget.get_preferred_width_for_height(across, minimum, natural);
-                out.insert(out.end(), {minimum, natural});
-            }
-            return out;
-        };
+        const auto sizes = [](const Gtk::Widget& widget) { return sizeRequests(widget, {10, 120, 190, 230, 400}); };
         EXPECT_EQ(sizes(*framed), sizes(*boxed));
         const auto states = std::vector<std::function<void(_LineItemDropRow&)>>{
             [](_LineItemDropRow&) {},
