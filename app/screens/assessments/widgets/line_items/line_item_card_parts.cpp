@@ -305,7 +305,7 @@ void LineItemCheckbox::toggle() {
     if (auto onChanged = onChanged_) onChanged(wanted);
 }
 
-void LineItemCheckbox::framePointerOver(bool over) {
+void LineItemFramePressable::framePointerOver(bool over) {
     if (over) {
         set_state_flags(Gtk::STATE_FLAG_PRELIGHT, false);
     } else {
@@ -314,7 +314,7 @@ void LineItemCheckbox::framePointerOver(bool over) {
     }
 }
 
-void LineItemCheckbox::framePressed(bool pressed) {
+void LineItemFramePressable::framePressed(bool pressed) {
     if (pressed) {
         set_state_flags(Gtk::STATE_FLAG_ACTIVE, false);
     } else if (!keyHeld_) {
@@ -322,12 +322,12 @@ void LineItemCheckbox::framePressed(bool pressed) {
     }
 }
 
-void LineItemCheckbox::frameTapped() {
-    if (is_sensitive()) toggle();
+void LineItemFramePressable::frameTapped() {
+    if (is_sensitive()) activated();
 }
 
-bool LineItemCheckbox::on_key_press_event(GdkEventKey* event) {
-    // The keys that activate a button: pressed looking while held, a tap when let go.
+bool LineItemFramePressable::on_key_press_event(GdkEventKey* event) {
+    // The keys that activate a button: pressed looking while held, activating when let go.
     switch (event->keyval) {
         case GDK_KEY_space:
         case GDK_KEY_KP_Space:
@@ -335,15 +335,11 @@ bool LineItemCheckbox::on_key_press_event(GdkEventKey* event) {
         case GDK_KEY_ISO_Enter:
         case GDK_KEY_KP_Enter:
             if ((event->state & gtk_accelerator_get_default_mod_mask()) != 0) break;
-            // Enter is the window's default button's, when it has one, as with a check button.
-            if (event->keyval != GDK_KEY_space && event->keyval != GDK_KEY_KP_Space) {
-                GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(gobj()));
-                GtkWidget* fallback = GTK_IS_WINDOW(top) ? gtk_window_get_default_widget(GTK_WINDOW(top)) : nullptr;
-                if (fallback && gtk_widget_is_sensitive(fallback)) break;
-            }
+            if (!takesActivatingKey(*event)) break;
             if (!keyHeld_ && is_sensitive()) {
                 keyHeld_ = true;
                 set_state_flags(Gtk::STATE_FLAG_ACTIVE, false);
+                keyHoldStarted();
             }
             return true;
         default: break;
@@ -351,8 +347,8 @@ bool LineItemCheckbox::on_key_press_event(GdkEventKey* event) {
     return Gtk::Widget::on_key_press_event(event);
 }
 
-bool LineItemCheckbox::on_key_release_event(GdkEventKey* event) {
-    // Any key let go ends the held press, as a check button's does.
+bool LineItemFramePressable::on_key_release_event(GdkEventKey* event) {
+    // Any key let go ends the held press, as a button's does.
     if (keyHeld_) {
         keyLetGo(true);
         return true;
@@ -360,21 +356,30 @@ bool LineItemCheckbox::on_key_release_event(GdkEventKey* event) {
     return Gtk::Widget::on_key_release_event(event);
 }
 
-bool LineItemCheckbox::on_focus_out_event(GdkEventFocus* event) {
+bool LineItemFramePressable::on_focus_out_event(GdkEventFocus* event) {
     if (keyHeld_) keyLetGo(false);
     return Gtk::Widget::on_focus_out_event(event);
 }
 
-void LineItemCheckbox::on_unmap() {
+void LineItemFramePressable::on_unmap() {
     if (keyHeld_) keyLetGo(false);
     Gtk::Widget::on_unmap();
 }
 
-void LineItemCheckbox::keyLetGo(bool tap) {
+void LineItemFramePressable::keyLetGo(bool activate) {
     keyHeld_ = false;
+    keyHoldEnded();
     unset_state_flags(Gtk::STATE_FLAG_ACTIVE);
-    // Last: the tap may rebuild the row and this check with it.
-    if (tap && is_sensitive()) toggle();
+    // Last: activating may rebuild the row and this control with it.
+    if (activate && is_sensitive()) activated();
+}
+
+bool LineItemCheckbox::takesActivatingKey(const GdkEventKey& event) const {
+    // Enter is the window's default button's, when it has one, as with a check button.
+    if (event.keyval == GDK_KEY_space || event.keyval == GDK_KEY_KP_Space) return true;
+    GtkWidget* top = gtk_widget_get_toplevel(const_cast<GtkWidget*>(GTK_WIDGET(gobj())));
+    GtkWidget* fallback = GTK_IS_WINDOW(top) ? gtk_window_get_default_widget(GTK_WINDOW(top)) : nullptr;
+    return !(fallback && gtk_widget_is_sensitive(fallback));
 }
 
 namespace {
@@ -744,77 +749,17 @@ void LineItemFrameButton::click() {
     if (is_sensitive()) clicked();
 }
 
-void LineItemFrameButton::framePointerOver(bool over) {
-    if (over) {
-        set_state_flags(Gtk::STATE_FLAG_PRELIGHT, false);
-    } else {
-        // A key held down keeps the pressed look the pointer did not give.
-        unset_state_flags(keyHeld_ ? Gtk::STATE_FLAG_PRELIGHT : Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_ACTIVE);
-    }
+void LineItemFrameButton::keyHoldStarted() {
+    // Held this long, a button's activation clicks without waiting for the key to go up.
+    keyTimeout_ = Glib::signal_timeout().connect(
+        [this] {
+            keyLetGo(true);
+            return false;
+        },
+        kActivateMilliseconds);
 }
 
-void LineItemFrameButton::framePressed(bool pressed) {
-    if (pressed) {
-        set_state_flags(Gtk::STATE_FLAG_ACTIVE, false);
-    } else if (!keyHeld_) {
-        unset_state_flags(Gtk::STATE_FLAG_ACTIVE);
-    }
-}
-
-void LineItemFrameButton::frameTapped() { click(); }
-
-bool LineItemFrameButton::on_key_press_event(GdkEventKey* event) {
-    // The keys that activate a button: pressed looking while held, a click when let go.
-    switch (event->keyval) {
-        case GDK_KEY_space:
-        case GDK_KEY_KP_Space:
-        case GDK_KEY_Return:
-        case GDK_KEY_ISO_Enter:
-        case GDK_KEY_KP_Enter:
-            if ((event->state & gtk_accelerator_get_default_mod_mask()) != 0) break;
-            if (!keyHeld_ && is_sensitive()) {
-                keyHeld_ = true;
-                set_state_flags(Gtk::STATE_FLAG_ACTIVE, false);
-                // Held this long, a button's activation clicks without waiting for the key to go up.
-                keyTimeout_ = Glib::signal_timeout().connect(
-                    [this] {
-                        keyLetGo(true);
-                        return false;
-                    },
-                    kActivateMilliseconds);
-            }
-            return true;
-        default: break;
-    }
-    return Gtk::Widget::on_key_press_event(event);
-}
-
-bool LineItemFrameButton::on_key_release_event(GdkEventKey* event) {
-    // Any key let go ends the held press, as a button's does.
-    if (keyHeld_) {
-        keyLetGo(true);
-        return true;
-    }
-    return Gtk::Widget::on_key_release_event(event);
-}
-
-bool LineItemFrameButton::on_focus_out_event(GdkEventFocus* event) {
-    if (keyHeld_) keyLetGo(false);
-    return Gtk::Widget::on_focus_out_event(event);
-}
-
-void LineItemFrameButton::on_unmap() {
-    if (keyHeld_) keyLetGo(false);
-    Gtk::Widget::on_unmap();
-}
-
-void LineItemFrameButton::keyLetGo(bool clickNow) {
-    keyHeld_ = false;
-    keyTimeout_.disconnect();
-    unset_state_flags(Gtk::STATE_FLAG_ACTIVE);
-    // Last: the click may rebuild the row and this button with it.
-    if (clickNow) click();
-}
+void LineItemFrameButton::keyHoldEnded() { keyTimeout_.disconnect(); }
 
 namespace {
 

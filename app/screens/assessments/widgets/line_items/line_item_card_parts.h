@@ -32,6 +32,37 @@ namespace quillory {
 
 class LineItemPill;
 
+// A windowless control the row frame around it lights and presses, taken by keyboard as
+// a button is: Space or Enter looks pressed while held and activates when let go.
+class LineItemFramePressable : public Gtk::Widget, public LineItemFrameControl {
+public:
+    void framePointerOver(bool over) override;
+    void framePressed(bool pressed) override;
+    void frameTapped() override;
+
+protected:
+    LineItemFramePressable() = default;
+
+    // A tap or a held key let go, while sensitive. The control may be gone afterwards.
+    virtual void activated() = 0;
+    // Whether an activating key (Space or Enter, no modifier) is this control's.
+    virtual bool takesActivatingKey(const GdkEventKey& /*event*/) const { return true; }
+    // A held key started to show pressed, or stopped.
+    virtual void keyHoldStarted() {}
+    virtual void keyHoldEnded() {}
+    // The held key's press look ends; it activates unless taken back.
+    void keyLetGo(bool activate);
+
+    bool on_key_press_event(GdkEventKey* event) override;
+    bool on_key_release_event(GdkEventKey* event) override;
+    bool on_focus_out_event(GdkEventFocus* event) override;
+    void on_unmap() override;
+
+private:
+    // Space or Enter is held down on the control.
+    bool keyHeld_ = false;
+};
+
 // The row check names its node as the stock check button's, so the theme's rules for it apply.
 class LineItemCheckboxClassInit : public Glib::ExtraClassInit {
 public:
@@ -45,7 +76,7 @@ public:
 // button's widgets and input window: the row frame around it routes its
 // presses and hover. Focusable by keyboard as a check button, and heard as a
 // check box with its state.
-class LineItemCheckbox : public LineItemCheckboxClassInit, public Gtk::Widget, public LineItemFrameControl {
+class LineItemCheckbox : public LineItemCheckboxClassInit, public LineItemFramePressable {
 public:
     LineItemCheckbox(const std::string& name, std::optional<bool> selectionState, bool triState, bool plainValue,
                      std::function<void(bool)> onChanged);
@@ -57,10 +88,6 @@ public:
     // A tap (or Space, or the accessible click): reports the wanted value.
     void toggle();
 
-    void framePointerOver(bool over) override;
-    void framePressed(bool pressed) override;
-    void frameTapped() override;
-
     // Whether both draw through one check node (their style inputs are the same).
     bool sharesCheckStyleWith(const LineItemCheckbox& other) const;
 
@@ -71,15 +98,10 @@ protected:
     void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
     void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
     void on_style_updated() override;
-    bool on_key_press_event(GdkEventKey* event) override;
-    bool on_key_release_event(GdkEventKey* event) override;
-    bool on_focus_out_event(GdkEventFocus* event) override;
-    void on_unmap() override;
+    void activated() override { toggle(); }
+    bool takesActivatingKey(const GdkEventKey& event) const override;
 
 private:
-    // Space or Enter let go: the held key's press look ends, and it taps unless taken back.
-    void keyLetGo(bool tap);
-
     // The check node this one draws through, shared by checks of the same style inputs,
     // made when first measured or drawn.
     GtkStyleContext* checkStyle() const;
@@ -96,8 +118,6 @@ private:
 
     bool active_ = false;
     bool inconsistent_ = false;
-    // Space or Enter is held down on the check.
-    bool keyHeld_ = false;
     bool triState_;
     std::optional<bool> selectionState_;
     bool plainValue_;
@@ -119,16 +139,12 @@ public:
 // its classes and state, its focus ring, then its glyph where a button's child would sit; focusable
 // by keyboard (Space or Enter), and heard as a push button with a click action.
 // Pressed by the frame only: every place that shows one is inside a row frame.
-class LineItemFrameButton : public LineItemFrameButtonClassInit, public Gtk::Widget, public LineItemFrameControl {
+class LineItemFrameButton : public LineItemFrameButtonClassInit, public LineItemFramePressable {
 public:
     ~LineItemFrameButton() override;
 
     // A tap, a key let go, or the accessible click. The button may be gone afterwards.
     void click();
-
-    void framePointerOver(bool over) override;
-    void framePressed(bool pressed) override;
-    void frameTapped() override;
 
 protected:
     // styleClass: the sheet's class of this button; glyphSize: the square its glyph takes.
@@ -143,18 +159,12 @@ protected:
     void get_preferred_height_vfunc(int& minimum, int& natural) const override;
     void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
     void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
-    bool on_key_press_event(GdkEventKey* event) override;
-    bool on_key_release_event(GdkEventKey* event) override;
-    bool on_focus_out_event(GdkEventFocus* event) override;
-    void on_unmap() override;
+    void activated() override { clicked(); }
+    void keyHoldStarted() override;
+    void keyHoldEnded() override;
 
 private:
-    // Space or Enter let go: the held key's press look ends, and it clicks unless taken back.
-    void keyLetGo(bool clickNow);
-
     int glyphSize_;
-    // Space or Enter is held down on the button.
-    bool keyHeld_ = false;
     sigc::connection keyTimeout_;
 };
 
