@@ -249,6 +249,7 @@ struct Instrumented {
 void BM_ToggleToFrame(benchmark::State& state) {
     Shown shown;
     const int buildsBefore = shown.list->rowBuilds();
+    const int recyclesBefore = shown.list->rowRecycles();
     double inCall = 0;
     // The first group, or the one the tree lists last (a search for it walks every item).
     const std::string id = state.range(0) == 0 ? "g0-0" : shown.groups.back();
@@ -260,6 +261,8 @@ void BM_ToggleToFrame(benchmark::State& state) {
     state.counters["in_call_ms"] = benchmark::Counter(inCall * 1000, benchmark::Counter::kAvgIterations);
     state.counters["rows"] = static_cast<double>(shown.list->rows().size());
     state.counters["rows_built"] = benchmark::Counter(shown.list->rowBuilds() - buildsBefore, benchmark::Counter::kAvgIterations);
+    state.counters["recycled"] =
+        benchmark::Counter(shown.list->rowRecycles() - recyclesBefore, benchmark::Counter::kAvgIterations);
     shown.reportAfterDraw(state);
 }
 BENCHMARK(BM_ToggleToFrame)->Arg(0)->Arg(1)->ArgName("deep")->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -278,6 +281,7 @@ void BM_ScrollFrame(benchmark::State& state) {
     double value = 0;
     double inCall = 0;
     const int buildsBefore = shown.list->rowBuilds();
+    const int recyclesBefore = shown.list->rowRecycles();
     for (auto _ : state) {
         value += 120;
         if (value > adjustment->get_upper() - adjustment->get_page_size()) value = 0;
@@ -286,6 +290,8 @@ void BM_ScrollFrame(benchmark::State& state) {
     state.counters["in_call_ms"] = benchmark::Counter(inCall * 1000, benchmark::Counter::kAvgIterations);
     state.counters["rows_built"] =
         benchmark::Counter(shown.list->rowBuilds() - buildsBefore, benchmark::Counter::kAvgIterations);
+    state.counters["recycled"] =
+        benchmark::Counter(shown.list->rowRecycles() - recyclesBefore, benchmark::Counter::kAvgIterations);
     state.counters["rows"] = static_cast<double>(shown.list->rows().size());
     state.counters["built"] = static_cast<double>(shown.list->builtCardCount());
     shown.reportAfterDraw(state);
@@ -296,6 +302,7 @@ void BM_ExpandAllThenRebuild(benchmark::State& state) {
     Shown shown;
     double inCall = 0;
     int built = 0;
+    int recycled = 0;
     for (auto _ : state) {
         state.PauseTiming();
         for (const auto& id : shown.groups) {
@@ -304,11 +311,14 @@ void BM_ExpandAllThenRebuild(benchmark::State& state) {
         // The collapsed list is drawn and idle when "expand all" is clicked, as before a toggle.
         shown.drawnThenSettled();
         const int buildsBefore = shown.list->rowBuilds();
+        const int recyclesBefore = shown.list->rowRecycles();
         state.ResumeTiming();
         state.SetIterationTime(measuredExpandAll(shown, inCall));
         built += shown.list->rowBuilds() - buildsBefore;
+        recycled += shown.list->rowRecycles() - recyclesBefore;
     }
     state.counters["rows_built"] = benchmark::Counter(built, benchmark::Counter::kAvgIterations);
+    state.counters["recycled"] = benchmark::Counter(recycled, benchmark::Counter::kAvgIterations);
     state.counters["in_call_ms"] = benchmark::Counter(inCall * 1000, benchmark::Counter::kAvgIterations);
     state.counters["rows"] = static_cast<double>(shown.list->rows().size());
     shown.reportAfterDraw(state);

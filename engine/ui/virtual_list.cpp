@@ -96,8 +96,7 @@ void VirtualList::setRows(std::vector<RowKey> keys) {
     for (auto it = built_.begin(); it != built_.end();) {
         const KeyEntry* entry = entryOf(it->first);
         if (!entry) {
-            drop(it->first, *it->second.widget);
-            releaseSlot(*it->second.slot);
+            retire(it->first, it->second);
             it = built_.erase(it);
             continue;
         }
@@ -213,8 +212,7 @@ void VirtualList::relayout(bool notify) {
         while (last < keys_.size() && tops_[last] < bottom) ++last;
         for (auto it = built_.begin(); it != built_.end();) {
             if (it->second.index < first || it->second.index >= last) {
-                drop(it->first, *it->second.widget);
-                releaseSlot(*it->second.slot);
+                retire(it->first, it->second);
                 it = built_.erase(it);
             } else {
                 ++it;
@@ -236,12 +234,17 @@ void VirtualList::relayout(bool notify) {
                     }
                     --marginBudget_;
                 }
-                Gtk::Widget* widget = builder_(i);
-                if (!widget) continue;
-                Gtk::Container* slot = takeSlot(static_cast<int>(tops_[i]));
-                slot->add(*widget);
-                widget->show_all();
-                at = built_.emplace(key, Built{widget, slot, i, static_cast<int>(tops_[i])}).first;
+                if (Built* spare = recycleFor(i)) {
+                    at = built_.emplace(key, *spare).first;
+                    spares_.pop_back();
+                } else {
+                    Gtk::Widget* widget = builder_(i);
+                    if (!widget) continue;
+                    Gtk::Container* slot = takeSlot(static_cast<int>(tops_[i]));
+                    slot->add(*widget);
+                    widget->show_all();
+                    at = built_.emplace(key, Built{widget, slot, i, static_cast<int>(tops_[i])}).first;
+                }
                 entryFor(i);
                 if (deferFreshMeasure_) {
                     at->second.fresh = true;
@@ -269,6 +272,7 @@ void VirtualList::relayout(bool notify) {
         rebuildOffsets();
     }
     marginBudget_ = 0;
+    dropSpares();
     // Offsets still moving after the last pass may bring further rows into range: look again at an
     // idle turn, but only a few times in a row, so rows whose height never settles cannot keep an
     // idle spinning.
@@ -452,8 +456,45 @@ void VirtualList::releaseSlot(Gtk::Container& slot) {
     freeSlots_.push_back(&slot);
 }
 
+void VirtualList::retire(const RowKey& key, const Built& row) {
+    if (!recycler_) {
+        drop(key, *row.widget);
+        releaseSlot(*row.slot);
+        return;
+    }
+    if (droppedCallback_) droppedCallback_(key, *row.widget);
+    spares_.push_back(row);
+}
+
+VirtualList::Built* VirtualList::recycleFor(std::size_t index) {
+    for (auto it = spares_.rbegin(); it != spares_.rend(); ++it) {
+        if (!recycler_(*it->widget, index)) continue;
+        // The one taken goes last, where the caller takes it from.
+        std::swap(*it, spares_.back());
+        Built& row = spares_.back();
+        row.index = index;
+        row.fresh = false;
+        // Its holder asked for the old row's height.
+        static_cast<Holder*>(row.slot)->setHeight(-1);
+        return &row;
+    }
+    return nullptr;
+}
+
+void VirtualList::dropSpares() {
+    for (Built& row : spares_) {
+        letGo(*row.widget);
+        releaseSlot(*row.slot);
+    }
+    spares_.clear();
+}
+
 void VirtualList::drop(const RowKey& key, Gtk::Widget& widget) {
     if (droppedCallback_) droppedCallback_(key, widget);
+    letGo(widget);
+}
+
+void VirtualList::letGo(Gtk::Widget& widget) {
     // Its views end now, so their running code stops at its next await.
     endPageScopes(widget);
     // Hidden now, so its holder takes the next row at once; taken out and let go at an idle

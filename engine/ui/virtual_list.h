@@ -38,6 +38,10 @@ public:
     using Builder = std::function<Gtk::Widget*(std::size_t index)>;
     // Brings a kept widget up to date for its row at a new index.
     using Updater = std::function<void(Gtk::Widget& widget, std::size_t index)>;
+    // Makes a widget whose row left the range show the row at index instead of a new widget
+    // being built; false when it cannot, and the widget is dropped. Its old row was reported
+    // dropped before.
+    using Recycler = std::function<bool(Gtk::Widget& widget, std::size_t index)>;
 
     VirtualList(Ref ref, Builder builder, VirtualListSettings settings = {});
     ~VirtualList() override;
@@ -47,6 +51,7 @@ public:
     void setRows(std::vector<RowKey> keys);
     void setRows(const std::vector<std::string>& keys);
     void setUpdater(Updater updater) { updater_ = std::move(updater); }
+    void setRecycler(Recycler recycler) { recycler_ = std::move(recycler); }
     std::size_t rowCount() const { return keys_.size(); }
     const std::vector<RowKey>& keys() const { return keys_; }
 
@@ -123,12 +128,22 @@ private:
     void tick();
     void finishAnimation();
     void drop(const RowKey& key, Gtk::Widget& widget);
+    void letGo(Gtk::Widget& widget);
+    // A built row leaves the range: kept for a row coming into it in the same pass when rows
+    // are recycled, else dropped.
+    void retire(const RowKey& key, const Built& row);
+    // A widget whose row left the range, made to show the row at index; null when none will.
+    Built* recycleFor(std::size_t index);
+    void dropSpares();
     void scheduleMarginFill();
     Gtk::Container* takeSlot(int y);
     void releaseSlot(Gtk::Container& slot);
 
     Builder builder_;
     Updater updater_;
+    Recycler recycler_;
+    // Rows that left the range in this update, still shown, until a row coming in takes one.
+    std::vector<Built> spares_;
     VirtualListSettings settings_;
     std::vector<RowKey> keys_;
     // Every key built or measured, with its index in the last setRows that had it and its height

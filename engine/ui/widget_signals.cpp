@@ -93,6 +93,21 @@ void addTestKey(Gtk::Widget& widget, const std::string& key) {
     more->push_back(key);
 }
 
+void replaceTestKey(Gtk::Widget& widget, const std::string& from, const std::string& key) {
+    if (const char* first = testKeyOf(widget); first && from == first) {
+        setTestKey(widget, key);
+        return;
+    }
+    auto* more = static_cast<std::vector<std::string>*>(g_object_get_data(G_OBJECT(widget.gobj()), kMoreTestKeysData));
+    if (more) {
+        if (auto at = std::find(more->begin(), more->end(), from); at != more->end()) {
+            *at = key;
+            return;
+        }
+    }
+    addTestKey(widget, key);
+}
+
 bool hasTestKey(const Gtk::Widget& widget, std::string_view key) {
     if (const char* first = testKeyOf(widget); first && key == first) return true;
     GObject* object = G_OBJECT(const_cast<Gtk::Widget&>(widget).gobj());

@@ -51,6 +51,8 @@ void setTestKey(Gtk::Widget& widget, const std::string& key);
 // One more key tests find the widget by, beside the one setTestKey gives (which it
 // becomes when there is none): a widget that is two things to tests, both found.
 void addTestKey(Gtk::Widget& widget, const std::string& key);
+// Puts key in the place of the test key from (added when the widget has no such key).
+void replaceTestKey(Gtk::Widget& widget, const std::string& from, const std::string& key);
 // The key set (the first, when there are more), or null.
 const char* testKeyOf(const Gtk::Widget& widget);
 // Whether any of the widget's test keys is key.

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -333,6 +334,66 @@ TEST_F(VirtualListTest, ADroppedRowIsHiddenAtOnceAndFreedAtAnIdleTurn) {
     pumpUntilIdle();
     EXPECT_EQ(weak, nullptr) << "freed once back at the loop";
     if (weak) g_object_remove_weak_pointer(G_OBJECT(weak), reinterpret_cast<gpointer*>(&weak));
+}
+
+// A row leaving the range is given to a row coming into it in the same pass, when the host can
+// make it show that row: it shows the new row at its own height, its old row is reported gone,
+// and a widget the host refuses is dropped as any other. New keys take the widgets of gone ones.
+TEST_F(VirtualListTest, ARowThatLeavesIsGivenToARowComingInWhenTheHostTakesIt) {
+    int recycles = 0;
+    int refusals = 0;
+    std::vector<std::string> droppedKeys;
+    list->onRowDropped([&](const engine::ui::RowKey& key, Gtk::Widget&) { droppedKeys.emplace_back(key.text()); });
+    list->setRecycler([&](Gtk::Widget& widget, std::size_t index) {
+        // Every seventh row wants a widget of its own.
+        if (index % 7 == 0) {
+            ++refusals;
+            return false;
+        }
+        ++recycles;
+        auto& label = static_cast<Gtk::Label&>(widget);
+        label.set_text(list->keys()[index].text());
+        label.set_size_request(-1, heightOf(index));
+        return true;
+    });
+    std::set<Gtk::Widget*> first;
+    for (std::size_t i = 0; i < list->rowCount(); ++i) {
+        if (Gtk::Widget* row = list->widgetFor(list->keys()[i])) first.insert(row);
+    }
+    const auto expectRowsShowTheirKeys = [&] {
+        std::set<Gtk::Widget*> seen;
+        for (std::size_t i = 0; i < list->rowCount(); ++i) {
+            Gtk::Widget* row = list->widgetFor(list->keys()[i]);
+            if (!row) continue;
+            EXPECT_TRUE(seen.insert(row).second) << "one widget, one row";
+            EXPECT_EQ(static_cast<Gtk::Label*>(row)->get_text(), list->keys()[i].text());
+            EXPECT_TRUE(row->get_mapped()) << i;
+            EXPECT_EQ(list->rowHeight(i), heightOf(i)) << "measured as the row it now shows: " << i;
+        }
+    };
+
+    const int builtBefore = builds;
+    list->get_vadjustment()->set_value(20000);
+    pumpUntilIdle();
+    EXPECT_GT(recycles, 5);
+    EXPECT_GT(refusals, 0);
+    EXPECT_GT(builds, builtBefore) << "the refused rows are built";
+    expectOnlyRowsInViewBuilt();
+    expectRowsShowTheirKeys();
+    EXPECT_NE(std::find(droppedKeys.begin(), droppedKeys.end(), "k0"), droppedKeys.end()) << "its old row went";
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list->rowCount(); ++i) kept += first.contains(list->widgetFor(list->keys()[i]));
+    EXPECT_GT(kept, 0u) << "widgets of the first rows show rows far below";
+
+    // Every key replaced: the rows in view take the gone keys' widgets.
+    recycles = 0;
+    std::vector<engine::ui::RowKey> fresh;
+    for (int i = 0; i < kRows; ++i) fresh.emplace_back("n" + std::to_string(i));
+    list->setRows(fresh);
+    pumpUntilIdle();
+    EXPECT_GT(recycles, 5);
+    expectOnlyRowsInViewBuilt();
+    expectRowsShowTheirKeys();
 }
 
 // Rows come and go inside holders that stay among the list's children in their order, so the rows

@@ -597,6 +597,7 @@ void HierarchicalLineItemsList::placeMode() {
             header->second->setExpanded(rows_[index].isExpanded);
         }
     });
+    cardList_->setRecycler([this](Gtk::Widget& row, std::size_t index) { return recycleRow(row, index); });
     cardList_->onRowDropped([this](const engine::ui::RowKey&, Gtk::Widget& widget) {
         rowScopes_.erase(&widget);
         groupHeaders_.erase(&widget);
@@ -665,14 +666,50 @@ Gtk::Widget* HierarchicalLineItemsList::makeRow(std::size_t index) {
         else rowWidget->set_name(name);
         rowScopes_[rowWidget] = std::make_unique<_RowContextScope>(rowContexts_, data.item->id, rowWidget);
     }
-    if (header) {
-        groupHeaders_[rowWidget] = header;
-        // Built on its first frame: given the subtree before then, it takes it instead of a walk.
-        LineItemGroupHeaderInputs in = header->inputs();
-        in.subtree = groupSubtreeOf(data.item);
-        header->setInputs(std::move(in));
-    }
+    if (header) groupHeaders_[rowWidget] = header;
     return rowWidget;
+}
+
+bool HierarchicalLineItemsList::recycleRow(Gtk::Widget& widget, std::size_t index) {
+    if (index >= rows_.size()) return false;
+    const LineItemTableRowData& data = rows_[index];
+    const _VisibleRow& row = visible_[index];
+    // Only a decorated frame, the widget makeRow makes for an item's own row, is taken over:
+    // banners, dependency rows and rows in boxes or with a ruler button are built afresh.
+    if (row.isDependencyBanner || row.isDependency || !row.item || inputs_.readOnly) return false;
+    auto* frame = dynamic_cast<LineItemCardFrame*>(&widget);
+    auto* drop = frame ? dynamic_cast<_LineItemFrameDropRow*>(frame->decoration()) : nullptr;
+    // A drag follows its rows by widget: none changes its item while one is pressed.
+    if (!drop || !drag_ || drag_->pressed() || _usesLongPressDrag(lineItemDragPlatform())) return false;
+    if (drop->touchZones() != _usesTouchDropZones(lineItemDragPlatform(), get_allocated_width())) return false;
+    if (hasRulerButton(row)) return false;
+    // The keyboard stays with its own row.
+    if (auto* window = dynamic_cast<Gtk::Window*>(widget.get_toplevel())) {
+        if (Gtk::Widget* focus = window->get_focus(); focus && (focus == &widget || focus->is_ancestor(widget))) {
+            return false;
+        }
+    }
+    const std::string& id = data.item->id;
+    const std::string oldId = drop->item() ? drop->item()->id : std::string();
+    if (turnsInPlace(data)) {
+        auto* header = dynamic_cast<LineItemGroupHeader*>(frame);
+        if (!header) return false;
+        header->setInputs(groupHeaderInputs(index));
+        header->set_name("line_item_group_" + id);
+        groupHeaders_[&widget] = header;
+    } else {
+        auto* card = dynamic_cast<LineItemCard*>(frame);
+        if (!card) return false;
+        card->setInputs(cardInputs(index));
+        card->set_name("line_item_card_" + id);
+    }
+    drop->rebind(data.item);
+    engine::ui::replaceTestKey(widget, "line_item_row_" + oldId, "line_item_row_" + id);
+    placeRowSpacing(widget, index);
+    rowScopes_[&widget] = std::make_unique<_RowContextScope>(rowContexts_, id, &widget);
+    ++rowBuilds_;
+    ++rowRecycles_;
+    return true;
 }
 
 std::shared_ptr<const LineItemGroupSubtree> HierarchicalLineItemsList::groupSubtreeOf(const vondi::LineItemPtr& item) {

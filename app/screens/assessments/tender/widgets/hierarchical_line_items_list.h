@@ -54,6 +54,8 @@ class HttpClientWrapper;
 namespace quillory {
 
 class LineItemGroupHeader;
+struct LineItemGroupHeaderInputs;
+struct LineItemCardInputs;
 struct LineItemGroupSubtree;
 class LineItemOutlineRail;
 class LineItemTotalBar;
@@ -148,8 +150,10 @@ public:
     // Card rows built now (cards mode): in the scrolling list only those in view.
     std::size_t builtCardCount() const;
     const RowContextRegistry& rowContexts() const { return rowContexts_; }
-    // Row widgets built since the list was made (a kept row is not built again).
+    // Rows given a widget since the list was made, built or recycled (a kept row is given none again).
     int rowBuilds() const { return rowBuilds_; }
+    // Of those, the rows given the widget of a row that left the view.
+    int rowRecycles() const { return rowRecycles_; }
     engine::ui::VirtualList* cardList() { return cardList_; }
     // The selected ids as the rows mark them.
     const std::set<std::string>& markedIds() const { return markedIds_; }
@@ -218,6 +222,12 @@ private:
     void refreshCards();
     Gtk::Widget* makeCard(std::size_t index);
     Gtk::Widget* makeRow(std::size_t index);
+    // What the row's group header or card is given.
+    LineItemGroupHeaderInputs groupHeaderInputs(std::size_t index);
+    LineItemCardInputs cardInputs(std::size_t index);
+    // Makes the widget of a row that left the view show the row at index, when it is the widget
+    // makeRow would build for it; false leaves it to be dropped.
+    bool recycleRow(Gtk::Widget& widget, std::size_t index);
     void placeRowSpacing(Gtk::Widget& row, std::size_t index);
     // The row holding the keyboard focus, by item id, and the focused control's name.
     struct RowFocus {
@@ -250,6 +260,7 @@ private:
     void decorateRowInputs(const _VisibleRow& row, std::function<void(bool)>& onSelectionChanged,
                            std::optional<bool>& selectionState, bool& selectsChildren, Gtk::Widget*& reviewButton);
     Gtk::Widget* withRulerButton(Gtk::Widget& row, const _VisibleRow& visible);
+    bool hasRulerButton(const _VisibleRow& visible) const;
     void showItemInfo(const vondi::LineItemPtr& item);
     void showReadOnlyDetails(const vondi::LineItemPtr& item);
     void setChatSelectedLineItem(const vondi::LineItemPtr& item);
@@ -366,6 +377,7 @@ private:
     std::size_t groupSubtreesSweepAt_ = 0;
     std::shared_ptr<const LineItemGroupSubtree> groupSubtreeOf(const vondi::LineItemPtr& item);
     int rowBuilds_ = 0;
+    int rowRecycles_ = 0;
     int lastWidth_ = 0;
     LineItemTotalBar* totalBar_ = nullptr;
     engine::Subscription outlineAfterFrame_, scrollAfterFrame_;

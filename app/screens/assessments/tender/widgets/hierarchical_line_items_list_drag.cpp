@@ -449,6 +449,14 @@ _LineItemFrameDropRow& _LineItemFrameDropRow::attach(std::shared_ptr<_LineItemDr
     return *row;
 }
 
+void _LineItemFrameDropRow::rebind(vondi::LineItemPtr item) {
+    const std::string oldKey = "line_item_drop_target_" + (item_ ? item_->id : std::string());
+    item_ = std::move(item);
+    engine::ui::replaceTestKey(frame_, oldKey, "line_item_drop_target_" + item_->id);
+    clearDragState();
+    setHandleDragging(false);
+}
+
 Glib::RefPtr<Gdk::Window> _LineItemFrameDropRow::handleWindow() const {
     return frame_.stripWindow() ? Glib::wrap(frame_.stripWindow(), true) : Glib::RefPtr<Gdk::Window>();
 }

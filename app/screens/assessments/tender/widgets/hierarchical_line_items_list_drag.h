@@ -209,6 +209,8 @@ public:
                                          LineItemCardFrame& frame, bool touchZones);
 
     Gtk::Widget& widget() override { return frame_; }
+    // The frame now shows another item: the target is that item's, with no drag state.
+    void rebind(vondi::LineItemPtr item);
     Gdk::Rectangle handlePlace() const override { return frame_.stripArea(); }
     Glib::RefPtr<Gdk::Window> handleWindow() const override;
 

@@ -44,7 +44,6 @@ struct HierarchicalLineItemsList::ReviewChoice {
 
 Gtk::Widget* HierarchicalLineItemsList::makeCard(std::size_t index) {
     const LineItemTableRowData& row = rows_[index];
-    const _VisibleRow& visible = visible_[index];
     const vondi::LineItemPtr& item = row.item;
     if (row.isDependencyHeader) {
         auto* label = Gtk::manage(new Gtk::Label());
@@ -55,40 +54,56 @@ Gtk::Widget* HierarchicalLineItemsList::makeCard(std::size_t index) {
         label->get_style_context()->add_class("dim-label");
         return label;
     }
-    const auto toggle = [this, id = item->id] { toggleExpansion(id); };
-    const auto info = [this, item] { showItemInfo(item); };
-    const auto tap = [this, item] { tapRow(item); };
-    // Dependencies open with the item's toggle too.
-    const bool withToggle = (!item->childLineItems.empty() || !item->dependencyLineItems.empty()) && !row.isDependency;
     if (item->isGroupItem() && !row.isDependency) {
-        LineItemGroupHeaderInputs in;
-        in.lineItem = item;
-        in.isExpanded = row.isExpanded;
-        if (withToggle) in.onToggleExpand = toggle;
-        in.onTap = tap;
-        in.depth = row.depth;
-        if (!inputs_.readOnly) {
-            in.onEdit = inputs_.onEdit;
-            in.onDelete = inputs_.onDelete;
-            in.onCreateChild = inputs_.onAddChild;
-        }
-        in.onShowDetails = info;
-        decorateRowInputs(visible, in.onSelectionChanged, in.selectionState, in.selectsChildren, in.reviewButton);
-        in.showMarkup = showMarkup_;
-        in.showPreMarginCost = showPreMarginCost_;
-        auto* header = Gtk::manage(new LineItemGroupHeader(ref(), std::move(in)));
+        auto* header = Gtk::manage(new LineItemGroupHeader(ref(), groupHeaderInputs(index)));
         header->set_name("line_item_group_" + item->id);
         return header;
     }
+    auto* card = Gtk::manage(new LineItemCard(ref(), cardInputs(index)));
+    card->set_name(std::string(row.isDependency ? "line_item_dependency_card_" : "line_item_card_") + item->id);
+    return card;
+}
+
+LineItemGroupHeaderInputs HierarchicalLineItemsList::groupHeaderInputs(std::size_t index) {
+    const LineItemTableRowData& row = rows_[index];
+    const vondi::LineItemPtr& item = row.item;
+    LineItemGroupHeaderInputs in;
+    in.lineItem = item;
+    in.isExpanded = row.isExpanded;
+    // Dependencies open with the item's toggle too.
+    if (!item->childLineItems.empty() || !item->dependencyLineItems.empty()) {
+        in.onToggleExpand = [this, id = item->id] { toggleExpansion(id); };
+    }
+    in.onTap = [this, item] { tapRow(item); };
+    in.depth = row.depth;
+    if (!inputs_.readOnly) {
+        in.onEdit = inputs_.onEdit;
+        in.onDelete = inputs_.onDelete;
+        in.onCreateChild = inputs_.onAddChild;
+    }
+    in.onShowDetails = [this, item] { showItemInfo(item); };
+    decorateRowInputs(visible_[index], in.onSelectionChanged, in.selectionState, in.selectsChildren, in.reviewButton);
+    in.showMarkup = showMarkup_;
+    in.showPreMarginCost = showPreMarginCost_;
+    // Worked out for the whole tree at once: the header takes it instead of walking its subtree.
+    in.subtree = groupSubtreeOf(item);
+    return in;
+}
+
+LineItemCardInputs HierarchicalLineItemsList::cardInputs(std::size_t index) {
+    const LineItemTableRowData& row = rows_[index];
+    const vondi::LineItemPtr& item = row.item;
     LineItemCardInputs in;
     in.lineItem = item;
-    in.onTap = tap;
-    if (withToggle) in.onToggleExpand = toggle;
+    in.onTap = [this, item] { tapRow(item); };
+    if ((!item->childLineItems.empty() || !item->dependencyLineItems.empty()) && !row.isDependency) {
+        in.onToggleExpand = [this, id = item->id] { toggleExpansion(id); };
+    }
     in.isExpanded = row.isExpanded;
     in.onDelete = inputs_.onDelete;
     in.onEdit = inputs_.onEdit;
     if (!inputs_.readOnly) in.onCreateChild = inputs_.onAddChild;
-    in.onShowDetails = info;
+    in.onShowDetails = [this, item] { showItemInfo(item); };
     in.isHighlighted = markedIds_.contains(item->id);
     in.isTwinLit = inputs_.twinHighlightedIds.contains(item->id);
     in.accentColor = inputs_.selectedColor;
@@ -96,7 +111,7 @@ Gtk::Widget* HierarchicalLineItemsList::makeCard(std::size_t index) {
                                     .isChild = row.depth > 0,
                                     .showEditAction = !inputs_.readOnly && inputs_.onEdit != nullptr,
                                     .showDeleteAction = !inputs_.readOnly && inputs_.onDelete != nullptr});
-    decorateRowInputs(visible, in.onSelectionChanged, in.selectionState, in.selectsChildren, in.reviewButton);
+    decorateRowInputs(visible_[index], in.onSelectionChanged, in.selectionState, in.selectsChildren, in.reviewButton);
     in.processingStatus = _statusForLineItem(*item, inputs_.processingStatuses);
     if (inputs_.quantitySources) {
         if (auto source = inputs_.quantitySources->find(item->id); source != inputs_.quantitySources->end()) {
@@ -105,9 +120,7 @@ Gtk::Widget* HierarchicalLineItemsList::makeCard(std::size_t index) {
     }
     in.showMarkup = showMarkup_;
     in.showPreMarginCost = showPreMarginCost_;
-    auto* card = Gtk::manage(new LineItemCard(ref(), std::move(in)));
-    card->set_name(std::string(row.isDependency ? "line_item_dependency_card_" : "line_item_card_") + item->id);
-    return card;
+    return in;
 }
 
 void HierarchicalLineItemsList::decorateRowInputs(const _VisibleRow& row,
@@ -148,11 +161,16 @@ void HierarchicalLineItemsList::appendRowKeyExtras(std::string& key, std::uint32
 
 // --- ruler button ---
 
+bool HierarchicalLineItemsList::hasRulerButton(const _VisibleRow& visible) const {
+    if (visible.isDependencyBanner || !visible.item) return false;
+    if (inputs_.assessmentId.empty() && !inputs_.onJumpToMeasurement) return false;
+    return !visible.item->sourceMeasurementRefs().empty();
+}
+
 Gtk::Widget* HierarchicalLineItemsList::withRulerButton(Gtk::Widget& row, const _VisibleRow& visible) {
-    if (visible.isDependencyBanner || !visible.item) return &row;
+    if (!hasRulerButton(visible)) return &row;
     const vondi::LineItemPtr item = visible.item;
     std::vector<vondi::MeasurementRef> sources = item->sourceMeasurementRefs();
-    if (sources.empty() || (inputs_.assessmentId.empty() && !inputs_.onJumpToMeasurement)) return &row;
     auto* overlay = Gtk::manage(new Gtk::Overlay());
     // Room at the row's end, so the button never covers the card's own actions.
     row.set_margin_end(row.get_margin_end() + 36);

@@ -197,10 +197,13 @@ TEST_F(CardRowsTest, ARowIsBuiltAgainExactlyWhenWhatItsCardShowsChanges) {
         Gtk::Widget* rowB = list->rowContexts().find("b");
         ASSERT_NE(rowA, nullptr);
         ASSERT_NE(rowB, nullptr);
+        const int builds = list->rowBuilds();
         step.change(in);
         list->setInputs(in);
         pumpUntilIdleAndFrames();
-        EXPECT_EQ(list->rowContexts().find("a") != rowA, step.rebuilt);
+        // Built again, or the widget of its old look given the new one.
+        EXPECT_EQ(list->rowBuilds() - builds, step.rebuilt ? 1 : 0);
+        if (!step.rebuilt) EXPECT_EQ(list->rowContexts().find("a"), rowA);
         EXPECT_EQ(list->rowContexts().find("b"), rowB);
         step.check(dynamic_cast<LineItemCard&>(shownNamed("line_item_card_a")).inputs());
     }

@@ -5,6 +5,7 @@
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_layout.h"
 #include "app/screens/assessments/widgets/line_items/assessment_line_items_panel.h"
+#include "app/screens/assessments/widgets/line_items/line_item_card.h"
 #include "app/screens/assessments/widgets/line_items/line_item_card_frame.h"
 #include "app/screens/assessments/widgets/line_items/line_item_card_parts.h"
 #include "app/screens/assessments/widgets/line_items/line_item_outline_rail.h"
@@ -19,6 +20,7 @@
 #include <gtkmm.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -368,6 +370,52 @@ TEST_F(HierarchicalListTest, RowsPushedOutOfViewAreNotKeptAlive) {
     pumpUntilIdle();
     ASSERT_NE(list->rowContexts().find("m0"), nullptr);
     EXPECT_GT(list->rowBuilds(), builds);
+}
+
+// A row coming into view may take the widget of one that left it: it is then that row's in every
+// way a new one would be, its names, its registration, its drop target and its actions.
+TEST_F(HierarchicalListTest, ARowGivenTheWidgetOfOneThatLeftIsWhollyItsOwn) {
+    auto in = inputs();
+    in.items = groupBeforeRoots(30, 30);
+    showList(in);
+    ASSERT_TRUE(pumpUntil([&] { return list->rowContexts().find("m0") != nullptr; }));
+    pumpUntilIdle();
+    std::map<Gtk::Widget*, std::string> before;
+    for (int i = 0; i < 30; ++i) {
+        if (Gtk::Widget* row = list->rowContexts().find("m" + std::to_string(i))) before[row] = "m" + std::to_string(i);
+    }
+    const int recycles = list->rowRecycles();
+    list->toggleExpansion("g");
+    pumpUntilIdle();
+    ASSERT_GT(list->rowRecycles(), recycles);
+
+    std::string taken;
+    for (int i = 0; i < 30; ++i) {
+        const std::string id = "c" + std::to_string(i);
+        Gtk::Widget* row = list->rowContexts().find(id);
+        if (!row) continue;
+        SCOPED_TRACE(id);
+        EXPECT_EQ(findByName(*window, "line_item_row_" + id), row);
+        EXPECT_EQ(findByName(*window, "line_item_drop_target_" + id), row);
+        EXPECT_EQ(findByName(*window, "line_item_card_" + id), row);
+        auto* card = dynamic_cast<LineItemCard*>(row);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->inputs().lineItem->id, id);
+        if (const auto was = before.find(row); was != before.end()) {
+            EXPECT_EQ(list->rowContexts().find(was->second), nullptr) << "its old row is no longer registered";
+            EXPECT_EQ(findByName(*window, "line_item_row_" + was->second), nullptr);
+            EXPECT_EQ(findByName(*window, "line_item_drop_target_" + was->second), nullptr);
+            if (taken.empty()) taken = id;
+        }
+    }
+    ASSERT_FALSE(taken.empty()) << "a row that left gave its widget to a child";
+    // Its check ticks its own item.
+    pumpUntilIdle();
+    Gtk::Widget* row = list->rowContexts().find(taken);
+    ASSERT_NE(row, nullptr);
+    testing_support::tap(*findByName(*row, "line_item_checkbox"));
+    pumpUntilIdle();
+    EXPECT_EQ(list->state().selectedIds.ids(), (std::vector<std::string>{taken}));
 }
 
 TEST_F(HierarchicalListTest, RowsPutBackShowTheNewDataAndTheCostSettings) {
