@@ -694,14 +694,14 @@ bool HierarchicalLineItemsList::recycleRow(Gtk::Widget& widget, std::size_t inde
     if (turnsInPlace(data)) {
         auto* header = dynamic_cast<LineItemGroupHeader*>(frame);
         if (!header) return false;
+        header->rename("line_item_group_" + id);
         header->setInputs(groupHeaderInputs(index));
-        header->set_name("line_item_group_" + id);
         groupHeaders_[&widget] = header;
     } else {
         auto* card = dynamic_cast<LineItemCard*>(frame);
         if (!card) return false;
+        card->rename("line_item_card_" + id);
         card->setInputs(cardInputs(index));
-        card->set_name("line_item_card_" + id);
     }
     drop->rebind(data.item);
     engine::ui::replaceTestKey(widget, "line_item_row_" + oldId, "line_item_row_" + id);

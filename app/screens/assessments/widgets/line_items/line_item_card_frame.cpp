@@ -136,6 +136,11 @@ void LineItemCardFrame::dropLayouts() {
     for (Gtk::Widget* layout : layouts) delete layout;
 }
 
+void LineItemCardFrame::rename(const std::string& name) {
+    set_name(name);
+    for (auto& [kind, layout] : built_) engine::ui::setTestKey(*layout, name + "_tap");
+}
+
 void LineItemCardFrame::relayout() {
     engine::ui::queueResizeAfterChildChange(*this);
     queue_draw();

@@ -55,6 +55,9 @@ public:
     const vondi::BoxDecoration& surface() const { return surface_; }
     int indent() const { return indent_; }
 
+    // Renames the frame and the built layouts' tap targets with it (their keys follow the name).
+    void rename(const std::string& name);
+
     // Paints around the frame and takes the strip's input; the frame owns it.
     void setDecoration(std::unique_ptr<LineItemFrameDecoration> decoration);
     LineItemFrameDecoration* decoration() const { return decoration_.get(); }

@@ -398,6 +398,8 @@ TEST_F(HierarchicalListTest, ARowGivenTheWidgetOfOneThatLeftIsWhollyItsOwn) {
         EXPECT_EQ(findByName(*window, "line_item_row_" + id), row);
         EXPECT_EQ(findByName(*window, "line_item_drop_target_" + id), row);
         EXPECT_EQ(findByName(*window, "line_item_card_" + id), row);
+        Gtk::Widget* tapArea = findByName(*window, "line_item_card_" + id + "_tap");
+        EXPECT_TRUE(tapArea && tapArea->is_ancestor(*row));
         auto* card = dynamic_cast<LineItemCard*>(row);
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->inputs().lineItem->id, id);
@@ -405,6 +407,7 @@ TEST_F(HierarchicalListTest, ARowGivenTheWidgetOfOneThatLeftIsWhollyItsOwn) {
             EXPECT_EQ(list->rowContexts().find(was->second), nullptr) << "its old row is no longer registered";
             EXPECT_EQ(findByName(*window, "line_item_row_" + was->second), nullptr);
             EXPECT_EQ(findByName(*window, "line_item_drop_target_" + was->second), nullptr);
+            EXPECT_EQ(findByName(*window, "line_item_card_" + was->second + "_tap"), nullptr);
             if (taken.empty()) taken = id;
         }
     }
