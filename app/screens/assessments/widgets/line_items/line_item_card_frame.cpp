@@ -141,6 +141,29 @@ void LineItemCardFrame::rename(const std::string& name) {
     for (auto& [kind, layout] : built_) engine::ui::setTestKey(*layout, name + "_tap");
 }
 
+void LineItemCardFrame::dropOtherLayouts(int kind) {
+    std::vector<Gtk::Widget*> layouts;
+    for (auto it = built_.begin(); it != built_.end();) {
+        if (it->first == kind) {
+            ++it;
+            continue;
+        }
+        layouts.push_back(it->second);
+        it = built_.erase(it);
+    }
+    if (layouts.empty()) return;
+    forgetControls();
+    dropFocus();
+    if (active_ != kind) active_ = -1;
+    for (Gtk::Widget* layout : layouts) delete layout;
+}
+
+void LineItemCardFrame::layoutTookInputs() {
+    forgetControls();
+    dropFocus();
+    relayout();
+}
+
 void LineItemCardFrame::relayout() {
     engine::ui::queueResizeAfterChildChange(*this);
     queue_draw();

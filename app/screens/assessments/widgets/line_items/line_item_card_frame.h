@@ -85,6 +85,11 @@ protected:
     void setOnTap(std::function<void()> onTap) { onTap_ = std::move(onTap); }
     // Drops every built layout; relayout() then has the next frame build afresh.
     void dropLayouts();
+    // Drops the built layouts of other kinds than this one.
+    void dropOtherLayouts(int kind);
+    // The built layout took new inputs in place: the pointer's hover and press and the window's
+    // focus on its controls go, as with a layout built afresh, and it is measured again.
+    void layoutTookInputs();
     void relayout();
 
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;

@@ -283,18 +283,36 @@ LineItemCheckbox::LineItemCheckbox(const std::string& name, std::optional<bool> 
     set_name(name);
     set_size_request(24, 24);
     set_valign(Gtk::ALIGN_START);
+    showInputs();
+    shareCheckMarks(*this);
+}
+
+void LineItemCheckbox::showInputs() {
     if (triState_) {
         inconsistent_ = !selectionState_.has_value();
         active_ = selectionState_.value_or(false);
     } else {
+        inconsistent_ = false;
         active_ = plainValue_;
     }
     // The states a toggle button gives its node, so the theme's marks follow them.
     int flags = 0;
     if (active_) flags |= GTK_STATE_FLAG_CHECKED;
     if (inconsistent_) flags |= GTK_STATE_FLAG_INCONSISTENT;
-    if (flags) gtk_widget_set_state_flags(GTK_WIDGET(gobj()), static_cast<GtkStateFlags>(flags), FALSE);
-    shareCheckMarks(*this);
+    GtkWidget* widget = GTK_WIDGET(gobj());
+    const int gone = (GTK_STATE_FLAG_CHECKED | GTK_STATE_FLAG_INCONSISTENT) & ~flags;
+    if (gone) gtk_widget_unset_state_flags(widget, static_cast<GtkStateFlags>(gone));
+    if (flags) gtk_widget_set_state_flags(widget, static_cast<GtkStateFlags>(flags), FALSE);
+}
+
+void LineItemCheckbox::setInputs(std::optional<bool> selectionState, bool triState, bool plainValue,
+                                 std::function<void(bool)> onChanged) {
+    dropPress();
+    triState_ = triState;
+    selectionState_ = selectionState;
+    plainValue_ = plainValue;
+    onChanged_ = std::move(onChanged);
+    showInputs();
 }
 
 LineItemCheckbox::~LineItemCheckbox() { forgetSharedCheckStyles(); }
@@ -312,6 +330,11 @@ void LineItemFramePressable::framePointerOver(bool over) {
         // A key held down keeps the pressed look the pointer did not give.
         unset_state_flags(keyHeld_ ? Gtk::STATE_FLAG_PRELIGHT : Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_ACTIVE);
     }
+}
+
+void LineItemFramePressable::dropPress() {
+    if (keyHeld_) keyLetGo(false);
+    unset_state_flags(Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_ACTIVE);
 }
 
 void LineItemFramePressable::framePressed(bool pressed) {
@@ -861,6 +884,23 @@ void LineItemChevronToggle::setExpanded(bool expanded) {
     if (!tickId_) tickId_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) { return tick(); });
 }
 
+void LineItemChevronToggle::setInputs(bool expanded, Argb color, std::string expandedTooltip,
+                                      std::string collapsedTooltip, std::function<void()> onToggle) {
+    dropPress();
+    if (tickId_) remove_tick_callback(std::exchange(tickId_, 0));
+    const double turns = expanded ? 0.25 : 0;
+    const bool repaint = turns != turns_ || color != color_;
+    expanded_ = expanded;
+    color_ = color;
+    expandedTooltip_ = std::move(expandedTooltip);
+    collapsedTooltip_ = std::move(collapsedTooltip);
+    onToggle_ = std::move(onToggle);
+    turns_ = fromTurns_ = turns;
+    const std::string& tooltip = expanded_ ? expandedTooltip_ : collapsedTooltip_;
+    if (get_tooltip_text() != tooltip) set_tooltip_text(tooltip);
+    if (repaint) queue_draw();
+}
+
 bool LineItemChevronToggle::tick() {
     const double target = expanded_ ? 0.25 : 0;
     const double progress = std::clamp((clockMicros() - startedUs_) / kTurnMicroseconds, 0.0, 1.0);
@@ -927,6 +967,24 @@ LineItemActionMenu::~LineItemActionMenu() { popover_.cancel(); }
 
 bool LineItemActionMenu::isOpen() const { return *open_; }
 
+void LineItemActionMenu::setEntries(const AppThemeData& theme, std::vector<LineItemMenuEntry> entries,
+                                    std::function<void(const std::string&)> choose) {
+    dropPress();
+    if (*open_) {
+        // The open menu was the item's before: it closes, and what it held stays with it.
+        *open_ = false;
+        popover_.cancel();
+    }
+    open_ = std::make_shared<bool>(false);
+    const bool repaint = ink_ != theme.colorScheme.onSurface;
+    primary_ = theme.colorScheme.primary;
+    error_ = theme.colorScheme.error;
+    ink_ = theme.colorScheme.onSurface;
+    entries_ = std::move(entries);
+    choose_ = std::move(choose);
+    if (repaint) queue_draw();
+}
+
 void LineItemActionMenu::open() {
     if (*open_) return;
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
@@ -966,16 +1024,32 @@ void LineItemActionMenu::open() {
     }
 }
 
-LineItemActionMenu* lineItemRowMenu(const AppThemeData& theme, LineItemRowActions actions) {
-    auto entries = lineItemMenuEntries(static_cast<bool>(actions.onEdit), static_cast<bool>(actions.onCreateChild),
-                                       static_cast<bool>(actions.onDelete));
-    auto choose = [actions = std::move(actions)](const std::string& value) {
+namespace {
+
+std::vector<LineItemMenuEntry> rowMenuEntries(const LineItemRowActions& actions) {
+    return lineItemMenuEntries(static_cast<bool>(actions.onEdit), static_cast<bool>(actions.onCreateChild),
+                               static_cast<bool>(actions.onDelete));
+}
+
+std::function<void(const std::string&)> rowMenuChoice(LineItemRowActions actions) {
+    return [actions = std::move(actions)](const std::string& value) {
         if (value == "edit" && actions.onEdit) actions.onEdit(actions.item);
         if (value == "create_child" && actions.onCreateChild) actions.onCreateChild(actions.item);
         if (value == "details" && actions.onShowDetails) actions.onShowDetails();
         if (value == "delete" && actions.onDelete) actions.onDelete(actions.item);
     };
-    return Gtk::manage(new LineItemActionMenu(theme, std::move(entries), std::move(choose)));
+}
+
+}  // namespace
+
+LineItemActionMenu* lineItemRowMenu(const AppThemeData& theme, LineItemRowActions actions) {
+    auto entries = rowMenuEntries(actions);
+    return Gtk::manage(new LineItemActionMenu(theme, std::move(entries), rowMenuChoice(std::move(actions))));
+}
+
+void lineItemUpdateRowMenu(LineItemActionMenu& menu, const AppThemeData& theme, LineItemRowActions actions) {
+    auto entries = rowMenuEntries(actions);
+    menu.setEntries(theme, std::move(entries), rowMenuChoice(std::move(actions)));
 }
 
 // ---- Texts and chips ----
@@ -1001,34 +1075,18 @@ protected:
     }
 };
 
-}  // namespace
-
-Gtk::Label* lineItemTextLabel(const std::string& name, const std::string& text, double size, int weight, Argb color,
-                              int lines) {
-    auto* label = Gtk::manage(lines > 1 ? new WrappingTextLabel() : new Gtk::Label());
-    engine::ui::setTestKey(*label, name);
-    label->set_use_markup(false);
-    label->set_text(text);
-    label->set_xalign(0);
-    label->set_ellipsize(Pango::ELLIPSIZE_END);
-    if (lines > 1) {
-        label->set_line_wrap(true);
-        label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-        label->set_lines(lines);
-    } else {
-        label->set_single_line_mode(true);
-    }
+Pango::AttrList textLabelAttributes(double size, int weight, Argb color) {
     Pango::AttrList attrs;
     insertSize(attrs, size);
     auto weightAttr = Pango::Attribute::create_attr_weight(static_cast<Pango::Weight>(weight));
     attrs.insert(weightAttr);
     insertColor(attrs, color);
-    label->set_attributes(attrs);
-    return label;
+    return attrs;
 }
 
-Gtk::Label* lineItemCostLabel(const Gtk::Widget& context, const std::string& name, double cost, double size,
-                              Argb color, bool ellipsize) {
+// The cost's text and the attributes of its runs.
+std::pair<std::string, Pango::AttrList> costLabelText(const Gtk::Widget& context, double cost, double size,
+                                                      Argb color) {
     const CostText text = LineItemsComponents::costText(context, CostTextStyle{size}, cost);
     std::string whole;
     Pango::AttrList attrs;
@@ -1041,6 +1099,55 @@ Gtk::Label* lineItemCostLabel(const Gtk::Widget& context, const std::string& nam
         whole += span.text;
         if (span.fontSize) insertSize(attrs, *span.fontSize, start, static_cast<unsigned>(whole.size()));
     }
+    return {std::move(whole), std::move(attrs)};
+}
+
+// Text and attributes set only where they differ: a label given its own again keeps its layout and measure.
+void showLabelText(Gtk::Label& label, const std::string& name, const std::string& text, Pango::AttrList& attrs) {
+    const char* key = engine::ui::testKeyOf(label);
+    if (!key || name != key) engine::ui::setTestKey(label, name);
+    label.set_use_markup(false);
+    if (label.get_label() != text) label.set_text(text);
+    PangoAttrList* now = gtk_label_get_attributes(label.gobj());
+    if (!now || !pango_attr_list_equal(now, attrs.gobj())) label.set_attributes(attrs);
+}
+
+void shapeTextLabel(Gtk::Label& label, int lines) {
+    label.set_xalign(0);
+    label.set_ellipsize(Pango::ELLIPSIZE_END);
+    if (lines > 1) {
+        label.set_line_wrap(true);
+        label.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+        label.set_lines(lines);
+    } else {
+        label.set_single_line_mode(true);
+    }
+}
+
+}  // namespace
+
+Gtk::Label* lineItemTextLabel(const std::string& name, const std::string& text, double size, int weight, Argb color,
+                              int lines) {
+    auto* label = Gtk::manage(lines > 1 ? new WrappingTextLabel() : new Gtk::Label());
+    engine::ui::setTestKey(*label, name);
+    label->set_use_markup(false);
+    label->set_text(text);
+    shapeTextLabel(*label, lines);
+    Pango::AttrList attrs = textLabelAttributes(size, weight, color);
+    label->set_attributes(attrs);
+    return label;
+}
+
+void lineItemUpdateTextLabel(Gtk::Label& label, const std::string& name, const std::string& text, double size,
+                             int weight, Argb color, int lines) {
+    Pango::AttrList attrs = textLabelAttributes(size, weight, color);
+    showLabelText(label, name, text, attrs);
+    shapeTextLabel(label, lines);
+}
+
+Gtk::Label* lineItemCostLabel(const Gtk::Widget& context, const std::string& name, double cost, double size,
+                              Argb color, bool ellipsize) {
+    auto [whole, attrs] = costLabelText(context, cost, size, color);
     auto* label = Gtk::manage(new Gtk::Label());
     engine::ui::setTestKey(*label, name);
     label->set_use_markup(false);
@@ -1051,6 +1158,16 @@ Gtk::Label* lineItemCostLabel(const Gtk::Widget& context, const std::string& nam
     label->set_valign(Gtk::ALIGN_CENTER);
     if (ellipsize) label->set_ellipsize(Pango::ELLIPSIZE_END);
     return label;
+}
+
+void lineItemUpdateCostLabel(Gtk::Label& label, const Gtk::Widget& context, const std::string& name, double cost,
+                             double size, Argb color, bool ellipsize) {
+    auto [whole, attrs] = costLabelText(context, cost, size, color);
+    showLabelText(label, name, whole, attrs);
+    label.set_single_line_mode(true);
+    label.set_xalign(0);
+    label.set_valign(Gtk::ALIGN_CENTER);
+    label.set_ellipsize(ellipsize ? Pango::ELLIPSIZE_END : Pango::ELLIPSIZE_NONE);
 }
 
 LineItemPillEntry lineItemChipEntry(const std::string& name, const std::string& text, Argb textColor, Argb fill) {

@@ -52,6 +52,8 @@ protected:
     virtual void keyHoldEnded() {}
     // The held key's press look ends; it activates unless taken back.
     void keyLetGo(bool activate);
+    // Taken over for new inputs: nothing of the pointer or a held key stays, as on a new control.
+    void dropPress();
 
     bool on_key_press_event(GdkEventKey* event) override;
     bool on_key_release_event(GdkEventKey* event) override;
@@ -87,6 +89,9 @@ public:
     bool get_inconsistent() const { return inconsistent_; }
     // A tap (or Space, or the accessible click): reports the wanted value.
     void toggle();
+    // As a new check of the same name with these inputs: no hover or press carried over.
+    void setInputs(std::optional<bool> selectionState, bool triState, bool plainValue,
+                   std::function<void(bool)> onChanged);
 
     // Whether both draw through one check node (their style inputs are the same).
     bool sharesCheckStyleWith(const LineItemCheckbox& other) const;
@@ -102,6 +107,8 @@ protected:
     bool takesActivatingKey(const GdkEventKey& event) const override;
 
 private:
+    // The ticks and states the inputs give.
+    void showInputs();
     // The check node this one draws through, shared by checks of the same style inputs,
     // made when first measured or drawn.
     GtkStyleContext* checkStyle() const;
@@ -177,6 +184,9 @@ public:
     ~LineItemChevronToggle() override;
 
     void setExpanded(bool expanded);
+    // As a new toggle of the same name with these inputs: the settled turn, no turning, no hover or press.
+    void setInputs(bool expanded, vondi::Argb color, std::string expandedTooltip, std::string collapsedTooltip,
+                   std::function<void()> onToggle);
     bool expanded() const { return expanded_; }
     // 0 points right, 0.25 down.
     double turns() const { return turns_; }
@@ -209,6 +219,9 @@ public:
 
     bool isOpen() const;
     const std::vector<LineItemMenuEntry>& entries() const { return entries_; }
+    // As a new menu with these: an open popover closes, no hover or press carried over.
+    void setEntries(const vondi::AppThemeData& theme, std::vector<LineItemMenuEntry> entries,
+                    std::function<void(const std::string& value)> choose);
 
 protected:
     void clicked() override;
@@ -235,6 +248,8 @@ struct LineItemRowActions {
 // The menu, each choice calling its action with the item, from copies only:
 // the row may be gone when the choice runs.
 LineItemActionMenu* lineItemRowMenu(const vondi::AppThemeData& theme, LineItemRowActions actions);
+// The menu made above brought to other actions, as lineItemRowMenu would make it.
+void lineItemUpdateRowMenu(LineItemActionMenu& menu, const vondi::AppThemeData& theme, LineItemRowActions actions);
 
 // The texts and chips below, repeated in every row, carry their names as test
 // keys (engine::ui::setTestKey): siblings alike in a row then share one style.
@@ -244,6 +259,12 @@ Gtk::Label* lineItemTextLabel(const std::string& name, const std::string& text, 
 // The cost as its three runs in bold; ellipsized when asked.
 Gtk::Label* lineItemCostLabel(const Gtk::Widget& context, const std::string& name, double cost, double size,
                               vondi::Argb color, bool ellipsize);
+// A label made by the maker above brought to new arguments, as that maker would make it (with
+// lines, one line or more as it was made); what is already so is left, its measure kept.
+void lineItemUpdateTextLabel(Gtk::Label& label, const std::string& name, const std::string& text, double size,
+                             int weight, vondi::Argb color, int lines = 1);
+void lineItemUpdateCostLabel(Gtk::Label& label, const Gtk::Widget& context, const std::string& name, double cost,
+                             double size, vondi::Argb color, bool ellipsize);
 // 11 px semi-bold on a fill with a 40 % opaque border of the text colour.
 LineItemPill* lineItemChip(const std::string& name, const std::string& text, vondi::Argb textColor, vondi::Argb fill);
 // The same chip as a pill among others one widget paints.

@@ -185,12 +185,78 @@ int LineItemRowLine::addPainted(PillSpec look, std::string key, std::string tool
     painted->key = std::move(key);
     painted->tooltip = std::move(tooltip);
     painted->accessible = std::move(accessible);
-    if (!painted->tooltip.empty() && !std::exchange(tooltips_, true)) {
-        set_has_tooltip(true);
+    const bool withTooltip = !painted->tooltip.empty();
+    pills_.push_back(std::move(painted));
+    if (withTooltip) followTooltips();
+    return static_cast<int>(pills_.size() - 1);
+}
+
+void LineItemRowLine::followTooltips() {
+    // Only a line with a painted tooltip asks for tooltips, as one built with its pills would.
+    const bool wanted = std::any_of(pills_.begin(), pills_.end(), [](const auto& painted) { return !painted->tooltip.empty(); });
+    if (wanted && !std::exchange(tooltips_, true)) {
         signal_query_tooltip().connect(sigc::mem_fun(*this, &LineItemRowLine::paintedTooltipAt));
     }
-    pills_.push_back(std::move(painted));
-    return static_cast<int>(pills_.size() - 1);
+    if (tooltips_ && get_has_tooltip() != wanted) set_has_tooltip(wanted);
+}
+
+int LineItemRowLine::paintedIndex(std::string_view key) const {
+    for (std::size_t i = 0; i < pills_.size(); ++i) {
+        if (pills_[i]->key == key) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void LineItemRowLine::repaint(int pill, PillSpec look, std::string key, std::string tooltip, std::string accessible) {
+    Painted& painted = *pills_[pill];
+    const PillSize size = measurePill(look);
+    const int width = static_cast<int>(std::ceil(size.width)), height = static_cast<int>(std::ceil(size.height));
+    const bool resize = width != painted.width || height != painted.height;
+    painted.size = size;
+    painted.width = width;
+    painted.height = height;
+    painted.look = std::move(look);
+    painted.texts.clear();
+    painted.key = std::move(key);
+    const bool tooltipChanged = painted.tooltip != tooltip;
+    painted.tooltip = std::move(tooltip);
+    painted.accessible = std::move(accessible);
+    if (painted.atk) {
+        if (painted.accessible.empty()) {
+            // Heard no more: the line's accessible children are counted afresh.
+            g_object_unref(std::exchange(painted.atk, nullptr));
+        } else {
+            atk_object_set_name(painted.atk, painted.accessible.c_str());
+        }
+    }
+    if (tooltipChanged) followTooltips();
+    if (resize) {
+        queue_resize();
+    } else {
+        queue_draw();
+    }
+}
+
+bool LineItemRowLine::updatePainted(std::string_view key, PillSpec look, std::string newKey, std::string tooltip,
+                                    std::string accessible) {
+    const int pill = paintedIndex(key);
+    if (pill < 0 || pills_[pill]->control) return false;
+    repaint(pill, std::move(look), std::move(newKey), std::move(tooltip), std::move(accessible));
+    return true;
+}
+
+bool LineItemRowLine::updateControl(std::string_view key, PillSpec look, std::string newKey, std::string accessible,
+                                    std::unique_ptr<LineItemPaintedControl> control) {
+    const int pill = paintedIndex(key);
+    if (pill < 0 || !pills_[pill]->control || !control) return false;
+    // The control before lets go of what it showed; the new one starts as a new line's.
+    if (focused_ == pill) paintedFocusLeft();
+    if (lastFocused_ == pill) lastFocused_ = -1;
+    if (pointerOn_ == pill) setPointerOver(-1);
+    pills_[pill]->control->lineHidden();
+    pills_[pill]->control = std::move(control);
+    repaint(pill, std::move(look), std::move(newKey), {}, std::move(accessible));
+    return true;
 }
 
 std::optional<Gtk::Allocation> LineItemRowLine::paintedPlace(std::string_view key) const {

@@ -62,6 +62,15 @@ public:
     // pointer through the row frame around the line (a press on it stays the row's). Heard by name.
     void appendControlToGroup(PillSpec look, std::string key, std::string accessible,
                               std::unique_ptr<LineItemPaintedControl> control);
+    // The painted pill of that key takes another look, key, tooltip and name, as though appended
+    // with them; false when there is none of that key, or it is a control.
+    bool updatePainted(std::string_view key, PillSpec look, std::string newKey, std::string tooltip = {},
+                       std::string accessible = {});
+    // The painted control of that key takes another look, key, name and control, as though
+    // appended with them: the pointer and the focus of the one before are let go. False when
+    // there is no control of that key.
+    bool updateControl(std::string_view key, PillSpec look, std::string newKey, std::string accessible,
+                       std::unique_ptr<LineItemPaintedControl> control);
     // The key of the painted piece holding the window's focus ("" for none).
     std::string focusedPainted() const;
     // The painted pill of that key, or null.
@@ -104,6 +113,10 @@ private:
     void addPiece(Gtk::Widget& widget, bool inGroup);
     // A painted pill's index in pills_.
     int addPainted(PillSpec look, std::string key, std::string tooltip, std::string accessible);
+    // The index in pills_ of the painted piece of that key, or -1.
+    int paintedIndex(std::string_view key) const;
+    void repaint(int pill, PillSpec look, std::string key, std::string tooltip, std::string accessible);
+    void followTooltips();
     void startGroup();
     // The group's box's request mode: GTK's default for a container, from its pieces'.
     Gtk::SizeRequestMode groupMode() const;

@@ -142,6 +142,10 @@ public:
     static vondi::BoxDecoration depthSurface(const Gtk::Widget& context, int depth);
     static Gtk::Widget* buildCostBreakdownItem(const Gtk::Widget& context, double amount,
                                                const vondi::AppThemeData& theme, vondi::LineItemType type);
+    // The pills of the positive amounts, as the strip below paints them.
+    static std::vector<LineItemPillEntry> costBreakdownEntries(const Gtk::Widget& context,
+                                                             const vondi::OrderedMap<vondi::LineItemType, double>& amounts,
+                                                             const vondi::AppThemeData& theme);
     // The positive amounts in one painted strip (a LineItemPillStrip), at most maxWidth wide when given.
     static Gtk::Widget* buildCostBreakdownRow(const Gtk::Widget& context,
                                               const vondi::OrderedMap<vondi::LineItemType, double>& amounts,

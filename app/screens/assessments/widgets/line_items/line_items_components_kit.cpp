@@ -549,15 +549,21 @@ Gtk::Widget* LineItemsComponents::buildCostBreakdownItem(const Gtk::Widget& cont
     return pill(std::move(entry.look), entry.key, entry.tooltip);
 }
 
-Gtk::Widget* LineItemsComponents::buildCostBreakdownRow(const Gtk::Widget& context,
-                                                        const vondi::OrderedMap<vondi::LineItemType, double>& amounts,
-                                                        const AppThemeData& theme, int maxWidth) {
-    // The amounts take no input: one painted strip lays them out as a wrap of pills would.
+std::vector<LineItemPillEntry> LineItemsComponents::costBreakdownEntries(
+    const Gtk::Widget& context, const vondi::OrderedMap<vondi::LineItemType, double>& amounts, const AppThemeData& theme) {
     std::vector<LineItemPillEntry> entries;
     for (const auto& [type, amount] : amounts) {
         if (amount > 0) entries.push_back(costBreakdownEntry(context, amount, theme, type));
     }
-    auto* row = Gtk::manage(new LineItemPillStrip(std::move(entries), 8, 4, Gtk::ALIGN_END, maxWidth));
+    return entries;
+}
+
+Gtk::Widget* LineItemsComponents::buildCostBreakdownRow(const Gtk::Widget& context,
+                                                        const vondi::OrderedMap<vondi::LineItemType, double>& amounts,
+                                                        const AppThemeData& theme, int maxWidth) {
+    // The amounts take no input: one painted strip lays them out as a wrap of pills would.
+    auto* row = Gtk::manage(
+        new LineItemPillStrip(costBreakdownEntries(context, amounts, theme), 8, 4, Gtk::ALIGN_END, maxWidth));
     row->set_name("line_item_cost_breakdown");
     return row;
 }
