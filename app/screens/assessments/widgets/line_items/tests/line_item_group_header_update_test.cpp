@@ -4,6 +4,8 @@
 #include "app/screens/assessments/widgets/line_items/line_item_card_parts.h"
 #include "app/screens/assessments/widgets/line_items/line_item_group_header.h"
 #include "app/screens/assessments/widgets/line_items/tests/row_description.h"
+#include "app/screens/assessments/widgets/line_items/line_item_row_line.h"
+#include "engine/async/clock.h"
 #include "engine/state/container.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
@@ -280,6 +282,56 @@ TEST_F(LineItemGroupHeaderUpdateTest, AKeptRowActsForItsNewItem) {
     // Expanded by the list afterwards, the kept chevron turns.
     header.setExpanded(false);
     EXPECT_TRUE(pumpUntil([&] { return toggle->turns() == 0; }));
+}
+
+// The message open over the painted tag of the item before closes with it; the new tag opens its own.
+TEST_F(LineItemGroupHeaderUpdateTest, AKeptRowsWarningTagLetsGoOfTheOneBefore) {
+    engine::ScopedVirtualClock clock;
+    openWindow(1280);
+    Row before;
+    before.leaves[0].warning = "Rate is old";
+    LineItemGroupHeader& header = add(inputsOf(before, "before", nullptr));
+    auto* line = dynamic_cast<LineItemRowLine*>(header.activeLayout());
+    ASSERT_NE(line, nullptr);
+    auto input = testing_support::InputDriver::of(*line);
+    const auto onTag = [&] {
+        const std::optional<Gtk::Allocation> place = line->paintedPlace("line_item_warning_tag");
+        EXPECT_TRUE(place);
+        const Gtk::Allocation own = line->get_allocation();
+        return input.at(*line, place->get_x() - own.get_x() + place->get_width() / 2.0,
+                        place->get_y() - own.get_y() + place->get_height() / 2.0);
+    };
+    const auto message = [&]() -> std::string {
+        pumpUntilIdle();
+        Gtk::Widget* open = findByName(*window, "line_item_warning_popover");
+        if (!open || !open->get_visible()) return "<closed>";
+        std::string texts;
+        for (Gtk::Widget* widget : testing_support::widgetTree(*open)) {
+            if (auto* label = dynamic_cast<Gtk::Label*>(widget)) texts += label->get_text();
+        }
+        return texts;
+    };
+    input.move(onTag());
+    clock->advance(std::chrono::milliseconds(600));
+    EXPECT_NE(message().find("Rate is old"), std::string::npos);
+
+    Row after = before;
+    after.leaves[0].warning = "No crew";
+    header.setInputs(inputsOf(after, "after", nullptr));
+    settle();
+    ASSERT_EQ(header.activeLayout(), line);
+    clock->advance(std::chrono::seconds(1));
+    EXPECT_EQ(message(), "<closed>");
+
+    input.move(input.at(header, 1, 1));
+    clock->advance(std::chrono::seconds(1));
+    input.move(onTag());
+    clock->advance(std::chrono::milliseconds(600));
+    const std::string shown = message();
+    EXPECT_NE(shown.find("No crew"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Rate is old"), std::string::npos) << shown;
+    input.move(input.at(header, 1, 1));
+    clock->advance(std::chrono::seconds(1));
 }
 
 }  // namespace group_header_update_test
