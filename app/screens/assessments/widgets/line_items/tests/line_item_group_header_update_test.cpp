@@ -224,10 +224,32 @@ std::vector<Case> cases() {
             true, 1280, priced);
         add("no cost before margin", [](Row& r) { r.showPreMarginCost = false; }, false, 1280, priced);
     }
-    add("narrow", [](Row& r) {
-        r.name = "Roof";
-        r.leaves = {{"LABOUR", 10}, {"PRODUCT", 40}};
-    }, false, 500);
+    {
+        Row narrow;
+        narrow.leaves[0].warning = "Rate is old";
+        narrow.leaves[1].grounding = "assumed";
+        narrow.tags = "Urgent";
+        narrow.quantity = 2;
+        narrow.margin = 0.2;
+        narrow.costBeforeMargin = 120;
+        narrow.showPreMarginCost = true;
+        add("narrow: other texts, amounts, warnings, tags and evidence",
+            [](Row& r) {
+                r.name = "Roof framing over the garage and the rear extension, with its fixings";
+                r.leaves = {{"MATERIAL", 9876.5, "No crew", "allowed"}, {"LABOUR", 12, "Old rate"}};
+                r.tags = "Urgent, Site";
+                r.quantity = 7;
+                r.margin = 0.3;
+                r.costBeforeMargin = 99;
+                r.selection = std::nullopt;
+                r.expanded = true;
+                r.depth = 1;
+                r.edit = false;
+            },
+            true, 500, narrow);
+        add("narrow: other types in the breakdown", [](Row& r) { r.leaves[1].type = "PRODUCT"; }, false, 500, narrow);
+        add("narrow: no tags", [](Row& r) { r.tags.clear(); }, false, 500, narrow);
+    }
     return all;
 }
 
