@@ -33,8 +33,8 @@ constexpr int kWide = 1;
 // Between the figures of a wide group row.
 constexpr int kFigureSpacing = 8;
 
-// Which pieces a wide row has: rows alike in these differ only in what the pieces show.
-struct WideShape {
+// Which pieces a row has: rows alike in these differ only in what the pieces show.
+struct RowShape {
     bool checkbox = false;
     bool childCount = false;
     bool grounding = false;
@@ -46,7 +46,11 @@ struct WideShape {
     bool breakdown = false;
     bool emptyBreakdown = false;
     bool preMargin = false;
-    bool operator==(const WideShape&) const = default;
+    // The narrow row's: pieces it has no update for, and its breakdown's types in order.
+    bool location = false;
+    bool confidence = false;
+    std::vector<vondi::LineItemType> breakdownTypes;
+    bool operator==(const RowShape&) const = default;
 };
 
 // A pill widget shown as the kit's pill maker would make it anew with these.
@@ -69,10 +73,10 @@ bool samePills(const std::vector<LineItemPillEntry>& a, const std::vector<LineIt
 
 }  // namespace
 
-// The pieces of the wide layout as built, to bring them to new inputs.
-struct LineItemGroupHeader::WidePieces {
+// The pieces of a layout as built, to bring them to new inputs.
+struct LineItemGroupHeader::Pieces {
     Gtk::Widget* layout = nullptr;
-    WideShape shape;
+    RowShape shape;
     LineItemRowLine* line = nullptr;
     LineItemCheckbox* checkbox = nullptr;
     LineItemChevronToggle* toggle = nullptr;
@@ -89,6 +93,10 @@ struct LineItemGroupHeader::WidePieces {
     Gtk::Label* cost = nullptr;
     Gtk::Label* preMargin = nullptr;
     LineItemActionMenu* menu = nullptr;
+    // The narrow row's own.
+    Gtk::Widget* warningTag = nullptr;
+    LineItemPill* tagIcon = nullptr;
+    std::vector<LineItemPill*> breakdownItems;
 };
 
 // What one build computes once, and the pieces both layouts draw from it.
@@ -113,11 +121,11 @@ public:
 
     Gtk::Widget* build() { return kind_ == kWide ? wide() : narrow(); }
 
-    // The built wide row brought to these inputs, when they give the same pieces; false (and
+    // The built row brought to these inputs, when they give the same pieces; false (and
     // nothing touched) otherwise.
-    bool update(WidePieces& pieces) {
-        if (wideShape() != pieces.shape) return false;
-        const WideShape& shape = pieces.shape;
+    bool update(Pieces& pieces) {
+        if (shape() != pieces.shape || pieces.shape.location || pieces.shape.confidence) return false;
+        const RowShape& shape = pieces.shape;
         if (shape.checkbox) {
             pieces.checkbox->setInputs(in_.selectionState, in_.selectsChildren, in_.selectionState.value_or(false),
                                        in_.onSelectionChanged);
@@ -125,24 +133,15 @@ public:
         pieces.toggle->setInputs(in_.isExpanded, accent_, "Collapse group", "Expand group", in_.onToggleExpand);
         lineItemUpdateTextLabel(*pieces.name, "line_item_group_name", lineItemGroupName(group_), 14, 700,
                                 scheme_.onSurface, 2);
-        if (shape.childCount) pieces.line->updatePainted(kChildCountKey, childCountPill(), kChildCountKey);
+        if (kind_ == kNarrow) {
+            updateNarrow(pieces);
+        } else {
+            updateWide(pieces);
+        }
         if (shape.grounding && pieces.groundingShown != grounding_) {
             const std::string text = groundingTooltip(*grounding_);
             showPill(*pieces.grounding, groundingBadgePill(theme_, *grounding_, false), text, text);
             pieces.groundingShown = grounding_;
-        }
-        if (shape.warning) {
-            LineItemPillEntry tag = warningEntry();
-            pieces.line->updateControl("line_item_warning_tag", std::move(tag.look), std::move(tag.key),
-                                       std::move(tag.accessible),
-                                       LineItemsComponents::warningTagControl(theme_, warnings_.text));
-        }
-        if (shape.tagIcon) {
-            LineItemPillEntry& icon = *tagIcon_;
-            const std::string key = icon.key;
-            pieces.line->updatePainted(pieces.tagKey, std::move(icon.look), std::move(icon.key), std::move(icon.tooltip),
-                                       std::move(icon.accessible));
-            pieces.tagKey = key;
         }
         if (shape.quantity) {
             LineItemPillEntry chip = quantityEntry();
@@ -156,11 +155,6 @@ public:
             LineItemPillEntry chip = LineItemsComponents::marginChipEntry(theme_, in_.showMarkup, *group_.margin);
             showPill(*pieces.margin, std::move(chip.look), chip.tooltip, {});
         }
-        if (shape.breakdown) {
-            auto entries = LineItemsComponents::costBreakdownEntries(header_, breakdown_, theme_);
-            if (!samePills(entries, pieces.breakdown->entries())) replaceBreakdown(pieces);
-        }
-        lineItemUpdateCostLabel(*pieces.cost, header_, "line_item_group_cost", cost_, 14, accent_, false);
         if (shape.preMargin) {
             lineItemUpdateTextLabel(*pieces.preMargin, "line_item_pre_margin_cost", *preMarginText(), 10, 400,
                                     vondi::withOpacity(scheme_.onSurface, 0.6));
@@ -170,21 +164,68 @@ public:
     }
 
 private:
+    void updateNarrow(Pieces& pieces) {
+        const RowShape& shape = pieces.shape;
+        lineItemUpdateCostLabel(*pieces.cost, header_, "line_item_group_cost", cost_, 14, accent_, true);
+        if (shape.warning) {
+            LineItemsComponents::updateWarningTag(*pieces.warningTag, theme_, warnings_.text,
+                                                  {.warningCount = warnings_.count});
+        }
+        if (shape.tagIcon) {
+            std::optional<LineItemPillEntry> icon = lineItemTagChipsEntry(theme_, tags_);
+            showPill(*pieces.tagIcon, std::move(icon->look), icon->tooltip, icon->accessible);
+        }
+        std::size_t at = 0;
+        for (const auto& [type, amount] : breakdown_) {
+            LineItemPillEntry entry = LineItemsComponents::costBreakdownItemEntry(header_, amount, theme_, type);
+            showPill(*pieces.breakdownItems[at++], std::move(entry.look), entry.tooltip, {});
+        }
+    }
+
+    void updateWide(Pieces& pieces) {
+        const RowShape& shape = pieces.shape;
+        if (shape.childCount) pieces.line->updatePainted(kChildCountKey, childCountPill(), kChildCountKey);
+        if (shape.warning) {
+            LineItemPillEntry tag = warningEntry();
+            pieces.line->updateControl("line_item_warning_tag", std::move(tag.look), std::move(tag.key),
+                                       std::move(tag.accessible),
+                                       LineItemsComponents::warningTagControl(theme_, warnings_.text));
+        }
+        if (shape.tagIcon) {
+            LineItemPillEntry& icon = *tagIcon_;
+            const std::string key = icon.key;
+            pieces.line->updatePainted(pieces.tagKey, std::move(icon.look), std::move(icon.key), std::move(icon.tooltip),
+                                       std::move(icon.accessible));
+            pieces.tagKey = key;
+        }
+        if (shape.breakdown) {
+            auto entries = LineItemsComponents::costBreakdownEntries(header_, breakdown_, theme_);
+            if (!samePills(entries, pieces.breakdown->entries())) replaceBreakdown(pieces);
+        }
+        lineItemUpdateCostLabel(*pieces.cost, header_, "line_item_group_cost", cost_, 14, accent_, false);
+    }
+
     static constexpr const char* kChildCountKey = "line_item_group_child_count";
 
-    WideShape wideShape() const {
-        WideShape shape;
+    RowShape shape() const {
+        RowShape shape;
         shape.checkbox = static_cast<bool>(in_.onSelectionChanged);
-        shape.childCount = !group_.childLineItems.empty();
         shape.grounding = grounding_.has_value();
         shape.warning = warnings_.count > 0;
-        shape.tagIcon = tagIcon_.has_value();
+        shape.tagIcon = !tags_.empty();
         shape.quantity = lineItemGroupHasVisibleQuantity(group_);
         shape.rate = leafOnly_ && group_.unitPrice.has_value();
         shape.margin = group_.margin.has_value();
-        shape.emptyBreakdown = emptyBreakdown();
-        shape.breakdown = !breakdown_.empty() && !shape.emptyBreakdown;
         shape.preMargin = preMarginText().has_value();
+        if (kind_ == kNarrow) {
+            shape.location = group_.location && !group_.location->empty();
+            shape.confidence = group_.confidenceScore.has_value();
+            for (const auto& entry : breakdown_) shape.breakdownTypes.push_back(entry.first);
+        } else {
+            shape.childCount = !group_.childLineItems.empty();
+            shape.emptyBreakdown = emptyBreakdown();
+            shape.breakdown = !breakdown_.empty() && !shape.emptyBreakdown;
+        }
         return shape;
     }
     // A breakdown with no amount to show paints nothing; it only takes the wrap's spacing.
@@ -221,7 +262,7 @@ private:
                 .onDelete = in_.onDelete};
     }
     // The strip of amounts goes for a new one, where it was: before the totals.
-    void replaceBreakdown(WidePieces& pieces) {
+    void replaceBreakdown(Pieces& pieces) {
         auto* strip = static_cast<LineItemPillStrip*>(LineItemsComponents::buildCostBreakdownRow(header_, breakdown_, theme_, 220));
         vondi::DocTagWrap& figures = *pieces.figures;
         Gtk::Widget& totals = *pieces.totals;
@@ -263,7 +304,7 @@ private:
         if (warnings_.count == 0) return nullptr;
         return LineItemsComponents::buildWarningTag(theme_, warnings_.text, {.warningCount = warnings_.count});
     }
-    Gtk::Widget* tagChips() { return lineItemTagChipsIcon(theme_, tags_); }
+    LineItemPill* tagChips() { return lineItemTagChipsIcon(theme_, tags_); }
     LineItemPill* quantityChip() {
         if (!lineItemGroupHasVisibleQuantity(group_)) return nullptr;
         const std::string text = LineItemsComponents::formatQuantityWithUnit(lineItemCardUnit(group_), *group_.quantity);
@@ -287,28 +328,32 @@ private:
     }
 
     Gtk::Widget* narrow() {
+        auto pieces = std::make_unique<Pieces>();
+        pieces->shape = shape();
         auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6));
         body->set_name("line_item_group_narrow");
+        pieces->layout = body;
         auto* first = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
         first->set_name("line_item_group_first_row");
-        lineItemPack(*first, checkbox());
-        lineItemPack(*first, toggle());
-        lineItemPack(*first, name(), true);
+        lineItemPack(*first, pieces->checkbox = checkbox());
+        lineItemPack(*first, pieces->toggle = toggle());
+        lineItemPack(*first, pieces->name = name(), true);
         lineItemPack(*first, header_.hosted_.trailingSlot(kind_));
-        lineItemPack(*first, menu());
+        lineItemPack(*first, pieces->menu = menu());
         body->pack_start(*first, false, false);
 
         auto* chips = Gtk::manage(new vondi::DocTagWrap(8, 6, Gtk::ALIGN_START));
         chips->set_name("line_item_group_chips");
         chips->set_margin_start(26);
-        lineItemPack(*chips, costLabel(true));
-        lineItemPack(*chips, groundingBadge());
-        lineItemPack(*chips, warningTag());
-        lineItemPack(*chips, tagChips());
-        lineItemPack(*chips, quantityChip());
-        lineItemPack(*chips, rateChip());
-        lineItemPack(*chips, marginChip());
-        lineItemPack(*chips, preMarginCost());
+        lineItemPack(*chips, pieces->cost = costLabel(true));
+        lineItemPack(*chips, pieces->grounding = groundingBadge());
+        pieces->groundingShown = grounding_;
+        lineItemPack(*chips, pieces->warningTag = warningTag());
+        lineItemPack(*chips, pieces->tagIcon = tagChips());
+        lineItemPack(*chips, pieces->quantity = quantityChip());
+        lineItemPack(*chips, pieces->rate = rateChip());
+        lineItemPack(*chips, pieces->margin = marginChip());
+        lineItemPack(*chips, pieces->preMargin = preMarginCost());
         if (group_.location && !group_.location->empty()) {
             lineItemPack(*chips, LineItemsComponents::buildLocationBadge(*group_.location, theme_));
         }
@@ -316,7 +361,9 @@ private:
             lineItemPack(*chips, LineItemsComponents::buildConfidenceBar(theme_, *group_.confidenceScore, &header_));
         }
         for (const auto& [type, amount] : breakdown_) {
-            lineItemPack(*chips, LineItemsComponents::buildCostBreakdownItem(header_, amount, theme_, type));
+            Gtk::Widget* item = LineItemsComponents::buildCostBreakdownItem(header_, amount, theme_, type);
+            pieces->breakdownItems.push_back(static_cast<LineItemPill*>(item));
+            lineItemPack(*chips, item);
         }
         body->pack_start(*chips, false, false);
         if (Gtk::Box* review = header_.hosted_.reviewSlot(kind_)) {
@@ -324,6 +371,7 @@ private:
             body->pack_start(*review, false, false);
         }
         body->show_all();
+        header_.pieces_[kNarrow] = std::move(pieces);
         return body;
     }
 
@@ -331,11 +379,11 @@ private:
         // The name, its count and its badges are a group of the line: one widget lays both out.
         auto* body = Gtk::manage(new LineItemRowLine(10, 8));
         body->set_name("line_item_group_wide");
-        auto pieces = std::make_unique<WidePieces>();
+        auto pieces = std::make_unique<Pieces>();
         pieces->layout = body;
         pieces->line = body;
-        pieces->shape = wideShape();
-        const WideShape& shape = pieces->shape;
+        pieces->shape = shape();
+        const RowShape& shape = pieces->shape;
         auto pack = [body](Gtk::Widget* widget) {
             if (widget) body->append(*widget);
         };
@@ -412,7 +460,7 @@ private:
         pack(pieces->menu = menu());
         pack(header_.hosted_.reviewSlot(kind_));
         body->show_all();
-        header_.wide_ = std::move(pieces);
+        header_.pieces_[kWide] = std::move(pieces);
         return body;
     }
 
@@ -443,21 +491,23 @@ LineItemGroupHeader::LineItemGroupHeader(engine::Ref ref, LineItemGroupHeaderInp
 LineItemGroupHeader::~LineItemGroupHeader() {
     hosted_.release();
     toggles_.clear();
-    wide_.reset();
+    for (auto& pieces : pieces_) pieces.reset();
     dropLayouts();
 }
 
 void LineItemGroupHeader::dropBuilt() {
     hosted_.detach();
     toggles_.clear();
-    wide_.reset();
+    for (auto& pieces : pieces_) pieces.reset();
     dropLayouts();
 }
 
 void LineItemGroupHeader::setInputs(LineItemGroupHeaderInputs inputs) {
+    const int kind = activeKind();
+    Pieces* pieces = kind >= 0 ? pieces_[kind].get() : nullptr;
     // The host's widgets move between slots as the layouts are built: a row holding any is built afresh.
-    const bool keepable = wide_ && activeKind() == kWide && activeLayout() == wide_->layout && !hosted_.trailing() &&
-                          !hosted_.review() && !inputs.trailing && !inputs.reviewButton;
+    const bool keepable = pieces && activeLayout() == pieces->layout && !hosted_.trailing() && !hosted_.review() &&
+                          !inputs.trailing && !inputs.reviewButton;
     if (!keepable) {
         dropBuilt();
         adopt(std::move(inputs));
@@ -465,13 +515,14 @@ void LineItemGroupHeader::setInputs(LineItemGroupHeaderInputs inputs) {
         return;
     }
     adopt(std::move(inputs));
-    if (!Builder(*this, kWide).update(*wide_)) {
+    if (!Builder(*this, kind).update(*pieces)) {
         dropBuilt();
         relayout();
         return;
     }
-    dropOtherLayouts(kWide);
-    toggles_ = {wide_->toggle};
+    dropOtherLayouts(kind);
+    pieces_[1 - kind].reset();
+    toggles_ = {pieces->toggle};
     layoutTookInputs();
 }
 

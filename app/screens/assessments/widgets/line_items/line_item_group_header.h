@@ -11,6 +11,7 @@
 #include "app/screens/assessments/widgets/line_items/line_item_card_host_widgets.h"
 #include "app/screens/assessments/widgets/line_items/line_item_card_texts.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -67,7 +68,7 @@ protected:
 
 private:
     class Builder;
-    struct WidePieces;
+    struct Pieces;
 
     void onMount() override;
     void adopt(LineItemGroupHeaderInputs inputs);
@@ -77,8 +78,8 @@ private:
     LineItemGroupHeaderInputs inputs_;
     LineItemHostWidgets hosted_;
     std::vector<LineItemChevronToggle*> toggles_;
-    // The wide layout's pieces, while it is built.
-    std::unique_ptr<WidePieces> wide_;
+    // Each layout's pieces, by kind, while it is built.
+    std::array<std::unique_ptr<Pieces>, 2> pieces_;
     engine::Subscription themeChanged_;
 };
 

@@ -113,6 +113,9 @@ public:
     // Markdown in a hover popover; opened by the pointer or keyboard focus.
     static Gtk::Widget* buildWarningTag(const vondi::AppThemeData& theme, const std::string& warningMessage,
                                         WarningTagOptions options = {});
+    // A tag built above brought to another message, as built with it; false for another widget.
+    static bool updateWarningTag(Gtk::Widget& tag, const vondi::AppThemeData& theme, const std::string& warningMessage,
+                                 WarningTagOptions options = {});
     // The tag as a row line paints it (its look, key and name), and what it does with the pointer and focus there.
     static LineItemPillEntry warningTagEntry(const vondi::AppThemeData& theme, const std::string& warningMessage,
                                              WarningTagOptions options = {});
@@ -142,6 +145,9 @@ public:
     static vondi::BoxDecoration depthSurface(const Gtk::Widget& context, int depth);
     static Gtk::Widget* buildCostBreakdownItem(const Gtk::Widget& context, double amount,
                                                const vondi::AppThemeData& theme, vondi::LineItemType type);
+    // The item above as a pill's look, key, tooltip and name.
+    static LineItemPillEntry costBreakdownItemEntry(const Gtk::Widget& context, double amount,
+                                                    const vondi::AppThemeData& theme, vondi::LineItemType type);
     // The pills of the positive amounts, as the strip below paints them.
     static std::vector<LineItemPillEntry> costBreakdownEntries(const Gtk::Widget& context,
                                                              const vondi::OrderedMap<vondi::LineItemType, double>& amounts,

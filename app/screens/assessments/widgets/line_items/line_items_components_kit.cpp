@@ -108,6 +108,16 @@ public:
     WarningPopover& operator=(const WarningPopover&) = delete;
 
     const std::string& message() const { return message_; }
+    // Another message: what was open of the one before closes, as on a new tag.
+    void setMessage(const vondi::ColorScheme& scheme, std::string message) {
+        openTimer_.cancel();
+        closeTimer_.cancel();
+        close();
+        focused_ = false;
+        pointerOnTag_ = false;
+        scheme_ = scheme;
+        message_ = std::move(message);
+    }
     // What it points at: the anchor, or an area of it (in its own coordinates).
     void setAnchor(Gtk::Widget& anchor, std::optional<Gdk::Rectangle> area = std::nullopt) {
         anchor_ = &anchor;
@@ -240,6 +250,12 @@ public:
     }
     void framePressed(bool) override {}
     void frameTapped() override {}
+    // As a new tag with these.
+    void update(const AppThemeData& theme, std::string message, const WarningTagLook& look) {
+        popover_.setMessage(theme.colorScheme, std::move(message));
+        setSpec(warningTagPill(look));
+        setAccessible(warningTagName(look, popover_.message()));
+    }
     // A press on the tag is the row's, as it was when the tag's own window passed it up.
     bool frameTakesPresses() const override { return false; }
 
@@ -401,6 +417,14 @@ Gtk::Widget* LineItemsComponents::buildWarningTag(const AppThemeData& theme, con
     return tag;
 }
 
+bool LineItemsComponents::updateWarningTag(Gtk::Widget& tag, const AppThemeData& theme, const std::string& warningMessage,
+                                           WarningTagOptions options) {
+    auto* shown = dynamic_cast<LineItemWarningTag*>(&tag);
+    if (!shown) return false;
+    shown->update(theme, warningMessage, warningTagLook(theme, options.reviewStatus, options.warningCount));
+    return true;
+}
+
 LineItemPillEntry LineItemsComponents::warningTagEntry(const AppThemeData& theme, const std::string& warningMessage,
                                                        WarningTagOptions options) {
     const WarningTagLook look = warningTagLook(theme, options.reviewStatus, options.warningCount);
@@ -547,6 +571,11 @@ Gtk::Widget* LineItemsComponents::buildCostBreakdownItem(const Gtk::Widget& cont
                                                          const AppThemeData& theme, vondi::LineItemType type) {
     LineItemPillEntry entry = costBreakdownEntry(context, amount, theme, type);
     return pill(std::move(entry.look), entry.key, entry.tooltip);
+}
+
+LineItemPillEntry LineItemsComponents::costBreakdownItemEntry(const Gtk::Widget& context, double amount,
+                                                              const AppThemeData& theme, vondi::LineItemType type) {
+    return costBreakdownEntry(context, amount, theme, type);
 }
 
 std::vector<LineItemPillEntry> LineItemsComponents::costBreakdownEntries(

@@ -4,6 +4,8 @@
 #include "app/screens/assessments/widgets/line_items/line_item_card_parts.h"
 #include "app/screens/assessments/widgets/line_items/line_item_group_header.h"
 #include "app/screens/assessments/widgets/line_items/tests/row_description.h"
+#include "app/screens/assessments/widgets/line_items/line_item_row_line.h"
+#include "engine/async/clock.h"
 #include "engine/state/container.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
@@ -222,10 +224,32 @@ std::vector<Case> cases() {
             true, 1280, priced);
         add("no cost before margin", [](Row& r) { r.showPreMarginCost = false; }, false, 1280, priced);
     }
-    add("narrow", [](Row& r) {
-        r.name = "Roof";
-        r.leaves = {{"LABOUR", 10}, {"PRODUCT", 40}};
-    }, false, 500);
+    {
+        Row narrow;
+        narrow.leaves[0].warning = "Rate is old";
+        narrow.leaves[1].grounding = "assumed";
+        narrow.tags = "Urgent";
+        narrow.quantity = 2;
+        narrow.margin = 0.2;
+        narrow.costBeforeMargin = 120;
+        narrow.showPreMarginCost = true;
+        add("narrow: other texts, amounts, warnings, tags and evidence",
+            [](Row& r) {
+                r.name = "Roof framing over the garage and the rear extension, with its fixings";
+                r.leaves = {{"MATERIAL", 9876.5, "No crew", "allowed"}, {"LABOUR", 12, "Old rate"}};
+                r.tags = "Urgent, Site";
+                r.quantity = 7;
+                r.margin = 0.3;
+                r.costBeforeMargin = 99;
+                r.selection = std::nullopt;
+                r.expanded = true;
+                r.depth = 1;
+                r.edit = false;
+            },
+            true, 500, narrow);
+        add("narrow: other types in the breakdown", [](Row& r) { r.leaves[1].type = "PRODUCT"; }, false, 500, narrow);
+        add("narrow: no tags", [](Row& r) { r.tags.clear(); }, false, 500, narrow);
+    }
     return all;
 }
 
@@ -280,6 +304,56 @@ TEST_F(LineItemGroupHeaderUpdateTest, AKeptRowActsForItsNewItem) {
     // Expanded by the list afterwards, the kept chevron turns.
     header.setExpanded(false);
     EXPECT_TRUE(pumpUntil([&] { return toggle->turns() == 0; }));
+}
+
+// The message open over the painted tag of the item before closes with it; the new tag opens its own.
+TEST_F(LineItemGroupHeaderUpdateTest, AKeptRowsWarningTagLetsGoOfTheOneBefore) {
+    engine::ScopedVirtualClock clock;
+    openWindow(1280);
+    Row before;
+    before.leaves[0].warning = "Rate is old";
+    LineItemGroupHeader& header = add(inputsOf(before, "before", nullptr));
+    auto* line = dynamic_cast<LineItemRowLine*>(header.activeLayout());
+    ASSERT_NE(line, nullptr);
+    auto input = testing_support::InputDriver::of(*line);
+    const auto onTag = [&] {
+        const std::optional<Gtk::Allocation> place = line->paintedPlace("line_item_warning_tag");
+        EXPECT_TRUE(place);
+        const Gtk::Allocation own = line->get_allocation();
+        return input.at(*line, place->get_x() - own.get_x() + place->get_width() / 2.0,
+                        place->get_y() - own.get_y() + place->get_height() / 2.0);
+    };
+    const auto message = [&]() -> std::string {
+        pumpUntilIdle();
+        Gtk::Widget* open = findByName(*window, "line_item_warning_popover");
+        if (!open || !open->get_visible()) return "<closed>";
+        std::string texts;
+        for (Gtk::Widget* widget : testing_support::widgetTree(*open)) {
+            if (auto* label = dynamic_cast<Gtk::Label*>(widget)) texts += label->get_text();
+        }
+        return texts;
+    };
+    input.move(onTag());
+    clock->advance(std::chrono::milliseconds(600));
+    EXPECT_NE(message().find("Rate is old"), std::string::npos);
+
+    Row after = before;
+    after.leaves[0].warning = "No crew";
+    header.setInputs(inputsOf(after, "after", nullptr));
+    settle();
+    ASSERT_EQ(header.activeLayout(), line);
+    clock->advance(std::chrono::seconds(1));
+    EXPECT_EQ(message(), "<closed>");
+
+    input.move(input.at(header, 1, 1));
+    clock->advance(std::chrono::seconds(1));
+    input.move(onTag());
+    clock->advance(std::chrono::milliseconds(600));
+    const std::string shown = message();
+    EXPECT_NE(shown.find("No crew"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Rate is old"), std::string::npos) << shown;
+    input.move(input.at(header, 1, 1));
+    clock->advance(std::chrono::seconds(1));
 }
 
 }  // namespace group_header_update_test
