@@ -113,6 +113,10 @@ public:
     // Markdown in a hover popover; opened by the pointer or keyboard focus.
     static Gtk::Widget* buildWarningTag(const vondi::AppThemeData& theme, const std::string& warningMessage,
                                         WarningTagOptions options = {});
+    // A tag made by buildWarningTag brought to another message and options, as buildWarningTag would
+    // make it; false for any other widget.
+    static bool updateWarningTag(Gtk::Widget& tag, const vondi::AppThemeData& theme, const std::string& warningMessage,
+                                 WarningTagOptions options = {});
     // The tag as a row line paints it (its look, key and name), and what it does with the pointer and focus there.
     static LineItemPillEntry warningTagEntry(const vondi::AppThemeData& theme, const std::string& warningMessage,
                                              WarningTagOptions options = {});

@@ -108,6 +108,15 @@ public:
     WarningPopover& operator=(const WarningPopover&) = delete;
 
     const std::string& message() const { return message_; }
+    // Another message, as a new popover of it: one open closes, nothing waits to open or close.
+    void setMessage(std::string message) {
+        openTimer_.cancel();
+        closeTimer_.cancel();
+        close();
+        focused_ = false;
+        pointerOnTag_ = false;
+        message_ = std::move(message);
+    }
     // What it points at: the anchor, or an area of it (in its own coordinates).
     void setAnchor(Gtk::Widget& anchor, std::optional<Gdk::Rectangle> area = std::nullopt) {
         anchor_ = &anchor;
@@ -230,6 +239,13 @@ public:
     // GTK unparents the tag after this object's members are gone (moving the
     // window's focus, closing the popover): nothing may call back into it then.
     ~LineItemWarningTag() override { focusWatch_.disconnect(); }
+
+    // As a new tag of that message and look.
+    void setMessage(std::string message, const WarningTagLook& look) {
+        popover_.setMessage(std::move(message));
+        setSpec(warningTagPill(look));
+        setAccessible(warningTagName(look, popover_.message()));
+    }
 
     void framePointerOver(bool over) override {
         if (over) {
@@ -399,6 +415,14 @@ Gtk::Widget* LineItemsComponents::buildWarningTag(const AppThemeData& theme, con
     auto* tag = Gtk::manage(new LineItemWarningTag(theme, warningMessage, look));
     tag->set_valign(Gtk::ALIGN_CENTER);
     return tag;
+}
+
+bool LineItemsComponents::updateWarningTag(Gtk::Widget& tag, const AppThemeData& theme, const std::string& warningMessage,
+                                           WarningTagOptions options) {
+    auto* own = dynamic_cast<LineItemWarningTag*>(&tag);
+    if (!own) return false;
+    own->setMessage(warningMessage, warningTagLook(theme, options.reviewStatus, options.warningCount));
+    return true;
 }
 
 LineItemPillEntry LineItemsComponents::warningTagEntry(const AppThemeData& theme, const std::string& warningMessage,
