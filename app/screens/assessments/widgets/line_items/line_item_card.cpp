@@ -7,7 +7,10 @@
 #include "app/screens/assessments/widgets/line_items/line_item_grounding_badge.h"
 #include "app/screens/assessments/widgets/line_items/line_item_pill_widget.h"
 #include "app/screens/assessments/widgets/line_items/line_item_tag_chips.h"
+#include "app/screens/assessments/widgets/line_items/line_item_tags.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
+#include "app/screens/assessments/widgets/line_items/line_items_kit_pills.h"
+#include "engine/ui/widget_signals.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/extensions/app_decorations.h"
@@ -34,14 +37,34 @@ bool hasText(const vondi::OptionalBox<std::string>& text) { return text && !text
 
 }  // namespace
 
-// Builds the pieces of one layout from the card's inputs.
+// The wide layout's pieces that take new inputs, and what it shows, for inputs of the same shape.
+struct LineItemCard::WidePieces {
+    std::string shape;
+    Gtk::Widget* layout = nullptr;
+    // The row-line form; null for the box form.
+    LineItemRowLine* line = nullptr;
+    LineItemCheckbox* checkbox = nullptr;
+    LineItemChevronToggle* toggle = nullptr;
+    Gtk::Widget* spinner = nullptr;
+    // The box form's type badge (the row line paints its own).
+    LineItemPill* typeBadge = nullptr;
+    Gtk::Label* name = nullptr;
+    LineItemGroundingBadge* grounding = nullptr;
+    Gtk::Widget* warning = nullptr;
+    LineItemPill* confidence = nullptr;
+    Gtk::Label* cost = nullptr;
+    Gtk::Label* preMarginCost = nullptr;
+    LineItemActionMenu* menu = nullptr;
+};
+
+// Builds the pieces of one layout from inputs.
 class LineItemCard::Builder {
 public:
-    Builder(LineItemCard& card, int kind)
+    Builder(LineItemCard& card, int kind, const LineItemCardInputs& in)
         : card_(card),
           kind_(kind),
-          in_(card.inputs_),
-          item_(*card.inputs_.lineItem),
+          in_(in),
+          item_(*in.lineItem),
           theme_(vondi::appThemeOf(card)),
           scheme_(theme_.colorScheme) {}
 
@@ -59,55 +82,63 @@ private:
     double cost() const { return item_.cost().value_or(0); }
     bool hasType() const { return hasText(item_.lineItemType); }
 
-    Gtk::Widget* checkbox() {
+    LineItemCheckbox* checkbox() {
         if (!in_.onSelectionChanged) return nullptr;
         return Gtk::manage(new LineItemCheckbox("line_item_checkbox", in_.selectionState, in_.selectsChildren,
                                                 in_.selectionState.value_or(item_.isSelected), in_.onSelectionChanged));
     }
-    Gtk::Widget* toggle() {
+    LineItemChevronToggle* toggle() {
         if (!in_.onToggleExpand) return nullptr;
         return Gtk::manage(new LineItemChevronToggle("line_item_expand_toggle", in_.isExpanded, scheme_.primary,
                                                      "Collapse line item", "Expand line item", in_.onToggleExpand));
     }
-    Gtk::Widget* status() {
+    std::optional<vondi::ProcessingStatus> spinningStatus() const {
         const auto status = lineItemCardStatus(item_, in_.processingStatus);
-        if (!status || !processingStatusSpins(*status)) return nullptr;
-        return lineItemStatusSpinner(theme_, *status);
+        if (!status || !processingStatusSpins(*status)) return std::nullopt;
+        return status;
+    }
+    Gtk::Widget* status() {
+        const auto status = spinningStatus();
+        return status ? lineItemStatusSpinner(theme_, *status) : nullptr;
     }
     Gtk::Widget* typeBadge() {
         if (!in_.config.showTypeBadge || !hasType()) return nullptr;
         // Keyed, not named, it shares its style with the chips beside it.
         return lineItemNameAsTestKey(LineItemsComponents::buildTypeBadge(theme_, item_.lineItemType));
     }
+    bool showsTypeBadge() const { return in_.config.showTypeBadge && hasType(); }
     std::optional<LineItemPillEntry> typeBadgeEntry() {
-        if (!in_.config.showTypeBadge || !hasType()) return std::nullopt;
+        if (!showsTypeBadge()) return std::nullopt;
         return LineItemsComponents::typeBadgeEntry(theme_, item_.lineItemType);
     }
     Gtk::Widget* parentIndicator() {
         if (item_.childLineItems.empty()) return nullptr;
         return LineItemsComponents::buildParentIndicator(theme_, static_cast<int>(item_.childLineItems.size()));
     }
-    Gtk::Widget* name(int lines) {
+    Gtk::Label* name(int lines) {
         Gtk::Label* label =
             lineItemTextLabel("line_item_card_name", lineItemCardDisplayName(item_), 14, 600, scheme_.onSurface, lines);
         label->set_hexpand(true);
         return label;
     }
-    Gtk::Widget* grounding(bool compact) {
+    LineItemGroundingBadge* grounding(bool compact) {
         const auto summary = resolveLineItemGrounding(item_);
         if (!summary) return nullptr;
         return Gtk::manage(new LineItemGroundingBadge(theme_, *summary, compact));
     }
-    Gtk::Widget* warning() {
-        if (!hasText(item_.warningMessage)) return nullptr;
+    LineItemWarningTagOptions warningOptions() const {
         std::optional<std::string> review;
         if (item_.reviewStatus) review = *item_.reviewStatus;
-        return LineItemsComponents::buildWarningTag(theme_, *item_.warningMessage, {.reviewStatus = review});
+        return {.reviewStatus = review};
+    }
+    Gtk::Widget* warning() {
+        if (!hasText(item_.warningMessage)) return nullptr;
+        return LineItemsComponents::buildWarningTag(theme_, *item_.warningMessage, warningOptions());
     }
     Gtk::Widget* tags() {
         return lineItemTagChipsIcon(theme_, lineItemTagsForDisplay(item_));
     }
-    std::optional<LineItemPillEntry> quantityEntry() {
+    std::optional<LineItemPillEntry> quantityEntry() const {
         if (!in_.config.showRateAndQuantity || !item_.quantity) return std::nullopt;
         const bool noSource = in_.quantitySource && *in_.quantitySource == QuantitySource::none;
         const Argb temperature = vondi::semanticColors(theme_).warning;
@@ -116,12 +147,12 @@ private:
         return lineItemChipEntry("line_item_quantity_chip", lineItemQuantityChipText(item_, in_.quantitySource), color,
                                  fill);
     }
-    std::optional<LineItemPillEntry> rateEntry() {
+    std::optional<LineItemPillEntry> rateEntry() const {
         if (!in_.config.showRateAndQuantity || !item_.unitPrice) return std::nullopt;
         return lineItemChipEntry("line_item_rate_chip", lineItemCardRateText(vondi::currencySymbol(card_), item_),
                                  scheme_.primary, vondi::withOpacity(scheme_.primaryContainer, 0.3));
     }
-    std::optional<LineItemPillEntry> marginEntry() {
+    std::optional<LineItemPillEntry> marginEntry() const {
         if (!in_.config.showMargin) return std::nullopt;
         return LineItemsComponents::marginChipEntry(theme_, in_.showMarkup, item_.margin.value_or(0));
     }
@@ -144,27 +175,35 @@ private:
         }
         return lineItemChipLine(std::move(chips), 10);
     }
-    Gtk::Widget* preMarginCost() {
-        const auto text = lineItemPreMarginCostText(vondi::currencySymbol(card_), in_.showMarkup, in_.showPreMarginCost,
-                                                    item_.costBeforeMargin);
-        if (!text) return nullptr;
-        return lineItemTextLabel("line_item_pre_margin_cost", *text, 10, 400, vondi::withOpacity(scheme_.onSurface, 0.6));
+    std::optional<std::string> preMarginCostText() const {
+        return lineItemPreMarginCostText(vondi::currencySymbol(card_), in_.showMarkup, in_.showPreMarginCost,
+                                         item_.costBeforeMargin);
     }
+    Argb preMarginCostColor() const { return vondi::withOpacity(scheme_.onSurface, 0.6); }
+    Gtk::Label* preMarginCost() {
+        const auto text = preMarginCostText();
+        if (!text) return nullptr;
+        return lineItemTextLabel("line_item_pre_margin_cost", *text, 10, 400, preMarginCostColor());
+    }
+    bool showsConfidence() const { return in_.config.showConfidence && item_.confidenceScore; }
     Gtk::Widget* confidence() {
-        if (!in_.config.showConfidence || !item_.confidenceScore) return nullptr;
+        if (!showsConfidence()) return nullptr;
         return LineItemsComponents::buildConfidenceBar(theme_, *item_.confidenceScore, &card_);
     }
-    Gtk::Widget* costText(bool ellipsize) {
+    Gtk::Label* costText(bool ellipsize) {
         return lineItemCostLabel(card_, "line_item_card_cost", cost(), 16, scheme_.primary, ellipsize);
     }
-    Gtk::Widget* menu() {
+    LineItemRowActions menuActions() const {
         const auto& config = in_.config;
-        return lineItemRowMenu(theme_, {.item = in_.lineItem,
-                                        .onEdit = config.showEditAction ? in_.onEdit : nullptr,
-                                        .onCreateChild = in_.onCreateChild,
-                                        .onShowDetails = in_.onShowDetails,
-                                        .onDelete = config.showDeleteAction ? in_.onDelete : nullptr});
+        return {.item = in_.lineItem,
+                .onEdit = config.showEditAction ? in_.onEdit : nullptr,
+                .onCreateChild = in_.onCreateChild,
+                .onShowDetails = in_.onShowDetails,
+                .onDelete = config.showDeleteAction ? in_.onDelete : nullptr};
     }
+    LineItemActionMenu* menu() { return lineItemRowMenu(theme_, menuActions()); }
+    // The wide layout shows it under the name.
+    bool hasDescriptionBelow() const { return hasText(item_.name) && hasText(item_.description); }
     Gtk::Widget* description() {
         return hasText(item_.description) ? lineItemDescriptionBody(theme_, *item_.description) : nullptr;
     }
@@ -261,73 +300,182 @@ private:
         return body;
     }
 
+    // Which pieces the wide layout shows, in order, and what the figures beside the cost say: inputs
+    // of the same shape differ only in what a piece built already can take in place.
+    std::string wideShape(bool grounded, bool tagged) const {
+        std::string shape;
+        const auto mark = [&shape](bool present, char piece) { shape.push_back(present ? piece : '-'); };
+        mark(static_cast<bool>(in_.onSelectionChanged), 'c');
+        mark(static_cast<bool>(in_.onToggleExpand), 'e');
+        mark(spinningStatus().has_value(), 's');
+        mark(showsTypeBadge(), 't');
+        mark(grounded, 'g');
+        mark(hasText(item_.warningMessage), 'w');
+        mark(tagged, 'a');
+        mark(hasDescriptionBelow(), 'd');
+        mark(showsConfidence(), 'k');
+        mark(preMarginCostText().has_value(), 'p');
+        mark(in_.trailing || card_.hosted_.trailing(), 'r');
+        mark(in_.reviewButton || card_.hosted_.review(), 'v');
+        // The figures are painted by one widget that cannot take others: their texts are part of the shape.
+        if (in_.config.showRateAndQuantity) {
+            shape += "|f";
+            for (auto entry : {quantityEntry(), rateEntry(), marginEntry()}) {
+                if (!entry) continue;
+                shape += entry->key + '\x1f' + entry->accessible + '\x1f' + entry->tooltip + '\x1f' +
+                         std::to_string(entry->look.runs.at(0).color) + '\x1f' +
+                         std::to_string(entry->look.fill.value_or(0)) + '\x1f' + entry->look.icon + '\x1e';
+            }
+        }
+        return shape;
+    }
+
     Gtk::Widget* wide() {
         const auto& config = in_.config;
+        auto pieces = std::make_unique<WidePieces>();
+        const auto summary = resolveLineItemGrounding(item_);
+        const std::vector<LineItemTag> displayTags = lineItemTagsForDisplay(item_);
+        pieces->shape = wideShape(summary.has_value(), !displayTags.empty());
         // Boxes only around what needs them: most rows are a name alone.
-        Gtk::Widget* lead[] = {checkbox(), toggle(), status()};
+        pieces->checkbox = checkbox();
+        pieces->toggle = toggle();
+        pieces->spinner = status();
+        Gtk::Widget* lead[] = {pieces->checkbox, pieces->toggle, pieces->spinner};
         // The type badge takes no input either: painted by a row line, a widget in a box.
         std::optional<LineItemPillEntry> type = typeBadgeEntry();
-        Gtk::Widget* title = name(1);
+        Gtk::Label* title = name(1);
+        pieces->name = title;
         // The tag icon takes no input: a row line paints it, a box holds it as a widget.
-        std::optional<LineItemPillEntry> tagIcon = lineItemTagChipsEntry(theme_, lineItemTagsForDisplay(item_));
-        Gtk::Widget* besideTitle[] = {grounding(false), warning()};
-        Gtk::Widget* below = hasText(item_.name) && hasText(item_.description) ? description() : nullptr;
+        std::optional<LineItemPillEntry> tagIcon = lineItemTagChipsEntry(theme_, displayTags);
+        if (summary) pieces->grounding = Gtk::manage(new LineItemGroundingBadge(theme_, *summary, false));
+        pieces->warning = warning();
+        Gtk::Widget* besideTitle[] = {pieces->grounding, pieces->warning};
+        Gtk::Widget* below = hasDescriptionBelow() ? description() : nullptr;
         const bool nameLine =
             tagIcon || std::any_of(std::begin(besideTitle), std::end(besideTitle), [](Gtk::Widget* w) { return w; });
-        Gtk::Widget* trail[] = {config.showRateAndQuantity ? figureChips() : nullptr, confidence(), costText(false),
-                                preMarginCost(), card_.hosted_.trailingSlot(kind_), menu(),
+        Gtk::Widget* figures = config.showRateAndQuantity ? figureChips() : nullptr;
+        Gtk::Widget* confidenceBar = confidence();
+        pieces->confidence = dynamic_cast<LineItemPill*>(confidenceBar);
+        pieces->cost = costText(false);
+        pieces->preMarginCost = preMarginCost();
+        Gtk::Widget* trailing = card_.hosted_.trailingSlot(kind_);
+        pieces->menu = menu();
+        Gtk::Widget* trail[] = {figures, confidenceBar, pieces->cost, pieces->preMarginCost, trailing, pieces->menu,
                                 card_.hosted_.reviewSlot(kind_)};
+        Gtk::Widget* body = nullptr;
         if (nameLine && !below) {
             // The name and what sits beside it are a group of the line: one widget lays both out.
             title->set_hexpand(false);
-            auto* body = Gtk::manage(new LineItemRowLine(10, 8));
-            body->set_name("line_item_card_wide");
+            auto* line = Gtk::manage(new LineItemRowLine(10, 8));
+            line->set_name("line_item_card_wide");
             for (Gtk::Widget* piece : lead) {
-                if (piece) body->append(*piece);
+                if (piece) line->append(*piece);
             }
             if (type) {
-                body->appendPill(std::move(type->look), std::move(type->key), std::move(type->tooltip),
+                line->appendPill(std::move(type->look), std::move(type->key), std::move(type->tooltip),
                                  std::move(type->accessible));
             }
-            body->appendToGroup(*title);
+            line->appendToGroup(*title);
             for (Gtk::Widget* piece : besideTitle) {
-                if (piece) body->appendToGroup(*piece);
+                if (piece) line->appendToGroup(*piece);
             }
             if (tagIcon) {
-                body->appendPillToGroup(std::move(tagIcon->look), std::move(tagIcon->key), std::move(tagIcon->tooltip),
+                line->appendPillToGroup(std::move(tagIcon->look), std::move(tagIcon->key), std::move(tagIcon->tooltip),
                                         std::move(tagIcon->accessible));
             }
             for (Gtk::Widget* piece : trail) {
-                if (piece) body->append(*piece);
+                if (piece) line->append(*piece);
             }
-            body->show_all();
-            return body;
+            pieces->line = line;
+            body = line;
+        } else {
+            Gtk::Box* box = lineItemRowBox("line_item_card_wide", Gtk::ORIENTATION_HORIZONTAL, 10);
+            for (Gtk::Widget* piece : lead) lineItemPack(*box, piece);
+            if (type) {
+                pieces->typeBadge = dynamic_cast<LineItemPill*>(typeBadge());
+                lineItemPack(*box, pieces->typeBadge);
+            }
+            Gtk::Widget* block = title;
+            if (nameLine) {
+                title->set_hexpand(false);
+                Gtk::Box* nameRow = lineItemRowBox("line_item_card_name_row", Gtk::ORIENTATION_HORIZONTAL, 8);
+                lineItemPack(*nameRow, title);
+                for (Gtk::Widget* piece : besideTitle) lineItemPack(*nameRow, piece);
+                if (tagIcon) lineItemPack(*nameRow, tags());
+                block = nameRow;
+            }
+            if (below) {
+                title->set_hexpand(false);
+                Gtk::Box* column = lineItemRowBox("line_item_card_block", Gtk::ORIENTATION_VERTICAL, 4);
+                lineItemPack(*column, block);
+                lineItemPack(*column, below);
+                block = column;
+            }
+            block->set_valign(Gtk::ALIGN_CENTER);
+            lineItemPack(*box, block, true);
+            for (Gtk::Widget* piece : trail) lineItemPack(*box, piece);
+            body = box;
         }
-        Gtk::Box* body = lineItemRowBox("line_item_card_wide", Gtk::ORIENTATION_HORIZONTAL, 10);
-        for (Gtk::Widget* piece : lead) lineItemPack(*body, piece);
-        if (type) lineItemPack(*body, typeBadge());
-        Gtk::Widget* block = title;
-        if (nameLine) {
-            title->set_hexpand(false);
-            Gtk::Box* line = lineItemRowBox("line_item_card_name_row", Gtk::ORIENTATION_HORIZONTAL, 8);
-            lineItemPack(*line, title);
-            for (Gtk::Widget* piece : besideTitle) lineItemPack(*line, piece);
-            if (tagIcon) lineItemPack(*line, tags());
-            block = line;
-        }
-        if (below) {
-            title->set_hexpand(false);
-            Gtk::Box* column = lineItemRowBox("line_item_card_block", Gtk::ORIENTATION_VERTICAL, 4);
-            lineItemPack(*column, block);
-            lineItemPack(*column, below);
-            block = column;
-        }
-        block->set_valign(Gtk::ALIGN_CENTER);
-        lineItemPack(*body, block, true);
-        for (Gtk::Widget* piece : trail) lineItemPack(*body, piece);
         body->show_all();
+        pieces->layout = body;
+        // A description below the name has no cheap update; the host's widgets move between slots.
+        const bool takesInputs = !below && !trailing && !card_.hosted_.review();
+        card_.wide_ = takesInputs ? std::move(pieces) : nullptr;
         return body;
     }
+
+public:
+    // Brings pieces wide() built to these inputs; false, with nothing changed, when their shape differs.
+    bool updateWide(WidePieces& pieces) {
+        const auto summary = resolveLineItemGrounding(item_);
+        const std::vector<LineItemTag> displayTags = lineItemTagsForDisplay(item_);
+        if (wideShape(summary.has_value(), !displayTags.empty()) != pieces.shape) return false;
+        if (pieces.checkbox) {
+            pieces.checkbox->setInputs(in_.selectionState, in_.selectsChildren,
+                                       in_.selectionState.value_or(item_.isSelected), in_.onSelectionChanged);
+        }
+        if (pieces.toggle) {
+            pieces.toggle->setInputs(in_.isExpanded, scheme_.primary, "Collapse line item", "Expand line item",
+                                     in_.onToggleExpand);
+        }
+        if (pieces.spinner) pieces.spinner->set_tooltip_text(std::string(processingStatusLabel(*spinningStatus())));
+        if (std::optional<LineItemPillEntry> type = typeBadgeEntry()) {
+            if (pieces.line) {
+                pieces.line->updatePainted(type->key, std::move(type->look), type->key, std::move(type->tooltip),
+                                           std::move(type->accessible));
+            } else if (pieces.typeBadge) {
+                // As the kit's pill makes it: the tooltip and name are never empty here.
+                pieces.typeBadge->setSpec(std::move(type->look));
+                pieces.typeBadge->set_tooltip_text(type->tooltip);
+                pieces.typeBadge->setAccessible(type->accessible);
+            }
+        }
+        lineItemUpdateTextLabel(*pieces.name, "line_item_card_name", lineItemCardDisplayName(item_), 14, 600,
+                                scheme_.onSurface, 1);
+        if (pieces.grounding) pieces.grounding->update(theme_, *summary, false);
+        if (pieces.warning) {
+            LineItemsComponents::updateWarningTag(*pieces.warning, theme_, *item_.warningMessage, warningOptions());
+        }
+        if (std::optional<LineItemPillEntry> tagIcon = lineItemTagChipsEntry(theme_, displayTags); tagIcon && pieces.line) {
+            pieces.line->updatePainted(tagIcon->key, std::move(tagIcon->look), tagIcon->key,
+                                       std::move(tagIcon->tooltip), std::move(tagIcon->accessible));
+        }
+        if (pieces.confidence) {
+            // As the kit's pill makes it: heard as its text.
+            const ConfidenceReading reading = confidenceReading(theme_, *item_.confidenceScore, true);
+            pieces.confidence->setSpec(confidencePill(theme_, reading));
+            pieces.confidence->setAccessible(pieces.confidence->pillSpec().text());
+        }
+        lineItemUpdateCostLabel(*pieces.cost, card_, "line_item_card_cost", cost(), 16, scheme_.primary, false);
+        if (pieces.preMarginCost) {
+            lineItemUpdateTextLabel(*pieces.preMarginCost, "line_item_pre_margin_cost", *preMarginCostText(), 10, 400,
+                                    preMarginCostColor());
+        }
+        lineItemUpdateRowMenu(*pieces.menu, theme_, menuActions());
+        return true;
+    }
+
+private:
 
     LineItemCard& card_;
     int kind_;
@@ -343,10 +491,15 @@ LineItemCard::LineItemCard(engine::Ref ref, LineItemCardInputs inputs) : LineIte
     hosted_.take(inputs_.trailing, inputs_.reviewButton);
     setOnTap(inputs_.onTap);
     refreshSurface();
+    // A row handed to another item may be renamed after its layout was built.
+    property_name().signal_changed().connect([this] {
+        if (Gtk::Widget* layout = activeLayout()) engine::ui::setTestKey(*layout, get_name() + "_tap");
+    });
 }
 
 LineItemCard::~LineItemCard() {
     hosted_.release();
+    wide_.reset();
     dropLayouts();
 }
 
@@ -367,17 +520,39 @@ void LineItemCard::onMount() {
 }
 
 void LineItemCard::rebuild() {
-    hosted_.detach();
-    dropLayouts();
+    dropBuilt();
     refreshSurface();
     relayout();
 }
 
-void LineItemCard::setInputs(LineItemCardInputs inputs) {
+void LineItemCard::dropBuilt() {
     hosted_.detach();
+    wide_.reset();
     dropLayouts();
+}
+
+bool LineItemCard::updateInPlace(LineItemCardInputs& inputs) {
+    const int kind = static_cast<int>(LineItemCardLayout::wide);
+    if (!wide_ || activeKind() != kind || activeLayout() != wide_->layout) return false;
+    // The width that chose the layout chooses it again unless the configuration turns the layouts off.
+    if (inputs.config.usesUnifiedLayout() != inputs_.config.usesUnifiedLayout()) return false;
+    if (inputs.trailing || inputs.reviewButton) return false;
+    if (!Builder(*this, kind, inputs).updateWide(*wide_)) return false;
+    dropOtherLayouts(kind);
     inputs_ = std::move(inputs);
-    if (!inputs_.lineItem) inputs_.lineItem = std::make_shared<vondi::LineItem>();
+    setOnTap(inputs_.onTap);
+    // The row's tap region is found by the card's name, which the host may have changed with the row.
+    engine::ui::setTestKey(*wide_->layout, get_name() + "_tap");
+    refreshSurface();
+    layoutTookInputs();
+    return true;
+}
+
+void LineItemCard::setInputs(LineItemCardInputs inputs) {
+    if (!inputs.lineItem) inputs.lineItem = std::make_shared<vondi::LineItem>();
+    if (updateInPlace(inputs)) return;
+    dropBuilt();
+    inputs_ = std::move(inputs);
     hosted_.take(inputs_.trailing, inputs_.reviewButton);
     setOnTap(inputs_.onTap);
     refreshSurface();
@@ -402,7 +577,8 @@ int LineItemCard::kindBeforeWidth() const { return static_cast<int>(layout()); }
 
 Gtk::Widget* LineItemCard::buildKind(int kind) {
     refreshSurface();
-    return Builder(*this, kind).build();
+    if (kind == static_cast<int>(LineItemCardLayout::wide)) wide_.reset();
+    return Builder(*this, kind, inputs_).build();
 }
 
 void LineItemCard::kindShown(int kind, Gtk::Widget&) { hosted_.show(kind); }

@@ -12,6 +12,7 @@
 #include "app/screens/assessments/widgets/line_items/line_item_card_texts.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quillory {
@@ -49,6 +50,8 @@ public:
     LineItemCard(engine::Ref ref, LineItemCardInputs inputs);
     ~LineItemCard() override;
 
+    // Inputs that show the same pieces in the same order bring the built layout to them in place;
+    // others drop it and build afresh.
     void setInputs(LineItemCardInputs inputs);
     const LineItemCardInputs& inputs() const { return inputs_; }
     // The layout in use; classic or wide before any width is known.
@@ -64,13 +67,19 @@ protected:
 
 private:
     class Builder;
+    struct WidePieces;
 
     void onMount() override;
     void refreshSurface();
     // Colours are taken when the rows are built: a new look builds them again.
     void rebuild();
+    void dropBuilt();
+    // The built layout brought to inputs in place; false when it cannot be, and nothing changed.
+    bool updateInPlace(LineItemCardInputs& inputs);
 
     LineItemCardInputs inputs_;
+    // The pieces of the built wide layout, when it can take new inputs in place.
+    std::unique_ptr<WidePieces> wide_;
     LineItemHostWidgets hosted_;
     std::optional<vondi::Argb> preferredAccent_;
     engine::Subscription themeChanged_;

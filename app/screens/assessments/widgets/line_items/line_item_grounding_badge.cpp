@@ -12,4 +12,12 @@ LineItemGroundingBadge::LineItemGroundingBadge(const vondi::AppThemeData& theme,
     setAccessible(text);
 }
 
+void LineItemGroundingBadge::update(const vondi::AppThemeData& theme, const LineItemGroundingSummary& summary,
+                                    bool compact) {
+    setSpec(groundingBadgePill(theme, summary, compact));
+    const std::string text = groundingTooltip(summary);
+    set_tooltip_text(text);
+    setAccessible(text);
+}
+
 }  // namespace quillory

@@ -13,6 +13,9 @@ class LineItemGroundingBadge : public LineItemPill {
 public:
     LineItemGroundingBadge(const vondi::AppThemeData& theme, const LineItemGroundingSummary& summary,
                            bool compact = false);
+
+    // As a new badge of that summary.
+    void update(const vondi::AppThemeData& theme, const LineItemGroundingSummary& summary, bool compact = false);
 };
 
 }  // namespace quillory

@@ -8,6 +8,7 @@
 #include "app/screens/assessments/widgets/line_items/line_item_row_line.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "app/screens/assessments/widgets/line_items/tests/line_item_fixtures.h"
+#include "app/screens/assessments/widgets/line_items/tests/row_description.h"
 #include "engine/async/future.h"
 #include "engine/state/container.h"
 #include "testing/loop.h"
@@ -1006,6 +1007,194 @@ TEST_F(LineItemCardTest, AnEntryThatRemovesTheCardLeavesNothingBehind) {
     ASSERT_TRUE(pumpUntil([&] { return deleted; }));
     pumpUntilIdle();
     EXPECT_FALSE(findByName(*window, "line_item_card"));
+}
+
+
+// ---- New inputs in place ----
+
+// A leaf as the list shows most rows: a material line with tags and a change seen.
+LineItemPtr leafItem(const std::string& id) {
+    auto line = item(id, "MATERIAL");
+    line->name = "Item " + id;
+    line->tags = "bench-a";
+    line->lastChange = vondi::LineItemLastChange{};
+    line->lastChange->seen = true;
+    return line;
+}
+
+TEST_F(LineItemCardTest, InputsOfTheSameShapeAreTakenInPlaceAndShowAsAFreshCardWould) {
+    using Edit = std::function<void(LineItemCardInputs&, vondi::LineItem&)>;
+    struct Case {
+        const char* what;
+        Edit before, after;
+        bool inPlace;
+        int width = 1280;
+        // A spinner's drawing follows its own clock.
+        bool samePixels = true;
+    };
+    const Edit nothing = [](LineItemCardInputs&, vondi::LineItem&) {};
+    const auto select = [](LineItemCardInputs& in, std::optional<bool> state, bool children) {
+        in.onSelectionChanged = [](bool) {};
+        in.selectionState = state;
+        in.selectsChildren = children;
+    };
+    const auto grounded = [](vondi::LineItem& l, const char* quantity, const char* cost) {
+        l.qtyGrounding = quantity;
+        l.costGrounding = cost;
+    };
+    const auto narrowed = [](LineItemCardInputs&, vondi::LineItem& l) { l.name = "Longer name " + l.id; };
+    const std::vector<Case> cases{
+        {"another name and tags", nothing,
+         [](LineItemCardInputs&, vondi::LineItem& l) {
+             l.name = "A much longer name for this line";
+             l.tags = "bench-b, other";
+         },
+         true},
+        {"a warning for another", [](LineItemCardInputs&, vondi::LineItem& l) { l.warningMessage = "check the rate"; },
+         [](LineItemCardInputs&, vondi::LineItem& l) {
+             l.warningMessage = "no **price** yet";
+             l.reviewStatus = "verify";
+         },
+         true},
+        {"a warning comes", nothing,
+         [](LineItemCardInputs&, vondi::LineItem& l) { l.warningMessage = "check the rate"; }, false},
+        {"the tags go", nothing, [](LineItemCardInputs&, vondi::LineItem& l) { l.tags.reset(); }, false},
+        {"grounding of another band",
+         [&](LineItemCardInputs&, vondi::LineItem& l) { grounded(l, "grounded", "grounded"); },
+         [&](LineItemCardInputs&, vondi::LineItem& l) { grounded(l, "assumed", "inferred"); }, true},
+        {"grounding goes", [&](LineItemCardInputs&, vondi::LineItem& l) { grounded(l, "grounded", "grounded"); },
+         nothing, false},
+        {"selection", [&](LineItemCardInputs& in, vondi::LineItem&) { select(in, true, false); },
+         [&](LineItemCardInputs& in, vondi::LineItem&) { select(in, std::nullopt, true); }, true},
+        {"selection comes", nothing, [&](LineItemCardInputs& in, vondi::LineItem&) { select(in, false, false); },
+         false},
+        {"expanded", [](LineItemCardInputs& in, vondi::LineItem&) { in.onToggleExpand = [] {}; },
+         [](LineItemCardInputs& in, vondi::LineItem&) {
+             in.onToggleExpand = [] {};
+             in.isExpanded = true;
+         },
+         true},
+        {"highlighted and deeper", nothing,
+         [](LineItemCardInputs& in, vondi::LineItem&) {
+             in.isHighlighted = true;
+             in.accentColor = 0xFF00AA00u;
+             in.config = in.config.copyWith({.depth = 3, .isChild = true});
+         },
+         true},
+        {"twin-lit, then an unseen change",
+         [](LineItemCardInputs& in, vondi::LineItem&) { in.isTwinLit = true; },
+         [](LineItemCardInputs&, vondi::LineItem& l) { l.lastChange->seen = false; }, true},
+        {"another status under way",
+         [](LineItemCardInputs& in, vondi::LineItem&) { in.processingStatus = vondi::ProcessingStatus::queued; },
+         [](LineItemCardInputs& in, vondi::LineItem&) { in.processingStatus = vondi::ProcessingStatus::indexing; },
+         true, 1280, false},
+        {"another cost and margin cost",
+         [](LineItemCardInputs& in, vondi::LineItem& l) {
+             l.storedCost = 10;
+             l.costBeforeMargin = 8;
+             in.showPreMarginCost = true;
+         },
+         [](LineItemCardInputs& in, vondi::LineItem& l) {
+             l.storedCost = 12345.5;
+             l.costBeforeMargin = 9000;
+             in.showPreMarginCost = true;
+         },
+         true},
+        {"a confidence of another band", [](LineItemCardInputs&, vondi::LineItem& l) { l.confidenceScore = 0.3; },
+         [](LineItemCardInputs&, vondi::LineItem& l) { l.confidenceScore = 0.95; }, true},
+        {"another quantity and rate",
+         [](LineItemCardInputs&, vondi::LineItem& l) {
+             l.quantity = 3;
+             l.unitPrice = 2;
+         },
+         [](LineItemCardInputs&, vondi::LineItem& l) {
+             l.quantity = 4;
+             l.unitPrice = 2;
+         },
+         false},
+        {"the margin shown as markup",
+         [](LineItemCardInputs&, vondi::LineItem& l) { l.margin = 0.2; },
+         [](LineItemCardInputs& in, vondi::LineItem& l) {
+             l.margin = 0.2;
+             in.showMarkup = true;
+         },
+         false},
+        {"a name alone, then another",
+         [](LineItemCardInputs&, vondi::LineItem& l) {
+             l.tags.reset();
+             l.lineItemType = "LABOUR";
+         },
+         [](LineItemCardInputs&, vondi::LineItem& l) { l.tags.reset(); }, true},
+        {"a description below", nothing,
+         [](LineItemCardInputs&, vondi::LineItem& l) { l.description = "Studs at **600** centres"; }, false},
+        {"narrow", nothing, narrowed, false, 600},
+        {"extra narrow", nothing, narrowed, false, 300},
+        {"classic", [](LineItemCardInputs& in, vondi::LineItem&) { in.config.unifiedLayout = in.config.showTypeBadge = false; },
+         [](LineItemCardInputs& in, vondi::LineItem& l) {
+             in.config.unifiedLayout = in.config.showTypeBadge = false;
+             l.name = "Classic " + l.id;
+         },
+         false},
+        {"the layouts turned off", nothing,
+         [](LineItemCardInputs& in, vondi::LineItem&) { in.config.unifiedLayout = in.config.showTypeBadge = false; },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(kPreferredAccent, nullptr);
+        LineItemPtr first = leafItem("a");
+        LineItemCardInputs before = inputs(first);
+        c.before(before, *first);
+        LineItemCard& reused = show(std::move(before), c.width);
+        // What the old row was heard as is made now, and must follow.
+        row_description::describe(reused);
+        // Marked, as a layout built again may take the address of the one dropped.
+        g_object_set_data(G_OBJECT(reused.activeLayout()->gobj()), "kept", GINT_TO_POINTER(1));
+
+        LineItemPtr second = leafItem("b");
+        LineItemCardInputs after = inputs(second);
+        c.after(after, *second);
+        auto* fresh = Gtk::manage(new LineItemCard(scope->ref(), after));
+        column->pack_start(*fresh, false, false);
+        fresh->show();
+        reused.setInputs(after);
+        EXPECT_TRUE(pumpUntil([&] { return fresh->get_allocated_width() == c.width; }));
+        pumpUntilIdle();
+
+        EXPECT_EQ(g_object_get_data(G_OBJECT(reused.activeLayout()->gobj()), "kept") != nullptr, c.inPlace);
+        EXPECT_EQ(row_description::describe(reused), row_description::describe(*fresh));
+        EXPECT_EQ(reused.get_allocated_height(), fresh->get_allocated_height());
+        if (c.samePixels) EXPECT_TRUE(row_description::pixels(reused) == row_description::pixels(*fresh));
+        closeWindow();
+    }
+}
+
+TEST_F(LineItemCardTest, ARowTakenInPlaceActsForItsNewInputs) {
+    std::vector<std::string> calls;
+    const auto inputsFor = [&](const LineItemPtr& line) {
+        LineItemCardInputs in = inputs(line);
+        const std::string id = line->id;
+        in.onTap = [&calls, id] { calls.push_back("tap " + id); };
+        in.onToggleExpand = [&calls, id] { calls.push_back("toggle " + id); };
+        in.onSelectionChanged = [&calls, id](bool ticked) { calls.push_back("check " + id + (ticked ? " on" : " off")); };
+        in.onEdit = [&calls, id](LineItemPtr given) { calls.push_back("edit " + id + " " + given->id); };
+        return in;
+    };
+    LineItemCard& reused = show(inputsFor(leafItem("a")), 1280);
+    g_object_set_data(G_OBJECT(reused.activeLayout()->gobj()), "kept", GINT_TO_POINTER(1));
+    LineItemCardInputs after = inputsFor(leafItem("b"));
+    after.selectionState = true;
+    reused.setInputs(std::move(after));
+    pumpUntilIdle();
+    ASSERT_TRUE(g_object_get_data(G_OBJECT(reused.activeLayout()->gobj()), "kept"));
+
+    testing_support::tap(*shown("line_item_card_name"));
+    testing_support::tap(*shown("line_item_expand_toggle"));
+    testing_support::tap(*shown("line_item_checkbox"));
+    testing_support::tap(*shown("line_item_actions"));
+    testing_support::tap(*findByName(*window, "line_item_menu_edit"));
+    EXPECT_TRUE(pumpUntil([&] { return calls.size() == 4; }));
+    EXPECT_EQ(calls, (std::vector<std::string>{"tap b", "toggle b", "check b off", "edit b b"}));
 }
 
 }  // namespace
