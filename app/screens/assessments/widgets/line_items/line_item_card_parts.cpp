@@ -27,6 +27,7 @@
 #include <gtkmm/spinner.h>
 #include <pangomm/attrlist.h>
 #include <pangomm/layout.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <chrono>
@@ -648,6 +649,32 @@ void LineItemCheckbox::get_preferred_height_for_width_vfunc(int, int& minimum, i
     get_preferred_height_vfunc(minimum, natural);
 }
 
+// ---- Drawing of the row controls ----
+
+namespace {
+
+// The chevron's glyph, shaped once per toggle: the layout is on the widget's own context, so it
+// follows the widget's font, options and resolution as one made at each paint did.
+PangoLayout* chevronLayout(GtkWidget* widget) {
+    static const GQuark quark = g_quark_from_static_string("quillory-chevron-layout");
+    if (auto* kept = static_cast<PangoLayout*>(g_object_get_qdata(G_OBJECT(widget), quark))) return kept;
+    const auto glyph = vondi::materialIconCodepoint("chevron_right");
+    if (!glyph) return nullptr;
+    gchar buffer[8] = {};
+    const gint length = g_unichar_to_utf8(static_cast<gunichar>(*glyph), buffer);
+    PangoLayout* layout = gtk_widget_create_pango_layout(widget, nullptr);
+    pango_layout_set_text(layout, buffer, length);
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family(font, vondi::kMaterialIconsFamily);
+    pango_font_description_set_absolute_size(font, kChevronGlyphSize * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+    g_object_set_qdata_full(G_OBJECT(widget), quark, layout, g_object_unref);
+    return layout;
+}
+
+}  // namespace
+
 bool LineItemCheckbox::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     GtkWidget* widget = GTK_WIDGET(gobj());
     cairo_t* c = cr->cobj();
@@ -915,23 +942,16 @@ bool LineItemChevronToggle::tick() {
 
 void LineItemChevronToggle::paintGlyph(const Cairo::RefPtr<Cairo::Context>& cr, int left, int top, int width,
                                        int height) {
-    const auto glyph = vondi::materialIconCodepoint("chevron_right");
-    if (!glyph) return;
-    gchar buffer[8] = {};
-    const gint length = g_unichar_to_utf8(static_cast<gunichar>(*glyph), buffer);
-    auto layout = create_pango_layout(std::string(buffer, static_cast<std::size_t>(length)));
-    Pango::FontDescription font;
-    font.set_family(vondi::kMaterialIconsFamily);
-    font.set_absolute_size(kChevronGlyphSize * PANGO_SCALE);
-    layout->set_font_description(font);
+    PangoLayout* layout = chevronLayout(GTK_WIDGET(gobj()));
+    if (!layout) return;
     int textWidth = 0, textHeight = 0;
-    layout->get_pixel_size(textWidth, textHeight);
+    pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
     cr->translate(left + width / 2.0, top + height / 2.0);
     cr->rotate(turns_ * 2 * M_PI);
     cr->move_to(-textWidth / 2.0, -textHeight / 2.0);
     cr->set_source_rgba(vondi::redOf(color_) / 255.0, vondi::greenOf(color_) / 255.0, vondi::blueOf(color_) / 255.0,
                         vondi::alphaOf(color_) / 255.0);
-    layout->show_in_cairo_context(cr);
+    pango_cairo_show_layout(cr->cobj(), layout);
 }
 
 // ---- Action menu ----
