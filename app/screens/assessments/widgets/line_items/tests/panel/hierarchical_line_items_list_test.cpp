@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -419,6 +420,58 @@ TEST_F(HierarchicalListTest, ARowGivenTheWidgetOfOneThatLeftIsWhollyItsOwn) {
     testing_support::tap(*findByName(*row, "line_item_checkbox"));
     pumpUntilIdle();
     EXPECT_EQ(list->state().selectedIds.ids(), (std::vector<std::string>{taken}));
+}
+
+// Group rows too: a group coming into view may take a group header that left, and its chevron
+// then opens its own group.
+TEST_F(HierarchicalListTest, AGroupGivenTheHeaderOfOneThatLeftOpensItsOwnGroup) {
+    const auto group = [](const std::string& id, std::vector<vondi::LineItemPtr> children) {
+        auto line = std::make_shared<vondi::LineItem>(id);
+        line->name = "Group " + id;
+        line->lineItemType = "GROUP";
+        line->childLineItems = std::move(children);
+        return line;
+    };
+    std::vector<vondi::LineItemPtr> inner;
+    std::vector<vondi::LineItemPtr> roots;
+    for (int i = 0; i < 30; ++i) {
+        inner.push_back(group("s" + std::to_string(i), looseItems("sl" + std::to_string(i) + "-", 1)));
+        roots.push_back(group("r" + std::to_string(i), looseItems("rl" + std::to_string(i) + "-", 1)));
+        inner.back()->orderKey = i;
+        roots.back()->orderKey = i + 1;
+    }
+    auto top = group("top", inner);
+    top->orderKey = 0;
+    roots.insert(roots.begin(), top);
+    auto in = inputs();
+    in.items = roots;
+    showList(in);
+    // Opened at first: the top group holds groups.
+    ASSERT_TRUE(pumpUntil([&] { return list->rowContexts().find("s0") != nullptr; }));
+    pumpUntilIdle();
+    std::set<Gtk::Widget*> before;
+    for (int i = 0; i < 30; ++i) {
+        if (Gtk::Widget* row = list->rowContexts().find("s" + std::to_string(i))) before.insert(row);
+    }
+    const int recycles = list->rowRecycles();
+    list->toggleExpansion("top");
+    pumpUntilIdle();
+    ASSERT_GT(list->rowRecycles(), recycles);
+    std::string taken;
+    for (int i = 0; i < 30 && taken.empty(); ++i) {
+        const std::string id = "r" + std::to_string(i);
+        Gtk::Widget* row = list->rowContexts().find(id);
+        if (row && before.contains(row)) taken = id;
+    }
+    ASSERT_FALSE(taken.empty()) << "a root group took an inner group's header";
+    Gtk::Widget* row = list->rowContexts().find(taken);
+    EXPECT_EQ(findByName(*window, "line_item_group_" + taken), row);
+    EXPECT_EQ(findByName(*window, "line_item_row_" + taken), row);
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(list->rowContexts().find("s" + std::to_string(i)), nullptr);
+    testing_support::tap(*findByName(*row, "line_item_group_toggle"));
+    pumpUntilIdle();
+    EXPECT_TRUE(list->expandedIds().contains(taken));
+    EXPECT_FALSE(list->expandedIds().contains("top"));
 }
 
 TEST_F(HierarchicalListTest, RowsPutBackShowTheNewDataAndTheCostSettings) {
