@@ -689,19 +689,23 @@ bool HierarchicalLineItemsList::recycleRow(Gtk::Widget& widget, std::size_t inde
             return false;
         }
     }
+    // Review mode's rows hold the review button, which a row only takes in a new build.
+    if (reviewSteps_) return false;
     const std::string& id = data.item->id;
     const std::string oldId = drop->item() ? drop->item()->id : std::string();
+    // Taken only where the built row shows the new one in place: a new build costs less than
+    // letting go of the old layout in this frame and building another.
     if (turnsInPlace(data)) {
         auto* header = dynamic_cast<LineItemGroupHeader*>(frame);
-        if (!header) return false;
+        LineItemGroupHeaderInputs in;
+        if (!header || !header->takeInputsInPlace(in = groupHeaderInputs(index))) return false;
         header->rename("line_item_group_" + id);
-        header->setInputs(groupHeaderInputs(index));
         groupHeaders_[&widget] = header;
     } else {
         auto* card = dynamic_cast<LineItemCard*>(frame);
-        if (!card) return false;
+        LineItemCardInputs in;
+        if (!card || !card->takeInputsInPlace(in = cardInputs(index))) return false;
         card->rename("line_item_card_" + id);
-        card->setInputs(cardInputs(index));
     }
     drop->rebind(data.item);
     engine::ui::replaceTestKey(widget, "line_item_row_" + oldId, "line_item_row_" + id);

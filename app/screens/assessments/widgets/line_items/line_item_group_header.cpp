@@ -503,27 +503,33 @@ void LineItemGroupHeader::dropBuilt() {
 }
 
 void LineItemGroupHeader::setInputs(LineItemGroupHeaderInputs inputs) {
+    if (takeInputsInPlace(inputs)) return;
+    dropBuilt();
+    adopt(std::move(inputs));
+    relayout();
+}
+
+bool LineItemGroupHeader::takeInputsInPlace(LineItemGroupHeaderInputs& inputs) {
     const int kind = activeKind();
     Pieces* pieces = kind >= 0 ? pieces_[kind].get() : nullptr;
     // The host's widgets move between slots as the layouts are built: a row holding any is built afresh.
     const bool keepable = pieces && activeLayout() == pieces->layout && !hosted_.trailing() && !hosted_.review() &&
                           !inputs.trailing && !inputs.reviewButton;
-    if (!keepable) {
-        dropBuilt();
-        adopt(std::move(inputs));
-        relayout();
-        return;
-    }
-    adopt(std::move(inputs));
+    if (!keepable) return false;
+    if (!inputs.lineItem) inputs.lineItem = std::make_shared<vondi::LineItem>();
+    // The builder reads the row's inputs: the new ones go in, and come back out when the pieces differ.
+    std::swap(inputs_, inputs);
     if (!Builder(*this, kind).update(*pieces)) {
-        dropBuilt();
-        relayout();
-        return;
+        std::swap(inputs_, inputs);
+        return false;
     }
+    setOnTap(inputs_.onTap);
+    setSurface(LineItemsComponents::depthSurface(*this, inputs_.depth), depthIndent(inputs_.depth), 12, 10);
     dropOtherLayouts(kind);
     pieces_[1 - kind].reset();
     toggles_ = {pieces->toggle};
     layoutTookInputs();
+    return true;
 }
 
 void LineItemGroupHeader::onMount() {

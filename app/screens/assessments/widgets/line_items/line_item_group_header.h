@@ -54,6 +54,9 @@ public:
     // The row as a new one with these inputs shows; the built layout is kept when they give the
     // same pieces (the other layout goes).
     void setInputs(LineItemGroupHeaderInputs inputs);
+    // The built row brought to these inputs in place, when they give it the same pieces; false,
+    // with the row and the inputs untouched, when only a new build would show them.
+    bool takeInputsInPlace(LineItemGroupHeaderInputs& inputs);
     // The list expanded or collapsed the group: the chevron turns, nothing is rebuilt.
     void setExpanded(bool expanded);
     const LineItemGroupHeaderInputs& inputs() const { return inputs_; }
