@@ -4,7 +4,9 @@
 // - a screenful (30 cards of varied items) at 1280 px under 16 ms;
 // - one card re-laid out across the 800 px threshold (its narrow rows
 //   built for the first time) under 2 ms;
-// - a group header over 1,000 leaves (breakdown, warnings, evidence) under 2 ms.
+// - a group header over 1,000 leaves (breakdown, warnings, evidence) under 2 ms;
+// - a shown group row handed over to another group in place (as a list reusing
+//   its rows does) in under a third of the time of building it afresh.
 //
 //   xvfb-run -a build/bench/line_item_cards_bench
 
@@ -18,6 +20,14 @@
 
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
+
+// Under callgrind with --instr-atstart=no only the timed hand-overs run instrumented.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include <memory>
 #include <string>
@@ -202,6 +212,70 @@ void BM_GroupHeaderOverAThousandLeaves(benchmark::State& state) {
     host.clear();
 }
 BENCHMARK(BM_GroupHeaderOverAThousandLeaves)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// A group row of the list's generated tree: nine leaves under it, one of them warning.
+LineItemPtr benchGroup(int n) {
+    auto group = std::make_shared<vondi::LineItem>("n" + std::to_string(n));
+    group->lineItemType = "GROUP";
+    group->name = "Group n" + std::to_string(n);
+    for (int i = 0; i < 9; ++i) {
+        auto leaf = std::make_shared<vondi::LineItem>(group->id + "-" + std::to_string(i));
+        leaf->lineItemType = "MATERIAL";
+        leaf->name = "Item " + leaf->id;
+        leaf->tags = i % 3 == 0 ? "bench-a" : "bench-b";
+        if ((n + i) % 7 == 0) leaf->warningMessage = std::string("check the rate");
+        group->childLineItems.push_back(std::move(leaf));
+    }
+    return group;
+}
+
+quillory::LineItemGroupHeaderInputs benchGroupInputs(const LineItemPtr& group) {
+    quillory::LineItemGroupHeaderInputs in;
+    in.lineItem = group;
+    in.depth = 3;
+    in.onToggleExpand = [] {};
+    in.onTap = [] {};
+    in.onShowDetails = [] {};
+    in.onEdit = [](LineItemPtr) {};
+    in.onDelete = [](LineItemPtr) {};
+    in.onCreateChild = [](LineItemPtr) {};
+    in.selectionState = false;
+    in.selectsChildren = true;
+    in.onSelectionChanged = [](bool) {};
+    return in;
+}
+
+// A shown group row handed over to another group, as a list scrolling or toggling does: built
+// afresh (the row before dropped; arg 0), or given the new inputs in place (arg 1). Timed: the
+// hand-over, measured and allocated as the next frame does it.
+void BM_GroupRowHandedOver(benchmark::State& state) {
+    const bool inPlace = state.range(0) == 1;
+    Host host(1280);
+    const LineItemPtr groups[] = {benchGroup(1), benchGroup(2)};
+    auto* header = Gtk::manage(new quillory::LineItemGroupHeader(host.scope.ref(), benchGroupInputs(groups[0])));
+    host.column.pack_start(*header, false, false);
+    host.column.show_all();
+    layOut(host.column, 1280);
+    drain();
+    int next = 1;
+    for (auto _ : state) {
+        quillory::LineItemGroupHeaderInputs in = benchGroupInputs(groups[next]);
+        next = 1 - next;
+        CALLGRIND_START_INSTRUMENTATION;
+        if (inPlace) {
+            header->setInputs(std::move(in));
+        } else {
+            delete header;
+            header = Gtk::manage(new quillory::LineItemGroupHeader(host.scope.ref(), std::move(in)));
+            host.column.pack_start(*header, false, false);
+            header->show();
+        }
+        layOut(host.column, 1280);
+        CALLGRIND_STOP_INSTRUMENTATION;
+    }
+    host.clear();
+}
+BENCHMARK(BM_GroupRowHandedOver)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace
 

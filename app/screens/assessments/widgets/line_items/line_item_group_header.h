@@ -3,13 +3,15 @@
 // The row of a group line item in the hierarchical list: its name, total
 // and cost breakdown by type, group pricing chips, the evidence, warnings and
 // tags of its whole subtree, selection, the expand/collapse chevron and the
-// action menu. Stateless: the list rebuilds it, and only turns its chevron
-// in place through setExpanded.
+// action menu. Stateless: new inputs of the same pieces bring the built row to
+// them in place (a list handing a row over to another item), others rebuild it;
+// setExpanded only turns the chevron.
 
 #include "app/screens/assessments/widgets/line_items/line_item_card_frame.h"
 #include "app/screens/assessments/widgets/line_items/line_item_card_host_widgets.h"
 #include "app/screens/assessments/widgets/line_items/line_item_card_texts.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,6 +51,8 @@ public:
     LineItemGroupHeader(engine::Ref ref, LineItemGroupHeaderInputs inputs);
     ~LineItemGroupHeader() override;
 
+    // The row as a new one with these inputs shows; the built layout is kept when they give the
+    // same pieces (the other layout goes).
     void setInputs(LineItemGroupHeaderInputs inputs);
     // The list expanded or collapsed the group: the chevron turns, nothing is rebuilt.
     void setExpanded(bool expanded);
@@ -64,13 +68,18 @@ protected:
 
 private:
     class Builder;
+    struct Pieces;
 
     void onMount() override;
     void adopt(LineItemGroupHeaderInputs inputs);
+    // Every built layout goes; the next frame builds afresh.
+    void dropBuilt();
 
     LineItemGroupHeaderInputs inputs_;
     LineItemHostWidgets hosted_;
     std::vector<LineItemChevronToggle*> toggles_;
+    // Each layout's pieces, by kind, while it is built.
+    std::array<std::unique_ptr<Pieces>, 2> pieces_;
     engine::Subscription themeChanged_;
 };
 

@@ -113,8 +113,7 @@ public:
     // Markdown in a hover popover; opened by the pointer or keyboard focus.
     static Gtk::Widget* buildWarningTag(const vondi::AppThemeData& theme, const std::string& warningMessage,
                                         WarningTagOptions options = {});
-    // A tag made by buildWarningTag brought to another message and options, as buildWarningTag would
-    // make it; false for any other widget.
+    // A tag built above brought to another message, as built with it; false for another widget.
     static bool updateWarningTag(Gtk::Widget& tag, const vondi::AppThemeData& theme, const std::string& warningMessage,
                                  WarningTagOptions options = {});
     // The tag as a row line paints it (its look, key and name), and what it does with the pointer and focus there.
@@ -146,6 +145,13 @@ public:
     static vondi::BoxDecoration depthSurface(const Gtk::Widget& context, int depth);
     static Gtk::Widget* buildCostBreakdownItem(const Gtk::Widget& context, double amount,
                                                const vondi::AppThemeData& theme, vondi::LineItemType type);
+    // The item above as a pill's look, key, tooltip and name.
+    static LineItemPillEntry costBreakdownItemEntry(const Gtk::Widget& context, double amount,
+                                                    const vondi::AppThemeData& theme, vondi::LineItemType type);
+    // The pills of the positive amounts, as the strip below paints them.
+    static std::vector<LineItemPillEntry> costBreakdownEntries(const Gtk::Widget& context,
+                                                             const vondi::OrderedMap<vondi::LineItemType, double>& amounts,
+                                                             const vondi::AppThemeData& theme);
     // The positive amounts in one painted strip (a LineItemPillStrip), at most maxWidth wide when given.
     static Gtk::Widget* buildCostBreakdownRow(const Gtk::Widget& context,
                                               const vondi::OrderedMap<vondi::LineItemType, double>& amounts,

@@ -108,13 +108,14 @@ public:
     WarningPopover& operator=(const WarningPopover&) = delete;
 
     const std::string& message() const { return message_; }
-    // Another message, as a new popover of it: one open closes, nothing waits to open or close.
-    void setMessage(std::string message) {
+    // Another message: what was open of the one before closes, as on a new tag.
+    void setMessage(const vondi::ColorScheme& scheme, std::string message) {
         openTimer_.cancel();
         closeTimer_.cancel();
         close();
         focused_ = false;
         pointerOnTag_ = false;
+        scheme_ = scheme;
         message_ = std::move(message);
     }
     // What it points at: the anchor, or an area of it (in its own coordinates).
@@ -240,13 +241,6 @@ public:
     // window's focus, closing the popover): nothing may call back into it then.
     ~LineItemWarningTag() override { focusWatch_.disconnect(); }
 
-    // As a new tag of that message and look.
-    void setMessage(std::string message, const WarningTagLook& look) {
-        popover_.setMessage(std::move(message));
-        setSpec(warningTagPill(look));
-        setAccessible(warningTagName(look, popover_.message()));
-    }
-
     void framePointerOver(bool over) override {
         if (over) {
             popover_.pointerEntered();
@@ -256,6 +250,12 @@ public:
     }
     void framePressed(bool) override {}
     void frameTapped() override {}
+    // As a new tag with these.
+    void update(const AppThemeData& theme, std::string message, const WarningTagLook& look) {
+        popover_.setMessage(theme.colorScheme, std::move(message));
+        setSpec(warningTagPill(look));
+        setAccessible(warningTagName(look, popover_.message()));
+    }
     // A press on the tag is the row's, as it was when the tag's own window passed it up.
     bool frameTakesPresses() const override { return false; }
 
@@ -419,9 +419,9 @@ Gtk::Widget* LineItemsComponents::buildWarningTag(const AppThemeData& theme, con
 
 bool LineItemsComponents::updateWarningTag(Gtk::Widget& tag, const AppThemeData& theme, const std::string& warningMessage,
                                            WarningTagOptions options) {
-    auto* own = dynamic_cast<LineItemWarningTag*>(&tag);
-    if (!own) return false;
-    own->setMessage(warningMessage, warningTagLook(theme, options.reviewStatus, options.warningCount));
+    auto* shown = dynamic_cast<LineItemWarningTag*>(&tag);
+    if (!shown) return false;
+    shown->update(theme, warningMessage, warningTagLook(theme, options.reviewStatus, options.warningCount));
     return true;
 }
 
@@ -573,15 +573,26 @@ Gtk::Widget* LineItemsComponents::buildCostBreakdownItem(const Gtk::Widget& cont
     return pill(std::move(entry.look), entry.key, entry.tooltip);
 }
 
-Gtk::Widget* LineItemsComponents::buildCostBreakdownRow(const Gtk::Widget& context,
-                                                        const vondi::OrderedMap<vondi::LineItemType, double>& amounts,
-                                                        const AppThemeData& theme, int maxWidth) {
-    // The amounts take no input: one painted strip lays them out as a wrap of pills would.
+LineItemPillEntry LineItemsComponents::costBreakdownItemEntry(const Gtk::Widget& context, double amount,
+                                                              const AppThemeData& theme, vondi::LineItemType type) {
+    return costBreakdownEntry(context, amount, theme, type);
+}
+
+std::vector<LineItemPillEntry> LineItemsComponents::costBreakdownEntries(
+    const Gtk::Widget& context, const vondi::OrderedMap<vondi::LineItemType, double>& amounts, const AppThemeData& theme) {
     std::vector<LineItemPillEntry> entries;
     for (const auto& [type, amount] : amounts) {
         if (amount > 0) entries.push_back(costBreakdownEntry(context, amount, theme, type));
     }
-    auto* row = Gtk::manage(new LineItemPillStrip(std::move(entries), 8, 4, Gtk::ALIGN_END, maxWidth));
+    return entries;
+}
+
+Gtk::Widget* LineItemsComponents::buildCostBreakdownRow(const Gtk::Widget& context,
+                                                        const vondi::OrderedMap<vondi::LineItemType, double>& amounts,
+                                                        const AppThemeData& theme, int maxWidth) {
+    // The amounts take no input: one painted strip lays them out as a wrap of pills would.
+    auto* row = Gtk::manage(
+        new LineItemPillStrip(costBreakdownEntries(context, amounts, theme), 8, 4, Gtk::ALIGN_END, maxWidth));
     row->set_name("line_item_cost_breakdown");
     return row;
 }

@@ -20,7 +20,8 @@
 #include <string>
 
 namespace quillory {
-namespace {
+// Named: the folder's tests build as one unit, and their helpers would clash.
+namespace row_parts_update_test {
 
 using testing_support::pumpUntil;
 using testing_support::pumpUntilIdle;
@@ -243,5 +244,5 @@ TEST_F(LineItemRowPartsUpdateTest, ALinesPaintedPiecesTakeNewLooksInPlace) {
     }
 }
 
-}  // namespace
+}  // namespace row_parts_update_test
 }  // namespace quillory
