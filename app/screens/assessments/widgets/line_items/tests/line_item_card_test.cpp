@@ -11,6 +11,7 @@
 #include "app/screens/assessments/widgets/line_items/tests/row_description.h"
 #include "engine/async/future.h"
 #include "engine/state/container.h"
+#include "engine/ui/widget_signals.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
 #include "vondi_common/models/line_item.h"
@@ -1220,6 +1221,9 @@ TEST_F(LineItemCardTest, ARowTakenInPlaceActsForItsNewInputs) {
     reused.setInputs(std::move(after));
     pumpUntilIdle();
     ASSERT_TRUE(g_object_get_data(G_OBJECT(reused.activeLayout()->gobj()), "kept"));
+    // A list names the row after its item: the tap region's key follows, before or after the new inputs.
+    reused.set_name("line_item_card_b");
+    EXPECT_STREQ(engine::ui::testKeyOf(*reused.activeLayout()), "line_item_card_b_tap");
 
     testing_support::tap(*shown("line_item_card_name"));
     testing_support::tap(*shown("line_item_expand_toggle"));
