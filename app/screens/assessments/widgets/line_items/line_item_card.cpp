@@ -35,14 +35,30 @@ namespace {
 bool hasText(const std::optional<std::string>& text) { return text && !text->empty(); }
 bool hasText(const vondi::OptionalBox<std::string>& text) { return text && !text->empty(); }
 
+bool sameRuns(const std::vector<PillRun>& a, const std::vector<PillRun>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const PillRun& x, const PillRun& y) {
+        return x.text == y.text && x.color == y.color && x.weight == y.weight && x.size == y.size;
+    });
+}
+
+// Whether a strip of these chips paints and reads as one of those: the chips' texts, colours and icons.
+bool sameChips(const std::vector<LineItemPillEntry>& a, const std::vector<LineItemPillEntry>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const LineItemPillEntry& x, const LineItemPillEntry& y) {
+        return x.key == y.key && x.tooltip == y.tooltip && x.accessible == y.accessible &&
+               x.look.fill == y.look.fill && x.look.border == y.look.border && x.look.icon == y.look.icon &&
+               x.look.iconColor == y.look.iconColor && sameRuns(x.look.runs, y.look.runs);
+    });
+}
+
 }  // namespace
 
 // The wide layout's pieces that take new inputs, and what it shows, for inputs of the same shape.
 struct LineItemCard::WidePieces {
     std::string shape;
     Gtk::Widget* layout = nullptr;
-    // The row-line form; null for the box form.
+    // The row-line form, or the box form.
     LineItemRowLine* line = nullptr;
+    Gtk::Box* box = nullptr;
     LineItemCheckbox* checkbox = nullptr;
     LineItemChevronToggle* toggle = nullptr;
     Gtk::Widget* spinner = nullptr;
@@ -51,6 +67,9 @@ struct LineItemCard::WidePieces {
     Gtk::Label* name = nullptr;
     LineItemGroundingBadge* grounding = nullptr;
     Gtk::Widget* warning = nullptr;
+    // The figures beside the cost, and the pieces after them, in order.
+    LineItemPillStrip* figures = nullptr;
+    std::vector<Gtk::Widget*> afterFigures;
     LineItemPill* confidence = nullptr;
     Gtk::Label* cost = nullptr;
     Gtk::Label* preMarginCost = nullptr;
@@ -79,6 +98,29 @@ public:
     }
 
 private:
+    // A strip paints the chips it was made with: a new one goes in its place, before the pieces after it.
+    void replaceFigures(WidePieces& pieces, std::vector<LineItemPillEntry> figures) {
+        Gtk::Widget* strip = lineItemChipLine(std::move(figures), 10);
+        Gtk::Container& holder = pieces.line ? static_cast<Gtk::Container&>(*pieces.line) : *pieces.box;
+        const auto put = [&pieces](Gtk::Widget& piece) {
+            if (pieces.line) {
+                pieces.line->append(piece);
+            } else {
+                lineItemPack(*pieces.box, &piece);
+            }
+        };
+        for (Gtk::Widget* piece : pieces.afterFigures) piece->reference();
+        holder.remove(*pieces.figures);
+        for (Gtk::Widget* piece : pieces.afterFigures) holder.remove(*piece);
+        put(*strip);
+        for (Gtk::Widget* piece : pieces.afterFigures) {
+            put(*piece);
+            piece->unreference();
+        }
+        strip->show_all();
+        pieces.figures = static_cast<LineItemPillStrip*>(strip);
+    }
+
     double cost() const { return item_.cost().value_or(0); }
     bool hasType() const { return hasText(item_.lineItemType); }
 
@@ -167,14 +209,15 @@ private:
         return lineItemNameAsTestKey(
             LineItemsComponents::buildMarginChip(card_, theme_, in_.showMarkup, item_.margin.value_or(0)));
     }
-    // The figures beside the cost take no input: one widget paints them as the chips would sit.
-    Gtk::Widget* figureChips() {
+    std::vector<LineItemPillEntry> figureEntries() const {
         std::vector<LineItemPillEntry> chips;
         for (auto entry : {quantityEntry(), rateEntry(), marginEntry()}) {
             if (entry) chips.push_back(std::move(*entry));
         }
-        return lineItemChipLine(std::move(chips), 10);
+        return chips;
     }
+    // The figures beside the cost take no input: one widget paints them as the chips would sit.
+    Gtk::Widget* figureChips() { return lineItemChipLine(figureEntries(), 10); }
     std::optional<std::string> preMarginCostText() const {
         return lineItemPreMarginCostText(vondi::currencySymbol(card_), in_.showMarkup, in_.showPreMarginCost,
                                          item_.costBeforeMargin);
@@ -300,8 +343,8 @@ private:
         return body;
     }
 
-    // Which pieces the wide layout shows, in order, and what the figures beside the cost say: inputs
-    // of the same shape differ only in what a piece built already can take in place.
+    // Which pieces the wide layout shows, in order: inputs of the same shape differ only in what the
+    // pieces built already can take in place.
     std::string wideShape(bool grounded, bool tagged) const {
         std::string shape;
         const auto mark = [&shape](bool present, char piece) { shape.push_back(present ? piece : '-'); };
@@ -317,16 +360,7 @@ private:
         mark(preMarginCostText().has_value(), 'p');
         mark(in_.trailing || card_.hosted_.trailing(), 'r');
         mark(in_.reviewButton || card_.hosted_.review(), 'v');
-        // The figures are painted by one widget that cannot take others: their texts are part of the shape.
-        if (in_.config.showRateAndQuantity) {
-            shape += "|f";
-            for (auto entry : {quantityEntry(), rateEntry(), marginEntry()}) {
-                if (!entry) continue;
-                shape += entry->key + '\x1f' + entry->accessible + '\x1f' + entry->tooltip + '\x1f' +
-                         std::to_string(entry->look.runs.at(0).color) + '\x1f' +
-                         std::to_string(entry->look.fill.value_or(0)) + '\x1f' + entry->look.icon + '\x1e';
-            }
-        }
+        mark(in_.config.showRateAndQuantity && !figureEntries().empty(), 'f');
         return shape;
     }
 
@@ -362,6 +396,10 @@ private:
         pieces->menu = menu();
         Gtk::Widget* trail[] = {figures, confidenceBar, pieces->cost, pieces->preMarginCost, trailing, pieces->menu,
                                 card_.hosted_.reviewSlot(kind_)};
+        pieces->figures = dynamic_cast<LineItemPillStrip*>(figures);
+        for (Gtk::Widget* piece : trail) {
+            if (piece && piece != figures) pieces->afterFigures.push_back(piece);
+        }
         Gtk::Widget* body = nullptr;
         if (nameLine && !below) {
             // The name and what sits beside it are a group of the line: one widget lays both out.
@@ -390,6 +428,7 @@ private:
             body = line;
         } else {
             Gtk::Box* box = lineItemRowBox("line_item_card_wide", Gtk::ORIENTATION_HORIZONTAL, 10);
+            pieces->box = box;
             for (Gtk::Widget* piece : lead) lineItemPack(*box, piece);
             if (type) {
                 pieces->typeBadge = dynamic_cast<LineItemPill*>(typeBadge());
@@ -465,6 +504,10 @@ public:
             const ConfidenceReading reading = confidenceReading(theme_, *item_.confidenceScore, true);
             pieces.confidence->setSpec(confidencePill(theme_, reading));
             pieces.confidence->setAccessible(pieces.confidence->pillSpec().text());
+        }
+        if (pieces.figures) {
+            std::vector<LineItemPillEntry> figures = figureEntries();
+            if (!sameChips(figures, pieces.figures->entries())) replaceFigures(pieces, std::move(figures));
         }
         lineItemUpdateCostLabel(*pieces.cost, card_, "line_item_card_cost", cost(), 16, scheme_.primary, false);
         if (pieces.preMarginCost) {

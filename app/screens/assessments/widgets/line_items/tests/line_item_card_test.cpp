@@ -11,6 +11,7 @@
 #include "app/screens/assessments/widgets/line_items/tests/row_description.h"
 #include "engine/async/future.h"
 #include "engine/state/container.h"
+#include "engine/ui/widget_signals.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
 #include "vondi_common/models/line_item.h"
@@ -1102,23 +1103,56 @@ TEST_F(LineItemCardTest, InputsOfTheSameShapeAreTakenInPlaceAndShowAsAFreshCardW
          true},
         {"a confidence of another band", [](LineItemCardInputs&, vondi::LineItem& l) { l.confidenceScore = 0.3; },
          [](LineItemCardInputs&, vondi::LineItem& l) { l.confidenceScore = 0.95; }, true},
-        {"another quantity and rate",
+        {"another quantity and rate, beside a warning",
          [](LineItemCardInputs&, vondi::LineItem& l) {
              l.quantity = 3;
              l.unitPrice = 2;
+             l.warningMessage = "check the rate";
          },
+         [](LineItemCardInputs& in, vondi::LineItem& l) {
+             l.quantity = 4.5;
+             l.unit = "m2";
+             l.unitPrice = 2200;
+             l.warningMessage = "check the rate";
+             in.quantitySource = QuantitySource::none;
+         },
+         true},
+        {"another quantity and the margin as markup, a name alone",
          [](LineItemCardInputs&, vondi::LineItem& l) {
-             l.quantity = 4;
-             l.unitPrice = 2;
+             l.tags.reset();
+             l.quantity = 3;
+             l.margin = 0.2;
+             l.storedCost = 10;
+         },
+         [](LineItemCardInputs& in, vondi::LineItem& l) {
+             l.tags.reset();
+             l.quantity = 40;
+             l.margin = 0.25;
+             l.storedCost = 10;
+             in.showMarkup = true;
+             in.showPreMarginCost = true;
+             l.costBeforeMargin = 7.5;
          },
          false},
-        {"the margin shown as markup",
-         [](LineItemCardInputs&, vondi::LineItem& l) { l.margin = 0.2; },
-         [](LineItemCardInputs& in, vondi::LineItem& l) {
+        {"another quantity and the margin as markup, a name alone, the same pieces",
+         [](LineItemCardInputs&, vondi::LineItem& l) {
+             l.tags.reset();
+             l.quantity = 3;
              l.margin = 0.2;
+             l.confidenceScore = 0.5;
+         },
+         [](LineItemCardInputs& in, vondi::LineItem& l) {
+             l.tags.reset();
+             l.quantity = 40;
+             l.margin = 0.25;
+             l.confidenceScore = 0.5;
              in.showMarkup = true;
          },
-         false},
+         true},
+        {"the rate goes, the margin stays", [](LineItemCardInputs&, vondi::LineItem& l) { l.unitPrice = 2; }, nothing,
+         true},
+        {"the figures go", [](LineItemCardInputs& in, vondi::LineItem&) { in.config.showMargin = true; },
+         [](LineItemCardInputs& in, vondi::LineItem&) { in.config.showMargin = false; }, false},
         {"a name alone, then another",
          [](LineItemCardInputs&, vondi::LineItem& l) {
              l.tags.reset();
@@ -1187,6 +1221,9 @@ TEST_F(LineItemCardTest, ARowTakenInPlaceActsForItsNewInputs) {
     reused.setInputs(std::move(after));
     pumpUntilIdle();
     ASSERT_TRUE(g_object_get_data(G_OBJECT(reused.activeLayout()->gobj()), "kept"));
+    // A list names the row after its item: the tap region's key follows, before or after the new inputs.
+    reused.set_name("line_item_card_b");
+    EXPECT_STREQ(engine::ui::testKeyOf(*reused.activeLayout()), "line_item_card_b_tap");
 
     testing_support::tap(*shown("line_item_card_name"));
     testing_support::tap(*shown("line_item_expand_toggle"));
