@@ -574,12 +574,14 @@ void LineItemCard::dropBuilt() {
     dropLayouts();
 }
 
-bool LineItemCard::updateInPlace(LineItemCardInputs& inputs) {
+bool LineItemCard::takeInputsInPlace(LineItemCardInputs& inputs) {
     const int kind = static_cast<int>(LineItemCardLayout::wide);
     if (!wide_ || activeKind() != kind || activeLayout() != wide_->layout) return false;
     // The width that chose the layout chooses it again unless the configuration turns the layouts off.
     if (inputs.config.usesUnifiedLayout() != inputs_.config.usesUnifiedLayout()) return false;
-    if (inputs.trailing || inputs.reviewButton) return false;
+    // The host's widgets move between slots as the layouts are built: a row holding any is built afresh.
+    if (inputs.trailing || inputs.reviewButton || hosted_.trailing() || hosted_.review()) return false;
+    if (!inputs.lineItem) inputs.lineItem = std::make_shared<vondi::LineItem>();
     if (!Builder(*this, kind, inputs).updateWide(*wide_)) return false;
     dropOtherLayouts(kind);
     inputs_ = std::move(inputs);
@@ -593,7 +595,7 @@ bool LineItemCard::updateInPlace(LineItemCardInputs& inputs) {
 
 void LineItemCard::setInputs(LineItemCardInputs inputs) {
     if (!inputs.lineItem) inputs.lineItem = std::make_shared<vondi::LineItem>();
-    if (updateInPlace(inputs)) return;
+    if (takeInputsInPlace(inputs)) return;
     dropBuilt();
     inputs_ = std::move(inputs);
     hosted_.take(inputs_.trailing, inputs_.reviewButton);

@@ -53,6 +53,9 @@ public:
     // Inputs that show the same pieces in the same order bring the built layout to them in place;
     // others drop it and build afresh.
     void setInputs(LineItemCardInputs inputs);
+    // The built layout brought to these inputs in place; false, with the card and the inputs
+    // untouched, when only a new build would show them.
+    bool takeInputsInPlace(LineItemCardInputs& inputs);
     const LineItemCardInputs& inputs() const { return inputs_; }
     // The layout in use; classic or wide before any width is known.
     LineItemCardLayout layout() const;
@@ -74,8 +77,6 @@ private:
     // Colours are taken when the rows are built: a new look builds them again.
     void rebuild();
     void dropBuilt();
-    // The built layout brought to inputs in place; false when it cannot be, and nothing changed.
-    bool updateInPlace(LineItemCardInputs& inputs);
 
     LineItemCardInputs inputs_;
     // The pieces of the built wide layout, when it can take new inputs in place.
