@@ -565,7 +565,9 @@ TEST_F(HierarchicalListTest, RowsHiddenWhileTheThemeChangedAreBuiltAgain) {
     list->toggleExpansion("g");
     ASSERT_TRUE(pumpUntil([&] { return list->rowContexts().find("c0") != nullptr; }));
     pumpUntilIdle();
-    Gtk::Widget* before = list->rowContexts().find("c0");
+    // Watched, not compared by address: a new row may be given the freed one's memory.
+    bool gone = false;
+    engine::Subscription watch = engine::ui::onWidgetDestroy(*list->rowContexts().find("c0"), [&] { gone = true; });
     list->toggleExpansion("g");
     pumpUntilIdle();
 
@@ -574,9 +576,8 @@ TEST_F(HierarchicalListTest, RowsHiddenWhileTheThemeChangedAreBuiltAgain) {
     pumpUntilIdle();
     list->toggleExpansion("g");
     pumpUntilIdle();
-    Gtk::Widget* after = list->rowContexts().find("c0");
-    ASSERT_NE(after, nullptr);
-    EXPECT_NE(after, before);
+    ASSERT_NE(list->rowContexts().find("c0"), nullptr);
+    EXPECT_TRUE(gone);
 }
 
 // The rows' ids are read when a scroll aims at one, after the rebuild that showed it: a row an
