@@ -653,6 +653,85 @@ void LineItemCheckbox::get_preferred_height_for_width_vfunc(int, int& minimum, i
 
 namespace {
 
+// Counts the changes of the screen's style sheets and theme. A style context of no widget hears
+// of them at once; a widget only at its next frame, and it may be drawn before that.
+unsigned styleSheetsGeneration() {
+    static unsigned generation = 0;
+    static const bool watching = [] {
+        GdkScreen* screen = gdk_screen_get_default();
+        if (!screen) return false;
+        GtkStyleContext* watcher = gtk_style_context_new();
+        GtkWidgetPath* path = gtk_widget_path_new();
+        gtk_widget_path_append_type(path, GTK_TYPE_BUTTON);
+        gtk_style_context_set_path(watcher, path);
+        gtk_widget_path_unref(path);
+        gtk_style_context_set_screen(watcher, screen);
+        g_signal_connect(watcher, "changed", G_CALLBACK(+[](GtkStyleContext*, gpointer) { ++generation; }), nullptr);
+        return true;
+    }();
+    static_cast<void>(watching);
+    return generation;
+}
+
+// Whether a node's background and frame put anything on the surface, as found at a state,
+// scale, size and generation of the style sheets.
+struct NodeInk {
+    bool known = false;
+    unsigned sheets = 0;
+    GtkStateFlags state = GTK_STATE_FLAG_NORMAL;
+    int scale = 0;
+    double width = 0, height = 0;
+    bool draws = true;
+};
+
+GQuark nodeInkQuark() {
+    static const GQuark quark = g_quark_from_static_string("quillory-row-control-node-ink");
+    return quark;
+}
+
+void forgetNodeInk(GtkWidget* widget, gpointer) {
+    if (auto* ink = static_cast<NodeInk*>(g_object_get_qdata(G_OBJECT(widget), nodeInkQuark()))) ink->known = false;
+}
+
+// A flat button at rest draws no background and no frame, yet the toolkit walks its style to
+// find that out at every paint. They are drawn once where nothing shows, and left out while
+// they draw nothing; found again once the widget's style changes (classes, states, place, sheets).
+bool backgroundOrFrameDraws(GtkWidget* widget, GtkStyleContext* style, double x, double y, double w, double h) {
+    const GtkStateFlags state = gtk_style_context_get_state(style);
+    const int scale = gtk_widget_get_scale_factor(widget);
+    const unsigned sheets = styleSheetsGeneration();
+    auto* ink = static_cast<NodeInk*>(g_object_get_qdata(G_OBJECT(widget), nodeInkQuark()));
+    if (!ink) {
+        ink = new NodeInk;
+        g_object_set_qdata_full(G_OBJECT(widget), nodeInkQuark(), ink,
+                                [](gpointer data) { delete static_cast<NodeInk*>(data); });
+        g_signal_connect(widget, "style-updated", G_CALLBACK(forgetNodeInk), nullptr);
+    }
+    if (ink->known && ink->sheets == sheets && ink->state == state && ink->scale == scale && ink->width == w &&
+        ink->height == h) {
+        return ink->draws;
+    }
+    cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+    cairo_surface_set_device_scale(recording, scale, scale);
+    cairo_t* cr = cairo_create(recording);
+    gtk_render_background(style, cr, x, y, w, h);
+    gtk_render_frame(style, cr, x, y, w, h);
+    cairo_destroy(cr);
+    double inkX = 0, inkY = 0, inkWidth = 0, inkHeight = 0;
+    cairo_recording_surface_ink_extents(recording, &inkX, &inkY, &inkWidth, &inkHeight);
+    cairo_surface_destroy(recording);
+    *ink = {true, sheets, state, scale, w, h, inkWidth > 0 && inkHeight > 0};
+    return ink->draws;
+}
+
+// The theme's background and frame of the widget's own node, when they draw anything.
+void renderBackgroundAndFrame(GtkWidget* widget, GtkStyleContext* style, cairo_t* cr, double x, double y, double w,
+                              double h) {
+    if (!backgroundOrFrameDraws(widget, style, x, y, w, h)) return;
+    gtk_render_background(style, cr, x, y, w, h);
+    gtk_render_frame(style, cr, x, y, w, h);
+}
+
 // The chevron's glyph, shaped once per toggle: the layout is on the widget's own context, so it
 // follows the widget's font, options and resolution as one made at each paint did.
 PangoLayout* chevronLayout(GtkWidget* widget) {
@@ -858,8 +937,7 @@ bool LineItemFrameButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     // The border box: the allocation inside the node's margin.
     const int x = edges.margin.left, y = edges.margin.top;
     const int w = get_allocated_width() - across(edges.margin), h = get_allocated_height() - down(edges.margin);
-    gtk_render_background(style, c, x, y, w, h);
-    gtk_render_frame(style, c, x, y, w, h);
+    renderBackgroundAndFrame(GTK_WIDGET(gobj()), style, c, x, y, w, h);
     if (has_visible_focus()) gtk_render_focus(style, c, x, y, w, h);
     // Over the ring, as the glyphs were painted on the button.
     cr->save();

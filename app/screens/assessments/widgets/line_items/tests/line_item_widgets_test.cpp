@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -562,6 +563,67 @@ TEST(LineItemFrameButtonLook, KeyboardFocusRingDrawsAsAButtonHoldingTheGlyph) {
         holdChevronIcon(heldToggle, color, 0);
         EXPECT_FALSE(drawnToggle == drawnAloneInState(heldToggle, state)) << "the ring shows";
     }
+}
+
+// A light and a sheet that come after the chevron and the menu first drew reach them, and so does
+// their going: a background, a frame and a heavier font show and go as on the buttons holding their glyphs,
+// whether or not a frame restyled them before they drew.
+TEST(LineItemFrameButtonLook, FollowsASheetAddedAfterItDrew) {
+    const vondi::AppThemeData theme =
+        vondi::AppTheme::build(std::nullopt, vondi::Brightness::light, vondi::AppStyle::material, 1);
+    const vondi::Argb color = 0xFF3366CC;
+    LineItemChevronToggle toggle("line_item_expand_toggle", false, color, "Collapse", "Expand", [] {});
+    Gtk::Button heldToggle;
+    holdChevronIcon(heldToggle, color, 0);
+    LineItemActionMenu menu(theme, {}, [](const std::string&) {});
+    Gtk::Button heldMenu;
+    holdMenuIcon(heldMenu, theme);
+    const std::vector<Gtk::Widget*> buttons{&toggle, &heldToggle, &menu, &heldMenu};
+    // One window: its frame restyles all four alike.
+    Gtk::Window window(Gtk::WINDOW_POPUP);
+    Gtk::Box line(Gtk::ORIENTATION_HORIZONTAL, 4);
+    for (Gtk::Widget* button : buttons) line.pack_start(*button, false, false);
+    window.add(line);
+    window.show_all();
+    const auto drawn = [&] {
+        pumpUntil([&] {
+            return std::all_of(buttons.begin(), buttons.end(),
+                               [](Gtk::Widget* button) { return button->get_mapped() && button->get_allocated_width() > 0; });
+        });
+        pumpUntilIdle();
+        std::vector<std::string> pixels;
+        for (Gtk::Widget* button : buttons) pixels.push_back(drawnAlone(*button));
+        return pixels;
+    };
+    const std::vector<std::string> plain = drawn();
+    EXPECT_TRUE(plain[0] == plain[1]);
+    EXPECT_TRUE(plain[2] == plain[3]);
+    // Lit after it drew at rest, as the pointer lights it.
+    for (Gtk::Widget* button : buttons) button->set_state_flags(Gtk::STATE_FLAG_PRELIGHT, false);
+    const std::vector<std::string> lit = drawn();
+    EXPECT_FALSE(lit[0] == plain[0]) << "the light shows";
+    EXPECT_TRUE(lit[0] == lit[1]);
+    EXPECT_TRUE(lit[2] == lit[3]);
+    for (Gtk::Widget* button : buttons) button->unset_state_flags(Gtk::STATE_FLAG_PRELIGHT);
+    EXPECT_TRUE(drawn() == plain);
+    auto sheet = Gtk::CssProvider::create();
+    sheet->load_from_data(
+        "button.quillory-line-item-chevron, button.quillory-line-item-actions { background: #80c0ff; "
+        "border: 1px solid #204060; font-weight: bold; }");
+    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), sheet, GTK_STYLE_PROVIDER_PRIORITY_USER);
+    const std::vector<std::string> styled = drawn();
+    EXPECT_FALSE(styled[0] == plain[0]) << "the sheet shows";
+    EXPECT_FALSE(styled[2] == plain[2]) << "the sheet shows";
+    EXPECT_TRUE(styled[0] == styled[1]);
+    EXPECT_TRUE(styled[2] == styled[3]);
+    Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), sheet);
+    const std::vector<std::string> unstyled = drawn();
+    EXPECT_FALSE(unstyled[0] == styled[0]) << "the sheet went";
+    EXPECT_FALSE(unstyled[2] == styled[2]) << "the sheet went";
+    EXPECT_TRUE(unstyled[0] == unstyled[1]);
+    EXPECT_TRUE(unstyled[2] == unstyled[3]);
+    for (Gtk::Widget* button : buttons) line.remove(*button);
+    window.remove();
 }
 
 // A group row's chevron and menu in the fixture's window, counting the toggles and the row's own taps.
