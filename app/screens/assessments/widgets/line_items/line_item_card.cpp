@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 namespace quillory {
@@ -31,6 +32,9 @@ using vondi::AppThemeData;
 using vondi::Argb;
 
 namespace {
+
+// The pieces a layout that can take new inputs was built with, held by the layout.
+constexpr const char* kPiecesKey = "quillory-line-item-card-pieces";
 
 bool hasText(const std::optional<std::string>& text) { return text && !text->empty(); }
 bool hasText(const vondi::OptionalBox<std::string>& text) { return text && !text->empty(); }
@@ -55,7 +59,6 @@ bool sameChips(const std::vector<LineItemPillEntry>& a, const std::vector<LineIt
 // The wide layout's pieces that take new inputs, and what it shows, for inputs of the same shape.
 struct LineItemCard::WidePieces {
     std::string shape;
-    Gtk::Widget* layout = nullptr;
     // The row-line form, or the box form.
     LineItemRowLine* line = nullptr;
     Gtk::Box* box = nullptr;
@@ -456,10 +459,12 @@ private:
             body = box;
         }
         body->show_all();
-        pieces->layout = body;
         // A description below the name has no cheap update; the host's widgets move between slots.
         const bool takesInputs = !below && !trailing && !card_.hosted_.review();
-        card_.wide_ = takesInputs ? std::move(pieces) : nullptr;
+        if (takesInputs) {
+            g_object_set_data_full(G_OBJECT(body->gobj()), kPiecesKey, pieces.release(),
+                                   [](gpointer held) { delete static_cast<WidePieces*>(held); });
+        }
         return body;
     }
 
@@ -542,7 +547,6 @@ LineItemCard::LineItemCard(engine::Ref ref, LineItemCardInputs inputs) : LineIte
 
 LineItemCard::~LineItemCard() {
     hosted_.release();
-    wide_.reset();
     dropLayouts();
 }
 
@@ -570,24 +574,26 @@ void LineItemCard::rebuild() {
 
 void LineItemCard::dropBuilt() {
     hosted_.detach();
-    wide_.reset();
     dropLayouts();
 }
 
 bool LineItemCard::takeInputsInPlace(LineItemCardInputs& inputs) {
     const int kind = static_cast<int>(LineItemCardLayout::wide);
-    if (!wide_ || activeKind() != kind || activeLayout() != wide_->layout) return false;
+    Gtk::Widget* layout = activeLayout();
+    if (!layout || activeKind() != kind) return false;
+    auto* pieces = static_cast<WidePieces*>(g_object_get_data(G_OBJECT(layout->gobj()), kPiecesKey));
+    if (!pieces) return false;
     // The width that chose the layout chooses it again unless the configuration turns the layouts off.
     if (inputs.config.usesUnifiedLayout() != inputs_.config.usesUnifiedLayout()) return false;
     // The host's widgets move between slots as the layouts are built: a row holding any is built afresh.
     if (inputs.trailing || inputs.reviewButton || hosted_.trailing() || hosted_.review()) return false;
     if (!inputs.lineItem) inputs.lineItem = std::make_shared<vondi::LineItem>();
-    if (!Builder(*this, kind, inputs).updateWide(*wide_)) return false;
+    if (!Builder(*this, kind, inputs).updateWide(*pieces)) return false;
     dropOtherLayouts(kind);
     inputs_ = std::move(inputs);
     setOnTap(inputs_.onTap);
     // The row's tap region is found by the card's name, which the host may have changed with the row.
-    engine::ui::setTestKey(*wide_->layout, get_name() + "_tap");
+    engine::ui::setTestKey(*layout, get_name() + "_tap");
     refreshSurface();
     layoutTookInputs();
     return true;
@@ -622,7 +628,6 @@ int LineItemCard::kindBeforeWidth() const { return static_cast<int>(layout()); }
 
 Gtk::Widget* LineItemCard::buildKind(int kind) {
     refreshSurface();
-    if (kind == static_cast<int>(LineItemCardLayout::wide)) wide_.reset();
     return Builder(*this, kind, inputs_).build();
 }
 

@@ -12,7 +12,6 @@
 #include "app/screens/assessments/widgets/line_items/line_item_card_texts.h"
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace quillory {
@@ -79,8 +78,6 @@ private:
     void dropBuilt();
 
     LineItemCardInputs inputs_;
-    // The pieces of the built wide layout, when it can take new inputs in place.
-    std::unique_ptr<WidePieces> wide_;
     LineItemHostWidgets hosted_;
     std::optional<vondi::Argb> preferredAccent_;
     engine::Subscription themeChanged_;

@@ -1234,5 +1234,38 @@ TEST_F(LineItemCardTest, ARowTakenInPlaceActsForItsNewInputs) {
     EXPECT_EQ(calls, (std::vector<std::string>{"tap b", "toggle b", "check b off", "edit b b"}));
 }
 
+
+TEST_F(LineItemCardTest, ARowTakenInPlaceLightsUnderAPointerRestingOnItAsANewOneWould) {
+    const auto checkInputs = [&] {
+        LineItemCardInputs in = inputs(leafItem("a"));
+        in.selectionState = false;
+        in.onSelectionChanged = [](bool) {};
+        return in;
+    };
+    show(checkInputs(), 1280);
+    g_object_set_data(G_OBJECT(card->activeLayout()->gobj()), "kept", GINT_TO_POINTER(1));
+    const auto check = [&] { return dynamic_cast<LineItemCheckbox*>(shown("line_item_checkbox")); };
+    const auto lit = [&] { return (check()->get_state_flags() & Gtk::STATE_FLAG_PRELIGHT) != 0; };
+    // New inputs, then the allocation of the next frame.
+    const auto takeInputs = [&] {
+        bool allocated = false;
+        sigc::connection watch = card->signal_size_allocate().connect([&](Gtk::Allocation&) { allocated = true; });
+        card->setInputs(checkInputs());
+        EXPECT_TRUE(pumpUntil([&] { return allocated; }));
+        watch.disconnect();
+        pumpUntilIdle();
+    };
+    auto input = testing_support::InputDriver::of(*check());
+    input.move(input.at(*check()));
+    ASSERT_TRUE(lit());
+    takeInputs();
+    EXPECT_TRUE(g_object_get_data(G_OBJECT(card->activeLayout()->gobj()), "kept"));
+    EXPECT_TRUE(lit());
+    input.move(input.at(*check(), 300, 12));
+    EXPECT_FALSE(lit());
+    takeInputs();
+    EXPECT_FALSE(lit());
+}
+
 }  // namespace
 }  // namespace quillory
