@@ -63,12 +63,12 @@ LineItemPtr groupOf(const Row& row, const std::string& id) {
     group->margin = row.margin;
     group->costBeforeMargin = row.costBeforeMargin;
     int n = 0;
-    for (const Leaf& spec : row.leaves) {
+    for (const Leaf& given : row.leaves) {
         auto leaf = std::make_shared<vondi::LineItem>(id + "-" + std::to_string(n++));
-        leaf->lineItemType = spec.type;
-        leaf->storedCost = spec.cost;
-        if (spec.warning) leaf->warningMessage = std::string(spec.warning);
-        if (spec.grounding) leaf->costGrounding = std::string(spec.grounding);
+        leaf->lineItemType = given.type;
+        leaf->storedCost = given.cost;
+        if (given.warning) leaf->warningMessage = std::string(given.warning);
+        if (given.grounding) leaf->costGrounding = std::string(given.grounding);
         group->childLineItems.push_back(leaf);
     }
     return group;
