@@ -691,22 +691,28 @@ bool HierarchicalLineItemsList::recycleRow(Gtk::Widget& widget, std::size_t inde
     }
     // Review mode's rows hold the review button, which a row only takes in a new build.
     if (reviewSteps_) return false;
+    auto* header = dynamic_cast<LineItemGroupHeader*>(frame);
+    auto* card = dynamic_cast<LineItemCard*>(frame);
+    if (turnsInPlace(data) ? !header : !card) return false;
+    // Each try makes the row's inputs and compares the pieces: a row that spares of its kind
+    // keep refusing is built after a few, not offered every spare.
+    if (index != recycleTries_.first) recycleTries_ = {index, 0};
+    if (++recycleTries_.second > kRecycleTries) return false;
     const std::string& id = data.item->id;
     const std::string oldId = drop->item() ? drop->item()->id : std::string();
     // Taken only where the built row shows the new one in place: a new build costs less than
     // letting go of the old layout in this frame and building another.
-    if (turnsInPlace(data)) {
-        auto* header = dynamic_cast<LineItemGroupHeader*>(frame);
-        LineItemGroupHeaderInputs in;
-        if (!header || !header->takeInputsInPlace(in = groupHeaderInputs(index))) return false;
+    if (header) {
+        LineItemGroupHeaderInputs in = groupHeaderInputs(index);
+        if (!header->takeInputsInPlace(in)) return false;
         header->rename("line_item_group_" + id);
         groupHeaders_[&widget] = header;
     } else {
-        auto* card = dynamic_cast<LineItemCard*>(frame);
-        LineItemCardInputs in;
-        if (!card || !card->takeInputsInPlace(in = cardInputs(index))) return false;
+        LineItemCardInputs in = cardInputs(index);
+        if (!card->takeInputsInPlace(in)) return false;
         card->rename("line_item_card_" + id);
     }
+    recycleTries_ = {static_cast<std::size_t>(-1), 0};
     drop->rebind(data.item);
     engine::ui::replaceTestKey(widget, "line_item_row_" + oldId, "line_item_row_" + id);
     placeRowSpacing(widget, index);

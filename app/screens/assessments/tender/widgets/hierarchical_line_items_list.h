@@ -33,6 +33,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Gtk {
@@ -225,6 +226,9 @@ private:
     // What the row's group header or card is given.
     LineItemGroupHeaderInputs groupHeaderInputs(std::size_t index);
     LineItemCardInputs cardInputs(std::size_t index);
+    // What the header and the card are given alike.
+    template <typename Inputs>
+    void fillRowInputs(Inputs& in, std::size_t index);
     // Makes the widget of a row that left the view show the row at index, when it is the widget
     // makeRow would build for it; false leaves it to be dropped.
     bool recycleRow(Gtk::Widget& widget, std::size_t index);
@@ -378,6 +382,9 @@ private:
     std::shared_ptr<const LineItemGroupSubtree> groupSubtreeOf(const vondi::LineItemPtr& item);
     int rowBuilds_ = 0;
     int rowRecycles_ = 0;
+    // The row last offered a spare, and how many spares tried to take it.
+    std::pair<std::size_t, int> recycleTries_{static_cast<std::size_t>(-1), 0};
+    static constexpr int kRecycleTries = 3;
     int lastWidth_ = 0;
     LineItemTotalBar* totalBar_ = nullptr;
     engine::Subscription outlineAfterFrame_, scrollAfterFrame_;

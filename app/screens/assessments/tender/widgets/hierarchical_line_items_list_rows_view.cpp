@@ -64,27 +64,34 @@ Gtk::Widget* HierarchicalLineItemsList::makeCard(std::size_t index) {
     return card;
 }
 
+template <typename Inputs>
+void HierarchicalLineItemsList::fillRowInputs(Inputs& in, std::size_t index) {
+    const LineItemTableRowData& row = rows_[index];
+    const vondi::LineItemPtr& item = row.item;
+    in.lineItem = item;
+    in.isExpanded = row.isExpanded;
+    // Dependencies open with the item's toggle too; a dependency's row has none.
+    if ((!item->childLineItems.empty() || !item->dependencyLineItems.empty()) && !row.isDependency) {
+        in.onToggleExpand = [this, id = item->id] { toggleExpansion(id); };
+    }
+    in.onTap = [this, item] { tapRow(item); };
+    in.onShowDetails = [this, item] { showItemInfo(item); };
+    decorateRowInputs(visible_[index], in.onSelectionChanged, in.selectionState, in.selectsChildren, in.reviewButton);
+    in.showMarkup = showMarkup_;
+    in.showPreMarginCost = showPreMarginCost_;
+}
+
 LineItemGroupHeaderInputs HierarchicalLineItemsList::groupHeaderInputs(std::size_t index) {
     const LineItemTableRowData& row = rows_[index];
     const vondi::LineItemPtr& item = row.item;
     LineItemGroupHeaderInputs in;
-    in.lineItem = item;
-    in.isExpanded = row.isExpanded;
-    // Dependencies open with the item's toggle too.
-    if (!item->childLineItems.empty() || !item->dependencyLineItems.empty()) {
-        in.onToggleExpand = [this, id = item->id] { toggleExpansion(id); };
-    }
-    in.onTap = [this, item] { tapRow(item); };
+    fillRowInputs(in, index);
     in.depth = row.depth;
     if (!inputs_.readOnly) {
         in.onEdit = inputs_.onEdit;
         in.onDelete = inputs_.onDelete;
         in.onCreateChild = inputs_.onAddChild;
     }
-    in.onShowDetails = [this, item] { showItemInfo(item); };
-    decorateRowInputs(visible_[index], in.onSelectionChanged, in.selectionState, in.selectsChildren, in.reviewButton);
-    in.showMarkup = showMarkup_;
-    in.showPreMarginCost = showPreMarginCost_;
     // Worked out for the whole tree at once: the header takes it instead of walking its subtree.
     in.subtree = groupSubtreeOf(item);
     return in;
@@ -94,16 +101,10 @@ LineItemCardInputs HierarchicalLineItemsList::cardInputs(std::size_t index) {
     const LineItemTableRowData& row = rows_[index];
     const vondi::LineItemPtr& item = row.item;
     LineItemCardInputs in;
-    in.lineItem = item;
-    in.onTap = [this, item] { tapRow(item); };
-    if ((!item->childLineItems.empty() || !item->dependencyLineItems.empty()) && !row.isDependency) {
-        in.onToggleExpand = [this, id = item->id] { toggleExpansion(id); };
-    }
-    in.isExpanded = row.isExpanded;
+    fillRowInputs(in, index);
     in.onDelete = inputs_.onDelete;
     in.onEdit = inputs_.onEdit;
     if (!inputs_.readOnly) in.onCreateChild = inputs_.onAddChild;
-    in.onShowDetails = [this, item] { showItemInfo(item); };
     in.isHighlighted = markedIds_.contains(item->id);
     in.isTwinLit = inputs_.twinHighlightedIds.contains(item->id);
     in.accentColor = inputs_.selectedColor;
@@ -111,15 +112,12 @@ LineItemCardInputs HierarchicalLineItemsList::cardInputs(std::size_t index) {
                                     .isChild = row.depth > 0,
                                     .showEditAction = !inputs_.readOnly && inputs_.onEdit != nullptr,
                                     .showDeleteAction = !inputs_.readOnly && inputs_.onDelete != nullptr});
-    decorateRowInputs(visible_[index], in.onSelectionChanged, in.selectionState, in.selectsChildren, in.reviewButton);
     in.processingStatus = _statusForLineItem(*item, inputs_.processingStatuses);
     if (inputs_.quantitySources) {
         if (auto source = inputs_.quantitySources->find(item->id); source != inputs_.quantitySources->end()) {
             in.quantitySource = source->second;
         }
     }
-    in.showMarkup = showMarkup_;
-    in.showPreMarginCost = showPreMarginCost_;
     return in;
 }
 
