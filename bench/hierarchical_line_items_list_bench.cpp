@@ -31,6 +31,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -140,6 +141,7 @@ struct Shown {
             true);
         window.add(*list);
         window.show_all();
+        watchPaints();
         // Drained events alone can end before the first frame: its after-frame work (the
         // outline rail's first build, rows measured there) would then land in a timed iteration.
         // A user's first click comes once the list is drawn and that work is done.
@@ -170,19 +172,28 @@ struct Shown {
     void reportAfterDraw(benchmark::State& state) const {
         state.counters["after_draw_ms"] = benchmark::Counter(afterDraw * 1000, benchmark::Counter::kAvgIterations);
     }
-    // Untimed, before a click: a user's next click comes once the last frame's idle work is done
-    // and its frame interval has passed. Without it, GDK's frame clock holds the timed frame until
+    // Untimed, before a click: a user's next click comes once the frames the last one set off
+    // (rows built after it, measured in frames of their own) are drawn, and a frame interval has
+    // passed since the last of them. Without it, GDK's frame clock holds the timed frame until
     // 16.7 ms after the last one began, so a faster call waits longer, and the last frame's idle
     // work runs inside the timed span.
     void settleBeforeClick() {
         drain();
-        if (!drawn) return;
-        const auto due = *drawn + std::chrono::milliseconds(20);
-        while (std::chrono::steady_clock::now() < due) {
+        while (std::chrono::steady_clock::now() < lastPaint + std::chrono::milliseconds(20)) {
             drain();
             usleep(500);
         }
         drain();
+    }
+    std::chrono::steady_clock::time_point lastPaint;
+    void watchPaints() {
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+        g_signal_connect_data(
+            clock, "after-paint",
+            G_CALLBACK(+[](GdkFrameClock*, gpointer self) {
+                static_cast<Shown*>(self)->lastPaint = std::chrono::steady_clock::now();
+            }),
+            this, nullptr, G_CONNECT_AFTER);
     }
     // Untimed, after a change made before a click: its frame drawn, then the settling above.
     void drawnThenSettled() {
@@ -282,11 +293,18 @@ void BM_ScrollFrame(benchmark::State& state) {
     double inCall = 0;
     const int buildsBefore = shown.list->rowBuilds();
     const int recyclesBefore = shown.list->rowRecycles();
+    double slowest = 0;
     for (auto _ : state) {
         value += 120;
         if (value > adjustment->get_upper() - adjustment->get_page_size()) value = 0;
-        state.SetIterationTime(measuredScroll(shown, adjustment, value, inCall));
+        // Each step of the wheel comes once the last frame is drawn and its frame interval has
+        // passed, as before a click; otherwise the frame clock's wait for that interval is timed.
+        shown.settleBeforeClick();
+        const double frame = measuredScroll(shown, adjustment, value, inCall);
+        slowest = std::max(slowest, frame);
+        state.SetIterationTime(frame);
     }
+    state.counters["slowest_ms"] = slowest * 1000;
     state.counters["in_call_ms"] = benchmark::Counter(inCall * 1000, benchmark::Counter::kAvgIterations);
     state.counters["rows_built"] =
         benchmark::Counter(shown.list->rowBuilds() - buildsBefore, benchmark::Counter::kAvgIterations);

@@ -1,5 +1,6 @@
 #include "engine/ui/virtual_list.h"
 
+#include <cairomm/context.h>
 #include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
@@ -33,6 +34,31 @@ private:
 
 }  // namespace
 
+// The view as last drawn, in view coordinates, and what of it is stale. A scroll moves the
+// content by the distance scrolled; only the strip it brings in is drawn.
+struct VirtualList::Drawn {
+    cairo_surface_t* surface = nullptr;
+    int width = 0;
+    int height = 0;
+    int scale = 1;
+    // Where the content stood (its window's place in the view) when it was drawn.
+    int x = 0;
+    int y = 0;
+    cairo_region_t* stale = nullptr;
+
+    Drawn() = default;
+    Drawn(const Drawn&) = delete;
+    Drawn& operator=(const Drawn&) = delete;
+    ~Drawn() { reset(); }
+    void reset() {
+        if (surface) cairo_surface_destroy(surface);
+        if (stale) cairo_region_destroy(stale);
+        surface = nullptr;
+        stale = nullptr;
+    }
+    cairo_rectangle_int_t bounds() const { return {0, 0, width, height}; }
+};
+
 double easeInOut(double t) {
     t = std::clamp(t, 0.0, 1.0);
     return t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2;
@@ -65,6 +91,119 @@ VirtualList::~VirtualList() {
 }
 
 void VirtualList::onMount() {}
+
+void VirtualList::on_realize() {
+    Gtk::Layout::on_realize();
+    drawn_ = std::make_unique<Drawn>();
+    gdk_window_set_invalidate_handler(gtk_layout_get_bin_window(gobj()), &VirtualList::binInvalidated);
+}
+
+void VirtualList::on_unrealize() {
+    drawn_.reset();
+    Gtk::Layout::on_unrealize();
+}
+
+void VirtualList::on_unmap() {
+    // A list out of sight holds no drawing.
+    if (drawn_) drawn_->reset();
+    Gtk::Layout::on_unmap();
+}
+
+void VirtualList::on_style_updated() {
+    Gtk::Layout::on_style_updated();
+    if (drawn_) drawn_->reset();
+}
+
+void VirtualList::binInvalidated(GdkWindow* window, cairo_region_t* region) {
+    gpointer data = nullptr;
+    gdk_window_get_user_data(window, &data);
+    if (!data) return;
+    auto* self = dynamic_cast<VirtualList*>(Glib::ObjectBase::_get_current_wrapper(static_cast<GObject*>(data)));
+    if (!self || !self->drawn_ || !self->drawn_->surface) return;
+    Drawn& drawn = *self->drawn_;
+    // In the content's coordinates; the drawing holds it where the content stood then.
+    cairo_region_t* stale = cairo_region_copy(region);
+    cairo_region_translate(stale, drawn.x, drawn.y);
+    const cairo_rectangle_int_t bounds = drawn.bounds();
+    cairo_region_intersect_rectangle(stale, &bounds);
+    cairo_region_union(drawn.stale, stale);
+    cairo_region_destroy(stale);
+}
+
+bool VirtualList::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    GdkWindow* bin = gtk_layout_get_bin_window(gobj());
+    cairo_t* target = cr->cobj();
+    const int width = get_allocated_width();
+    const int height = get_allocated_height();
+    // Drawn elsewhere than on screen (a snapshot): drawn as it is.
+    if (!drawn_ || !bin || !gdk_cairo_get_drawing_context(target)) return Gtk::Layout::on_draw(cr);
+    // Nothing to scroll: nothing to keep.
+    if (width <= 0 || height <= 0 || gdk_window_get_height(bin) <= height) {
+        drawn_->reset();
+        return Gtk::Layout::on_draw(cr);
+    }
+    int x = 0;
+    int y = 0;
+    gdk_window_get_position(bin, &x, &y);
+    const int scale = gdk_window_get_scale_factor(bin);
+    Drawn& drawn = *drawn_;
+    if (!drawn.surface || drawn.width != width || drawn.height != height || drawn.scale != scale) {
+        drawn.reset();
+        drawn.surface = gdk_window_create_similar_surface(bin, CAIRO_CONTENT_COLOR_ALPHA, width, height);
+        drawn.width = width;
+        drawn.height = height;
+        drawn.scale = scale;
+        drawn.x = x;
+        drawn.y = y;
+        const cairo_rectangle_int_t bounds = drawn.bounds();
+        drawn.stale = cairo_region_create_rectangle(&bounds);
+    } else if (x != drawn.x || y != drawn.y) {
+        const int dx = x - drawn.x;
+        const int dy = y - drawn.y;
+        const cairo_rectangle_int_t bounds = drawn.bounds();
+        cairo_region_t* kept = cairo_region_create_rectangle(&bounds);
+        cairo_region_subtract(kept, drawn.stale);
+        cairo_region_translate(kept, dx, dy);
+        cairo_region_intersect_rectangle(kept, &bounds);
+        if (!cairo_region_is_empty(kept)) {
+            cairo_t* moved = cairo_create(drawn.surface);
+            gdk_cairo_region(moved, kept);
+            cairo_clip(moved);
+            // Through a group: the drawing is both source and target.
+            cairo_push_group(moved);
+            cairo_set_source_surface(moved, drawn.surface, dx, dy);
+            cairo_paint(moved);
+            cairo_pop_group_to_source(moved);
+            cairo_set_operator(moved, CAIRO_OPERATOR_SOURCE);
+            cairo_paint(moved);
+            cairo_destroy(moved);
+        }
+        cairo_region_destroy(drawn.stale);
+        drawn.stale = cairo_region_create_rectangle(&bounds);
+        cairo_region_subtract(drawn.stale, kept);
+        cairo_region_destroy(kept);
+        drawn.x = x;
+        drawn.y = y;
+    }
+    if (!cairo_region_is_empty(drawn.stale)) {
+        cairo_t* fresh = cairo_create(drawn.surface);
+        gdk_cairo_region(fresh, drawn.stale);
+        cairo_clip(fresh);
+        cairo_set_operator(fresh, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(fresh);
+        cairo_set_operator(fresh, CAIRO_OPERATOR_OVER);
+        // What is invalidated while drawing is for the next frame.
+        cairo_region_destroy(drawn.stale);
+        drawn.stale = cairo_region_create();
+        Gtk::Layout::on_draw(Cairo::RefPtr<Cairo::Context>(new Cairo::Context(fresh, true)));
+    }
+    cairo_save(target);
+    cairo_set_source_surface(target, drawn.surface, 0, 0);
+    cairo_rectangle(target, 0, 0, width, height);
+    cairo_fill(target);
+    cairo_restore(target);
+    return false;
+}
 
 void VirtualList::setRows(const std::vector<std::string>& keys) { setRows(std::vector<RowKey>(keys.begin(), keys.end())); }
 

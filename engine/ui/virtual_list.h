@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -114,6 +115,11 @@ private:
     };
 
     void onMount() override;
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_realize() override;
+    void on_unrealize() override;
+    void on_unmap() override;
+    void on_style_updated() override;
     void on_size_allocate(Gtk::Allocation& allocation) override;
     void get_preferred_height_vfunc(int& minimum, int& natural) const override;
     void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
@@ -138,6 +144,11 @@ private:
     void scheduleMarginFill();
     Gtk::Container* takeSlot(int y);
     void releaseSlot(Gtk::Container& slot);
+
+    // What was last drawn of the view, kept so a scroll draws only the rows it brings in.
+    struct Drawn;
+    std::unique_ptr<Drawn> drawn_;
+    static void binInvalidated(GdkWindow* window, cairo_region_t* region);
 
     Builder builder_;
     Updater updater_;

@@ -8,12 +8,17 @@
 #include "engine/async/clock.h"
 #include "testing/loop.h"
 
+#include <gdk/gdk.h>
 #include <gtest/gtest.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -488,3 +493,120 @@ TEST_F(VirtualListTest, AKeyedScrollEndsAtItsAlignmentOnTheClock) {
 }
 
 }  // namespace
+
+namespace {
+
+// A row painted in one colour, drawn in its parent's window or, as a drawing area, in its own.
+template <typename Base>
+class Swatch : public Base {
+public:
+    explicit Swatch(std::array<int, 3> colour) : colour_(colour) {
+        if constexpr (std::is_same_v<Base, Gtk::Widget>) this->set_has_window(false);
+        this->set_size_request(-1, 40);
+    }
+    void paint(std::array<int, 3> colour) {
+        colour_ = colour;
+        this->queue_draw();
+    }
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        cr->set_source_rgb(colour_[0] / 255.0, colour_[1] / 255.0, colour_[2] / 255.0);
+        cr->paint();
+        return true;
+    }
+
+private:
+    std::array<int, 3> colour_;
+};
+
+std::array<int, 3> colourOf(std::size_t index) {
+    return {static_cast<int>(index * 37 % 256), static_cast<int>(index * 91 % 256), static_cast<int>(index * 13 % 256)};
+}
+
+}  // namespace
+
+// What is on screen after scrolls and after a row repaints itself, read back from the display:
+// a scroll draws only the strip it brings in, so the rest must be the content moved, and a row
+// changed since must show its change, whether it draws in the list's window or in its own.
+TEST(VirtualListDrawing, TheScreenShowsTheRowsAtTheirPlacesAfterScrollsAndRepaints) {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    Gtk::Window window;
+    window.set_default_size(300, 400);
+    auto* scroll = Gtk::manage(new Gtk::ScrolledWindow());
+    scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_ALWAYS);
+    std::map<std::size_t, Gtk::Widget*> rows;
+    VirtualList* list = nullptr;
+    list = Gtk::manage(new VirtualList(
+        engine::Ref(),
+        [&](std::size_t index) -> Gtk::Widget* {
+            Gtk::Widget* row = index % 3 == 0 ? static_cast<Gtk::Widget*>(new Swatch<Gtk::DrawingArea>(colourOf(index)))
+                                              : new Swatch<Gtk::Widget>(colourOf(index));
+            rows[index] = Gtk::manage(row);
+            return row;
+        },
+        {.estimatedRowHeight = 40, .margin = 80}));
+    list->onRowDropped([&](const engine::ui::RowKey& key, Gtk::Widget&) { rows.erase(std::stoul(key.text())); });
+    scroll->add(*list);
+    window.add(*scroll);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 200; ++i) keys.push_back(std::to_string(i));
+    list->setRows(keys);
+    int frames = 0;
+    window.signal_draw().connect([&](const Cairo::RefPtr<Cairo::Context>&) { ++frames; return false; }, true);
+    window.show_all();
+    ASSERT_TRUE(pumpUntil([&] { return frames > 0 && list->viewportHeight() > 100; }));
+    const auto nextFrame = [&] {
+        pumpUntilIdle();
+        const int before = frames;
+        window.queue_draw();
+        ASSERT_TRUE(pumpUntil([&] { return frames > before; }));
+        pumpUntilIdle();
+        // What the display holds once the frame's drawing has reached it.
+        gdk_display_sync(gdk_display_get_default());
+    };
+    const auto expectRowsInPlace = [&](std::size_t changed = SIZE_MAX, std::array<int, 3> now = {}) {
+        GdkWindow* toplevel = window.get_window()->gobj();
+        const int offset = static_cast<int>(list->offset());
+        for (int y = 2; y < list->viewportHeight() - 2; y += 9) {
+            SCOPED_TRACE("view y " + std::to_string(y) + " at offset " + std::to_string(offset));
+            int wx = 0;
+            int wy = 0;
+            ASSERT_TRUE(list->translate_coordinates(window, 20, y, wx, wy));
+            GdkPixbuf* pixel = gdk_window_get_width(toplevel) > wx ? gdk_pixbuf_get_from_window(toplevel, wx, wy, 1, 1) : nullptr;
+            ASSERT_NE(pixel, nullptr);
+            const guchar* bytes = gdk_pixbuf_get_pixels(pixel);
+            const std::size_t index = static_cast<std::size_t>((y + offset) / 40);
+            // Rows meet at a pixel boundary; a line on either side of one is left out.
+            if ((y + offset) % 40 != 0 && (y + offset) % 40 != 39) {
+                const auto expected = index == changed ? now : colourOf(index);
+                EXPECT_EQ((std::array<int, 3>{bytes[0], bytes[1], bytes[2]}), expected) << "row " << index;
+            }
+            g_object_unref(pixel);
+        }
+    };
+    nextFrame();
+    expectRowsInPlace();
+    for (const double value : {50.0, 130.0, 131.0, 700.0, 690.0, 0.0}) {
+        list->get_vadjustment()->set_value(value);
+        nextFrame();
+        expectRowsInPlace();
+    }
+    // After a scroll, a row of each kind in view changes its own colour only.
+    list->get_vadjustment()->set_value(95);
+    nextFrame();
+    for (const std::size_t index : {4u, 6u}) {
+        SCOPED_TRACE(index);
+        ASSERT_TRUE(rows.contains(index));
+        const std::array<int, 3> now{250, 5, 5};
+        if (index % 3 == 0) static_cast<Swatch<Gtk::DrawingArea>*>(rows[index])->paint(now);
+        else static_cast<Swatch<Gtk::Widget>*>(rows[index])->paint(now);
+        nextFrame();
+        expectRowsInPlace(index, now);
+        if (index % 3 == 0) static_cast<Swatch<Gtk::DrawingArea>*>(rows[index])->paint(colourOf(index));
+        else static_cast<Swatch<Gtk::Widget>*>(rows[index])->paint(colourOf(index));
+        list->get_vadjustment()->set_value(list->offset() + 17);
+        nextFrame();
+        expectRowsInPlace();
+    }
+}
