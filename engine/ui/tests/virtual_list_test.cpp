@@ -8,7 +8,7 @@
 #include "engine/async/clock.h"
 #include "testing/loop.h"
 
-#include <gdk/gdk.h>
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -552,37 +554,52 @@ TEST(VirtualListDrawing, TheScreenShowsTheRowsAtTheirPlacesAfterScrollsAndRepain
     std::vector<std::string> keys;
     for (int i = 0; i < 200; ++i) keys.push_back(std::to_string(i));
     list->setRows(keys);
+    // Each frame as the window drew it, taken from the frame's own buffer: the display's copy of
+    // the window may lie under other windows sharing the display.
     int frames = 0;
-    window.signal_draw().connect([&](const Cairo::RefPtr<Cairo::Context>&) { ++frames; return false; }, true);
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> shot(nullptr, &cairo_surface_destroy);
+    window.signal_draw().connect(
+        [&](const Cairo::RefPtr<Cairo::Context>& cr) {
+            ++frames;
+            shot.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, window.get_width(), window.get_height()));
+            cairo_t* copy = cairo_create(shot.get());
+            cairo_set_source_surface(copy, cairo_get_target(cr->cobj()), 0, 0);
+            cairo_paint(copy);
+            cairo_destroy(copy);
+            return false;
+        },
+        true);
     window.show_all();
     ASSERT_TRUE(pumpUntil([&] { return frames > 0 && list->viewportHeight() > 100; }));
+    // The whole window drawn again: the list's rows come from what it kept unless they changed.
     const auto nextFrame = [&] {
         pumpUntilIdle();
         const int before = frames;
         window.queue_draw();
         ASSERT_TRUE(pumpUntil([&] { return frames > before; }));
-        pumpUntilIdle();
-        // What the display holds once the frame's drawing has reached it.
-        gdk_display_sync(gdk_display_get_default());
     };
     const auto expectRowsInPlace = [&](std::size_t changed = SIZE_MAX, std::array<int, 3> now = {}) {
-        GdkWindow* toplevel = window.get_window()->gobj();
+        ASSERT_TRUE(shot);
+        cairo_surface_flush(shot.get());
+        const unsigned char* data = cairo_image_surface_get_data(shot.get());
+        const int stride = cairo_image_surface_get_stride(shot.get());
         const int offset = static_cast<int>(list->offset());
         for (int y = 2; y < list->viewportHeight() - 2; y += 9) {
             SCOPED_TRACE("view y " + std::to_string(y) + " at offset " + std::to_string(offset));
             int wx = 0;
             int wy = 0;
             ASSERT_TRUE(list->translate_coordinates(window, 20, y, wx, wy));
-            GdkPixbuf* pixel = gdk_window_get_width(toplevel) > wx ? gdk_pixbuf_get_from_window(toplevel, wx, wy, 1, 1) : nullptr;
-            ASSERT_NE(pixel, nullptr);
-            const guchar* bytes = gdk_pixbuf_get_pixels(pixel);
+            ASSERT_LT(wy, cairo_image_surface_get_height(shot.get()));
+            // A pixel of the RGB24 image, in the machine's word order.
+            std::uint32_t pixel = 0;
+            std::memcpy(&pixel, data + wy * stride + wx * 4, sizeof pixel);
+            const std::array<int, 3> seen{static_cast<int>(pixel >> 16 & 0xff), static_cast<int>(pixel >> 8 & 0xff),
+                                          static_cast<int>(pixel & 0xff)};
             const std::size_t index = static_cast<std::size_t>((y + offset) / 40);
             // Rows meet at a pixel boundary; a line on either side of one is left out.
             if ((y + offset) % 40 != 0 && (y + offset) % 40 != 39) {
-                const auto expected = index == changed ? now : colourOf(index);
-                EXPECT_EQ((std::array<int, 3>{bytes[0], bytes[1], bytes[2]}), expected) << "row " << index;
+                EXPECT_EQ(seen, index == changed ? now : colourOf(index)) << "row " << index;
             }
-            g_object_unref(pixel);
         }
     };
     nextFrame();
