@@ -294,6 +294,7 @@ void BM_ScrollFrame(benchmark::State& state) {
     const int buildsBefore = shown.list->rowBuilds();
     const int recyclesBefore = shown.list->rowRecycles();
     double slowest = 0;
+    int overBudget = 0;
     for (auto _ : state) {
         value += 120;
         if (value > adjustment->get_upper() - adjustment->get_page_size()) value = 0;
@@ -302,9 +303,12 @@ void BM_ScrollFrame(benchmark::State& state) {
         shown.settleBeforeClick();
         const double frame = measuredScroll(shown, adjustment, value, inCall);
         slowest = std::max(slowest, frame);
+        if (frame >= 0.016) ++overBudget;
         state.SetIterationTime(frame);
     }
     state.counters["slowest_ms"] = slowest * 1000;
+    // The share of frames that missed a 60 Hz frame's 16 ms.
+    state.counters["over_16ms"] = benchmark::Counter(overBudget, benchmark::Counter::kAvgIterations);
     state.counters["in_call_ms"] = benchmark::Counter(inCall * 1000, benchmark::Counter::kAvgIterations);
     state.counters["rows_built"] =
         benchmark::Counter(shown.list->rowBuilds() - buildsBefore, benchmark::Counter::kAvgIterations);
