@@ -4,8 +4,10 @@
 // around them, and drops every other. The rows in view are built at once, the
 // margin's at idle turns after the frame. Rows are keyed: a row whose key stays
 // keeps its widget across updates. Heights are estimated until a row is built
-// and measured; offsets follow the measured heights. Put it in a
-// Gtk::ScrolledWindow, which drives it through its adjustments.
+// and measured; offsets follow the measured heights. The view as last drawn is
+// kept on screen: a scroll moves it and draws only the strip it brings in, and a
+// row draws again only when it changed. Put it in a Gtk::ScrolledWindow, which
+// drives it through its adjustments.
 
 #include "engine/async/subscription.h"
 #include "engine/ui/view.h"

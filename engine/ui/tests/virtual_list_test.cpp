@@ -1,7 +1,7 @@
 // The virtualised list over 10,000 rows of varying heights: only the rows in
 // view and the margin are widgets (the margin below built at idle turns), kept
-// keys keep their widgets, a far jump lands by the estimate, and a keyed scroll
-// ends at its alignment.
+// keys keep their widgets, a far jump lands by the estimate, a keyed scroll
+// ends at its alignment, and what a frame shows after scrolls is the rows in place.
 
 #include "engine/ui/virtual_list.h"
 
