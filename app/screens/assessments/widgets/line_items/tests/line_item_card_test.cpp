@@ -9,6 +9,7 @@
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "app/screens/assessments/widgets/line_items/tests/line_item_fixtures.h"
 #include "app/screens/assessments/widgets/line_items/tests/row_description.h"
+#include "app/screens/assessments/widgets/line_items/tests/row_test_window.h"
 #include "engine/async/future.h"
 #include "engine/state/container.h"
 #include "engine/ui/widget_signals.h"
@@ -92,8 +93,7 @@ protected:
 
     void SetUp() override {
         if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
-        if (const char* fonts = std::getenv("QUILLORY_FONTS_DIR")) vondi::registerIconFonts(fonts);
-        theme = vondi::AppTheme::build(std::nullopt, vondi::Brightness::light, vondi::AppStyle::material, 1);
+        theme = row_test_window::lightTheme();
         start(kPreferredAccent, nullptr);
     }
 
@@ -130,11 +130,9 @@ protected:
     LineItemCard& show(LineItemCardInputs in, int width) {
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(width, 300);
-        column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-        vondi::provideAppTheme(*column, theme);
+        column = &row_test_window::themedColumn(*window, theme);
         card = Gtk::manage(new LineItemCard(scope->ref(), std::move(in)));
         column->pack_start(*card, false, false);
-        window->add(*column);
         window->show_all();
         EXPECT_TRUE(pumpUntil([&] { return card->get_allocated_width() == width; })) << card->get_allocated_width();
         pumpUntilIdle();

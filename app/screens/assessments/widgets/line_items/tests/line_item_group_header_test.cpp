@@ -9,6 +9,7 @@
 #include "app/screens/assessments/widgets/line_items/line_item_pill_widget.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "app/screens/assessments/widgets/line_items/tests/line_item_fixtures.h"
+#include "app/screens/assessments/widgets/line_items/tests/row_test_window.h"
 #include "engine/async/clock.h"
 #include "engine/state/container.h"
 #include "engine/ui/widget_signals.h"
@@ -189,8 +190,7 @@ protected:
 
     void SetUp() override {
         if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
-        if (const char* fonts = std::getenv("QUILLORY_FONTS_DIR")) vondi::registerIconFonts(fonts);
-        theme = vondi::AppTheme::build(std::nullopt, vondi::Brightness::light, vondi::AppStyle::material, 1);
+        theme = row_test_window::lightTheme();
         container = std::make_shared<engine::ProviderContainer>();
         scope = std::make_unique<engine::ListenerScope>(*container);
     }
@@ -222,11 +222,9 @@ protected:
         closeWindow();
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(width, 200);
-        auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-        vondi::provideAppTheme(*column, theme);
+        Gtk::Box& column = row_test_window::themedColumn(*window, theme);
         header = Gtk::manage(new LineItemGroupHeader(scope->ref(), std::move(in)));
-        column->pack_start(*header, false, false);
-        window->add(*column);
+        column.pack_start(*header, false, false);
         window->show_all();
         EXPECT_TRUE(pumpUntil([&] { return header->get_allocated_width() == width; }));
         pumpUntilIdle();

@@ -4,6 +4,7 @@
 #include "app/screens/assessments/widgets/line_items/line_item_card_parts.h"
 #include "app/screens/assessments/widgets/line_items/line_item_group_header.h"
 #include "app/screens/assessments/widgets/line_items/tests/row_description.h"
+#include "app/screens/assessments/widgets/line_items/tests/row_test_window.h"
 #include "app/screens/assessments/widgets/line_items/line_item_row_line.h"
 #include "engine/async/clock.h"
 #include "engine/state/container.h"
@@ -110,8 +111,7 @@ protected:
 
     void SetUp() override {
         if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
-        if (const char* fonts = std::getenv("QUILLORY_FONTS_DIR")) vondi::registerIconFonts(fonts);
-        theme = vondi::AppTheme::build(std::nullopt, vondi::Brightness::light, vondi::AppStyle::material, 1);
+        theme = row_test_window::lightTheme();
         container = std::make_shared<engine::ProviderContainer>();
         scope = std::make_unique<engine::ListenerScope>(*container);
     }
@@ -134,9 +134,7 @@ protected:
         closeWindow();
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(width, 400);
-        column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-        vondi::provideAppTheme(*column, theme);
-        window->add(*column);
+        column = &row_test_window::themedColumn(*window, theme);
         window->show_all();
         pumpUntil([&] { return column->get_allocated_width() == width; });
     }
