@@ -153,6 +153,7 @@ struct Shown {
         }
     }
     ~Shown() {
+        if (paintClock) g_signal_handler_disconnect(paintClock, paintWatch);
         window.remove();
         delete list;
         drain();
@@ -186,10 +187,13 @@ struct Shown {
         drain();
     }
     std::chrono::steady_clock::time_point lastPaint;
+    GdkFrameClock* paintClock = nullptr;
+    gulong paintWatch = 0;
     void watchPaints() {
-        GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
-        g_signal_connect_data(
-            clock, "after-paint",
+        paintClock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+        if (!paintClock) return;
+        paintWatch = g_signal_connect_data(
+            paintClock, "after-paint",
             G_CALLBACK(+[](GdkFrameClock*, gpointer self) {
                 static_cast<Shown*>(self)->lastPaint = std::chrono::steady_clock::now();
             }),

@@ -57,7 +57,52 @@ struct VirtualList::Drawn {
         stale = nullptr;
     }
     cairo_rectangle_int_t bounds() const { return {0, 0, width, height}; }
+    // A new drawing of the view's size, all of it stale.
+    void start(GdkWindow* like, int newWidth, int newHeight, int newScale, int atX, int atY);
+    // The content moved to (atX, atY): what was drawn of it moves with it, the rest goes stale.
+    void follow(int atX, int atY);
 };
+
+void VirtualList::Drawn::start(GdkWindow* like, int newWidth, int newHeight, int newScale, int atX, int atY) {
+    reset();
+    surface = gdk_window_create_similar_surface(like, CAIRO_CONTENT_COLOR_ALPHA, newWidth, newHeight);
+    width = newWidth;
+    height = newHeight;
+    scale = newScale;
+    x = atX;
+    y = atY;
+    const cairo_rectangle_int_t all = bounds();
+    stale = cairo_region_create_rectangle(&all);
+}
+
+void VirtualList::Drawn::follow(int atX, int atY) {
+    const int dx = atX - x;
+    const int dy = atY - y;
+    const cairo_rectangle_int_t all = bounds();
+    cairo_region_t* kept = cairo_region_create_rectangle(&all);
+    cairo_region_subtract(kept, stale);
+    cairo_region_translate(kept, dx, dy);
+    cairo_region_intersect_rectangle(kept, &all);
+    if (!cairo_region_is_empty(kept)) {
+        cairo_t* moved = cairo_create(surface);
+        gdk_cairo_region(moved, kept);
+        cairo_clip(moved);
+        // Through a group: the drawing is both source and target.
+        cairo_push_group(moved);
+        cairo_set_source_surface(moved, surface, dx, dy);
+        cairo_paint(moved);
+        cairo_pop_group_to_source(moved);
+        cairo_set_operator(moved, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(moved);
+        cairo_destroy(moved);
+    }
+    cairo_region_destroy(stale);
+    stale = cairo_region_create_rectangle(&all);
+    cairo_region_subtract(stale, kept);
+    cairo_region_destroy(kept);
+    x = atX;
+    y = atY;
+}
 
 double easeInOut(double t) {
     t = std::clamp(t, 0.0, 1.0);
@@ -148,42 +193,9 @@ bool VirtualList::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const int scale = gdk_window_get_scale_factor(bin);
     Drawn& drawn = *drawn_;
     if (!drawn.surface || drawn.width != width || drawn.height != height || drawn.scale != scale) {
-        drawn.reset();
-        drawn.surface = gdk_window_create_similar_surface(bin, CAIRO_CONTENT_COLOR_ALPHA, width, height);
-        drawn.width = width;
-        drawn.height = height;
-        drawn.scale = scale;
-        drawn.x = x;
-        drawn.y = y;
-        const cairo_rectangle_int_t bounds = drawn.bounds();
-        drawn.stale = cairo_region_create_rectangle(&bounds);
+        drawn.start(bin, width, height, scale, x, y);
     } else if (x != drawn.x || y != drawn.y) {
-        const int dx = x - drawn.x;
-        const int dy = y - drawn.y;
-        const cairo_rectangle_int_t bounds = drawn.bounds();
-        cairo_region_t* kept = cairo_region_create_rectangle(&bounds);
-        cairo_region_subtract(kept, drawn.stale);
-        cairo_region_translate(kept, dx, dy);
-        cairo_region_intersect_rectangle(kept, &bounds);
-        if (!cairo_region_is_empty(kept)) {
-            cairo_t* moved = cairo_create(drawn.surface);
-            gdk_cairo_region(moved, kept);
-            cairo_clip(moved);
-            // Through a group: the drawing is both source and target.
-            cairo_push_group(moved);
-            cairo_set_source_surface(moved, drawn.surface, dx, dy);
-            cairo_paint(moved);
-            cairo_pop_group_to_source(moved);
-            cairo_set_operator(moved, CAIRO_OPERATOR_SOURCE);
-            cairo_paint(moved);
-            cairo_destroy(moved);
-        }
-        cairo_region_destroy(drawn.stale);
-        drawn.stale = cairo_region_create_rectangle(&bounds);
-        cairo_region_subtract(drawn.stale, kept);
-        cairo_region_destroy(kept);
-        drawn.x = x;
-        drawn.y = y;
+        drawn.follow(x, y);
     }
     if (!cairo_region_is_empty(drawn.stale)) {
         cairo_t* fresh = cairo_create(drawn.surface);
