@@ -419,9 +419,37 @@ struct SharedCheck {
     const LineItemCheckbox* owner = nullptr;
 };
 
+// A check's drawing for its style key, size and direction, in device pixels: a list drawn again
+// draws the same few looks, and the theme's drawing of a check costs far more than a copy.
+struct CheckPaints {
+    CheckPaints() = default;
+    CheckPaints(const CheckPaints&) = delete;
+    CheckPaints& operator=(const CheckPaints&) = delete;
+    ~CheckPaints() { clear(); }
+    void clear() {
+        for (auto& [key, surface] : drawn) cairo_surface_destroy(surface);
+        drawn.clear();
+    }
+    // Every look drawn by checks of that style key.
+    void forget(const std::string& styleKey) {
+        for (auto it = drawn.begin(); it != drawn.end();) {
+            if (it->first.starts_with(styleKey)) {
+                cairo_surface_destroy(it->second);
+                it = drawn.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    std::unordered_map<std::string, cairo_surface_t*> drawn;
+    // A few looks are in use at a time; past this many, the kept ones start afresh.
+    static constexpr std::size_t kMost = 64;
+};
+
 struct SharedChecks {
     std::unordered_map<std::string, SharedCheck> styles;
     std::unordered_map<std::string, std::pair<int, int>> sizes;
+    CheckPaints paints;
     bool following = false;
 };
 
@@ -431,7 +459,10 @@ SharedChecks& sharedChecks() {
     if (!shared.following) {
         shared.following = true;
         if (auto settings = Gtk::Settings::get_default()) {
-            const auto forget = [] { sharedChecks().sizes.clear(); };
+            const auto forget = [] {
+                sharedChecks().sizes.clear();
+                sharedChecks().paints.clear();
+            };
             settings->property_gtk_theme_name().signal_changed().connect(forget);
             settings->property_gtk_application_prefer_dark_theme().signal_changed().connect(forget);
             settings->property_gtk_icon_theme_name().signal_changed().connect(forget);
@@ -537,7 +568,10 @@ void LineItemCheckbox::on_style_updated() {
     // Classes, states, the place or the theme changed: the check node is found again, and any
     // this button made for others goes (its inherited values may be new). The size known for
     // its inputs goes too: the same inputs may measure otherwise under new style sheets.
-    if (!styleKey_.empty()) sharedChecks().sizes.erase(styleKey_);
+    if (!styleKey_.empty()) {
+        sharedChecks().sizes.erase(styleKey_);
+        sharedChecks().paints.forget(styleKey_);
+    }
     styleKey_.clear();
     forgetSharedCheckStyles();
     Gtk::Widget::on_style_updated();
@@ -754,9 +788,61 @@ PangoLayout* chevronLayout(GtkWidget* widget) {
 
 }  // namespace
 
+namespace {
+
+// The device scale when the context draws user units onto whole device pixels (a translation by
+// whole units alone), so a copy lands as a drawing would; none otherwise.
+std::optional<double> wholePixelScale(cairo_t* c) {
+    cairo_matrix_t matrix;
+    cairo_get_matrix(c, &matrix);
+    if (matrix.xx != 1 || matrix.yy != 1 || matrix.xy != 0 || matrix.yx != 0) return std::nullopt;
+    if (matrix.x0 != std::floor(matrix.x0) || matrix.y0 != std::floor(matrix.y0)) return std::nullopt;
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(cairo_get_target(c), &sx, &sy);
+    if (sx != sy || sx != std::floor(sx) || sx < 1) return std::nullopt;
+    return sx;
+}
+
+}  // namespace
+
 bool LineItemCheckbox::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    GtkWidget* widget = GTK_WIDGET(gobj());
     cairo_t* c = cr->cobj();
+    const int width = get_allocated_width(), height = get_allocated_height();
+    const std::optional<double> scale = wholePixelScale(c);
+    if (!scale || *scale != get_scale_factor() || width <= 0 || height <= 0) {
+        paintCheck(c);
+    } else {
+        auto& paints = sharedChecks().paints;
+        std::string key = styleKey();
+        key += '\x1e';
+        key += std::to_string(width) + 'x' + std::to_string(height);
+        if (get_direction() == Gtk::TEXT_DIR_RTL) key += 'r';
+        auto it = paints.drawn.find(key);
+        if (it == paints.drawn.end()) {
+            if (paints.drawn.size() >= CheckPaints::kMost) paints.clear();
+            const int s = static_cast<int>(*scale);
+            cairo_surface_t* look = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * s, height * s);
+            cairo_surface_set_device_scale(look, s, s);
+            cairo_t* into = cairo_create(look);
+            paintCheck(into);
+            cairo_destroy(into);
+            it = paints.drawn.emplace(std::move(key), look).first;
+        }
+        cairo_save(c);
+        cairo_set_source_surface(c, it->second, 0, 0);
+        cairo_paint(c);
+        cairo_restore(c);
+    }
+    if (has_visible_focus()) {
+        GtkStyleContext* own = gtk_widget_get_style_context(GTK_WIDGET(gobj()));
+        const GtkBorder margin = border(own, gtk_style_context_get_state(own), gtk_style_context_get_margin);
+        gtk_render_focus(own, c, margin.left, margin.top, width - across(margin), height - down(margin));
+    }
+    return true;
+}
+
+void LineItemCheckbox::paintCheck(cairo_t* c) const {
+    GtkWidget* widget = const_cast<GtkWidget*>(GTK_WIDGET(gobj()));
     GtkStyleContext* own = gtk_widget_get_style_context(widget);
     const GtkStateFlags state = gtk_style_context_get_state(own);
     // The button's own node: its margin box is the allocation.
@@ -787,8 +873,6 @@ bool LineItemCheckbox::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     gtk_render_frame(check, c, bx, by, bw, bh);
     gtk_render_check(check, c, bx + checkFrame.left + checkPadding.left, by + checkFrame.top + checkPadding.top,
                      bw - across(checkFrame) - across(checkPadding), bh - down(checkFrame) - down(checkPadding));
-    if (has_visible_focus()) gtk_render_focus(own, c, x, y, w, h);
-    return true;
 }
 
 // ---- Buttons ----

@@ -118,6 +118,8 @@ private:
     void forgetSharedCheckStyles();
     // The check's margin box size.
     void checkSize(int& width, int& height) const;
+    // The theme's drawing of the button and its check, without the focus.
+    void paintCheck(cairo_t* c) const;
     // The whole size the theme gives: this node's frame around the check.
     std::pair<int, int> measured() const;
     // The size as measured for checks alike, measured now when none is known.

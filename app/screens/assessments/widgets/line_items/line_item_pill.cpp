@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -323,6 +324,103 @@ void PillTexts::clear() {
     fontMap = nullptr;
 }
 
+namespace {
+
+void paintPlate(cairo_t* cr, const PillSpec& pillSpec, double width, double height) {
+    const double inset = pillSpec.border ? pillSpec.borderWidth / 2 : 0;
+    roundedRect(cr, inset, inset, width - 2 * inset, height - 2 * inset, pillSpec.radius);
+    if (pillSpec.fill) {
+        setSource(cr, *pillSpec.fill);
+        cairo_fill_preserve(cr);
+    }
+    if (pillSpec.border) {
+        setSource(cr, *pillSpec.border);
+        cairo_set_line_width(cr, pillSpec.borderWidth);
+        cairo_stroke_preserve(cr);
+    }
+    cairo_new_path(cr);
+}
+
+// Plates drawn once for each look, size, scale and place within a device pixel: a list draws
+// the same few badges row after row, and a rounded plate's fill and border cost far more than a copy.
+struct PlateKey {
+    vondi::Argb fill, border;
+    bool hasFill, hasBorder;
+    double borderWidth, radius, width, height, scale, phaseX, phaseY;
+    bool operator==(const PlateKey&) const = default;
+};
+struct PlateKeyHash {
+    std::size_t operator()(const PlateKey& key) const {
+        std::size_t h = std::hash<std::uint64_t>{}((std::uint64_t{key.fill} << 32) | key.border);
+        for (double v : {key.borderWidth, key.radius, key.width, key.height, key.scale, key.phaseX, key.phaseY}) {
+            h = h * 1099511628211ull ^ std::hash<double>{}(v);
+        }
+        return h * 31 + (key.hasFill ? 1 : 0) + (key.hasBorder ? 2 : 0);
+    }
+};
+struct Plates {
+    Plates() = default;
+    Plates(const Plates&) = delete;
+    Plates& operator=(const Plates&) = delete;
+    ~Plates() { clear(); }
+    void clear() {
+        for (auto& [key, surface] : drawn) cairo_surface_destroy(surface);
+        drawn.clear();
+    }
+    std::unordered_map<PlateKey, cairo_surface_t*, PlateKeyHash> drawn;
+    // Past this many looks the kept plates start afresh.
+    static constexpr std::size_t kMost = 256;
+};
+Plates& plates() {
+    // Never destroyed: pills may be painted while the program's statics go.
+    static Plates& kept = *new Plates;
+    return kept;
+}
+
+// Paints the plate at the current origin from a kept drawing; false when the context does not
+// draw user units as whole device pixels moved only, where a copy would not land as a drawing.
+bool paintKeptPlate(cairo_t* cr, const PillSpec& pillSpec, double width, double height) {
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    if (matrix.xx != 1 || matrix.yy != 1 || matrix.xy != 0 || matrix.yx != 0) return false;
+    cairo_surface_t* target = cairo_get_target(cr);
+    double scale = 1, scaleY = 1, offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_scale(target, &scale, &scaleY);
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    if (scale != scaleY || scale < 1 || scale != std::floor(scale) || width <= 0 || height <= 0) return false;
+    const double deviceX = matrix.x0 * scale + offsetX, deviceY = matrix.y0 * scale + offsetY;
+    const PlateKey key{pillSpec.fill.value_or(0),
+                       pillSpec.border.value_or(0),
+                       pillSpec.fill.has_value(),
+                       pillSpec.border.has_value(),
+                       pillSpec.borderWidth,
+                       pillSpec.radius,
+                       width,
+                       height,
+                       scale,
+                       deviceX - std::floor(deviceX),
+                       deviceY - std::floor(deviceY)};
+    auto& kept = plates();
+    auto it = kept.drawn.find(key);
+    if (it == kept.drawn.end()) {
+        if (kept.drawn.size() >= Plates::kMost) kept.clear();
+        const int pixelsWide = static_cast<int>(std::ceil(key.phaseX + width * scale)) + 1;
+        const int pixelsHigh = static_cast<int>(std::ceil(key.phaseY + height * scale)) + 1;
+        cairo_surface_t* plate = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelsWide, pixelsHigh);
+        cairo_surface_set_device_scale(plate, scale, scale);
+        cairo_t* into = cairo_create(plate);
+        cairo_translate(into, key.phaseX / scale, key.phaseY / scale);
+        paintPlate(into, pillSpec, width, height);
+        cairo_destroy(into);
+        it = kept.drawn.emplace(key, plate).first;
+    }
+    cairo_set_source_surface(cr, it->second, -key.phaseX / scale, -key.phaseY / scale);
+    cairo_paint(cr);
+    return true;
+}
+
+}  // namespace
+
 PillSize paintPill(cairo_t* cr, const PillSpec& pillSpec, double x, double y, PillTexts* kept) {
     Layout l;
     layOut(pillSpec, l, [&](double room) {
@@ -335,18 +433,9 @@ PillSize paintPill(cairo_t* cr, const PillSpec& pillSpec, double x, double y, Pi
     });
     cairo_save(cr);
     cairo_translate(cr, x, y);
-    const double inset = pillSpec.border ? pillSpec.borderWidth / 2 : 0;
-    roundedRect(cr, inset, inset, l.width - 2 * inset, l.height - 2 * inset, pillSpec.radius);
-    if (pillSpec.fill) {
-        setSource(cr, *pillSpec.fill);
-        cairo_fill_preserve(cr);
+    if ((pillSpec.fill || pillSpec.border) && !paintKeptPlate(cr, pillSpec, l.width, l.height)) {
+        paintPlate(cr, pillSpec, l.width, l.height);
     }
-    if (pillSpec.border) {
-        setSource(cr, *pillSpec.border);
-        cairo_set_line_width(cr, pillSpec.borderWidth);
-        cairo_stroke_preserve(cr);
-    }
-    cairo_new_path(cr);
     const double middle = l.height / 2;
     if (!pillSpec.icon.empty()) {
         const double cx = pillSpec.square ? l.width / 2 : l.iconX + pillSpec.iconSize / 2;
