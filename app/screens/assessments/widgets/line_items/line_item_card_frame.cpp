@@ -161,7 +161,10 @@ void LineItemCardFrame::dropOtherLayouts(int kind) {
 void LineItemCardFrame::layoutTookInputs() {
     forgetControls();
     dropFocus();
-    relayout();
+    // The same layout is kept, so no child came or went: a resize asked for here reaches the
+    // parents as it is, with no measure first to settle one pending from a swap.
+    queue_resize();
+    queue_draw();
 }
 
 void LineItemCardFrame::relayout() {
