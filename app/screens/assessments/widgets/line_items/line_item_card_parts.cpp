@@ -1,5 +1,6 @@
 #include "app/screens/assessments/widgets/line_items/line_item_card_parts.h"
 
+#include "app/screens/assessments/widgets/line_items/line_item_kept_drawings.h"
 #include "app/screens/assessments/widgets/line_items/line_item_pill_widget.h"
 #include "app/screens/assessments/widgets/line_items/line_item_widget_look.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
@@ -419,37 +420,12 @@ struct SharedCheck {
     const LineItemCheckbox* owner = nullptr;
 };
 
-// A check's drawing for its style key, size and direction, in device pixels: a list drawn again
-// draws the same few looks, and the theme's drawing of a check costs far more than a copy.
-struct CheckPaints {
-    CheckPaints() = default;
-    CheckPaints(const CheckPaints&) = delete;
-    CheckPaints& operator=(const CheckPaints&) = delete;
-    ~CheckPaints() { clear(); }
-    void clear() {
-        for (auto& [key, surface] : drawn) cairo_surface_destroy(surface);
-        drawn.clear();
-    }
-    // Every look drawn by checks of that style key.
-    void forget(const std::string& styleKey) {
-        for (auto it = drawn.begin(); it != drawn.end();) {
-            if (it->first.starts_with(styleKey)) {
-                cairo_surface_destroy(it->second);
-                it = drawn.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    std::unordered_map<std::string, cairo_surface_t*> drawn;
-    // A few looks are in use at a time; past this many, the kept ones start afresh.
-    static constexpr std::size_t kMost = 64;
-};
-
 struct SharedChecks {
     std::unordered_map<std::string, SharedCheck> styles;
     std::unordered_map<std::string, std::pair<int, int>> sizes;
-    CheckPaints paints;
+    // Each check's drawing for its style key, size and direction, in device pixels: a list drawn
+    // again draws the same few looks, and the theme's drawing of a check costs far more than a copy.
+    LineItemKeptDrawings<std::string> paints{64};
     bool following = false;
 };
 
@@ -570,7 +546,7 @@ void LineItemCheckbox::on_style_updated() {
     // its inputs goes too: the same inputs may measure otherwise under new style sheets.
     if (!styleKey_.empty()) {
         sharedChecks().sizes.erase(styleKey_);
-        sharedChecks().paints.forget(styleKey_);
+        sharedChecks().paints.forgetIf([this](const std::string& key) { return key.starts_with(styleKey_); });
     }
     styleKey_.clear();
     forgetSharedCheckStyles();
@@ -812,24 +788,15 @@ bool LineItemCheckbox::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     if (!scale || *scale != get_scale_factor() || width <= 0 || height <= 0) {
         paintCheck(c);
     } else {
-        auto& paints = sharedChecks().paints;
         std::string key = styleKey();
         key += '\x1e';
         key += std::to_string(width) + 'x' + std::to_string(height);
         if (get_direction() == Gtk::TEXT_DIR_RTL) key += 'r';
-        auto it = paints.drawn.find(key);
-        if (it == paints.drawn.end()) {
-            if (paints.drawn.size() >= CheckPaints::kMost) paints.clear();
-            const int s = static_cast<int>(*scale);
-            cairo_surface_t* look = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * s, height * s);
-            cairo_surface_set_device_scale(look, s, s);
-            cairo_t* into = cairo_create(look);
-            paintCheck(into);
-            cairo_destroy(into);
-            it = paints.drawn.emplace(std::move(key), look).first;
-        }
+        const int s = static_cast<int>(*scale);
+        cairo_surface_t* look = sharedChecks().paints.drawing(key, width * s, height * s, *scale,
+                                                             [this](cairo_t* into) { paintCheck(into); });
         cairo_save(c);
-        cairo_set_source_surface(c, it->second, 0, 0);
+        cairo_set_source_surface(c, look, 0, 0);
         cairo_paint(c);
         cairo_restore(c);
     }

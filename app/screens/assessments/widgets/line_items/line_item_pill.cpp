@@ -1,4 +1,5 @@
 #include "app/screens/assessments/widgets/line_items/line_item_pill.h"
+#include "app/screens/assessments/widgets/line_items/line_item_kept_drawings.h"
 #include "app/screens/assessments/widgets/line_items/line_item_pill_widget.h"
 
 #include "vondi_common/theme/appearance/gradient_paint.h"
@@ -358,22 +359,9 @@ struct PlateKeyHash {
         return h * 31 + (key.hasFill ? 1 : 0) + (key.hasBorder ? 2 : 0);
     }
 };
-struct Plates {
-    Plates() = default;
-    Plates(const Plates&) = delete;
-    Plates& operator=(const Plates&) = delete;
-    ~Plates() { clear(); }
-    void clear() {
-        for (auto& [key, surface] : drawn) cairo_surface_destroy(surface);
-        drawn.clear();
-    }
-    std::unordered_map<PlateKey, cairo_surface_t*, PlateKeyHash> drawn;
-    // Past this many looks the kept plates start afresh.
-    static constexpr std::size_t kMost = 256;
-};
-Plates& plates() {
+LineItemKeptDrawings<PlateKey, PlateKeyHash>& plates() {
     // Never destroyed: pills may be painted while the program's statics go.
-    static Plates& kept = *new Plates;
+    static auto& kept = *new LineItemKeptDrawings<PlateKey, PlateKeyHash>(256);
     return kept;
 }
 
@@ -400,21 +388,13 @@ bool paintKeptPlate(cairo_t* cr, const PillSpec& pillSpec, double width, double 
                        scale,
                        deviceX - std::floor(deviceX),
                        deviceY - std::floor(deviceY)};
-    auto& kept = plates();
-    auto it = kept.drawn.find(key);
-    if (it == kept.drawn.end()) {
-        if (kept.drawn.size() >= Plates::kMost) kept.clear();
-        const int pixelsWide = static_cast<int>(std::ceil(key.phaseX + width * scale)) + 1;
-        const int pixelsHigh = static_cast<int>(std::ceil(key.phaseY + height * scale)) + 1;
-        cairo_surface_t* plate = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelsWide, pixelsHigh);
-        cairo_surface_set_device_scale(plate, scale, scale);
-        cairo_t* into = cairo_create(plate);
+    const int pixelsWide = static_cast<int>(std::ceil(key.phaseX + width * scale)) + 1;
+    const int pixelsHigh = static_cast<int>(std::ceil(key.phaseY + height * scale)) + 1;
+    cairo_surface_t* plate = plates().drawing(key, pixelsWide, pixelsHigh, scale, [&](cairo_t* into) {
         cairo_translate(into, key.phaseX / scale, key.phaseY / scale);
         paintPlate(into, pillSpec, width, height);
-        cairo_destroy(into);
-        it = kept.drawn.emplace(key, plate).first;
-    }
-    cairo_set_source_surface(cr, it->second, -key.phaseX / scale, -key.phaseY / scale);
+    });
+    cairo_set_source_surface(cr, plate, -key.phaseX / scale, -key.phaseY / scale);
     cairo_paint(cr);
     return true;
 }
