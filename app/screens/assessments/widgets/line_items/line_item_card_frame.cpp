@@ -161,10 +161,7 @@ void LineItemCardFrame::dropOtherLayouts(int kind) {
 void LineItemCardFrame::layoutTookInputs() {
     forgetControls();
     dropFocus();
-    // The same layout is kept, so no child came or went: a resize asked for here reaches the
-    // parents as it is, with no measure first to settle one pending from a swap.
-    queue_resize();
-    queue_draw();
+    relayout();
 }
 
 void LineItemCardFrame::relayout() {
