@@ -1,7 +1,6 @@
 #include "app/screens/assessments/widgets/line_items/line_item_card_frame.h"
 
 #include "app/screens/assessments/widgets/line_items/line_item_card_frame_control.h"
-#include "app/screens/assessments/widgets/line_items/line_item_kept_drawings.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/theme/tokens/argb.h"
 
@@ -10,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <vector>
 
 namespace quillory {
@@ -486,131 +484,31 @@ void LineItemCardFrame::on_size_allocate(Gtk::Allocation& allocation) {
     if (pointer_ && !hovered_ && !pressedControl_ && !pressedHere_) setHovered(controlAt(pointer_->first, pointer_->second));
 }
 
-namespace {
-
-// The card's plate: its fill, then its border inside the box.
-void paintPlate(const Cairo::RefPtr<Cairo::Context>& cr, const vondi::BoxDecoration& surface, double x, double w,
-                double h) {
-    const vondi::CornerRadius radius = surface.borderRadius.value_or(vondi::CornerRadius{});
-    if (surface.color) {
-        roundedRect(cr, x, 0, w, h, radius);
-        setSource(cr, *surface.color);
-        cr->fill();
-    }
-    if (surface.border && surface.border->width > 0) {
-        // Inside the box, so the whole stroke shows.
-        const double half = surface.border->width / 2;
-        vondi::CornerRadius inset = radius;
-        for (double* r : {&inset.topLeft, &inset.topRight, &inset.bottomRight, &inset.bottomLeft}) {
-            *r = std::max(0.0, *r - half);
-        }
-        roundedRect(cr, x + half, half, w - 2 * half, h - 2 * half, inset);
-        setSource(cr, surface.border->color);
-        cr->set_line_width(surface.border->width);
-        cr->stroke();
-    }
-}
-
-// A plate drawn small enough to hold its four corners around a straight middle pixel, for each look.
-struct CornersKey {
-    vondi::BoxDecoration look;
-    int side;
-    double scale;
-    bool operator==(const CornersKey&) const = default;
-};
-struct CornersKeyHash {
-    std::size_t operator()(const CornersKey& key) const {
-        const auto& look = key.look;
-        std::size_t h = std::hash<std::uint64_t>{}((std::uint64_t{look.color.value_or(0)} << 32) |
-                                                   (look.border ? look.border->color : 0));
-        const vondi::CornerRadius r = look.borderRadius.value_or(vondi::CornerRadius{});
-        for (double v : {look.border ? look.border->width : -1.0, r.topLeft, r.topRight, r.bottomRight, r.bottomLeft,
-                         key.scale, static_cast<double>(key.side)}) {
-            h = h * 1099511628211ull ^ std::hash<double>{}(v);
-        }
-        return h;
-    }
-};
-LineItemKeptDrawings<CornersKey, CornersKeyHash>& keptCorners() {
-    // Never destroyed: cards may be drawn while the program's statics go.
-    static auto& kept = *new LineItemKeptDrawings<CornersKey, CornersKeyHash>(64);
-    return kept;
-}
-
-bool whole(double value) { return value == std::floor(value); }
-
-// Paints the plate as paintPlate does, its corners copied from a kept drawing and its straight
-// parts filled as whole-pixel rectangles, which cover what the rounded path covers along them:
-// a card's plate is most of a list's area, and a rounded path is rasterised pixel by pixel.
-// False when the box, the border or the context does not sit on whole device pixels.
-bool paintKeptPlate(const Cairo::RefPtr<Cairo::Context>& cr, const vondi::BoxDecoration& surface, double x, double w,
-                    double h) {
-    // Only what paintPlate draws decides the look.
-    vondi::BoxDecoration look;
-    look.color = surface.color;
-    look.border = surface.border && surface.border->width > 0 ? surface.border : std::nullopt;
-    look.borderRadius = surface.borderRadius.value_or(vondi::CornerRadius{});
-    cairo_t* c = cr->cobj();
-    cairo_matrix_t matrix;
-    cairo_get_matrix(c, &matrix);
-    if (matrix.xx != 1 || matrix.yy != 1 || matrix.xy != 0 || matrix.yx != 0) return false;
-    if (!whole(matrix.x0) || !whole(matrix.y0) || !whole(x) || !whole(w) || !whole(h)) return false;
-    double scale = 1, scaleY = 1;
-    cairo_surface_get_device_scale(cairo_get_target(c), &scale, &scaleY);
-    if (scale != scaleY || scale < 1 || !whole(scale)) return false;
-    const double border = look.border ? look.border->width : 0;
-    if (!whole(border)) return false;
-    const vondi::CornerRadius& r = *look.borderRadius;
-    const double corner = std::ceil(std::max({r.topLeft, r.topRight, r.bottomRight, r.bottomLeft, border, 1.0}));
-    const int side = static_cast<int>(2 * corner + 1);
-    if (w < side || h < side) return false;
-    const CornersKey key{look, side, scale};
-    const int pixels = static_cast<int>(side * scale);
-    cairo_surface_t* corners = keptCorners().drawing(key, pixels, pixels, scale, [&](cairo_t* into) {
-        paintPlate(Cairo::RefPtr<Cairo::Context>(new Cairo::Context(into, false)), look, 0, side, side);
-    });
-    cairo_save(c);
-    // Each corner from the kept one: where it lands, and where it sits in the kept drawing.
-    const double far = side - corner;
-    const double places[4][4] = {{x, 0, 0, 0},
-                                 {x + w - corner, 0, far, 0},
-                                 {x, h - corner, 0, far},
-                                 {x + w - corner, h - corner, far, far}};
-    for (const auto& place : places) {
-        cairo_set_source_surface(c, corners, place[0] - place[2], place[1] - place[3]);
-        cairo_rectangle(c, place[0], place[1], corner, corner);
-        cairo_fill(c);
-    }
-    // The fill between the corners, then the border's straight runs over it.
-    if (look.color) {
-        setSource(cr, *look.color);
-        cairo_rectangle(c, x + corner, 0, w - 2 * corner, h);
-        cairo_rectangle(c, x, corner, corner, h - 2 * corner);
-        cairo_rectangle(c, x + w - corner, corner, corner, h - 2 * corner);
-        cairo_fill(c);
-    }
-    if (look.border) {
-        setSource(cr, look.border->color);
-        cairo_rectangle(c, x + corner, 0, w - 2 * corner, border);
-        cairo_rectangle(c, x + corner, h - border, w - 2 * corner, border);
-        cairo_rectangle(c, x, corner, border, h - 2 * corner);
-        cairo_rectangle(c, x + w - border, corner, border, h - 2 * corner);
-        cairo_fill(c);
-    }
-    cairo_restore(c);
-    return true;
-}
-
-}  // namespace
-
 bool LineItemCardFrame::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     if (decoration_) decoration_->paintUnder(cr, get_allocated_width(), get_allocated_height());
     const Gtk::Allocation content = contentArea();
     const double x = content.get_x() - get_allocation().get_x() + indent_;
     const double w = content.get_width() - indent_;
     const double h = get_allocated_height();
-    if (w > 0 && h > 0 && (surface_.color || surface_.border) && !paintKeptPlate(cr, surface_, x, w, h)) {
-        paintPlate(cr, surface_, x, w, h);
+    if (w > 0 && h > 0) {
+        const vondi::CornerRadius radius = surface_.borderRadius.value_or(vondi::CornerRadius{});
+        if (surface_.color) {
+            roundedRect(cr, x, 0, w, h, radius);
+            setSource(cr, *surface_.color);
+            cr->fill();
+        }
+        if (surface_.border && surface_.border->width > 0) {
+            // Inside the box, so the whole stroke shows.
+            const double half = surface_.border->width / 2;
+            vondi::CornerRadius inset = radius;
+            for (double* r : {&inset.topLeft, &inset.topRight, &inset.bottomRight, &inset.bottomLeft}) {
+                *r = std::max(0.0, *r - half);
+            }
+            roundedRect(cr, x + half, half, w - 2 * half, h - 2 * half, inset);
+            setSource(cr, surface_.border->color);
+            cr->set_line_width(surface_.border->width);
+            cr->stroke();
+        }
     }
     if (auto it = built_.find(active_); it != built_.end()) propagate_draw(*it->second, cr);
     if (decoration_) decoration_->paintOver(cr, get_allocated_width(), get_allocated_height());
