@@ -420,6 +420,9 @@ struct SharedCheck {
     const LineItemCheckbox* owner = nullptr;
 };
 
+// Ends the style key in a kept drawing's key, before its size and direction.
+constexpr char kCheckPaintMark = '\x1e';
+
 struct SharedChecks {
     std::unordered_map<std::string, SharedCheck> styles;
     std::unordered_map<std::string, std::pair<int, int>> sizes;
@@ -546,7 +549,8 @@ void LineItemCheckbox::on_style_updated() {
     // its inputs goes too: the same inputs may measure otherwise under new style sheets.
     if (!styleKey_.empty()) {
         sharedChecks().sizes.erase(styleKey_);
-        sharedChecks().paints.forgetIf([this](const std::string& key) { return key.starts_with(styleKey_); });
+        const std::string prefix = styleKey_ + kCheckPaintMark;
+        sharedChecks().paints.forgetIf([&prefix](const std::string& key) { return key.starts_with(prefix); });
     }
     styleKey_.clear();
     forgetSharedCheckStyles();
@@ -764,36 +768,21 @@ PangoLayout* chevronLayout(GtkWidget* widget) {
 
 }  // namespace
 
-namespace {
-
-// The device scale when the context draws user units onto whole device pixels (a translation by
-// whole units alone), so a copy lands as a drawing would; none otherwise.
-std::optional<double> wholePixelScale(cairo_t* c) {
-    cairo_matrix_t matrix;
-    cairo_get_matrix(c, &matrix);
-    if (matrix.xx != 1 || matrix.yy != 1 || matrix.xy != 0 || matrix.yx != 0) return std::nullopt;
-    if (matrix.x0 != std::floor(matrix.x0) || matrix.y0 != std::floor(matrix.y0)) return std::nullopt;
-    double sx = 1, sy = 1;
-    cairo_surface_get_device_scale(cairo_get_target(c), &sx, &sy);
-    if (sx != sy || sx != std::floor(sx) || sx < 1) return std::nullopt;
-    return sx;
-}
-
-}  // namespace
-
 bool LineItemCheckbox::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cairo_t* c = cr->cobj();
     const int width = get_allocated_width(), height = get_allocated_height();
-    const std::optional<double> scale = wholePixelScale(c);
-    if (!scale || *scale != get_scale_factor() || width <= 0 || height <= 0) {
+    // Copied only onto whole device pixels at the widget's own scale.
+    const std::optional<LineItemDevicePlace> place = lineItemDevicePlace(c);
+    if (!place || place->phaseX != 0 || place->phaseY != 0 || place->scale != get_scale_factor() || width <= 0 ||
+        height <= 0) {
         paintCheck(c);
     } else {
         std::string key = styleKey();
-        key += '\x1e';
+        key += kCheckPaintMark;
         key += std::to_string(width) + 'x' + std::to_string(height);
         if (get_direction() == Gtk::TEXT_DIR_RTL) key += 'r';
-        const int s = static_cast<int>(*scale);
-        cairo_surface_t* look = sharedChecks().paints.drawing(key, width * s, height * s, *scale,
+        const int s = static_cast<int>(place->scale);
+        cairo_surface_t* look = sharedChecks().paints.drawing(key, width * s, height * s, place->scale,
                                                              [this](cairo_t* into) { paintCheck(into); });
         cairo_save(c);
         cairo_set_source_surface(c, look, 0, 0);

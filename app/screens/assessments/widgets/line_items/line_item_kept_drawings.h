@@ -5,10 +5,34 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <cstddef>
+#include <optional>
 #include <unordered_map>
 
 namespace quillory {
+
+// Where a context puts its user origin on the device: the device scale, and where the origin
+// falls within a device pixel.
+struct LineItemDevicePlace {
+    double scale = 1;
+    double phaseX = 0, phaseY = 0;
+};
+
+// None unless the context moves user units by a translation alone at a whole device scale:
+// elsewhere a kept drawing copied would not land as a drawing made there.
+inline std::optional<LineItemDevicePlace> lineItemDevicePlace(cairo_t* cr) {
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    if (matrix.xx != 1 || matrix.yy != 1 || matrix.xy != 0 || matrix.yx != 0) return std::nullopt;
+    cairo_surface_t* target = cairo_get_target(cr);
+    double scale = 1, scaleY = 1, offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_scale(target, &scale, &scaleY);
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    if (scale != scaleY || scale < 1 || scale != std::floor(scale)) return std::nullopt;
+    const double x = matrix.x0 * scale + offsetX, y = matrix.y0 * scale + offsetY;
+    return LineItemDevicePlace{scale, x - std::floor(x), y - std::floor(y)};
+}
 
 template <typename Key, typename Hash = std::hash<Key>>
 class LineItemKeptDrawings {

@@ -368,15 +368,9 @@ LineItemKeptDrawings<PlateKey, PlateKeyHash>& plates() {
 // Paints the plate at the current origin from a kept drawing; false when the context does not
 // draw user units as whole device pixels moved only, where a copy would not land as a drawing.
 bool paintKeptPlate(cairo_t* cr, const PillSpec& pillSpec, double width, double height) {
-    cairo_matrix_t matrix;
-    cairo_get_matrix(cr, &matrix);
-    if (matrix.xx != 1 || matrix.yy != 1 || matrix.xy != 0 || matrix.yx != 0) return false;
-    cairo_surface_t* target = cairo_get_target(cr);
-    double scale = 1, scaleY = 1, offsetX = 0, offsetY = 0;
-    cairo_surface_get_device_scale(target, &scale, &scaleY);
-    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
-    if (scale != scaleY || scale < 1 || scale != std::floor(scale) || width <= 0 || height <= 0) return false;
-    const double deviceX = matrix.x0 * scale + offsetX, deviceY = matrix.y0 * scale + offsetY;
+    const std::optional<LineItemDevicePlace> place = lineItemDevicePlace(cr);
+    if (!place || width <= 0 || height <= 0) return false;
+    const double scale = place->scale;
     const PlateKey key{pillSpec.fill.value_or(0),
                        pillSpec.border.value_or(0),
                        pillSpec.fill.has_value(),
@@ -386,8 +380,8 @@ bool paintKeptPlate(cairo_t* cr, const PillSpec& pillSpec, double width, double 
                        width,
                        height,
                        scale,
-                       deviceX - std::floor(deviceX),
-                       deviceY - std::floor(deviceY)};
+                       place->phaseX,
+                       place->phaseY};
     const int pixelsWide = static_cast<int>(std::ceil(key.phaseX + width * scale)) + 1;
     const int pixelsHigh = static_cast<int>(std::ceil(key.phaseY + height * scale)) + 1;
     cairo_surface_t* plate = plates().drawing(key, pixelsWide, pixelsHigh, scale, [&](cairo_t* into) {
