@@ -8,6 +8,7 @@
 
 #include "engine/async/uncaught.h"
 #include "testing/display_connect.h"
+#include "testing/failure_recap.h"
 #include "testing/view_leak_check.h"
 #include "testing/widgets.h"
 
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     // worker's g_main_context_invoke must queue to the loop, never run inline.
     g_main_context_acquire(g_main_context_default());
     testing_support::installViewLeakCheck();
+    testing_support::installFailureRecap();
     const int status = RUN_ALL_TESTS();
     return status != 0 ? status : (testing_support::viewsLeaked() ? 1 : 0);
 }
