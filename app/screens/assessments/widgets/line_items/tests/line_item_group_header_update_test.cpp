@@ -256,13 +256,14 @@ TEST_F(LineItemGroupHeaderUpdateTest, NewInputsShowAsARowBuiltWithThem) {
         SCOPED_TRACE(c.what);
         openWindow(c.width);
         LineItemGroupHeader& updated = add(inputsOf(c.before, "before", nullptr));
-        Gtk::Widget* layout = updated.activeLayout();
+        // Marked, as a layout built again may take the address of the one dropped.
+        g_object_set_data(G_OBJECT(updated.activeLayout()->gobj()), "kept", GINT_TO_POINTER(1));
         updated.setInputs(inputsOf(c.after, "after", nullptr));
         LineItemGroupHeader& fresh = add(inputsOf(c.after, "after", nullptr));
-        EXPECT_EQ(updated.activeLayout() == layout, c.kept);
+        EXPECT_EQ(g_object_get_data(G_OBJECT(updated.activeLayout()->gobj()), "kept") != nullptr, c.kept);
         EXPECT_EQ(row_description::describe(updated), row_description::describe(fresh));
         EXPECT_EQ(updated.get_allocated_height(), fresh.get_allocated_height());
-        EXPECT_TRUE(row_description::pixels(updated) == row_description::pixels(fresh));
+        EXPECT_EQ(row_description::unlike(updated, fresh), "");
     }
 }
 
@@ -274,6 +275,7 @@ TEST_F(LineItemGroupHeaderUpdateTest, AKeptRowActsForItsNewItem) {
     before.leaves[0].warning = "Rate is old";
     LineItemGroupHeader& header = add(inputsOf(before, "before", &calls));
     Gtk::Widget* layout = header.activeLayout();
+    g_object_set_data(G_OBJECT(layout->gobj()), "kept", GINT_TO_POINTER(1));
     auto* menu = dynamic_cast<LineItemActionMenu*>(findByName(*layout, "line_item_actions"));
     ASSERT_NE(menu, nullptr);
     menu->click();
@@ -284,7 +286,7 @@ TEST_F(LineItemGroupHeaderUpdateTest, AKeptRowActsForItsNewItem) {
     after.expanded = true;
     header.setInputs(inputsOf(after, "after", &calls));
     settle();
-    ASSERT_EQ(header.activeLayout(), layout);
+    ASSERT_TRUE(g_object_get_data(G_OBJECT(header.activeLayout()->gobj()), "kept"));
     EXPECT_FALSE(menu->isOpen()) << "the menu of the item before closes";
 
     auto* toggle = dynamic_cast<LineItemChevronToggle*>(findByName(*layout, "line_item_group_toggle"));
@@ -313,6 +315,7 @@ TEST_F(LineItemGroupHeaderUpdateTest, AKeptRowsWarningTagLetsGoOfTheOneBefore) {
     LineItemGroupHeader& header = add(inputsOf(before, "before", nullptr));
     auto* line = dynamic_cast<LineItemRowLine*>(header.activeLayout());
     ASSERT_NE(line, nullptr);
+    g_object_set_data(G_OBJECT(line->gobj()), "kept", GINT_TO_POINTER(1));
     auto input = testing_support::InputDriver::of(*line);
     const auto onTag = [&] {
         const std::optional<Gtk::Allocation> place = line->paintedPlace("line_item_warning_tag");
@@ -339,7 +342,7 @@ TEST_F(LineItemGroupHeaderUpdateTest, AKeptRowsWarningTagLetsGoOfTheOneBefore) {
     after.leaves[0].warning = "No crew";
     header.setInputs(inputsOf(after, "after", nullptr));
     settle();
-    ASSERT_EQ(header.activeLayout(), line);
+    ASSERT_TRUE(g_object_get_data(G_OBJECT(header.activeLayout()->gobj()), "kept"));
     clock->advance(std::chrono::seconds(1));
     EXPECT_EQ(message(), "<closed>");
 
