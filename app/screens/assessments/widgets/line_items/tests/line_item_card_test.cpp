@@ -1196,7 +1196,7 @@ TEST_F(LineItemCardTest, InputsOfTheSameShapeAreTakenInPlaceAndShowAsAFreshCardW
         EXPECT_EQ(g_object_get_data(G_OBJECT(reused.activeLayout()->gobj()), "kept") != nullptr, c.inPlace);
         EXPECT_EQ(row_description::describe(reused), row_description::describe(*fresh));
         EXPECT_EQ(reused.get_allocated_height(), fresh->get_allocated_height());
-        if (c.samePixels) EXPECT_TRUE(row_description::pixels(reused) == row_description::pixels(*fresh));
+        if (c.samePixels) EXPECT_EQ(row_description::unlike(reused, *fresh), "");
         closeWindow();
     }
 }

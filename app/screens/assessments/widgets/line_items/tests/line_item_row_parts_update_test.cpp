@@ -75,7 +75,7 @@ protected:
         EXPECT_EQ(row_description::describe(updated), row_description::describe(fresh)) << what;
         EXPECT_EQ(updated.get_allocated_width(), fresh.get_allocated_width()) << what;
         EXPECT_EQ(updated.get_allocated_height(), fresh.get_allocated_height()) << what;
-        EXPECT_TRUE(row_description::pixels(updated) == row_description::pixels(fresh)) << what;
+        EXPECT_EQ(row_description::unlike(updated, fresh), "") << what;
     }
 
     void clear() {

@@ -16,6 +16,8 @@
 #include <gtkmm/container.h>
 #include <gtkmm/label.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace quillory::row_description {
@@ -124,6 +126,33 @@ inline std::string pixels(Gtk::Widget& widget) {
     surface->flush();
     return std::string(reinterpret_cast<const char*>(surface->get_data()),
                        static_cast<std::size_t>(surface->get_stride() * surface->get_height()));
+}
+
+// Empty when two shown widgets draw the same pixels; otherwise how far apart they are, so a
+// failure tells a step of rounding from a different look.
+inline std::string unlike(Gtk::Widget& a, Gtk::Widget& b) {
+    const int width = std::max(1, a.get_allocated_width()), height = std::max(1, a.get_allocated_height());
+    if (width != std::max(1, b.get_allocated_width()) || height != std::max(1, b.get_allocated_height())) {
+        return "sizes differ";
+    }
+    const std::string one = pixels(a), other = pixels(b);
+    if (one == other) return {};
+    const std::size_t stride = one.size() / static_cast<std::size_t>(height);
+    int differ = 0, firstX = -1, firstY = -1, step = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4;
+            int most = 0;
+            for (int c = 0; c < 4; ++c) {
+                most = std::max(most, std::abs(static_cast<unsigned char>(one[at + c]) - static_cast<unsigned char>(other[at + c])));
+            }
+            if (most == 0) continue;
+            if (differ++ == 0) firstX = x, firstY = y;
+            step = std::max(step, most);
+        }
+    }
+    return std::to_string(differ) + " of " + std::to_string(width * height) + " pixels differ, the first at (" +
+           std::to_string(firstX) + ", " + std::to_string(firstY) + "), by at most " + std::to_string(step);
 }
 
 }  // namespace quillory::row_description
