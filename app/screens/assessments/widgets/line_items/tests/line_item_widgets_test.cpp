@@ -182,6 +182,30 @@ TEST(LineItemCheckboxLook, EveryStateDrawsAsAStockCheck) {
     settings->property_gtk_application_prefer_dark_theme() = startDark;
 }
 
+// The screen's sheets change while no check of a look is shown: a check made after draws the
+// new look, as the stock check does, not the drawing kept from before.
+TEST(LineItemCheckboxLook, ChecksMadeAfterTheScreensSheetsChangeDrawTheNewLook) {
+    const auto row = [] {
+        LineItemCheckbox check("line_item_checkbox", true, true, false, [](bool) {});
+        return check_look::drawnPixels(check, 1);
+    };
+    const auto stock = [] {
+        Gtk::CheckButton check;
+        check_look::showAsStock(check, true);
+        return check_look::drawnPixels(check, 1);
+    };
+    const std::string before = row();
+    auto sheet = Gtk::CssProvider::create();
+    sheet->load_from_data("check { background-image: none; background-color: rgb(0, 160, 0); }");
+    auto screen = Gdk::Screen::get_default();
+    Gtk::StyleContext::add_provider_for_screen(screen, sheet, GTK_STYLE_PROVIDER_PRIORITY_USER);
+    const std::string green = row();
+    EXPECT_FALSE(green == before);
+    EXPECT_TRUE(green == stock());
+    Gtk::StyleContext::remove_provider_for_screen(screen, sheet);
+    EXPECT_TRUE(row() == before);
+}
+
 // Focused from the keyboard, the check draws the focus ring where the stock check does.
 TEST(LineItemCheckboxLook, KeyboardFocusRingDrawsAsAStockCheck) {
     const auto focused = [](Gtk::Widget& check) {
