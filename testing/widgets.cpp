@@ -697,8 +697,12 @@ int focusChangesIgnored = 0;
 // Crossings from the display come from other programs' windows mapping over
 // ours where the display's pointer rests: a leave between a test's press and
 // release would swallow the click. Tests make their crossings with the driver.
+// Another program selecting text takes the display's primary selection, and a
+// text view or entry told so collapses the selection a test just made. Our own
+// widgets taking it from each other are told in-process, not through here.
 void dispatchDisplayEvent(GdkEvent* event, gpointer) {
     if (event->type == GDK_ENTER_NOTIFY || event->type == GDK_LEAVE_NOTIFY) return;
+    if (event->type == GDK_SELECTION_CLEAR && event->selection.selection == GDK_SELECTION_PRIMARY) return;
     if (focusChangesIgnored > 0 && event->type == GDK_FOCUS_CHANGE) return;
     gtk_main_do_event(event);
 }

@@ -132,8 +132,9 @@ void typeInto(Gtk::Widget& root, std::string_view name, std::string_view text);
 // the focus. While this lives, focus changes from the display are dropped, so a
 // popover or switcher that closes when its window loses the focus stays open; a
 // case sends its own focus changes straight to the window.
-// Drops the display's own pointer crossings for the rest of the run; the test
-// entry calls it once the display is open.
+// Drops the display's own pointer crossings, and other programs' claims on the
+// primary selection, for the rest of the run; the test entry calls it once the
+// display is open.
 void dropDisplayCrossings();
 
 class DisplayFocusChangesIgnored {

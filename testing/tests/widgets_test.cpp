@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 using namespace testing_support;
 
@@ -237,6 +238,26 @@ TEST_F(WidgetsTest, KeysGoToTheFocusWidgetAndChordsReachAccelerators) {
     input.type("né");
     EXPECT_EQ(query->get_text(), "né");
     EXPECT_EQ(saves, 1);
+}
+
+// Another program on the shared display selecting text takes the primary selection: a
+// test's own selection in an entry stays as the test made it.
+TEST_F(WidgetsTest, ASelectionStaysWhenAnotherProgramTakesThePrimarySelection) {
+    query->set_text("alpha beta");
+    query->select_region(0, 5);
+    pumpUntilIdle();
+    GdkWindow* owner = gdk_selection_owner_get(GDK_SELECTION_PRIMARY);
+    ASSERT_NE(owner, nullptr) << "the entry's selection is the display's primary one";
+    GdkEvent* cleared = gdk_event_new(GDK_SELECTION_CLEAR);
+    cleared->selection.window = GDK_WINDOW(g_object_ref(owner));
+    cleared->selection.selection = GDK_SELECTION_PRIMARY;
+    cleared->selection.time = GDK_CURRENT_TIME;
+    gdk_event_put(cleared);
+    gdk_event_free(cleared);
+    pumpUntilIdle();
+    int start = -1, end = -1;
+    EXPECT_TRUE(query->get_selection_bounds(start, end));
+    EXPECT_EQ(std::pair(start, end), std::pair(0, 5));
 }
 
 // A test that sends input to a window that is gone fails there, instead of
