@@ -17,7 +17,8 @@ function(quillory_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE quillory_base ${ARG_DEPS} GTest::gtest GTest::gmock)
   # One ctest entry per program: a process per test case would pay GTK start-up each time.
-  add_test(NAME ${name} COMMAND ${name})
+  # Each on a display of its own: programs run side by side share no focus, pointer or selection.
+  add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/testing/own_display.sh $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
 endfunction()
 
