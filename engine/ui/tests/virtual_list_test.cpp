@@ -363,9 +363,10 @@ TEST_F(VirtualListTest, ARowThatLeavesIsGivenToARowComingInWhenTheHostTakesIt) {
         label.set_size_request(-1, heightOf(index));
         return true;
     });
-    std::set<Gtk::Widget*> first;
+    // Marked, not kept by address: a row built afresh may take the memory of one let go.
     for (std::size_t i = 0; i < list->rowCount(); ++i) {
-        if (Gtk::Widget* row = list->widgetFor(list->keys()[i])) first.insert(row);
+        if (Gtk::Widget* row = list->widgetFor(list->keys()[i]))
+            g_object_set_data(G_OBJECT(row->gobj()), "first", GINT_TO_POINTER(1));
     }
     const auto expectRowsShowTheirKeys = [&] {
         std::set<Gtk::Widget*> seen;
@@ -389,7 +390,10 @@ TEST_F(VirtualListTest, ARowThatLeavesIsGivenToARowComingInWhenTheHostTakesIt) {
     expectRowsShowTheirKeys();
     EXPECT_NE(std::find(droppedKeys.begin(), droppedKeys.end(), "k0"), droppedKeys.end()) << "its old row went";
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < list->rowCount(); ++i) kept += first.contains(list->widgetFor(list->keys()[i]));
+    for (std::size_t i = 0; i < list->rowCount(); ++i) {
+        Gtk::Widget* row = list->widgetFor(list->keys()[i]);
+        kept += row && g_object_get_data(G_OBJECT(row->gobj()), "first");
+    }
     EXPECT_GT(kept, 0u) << "widgets of the first rows show rows far below";
 
     // Every key replaced: the rows in view take the gone keys' widgets.

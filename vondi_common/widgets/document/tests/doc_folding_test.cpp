@@ -361,7 +361,8 @@ TEST_F(DocWidgetTest, SectionsOwnTheirControllerUntilAnOutsideOneComes) {
     DocExpansionController* first = &own->controller();
     const auto other = std::make_shared<DocExpansionController>(false);
     own->setInputs({.title = "Own", .controller = other});
-    EXPECT_TRUE(first->disposed() || first != &own->controller());
+    // The address first: the section's own controller is freed once let go, so it is read only while followed.
+    EXPECT_TRUE(first != &own->controller() || first->disposed());
     EXPECT_EQ(&own->controller(), other.get());
     EXPECT_FALSE(own->expanded());
     other->expand();

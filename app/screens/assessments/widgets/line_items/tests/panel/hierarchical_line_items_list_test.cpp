@@ -449,9 +449,10 @@ TEST_F(HierarchicalListTest, AGroupGivenTheHeaderOfOneThatLeftOpensItsOwnGroup) 
     // Opened at first: the top group holds groups.
     ASSERT_TRUE(pumpUntil([&] { return list->rowContexts().find("s0") != nullptr; }));
     pumpUntilIdle();
-    std::set<Gtk::Widget*> before;
+    // Marked, not kept by address: a row built afresh may take the memory of one let go.
     for (int i = 0; i < 30; ++i) {
-        if (Gtk::Widget* row = list->rowContexts().find("s" + std::to_string(i))) before.insert(row);
+        if (Gtk::Widget* row = list->rowContexts().find("s" + std::to_string(i)))
+            g_object_set_data(G_OBJECT(row->gobj()), "inner", GINT_TO_POINTER(1));
     }
     const int recycles = list->rowRecycles();
     list->toggleExpansion("top");
@@ -461,7 +462,7 @@ TEST_F(HierarchicalListTest, AGroupGivenTheHeaderOfOneThatLeftOpensItsOwnGroup) 
     for (int i = 0; i < 30 && taken.empty(); ++i) {
         const std::string id = "r" + std::to_string(i);
         Gtk::Widget* row = list->rowContexts().find(id);
-        if (row && before.contains(row)) taken = id;
+        if (row && g_object_get_data(G_OBJECT(row->gobj()), "inner")) taken = id;
     }
     ASSERT_FALSE(taken.empty()) << "a root group took an inner group's header";
     Gtk::Widget* row = list->rowContexts().find(taken);
