@@ -81,6 +81,14 @@ bool nameOrTestKeyIs(const Gtk::Widget& widget, std::string_view name) {
 
 }  // namespace
 
+void markWidget(Gtk::Widget& widget, const char* mark) {
+    g_object_set_data(G_OBJECT(widget.gobj()), mark, GINT_TO_POINTER(1));
+}
+
+bool hasMark(const Gtk::Widget& widget, const char* mark) {
+    return g_object_get_data(G_OBJECT(const_cast<GtkWidget*>(widget.gobj())), mark) != nullptr;
+}
+
 Gtk::Widget* findByName(Gtk::Widget& root, std::string_view name) {
     for (Gtk::Widget* widget : widgetTree(root)) {
         if (nameOrTestKeyIs(*widget, name)) return widget;

@@ -14,6 +14,10 @@ namespace testing_support {
 // relative-to widget sits in a window).
 std::vector<Gtk::Widget*> widgetTree(Gtk::Widget& root);
 
+// Marks a widget, so that a later look tells it from one built afresh at its freed address.
+void markWidget(Gtk::Widget& widget, const char* mark);
+bool hasMark(const Gtk::Widget& widget, const char* mark);
+
 // The first widget, in widgetTree order, whose set_name() is name or whose
 // test keys (engine::ui::setTestKey, addTestKey) is, or nullptr: a name and a key count alike.
 Gtk::Widget* findByName(Gtk::Widget& root, std::string_view name);

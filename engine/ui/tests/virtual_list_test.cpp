@@ -7,6 +7,7 @@
 
 #include "engine/async/clock.h"
 #include "testing/loop.h"
+#include "testing/widgets.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -365,8 +366,7 @@ TEST_F(VirtualListTest, ARowThatLeavesIsGivenToARowComingInWhenTheHostTakesIt) {
     });
     // Marked, not kept by address: a row built afresh may take the memory of one let go.
     for (std::size_t i = 0; i < list->rowCount(); ++i) {
-        if (Gtk::Widget* row = list->widgetFor(list->keys()[i]))
-            g_object_set_data(G_OBJECT(row->gobj()), "first", GINT_TO_POINTER(1));
+        if (Gtk::Widget* row = list->widgetFor(list->keys()[i])) testing_support::markWidget(*row, "first");
     }
     const auto expectRowsShowTheirKeys = [&] {
         std::set<Gtk::Widget*> seen;
@@ -392,7 +392,7 @@ TEST_F(VirtualListTest, ARowThatLeavesIsGivenToARowComingInWhenTheHostTakesIt) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < list->rowCount(); ++i) {
         Gtk::Widget* row = list->widgetFor(list->keys()[i]);
-        kept += row && g_object_get_data(G_OBJECT(row->gobj()), "first");
+        kept += row && testing_support::hasMark(*row, "first");
     }
     EXPECT_GT(kept, 0u) << "widgets of the first rows show rows far below";
 

@@ -1181,7 +1181,7 @@ TEST_F(LineItemCardTest, InputsOfTheSameShapeAreTakenInPlaceAndShowAsAFreshCardW
         // What the old row was heard as is made now, and must follow.
         row_description::describe(reused);
         // Marked, as a layout built again may take the address of the one dropped.
-        g_object_set_data(G_OBJECT(reused.activeLayout()->gobj()), "kept", GINT_TO_POINTER(1));
+        testing_support::markWidget(*reused.activeLayout(), "kept");
 
         LineItemPtr second = leafItem("b");
         LineItemCardInputs after = inputs(second);
@@ -1193,7 +1193,7 @@ TEST_F(LineItemCardTest, InputsOfTheSameShapeAreTakenInPlaceAndShowAsAFreshCardW
         EXPECT_TRUE(pumpUntil([&] { return fresh->get_allocated_width() == c.width; }));
         pumpUntilIdle();
 
-        EXPECT_EQ(g_object_get_data(G_OBJECT(reused.activeLayout()->gobj()), "kept") != nullptr, c.inPlace);
+        EXPECT_EQ(testing_support::hasMark(*reused.activeLayout(), "kept"), c.inPlace);
         EXPECT_EQ(row_description::describe(reused), row_description::describe(*fresh));
         EXPECT_EQ(reused.get_allocated_height(), fresh->get_allocated_height());
         if (c.samePixels) EXPECT_EQ(row_description::unlike(reused, *fresh), "");
@@ -1213,12 +1213,12 @@ TEST_F(LineItemCardTest, ARowTakenInPlaceActsForItsNewInputs) {
         return in;
     };
     LineItemCard& reused = show(inputsFor(leafItem("a")), 1280);
-    g_object_set_data(G_OBJECT(reused.activeLayout()->gobj()), "kept", GINT_TO_POINTER(1));
+    testing_support::markWidget(*reused.activeLayout(), "kept");
     LineItemCardInputs after = inputsFor(leafItem("b"));
     after.selectionState = true;
     reused.setInputs(std::move(after));
     pumpUntilIdle();
-    ASSERT_TRUE(g_object_get_data(G_OBJECT(reused.activeLayout()->gobj()), "kept"));
+    ASSERT_TRUE(testing_support::hasMark(*reused.activeLayout(), "kept"));
     // A list names the row after its item: the tap region's key follows, before or after the new inputs.
     reused.set_name("line_item_card_b");
     EXPECT_STREQ(engine::ui::testKeyOf(*reused.activeLayout()), "line_item_card_b_tap");
@@ -1241,7 +1241,7 @@ TEST_F(LineItemCardTest, ARowTakenInPlaceLightsUnderAPointerRestingOnItAsANewOne
         return in;
     };
     show(checkInputs(), 1280);
-    g_object_set_data(G_OBJECT(card->activeLayout()->gobj()), "kept", GINT_TO_POINTER(1));
+    testing_support::markWidget(*card->activeLayout(), "kept");
     const auto check = [&] { return dynamic_cast<LineItemCheckbox*>(shown("line_item_checkbox")); };
     const auto lit = [&] { return (check()->get_state_flags() & Gtk::STATE_FLAG_PRELIGHT) != 0; };
     // New inputs, then the allocation of the next frame.
@@ -1257,7 +1257,7 @@ TEST_F(LineItemCardTest, ARowTakenInPlaceLightsUnderAPointerRestingOnItAsANewOne
     input.move(input.at(*check()));
     ASSERT_TRUE(lit());
     takeInputs();
-    EXPECT_TRUE(g_object_get_data(G_OBJECT(card->activeLayout()->gobj()), "kept"));
+    EXPECT_TRUE(testing_support::hasMark(*card->activeLayout(), "kept"));
     EXPECT_TRUE(lit());
     input.move(input.at(*check(), 300, 12));
     EXPECT_FALSE(lit());

@@ -257,10 +257,10 @@ TEST_F(LineItemGroupHeaderUpdateTest, NewInputsShowAsARowBuiltWithThem) {
         openWindow(c.width);
         LineItemGroupHeader& updated = add(inputsOf(c.before, "before", nullptr));
         // Marked, as a layout built again may take the address of the one dropped.
-        g_object_set_data(G_OBJECT(updated.activeLayout()->gobj()), "kept", GINT_TO_POINTER(1));
+        testing_support::markWidget(*updated.activeLayout(), "kept");
         updated.setInputs(inputsOf(c.after, "after", nullptr));
         LineItemGroupHeader& fresh = add(inputsOf(c.after, "after", nullptr));
-        EXPECT_EQ(g_object_get_data(G_OBJECT(updated.activeLayout()->gobj()), "kept") != nullptr, c.kept);
+        EXPECT_EQ(testing_support::hasMark(*updated.activeLayout(), "kept"), c.kept);
         EXPECT_EQ(row_description::describe(updated), row_description::describe(fresh));
         EXPECT_EQ(updated.get_allocated_height(), fresh.get_allocated_height());
         EXPECT_EQ(row_description::unlike(updated, fresh), "");
@@ -275,7 +275,7 @@ TEST_F(LineItemGroupHeaderUpdateTest, AKeptRowActsForItsNewItem) {
     before.leaves[0].warning = "Rate is old";
     LineItemGroupHeader& header = add(inputsOf(before, "before", &calls));
     Gtk::Widget* layout = header.activeLayout();
-    g_object_set_data(G_OBJECT(layout->gobj()), "kept", GINT_TO_POINTER(1));
+    testing_support::markWidget(*layout, "kept");
     auto* menu = dynamic_cast<LineItemActionMenu*>(findByName(*layout, "line_item_actions"));
     ASSERT_NE(menu, nullptr);
     menu->click();
@@ -286,7 +286,7 @@ TEST_F(LineItemGroupHeaderUpdateTest, AKeptRowActsForItsNewItem) {
     after.expanded = true;
     header.setInputs(inputsOf(after, "after", &calls));
     settle();
-    ASSERT_TRUE(g_object_get_data(G_OBJECT(header.activeLayout()->gobj()), "kept"));
+    ASSERT_TRUE(testing_support::hasMark(*header.activeLayout(), "kept"));
     EXPECT_FALSE(menu->isOpen()) << "the menu of the item before closes";
 
     auto* toggle = dynamic_cast<LineItemChevronToggle*>(findByName(*layout, "line_item_group_toggle"));
@@ -315,7 +315,7 @@ TEST_F(LineItemGroupHeaderUpdateTest, AKeptRowsWarningTagLetsGoOfTheOneBefore) {
     LineItemGroupHeader& header = add(inputsOf(before, "before", nullptr));
     auto* line = dynamic_cast<LineItemRowLine*>(header.activeLayout());
     ASSERT_NE(line, nullptr);
-    g_object_set_data(G_OBJECT(line->gobj()), "kept", GINT_TO_POINTER(1));
+    testing_support::markWidget(*line, "kept");
     auto input = testing_support::InputDriver::of(*line);
     const auto onTag = [&] {
         const std::optional<Gtk::Allocation> place = line->paintedPlace("line_item_warning_tag");
@@ -342,7 +342,7 @@ TEST_F(LineItemGroupHeaderUpdateTest, AKeptRowsWarningTagLetsGoOfTheOneBefore) {
     after.leaves[0].warning = "No crew";
     header.setInputs(inputsOf(after, "after", nullptr));
     settle();
-    ASSERT_TRUE(g_object_get_data(G_OBJECT(header.activeLayout()->gobj()), "kept"));
+    ASSERT_TRUE(testing_support::hasMark(*header.activeLayout(), "kept"));
     clock->advance(std::chrono::seconds(1));
     EXPECT_EQ(message(), "<closed>");
 

@@ -17,8 +17,6 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
-#include <string>
-
 namespace quillory::details_testing {
 namespace {
 
@@ -240,21 +238,15 @@ TEST_F(PanelTest, NothingOrAnItemOfTheOtherKindAsksForASelection) {
 TEST_F(PanelTest, SwitchingKindsBuildsAnotherView) {
     panel = &show(Gtk::manage(new FlexibleDetailsPanel(screenRef(), inputs(SelectionState::ofLineItem(lineItem("l1"))))));
     // Marked, as a view built again may take the address of the one dropped.
-    const auto mark = [](Gtk::Widget* view, const char* name) {
-        g_object_set_data(G_OBJECT(view->gobj()), "built", const_cast<char*>(name));
-    };
-    const auto markOf = [](Gtk::Widget* view) {
-        const auto* name = static_cast<const char*>(g_object_get_data(G_OBJECT(view->gobj()), "built"));
-        return std::string(name ? name : "");
-    };
-    mark(panel->content(), "first");
+    testing_support::markWidget(*panel->content(), "first");
     panel->setInputs(inputs(SelectionState::ofDamageItem(damage("d1", "p1"))));
     pumpUntilIdle();
-    EXPECT_EQ(markOf(panel->content()), "");
-    mark(panel->content(), "second");
+    EXPECT_FALSE(testing_support::hasMark(*panel->content(), "first"));
+    testing_support::markWidget(*panel->content(), "second");
     panel->setInputs(inputs(SelectionState::ofLineItem(lineItem("l1"))));
     pumpUntilIdle();
-    EXPECT_EQ(markOf(panel->content()), "");
+    EXPECT_FALSE(testing_support::hasMark(*panel->content(), "first"));
+    EXPECT_FALSE(testing_support::hasMark(*panel->content(), "second"));
     EXPECT_NE(findByType<LineItemDetailsView>(*panel), nullptr);
     EXPECT_EQ(findByType<DamageItemDetailsView>(*panel), nullptr);
 }

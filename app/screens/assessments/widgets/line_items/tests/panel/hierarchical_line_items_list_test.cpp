@@ -451,8 +451,7 @@ TEST_F(HierarchicalListTest, AGroupGivenTheHeaderOfOneThatLeftOpensItsOwnGroup) 
     pumpUntilIdle();
     // Marked, not kept by address: a row built afresh may take the memory of one let go.
     for (int i = 0; i < 30; ++i) {
-        if (Gtk::Widget* row = list->rowContexts().find("s" + std::to_string(i)))
-            g_object_set_data(G_OBJECT(row->gobj()), "inner", GINT_TO_POINTER(1));
+        if (Gtk::Widget* row = list->rowContexts().find("s" + std::to_string(i))) testing_support::markWidget(*row, "inner");
     }
     const int recycles = list->rowRecycles();
     list->toggleExpansion("top");
@@ -462,7 +461,7 @@ TEST_F(HierarchicalListTest, AGroupGivenTheHeaderOfOneThatLeftOpensItsOwnGroup) 
     for (int i = 0; i < 30 && taken.empty(); ++i) {
         const std::string id = "r" + std::to_string(i);
         Gtk::Widget* row = list->rowContexts().find(id);
-        if (row && g_object_get_data(G_OBJECT(row->gobj()), "inner")) taken = id;
+        if (row && testing_support::hasMark(*row, "inner")) taken = id;
     }
     ASSERT_FALSE(taken.empty()) << "a root group took an inner group's header";
     Gtk::Widget* row = list->rowContexts().find(taken);
