@@ -50,6 +50,8 @@ std::vector<GtkWidget*> popoversOf(GtkWidget* widget) {
 
 void collect(GtkWidget* widget, std::vector<Gtk::Widget*>& out, std::set<GtkWidget*>& seen) {
     if (!seen.insert(widget).second) return;
+    // Kept hidden for a later row to take over, it shows none.
+    if (engine::ui::isKeptRow(*Glib::wrap(widget))) return;
     out.push_back(Glib::wrap(widget));
     for (GtkWidget* child : childrenOf(widget)) collect(child, out, seen);
     for (GtkWidget* popover : popoversOf(widget)) collect(popover, out, seen);

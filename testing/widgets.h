@@ -11,7 +11,8 @@ namespace testing_support {
 // root and every widget under it, depth first: container children including
 // internal ones (hidden stack children, notebook pages and tab labels,
 // overlays) and popovers attached to a widget (a menu button's, or one whose
-// relative-to widget sits in a window).
+// relative-to widget sits in a window). Rows a list keeps hidden for later
+// rows to take over (engine::ui::isKeptRow) are passed by with their children.
 std::vector<Gtk::Widget*> widgetTree(Gtk::Widget& root);
 
 // Marks a widget, so that a later look tells it from one built afresh at its freed address.

@@ -6,6 +6,7 @@
 #include <gtkmm/box.h>
 
 #include "engine/router/page_scope.h"
+#include "engine/ui/widget_signals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -629,13 +630,45 @@ VirtualList::Built* VirtualList::recycleFor(std::size_t index) {
         static_cast<Holder*>(row.slot)->setHeight(-1);
         return &row;
     }
+    return recycleKept(index);
+}
+
+VirtualList::Built* VirtualList::recycleKept(std::size_t index) {
+    // The latest first: most like the rows around it.
+    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
+        if (!recycler_(*it->widget, index)) continue;
+        Built row = *it;
+        kept_.erase(std::next(it).base());
+        row.slot->set_child_visible(true);
+        row.widget->show();
+        setKeptRow(*row.widget, false);
+        row.index = index;
+        row.fresh = false;
+        static_cast<Holder*>(row.slot)->setHeight(-1);
+        spares_.push_back(row);
+        return &spares_.back();
+    }
     return nullptr;
 }
 
 void VirtualList::dropSpares() {
     for (Built& row : spares_) {
-        letGo(*row.widget);
-        releaseSlot(*row.slot);
+        if (settings_.keptRows == 0) {
+            letGo(*row.widget);
+            releaseSlot(*row.slot);
+            continue;
+        }
+        if (kept_.size() >= settings_.keptRows) {
+            letGo(*kept_.front().widget);
+            releaseSlot(*kept_.front().slot);
+            kept_.erase(kept_.begin());
+        }
+        // Hidden in its holder, unmapped: it keeps its style and windows for the row that takes it.
+        row.widget->hide();
+        setKeptRow(*row.widget, true);
+        row.slot->set_child_visible(false);
+        static_cast<Holder*>(row.slot)->setHeight(-1);
+        kept_.push_back(row);
     }
     spares_.clear();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // A scrolling list that builds widgets only for the rows in view and a margin
-// around them, and drops every other. The rows in view are built at once, the
+// around them, and drops every other (a host that recycles may have a few kept,
+// hidden, for later rows to take over). The rows in view are built at once, the
 // margin's at idle turns after the frame. Rows are keyed: a row whose key stays
 // keeps its widget across updates. Heights are estimated until a row is built
 // and measured; offsets follow the measured heights. The view as last drawn is
@@ -33,6 +34,9 @@ struct VirtualListSettings {
     double estimatedRowHeight = 48;
     // Pixels built above and below the viewport.
     double margin = 200;
+    // With a recycler: rows let go that stay built, hidden, for later updates to take over
+    // (the oldest goes first), so rows a collapse let go come back without being built again.
+    std::size_t keptRows = 0;
 };
 
 class VirtualList : public View<Gtk::Layout> {
@@ -157,6 +161,10 @@ private:
     Recycler recycler_;
     // Rows that left the range in this update, still shown, until a row coming in takes one.
     std::vector<Built> spares_;
+    // Rows of earlier updates kept for recycling, hidden in holders of their own, oldest first.
+    std::vector<Built> kept_;
+    // The kept row the recycler takes for index, moved to spares_'s end; null when none.
+    Built* recycleKept(std::size_t index);
     VirtualListSettings settings_;
     std::vector<RowKey> keys_;
     // Every key built or measured, with its index in the last setRows that had it and its height

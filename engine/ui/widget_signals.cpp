@@ -66,8 +66,17 @@ void queueResizeAfterChildChange(Gtk::Widget& widget) {
 
 namespace {
 constexpr const char* kTestKeyData = "engine-ui-test-key";
+constexpr const char* kKeptRowData = "engine-ui-kept-row";
 // The keys addTestKey gave beyond the first.
 constexpr const char* kMoreTestKeysData = "engine-ui-more-test-keys";
+}
+
+void setKeptRow(Gtk::Widget& widget, bool kept) {
+    g_object_set_data(G_OBJECT(widget.gobj()), kKeptRowData, kept ? GINT_TO_POINTER(1) : nullptr);
+}
+
+bool isKeptRow(const Gtk::Widget& widget) {
+    return g_object_get_data(G_OBJECT(const_cast<GtkWidget*>(widget.gobj())), kKeptRowData) != nullptr;
 }
 
 void setTestKey(Gtk::Widget& widget, const std::string& key) {

@@ -57,6 +57,10 @@ void replaceTestKey(Gtk::Widget& widget, const std::string& from, const std::str
 const char* testKeyOf(const Gtk::Widget& widget);
 // Whether any of the widget's test keys is key.
 bool hasTestKey(const Gtk::Widget& widget, std::string_view key);
+// A row a list let go but keeps built, hidden, for a later row to take over: it shows no row,
+// so tests find nothing in it (testing/widgets.h's walk passes it by).
+void setKeptRow(Gtk::Widget& widget, bool kept);
+bool isKeptRow(const Gtk::Widget& widget);
 
 // An input-only child of the widget's parent window over (x, y, width, height), in the
 // parent window's coordinates, at least 1 x 1; it takes the widget's events, presses,

@@ -4,6 +4,7 @@
 // ends at its alignment, and what a frame shows after scrolls is the rows in place.
 
 #include "engine/ui/virtual_list.h"
+#include "engine/ui/widget_signals.h"
 
 #include "engine/async/clock.h"
 #include "testing/loop.h"
@@ -405,6 +406,60 @@ TEST_F(VirtualListTest, ARowThatLeavesIsGivenToARowComingInWhenTheHostTakesIt) {
     EXPECT_GT(recycles, 5);
     expectOnlyRowsInViewBuilt();
     expectRowsShowTheirKeys();
+}
+
+// With kept rows, rows let go stay built, hidden and passed by the tests' walk, up to the count (the
+// oldest go first); the rows of a later set take them over before any is built.
+TEST_F(VirtualListTest, RowsLetGoAreKeptHiddenUpToTheCountForLaterRowsToTakeOver) {
+    show({.estimatedRowHeight = 40, .margin = 100, .keptRows = 4});
+    int recycles = 0;
+    list->setRecycler([&](Gtk::Widget& widget, std::size_t index) {
+        ++recycles;
+        auto& label = static_cast<Gtk::Label&>(widget);
+        label.set_text(list->keys()[index].text());
+        label.set_size_request(-1, heightOf(index));
+        return true;
+    });
+    std::vector<GtkWidget*> first;
+    for (std::size_t i = 0; i < list->rowCount(); ++i) {
+        if (Gtk::Widget* row = list->widgetFor(list->keys()[i])) first.push_back(row->gobj());
+    }
+    ASSERT_GT(first.size(), 4u);
+    for (GtkWidget*& weak : first) g_object_add_weak_pointer(G_OBJECT(weak), reinterpret_cast<gpointer*>(&weak));
+
+    list->setRows(std::vector<std::string>{});
+    pumpUntilIdle();
+    int alive = 0;
+    for (GtkWidget* weak : first) {
+        if (!weak) continue;
+        ++alive;
+        EXPECT_FALSE(gtk_widget_get_visible(weak));
+        EXPECT_FALSE(gtk_widget_get_mapped(weak));
+        EXPECT_TRUE(engine::ui::isKeptRow(*Glib::wrap(weak)));
+    }
+    EXPECT_EQ(alive, 4) << "the rest freed";
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(testing_support::findLabelByText(*window, "k" + std::to_string(i)), nullptr) << i;
+    }
+
+    builds = 0;
+    std::vector<std::string> fresh;
+    for (int i = 0; i < kRows; ++i) fresh.push_back("n" + std::to_string(i));
+    list->setRows(fresh);
+    pumpUntilIdle();
+    EXPECT_EQ(recycles, 4);
+    EXPECT_LT(static_cast<std::size_t>(builds), list->builtCount()) << "fewer built than shown: the kept ones were taken";
+    for (GtkWidget* weak : first) {
+        if (!weak) continue;
+        EXPECT_TRUE(gtk_widget_get_mapped(weak));
+        EXPECT_FALSE(engine::ui::isKeptRow(*Glib::wrap(weak)));
+        const std::string text = gtk_label_get_text(GTK_LABEL(weak));
+        EXPECT_EQ(list->widgetFor(engine::ui::RowKey(text)), Glib::wrap(weak)) << "shows the row it was given";
+    }
+    expectOnlyRowsInViewBuilt();
+    for (GtkWidget*& weak : first) {
+        if (weak) g_object_remove_weak_pointer(G_OBJECT(weak), reinterpret_cast<gpointer*>(&weak));
+    }
 }
 
 // Rows come and go inside holders that stay among the list's children in their order, so the rows
