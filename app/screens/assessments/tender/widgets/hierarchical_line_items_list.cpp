@@ -587,8 +587,10 @@ void HierarchicalLineItemsList::placeMode() {
     cardScroll_->set_name("line_item_cards_scroll");
     cardScroll_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     cardScroll_->set_vexpand(true);
+    // About the rows a tall screen builds with its margins are kept: after a collapse, "expand all"
+    // or the way back takes them over instead of building rows.
     cardList_ = Gtk::manage(new engine::ui::VirtualList(ref(), [this](std::size_t index) { return makeRow(index); },
-                                                        {.estimatedRowHeight = 72, .margin = 240}));
+                                                        {.estimatedRowHeight = 72, .margin = 240, .keptRows = 40}));
     cardList_->set_name("line_item_cards");
     cardList_->setUpdater([this](Gtk::Widget& row, std::size_t index) {
         if (index >= rows_.size()) return;
@@ -601,6 +603,8 @@ void HierarchicalLineItemsList::placeMode() {
     cardList_->onRowDropped([this](const engine::ui::RowKey&, Gtk::Widget& widget) {
         rowScopes_.erase(&widget);
         groupHeaders_.erase(&widget);
+        // Kept for another row, it is no longer the drag's.
+        if (auto* drop = drag_ ? _lineItemDropRowOf(widget) : nullptr) drag_->rowLeft(*drop);
     });
     cardList_->onScrolled([this] { scheduleOutlineSpy(); });
     cardScroll_->add(*cardList_);

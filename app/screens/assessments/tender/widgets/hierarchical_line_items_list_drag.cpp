@@ -589,6 +589,14 @@ void _LineItemDragSession::removeRow(_LineItemDropRow& row) {
     }
 }
 
+void _LineItemDragSession::rowLeft(_LineItemDropRow& row) {
+    if (over_ == &row) {
+        row.clearDragState();
+        over_ = nullptr;
+    }
+    if (source_ == &row) cancel();
+}
+
 void _LineItemDragSession::removeHandle(_LineItemDragHandle& handle) {
     if (!source_ || source_->handle() != &handle) return;
     source_ = nullptr;

@@ -240,6 +240,8 @@ public:
 
     void addRow(_LineItemDropRow& row) { rows_.insert(&row); }
     void removeRow(_LineItemDropRow& row);
+    // The row left the list, its widget kept for another: a drag from it ends, and it is no target.
+    void rowLeft(_LineItemDropRow& row);
     // A handle widget going (its row rebuilt under the pointer) ends its drag without touching it.
     void removeHandle(_LineItemDragHandle& handle);
 

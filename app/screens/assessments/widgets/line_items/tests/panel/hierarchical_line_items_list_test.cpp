@@ -349,7 +349,8 @@ TEST_F(HierarchicalListTest, CardsAreBuiltOnlyInView) {
     EXPECT_LE(list->rowBuilds() - builds, 1) << "at most the new row";
 }
 
-// The scrolling list keeps no row alive off screen: a row pushed out is gone, and built afresh when it comes back.
+// The scrolling list keeps no row alive off screen: a row pushed out is gone, its widget freed or
+// kept hidden for another row to take over, and a row is made for it again when it comes back.
 TEST_F(HierarchicalListTest, RowsPushedOutOfViewAreNotKeptAlive) {
     auto in = inputs();
     in.items = groupBeforeRoots(30, 30);
@@ -357,14 +358,20 @@ TEST_F(HierarchicalListTest, RowsPushedOutOfViewAreNotKeptAlive) {
     ASSERT_TRUE(pumpUntil([&] { return list->rowContexts().find("m0") != nullptr; }));
     pumpUntilIdle();
     bool gone = false;
-    engine::Subscription watch = engine::ui::onWidgetDestroy(*list->rowContexts().find("m0"), [&] { gone = true; });
+    Gtk::Widget* row = list->rowContexts().find("m0");
+    engine::Subscription watch = engine::ui::onWidgetDestroy(*row, [&] { gone = true; });
 
     list->toggleExpansion("g");
     pumpUntilIdle();
     ASSERT_NE(list->rowContexts().find("c0"), nullptr);
     EXPECT_EQ(list->rowContexts().find("m0"), nullptr) << "pushed out of view: unregistered";
     EXPECT_EQ(findByName(*window, "line_item_row_m0"), nullptr) << "and not in the window";
-    EXPECT_TRUE(pumpUntil([&] { return gone; })) << "and destroyed";
+    // Its widget is freed, kept hidden for another row, or showing another row already.
+    if (!gone && engine::ui::isKeptRow(*row)) EXPECT_FALSE(row->get_mapped());
+    if (!gone && !engine::ui::isKeptRow(*row)) {
+        EXPECT_TRUE(row->get_mapped());
+        EXPECT_FALSE(engine::ui::hasTestKey(*row, "line_item_row_m0"));
+    }
 
     const int builds = list->rowBuilds();
     list->toggleExpansion("g");
@@ -565,19 +572,31 @@ TEST_F(HierarchicalListTest, RowsHiddenWhileTheThemeChangedAreBuiltAgain) {
     list->toggleExpansion("g");
     ASSERT_TRUE(pumpUntil([&] { return list->rowContexts().find("c0") != nullptr; }));
     pumpUntilIdle();
-    // Watched, not compared by address: a new row may be given the freed one's memory.
-    bool gone = false;
-    engine::Subscription watch = engine::ui::onWidgetDestroy(*list->rowContexts().find("c0"), [&] { gone = true; });
+    // Marked, not compared by address: a new layout may be given the freed one's memory.
+    const auto cards = [&] {
+        std::vector<LineItemCardFrame*> frames;
+        for (Gtk::Widget* widget : testing_support::widgetTree(*window)) {
+            if (auto* frame = dynamic_cast<LineItemCardFrame*>(widget)) frames.push_back(frame);
+        }
+        return frames;
+    };
+    for (LineItemCardFrame* frame : cards()) {
+        if (Gtk::Widget* layout = frame->activeLayout()) testing_support::markWidget(*layout, "light");
+    }
     list->toggleExpansion("g");
     pumpUntilIdle();
 
-    // Out of the window, a row would take the theme of no window: it is made again in the new one.
+    // Out of the window, a row would take the theme of no window; one kept hidden for another
+    // row lays itself out again: either way the rows shown are laid out in the new theme.
     vondi::provideAppTheme(*window, theme(vondi::Brightness::dark));
     pumpUntilIdle();
     list->toggleExpansion("g");
     pumpUntilIdle();
     ASSERT_NE(list->rowContexts().find("c0"), nullptr);
-    EXPECT_TRUE(gone);
+    for (LineItemCardFrame* frame : cards()) {
+        Gtk::Widget* layout = frame->activeLayout();
+        EXPECT_FALSE(layout && testing_support::hasMark(*layout, "light")) << frame->get_name();
+    }
 }
 
 // The rows' ids are read when a scroll aims at one, after the rebuild that showed it: a row an
