@@ -619,34 +619,33 @@ void VirtualList::retire(const RowKey& key, const Built& row) {
 }
 
 VirtualList::Built* VirtualList::recycleFor(std::size_t index) {
-    for (auto it = spares_.rbegin(); it != spares_.rend(); ++it) {
+    Built* row = nullptr;
+    for (auto it = spares_.rbegin(); it != spares_.rend() && !row; ++it) {
         if (!recycler_(*it->widget, index)) continue;
         // The one taken goes last, where the caller takes it from.
         std::swap(*it, spares_.back());
-        Built& row = spares_.back();
-        row.index = index;
-        row.fresh = false;
-        // Its holder asked for the old row's height.
-        static_cast<Holder*>(row.slot)->setHeight(-1);
-        return &row;
+        row = &spares_.back();
     }
-    return recycleKept(index);
+    if (!row) row = takeKept(index);
+    if (!row) return nullptr;
+    row->index = index;
+    row->fresh = false;
+    // Its holder asked for the old row's height.
+    static_cast<Holder*>(row->slot)->setHeight(-1);
+    return row;
 }
 
-VirtualList::Built* VirtualList::recycleKept(std::size_t index) {
+VirtualList::Built* VirtualList::takeKept(std::size_t index) {
     // The latest first: most like the rows around it.
     for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
         if (!recycler_(*it->widget, index)) continue;
-        Built row = *it;
+        spares_.push_back(*it);
         kept_.erase(std::next(it).base());
+        Built& row = spares_.back();
         row.slot->set_child_visible(true);
         row.widget->show();
         setKeptRow(*row.widget, false);
-        row.index = index;
-        row.fresh = false;
-        static_cast<Holder*>(row.slot)->setHeight(-1);
-        spares_.push_back(row);
-        return &spares_.back();
+        return &row;
     }
     return nullptr;
 }
@@ -667,7 +666,6 @@ void VirtualList::dropSpares() {
         row.widget->hide();
         setKeptRow(*row.widget, true);
         row.slot->set_child_visible(false);
-        static_cast<Holder*>(row.slot)->setHeight(-1);
         kept_.push_back(row);
     }
     spares_.clear();

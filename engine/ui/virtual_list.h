@@ -163,8 +163,8 @@ private:
     std::vector<Built> spares_;
     // Rows of earlier updates kept for recycling, hidden in holders of their own, oldest first.
     std::vector<Built> kept_;
-    // The kept row the recycler takes for index, moved to spares_'s end; null when none.
-    Built* recycleKept(std::size_t index);
+    // The kept row the recycler takes for index, shown again at spares_'s end; null when none.
+    Built* takeKept(std::size_t index);
     VirtualListSettings settings_;
     std::vector<RowKey> keys_;
     // Every key built or measured, with its index in the last setRows that had it and its height
