@@ -3,6 +3,7 @@
 //   assessment_line_items_panel_demo OUTPUT_DIR   (DEMO_DARK=1 for the dark look)
 // panel_cards.png: cards and group headers with the outline rail, a selected
 // and a 3D-lit item, the full totals bar and, under it, the compact one;
+// panel_expanded_again.png: the structure collapsed, then "expand all";
 // panel_banners.png: the lining opened to its dependency banner; panel_filtered.png:
 // the warnings filter on; panel_partial_selection.png: one child of a group ticked;
 // panel_rail_1200.png: the window 1200 wide, the rail shown;
@@ -112,6 +113,18 @@ int main(int argc, char** argv) {
         },
         [] {},
         [&] { demo::snapshot(window, out + "/panel_cards.png"); },
+        // Collapsed, then every group opened: the rows the collapse let go come back.
+        [&] { panel->list().toggleExpansion("g-struct"); },
+        [] {},
+        [&] { panel->list().expandAll(); },
+        [] {},
+        [&] {
+            demo::snapshot(window, out + "/panel_expanded_again.png");
+            panel->list().toggleExpansion("g-finish");
+            panel->list().toggleExpansion("g-site");
+            panel->list().toggleExpansion("g-floor");
+            panel->list().toggleExpansion("li-lining");
+        },
         [&] { panel->list().toggleExpansion("li-lining"); },
         [] {},
         [&] { demo::snapshot(window, out + "/panel_banners.png"); },
