@@ -1,11 +1,130 @@
 # Helpers shared by every package's CMakeLists.
 
-# quillory_library(name SOURCES ... DEPS ...): a static, position-independent library.
+# quillory_library(name SOURCES ... DEPS ...): one of the project's libraries.
+# With QUILLORY_SHARED_LIBS (the default) it is a shared object in build/lib,
+# which the programs that test, measure or show it load, so its code is on disk
+# once instead of in every one of them. The shipped artifacts (the application
+# library, the plug-ins) link its static twin, name_static: a thin archive of
+# the same objects, resolved by quillory_static_twins() at the end of the
+# configure step. Without it, name is that static library itself.
 function(quillory_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
+  if(QUILLORY_SHARED_LIBS)
+    add_library(${name} SHARED ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${QUILLORY_LIBRARY_DIR})
+    add_library(${name}_static STATIC EXCLUDE_FROM_ALL $<TARGET_OBJECTS:${name}>)
+    set_target_properties(${name}_static PROPERTIES UNITY_BUILD OFF QUILLORY_STATIC_TWIN ON)
+    set_property(GLOBAL APPEND PROPERTY QUILLORY_LIBRARIES ${name})
+  else()
+    add_library(${name} STATIC ${ARG_SOURCES})
+  endif()
+  set_target_properties(${name} PROPERTIES QUILLORY_LIBRARY ON)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC quillory_base ${ARG_DEPS})
+endfunction()
+
+# quillory_library_group(name LINKS ...): a name standing for other project
+# libraries (an interface library), with a static twin of its own.
+function(quillory_library_group name)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  add_library(${name} INTERFACE)
+  target_link_libraries(${name} INTERFACE ${ARG_LINKS})
+  if(QUILLORY_SHARED_LIBS)
+    add_library(${name}_static INTERFACE)
+    set_target_properties(${name} PROPERTIES QUILLORY_LIBRARY ON)
+    set_property(GLOBAL APPEND PROPERTY QUILLORY_LIBRARY_GROUPS ${name})
+  endif()
+endfunction()
+
+# quillory_links_static(target ...): a shipped artifact, which carries the
+# project's code inside it: its project libraries become their static twins.
+function(quillory_links_static)
+  set_property(GLOBAL APPEND PROPERTY QUILLORY_STATIC_CONSUMERS ${ARGN})
+endfunction()
+
+# The link items with each project library replaced by its static twin.
+function(quillory_static_items out)
+  set(items)
+  foreach(item ${ARGN})
+    if(TARGET ${item})
+      get_target_property(project_library ${item} QUILLORY_LIBRARY)
+      if(project_library)
+        set(item ${item}_static)
+      endif()
+    endif()
+    list(APPEND items ${item})
+  endforeach()
+  set(${out} ${items} PARENT_SCOPE)
+endfunction()
+
+# Gives each static twin the links and usage requirements of its shared
+# library (every link of it: an archive passes its private ones on too), and
+# turns the links of the shipped artifacts to the twins. Run once, after every
+# target is defined, so later target_link_libraries calls count as well.
+function(quillory_static_twins)
+  if(NOT QUILLORY_SHARED_LIBS)
+    return()
+  endif()
+  get_property(libraries GLOBAL PROPERTY QUILLORY_LIBRARIES)
+  foreach(library ${libraries})
+    get_target_property(links ${library} LINK_LIBRARIES)
+    if(links)
+      quillory_static_items(links ${links})
+      set_property(TARGET ${library}_static PROPERTY INTERFACE_LINK_LIBRARIES ${links})
+    endif()
+    foreach(property INCLUDE_DIRECTORIES SYSTEM_INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS
+                     COMPILE_FEATURES LINK_OPTIONS LINK_DIRECTORIES)
+      get_target_property(value ${library} INTERFACE_${property})
+      if(value)
+        set_property(TARGET ${library}_static PROPERTY INTERFACE_${property} ${value})
+      endif()
+    endforeach()
+  endforeach()
+  get_property(groups GLOBAL PROPERTY QUILLORY_LIBRARY_GROUPS)
+  foreach(group ${groups})
+    get_target_property(links ${group} INTERFACE_LINK_LIBRARIES)
+    quillory_static_items(links ${links})
+    set_property(TARGET ${group}_static PROPERTY INTERFACE_LINK_LIBRARIES ${links})
+  endforeach()
+  get_property(consumers GLOBAL PROPERTY QUILLORY_STATIC_CONSUMERS)
+  foreach(consumer ${consumers})
+    # Only its own link: whoever links the artifact keeps the shared forms.
+    get_target_property(links ${consumer} LINK_LIBRARIES)
+    if(links)
+      quillory_static_items(links ${links})
+      set_property(TARGET ${consumer} PROPERTY LINK_LIBRARIES ${links})
+      quillory_check_static_closure(${consumer} ${links})
+    endif()
+  endforeach()
+endfunction()
+
+# Fails the configure step when a shipped artifact would load a library of the
+# build tree: a link that is no project library (a plain archive, an interface
+# library) passing a project library on in its shared form.
+function(quillory_check_static_closure consumer)
+  set(pending ${ARGN})
+  set(seen)
+  while(pending)
+    list(POP_FRONT pending item)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+    if(NOT TARGET ${item} OR item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    get_target_property(project_library ${item} QUILLORY_LIBRARY)
+    if(project_library)
+      message(FATAL_ERROR "${consumer} is shipped but reaches the shared project library ${item}: "
+                          "link it through a project library or a quillory_library_group")
+    endif()
+    get_target_property(type ${item} TYPE)
+    if(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
+      continue()
+    endif()
+    get_target_property(links ${item} INTERFACE_LINK_LIBRARIES)
+    if(links)
+      list(APPEND pending ${links})
+    endif()
+  endwhile()
 endfunction()
 
 # quillory_test(name SOURCES ... DEPS ...): a GoogleTest program registered with ctest.
@@ -15,7 +134,7 @@ function(quillory_test name)
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE quillory_base ${ARG_DEPS} GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE quillory_base ${ARG_DEPS} quillory_test_main ${QUILLORY_GTEST})
   # One ctest entry per program: a process per test case would pay GTK start-up each time.
   # Each on a display of its own: programs run side by side share no focus, pointer or selection.
   add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/testing/own_display.sh $<TARGET_FILE:${name}>)
@@ -45,6 +164,7 @@ function(quillory_plugin name)
     LIBRARY_OUTPUT_DIRECTORY ${BUNDLE_LIB_DIR}
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
+  quillory_links_static(${name})
 endfunction()
 
 # quillory_unity_builds(dir): every C++ target defined in dir and below it
@@ -128,7 +248,8 @@ function(quillory_shared_pch dir)
   get_property(common_options DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY COMPILE_OPTIONS)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target ${targets})
-    if(target MATCHES "^quillory_pch_")
+    get_target_property(twin ${target} QUILLORY_STATIC_TWIN)
+    if(target MATCHES "^quillory_pch_" OR twin)
       continue()
     endif()
     get_target_property(type ${target} TYPE)
@@ -153,7 +274,7 @@ function(quillory_shared_pch dir)
     endif()
     if(type STREQUAL "EXECUTABLE")
       get_target_property(libs ${target} LINK_LIBRARIES)
-      if("GTest::gtest" IN_LIST libs)
+      if("quillory_test_main" IN_LIST libs)
         set(donor quillory_pch_test)
       else()
         set(donor quillory_pch_exe)
