@@ -15,9 +15,11 @@
 //   struct PriceListFilters { std::string query; int page; using OwnsItsData = void; ... };
 //   template <> struct engine::KeyOwnsItsData<ThirdPartyKey> : std::true_type {};
 //
-// and where C++ can look inside (an aggregate) its members are checked too:
-// a declared struct with a std::string_view member is still refused. A class
-// with private members is taken at its word.
+// and where C++ can look inside (an aggregate) its members are checked too,
+// through the containers they are (sets, maps, unordered ones, arrays,
+// variants): a declared struct with a std::string_view member, or a
+// std::set<std::string_view>, is still refused. A class with private members
+// is taken at its word.
 
 #include <boost/pfr/core.hpp>
 #include <fmt/format.h>
@@ -33,6 +35,7 @@
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace engine {
@@ -69,6 +72,22 @@ template <typename C, typename Tr> struct IsStringView<std::basic_string_view<C,
 
 template <typename T> struct IsString : std::false_type {};
 template <typename C, typename Tr, typename A> struct IsString<std::basic_string<C, Tr, A>> : std::true_type {};
+template <typename T> struct IsVariant : std::false_type {};
+template <typename... A> struct IsVariant<std::variant<A...>> : std::true_type {};
+
+// A container of the standard library's kind (set, map, unordered_*, array, deque, list): its
+// elements are what it owns, or borrows.
+template <typename T>
+concept KeyContainer = requires(const T& c) {
+    typename T::value_type;
+    c.begin();
+    c.end();
+};
+template <typename T>
+concept KeyMap = KeyContainer<T> && requires {
+    typename T::key_type;
+    typename T::mapped_type;
+};
 
 }  // namespace detail
 
@@ -100,10 +119,20 @@ constexpr KeyOwnership keyOwnership() {
             ((all = both(all, keyOwnership<A>())), ...);
             return all;
         }(static_cast<K*>(nullptr));
-    } else if constexpr (IsOptional<K>::value || IsVector<K>::value) {
-        return keyOwnership<typename K::value_type>();
+    } else if constexpr (IsVariant<K>::value) {
+        return []<typename... A>(std::variant<A...>*) {
+            KeyOwnership all = owning;
+            ((all = both(all, keyOwnership<A>())), ...);
+            return all;
+        }(static_cast<K*>(nullptr));
     } else if constexpr (!std::is_class_v<K> || IsString<K>::value || std::is_same_v<K, NoKey>) {
         return owning;
+    } else if constexpr (IsOptional<K>::value) {
+        return keyOwnership<typename K::value_type>();
+    } else if constexpr (KeyMap<K>) {
+        return both(keyOwnership<typename K::key_type>(), keyOwnership<typename K::mapped_type>());
+    } else if constexpr (KeyContainer<K>) {
+        return keyOwnership<typename K::value_type>();
     } else {
         KeyOwnership members = owning;
         if constexpr (std::is_aggregate_v<K> && std::is_empty_v<K>) {

@@ -4,10 +4,16 @@
 #include "engine/state/providers.h"
 
 #include <cstddef>
+#include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #ifndef KEY_TYPE
 #define KEY_TYPE std::string
@@ -31,6 +37,32 @@ struct BorrowingFilter {
     using OwnsItsData = void;
     bool operator==(const BorrowingFilter&) const = default;
     std::size_t hash() const { return std::hash<std::string_view>{}(query) + static_cast<std::size_t>(page); }
+};
+
+// Declared owning, but the tags it holds borrow: the check looks inside the set.
+struct TaggedFilter {
+    std::set<std::string_view> tags;
+    using OwnsItsData = void;
+    bool operator==(const TaggedFilter&) const = default;
+    std::size_t hash() const { return tags.size(); }
+};
+
+// The same through a map's values, and an unordered set's elements.
+struct LabelledFilter {
+    std::map<std::string, std::string_view> labels;
+    std::unordered_set<std::string> ids;
+    using OwnsItsData = void;
+    bool operator==(const LabelledFilter&) const = default;
+    std::size_t hash() const { return labels.size() + ids.size(); }
+};
+
+// Sets and maps of owned text own their data.
+struct OwningTaggedFilter {
+    std::set<std::string> tags;
+    std::unordered_map<std::string, std::vector<int>> ranges;
+    using OwnsItsData = void;
+    bool operator==(const OwningTaggedFilter&) const = default;
+    std::size_t hash() const { return tags.size() + ranges.size(); }
 };
 
 // Owns its data, but has not said so.
