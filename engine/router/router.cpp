@@ -515,6 +515,10 @@ void Router::place(const Resolution& r, bool replacing, const Completer<std::any
         bool shown = std::any_of(visible.begin(), visible.end(), [&](auto* nav) { return nav->key == own; });
         target = shown ? own.get() : visible.back()->key.get();
     }
+    std::uint64_t shownTop = 0;
+    for (const Navigator* nav : visibleNavigators()) {
+        if (!nav->pages.empty() && !nav->pages.back()->isShell()) shownTop = nav->pages.back()->id;
+    }
     Navigator newRoot;
     rewrite(
         root_, target,
@@ -522,6 +526,8 @@ void Router::place(const Resolution& r, bool replacing, const Completer<std::any
             const PageEntry* top = nav.pages.empty() ? nullptr : nav.pages.back().get();
             auto entry =
                 r.error ? errorEntry(r, nullptr, nextId_) : routeEntry(r.chain.back(), r.location, true, top, nextId_);
+            // A page in the place of the top one stands where that one did.
+            entry->openedOver = top && (replacing || top->id == entry->id) ? top->openedOver : shownTop;
             auto id = entry->id;
             if (done) waiting_[id].push_back(*done);
             if (top && (replacing || top->id == id)) {
@@ -569,15 +575,60 @@ bool Router::popPage(std::uint64_t pageId, std::any result) {
     std::vector<const Navigator*> navigators;
     collectNavigators(root_, navigators);
     for (const Navigator* nav : navigators) {
-        if (nav->pages.size() > 1 && nav->pages.back()->id == pageId) return popTop(*nav, std::move(result));
+        for (std::size_t i = 1; i < nav->pages.size(); ++i) {
+            if (nav->pages[i]->id == pageId) return popFrom(*nav, i, std::move(result));
+        }
     }
     return false;
 }
 
-bool Router::popTop(const Navigator& target, std::any result) {
-    auto top = target.pages.back();
-    std::set<std::uint64_t> leaving{top->id};
-    for (const auto& sub : top->navigators) collectIds(sub, leaving);
+namespace {
+
+// The stack without the pages in leaving: each navigator ends before its first one. Entries
+// that keep all they hold stay the same objects.
+Navigator without(const Navigator& nav, const std::set<std::uint64_t>& leaving) {
+    Navigator out{nav.key, {}};
+    for (const auto& entry : nav.pages) {
+        if (leaving.contains(entry->id)) break;
+        std::shared_ptr<PageEntry> copy;
+        for (std::size_t b = 0; b < entry->navigators.size(); ++b) {
+            Navigator sub = without(entry->navigators[b], leaving);
+            if (sub.pages == entry->navigators[b].pages) continue;
+            if (!copy) copy = std::make_shared<PageEntry>(*entry);
+            copy->navigators[b] = std::move(sub);
+        }
+        out.pages.push_back(copy ? std::move(copy) : entry);
+    }
+    return out;
+}
+
+}  // namespace
+
+bool Router::popFrom(const Navigator& target, std::size_t index, std::any result) {
+    const std::uint64_t poppedId = target.pages[index]->id;
+    // The pages from index up, what they hold, and what was pushed over any of them elsewhere.
+    std::set<std::uint64_t> leaving;
+    const auto take = [&leaving](const Navigator& nav, std::size_t from) {
+        for (std::size_t i = from; i < nav.pages.size(); ++i) {
+            leaving.insert(nav.pages[i]->id);
+            for (const auto& sub : nav.pages[i]->navigators) collectIds(sub, leaving);
+        }
+    };
+    take(target, index);
+    std::vector<const Navigator*> navigators;
+    collectNavigators(root_, navigators);
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const Navigator* nav : navigators) {
+            for (std::size_t i = 0; i < nav->pages.size(); ++i) {
+                const auto& entry = nav->pages[i];
+                if (leaving.contains(entry->id) || !entry->openedOver || !leaving.contains(entry->openedOver)) continue;
+                take(*nav, i);
+                grew = true;
+                break;
+            }
+        }
+    }
     auto version = version_;
     for (auto id : leaving) {
         auto found = guards_->find(id);
@@ -588,11 +639,12 @@ bool Router::popTop(const Navigator& target, std::any result) {
         }
     }
     if (version != version_) return false;  // a guard navigated instead
-    Navigator newRoot;
-    rewrite(
-        root_, target.key.get(), [](Navigator& nav) { nav.pages.pop_back(); }, newRoot);
-    commit(std::move(newRoot), top->id, result);
+    commit(without(root_, leaving), poppedId, result);
     return true;
+}
+
+bool Router::popTop(const Navigator& target, std::any result) {
+    return popFrom(target, target.pages.size() - 1, std::move(result));
 }
 
 const PageEntry* Router::shownStatefulShell() const {

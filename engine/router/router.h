@@ -37,6 +37,9 @@ struct PageEntry {
     const StatefulShellRoute* statefulShell = nullptr;
     std::vector<Navigator> navigators;  // of a shell: one per branch, one for a plain shell
     int currentIndex = 0;               // the branch shown
+    // The page the user saw when this one was pushed (0: none, or placed by go): a page that
+    // leaves takes the pages pushed over it along, on whatever navigator they went.
+    std::uint64_t openedOver = 0;
 
     bool isShell() const { return shell || statefulShell; }
     bool isError() const { return state.error != nullptr; }
@@ -81,9 +84,14 @@ public:
     // Pops the top page of the innermost shown navigator that has more than one.
     // False when nothing can pop or a pop guard refused.
     bool pop(std::any result = {});
-    // Pops the page with this id when it is the top of its navigator and not
-    // alone there; a no-op (false) once it has left the stack. What a page
-    // uses to close itself: a captured router may have moved on to another page.
+    // Removes the page with this id, with every page above it on its navigator
+    // and the pages pushed over any of them on other navigators (a photo page
+    // it opened, a page covering the shell), as one pop: their pop guards are
+    // asked, the page's push completes with result and theirs empty. False,
+    // and nothing changes, when the page is the first of its navigator, has
+    // left the stack already or a guard refused. What a page uses to close
+    // itself, covered or not: a captured router's pop() would take whatever is
+    // on top instead.
     bool popPage(std::uint64_t pageId, std::any result = {});
 
     // Shows branch index of the innermost shell with branches on the visible
@@ -107,6 +115,8 @@ private:
     std::vector<const Navigator*> visibleNavigators() const;
     const PageEntry* shownStatefulShell() const;
     bool popTop(const Navigator& target, std::any result);
+    // Pops the page at index of target with what stands above it and what was pushed over those.
+    bool popFrom(const Navigator& target, std::size_t index, std::any result);
     void commit(Navigator root, std::uint64_t poppedId = 0, const std::any& result = {});
     void notifyObservers(const Navigator& before) const;
     void refreshIfPending();

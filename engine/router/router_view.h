@@ -63,8 +63,11 @@ void setPageErrorBuilder(std::function<Gtk::Widget*(const std::string& message)>
 // To close a page from inside it use popSelf: this router may show another page by then.
 std::shared_ptr<Router> routerOf(const Gtk::Widget& widget);
 
-// Pops the routed page that holds insidePage, when it is on top of its
-// navigator; false (and nothing else) once that page has left the stack.
+// Pops the routed page that holds insidePage, with the pages above it and
+// those pushed over it (Router::popPage), covered or on top: what a page whose
+// record is gone calls while its own photo page is showing. False (and
+// nothing else) once that page has left the stack, or for the first page of
+// its navigator.
 bool popSelf(const Gtk::Widget& insidePage, std::any result = {});
 
 // The id of the routed page that holds insidePage (for its pop guards), or 0 when it is in none.

@@ -112,7 +112,9 @@ struct AppRoutes {
             }};
         auto records = Route{.path = "/records",
                              .builder = page("records"),
-                             .routes = {Route{.path = ":recordId", .builder = page("record")}}};
+                             .routes = {Route{.path = ":recordId",
+                                              .builder = page("record"),
+                                              .routes = {Route{.path = "photo", .builder = page("photo")}}}}};
         auto settings = Route{
             .path = "/settings",
             .builder = page("settings"),

@@ -98,7 +98,7 @@ TEST_F(RouterViewTest, PopSelfPopsOnlyThePageThatHoldsTheWidget) {
     auto* record = page("record");
     ASSERT_TRUE(record);
     EXPECT_FALSE(popSelf(*find("shell-frame")));  // the shell's own chrome is in no page
-    EXPECT_FALSE(popSelf(page("records")->entry));  // below the top: not its turn
+    EXPECT_FALSE(popSelf(page("records")->entry));  // the first page of its branch: nothing to go back to
     EXPECT_EQ(router->location(), "/records/7");
 
     const auto recordId = router->state().pageId;
@@ -107,6 +107,36 @@ TEST_F(RouterViewTest, PopSelfPopsOnlyThePageThatHoldsTheWidget) {
     EXPECT_FALSE(router->popPage(recordId));
     EXPECT_EQ(router->location(), "/records");
     testing_support::pumpUntilIdle();
+}
+
+// A record page whose record went while a page it opened is on top leaves
+// with that page: one pushed on its own navigator, or one covering the shell.
+// The list below it stays as it was.
+TEST_F(RouterViewTest, ACoveredPageLeavesWithThePagesPushedOverIt) {
+    struct Case {
+        const char* over;
+        const char* overPage;
+    };
+    for (const Case& c : {Case{"/records/7/photo", "photo"}, Case{"/tickets/t1", "ticket"}}) {
+        SCOPED_TRACE(c.over);
+        router->go("/records");
+        auto record = router->push("/records/7");
+        testing_support::pumpUntilIdle();
+        auto* recordPage = page("record");
+        ASSERT_TRUE(recordPage);
+        auto over = router->push(c.over);
+        EXPECT_TRUE(shown(c.overPage));
+
+        EXPECT_TRUE(popSelf(recordPage->entry, std::string("deleted")));
+        EXPECT_EQ(router->location(), "/records");
+        EXPECT_TRUE(shown("records"));
+        EXPECT_EQ(app.builds["records"], 1);
+        EXPECT_TRUE(app.destroyed["record"]);
+        EXPECT_TRUE(app.destroyed[c.overPage]);
+        EXPECT_EQ(std::any_cast<std::string>(testing_support::runUntilComplete(record)), "deleted");
+        EXPECT_FALSE(testing_support::runUntilComplete(over).has_value());
+    }
+
 }
 
 TEST_F(RouterViewTest, CoveringPageHidesTheShell) {
