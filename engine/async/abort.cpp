@@ -29,6 +29,12 @@ AbortSignal AbortController::signal() const { return AbortSignal(state_); }
 
 bool AbortController::aborted() const { return state_ && state_->aborted; }
 
+void AbortController::release() {
+    if (!state_) return;
+    state_->callbacks.clear();
+    state_.reset();
+}
+
 void AbortController::abort(std::string reason) {
     if (!state_ || state_->aborted) return;
     state_->aborted = true;

@@ -33,6 +33,8 @@ public:
     AbortSignal signal() const;
     void abort(std::string reason = "aborted");
     bool aborted() const;
+    // Lets go without aborting: its signals never abort from now on.
+    void release();
 
 private:
     struct State;
@@ -46,6 +48,8 @@ public:
     AbortSignal() = default;
 
     bool aborted() const;
+    // False for a default-constructed signal, which never aborts.
+    bool canAbort() const { return state_ != nullptr; }
     const std::string& reason() const;
     void throwIfAborted() const;
 

@@ -1,5 +1,9 @@
 #include "engine/async/future.h"
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
 namespace engine {
 namespace detail {
 
@@ -23,7 +27,27 @@ std::shared_ptr<const StackRecord> traceForCurrentException() {
 
 std::string stackTextForCurrentException() { return traceForCurrentException()->text(); }
 
+FutureStateBase*& runningCoroutine() {
+    thread_local FutureStateBase* running = nullptr;
+    return running;
+}
+
+namespace {
+std::atomic<std::uint64_t> currentEra{1};
+}
+
+std::uint64_t eraNow() { return currentEra.load(std::memory_order_relaxed); }
+
+std::uint64_t startNewEra() { return currentEra.fetch_add(1, std::memory_order_relaxed) + 1; }
+
 }  // namespace detail
+
+AbortSignal taskSignal() {
+    detail::FutureStateBase* running = detail::runningCoroutine();
+    if (!running) return {};
+    if (!running->frameRequests) running->frameRequests = std::make_unique<AbortController>();
+    return running->frameRequests->signal();
+}
 
 Future<void> makeReadyFuture() {
     Completer<void> c;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "engine/async/abort.h"
 #include "engine/async/scheduler.h"
 #include "engine/async/uncaught.h"
+#include <cstdint>
 
+#include <atomic>
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -38,11 +41,14 @@ protected:
     ~MemberTaskOwner() = default;
 };
 
-// Declared by a class whose member coroutines keep the object alive while they
-// run (notifiers): the promise holds shared_from_this() until the coroutine ends.
+// A class whose member coroutines keep the object alive while they run: the
+// promise holds shared_from_this() until the coroutine ends. Every class that
+// derives from std::enable_shared_from_this is one (a notifier, a service, a
+// handler a screen holds), with nothing to declare: a save it runs outlives
+// the screen that let go of it. (The declaration below still says so where a
+// reader looks for it.) An object not owned by a shared_ptr is kept by nobody.
 template <typename T>
 concept KeepsItselfAliveAcrossAwaits = requires(T& object) {
-    typename T::KeepsItselfAliveAcrossAwaits;
     { object.weak_from_this().lock() };
 };
 
@@ -143,10 +149,34 @@ public:
     // suspended again or ended): somewhere below on the stack, so nothing may
     // destroy its frame, and what it works on must outlive its return.
     bool executing = false;
+    // Its scope ended after the user had answered what it awaits: it acts on
+    // the answer (resumes once more, as do the coroutines awaiting it in turn)
+    // and goes at its next co_await.
+    bool finishing = false;
+    // What this future carries is the user's answer (a dialog's button): a
+    // coroutine awaiting it finishes its step though its scope ends first.
+    bool answersTheUser = false;
+    // Made by a member coroutine of a view: it ends with the view.
+    bool endsWithItsView = false;
+    // Made by a coroutine without parameters: a lambda's, whose captures live
+    // in the lambda object rather than the frame, or a free function's.
+    bool madeWithoutParameters = false;
+    // Held while the future is pending, let go as it completes (or goes).
+    std::shared_ptr<const void> keptUntilDone;
+
+    // While the coroutine runs: the one that ran when it started or resumed.
+    FutureStateBase* resumedOver = nullptr;
+    // The era the coroutine's work began in: its own start, or that of the
+    // coroutine that started it (detail::eraNow()).
+    std::uint64_t era = 0;
+    // Aborts the requests started in the coroutine's code (taskSignal()) when
+    // its frame goes before it finished; made on first use.
+    std::unique_ptr<AbortController> frameRequests;
 
 protected:
     void finish() {
         done_ = true;
+        keptUntilDone.reset();
         auto waiters = std::move(waiters_);
         waiters_.clear();
         for (auto& w : waiters) postTask(std::move(w));
@@ -157,6 +187,34 @@ protected:
     mutable bool errorObserved_ = false;
     std::shared_ptr<const StackRecord> trace_;
     std::vector<std::function<void()>> waiters_;
+};
+
+// The engine coroutine whose code runs now on this thread (the innermost one),
+// or null outside any.
+FutureStateBase*& runningCoroutine();
+
+// Eras order work against scopes that end: work that began before an end is
+// told apart from work that began after it (a user scope's end, state.cpp).
+std::uint64_t eraNow();
+// Ends the current era; gives the new one.
+std::uint64_t startNewEra();
+// The era the running coroutine's work began in, or none outside any coroutine.
+inline const std::uint64_t* runningTaskEra() {
+    const FutureStateBase* running = runningCoroutine();
+    return running ? &running->era : nullptr;
+}
+
+// Code for another owner than the running coroutine (a provider's build, a
+// listener, a page being built) runs as outside any task while this lives.
+class OutsideTasks {
+public:
+    OutsideTasks() : saved_(std::exchange(runningCoroutine(), nullptr)) {}
+    OutsideTasks(const OutsideTasks&) = delete;
+    OutsideTasks& operator=(const OutsideTasks&) = delete;
+    ~OutsideTasks() { runningCoroutine() = saved_; }
+
+private:
+    FutureStateBase* saved_;
 };
 
 template <typename T>
@@ -232,7 +290,9 @@ template <typename W>
 concept GtkmmOwnClass = requires { typename W::CppObjectType; } && std::is_same_v<typename W::CppObjectType, W>;
 
 // What a coroutine learns from its first parameter (the object, for a member
-// coroutine): the view whose scope it runs in, or the notifier it keeps alive.
+// coroutine): the view whose scope it runs in, or the object it keeps alive.
+// (A lambda's closure is not handed to the promise: a lambda coroutine starts
+// from its own parameters, or from none.)
 struct MemberTaskLink {
     MemberTaskOwner* owner = nullptr;
     std::shared_ptr<const void> keepAlive;
@@ -249,8 +309,7 @@ struct MemberTaskLink {
             static_assert(alwaysFalseType<S>,
                           "a widget's member coroutine must run in a task scope that ends with the widget: derive it "
                           "from engine::ui::View (or engine::MemberTaskOwner, adopting into a scope of its own)");
-        }
-        if constexpr (std::is_class_v<S> && IsCompleteType<S>::value && KeepsItselfAliveAcrossAwaits<S>) {
+        } else if constexpr (KeepsItselfAliveAcrossAwaits<S>) {
             keepAlive = const_cast<S&>(self).weak_from_this().lock();
         }
     }
@@ -263,17 +322,34 @@ template <typename T>
 struct PromiseBase : EnginePromise {
     std::shared_ptr<FutureState<T>> state = std::make_shared<FutureState<T>>();
 
-    PromiseBase() { state->executing = true; }  // the body runs at once (initial_suspend never suspends)
+    // The body runs at once (initial_suspend never suspends), as the running coroutine.
+    PromiseBase() {
+        state->executing = true;
+        FutureStateBase*& running = runningCoroutine();
+        state->era = running ? running->era : eraNow();
+        state->resumedOver = running;
+        running = state.get();
+    }
     PromiseBase(const PromiseBase&) = delete;
     ~PromiseBase() {
         state->frame = {};
         state->awaiting = nullptr;
         state->executing = false;
+        if (runningCoroutine() == state.get()) runningCoroutine() = state->resumedOver;
+        const bool unfinished = !state->done();
         // Destroyed before finishing: whoever awaits it learns so instead of waiting forever.
-        if (!state->done()) {
+        if (unfinished) {
             state->destroyedUnfinished = true;
             state->setError(std::make_exception_ptr(TaskCancelledError()), std::shared_ptr<const StackRecord>());
             state->markErrorObserved();
+        }
+        // What it asked for is nobody's to wait for any more; what it finished with stands.
+        if (auto requests = std::move(state->frameRequests)) {
+            if (unfinished) {
+                requests->abort("the task ended");
+            } else {
+                requests->release();
+            }
         }
     }
 
@@ -295,7 +371,7 @@ template <typename T>
 constexpr bool takesByMove = !std::is_copy_constructible_v<T>;
 
 // Destroys the suspended frames of task and of what it alone awaits (task_scope.cpp).
-void cancelTaskChain(FutureStateBase& task);
+bool cancelTaskChain(FutureStateBase& task);
 
 template <typename T>
 struct FutureAwaiter {
@@ -321,15 +397,22 @@ struct FutureAwaiter {
             if (state->done()) return false;
             own->awaiting = state.get();
             own->executing = false;
+            runningCoroutine() = own->resumedOver;
             state->addWaiter([own = std::move(own)] {
                 if (!own->frame) return;  // destroyed meanwhile
-                own->awaiting = nullptr;
-                if (own->cancelled) {
+                FutureStateBase* awaited = std::exchange(own->awaiting, nullptr);
+                // A finishing coroutine acts on what it awaited, unless that ended unfinished too.
+                if (own->cancelled && !(own->finishing && awaited && !awaited->destroyedUnfinished)) {
                     own->frame.destroy();
-                } else {
-                    own->executing = true;
-                    own->frame.resume();
+                    return;
                 }
+                own->executing = true;
+                FutureStateBase*& running = runningCoroutine();
+                FutureStateBase* before = running;
+                own->resumedOver = before;
+                running = own.get();
+                own->frame.resume();
+                running = before;
             });
         } else {
             if (state->done()) return false;
@@ -384,7 +467,7 @@ public:
     using ConstRef = typename detail::ConstRefOf<T>::type;
 
     struct promise_type : detail::PromiseReturn<T> {
-        promise_type() = default;
+        promise_type() : withoutParameters(true) {}
         // A member coroutine's first parameter is its object.
         template <typename Self, typename... Args>
         explicit promise_type(Self& self, Args&...) {
@@ -393,12 +476,17 @@ public:
 
         Future get_return_object() {
             this->state->frame = std::coroutine_handle<promise_type>::from_promise(*this);
+            this->state->madeWithoutParameters = withoutParameters;
             // After the frame is known, so an owner that has ended stops it at its first await.
-            if (link.owner) link.owner->adoptMemberTask(this->state);
+            if (link.owner) {
+                this->state->endsWithItsView = true;
+                link.owner->adoptMemberTask(this->state);
+            }
             return Future(this->state);
         }
 
         detail::MemberTaskLink link;
+        bool withoutParameters = false;
     };
 
     Future() = default;
@@ -443,6 +531,9 @@ namespace detail {
 template <typename T>
 struct CompleterToken {
     std::shared_ptr<FutureState<T>> state = std::make_shared<FutureState<T>>();
+    // Set by the first completion asked for, on whichever thread: the future itself is
+    // completed on the main loop, later when asked from elsewhere.
+    std::atomic<bool> claimed = false;
     CompleterToken() = default;
     CompleterToken(const CompleterToken&) = delete;
     ~CompleterToken() {
@@ -465,33 +556,52 @@ struct CompleterToken {
 // Completes a future from callback-style code. Copies share one future; when
 // the last copy goes without completing it, the future fails with
 // BrokenPromiseError. Completing from another thread hands the completion to
-// the main loop (it happens there, on a later turn).
+// the main loop (it happens there, on a later turn), but the completion counts
+// at once: isCompleted() is true on every thread from then on, and a second
+// completion fails with FutureAlreadyCompletedError where it is asked for.
+// Where two threads may race, tryComplete says which one won.
 template <typename T>
 class Completer {
 public:
     Completer() : token_(std::make_shared<detail::CompleterToken<T>>()) {}
 
     Future<T> future() const { return Future<T>(token_->state); }
-    bool isCompleted() const { return token_->state->done(); }
+    // Whether a completion was asked for (from any thread), not whether awaiters have it yet.
+    bool isCompleted() const { return token_->claimed.load(std::memory_order_acquire); }
 
     template <typename U = T>
         requires(!std::is_void_v<U>)
     void complete(U value) const {
-        if (!onMainThread()) {
-            auto boxed = std::make_shared<T>(std::move(value));
-            postTaskFromAnyThread([token = token_, boxed] { token->state->setValue(std::move(*boxed)); });
-            return;
-        }
-        token_->state->setValue(std::move(value));
+        if (!tryComplete(std::move(value))) throw FutureAlreadyCompletedError();
     }
     template <typename U = T>
         requires std::is_void_v<U>
     void complete() const {
+        if (!tryComplete()) throw FutureAlreadyCompletedError();
+    }
+    // Completes unless a completion came first; whether this one did.
+    template <typename U = T>
+        requires(!std::is_void_v<U>)
+    bool tryComplete(U value) const {
+        if (!claim()) return false;
+        if (!onMainThread()) {
+            auto boxed = std::make_shared<T>(std::move(value));
+            postTaskFromAnyThread([token = token_, boxed] { token->state->setValue(std::move(*boxed)); });
+            return true;
+        }
+        token_->state->setValue(std::move(value));
+        return true;
+    }
+    template <typename U = T>
+        requires std::is_void_v<U>
+    bool tryComplete() const {
+        if (!claim()) return false;
         if (!onMainThread()) {
             postTaskFromAnyThread([token = token_] { token->state->setValue(); });
-            return;
+            return true;
         }
         token_->state->setValue();
+        return true;
     }
     void completeError(std::exception_ptr error, std::string stackText = {}) const {
         std::shared_ptr<const StackRecord> trace =
@@ -499,16 +609,24 @@ public:
         completeError(std::move(error), std::move(trace));
     }
     void completeError(std::exception_ptr error, std::shared_ptr<const StackRecord> trace) const {
-        if (!onMainThread()) {
-            postTaskFromAnyThread([token = token_, error, trace] { token->state->setError(error, trace); });
-            return;
-        }
-        token_->state->setError(std::move(error), std::move(trace));
+        if (!tryCompleteError(std::move(error), std::move(trace))) throw FutureAlreadyCompletedError();
     }
     template <typename E>
         requires(!std::is_same_v<std::decay_t<E>, std::exception_ptr>)
     void completeError(E error) const {
         completeError(std::make_exception_ptr(std::move(error)), StackRecord::capture(1, 16));
+    }
+    bool tryCompleteError(std::exception_ptr error) const {
+        return tryCompleteError(std::move(error), StackRecord::capture(1, 16));
+    }
+    bool tryCompleteError(std::exception_ptr error, std::shared_ptr<const StackRecord> trace) const {
+        if (!claim()) return false;
+        if (!onMainThread()) {
+            postTaskFromAnyThread([token = token_, error, trace] { token->state->setError(error, trace); });
+            return true;
+        }
+        token_->state->setError(std::move(error), std::move(trace));
+        return true;
     }
 
     // Completes with the outcome of a finished future, moving its value when allowed.
@@ -525,8 +643,18 @@ public:
     }
 
 private:
+    bool claim() const { return !token_->claimed.exchange(true, std::memory_order_acq_rel); }
+
     std::shared_ptr<detail::CompleterToken<T>> token_;
 };
+
+// The signal for a request started from the code of the running coroutine:
+// it aborts when that coroutine's frame goes before it finished (its task
+// scope, a view's, ended and took it), so a request its work alone waits for
+// ends with the work. Work that others await too is never taken, and neither
+// are its requests. Requests given no signal of their own take this one
+// (delay(), the HTTP client); outside any coroutine it never aborts.
+AbortSignal taskSignal();
 
 template <typename T>
 Future<T> makeReadyFuture(T value) {

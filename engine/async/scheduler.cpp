@@ -1,5 +1,6 @@
 #include "engine/async/scheduler.h"
 
+#include "engine/async/future.h"
 #include "engine/async/uncaught.h"
 
 #include <glib.h>
@@ -25,6 +26,9 @@ TaskQueue& queue() {
 // Drains what is queued now and what those tasks queue, so a chain of
 // continuations completes within one loop turn, before timers and I/O.
 void runQueued(TaskQueue& q) {
+    // A nested loop run from a coroutine's code (a modal dialog, a test pumping) runs these as
+    // the loop itself would: outside that coroutine.
+    detail::OutsideTasks outside;
     while (!q.tasks.empty()) {
         auto task = std::move(q.tasks.front());
         q.tasks.pop_front();

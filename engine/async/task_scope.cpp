@@ -1,6 +1,7 @@
 #include "engine/async/task_scope.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 namespace engine {
@@ -12,12 +13,14 @@ struct TaskScope::State {
     };
     AbortController controller;
     std::vector<Task> tasks;
+    // Tasks that were acting on the user's answer when the scope closed: each runs that step.
+    std::vector<std::shared_ptr<detail::FutureStateBase>> finishing;
     bool closed = false;
 };
 
 namespace detail {
 
-void cancelTaskChain(FutureStateBase& task) {
+bool cancelTaskChain(FutureStateBase& task) {
     // The chain of coroutines working for the task, outermost first. Each is
     // kept alive by its own frame until destroyed, so the links stay valid.
     std::vector<FutureStateBase*> chain;
@@ -26,6 +29,19 @@ void cancelTaskChain(FutureStateBase& task) {
         FutureStateBase* next = link->awaiting;
         // A future that others await too is not this task's to end.
         if (next && next->waiterCount() > 1) break;
+    }
+    // The user answered what the innermost one awaits, and its resumption is on its way: the
+    // chain acts on the answer, each coroutine up to its next co_await, as it would have done
+    // had the scope ended a moment later. Destroyed now, the answer would be lost unsaid.
+    if (!chain.empty()) {
+        const FutureStateBase* awaited = chain.back()->awaiting;
+        if (awaited && awaited->answersTheUser && awaited->done() && !awaited->hasError()) {
+            for (FutureStateBase* link : chain) {
+                link->cancelled = true;
+                link->finishing = true;
+            }
+            return true;
+        }
     }
     for (FutureStateBase* link : chain) {
         // A frame that is running (below on the stack) is never destroyed here.
@@ -39,6 +55,7 @@ void cancelTaskChain(FutureStateBase& task) {
             link->cancelled = true;  // running now: it ends at its next co_await
         }
     }
+    return false;
 }
 
 }  // namespace detail
@@ -65,6 +82,12 @@ bool TaskScope::running() const {
         }
     }
     return false;
+}
+
+bool TaskScope::finishing() const {
+    // A finishing task's outermost frame goes last: while it is there, a step is still to run.
+    std::erase_if(state_->finishing, [](const auto& task) { return !task->frame; });
+    return !state_->finishing.empty();
 }
 
 void TaskScope::adopt(std::shared_ptr<detail::FutureStateBase> task, bool reportFailure) {
@@ -111,7 +134,7 @@ void TaskScope::close() {
     state->tasks.clear();
     for (auto& task : tasks) {
         task.state->markErrorObserved();
-        detail::cancelTaskChain(*task.state);
+        if (detail::cancelTaskChain(*task.state)) state->finishing.push_back(task.state);
     }
 }
 
@@ -122,3 +145,13 @@ TaskScope& applicationTasks() {
 }
 
 }  // namespace engine
+
+namespace engine::detail {
+
+void refuseOutlivingViewMember() {
+    throw std::logic_error(
+        "outlivingTheCaller was given a member coroutine of a view, which ends with its view: run the write in its "
+        "state holder (a notifier method, or a free coroutine given the Ref and the values it needs) and pass that");
+}
+
+}  // namespace engine::detail

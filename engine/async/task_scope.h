@@ -11,10 +11,14 @@ namespace engine {
 // Owns the coroutines started through it. Closing it (or destroying it)
 // aborts its signal, so requests and delays started with signal() end, and
 // destroys the suspended coroutines of each task (the task and the coroutines
-// it awaits that nobody else awaits), so no code of theirs runs afterwards.
-// A coroutine running at that moment (the scope ends from code it called)
-// is never destroyed under its own feet: it goes at its next co_await, and
-// never resumes.
+// it awaits that nobody else awaits), so no code of theirs runs afterwards;
+// the requests their code started without a signal end with them
+// (taskSignal()). A coroutine running at that moment (the scope ends from
+// code it called) is never destroyed under its own feet: it goes at its next
+// co_await, and never resumes. One exception: a task whose resumption with
+// the user's answer (a dialog's button) is on its way when the scope closes
+// acts on it, each coroutine of its chain up to its next co_await, and ends
+// there (finishing()).
 //
 // A task's failure goes to the uncaught-error handler, unless the scope
 // closed first.
@@ -42,6 +46,8 @@ public:
     std::size_t activeCount() const;
     // Whether a task's code (or code it awaits) is running now, below on the stack.
     bool running() const;
+    // Whether a task of the closed scope still has its step on the user's answer to run.
+    bool finishing() const;
 
     // A handle to see, after the scope may be gone, whether it still runs.
     std::weak_ptr<const void> liveness() const;
@@ -53,8 +59,9 @@ private:
 };
 
 namespace detail {
-// Destroys the suspended frames of task and of what it alone awaits.
-void cancelTaskChain(FutureStateBase& task);
+// Destroys the suspended frames of task and of what it alone awaits; true when
+// it let the chain finish its step on the user's answer instead.
+bool cancelTaskChain(FutureStateBase& task);
 }  // namespace detail
 
 // The scope of work that belongs to the application rather than a view
@@ -72,10 +79,20 @@ Future<void> awaitQuietly(Future<T> work) {
 }
 }  // namespace detail
 
+namespace detail {
+[[noreturn]] void refuseOutlivingViewMember();
+}
+
 // Keeps work running in applicationTasks() when its caller goes away first,
-// without reporting its failure there; gives the work back to await.
+// without reporting its failure there; gives the work back to await. The
+// work touches no widget: a coroutine of the state holder (a notifier
+// method), of an object that keeps itself alive (enable_shared_from_this), or
+// a free coroutine given what it needs. A view's own member coroutine ends
+// with its view, and its members with it: given one, this throws
+// std::logic_error saying so, and the work stays the view's.
 template <typename T>
 Future<T> outlivingTheCaller(Future<T> work) {
+    if (work.valid() && work.state()->endsWithItsView) detail::refuseOutlivingViewMember();
     applicationTasks().spawn(detail::awaitQuietly(work));
     return work;
 }

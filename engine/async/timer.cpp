@@ -114,6 +114,7 @@ void PeriodicTimer::cancel() {
 bool PeriodicTimer::isActive() const { return state_ && state_->active; }
 
 Future<void> delay(Duration delay, AbortSignal signal) {
+    if (!signal.canAbort()) signal = taskSignal();
     Completer<void> completer;
     if (signal.aborted()) {
         completer.completeError(AbortedError(signal.reason()));

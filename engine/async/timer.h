@@ -53,6 +53,7 @@ private:
 };
 
 // Completes after delay; fails with AbortedError when signal aborts first.
+// Without a signal it takes the running coroutine's (taskSignal()).
 Future<void> delay(Duration delay, AbortSignal signal = {});
 
 class TimeoutError : public std::runtime_error {

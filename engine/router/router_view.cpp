@@ -1,5 +1,6 @@
 #include "engine/router/router_view.h"
 
+#include "engine/async/future.h"
 #include "engine/async/uncaught.h"
 #include "engine/router/page_scope.h"
 
@@ -234,6 +235,8 @@ void RouterView::sync() {
         return;
     }
     syncing_ = true;
+    // Pages are built for themselves, not as part of the task that navigated.
+    detail::OutsideTasks outside;
     try {
         do {
             again_ = false;

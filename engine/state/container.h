@@ -45,6 +45,16 @@ struct ProviderContainerOptions {
 // to that user's provider and is called at once with its value. It never
 // hears the previous user's after a switch.
 //
+// Work remembers the user it began for. A coroutine (a view's task, a save
+// handed to outlivingTheCaller, a loop reading a stream, a retry waiting out
+// its delay, and every coroutine such work starts) that began while a user
+// was signed in reads no user-scoped provider once that user's scope ended:
+// through any Ref or container, the read throws SignedOutError, so the reply
+// that comes in for Ann never lands in Bob's holder, whatever form the screen
+// code takes. Work that began while nobody was signed in (a sign-in) reads the
+// user it signs in. Providers' builds and listeners run for their own owners,
+// whichever task set them off.
+//
 // So a holder writes no "new user" code: it checks mounted() after each await
 // (a reply for the previous user then changes nothing), and a provider
 // computed from user-scoped ones is user data as well and is declared so.

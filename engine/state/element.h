@@ -381,6 +381,9 @@ private:
     bool pumpPosted_ = false;
     bool disposed_ = false;
     std::optional<std::string> userScope_;
+    // The era in which a signed-in user's scope last ended: work that began before it acted for
+    // that user and reads no user-scoped provider again.
+    std::uint64_t userScopeEndedAt_ = 0;
     Subscription userScopeFeed_;
     bool userScopeBound_ = false;
     std::vector<std::weak_ptr<std::function<void()>>> userScopeWatchers_;

@@ -19,6 +19,39 @@ namespace detail {
 
 // --- listenables ---
 
+// Runs release once: when the future completes, or when the last copy of it goes unawaited.
+struct ReleaseOnce {
+    std::function<void()> release;
+    ReleaseOnce(const ReleaseOnce&) = delete;
+    explicit ReleaseOnce(std::function<void()> f) : release(std::move(f)) {}
+    ~ReleaseOnce() {
+        if (release) release();
+    }
+};
+
+// A copy of source that holds release while it is pending and somebody holds it: a caller
+// whose task ended (its frame, and the copy in it, gone) no longer keeps what release keeps.
+template <typename T>
+Future<T> heldWhileAwaited(const Future<T>& source, std::function<void()> release) {
+    auto copy = std::make_shared<FutureState<T>>();
+    copy->keptUntilDone = std::make_shared<ReleaseOnce>(std::move(release));
+    std::weak_ptr<FutureState<T>> weak = copy;
+    source.onComplete([weak, source] {
+        auto held = weak.lock();
+        if (!held || held->done()) return;
+        if (source.hasError()) {
+            held->setError(source.error(), source.state()->trace());
+            // As the provider's own future: whoever awaits it still gets the failure.
+            held->markErrorObserved();
+        } else if constexpr (std::is_void_v<T>) {
+            held->setValue();
+        } else {
+            held->setValue(source.value());
+        }
+    });
+    return Future<T>(std::move(copy));
+}
+
 template <typename Base, typename F>
 class SelectListenable {
 public:
@@ -78,11 +111,19 @@ public:
 
     Element& obtain(ContainerState& state) const { return handle_.obtain(state); }
     bool isUserScoped() const { return handle_.isUserScoped(); }
-    // Whoever takes a pending future keeps an auto-dispose provider until it completes.
+    // Whoever holds a pending future keeps an auto-dispose provider until it completes, or
+    // until it lets go of the future (a task awaiting it ended).
     Value get(Element& element) const {
         Value future = element.future();
-        if (element.autoDispose() && !future.isDone()) future.onComplete(element.holdUntilCalled());
-        return future;
+        if (!element.autoDispose() || future.isDone()) return future;
+        using T = typename Value::ValueType;
+        if constexpr (!std::is_void_v<T> && takesByMove<T>) {
+            // A value only one can take: the provider's own future, held until it completes.
+            future.onComplete(element.holdUntilCalled());
+            return future;
+        } else {
+            return heldWhileAwaited(future, element.holdUntilCalled());
+        }
     }
     std::shared_ptr<ListenerNode> subscribe(Element& element, Listener<Value> listener) const {
         return element.subscribeFuture(std::move(listener));

@@ -196,6 +196,8 @@ void ElementBase::build() {
     tornDown_ = false;
     building_ = true;
     ++buildGeneration_;
+    // The container's own work, whoever's read brought it up to date.
+    OutsideTasks outside;
     try {
         performBuild();
     } catch (...) {
@@ -323,6 +325,8 @@ void ElementBase::notify(Event event) {
     if (delivering_) return;
     auto keep = self();
     delivering_ = true;
+    // Listeners belong to their owners, not to the task whose assignment they hear of.
+    OutsideTasks outside;
     for (std::size_t e = 0; e < queuedEvents_.size(); ++e) {
         const Event current = std::move(queuedEvents_[e]);  // the queue may grow meanwhile
         ++notifyDepth_;
@@ -586,6 +590,11 @@ const std::optional<std::string>& ContainerState::userScope() {
 
 void ContainerState::requireUserScope(const CoreBase& core) {
     if (!userScope()) throw SignedOutError(core.name + " belongs to the signed-in user, and nobody is signed in");
+    // Work that began for the user before this one, whose reply comes in now.
+    if (const std::uint64_t* began = runningTaskEra(); began && *began < userScopeEndedAt_) {
+        throw SignedOutError(core.name + " belongs to the signed-in user, and this work began for a user who has "
+                             "signed out since");
+    }
 }
 
 void ContainerState::setUserScope(std::optional<std::string> key) {
@@ -593,6 +602,8 @@ void ContainerState::setUserScope(std::optional<std::string> key) {
     if (disposed_ || key == userScope_) return;
     // A cleanup of the previous user's data may destroy the owning container.
     auto keep = weak_from_this().lock();
+    // Work begun while someone was signed in acted for them; the first sign-in ends nobody's.
+    if (userScope_) userScopeEndedAt_ = startNewEra();
     userScope_ = std::move(key);
     disposeUserScoped();
     if (disposed_) return;

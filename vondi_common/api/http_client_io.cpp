@@ -1,6 +1,7 @@
 #include "vondi_common/api/http_client_io.h"
 #include "vondi_common/utils/text.h"
 
+#include "engine/async/future.h"
 #include "engine/async/scheduler.h"
 #include "engine/async/timer.h"
 #include "vondi_common/api/api_error.h"
@@ -96,7 +97,9 @@ struct Guard {
                 if (auto g = weak.lock()) g->cancel(Reason::timeout);
             });
         }
-        abortRegistration = options.abort.onAbort([weak] {
+        // No signal of its own: the request ends with the work that alone waits for it.
+        const engine::AbortSignal abort = options.abort.canAbort() ? options.abort : engine::taskSignal();
+        abortRegistration = abort.onAbort([weak] {
             if (auto g = weak.lock()) g->cancel(Reason::aborted);
         });
     }

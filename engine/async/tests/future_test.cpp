@@ -235,3 +235,46 @@ TEST(Completer, DroppedOnAnotherThreadFailsTheFutureOnTheMainLoop) {
     std::thread([&] { unheld.reset(); }).join();
     pumpUntilIdle();
 }
+
+// A completion asked for on a worker counts at once on every thread, although
+// awaiters get it on the loop: the main thread's usual guard sees it, and the
+// first value is the one awaiters get.
+TEST(Completer, ACompletionAskedForOnAWorkerIsSeenAtOnceOnTheMainThread) {
+    std::vector<std::string> reported;
+    setUncaughtErrorHandler([&](std::exception_ptr e, const std::string&) { reported.push_back(describeException(e)); });
+    for (int round = 0; round < 20; ++round) {
+        Completer<int> completer;
+        std::thread([completer] { completer.complete(1); }).join();
+        EXPECT_TRUE(completer.isCompleted());
+        if (!completer.isCompleted()) completer.complete(2);
+        EXPECT_EQ(runUntilComplete(completer.future()), 1) << round;
+    }
+    pumpUntilIdle();
+    setUncaughtErrorHandler(nullptr);
+    EXPECT_TRUE(reported.empty()) << reported.front();
+}
+
+// Two threads racing to complete: the flag is read and set by both while the
+// main thread completes (the thread sanitizer watches), and tryComplete tells
+// exactly one of them that it won.
+TEST(Completer, ThreadsRacingToCompleteAgreeOnOneWinner) {
+    for (int round = 0; round < 200; ++round) {
+        Completer<int> completer;
+        std::atomic<bool> go = false;
+        std::atomic<int> seenByWorker = 0;
+        bool workerWon = false;
+        std::thread worker([&, completer] {
+            while (!go) std::this_thread::yield();
+            workerWon = completer.tryComplete(1);
+            while (!completer.isCompleted()) std::this_thread::yield();
+            seenByWorker = 1;
+        });
+        go = true;
+        const bool mainWon = completer.tryComplete(2);
+        worker.join();
+        EXPECT_NE(mainWon, workerWon) << round;
+        EXPECT_EQ(seenByWorker, 1);
+        EXPECT_THROW(completer.complete(3), FutureAlreadyCompletedError);
+        EXPECT_EQ(runUntilComplete(completer.future()), mainWon ? 2 : 1) << round;
+    }
+}

@@ -358,3 +358,73 @@ TEST(Future, AFailureThroughSixLevelsKeepsWhereItStartedInItsText) {
     EXPECT_EQ(suspensions, 6u);
     EXPECT_THROW(f.value(), std::runtime_error);
 }
+
+namespace {
+
+// A helper a screen holds, as screens write them: no marker, only shared_from_this.
+class NotesSaver : public std::enable_shared_from_this<NotesSaver> {
+public:
+    explicit NotesSaver(std::vector<std::string>* log) : log_(log) {}
+    Future<void> save(Future<std::string> reply) {
+        std::string text = co_await reply;
+        saved_.push_back(text);  // a member: freed memory once nobody kept the saver
+        log_->push_back("saved " + saved_.back());
+    }
+
+private:
+    std::vector<std::string>* log_;
+    std::vector<std::string> saved_;
+};
+
+Future<void> fetchAfterAWait() { co_await delay(seconds(30)); }
+
+}  // namespace
+
+// The screen closes mid-write and lets go of its helper: the helper's save
+// keeps it until the save ends, with nothing declared in the helper.
+TEST(TaskScope, AnObjectSharingItselfIsKeptByItsCoroutinesUntilTheyEnd) {
+    Completer<std::string> reply;
+    std::vector<std::string> log;
+    std::weak_ptr<NotesSaver> watch;
+    {
+        TaskScope screen;
+        auto saver = std::make_shared<NotesSaver>(&log);
+        watch = saver;
+        screen.spawn([](std::shared_ptr<NotesSaver> saver, Future<std::string> reply) -> Future<void> {
+            co_await outlivingTheCaller(saver->save(std::move(reply)));
+        }(std::move(saver), reply.future()));
+        pumpUntilIdle();
+    }
+    EXPECT_FALSE(watch.expired()) << "its save keeps it";
+    reply.complete("draft");
+    pumpUntilIdle();
+    EXPECT_EQ(log, std::vector<std::string>{"saved draft"});
+    EXPECT_TRUE(watch.expired()) << "and lets go once done";
+}
+
+// Requests given no signal take their coroutine's: those the ended task alone
+// waited for end with it, those others wait for too go on.
+TEST(TaskScope, RequestsEndWithTheWorkThatAloneWaitsForThem) {
+    ScopedVirtualClock clock;
+    Future<void> shared = fetchAfterAWait();
+    auto otherAwaiter = [](Future<void> shared) -> Future<void> { co_await shared; }(shared);
+    Future<void> own;
+    {
+        TaskScope screen;
+        screen.spawn([](Future<void> shared, Future<void>* own) -> Future<void> {
+            *own = fetchAfterAWait();
+            co_await *own;
+            co_await shared;
+        }(shared, &own));
+        screen.spawn([](Future<void> shared) -> Future<void> { co_await shared; }(shared));
+        pumpUntilIdle();
+        EXPECT_EQ(clock->pendingTimers(), 2u);
+    }
+    pumpUntilIdle();
+    EXPECT_EQ(clock->pendingTimers(), 1u) << "the shared one";
+    ASSERT_TRUE(own.isDone());
+    clock->advance(seconds(30));
+    pumpUntilIdle();
+    ASSERT_TRUE(otherAwaiter.isDone());
+    EXPECT_NO_THROW(otherAwaiter.value());
+}

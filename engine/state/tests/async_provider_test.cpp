@@ -380,3 +380,36 @@ TEST(Retry, IsOptInAndRunsOnTheClock) {
     clock->advance(seconds(10));
     EXPECT_EQ(plainAttempts, 3);
 }
+
+// The task that awaited an auto-dispose provider's load ended (its view
+// went): nothing holds the provider any more, so it goes now, not when the
+// load it no longer waits for arrives. A second awaiter still keeps it.
+TEST(AsyncProvider, AnAutoDisposeProviderGoesWhenItsLastAwaiterEnds) {
+    Loads loads;
+    int disposed = 0;
+    const auto slow = futureProvider("slowLoad", [&](Ref& ref) {
+                          ref.onDispose([&] { ++disposed; });
+                          return loads.next();
+                      }).autoDispose();
+    using Slow = std::decay_t<decltype(slow)>;
+    const auto awaitIt = [](ProviderContainer* container, Slow provider) -> Future<void> {
+        co_await container->read(provider.future());
+    };
+    ProviderContainer container;
+    auto first = std::make_unique<TaskScope>();
+    auto second = std::make_unique<TaskScope>();
+    first->spawn(awaitIt(&container, slow));
+    second->spawn(awaitIt(&container, slow));
+    pumpUntilIdle();
+
+    first.reset();
+    pumpUntilIdle();
+    EXPECT_TRUE(container.exists(slow)) << "the other task still waits";
+    second.reset();
+    pumpUntilIdle();
+    EXPECT_FALSE(container.exists(slow));
+    EXPECT_EQ(disposed, 1);
+    ASSERT_EQ(loads.pending.size(), 1u);
+    loads.pending[0].complete(1);  // arrives for nobody
+    pumpUntilIdle();
+}

@@ -1,12 +1,19 @@
 // The user scope: user-scoped providers end when the key changes or goes,
 // nothing of them is built without a key, and the registered source feeds it.
+#include "engine/async/clock.h"
+#include "engine/async/stream.h"
+#include "engine/async/task_scope.h"
+#include "engine/async/timer.h"
 #include "engine/async/uncaught.h"
 #include "engine/state/state.h"
 #include "testing/loop.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -281,6 +288,108 @@ TEST_F(UserScope, AFollowingListenerClosedFromItsFirstCallForANewUserHearsNoMore
     pumpUntilIdle();
     EXPECT_FALSE(listener.active());
     EXPECT_EQ(heard, std::vector<int>{0});
+}
+
+
+// Work that began for Ann and whose reply comes in after Bob signed in, in the
+// forms screen code takes: the reply lands in nobody's holder, the work fails
+// with the signed-out error, and Bob's own work (or a sign-in begun while
+// nobody was signed in) writes as before.
+namespace notes {
+
+using Notes = std::vector<std::string>;
+const auto userNotes = stateProvider<Notes>("userNotes", [](Ref&) { return Notes{}; }).userScoped();
+
+void addNote(const Ref& ref, const std::string& note) {
+    ref.read(userNotes.notifier())->update([&](const Notes& all) {
+        Notes more = all;
+        more.push_back(note);
+        return more;
+    });
+}
+
+// Reads the holder after the wait, as most screen code does.
+Future<void> addWhenReplied(Ref ref, Future<std::string> reply) {
+    std::string note = co_await reply;
+    addNote(ref, note);
+}
+
+Future<void> copyNextEvent(Ref ref, Stream<std::string> events) { addNote(ref, co_await events.first()); }
+
+Future<void> retryAfterAWait(Ref ref, std::string note) {
+    co_await delay(std::chrono::seconds(5));
+    addNote(ref, note);
+}
+
+// Started work: the future that ends with it, and what delivers its reply.
+struct Started {
+    Future<void> work;
+    std::function<void()> deliver;
+};
+
+}  // namespace notes
+
+TEST_F(UserScope, WorkThatBeganForAUserWritesNothingForTheNextOne) {
+    using namespace notes;
+    ScopedVirtualClock clock;
+    Completer<std::string> reply;
+    StreamController<std::string> events;
+    const std::vector<std::pair<const char*, std::function<Started(Ref, std::string)>>> forms = {
+        {"a task that reads the holder after its await",
+         [&](Ref ref, std::string note) {
+             reply = {};
+             return Started{addWhenReplied(ref, reply.future()), [&reply, note] { reply.complete(note); }};
+         }},
+        {"a save handed to outlivingTheCaller whose screen closed before the switch",
+         [&](Ref ref, std::string note) {
+             reply = {};
+             Future<void> work;
+             {
+                 TaskScope screen;
+                 screen.spawn([](Ref ref, Future<std::string> r, Future<void>* out) -> Future<void> {
+                     *out = outlivingTheCaller(addWhenReplied(ref, r));
+                     co_await *out;
+                 }(ref, reply.future(), &work));
+             }
+             return Started{work, [&reply, note] { reply.complete(note); }};
+         }},
+        {"a stream read", [&](Ref ref, std::string note) {
+             return Started{copyNextEvent(ref, events.stream()), [&events, note] { events.add(note); }};
+         }},
+        {"a retry waiting out its delay", [&](Ref ref, std::string note) {
+             return Started{retryAfterAWait(ref, note), [&clock] { clock->advance(std::chrono::seconds(5)); }};
+         }},
+    };
+    for (const auto& [name, start] : forms) {
+        SCOPED_TRACE(name);
+        ProviderContainer container;
+        ListenerScope root(container);
+        container.setUserScope("ann");
+        Started anns = start(root.ref(), "ann's note");
+        pumpUntilIdle();
+        container.setUserScope("bob");
+        anns.deliver();
+        pumpUntilIdle();
+        EXPECT_EQ(container.read(userNotes), Notes{}) << "Bob's holder";
+        ASSERT_TRUE(anns.work.isDone());
+        EXPECT_THROW(anns.work.value(), SignedOutError);
+
+        Started bobs = start(root.ref(), "bob's note");
+        pumpUntilIdle();
+        bobs.deliver();
+        pumpUntilIdle();
+        EXPECT_EQ(container.read(userNotes), Notes{"bob's note"});
+    }
+
+    // Begun while nobody was signed in (a sign-in), work reads the user it signed in.
+    ProviderContainer container;
+    ListenerScope root(container);
+    reply = {};
+    auto signingIn = addWhenReplied(root.ref(), reply.future());
+    container.setUserScope("ann");
+    reply.complete("welcome");
+    pumpUntilIdle();
+    EXPECT_EQ(container.read(userNotes), Notes{"welcome"});
 }
 
 }  // namespace
