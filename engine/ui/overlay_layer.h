@@ -61,7 +61,11 @@ struct OverlayEntryOptions {
 // The layer above the routed content that holds dialogs. A dialog is modal
 // (the content below takes no input while it is open), awaited as a Future of
 // the button's result, dismissed by Escape (the newest one), and closed with the layer (the window) or with the
-// widget that opened it (its route's page): then the result is empty.
+// widget that opened it (its route's page, a list row given another item): then the result is empty.
+// A button the user chose counts: when the page leaves in the same turn (Back
+// right after Delete), the task awaiting the answer still acts on it, up to
+// its next co_await, rather than losing it unsaid; start the write there
+// through outlivingTheCaller or the state holder, as any save that must outlive its page.
 class OverlayLayer : public Gtk::Overlay {
 public:
     OverlayLayer();
@@ -76,7 +80,11 @@ public:
         for (auto& button : dialog.buttons) {
             auto result = std::make_shared<R>(std::move(button.result));
             choices.push_back(Choice{button.label, button.name, [completer, result] {
-                                         if (!completer.isCompleted()) completer.complete(*result);
+                                         if (completer.isCompleted()) return;
+                                         // The user chose: the task awaiting it acts on it even
+                                         // when its page leaves before it resumes (TaskScope).
+                                         completer.future().state()->answersTheUser = true;
+                                         completer.complete(*result);
                                      }});
         }
         open(opener, dialog.title, dialog.message, dialog.name, std::move(choices), [completer] {

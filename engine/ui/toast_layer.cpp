@@ -63,7 +63,7 @@ void ToastLayer::setPlacement(ToastPlacement placement) {
 
 std::uint64_t ToastLayer::show(Toast toast) { return show(std::make_shared<Entry>(), std::move(toast)); }
 
-std::uint64_t ToastLayer::show(Gtk::Widget& owner, Toast toast, std::function<void()> action) {
+std::uint64_t ToastLayer::showOwned(Gtk::Widget& owner, Toast toast, std::function<void()> action) {
     auto entry = std::make_shared<Entry>();
     entry->action = std::move(action);
     const auto id = nextId_;

@@ -13,8 +13,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace engine::ui {
+
+namespace detail {
+template <typename T> struct IsReferenceWrapper : std::false_type {};
+template <typename T> struct IsReferenceWrapper<std::reference_wrapper<T>> : std::true_type {};
+// What a toast action may keep until it runs: a value, not something that points into a page.
+template <typename A>
+concept ToastArgument = !std::is_pointer_v<A> && !std::is_member_pointer_v<A> && !IsReferenceWrapper<A>::value &&
+                        !std::is_base_of_v<Gtk::Widget, A>;
+}  // namespace detail
 
 struct Toast {
     std::string text{};
@@ -59,7 +70,27 @@ public:
     // the toast goes. The action belongs to owner, as a dialog to its opener:
     // the toast is dismissed, its action never run, once owner is destroyed or
     // its page leaves the router's stack.
-    std::uint64_t show(Gtk::Widget& owner, Toast toast, std::function<void()> action);
+    //
+    // The action may run after the page that showed it is gone (an owner that
+    // outlives the page: the shell, this layer), so it captures nothing and
+    // takes what it needs as arguments, kept here by value until it runs: the
+    // container's Ref (containerRef()), ids, shared holders; never a pointer to
+    // a page or a widget. Anything else does not compile.
+    //
+    //   layer->show(*this, {.text = "Removed", .actionLabel = "Undo"},
+    //               [](const engine::Ref& ref, std::string id) { ref.read(itemsProvider.notifier())->restore(id); },
+    //               containerRef(), id);
+    template <typename F, typename... A>
+    std::uint64_t show(Gtk::Widget& owner, Toast toast, F action, A... arguments) {
+        static_assert(std::is_empty_v<F> || std::is_function_v<std::remove_pointer_t<F>>,
+                      "a toast action captures nothing (it may run after its page is gone): pass what it needs "
+                      "as arguments after it, containerRef() and ids");
+        static_assert((detail::ToastArgument<A> && ...),
+                      "a toast action's arguments are values it keeps (a Ref, ids, shared holders), not pointers "
+                      "or references to a page or a widget");
+        return showOwned(owner, std::move(toast),
+                         [action, ... arguments = std::move(arguments)]() mutable { std::invoke(action, arguments...); });
+    }
     void dismiss(std::uint64_t id);
     // Dismisses the oldest visible toast.
     void dismissCurrent();
@@ -72,6 +103,7 @@ public:
 
 private:
     struct Entry;
+    std::uint64_t showOwned(Gtk::Widget& owner, Toast toast, std::function<void()> action);
     std::uint64_t show(std::shared_ptr<Entry> entry, Toast toast);
     void showNext();
     void present(std::shared_ptr<Entry> entry);

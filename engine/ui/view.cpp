@@ -11,7 +11,9 @@
 #include <gtkmm/object.h>
 #include <gtkmm/widget.h>
 
+#include <algorithm>
 #include <map>
+#include <stdexcept>
 #include <vector>
 
 namespace engine::ui {
@@ -102,12 +104,22 @@ struct ViewScopes::State {
     }
 };
 
+namespace {
+constexpr const char* kViewScopesData = "engine-ui-view-scopes";
+}
+
 ViewScopes::ViewScopes(Gtk::Widget& widget, Ref ref)
-    : widget_(widget), tasks_(std::make_unique<TaskScope>()), state_(std::make_shared<State>()) {
+    : widget_(widget), containerRef_(ref), tasks_(std::make_unique<TaskScope>()), state_(std::make_shared<State>()) {
     ++liveViews;
     liveViewScopes().push_back(this);
     // A view made without a container still gets tasks, timers and frame callbacks.
     if (ref.mounted()) listeners_ = std::make_unique<ListenerScope>(ref);
+    g_object_set_data(G_OBJECT(widget.gobj()), kViewScopesData, this);
+    connectToWidget();
+}
+
+void ViewScopes::connectToWidget() {
+    Gtk::Widget& widget = widget_;
     state_->widget = &widget;
     std::weak_ptr<State> weak = state_;
     state_->connections.push_back(widget.signal_map().connect([weak] {
@@ -138,14 +150,59 @@ ViewScopes::ViewScopes(Gtk::Widget& widget, Ref ref)
 
 ViewScopes::~ViewScopes() {
     end();
+    // gtkmm may have let go of the GObject already.
+    if (GtkWidget* own = widget_.gobj(); own && g_object_get_data(G_OBJECT(own), kViewScopesData) == this) {
+        g_object_set_data(G_OBJECT(own), kViewScopesData, nullptr);
+    }
     --liveViews;
     std::erase(liveViewScopes(), this);
 }
 
+void ViewScopes::restart() {
+    end();
+    ended_ = false;
+    // The ended tasks' scope stays while one still acts on the user's answer: the view is busy until then.
+    std::erase_if(retiredTasks_, [](const auto& scope) { return !scope->finishing(); });
+    if (tasks_->finishing()) retiredTasks_.push_back(std::move(tasks_));
+    tasks_ = std::make_unique<TaskScope>();
+    if (!listeners_ && containerRef_.mounted()) listeners_ = std::make_unique<ListenerScope>(containerRef_);
+    connectToWidget();
+    if (auto remount = remount_) remount();
+}
+
+bool ViewScopes::finishing() const {
+    if (tasks_->finishing()) return true;
+    return std::any_of(retiredTasks_.begin(), retiredTasks_.end(), [](const auto& scope) { return scope->finishing(); });
+}
+
+void remountEndedViews(Gtk::Widget& root) {
+    std::vector<ViewScopes*> found;
+    const auto collect = [&found](GtkWidget* widget, const auto& self) -> void {
+        if (auto* scopes = static_cast<ViewScopes*>(g_object_get_data(G_OBJECT(widget), kViewScopesData))) {
+            found.push_back(scopes);
+        }
+        if (!GTK_IS_CONTAINER(widget)) return;
+        std::vector<GtkWidget*> children;
+        gtk_container_forall(
+            GTK_CONTAINER(widget),
+            [](GtkWidget* child, gpointer data) { static_cast<std::vector<GtkWidget*>*>(data)->push_back(child); },
+            &children);
+        for (GtkWidget* child : children) self(child, self);
+    };
+    collect(root.gobj(), collect);
+    for (ViewScopes* scopes : found) {
+        // A view an outer one's mount took out meanwhile is gone, or new and not ended.
+        const auto& live = liveViewScopes();
+        if (std::find(live.begin(), live.end(), scopes) == live.end() || !scopes->ended()) continue;
+        scopes->restart();
+    }
+}
+
 bool ViewScopes::runningWithin() const {
     for (const ViewScopes* scopes : liveViewScopes()) {
-        // Code of its tasks is on the stack, or was when its end cut them off this turn.
-        if (!scopes->tasks_->running() && !scopes->state_->endedRunning) continue;
+        // Code of its tasks is on the stack, or was when its end cut them off this turn, or is
+        // still to act on the user's answer.
+        if (!scopes->tasks_->running() && !scopes->state_->endedRunning && !scopes->finishing()) continue;
         if (scopes == this) return true;
         GtkWidget* own = scopes->widget_.gobj();
         if (own && gtk_widget_is_ancestor(own, widget_.gobj())) return true;
@@ -156,6 +213,15 @@ bool ViewScopes::runningWithin() const {
 namespace detail {
 void reportFirstListenerCall(std::exception_ptr error) {
     reportUncaughtError(std::move(error), ::engine::detail::stackTextForCurrentException(), ErrorOrigin::toolkit);
+}
+
+void refuseCalledCapturingLambda(::engine::detail::FutureStateBase& task) {
+    task.markErrorObserved();
+    ::engine::detail::cancelTaskChain(task);
+    throw std::logic_error(
+        "spawn was given a coroutine without parameters, already called: a lambda's captures are gone at its first "
+        "co_await. Pass the lambda (or function) uncalled, spawn([this, note]() -> Future<void> {...}), or take what "
+        "it needs as arguments, spawn([](Self* self, Note note) -> Future<void> {...}(this, note))");
 }
 
 void destroyWhenBackAtTheLoop(Gtk::Widget& widget, std::function<void()> destroy) {
@@ -170,10 +236,20 @@ void destroyWhenBackAtTheLoop(Gtk::Widget& widget, std::function<void()> destroy
             gtk_widget_unparent(held);
         }
     }
-    postTask([held, destroy = std::move(destroy)] {
-        destroy();
-        g_object_unref(held);
-    });
+    struct Pending {
+        GtkWidget* held;
+        std::function<void()> destroy;
+        // A view in it still acting on the user's answer: its step comes first.
+        static void at(std::shared_ptr<Pending> pending) {
+            postTask([pending] {
+                auto* scopes = static_cast<ViewScopes*>(g_object_get_data(G_OBJECT(pending->held), kViewScopesData));
+                if (scopes && scopes->runningWithin()) return at(pending);
+                pending->destroy();
+                g_object_unref(pending->held);
+            });
+        }
+    };
+    Pending::at(std::make_shared<Pending>(Pending{held, std::move(destroy)}));
 }
 }  // namespace detail
 

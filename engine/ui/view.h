@@ -20,11 +20,14 @@
 #include "engine/state/container.h"
 
 #include <cstddef>
+#include <concepts>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace Gtk {
 class Widget;
@@ -52,11 +55,16 @@ public:
     // The view's own Ref: what it watches or listens to through it ends with the view.
     Ref ref() const;
     TaskScope& tasks() { return *tasks_; }
-    // Whether code of this view's tasks, or of a view inside it, is running now.
+    // Whether code of this view's tasks, or of a view inside it, is running now
+    // (or is still to act on the user's answer, TaskScope::finishing()).
     bool runningWithin() const;
     // Ends listeners, tasks, timers and frame callbacks now.
     void end();
     bool ended() const { return ended_; }
+    // Ended scopes start again, empty, as a new view's would (the view is then mounted again).
+    void restart();
+    // Called by restart() once the scopes are new: the view mounts again.
+    void onRestart(std::function<void()> remount) { remount_ = std::move(remount); }
 
     // Shown: the widget is mapped (a background tab, a hidden page is not).
     bool active() const;
@@ -69,12 +77,24 @@ public:
 
 private:
     struct State;
+    void connectToWidget();
     Gtk::Widget& widget_;
+    Ref containerRef_;
     std::unique_ptr<ListenerScope> listeners_;
     std::unique_ptr<TaskScope> tasks_;
+    // Scopes of earlier mounts whose tasks still act on the user's answer.
+    std::vector<std::unique_ptr<TaskScope>> retiredTasks_;
+    bool finishing() const;
     std::shared_ptr<State> state_;
+    std::function<void()> remount_;
     bool ended_ = false;
 };
+
+// Every view in root whose scopes ended starts afresh, outermost first: new
+// scopes, and onMount again. A list calls it on a row it gives another item
+// (a recycler's rebind, a kept row taken over), after ending the row's page
+// scopes (engine/router/page_scope.h) as the row left its old item.
+void remountEndedViews(Gtk::Widget& root);
 
 // Views alive in this process (a test ends with none once its windows are gone).
 std::size_t liveViewCount();
@@ -82,6 +102,8 @@ std::size_t liveViewCount();
 namespace detail {
 // Reports the failure of a listener's immediate first call, so the caller's onMount goes on.
 void reportFirstListenerCall(std::exception_ptr error);
+// Ends a coroutine made without parameters (a called lambda's) before it resumes, and throws std::logic_error.
+[[noreturn]] void refuseCalledCapturingLambda(::engine::detail::FutureStateBase& task);
 // Takes widget out of its parent now and runs destroy once the running code
 // is back at the loop; the widget's GObject stays until then too.
 void destroyWhenBackAtTheLoop(Gtk::Widget& widget, std::function<void()> destroy);
@@ -96,6 +118,10 @@ public:
     explicit View(Ref ref, A&&... baseArgs)
         : Base(std::forward<A>(baseArgs)...), containerRef_(ref), scopes_(*this, std::move(ref)) {
         this->signal_realize().connect([this] { mountOnce(); });
+        scopes_.onRestart([this] {
+            if (!std::exchange(mounted_, false)) return;  // never mounted: it mounts when realized
+            mountOnce();
+        });
     }
     ~View() override { scopes_.end(); }
 
@@ -127,7 +153,12 @@ public:
     ViewScopes& scopes() { return scopes_; }
 
 protected:
-    // Called once, on first realize (or mount()): listen and connect here.
+    // Called on first realize (or mount()): listen and start work here. A view
+    // inside a list row runs it again when the list gives the row another item
+    // (VirtualList's recycler, a kept row taken over): its scopes ended as the
+    // row left its old item, and the view mounts afresh for the new one, as a
+    // new row would. Signal handlers of the view's own child widgets are
+    // connected in the constructor, so a second mount does not connect them twice.
     virtual void onMount() {}
 
     // The Ref the view was made with (the container's, or its parent view's).
@@ -157,9 +188,34 @@ protected:
     decltype(auto) read(const L& listenable) const {
         return scopes_.ref().read(listenable);
     }
-    // Starts work that belongs to this view: aborted, and never resumed, once the view is gone.
+    // Starts work that belongs to this view: aborted, and never resumed, once
+    // the view is gone, with the requests its coroutines started (taskSignal()).
+    //
+    // The work is a member coroutine, spawn(save()), or a coroutine taking what
+    // it needs as arguments: spawn([](Self* self, Note note) -> Future<void> {...}(this, note)).
+    // A lambda with captures reads them from the lambda object, which is gone
+    // after the statement, so at its first co_await. Hand such a lambda over
+    // uncalled, with its arguments if it takes any, and the view keeps it until
+    // the work ends: spawn([this, note]() -> Future<void> {...}). Handed over
+    // already called without parameters, spawn([this, note]() -> Future<void>
+    // {...}()), it is ended before it resumes and refused (std::logic_error);
+    // a called lambda with captures and parameters cannot be told apart from a
+    // coroutine of its own and is not refused: never write one.
     template <typename T>
     void spawn(const Future<T>& task) {
+        if (task.valid() && task.state()->madeWithoutParameters && !task.state()->endsWithItsView) {
+            detail::refuseCalledCapturingLambda(*task.state());
+        }
+        scopes_.tasks().spawn(task);
+    }
+    template <typename F, typename... A>
+        requires std::invocable<F&, A...>
+    void spawn(F&& coroutine, A&&... arguments) {
+        auto held = std::make_shared<std::decay_t<F>>(std::forward<F>(coroutine));
+        auto task = std::invoke(*held, std::forward<A>(arguments)...);
+        if (!task.valid()) return;
+        task.state()->madeWithoutParameters = false;  // its captures live in held, until the work ends
+        task.onComplete([held] {});
         scopes_.tasks().spawn(task);
     }
     // Give this to the requests and delays the view's work starts.
@@ -178,6 +234,8 @@ private:
     void mountOnce() {
         if (mounted_ || scopes_.ended()) return;
         mounted_ = true;
+        // The view's own: not the work of whatever task realized it.
+        ::engine::detail::OutsideTasks outside;
         onMount();
     }
 

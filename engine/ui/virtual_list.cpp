@@ -615,6 +615,9 @@ void VirtualList::retire(const RowKey& key, const Built& row) {
         return;
     }
     if (droppedCallback_) droppedCallback_(key, *row.widget);
+    // The row leaves its item: what its views listen to and run, and the dialogs and popovers
+    // opened from it, end now, before it is kept or given to another item.
+    endPageScopes(*row.widget);
     spares_.push_back(row);
 }
 
@@ -628,6 +631,8 @@ VirtualList::Built* VirtualList::recycleFor(std::size_t index) {
     }
     if (!row) row = takeKept(index);
     if (!row) return nullptr;
+    // Given its new item: its views mount again for it, as a new row's would.
+    remountEndedViews(*row->widget);
     row->index = index;
     row->fresh = false;
     // Its holder asked for the old row's height.

@@ -36,6 +36,7 @@ struct VirtualListSettings {
     double margin = 200;
     // With a recycler: rows let go that stay built, hidden, for later updates to take over
     // (the oldest goes first), so rows a collapse let go come back without being built again.
+    // A kept row has ended as it left (see Recycler) and mounts again when it is taken.
     std::size_t keptRows = 0;
 };
 
@@ -47,7 +48,12 @@ public:
     using Updater = std::function<void(Gtk::Widget& widget, std::size_t index)>;
     // Makes a widget whose row left the range show the row at index instead of a new widget
     // being built; false when it cannot, and the widget is dropped. Its old row was reported
-    // dropped before.
+    // dropped before, and ended then as a dropped row does: the page scopes of everything in
+    // it (engine/router/page_scope.h), so its views' listens and tasks, and the dialogs,
+    // popovers and toast actions opened from it, are gone before it is kept or given another
+    // item; nothing of the old item reaches the new one. Once the recycler took it, its views
+    // mount again (onMount, with new scopes), as those of a new row would: a row listens to its
+    // item in onMount, and the recycler only gives it the new item's inputs.
     using Recycler = std::function<bool(Gtk::Widget& widget, std::size_t index)>;
 
     VirtualList(Ref ref, Builder builder, VirtualListSettings settings = {});

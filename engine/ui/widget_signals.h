@@ -27,10 +27,12 @@ struct DestroyOnIdleOptions {
 };
 
 // Takes widget out of its parent now and destroys it on the next idle turn,
-// for a widget dropped from inside its own (or a child's) signal handler;
-// nothing happens if it was destroyed some other way first. A removed view
-// needs none of this (it goes by itself on that turn); a plain managed widget
-// that is only removed stays alive.
+// for a plain widget (no view) dropped from inside its own (or a child's)
+// signal handler; nothing happens if it was destroyed some other way first.
+// A view, or a managed subtree whose root is one, needs none of this: removed
+// (or replaced) and held by nobody, it goes by itself at the idle turn, its
+// scopes ended first (engine/ui/view.h). A plain managed widget that is only
+// removed stays alive.
 void destroyOnIdle(Gtk::Widget& widget, DestroyOnIdleOptions options = {});
 
 // destroyOnIdle for every child of container.

@@ -61,9 +61,10 @@ TEST_F(LayersTest, ToastsShowOneAtATimeInOrderEachForItsDuration) {
     layer.setContent(content);
     window.add(layer);
     window.show_all();
-    int actions = 0;
+    auto actions = std::make_shared<int>(0);
     layer.show({.text = "first", .duration = seconds(2)});
-    layer.show(content, {.text = "second", .duration = seconds(3), .actionLabel = "Undo"}, [&] { ++actions; });
+    layer.show(content, {.text = "second", .duration = seconds(3), .actionLabel = "Undo"},
+               [](std::shared_ptr<int> count) { ++*count; }, actions);
     layer.show({.text = "third", .duration = seconds(4)});
     EXPECT_EQ(toastTexts(window), std::vector<std::string>{"first"});
     clock->advance(milliseconds(1999));
@@ -74,7 +75,7 @@ TEST_F(LayersTest, ToastsShowOneAtATimeInOrderEachForItsDuration) {
     ASSERT_NE(action, nullptr);
     action->clicked();
     action->clicked();  // a second click on the leaving toast does nothing
-    EXPECT_EQ(actions, 1);
+    EXPECT_EQ(*actions, 1);
     EXPECT_EQ(toastTexts(window), std::vector<std::string>{"third"});
     clock->advance(milliseconds(3999));
     EXPECT_EQ(toastTexts(window), std::vector<std::string>{"third"});

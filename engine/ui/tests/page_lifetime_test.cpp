@@ -34,7 +34,7 @@ struct PageLog {
     int heard = 0;
     int resumed = 0;
     std::optional<std::optional<int>> dialogAnswer;
-    int toastActions = 0;
+    std::shared_ptr<int> toastActions = std::make_shared<int>(0);
     Completer<void> reply;
 };
 
@@ -62,8 +62,10 @@ public:
         spawn(askDialog());
         popover_ = ui::showPopover(button_, *Gtk::manage(new Gtk::Label("menu")));
         ui::ToastLayer::of(*this)->show(button_, {.text = "Saved", .duration = std::nullopt, .actionLabel = "Undo"},
-                                        [this] { ++log_.toastActions; });
+                                        [](std::shared_ptr<int> actions) { ++*actions; }, log_.toastActions);
     }
+    void askOnly() { spawn(askDialog()); }
+    const Gtk::Label& status() const { return status_; }
 
 private:
     void onMount() override {
@@ -78,11 +80,15 @@ private:
         ui::DialogSpec<int> dialog{.title = "Remove?", .buttons = {{"Remove", "probe-remove", 1}}};
         auto answer = co_await ui::showDialog(button_, dialog);
         log_.dialogAnswer = answer;
+        status_.set_text("removed");  // the page's own member
+        co_await log_.reply.future();
+        ++log_.resumed;
     }
 
     PageLog& log_;
     Gtk::Box inner_{Gtk::ORIENTATION_VERTICAL};
     Gtk::Button button_{"open"};
+    Gtk::Label status_;
     Subscription popover_;
 };
 
@@ -153,8 +159,37 @@ TEST_F(PageLifetimeTest, APoppedPageEndsEverythingItStartedInTheSameTurn) {
     pumpUntilIdle();
     EXPECT_EQ(log.resumed, 0);
     EXPECT_FALSE(log.dialogAnswer.has_value());  // its coroutine ended with the page, answer unseen
-    EXPECT_EQ(log.toastActions, 0);
+    EXPECT_EQ(*log.toastActions, 0);
     EXPECT_EQ(findByName(window, "probe-page"), nullptr);
+}
+
+// The user chose Remove and Back came in the same turn: the page's task acts on
+// the answer it was given (and goes at its next await) instead of losing it
+// unsaid; a dialog the page's leaving closed gives nothing to act on.
+TEST_F(PageLifetimeTest, AnAnswerTheUserGaveIsActedOnWhenThePageLeavesInTheSameTurn) {
+    auto* page = pushProbe();
+    ASSERT_NE(page, nullptr);
+    page->askOnly();
+    pumpUntilIdle();
+    ASSERT_EQ(overlay.openDialogs(), 1u);
+    testing_support::click(window, "probe-remove");
+    ASSERT_TRUE(popSelf(*findByName(window, "probe-button")));
+    pumpUntilIdle();
+    ASSERT_TRUE(log.dialogAnswer.has_value());
+    EXPECT_EQ(*log.dialogAnswer, std::optional<int>(1));
+    log.reply.complete();
+    pumpUntilIdle();
+    EXPECT_EQ(log.resumed, 0) << "no further than its next await";
+    EXPECT_EQ(findByName(window, "probe-page"), nullptr);
+
+    log.dialogAnswer.reset();
+    log.reply = {};
+    page = pushProbe();
+    page->askOnly();
+    pumpUntilIdle();
+    ASSERT_TRUE(popSelf(*findByName(window, "probe-button")));
+    pumpUntilIdle();
+    EXPECT_FALSE(log.dialogAnswer.has_value()) << "closed unanswered with its page";
 }
 
 // A listener that closes its page when two changes land in one turn: the
@@ -173,23 +208,40 @@ TEST_F(PageLifetimeTest, APageThatPopsItselfTwiceInOneTurnPopsOnlyItself) {
 
 // The toast's action belongs to its owner: gone with it, and never run after.
 TEST_F(PageLifetimeTest, AToastActionIsDroppedWithItsOwner) {
-    int ran = 0;
+    auto ran = std::make_shared<int>(0);
+    const auto count = [](std::shared_ptr<int> runs) { ++*runs; };
     auto* owner = Gtk::manage(new Gtk::Button("owner"));
-    toasts.show(*owner, {.text = "Removed", .duration = std::nullopt, .actionLabel = "Undo"}, [&ran] { ++ran; });
+    toasts.show(*owner, {.text = "Removed", .duration = std::nullopt, .actionLabel = "Undo"}, count, ran);
     auto* action = dynamic_cast<Gtk::Button*>(findByName(window, "toast-action"));
     ASSERT_NE(action, nullptr);
     delete owner;
     EXPECT_EQ(toasts.visibleCount(), 0u);
     action->clicked();
     pumpUntilIdle();
-    EXPECT_EQ(ran, 0);
+    EXPECT_EQ(*ran, 0);
 
     auto* kept = Gtk::manage(new Gtk::Button("kept"));
-    toasts.show(*kept, {.text = "Removed", .duration = std::nullopt, .actionLabel = "Undo"}, [&ran] { ++ran; });
+    toasts.show(*kept, {.text = "Removed", .duration = std::nullopt, .actionLabel = "Undo"}, count, ran);
     testing_support::click(window, "toast-action");
     pumpUntilIdle();
-    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(*ran, 1);
     delete kept;
+}
+
+// An owner that outlives the page (here the layer itself): the action runs
+// after the page went, with the container's Ref and the id it was given.
+TEST_F(PageLifetimeTest, AToastActionOutlivingItsPageActsThroughTheRefItKept) {
+    auto* page = pushProbe();
+    ASSERT_NE(page, nullptr);
+    toasts.show(toasts, {.text = "Removed", .duration = std::nullopt, .actionLabel = "Undo"},
+                [](const Ref& ref, int restored) { ref.read(pageCounter.notifier())->setState(restored); },
+                root->ref(), 42);
+    ASSERT_TRUE(popSelf(*findByName(window, "probe-button")));
+    pumpUntilIdle();
+    EXPECT_EQ(findByName(window, "probe-page"), nullptr);
+    testing_support::click(window, "toast-action");
+    pumpUntilIdle();
+    EXPECT_EQ(container.read(pageCounter), 42);
 }
 
 class MemberTaskView : public ui::View<Gtk::Box> {
@@ -259,6 +311,136 @@ TEST_F(PageLifetimeTest, AListenerThrowingOnItsFirstCallIsReportedAndOnMountGoes
     EXPECT_EQ(view->later, 1);  // the listener after the throwing one was connected
     setUncaughtErrorHandler(nullptr);
     delete view;
+}
+
+using Notes = std::vector<std::string>;
+const auto userNotes = stateProvider<Notes>("userNotes", [](Ref&) { return Notes{}; }).userScoped();
+
+// A screen's work in the forms an author writes it; what it saw, and the
+// requests it started, are kept outside it so a test may look after it went.
+struct WorkLog {
+    std::vector<std::string> resumedWith;
+    AbortSignal request;
+};
+
+class WorkView : public ui::View<Gtk::Box> {
+public:
+    WorkView(Ref ref, WorkLog& log) : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), log_(log) {}
+
+    // Awaits the reply, then adds it to the signed-in user's notes.
+    void noteWhenReplied(Future<std::string> reply) { spawn(addNote(std::move(reply))); }
+    // A save meant to outlive the screen, written as a member coroutine.
+    void saveOutliving(Future<std::string> reply) { spawn(saveThroughOutliving(std::move(reply))); }
+    // A lambda with captures, already called, and the same lambda handed over uncalled.
+    void spawnCalledLambda(Future<std::string> reply) {
+        spawn([this, reply]() -> Future<void> { log_.resumedWith.push_back(co_await reply); }());
+    }
+    void spawnLambda(Future<std::string> reply) {
+        spawn([this, reply]() -> Future<void> { log_.resumedWith.push_back(co_await reply); });
+    }
+    // A request started by the view's own work, with no signal of its own.
+    void startRequest(Future<std::string> reply) {
+        spawn([](WorkView* self, Future<std::string> reply) -> Future<void> {
+            self->log_.request = taskSignal();
+            co_await reply;
+        }(this, std::move(reply)));
+    }
+
+private:
+    Future<void> addNote(Future<std::string> reply) {
+        std::string note = co_await reply;
+        read(userNotes.notifier())->update([&](const Notes& all) {
+            Notes more = all;
+            more.push_back(note);
+            return more;
+        });
+        log_.resumedWith.push_back(note);
+    }
+    Future<void> write(Future<std::string> reply) {
+        log_.resumedWith.push_back(co_await reply);
+    }
+    Future<void> saveThroughOutliving(Future<std::string> reply) { co_await outlivingTheCaller(write(std::move(reply))); }
+
+    WorkLog& log_;
+};
+
+class ViewWorkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+        setUncaughtErrorHandler([this](std::exception_ptr e, const std::string&) { reported.push_back(describeException(e)); });
+        root.emplace(container);
+        view = Gtk::manage(new WorkView(root->ref(), log));
+        view->mount();
+    }
+    void TearDown() override {
+        delete view;
+        pumpUntilIdle();
+        setUncaughtErrorHandler(nullptr);
+    }
+
+    ProviderContainer container;
+    std::optional<ListenerScope> root;
+    WorkLog log;
+    std::vector<std::string> reported;
+    WorkView* view = nullptr;
+};
+
+// A view waits for a reply and then adds it to the signed-in user's notes;
+// Ann signs out and Bob signs in meanwhile: Bob's holder is not given Ann's note.
+TEST_F(ViewWorkTest, AReplyForTheUserWhoSignedOutMeanwhileReachesNobodysHolder) {
+    container.setUserScope("ann");
+    Completer<std::string> reply;
+    view->noteWhenReplied(reply.future());
+    pumpUntilIdle();
+    container.setUserScope("bob");
+    reply.complete("ann's note");
+    pumpUntilIdle();
+    EXPECT_EQ(container.read(userNotes), Notes{});
+    EXPECT_TRUE(log.resumedWith.empty());
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].find("SignedOutError"), std::string::npos) << reported[0];
+
+    Completer<std::string> bobs;
+    view->noteWhenReplied(bobs.future());
+    bobs.complete("bob's note");
+    pumpUntilIdle();
+    EXPECT_EQ(container.read(userNotes), Notes{"bob's note"});
+}
+
+// A view's own member coroutine ends with the view: handed to
+// outlivingTheCaller, it is refused at once, so the lost save is never silent.
+TEST_F(ViewWorkTest, AViewsMemberCoroutineIsRefusedByOutlivingTheCaller) {
+    Completer<std::string> reply;
+    view->saveOutliving(reply.future());
+    pumpUntilIdle();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].find("outlivingTheCaller was given a member coroutine of a view"), std::string::npos)
+        << reported[0];
+}
+
+// A called lambda's captures are gone after the statement: spawn refuses it
+// and ends it before it resumes; handed over uncalled, the view keeps it.
+TEST_F(ViewWorkTest, ALambdaCoroutineWithCapturesIsRefusedCalledAndKeptUncalled) {
+    Completer<std::string> reply;
+    EXPECT_THROW(view->spawnCalledLambda(reply.future()), std::logic_error);
+    view->spawnLambda(reply.future());
+    reply.complete("saved");
+    pumpUntilIdle();
+    EXPECT_EQ(log.resumedWith, std::vector<std::string>{"saved"}) << "once: the uncalled one";
+}
+
+// The view's work passes the view's end on to the requests it started with
+// no signal of their own: they end with it.
+TEST_F(ViewWorkTest, ARequestTheViewsWorkStartedEndsWithTheView) {
+    Completer<std::string> reply;
+    view->startRequest(reply.future());
+    ASSERT_TRUE(log.request.canAbort());
+    EXPECT_FALSE(log.request.aborted());
+    delete std::exchange(view, nullptr);
+    EXPECT_TRUE(log.request.aborted());
+    reply.complete("late");
+    pumpUntilIdle();
 }
 
 }  // namespace

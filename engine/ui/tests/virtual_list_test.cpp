@@ -7,11 +7,15 @@
 #include "engine/ui/widget_signals.h"
 
 #include "engine/async/clock.h"
+#include "engine/state/state.h"
+#include "engine/ui/overlay_layer.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
@@ -23,7 +27,9 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -686,3 +692,147 @@ TEST(VirtualListDrawing, TheScreenShowsTheRowsAtTheirPlacesAfterScrollsAndRepain
         expectRowsInPlace();
     }
 }
+
+namespace {
+
+const auto itemStatus = engine::stateProviderFamily<std::string>(
+    "itemStatus", [](engine::Ref&, const std::string&) { return std::string("new"); });
+
+// A row as screens write it: it listens to its item in onMount, and its Delete button asks first.
+class ItemRow : public engine::ui::View<Gtk::Box> {
+public:
+    ItemRow(engine::Ref ref, std::string item, std::vector<std::string>& deleted)
+        : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), item_(std::move(item)), deleted_(deleted) {
+        set_size_request(-1, 40);
+        delete_.set_name("row-delete");
+        pack_start(status_);
+        pack_start(delete_);
+        delete_.signal_clicked().connect([this] { spawn(confirmDelete()); });
+        show_all_children();
+    }
+    // The recycler's rebind: the row shows another item.
+    void show(std::string item) { item_ = std::move(item); }
+    const std::string& item() const { return item_; }
+    std::string status() const { return status_.get_text(); }
+
+private:
+    void onMount() override {
+        listen(itemStatus(item_), [this](const std::string& status) { status_.set_text(status); },
+               {.fireImmediately = true});
+    }
+    engine::Future<void> confirmDelete() {
+        auto answer = co_await engine::ui::showDialog(
+            delete_, engine::ui::DialogSpec<bool>{.title = "Delete?", .buttons = {{"Delete", "row-delete-confirm", true}}});
+        if (answer && *answer) deleted_.push_back(item_);
+    }
+
+    std::string item_;
+    std::vector<std::string>& deleted_;
+    Gtk::Label status_;
+    Gtk::Button delete_{"Delete"};
+};
+
+std::vector<std::string> items(std::initializer_list<int> numbers) {
+    std::vector<std::string> keys;
+    for (int n : numbers) keys.push_back("i" + std::to_string(n));
+    return keys;
+}
+
+// A list of item rows that recycles them, under a dialog layer; the viewport shows five to eight rows.
+class RecycledRowsTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+        root.emplace(container);
+        auto* scroll = Gtk::manage(new Gtk::ScrolledWindow());
+        scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        list = Gtk::manage(new VirtualList(
+            root->ref(),
+            [this](std::size_t index) -> Gtk::Widget* {
+                return Gtk::manage(new ItemRow(root->ref(), list->keys()[index].text(), deleted));
+            },
+            {.estimatedRowHeight = 40, .margin = 0, .keptRows = kept() ? 4u : 0u}));
+        list->setRecycler([this](Gtk::Widget& row, std::size_t index) {
+            static_cast<ItemRow&>(row).show(list->keys()[index].text());
+            return true;
+        });
+        scroll->add(*list);
+        overlay.setContent(*scroll);
+        window.add(overlay);
+        window.set_default_size(300, 400);
+        // Kept: the list holds just the rows in view, so one gone leaves its widget unused.
+        list->setRows(kept() ? items({0, 1, 2, 3, 4}) : items({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+        window.show_all();
+        ASSERT_TRUE(pumpUntil([&] { return list->builtCount() >= 5; }));
+        pumpUntilIdle();
+    }
+    void TearDown() override { pumpUntilIdle(); }
+
+    bool kept() const { return GetParam(); }
+    ItemRow* row(const std::string& item) { return static_cast<ItemRow*>(list->widgetFor(item)); }
+    // i2 leaves its row and i8 comes into it: i2's row shows i8 now.
+    void handI2sRowToI8(std::vector<std::string> without, std::vector<std::string> with) {
+        Gtk::Widget* i2s = list->widgetFor("i2");
+        list->setRows(without);
+        pumpUntilIdle();
+        if (kept()) {
+            ASSERT_FALSE(i2s->get_mapped()) << "kept, hidden";
+            list->setRows(with);
+            pumpUntilIdle();
+        }
+        ASSERT_EQ(list->widgetFor("i8"), i2s) << "the same widget, given to i8";
+        ASSERT_EQ(row("i8")->item(), "i8");
+    }
+
+    engine::ProviderContainer container;
+    std::optional<engine::ListenerScope> root;
+    std::vector<std::string> deleted;
+    Gtk::Window window;
+    engine::ui::OverlayLayer overlay;
+    VirtualList* list = nullptr;
+};
+
+// The row of i2 asks whether to delete; i2 goes elsewhere and the row is given
+// to i8. The question was about i2: it closed as i2 left, and nothing of i8 is deleted.
+TEST_P(RecycledRowsTest, AQuestionARowAskedForItsOldItemClosesAsTheItemLeaves) {
+    testing_support::click(*row("i2"), "row-delete");
+    pumpUntilIdle();
+    ASSERT_EQ(overlay.openDialogs(), 1u);
+    if (kept()) {
+        handI2sRowToI8(items({0, 1, 3, 4}), items({0, 1, 8, 3, 4}));
+    } else {
+        handI2sRowToI8(items({0, 1, 8, 3, 4, 5, 6, 7, 9, 10, 11}), {});
+    }
+    EXPECT_EQ(overlay.openDialogs(), 0u);
+    if (overlay.openDialogs() > 0) testing_support::click(window, "row-delete-confirm");
+    pumpUntilIdle();
+    EXPECT_TRUE(deleted.empty()) << deleted.front();
+
+    // The row asks again, for i8 now, and deletes i8 when told to.
+    testing_support::click(*row("i8"), "row-delete");
+    pumpUntilIdle();
+    testing_support::click(window, "row-delete-confirm");
+    pumpUntilIdle();
+    EXPECT_EQ(deleted, std::vector<std::string>{"i8"});
+}
+
+// After a re-sort the row of i2 shows i8: it hears i8's status, not i2's.
+TEST_P(RecycledRowsTest, ARowGivenAnotherItemListensToTheNewOne) {
+    if (kept()) {
+        handI2sRowToI8(items({0, 1, 3, 4}), items({0, 1, 8, 3, 4}));
+    } else {
+        handI2sRowToI8(items({0, 1, 8, 3, 4, 5, 6, 7, 9, 10, 11, 2}), {});
+    }
+    EXPECT_EQ(row("i8")->status(), "new");
+    container.read(itemStatus("i2").notifier())->setState("approved");
+    pumpUntilIdle();
+    EXPECT_EQ(row("i8")->status(), "new") << "i2's change is not i8's";
+    container.read(itemStatus("i8").notifier())->setState("rejected");
+    pumpUntilIdle();
+    EXPECT_EQ(row("i8")->status(), "rejected");
+}
+
+INSTANTIATE_TEST_SUITE_P(RecycledAndKept, RecycledRowsTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Kept" : "Recycled"; });
+
+}  // namespace
