@@ -1,6 +1,7 @@
 #include "engine/ui/scroll_bin.h"
 
 #include <gtk/gtk.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include <algorithm>

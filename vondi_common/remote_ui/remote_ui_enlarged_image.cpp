@@ -10,6 +10,7 @@
 #include "vondi_common/widgets/document/doc_text.h"
 #include "vondi_common/widgets/files/cached_s3_image.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/separator.h>

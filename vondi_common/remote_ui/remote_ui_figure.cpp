@@ -15,6 +15,7 @@
 #include "vondi_common/widgets/measurement/cairo_measurement_canvas.h"
 #include "vondi_common/widgets/measurement/measurement_units.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>

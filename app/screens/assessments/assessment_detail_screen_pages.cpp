@@ -44,6 +44,7 @@
 #include "vondi_common/widgets/chat/global_chat_host.h"
 
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/spinner.h>
 
 namespace quillory {

@@ -1,7 +1,9 @@
 #include "app/services/providers/assessment_list_providers.h"
 
 #include "app/services/providers/dashboard_providers.h"
+#include "app/services/providers/signed_in_user.h"
 #include "engine/async/clock.h"
+#include "vondi_common/session/auth_controller.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/error/centralized_error_handler.h"

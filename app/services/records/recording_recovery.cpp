@@ -1,5 +1,6 @@
 // Capture files, the recording draft, start-up recovery and the rescue pass.
 
+#include "app/services/records/pending_recording_uploader.h"
 #include "app/services/records/voice_recording_controller.h"
 
 #include "engine/async/clock.h"

@@ -15,6 +15,7 @@
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/document/doc_folded_list.h"
 #include "vondi_common/widgets/document/doc_text.h"
+#include "vondi_common/widgets/files/cached_s3_image.h"
 #include "vondi_common/widgets/gantt/gantt_chart.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // The one HTTP client of the signed-in user.
+#include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/session/http_client_controller.h"
 
 #include "vondi_common/api/api_error.h"

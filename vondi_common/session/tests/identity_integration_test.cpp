@@ -11,6 +11,7 @@
 #include "vondi_common/identity/user_pool_client.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/user.h"
+#include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/session/auth_controller.h"
 #include "vondi_common/session/frontend_log_relay.h"
 #include "vondi_common/session/session_errors.h"

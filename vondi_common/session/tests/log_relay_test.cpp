@@ -1,10 +1,13 @@
 // The remote log relay, the crash hooks and the small loggers.
+#include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/session/frontend_log_relay.h"
 
 #include "engine/async/uncaught.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/logging/app_logging_initializer.h"
 #include "vondi_common/logging/user_notification_logger.h"
+#include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/session/auth_controller.h"
 #include "vondi_common/session/tests/session_fixture.h"
 
 #include <glibmm/main.h>

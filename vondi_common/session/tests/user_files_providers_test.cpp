@@ -1,4 +1,5 @@
 // The signed-in user's files, records and assessment files.
+#include "vondi_common/api/api_error.h"
 #include "vondi_common/session/user_files_providers.h"
 
 #include "vondi_common/models/assessment_file.h"

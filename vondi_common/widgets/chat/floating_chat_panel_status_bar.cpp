@@ -1,3 +1,4 @@
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_status_bar.h"
 
 #include "engine/ui/widget_signals.h"

@@ -11,6 +11,7 @@
 #include "vondi_common/models/user.h"
 #include "vondi_common/session/auth_controller.h"
 #include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/error_text.h"
 
 #include <gtkmm.h>

@@ -60,7 +60,7 @@ protected:
     // What the screen was given, in the frame's words.
     static std::optional<std::string> given(Gtk::Widget* screen, const std::string& name) {
         if (auto* frame = dynamic_cast<vondi::PageFrame*>(screen)) return frame->argument(name);
-        auto* detail = dynamic_cast<AssessmentDetailScreen*>(screen);
+        auto* detail = dynamic_cast<quillory::AssessmentDetailScreen*>(screen);
         if (!detail) return std::nullopt;
         const auto& intent = detail->chatIntent();
         if (name == "assessment") return detail->assessmentId();

@@ -6,6 +6,7 @@
 #include "engine/async/clock.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/utils/text.h"
 #include "vondi_common/utils/units.h"
 #include "vondi_common/widgets/currency_scope.h"
 

@@ -9,6 +9,7 @@
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/error_text.h"
 
+#include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>

@@ -11,6 +11,7 @@
 #include "engine/ui/overlay_layer.h"
 #include "engine/ui/scroll_bin.h"
 #include "engine/ui/widget_signals.h"
+#include "plugins/drop_target/client/drop_target.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/theme/extensions/app_decorations.h"

@@ -6,6 +6,7 @@
 #include "app/widgets/shared/components/widget_handle.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/assessment_measurement.h"
+#include "vondi_common/models/line_item.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/widgets/currency_scope.h"
 

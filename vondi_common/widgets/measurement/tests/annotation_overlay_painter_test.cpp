@@ -9,6 +9,7 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -126,15 +126,6 @@ Gtk::Widget* findNamed(Gtk::Widget& root, const Glib::ustring& name) {
 
 }  // namespace
 
-std::optional<bool> selectionValue(LineItemSelectionState state) {
-    switch (state) {
-        case LineItemSelectionState::ticked: return true;
-        case LineItemSelectionState::unticked: return false;
-        case LineItemSelectionState::indeterminate: return std::nullopt;
-    }
-    return false;
-}
-
 LineItemTableRowData lineItemTableRow(const _VisibleRow& row, const HierarchicalLineItemsListState&) {
     return {.item = row.item,
             .depth = row.level,

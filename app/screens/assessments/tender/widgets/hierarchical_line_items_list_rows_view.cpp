@@ -20,6 +20,7 @@
 #include "app/services/providers/line_item_view_state.h"
 #include "engine/async/task_scope.h"
 #include "engine/ui/overlay_layer.h"
+#include "engine/ui/widget_signals.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/models/assessment_measurement.h"
 #include "vondi_common/models/line_item.h"

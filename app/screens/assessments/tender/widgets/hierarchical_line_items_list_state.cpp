@@ -15,6 +15,16 @@
 
 namespace quillory {
 
+std::optional<bool> selectionValue(LineItemSelectionState state) {
+    switch (state) {
+        case LineItemSelectionState::ticked: return true;
+        case LineItemSelectionState::unticked: return false;
+        case LineItemSelectionState::indeterminate: return std::nullopt;
+    }
+    return false;
+}
+
+
 bool OrderedIdSet::insert(const std::string& id) {
     if (!index_.insert(id).second) return false;
     order_.push_back(id);

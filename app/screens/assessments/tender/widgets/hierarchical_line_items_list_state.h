@@ -21,6 +21,9 @@ namespace quillory {
 
 enum class LineItemSelectionState { unticked, ticked, indeterminate };
 
+// A check's value for a selection state: none while some children are ticked.
+std::optional<bool> selectionValue(LineItemSelectionState state);
+
 // What the body of the list shows.
 enum class LineItemListBody { empty, filteredEmpty, rows };
 

@@ -22,6 +22,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/popover.h>
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/label.h>
 #include <gtkmm/settings.h>

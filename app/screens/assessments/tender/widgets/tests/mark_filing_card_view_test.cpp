@@ -3,6 +3,7 @@
 #include "app/screens/assessments/tender/widgets/mark_filing_card.h"
 #include "app/screens/assessments/tender/widgets/tests/navigator_fixture.h"
 #include "app/services/providers/change_signals.h"
+#include "app/services/providers/line_item_tree.h"
 #include "app/services/providers/measurement_signals.h"
 #include "engine/state/scopes.h"
 #include "vondi_common/models/chat/chat_domain_adapter.h"

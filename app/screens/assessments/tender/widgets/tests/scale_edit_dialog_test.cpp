@@ -3,6 +3,7 @@
 #include "app/screens/assessments/tender/widgets/scale_edit_dialog.h"
 
 #include "engine/ui/overlay_layer.h"
+#include "testing/loop.h"
 #include "testing/widgets.h"
 
 #include <gtest/gtest.h>

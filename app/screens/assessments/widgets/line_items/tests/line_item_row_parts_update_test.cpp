@@ -7,6 +7,7 @@
 #include "app/screens/assessments/widgets/line_items/tests/row_test_window.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
+#include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"

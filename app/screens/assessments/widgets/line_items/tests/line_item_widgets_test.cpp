@@ -10,6 +10,7 @@
 #include "app/screens/assessments/widgets/line_items/line_item_widget_look.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/argb.h"
 #include "app/screens/assessments/widgets/line_items/tests/check_look.h"

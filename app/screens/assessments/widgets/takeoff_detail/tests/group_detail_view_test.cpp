@@ -10,6 +10,7 @@
 #include "app/services/providers/tests/tender/tender_fixture.h"
 #include "vondi_common/widgets/document/doc_folded_list.h"
 #include "vondi_common/widgets/document/doc_section.h"
+#include "vondi_common/widgets/document/doc_text.h"
 
 #include <gdk/gdkkeysyms.h>
 

@@ -3,6 +3,7 @@
 // A window per test under a light theme with the icon fonts loaded, a
 // container for the panel's Ref, and finders that fail the test by name.
 
+#include "engine/state/scopes.h"
 #include "vondi_common/theme/app_theme.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 
 namespace engine {
 class ProviderContainer;
-class ListenerScope;
 class Ref;
 }  // namespace engine
 

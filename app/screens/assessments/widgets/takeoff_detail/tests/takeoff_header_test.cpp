@@ -8,6 +8,7 @@
 #include "testing/widgets.h"
 #include "vondi_common/widgets/document/doc_callout.h"
 #include "vondi_common/widgets/document/doc_metric.h"
+#include "vondi_common/widgets/document/doc_tag.h"
 #include "vondi_common/widgets/document/doc_text.h"
 
 #include <gtest/gtest.h>

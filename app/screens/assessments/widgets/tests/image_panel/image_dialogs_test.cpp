@@ -6,6 +6,7 @@
 #include "app/screens/assessments/widgets/line_items/tests/dialogs/dialog_fixture.h"
 #include "app/services/providers/assessment_list_providers.h"
 #include "engine/async/clock.h"
+#include "testing/widgets.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/assessment_image.h"
 
@@ -15,6 +16,7 @@ namespace {
 using testing_support::LoggedRequest;
 using testing_support::pumpUntil;
 using testing_support::Reply;
+using testing_support::tap;
 
 class ImageDialogsTest : public DialogTest {
 protected:

@@ -29,6 +29,7 @@ namespace {
 using testing_support::LoggedRequest;
 using testing_support::pumpUntil;
 using testing_support::Reply;
+using testing_support::tap;
 using Type = drop_target::DropEvent::Type;
 
 class ScriptedDrops : public drop_target::DropTargetPlatform {
