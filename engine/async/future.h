@@ -170,8 +170,10 @@ public:
     // coroutine that started it (detail::eraNow()).
     std::uint64_t era = 0;
     // Aborts the requests started in the coroutine's code (taskSignal()) when
-    // its frame goes before it finished; made on first use.
+    // its frame goes before it finished, taken by a scope that ends them
+    // (endsItsRequests); made on first use.
     std::unique_ptr<AbortController> frameRequests;
+    bool endsItsRequests = false;
 
 protected:
     void finish() {
@@ -345,7 +347,7 @@ struct PromiseBase : EnginePromise {
         }
         // What it asked for is nobody's to wait for any more; what it finished with stands.
         if (auto requests = std::move(state->frameRequests)) {
-            if (unfinished) {
+            if (unfinished && state->endsItsRequests) {
                 requests->abort("the task ended");
             } else {
                 requests->release();
@@ -371,7 +373,7 @@ template <typename T>
 constexpr bool takesByMove = !std::is_copy_constructible_v<T>;
 
 // Destroys the suspended frames of task and of what it alone awaits (task_scope.cpp).
-bool cancelTaskChain(FutureStateBase& task);
+bool cancelTaskChain(FutureStateBase& task, bool endRequests = true);
 
 template <typename T>
 struct FutureAwaiter {
@@ -389,7 +391,7 @@ struct FutureAwaiter {
                 // What it was to await next, a coroutine its own code started
                 // that nobody else awaits, ran on past the scope's end: it goes too.
                 if (state->frame && !state->executing && state->waiterCount() == 0) {
-                    cancelTaskChain(*state);
+                    cancelTaskChain(*state, own->endsItsRequests);
                 }
                 handle.destroy();  // its scope ended while it ran; nothing after this await runs
                 return true;
@@ -655,6 +657,8 @@ private:
 // are its requests. Requests given no signal of their own take this one
 // (delay(), the HTTP client); outside any coroutine it never aborts.
 AbortSignal taskSignal();
+// (A provider's build is such work too, but its requests run out when the
+// provider goes: whoever reads it next may want what they bring.)
 
 template <typename T>
 Future<T> makeReadyFuture(T value) {

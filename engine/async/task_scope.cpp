@@ -16,11 +16,12 @@ struct TaskScope::State {
     // Tasks that were acting on the user's answer when the scope closed: each runs that step.
     std::vector<std::shared_ptr<detail::FutureStateBase>> finishing;
     bool closed = false;
+    bool endRequests = true;
 };
 
 namespace detail {
 
-bool cancelTaskChain(FutureStateBase& task) {
+bool cancelTaskChain(FutureStateBase& task, bool endRequests) {
     // The chain of coroutines working for the task, outermost first. Each is
     // kept alive by its own frame until destroyed, so the links stay valid.
     std::vector<FutureStateBase*> chain;
@@ -39,11 +40,13 @@ bool cancelTaskChain(FutureStateBase& task) {
             for (FutureStateBase* link : chain) {
                 link->cancelled = true;
                 link->finishing = true;
+                link->endsItsRequests = endRequests;
             }
             return true;
         }
     }
     for (FutureStateBase* link : chain) {
+        link->endsItsRequests = endRequests;
         // A frame that is running (below on the stack) is never destroyed here.
         if (link->awaiting && !link->executing) {
             // What the frame awaited fails with the scope's abort (or later); its
@@ -61,6 +64,8 @@ bool cancelTaskChain(FutureStateBase& task) {
 }  // namespace detail
 
 TaskScope::TaskScope() : state_(std::make_shared<State>()) {}
+
+TaskScope::TaskScope(bool endRequests) : TaskScope() { state_->endRequests = endRequests; }
 
 TaskScope::~TaskScope() { close(); }
 
@@ -94,7 +99,7 @@ void TaskScope::adopt(std::shared_ptr<detail::FutureStateBase> task, bool report
     if (!task) throw EmptyFutureError();
     if (state_->closed) {
         task->markErrorObserved();
-        detail::cancelTaskChain(*task);
+        detail::cancelTaskChain(*task, state_->endRequests);
         return;
     }
     if (task->done()) {
@@ -134,7 +139,7 @@ void TaskScope::close() {
     state->tasks.clear();
     for (auto& task : tasks) {
         task.state->markErrorObserved();
-        if (detail::cancelTaskChain(*task.state)) state->finishing.push_back(task.state);
+        if (detail::cancelTaskChain(*task.state, state->endRequests)) state->finishing.push_back(task.state);
     }
 }
 

@@ -25,6 +25,9 @@ namespace engine {
 class TaskScope {
 public:
     TaskScope();
+    // endRequests false: closing leaves the requests its coroutines started
+    // to run out (a provider's builds), aborting only those given signal().
+    explicit TaskScope(bool endRequests);
     TaskScope(const TaskScope&) = delete;
     TaskScope& operator=(const TaskScope&) = delete;
     ~TaskScope();
@@ -59,9 +62,10 @@ private:
 };
 
 namespace detail {
-// Destroys the suspended frames of task and of what it alone awaits; true when
-// it let the chain finish its step on the user's answer instead.
-bool cancelTaskChain(FutureStateBase& task);
+// Destroys the suspended frames of task and of what it alone awaits, and with
+// endRequests the requests their code started (taskSignal()); true when it let
+// the chain finish its step on the user's answer instead.
+bool cancelTaskChain(FutureStateBase& task, bool endRequests);
 }  // namespace detail
 
 // The scope of work that belongs to the application rather than a view

@@ -297,7 +297,8 @@ private:
     bool hasState_ = false;
     Future<S> future_;
     std::optional<Completer<S>> pending_;
-    TaskScope builds_;
+    // A build's requests run out when the provider goes: only its code ends.
+    TaskScope builds_{false};
     std::uint64_t keepAliveToken_ = 0;
     std::vector<std::pair<std::uint64_t, std::shared_ptr<void>>> buildKeepAlives_;
 };

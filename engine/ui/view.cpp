@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <map>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 namespace engine::ui {
@@ -105,8 +106,18 @@ struct ViewScopes::State {
 };
 
 namespace {
-constexpr const char* kViewScopesData = "engine-ui-view-scopes";
+// The scopes of each live view's widget. Not the widget's own data: scopes
+// that an owner keeps there go while GTK clears it.
+std::unordered_map<const void*, ViewScopes*>& scopesByWidget() {
+    static auto* all = new std::unordered_map<const void*, ViewScopes*>();
+    return *all;
 }
+ViewScopes* scopesOf(const void* widget) {
+    const auto& all = scopesByWidget();
+    const auto at = all.find(widget);
+    return at == all.end() ? nullptr : at->second;
+}
+}  // namespace
 
 ViewScopes::ViewScopes(Gtk::Widget& widget, Ref ref)
     : widget_(widget), containerRef_(ref), tasks_(std::make_unique<TaskScope>()), state_(std::make_shared<State>()) {
@@ -114,7 +125,8 @@ ViewScopes::ViewScopes(Gtk::Widget& widget, Ref ref)
     liveViewScopes().push_back(this);
     // A view made without a container still gets tasks, timers and frame callbacks.
     if (ref.mounted()) listeners_ = std::make_unique<ListenerScope>(ref);
-    g_object_set_data(G_OBJECT(widget.gobj()), kViewScopesData, this);
+    registeredAs_ = widget.gobj();
+    scopesByWidget().emplace(registeredAs_, this);  // a second set of scopes on a view's widget leaves the view's
     connectToWidget();
 }
 
@@ -150,9 +162,8 @@ void ViewScopes::connectToWidget() {
 
 ViewScopes::~ViewScopes() {
     end();
-    // gtkmm may have let go of the GObject already.
-    if (GtkWidget* own = widget_.gobj(); own && g_object_get_data(G_OBJECT(own), kViewScopesData) == this) {
-        g_object_set_data(G_OBJECT(own), kViewScopesData, nullptr);
+    if (const auto at = scopesByWidget().find(registeredAs_); at != scopesByWidget().end() && at->second == this) {
+        scopesByWidget().erase(at);
     }
     --liveViews;
     std::erase(liveViewScopes(), this);
@@ -178,9 +189,7 @@ bool ViewScopes::finishing() const {
 void remountEndedViews(Gtk::Widget& root) {
     std::vector<ViewScopes*> found;
     const auto collect = [&found](GtkWidget* widget, const auto& self) -> void {
-        if (auto* scopes = static_cast<ViewScopes*>(g_object_get_data(G_OBJECT(widget), kViewScopesData))) {
-            found.push_back(scopes);
-        }
+        if (ViewScopes* scopes = scopesOf(widget)) found.push_back(scopes);
         if (!GTK_IS_CONTAINER(widget)) return;
         std::vector<GtkWidget*> children;
         gtk_container_forall(
@@ -217,7 +226,7 @@ void reportFirstListenerCall(std::exception_ptr error) {
 
 void refuseCalledCapturingLambda(::engine::detail::FutureStateBase& task) {
     task.markErrorObserved();
-    ::engine::detail::cancelTaskChain(task);
+    ::engine::detail::cancelTaskChain(task, true);
     throw std::logic_error(
         "spawn was given a coroutine without parameters, already called: a lambda's captures are gone at its first "
         "co_await. Pass the lambda (or function) uncalled, spawn([this, note]() -> Future<void> {...}), or take what "
@@ -242,7 +251,7 @@ void destroyWhenBackAtTheLoop(Gtk::Widget& widget, std::function<void()> destroy
         // A view in it still acting on the user's answer: its step comes first.
         static void at(std::shared_ptr<Pending> pending) {
             postTask([pending] {
-                auto* scopes = static_cast<ViewScopes*>(g_object_get_data(G_OBJECT(pending->held), kViewScopesData));
+                ViewScopes* scopes = scopesOf(pending->held);
                 if (scopes && scopes->runningWithin()) return at(pending);
                 pending->destroy();
                 g_object_unref(pending->held);

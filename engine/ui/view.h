@@ -87,6 +87,8 @@ private:
     bool finishing() const;
     std::shared_ptr<State> state_;
     std::function<void()> remount_;
+    // The widget's GObject, as the registry of views by widget knows it.
+    const void* registeredAs_ = nullptr;
     bool ended_ = false;
 };
 
@@ -184,6 +186,9 @@ protected:
             },
             std::move(options));
     }
+    // From the view's work after a wait: a user-scoped provider read by work
+    // that began for a user who has signed out since throws SignedOutError
+    // (engine/state/container.h), so a late reply never reaches the next user.
     template <typename L>
     decltype(auto) read(const L& listenable) const {
         return scopes_.ref().read(listenable);

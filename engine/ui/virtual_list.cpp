@@ -678,12 +678,12 @@ void VirtualList::dropSpares() {
 
 void VirtualList::drop(const RowKey& key, Gtk::Widget& widget) {
     if (droppedCallback_) droppedCallback_(key, widget);
+    // Its views end now, so their running code stops at its next await.
+    endPageScopes(widget);
     letGo(widget);
 }
 
 void VirtualList::letGo(Gtk::Widget& widget) {
-    // Its views end now, so their running code stops at its next await.
-    endPageScopes(widget);
     // Hidden now, so its holder takes the next row at once; taken out and let go at an idle
     // turn after the frame, one a turn: unrealizing a row costs as much as building one, and
     // the row may be running its own click handler.

@@ -146,6 +146,7 @@ private:
     void tick();
     void finishAnimation();
     void drop(const RowKey& key, Gtk::Widget& widget);
+    // Frees a row whose views have ended.
     void letGo(Gtk::Widget& widget);
     // A built row leaves the range: kept for a row coming into it in the same pass when rows
     // are recycled, else dropped.

@@ -172,7 +172,10 @@ TEST_F(PageLifetimeTest, AnAnswerTheUserGaveIsActedOnWhenThePageLeavesInTheSameT
     page->askOnly();
     pumpUntilIdle();
     ASSERT_EQ(overlay.openDialogs(), 1u);
-    testing_support::click(window, "probe-remove");
+    // The click and Back in one turn: nothing runs between them.
+    auto* remove = dynamic_cast<Gtk::Button*>(findByName(window, "probe-remove"));
+    ASSERT_NE(remove, nullptr);
+    remove->clicked();
     ASSERT_TRUE(popSelf(*findByName(window, "probe-button")));
     pumpUntilIdle();
     ASSERT_TRUE(log.dialogAnswer.has_value());
