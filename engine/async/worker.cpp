@@ -1,7 +1,11 @@
 #include "engine/async/worker.h"
 
+#include "engine/async/scheduler.h"
+
 #include <glib.h>
 
+#include <deque>
+#include <mutex>
 #include <thread>
 
 namespace engine::detail {
@@ -12,22 +16,32 @@ struct Job {
     std::function<void()> done;
 };
 
+// Jobs go to the pool threads, and back to the main loop, under a mutex the
+// thread sanitizer sees (GLib's own locks it cannot), as postTaskFromAnyThread's do.
+struct Jobs {
+    std::mutex mutex;
+    std::deque<Job> waiting;
+};
+
+Jobs& jobs() {
+    // Never destroyed: a pool thread may still take a job while the program exits.
+    static auto* all = new Jobs();
+    return *all;
+}
+
 GThreadPool* pool() {
     static GThreadPool* p = [] {
         int threads = std::max(2u, std::thread::hardware_concurrency());
         return g_thread_pool_new(
-            [](gpointer data, gpointer) {
-                auto* job = static_cast<Job*>(data);
-                job->job();
-                // Back to the main loop; the done callback owns the job from here.
-                g_idle_add_full(
-                    G_PRIORITY_DEFAULT,
-                    [](gpointer d) -> gboolean {
-                        auto* j = static_cast<Job*>(d);
-                        j->done();
-                        return G_SOURCE_REMOVE;
-                    },
-                    job, [](gpointer d) { delete static_cast<Job*>(d); });
+            [](gpointer, gpointer) {
+                Job job;
+                {
+                    std::lock_guard lock(jobs().mutex);
+                    job = std::move(jobs().waiting.front());
+                    jobs().waiting.pop_front();
+                }
+                job.job();
+                postTaskFromAnyThread(std::move(job.done));
             },
             nullptr, threads, FALSE, nullptr);
     }();
@@ -37,7 +51,12 @@ GThreadPool* pool() {
 }  // namespace
 
 void runJobOnWorker(std::function<void()> job, std::function<void()> done) {
-    g_thread_pool_push(pool(), new Job{std::move(job), std::move(done)}, nullptr);
+    {
+        std::lock_guard lock(jobs().mutex);
+        jobs().waiting.push_back(Job{std::move(job), std::move(done)});
+    }
+    // One pool run per job: each takes the oldest waiting.
+    g_thread_pool_push(pool(), GINT_TO_POINTER(1), nullptr);
 }
 
 }  // namespace engine::detail
