@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <atomic>
 #include <thread>
 
 namespace engine::detail {
@@ -11,6 +12,8 @@ struct Job {
     std::function<void()> job;
     std::function<void()> done;
 };
+
+std::atomic<int> inFlight{0};
 
 GThreadPool* pool() {
     static GThreadPool* p = [] {
@@ -28,6 +31,8 @@ GThreadPool* pool() {
                         return G_SOURCE_REMOVE;
                     },
                     job, [](gpointer d) { delete static_cast<Job*>(d); });
+                // Only once the result waits on the loop, so a look at both never sees neither.
+                endBackgroundWork();
             },
             nullptr, threads, FALSE, nullptr);
     }();
@@ -37,7 +42,16 @@ GThreadPool* pool() {
 }  // namespace
 
 void runJobOnWorker(std::function<void()> job, std::function<void()> done) {
+    beginBackgroundWork();
     g_thread_pool_push(pool(), new Job{std::move(job), std::move(done)}, nullptr);
 }
 
 }  // namespace engine::detail
+
+namespace engine {
+
+void beginBackgroundWork() { detail::inFlight.fetch_add(1, std::memory_order_relaxed); }
+void endBackgroundWork() { detail::inFlight.fetch_sub(1, std::memory_order_release); }
+int backgroundWorkInFlight() { return detail::inFlight.load(std::memory_order_acquire); }
+
+}  // namespace engine
