@@ -1,6 +1,7 @@
 #include "testing/loop.h"
 
 #include "engine/async/scheduler.h"
+#include "engine/async/worker.h"
 
 #include <glib.h>
 
@@ -20,5 +21,7 @@ bool pumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limi
 }
 
 bool loopHasReadyWork() { return g_main_context_pending(g_main_context_default()); }
+
+bool loopIsQuiet() { return engine::backgroundWorkInFlight() == 0 && !loopHasReadyWork(); }
 
 }  // namespace testing_support

@@ -20,6 +20,10 @@ inline void pumpUntilIdle() { engine::runLoopUntilIdle(); }
 // Main-loop work is ready to run now (a posted continuation, a reply that came in).
 bool loopHasReadyWork();
 
+// Nothing is ready on the loop and no background work is on its way to it:
+// what comes next can only come from a timer, or from outside the program.
+bool loopIsQuiet();
+
 class LoopTimeout : public std::runtime_error {
 public:
     LoopTimeout() : std::runtime_error("future did not complete within the time limit") {}

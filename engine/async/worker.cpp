@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -29,6 +30,8 @@ Jobs& jobs() {
     return *all;
 }
 
+std::atomic<int> inFlight{0};
+
 GThreadPool* pool() {
     static GThreadPool* p = [] {
         int threads = std::max(2u, std::thread::hardware_concurrency());
@@ -42,6 +45,8 @@ GThreadPool* pool() {
                 }
                 job.job();
                 postTaskFromAnyThread(std::move(job.done));
+                // Only once the result waits on the loop, so a look at both never sees neither.
+                endBackgroundWork();
             },
             nullptr, threads, FALSE, nullptr);
     }();
@@ -51,6 +56,7 @@ GThreadPool* pool() {
 }  // namespace
 
 void runJobOnWorker(std::function<void()> job, std::function<void()> done) {
+    beginBackgroundWork();
     {
         std::lock_guard lock(jobs().mutex);
         jobs().waiting.push_back(Job{std::move(job), std::move(done)});
@@ -60,3 +66,11 @@ void runJobOnWorker(std::function<void()> job, std::function<void()> done) {
 }
 
 }  // namespace engine::detail
+
+namespace engine {
+
+void beginBackgroundWork() { detail::inFlight.fetch_add(1, std::memory_order_relaxed); }
+void endBackgroundWork() { detail::inFlight.fetch_sub(1, std::memory_order_release); }
+int backgroundWorkInFlight() { return detail::inFlight.load(std::memory_order_acquire); }
+
+}  // namespace engine

@@ -12,6 +12,14 @@ namespace detail {
 void runJobOnWorker(std::function<void()> job, std::function<void()> done);
 }
 
+// Work running off the main loop that posts its result there (worker jobs,
+// page renders): begun when handed over, ended once its result is posted (or
+// it is dropped). While any runs, the loop has work coming that it cannot see
+// yet; tests wait for it before they move virtual time on.
+void beginBackgroundWork();
+void endBackgroundWork();
+int backgroundWorkInFlight();
+
 // Runs pure computation off the UI thread and completes on the main loop.
 // The work must not touch application state.
 template <typename F, typename R = std::invoke_result_t<F>>

@@ -1,6 +1,7 @@
 #include "engine/ui/pdf/pdf_document.h"
 
 #include "engine/async/scheduler.h"
+#include "engine/async/worker.h"
 
 #include <cairo.h>
 #include <gio/gio.h>
@@ -187,6 +188,7 @@ struct Document::State {
                 return;
             }
             queue.push_back({static_cast<int>(priority), nextSeq++, std::move(run), std::move(drop)});
+            beginBackgroundWork();
             if (!threadStarted) {
                 threadStarted = true;
                 Workers& w = workers();
@@ -224,6 +226,7 @@ struct Document::State {
                 queue.erase(best);
             }
             job.run();
+            endBackgroundWork();
         }
         std::deque<Job> left;
         {
@@ -234,7 +237,10 @@ struct Document::State {
             std::lock_guard all(workers().mutex);
             if (workers().exiting) return;
         }
-        for (auto& job : left) job.drop();
+        for (auto& job : left) {
+            job.drop();
+            endBackgroundWork();
+        }
     }
 
     void stop() {

@@ -547,7 +547,8 @@ TEST_F(MeasurementPanelViewsTest, LinksSectionTilesAndStagedChanges) {
              .onWithdraw = [&](const std::string& key) { withdrawn.push_back(key); },
              .onLinkLineItem = [&] { ++linking; },
              .onOpenLineItem = [&](const std::string& id) { opened.push_back(id); }})));
-        settle();
+        // The quick edit row picks its one-row form from its allocated width.
+        layout();
         EXPECT_EQ(find("measurement_links_none"), nullptr);
         // The tile is the line item's quick edit row, its badge and unlink control at its end.
         auto* tile = find("measurement_tile_m1_li");

@@ -111,7 +111,10 @@ protected:
     bool advanceUntil(const std::function<bool()>& done, engine::Duration step = std::chrono::milliseconds(100),
                       engine::Duration limit = std::chrono::seconds(30)) {
         for (engine::Duration passed{0}; passed <= limit; passed += step) {
-            if (testing_support::pumpUntil(done, std::chrono::milliseconds(50))) return true;
+            // Untracked real work (a page read over loopback) still gets its 50 ms.
+            testing_support::pumpUntil([&] { return done() || testing_support::loopIsQuiet(); },
+                                       std::chrono::milliseconds(50));
+            if (done()) return true;
             clock->advance(step);
         }
         return done();
