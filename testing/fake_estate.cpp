@@ -823,8 +823,7 @@ std::shared_ptr<FakeStore> serveEstate(std::shared_ptr<const FakeEstate> estate,
     seedStore(*estate, *store, storage);
     serveStore(store, backend,
                {.missingAssessmentIds = estate->missingAssessmentIds,
-                .failingAssessmentIds = estate->failingAssessmentIds,
-                .bucket = estate->bucket});
+                .failingAssessmentIds = estate->failingAssessmentIds});
     return store;
 }
 

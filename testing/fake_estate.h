@@ -20,6 +20,7 @@
 //   auto estate = std::make_shared<FakeEstate>(FakeEstate::seeded());
 //   serveEstate(estate, backend, &storage);
 
+#include "testing/fake_backend.h"
 #include "vondi_common/utils/json.h"
 
 #include <cstdint>
@@ -32,10 +33,8 @@
 
 namespace testing_support {
 
-class FakeBackend;
 class FakeStorage;
 class FakeStore;
-struct LoggedRequest;
 
 struct EstateLineItem {
     std::string id;
@@ -203,11 +202,12 @@ struct EstateServeOptions {
     // The e-mail address of the user a request comes from (its bearer token);
     // none refuses the request (401). Unset: every request is the estate's own user's.
     std::function<std::optional<std::string>(const LoggedRequest&)> callerEmail;
+    // The user's own assessment list, when it gives a reply, in place of the
+    // store's (a list held or failed for a scene).
+    std::function<std::optional<Reply>(const std::string& email)> ownListReply;
     // Ids whose record reads as an empty reply, and ids whose record fails (500).
     std::vector<std::string> missingAssessmentIds;
     std::vector<std::string> failingAssessmentIds;
-    // The bucket named in stored objects; the storage's default when empty.
-    std::string bucket;
 };
 
 // Adds the routes of the service over the store to backend: the users (by

@@ -419,6 +419,21 @@ std::string newId(Service& service, const std::string& prefix) {
 // After every seeded record and every one made before.
 double nextPosition(Service& service) { return 1e6 + static_cast<double>(service.store->nextNumber("position")); }
 
+// The assessment a new line item belongs to: named, or that of the photo or
+// the parent line item it goes under.
+std::string lineItemAssessment(Service& service, const FakeRecord& caller, const Json& fields) {
+    std::string assessmentId = referenceId(fields, "assessment");
+    if (assessmentId.empty()) {
+        if (const std::string image = referenceId(fields, "assessmentImage"); !image.empty()) {
+            assessmentId = readableRecord(service, caller, "image", image, "image").parent;
+        } else if (const std::string parent = referenceId(fields, "parentLineItem"); !parent.empty()) {
+            assessmentId = readableRecord(service, caller, "line-item", parent, "line item").parent;
+        }
+    }
+    readableAssessment(service, caller, assessmentId);
+    return assessmentId;
+}
+
 // A line item's body from what the client sent.
 FakeRecord newLineItem(Service& service, const Json& fields, const std::string& assessmentId) {
     FakeRecord item{.kind = "line-item", .id = newId(service, "li"), .parent = assessmentId};
@@ -544,6 +559,9 @@ void addUserRoutes(FakeBackend& backend, const ServicePtr& service) {
 void addAssessmentRoutes(FakeBackend& backend, const ServicePtr& service) {
     // The caller's own, newest first, a page at a time.
     route(backend, service, "POST", "/go-api/assessments", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        if (s.options.ownListReply) {
+            if (auto held = s.options.ownListReply(text(caller.body, "email"))) return *held;
+        }
         const Json body = parsedBody(r);
         const auto offset = static_cast<std::size_t>(std::max(0.0, number(body, "offset", 0)));
         const auto first = static_cast<std::size_t>(std::max(0.0, number(body, "first", 200)));
@@ -624,9 +642,7 @@ void addLineItemRoutes(FakeBackend& backend, const ServicePtr& service) {
     });
     route(backend, service, "POST", "/go-api/line-items", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
         const Json fields = parsedBody(r);
-        const std::string assessmentId = referenceId(fields, "assessment");
-        readableAssessment(s, caller, assessmentId);
-        FakeRecord item = newLineItem(s, fields, assessmentId);
+        FakeRecord item = newLineItem(s, fields, lineItemAssessment(s, caller, fields));
         s.store->put(item);
         return Reply::json(200, lineItemReply(*s.store, item));
     });
@@ -636,9 +652,7 @@ void addLineItemRoutes(FakeBackend& backend, const ServicePtr& service) {
         if (!items || !items->is_array()) throw Refusal{400, "\"items\" is not a list"};
         std::vector<FakeRecord> created;
         for (const Json& fields : *items) {
-            const std::string assessmentId = referenceId(fields, "assessment");
-            readableAssessment(s, caller, assessmentId);
-            created.push_back(newLineItem(s, fields, assessmentId));
+            created.push_back(newLineItem(s, fields, lineItemAssessment(s, caller, fields)));
             s.store->put(created.back());
         }
         Json out = Json::array();

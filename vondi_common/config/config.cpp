@@ -262,8 +262,13 @@ DeploymentSettings DeploymentSettings::withLocalService(const Json& description)
     out.prodIdentity = out.testIdentity = pools;
     out.prodStorage = out.testStorage = files;
     out.prodBucket = out.testBucket = bucket;
-    // Every environment is the local one: a stored choice of another never leaves the machine.
-    out.buildEnvironment = "prod";
+    // The class of environment it stands for (a test service unless it says
+    // otherwise), fixed: a stored choice of another never leaves the machine.
+    const std::string environment = textOf(description, "environment", "test");
+    if (environment != "test" && environment != "prod") {
+        throw std::invalid_argument("the local service's environment is neither test nor prod: " + environment);
+    }
+    out.buildEnvironment = environment;
     out.developerMachines = {};
     out.localServiceName = textOf(description, "name", "Local service");
     return out;

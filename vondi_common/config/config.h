@@ -124,7 +124,9 @@ struct DeploymentSettings {
     static DeploymentSettings fromBuild();
     // These settings with every environment sent to the loopback service a
     // local-service description names (the loopback fakes write one when
-    // they serve on their own): its REST base, identity pools and storage.
+    // they serve on their own): its REST base, identity pools and storage,
+    // and the class of environment it stands for ("environment": "test",
+    // the default, or "prod"), which no stored choice overrides.
     // Throws std::invalid_argument for a description that is not an object,
     // lacks an address, or names an address off the loopback host or of
     // another scheme than http and https: the token never leaves the machine.

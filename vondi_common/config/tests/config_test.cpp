@@ -237,6 +237,12 @@ TEST_F(ConfigTest, ALocalServiceTakesEveryEnvironment) {
     EXPECT_EQ(identity.pools.userPoolId, "eu-west-2_Local");
     EXPECT_EQ(identity.storage.endpoint, "http://127.0.0.1:41003");
     EXPECT_EQ(Config::bucket(), "local-files");
+    EXPECT_TRUE(Config::isTest()) << "a test service unless it says otherwise";
+    vondi::Json production = localService();
+    production["environment"] = "prod";
+    Config::setDeploymentSettings(Config::deploymentSettings().withLocalService(production));
+    EXPECT_TRUE(Config::isProduction());
+    EXPECT_EQ(Config::goRestUrl(), "http://127.0.0.1:41000");
     Config::resetForTesting();
     EXPECT_EQ(Config::localServiceName(), "");
 }
@@ -254,6 +260,7 @@ TEST_F(ConfigTest, ALocalServiceOffThisMachineIsRefused) {
                                            {"hostedDomain", "127.0.0.1:41001"},
                                            {"identityPoolUrl", ""},
                                            {"restUrl", 41000},
+                                           {"environment", "devbox1"},
                                            {"restUrl", nullptr}}) {
         vondi::Json description = localService();
         if (c.value.is_null()) description.erase(c.key);
