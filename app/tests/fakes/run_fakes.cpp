@@ -88,6 +88,7 @@
 #include "plugins/file_selector/client/tests/scripted_file_selector.h"
 #include "vondi_common/storage/file_picker_lock.h"
 #include "testing/loop.h"
+#include "testing/input_steps.h"
 #include "testing/widgets.h"
 #include "vondi_common/config/config.h"
 #include "vondi_common/identity/credential_store.h"
@@ -280,108 +281,11 @@ int serve(const testing_support::FakeServiceOptions& options, const std::filesys
     return 0;
 }
 
-// The text a user reads in a named widget: a label's, an entry's, or the labels' under it.
-std::string textOf(Gtk::Widget& widget) {
-    if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) return label->get_text();
-    if (auto* entry = dynamic_cast<Gtk::Entry*>(&widget)) return entry->get_text();
-    if (auto* view = dynamic_cast<Gtk::TextView*>(&widget)) return view->get_buffer()->get_text();
-    std::string out;
-    for (Gtk::Widget* inner : testing_support::widgetTree(widget)) {
-        auto* label = dynamic_cast<Gtk::Label*>(inner);
-        if (!label || !label->get_mapped() || label->get_text().empty()) continue;
-        if (!out.empty()) out += " | ";
-        out += label->get_text();
-    }
-    return out;
-}
-
-// Scrolls the scrolled windows around widget so that it shows, as a user
-// would scroll to it before clicking.
-void scrollIntoView(Gtk::Widget& widget) {
-    for (Gtk::Widget* up = widget.get_parent(); up; up = up->get_parent()) {
-        auto* scrolled = dynamic_cast<Gtk::ScrolledWindow*>(up);
-        if (!scrolled || !scrolled->get_child()) continue;
-        int x = 0, y = 0;
-        if (!widget.translate_coordinates(*scrolled->get_child(), 0, 0, x, y)) continue;
-        auto adjustment = scrolled->get_vadjustment();
-        const double top = adjustment->get_value();
-        const double page = adjustment->get_page_size();
-        const int height = widget.get_allocated_height();
-        // To the middle when it is out of sight: bars laid over a page's edges cover its edges.
-        if (y < top || y + height > top + page) {
-            const double middle = y - (page - height) / 2;
-            adjustment->set_value(std::clamp(middle, adjustment->get_lower(), adjustment->get_upper() - page));
-        }
-    }
-    testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(200));
-}
-
-// One input step, as a user gives it: "name" clicks the named button (or
-// taps the named widget) once it is drawn; "name=text" types text into the named field in place of what it
-// holds; "@x:y" (or "@x,y") taps at that point of the window, "@x:y>x:y" drags
-// from one point to the other.
-bool runStep(const std::string& step, Gtk::Widget& root) {
-    auto* window = dynamic_cast<Gtk::Window*>(root.get_toplevel());
-    if (!step.empty() && step.front() == '@') {
-        if (!window) return false;
-        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        std::string points = step.substr(1);
-        std::replace(points.begin(), points.end(), ':', ',');
-        testing_support::InputDriver driver(*window);
-        if (std::sscanf(points.c_str(), "%lf,%lf>%lf,%lf", &x1, &y1, &x2, &y2) == 4) {
-            driver.drag({x1, y1}, {x2, y2}, 8);
-            return true;
-        }
-        if (std::sscanf(points.c_str(), "%lf,%lf", &x1, &y1) != 2) return false;
-        driver.click({x1, y1});
-        return true;
-    }
-    const auto equals = step.find('=');
-    const std::string name = step.substr(0, equals);
-    // Found once drawn, as a user would: a widget still being laid out has no place yet.
-    testing_support::pumpUntil([&] {
-        Gtk::Widget* found = testing_support::findByName(root, name);
-        return found && found->get_mapped() && found->get_allocated_width() > 1;
-    });
-    Gtk::Widget* found = testing_support::findByName(root, name);
-    if (!found) return false;
-    scrollIntoView(*found);
-    if (equals == std::string::npos) {
-        // A button is clicked; anything else that takes a press is tapped where nothing covers it.
-        if (auto* button = dynamic_cast<Gtk::Button*>(found)) testing_support::click(*button);
-        else testing_support::tap(*found);
-        return true;
-    }
-    const std::string text = step.substr(equals + 1);
-    Gtk::Widget* field = found;
-    if (!dynamic_cast<Gtk::Entry*>(field) && !dynamic_cast<Gtk::TextView*>(field)) {
-        field = nullptr;
-        for (Gtk::Widget* inner : testing_support::widgetTree(*found)) {
-            if (dynamic_cast<Gtk::Entry*>(inner) || dynamic_cast<Gtk::TextView*>(inner)) {
-                field = inner;
-                break;
-            }
-        }
-    }
-    if (auto* entry = dynamic_cast<Gtk::Entry*>(field)) {
-        entry->set_text("");
-        testing_support::typeInto(*entry, text);
-        return true;
-    }
-    if (auto* view = dynamic_cast<Gtk::TextView*>(field)) {
-        view->get_buffer()->set_text("");
-        testing_support::tap(*view);
-        testing_support::InputDriver::of(*view).type(text);
-        return true;
-    }
-    return false;
-}
-
 // QUILLORY_FAKES_READ=name,name: what the named widgets read once settled, on the terminal.
 void printReadings(Gtk::Widget& root) {
     for (const std::string& name : splitList(env("QUILLORY_FAKES_READ", ""), ',')) {
         Gtk::Widget* widget = testing_support::findByName(root, name);
-        std::printf("[run-fakes] read %s: %s\n", name.c_str(), widget ? textOf(*widget).c_str() : "(none)");
+        std::printf("[run-fakes] read %s: %s\n", name.c_str(), widget ? testing_support::shownText(*widget).c_str() : "(none)");
     }
     std::fflush(stdout);
 }
@@ -947,7 +851,7 @@ int main(int argc, char** argv) {
         for (const std::string& step : steps) {
             bool done = false;
             try {
-                done = runStep(step, *clickRoot);
+                done = testing_support::runInputStep(step, *clickRoot);
             } catch (const std::exception& error) {
                 std::printf("[run-fakes] step \"%s\": %s\n", step.c_str(), error.what());
             }
