@@ -719,7 +719,8 @@ void putLineItems(FakeStore& store, const EstateAssessment& assessment, const st
         body.erase("costBeforeMargin");
         body["assessment"] = Json::object({{"id", assessment.id}});
         if (!parentId.empty()) body["parentLineItem"] = Json::object({{"id", parentId}});
-        body["createdAt"] = body["updatedAt"] = createdAt;
+        body["updatedAt"] = createdAt;
+        body["createdAt"] = createdAt;
         store.put({.kind = "line-item", .id = item.id, .parent = assessment.id, .position = ++order, .body = body});
         putLineItems(store, assessment, item.children, item.id, createdAt, order);
     }
@@ -789,6 +790,18 @@ bool seedStore(const FakeEstate& estate, FakeStore& store, FakeStorage* storage)
                 store.put({.kind = "damage-item", .id = item["id"].get<std::string>(), .owner = owner,
                            .parent = assessment.id, .position = ++order, .body = item});
             }
+        }
+        // Ann's first visit to the storm damage, and two on no assessment yet.
+        store.put({.kind = "site-visit", .id = "sv-dm-1", .owner = estate.userId, .parent = "asm-damage",
+                   .body = Json::object({{"id", "sv-dm-1"},
+                                         {"title", "Storm damage first visit"},
+                                         {"status", "IN_PROGRESS"},
+                                         {"assessments", Json::array({Json::object({{"id", "asm-damage"}})})},
+                                         {"entries", Json::array()}})});
+        for (const auto& [id, title] : {std::pair<const char*, const char*>{"sv-loose-1", "Oak Road first visit"},
+                                        {"sv-loose-2", "Kitchen moisture readings"}}) {
+            store.put({.kind = "site-visit", .id = id,
+                       .body = Json::object({{"id", id}, {"title", title}, {"entries", Json::array()}})});
         }
         const Json tickets = estate.ticketsJson();
         for (const Json& ticket : tickets["tickets"]) {

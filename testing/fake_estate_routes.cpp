@@ -220,7 +220,8 @@ Json lineItemReply(const FakeStore& store, const FakeRecord& item) {
         return json;
     }
     Json json = item.body;
-    json["id"] = json["uid"] = item.id;
+    json["uid"] = item.id;
+    json["id"] = item.id;
     return json;
 }
 
@@ -447,7 +448,8 @@ FakeRecord newLineItem(Service& service, const Json& fields, const std::string& 
     if (!item.body.contains("lineItemType")) {
         item.body["lineItemType"] = text(fields, "costType") == "LABOUR" ? "LABOUR" : "MATERIAL";
     }
-    item.body["createdAt"] = item.body["updatedAt"] = nowText();
+    item.body["updatedAt"] = nowText();
+    item.body["createdAt"] = nowText();
     item.position = number(fields, "orderKey", nextPosition(service));
     return item;
 }
@@ -591,7 +593,8 @@ void addAssessmentRoutes(FakeBackend& backend, const ServicePtr& service) {
         assessment.body["id"] = assessment.id;
         if (!assessment.body.contains("status")) assessment.body["status"] = "NOT_STARTED";
         if (!assessment.body.contains("category")) assessment.body["category"] = "DAMAGEASSESSMENT";
-        assessment.body["createdAt"] = assessment.body["updatedAt"] = nowText();
+        assessment.body["updatedAt"] = nowText();
+        assessment.body["createdAt"] = nowText();
         assessment.body["userRoles"] = Json::array({Json::object(
             {{"id", "ur-" + assessment.id}, {"role", "OWNER"}, {"status", "ACTIVE"}, {"user", caller.body}})});
         s.store->put(assessment);
@@ -721,7 +724,8 @@ void addPhotoAndFileRoutes(FakeBackend& backend, const ServicePtr& service) {
         image.body["id"] = image.id;
         const std::string objectId = referenceId(fields, "image");
         if (auto object = s.store->get("s3-object", objectId)) image.body["image"] = object->body;
-        image.body["createdAt"] = image.body["updatedAt"] = nowText();
+        image.body["updatedAt"] = nowText();
+        image.body["createdAt"] = nowText();
         s.store->put(image);
         return Reply::json(200, image.body);
     });
@@ -779,7 +783,8 @@ void addPhotoAndFileRoutes(FakeBackend& backend, const ServicePtr& service) {
         file.body["assessmentId"] = a.id;
         file.body["assessmentName"] = text(a.body, "name");
         if (auto object = s.store->get("s3-object", referenceId(file.body, "file"))) file.body["file"] = object->body;
-        file.body["createdAt"] = file.body["updatedAt"] = nowText();
+        file.body["updatedAt"] = nowText();
+        file.body["createdAt"] = nowText();
         s.store->put(file);
         return Reply::json(200, fileJson(*s.store, file));
     });
@@ -868,7 +873,8 @@ void addDamageItemAndTodoRoutes(FakeBackend& backend, const ServicePtr& service)
         item.position = nextPosition(s);
         item.body = fields;
         item.body["id"] = item.id;
-        item.body["createdAt"] = item.body["updatedAt"] = nowText();
+        item.body["updatedAt"] = nowText();
+        item.body["createdAt"] = nowText();
         s.store->put(item);
         return Reply::json(200, item.body);
     });
@@ -973,6 +979,108 @@ void addDashboardRoutes(FakeBackend& backend, const ServicePtr& service) {
     });
 }
 
+
+// Site visits: records of entries (observations) with their photos. A capture
+// files a new entry or adds its photo to one; photos arrive as user files.
+void addSiteVisitRoutes(FakeBackend& backend, const ServicePtr& service) {
+    const auto summary = [](const FakeRecord& record) {
+        Json entries = record.body.value("entries", Json::array());
+        std::size_t photos = 0;
+        for (const Json& entry : entries) photos += entry.value("images", Json::array()).size();
+        Json row = Json::object({{"id", record.id},
+                                 {"title", record.body.value("title", Json(""))},
+                                 {"status", record.body.value("status", Json("IN_PROGRESS"))},
+                                 {"entryCount", entries.size()},
+                                 {"photoCount", photos}});
+        if (const Json* assessments = record.body.findMember("assessments")) row["assessments"] = *assessments;
+        return row;
+    };
+    const auto readable = [](Service& s, const FakeRecord& caller, const std::string& id) {
+        auto record = s.store->get("site-visit", id);
+        if (!record || (record->owner != caller.id && !record->owner.empty())) throw Refusal{404, "site visit not found"};
+        return *record;
+    };
+    // The caller's, and those on no assessment yet (the attach dialog's).
+    route(backend, service, "GET", "/go-api/inspections", [summary](Service& s, const FakeRecord& caller, const LoggedRequest&) {
+        Json records = Json::array();
+        for (const FakeRecord& record : s.store->list("site-visit")) {
+            if (record.owner == caller.id || record.owner.empty()) records.push_back(summary(record));
+        }
+        return Reply::json(200, Json::object({{"records", std::move(records)}}));
+    });
+    onAssessment(backend, service, "GET", "/inspections", [summary](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest&) {
+        Json records = Json::array();
+        for (const FakeRecord& record : s.store->list("site-visit", a.id)) records.push_back(summary(record));
+        return Reply::json(200, Json::object({{"records", std::move(records)}}));
+    });
+    route(backend, service, "GET", "/go-api/inspections/:id", [readable](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        return Reply::json(200, readable(s, caller, r.params.at("id")).body);
+    });
+    route(backend, service, "POST", "/go-api/inspections/:id/actions", [readable](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        FakeRecord record = readable(s, caller, r.params.at("id"));
+        const Json body = parsedBody(r);
+        const std::string action = text(body, "action");
+        Json entries = record.body.value("entries", Json::array());
+        // A photo named by its uploaded file becomes an image of the entry.
+        auto imagesOf = [&](const Json& given, Json images) {
+            for (const Json& photo : given.value("newPhotos", Json::array())) {
+                images.push_back(Json::object({{"id", newId(s, "img")},
+                                               {"name", photo.value("name", Json(""))},
+                                               {"fileId", photo.value("fileId", Json(""))},
+                                               {"createdAt", nowText()}}));
+            }
+            for (const Json& image : given.value("images", Json::array())) images.push_back(image);
+            return images;
+        };
+        if (action == "file_entry") {
+            Json fields = body.value("entry", Json::object());
+            Json entry = fields;
+            entry.erase("newPhotos");
+            entry["id"] = newId(s, "ent");
+            entry["images"] = imagesOf(fields, Json::array());
+            if (!entry.contains("status")) entry["status"] = "DONE";
+            entry["updatedAt"] = nowText();
+            entry["createdAt"] = nowText();
+            entries.push_back(std::move(entry));
+        } else if (action == "update_entry") {
+            const std::string entryId = text(body, "entryId");
+            bool found = false;
+            for (Json& entry : entries) {
+                if (text(entry, "id") != entryId) continue;
+                found = true;
+                const Json changes = body.value("entry", Json::object());
+                for (const auto& [key, value] : changes.items()) {
+                    if (key != "newPhotos" && key != "images") entry[key] = value;
+                }
+                entry["images"] = imagesOf(changes, entry.value("images", Json::array()));
+                entry["updatedAt"] = nowText();
+            }
+            if (!found) throw Refusal{404, "entry not found"};
+        } else {
+            throw Refusal{400, "the fake knows no site-visit action \"" + action + "\""};
+        }
+        record.body["entries"] = std::move(entries);
+        record.body["updatedAt"] = nowText();
+        s.store->put(record);
+        return Reply::json(200, record.body);
+    });
+    // The user's files: a photo of a capture is one before it joins an entry.
+    route(backend, service, "POST", "/go-api/user/files", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        const Json fields = parsedBody(r);
+        if (text(fields, "s3_key").empty()) throw Refusal{400, "a user file needs s3_key"};
+        FakeRecord file{.kind = "user-file", .id = newId(s, "uf"), .owner = caller.id};
+        file.position = nextPosition(s);
+        file.body = fields;
+        file.body["id"] = file.id;
+        file.body["createdAt"] = nowText();
+        s.store->put(file);
+        return Reply::json(201, Json::object({{"assessment_file_uid", file.id}}));
+    });
+    route(backend, service, "POST", "/go-api/files/:id/index", [](Service&, const FakeRecord&, const LoggedRequest& r) {
+        return Reply::json(200, Json::object({{"id", r.params.at("id")}, {"status", "QUEUED"}}));
+    });
+}
+
 }  // namespace
 
 void serveStore(std::shared_ptr<FakeStore> store, FakeBackend& backend, EstateServeOptions options) {
@@ -984,18 +1092,13 @@ void serveStore(std::shared_ptr<FakeStore> store, FakeBackend& backend, EstateSe
     addMarkRoutes(backend, service);
     addDamageItemAndTodoRoutes(backend, service);
     addDashboardRoutes(backend, service);
+    addSiteVisitRoutes(backend, service);
 
     backend.on("GET", "/go-api/notifications/active", [](const LoggedRequest&) {
         return Reply::json(200, Json::object({{"serverTime", nowText()}, {"notifications", Json::array()}}));
     });
     backend.on("GET", "/go-api/notifications/me/stream", Reply::eventStream({}, /*closeAtEnd=*/false));
     backend.on("GET", "/go-api/notifications/me", Reply::json(200, Json::object({{"notifications", Json::array()}})));
-    // Site visits on no assessment yet, for the attach dialog.
-    backend.on("GET", "/go-api/inspections",
-               Reply::json(200, Json::object({{"records", Json::array({Json::object({{"id", "sv-loose-1"},
-                                                                                    {"title", "Oak Road first visit"}}),
-                                                                      Json::object({{"id", "sv-loose-2"},
-                                                                                    {"title", "Kitchen moisture readings"}})})}})));
 }
 
 }  // namespace testing_support

@@ -68,6 +68,9 @@
 #include "app/tests/hosted_page_browser.h"
 #include "vondi_common/session/auth_controller.h"
 #include "app/services/providers/voice_recording_provider.h"
+#include "app/services/providers/pending_captures_provider.h"
+#include "app/services/inspection/pending_capture_uploader.h"
+#include "vondi_common/storage/platform_file.h"
 #include "engine/embedding/method_channel.h"
 #include "engine/state/scopes.h"
 #include "engine/ui/overlay_layer.h"
@@ -202,6 +205,7 @@ std::string optionProblem(const std::string& scene, bool connected, bool serving
         {"QUILLORY_FAKES_USER", [&] { return signedIn; }, "a signed-in scene"},
         {"QUILLORY_FAKES_DASHBOARD", [&] { return signedIn || serving; }, "a signed-in scene"},
         {"QUILLORY_FAKES_GO", [&] { return signedIn; }, "a signed-in scene"},
+        {"QUILLORY_FAKES_CAPTURE", [&] { return signedIn; }, "a signed-in scene"},
     };
     for (const Need& need : needs) {
         if (!env(need.variable, "").empty() && !need.met()) {
@@ -279,6 +283,34 @@ int serve(const testing_support::FakeServiceOptions& options, const std::filesys
     std::filesystem::remove(file, ignored);
     std::printf("[run-fakes] stopped\n");
     return 0;
+}
+
+// QUILLORY_FAKES_CAPTURE=photo.png@sv-dm-1: a site-visit photo queued for
+// that site visit through the program's own capture queue, as the site-visit
+// screen (a frame so far) would queue it; the queue delivers it.
+void queueCapture(const std::string& capture) {
+    const auto at = capture.rfind('@');
+    const std::string path = capture.substr(0, at);
+    const std::string recordId = at == std::string::npos ? "sv-dm-1" : capture.substr(at + 1);
+    std::string bytes;
+    try {
+        bytes = readText(path);
+    } catch (const std::exception&) {
+        std::printf("[run-fakes] cannot read the capture %s\n", path.c_str());
+        return;
+    }
+    auto file = vondi::LocalPlatformFile::fromBytes(vondi::Bytes(bytes.begin(), bytes.end()),
+                                                    std::filesystem::path(path).filename().string(), path);
+    gchar* uuid = g_uuid_string_random();
+    const std::string id = std::string("cap-") + uuid;
+    g_free(uuid);
+    auto uploader = testing_support::runUntilComplete(
+        engine::requireGlobalProviderContainer().read(quillory::pendingCaptureUploaderProvider.future()));
+    auto queued = uploader->enqueuePhoto(std::nullopt, id,
+                                         Json::object({{"captureKey", id}, {"label", "Hall ceiling"}}), file, recordId);
+    testing_support::pumpUntil([&] { return queued.isDone(); });
+    std::printf(queued.hasError() ? "[run-fakes] capture %s not queued\n" : "[run-fakes] captured %s\n", id.c_str());
+    std::fflush(stdout);
 }
 
 // QUILLORY_FAKES_READ=name,name: what the named widgets read once settled, on the terminal.
@@ -790,6 +822,7 @@ int main(int argc, char** argv) {
                 engine::unawaited(quillory::showSendFromSetupDialog(*page));
             }
         }
+        if (const std::string capture = env("QUILLORY_FAKES_CAPTURE", ""); !capture.empty()) queueCapture(capture);
         if (scene == "recording") {
             auto recorder = engine::requireGlobalProviderContainer().read(quillory::voiceRecordingProvider.notifier());
             engine::unawaited(recorder->startRecording());
