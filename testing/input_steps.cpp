@@ -78,13 +78,23 @@ bool runInputStep(const std::string& step, Gtk::Widget& root) {
         return true;
     }
     const auto equals = step.find('=');
-    const std::string name = step.substr(0, equals);
+    const std::string path = step.substr(0, equals);
+    // "outer/inner": the inner one under the outer one.
+    auto lookup = [&]() -> Gtk::Widget* {
+        Gtk::Widget* at = &root;
+        for (std::size_t start = 0; at && start <= path.size();) {
+            const std::size_t end = std::min(path.find('/', start), path.size());
+            at = findByName(*at, path.substr(start, end - start));
+            start = end + 1;
+        }
+        return at;
+    };
     // Found once drawn, as a user would: a widget still being laid out has no place yet.
     pumpUntil([&] {
-        Gtk::Widget* found = findByName(root, name);
+        Gtk::Widget* found = lookup();
         return found && found->get_mapped() && found->get_allocated_width() > 1;
     });
-    Gtk::Widget* found = findByName(root, name);
+    Gtk::Widget* found = lookup();
     if (!found) return false;
     scrollIntoView(*found);
     if (equals == std::string::npos) {

@@ -313,9 +313,15 @@ void queueCapture(const std::string& capture) {
     std::fflush(stdout);
 }
 
-// QUILLORY_FAKES_READ=name,name: what the named widgets read once settled, on the terminal.
+// QUILLORY_FAKES_READ=name,name: what the named widgets read once settled, on
+// the terminal (each waited for, up to 10 s, until it shows some text).
 void printReadings(Gtk::Widget& root) {
     for (const std::string& name : splitList(env("QUILLORY_FAKES_READ", ""), ',')) {
+        // Once it shows and reads something, as a user waits for a page to load.
+        testing_support::pumpUntil([&] {
+            Gtk::Widget* shown = testing_support::findByName(root, name);
+            return shown && shown->get_mapped() && !testing_support::shownText(*shown).empty();
+        });
         Gtk::Widget* widget = testing_support::findByName(root, name);
         std::printf("[run-fakes] read %s: %s\n", name.c_str(), widget ? testing_support::shownText(*widget).c_str() : "(none)");
     }
@@ -893,6 +899,11 @@ int main(int argc, char** argv) {
             testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(600));
         }
         printReadings(*clickRoot);
+        if (env("QUILLORY_FAKES_QUIT", "") == "1") {
+            std::printf("[run-fakes] done\n");
+            std::fflush(stdout);
+            window.hide();
+        }
         settled = true;
     });
 
