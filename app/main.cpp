@@ -26,6 +26,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -128,6 +129,34 @@ void afterNextPaint(GtkWidget* widget, std::function<void()> work) {
         }),
         wait, [](gpointer data, GClosure*) { delete static_cast<PaintWait*>(data); }, GConnectFlags(0));
     gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
+}
+
+// The local service a run was started against (scripts/run, when no deployment
+// is configured): every environment goes to it. A description that cannot be
+// used is said on the terminal and in the log; the deployment stays.
+void useLocalServiceNamedByTheEnvironment() {
+    const char* file = g_getenv(vondi::Config::localServiceVariable);
+    if (!file || !*file) return;
+    try {
+        gchar* contents = nullptr;
+        gsize length = 0;
+        GError* error = nullptr;
+        if (!g_file_get_contents(file, &contents, &length, &error)) {
+            const std::string why = error ? error->message : "unreadable";
+            g_clear_error(&error);
+            throw std::runtime_error(why);
+        }
+        const std::string text(contents, length);
+        g_free(contents);
+        vondi::Config::setDeploymentSettings(
+            vondi::Config::deploymentSettings().withLocalService(vondi::Json::parse(text)));
+        vondi::logInfo("[Startup] using the local service " + vondi::Config::localServiceName());
+    } catch (const std::exception& error) {
+        const std::string message = std::string("The local service description could not be used (") +
+                                    error.what() + "); the configured deployment is used instead.";
+        g_printerr("%s\n", message.c_str());
+        vondi::logError("[Startup] " + message);
+    }
 }
 
 void startLibmpvPreload() {
@@ -276,6 +305,7 @@ engine::Future<void> runStartup(StartupOptions options) {
     // 2. Logging, with the version unknown until step 12.
     vondi::AppLoggingInitializer::initialize();
     // 3-4. The stored override and the line naming the environment.
+    useLocalServiceNamedByTheEnvironment();
     co_await vondi::Config::loadBackendOverride();
     vondi::logInfo(vondi::Config::startupLine());
     // 5. Failed views show the error view from now on.

@@ -1,5 +1,8 @@
 #include "testing/fake_agent_service.h"
 
+#include "engine/async/timer.h"
+#include "testing/fake_store.h"
+
 #include <glib.h>
 
 #include <algorithm>
@@ -134,7 +137,101 @@ void FakeAgentService::removeSession(const std::string& id) {
     auto* s = session(id);
     if (!s) return;
     s->gone = true;
+    keep(*s);
     for (auto& stream : openStreams(id)) stream->close();
+}
+
+// ---- canned replies ----
+
+std::string FakeAgentService::cannedReplyText(const std::string& asked) {
+    std::string question(asked);
+    question.erase(0, question.find_first_not_of(" \t\r\n"));
+    question.erase(question.find_last_not_of(" \t\r\n") + 1);
+    if (question.size() > 200) question = question.substr(0, 200) + "…";
+    return "You asked: \u201C" + question +
+           "\u201D I read this assessment's records (one tool step). This is the local demo service, so "
+           "this is a canned answer: nothing was analysed, and a real service would answer from the estate.";
+}
+
+engine::Future<void> FakeAgentService::playCannedReply(std::string id, std::string asked) {
+    const std::weak_ptr<int> alive = alive_;
+    const std::string turn = std::to_string(nextCanned_++);
+    auto live = [&] {
+        if (alive.expired()) return false;
+        const FakeAgentSession* s = session(id);
+        return s && !s->gone;
+    };
+    Json tool = Json::object({{"tool_call_id", "call-canned-" + turn},
+                              {"name", "read_assessment"},
+                              {"arguments", Json::object({{"question", asked}})}});
+    auto toolPart = [&](const char* status) {
+        Json part = Json::object({{"id", "part-canned-tool-" + turn}, {"type", "tool"}, {"status", status}, {"tool", tool}});
+        return part;
+    };
+    co_await engine::delay(cannedStep_);
+    if (!live()) co_return;
+    emit(id, "part", Json::object({{"part", toolPart("running")}}));
+    co_await engine::delay(cannedStep_);
+    if (!live()) co_return;
+    tool["output"] = "The assessment's records were read.";
+    emit(id, "part", Json::object({{"part", toolPart("completed")}}));
+    // A few words a step, so the stream is seen growing.
+    const std::string text = cannedReplyText(asked);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = at;
+        for (int words = 0; words < 4 && end < text.size(); ++words) {
+            const std::size_t space = text.find(' ', end);
+            end = space == std::string::npos ? text.size() : space + 1;
+        }
+        co_await engine::delay(cannedStep_);
+        if (!live()) co_return;
+        streamToken(id, text.substr(at, end - at));
+        at = end;
+    }
+    co_await engine::delay(cannedStep_);
+    if (!live()) co_return;
+    FakeAgentSession& s = *session(id);
+    s.streamingText.clear();
+    Json parts = Json::array({toolPart("completed"), Json::object({{"id", "part-canned-text-" + turn}, {"type", "text"}, {"text", text}})});
+    appendMessage(id, Json::object({{"role", "assistant"}, {"content", text}, {"parts", std::move(parts)}}));
+    emit(id, "complete", Json::object({{"finish_reason", "stop"}}));
+}
+
+// ---- kept sessions ----
+
+void FakeAgentService::keepSessionsIn(std::shared_ptr<FakeStore> store) {
+    store_ = std::move(store);
+    for (const FakeRecord& record : store_->list("agent-session")) {
+        FakeAgentSession& s = addSession(record.id);
+        s.agentType = textOf(record.body, "agent_type").empty() ? s.agentType : textOf(record.body, "agent_type");
+        s.createBody = record.body.value("create", Json::object());
+        s.gone = record.body.value("gone", false);
+        for (const Json& message : record.body.value("transcript", Json::array())) s.transcript.push_back(message);
+        s.messageSequence = static_cast<std::int64_t>(s.transcript.size());
+        s.revisions.transcript = s.messageSequence;
+    }
+    auto counter = [&](const char* name, int& into) {
+        if (auto kept = store_->value(std::string("agent-") + name)) into = std::max(into, std::stoi(*kept));
+    };
+    counter("session", nextSession_);
+    counter("message", nextMessage_);
+    counter("admission", nextAdmission_);
+}
+
+void FakeAgentService::keep(const FakeAgentSession& s) {
+    if (!store_) return;
+    store_->transaction([&] {
+        store_->put({.kind = "agent-session",
+                     .id = s.id,
+                     .body = Json::object({{"agent_type", s.agentType},
+                                           {"create", s.createBody},
+                                           {"gone", s.gone},
+                                           {"transcript", Json(s.transcript)}})});
+        store_->setValue("agent-session", std::to_string(nextSession_));
+        store_->setValue("agent-message", std::to_string(nextMessage_));
+        store_->setValue("agent-admission", std::to_string(nextAdmission_));
+    });
 }
 
 // ---- the projection ----
@@ -213,6 +310,7 @@ void FakeAgentService::recordChange(FakeAgentSession& s, std::vector<std::string
                                       {"changed_projections", Json(projections)},
                                       {"operations", Json::array()},
                                       {"created_at", nowText()}}));
+    keep(s);
     if (!announce) return;
     AgentStreamEvent event;
     event.id = nextEventId_++;
@@ -427,6 +525,7 @@ Reply FakeAgentService::createSession(const LoggedRequest& request) {
     auto& s = addSession(id);
     s.createBody = body;
     if (auto type = textOf(body, "agent_type"); !type.empty()) s.agentType = type;
+    keep(s);
     return Reply::json(200, sessionJson(s));
 }
 
@@ -557,6 +656,7 @@ Reply FakeAgentService::sendMessage(const LoggedRequest& request) {
     s.transcript.push_back(message);
     ++s.revisions.transcript;
     recordChange(s, {"admissions", "transcript"});
+    if (cannedReplies_) engine::unawaited(playCannedReply(s.id, textOf(body, "content")));
     Json reply = Json::object({{"status", "accepted"}, {"request_id", textOf(body, "request_id")}});
     if (!omitAdmissionId_) reply["admission_id"] = admission;
     if (!omitEventCursor_) reply["event_cursor"] = agentCursor(s.revisions.event);

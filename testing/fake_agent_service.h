@@ -13,6 +13,7 @@
 //   EXPECT_EQ(ids(controllerMessages), agent.transcriptIds(id));
 
 #include "engine/async/clock.h"
+#include "engine/async/future.h"
 #include "testing/fake_backend.h"
 #include "vondi_common/utils/json.h"
 
@@ -26,6 +27,8 @@
 #include <vector>
 
 namespace testing_support {
+
+class FakeStore;
 
 // The calls a fault can aim at.
 enum class AgentRoute {
@@ -143,6 +146,21 @@ public:
     void setReply(const std::string& method, const std::string& suffix, vondi::Json reply) {
         replies_[method + " " + suffix] = std::move(reply);
     }
+    // Answers every message sent from now on with a short reply of its own,
+    // one step each `step` on the engine clock: a tool step that reads the
+    // session's context, then the words of an answer naming what was asked,
+    // streamed as tokens, then the finished turn (an assistant message with
+    // the tool part and the text).
+    void setCannedReplies(bool on, engine::Duration step = std::chrono::milliseconds(150)) {
+        cannedReplies_ = on;
+        cannedStep_ = step;
+    }
+    // The words of the canned reply to a message.
+    static std::string cannedReplyText(const std::string& asked);
+    // Keeps the sessions (their context and transcript) in store: those it
+    // holds already are served again, and every later change is written too.
+    void keepSessionsIn(std::shared_ptr<FakeStore> store);
+
     // Adds a session directly (not through a request).
     FakeAgentSession& addSession(std::string id);
     FakeAgentSession* session(const std::string& id);
@@ -244,6 +262,8 @@ private:
     void recordChange(FakeAgentSession& session, std::vector<std::string> projections, bool announce = true);
     void push(FakeAgentSession& session, const AgentStreamEvent& event);
     void adoptNewStreams();
+    engine::Future<void> playCannedReply(std::string id, std::string asked);
+    void keep(const FakeAgentSession& session);
     static std::string frame(const AgentStreamEvent& event);
     std::string nowText() const;
 
@@ -272,6 +292,10 @@ private:
     std::size_t streamsSeen_ = 0;
     std::vector<std::pair<std::string, std::shared_ptr<EventStream>>> streams_;
     std::vector<StreamOpening> streamOpenings_;
+    bool cannedReplies_ = false;
+    engine::Duration cannedStep_{0};
+    int nextCanned_ = 1;
+    std::shared_ptr<FakeStore> store_;
 };
 
 }  // namespace testing_support

@@ -451,6 +451,8 @@ struct FakeBackend::Impl : std::enable_shared_from_this<FakeBackend::Impl> {
         gulong finishedHandler = 0;
         engine::Timer timer;
         bool held = false;
+        // The route's own answer, held by holdAnswers until released.
+        std::optional<Reply> answered;
         std::string path;  // as sent
         std::shared_ptr<EventStream> stream;
         // Its entry in the log, which only grows (a deque keeps references).
@@ -467,6 +469,7 @@ struct FakeBackend::Impl : std::enable_shared_from_this<FakeBackend::Impl> {
     std::map<guint16, int> socketFds;
     std::string baseUrl;
     std::deque<Route> routes;  // a deque: handlers may add routes while one runs
+    std::deque<Route> heldAnswers;  // patterns whose answers are held
     std::deque<LoggedRequest> log;
     std::map<std::uint64_t, std::unique_ptr<Exchange>> exchanges;
     std::uint64_t nextExchangeId = 1;
@@ -576,6 +579,15 @@ struct FakeBackend::Impl : std::enable_shared_from_this<FakeBackend::Impl> {
         return notFound(request);
     }
 
+    bool holdsAnswerTo(const LoggedRequest& request) const {
+        if (!request.path.starts_with('/')) return false;
+        auto path = split(std::string_view(request.path).substr(1), '/');
+        for (const auto& held : heldAnswers) {
+            if (held.method == request.method && held.match(path)) return true;
+        }
+        return false;
+    }
+
     static Reply notFound(const LoggedRequest& request) {
         return Reply::json(404, {{"error", "no route"}, {"method", request.method}, {"path", request.path}});
     }
@@ -590,7 +602,8 @@ struct FakeBackend::Impl : std::enable_shared_from_this<FakeBackend::Impl> {
             engine::reportUncaughtError(error, engine::captureStackText());
             reply = Reply::json(500, {{"error", "route handler failed: " + engine::describeException(error)}});
         }
-        if (reply.kind == Reply::Kind::Respond && reply.delay <= engine::Duration(0)) {
+        const bool holdAnswer = reply.kind != Reply::Kind::Never && holdsAnswerTo(request);
+        if (!holdAnswer && reply.kind == Reply::Kind::Respond && reply.delay <= engine::Duration(0)) {
             writeReply(msg, reply);
             return;
         }
@@ -598,6 +611,11 @@ struct FakeBackend::Impl : std::enable_shared_from_this<FakeBackend::Impl> {
         exchange.path = request.path;
         exchange.request = &request;
         soup_server_message_pause(msg);
+        if (holdAnswer) {
+            exchange.held = true;
+            exchange.answered = std::move(reply);
+            return;
+        }
         schedule(exchange, std::move(reply));
     }
 
@@ -817,6 +835,28 @@ bool FakeBackend::releaseOldestPending(const std::function<bool(const LoggedRequ
         return true;
     }
     return false;
+}
+
+void FakeBackend::holdAnswers(std::string method, std::string pattern) {
+    impl_->heldAnswers.push_back(makeRoute(std::move(method), pattern, [](const LoggedRequest&) { return Reply::empty(200); }));
+}
+
+void FakeBackend::stopHoldingAnswers() { impl_->heldAnswers.clear(); }
+
+std::size_t FakeBackend::releaseHeldAnswers() {
+    std::vector<std::uint64_t> held;
+    for (const auto& [id, exchange] : impl_->exchanges) {
+        if (exchange->held && exchange->answered) held.push_back(id);
+    }
+    for (auto id : held) {
+        auto it = impl_->exchanges.find(id);
+        if (it == impl_->exchanges.end()) continue;
+        it->second->held = false;
+        Reply reply = std::move(*it->second->answered);
+        it->second->answered.reset();
+        impl_->schedule(*it->second, std::move(reply));
+    }
+    return held.size();
 }
 
 const std::vector<std::shared_ptr<EventStream>>& FakeBackend::streams() const { return impl_->streams; }

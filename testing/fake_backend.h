@@ -181,6 +181,17 @@ public:
     // the server in no promised order. False when none matches.
     bool releaseOldestPending(const std::function<bool(const LoggedRequest&)>& matches, Reply reply);
 
+    // Requests matching method and pattern (as on() takes them) are answered
+    // by their route as usual, so whatever the route keeps is kept, but the
+    // answer is held, counted by pendingCount(), until releaseHeldAnswers()
+    // sends it (releasePending answers them with its reply instead). A client
+    // that goes away first never gets it: a save the service made whose
+    // client died before hearing of it.
+    void holdAnswers(std::string method, std::string pattern);
+    void stopHoldingAnswers();
+    // Sends the held answers; how many there were.
+    std::size_t releaseHeldAnswers();
+
     // Event streams in the order they opened.
     const std::vector<std::shared_ptr<EventStream>>& streams() const;
 

@@ -1,5 +1,7 @@
 #include "testing/fake_cloud_storage.h"
 
+#include "testing/fake_store.h"
+
 #include "testing/range_reply.h"
 
 #include "testing/fake_identity.h"
@@ -247,6 +249,7 @@ struct FakeIdentityPool::Impl {
     LoginVerifier verifier;
     engine::Duration lifetime = std::chrono::hours(1);
     std::map<std::string, std::string> identityOfSubject;
+    std::shared_ptr<FakeStore> store;
     std::vector<FakeIssuedCredentials> issued;
     std::map<std::string, Fault> faults;
     std::vector<std::string> calls;
@@ -289,7 +292,11 @@ struct FakeIdentityPool::Impl {
         const auto subject = subjectOf(body);
         if (!subject) return serviceError(400, "NotAuthorizedException", "Invalid login token.");
         auto& id = identityOfSubject[*subject];
-        if (id.empty()) id = "eu-west-2:" + randomText(16, "0123456789abcdef");
+        if (id.empty() && store) id = store->value("pool-identity:" + *subject).value_or("");
+        if (id.empty()) {
+            id = "eu-west-2:" + randomText(16, "0123456789abcdef");
+            if (store) store->setValue("pool-identity:" + *subject, id);
+        }
         return Reply::text(200, Json{{"IdentityId", id}}.dump(), "application/x-amz-json-1.1");
     }
 
@@ -297,6 +304,9 @@ struct FakeIdentityPool::Impl {
         const Json* identity = body.findMember("IdentityId");
         const auto subject = subjectOf(body);
         if (!subject) return serviceError(400, "NotAuthorizedException", "Invalid login token.");
+        if (store && !identityOfSubject.count(*subject)) {
+            if (auto kept = store->value("pool-identity:" + *subject)) identityOfSubject[*subject] = *kept;
+        }
         auto known = identityOfSubject.find(*subject);
         if (!identity || !identity->is_string() || known == identityOfSubject.end() ||
             known->second != identity->get<std::string>()) {
@@ -355,6 +365,8 @@ std::size_t FakeIdentityPool::callCount(std::string_view operation) const {
     return static_cast<std::size_t>(std::count(impl_->calls.begin(), impl_->calls.end(), operation));
 }
 
+void FakeIdentityPool::keepIdentitiesIn(std::shared_ptr<FakeStore> store) { impl_->store = std::move(store); }
+
 std::vector<FakeIssuedCredentials> FakeIdentityPool::issued() const { return impl_->issued; }
 
 std::optional<FakeIssuedCredentials> FakeIdentityPool::credentialsFor(std::string_view accessKeyId) const {
@@ -405,6 +417,12 @@ struct FakeStorage::Impl {
     std::optional<Refusal> putFailure;
     int putFailures = 0;
     std::vector<std::string> stored;
+    std::shared_ptr<FakeStore> store;
+
+    void keep(const std::pair<std::string, std::string>& id, Object object) {
+        if (store) store->putObject({id.first, id.second, object.contentType, object.bytes});
+        objects[id] = std::move(object);
+    }
 
     static Reply xmlError(const Refusal& r) {
         return Reply::text(r.status,
@@ -571,7 +589,7 @@ struct FakeStorage::Impl {
                 return Reply::never();
             }
             stored.push_back(check.key);
-            objects[id] = std::move(object);
+            keep(id, std::move(object));
             check.outcome = "ok";
             checks.push_back(check);
             return Reply::empty(200).withHeader("ETag", "\"" + bodyHash(request.body).substr(0, 32) + "\"");
@@ -613,7 +631,7 @@ void FakeStorage::setReadFaults(ReadFaults faults) { impl_->readFaults = faults;
 void FakeStorage::addBucket(std::string name, std::string region) { impl_->buckets[std::move(name)] = std::move(region); }
 
 void FakeStorage::putObject(const std::string& bucket, const std::string& key, std::string bytes, std::string contentType) {
-    impl_->objects[{bucket, key}] = Impl::Object{std::move(bytes), std::move(contentType)};
+    impl_->keep({bucket, key}, Impl::Object{std::move(bytes), std::move(contentType)});
 }
 
 std::optional<std::string> FakeStorage::object(const std::string& bucket, const std::string& key) const {
@@ -637,7 +655,7 @@ std::size_t FakeStorage::heldUploadCount() const { return impl_->held.size(); }
 void FakeStorage::releaseHeldUploads() {
     for (auto& [id, object] : impl_->held) {
         impl_->stored.push_back(id.second);
-        impl_->objects[id] = std::move(object);
+        impl_->keep(id, std::move(object));
     }
     impl_->held.clear();
     impl_->backend.releasePending(Reply::empty(200));
@@ -649,6 +667,13 @@ void FakeStorage::failUploads(int status, std::string code, int count) {
 }
 
 std::vector<std::string> FakeStorage::storedKeys() const { return impl_->stored; }
+
+void FakeStorage::keepObjectsIn(std::shared_ptr<FakeStore> store) {
+    for (FakeStoredObject& object : store->objects()) {
+        impl_->objects[{object.bucket, object.key}] = Impl::Object{std::move(object.bytes), std::move(object.contentType)};
+    }
+    impl_->store = std::move(store);
+}
 
 FakeBackend& FakeStorage::backend() { return impl_->backend; }
 

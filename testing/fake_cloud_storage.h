@@ -28,6 +28,7 @@
 namespace testing_support {
 
 class FakeIdentity;
+class FakeStore;
 
 // Credentials the pool issued.
 struct FakeIssuedCredentials {
@@ -63,6 +64,10 @@ public:
     // How many calls of operation arrived (all of them when empty).
     std::size_t callCount(std::string_view operation = {}) const;
     std::vector<FakeIssuedCredentials> issued() const;
+    // The identity given to each login subject is kept in store (and found
+    // there when it was given before), so a started-again service gives the
+    // same identity, and with it the same storage folder.
+    void keepIdentitiesIn(std::shared_ptr<FakeStore> store);
     std::optional<FakeIssuedCredentials> credentialsFor(std::string_view accessKeyId) const;
 
     FakeBackend& backend();
@@ -118,6 +123,10 @@ public:
 
     // PUTs that were stored, in order (keys).
     std::vector<std::string> storedKeys() const;
+
+    // Keeps the objects in store from now on: those it holds already are
+    // served, and every object stored later is written to it as well.
+    void keepObjectsIn(std::shared_ptr<FakeStore> store);
 
     FakeBackend& backend();
 

@@ -4,6 +4,7 @@
 
 #include "testing/fake_backend.h"
 #include "testing/fake_cloud_storage.h"
+#include "testing/fake_store.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -178,6 +179,20 @@ FakeEstate seededEstate() {
          .address = "3 Ash Close, York YO1 8JJ",
          .ageDays = 0},
     };
+    // A colleague's jobs, which Ann's team list shows; Bo works alone and has none.
+    estate.otherUsers = {{.id = "u-mere", .email = "mere@example.test", .firstName = "Mere", .lastName = "Tane",
+                          .companyId = "co-1"},
+                         {.id = "u2", .email = "bo@example.test", .firstName = "Bo"}};
+    static const char* const teamKinds[] = {"DAMAGEASSESSMENT", "BASICASSESSMENT", "TENDERASSESSMENT"};
+    for (int i = 1; i <= 5; ++i) {
+        estate.assessments.push_back({.id = "team-" + std::to_string(i),
+                                      .ownerId = "u-mere",
+                                      .name = "Team job " + std::to_string(i),
+                                      .category = teamKinds[i % 3],
+                                      .status = i % 2 ? "SUCCEEDED" : "IN_PROGRESS",
+                                      .address = std::to_string(10 + i) + " Quay Road, Bristol BS1 4QA",
+                                      .ageDays = 3 * i});
+    }
     estate.tickets = {{.id = "tk-1", .name = "Drawing pages load slowly",
                        .description = "The second sheet of the Riverside plans takes a minute to show."}};
     return estate;
@@ -689,172 +704,140 @@ std::string photoPng(const EstatePhoto& photo) {
     return pngOf(surface);
 }
 
-// ---- serving ----
+// ---- seeding the store ----
 
 namespace {
 
-using Estate = std::shared_ptr<const FakeEstate>;
-
-Reply notFound(const std::string& what) { return Reply::json(404, Json::object({{"error", what + " not found"}})); }
-
-// A route of one assessment: the handler gets the assessment named by ":id".
-void onAssessment(FakeBackend& backend, const Estate& estate, const std::string& method, const std::string& suffix,
-                  std::function<Reply(const FakeEstate&, const EstateAssessment&, const LoggedRequest&)> answer) {
-    backend.on(method, "/go-api/assessments/:id" + suffix, [estate, answer](const LoggedRequest& request) {
-        const EstateAssessment* assessment = estate->find(request.params.at("id"));
-        return assessment ? answer(*estate, *assessment, request) : notFound("assessment");
-    });
-}
-
-// Looks through every assessment's drawings for one whose (or whose page's) id matches.
-template <typename Answer>
-Reply findDrawing(const FakeEstate& estate, const std::string& id, bool byPage, Answer answer) {
-    for (const EstateAssessment& assessment : estate.assessments) {
-        for (const EstateDrawing& drawing : assessment.drawings) {
-            if (!byPage && drawing.id == id) return answer(assessment, drawing, std::size_t{0});
-            for (std::size_t i = 0; byPage && i < drawing.pages.size(); ++i) {
-                if (drawing.pages[i].id == id) return answer(assessment, drawing, i);
-            }
-        }
+// A line item's own fields as the store keeps them: its cost is worked out
+// when it is read, and its children point at it.
+void putLineItems(FakeStore& store, const EstateAssessment& assessment, const std::vector<EstateLineItem>& items,
+                  const std::string& parentId, const std::string& createdAt, double& order) {
+    for (const EstateLineItem& item : items) {
+        Json body = lineItemJson(item, static_cast<std::int64_t>(order + 1));
+        body.erase("childLineItems");
+        body.erase("cost");
+        body.erase("costBeforeMargin");
+        body["assessment"] = Json::object({{"id", assessment.id}});
+        if (!parentId.empty()) body["parentLineItem"] = Json::object({{"id", parentId}});
+        body["updatedAt"] = createdAt;
+        body["createdAt"] = createdAt;
+        store.put({.kind = "line-item", .id = item.id, .parent = assessment.id, .position = ++order, .body = body});
+        putLineItems(store, assessment, item.children, item.id, createdAt, order);
     }
-    return notFound(byPage ? "page" : "file");
 }
 
 }  // namespace
 
-void serveEstate(Estate estate, FakeBackend& backend, FakeStorage* storage) {
-    const auto list = [estate](const LoggedRequest&) { return Reply::json(200, estate->assessmentListJson()); };
-    backend.on("POST", "/go-api/assessments", list);
-    backend.on("POST", "/go-api/assessments/team", list);
-    backend.on("GET", "/go-api/users/by-email", [estate](const LoggedRequest&) {
-        return Reply::json(200, estate->userJson());
-    });
+Json FakeEstate::userJson(const EstateUser& user) const {
+    Json json = Json::object({{"id", user.id}, {"email", user.email}, {"firstName", user.firstName}});
+    if (!user.lastName.empty()) json["lastName"] = user.lastName;
+    return json;
+}
 
-    backend.on("GET", "/go-api/tickets", [estate](const LoggedRequest&) { return Reply::json(200, estate->ticketsJson()); });
-    backend.on("GET", "/go-api/notifications/active", [](const LoggedRequest&) {
-        return Reply::json(200, Json::object({{"serverTime", isoNow()}, {"notifications", Json::array()}}));
-    });
-    backend.on("GET", "/go-api/notifications/me/stream", Reply::eventStream({}, /*closeAtEnd=*/false));
-    backend.on("GET", "/go-api/notifications/me", Reply::json(200, Json::object({{"notifications", Json::array()}})));
-
-    using A = const EstateAssessment&;
-    using E = const FakeEstate&;
-    using R = const LoggedRequest&;
-    for (const std::string& id : estate->missingAssessmentIds) {
-        backend.on("GET", "/go-api/assessments/" + id, Reply::empty(200));
-    }
-    for (const std::string& id : estate->failingAssessmentIds) {
-        backend.on("GET", "/go-api/assessments/" + id,
-                   Reply::json(500, vondi::Json::object({{"error", "assessment store unavailable"}})));
-    }
-    onAssessment(backend, estate, "GET", "", [](E e, A a, R) { return Reply::json(200, e.assessmentJson(a, true)); });
-    // Approvals sent through the batch edit show in every later tree.
-    auto approved = std::make_shared<std::set<std::string>>();
-    onAssessment(backend, estate, "GET", "/line-items-tree", [approved](E e, A a, R) {
-        Json tree = e.lineItemsTreeJson(a);
-        std::vector<Json*> pending;
-        for (Json& item : tree["allItems"]) pending.push_back(&item);
-        while (!pending.empty()) {
-            Json& item = *pending.back();
-            pending.pop_back();
-            if (approved->count(item["id"].get<std::string>())) {
-                item["approvedBy"] = Json::array({Json::object({{"id", "approval-" + item["id"].get<std::string>()},
-                                                                {"createdAt", isoNow()}})});
-            }
-            if (item.contains("childLineItems")) {
-                for (Json& child : item["childLineItems"]) pending.push_back(&child);
-            }
+bool seedStore(const FakeEstate& estate, FakeStore& store, FakeStorage* storage) {
+    if (store.value("seeded")) return false;
+    store.transaction([&] {
+        store.setValue("estate-user-email", estate.userEmail);
+        store.put({.kind = "user", .id = estate.userId, .owner = estate.userId, .parent = estate.companyId,
+                   .body = estate.userJson()});
+        std::map<std::string, Json> owners{{estate.userId, estate.userJson()}};
+        for (const EstateUser& user : estate.otherUsers) {
+            store.put({.kind = "user", .id = user.id, .owner = user.id, .parent = user.companyId,
+                       .body = estate.userJson(user)});
+            owners[user.id] = estate.userJson(user);
         }
-        return Reply::json(200, tree);
-    });
-    backend.on("PUT", "/go-api/line-items/batch-edit", [approved](const LoggedRequest& request) {
-        // Read the whole batch before applying any of it: a refused batch changes nothing.
-        std::vector<std::pair<std::string, bool>> changes;
-        try {
-            const Json body = Json::parse(request.body);
-            for (const Json& entry : body.at("items")) {
-                if (!entry.contains("uid") || !entry.contains("approved")) continue;
-                changes.emplace_back(entry["uid"].get<std::string>(), entry["approved"].get<bool>());
-            }
-        } catch (const std::exception& error) {
-            return Reply::json(400, Json::object({{"error", std::string("bad batch edit: ") + error.what()}}));
-        }
-        for (const auto& [uid, approve] : changes) {
-            if (approve) approved->insert(uid);
-            else approved->erase(uid);
-        }
-        return Reply::json(200, Json::object({{"items", Json::array()}}));
-    });
-    onAssessment(backend, estate, "GET", "/line-items-fingerprint",
-                 [](E e, A a, R) { return Reply::json(200, e.lineItemsFingerprintJson(a)); });
-    onAssessment(backend, estate, "GET", "/files", [](E e, A a, R) { return Reply::json(200, e.filesJson(a)); });
-    onAssessment(backend, estate, "GET", "/todos", [](E e, A a, R) { return Reply::json(200, e.todosJson(a)); });
-    onAssessment(backend, estate, "GET", "/objects/measurements",
-                 [](E e, A a, R) { return Reply::json(200, e.measurementsJson(a)); });
-    onAssessment(backend, estate, "GET", "/damage-items", [](E e, A a, R request) {
-        Json items = e.damageItemsJson(a);
-        if (auto image = request.queryValue("imageId")) {
-            Json kept = Json::array();
-            for (const Json& item : items["damageItems"]) {
-                if (item["assessmentImage"]["id"] == *image) kept.push_back(item);
-            }
-            items["damageItems"] = std::move(kept);
-        }
-        return Reply::json(200, items);
-    });
-
-    backend.on("GET", "/go-api/assessment-files/:fileId", [estate](R request) {
-        const std::string& id = request.params.at("fileId");
-        for (const EstateAssessment& assessment : estate->assessments) {
-            for (const EstateFile& file : assessment.files) {
-                if (file.id == id) return Reply::json(200, estate->plainFileJson(assessment, file));
-            }
-        }
-        return findDrawing(*estate, id, false, [&](A assessment, const EstateDrawing& drawing, std::size_t) {
-            return Reply::json(200, estate->drawingJson(assessment, drawing));
-        });
-    });
-    backend.on("GET", "/go-api/assessment-pages/:pageId", [estate](R request) {
-        return findDrawing(*estate, request.params.at("pageId"), true,
-                           [&](A assessment, const EstateDrawing& drawing, std::size_t index) {
-                               return Reply::json(200, estate->pageJson(assessment, drawing, index));
-                           });
-    });
-    backend.on("GET", "/go-api/assessment-images/:imageId", [estate](R request) {
-        const std::string& id = request.params.at("imageId");
-        for (const EstateAssessment& assessment : estate->assessments) {
+        double order = 0;
+        for (const EstateAssessment& assessment : estate.assessments) {
+            const std::string owner = assessment.ownerId.empty() ? estate.userId : assessment.ownerId;
+            Json body = estate.assessmentJson(assessment, false);
+            body.erase("damageValue");
+            body["userRoles"] = Json::array({Json::object({{"id", "ur-" + assessment.id},
+                                                           {"role", "OWNER"},
+                                                           {"status", "ACTIVE"},
+                                                           {"user", owners.count(owner) ? owners[owner] : Json::object()}})});
+            store.put({.kind = "assessment", .id = assessment.id, .owner = owner, .position = ++order, .body = body});
+            putLineItems(store, assessment, assessment.lineItems, {}, body["createdAt"].get<std::string>(), order);
             for (const EstatePhoto& photo : assessment.photos) {
-                if (photo.id == id) return Reply::json(200, estate->photoJson(assessment, photo));
+                store.put({.kind = "image", .id = photo.id, .owner = owner, .parent = assessment.id, .position = ++order,
+                           .body = estate.photoJson(assessment, photo)});
+            }
+            for (const EstateDrawing& drawing : assessment.drawings) {
+                Json file = estate.drawingJson(assessment, drawing);
+                Json pages = std::move(file["pages"]);
+                file.erase("pages");
+                store.put({.kind = "file", .id = drawing.id, .owner = owner, .parent = assessment.id, .position = ++order,
+                           .body = file});
+                for (std::size_t i = 0; i < drawing.pages.size(); ++i) {
+                    Json page = pages[i];
+                    page.erase("imageMeasurementResults");
+                    store.put({.kind = "page", .id = drawing.pages[i].id, .owner = owner, .parent = drawing.id,
+                               .position = static_cast<double>(i + 1), .body = page});
+                    store.put({.kind = "measurement-result", .id = drawing.pages[i].id + "-marks", .owner = owner,
+                               .parent = drawing.pages[i].id, .body = marksResultJson(drawing.pages[i])});
+                }
+            }
+            for (const EstateFile& file : assessment.files) {
+                store.put({.kind = "file", .id = file.id, .owner = owner, .parent = assessment.id, .position = ++order,
+                           .body = estate.plainFileJson(assessment, file)});
+            }
+            const Json todos = estate.todosJson(assessment);
+            for (const Json& todo : todos["todos"]) {
+                store.put({.kind = "todo", .id = todo["id"].get<std::string>(), .owner = owner, .parent = assessment.id,
+                           .position = ++order, .body = todo});
+            }
+            const Json damageItems = estate.damageItemsJson(assessment);
+            for (const Json& item : damageItems["damageItems"]) {
+                store.put({.kind = "damage-item", .id = item["id"].get<std::string>(), .owner = owner,
+                           .parent = assessment.id, .position = ++order, .body = item});
             }
         }
-        return notFound("image");
+        // Ann's first visit to the storm damage, and two on no assessment yet.
+        store.put({.kind = "site-visit", .id = "sv-dm-1", .owner = estate.userId, .parent = "asm-damage",
+                   .body = Json::object({{"id", "sv-dm-1"},
+                                         {"title", "Storm damage first visit"},
+                                         {"status", "IN_PROGRESS"},
+                                         {"assessments", Json::array({Json::object({{"id", "asm-damage"}})})},
+                                         {"entries", Json::array()}})});
+        for (const auto& [id, title] : {std::pair<const char*, const char*>{"sv-loose-1", "Oak Road first visit"},
+                                        {"sv-loose-2", "Kitchen moisture readings"}}) {
+            store.put({.kind = "site-visit", .id = id,
+                       .body = Json::object({{"id", id}, {"title", title}, {"entries", Json::array()}})});
+        }
+        const Json tickets = estate.ticketsJson();
+        for (const Json& ticket : tickets["tickets"]) {
+            store.put({.kind = "ticket", .id = ticket["id"].get<std::string>(), .owner = estate.userId, .body = ticket});
+        }
+        store.setValue("seeded", "1");
     });
-    backend.on("GET", "/go-api/assessment-images/:imageId/image-measurement-results",
-               [](R) { return Reply::json(200, Json::array()); });
-
-    // Site visits on no assessment yet, for the attach dialog.
-    backend.on("GET", "/go-api/inspections",
-               Reply::json(200, Json::object({{"records", Json::array({Json::object({{"id", "sv-loose-1"},
-                                                                                    {"title", "Oak Road first visit"}}),
-                                                                      Json::object({{"id", "sv-loose-2"},
-                                                                                    {"title", "Kitchen moisture readings"}})})}})));
-    if (!storage) return;
-    for (const EstateAssessment& assessment : estate->assessments) {
-        for (const EstateDrawing& drawing : assessment.drawings) {
-            storage->putObject(estate->bucket, FakeEstate::drawingKey(assessment, drawing), drawingPdf(drawing),
-                               "application/pdf");
-            for (const EstateDrawingPage& page : drawing.pages) {
-                storage->putObject(estate->bucket, FakeEstate::pageImageKey(assessment, page), drawingPagePng(page),
-                                   "image/png");
+    if (storage) {
+        for (const EstateAssessment& assessment : estate.assessments) {
+            for (const EstateDrawing& drawing : assessment.drawings) {
+                storage->putObject(estate.bucket, FakeEstate::drawingKey(assessment, drawing), drawingPdf(drawing),
+                                   "application/pdf");
+                for (const EstateDrawingPage& page : drawing.pages) {
+                    storage->putObject(estate.bucket, FakeEstate::pageImageKey(assessment, page), drawingPagePng(page),
+                                       "image/png");
+                }
             }
-        }
-        for (const EstatePhoto& photo : assessment.photos) {
-            storage->putObject(estate->bucket, FakeEstate::photoKey(assessment, photo), photoPng(photo), "image/png");
-        }
-        for (const EstateFile& file : assessment.files) {
-            storage->putObject(estate->bucket, FakeEstate::fileKey(assessment, file), file.text, file.contentType);
+            for (const EstatePhoto& photo : assessment.photos) {
+                storage->putObject(estate.bucket, FakeEstate::photoKey(assessment, photo), photoPng(photo), "image/png");
+            }
+            for (const EstateFile& file : assessment.files) {
+                storage->putObject(estate.bucket, FakeEstate::fileKey(assessment, file), file.text, file.contentType);
+            }
         }
     }
+    return true;
+}
+
+std::shared_ptr<FakeStore> serveEstate(std::shared_ptr<const FakeEstate> estate, FakeBackend& backend,
+                                       FakeStorage* storage) {
+    auto store = std::make_shared<FakeStore>();
+    seedStore(*estate, *store, storage);
+    serveStore(store, backend,
+               {.missingAssessmentIds = estate->missingAssessmentIds,
+                .failingAssessmentIds = estate->failingAssessmentIds});
+    return store;
 }
 
 }  // namespace testing_support

@@ -3,27 +3,38 @@
 // A small estate of one user's records, described as data and served by a
 // FakeBackend the way the service shapes them: assessments of each kind with
 // their line items, drawings (PDF files with pages and marks), photos,
-// to-dos and plain files. Drawings and photos are drawn at run time and put
-// in the fake storage, so the bytes behind every stored object exist.
+// to-dos and plain files, and the other users of the service. Drawings and
+// photos are drawn at run time and put in the fake storage, so the bytes
+// behind every stored object exist.
+//
+// The estate seeds a FakeStore (testing/fake_store.h); the routes read and
+// write the store, so what the client writes (created assessments, line
+// items, damage items, photos, marks, to-dos, profiles) is read back, scoped
+// to the signed-in user. serveEstate keeps it in memory for one test;
+// run-fakes keeps it in the run's data folder (serveStore).
 //
 // To extend it, add entries to the tables in fake_estate.cpp (or to the
 // estate a test builds) and, for a new kind of request, a route in
-// serveEstate beside the others.
+// fake_estate_routes.cpp beside the others.
 //
-//   FakeEstate estate = FakeEstate::seeded();
-//   serveEstate(estate, backend, &storage, bucket);
+//   auto estate = std::make_shared<FakeEstate>(FakeEstate::seeded());
+//   serveEstate(estate, backend, &storage);
 
+#include "testing/fake_backend.h"
 #include "vondi_common/utils/json.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testing_support {
 
-class FakeBackend;
 class FakeStorage;
+class FakeStore;
 
 struct EstateLineItem {
     std::string id;
@@ -58,6 +69,8 @@ struct EstateDrawing {
     std::vector<EstateDrawingPage> pages;
     // Busy A1 sheets (testing/drawing_sheets.h), one per page, in place of the plain plan.
     bool busySheets = false;
+    // The floor plan drawn to scale (testing/drawing_sheets.h, floorPlanPdf), one page.
+    bool floorPlan = false;
 };
 
 struct EstatePhoto {
@@ -86,6 +99,8 @@ struct EstateFile {
 
 struct EstateAssessment {
     std::string id;
+    // The user who owns it; empty: the estate's own user.
+    std::string ownerId;
     std::string name;
     std::string category;  // "DAMAGEASSESSMENT", "BASICASSESSMENT", "TENDERASSESSMENT"
     std::string status = "SUCCEEDED";
@@ -107,11 +122,23 @@ struct EstateTicket {
     std::string status = "OPEN";
 };
 
+// Another user of the service: a colleague shares the estate user's company
+// and sees its team's assessments; a user of no company sees only their own.
+struct EstateUser {
+    std::string id;
+    std::string email;
+    std::string firstName;
+    std::string lastName;
+    std::string companyId;  // empty: none
+};
+
 struct FakeEstate {
     std::string userId = "u1";
     std::string userEmail = "ann@example.test";
     std::string userFirstName = "Ann";
     std::string userLastName = "Lee";
+    std::string companyId = "co-1";
+    std::vector<EstateUser> otherUsers;
     std::vector<EstateAssessment> assessments;
     std::vector<EstateTicket> tickets;
     // Ids whose record reads as an empty reply (the assessment does not exist),
@@ -119,12 +146,14 @@ struct FakeEstate {
     std::vector<std::string> missingAssessmentIds = {"asm-missing"};
     std::vector<std::string> failingAssessmentIds = {"asm-failing"};
 
-    // A damage-and-maintenance assessment, a rapid assessment and a tender.
+    // A damage-and-maintenance assessment, a rapid assessment and a tender of
+    // the user, two empty ones, a colleague's and a user of no company.
     static FakeEstate seeded();
     const EstateAssessment* find(const std::string& assessmentId) const;
 
     // ---- the service's replies ----
     vondi::Json userJson() const;
+    vondi::Json userJson(const EstateUser& user) const;
     // The list form of an assessment (the dashboard's lists) or the whole record.
     vondi::Json assessmentJson(const EstateAssessment& assessment, bool whole) const;
     vondi::Json assessmentListJson() const;
@@ -163,12 +192,37 @@ std::string drawingPdf(const EstateDrawing& drawing);
 std::string drawingPagePng(const EstateDrawingPage& page);
 std::string photoPng(const EstatePhoto& photo);
 
-// Adds the estate's routes to backend (the user, the user's and the team's
-// assessment lists, each assessment, its line items, files, pages, photos,
-// to-dos, measurements and damage items, the user's tickets, and no
-// notifications with a notification stream that stays open) and, when storage is given, puts the
-// drawings, page images, photos and files in estate.bucket. The routes read
-// the estate through the shared pointer, so a test may change it later.
-void serveEstate(std::shared_ptr<const FakeEstate> estate, FakeBackend& backend, FakeStorage* storage);
+// Writes the estate's records into store, unless the store holds an estate
+// already (it was seeded at an earlier start): true when it seeded. The
+// generated bytes go to storage, when given, in estate.bucket (and through
+// the storage into its store, when it keeps one).
+bool seedStore(const FakeEstate& estate, FakeStore& store, FakeStorage* storage);
+
+struct EstateServeOptions {
+    // The e-mail address of the user a request comes from (its bearer token);
+    // none refuses the request (401). Unset: every request is the estate's own user's.
+    std::function<std::optional<std::string>(const LoggedRequest&)> callerEmail;
+    // The user's own assessment list, when it gives a reply, in place of the
+    // store's (a list held or failed for a scene).
+    std::function<std::optional<Reply>(const std::string& email)> ownListReply;
+    // Ids whose record reads as an empty reply, and ids whose record fails (500).
+    std::vector<std::string> missingAssessmentIds;
+    std::vector<std::string> failingAssessmentIds;
+};
+
+// Adds the routes of the service over the store to backend: the users (by
+// e-mail, profile updates), the signed-in user's and the team's assessment
+// lists, assessments (created, updated, deleted, each with its line items,
+// files, pages, photos, to-dos, measurements, marks and damage items, all
+// writable), stored objects' records, the user's tickets and dashboard
+// figures, computed from what the store holds for the signed-in user, and no
+// notifications with a notification stream that stays open.
+void serveStore(std::shared_ptr<FakeStore> store, FakeBackend& backend, EstateServeOptions options);
+
+// The estate in a store of its own in memory, served as serveStore does
+// (every request the estate's user's), its bytes in storage when given.
+// Returns the store, for a test to look into.
+std::shared_ptr<FakeStore> serveEstate(std::shared_ptr<const FakeEstate> estate, FakeBackend& backend,
+                                       FakeStorage* storage);
 
 }  // namespace testing_support

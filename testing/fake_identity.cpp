@@ -1,5 +1,7 @@
 #include "testing/fake_identity.h"
 
+#include "testing/fake_store.h"
+
 #include "vondi_common/utils/json.h"
 
 #include <glib.h>
@@ -7,6 +9,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <openssl/pem.h>
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
 
@@ -359,11 +362,98 @@ struct FakeIdentity::Impl {
     engine::Duration accessLifetime = std::chrono::hours(1);
     engine::Duration idLifetime = std::chrono::hours(1);
 
+    std::shared_ptr<FakeStore> store;
+
     Impl() {
         key = EVP_RSA_gen(2048);
         if (!key) throw std::runtime_error("fake identity: no RSA key");
     }
     ~Impl() { EVP_PKEY_free(key); }
+
+    // --- kept in a store: the signing key, the users, the refresh grants ---
+    std::string keyPem() const {
+        BIO* bio = BIO_new(BIO_s_mem());
+        PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
+        char* data = nullptr;
+        const long length = BIO_get_mem_data(bio, &data);
+        std::string pem(data, static_cast<std::size_t>(length));
+        BIO_free(bio);
+        return pem;
+    }
+    static Json userJson(const User& user) {
+        Json attributes = Json::object();
+        for (const auto& [name, value] : user.seed.attributes) attributes[name] = value;
+        Json json{{"email", user.seed.email},
+                  {"sub", user.seed.sub},
+                  {"attributes", std::move(attributes)},
+                  {"groups", Json(user.seed.groups)},
+                  {"confirmed", user.seed.confirmed},
+                  {"newPasswordRequired", user.seed.newPasswordRequired},
+                  {"passwordResetRequired", user.seed.passwordResetRequired},
+                  {"salt", user.salt},
+                  {"verifier", user.verifier}};
+        if (user.seed.idTokenGroups) json["idTokenGroups"] = Json(*user.seed.idTokenGroups);
+        return json;
+    }
+    static User userOf(const Json& json) {
+        User user;
+        user.seed.email = text(json, "email");
+        user.seed.sub = text(json, "sub");
+        if (const Json* attributes = json.findMember("attributes"); attributes && attributes->is_object()) {
+            for (const auto& item : attributes->items()) {
+                if (item.value().is_string()) user.seed.attributes.emplace_back(item.key(), item.value().get<std::string>());
+            }
+        }
+        for (const Json& group : json.value("groups", Json::array())) user.seed.groups.push_back(group.get<std::string>());
+        if (const Json* groups = json.findMember("idTokenGroups"); groups && groups->is_array()) {
+            user.seed.idTokenGroups.emplace();
+            for (const Json& group : *groups) user.seed.idTokenGroups->push_back(group.get<std::string>());
+        }
+        user.seed.confirmed = json.value("confirmed", true);
+        user.seed.newPasswordRequired = json.value("newPasswordRequired", false);
+        user.seed.passwordResetRequired = json.value("passwordResetRequired", false);
+        user.salt = text(json, "salt");
+        user.verifier = text(json, "verifier");
+        return user;
+    }
+    void load() {
+        if (auto pem = store->value("identity-key")) {
+            BIO* bio = BIO_new_mem_buf(pem->data(), static_cast<int>(pem->size()));
+            EVP_PKEY* kept = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+            BIO_free(bio);
+            if (!kept) throw std::runtime_error("fake identity: the kept key does not read");
+            EVP_PKEY_free(key);
+            key = kept;
+        }
+        for (const FakeRecord& record : store->list("identity-user")) {
+            User user = userOf(record.body);
+            users[user.seed.email] = std::move(user);
+        }
+        for (const FakeRecord& record : store->list("identity-refresh")) {
+            refreshTokens[record.id] = RefreshGrant{text(record.body, "email"), text(record.body, "origin"),
+                                                    text(record.body, "scope")};
+        }
+        for (const FakeRecord& record : store->list("identity-revoked")) revokedOrigins[record.id] = true;
+    }
+    // Everything again: the fake holds a handful of users and grants.
+    void save() {
+        if (!store) return;
+        store->transaction([&] {
+            store->setValue("identity-key", keyPem());
+            for (const char* kind : {"identity-user", "identity-refresh", "identity-revoked"}) {
+                for (const FakeRecord& record : store->list(kind)) store->remove(kind, record.id);
+            }
+            for (const auto& [email, user] : users) store->put({.kind = "identity-user", .id = email, .body = userJson(user)});
+            for (const auto& [token, grant] : refreshTokens) {
+                store->put({.kind = "identity-refresh",
+                            .id = token,
+                            .body = Json{{"email", grant.email}, {"origin", grant.origin}, {"scope", grant.scope}}});
+            }
+            for (const auto& [origin, revoked] : revokedOrigins) {
+                if (revoked) store->put({.kind = "identity-revoked", .id = origin});
+            }
+        });
+    }
 
     // --- users ---
     void setPassword(User& user, const std::string& password) {
@@ -919,15 +1009,24 @@ FakeIdentity::FakeIdentity() : impl_(std::make_shared<Impl>()) {
     std::weak_ptr<Impl> weak = impl_;
     impl_->backend.on("POST", "/", [weak](const LoggedRequest& request) {
         auto impl = weak.lock();
-        return impl ? impl->handleService(request) : Reply::drop();
+        if (!impl) return Reply::drop();
+        Reply reply = impl->handleService(request);
+        impl->save();
+        return reply;
     });
     impl_->backend.on("GET", "/oauth2/authorize", [weak](const LoggedRequest& request) {
         auto impl = weak.lock();
-        return impl ? impl->handleAuthorize(request) : Reply::drop();
+        if (!impl) return Reply::drop();
+        Reply reply = impl->handleAuthorize(request);
+        impl->save();
+        return reply;
     });
     impl_->backend.on("POST", "/oauth2/token", [weak](const LoggedRequest& request) {
         auto impl = weak.lock();
-        return impl ? impl->handleToken(request) : Reply::drop();
+        if (!impl) return Reply::drop();
+        Reply reply = impl->handleToken(request);
+        impl->save();
+        return reply;
     });
     // The control surface over HTTP, for tests that drive the fake from outside C++.
     FakeIdentity* self = this;
@@ -1012,7 +1111,23 @@ std::string FakeIdentity::addUser(FakeIdentityUser user) {
     impl_->setPassword(stored, password);
     const std::string sub = stored.seed.sub;
     impl_->users[stored.seed.email] = std::move(stored);
+    impl_->save();
     return sub;
+}
+
+bool FakeIdentity::hasUser(const std::string& email) const { return impl_->users.count(email) > 0; }
+
+std::optional<std::string> FakeIdentity::emailOfSubject(std::string_view sub) const {
+    for (const auto& [email, user] : impl_->users) {
+        if (user.seed.sub == sub) return email;
+    }
+    return std::nullopt;
+}
+
+void FakeIdentity::keepStateIn(std::shared_ptr<FakeStore> store) {
+    impl_->store = std::move(store);
+    impl_->load();
+    impl_->save();
 }
 
 void FakeIdentity::setTokenLifetimes(engine::Duration access, engine::Duration id) {
@@ -1020,9 +1135,15 @@ void FakeIdentity::setTokenLifetimes(engine::Duration access, engine::Duration i
     impl_->idLifetime = id;
 }
 
-void FakeIdentity::revokeRefreshTokens(const std::string& email) { impl_->revokeUser(email); }
+void FakeIdentity::revokeRefreshTokens(const std::string& email) {
+    impl_->revokeUser(email);
+    impl_->save();
+}
 
-void FakeIdentity::removeUser(const std::string& email) { impl_->users.erase(email); }
+void FakeIdentity::removeUser(const std::string& email) {
+    impl_->users.erase(email);
+    impl_->save();
+}
 
 std::optional<std::string> FakeIdentity::lastEmailedCode(const std::string& email) const {
     auto found = impl_->emailedCodes.find(email);

@@ -32,6 +32,8 @@
 
 namespace testing_support {
 
+class FakeStore;
+
 struct FakeIdentityUser {
     std::string email;     // the user name
     std::string password;  // at least 8 characters (the pool's policy)
@@ -88,6 +90,13 @@ public:
     // Seeds a user; gives its "sub". Throws std::invalid_argument for a taken
     // e-mail or a password shorter than 8 characters.
     std::string addUser(FakeIdentityUser user);
+    bool hasUser(const std::string& email) const;
+    // The e-mail address of the user whose "sub" this is.
+    std::optional<std::string> emailOfSubject(std::string_view sub) const;
+    // Keeps the signing key, the users (with what they changed) and the
+    // refresh grants in store: those it holds already take over, so tokens
+    // issued by an earlier run of the service still verify and renew.
+    void keepStateIn(std::shared_ptr<FakeStore> store);
     // Lifetimes of the access and ID tokens issued from now on (default one hour).
     void setTokenLifetimes(engine::Duration access, engine::Duration id);
     // Revokes every refresh token of the user (and the access tokens issued with them).

@@ -7,6 +7,7 @@
 #include "app/core/environment/backend_environment_runtime.h"
 #include "app/main.h"
 #include "engine/embedding/method_channel.h"
+#include "engine/ui/lifecycle.h"
 #include "app/services/platform/reconnect_watcher.h"
 #include "engine/state/state.h"
 #include "testing/fake_identity.h"
@@ -53,6 +54,8 @@ protected:
     std::unique_ptr<testing_support::PluginHost> plugins;
 
     void SetUp() override {
+        // An earlier case may have left the program hidden or detached; each starts in front.
+        engine::ui::appLifecycle().set(engine::ui::AppLifecycleState::resumed);
         vondi::Preferences::setInstance(vondi::Preferences::inMemory());
         vondi::Config::resetForTesting();
         previousLogs = vondi::AppLoggingService::replaceInstanceForTesting(logs);

@@ -13,8 +13,10 @@
 #include "app/services/providers/line_item_tree.h"
 #include "app/services/providers/ticket_replies.h"
 #include "engine/async/future.h"
+#include "app/services/api/line_items_api.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_estate.h"
+#include "testing/fake_store.h"
 #include "testing/loop.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/api/api_url.h"
@@ -25,6 +27,7 @@
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/models/assessment_type.h"
+#include "vondi_common/models/damage_item.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/models/pdf_page.h"
 #include "vondi_common/models/user.h"
@@ -88,10 +91,18 @@ TEST_F(SeededEstate, DashboardListsDecodeAsOneAssessmentOfEachKind) {
     ASSERT_TRUE(list.is_array());
     std::vector<vondi::AssessmentPtr> assessments;
     for (const Json& element : list) assessments.push_back(vondi::Assessment::fromJson(element));
+    // The team's list: the colleague's, none of the user's own.
     std::vector<vondi::AssessmentPtr> team = runUntilComplete(vondi::AssessmentsApi(http).getTeamAssessments());
-    ASSERT_EQ(team.size(), assessments.size());
+    std::size_t colleagues = 0;
+    for (const auto& seeded : estate->assessments) colleagues += !seeded.ownerId.empty();
+    ASSERT_EQ(team.size(), colleagues);
+    for (const auto& assessment : team) {
+        ASSERT_TRUE(assessment->ownerUser());
+        EXPECT_NE(assessment->ownerUser()->email, std::optional<std::string>(estate->userEmail)) << assessment->id;
+    }
 
     std::set<vondi::AssessmentType::Value> kinds;
+    EXPECT_EQ(assessments.size(), estate->assessments.size() - colleagues);
     for (const vondi::AssessmentPtr& assessment : assessments) {
         SCOPED_TRACE(assessment->id);
         kinds.insert(vondi::AssessmentType::fromString(assessment->category));
@@ -262,6 +273,182 @@ TEST_F(SeededEstate, DrawingsAndPhotosAreRealDocuments) {
     EXPECT_EQ(page->get_width(), 1191);
     auto photo = decode(testing_support::photoPng(tender.photos.front()));
     EXPECT_GT(photo->get_width(), 0);
+}
+
+// ---- what the store keeps, per user ----
+
+// Two users over one store: Ann (the estate's) and Bo (of no company); each
+// request is the current user's.
+class KeptEstate : public SeededEstate {
+protected:
+    std::shared_ptr<testing_support::FakeStore> store = std::make_shared<testing_support::FakeStore>();
+    std::string caller = "ann@example.test";
+
+    void SetUp() override {
+        vondi::Config::resetForTesting();
+        auto settings = vondi::Config::deploymentSettings();
+        settings.prodRestUrl = backend.baseUrl();
+        vondi::Config::setDeploymentSettings(settings);
+        ASSERT_TRUE(testing_support::seedStore(*estate, *store, nullptr));
+        EXPECT_FALSE(testing_support::seedStore(*estate, *store, nullptr)) << "a seeded store is seeded once";
+        testing_support::serveStore(
+            store, backend,
+            {.callerEmail = [this](const testing_support::LoggedRequest& request) -> std::optional<std::string> {
+                 if (request.header("Authorization") != std::optional<std::string>("Bearer estate-token")) return std::nullopt;
+                 return caller;
+             }});
+        auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("estate-token")); };
+        http = std::make_shared<vondi::HttpClientWrapper>(token, token, /*enableLogging=*/false);
+    }
+
+    Json send(const char* method, const std::vector<std::string>& segments, Json body = Json::object()) {
+        const std::string url = vondi::apiUrl(segments);
+        const std::string verb = method;
+        vondi::HttpResponse reply = verb == "POST"    ? runUntilComplete(http->post(url, {.body = std::move(body)}))
+                                    : verb == "PUT"   ? runUntilComplete(http->put(url, {.body = body.dump()}))
+                                    : verb == "PATCH" ? runUntilComplete(http->patch(url, std::move(body)))
+                                                      : runUntilComplete(http->get(url));
+        return reply.json();
+    }
+    double totalOf(const std::string& assessmentId) {
+        return get({"assessments", assessmentId, "line-items-tree"}).json()["totalCost"].get<double>();
+    }
+    int status(const std::vector<std::string>& segments) {
+        try {
+            return get(segments).statusCode;
+        } catch (const vondi::ApiError& error) {
+            return std::stoi(error.code().value_or("HTTP_0").substr(5));
+        }
+    }
+};
+
+// A created assessment lists and opens; a line item added to it and edited
+// reads back with its cost and the assessment's total following; another
+// user sees none of it.
+TEST_F(KeptEstate, CreatedAssessmentsAndTheirLineItemsAreKeptForTheirOwner) {
+    const Json created = send("POST", {"assessments", "create"},
+                              Json::object({{"name", "9 Rowan Way flood"}, {"category", "DAMAGEASSESSMENT"}}));
+    const std::string id = created["assessment"]["id"].get<std::string>();
+    vondi::AssessmentPtr opened = runUntilComplete(vondi::AssessmentsApi(http).getAssessment(id));
+    EXPECT_EQ(opened->name, std::optional<std::string>("9 Rowan Way flood"));
+    ASSERT_TRUE(opened->ownerUser());
+    EXPECT_EQ(opened->ownerUser()->email, std::optional<std::string>("ann@example.test"));
+    const Json listed = send("POST", {"assessments"}, Json::object({{"first", 1}, {"offset", 0}}));
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["id"], id) << "newest first";
+
+    vondi::LineItemPtr item = runUntilComplete(quillory::LineItemsApi(http).create(
+        Json::object({{"name", "Dry out the hall"}, {"costType", "LABOUR"}, {"quantity", 4}, {"unit", "h"},
+                      {"unitPrice", 40}, {"assessment", Json::object({{"id", id}})}})));
+    EXPECT_DOUBLE_EQ(totalOf(id), 160);
+    const Json edited = send("PUT", {"line-items", "batch-edit"},
+                             Json::object({{"items", Json::array({Json::object({{"uid", item->id}, {"quantity", 6.5}})})}}));
+    ASSERT_EQ(edited["items"].size(), 1u);
+    EXPECT_EQ(edited["items"][0]["uid"], item->id);
+    EXPECT_DOUBLE_EQ(edited["items"][0]["cost"].get<double>(), 260);
+    EXPECT_DOUBLE_EQ(totalOf(id), 260);
+    EXPECT_DOUBLE_EQ(runUntilComplete(quillory::LineItemsApi(http).get(item->id))->quantity.value_or(0), 6.5);
+    // A seeded group's total follows its child.
+    const double before = totalOf("asm-damage");
+    send("PUT", {"line-items", "batch-edit"},
+         Json::object({{"items", Json::array({Json::object({{"uid", "li-dm-tiles"}, {"quantity", 34}})})}}));
+    EXPECT_NEAR(totalOf("asm-damage") - before, 10 * 3.4, 1e-9);
+
+    caller = "bo@example.test";
+    EXPECT_TRUE(send("POST", {"assessments"}, Json::object({{"first", 50}})).empty());
+    EXPECT_TRUE(send("POST", {"assessments", "team"}).empty());
+    for (const auto& path : std::vector<std::vector<std::string>>{
+             {"assessments", id}, {"assessments", "asm-damage", "line-items-tree"}, {"line-items", item->id},
+             {"assessments", "team-1"}, {"assessment-images", "ph-dm-roof"}, {"assessment-pages", "te-pg-gf-1"}}) {
+        EXPECT_EQ(status(path), 404) << path.front() << "/" << path.at(1);
+    }
+    try {
+        send("PUT", {"line-items", "batch-edit"},
+             Json::object({{"items", Json::array({Json::object({{"uid", item->id}, {"quantity", 1}})})}}));
+        ADD_FAILURE() << "Bo edited Ann's line item";
+    } catch (const vondi::ApiError&) {
+    }
+    caller = "ann@example.test";
+    EXPECT_DOUBLE_EQ(totalOf(id), 260);
+}
+
+// Damage items, to-dos, marks and the profile: what is written reads back.
+TEST_F(KeptEstate, DamageItemsTodosMarksAndProfilesReadBack) {
+    quillory::DamageItemsApi damage(http);
+    vondi::DamageItemPtr added = runUntilComplete(damage.create(Json::object(
+        {{"name", "Cracked tile"}, {"assessment", Json::object({{"id", "asm-damage"}})},
+         {"assessmentImage", Json::object({{"id", "ph-dm-roof"}})}})));
+    runUntilComplete(damage.update(added->id, Json::object({{"severity", "severe"}})));
+    auto onRoof = runUntilComplete(damage.listAssessmentDamageItems("asm-damage", std::string("ph-dm-roof")));
+    ASSERT_EQ(onRoof.size(), 2u);
+    EXPECT_EQ(get({"assessments", "asm-damage", "damage-items"}).json()["damageItems"].back()["severity"], "severe");
+
+    quillory::AssessmentTodosApi todos(http);
+    runUntilComplete(todos.resolve("asm-damage", "td-dm-1", quillory::TodoResolution::done, "Measured: 1.6 m", {}));
+    const quillory::AssessmentTodosPage page = runUntilComplete(todos.list("asm-damage", true, 1));
+    EXPECT_EQ(page.completedTotal, 2);
+    EXPECT_EQ(runUntilComplete(todos.list("asm-damage", false, 1)).todos.size(), 1u);
+
+    // A mark drawn on a page and saved, then one of the seeded ones deleted.
+    const Json saved = send("POST", {"image-measurement-results"},
+                            Json::object({{"pdfPageId", "te-pg-gf-2"},
+                                          {"annotations", Json::array({Json::object({{"id", "local-1"},
+                                                                                     {"label", "Store room"},
+                                                                                     {"measurements", Json::array({Json::object({{"value", 6.2}, {"unit", "m2"}})})}})})}}));
+    const std::string markId = saved["annotations"][0]["id"].get<std::string>();
+    EXPECT_NE(markId, "local-1") << "a new mark gets the server's id";
+    runUntilComplete(http->del(vondi::apiUrl({"annotations", "te-mk-wall"})));
+    std::set<std::string> marks;
+    const Json page2 = get({"assessment-pages", "te-pg-gf-2"}).json();
+    for (const Json& result : page2["imageMeasurementResults"]) {
+        for (const Json& mark : result["annotations"]) marks.insert(mark["id"].get<std::string>());
+    }
+    EXPECT_EQ(marks, std::set<std::string>{markId});
+    std::set<std::string> measured;
+    const Json objects = get({"assessments", "asm-tender", "objects", "measurements"}).json();
+    for (const Json& object : objects["objects"]) {
+        measured.insert(object["label"].get<std::string>());
+    }
+    EXPECT_TRUE(measured.count("Store room"));
+    EXPECT_FALSE(measured.count("Partition A"));
+
+    // The profile: changed fields and removed ones; only one's own.
+    send("PATCH", {"users", "u1"}, Json::object({{"firstName", "Annie"}, {"phone", "021 555 0101"}}));
+    send("PATCH", {"users", "u1"}, Json::object({{"remove", Json::array({"phone"})}}));
+    const Json profile = runUntilComplete(http->get(vondi::apiUrl({"users", "by-email"}, {{"email", "ann@example.test"}}))).json();
+    EXPECT_EQ(profile["firstName"], "Annie");
+    EXPECT_FALSE(profile.contains("phone"));
+    caller = "bo@example.test";
+    try {
+        send("PATCH", {"users", "u1"}, Json::object({{"firstName", "Mallory"}}));
+        ADD_FAILURE() << "Bo changed Ann's profile";
+    } catch (const vondi::ApiError&) {
+    }
+}
+
+// The dashboard's figures count what the caller's assessments hold this month
+// and last: a user with nothing has zeros, a new photo counts at once.
+TEST_F(KeptEstate, DashboardFiguresComeFromTheCallersEstate) {
+    const Json ann = get({"dashboard", "stats"}).json();
+    // Every seeded record is this month's or last month's: the ages are days.
+    EXPECT_GT(ann["assessmentsThisMonth"].get<int>() + ann["assessmentsLastMonth"].get<int>(), 0);
+    EXPECT_GT(ann["lineItemsThisMonth"].get<int>() + ann["lineItemsLastMonth"].get<int>(), 0);
+    const Json object = send("POST", {"s3-objects"},
+                             Json::object({{"bucket", "b"}, {"key", "photos/new.png"}, {"fileHash", "abc123"}}));
+    EXPECT_EQ(get({"s3-objects", "by-hash", "abc123"}).json()["id"], object["id"]);
+    send("POST", {"assessment-images"}, Json::object({{"name", "Hall"}, {"image", Json::object({{"id", object["id"]}})},
+                                                      {"assessment", Json::object({{"id", "asm-damage"}})}}));
+    const Json after = get({"dashboard", "stats"}).json();
+    EXPECT_EQ(after["filesImagesThisMonth"].get<int>(), ann["filesImagesThisMonth"].get<int>() + 1);
+    EXPECT_GT(get({"dashboard", "working-hours"}).json()["workingHoursThisMonth"].get<double>(), 0);
+
+    caller = "bo@example.test";
+    const Json bo = get({"dashboard", "stats"}).json();
+    for (const char* key : {"assessmentsThisMonth", "assessmentsLastMonth", "lineItemsThisMonth", "lineItemsLastMonth",
+                            "filesImagesThisMonth", "filesImagesLastMonth"}) {
+        EXPECT_EQ(bo[key].get<int>(), 0) << key;
+    }
+    EXPECT_EQ(get({"dashboard", "working-hours"}).json()["workingHoursThisMonth"].get<double>(), 0);
 }
 
 }  // namespace

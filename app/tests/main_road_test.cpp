@@ -173,6 +173,11 @@ TEST_F(MainRoadTest, SigningInEndsOnTheDashboardAndRecordsTheLogin) {
     testing_support::click(*picker);
     EXPECT_TRUE(testing_support::pumpUntil(
         [&] { return testing_support::findByName(*host, "appearance_popover") != nullptr; }));
+    // Closed again as a user would: a popover still open when its window goes counts as open
+    // for the rest of the process, and the chat panel keeps out of its way.
+    testing_support::InputDriver::of(*picker).key(GDK_KEY_Escape);
+    EXPECT_TRUE(testing_support::pumpUntil(
+        [&] { return testing_support::findByName(*host, "appearance_popover") == nullptr; }));
     EXPECT_TRUE(testing_support::pumpUntil(
         [&] { return !backend.requestsTo("GET", "/go-api/notifications/active").empty(); }, std::chrono::seconds(5)));
 

@@ -1,5 +1,6 @@
 #include "testing/fake_agent_service.h"
 
+#include "testing/fake_store.h"
 #include "testing/loop.h"
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/services/chat/go_agent_rest_service.h"
@@ -243,6 +244,58 @@ TEST_F(FakeAgentServiceTest, FaultsHitTheNextCallsOfTheirRoute) {
     // A session that is gone answers 404 everywhere.
     agent->removeSession(id);
     EXPECT_NE(testing_support::failureText(rest->getSession(id)), "<no failure>");
+}
+
+// With canned replies on, a sent message is answered on the stream: a tool
+// step running then completed, the words as tokens, and the finished turn,
+// whose message names what was asked and keeps the tool part.
+TEST_F(FakeAgentServiceTest, CannedRepliesStreamAnAnswerWithAToolStep) {
+    agent->setCannedReplies(true, std::chrono::milliseconds(1));
+    const std::string id = createSession();
+    runUntilComplete(sse->connectWithCursor("v2:0", rest->getChatSyncStreamUrl(id)));
+    runUntilComplete(rest->sendMessage(id, "  What is missing?  "));
+    // Each step is one on the test's clock.
+    ASSERT_TRUE(pumpUntil([&] {
+        clock->advance(std::chrono::milliseconds(1));
+        return !events.empty() && events.back().type == GoAgentEventType::complete;
+    })) << ::testing::PrintToString(eventNames()) << " " << agent->session(id)->transcript.size();
+    std::vector<std::string> toolStates;
+    std::string streamed;
+    for (const auto& e : events) {
+        if (e.type == GoAgentEventType::part && e.part && e.part->tool) {
+            EXPECT_EQ(e.part->tool->name, "read_assessment");
+            toolStates.push_back(e.part->status ? std::string(e.part->status->wireValue()) : "");
+        }
+        if (e.type == GoAgentEventType::token) streamed += e.content.value_or("");
+    }
+    EXPECT_EQ(toolStates, (std::vector<std::string>{"running", "completed"}));
+    EXPECT_EQ(streamed, FakeAgentService::cannedReplyText("What is missing?"));
+    EXPECT_NE(streamed.find("\u201CWhat is missing?\u201D"), std::string::npos) << streamed;
+    const Json& answer = agent->session(id)->transcript.back();
+    EXPECT_EQ(answer.at("role"), "assistant");
+    EXPECT_EQ(answer.at("content"), streamed);
+    EXPECT_EQ(answer.at("parts").size(), 2u);
+}
+
+// Kept sessions come back in a service started again over the same store,
+// with their transcript, and new ones do not take their ids.
+TEST_F(FakeAgentServiceTest, KeptSessionsOutliveTheService) {
+    auto store = std::make_shared<testing_support::FakeStore>();
+    agent->keepSessionsIn(store);
+    const std::string id = createSession();
+    runUntilComplete(rest->sendMessage(id, "hello"));
+    agent->appendMessage(id, Json::object({{"content", "hi there"}}));
+    agent.reset();
+    testing_support::FakeBackend otherBackend;
+    FakeAgentService again(otherBackend);
+    again.keepSessionsIn(store);
+    ASSERT_TRUE(again.session(id));
+    ASSERT_EQ(again.session(id)->transcript.size(), 2u);
+    EXPECT_EQ(again.session(id)->transcript.back().at("content"), "hi there");
+    EXPECT_EQ(again.session(id)->createBody, store->get("agent-session", id)->body.at("create"));
+    const std::string first = again.session(id)->transcript.front().at("id").get<std::string>();
+    EXPECT_NE(again.appendMessage(id, Json::object({{"content", "x"}})), first) << "message ids go on where they were";
+    agent = std::make_unique<FakeAgentService>(backend);
 }
 
 }  // namespace fake_agent_testing

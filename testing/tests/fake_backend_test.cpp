@@ -373,6 +373,26 @@ TEST_F(FakeBackendTest, AReplyThatNeverComesStaysPendingUntilReleased) {
     EXPECT_EQ(runUntilComplete(second).body, "late");
 }
 
+// A held answer: the route did its work, the client has not heard of it.
+TEST_F(FakeBackendTest, AHeldAnswerIsWorkDoneButNotYetSaid) {
+    int saves = 0;
+    backend.on("PUT", "/items/:id", [&](const LoggedRequest&) { return Reply::text(200, "saved " + std::to_string(++saves)); });
+    backend.on("GET", "/items/:id", Reply::text(200, "read"));
+    backend.holdAnswers("PUT", "/items/:id");
+    auto put = client.send(soup_message_new("PUT", url("/items/a").c_str()));
+    auto read = client.get(url("/items/a"));
+    ASSERT_TRUE(backend.waitForRequests(2));
+    EXPECT_EQ(runUntilComplete(read).body, "read") << "other routes answer as ever";
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(backend.pendingCount(), 1u);
+    pumpUntilIdle();
+    EXPECT_FALSE(put.isDone());
+    backend.stopHoldingAnswers();
+    EXPECT_EQ(backend.releaseHeldAnswers(), 1u);
+    EXPECT_EQ(runUntilComplete(put).body, "saved 1");
+    EXPECT_EQ(backend.pendingCount(), 0u);
+}
+
 TEST_F(FakeBackendTest, ADroppedConnectionIsAnIoErrorForTheClient) {
     ScopedVirtualClock clock;
     backend.on("GET", "/drop", Reply::drop());

@@ -1,5 +1,7 @@
 #include "vondi_common/config/config.h"
 
+#include <stdexcept>
+
 #include "deployment_settings.h"
 #include "vondi_common/utils/preferences.h"
 
@@ -204,6 +206,75 @@ IdentityConfiguration Config::identityConfiguration() {
     out.storageBucket = bucket();
     return out;
 }
+
+namespace {
+
+std::string loopbackAddress(const Json& description, std::string_view key, bool trailingSlash) {
+    const Json* value = description.findMember(key);
+    if (!value || !value->is_string() || value->get<std::string>().empty()) {
+        throw std::invalid_argument("the local service names no " + std::string(key));
+    }
+    std::string url = value->get<std::string>();
+    const auto scheme = url.find("://");
+    const std::string protocol = scheme == std::string::npos ? std::string() : url.substr(0, scheme);
+    if (protocol != "http" && protocol != "https") {
+        throw std::invalid_argument("the local service's " + std::string(key) + " is not an http address");
+    }
+    const std::string rest = url.substr(scheme + 3);
+    std::string host = rest.substr(0, rest.find_first_of("/?#"));
+    if (host.find('@') != std::string::npos) throw std::invalid_argument("the local service's " + std::string(key) + " names a user");
+    if (host.starts_with("[")) {
+        host = host.substr(0, host.find(']') + 1);
+    } else {
+        host = host.substr(0, host.find(':'));
+    }
+    if (host != "127.0.0.1" && host != "localhost" && host != "[::1]") {
+        throw std::invalid_argument("the local service's " + std::string(key) + " is not on this machine: " + host);
+    }
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    return trailingSlash ? url + "/" : url;
+}
+
+std::string textOf(const Json& description, std::string_view key, std::string fallback) {
+    const Json* value = description.findMember(key);
+    return value && value->is_string() && !value->get<std::string>().empty() ? value->get<std::string>() : fallback;
+}
+
+}  // namespace
+
+DeploymentSettings DeploymentSettings::withLocalService(const Json& description) const {
+    if (!description.is_object()) throw std::invalid_argument("the local service description is not an object");
+    DeploymentSettings out = *this;
+    const std::string rest = loopbackAddress(description, "restUrl", false);
+    IdentityDeployment pools = prodIdentity;
+    pools.serviceUrl = loopbackAddress(description, "identityUrl", true);
+    pools.hostedDomain = loopbackAddress(description, "hostedDomain", false);
+    pools.identityPoolServiceUrl = loopbackAddress(description, "identityPoolUrl", true);
+    pools.userPoolId = textOf(description, "userPoolId", pools.userPoolId);
+    pools.appClientId = textOf(description, "appClientId", pools.appClientId);
+    pools.identityPoolId = textOf(description, "identityPoolId", pools.identityPoolId);
+    const std::string storage = loopbackAddress(description, "storageUrl", false);
+    const std::string bucket = textOf(description, "bucket", prodBucket);
+    const std::string region = textOf(description, "storageRegion", prodStorage.region);
+    StorageDeployment files{{bucket, region}, {textOf(description, "dataBucket", bucket), region}, region, storage};
+    out.prodRestUrl = out.testRestUrl = rest;
+    out.prodWebAppUrl = out.testWebAppUrl = rest;
+    out.prodIdentity = out.testIdentity = pools;
+    out.prodStorage = out.testStorage = files;
+    out.prodBucket = out.testBucket = bucket;
+    // The class of environment it stands for (a test service unless it says
+    // otherwise), fixed: a stored choice of another never leaves the machine.
+    const std::string environment = textOf(description, "environment", "test");
+    if (environment != "test" && environment != "prod") {
+        throw std::invalid_argument("the local service's environment is neither test nor prod: " + environment);
+    }
+    out.buildEnvironment = environment;
+    out.developerMachines = {};
+    out.localServiceName = textOf(description, "name", "Local service");
+    return out;
+}
+
+const std::string& Config::localServiceName() { return state().settings.localServiceName; }
 
 std::optional<ConfigEnvironment> Config::configuredBackend() {
     if (auto fixed = ConfigEnvironment::fromValue(state().settings.buildEnvironment)) return fixed;

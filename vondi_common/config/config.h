@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/async/future.h"
+#include "vondi_common/utils/json.h"
 
 #include <array>
 #include <optional>
@@ -115,7 +116,21 @@ struct DeploymentSettings {
     std::string playStoreHost;
     std::string appStoreHost;
 
+    // A service on this machine that every environment goes to in place of
+    // a deployment (the local demo service), named as the window shows it;
+    // empty for a deployment.
+    std::string localServiceName;
+
     static DeploymentSettings fromBuild();
+    // These settings with every environment sent to the loopback service a
+    // local-service description names (the loopback fakes write one when
+    // they serve on their own): its REST base, identity pools and storage,
+    // and the class of environment it stands for ("environment": "test",
+    // the default, or "prod"), which no stored choice overrides.
+    // Throws std::invalid_argument for a description that is not an object,
+    // lacks an address, or names an address off the loopback host or of
+    // another scheme than http and https: the token never leaves the machine.
+    DeploymentSettings withLocalService(const Json& description) const;
 };
 
 // The identity document of the selected environment.
@@ -180,6 +195,10 @@ public:
     static ConfigEnvironment selectedEnvironment();
     static std::optional<ConfigEnvironment> backendOverride();
     static bool backendSelectorVisible();
+    // The local service's name when one is in use, else empty.
+    static const std::string& localServiceName();
+    // The environment variable naming a local-service description file.
+    static constexpr const char* localServiceVariable = "QUILLORY_LOCAL_SERVICE";
 
     // Reads both persisted keys into memory; store errors reach the caller.
     static engine::Future<void> loadBackendOverride();

@@ -10,6 +10,7 @@
 #include "engine/router/router_view.h"
 #include "engine/ui/view.h"
 #include "ovrin/src/ovrin_navigation.h"
+#include "vondi_common/config/config.h"
 #include "vondi_common/theme/appearance/chrome_gradient_surface.h"
 #include "vondi_common/theme/theme_scope.h"
 
@@ -33,6 +34,19 @@ Gtk::Widget* gap(int width) {
     box->set_size_request(width, -1);
     box->show();
     return box;
+}
+
+// Says the run talks to a service on this machine, not a deployment.
+Gtk::Widget* localServiceChip(const std::string& name) {
+    auto* chip = Gtk::manage(new Gtk::Label(name));
+    chip->set_name("unified_app_bar_local_service");
+    chip->set_valign(Gtk::ALIGN_CENTER);
+    chip->set_tooltip_text("This run uses a service on this machine with a demo estate, not a deployment");
+    vondi::setOwnStylesheet(*chip, "local-service-chip",
+                            "label { color: #FFFFFF; background-color: rgba(0, 0, 0, 0.28); border-radius: 12px;"
+                            " padding: 3px 10px; font-size: 12px; font-weight: 600; }");
+    chip->show();
+    return chip;
 }
 
 class UnifiedAppBar : public engine::ui::View<Gtk::Box> {
@@ -162,6 +176,10 @@ private:
             auto* logo = makeQuilloryLogo(containerRef());
             logo->set_valign(Gtk::ALIGN_CENTER);
             row_.pack_start(*logo, Gtk::PACK_SHRINK);
+        }
+        if (const std::string& local = vondi::Config::localServiceName(); !local.empty()) {
+            row_.pack_start(*gap(12), Gtk::PACK_SHRINK);
+            row_.pack_start(*localServiceChip(local), Gtk::PACK_SHRINK);
         }
 
         if (module) {

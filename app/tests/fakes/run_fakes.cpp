@@ -68,6 +68,9 @@
 #include "app/tests/hosted_page_browser.h"
 #include "vondi_common/session/auth_controller.h"
 #include "app/services/providers/voice_recording_provider.h"
+#include "app/services/providers/pending_captures_provider.h"
+#include "app/services/inspection/pending_capture_uploader.h"
+#include "vondi_common/storage/platform_file.h"
 #include "engine/embedding/method_channel.h"
 #include "engine/state/scopes.h"
 #include "engine/ui/overlay_layer.h"
@@ -83,7 +86,12 @@
 #include "testing/fake_cloud_storage.h"
 #include "testing/fake_estate.h"
 #include "testing/fake_identity.h"
+#include "testing/fake_service.h"
+#include "plugins/file_selector/client/file_selector.h"
+#include "plugins/file_selector/client/tests/scripted_file_selector.h"
+#include "vondi_common/storage/file_picker_lock.h"
 #include "testing/loop.h"
+#include "testing/input_steps.h"
 #include "testing/widgets.h"
 #include "vondi_common/config/config.h"
 #include "vondi_common/identity/credential_store.h"
@@ -111,10 +119,21 @@
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/main.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/switch.h>
+#include <gtkmm/textview.h>
 #include <gtkmm/window.h>
 
+#include <glib-unix.h>
+
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <stdexcept>
+#include <vector>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -131,500 +150,182 @@ using testing_support::LoggedRequest;
 using testing_support::Reply;
 using vondi::Json;
 
-constexpr const char* kEmail = "ann@example.test";
-constexpr const char* kPassword = "Correct-horse-1";
+constexpr const char* kEmail = testing_support::FakeService::annEmail;
+constexpr const char* kPassword = testing_support::FakeService::password;
 // QUILLORY_FAKES_USER=second signs in as a user without assessments.
-constexpr const char* kSecondEmail = "bo@example.test";
+constexpr const char* kSecondEmail = testing_support::FakeService::boEmail;
 
 std::string env(const char* name, const char* fallback) {
     const char* value = std::getenv(name);
     return value && *value ? value : fallback;
 }
 
-// QUILLORY_FAKES_NOTIFICATIONS=1: read and unread notifications of every bar
-// size, active ones and the user's deliveries, for the bell and its list.
-void seedNotifications(testing_support::FakeBackend& backend) {
-    if (env("QUILLORY_FAKES_NOTIFICATIONS", "") != "1") return;
-    const vondi::DateTime now = vondi::DateTime::nowUtc();
-    auto note = [&](const char* id, const char* type, const char* severity, const char* barSize, const char* title,
-                    const char* message, engine::Duration age, const char* link) {
-        return Json::object({{"id", id},
-                             {"type", type},
-                             {"status", "published"},
-                             {"severity", severity},
-                             {"barSize", barSize},
-                             {"title", title},
-                             {"message", message},
-                             {"timezone", "UTC"},
-                             {"blocksApp", false},
-                             {"displayStartAt", now.subtract(std::chrono::hours(24 * 30)).toIso8601String()},
-                             {"createdAt", now.subtract(age).toIso8601String()},
-                             {"actionUrl", link}});
-    };
-    auto delivery = [](const char* id, const Json& notification, const char* status) {
-        return Json::object({{"id", id},
-                             {"notificationId", notification["id"]},
-                             {"channel", "in_app"},
-                             {"status", status},
-                             {"notification", notification}});
-    };
-    const Json active = Json::object(
-        {{"serverTime", now.toIso8601String()},
-         {"notifications",
-          Json::array({note("n-large", "maintenance", "critical", "large", "Scheduled maintenance",
-                            "The service is offline on Sunday from 02:00 to 04:00. See status.quillory.test/plan.",
-                            std::chrono::minutes(12), "https://status.quillory.test/plan"),
-                       note("n-small", "announcement", "info", "small", "Reports", "Your March report is ready.",
-                            std::chrono::hours(24 * 3), ""),
-                       note("n-tip", "dashboard", "info", "small", "Tip",
-                            "Drag a drawing onto an assessment to start measuring.", std::chrono::hours(24 * 9),
-                            "")})}});
-    const Json mine = Json::object(
-        {{"notifications",
-          Json::array({delivery("d-medium",
-                                note("n-medium", "announcement", "warning", "medium", "New price lists",
-                                     "Supplier price lists now refresh every night.", std::chrono::hours(5), ""),
-                                "delivered"),
-                       delivery("d-read-large",
-                                note("n-read-large", "maintenance", "warning", "large", "Maintenance finished",
-                                     "Everything is back to normal.", std::chrono::hours(24 * 8), ""),
-                                "read"),
-                       delivery("d-read", note("n-read", "announcement", "info", "small", "Welcome",
-                                               "Thanks for trying the new dashboard.", std::chrono::hours(24 * 9), ""),
-                                "read")})}});
-    backend.on("GET", "/go-api/notifications/active", Reply::json(200, active));
-    backend.on("GET", "/go-api/notifications/me", Reply::json(200, mine));
-    backend.on("POST", "/go-api/notifications/*", Reply::json(200, Json::object()));
-}
-
-// What the assessment creation views read: address suggestions for "12 Q"
-// (nothing for other queries) and the per-country defaults of NZ and US
-// (404 for every other country).
-void seedAssessmentCreation(testing_support::FakeBackend& backend) {
-    backend.on("GET", "/go-api/addresses/search", [](const LoggedRequest& request) {
-        Json found = Json::array();
-        if (request.queryValue("q") == std::optional<std::string>("12 Q")) {
-            found.push_back(Json::object({{"id", "addr-nz-1"}, {"houseNumber", "12"}, {"streetName", "Quay Street"},
-                                          {"suburb", "Auckland Central"}, {"city", "Auckland"}, {"postcode", "1010"},
-                                          {"country", "NZ"},
-                                          {"fullAddress", "12 Quay Street, Auckland Central, Auckland 1010"},
-                                          {"location", Json::array({-36.8443, 174.7676})}}));
-            found.push_back(Json::object({{"id", "addr-us-1"}, {"houseNumber", "12"}, {"streetName", "Queen Street"},
-                                          {"city", "Springfield"}, {"state", "IL"}, {"postcode", "62701"},
-                                          {"country", "US"},
-                                          {"fullAddress", "12 Queen Street, Springfield, IL 62701"},
-                                          {"building", "Queen Street Lofts"}, {"buildingHeight", 18.5},
-                                          {"height", 21.0}, {"constructionDate", "circa 1985"}}));
-        }
-        return Reply::json(200, Json::object({{"addresses", found}}));
-    });
-    backend.on("GET", "/go-api/default-configs/:country", [](const LoggedRequest& request) {
-        const std::string country = request.params.at("country");
-        if (country == "NZ") {
-            return Reply::json(200, Json::object({{"id", "dc-nz"}, {"country", "NZ"}, {"labourRate", 85.0},
-                                                  {"materialRate", 100.0}, {"marginRate", 1.2}, {"taxRate", 0.15},
-                                                  {"taxName", "GST"}, {"currency", "NZD"}, {"currencySymbol", "$"},
-                                                  {"unitSystem", "metric"}}));
-        }
-        if (country == "US") {
-            return Reply::json(200, Json::object({{"id", "dc-us"}, {"country", "US"}, {"labourRate", 65.0},
-                                                  {"materialRate", 100.0}, {"marginRate", 1.25}, {"taxRate", 0.0725},
-                                                  {"taxName", "Sales Tax"}, {"currency", "USD"},
-                                                  {"currencySymbol", "$"}, {"unitSystem", "imperial"}}));
-        }
-        return Reply::json(404, Json::object({{"error", "No default configs for " + country}}));
-    });
-}
-
-// The company's contacts (a created one joins them) and its price lists, two
-// of the contacts with lists of their own, for the client and price lists of
-// the assessment dialog.
-void seedClientPricing(testing_support::FakeBackend& backend) {
-    auto contacts = std::make_shared<Json>(Json::array({
-        Json::object({{"uid", "ct-harbour"}, {"displayName", "Harbour Property Group"},
-                      {"companyName", "Harbour Holdings Ltd"}, {"email", "ops@harbour.example"}, {"category", "CLIENT"}}),
-        Json::object({{"uid", "ct-kauri"}, {"displayName", "Kauri Insurance"}, {"companyName", "Kauri Mutual"},
-                      {"email", "claims@kauri.example"}, {"category", "CLIENT"}}),
-        Json::object({{"uid", "ct-aroha"}, {"displayName", "Aroha Ngata"}, {"email", "aroha@ngata.example"}}),
-        Json::object({{"uid", "ct-timber"}, {"displayName", "Totara Timber Supplies"}, {"category", "SUPPLIER"}}),
-    }));
-    backend.on("GET", "/go-api/marketing/contacts", [contacts](const LoggedRequest&) {
-        return Reply::json(200, Json::object({{"items", *contacts}, {"total", contacts->size()}, {"offset", 0},
-                                              {"limit", 100}}));
-    });
-    backend.on("POST", "/go-api/marketing/contacts", [contacts](const LoggedRequest& request) {
-        Json contact = Json::parse(request.body);
-        contact["uid"] = "ct-new-" + std::to_string(contacts->size() + 1);
-        contacts->push_back(contact);
-        return Reply::json(201, Json::object({{"contact", contact}}));
-    });
-    const auto list = [](const char* id, const char* name, Json extra) {
-        Json out = Json::object({{"id", id}, {"name", name}, {"priority", 10}});
-        for (const auto& [key, value] : extra.items()) out[key] = value;
-        return out;
-    };
-    const Json residential = list("pl-res", "Residential 2026", Json::object({{"enforcement", "REQUIRED"}}));
-    const Json legacy = list("pl-legacy", "Legacy rates 2024", Json::object({{"validTo", "2025-12-31"}}));
-    const Json commercial = list("pl-com", "Commercial roofing", Json::object({{"priceBasis", "SELL"}}));
-    const Json insurer = list("pl-ins", "Insurer panel rates", Json::object());
-    backend.on("GET", "/go-api/price-lists", [=](const LoggedRequest& request) {
-        const std::string customer = request.queryValue("customer").value_or("");
-        Json lists = Json::array({residential, legacy, commercial, insurer});
-        if (customer == "ct-harbour") lists = Json::array({residential, legacy});
-        if (customer == "ct-kauri") lists = Json::array({insurer, commercial});
-        if (!customer.empty() && customer != "ct-harbour" && customer != "ct-kauri") lists = Json::array();
-        return Reply::json(200, Json::object({{"priceLists", lists}}));
-    });
-}
-
-// What the assessment dialog writes: a created assessment comes back in an
-// owner role, an update echoes its body, a new property gets an id, site
-// visits attach, and the company has two members to share with.
-void seedAssessmentDialog(testing_support::FakeBackend& backend) {
-    auto created = std::make_shared<int>(0);
-    backend.on("POST", "/go-api/assessments/create", [created](const LoggedRequest& request) {
-        Json assessment = Json::parse(request.body);
-        assessment["id"] = "as-new-" + std::to_string(++*created);
-        return Reply::json(200, Json::object({{"id", "role-" + assessment["id"].get<std::string>()}, {"role", "OWNER"},
-                                              {"assessment", assessment}}));
-    });
-    backend.on("PATCH", "/go-api/assessments/:id", [](const LoggedRequest& request) {
-        Json assessment = Json::parse(request.body);
-        assessment["id"] = request.params.at("id");
-        return Reply::json(200, assessment);
-    });
-    backend.on("POST", "/go-api/properties", [created](const LoggedRequest& request) {
-        Json property = Json::parse(request.body);
-        property["id"] = "prop-new-" + std::to_string(++*created);
-        return Reply::json(200, Json::object({{"id", "role-" + property["id"].get<std::string>()}, {"role", "OWNER"},
-                                              {"property", property}}));
-    });
-    backend.on("POST", "/go-api/assessments/:id/inspections/attach",
-               Reply::json(200, Json::object({{"records", Json::array()}})));
-    backend.on("POST", "/go-api/assessments/:id/user-roles", [](const LoggedRequest& request) {
-        Json role = Json::parse(request.body);
-        role["id"] = "role-share-" + role["user"].value("id", std::string());
-        return Reply::json(200, role);
-    });
-    backend.on("GET", "/go-api/companies/:id/members", Reply::json(200, Json::parse(R"({"userRoles":[
-        {"id":"cm-1","role":"ADMIN","user":{"id":"u-mere","email":"mere@example.test","firstName":"Mere"}},
-        {"id":"cm-2","role":"USER","user":{"id":"u-tom","email":"tom@example.test","firstName":"Tom"}}]})")));
-}
-
-// The dashboard's lists: the estate's three and 60 more of every kind and
-// status (some archived) for Ann, none for the second user, five of the team,
-// and the job systems (Fergus and Prime enabled, Dizaredezed disabled).
-// QUILLORY_FAKES_DASHBOARD=loading|error holds or fails Ann's list.
-void seedDashboard(testing_support::FakeBackend& backend, const testing_support::FakeEstate& estate) {
-    static const char* const kinds[] = {"DAMAGEASSESSMENT", "BASICASSESSMENT", "TENDERASSESSMENT"};
-    static const char* const statuses[] = {"NOT_STARTED", "DRAFT",     "QUEUED",    "IN_PROGRESS", "SUCCEEDED",
-                                           "PUBLISHED",   "ERRORED",   "ARCHIVED",  "CANCELLED",   "INDEXING"};
-    static const char* const places[] = {"Harbour View", "Elm Street", "Riverside", "Hillcrest", "Bay Road"};
-    auto assessment = [](const std::string& id, const std::string& name, int i, const char* owner) {
-        const int day = 1 + i % 27;
-        const Json user = Json::object({{"id", owner}, {"firstName", owner}});
-        const Json role = Json::object({{"id", "ur-" + id}, {"role", "OWNER"}, {"user", user}});
-        return Json::object({{"id", id},
-                             {"name", name},
-                             {"category", kinds[i % 3]},
-                             {"status", statuses[i % 10]},
-                             {"userRoles", Json::array({role})},
-                             {"createdAt", "2026-11-" + std::string(day < 10 ? "0" : "") + std::to_string(day) +
-                                               "T09:00:00Z"}});
-    };
-    Json own = estate.assessmentListJson();
-    for (int i = 0; i < 60; ++i) {
-        own.push_back(assessment("asm-" + std::to_string(i + 1),
-                                 std::string(places[i % 5]) + " " + std::to_string(i + 1), i, "Ann"));
+std::vector<std::string> splitList(const std::string& text, char separator) {
+    std::vector<std::string> out;
+    for (std::size_t start = 0; !text.empty() && start <= text.size();) {
+        const std::size_t end = std::min(text.find(separator, start), text.size());
+        if (end > start) out.push_back(text.substr(start, end - start));
+        start = end + 1;
     }
-    Json team = Json::array();
-    for (int i = 0; i < 5; ++i) {
-        team.push_back(assessment("team-" + std::to_string(i + 1), "Team job " + std::to_string(i + 1), i, "Mere"));
-    }
-    const std::string state = env("QUILLORY_FAKES_DASHBOARD", "");
-    backend.on("POST", "/go-api/assessments", [own, state](const LoggedRequest& request) {
-        const Json body = Json::parse(request.body);
-        if (body.value("userEmail", std::string()) == kSecondEmail) return Reply::json(200, Json::array());
-        if (state == "loading") return Reply::never();
-        if (state == "error") return Reply::json(503, Json::object({{"message", "The assessments service is down"}}));
-        const auto offset = static_cast<std::size_t>(body.value("offset", 0));
-        const auto first = static_cast<std::size_t>(body.value("first", 200));
-        Json page = Json::array();
-        for (std::size_t i = offset; i < own.size() && i < offset + first; ++i) page.push_back(own[i]);
-        return Reply::json(200, page);
-    });
-    backend.on("POST", "/go-api/assessments/team", Reply::json(200, team));
-    backend.on("GET", "/go-api/users/by-email", [ann = estate.userJson()](const LoggedRequest& request) {
-        if (request.queryValue("email") != std::optional<std::string>(kSecondEmail)) return Reply::json(200, ann);
-        return Reply::json(200, Json::object({{"id", "u2"}, {"email", kSecondEmail}, {"firstName", "Bo"}}));
-    });
-    backend.on("GET", "/go-api/integrations", Reply::json(200, Json::parse(R"({"integrations":[
-        {"id":"fergus","displayName":"Fergus","isConfigured":true},
-        {"id":"primeeco","displayName":"Prime","isConfigured":true},
-        {"id":"dizaredezed","displayName":"Dizaredezed","isConfigured":true}]})")));
-    backend.on("GET", "/go-api/integrations/:id/instances", [](const LoggedRequest& request) {
-        const std::string id = request.params.at("id");
-        return Reply::json(200, Json::object({{"instances", Json::array({Json::object(
-                                                                 {{"integrationId", id},
-                                                                  {"instanceId", id + "-1"},
-                                                                  {"displayName", id},
-                                                                  {"isEnabled", id != "dizaredezed"},
-                                                                  {"isDefault", true}})})}}));
-    });
+    return out;
 }
 
-// Import runs a dialog can be shown following (QUILLORY_FAKES_IMPORT): a
-// Fergus run that advances from 0 to 40 over its readings, runs held in one
-// state each, a completed Prime run on one assessment, a failed Dizaredezed
-// run and a cancel that the next reading reports.
-void seedImportRuns(testing_support::FakeBackend& backend) {
-    auto readings = std::make_shared<std::map<std::string, int>>();
-    auto cancelled = std::make_shared<std::set<std::string>>();
-    backend.on("GET", "/go-api/integrations/:id/import/:run", [readings, cancelled](const LoggedRequest& request) {
-        const std::string run = request.params.at("run");
-        const int reading = (*readings)[run]++;
-        auto results = [](int count, bool oneAssessment) {
-            Json list = Json::array();
-            static const char* const outcomes[] = {"imported", "updated", "skipped"};
-            for (int i = 0; i < count; ++i) {
-                list.push_back(Json::object({{"itemId", "job-" + std::to_string(i + 1)},
-                                             {"itemLabel", "J" + std::to_string(1041 + i) + " · 12 Harbour Street"},
-                                             {"assessmentId", oneAssessment ? "asm-tender" : "asm-" + std::to_string(i)},
-                                             {"outcome", outcomes[i % 3]}}));
-            }
-            return list;
-        };
-        Json out = Json::object({{"id", run}, {"status", "RUNNING"}, {"total", 40}});
-        if (run == "run-advancing") {
-            const int done = std::min(40, reading * 20);
-            out["total"] = reading == 0 ? 0 : 40;
-            out["done"] = done;
-            out["imported"] = done;
-            if (done == 40) out["status"] = "COMPLETED";
-            out["results"] = results(std::min(done, 6), false);
-        } else if (run == "run-finding") {
-            out["total"] = 0;
-        } else if (run == "run-quarter") {
-            out["done"] = 10;
-            out["imported"] = 7;
-            out["updated"] = 2;
-            out["failed"] = 1;
-            out["results"] = results(9, false);
-            out["failures"] = Json::array({Json::object({{"itemId", "job-10"}, {"itemLabel", "J1050 · 3 Quay Road"},
-                                                         {"attachment", "site-plan.pdf"},
-                                                         {"error", "The attachment could not be downloaded"}})});
-        } else if (run == "run-cancelling") {
-            out["imported"] = 10;
-            out["results"] = results(10, false);
-        } else if (run == "run-cancelled") {
-            out["status"] = "CANCELLED";
-            out["done"] = 12;
-            out["imported"] = 12;
-            out["results"] = results(12, false);
-        } else if (run == "run-prime") {
-            out["status"] = "COMPLETED";
-            out["total"] = 3;
-            out["done"] = 3;
-            out["imported"] = 1;
-            out["updated"] = 1;
-            out["skipped"] = 1;
-            out["results"] = results(3, true);
-        } else if (run == "run-dz") {
-            out["status"] = "FAILED";
-            out["total"] = 25;
-            out["done"] = 8;
-            out["imported"] = 8;
-            out["lastError"] = "Dizaredezed refused the connection: the access token has expired";
-            out["results"] = results(8, false);
-        } else {
-            return Reply::json(500, Json::object({{"message", "The import service is unavailable"}}));
-        }
-        if (run == "run-cancelling" || cancelled->count(run)) {
-            out["done"] = 10;
-            out["cancelRequested"] = true;
-        }
-        return Reply::json(200, out);
-    });
-    backend.on("POST", "/go-api/integrations/:id/import/:run/cancel", [cancelled](const LoggedRequest& request) {
-        cancelled->insert(request.params.at("run"));
-        return Reply::json(200, Json::object({{"id", request.params.at("run")}, {"status", "RUNNING"},
-                                              {"cancelRequested", true}}));
-    });
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open it");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The lists the import dialogs pick from (before the import runs, whose
-// "<id>/import/<run>" would answer them): 120 Fergus jobs over three cursor
-// pages with quotes, Dizaredezed opportunities with status options, 1,200
-// Prime jobs with estimates, and the starts (Prime's answers that a run is
-// active already). QUILLORY_FAKES_PICKER_STATE=loading|empty|failed holds,
-// empties or fails every list.
-void seedImportPickers(testing_support::FakeBackend& backend) {
-    const std::string state = env("QUILLORY_FAKES_PICKER_STATE", "");
-    auto listReply = [state](Json page) {
-        if (state == "loading") return Reply::never();
-        if (state == "failed") return Reply::json(400, Json::object({{"message", "The job system did not answer"}}));
-        if (state == "empty") {
-            for (const char* key : {"jobs", "opportunities"}) {
-                if (page.contains(key)) page[key] = Json::array();
-            }
-            page["matchingTotal"] = 0;
-            page["hasMore"] = false;
-        }
-        return Reply::json(200, page);
+// The scenes, and what each variable needs of the scene and of the process.
+// A variable that its scene would not use is an error, not a quiet fall-back.
+std::string optionProblem(const std::string& scene, bool connected, bool serving) {
+    static const std::set<std::string> scenes = {
+        "signin", "signup", "signed-in", "not-found", "toasts", "account-error", "send-from", "recording", "hosted",
+        "welcome", "signin-offline", "signin-unavailable", "signin-timeout", "session-ended", "drawing", "review", "chat"};
+    if (!serving && !scenes.count(scene)) return "QUILLORY_FAKES_SCENE=" + scene + " is no scene";
+    const bool signedIn = scene != "signin" && scene != "signup" && scene.rfind("signin-", 0) != 0 &&
+                          scene != "account-error";
+    struct Need {
+        const char* variable;
+        std::function<bool()> met;
+        const char* needs;
     };
-    backend.on("GET", "/go-api/integrations/fergus/import/jobs", [listReply](const LoggedRequest& request) {
-        const std::string cursor = request.queryValue("cursor").value_or("");
-        const int first = cursor == "c2" ? 100 : cursor == "c1" ? 50 : 0;
-        const int count = first == 100 ? 20 : 50;
-        static const char* const customers[] = {"Harbour Holdings", "Kauri Homes", "Tasman Rentals"};
-        Json jobs = Json::array();
-        for (int i = first; i < first + count; ++i) {
-            Json job = Json::object({{"id", 4100 + i},
-                                     {"jobNo", "J-" + std::to_string(4100 + i)},
-                                     {"description", i % 4 == 0 ? "Roof repairs after the storm" : "Bathroom renovation"},
-                                     {"status", i % 5 == 0 ? "To Price" : "Active"},
-                                     {"customerFullName", customers[i % 3]},
-                                     {"siteAddress", Json::object({{"address1", std::to_string(10 + i) + " Quay Street"},
-                                                                   {"addressCity", "Auckland"}})},
-                                     {"onHold", i % 11 == 0}});
-            if (i % 6 != 5) {
-                job["activeQuote"] = Json::object(
-                    {{"id", 9000 + i}, {"versionNumber", 1 + i % 3}, {"title", "Main quote"}, {"total", 1840.5 + i * 12}});
+    const std::vector<Need> needs = {
+        {"QUILLORY_FAKES_IMPORT", [&] { return scene == "signed-in"; }, "QUILLORY_FAKES_SCENE=signed-in"},
+        {"QUILLORY_FAKES_IMPORT_DIALOG", [&] { return !env("QUILLORY_FAKES_IMPORT", "").empty(); }, "QUILLORY_FAKES_IMPORT"},
+        {"QUILLORY_FAKES_IMPORT_DARK",
+         [&] { return !env("QUILLORY_FAKES_IMPORT", "").empty() || !env("QUILLORY_FAKES_PICKER", "").empty(); },
+         "QUILLORY_FAKES_IMPORT or QUILLORY_FAKES_PICKER"},
+        {"QUILLORY_FAKES_PICKER", [&] { return scene == "signed-in"; }, "QUILLORY_FAKES_SCENE=signed-in"},
+        {"QUILLORY_FAKES_PICKER_STATE", [&] { return !env("QUILLORY_FAKES_PICKER", "").empty() || serving; },
+         "QUILLORY_FAKES_PICKER"},
+        {"QUILLORY_FAKES_DRAWING", [&] { return scene == "drawing"; }, "QUILLORY_FAKES_SCENE=drawing"},
+        {"QUILLORY_FAKES_CHAT", [&] { return scene == "chat"; }, "QUILLORY_FAKES_SCENE=chat"},
+        {"QUILLORY_FAKES_COMPOSER", [&] { return scene == "chat"; }, "QUILLORY_FAKES_SCENE=chat"},
+        {"QUILLORY_FAKES_USER", [&] { return signedIn; }, "a signed-in scene"},
+        {"QUILLORY_FAKES_DASHBOARD", [&] { return signedIn || serving; }, "a signed-in scene"},
+        {"QUILLORY_FAKES_GO", [&] { return signedIn; }, "a signed-in scene"},
+        {"QUILLORY_FAKES_CAPTURE", [&] { return signedIn; }, "a signed-in scene"},
+    };
+    for (const Need& need : needs) {
+        if (!env(need.variable, "").empty() && !need.met()) {
+            return std::string(need.variable) + " needs " + need.needs + " (QUILLORY_FAKES_SCENE is " + scene + ")";
+        }
+    }
+    // The service's own state and misbehaviour are set where it runs.
+    if (connected) {
+        static const std::set<std::string> inProcess = {"account-error", "hosted", "welcome", "signin-offline",
+                                                        "signin-unavailable", "signin-timeout", "session-ended",
+                                                        "drawing", "chat"};
+        if (inProcess.count(scene)) return "QUILLORY_FAKES_SCENE=" + scene + " needs the service in this process";
+        for (const char* variable : {"QUILLORY_FAKES_NOTIFICATIONS", "QUILLORY_FAKES_DASHBOARD",
+                                     "QUILLORY_FAKES_PICKER_STATE", "QUILLORY_FAKES_UPDATE", "QUILLORY_FAKES_RESET"}) {
+            if (!env(variable, "").empty()) {
+                return std::string(variable) + " is the service's: give it where QUILLORY_FAKES_SERVE=1 runs";
             }
-            if (i % 9 == 0) job["importedAssessmentId"] = "asm-damage";
-            jobs.push_back(job);
         }
-        Json page = Json::object({{"jobs", jobs}, {"hasMore", first < 100}, {"matchingTotal", 120},
-                                  {"matchingTotalExact", true}});
-        if (first < 100) page["nextCursor"] = first == 0 ? "c1" : "c2";
-        return listReply(page);
-    });
-    backend.on("GET", "/go-api/integrations/fergus/jobs/:id/quotes", Reply::json(200, Json::parse(R"({"quotes":[
-        {"id":1,"versionNumber":1,"title":"First pass","isDraft":true,"total":1200},
-        {"id":2,"versionNumber":2,"title":"Signed off","isAccepted":true,"total":1480.25},
-        {"id":3,"versionNumber":3,"title":"With extras","total":1910}]})")));
-    backend.on("GET", "/go-api/integrations/dizaredezed/import/opportunities", [listReply](const LoggedRequest& request) {
-        const int offset = std::stoi(request.queryValue("offset").value_or("0"));
-        Json items = Json::array();
-        for (int i = offset; i < std::min(offset + 25, 40); ++i) {
-            items.push_back(Json::object({{"id", "opp-" + std::to_string(i)},
-                                          {"name", i % 3 == 0 ? "Hot water cylinder" : "Kitchen refit"},
-                                          {"description", "Quote requested through the portal"},
-                                          {"status", i % 2 ? "won" : "open"},
-                                          {"opportunityType", "Residential"},
-                                          {"propertyName", "Unit " + std::to_string(i + 1)},
-                                          {"propertyAddress", std::to_string(i + 3) + " Cuba Street"},
-                                          {"domain", i % 4 == 0 ? "Service" : "Sales"}}));
-        }
-        return listReply(Json::object({{"opportunities", items}, {"hasMore", offset + 25 < 40}, {"matchingTotal", 40},
-                                       {"statusOptions", Json::parse(R"([{"key":"open","label":"Open"},
-                                           {"key":"won","label":"Won"},{"key":"lost","label":"Lost"}])")}}));
-    });
-    backend.on("GET", "/go-api/integrations/primeeco/import/jobs", [listReply](const LoggedRequest& request) {
-        const int offset = std::stoi(request.queryValue("offset").value_or("0"));
-        Json jobs = Json::array();
-        for (int i = offset; i < offset + 30; ++i) {
-            jobs.push_back(Json::object({{"id", "pj-" + std::to_string(i)},
-                                         {"jobNumber", "P" + std::to_string(7000 + i)},
-                                         {"clientReference", i % 2 ? "CLM-" + std::to_string(300 + i) : ""},
-                                         {"description", "  Water damage to the hallway ceiling  "},
-                                         {"jobType", "Insurance"},
-                                         {"address", std::to_string(i + 1) + " Lambton Quay"},
-                                         {"statusName", i % 3 ? "In progress" : "Booked"}}));
-        }
-        return listReply(Json::object({{"jobs", jobs}, {"hasMore", true}, {"matchingTotal", 1200},
-                                       {"statusOptions", Json::parse(R"([{"id":"s1","label":"Booked","statusType":"Open"},
-                                           {"id":"s2","label":"In progress","statusType":"Open"}])")}}));
-    });
-    backend.on("GET", "/go-api/integrations/primeeco/jobs/:id/estimates", Reply::json(200, Json::parse(R"({"estimates":[
-        {"id":"e1","label":"Original scope","estimateStatus":"Approved","locked":true,"totalIncludingTax":5320.4,
-         "isDefault":true},
-        {"id":"e2","label":"Variation 1","estimateStatus":"Draft","totalIncludingTax":640,
-         "importedAssessmentId":"asm-tender"}]})")));
-    backend.on("POST", "/go-api/integrations/fergus/import",
-               Reply::json(200, Json::object({{"runId", "run-advancing"}})));
-    backend.on("POST", "/go-api/integrations/dizaredezed/import", Reply::json(200, Json::object({{"runId", "run-dz"}})));
-    backend.on("POST", "/go-api/integrations/primeeco/import",
-               Reply::json(409, Json::object({{"message", "An import is already running"}, {"runId", "run-prime"}})));
+    }
+    if (serving && !env("QUILLORY_FAKES_CONNECT", "").empty()) return "QUILLORY_FAKES_SERVE and QUILLORY_FAKES_CONNECT exclude each other";
+    return {};
 }
 
-// Before the estate: the routes of the shell itself, then the estate, then a
-// fallback that reports what nothing answered (lists read as empty).
-void seed(testing_support::FakeBackend& backend, testing_support::FakeStorage& storage, const std::string& bucket) {
-    seedNotifications(backend);
-    seedAssessmentCreation(backend);
-    seedClientPricing(backend);
-    seedAssessmentDialog(backend);
-    seedImportPickers(backend);
-    seedImportRuns(backend);
-    // This month's figures against last month's, for the dashboard's cards.
-    backend.on("GET", "/go-api/dashboard/stats",
-               Reply::json(200, Json::object({{"assessmentsThisMonth", 12},
-                                              {"assessmentsLastMonth", 15},
-                                              {"lineItemsThisMonth", 184},
-                                              {"lineItemsLastMonth", 141},
-                                              {"filesImagesThisMonth", 57},
-                                              {"filesImagesLastMonth", 57}})));
-    backend.on("GET", "/go-api/dashboard/working-hours",
-               Reply::json(200, Json::object({{"workingHoursThisMonth", 7.24}, {"workingHoursLastMonth", 9.5}})));
-    backend.on("POST", "/go-api/account/activities", [](const LoggedRequest& request) {
-        return Reply::json(201, Json::object({{"id", "act-1"}, {"action", Json::parse(request.body)["action"]}}));
-    });
-    backend.on("POST", "/go-api/logs/frontend", Reply::json(200, Json::object()));
-    // The fake identity knows its users by e-mail address.
-    backend.on("GET", "/go-api/public/auth/resolve-username", [](const LoggedRequest& request) {
-        return Reply::json(200, Json::object({{"username", request.queryValue("email").value_or("")}}));
-    });
-    // No newer version unless QUILLORY_FAKES_UPDATE asked for one (its route comes first).
-    backend.on("GET", "/go-api/update-metadata", Reply::json(200, Json::object({{"channels", Json::object()}})));
-    auto estate = std::make_shared<testing_support::FakeEstate>(testing_support::FakeEstate::seeded());
-    estate->userEmail = kEmail;
-    estate->bucket = bucket;
-    seedDashboard(backend, *estate);
-    // Every assessment's summary with a compiled document in our own format.
-    backend.on("GET", "/go-api/assessment/:id/summary", [](const LoggedRequest&) {
-        const char* const library = R"({"imports": ["quillory"], "components": {"root": {"$": "widget",
-            "name": "Report", "args": {"children": [{"$": "widget", "name": "Text",
-              "args": {"text": {"$": "data", "path": ["summary", "title"]}}}, {"$": "widget", "name": "Divider"}]}}}})";
-        const auto document = testing_support::compileRemoteUiDocument(library, {.surface = "assessment.summary"});
-        return Reply::json(200, Json::object({{"summary", "Plasterboard lining and paint, north wing."},
-                                              {"document", document.toJson()}}));
-    });
-    testing_support::serveEstate(std::move(estate), backend, &storage);
-    backend.on("GET", "/go-api/*", [](const LoggedRequest& request) {
-        std::printf("[run-fakes] unseeded GET %s (answered [])\n", request.path.c_str());
-        std::fflush(stdout);
-        return Reply::json(200, Json::array());
-    });
-    for (const char* method : {"POST", "PUT", "PATCH", "DELETE"}) {
-        backend.on(method, "/go-api/*", [](const LoggedRequest& request) {
-            std::printf("[run-fakes] unseeded %s %s (answered 404)\n", request.method.c_str(), request.path.c_str());
-            std::fflush(stdout);
-            return Reply::json(404, Json::object({{"error", "not seeded"}}));
+// QUILLORY_FAKES_DATA names the run's data folder, kept after it; without it
+// the run has a private one of its own, removed when it ends.
+struct DataFolder {
+    std::filesystem::path path;
+    bool temporary = false;
+    explicit DataFolder(const std::string& given) {
+        if (!given.empty()) {
+            path = std::filesystem::absolute(given);
+            return;
+        }
+        std::string pattern = (std::filesystem::temp_directory_path() / "quillory-fakes-XXXXXX").string();
+        if (const char* made = g_mkdtemp_full(pattern.data(), 0700)) path = made;
+        temporary = true;
+    }
+    ~DataFolder() {
+        std::error_code ignored;
+        if (temporary && !path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+};
+
+// QUILLORY_FAKES_SERVE=1: the service alone, until SIGINT or SIGTERM. Its
+// description (the addresses) goes to <data folder>/service.json, written
+// whole before it is named on the terminal.
+int serve(const testing_support::FakeServiceOptions& options, const std::filesystem::path& folder) {
+    testing_support::FakeService service(options);
+    service.start();
+    const std::filesystem::path file = folder / "service.json";
+    const std::filesystem::path temporary = folder / "service.json.part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << service.description().dump(2) << "\n";
+    }
+    std::filesystem::rename(temporary, file);
+    const Json d = service.description();
+    std::printf("[run-fakes] backend %s\n[run-fakes] identity %s\n[run-fakes] identity pool %s\n"
+                "[run-fakes] storage %s\n[run-fakes] user %s / %s\n[run-fakes] user %s / %s\n"
+                "[run-fakes] data %s\n[run-fakes] service description %s\n[run-fakes] serving until stopped\n",
+                d["restUrl"].get<std::string>().c_str(), d["identityUrl"].get<std::string>().c_str(),
+                d["identityPoolUrl"].get<std::string>().c_str(), d["storageUrl"].get<std::string>().c_str(), kEmail,
+                kPassword, kSecondEmail, kPassword, folder.c_str(), file.c_str());
+    std::fflush(stdout);
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    auto quit = +[](gpointer data) -> gboolean {
+        g_main_loop_quit(static_cast<GMainLoop*>(data));
+        return G_SOURCE_REMOVE;
+    };
+    g_unix_signal_add(SIGINT, quit, loop);
+    g_unix_signal_add(SIGTERM, quit, loop);
+    g_main_loop_run(loop);
+    g_main_loop_unref(loop);
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    std::printf("[run-fakes] stopped\n");
+    return 0;
+}
+
+// QUILLORY_FAKES_CAPTURE=photo.png@sv-dm-1: a site-visit photo queued for
+// that site visit through the program's own capture queue, as the site-visit
+// screen (a frame so far) would queue it; the queue delivers it.
+void queueCapture(const std::string& capture) {
+    const auto at = capture.rfind('@');
+    const std::string path = capture.substr(0, at);
+    const std::string recordId = at == std::string::npos ? "sv-dm-1" : capture.substr(at + 1);
+    std::string bytes;
+    try {
+        bytes = readText(path);
+    } catch (const std::exception&) {
+        std::printf("[run-fakes] cannot read the capture %s\n", path.c_str());
+        return;
+    }
+    auto file = vondi::LocalPlatformFile::fromBytes(vondi::Bytes(bytes.begin(), bytes.end()),
+                                                    std::filesystem::path(path).filename().string(), path);
+    gchar* uuid = g_uuid_string_random();
+    const std::string id = std::string("cap-") + uuid;
+    g_free(uuid);
+    auto uploader = testing_support::runUntilComplete(
+        engine::requireGlobalProviderContainer().read(quillory::pendingCaptureUploaderProvider.future()));
+    auto queued = uploader->enqueuePhoto(std::nullopt, id,
+                                         Json::object({{"captureKey", id}, {"label", "Hall ceiling"}}), file, recordId);
+    testing_support::pumpUntil([&] { return queued.isDone(); });
+    std::printf(queued.hasError() ? "[run-fakes] capture %s not queued\n" : "[run-fakes] captured %s\n", id.c_str());
+    std::fflush(stdout);
+}
+
+// QUILLORY_FAKES_READ=name,name: what the named widgets read once settled, on
+// the terminal (each waited for, up to 10 s, until it shows some text).
+void printReadings(Gtk::Widget& root) {
+    for (const std::string& name : splitList(env("QUILLORY_FAKES_READ", ""), ',')) {
+        // Once it shows and reads something, as a user waits for a page to load.
+        testing_support::pumpUntil([&] {
+            Gtk::Widget* shown = testing_support::findByName(root, name);
+            return shown && shown->get_mapped() && !testing_support::shownText(*shown).empty();
         });
+        Gtk::Widget* widget = testing_support::findByName(root, name);
+        std::printf("[run-fakes] read %s: %s\n", name.c_str(), widget ? testing_support::shownText(*widget).c_str() : "(none)");
     }
-}
-
-// The update feed's "direct" channel, a version above the build's.
-void seedUpdateFeed(testing_support::FakeBackend& backend, const std::string& kind) {
-    if (kind != "optional" && kind != "required") return;
-    Json channel = Json::object({{"latestVersion", "99.1.0"},
-                                 {"minimumVersion", kind == "required" ? "99.0.0" : "0.1.0"},
-                                 {"downloadUrl", "https://" + vondi::Config::trustedUpdateHosts()[0] + "/download"},
-                                 {"message", "Faster sync and a clearer dashboard."},
-                                 {"releaseNotes", "This version fixes a security issue; older versions can no longer sign in."}});
-    backend.on("GET", "/go-api/update-metadata",
-               Reply::json(200, Json::object({{"channels", Json::object({{"direct", channel}})}})));
-}
-
-void pointAt(vondi::IdentityDeployment& pools, const testing_support::FakeIdentity& idp,
-             const testing_support::FakeIdentityPool& pool) {
-    pools.serviceUrl = idp.serviceUrl();
-    pools.hostedDomain = idp.hostedDomain();
-    pools.userPoolId = testing_support::FakeIdentity::userPoolId;
-    pools.appClientId = testing_support::FakeIdentity::appClientId;
-    pools.identityPoolId = testing_support::FakeIdentityPool::identityPoolId;
-    pools.identityPoolServiceUrl = pool.serviceUrl();
+    std::fflush(stdout);
 }
 
 bool signIn(Gtk::Widget& root) {
@@ -632,6 +333,8 @@ bool signIn(Gtk::Widget& root) {
                                     std::chrono::seconds(10))) {
         return false;
     }
+    auto* email = dynamic_cast<Gtk::Entry*>(testing_support::findByName(root, "signin-email"));
+    if (email) email->set_text("");
     testing_support::typeInto(root, "signin-email",
                               env("QUILLORY_FAKES_USER", "") == std::string("second") ? kSecondEmail : kEmail);
     testing_support::typeInto(root, "signin-password", kPassword);
@@ -643,13 +346,11 @@ bool signIn(Gtk::Widget& root) {
 
 // The tender's A1 services drawing in a drawing viewer of its own window, with
 // its shot once the chosen state shows.
-void showDrawing(testing_support::FakeStorage& storage, const std::string& bucket, int width, int height,
-                 Gtk::Window& mainWindow) {
+void showDrawing(testing_support::FakeStorage& storage, int width, int height, Gtk::Window& mainWindow) {
     const std::string mode = env("QUILLORY_FAKES_DRAWING", "fit");
     if (mode == "loading") storage.setReadFaults({.stall = true});
     if (mode == "error") storage.setReadFaults({.corrupt = true});
-    auto estate = testing_support::FakeEstate::seeded();
-    estate.bucket = bucket;
+    auto estate = testing_support::localServiceEstate();
     const testing_support::EstateAssessment* tender = estate.find("asm-tender");
     const testing_support::EstateDrawing* drawing = nullptr;
     for (const auto& d : tender->drawings) {
@@ -943,54 +644,74 @@ Gtk::Window* showChat(testing_support::FakeAgentService& agent, int width) {
 }
 
 int main(int argc, char** argv) {
+    const std::string go = env("QUILLORY_FAKES_GO", "");
+    const std::string scene = env("QUILLORY_FAKES_SCENE", go.empty() ? "signin" : "signed-in");
+    const std::string connect = env("QUILLORY_FAKES_CONNECT", "");
+    const bool serveOnly = env("QUILLORY_FAKES_SERVE", "") == "1";
+    if (const std::string problem = optionProblem(scene, !connect.empty(), serveOnly); !problem.empty()) {
+        std::fprintf(stderr, "[run-fakes] %s\n", problem.c_str());
+        return 2;
+    }
+    // The run's data folder: the service's store, and in a connected client its preferences and caches.
+    DataFolder data(env("QUILLORY_FAKES_DATA", ""));
+    const testing_support::FakeServiceOptions serviceOptions{
+        .dataFolder = data.path,
+        .reset = env("QUILLORY_FAKES_RESET", "") == "1",
+        // The seeded chat shows Ann as an administrator and Bo (QUILLORY_FAKES_USER=second) as another user.
+        .annAdministrator = env("QUILLORY_FAKES_CHAT", "") == "seeded",
+        .notifications = env("QUILLORY_FAKES_NOTIFICATIONS", "") == "1",
+        .dashboard = env("QUILLORY_FAKES_DASHBOARD", ""),
+        .pickerState = env("QUILLORY_FAKES_PICKER_STATE", ""),
+        .update = env("QUILLORY_FAKES_UPDATE", "")};
+    if (serveOnly) return serve(serviceOptions, data.path);
+
     auto kit = Gtk::Main(argc, argv);
     // In-process, so the program's own directory is not the bundle's.
     vondi::setAssetRoot(QUILLORY_BUNDLE_DATA_DIR);
     vondi::registerIconFonts(std::string(QUILLORY_BUNDLE_DATA_DIR) + "/fonts");
-    const std::string go = env("QUILLORY_FAKES_GO", "");
-    const std::string scene = env("QUILLORY_FAKES_SCENE", go.empty() ? "signin" : "signed-in");
 
-    testing_support::FakeIdentity idp;
-    // The seeded chat shows Ann as an administrator and Bo (QUILLORY_FAKES_USER=second) as another user.
-    const bool chatSeeded = env("QUILLORY_FAKES_CHAT", "") == "seeded";
-    idp.addUser({.email = kEmail,
-                 .password = kPassword,
-                 .attributes = {{"given_name", "Ann"}, {"family_name", "Lee"}},
-                 .groups = chatSeeded ? std::vector<std::string>{"vondi_admin"} : std::vector<std::string>{}});
-    idp.addUser({.email = kSecondEmail, .password = kPassword, .attributes = {{"given_name", "Bo"}}});
-    testing_support::FakeIdentityPool pool(idp);
-    testing_support::FakeStorage storage(pool);
-    testing_support::FakeBackend backend;
-    testing_support::FakeAgentService agent(backend);
-    seedUpdateFeed(backend, env("QUILLORY_FAKES_UPDATE", ""));
-
-    auto settings = vondi::Config::deploymentSettings();
-    const std::string rest = scene == "account-error" ? "http://127.0.0.1:9" : backend.baseUrl();
-    settings.testRestUrl = rest;
-    settings.prodRestUrl = rest;
-    pointAt(settings.testIdentity, idp, pool);
-    pointAt(settings.prodIdentity, idp, pool);
-    for (auto* deployment : {&settings.testStorage, &settings.prodStorage}) {
-        deployment->endpoint = storage.endpoint();
-        storage.addBucket(deployment->defaultTarget.bucket, deployment->defaultTarget.region);
-        storage.addBucket(deployment->data.bucket, deployment->data.region);
+    // The service in this process, or the addresses of one serving on its own.
+    std::optional<testing_support::FakeService> service;
+    Json description;
+    if (connect.empty()) {
+        service.emplace(serviceOptions);
+        service->start();
+        // Sign-up is open, and the social buttons offered, on the default environment only.
+        description = service->description(scene == "signup" || scene == "hosted" ? "prod" : "test");
+        if (scene == "account-error") description["restUrl"] = "http://127.0.0.1:9";
+    } else {
+        try {
+            description = Json::parse(readText(connect));
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "[run-fakes] cannot read the service description %s: %s\n", connect.c_str(), error.what());
+            return 2;
+        }
     }
-    storage.addBucket(settings.testBucket, settings.testStorage.region);
-    seed(backend, storage, settings.testBucket);
+    auto settings = vondi::Config::deploymentSettings().withLocalService(description);
     settings.signInCallbackPort = 0;  // beside other runs and tests
     vondi::Config::setDeploymentSettings(settings);
-    // The developer machines are test-flagged like the test environment; sign-up is open only without it.
-    Json stored = Json::object();
-    // The social buttons are offered on the default environment only.
-    if (scene != "signup" && scene != "hosted") stored[vondi::Config::backendOverrideKey] = "test";
-    if (const std::string seen = env("QUILLORY_FAKES_LAST_SEEN", ""); !seen.empty()) stored["last_seen_version"] = seen;
-    vondi::Preferences::setInstance(vondi::Preferences::inMemory(stored));
-    auto credentials = std::make_shared<vondi::identity::InMemoryCredentialStore>();
-    quillory::setAuthSecureStorageFactory([credentials](const std::string&) { return credentials; });
-
+    if (connect.empty()) {
+        Json stored = Json::object();
+        if (const std::string seen = env("QUILLORY_FAKES_LAST_SEEN", ""); !seen.empty()) stored["last_seen_version"] = seen;
+        vondi::Preferences::setInstance(vondi::Preferences::inMemory(stored));
+        auto credentials = std::make_shared<vondi::identity::InMemoryCredentialStore>();
+        quillory::setAuthSecureStorageFactory([credentials](const std::string&) { return credentials; });
+    } else if (const std::string seen = env("QUILLORY_FAKES_LAST_SEEN", ""); !seen.empty()) {
+        // A connected client keeps its preferences, caches and sign-in where a real run does.
+        testing_support::runUntilComplete(vondi::Preferences::instance()->setString("last_seen_version", seen));
+    }
     std::printf("[run-fakes] backend %s\n[run-fakes] identity %s\n[run-fakes] user %s / %s\n",
-                backend.baseUrl().c_str(), idp.serviceUrl().c_str(), kEmail, kPassword);
+                description.value("restUrl", std::string()).c_str(), description.value("identityUrl", std::string()).c_str(),
+                kEmail, kPassword);
     std::fflush(stdout);
+    // The file dialog, which the program's plug-in would show, answers with these files.
+    testing_support::ScriptedFileSelector picker;
+    if (const std::string picked = env("QUILLORY_FAKES_PICK", ""); !picked.empty()) {
+        std::vector<std::string> paths;
+        for (const std::string& path : splitList(picked, ',')) paths.push_back(std::filesystem::absolute(path).string());
+        picker.script(testing_support::ScriptedFileSelector::selected(paths));
+        vondi::FilePickerLock::setSelectorForTesting(std::make_shared<file_selector::FileSelector>(picker.messenger()));
+    }
 
     int width = 1280, height = 720;
     std::sscanf(env("QUILLORY_FAKES_SIZE", "1280x720").c_str(), "%dx%d", &width, &height);
@@ -1027,14 +748,17 @@ int main(int argc, char** argv) {
     Gtk::Window* shotWindow = &window;
     // The identity service misbehaving for the sign-in scenes.
     using Fault = testing_support::FakeIdentityFault;
-    if (scene == "signin-offline") idp.injectFault("InitiateAuth", {.kind = Fault::Kind::drop});
-    if (scene == "signin-unavailable") idp.injectFault("InitiateAuth", {.kind = Fault::Kind::status, .status = 502});
+    if (scene == "signin-offline") service->identity().injectFault("InitiateAuth", {.kind = Fault::Kind::drop});
+    if (scene == "signin-unavailable") {
+        service->identity().injectFault("InitiateAuth", {.kind = Fault::Kind::status, .status = 502});
+    }
     if (scene == "signin-timeout") {
-        idp.injectFault("RespondToAuthChallenge", {.kind = Fault::Kind::delay, .delay = std::chrono::seconds(40)});
+        service->identity().injectFault("RespondToAuthChallenge",
+                                        {.kind = Fault::Kind::delay, .delay = std::chrono::seconds(40)});
     }
     std::shared_ptr<quillory::testing_app::HostedPageBrowser> browser;
     if (scene == "hosted") {
-        idp.setHostedPageUser(kEmail);
+        service->identity().setHostedPageUser(kEmail);
         browser = quillory::testing_app::HostedPageBrowser::install();
     }
 
@@ -1046,15 +770,26 @@ int main(int argc, char** argv) {
             settled = true;
             return;
         }
-        testing_support::pumpUntil([&] { return testing_support::findByName(*host, "signin-email") != nullptr; });
-        // The first frame's work sets up the sign-in listener.
-        testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(800));
-        if (scene == "hosted") {
-            testing_support::click(*host, "social-google");
-        } else {
-            signIn(*host);
-        }
         auto router = [] { return engine::requireGlobalProviderContainer().read(quillory::authRouterProvider); };
+        // A client started again may still be signed in: it goes on from the dashboard.
+        auto pastSignIn = [&] {
+            const auto container = engine::globalProviderContainer();
+            return container && router()->location().rfind("/dashboard", 0) == 0;
+        };
+        testing_support::pumpUntil(
+            [&] { return testing_support::findByName(*host, "signin-email") != nullptr || pastSignIn(); });
+        if (!pastSignIn()) {
+            // The first frame's work sets up the sign-in listener.
+            testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(800));
+            if (scene == "hosted") {
+                testing_support::click(*host, "social-google");
+            } else {
+                signIn(*host);
+            }
+        } else {
+            std::printf("[run-fakes] still signed in\n");
+            std::fflush(stdout);
+        }
         if (scene == "account-error") {
             testing_support::pumpUntil([] { return false; }, std::chrono::seconds(2));
             settled = true;
@@ -1064,7 +799,7 @@ int main(int argc, char** argv) {
         testing_support::pumpUntil([&] { return router()->location() == "/dashboard"; });
         if (scene == "session-ended") {
             // The account signed out everywhere else: the next renewal is refused.
-            idp.revokeRefreshTokens(kEmail);
+            service->identity().revokeRefreshTokens(kEmail);
             auto auth = engine::requireGlobalProviderContainer().read(vondi::authControllerProvider.notifier());
             auth->getAccessToken(true).ignoreError();  // refused: the session ends, as the page then says
             return;
@@ -1076,9 +811,9 @@ int main(int argc, char** argv) {
             }
         }
         if (scene == "not-found") router()->go("/nope");
-        if (scene == "drawing") showDrawing(storage, settings.testBucket, width, height, window);
+        if (scene == "drawing") showDrawing(service->storage(), width, height, window);
         if (scene == "chat") {
-            if (Gtk::Window* tab = showChat(agent, width)) {
+            if (Gtk::Window* tab = showChat(service->agent(), width)) {
                 clickRoot = tab;
                 shotWindow = tab;
             }
@@ -1093,6 +828,7 @@ int main(int argc, char** argv) {
                 engine::unawaited(quillory::showSendFromSetupDialog(*page));
             }
         }
+        if (const std::string capture = env("QUILLORY_FAKES_CAPTURE", ""); !capture.empty()) queueCapture(capture);
         if (scene == "recording") {
             auto recorder = engine::requireGlobalProviderContainer().read(quillory::voiceRecordingProvider.notifier());
             engine::unawaited(recorder->startRecording());
@@ -1145,20 +881,28 @@ int main(int argc, char** argv) {
             }
             testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(800));
         }
-        std::string clicks = env("QUILLORY_FAKES_CLICK", "");
-        for (std::size_t start = 0; !clicks.empty() && start <= clicks.size();) {
-            const std::size_t end = std::min(clicks.find(',', start), clicks.size());
-            const std::string name = clicks.substr(start, end - start);
-            start = end + 1;
-            // Clicked once drawn, as a user would: a button that is still being laid out has no place yet.
-            testing_support::pumpUntil([&] {
-                Gtk::Widget* found = testing_support::findByName(*clickRoot, name);
-                return found && found->get_mapped() && found->get_allocated_width() > 1;
-            });
-            if (auto* button = dynamic_cast<Gtk::Button*>(testing_support::findByName(*clickRoot, name))) {
-                testing_support::click(*button);
+        // The input steps: typing first, then the clicks (which may type, tap and drag in turn), then taps and drags.
+        std::vector<std::string> steps;
+        for (const std::string& typed : splitList(env("QUILLORY_FAKES_TYPE", ""), ',')) steps.push_back(typed);
+        for (const std::string& click : splitList(env("QUILLORY_FAKES_CLICK", ""), ',')) steps.push_back(click);
+        for (const std::string& tap : splitList(env("QUILLORY_FAKES_TAP", ""), ' ')) steps.push_back("@" + tap);
+        for (const std::string& drag : splitList(env("QUILLORY_FAKES_DRAG", ""), ' ')) steps.push_back("@" + drag);
+        for (const std::string& step : steps) {
+            bool done = false;
+            try {
+                done = testing_support::runInputStep(step, *clickRoot);
+            } catch (const std::exception& error) {
+                std::printf("[run-fakes] step \"%s\": %s\n", step.c_str(), error.what());
             }
+            if (!done) std::printf("[run-fakes] step \"%s\" could not be done\n", step.c_str());
+            std::fflush(stdout);
             testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(600));
+        }
+        printReadings(*clickRoot);
+        if (env("QUILLORY_FAKES_QUIT", "") == "1") {
+            std::printf("[run-fakes] done\n");
+            std::fflush(stdout);
+            window.hide();
         }
         settled = true;
     });

@@ -209,3 +209,71 @@ TEST(ConfigEnvironmentValues, FromValueMatchesExactly) {
 }
 
 }  // namespace
+
+namespace {
+
+vondi::Json localService() {
+    return vondi::Json::object({{"name", "Local demo service"},
+                                {"restUrl", "http://127.0.0.1:41000/"},
+                                {"identityUrl", "http://127.0.0.1:41001/"},
+                                {"hostedDomain", "http://127.0.0.1:41001"},
+                                {"identityPoolUrl", "http://127.0.0.1:41002"},
+                                {"storageUrl", "http://127.0.0.1:41003"},
+                                {"userPoolId", "eu-west-2_Local"},
+                                {"appClientId", "local-client"},
+                                {"identityPoolId", "eu-west-2:local"},
+                                {"bucket", "local-files"}});
+}
+
+// Every environment, whatever was stored, goes to the local service; its name is the window's.
+TEST_F(ConfigTest, ALocalServiceTakesEveryEnvironment) {
+    runUntilComplete(Config::setBackendOverride(ConfigEnvironment::devbox2));
+    Config::setDeploymentSettings(Config::deploymentSettings().withLocalService(localService()));
+    EXPECT_EQ(Config::localServiceName(), "Local demo service");
+    EXPECT_EQ(Config::goRestUrl(), "http://127.0.0.1:41000");
+    const vondi::IdentityConfiguration identity = Config::identityConfiguration();
+    EXPECT_EQ(identity.pools.serviceUrl, "http://127.0.0.1:41001/");
+    EXPECT_EQ(identity.pools.identityPoolServiceUrl, "http://127.0.0.1:41002/");
+    EXPECT_EQ(identity.pools.userPoolId, "eu-west-2_Local");
+    EXPECT_EQ(identity.storage.endpoint, "http://127.0.0.1:41003");
+    EXPECT_EQ(Config::bucket(), "local-files");
+    EXPECT_TRUE(Config::isTest()) << "a test service unless it says otherwise";
+    vondi::Json production = localService();
+    production["environment"] = "prod";
+    Config::setDeploymentSettings(Config::deploymentSettings().withLocalService(production));
+    EXPECT_TRUE(Config::isProduction());
+    EXPECT_EQ(Config::goRestUrl(), "http://127.0.0.1:41000");
+    Config::resetForTesting();
+    EXPECT_EQ(Config::localServiceName(), "");
+}
+
+// Only this machine's addresses: a description cannot send the token elsewhere.
+TEST_F(ConfigTest, ALocalServiceOffThisMachineIsRefused) {
+    struct Case {
+        const char* key;
+        vondi::Json value;
+    };
+    for (const Case& c : std::vector<Case>{{"restUrl", "https://api.example"},
+                                           {"restUrl", "http://127.0.0.1.evil.example:80"},
+                                           {"identityUrl", "http://127.0.0.1@evil.example/"},
+                                           {"storageUrl", "ftp://127.0.0.1:21"},
+                                           {"hostedDomain", "127.0.0.1:41001"},
+                                           {"identityPoolUrl", ""},
+                                           {"restUrl", 41000},
+                                           {"environment", "devbox1"},
+                                           {"restUrl", nullptr}}) {
+        vondi::Json description = localService();
+        if (c.value.is_null()) description.erase(c.key);
+        else description[c.key] = c.value;
+        EXPECT_THROW(Config::deploymentSettings().withLocalService(description), std::invalid_argument)
+            << c.key << " = " << c.value.dump();
+    }
+    for (const char* host : {"http://localhost:41000", "https://[::1]:41000/"}) {
+        vondi::Json description = localService();
+        description["restUrl"] = host;
+        EXPECT_NO_THROW(Config::deploymentSettings().withLocalService(description)) << host;
+    }
+    EXPECT_THROW(Config::deploymentSettings().withLocalService(vondi::Json::array()), std::invalid_argument);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "app/core/ui_preferences_controller.h"
 #include "app/services/providers/route_providers.h"
 #include "ovrin/src/ovrin_navigation.h"
+#include "vondi_common/config/config.h"
 
 namespace quillory::navigation_testing {
 namespace {
@@ -85,6 +86,26 @@ TEST_F(AppBarTest, TheBellWithItsCountSitsAtTheBarsEnd) {
     const Gtk::Allocation bar = named("unified_app_bar_row").get_allocation();
     const Gtk::Allocation bell = slot.get_allocation();
     EXPECT_EQ(bell.get_x() + bell.get_width(), bar.get_x() + bar.get_width());
+}
+
+// A run against a service on this machine says so beside the logo; a deployment's run shows nothing there.
+TEST_F(AppBarTest, ALocalServiceIsNamedBesideTheLogo) {
+    show("/dashboard", 1280);
+    EXPECT_EQ(findByName(*window, "unified_app_bar_local_service"), nullptr);
+    auto settings = vondi::Config::deploymentSettings();
+    settings.localServiceName = "Local demo service";
+    vondi::Config::setDeploymentSettings(settings);
+    router->go("/records/r1");
+    testing_support::pumpUntilIdle();
+    waitFor([&] {
+        return shown("unified_app_bar_local_service") &&
+               named("unified_app_bar_local_service").get_allocation().get_width() > 1;
+    });
+    EXPECT_EQ(static_cast<Gtk::Label&>(named("unified_app_bar_local_service")).get_text(), "Local demo service");
+    const Gtk::Allocation logo = named("quillory_logo").get_allocation();
+    EXPECT_GT(named("unified_app_bar_local_service").get_allocation().get_x(), logo.get_x() + logo.get_width());
+    settings.localServiceName.clear();
+    vondi::Config::setDeploymentSettings(settings);
 }
 
 TEST_F(AppBarTest, BackRunsTheGivenActionElsePopsElseGoesToTheDashboard) {

@@ -1,0 +1,1104 @@
+// The service's routes over the estate's store: every read is assembled from
+// the records, every write goes into them, and each request is answered for
+// the user its token names (their own records and their team's).
+
+#include "testing/fake_backend.h"
+#include "testing/fake_estate.h"
+#include "testing/fake_store.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+
+namespace {
+
+using vondi::Json;
+
+// A request the service turns down: the store keeps nothing of it.
+struct Refusal {
+    int status;
+    std::string message;
+};
+
+struct Service {
+    std::shared_ptr<FakeStore> store;
+    EstateServeOptions options;
+};
+using ServicePtr = std::shared_ptr<Service>;
+
+std::string isoOf(std::chrono::system_clock::time_point at) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(at);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000Z", &tm);
+    return text;
+}
+
+std::string nowText() { return isoOf(std::chrono::system_clock::now()); }
+
+// "YYYY-MM" of this month and of the month before (UTC).
+std::pair<std::string, std::string> theseMonths() {
+    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char now[8], before[8];
+    std::snprintf(now, sizeof now, "%04d-%02d", tm.tm_year + 1900, tm.tm_mon + 1);
+    const int year = tm.tm_mon == 0 ? tm.tm_year + 1899 : tm.tm_year + 1900;
+    const int month = tm.tm_mon == 0 ? 12 : tm.tm_mon;
+    std::snprintf(before, sizeof before, "%04d-%02d", year, month);
+    return {now, before};
+}
+
+std::string text(const Json& body, std::string_view key) {
+    const Json* value = body.is_object() ? body.findMember(key) : nullptr;
+    return value && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+// The id of a reference given as "<key>": "id" or "<key>": {"id": "id"}, or "<key>Id": "id".
+std::string referenceId(const Json& body, const std::string& key) {
+    if (!body.is_object()) return {};
+    if (const Json* value = body.findMember(key)) {
+        if (value->is_string()) return value->get<std::string>();
+        if (value->is_object()) return text(*value, "id");
+    }
+    return text(body, key + "Id");
+}
+
+Json parsedBody(const LoggedRequest& request) {
+    if (request.body.empty()) return Json::object();
+    try {
+        Json body = Json::parse(request.body);
+        if (!body.is_object()) throw Refusal{400, "the body is not a JSON object"};
+        return body;
+    } catch (const Refusal&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw Refusal{400, std::string("the body is not JSON: ") + error.what()};
+    }
+}
+
+Reply refusal(int status, const std::string& message) {
+    return Reply::json(status, Json::object({{"error", message}, {"message", message}}));
+}
+
+Reply notFound(const std::string& what) { return refusal(404, what + " not found"); }
+
+// ---- users and access ----
+
+std::optional<FakeRecord> userByEmail(const FakeStore& store, const std::string& email) {
+    for (FakeRecord& user : store.list("user")) {
+        if (text(user.body, "email") == email) return std::move(user);
+    }
+    return std::nullopt;
+}
+
+// The user the request comes from. A signed-in identity whose e-mail the
+// service has not seen yet becomes a user of no company, as a first sign-in does.
+std::optional<FakeRecord> callerOf(Service& service, const LoggedRequest& request) {
+    std::string email;
+    if (service.options.callerEmail) {
+        auto named = service.options.callerEmail(request);
+        if (!named || named->empty()) return std::nullopt;
+        email = *named;
+    } else {
+        email = service.store->value("estate-user-email").value_or("");
+    }
+    if (auto user = userByEmail(*service.store, email)) return user;
+    FakeRecord user{.kind = "user", .id = "u-" + std::to_string(service.store->nextNumber("user")), .owner = {}};
+    user.owner = user.id;
+    user.body = Json::object({{"id", user.id}, {"email", email}, {"createdAt", nowText()}});
+    service.store->put(user);
+    return user;
+}
+
+bool mayRead(const FakeStore& store, const FakeRecord& caller, const FakeRecord& assessment) {
+    if (assessment.owner == caller.id) return true;
+    if (caller.parent.empty()) return false;
+    auto owner = store.get("user", assessment.owner);
+    return owner && owner->parent == caller.parent;
+}
+
+// ---- assembling replies ----
+
+double number(const Json& body, std::string_view key, double fallback = 0) {
+    const Json* value = body.is_object() ? body.findMember(key) : nullptr;
+    return value && value->is_number() ? value->get<double>() : fallback;
+}
+
+struct LineItemTree {
+    std::vector<FakeRecord> items;
+    std::map<std::string, std::vector<std::size_t>> childrenOf;  // parent line item id → indexes
+    std::vector<std::size_t> roots;
+};
+
+LineItemTree lineItemTree(const FakeStore& store, const std::string& assessmentId) {
+    LineItemTree tree;
+    tree.items = store.list("line-item", assessmentId);
+    std::set<std::string> ids;
+    for (const FakeRecord& item : tree.items) ids.insert(item.id);
+    for (std::size_t i = 0; i < tree.items.size(); ++i) {
+        const std::string parent = referenceId(tree.items[i].body, "parentLineItem");
+        if (!parent.empty() && ids.count(parent) && parent != tree.items[i].id) tree.childrenOf[parent].push_back(i);
+        else tree.roots.push_back(i);
+    }
+    return tree;
+}
+
+bool isGroup(const LineItemTree& tree, const FakeRecord& item) {
+    return text(item.body, "lineItemType") == "GROUP" || tree.childrenOf.count(item.id) > 0;
+}
+
+// A leaf costs its quantity times its unit price (the estate has no margin); a group, its children.
+Json lineItemJson(const LineItemTree& tree, std::size_t index, int depth = 0) {
+    const FakeRecord& item = tree.items[index];
+    Json json = item.body;
+    json["id"] = item.id;
+    double cost = 0;
+    if (isGroup(tree, item)) {
+        Json children = Json::array();
+        if (auto found = tree.childrenOf.find(item.id); found != tree.childrenOf.end() && depth < 64) {
+            for (std::size_t child : found->second) {
+                Json childJson = lineItemJson(tree, child, depth + 1);
+                cost += number(childJson, "cost");
+                children.push_back(std::move(childJson));
+            }
+        }
+        json["lineItemType"] = "GROUP";
+        json["childLineItems"] = std::move(children);
+    } else {
+        const bool priced = json.contains("unitPrice") && json.contains("quantity");
+        cost = priced ? number(json, "quantity") * number(json, "unitPrice") : number(json, "cost");
+    }
+    json["cost"] = cost;
+    json["costBeforeMargin"] = cost;
+    return json;
+}
+
+std::size_t subtreeCount(const LineItemTree& tree, std::size_t index, int depth = 0) {
+    std::size_t count = 1;
+    if (auto found = tree.childrenOf.find(tree.items[index].id); found != tree.childrenOf.end() && depth < 64) {
+        for (std::size_t child : found->second) count += subtreeCount(tree, child, depth + 1);
+    }
+    return count;
+}
+
+Json lineItemsTreeJson(const FakeStore& store, const std::string& assessmentId) {
+    const LineItemTree tree = lineItemTree(store, assessmentId);
+    Json items = Json::array();
+    double cost = 0;
+    std::size_t count = 0;
+    for (std::size_t root : tree.roots) {
+        Json item = lineItemJson(tree, root);
+        cost += number(item, "cost");
+        count += subtreeCount(tree, root);
+        items.push_back(std::move(item));
+    }
+    return Json::object({{"allItems", std::move(items)},
+                         {"totalCount", count},
+                         {"totalCost", cost},
+                         {"totalCostBeforeMargin", cost}});
+}
+
+// One line item as the service sends it back: with its cost, its children and its "uid".
+Json lineItemReply(const FakeStore& store, const FakeRecord& item) {
+    const LineItemTree tree = lineItemTree(store, item.parent);
+    for (std::size_t i = 0; i < tree.items.size(); ++i) {
+        if (tree.items[i].id != item.id) continue;
+        Json json = lineItemJson(tree, i);
+        json["uid"] = item.id;
+        return json;
+    }
+    Json json = item.body;
+    json["uid"] = item.id;
+    json["id"] = item.id;
+    return json;
+}
+
+Json pageJson(const FakeStore& store, const FakeRecord& page) {
+    Json json = page.body;
+    json["id"] = page.id;
+    Json results = Json::array();
+    for (const FakeRecord& result : store.list("measurement-result", page.id)) results.push_back(result.body);
+    json["imageMeasurementResults"] = std::move(results);
+    return json;
+}
+
+Json fileJson(const FakeStore& store, const FakeRecord& file) {
+    Json json = file.body;
+    json["id"] = file.id;
+    std::vector<FakeRecord> pages = store.list("page", file.id);
+    if (!pages.empty() || json.contains("pages")) {
+        Json list = Json::array();
+        for (const FakeRecord& page : pages) list.push_back(pageJson(store, page));
+        json["pages"] = std::move(list);
+        json["totalPages"] = pages.size();
+    }
+    return json;
+}
+
+Json filesJson(const FakeStore& store, const std::string& assessmentId) {
+    Json images = Json::array();
+    for (const FakeRecord& image : store.list("image", assessmentId)) images.push_back(image.body);
+    Json files = Json::array();
+    for (const FakeRecord& file : store.list("file", assessmentId)) files.push_back(fileJson(store, file));
+    return Json::object({{"images", std::move(images)}, {"files", std::move(files)}});
+}
+
+Json assessmentJson(const FakeStore& store, const FakeRecord& assessment, bool whole) {
+    Json json = assessment.body;
+    json["id"] = assessment.id;
+    // What its line items cost now, as the list shows it.
+    json["damageValue"] = number(lineItemsTreeJson(store, assessment.id), "totalCost");
+    if (whole) {
+        Json files = filesJson(store, assessment.id);
+        json["images"] = std::move(files["images"]);
+        json["files"] = std::move(files["files"]);
+    }
+    return json;
+}
+
+std::vector<FakeRecord> newestFirst(std::vector<FakeRecord> records) {
+    std::stable_sort(records.begin(), records.end(), [](const FakeRecord& a, const FakeRecord& b) {
+        return text(a.body, "createdAt") > text(b.body, "createdAt");
+    });
+    return records;
+}
+
+Json todosJson(const FakeStore& store, const std::string& assessmentId, bool includeCompleted) {
+    Json todos = Json::array();
+    std::map<std::string, std::pair<int, int>> byType;  // open, done
+    int all = 0, done = 0;
+    for (const FakeRecord& todo : store.list("todo", assessmentId)) {
+        const bool isDone = text(todo.body, "status") == "DONE";
+        ++all;
+        done += isDone;
+        auto& count = byType[text(todo.body, "todoType")];
+        (isDone ? count.second : count.first) += 1;
+        if (isDone && !includeCompleted) continue;
+        todos.push_back(todo.body);
+    }
+    Json typeCounts = Json::object();
+    for (const auto& [type, count] : byType) {
+        typeCounts[type] = Json::object({{"open", count.first}, {"done", count.second}});
+    }
+    return Json::object({{"todos", std::move(todos)},
+                         {"allTotal", all},
+                         {"completedTotal", done},
+                         {"remainingTotal", all - done},
+                         {"needsInputTotal", 0},
+                         {"hasMore", false},
+                         {"page", 1},
+                         {"pageSize", 50},
+                         {"total", all},
+                         {"includeCompleted", includeCompleted},
+                         {"typeCounts", std::move(typeCounts)}});
+}
+
+// One object per mark of the assessment's drawings: its first measurement.
+Json measurementsJson(const FakeStore& store, const std::string& assessmentId) {
+    Json objects = Json::array();
+    for (const FakeRecord& file : store.list("file", assessmentId)) {
+        for (const FakeRecord& page : store.list("page", file.id)) {
+            const auto pageNumber = static_cast<std::int64_t>(number(page.body, "pageNumber", 1));
+            for (const FakeRecord& result : store.list("measurement-result", page.id)) {
+                const Json* marks = result.body.findMember("annotations");
+                if (!marks || !marks->is_array()) continue;
+                for (const Json& mark : *marks) {
+                    const Json* measured = mark.findMember("measurements");
+                    const Json first = measured && measured->is_array() && !measured->empty() ? measured->front()
+                                                                                              : Json::object();
+                    const Json* paint = mark.findMember("paint");
+                    const auto colour = static_cast<std::uint32_t>(
+                        paint && paint->is_object() ? number(*paint, "color", 0xFF1E88E5) : 0xFF1E88E5);
+                    char colourText[10];
+                    std::snprintf(colourText, sizeof colourText, "#%08x", colour);
+                    objects.push_back(Json::object({{"id", "ms-" + text(mark, "id")},
+                                                    {"label", text(mark, "label")},
+                                                    {"value", number(first, "value")},
+                                                    {"unit", text(first, "unit")},
+                                                    {"sourceFileUID", file.id},
+                                                    {"sourcePage", pageNumber},
+                                                    {"method", "manual"},
+                                                    {"layer", "Areas"},
+                                                    {"annotationId", text(mark, "id")},
+                                                    {"origin", "person"},
+                                                    {"colour", std::string(colourText)},
+                                                    {"lineItemIds", Json::array()}}));
+                }
+            }
+        }
+    }
+    return Json::object({{"objects", std::move(objects)}});
+}
+
+// ---- routing ----
+
+using Handler = std::function<Reply(Service&, const FakeRecord& caller, const LoggedRequest&)>;
+
+// Answers for the caller, inside one transaction: a refusal keeps nothing.
+void route(FakeBackend& backend, const ServicePtr& service, const std::string& method, const std::string& pattern,
+           Handler handler) {
+    backend.on(method, pattern, [service, handler](const LoggedRequest& request) {
+        Reply reply;
+        try {
+            service->store->transaction([&] {
+                auto caller = callerOf(*service, request);
+                if (!caller) throw Refusal{401, "not signed in"};
+                reply = handler(*service, *caller, request);
+            });
+        } catch (const Refusal& refused) {
+            return refusal(refused.status, refused.message);
+        }
+        return reply;
+    });
+}
+
+FakeRecord readableAssessment(Service& service, const FakeRecord& caller, const std::string& id) {
+    auto assessment = service.store->get("assessment", id);
+    // Another user's assessment is none of the caller's business: it is not there.
+    if (!assessment || !mayRead(*service.store, caller, *assessment)) throw Refusal{404, "assessment not found"};
+    return *assessment;
+}
+
+using AssessmentHandler =
+    std::function<Reply(Service&, const FakeRecord& caller, const FakeRecord& assessment, const LoggedRequest&)>;
+
+void onAssessment(FakeBackend& backend, const ServicePtr& service, const std::string& method,
+                  const std::string& suffix, AssessmentHandler handler) {
+    route(backend, service, method, "/go-api/assessments/:id" + suffix,
+          [handler](Service& s, const FakeRecord& caller, const LoggedRequest& request) {
+              return handler(s, caller, readableAssessment(s, caller, request.params.at("id")), request);
+          });
+}
+
+// The record of kind named by ":id", when the caller may read the assessment it belongs to.
+FakeRecord readableRecord(Service& service, const FakeRecord& caller, const std::string& kind, const std::string& id,
+                          const std::string& what) {
+    auto record = service.store->get(kind, id);
+    if (!record) throw Refusal{404, what + " not found"};
+    // Walk up to the assessment: a page belongs to a file, a mark result to a page or an image.
+    std::string assessmentId = record->parent;
+    std::string parentKind = kind == "page" ? "file" : kind == "measurement-result" ? "page" : "";
+    for (int hop = 0; hop < 3 && !parentKind.empty(); ++hop) {
+        auto parent = service.store->get(parentKind, assessmentId);
+        if (!parent && parentKind == "page") parent = service.store->get("image", assessmentId);
+        if (!parent) throw Refusal{404, what + " not found"};
+        assessmentId = parent->parent;
+        parentKind = parent->kind == "page" ? "file" : "";
+    }
+    try {
+        readableAssessment(service, caller, assessmentId);
+    } catch (const Refusal&) {
+        throw Refusal{404, what + " not found"};
+    }
+    return *record;
+}
+
+// Applies a map of changes to a body; "remove" lists keys to drop.
+void merge(Json& body, const Json& changes, std::initializer_list<std::string_view> ignored = {}) {
+    for (const auto& [key, value] : changes.items()) {
+        if (std::find(ignored.begin(), ignored.end(), key) != ignored.end()) continue;
+        body[key] = value;
+    }
+}
+
+std::string newId(Service& service, const std::string& prefix) {
+    return prefix + "-" + std::to_string(service.store->nextNumber(prefix));
+}
+
+// After every seeded record and every one made before.
+double nextPosition(Service& service) { return 1e6 + static_cast<double>(service.store->nextNumber("position")); }
+
+// The assessment a new line item belongs to: named, or that of the photo or
+// the parent line item it goes under.
+std::string lineItemAssessment(Service& service, const FakeRecord& caller, const Json& fields) {
+    std::string assessmentId = referenceId(fields, "assessment");
+    if (assessmentId.empty()) {
+        if (const std::string image = referenceId(fields, "assessmentImage"); !image.empty()) {
+            assessmentId = readableRecord(service, caller, "image", image, "image").parent;
+        } else if (const std::string parent = referenceId(fields, "parentLineItem"); !parent.empty()) {
+            assessmentId = readableRecord(service, caller, "line-item", parent, "line item").parent;
+        }
+    }
+    readableAssessment(service, caller, assessmentId);
+    return assessmentId;
+}
+
+// A line item's body from what the client sent.
+FakeRecord newLineItem(Service& service, const Json& fields, const std::string& assessmentId) {
+    FakeRecord item{.kind = "line-item", .id = newId(service, "li"), .parent = assessmentId};
+    item.body = fields;
+    item.body.erase("id");
+    item.body.erase("uid");
+    item.body["id"] = item.id;
+    item.body["assessment"] = Json::object({{"id", assessmentId}});
+    if (!item.body.contains("status")) item.body["status"] = "SUCCEEDED";
+    if (!item.body.contains("isChecked")) item.body["isChecked"] = true;
+    if (!item.body.contains("lineItemType")) {
+        item.body["lineItemType"] = text(fields, "costType") == "LABOUR" ? "LABOUR" : "MATERIAL";
+    }
+    item.body["updatedAt"] = nowText();
+    item.body["createdAt"] = nowText();
+    item.position = number(fields, "orderKey", nextPosition(service));
+    return item;
+}
+
+// Applies one batch-edit entry ({"uid", fields...}) to a line item.
+void editLineItem(FakeRecord& item, const Json& entry) {
+    for (const auto& [key, value] : entry.items()) {
+        if (key == "uid" || key == "id") continue;
+        if (key == "approved") {
+            if (!value.is_boolean()) throw Refusal{400, "bad batch edit: \"approved\" is not a boolean"};
+            if (value.get<bool>()) {
+                item.body["approvedBy"] =
+                    Json::array({Json::object({{"id", "approval-" + item.id}, {"createdAt", nowText()}})});
+            } else {
+                item.body.erase("approvedBy");
+            }
+            continue;
+        }
+        if (key == "parentLineItem") {
+            const std::string parent = value.is_string() ? value.get<std::string>()
+                                       : value.is_object() ? text(value, "id")
+                                                           : std::string();
+            if (parent.empty()) item.body.erase("parentLineItem");
+            else item.body["parentLineItem"] = Json::object({{"id", parent}});
+            continue;
+        }
+        if ((key == "quantity" || key == "unitPrice" || key == "orderKey") && !value.is_number() && !value.is_null()) {
+            throw Refusal{400, "bad batch edit: \"" + std::string(key) + "\" is not a number"};
+        }
+        if (key == "orderKey" && value.is_number()) item.position = value.get<double>();
+        item.body[key] = value;
+    }
+    item.body["updatedAt"] = nowText();
+}
+
+// The ids of an item and everything under it.
+void subtreeIds(const FakeStore& store, const FakeRecord& item, std::vector<std::string>& out) {
+    const LineItemTree tree = lineItemTree(store, item.parent);
+    std::vector<std::string> pending{item.id};
+    while (!pending.empty() && out.size() < tree.items.size() + 1) {
+        const std::string id = pending.back();
+        pending.pop_back();
+        out.push_back(id);
+        if (auto found = tree.childrenOf.find(id); found != tree.childrenOf.end()) {
+            for (std::size_t child : found->second) pending.push_back(tree.items[child].id);
+        }
+    }
+}
+
+// A stored mark without a server id gets one; every mark keeps the rest of what was sent.
+Json numberedMarks(Service& service, const Json& marks) {
+    Json out = Json::array();
+    if (!marks.is_array()) return out;
+    for (Json mark : marks) {
+        if (!mark.is_object()) continue;
+        const std::string id = text(mark, "id");
+        if (id.empty() || id.rfind("ann-", 0) != 0) mark["id"] = newId(service, "ann");
+        out.push_back(std::move(mark));
+    }
+    return out;
+}
+
+std::optional<FakeRecord> resultHolding(const FakeStore& store, const std::string& annotationId) {
+    for (FakeRecord& result : store.list("measurement-result")) {
+        const Json* marks = result.body.findMember("annotations");
+        if (!marks || !marks->is_array()) continue;
+        for (const Json& mark : *marks) {
+            if (text(mark, "id") == annotationId) return std::move(result);
+        }
+    }
+    return std::nullopt;
+}
+
+void addUserRoutes(FakeBackend& backend, const ServicePtr& service) {
+    route(backend, service, "GET", "/go-api/users/by-email", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        const std::string email = r.queryValue("email").value_or("");
+        if (email == text(caller.body, "email")) return Reply::json(200, caller.body);
+        auto user = userByEmail(*s.store, email);
+        return user ? Reply::json(200, user->body) : notFound("user");
+    });
+    // A profile change: the fields sent, and "remove" naming fields to clear. Only one's own.
+    route(backend, service, "PATCH", "/go-api/users/:id", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        if (r.params.at("id") != caller.id) throw Refusal{403, "a profile can only be changed by its user"};
+        const Json changes = parsedBody(r);
+        FakeRecord user = caller;
+        merge(user.body, changes, {"remove", "id", "email"});
+        if (const Json* removed = changes.findMember("remove"); removed && removed->is_array()) {
+            for (const Json& key : *removed) {
+                if (key.is_string() && key != "id" && key != "email") user.body.erase(key.get<std::string>());
+            }
+        }
+        user.body["updatedAt"] = nowText();
+        s.store->put(user);
+        return Reply::json(200, user.body);
+    });
+    route(backend, service, "POST", "/go-api/users", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        FakeRecord user = caller;
+        merge(user.body, parsedBody(r), {"id", "email"});
+        s.store->put(user);
+        return Reply::json(200, user.body);
+    });
+    route(backend, service, "GET", "/go-api/tickets", [](Service& s, const FakeRecord& caller, const LoggedRequest&) {
+        Json list = Json::array();
+        for (const FakeRecord& ticket : s.store->list("ticket", {}, caller.id)) list.push_back(ticket.body);
+        return Reply::json(200, Json::object({{"tickets", std::move(list)}}));
+    });
+}
+
+void addAssessmentRoutes(FakeBackend& backend, const ServicePtr& service) {
+    // The caller's own, newest first, a page at a time.
+    route(backend, service, "POST", "/go-api/assessments", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        if (s.options.ownListReply) {
+            if (auto held = s.options.ownListReply(text(caller.body, "email"))) return *held;
+        }
+        const Json body = parsedBody(r);
+        const auto offset = static_cast<std::size_t>(std::max(0.0, number(body, "offset", 0)));
+        const auto first = static_cast<std::size_t>(std::max(0.0, number(body, "first", 200)));
+        Json page = Json::array();
+        const auto own = newestFirst(s.store->list("assessment", {}, caller.id));
+        for (std::size_t i = offset; i < own.size() && i < offset + first; ++i) {
+            page.push_back(assessmentJson(*s.store, own[i], false));
+        }
+        return Reply::json(200, page);
+    });
+    // Those of the caller's colleagues.
+    route(backend, service, "POST", "/go-api/assessments/team", [](Service& s, const FakeRecord& caller, const LoggedRequest&) {
+        Json list = Json::array();
+        if (caller.parent.empty()) return Reply::json(200, list);
+        for (const FakeRecord& assessment : newestFirst(s.store->list("assessment"))) {
+            if (assessment.owner != caller.id && mayRead(*s.store, caller, assessment)) {
+                list.push_back(assessmentJson(*s.store, assessment, false));
+            }
+        }
+        return Reply::json(200, list);
+    });
+    route(backend, service, "POST", "/go-api/assessments/create", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        const Json fields = parsedBody(r);
+        FakeRecord assessment{.kind = "assessment", .id = newId(s, "asm-new"), .owner = caller.id};
+        assessment.position = nextPosition(s);
+        assessment.body = fields;
+        assessment.body["id"] = assessment.id;
+        if (!assessment.body.contains("status")) assessment.body["status"] = "NOT_STARTED";
+        if (!assessment.body.contains("category")) assessment.body["category"] = "DAMAGEASSESSMENT";
+        assessment.body["updatedAt"] = nowText();
+        assessment.body["createdAt"] = nowText();
+        assessment.body["userRoles"] = Json::array({Json::object(
+            {{"id", "ur-" + assessment.id}, {"role", "OWNER"}, {"status", "ACTIVE"}, {"user", caller.body}})});
+        s.store->put(assessment);
+        return Reply::json(200, Json::object({{"id", "role-" + assessment.id},
+                                              {"role", "OWNER"},
+                                              {"assessment", assessmentJson(*s.store, assessment, true)}}));
+    });
+    for (const std::string& id : service->options.missingAssessmentIds) {
+        backend.on("GET", "/go-api/assessments/" + id, Reply::empty(200));
+    }
+    for (const std::string& id : service->options.failingAssessmentIds) {
+        backend.on("GET", "/go-api/assessments/" + id,
+                   Reply::json(500, Json::object({{"error", "assessment store unavailable"}})));
+    }
+    onAssessment(backend, service, "GET", "", [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest&) {
+        return Reply::json(200, assessmentJson(*s.store, a, true));
+    });
+    onAssessment(backend, service, "PATCH", "", [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest& r) {
+        FakeRecord updated = a;
+        merge(updated.body, parsedBody(r), {"id", "userRoles", "createdAt"});
+        updated.body["updatedAt"] = nowText();
+        s.store->put(updated);
+        return Reply::json(200, assessmentJson(*s.store, updated, false));
+    });
+    onAssessment(backend, service, "DELETE", "", [](Service& s, const FakeRecord& caller, const FakeRecord& a, const LoggedRequest&) {
+        if (a.owner != caller.id) throw Refusal{403, "only its owner can delete an assessment"};
+        s.store->remove("assessment", a.id);
+        return Reply::json(200, Json::object({{"id", a.id}}));
+    });
+    onAssessment(backend, service, "GET", "/line-items-tree", [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest&) {
+        return Reply::json(200, lineItemsTreeJson(*s.store, a.id));
+    });
+    onAssessment(backend, service, "GET", "/line-items-fingerprint", [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest&) {
+        const Json tree = lineItemsTreeJson(*s.store, a.id);
+        return Reply::json(200, Json::object({{"count", tree["totalCount"]}, {"totalCost", tree["totalCost"]}}));
+    });
+    onAssessment(backend, service, "GET", "/files", [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest&) {
+        return Reply::json(200, filesJson(*s.store, a.id));
+    });
+    onAssessment(backend, service, "GET", "/objects/measurements", [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest&) {
+        return Reply::json(200, measurementsJson(*s.store, a.id));
+    });
+}
+
+void addLineItemRoutes(FakeBackend& backend, const ServicePtr& service) {
+    route(backend, service, "GET", "/go-api/line-items/:id", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        return Reply::json(200, lineItemReply(*s.store, readableRecord(s, caller, "line-item", r.params.at("id"), "line item")));
+    });
+    route(backend, service, "POST", "/go-api/line-items", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        const Json fields = parsedBody(r);
+        FakeRecord item = newLineItem(s, fields, lineItemAssessment(s, caller, fields));
+        s.store->put(item);
+        return Reply::json(200, lineItemReply(*s.store, item));
+    });
+    route(backend, service, "POST", "/go-api/line-items/batch-create", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        const Json body = parsedBody(r);
+        const Json* items = body.findMember("items");
+        if (!items || !items->is_array()) throw Refusal{400, "\"items\" is not a list"};
+        std::vector<FakeRecord> created;
+        for (const Json& fields : *items) {
+            created.push_back(newLineItem(s, fields, lineItemAssessment(s, caller, fields)));
+            s.store->put(created.back());
+        }
+        Json out = Json::array();
+        for (const FakeRecord& item : created) out.push_back(lineItemReply(*s.store, item));
+        return Reply::json(200, Json::object({{"items", std::move(out)}}));
+    });
+    // Read the whole batch before applying any of it: a refused batch changes nothing.
+    route(backend, service, "PUT", "/go-api/line-items/batch-edit", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        Json body;
+        try {
+            body = parsedBody(r);
+        } catch (const Refusal& refused) {
+            throw Refusal{400, "bad batch edit: " + refused.message};
+        }
+        const Json* entries = body.findMember("items");
+        if (!entries || !entries->is_array()) throw Refusal{400, "bad batch edit: \"items\" is not a list"};
+        std::vector<FakeRecord> edited;
+        for (const Json& entry : *entries) {
+            const std::string uid = text(entry, "uid");
+            if (uid.empty()) throw Refusal{400, "bad batch edit: an item without \"uid\""};
+            FakeRecord item = readableRecord(s, caller, "line-item", uid, "line item " + uid);
+            editLineItem(item, entry);
+            edited.push_back(std::move(item));
+        }
+        for (const FakeRecord& item : edited) s.store->put(item);
+        Json out = Json::array();
+        for (const FakeRecord& item : edited) out.push_back(lineItemReply(*s.store, *s.store->get("line-item", item.id)));
+        return Reply::json(200, Json::object({{"items", std::move(out)}}));
+    });
+    route(backend, service, "DELETE", "/go-api/line-items/:id", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        const FakeRecord item = readableRecord(s, caller, "line-item", r.params.at("id"), "line item");
+        std::vector<std::string> ids;
+        subtreeIds(*s.store, item, ids);
+        for (const std::string& id : ids) s.store->remove("line-item", id);
+        return Reply::json(200, Json::object({{"id", item.id}}));
+    });
+}
+
+void addPhotoAndFileRoutes(FakeBackend& backend, const ServicePtr& service) {
+    // Stored objects: what the client uploaded, by the hash of its bytes.
+    route(backend, service, "GET", "/go-api/s3-objects/by-hash/:hash", [](Service& s, const FakeRecord&, const LoggedRequest& r) {
+        for (const FakeRecord& object : s.store->list("s3-object")) {
+            if (text(object.body, "fileHash") == r.params.at("hash")) return Reply::json(200, object.body);
+        }
+        return notFound("object");
+    });
+    route(backend, service, "POST", "/go-api/s3-objects", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        const Json fields = parsedBody(r);
+        if (text(fields, "key").empty()) throw Refusal{400, "an object needs a key"};
+        FakeRecord object{.kind = "s3-object", .id = newId(s, "obj"), .owner = caller.id};
+        object.position = nextPosition(s);
+        object.body = fields;
+        object.body["id"] = object.id;
+        object.body["createdAt"] = nowText();
+        s.store->put(object);
+        return Reply::json(200, object.body);
+    });
+    route(backend, service, "POST", "/go-api/assessment-images", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        const Json fields = parsedBody(r);
+        const std::string assessmentId = referenceId(fields, "assessment");
+        readableAssessment(s, caller, assessmentId);
+        FakeRecord image{.kind = "image", .id = newId(s, "img"), .owner = caller.id, .parent = assessmentId};
+        image.position = nextPosition(s);
+        image.body = fields;
+        image.body.erase("assessment");
+        image.body["id"] = image.id;
+        const std::string objectId = referenceId(fields, "image");
+        if (auto object = s.store->get("s3-object", objectId)) image.body["image"] = object->body;
+        image.body["updatedAt"] = nowText();
+        image.body["createdAt"] = nowText();
+        s.store->put(image);
+        return Reply::json(200, image.body);
+    });
+    route(backend, service, "GET", "/go-api/assessment-images/:id", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        return Reply::json(200, readableRecord(s, caller, "image", r.params.at("id"), "image").body);
+    });
+    route(backend, service, "PATCH", "/go-api/assessment-images/:id", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        FakeRecord image = readableRecord(s, caller, "image", r.params.at("id"), "image");
+        merge(image.body, parsedBody(r), {"id", "image", "assessment"});
+        image.body["updatedAt"] = nowText();
+        s.store->put(image);
+        return Reply::json(200, image.body);
+    });
+    route(backend, service, "DELETE", "/go-api/assessment-images/:id", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        const FakeRecord image = readableRecord(s, caller, "image", r.params.at("id"), "image");
+        s.store->remove("image", image.id);
+        return Reply::json(200, Json::object({{"id", image.id}}));
+    });
+    // The analysis finds nothing to add: the photo reads as analysed.
+    for (const char* action : {"analyze", "analyze-measurement"}) {
+        route(backend, service, "POST", std::string("/go-api/assessment-images/:id/") + action,
+              [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+                  FakeRecord image = readableRecord(s, caller, "image", r.params.at("id"), "image");
+                  for (const char* key : {"status", "metadataAnalysisStatus", "measurementAnalysisStatus"}) {
+                      image.body[key] = "SUCCEEDED";
+                  }
+                  s.store->put(image);
+                  return Reply::json(200, Json::object({{"id", image.id}, {"status", "SUCCEEDED"}}));
+              });
+    }
+    route(backend, service, "GET", "/go-api/assessment-images/:id/image-measurement-results",
+          [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+              const FakeRecord image = readableRecord(s, caller, "image", r.params.at("id"), "image");
+              Json list = Json::array();
+              for (const FakeRecord& result : s.store->list("measurement-result", image.id)) list.push_back(result.body);
+              return Reply::json(200, list);
+          });
+    route(backend, service, "GET", "/go-api/assessment-files/:id", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        return Reply::json(200, fileJson(*s.store, readableRecord(s, caller, "file", r.params.at("id"), "file")));
+    });
+    route(backend, service, "GET", "/go-api/assessment-pages/:id", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        const FakeRecord page = readableRecord(s, caller, "page", r.params.at("id"), "page");
+        Json json = pageJson(*s.store, page);
+        json["kind"] = "PDF_PAGE";
+        if (auto file = s.store->get("file", page.parent)) {
+            json["assessmentFile"] = Json::object({{"id", file->id}, {"name", text(file->body, "name")}});
+        }
+        return Reply::json(200, json);
+    });
+    onAssessment(backend, service, "POST", "/files", [](Service& s, const FakeRecord& caller, const FakeRecord& a, const LoggedRequest& r) {
+        FakeRecord file{.kind = "file", .id = newId(s, "fl"), .owner = caller.id, .parent = a.id};
+        file.position = nextPosition(s);
+        file.body = parsedBody(r);
+        file.body["id"] = file.id;
+        file.body["assessmentId"] = a.id;
+        file.body["assessmentName"] = text(a.body, "name");
+        if (auto object = s.store->get("s3-object", referenceId(file.body, "file"))) file.body["file"] = object->body;
+        file.body["updatedAt"] = nowText();
+        file.body["createdAt"] = nowText();
+        s.store->put(file);
+        return Reply::json(200, fileJson(*s.store, file));
+    });
+}
+
+void addMarkRoutes(FakeBackend& backend, const ServicePtr& service) {
+    // A drawing page's record, when the client makes one for its marks.
+    route(backend, service, "POST", "/go-api/pdf-pages", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        const Json fields = parsedBody(r);
+        const FakeRecord file = readableRecord(s, caller, "file", referenceId(fields, "assessmentFile"), "file");
+        FakeRecord page{.kind = "page", .id = newId(s, "pg"), .owner = caller.id, .parent = file.id};
+        page.body = fields;
+        page.body["id"] = page.id;
+        page.position = number(fields, "pageNumber", 1);
+        s.store->put(page);
+        return Reply::json(200, pageJson(*s.store, page));
+    });
+    route(backend, service, "POST", "/go-api/image-measurement-results", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        const Json fields = parsedBody(r);
+        std::string parent = referenceId(fields, "pdfPage");
+        if (!parent.empty()) readableRecord(s, caller, "page", parent, "page");
+        else {
+            parent = referenceId(fields, "assessmentImage");
+            readableRecord(s, caller, "image", parent, "image");
+        }
+        FakeRecord result{.kind = "measurement-result", .id = newId(s, "imr"), .owner = caller.id, .parent = parent};
+        result.position = nextPosition(s);
+        result.body = fields;
+        result.body["id"] = result.id;
+        result.body["annotations"] = numberedMarks(s, fields.value("annotations", Json::array()));
+        result.body["status"] = "SUCCEEDED";
+        s.store->put(result);
+        return Reply::json(200, result.body);
+    });
+    route(backend, service, "PATCH", "/go-api/image-measurement-results/:id", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        FakeRecord result = readableRecord(s, caller, "measurement-result", r.params.at("id"), "measurement result");
+        const Json fields = parsedBody(r);
+        merge(result.body, fields, {"id", "annotations"});
+        if (const Json* marks = fields.findMember("annotations")) {
+            // The marks sent are the page's marks now.
+            result.body["annotations"] = numberedMarks(s, *marks);
+        }
+        s.store->put(result);
+        return Reply::json(200, result.body);
+    });
+    route(backend, service, "PATCH", "/go-api/annotations/:id", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        auto result = resultHolding(*s.store, r.params.at("id"));
+        if (!result) throw Refusal{404, "annotation not found"};
+        readableRecord(s, caller, "measurement-result", result->id, "annotation");
+        const Json fields = parsedBody(r);
+        for (Json& mark : result->body["annotations"]) {
+            if (text(mark, "id") == r.params.at("id")) merge(mark, fields, {"id"});
+        }
+        s.store->put(*result);
+        return Reply::json(200, Json::object({{"id", r.params.at("id")}}));
+    });
+    route(backend, service, "DELETE", "/go-api/annotations/:id", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        auto result = resultHolding(*s.store, r.params.at("id"));
+        if (!result) throw Refusal{404, "annotation not found"};
+        readableRecord(s, caller, "measurement-result", result->id, "annotation");
+        Json kept = Json::array();
+        for (const Json& mark : result->body["annotations"]) {
+            if (text(mark, "id") != r.params.at("id")) kept.push_back(mark);
+        }
+        result->body["annotations"] = std::move(kept);
+        s.store->put(*result);
+        return Reply::json(200, Json::object({{"id", r.params.at("id")}}));
+    });
+}
+
+void addDamageItemAndTodoRoutes(FakeBackend& backend, const ServicePtr& service) {
+    onAssessment(backend, service, "GET", "/damage-items", [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest& r) {
+        const auto image = r.queryValue("imageId");
+        Json items = Json::array();
+        for (const FakeRecord& item : s.store->list("damage-item", a.id)) {
+            if (image && referenceId(item.body, "assessmentImage") != *image) continue;
+            items.push_back(item.body);
+        }
+        return Reply::json(200, Json::object({{"damageItems", std::move(items)}}));
+    });
+    route(backend, service, "POST", "/go-api/damage-items", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        const Json fields = parsedBody(r);
+        const std::string assessmentId = referenceId(fields, "assessment");
+        readableAssessment(s, caller, assessmentId);
+        FakeRecord item{.kind = "damage-item", .id = newId(s, "dmg"), .owner = caller.id, .parent = assessmentId};
+        item.position = nextPosition(s);
+        item.body = fields;
+        item.body["id"] = item.id;
+        item.body["updatedAt"] = nowText();
+        item.body["createdAt"] = nowText();
+        s.store->put(item);
+        return Reply::json(200, item.body);
+    });
+    route(backend, service, "PATCH", "/go-api/damage-items/:id", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        FakeRecord item = readableRecord(s, caller, "damage-item", r.params.at("id"), "damage item");
+        merge(item.body, parsedBody(r), {"id"});
+        item.body["updatedAt"] = nowText();
+        s.store->put(item);
+        return Reply::json(200, item.body);
+    });
+    route(backend, service, "DELETE", "/go-api/damage-items/:id", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        const FakeRecord item = readableRecord(s, caller, "damage-item", r.params.at("id"), "damage item");
+        s.store->remove("damage-item", item.id);
+        return Reply::json(200, Json::object({{"id", item.id}}));
+    });
+
+    onAssessment(backend, service, "GET", "/todos", [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest& r) {
+        return Reply::json(200, todosJson(*s.store, a.id, r.queryValue("includeCompleted") != std::optional<std::string>("false")));
+    });
+    const auto todoOf = [](Service& s, const FakeRecord& a, const LoggedRequest& r) {
+        auto todo = s.store->get("todo", r.params.at("todo"));
+        if (!todo || todo->parent != a.id) throw Refusal{404, "to-do not found"};
+        return *todo;
+    };
+    onAssessment(backend, service, "GET", "/todos/:todo", [todoOf](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest& r) {
+        return Reply::json(200, todoOf(s, a, r).body);
+    });
+    onAssessment(backend, service, "POST", "/todos/:todo/resolve", [todoOf](Service& s, const FakeRecord& caller, const FakeRecord& a, const LoggedRequest& r) {
+        FakeRecord todo = todoOf(s, a, r);
+        const Json fields = parsedBody(r);
+        todo.body["status"] = "DONE";
+        todo.body["resolution"] = fields.value("resolution", Json("done"));
+        if (const std::string note = text(fields, "note"); !note.empty()) todo.body["resolutionNote"] = note;
+        todo.body["resolvedBy"] = "person";
+        todo.body["resolvedByUser"] = caller.body;
+        todo.body["resolvedAt"] = nowText();
+        s.store->put(todo);
+        return Reply::json(200, todo.body);
+    });
+    onAssessment(backend, service, "PUT", "/todos/:todo/status", [todoOf](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest& r) {
+        FakeRecord todo = todoOf(s, a, r);
+        const std::string status = text(parsedBody(r), "status");
+        if (status.empty()) throw Refusal{400, "a status is required"};
+        todo.body["status"] = status;
+        s.store->put(todo);
+        return Reply::json(200, todo.body);
+    });
+    onAssessment(backend, service, "POST", "/todos/:todo/messages", [todoOf](Service& s, const FakeRecord& caller, const FakeRecord& a, const LoggedRequest& r) {
+        FakeRecord todo = todoOf(s, a, r);
+        Json messages = todo.body.value("messages", Json::array());
+        messages.push_back(Json::object({{"id", newId(s, "tdm")},
+                                         {"content", text(parsedBody(r), "content")},
+                                         {"user", caller.body},
+                                         {"createdAt", nowText()}}));
+        todo.body["messages"] = std::move(messages);
+        s.store->put(todo);
+        return Reply::json(200, todo.body);
+    });
+}
+
+// This month's and last month's counts of what the caller's assessments hold.
+void addDashboardRoutes(FakeBackend& backend, const ServicePtr& service) {
+    struct Figures {
+        int assessments[2] = {0, 0};
+        int lineItems[2] = {0, 0};
+        int filesImages[2] = {0, 0};
+    };
+    const auto figuresOf = [](const FakeStore& store, const FakeRecord& caller) {
+        const auto [now, before] = theseMonths();
+        Figures figures;
+        auto month = [&](const Json& body) {
+            const std::string at = text(body, "createdAt").substr(0, 7);
+            return at == now ? 0 : at == before ? 1 : -1;
+        };
+        for (const FakeRecord& assessment : store.list("assessment", {}, caller.id)) {
+            if (int m = month(assessment.body); m >= 0) ++figures.assessments[m];
+            for (const FakeRecord& item : store.list("line-item", assessment.id)) {
+                if (int m = month(item.body); m >= 0) ++figures.lineItems[m];
+            }
+            for (const char* kind : {"image", "file"}) {
+                for (const FakeRecord& record : store.list(kind, assessment.id)) {
+                    if (int m = month(record.body); m >= 0) ++figures.filesImages[m];
+                }
+            }
+        }
+        return figures;
+    };
+    route(backend, service, "GET", "/go-api/dashboard/stats", [figuresOf](Service& s, const FakeRecord& caller, const LoggedRequest&) {
+        const Figures f = figuresOf(*s.store, caller);
+        return Reply::json(200, Json::object({{"assessmentsThisMonth", f.assessments[0]},
+                                              {"assessmentsLastMonth", f.assessments[1]},
+                                              {"lineItemsThisMonth", f.lineItems[0]},
+                                              {"lineItemsLastMonth", f.lineItems[1]},
+                                              {"filesImagesThisMonth", f.filesImages[0]},
+                                              {"filesImagesLastMonth", f.filesImages[1]}}));
+    });
+    // The time the agent's work saved: six minutes per line item, three per file or photo.
+    route(backend, service, "GET", "/go-api/dashboard/working-hours", [figuresOf](Service& s, const FakeRecord& caller, const LoggedRequest&) {
+        const Figures f = figuresOf(*s.store, caller);
+        auto hours = [&](int m) { return std::round((f.lineItems[m] * 0.1 + f.filesImages[m] * 0.05) * 100) / 100; };
+        return Reply::json(200, Json::object({{"workingHoursThisMonth", hours(0)}, {"workingHoursLastMonth", hours(1)}}));
+    });
+}
+
+
+// Site visits: records of entries (observations) with their photos. A capture
+// files a new entry or adds its photo to one; photos arrive as user files.
+void addSiteVisitRoutes(FakeBackend& backend, const ServicePtr& service) {
+    const auto summary = [](const FakeRecord& record) {
+        Json entries = record.body.value("entries", Json::array());
+        std::size_t photos = 0;
+        for (const Json& entry : entries) photos += entry.value("images", Json::array()).size();
+        Json row = Json::object({{"id", record.id},
+                                 {"title", record.body.value("title", Json(""))},
+                                 {"status", record.body.value("status", Json("IN_PROGRESS"))},
+                                 {"entryCount", entries.size()},
+                                 {"photoCount", photos}});
+        if (const Json* assessments = record.body.findMember("assessments")) row["assessments"] = *assessments;
+        return row;
+    };
+    const auto readable = [](Service& s, const FakeRecord& caller, const std::string& id) {
+        auto record = s.store->get("site-visit", id);
+        if (!record || (record->owner != caller.id && !record->owner.empty())) throw Refusal{404, "site visit not found"};
+        return *record;
+    };
+    // The caller's, and those on no assessment yet (the attach dialog's).
+    route(backend, service, "GET", "/go-api/inspections", [summary](Service& s, const FakeRecord& caller, const LoggedRequest&) {
+        Json records = Json::array();
+        for (const FakeRecord& record : s.store->list("site-visit")) {
+            if (record.owner == caller.id || record.owner.empty()) records.push_back(summary(record));
+        }
+        return Reply::json(200, Json::object({{"records", std::move(records)}}));
+    });
+    onAssessment(backend, service, "GET", "/inspections", [summary](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest&) {
+        Json records = Json::array();
+        for (const FakeRecord& record : s.store->list("site-visit", a.id)) records.push_back(summary(record));
+        return Reply::json(200, Json::object({{"records", std::move(records)}}));
+    });
+    route(backend, service, "GET", "/go-api/inspections/:id", [readable](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        return Reply::json(200, readable(s, caller, r.params.at("id")).body);
+    });
+    route(backend, service, "POST", "/go-api/inspections/:id/actions", [readable](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        FakeRecord record = readable(s, caller, r.params.at("id"));
+        const Json body = parsedBody(r);
+        const std::string action = text(body, "action");
+        Json entries = record.body.value("entries", Json::array());
+        // A photo named by its uploaded file becomes an image of the entry.
+        auto imagesOf = [&](const Json& given, Json images) {
+            for (const Json& photo : given.value("newPhotos", Json::array())) {
+                images.push_back(Json::object({{"id", newId(s, "img")},
+                                               {"name", photo.value("name", Json(""))},
+                                               {"fileId", photo.value("fileId", Json(""))},
+                                               {"createdAt", nowText()}}));
+            }
+            for (const Json& image : given.value("images", Json::array())) images.push_back(image);
+            return images;
+        };
+        if (action == "file_entry") {
+            Json fields = body.value("entry", Json::object());
+            Json entry = fields;
+            entry.erase("newPhotos");
+            entry["id"] = newId(s, "ent");
+            entry["images"] = imagesOf(fields, Json::array());
+            if (!entry.contains("status")) entry["status"] = "DONE";
+            entry["updatedAt"] = nowText();
+            entry["createdAt"] = nowText();
+            entries.push_back(std::move(entry));
+        } else if (action == "update_entry") {
+            const std::string entryId = text(body, "entryId");
+            bool found = false;
+            for (Json& entry : entries) {
+                if (text(entry, "id") != entryId) continue;
+                found = true;
+                const Json changes = body.value("entry", Json::object());
+                for (const auto& [key, value] : changes.items()) {
+                    if (key != "newPhotos" && key != "images") entry[key] = value;
+                }
+                entry["images"] = imagesOf(changes, entry.value("images", Json::array()));
+                entry["updatedAt"] = nowText();
+            }
+            if (!found) throw Refusal{404, "entry not found"};
+        } else {
+            throw Refusal{400, "the fake knows no site-visit action \"" + action + "\""};
+        }
+        record.body["entries"] = std::move(entries);
+        record.body["updatedAt"] = nowText();
+        s.store->put(record);
+        return Reply::json(200, record.body);
+    });
+    // The user's files: a photo of a capture is one before it joins an entry.
+    route(backend, service, "POST", "/go-api/user/files", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        const Json fields = parsedBody(r);
+        if (text(fields, "s3_key").empty()) throw Refusal{400, "a user file needs s3_key"};
+        FakeRecord file{.kind = "user-file", .id = newId(s, "uf"), .owner = caller.id};
+        file.position = nextPosition(s);
+        file.body = fields;
+        file.body["id"] = file.id;
+        file.body["createdAt"] = nowText();
+        s.store->put(file);
+        return Reply::json(201, Json::object({{"assessment_file_uid", file.id}}));
+    });
+    route(backend, service, "POST", "/go-api/files/:id/index", [](Service&, const FakeRecord&, const LoggedRequest& r) {
+        return Reply::json(200, Json::object({{"id", r.params.at("id")}, {"status", "QUEUED"}}));
+    });
+}
+
+}  // namespace
+
+void serveStore(std::shared_ptr<FakeStore> store, FakeBackend& backend, EstateServeOptions options) {
+    auto service = std::make_shared<Service>(Service{std::move(store), std::move(options)});
+    addUserRoutes(backend, service);
+    addAssessmentRoutes(backend, service);
+    addLineItemRoutes(backend, service);
+    addPhotoAndFileRoutes(backend, service);
+    addMarkRoutes(backend, service);
+    addDamageItemAndTodoRoutes(backend, service);
+    addDashboardRoutes(backend, service);
+    addSiteVisitRoutes(backend, service);
+
+    backend.on("GET", "/go-api/notifications/active", [](const LoggedRequest&) {
+        return Reply::json(200, Json::object({{"serverTime", nowText()}, {"notifications", Json::array()}}));
+    });
+    backend.on("GET", "/go-api/notifications/me/stream", Reply::eventStream({}, /*closeAtEnd=*/false));
+    backend.on("GET", "/go-api/notifications/me", Reply::json(200, Json::object({{"notifications", Json::array()}})));
+}
+
+}  // namespace testing_support

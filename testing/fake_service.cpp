@@ -1,0 +1,654 @@
+#include "testing/fake_service.h"
+
+#include "testing/remote_ui_compiler.h"
+#include "vondi_common/config/config.h"
+#include "vondi_common/utils/date_time.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+
+namespace {
+
+using vondi::Json;
+
+std::shared_ptr<FakeStore> openStore(const FakeServiceOptions& options) {
+    if (options.dataFolder.empty()) return std::make_shared<FakeStore>();
+    std::filesystem::create_directories(options.dataFolder);
+    std::filesystem::permissions(options.dataFolder, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    const auto file = options.dataFolder / "service.sqlite3";
+    if (options.reset) {
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
+    }
+    return std::make_shared<FakeStore>(file);
+}
+
+// Read and unread notifications of every bar size, active ones and the
+// user's deliveries, for the bell and its list.
+void seedNotifications(FakeBackend& backend) {
+    const vondi::DateTime now = vondi::DateTime::nowUtc();
+    auto note = [&](const char* id, const char* type, const char* severity, const char* barSize, const char* title,
+                    const char* message, engine::Duration age, const char* link) {
+        return Json::object({{"id", id},
+                             {"type", type},
+                             {"status", "published"},
+                             {"severity", severity},
+                             {"barSize", barSize},
+                             {"title", title},
+                             {"message", message},
+                             {"timezone", "UTC"},
+                             {"blocksApp", false},
+                             {"displayStartAt", now.subtract(std::chrono::hours(24 * 30)).toIso8601String()},
+                             {"createdAt", now.subtract(age).toIso8601String()},
+                             {"actionUrl", link}});
+    };
+    auto delivery = [](const char* id, const Json& notification, const char* status) {
+        return Json::object({{"id", id},
+                             {"notificationId", notification["id"]},
+                             {"channel", "in_app"},
+                             {"status", status},
+                             {"notification", notification}});
+    };
+    const Json active = Json::object(
+        {{"serverTime", now.toIso8601String()},
+         {"notifications",
+          Json::array({note("n-large", "maintenance", "critical", "large", "Scheduled maintenance",
+                            "The service is offline on Sunday from 02:00 to 04:00. See status.quillory.test/plan.",
+                            std::chrono::minutes(12), "https://status.quillory.test/plan"),
+                       note("n-small", "announcement", "info", "small", "Reports", "Your March report is ready.",
+                            std::chrono::hours(24 * 3), ""),
+                       note("n-tip", "dashboard", "info", "small", "Tip",
+                            "Drag a drawing onto an assessment to start measuring.", std::chrono::hours(24 * 9),
+                            "")})}});
+    const Json mine = Json::object(
+        {{"notifications",
+          Json::array({delivery("d-medium",
+                                note("n-medium", "announcement", "warning", "medium", "New price lists",
+                                     "Supplier price lists now refresh every night.", std::chrono::hours(5), ""),
+                                "delivered"),
+                       delivery("d-read-large",
+                                note("n-read-large", "maintenance", "warning", "large", "Maintenance finished",
+                                     "Everything is back to normal.", std::chrono::hours(24 * 8), ""),
+                                "read"),
+                       delivery("d-read", note("n-read", "announcement", "info", "small", "Welcome",
+                                               "Thanks for trying the new dashboard.", std::chrono::hours(24 * 9), ""),
+                                "read")})}});
+    backend.on("GET", "/go-api/notifications/active", Reply::json(200, active));
+    backend.on("GET", "/go-api/notifications/me", Reply::json(200, mine));
+    backend.on("POST", "/go-api/notifications/*", Reply::json(200, Json::object()));
+}
+
+
+// What the assessment creation views read: address suggestions for "12 Q"
+// (nothing for other queries) and the per-country defaults of NZ and US
+// (404 for every other country).
+void seedAssessmentCreation(FakeBackend& backend) {
+    backend.on("GET", "/go-api/addresses/search", [](const LoggedRequest& request) {
+        Json found = Json::array();
+        if (request.queryValue("q") == std::optional<std::string>("12 Q")) {
+            found.push_back(Json::object({{"id", "addr-nz-1"}, {"houseNumber", "12"}, {"streetName", "Quay Street"},
+                                          {"suburb", "Auckland Central"}, {"city", "Auckland"}, {"postcode", "1010"},
+                                          {"country", "NZ"},
+                                          {"fullAddress", "12 Quay Street, Auckland Central, Auckland 1010"},
+                                          {"location", Json::array({-36.8443, 174.7676})}}));
+            found.push_back(Json::object({{"id", "addr-us-1"}, {"houseNumber", "12"}, {"streetName", "Queen Street"},
+                                          {"city", "Springfield"}, {"state", "IL"}, {"postcode", "62701"},
+                                          {"country", "US"},
+                                          {"fullAddress", "12 Queen Street, Springfield, IL 62701"},
+                                          {"building", "Queen Street Lofts"}, {"buildingHeight", 18.5},
+                                          {"height", 21.0}, {"constructionDate", "circa 1985"}}));
+        }
+        return Reply::json(200, Json::object({{"addresses", found}}));
+    });
+    backend.on("GET", "/go-api/default-configs/:country", [](const LoggedRequest& request) {
+        const std::string country = request.params.at("country");
+        if (country == "NZ") {
+            return Reply::json(200, Json::object({{"id", "dc-nz"}, {"country", "NZ"}, {"labourRate", 85.0},
+                                                  {"materialRate", 100.0}, {"marginRate", 1.2}, {"taxRate", 0.15},
+                                                  {"taxName", "GST"}, {"currency", "NZD"}, {"currencySymbol", "$"},
+                                                  {"unitSystem", "metric"}}));
+        }
+        if (country == "US") {
+            return Reply::json(200, Json::object({{"id", "dc-us"}, {"country", "US"}, {"labourRate", 65.0},
+                                                  {"materialRate", 100.0}, {"marginRate", 1.25}, {"taxRate", 0.0725},
+                                                  {"taxName", "Sales Tax"}, {"currency", "USD"},
+                                                  {"currencySymbol", "$"}, {"unitSystem", "imperial"}}));
+        }
+        return Reply::json(404, Json::object({{"error", "No default configs for " + country}}));
+    });
+}
+
+
+// The company's contacts (a created one joins them) and its price lists, two
+// of the contacts with lists of their own, for the client and price lists of
+// the assessment dialog.
+void seedClientPricing(FakeBackend& backend, const std::shared_ptr<FakeStore>& store) {
+    const Json seeded = Json::array({
+        Json::object({{"uid", "ct-harbour"}, {"displayName", "Harbour Property Group"},
+                      {"companyName", "Harbour Holdings Ltd"}, {"email", "ops@harbour.example"}, {"category", "CLIENT"}}),
+        Json::object({{"uid", "ct-kauri"}, {"displayName", "Kauri Insurance"}, {"companyName", "Kauri Mutual"},
+                      {"email", "claims@kauri.example"}, {"category", "CLIENT"}}),
+        Json::object({{"uid", "ct-aroha"}, {"displayName", "Aroha Ngata"}, {"email", "aroha@ngata.example"}}),
+        Json::object({{"uid", "ct-timber"}, {"displayName", "Totara Timber Supplies"}, {"category", "SUPPLIER"}}),
+    });
+    if (!store->value("contacts-seeded")) {
+        store->transaction([&] {
+            for (const Json& contact : seeded) {
+                store->put({.kind = "contact", .id = contact["uid"].get<std::string>(), .body = contact});
+            }
+            store->setValue("contacts-seeded", "1");
+        });
+    }
+    backend.on("GET", "/go-api/marketing/contacts", [store](const LoggedRequest&) {
+        Json items = Json::array();
+        for (const FakeRecord& contact : store->list("contact")) items.push_back(contact.body);
+        const std::size_t total = items.size();
+        return Reply::json(200, Json::object({{"items", std::move(items)}, {"total", total}, {"offset", 0},
+                                              {"limit", 100}}));
+    });
+    backend.on("POST", "/go-api/marketing/contacts", [store](const LoggedRequest& request) {
+        Json contact = Json::parse(request.body);
+        contact["uid"] = "ct-new-" + std::to_string(store->nextNumber("contact"));
+        store->put({.kind = "contact", .id = contact["uid"].get<std::string>(), .position = 1e6, .body = contact});
+        return Reply::json(201, Json::object({{"contact", contact}}));
+    });
+    const auto list = [](const char* id, const char* name, Json extra) {
+        Json out = Json::object({{"id", id}, {"name", name}, {"priority", 10}});
+        for (const auto& [key, value] : extra.items()) out[key] = value;
+        return out;
+    };
+    const Json residential = list("pl-res", "Residential 2026", Json::object({{"enforcement", "REQUIRED"}}));
+    const Json legacy = list("pl-legacy", "Legacy rates 2024", Json::object({{"validTo", "2025-12-31"}}));
+    const Json commercial = list("pl-com", "Commercial roofing", Json::object({{"priceBasis", "SELL"}}));
+    const Json insurer = list("pl-ins", "Insurer panel rates", Json::object());
+    backend.on("GET", "/go-api/price-lists", [=](const LoggedRequest& request) {
+        const std::string customer = request.queryValue("customer").value_or("");
+        Json lists = Json::array({residential, legacy, commercial, insurer});
+        if (customer == "ct-harbour") lists = Json::array({residential, legacy});
+        if (customer == "ct-kauri") lists = Json::array({insurer, commercial});
+        if (!customer.empty() && customer != "ct-harbour" && customer != "ct-kauri") lists = Json::array();
+        return Reply::json(200, Json::object({{"priceLists", lists}}));
+    });
+}
+
+
+// What the assessment dialog writes besides the assessment (the store keeps
+// that): a new property gets an id, site visits attach, and the company has
+// two members to share with.
+void seedAssessmentDialog(FakeBackend& backend) {
+    auto created = std::make_shared<int>(0);
+    backend.on("POST", "/go-api/properties", [created](const LoggedRequest& request) {
+        Json property = Json::parse(request.body);
+        property["id"] = "prop-new-" + std::to_string(++*created);
+        return Reply::json(200, Json::object({{"id", "role-" + property["id"].get<std::string>()}, {"role", "OWNER"},
+                                              {"property", property}}));
+    });
+    backend.on("POST", "/go-api/assessments/:id/inspections/attach",
+               Reply::json(200, Json::object({{"records", Json::array()}})));
+    backend.on("POST", "/go-api/assessments/:id/user-roles", [](const LoggedRequest& request) {
+        Json role = Json::parse(request.body);
+        role["id"] = "role-share-" + role["user"].value("id", std::string());
+        return Reply::json(200, role);
+    });
+    backend.on("GET", "/go-api/companies/:id/members", Reply::json(200, Json::parse(R"({"userRoles":[
+        {"id":"cm-1","role":"ADMIN","user":{"id":"u-mere","email":"mere@example.test","firstName":"Mere"}},
+        {"id":"cm-2","role":"USER","user":{"id":"u-tom","email":"tom@example.test","firstName":"Tom"}}]})")));
+}
+
+
+// The job systems: Fergus and Prime enabled, Dizaredezed disabled.
+void seedIntegrations(FakeBackend& backend) {
+    backend.on("GET", "/go-api/integrations", Reply::json(200, Json::parse(R"({"integrations":[
+        {"id":"fergus","displayName":"Fergus","isConfigured":true},
+        {"id":"primeeco","displayName":"Prime","isConfigured":true},
+        {"id":"dizaredezed","displayName":"Dizaredezed","isConfigured":true}]})")));
+    backend.on("GET", "/go-api/integrations/:id/instances", [](const LoggedRequest& request) {
+        const std::string id = request.params.at("id");
+        return Reply::json(200, Json::object({{"instances", Json::array({Json::object(
+                                                                 {{"integrationId", id},
+                                                                  {"instanceId", id + "-1"},
+                                                                  {"displayName", id},
+                                                                  {"isEnabled", id != "dizaredezed"},
+                                                                  {"isDefault", true}})})}}));
+    });
+}
+
+
+// The lists the import dialogs pick from (before the import runs, whose
+// "<id>/import/<run>" would answer them): 120 Fergus jobs over three cursor
+// pages with quotes, Dizaredezed opportunities with status options, 1,200
+// Prime jobs with estimates, and the starts (Prime's answers that a run is
+// active already). A picker state of loading, empty or failed holds, empties
+// or fails every list.
+void seedImportPickers(FakeBackend& backend, const std::string& state) {
+    auto listReply = [state](Json page) {
+        if (state == "loading") return Reply::never();
+        if (state == "failed") return Reply::json(400, Json::object({{"message", "The job system did not answer"}}));
+        if (state == "empty") {
+            for (const char* key : {"jobs", "opportunities"}) {
+                if (page.contains(key)) page[key] = Json::array();
+            }
+            page["matchingTotal"] = 0;
+            page["hasMore"] = false;
+        }
+        return Reply::json(200, page);
+    };
+    backend.on("GET", "/go-api/integrations/fergus/import/jobs", [listReply](const LoggedRequest& request) {
+        const std::string cursor = request.queryValue("cursor").value_or("");
+        const int first = cursor == "c2" ? 100 : cursor == "c1" ? 50 : 0;
+        const int count = first == 100 ? 20 : 50;
+        static const char* const customers[] = {"Harbour Holdings", "Kauri Homes", "Tasman Rentals"};
+        Json jobs = Json::array();
+        for (int i = first; i < first + count; ++i) {
+            Json job = Json::object({{"id", 4100 + i},
+                                     {"jobNo", "J-" + std::to_string(4100 + i)},
+                                     {"description", i % 4 == 0 ? "Roof repairs after the storm" : "Bathroom renovation"},
+                                     {"status", i % 5 == 0 ? "To Price" : "Active"},
+                                     {"customerFullName", customers[i % 3]},
+                                     {"siteAddress", Json::object({{"address1", std::to_string(10 + i) + " Quay Street"},
+                                                                   {"addressCity", "Auckland"}})},
+                                     {"onHold", i % 11 == 0}});
+            if (i % 6 != 5) {
+                job["activeQuote"] = Json::object(
+                    {{"id", 9000 + i}, {"versionNumber", 1 + i % 3}, {"title", "Main quote"}, {"total", 1840.5 + i * 12}});
+            }
+            if (i % 9 == 0) job["importedAssessmentId"] = "asm-damage";
+            jobs.push_back(job);
+        }
+        Json page = Json::object({{"jobs", jobs}, {"hasMore", first < 100}, {"matchingTotal", 120},
+                                  {"matchingTotalExact", true}});
+        if (first < 100) page["nextCursor"] = first == 0 ? "c1" : "c2";
+        return listReply(page);
+    });
+    backend.on("GET", "/go-api/integrations/fergus/jobs/:id/quotes", Reply::json(200, Json::parse(R"({"quotes":[
+        {"id":1,"versionNumber":1,"title":"First pass","isDraft":true,"total":1200},
+        {"id":2,"versionNumber":2,"title":"Signed off","isAccepted":true,"total":1480.25},
+        {"id":3,"versionNumber":3,"title":"With extras","total":1910}]})")));
+    backend.on("GET", "/go-api/integrations/dizaredezed/import/opportunities", [listReply](const LoggedRequest& request) {
+        const int offset = std::stoi(request.queryValue("offset").value_or("0"));
+        Json items = Json::array();
+        for (int i = offset; i < std::min(offset + 25, 40); ++i) {
+            items.push_back(Json::object({{"id", "opp-" + std::to_string(i)},
+                                          {"name", i % 3 == 0 ? "Hot water cylinder" : "Kitchen refit"},
+                                          {"description", "Quote requested through the portal"},
+                                          {"status", i % 2 ? "won" : "open"},
+                                          {"opportunityType", "Residential"},
+                                          {"propertyName", "Unit " + std::to_string(i + 1)},
+                                          {"propertyAddress", std::to_string(i + 3) + " Cuba Street"},
+                                          {"domain", i % 4 == 0 ? "Service" : "Sales"}}));
+        }
+        return listReply(Json::object({{"opportunities", items}, {"hasMore", offset + 25 < 40}, {"matchingTotal", 40},
+                                       {"statusOptions", Json::parse(R"([{"key":"open","label":"Open"},
+                                           {"key":"won","label":"Won"},{"key":"lost","label":"Lost"}])")}}));
+    });
+    backend.on("GET", "/go-api/integrations/primeeco/import/jobs", [listReply](const LoggedRequest& request) {
+        const int offset = std::stoi(request.queryValue("offset").value_or("0"));
+        Json jobs = Json::array();
+        for (int i = offset; i < offset + 30; ++i) {
+            jobs.push_back(Json::object({{"id", "pj-" + std::to_string(i)},
+                                         {"jobNumber", "P" + std::to_string(7000 + i)},
+                                         {"clientReference", i % 2 ? "CLM-" + std::to_string(300 + i) : ""},
+                                         {"description", "  Water damage to the hallway ceiling  "},
+                                         {"jobType", "Insurance"},
+                                         {"address", std::to_string(i + 1) + " Lambton Quay"},
+                                         {"statusName", i % 3 ? "In progress" : "Booked"}}));
+        }
+        return listReply(Json::object({{"jobs", jobs}, {"hasMore", true}, {"matchingTotal", 1200},
+                                       {"statusOptions", Json::parse(R"([{"id":"s1","label":"Booked","statusType":"Open"},
+                                           {"id":"s2","label":"In progress","statusType":"Open"}])")}}));
+    });
+    backend.on("GET", "/go-api/integrations/primeeco/jobs/:id/estimates", Reply::json(200, Json::parse(R"({"estimates":[
+        {"id":"e1","label":"Original scope","estimateStatus":"Approved","locked":true,"totalIncludingTax":5320.4,
+         "isDefault":true},
+        {"id":"e2","label":"Variation 1","estimateStatus":"Draft","totalIncludingTax":640,
+         "importedAssessmentId":"asm-tender"}]})")));
+}
+
+
+// The update feed's "direct" channel, a version above the build's.
+void seedUpdateFeed(FakeBackend& backend, const std::string& kind) {
+    if (kind != "optional" && kind != "required") return;
+    Json channel = Json::object({{"latestVersion", "99.1.0"},
+                                 {"minimumVersion", kind == "required" ? "99.0.0" : "0.1.0"},
+                                 {"downloadUrl", "https://" + vondi::Config::trustedUpdateHosts()[0] + "/download"},
+                                 {"message", "Faster sync and a clearer dashboard."},
+                                 {"releaseNotes", "This version fixes a security issue; older versions can no longer sign in."}});
+    backend.on("GET", "/go-api/update-metadata",
+               Reply::json(200, Json::object({{"channels", Json::object({{"direct", channel}})}})));
+}
+
+// Import runs. A started Fergus or Dizaredezed import runs over the items
+// chosen (all the matching ones when so chosen): each reading after the first
+// finds half of them more, each made into an assessment of the user's, and the
+// counts are those of the rows. Prime answers that a run is active already.
+// Runs a dialog can be shown following (QUILLORY_FAKES_IMPORT): a Fergus run
+// that advances from 0 to 40 over its readings, runs held in one state each, a
+// completed Prime run on one assessment, a failed Dizaredezed run and a cancel
+// that the next reading reports.
+void seedImportRuns(FakeBackend& backend, const std::shared_ptr<FakeStore>& store,
+                    const FakeService& service) {
+    // One row per item, of the given outcomes in order.
+    auto rows = [](const std::vector<std::pair<int, const char*>>& outcomes, bool oneAssessment) {
+        Json list = Json::array();
+        int i = 0;
+        for (const auto& [count, outcome] : outcomes) {
+            for (int n = 0; n < count; ++n, ++i) {
+                list.push_back(Json::object({{"itemId", "job-" + std::to_string(i + 1)},
+                                             {"itemLabel", "J" + std::to_string(1041 + i) + " \u00B7 12 Harbour Street"},
+                                             {"assessmentId", oneAssessment ? "asm-tender" : "asm-" + std::to_string(i + 1)},
+                                             {"outcome", outcome}}));
+            }
+        }
+        return list;
+    };
+    auto readings = std::make_shared<std::map<std::string, int>>();
+    auto cancelled = std::make_shared<std::set<std::string>>();
+    backend.on("GET", "/go-api/integrations/:id/import/:run", [=, &service](const LoggedRequest& request) {
+        const std::string run = request.params.at("run");
+        const int reading = (*readings)[run]++;
+        if (auto started = store->get("import-run", run)) {
+            // A run the user started: advanced by this reading, its new items made into assessments.
+            Json out = started->body;
+            const auto owner = service.callerEmail(request);
+            if (!owner || *owner != out.value("owner", std::string())) {
+                return Reply::json(404, Json::object({{"message", "No such import run"}}));
+            }
+            const int total = out["total"].get<int>();
+            const int done = std::min(total, std::max(0, reading) * std::max(1, (total + 1) / 2));
+            Json results = out.value("results", Json::array());
+            const Json items = out["items"];
+            for (int i = static_cast<int>(results.size()); i < done; ++i) {
+                const std::string label = items[static_cast<std::size_t>(i)]["label"].get<std::string>();
+                const std::string id = "asm-import-" + std::to_string(store->nextNumber("asm-import"));
+                auto user = store->list("user");
+                Json ownerJson = Json::object();
+                std::string ownerId;
+                for (const FakeRecord& u : user) {
+                    if (u.body.value("email", std::string()) == *owner) ownerJson = u.body, ownerId = u.id;
+                }
+                const std::string now = vondi::DateTime::nowUtc().toIso8601String();
+                store->put({.kind = "assessment", .id = id, .owner = ownerId, .position = 1e6 + store->nextNumber("position"),
+                            .body = Json::object({{"id", id},
+                                                  {"name", label},
+                                                  {"category", out.value("category", std::string("DAMAGEASSESSMENT"))},
+                                                  {"status", "NOT_STARTED"},
+                                                  {"createdAt", now},
+                                                  {"updatedAt", now},
+                                                  {"userRoles", Json::array({Json::object({{"id", "ur-" + id},
+                                                                                           {"role", "OWNER"},
+                                                                                           {"status", "ACTIVE"},
+                                                                                           {"user", ownerJson}})})}})});
+                results.push_back(Json::object({{"itemId", items[static_cast<std::size_t>(i)]["id"]},
+                                                {"itemLabel", label},
+                                                {"assessmentId", id},
+                                                {"outcome", "imported"}}));
+            }
+            out["results"] = results;
+            out["done"] = done;
+            out["imported"] = done;
+            out["status"] = done >= total ? "COMPLETED" : "RUNNING";
+            if (cancelled->count(run) && done < total) {
+                out["cancelRequested"] = true;
+                out["status"] = "CANCELLED";
+            }
+            FakeRecord kept = *started;
+            kept.body = out;
+            store->put(kept);
+            Json reply = out;
+            reply.erase("items");
+            reply.erase("owner");
+            return Reply::json(200, reply);
+        }
+        Json out = Json::object({{"id", run}, {"status", "RUNNING"}, {"total", 40}});
+        if (run == "run-advancing") {
+            const int done = std::min(40, reading * 20);
+            out["total"] = reading == 0 ? 0 : 40;
+            out["done"] = done;
+            out["imported"] = done;
+            if (done == 40) out["status"] = "COMPLETED";
+            out["results"] = rows({{done, "imported"}}, false);
+        } else if (run == "run-finding") {
+            out["total"] = 0;
+        } else if (run == "run-quarter") {
+            out["done"] = 10;
+            out["imported"] = 7;
+            out["updated"] = 2;
+            out["failed"] = 1;
+            out["results"] = rows({{7, "imported"}, {2, "updated"}}, false);
+            out["failures"] = Json::array({Json::object({{"itemId", "job-10"}, {"itemLabel", "J1050 \u00B7 3 Quay Road"},
+                                                         {"attachment", "site-plan.pdf"},
+                                                         {"error", "The attachment could not be downloaded"}})});
+        } else if (run == "run-cancelling") {
+            out["imported"] = 10;
+            out["done"] = 10;
+            out["results"] = rows({{10, "imported"}}, false);
+        } else if (run == "run-cancelled") {
+            out["status"] = "CANCELLED";
+            out["done"] = 12;
+            out["imported"] = 12;
+            out["results"] = rows({{12, "imported"}}, false);
+        } else if (run == "run-prime") {
+            out["status"] = "COMPLETED";
+            out["total"] = 3;
+            out["done"] = 3;
+            out["imported"] = 1;
+            out["updated"] = 1;
+            out["skipped"] = 1;
+            out["results"] = rows({{1, "imported"}, {1, "updated"}, {1, "skipped"}}, true);
+        } else if (run == "run-dz") {
+            out["status"] = "FAILED";
+            out["total"] = 25;
+            out["done"] = 8;
+            out["imported"] = 8;
+            out["lastError"] = "Dizaredezed refused the connection: the access token has expired";
+            out["results"] = rows({{8, "imported"}}, false);
+        } else {
+            return Reply::json(500, Json::object({{"message", "The import service is unavailable"}}));
+        }
+        if (run == "run-cancelling" || cancelled->count(run)) out["cancelRequested"] = true;
+        return Reply::json(200, out);
+    });
+    backend.on("POST", "/go-api/integrations/:id/import/:run/cancel", [cancelled](const LoggedRequest& request) {
+        cancelled->insert(request.params.at("run"));
+        return Reply::json(200, Json::object({{"id", request.params.at("run")}, {"status", "RUNNING"},
+                                              {"cancelRequested", true}}));
+    });
+    // The items a start chose: explicit ones, or all the matching ones but those left out.
+    for (const char* integration : {"fergus", "dizaredezed"}) {
+        const bool fergus = std::string(integration) == "fergus";
+        backend.on("POST", std::string("/go-api/integrations/") + integration + "/import",
+                   [store, &service, fergus](const LoggedRequest& request) {
+                       const auto owner = service.callerEmail(request);
+                       if (!owner) return Reply::json(401, Json::object({{"message", "not signed in"}}));
+                       Json body;
+                       try {
+                           body = Json::parse(request.body);
+                       } catch (const std::exception&) {
+                           return Reply::json(400, Json::object({{"message", "The request is not JSON"}}));
+                       }
+                       const Json selection = body.value("selection", Json::object());
+                       Json items = Json::array();
+                       auto item = [&](const std::string& id) {
+                           const std::string label = fergus ? "J-" + id + " \u00B7 Quay Street job" : "Opportunity " + id;
+                           items.push_back(Json::object({{"id", id}, {"label", label}}));
+                       };
+                       auto idText = [](const Json& value) {
+                           return value.is_string() ? value.get<std::string>() : value.dump();
+                       };
+                       if (selection.value("all", false)) {
+                           std::set<std::string> left;
+                           for (const Json& id : selection.value(fergus ? "excludeJobIds" : "excludeOpportunityIds", Json::array())) {
+                               left.insert(idText(id));
+                           }
+                           const int matching = fergus ? 120 : 40;
+                           for (int i = 0; i < matching; ++i) {
+                               const std::string id = fergus ? std::to_string(4100 + i) : "opp-" + std::to_string(i);
+                               if (!left.count(id)) item(id);
+                           }
+                       } else if (fergus) {
+                           for (const Json& job : selection.value("jobs", Json::array())) item(idText(job.value("jobId", Json(""))));
+                       } else {
+                           for (const Json& id : selection.value("opportunityIds", Json::array())) item(idText(id));
+                       }
+                       if (items.empty()) return Reply::json(400, Json::object({{"message", "Nothing was chosen to import"}}));
+                       const std::string run = "run-" + std::to_string(store->nextNumber("import-run"));
+                       const std::size_t total = items.size();
+                       store->put({.kind = "import-run",
+                                   .id = run,
+                                   .body = Json::object({{"id", run},
+                                                         {"owner", *owner},
+                                                         {"category", body.value("category", Json("DAMAGEASSESSMENT"))},
+                                                         {"status", "RUNNING"},
+                                                         {"total", total},
+                                                         {"done", 0},
+                                                         {"imported", 0},
+                                                         {"items", std::move(items)},
+                                                         {"results", Json::array()}})});
+                       return Reply::json(200, Json::object({{"runId", run}}));
+                   });
+    }
+    backend.on("POST", "/go-api/integrations/primeeco/import",
+               Reply::json(409, Json::object({{"message", "An import is already running"}, {"runId", "run-prime"}})));
+}
+
+}  // namespace
+
+FakeEstate localServiceEstate() {
+    FakeEstate estate = FakeEstate::seeded();
+    static const char* const kinds[] = {"DAMAGEASSESSMENT", "BASICASSESSMENT", "TENDERASSESSMENT"};
+    static const char* const statuses[] = {"NOT_STARTED", "DRAFT",     "QUEUED",    "IN_PROGRESS", "SUCCEEDED",
+                                           "PUBLISHED",   "ERRORED",   "ARCHIVED",  "CANCELLED",   "INDEXING"};
+    static const char* const places[] = {"Harbour View", "Elm Street", "Riverside", "Hillcrest", "Bay Road"};
+    for (int i = 0; i < 60; ++i) {
+        estate.assessments.push_back({.id = "asm-" + std::to_string(i + 1),
+                                      .name = std::string(places[i % 5]) + " " + std::to_string(i + 1),
+                                      .category = kinds[i % 3],
+                                      .status = statuses[i % 10],
+                                      .address = std::to_string(i + 1) + " " + places[i % 5] + ", Leeds LS6 2AB",
+                                      .ageDays = 3 + (i * 89) / 60});
+    }
+    estate.bucket = FakeService::bucket;
+    return estate;
+}
+
+FakeService::FakeService(FakeServiceOptions options)
+    : options_(std::move(options)),
+      store_(openStore(options_)),
+      pool_(identity_),
+      storage_(pool_),
+      agent_(backend_),
+      estate_(localServiceEstate()) {
+    identity_.keepStateIn(store_);
+    pool_.keepIdentitiesIn(store_);
+    storage_.keepObjectsIn(store_);
+    agent_.keepSessionsIn(store_);
+    agent_.setReuseSessionsOnCreate(true);
+    agent_.setCannedReplies(options_.cannedReplies);
+    storage_.addBucket(bucket, "ap-southeast-2");
+    auto user = [&](const char* email, std::vector<std::pair<std::string, std::string>> attributes,
+                    std::vector<std::string> groups) {
+        if (identity_.hasUser(email)) return;
+        identity_.addUser({.email = email, .password = password, .attributes = std::move(attributes),
+                           .groups = std::move(groups)});
+    };
+    user(annEmail, {{"given_name", "Ann"}, {"family_name", "Lee"}},
+         options_.annAdministrator ? std::vector<std::string>{"vondi_admin"} : std::vector<std::string>{});
+    user(boEmail, {{"given_name", "Bo"}}, {});
+    if (!options_.update.empty()) seedUpdateFeed(backend_, options_.update);
+    if (options_.notifications) seedNotifications(backend_);
+}
+
+FakeService::~FakeService() = default;
+
+std::optional<std::string> FakeService::callerEmail(const LoggedRequest& request) const {
+    const auto bearer = request.header("Authorization");
+    if (!bearer) return std::nullopt;
+    const auto subject = identity_.subjectOfBearer(*bearer);
+    if (!subject) return std::nullopt;
+    return identity_.emailOfSubject(*subject);
+}
+
+void FakeService::start() {
+    if (std::exchange(started_, true)) return;
+    FakeBackend& backend = backend_;
+    seedAssessmentCreation(backend);
+    seedClientPricing(backend, store_);
+    seedAssessmentDialog(backend);
+    seedImportPickers(backend, options_.pickerState);
+    seedImportRuns(backend, store_, *this);
+    seedIntegrations(backend);
+    backend.on("POST", "/go-api/account/activities", [](const LoggedRequest& request) {
+        return Reply::json(201, Json::object({{"id", "act-1"}, {"action", Json::parse(request.body)["action"]}}));
+    });
+    backend.on("POST", "/go-api/logs/frontend", Reply::json(200, Json::object()));
+    // The fake identity knows its users by e-mail address.
+    backend.on("GET", "/go-api/public/auth/resolve-username", [](const LoggedRequest& request) {
+        return Reply::json(200, Json::object({{"username", request.queryValue("email").value_or("")}}));
+    });
+    // No newer version unless asked for one (its route comes first).
+    backend.on("GET", "/go-api/update-metadata", Reply::json(200, Json::object({{"channels", Json::object()}})));
+    // Every assessment's summary with a compiled document in our own format.
+    backend.on("GET", "/go-api/assessment/:id/summary", [](const LoggedRequest&) {
+        const char* const library = R"({"imports": ["quillory"], "components": {"root": {"$": "widget",
+            "name": "Report", "args": {"children": [{"$": "widget", "name": "Text",
+              "args": {"text": {"$": "data", "path": ["summary", "title"]}}}, {"$": "widget", "name": "Divider"}]}}}})";
+        const auto document = testing_support::compileRemoteUiDocument(library, {.surface = "assessment.summary"});
+        return Reply::json(200, Json::object({{"summary", "Plasterboard lining and paint, north wing."},
+                                              {"document", document.toJson()}}));
+    });
+    seedStore(estate_, *store_, &storage_);
+    const std::string held = options_.dashboard;
+    serveStore(store_, backend,
+               {.callerEmail = [this](const LoggedRequest& request) { return callerEmail(request); },
+                .ownListReply = [held](const std::string& email) -> std::optional<Reply> {
+                    if (email != annEmail || held.empty()) return std::nullopt;
+                    if (held == "loading") return Reply::never();
+                    return Reply::json(503, Json::object({{"message", "The assessments service is down"}}));
+                },
+                .missingAssessmentIds = estate_.missingAssessmentIds,
+                .failingAssessmentIds = estate_.failingAssessmentIds});
+    const bool report = options_.reportUnseeded;
+    backend.on("GET", "/go-api/*", [report](const LoggedRequest& request) {
+        if (report) {
+            std::printf("[run-fakes] unseeded GET %s (answered [])\n", request.path.c_str());
+            std::fflush(stdout);
+        }
+        return Reply::json(200, Json::array());
+    });
+    for (const char* method : {"POST", "PUT", "PATCH", "DELETE"}) {
+        backend.on(method, "/go-api/*", [report](const LoggedRequest& request) {
+            if (report) {
+                std::printf("[run-fakes] unseeded %s %s (answered 404)\n", request.method.c_str(), request.path.c_str());
+                std::fflush(stdout);
+            }
+            return Reply::json(404, Json::object({{"error", "not seeded"}}));
+        });
+    }
+}
+
+Json FakeService::description(const std::string& environment) const {
+    return Json::object({{"name", name},
+                         {"environment", environment},
+                         {"restUrl", backend_.baseUrl()},
+                         {"identityUrl", identity_.serviceUrl()},
+                         {"hostedDomain", identity_.hostedDomain()},
+                         {"identityPoolUrl", pool_.serviceUrl()},
+                         {"storageUrl", storage_.endpoint()},
+                         {"userPoolId", FakeIdentity::userPoolId},
+                         {"appClientId", FakeIdentity::appClientId},
+                         {"identityPoolId", FakeIdentityPool::identityPoolId},
+                         {"bucket", bucket},
+                         {"storageRegion", "ap-southeast-2"}});
+}
+
+}  // namespace testing_support

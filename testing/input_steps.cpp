@@ -1,0 +1,131 @@
+#include "testing/input_steps.h"
+
+#include "testing/loop.h"
+#include "testing/widgets.h"
+
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/textview.h>
+#include <gtkmm/window.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace testing_support {
+
+// The text a user reads in a named widget: a label's, an entry's, or the labels' under it.
+std::string shownText(Gtk::Widget& widget) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) return label->get_text();
+    if (auto* entry = dynamic_cast<Gtk::Entry*>(&widget)) return entry->get_text();
+    if (auto* view = dynamic_cast<Gtk::TextView*>(&widget)) return view->get_buffer()->get_text();
+    std::string out;
+    for (Gtk::Widget* inner : widgetTree(widget)) {
+        auto* label = dynamic_cast<Gtk::Label*>(inner);
+        if (!label || !label->get_mapped() || label->get_text().empty()) continue;
+        if (!out.empty()) out += " | ";
+        out += label->get_text();
+    }
+    return out;
+}
+
+// As a user scrolls to what they click.
+void scrollIntoView(Gtk::Widget& widget) {
+    for (Gtk::Widget* up = widget.get_parent(); up; up = up->get_parent()) {
+        auto* scrolled = dynamic_cast<Gtk::ScrolledWindow*>(up);
+        if (!scrolled || !scrolled->get_child()) continue;
+        int x = 0, y = 0;
+        if (!widget.translate_coordinates(*scrolled->get_child(), 0, 0, x, y)) continue;
+        auto adjustment = scrolled->get_vadjustment();
+        const double top = adjustment->get_value();
+        const double page = adjustment->get_page_size();
+        const int height = widget.get_allocated_height();
+        if (y >= top && y + height <= top + page) continue;
+        // To the middle: bars laid over a page's edges cover its edges.
+        const double middle = y - (page - height) / 2;
+        adjustment->set_value(std::clamp(middle, adjustment->get_lower(), adjustment->get_upper() - page));
+        // Until the page is laid out where it was scrolled to.
+        pumpUntil(
+            [&] {
+                int sx = 0, sy = 0;
+                return widget.translate_coordinates(*scrolled, 0, 0, sx, sy) && sy >= 0 &&
+                       sy + height <= scrolled->get_allocated_height();
+            },
+            std::chrono::seconds(2));
+    }
+}
+
+// One input step, as a user gives it: "name" clicks the named button (or
+// taps the named widget) once it is drawn; "name=text" types text into the named field in place of what it
+// holds; "@x:y" (or "@x,y") taps at that point of the window, "@x:y>x:y" drags
+// from one point to the other.
+bool runInputStep(const std::string& step, Gtk::Widget& root) {
+    auto* window = dynamic_cast<Gtk::Window*>(root.get_toplevel());
+    if (!step.empty() && step.front() == '@') {
+        if (!window) return false;
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        std::string points = step.substr(1);
+        std::replace(points.begin(), points.end(), ':', ',');
+        InputDriver driver(*window);
+        if (std::sscanf(points.c_str(), "%lf,%lf>%lf,%lf", &x1, &y1, &x2, &y2) == 4) {
+            driver.drag({x1, y1}, {x2, y2}, 8);
+            return true;
+        }
+        if (std::sscanf(points.c_str(), "%lf,%lf", &x1, &y1) != 2) return false;
+        driver.click({x1, y1});
+        return true;
+    }
+    const auto equals = step.find('=');
+    const std::string path = step.substr(0, equals);
+    // "outer/inner": the inner one under the outer one.
+    auto lookup = [&]() -> Gtk::Widget* {
+        Gtk::Widget* at = &root;
+        for (std::size_t start = 0; at && start <= path.size();) {
+            const std::size_t end = std::min(path.find('/', start), path.size());
+            at = findByName(*at, path.substr(start, end - start));
+            start = end + 1;
+        }
+        return at;
+    };
+    // Found once drawn, as a user would: a widget still being laid out has no place yet.
+    pumpUntil([&] {
+        Gtk::Widget* found = lookup();
+        return found && found->get_mapped() && found->get_allocated_width() > 1;
+    });
+    Gtk::Widget* found = lookup();
+    if (!found) return false;
+    scrollIntoView(*found);
+    if (equals == std::string::npos) {
+        // A button is clicked; anything else that takes a press is tapped where nothing covers it.
+        if (auto* button = dynamic_cast<Gtk::Button*>(found)) click(*button);
+        else tap(*found);
+        return true;
+    }
+    const std::string text = step.substr(equals + 1);
+    Gtk::Widget* field = found;
+    if (!dynamic_cast<Gtk::Entry*>(field) && !dynamic_cast<Gtk::TextView*>(field)) {
+        field = nullptr;
+        for (Gtk::Widget* inner : widgetTree(*found)) {
+            if (dynamic_cast<Gtk::Entry*>(inner) || dynamic_cast<Gtk::TextView*>(inner)) {
+                field = inner;
+                break;
+            }
+        }
+    }
+    if (auto* entry = dynamic_cast<Gtk::Entry*>(field)) {
+        entry->set_text("");
+        typeInto(*entry, text);
+        return true;
+    }
+    if (auto* view = dynamic_cast<Gtk::TextView*>(field)) {
+        view->get_buffer()->set_text("");
+        tap(*view);
+        InputDriver::of(*view).type(text);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace testing_support

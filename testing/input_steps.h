@@ -1,0 +1,33 @@
+#pragma once
+
+// Input as a user gives it, named the way run-fakes' steps and the main-road
+// test name it, all through the one input driver (testing/widgets.h):
+//   "name"            clicks the named button, or taps the named widget, once drawn
+//                     ("outer/inner": the widget named inner under the one named outer)
+//   "name=text"       types text into the named field (or the first field under
+//                     the named widget) in place of what it holds
+//   "@x:y" or "@x,y"  taps at that point of the window
+//   "@x:y>x:y"        drags from one point to the other
+// A named widget is first scrolled into view, as a user would scroll to it.
+
+#include <string>
+
+namespace Gtk {
+class Widget;
+}
+
+namespace testing_support {
+
+// Scrolls the scrolled windows around widget so that it shows in their middle.
+void scrollIntoView(Gtk::Widget& widget);
+
+// Runs one step under root (whose window takes the taps); false when its
+// widget is not there or is of the wrong kind. Throws what the input driver
+// throws (a press that does not reach its widget, a closed window).
+bool runInputStep(const std::string& step, Gtk::Widget& root);
+
+// The text a user reads in a widget: a label's, an entry's or a text view's,
+// or the shown labels under it joined with " | ".
+std::string shownText(Gtk::Widget& widget);
+
+}  // namespace testing_support
