@@ -392,8 +392,7 @@ private:
             vondi::setFloatingChatPanelArgs(*chatPanel_, std::move(args));
         } else {
             chatPanel_ = vondi::makeFloatingChatPanel(ref(), std::move(args));
-            bodyArea_->add_overlay(*chatPanel_);
-            bodyArea_->set_overlay_pass_through(*chatPanel_, true);
+            vondi::addFloatingChatPanelOverlay(*bodyArea_, *chatPanel_);
         }
     }
 

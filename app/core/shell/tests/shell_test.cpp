@@ -446,8 +446,11 @@ TEST_F(ShellTest, DockedChatPanelNarrowsTheBodyByItsDockedWidth) {
     EXPECT_EQ(widthOf("shell_body_area"), full);
     // The panel docks into the strip, inside the body area's bounds.
     const Gtk::Allocation card = find("floating_chat_panel_card")->get_allocation();
+    int cardX = 0;
+    int cardY = 0;
+    find("floating_chat_panel_card")->translate_coordinates(*find("shell_body_area"), 0, 0, cardX, cardY);
     EXPECT_EQ(card.get_width(), docked);
-    EXPECT_EQ(card.get_x() + card.get_width(), full);
+    EXPECT_EQ(cardX + card.get_width(), full);
     EXPECT_EQ(card.get_height(), find("shell_body_area")->get_allocated_height());
 
     panel->setMinimized(true);
