@@ -368,6 +368,23 @@ TEST_F(ShellTest, BackButtonsByRouteAndBackToFiles) {
     testing_support::click(*window, "unified_app_bar_back");
     settleFrames();
     EXPECT_EQ(router->location(), "/files");
+
+    // The Mailbox opened from the dashboard goes back to the dashboard; opened from the
+    // settings, back to the settings.
+    struct Case {
+        const char* from;
+        const char* back;
+    };
+    for (const Case& c : {Case{"/dashboard?tab=team", "/dashboard?tab=team"}, Case{"/settings", "/settings"}}) {
+        SCOPED_TRACE(c.from);
+        router->go(c.from);
+        settleFrames();
+        router->go("/settings/email");
+        settleFrames();
+        testing_support::click(*window, "unified_app_bar_back");
+        settleFrames();
+        EXPECT_EQ(router->location(), c.back);
+    }
 }
 
 TEST_F(ShellTest, RoutesWithTheirOwnHeaderHaveNoChromeAtAnyWidth) {
