@@ -255,7 +255,12 @@ Json lineItemJson(const EstateLineItem& item, std::int64_t order) {
                               {"costBeforeMargin", cost},
                               {"status", "SUCCEEDED"}});
     if (item.children.empty()) {
-        json["lineItemType"] = item.costType == "LABOUR" ? "LABOUR" : "MATERIAL";
+        // The type a user sees goes with the cost type: plant is equipment.
+        json["lineItemType"] = item.costType == "LABOUR"        ? "LABOUR"
+                               : item.costType == "PLANT"       ? "EQUIPMENT"
+                               : item.costType == "SUBCONTRACT" ? "SUBCONTRACT"
+                               : item.costType == "OVERHEAD"    ? "OVERHEAD"
+                                                                : "MATERIAL";
         json["costType"] = item.costType;
         json["quantity"] = item.quantity;
         json["unit"] = item.unit;

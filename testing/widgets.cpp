@@ -130,19 +130,60 @@ bool inside(GdkWindow* window, double x, double y) {
     return x >= 0 && y >= 0 && x < gdk_window_get_width(window) && y < gdk_window_get_height(window);
 }
 
-// The innermost shown window under (x, y) of window, topmost first, as GDK
-// finds it for the display's pointer events.
-GdkWindow* innermostAt(GdkWindow* window, double x, double y) {
+bool shown(GdkWindow* window) { return !gdk_window_is_destroyed(window) && gdk_window_is_visible(window); }
+
+// Whether (x, y) of window takes input there, and which window does: a window
+// that passes input through takes it only over a child that takes it. As GDK 3
+// does, the point found under a pass-through window is given back in that
+// window's coordinates, not the child's, so the search below the child goes on
+// from a point off by the child's offset: a widget with a window of its own
+// placed away from the corner of a pass-through overlay child never gets the
+// pointer (nor do the widgets inside it).
+bool inputWindowAt(GdkWindow* window, double x, double y, GdkWindow*& found, double& fx, double& fy) {
+    if (!inside(window, x, y)) return false;
+    if (!gdk_window_get_pass_through(window)) {
+        found = window;
+        fx = x;
+        fy = y;
+        return true;
+    }
     for (GList* link = gdk_window_peek_children(window); link; link = link->next) {
         GdkWindow* child = GDK_WINDOW(link->data);
-        if (gdk_window_is_destroyed(child) || !gdk_window_is_visible(child)) continue;
+        if (!shown(child)) continue;
         int cx = 0;
         int cy = 0;
         gdk_window_get_position(child, &cx, &cy);
-        if (!inside(child, x - cx, y - cy)) continue;
-        GdkWindow* found = innermostAt(child, x - cx, y - cy);
-        if (found == child && gdk_window_get_pass_through(child)) continue;
-        return found;
+        if (inputWindowAt(child, x - cx, y - cy, found, fx, fy)) {
+            fx += cx;
+            fy += cy;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The innermost shown window under (x, y) of window, topmost first, as GDK
+// finds it for the display's pointer events.
+GdkWindow* innermostAt(GdkWindow* window, double x, double y) {
+    for (bool descended = true; descended;) {
+        descended = false;
+        for (GList* link = gdk_window_peek_children(window); link; link = link->next) {
+            GdkWindow* child = GDK_WINDOW(link->data);
+            if (!shown(child)) continue;
+            int cx = 0;
+            int cy = 0;
+            gdk_window_get_position(child, &cx, &cy);
+            GdkWindow* found = nullptr;
+            double fx = 0;
+            double fy = 0;
+            if (inputWindowAt(child, x - cx, y - cy, found, fx, fy)) {
+                window = found;
+                x = fx;
+                y = fy;
+                descended = true;
+                break;
+            }
+        }
     }
     return window;
 }

@@ -40,6 +40,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -141,6 +143,19 @@ TEST_F(SeededEstate, EachAssessmentsRequestsDecodeThroughTheAppsClients) {
         ASSERT_EQ(tree.allItems.size(), seeded.lineItems.size());
         // The empty ones (for the empty-state pages) cost nothing.
         if (!seeded.lineItems.empty()) EXPECT_GT(tree.totalCost, 0);
+        // A priced item's type goes with its cost type, as the edit dialog shows it.
+        std::function<void(const std::vector<vondi::LineItemPtr>&)> typesOf = [&](const auto& items) {
+            static const std::map<std::string, std::string> kTypeOfCost = {
+                {"LABOUR", "LABOUR"}, {"MATERIALS", "MATERIAL"}, {"PLANT", "EQUIPMENT"},
+                {"SUBCONTRACT", "SUBCONTRACT"}, {"OVERHEAD", "OVERHEAD"}};
+            for (const vondi::LineItemPtr& item : items) {
+                if (item->costType) {
+                    EXPECT_EQ(item->lineItemType, kTypeOfCost.at(std::string(item->costType->value()))) << item->id;
+                }
+                typesOf(item->childLineItems);
+            }
+        };
+        typesOf(tree.allItems);
         quillory::LineItemsGroupedData recomputed = tree;
         quillory::recomputeLineItemTree(recomputed);
         EXPECT_EQ(recomputed.totalCount, tree.totalCount);

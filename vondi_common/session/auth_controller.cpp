@@ -385,7 +385,7 @@ engine::Future<void> AuthController::refreshUserFromCognito() {
     if (std::exchange(reloadUser_, false) && mounted()) co_await refreshUserFromCognito();
 }
 
-engine::Future<void> AuthController::refreshUser() {
+engine::Future<void> AuthController::refreshUser(bool keepHeldUser) {
     auto self = shared_from_this();
     if (!email_) throw std::runtime_error("No email available");
     const std::uint64_t epoch = userLoadEpoch_;
@@ -439,7 +439,7 @@ engine::Future<void> AuthController::refreshUser() {
     if (failure) {
         if (isSupersededLoad(failure)) std::rethrow_exception(failure);
         logError("Error refreshing user: " + errorText(failure), Json::object({{"error_type", errorTypeOf(failure)}}));
-        if (mounted()) setError(failure);
+        if (mounted() && !(keepHeldUser && currentUser())) setError(failure);
         std::rethrow_exception(failure);
     }
 }
@@ -532,7 +532,7 @@ engine::Future<void> AuthController::updateProfile(ProfileUpdate update) {
         text("currency", update.currency);
         text("currencySymbol", update.currencySymbol);
         co_await user->update(std::move(input));
-        co_await refreshUser();
+        co_await refreshUser(true);
     } catch (...) {
         failure = std::current_exception();
         stackText = engine::detail::stackTextForCurrentException();
@@ -540,8 +540,10 @@ engine::Future<void> AuthController::updateProfile(ProfileUpdate update) {
     if (failure) {
         if (isSupersededLoad(failure)) std::rethrow_exception(failure);
         logError("Error updating profile: " + errorText(failure) + ", " + stackText);
+        // A refused write changes nothing that is held: the user stays signed in and shown as
+        // before, and the caller says why.
         std::exception_ptr apiError = asApiError(failure);
-        if (mounted()) setError(apiError);
+        if (mounted() && !currentUser()) setError(apiError);
         std::rethrow_exception(apiError);
     }
 }

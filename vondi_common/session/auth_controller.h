@@ -82,7 +82,8 @@ private:
     engine::Future<void> handleAuthEvent(std::string name);
     engine::Future<void> refreshTokenForApiClients();
     engine::Future<void> refreshUserFromCognito();
-    engine::Future<void> refreshUser();
+    // keepHeldUser: a failed reload leaves a held user in place (after a write the held record is current).
+    engine::Future<void> refreshUser(bool keepHeldUser = false);
     engine::Future<void> recordSessionRestore();
     engine::Future<void> clearSignedOutState();
     void clearUserStateOnly();

@@ -1,5 +1,7 @@
 #include "vondi_common/widgets/profile_dialog.h"
 
+#include "vondi_common/error/user_error_text.h"
+
 #include "engine/async/task_scope.h"
 #include "engine/async/uncaught.h"
 #include "vondi_common/models/user.h"
@@ -371,7 +373,7 @@ engine::Future<void> ProfileDialog::loadDefaults(Country country, std::uint64_t 
     if (request != defaultsRequest_ || closed_) co_return;
     if (failure) {
         ProjectManagementBuildContextExtensions::showErrorToast(
-            *this, "Failed to load country defaults: " + engine::describeException(failure));
+            *this, "Failed to load country defaults: " + userErrorText(failure));
     } else if (loaded) {
         defaultConfigs_ = std::move(loaded);
         ProjectManagementBuildContextExtensions::showInfoToast(
@@ -436,7 +438,7 @@ engine::Future<void> ProfileDialog::saveProfile() {
         co_return;
     }
     ProjectManagementBuildContextExtensions::showErrorToast(
-        *this, "Failed to update profile: " + engine::describeException(failure));
+        *this, "Failed to update profile: " + userErrorText(failure));
     refreshButtons();
 }
 

@@ -1,5 +1,6 @@
 #include "app/core/auth/account_phase_views.h"
 
+#include "engine/async/task_scope.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/theme/icons/material_icons.h"
@@ -136,7 +137,9 @@ engine::Future<void> AuthLoadErrorView::run(Action action) {
     if (busy_ || !action) co_return;
     setBusy(true);
     try {
-        co_await action();
+        // The action belongs to the sign-in session: the state change it makes replaces this
+        // view, and ending the action with the view would leave the session loading for good.
+        co_await engine::outlivingTheCaller(action());
     } catch (...) {
         vondi::logWarning("Auth recovery action failed: " + vondi::errorText(std::current_exception()));
     }

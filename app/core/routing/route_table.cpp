@@ -7,6 +7,7 @@
 #include "app/core/routing/oauth_callback_page.h"
 #include "app/core/routing/route_extras.h"
 #include "app/core/routing/sign_in_redirect.h"
+#include "app/core/navigation/placeholder_page_chrome.h"
 #include "app/core/shell/shell_layout.h"
 #include "app/core/ui_preferences_controller.h"
 #include "app/screens/assessments/assessment_detail_screen.h"
@@ -363,6 +364,40 @@ std::vector<engine::ShellBranch> shellBranches() {
     return branches;
 }
 
+// Stand-ins of screens not built yet that cover the shell keep its way out: the side
+// navigation and a back arrow (shared pages, public, only the back arrow).
+engine::PageBuilder framedStandIn(engine::PageBuilder builder) {
+    return [builder = std::move(builder)](const engine::PageContext& context) -> Gtk::Widget* {
+        const std::string& location = context.state.uri;
+        return withPlaceholderChrome(context.ref, builder(context),
+                                     {.location = location, .withNavigation = !location.starts_with("/s/")});
+    };
+}
+
+std::vector<engine::RouteNode> frameStandIns(const std::vector<engine::RouteNode>& nodes, bool aboveShell) {
+    std::vector<engine::RouteNode> framed;
+    for (const engine::RouteNode& node : nodes) {
+        if (const engine::Route* route = node.route()) {
+            engine::Route copy = *route;
+            const bool above = aboveShell || copy.parentNavigator == rootNavigatorKey;
+            if (above && copy.builder) copy.builder = framedStandIn(std::move(copy.builder));
+            copy.routes = frameStandIns(copy.routes, above);
+            framed.emplace_back(std::move(copy));
+        } else if (const engine::StatefulShellRoute* stateful = node.statefulShell()) {
+            engine::StatefulShellRoute copy = *stateful;
+            for (engine::ShellBranch& branch : copy.branches) branch.routes = frameStandIns(branch.routes, false);
+            framed.emplace_back(std::move(copy));
+        } else if (const engine::ShellRoute* shell = node.shell()) {
+            engine::ShellRoute copy = *shell;
+            copy.routes = frameStandIns(copy.routes, false);
+            framed.emplace_back(std::move(copy));
+        } else {
+            framed.push_back(node);
+        }
+    }
+    return framed;
+}
+
 engine::Redirect redirectTo(std::string location) {
     return [location = std::move(location)](const engine::RouteState&) -> std::optional<std::string> { return location; };
 }
@@ -412,7 +447,7 @@ std::vector<engine::RouteNode> buildAppRoutes() {
                                           return new TicketDetailScreen(s.param("ticketId"));
                                       }),
                                       .parentNavigator = root});
-    return routes;
+    return frameStandIns(routes, true);
 }
 
 Gtk::Widget* buildNotFoundPage(const engine::PageContext& context) {

@@ -279,10 +279,26 @@ private:
         ++builds_;
         const std::string published = read(activeRouteLocationProvider);
         const ShellRoute route = resolveShellRoute(router_.get(), published);
+        noteLocation(route.location);
         buildChrome(route);
         placeBannerStrip(route.location == "/dashboard");
         buildChatPanel();
         syncActiveRouteLocation(route.location, published);
+    }
+
+    // The location shown before this one, query included.
+    void noteLocation(const std::string& path) {
+        const std::string now = router_ ? router_->location() : path;
+        if (now == shownLocation_) return;
+        cameFrom_ = std::exchange(shownLocation_, now);
+    }
+
+    // The first segment of a location's path: the part of the application it is in.
+    static std::string locationSection(const std::string& location) {
+        const std::string path = location.substr(0, location.find_first_of("?#"));
+        const std::size_t start = path.find_first_not_of('/');
+        if (start == std::string::npos) return {};
+        return path.substr(start, path.find('/', start) - start);
     }
 
     // --- update notice and banners ---
@@ -332,6 +348,13 @@ private:
             if (route.backToFiles) {
                 args.backAction = [this] {
                     if (router_) router_->go("/files");
+                };
+            } else if (route.showBackButton && !cameFrom_.empty() &&
+                       locationSection(cameFrom_) != locationSection(route.location)) {
+                // Reached from another part of the application (the Mailbox from the dashboard):
+                // back returns there, not to a parent page the user never saw.
+                args.backAction = [this, back = cameFrom_] {
+                    if (router_) router_->go(back);
                 };
             }
             args.openDrawer = [this] { openDrawer(); };
@@ -392,8 +415,7 @@ private:
             vondi::setFloatingChatPanelArgs(*chatPanel_, std::move(args));
         } else {
             chatPanel_ = vondi::makeFloatingChatPanel(ref(), std::move(args));
-            bodyArea_->add_overlay(*chatPanel_);
-            bodyArea_->set_overlay_pass_through(*chatPanel_, true);
+            vondi::addFloatingChatPanelOverlay(*bodyArea_, *chatPanel_);
         }
     }
 
@@ -522,6 +544,8 @@ private:
     bool updateCheckStarted_ = false;
     bool bannerStripShown_ = false;
     bool wide_ = true;
+    std::string shownLocation_;
+    std::string cameFrom_;
     std::optional<vondi::ChatPanelSize> chatBodySize_;
     int builds_ = 0;
 

@@ -37,6 +37,7 @@
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "vondi_common/widgets/chat/global_chat_host.h"
 #include "vondi_common/widgets/currency_scope.h"
+#include "engine/state/observer.h"
 #include "engine/ui/scroll_bin.h"
 #include "engine/ui/split_view.h"
 #include "engine/ui/tab_controller.h"
@@ -175,8 +176,13 @@ void AssessmentDetailScreen::onMount() {
     listen(vondi::authControllerProvider, [this](const auto&) { applyCurrency(); }, {.fireImmediately = true});
     spawn(restoreSplits());
     firstFrame_ = afterFrame([this] {
-        loadAssessment();
-        engine::unawaited(read(vondi::integrationsControllerProvider.notifier())->loadIntegrations());
+        try {
+            loadAssessment();
+            engine::unawaited(read(vondi::integrationsControllerProvider.notifier())->loadIntegrations());
+        } catch (const engine::SignedOutError&) {
+            // The session ended before the first frame: the page is on its way to the sign-in page.
+            return;
+        }
         applyChatIntent();
     });
 }

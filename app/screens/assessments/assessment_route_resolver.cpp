@@ -1,5 +1,7 @@
 #include "app/screens/assessments/assessment_route_resolver.h"
 
+#include "app/core/navigation/placeholder_page_chrome.h"
+
 #include "app/core/widgets/label_style.h"
 #include "app/screens/assessments/assessment_detail_screen.h"
 #include "app/screens/assessments/assessment_display.h"
@@ -84,7 +86,9 @@ void AssessmentRouteResolver::showState(const engine::AsyncValue<vondi::Assessme
         return;
     }
     if (opensTenderScreen(assessment->category)) {
-        replaceContent(*Gtk::manage(new TenderAssessmentDetailScreen(assessment, isSnapshot_, chatIntent_)));
+        // A stand-in for now: in the frame, so the page can be left.
+        replaceContent(*withPlaceholderChrome(ref(), Gtk::manage(new TenderAssessmentDetailScreen(assessment, isSnapshot_, chatIntent_)),
+                                              {.location = "/assessments/" + id_}));
     } else {
         replaceContent(*Gtk::manage(new AssessmentDetailScreen(ref(), assessment, isSnapshot_, chatIntent_)));
     }

@@ -41,7 +41,9 @@
 #include <gtkmm/spinner.h>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace quillory {
 
@@ -242,13 +244,14 @@ void DashboardScreen::onMount() {
     rebuildFilters();
     rebuild();
 
-    std::weak_ptr<bool> alive = alive_;
-    pendingLoad_ = Glib::signal_idle().connect(
-        [this, alive] {
-            if (alive.lock() && *alive.lock()) loadIntegrationsIfNeeded();
-            return false;
+    // The integrations are the signed-in user's: the listen waits while nobody is signed in.
+    listen(
+        vondi::integrationsControllerProvider,
+        [this](const vondi::IntegrationsState&) {
+            if (std::exchange(integrationsAsked_, true)) return;
+            loadIntegrationsIfNeeded();
         },
-        Glib::PRIORITY_HIGH_IDLE);
+        {.fireImmediately = true});
 }
 
 int DashboardScreen::windowWidth() const {
@@ -273,10 +276,19 @@ void DashboardScreen::on_size_allocate(Gtk::Allocation& allocation) {
 }
 
 void DashboardScreen::loadIntegrationsIfNeeded() {
-    auto controller = read(vondi::integrationsControllerProvider.notifier());
-    const vondi::IntegrationsState& state = read(vondi::integrationsControllerProvider);
-    if (!state.integrations.empty() || state.isLoading) return;
-    engine::unawaited(controller->loadIntegrations());
+    // Asked on the next turn, never from inside the controller's own notification; a
+    // session that ends before then leaves the controller unmounted, and nothing is sent.
+    std::weak_ptr<vondi::IntegrationsController> controller = read(vondi::integrationsControllerProvider.notifier());
+    pendingLoad_ = Glib::signal_idle().connect(
+        [controller] {
+            auto held = controller.lock();
+            if (!held || !held->mounted()) return false;
+            if (held->state().integrations.empty() && !held->state().isLoading) {
+                engine::unawaited(held->loadIntegrations());
+            }
+            return false;
+        },
+        Glib::PRIORITY_HIGH_IDLE);
 }
 
 // --- page actions ---

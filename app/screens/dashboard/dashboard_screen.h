@@ -113,6 +113,7 @@ private:
     sigc::connection pendingRebuild_;
     sigc::connection pendingActions_;
     sigc::connection pendingLoad_;
+    bool integrationsAsked_ = false;
     sigc::connection pendingWidth_;
     engine::Subscription pageCorrection_;
     engine::Subscription themeListener_;

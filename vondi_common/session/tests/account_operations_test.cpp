@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vondi;
 using namespace vondi::session_testing;
 
@@ -58,19 +60,40 @@ TEST_F(AccountOperations, ProfileUpdateSendsOnlyWhatIsGiven) {
     }
 }
 
-TEST_F(AccountOperations, ProfileUpdateFailureIsAnApiErrorState) {
+TEST_F(AccountOperations, AFailedProfileUpdateIsAnApiErrorAndKeepsTheSignedInUserAsShown) {
     EXPECT_EQ(failureOf(auth()->updateProfile({.firstName = "A", .lastName = "B", .telephone = "C"})),
               "User not logged in");
     signIn(account("cognito-ann", "ann@example.com"));
-    patchStatus = 422;
-    auto update = auth()->updateProfile({.firstName = "A", .lastName = "B", .telephone = "x"});
-    try {
-        settle(update);
-        FAIL() << "the backend refused it";
-    } catch (const ApiError&) {
+    const UserPtr before = auth()->currentUser();
+    ASSERT_TRUE(before);
+    struct Case {
+        const char* what;
+        std::function<void()> fault;
+    };
+    const Case cases[] = {
+        {"the write refused", [&] { patchStatus = 422; }},
+        {"written, the reload refused",
+         [&] {
+             patchStatus = 200;
+             gatewayNotFound = true;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.fault();
+        auto update = auth()->updateProfile({.firstName = "A", .lastName = "B", .telephone = "x"});
+        try {
+            settle(update);
+            FAIL() << "the backend refused it";
+        } catch (const ApiError&) {
+        }
+        const auto& state = container->read(authControllerProvider);
+        EXPECT_FALSE(state.hasError());
+        ASSERT_TRUE(state.hasValue() && state.value());
+        EXPECT_EQ(state.value()->id, "u1");
+        EXPECT_EQ(state.value()->email, before->email);
+        EXPECT_TRUE(loggedStartingWith("Error updating profile: "));
     }
-    EXPECT_TRUE(container->read(authControllerProvider).hasError());
-    EXPECT_TRUE(loggedStartingWith("Error updating profile: "));
 }
 
 TEST_F(AccountOperations, WrongCurrentPasswordGivesTheServiceMessage) {

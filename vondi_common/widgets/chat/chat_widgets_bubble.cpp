@@ -50,7 +50,7 @@ void styleBox(Gtk::Widget& widget, const std::string& css) {
     setSharedStylesheet(widget, "chat_bubble", "* {" + css + "}");
 }
 
-Gtk::Image* icon(const char* name, int size) {
+Gtk::Image* themedIcon(const char* name, int size) {
     auto* image = Gtk::manage(new Gtk::Image());
     image->set_from_icon_name(name, Gtk::ICON_SIZE_BUTTON);
     image->set_pixel_size(size);
@@ -128,7 +128,7 @@ ChatCopyButton::ChatCopyButton(std::function<void()> onTap, bool isUser) {
     set_name("chat_copy_button");
     set_relief(Gtk::RELIEF_NONE);
     set_tooltip_text("Copy");
-    set_image(*icon("edit-copy-symbolic", 14));
+    set_image(*themedIcon("edit-copy-symbolic", 14));
     set_halign(Gtk::ALIGN_END);
     set_valign(Gtk::ALIGN_START);
     set_margin_top(4);
@@ -145,7 +145,7 @@ Gtk::Widget* makeChatAvatar(bool isUser) {
     circle->set_name(isUser ? "chat_avatar_user" : "chat_avatar_assistant");
     circle->set_size_request(28, 28);
     circle->set_valign(Gtk::ALIGN_START);
-    auto* mark = icon(isUser ? "avatar-default-symbolic" : "starred-symbolic", 14);
+    auto* mark = themedIcon(isUser ? "avatar-default-symbolic" : "starred-symbolic", 14);
     mark->set_hexpand(true);
     circle->pack_start(*mark, Gtk::PACK_EXPAND_WIDGET);
     // The mark's expansion stays inside the circle.
@@ -189,10 +189,10 @@ Gtk::Widget* makeChatEmptyState(const std::string& title, const std::string& sub
 ChatReasoningBlock::ChatReasoningBlock(std::string text) : text_(std::move(text)), column_(Gtk::ORIENTATION_VERTICAL) {
     set_name("chat_reasoning_block");
     auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
-    header->pack_start(*icon("dialog-information-symbolic", 14), Gtk::PACK_SHRINK);
+    header->pack_start(*themedIcon("dialog-information-symbolic", 14), Gtk::PACK_SHRINK);
     auto* title = plainLabel("Thinking", "chat_reasoning_title");
     header->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
-    chevron_ = icon(kChevronCollapsed, 14);
+    chevron_ = themedIcon(kChevronCollapsed, 14);
     chevron_->set_name("chat_reasoning_chevron");
     header->pack_end(*chevron_, Gtk::PACK_SHRINK);
     column_.pack_start(*header, Gtk::PACK_SHRINK);
@@ -311,7 +311,7 @@ void ChatInlineImageTile::refresh() {
         image->set_size_request(width, height);
         frame = image;
     } else {
-        auto* placeholder = icon("image-missing-symbolic", 32);
+        auto* placeholder = themedIcon("image-missing-symbolic", 32);
         placeholder->set_name("chat_inline_image_placeholder");
         placeholder->set_size_request(240, 180);
         frame = placeholder;
@@ -452,7 +452,7 @@ Gtk::Widget* ChatMessageBubble::buildCompactionNotice() {
     styleBox(*box, "border-radius: 8px; background: " +
                        cssColor(withOpacity(theme.colorScheme.surfaceContainerHighest, 0.5)) + ";");
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
-    row->pack_start(*icon("view-refresh-symbolic", 14), Gtk::PACK_SHRINK);
+    row->pack_start(*themedIcon("view-refresh-symbolic", 14), Gtk::PACK_SHRINK);
     auto* text = plainLabel(message.content, "chat_compaction_text");
     styleBox(*text, "font-style: italic; font-size: 12px;");
     row->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
@@ -461,7 +461,7 @@ Gtk::Widget* ChatMessageBubble::buildCompactionNotice() {
         box->pack_start(*row, Gtk::PACK_SHRINK);
         return box;
     }
-    row->pack_end(*icon(summaryExpanded_ ? kChevronExpanded : kChevronCollapsed, 14), Gtk::PACK_SHRINK);
+    row->pack_end(*themedIcon(summaryExpanded_ ? kChevronExpanded : kChevronCollapsed, 14), Gtk::PACK_SHRINK);
     auto* toggle = Gtk::manage(new Gtk::Button());
     toggle->set_name("chat_compaction_toggle");
     toggle->set_relief(Gtk::RELIEF_NONE);
@@ -522,7 +522,7 @@ Gtk::Widget* ChatMessageBubble::buildAttachments(bool user) {
         auto* chip = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
         chip->set_name("chat_attachment_chip_" + attachment.uid);
         chip->set_border_width(6);
-        chip->pack_start(*icon(attachment.isImage ? "image-x-generic-symbolic" : "text-x-generic-symbolic", 14),
+        chip->pack_start(*themedIcon(attachment.isImage ? "image-x-generic-symbolic" : "text-x-generic-symbolic", 14),
                          Gtk::PACK_SHRINK);
         auto* name = plainLabel(attachment.name, "chat_attachment_name");
         name->set_line_wrap(false);
@@ -637,7 +637,7 @@ Gtk::Widget* ChatMessageBubble::buildBubble(bool user) {
             const char* mark = *state == "accepted" ? "emblem-ok-symbolic"
                                : *state == "failed" ? "dialog-error-symbolic"
                                                     : "content-loading-symbolic";
-            delivery->pack_start(*icon(mark, 12), Gtk::PACK_SHRINK);
+            delivery->pack_start(*themedIcon(mark, 12), Gtk::PACK_SHRINK);
             auto* label = Gtk::manage(new Gtk::Label());
             label->set_text(chatDeliveryLabel(*state));
             label->set_name("chat_message_delivery_" + message.id);
@@ -730,7 +730,7 @@ void ChatDeferredBubble::rebuild() {
     row->set_margin_end(44);
     row->set_margin_bottom(10);
     auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
-    content->pack_start(*icon(inputs_.icon.c_str(), 12), Gtk::PACK_SHRINK);
+    content->pack_start(*themedIcon(inputs_.icon.c_str(), 12), Gtk::PACK_SHRINK);
     auto* footer = Gtk::manage(new Gtk::Label());
     footer->set_text(inputs_.footer);
     footer->set_name("deferred_bubble_footer");
@@ -739,7 +739,7 @@ void ChatDeferredBubble::rebuild() {
     content->pack_start(*footer, Gtk::PACK_SHRINK);
     if (inputs_.onSendNow) {
         styleBox(*footer, "font-size: 11px; color: " + cssColor(s.primary) + ";");
-        content->pack_start(*icon("media-playback-start-symbolic", 12), Gtk::PACK_SHRINK);
+        content->pack_start(*themedIcon("media-playback-start-symbolic", 12), Gtk::PACK_SHRINK);
         auto* send = Gtk::manage(new Gtk::Button());
         send->set_name("deferred_bubble_send_now");
         send->set_relief(Gtk::RELIEF_NONE);
@@ -757,7 +757,7 @@ void ChatDeferredBubble::rebuild() {
         auto* cancel = Gtk::manage(new Gtk::Button());
         cancel->set_name("deferred_bubble_cancel");
         cancel->set_relief(Gtk::RELIEF_NONE);
-        cancel->set_image(*icon("window-close-symbolic", 14));
+        cancel->set_image(*themedIcon("window-close-symbolic", 14));
         cancel->set_tooltip_text(inputs_.cancelTooltip);
         cancel->signal_clicked().connect([this] {
             if (inputs_.onCancel) inputs_.onCancel();

@@ -12,6 +12,8 @@
 #include "vondi_common/widgets/chat/floating_chat_panel_status_bar.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_view.h"
 
+#include <gtkmm/overlay.h>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -156,6 +158,14 @@ Gtk::Widget* makeFloatingChatPanel(const engine::Ref& ref, FloatingChatPanelArgs
 
 void setFloatingChatPanelArgs(Gtk::Widget& panel, FloatingChatPanelArgs args) {
     if (auto* own = dynamic_cast<FloatingChatPanel*>(&panel)) own->setArgs(std::move(args));
+}
+
+void addFloatingChatPanelOverlay(Gtk::Overlay& overlay, Gtk::Widget& panel) {
+    // Not a pass-through child: below a pass-through window GTK 3 looks for the window under
+    // the pointer at a point off by the offset of the window it found there, so a card placed
+    // away from the corner would never see the pointer.
+    overlay.add_overlay(panel);
+    if (auto* own = dynamic_cast<FloatingChatPanel*>(&panel)) own->placeInOverlay(overlay);
 }
 
 ChatPanelPlacement placeFloatingChatPanel(const FloatingChatPanelState& state, ChatPanelSize bounds) {

@@ -14,6 +14,7 @@
 #include <string>
 
 namespace Gtk {
+class Overlay;
 class Widget;
 }
 
@@ -37,6 +38,9 @@ struct FloatingChatPanelArgs {
     bool hidden = false;
     // The widget's name.
     std::string identityKey;
+    // How much of the bottom of the bounds a page keeps for itself (a totals bar): the panel's
+    // corner sits above it unless the user moves the panel there.
+    double keepClearBottom = 0;
 
     friend bool operator==(const FloatingChatPanelArgs&, const FloatingChatPanelArgs&) = default;
 };
@@ -48,6 +52,12 @@ Gtk::Widget* makeFloatingChatPanel(const engine::Ref& ref, FloatingChatPanelArgs
 // Hands new arguments to a panel made by makeFloatingChatPanel; does nothing
 // for any other widget.
 void setFloatingChatPanelArgs(Gtk::Widget& panel, FloatingChatPanelArgs args);
+
+// Puts a panel made by makeFloatingChatPanel above the content of overlay. Its
+// window there covers what it draws (the card, the column or the bubble) and
+// nothing else, so the pointer and the keyboard reach the panel and the
+// content beside it alike.
+void addFloatingChatPanelOverlay(Gtk::Overlay& overlay, Gtk::Widget& panel);
 
 // True while a user is signed in with a non-blank access token.
 extern const engine::Provider<bool> authenticatedChatSessionProvider;

@@ -70,12 +70,29 @@ ChatPanelOffset FloatingChatPanelController::clamped(ChatPanelOffset position, d
             clampLowerWins(position.y, 0, available.height - S::kKeptVisible)};
 }
 
+ChatPanelSize FloatingChatPanelController::fittedSize(ChatPanelSize available) const {
+    using S = FloatingChatPanelState;
+    const ChatPanelSize wanted = chosenSize_.value_or(S().size);
+    const double roomWidth = available.width - 2 * S::kAnchorMargin;
+    const double roomHeight = available.height - 2 * S::kAnchorMargin;
+    return {wanted.width <= roomWidth ? wanted.width : std::max(roomWidth, std::min(S::kMinSize.width, available.width)),
+            wanted.height <= roomHeight ? wanted.height
+                                        : std::max(roomHeight, std::min(S::kMinSize.height, available.height))};
+}
+
+ChatPanelOffset FloatingChatPanelController::anchoredPosition(ChatPanelSize available, ChatPanelSize panel) {
+    const ChatPanelOffset corner = FloatingChatPanelState::bottomRightPosition(available, panel);
+    return {std::max(0.0, corner.x), std::max(0.0, corner.y)};
+}
+
 void FloatingChatPanelController::initializeDefaultPosition(ChatPanelSize available) {
     const auto& current = state();
     if (!current.needsPositionInit() || !usable(available)) return;
-    const ChatPanelSize panel = current.isMinimized ? FloatingChatPanelState::kBubbleSize : current.size;
+    const ChatPanelSize size = fittedSize(available);
+    const ChatPanelSize panel = current.isMinimized ? FloatingChatPanelState::kBubbleSize : size;
     setState(current.copyWith({
-        .position = FloatingChatPanelState::bottomRightPosition(available, panel),
+        .position = anchoredPosition(available, panel),
+        .size = size,
         .isDocked = available.width >= FloatingChatPanelState::kDockByDefaultWidth,
         .dockedWidth = FloatingChatPanelState::computeDockedWidth(available.width),
     }));
@@ -90,6 +107,7 @@ void FloatingChatPanelController::updateSize(ChatPanelSize size, ChatPanelOffset
     using S = FloatingChatPanelState;
     const ChatPanelSize next{clampLowerWins(size.width, S::kMinSize.width, S::kMaxWidth),
                              clampLowerWins(size.height, S::kMinSize.height, S::kMaxHeightFactor * available.height)};
+    chosenSize_ = next;
     setState(state().copyWith({.position = clamped(position, next.width, available), .size = next}));
 }
 
@@ -146,9 +164,11 @@ void FloatingChatPanelController::updateDockedWidth(double deltaX, double availa
 void FloatingChatPanelController::reAnchorBottomRight(ChatPanelSize available, bool minimized) {
     const auto& current = state();
     if (!usable(available) || current.needsPositionInit()) return;
-    const ChatPanelSize panel = minimized ? FloatingChatPanelState::kBubbleSize : current.size;
+    const ChatPanelSize size = fittedSize(available);
+    const ChatPanelSize panel = minimized ? FloatingChatPanelState::kBubbleSize : size;
     setState(current.copyWith({
-        .position = FloatingChatPanelState::bottomRightPosition(available, panel),
+        .position = anchoredPosition(available, panel),
+        .size = size,
         .dockedWidth = current.isDocked ? FloatingChatPanelState::computeDockedWidth(available.width)
                                         : current.dockedWidth,
     }));

@@ -94,6 +94,14 @@ protected:
 
 private:
     ChatPanelOffset clamped(ChatPanelOffset position, double panelWidth, ChatPanelSize available) const;
+    // The size the panel is anchored with: the one the user chose, or the first one, made smaller
+    // where the area leaves no room for it 24 from each edge.
+    ChatPanelSize fittedSize(ChatPanelSize available) const;
+    // 24 from the bottom-right corner, and never above or left of the area.
+    static ChatPanelOffset anchoredPosition(ChatPanelSize available, ChatPanelSize panel);
+
+    // The size last set by a resize; none before the first.
+    std::optional<ChatPanelSize> chosenSize_;
 
     // Where the panel was when last minimised while placed; never cleared.
     std::optional<ChatPanelOffset> restorePosition_;

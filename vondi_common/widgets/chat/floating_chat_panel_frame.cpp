@@ -22,8 +22,10 @@
 
 #include <gdkmm/cursor.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -63,13 +65,14 @@ const char* cursorFor(std::optional<ChatResizeHandle> handle, bool dragging) {
     return "default";
 }
 
-Gtk::Widget* icon(std::string_view name, int size) { return Gtk::manage(Glib::wrap(materialIcon(name, size))); }
+// Named apart from the themed-icon helpers of the folder, which a unity batch would otherwise pick for a literal.
+Gtk::Widget* panelGlyph(std::string_view name, int size) { return Gtk::manage(Glib::wrap(materialIcon(name, size))); }
 
 void iconButton(Gtk::Button& button, const char* name, std::string_view glyph, const char* tooltip) {
     button.set_name(name);
     button.set_relief(Gtk::RELIEF_NONE);
     button.get_style_context()->add_class("image-button");
-    Gtk::Widget* image = icon(glyph, 18);
+    Gtk::Widget* image = panelGlyph(glyph, 18);
     image->show();
     button.add(*image);
     button.set_tooltip_text(tooltip);
@@ -142,7 +145,7 @@ void FloatingChatPanel::buildFrame() {
             return false;
         },
         false);
-    Gtk::Widget* glyph = icon("chat", 24);
+    Gtk::Widget* glyph = panelGlyph("chat", 24);
     glyph->set_halign(Gtk::ALIGN_CENTER);
     glyph->set_valign(Gtk::ALIGN_CENTER);
     glyph->get_style_context()->add_class("chat-bubble-icon");
@@ -229,6 +232,7 @@ void FloatingChatPanel::buildFrame() {
             setCursor(bubble_, "grabbing");
         }
         const ChatPanelOffset next{dragStartPosition_.x + d.x, dragStartPosition_.y + d.y};
+        anchored_ = false;
         minimizedIconPosition_ = next;
         geometryController().updatePosition(next, windowSize());
         placeBubble();
@@ -242,7 +246,7 @@ void FloatingChatPanel::buildFrame() {
     });
 
     dock_.signal_clicked().connect([this] { geometryController().toggleDocked(); });
-    minimize_.signal_clicked().connect([this] { geometryController().setMinimized(true, args_.bounds); });
+    minimize_.signal_clicked().connect([this] { geometryController().setMinimized(true, anchorArea()); });
     clear_.signal_clicked().connect([this] { spawn(clearChatMessages()); });
     history_.signal_clicked().connect([this] { openChatHistory(); });
     autoAnswer_.signal_clicked().connect([this] {
@@ -262,7 +266,7 @@ void FloatingChatPanel::buildFrame() {
 void FloatingChatPanel::buildHeaderRow(Gtk::Box& row, bool) {
     row.set_margin_start(12);
     row.set_margin_end(8);
-    leadingIcon_ = icon("chat", 16);
+    leadingIcon_ = panelGlyph("chat", 16);
     leadingIcon_->set_name("floating_chat_panel_leading_icon");
     leadingIcon_->set_no_show_all(true);
     row.pack_start(*leadingIcon_, false, false);
@@ -309,7 +313,7 @@ bool FloatingChatPanel::isMobile() const { return windowSize().width < kMobileWi
 
 ChatPanelOffset FloatingChatPanel::bubblePosition() const {
     if (minimizedIconPosition_) return *minimizedIconPosition_;
-    return FloatingChatPanelState::bottomRightPosition(args_.bounds, FloatingChatPanelState::kBubbleSize);
+    return FloatingChatPanelState::bottomRightPosition(anchorArea(), FloatingChatPanelState::kBubbleSize);
 }
 
 void FloatingChatPanel::setCursor(Gtk::Widget& widget, const char* name) {
@@ -321,8 +325,7 @@ void FloatingChatPanel::setCursor(Gtk::Widget& widget, const char* name) {
 void FloatingChatPanel::refresh() {
     const bool mounted = adapterRegistry_ != nullptr;
     if (!mounted || args_.hidden || !signedIn()) {
-        card_.hide();
-        bubble_.hide();
+        drawNothing();
         return;
     }
     static const GoAgentSessionState kNoSession;
@@ -343,27 +346,34 @@ void FloatingChatPanel::refresh() {
     }
     const FloatingChatPanelState& geometry = read(floatingChatPanelControllerProvider);
     if (!positive(args_.bounds)) {
-        card_.hide();
-        bubble_.hide();
+        drawNothing();
         return;
     }
     if (geometry.needsPositionInit()) {
-        card_.hide();
-        bubble_.hide();
-        const ChatPanelSize bounds = args_.bounds;
-        placeHook_ = afterFrame([this, bounds] {
+        drawNothing();
+        const ChatPanelSize area = anchorArea();
+        placeHook_ = afterFrame([this, area] {
             if (read(floatingChatPanelControllerProvider).needsPositionInit()) {
-                geometryController().initializeDefaultPosition(bounds);
+                anchored_ = true;
+                geometryController().initializeDefaultPosition(area);
             }
         });
         return;
     }
-    if (args_.bounds != lastScreenSize_ && !isDragging_ && !activeResizeHandle_) {
+    // A new window size re-anchors the panel; so does a page that keeps another part of the
+    // bottom clear, while the panel is where it was anchored.
+    const bool resized = args_.bounds != lastScreenSize_;
+    const bool areaMoved = anchorArea() != lastAnchorArea_ && anchored_;
+    if ((resized || areaMoved) && !isDragging_ && !activeResizeHandle_) {
         lastScreenSize_ = args_.bounds;
-        minimizedIconPosition_.reset();
-        const ChatPanelSize bounds = args_.bounds;
+        lastAnchorArea_ = anchorArea();
+        if (resized) minimizedIconPosition_.reset();
+        const ChatPanelSize area = lastAnchorArea_;
         const bool minimized = geometry.isMinimized;
-        anchorHook_ = afterFrame([this, bounds, minimized] { geometryController().reAnchorBottomRight(bounds, minimized); });
+        anchorHook_ = afterFrame([this, area, minimized] {
+            anchored_ = true;
+            geometryController().reAnchorBottomRight(area, minimized);
+        });
     }
     if (geometry.isMinimized) {
         placeBubble();
@@ -395,9 +405,7 @@ void FloatingChatPanel::placeFloating(const FloatingChatPanelState& geometry) {
     dock_.set_tooltip_text("Dock to side");
     dock_.show();
     minimize_.show();
-    card_.set_size_request(static_cast<int>(geometry.size.width), static_cast<int>(geometry.size.height));
-    move(card_, static_cast<int>(std::lround(geometry.position.x)), static_cast<int>(std::lround(geometry.position.y)));
-    card_.show();
+    placePart(card_, geometry.position, geometry.size);
 }
 
 void FloatingChatPanel::placeDocked(const FloatingChatPanelState& geometry) {
@@ -408,16 +416,12 @@ void FloatingChatPanel::placeDocked(const FloatingChatPanelState& geometry) {
     dock_.show();
     minimize_.hide();
     const ChatPanelPlacement placement = placeFloatingChatPanel(geometry, args_.bounds);
-    card_.set_size_request(static_cast<int>(placement.size.width), static_cast<int>(placement.size.height));
-    move(card_, static_cast<int>(placement.position.x), static_cast<int>(placement.position.y));
-    card_.show();
+    placePart(card_, placement.position, placement.size);
 }
 
 void FloatingChatPanel::placeBubble() {
     card_.hide();
-    const ChatPanelOffset p = bubblePosition();
-    move(bubble_, static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
-    bubble_.show();
+    placePart(bubble_, bubblePosition(), FloatingChatPanelState::kBubbleSize);
 }
 
 void FloatingChatPanel::placeEmbedded() {
@@ -427,10 +431,65 @@ void FloatingChatPanel::placeEmbedded() {
     dock_.hide();
     minimize_.hide();
     clear_.hide();
-    card_.set_size_request(std::max(0, static_cast<int>(args_.bounds.width)),
-                           std::max(0, static_cast<int>(args_.bounds.height)));
-    move(card_, 0, 0);
-    card_.show();
+    placePart(card_, {0, 0}, {std::max(0.0, args_.bounds.width), std::max(0.0, args_.bounds.height)});
+}
+
+void FloatingChatPanel::placePart(Gtk::Widget& part, ChatPanelOffset position, ChatPanelSize size) {
+    if (&part == &card_) {
+        card_.set_size_request(static_cast<int>(std::lround(size.width)), static_cast<int>(std::lround(size.height)));
+    }
+    if (overlayHost_) {
+        move(part, 0, 0);
+    } else {
+        move(part, static_cast<int>(std::lround(position.x)), static_cast<int>(std::lround(position.y)));
+    }
+    part.show();
+    const ChatPanelFrame frame{position, size};
+    if (shownFrame_ == frame) return;
+    shownFrame_ = frame;
+    // The overlay asks for the new place.
+    if (overlayHost_) queue_resize();
+}
+
+void FloatingChatPanel::drawNothing() {
+    card_.hide();
+    bubble_.hide();
+    if (!shownFrame_) return;
+    shownFrame_.reset();
+    if (overlayHost_) queue_resize();
+}
+
+ChatPanelSize FloatingChatPanel::anchorArea() const {
+    // A page that keeps so much clear that no panel fits above it gets no room kept.
+    const double height = args_.bounds.height - std::max(0.0, args_.keepClearBottom);
+    if (height < FloatingChatPanelState::kMinSize.height + 2 * FloatingChatPanelState::kAnchorMargin) {
+        return args_.bounds;
+    }
+    return {args_.bounds.width, height};
+}
+
+void FloatingChatPanel::placeInOverlay(Gtk::Overlay& overlay) {
+    overlayHost_ = &overlay;
+    overlay.signal_get_child_position().connect(
+        sigc::track_obj(
+            [this, &overlay](Gtk::Widget* child, Gdk::Rectangle& place) {
+                if (child != this) return false;
+                if (!shownFrame_) {
+                    // Nothing drawn: a pixel past the corner, where no input arrives.
+                    place = Gdk::Rectangle(overlay.get_allocated_width(), overlay.get_allocated_height(), 1, 1);
+                    return true;
+                }
+                place = Gdk::Rectangle(static_cast<int>(std::lround(shownFrame_->position.x)),
+                                       static_cast<int>(std::lround(shownFrame_->position.y)),
+                                       std::max(1, static_cast<int>(std::lround(shownFrame_->size.width))),
+                                       std::max(1, static_cast<int>(std::lround(shownFrame_->size.height))));
+                return true;
+            },
+            *this),
+        false);
+    if (card_.get_visible()) move(card_, 0, 0);
+    if (bubble_.get_visible()) move(bubble_, 0, 0);
+    queue_resize();
 }
 
 void FloatingChatPanel::onCardMotion(double x, double y) {
@@ -461,8 +520,10 @@ void FloatingChatPanel::onDragUpdate(Glib::RefPtr<Gtk::GestureDrag> gesture) {
     const ChatPanelOffset p = rootPointer(gesture);
     const ChatPanelOffset d{p.x - dragStartPointer_.x, p.y - dragStartPointer_.y};
     if (isDragging_) {
+        anchored_ = false;
         geometryController().updatePosition({dragStartPosition_.x + d.x, dragStartPosition_.y + d.y}, windowSize());
     } else if (activeResizeHandle_) {
+        anchored_ = false;
         const ChatPanelFrame frame = resizedFrame(*activeResizeHandle_, {resizeStartPosition_, resizeStartSize_}, d);
         geometryController().updateSize(frame.size, frame.position, windowSize());
     }

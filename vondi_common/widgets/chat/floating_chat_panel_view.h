@@ -55,6 +55,12 @@ public:
     void setArgs(FloatingChatPanelArgs args);
     const FloatingChatPanelArgs& args() const { return args_; }
 
+    // Placed by an overlay: the card or the bubble sits at the panel's corner, and the
+    // overlay gives the panel the place shownFrame() names.
+    void placeInOverlay(Gtk::Overlay& overlay);
+    // Where in the bounds the panel draws; none while it draws nothing.
+    const std::optional<ChatPanelFrame>& shownFrame() const { return shownFrame_; }
+
     // The composer's state as far as it lands here; the composer fills it in.
     const std::string& composerText() const { return composerText_; }
     // Writes the text into the field as the panel does, caret at its end.
@@ -203,6 +209,11 @@ private:
     void placeDocked(const FloatingChatPanelState& geometry);
     void placeBubble();
     void placeEmbedded();
+    // Puts part (the card or the bubble) at position with size and records the frame.
+    void placePart(Gtk::Widget& part, ChatPanelOffset position, ChatPanelSize size);
+    void drawNothing();
+    // The area the panel's corner is anchored in: the bounds without what the page keeps clear.
+    ChatPanelSize anchorArea() const;
     bool isMobile() const;
     ChatPanelSize windowSize() const;
     ChatPanelOffset bubblePosition() const;
@@ -270,6 +281,11 @@ private:
     ChatPanelSize resizeStartSize_;
     ChatPanelOffset resizeStartPosition_;
     ChatPanelSize lastScreenSize_;
+    ChatPanelSize lastAnchorArea_;
+    // The panel sits where it was last anchored: no drag or resize of the user's since.
+    bool anchored_ = true;
+    Gtk::Overlay* overlayHost_ = nullptr;
+    std::optional<ChatPanelFrame> shownFrame_;
     std::optional<ChatPanelOffset> minimizedIconPosition_;
     bool bubbleDragged_ = false;
     bool wasMobile_ = false;

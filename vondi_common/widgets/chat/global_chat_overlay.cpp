@@ -2,6 +2,7 @@
 
 #include "vondi_common/navigation/popup_route_observer.h"
 #include "vondi_common/providers/chat/global_chat_context.h"
+#include "vondi_common/widgets/chat/chat_panel_keep_clear.h"
 #include "vondi_common/widgets/chat/floating_chat_panel.h"
 
 #include <utility>
@@ -31,12 +32,18 @@ GlobalChatOverlay::GlobalChatOverlay(const engine::Ref& ref, Gtk::Widget& child)
     });
 }
 
-GlobalChatOverlay::~GlobalChatOverlay() = default;
+GlobalChatOverlay::~GlobalChatOverlay() { keepClear_.disconnect(); }
 
 void GlobalChatOverlay::onMount() {
     listen(globalChatContextProvider, [this](const std::optional<GlobalChatContextState>&) { rebuild(); });
     listen(floatingChatPanelControllerProvider, [this](const FloatingChatPanelState&) { rebuild(); });
     popups_ = popupRouteObserver()->hasOpenPopup().addListener([this] { rebuild(); });
+    keepClear_ = onFloatingChatPanelKeepClearChanged([this] {
+        // Heard inside a size allocation: placing waits for the frame.
+        keepClearHook_ = afterFrame([this] {
+            if (floatingChatPanelKeepClearBottom(*this) != keptClear_) rebuild();
+        });
+    });
     rebuild();
 }
 
@@ -55,6 +62,7 @@ void GlobalChatOverlay::rebuild() {
     const bool drawn = !compact && context && !context->hostRendered;
     const bool padded = drawn && context->visible && geometry.isDocked && !geometry.isMinimized;
     padding_.set_margin_end(padded ? static_cast<int>(geometry.dockedWidth) : 0);
+    keptClear_ = floatingChatPanelKeepClearBottom(*this);
     if (!drawn) {
         removePanel();
         return;
@@ -65,14 +73,14 @@ void GlobalChatOverlay::rebuild() {
                                .mode = context->mode,
                                .embedded = false,
                                .hidden = !context->visible || popupRouteObserver()->hasOpenPopup().value(),
-                               .identityKey = "global_chat_panel"};
+                               .identityKey = "global_chat_panel",
+                               .keepClearBottom = keptClear_};
     if (panel_) {
         setFloatingChatPanelArgs(*panel_, std::move(args));
         return;
     }
     panel_ = makeFloatingChatPanel(ref(), std::move(args));
-    add_overlay(*panel_);
-    set_overlay_pass_through(*panel_, true);
+    addFloatingChatPanelOverlay(*this, *panel_);
 }
 
 }  // namespace vondi

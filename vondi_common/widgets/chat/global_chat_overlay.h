@@ -9,6 +9,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/overlay.h>
+#include <sigc++/connection.h>
 
 namespace vondi {
 
@@ -27,6 +28,9 @@ private:
     Gtk::Widget* panel_ = nullptr;
     engine::Subscription popups_;
     engine::Subscription resizeHook_;
+    engine::Subscription keepClearHook_;
+    sigc::connection keepClear_;
+    double keptClear_ = 0;
     int lastWidth_ = -1;
     int lastHeight_ = -1;
 };

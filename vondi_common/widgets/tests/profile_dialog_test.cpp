@@ -287,10 +287,15 @@ TEST_F(ProfileDialogTest, FailedSaveStaysOpenAndCanSaveAgain) {
     open(Json::object({{"country", "NZ"}}));
     patchStatus = 422;
     saveAndSettle();
-    ASSERT_EQ(toastTexts().size(), 1u);
-    EXPECT_EQ(toastTexts()[0].rfind("Failed to update profile: ", 0), 0u) << toastTexts()[0];
+    // Why, in the backend's words; the signed-in user and the inputs stay as they were.
+    EXPECT_EQ(toastTexts(), std::vector<std::string>{"Failed to update profile: Phone refused"});
     EXPECT_EQ(closes, 0);
     ASSERT_TRUE(dialog);
+    const auto& session = container->read(authControllerProvider);
+    EXPECT_FALSE(session.hasError());
+    ASSERT_TRUE(session.hasValue() && session.value());
+    EXPECT_EQ(session.value()->id, "u1");
+    EXPECT_EQ(entry("profile-first-name").get_text(), "Ann");
     EXPECT_TRUE(saveButton().is_sensitive());
     patchStatus = 200;
     click(saveButton());

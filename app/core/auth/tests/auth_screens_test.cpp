@@ -413,6 +413,36 @@ TEST_F(AuthScreensTest, RetryAndSignOutAreSingleFlightAndAFailureIsLogged) {
     EXPECT_TRUE(signOut->is_sensitive());
 }
 
+// A session restore as the login screen's retry runs it: the loading state it sets at
+// once replaces the error view, and the restore ends later.
+engine::Future<void> restoreReplacing(Gtk::Widget* view, engine::Future<void> restored, bool* ended) {
+    delete view;
+    co_await restored;
+    *ended = true;
+}
+
+TEST_F(AuthScreensTest, ARetryRunsToItsEndAfterTheStateItChangesReplacedTheView) {
+    show("/dashboard");
+    auto* holder = Gtk::manage(new Gtk::Box());
+    engine::Completer<void> restored;
+    bool ended = false;
+    Gtk::Widget* shown = nullptr;
+    auto* view = Gtk::manage(new quillory::AuthLoadErrorView(
+        scope->ref(), std::make_exception_ptr(vondi::NetworkError("offline", "NETWORK_ERROR")),
+        [&] { return restoreReplacing(shown, restored.future(), &ended); },
+        []() -> engine::Future<void> { return engine::makeReadyFuture(); }));
+    shown = view;
+    holder->pack_start(*view);
+    toasts->setContent(*holder);
+    window->show_all();
+    settle();
+    click("auth-load-error-retry");
+    EXPECT_EQ(find("auth-load-error"), nullptr);
+    restored.complete();
+    settle();
+    EXPECT_TRUE(ended);
+}
+
 // ---- The environment selector ------------------------------------------------------
 
 TEST_F(AuthScreensTest, TenTapsRevealTheSelectorAndEachChoiceSwitches) {

@@ -391,6 +391,13 @@ TEST_F(RoutingTest, RoutesAndRedirect) {
         // The sign-in pages are checked by location: their widgets are the sign-in area's.
         if (!c.page.empty()) EXPECT_TRUE(shown(c.page)) << c.page;
         EXPECT_EQ(shown("ShellLayout"), c.insideShell);
+        // No stand-in is a dead end: one that covers the shell sits in a frame with the back
+        // arrow and, unless the page is public, the side navigation.
+        if (!c.insideShell && !c.page.empty() && frame(c.page)) {
+            EXPECT_TRUE(shown("placeholder_page"));
+            EXPECT_TRUE(shown("unified_app_bar_back"));
+            EXPECT_EQ(shown("navigation_sidebar"), !c.location.starts_with("/s/"));
+        }
         if (!c.argument.empty()) {
             auto colon = c.argument.find(": ");
             if (c.page == "AssessmentDetailScreen") {

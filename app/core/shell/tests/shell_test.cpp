@@ -368,6 +368,23 @@ TEST_F(ShellTest, BackButtonsByRouteAndBackToFiles) {
     testing_support::click(*window, "unified_app_bar_back");
     settleFrames();
     EXPECT_EQ(router->location(), "/files");
+
+    // The Mailbox opened from the dashboard goes back to the dashboard; opened from the
+    // settings, back to the settings.
+    struct Case {
+        const char* from;
+        const char* back;
+    };
+    for (const Case& c : {Case{"/dashboard?tab=team", "/dashboard?tab=team"}, Case{"/settings", "/settings"}}) {
+        SCOPED_TRACE(c.from);
+        router->go(c.from);
+        settleFrames();
+        router->go("/settings/email");
+        settleFrames();
+        testing_support::click(*window, "unified_app_bar_back");
+        settleFrames();
+        EXPECT_EQ(router->location(), c.back);
+    }
 }
 
 TEST_F(ShellTest, RoutesWithTheirOwnHeaderHaveNoChromeAtAnyWidth) {
@@ -446,8 +463,11 @@ TEST_F(ShellTest, DockedChatPanelNarrowsTheBodyByItsDockedWidth) {
     EXPECT_EQ(widthOf("shell_body_area"), full);
     // The panel docks into the strip, inside the body area's bounds.
     const Gtk::Allocation card = find("floating_chat_panel_card")->get_allocation();
+    int cardX = 0;
+    int cardY = 0;
+    find("floating_chat_panel_card")->translate_coordinates(*find("shell_body_area"), 0, 0, cardX, cardY);
     EXPECT_EQ(card.get_width(), docked);
-    EXPECT_EQ(card.get_x() + card.get_width(), full);
+    EXPECT_EQ(cardX + card.get_width(), full);
     EXPECT_EQ(card.get_height(), find("shell_body_area")->get_allocated_height());
 
     panel->setMinimized(true);

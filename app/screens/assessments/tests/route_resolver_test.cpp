@@ -106,8 +106,12 @@ TEST_F(ResolverTest, OpensTheScreenForTheKind) {
         EXPECT_EQ(given(screen, "isSnapshot"), "true");
         EXPECT_EQ(given(screen, "chat"), "open");
         EXPECT_EQ(given(screen, "question"), "\"q2\"");
-        // No frame of the resolver's around the screen.
+        // No frame of the resolver's around the screen; a stand-in sits in the application's
+        // frame, which has the way back.
         EXPECT_EQ(find("assessment-route-app-bar"), nullptr);
+        const bool standIn = c.screen == "TenderAssessmentDetailScreen";
+        EXPECT_EQ(screenShown("placeholder_page") != nullptr, standIn);
+        EXPECT_EQ(screenShown("unified_app_bar_back") != nullptr, standIn);
         // The damage page loads its record again once it is on screen.
         const std::size_t gets = c.screen == "AssessmentDetailScreen" ? 2u : 1u;
         pumpUntil([&] { return backend.requestsTo("GET", "/go-api/assessments/" + id).size() >= gets; });

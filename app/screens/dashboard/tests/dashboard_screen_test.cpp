@@ -9,6 +9,7 @@
 #include "app/services/providers/integration_import_run_provider.h"
 #include "app/screens/assessments/widgets/assessment_card.h"
 #include "app/services/providers/route_providers.h"
+#include "engine/async/uncaught.h"
 #include "plugins/url_launcher/client/url_launcher.h"
 #include "vondi_common/config/config.h"
 #include "vondi_common/services/integrations_service.h"
@@ -80,9 +81,14 @@ protected:
     std::optional<engine::ListenerHandle> actionsKept;
 
     std::optional<vondi::AppThemeData> theme;
+    // The session ends in the turn the dashboard mounts (a refused renewal).
+    bool endSessionOnMount = false;
     Gtk::Widget* dashboardPage() override {
         if (theme && window) vondi::provideAppTheme(*window, *theme);
         screen = Gtk::manage(new DashboardScreen(scope->ref()));
+        if (endSessionOnMount) {
+            screen->signal_realize().connect([this] { container->setUserScope(std::nullopt); }, true);
+        }
         return screen;
     }
     void SetUp() override {
@@ -588,6 +594,18 @@ TEST_F(DashboardTest, IntegrationsLoadOnStartOnlyWhenNoneAreHeldOrLoading) {
         EXPECT_EQ(requestCount("GET", "/go-api/integrations"), 0u);
         hide();
     }
+}
+
+TEST_F(DashboardTest, ASessionEndingAsItOpensLoadsNoIntegrationsAndFailsNothing) {
+    std::vector<std::string> uncaught;
+    engine::setUncaughtErrorHandler([&](std::exception_ptr error, const std::string&) {
+        uncaught.push_back(engine::describeException(error));
+    });
+    endSessionOnMount = true;
+    show();
+    engine::setUncaughtErrorHandler(nullptr);
+    EXPECT_EQ(uncaught, Names{});
+    EXPECT_EQ(requestCount("GET", "/go-api/integrations"), 0u);
 }
 
 }  // namespace

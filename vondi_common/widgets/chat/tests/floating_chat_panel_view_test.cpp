@@ -114,6 +114,34 @@ TEST(FloatingChatPanelGeometry, ControllerClampsAsTheFrameMeetsThem) {
     }
 }
 
+TEST(FloatingChatPanelGeometry, AnchoringFitsThePanelBetweenTheMarginsAndGivesItsSizeBackWhereItFits) {
+    auto container = std::make_shared<engine::ProviderContainer>();
+    FloatingChatPanelController& controller = *container->read(floatingChatPanelControllerProvider.notifier());
+    struct Case {
+        ChatPanelSize area;
+        ChatPanelOffset position;
+        ChatPanelSize size;
+    };
+    // The first placement, then re-anchorings as the window changes; 1440 x 900 is the first's own case.
+    const Case cases[] = {
+        {{800, 600}, {276, 24}, {500, 552}},   {{1440, 900}, {916, 226}, {500, 650}},
+        {{1280, 650}, {756, 24}, {500, 602}},  {{1000, 300}, {476, 0}, {500, 300}},
+        {{1280, 720}, {756, 46}, {500, 650}},
+    };
+    controller.initializeDefaultPosition(cases[0].area);
+    for (const Case& c : cases) {
+        controller.reAnchorBottomRight(c.area, false);
+        EXPECT_EQ(controller.state().position, c.position) << c.area.width << " x " << c.area.height;
+        EXPECT_EQ(controller.state().size, c.size) << c.area.width << " x " << c.area.height;
+    }
+    // A size the user chose is the one that comes back.
+    controller.updateSize({600, 400}, {10, 10}, {1280, 720});
+    controller.reAnchorBottomRight({800, 400}, false);
+    EXPECT_EQ(controller.state().size, (ChatPanelSize{600, 352}));
+    controller.reAnchorBottomRight({1280, 720}, false);
+    EXPECT_EQ(controller.state().size, (ChatPanelSize{600, 400}));
+}
+
 TEST(FloatingChatPanelPlacement, DockedColumnAndBubbleInsideTheBounds) {
     const ChatPanelSize bounds{1200, 800};
     struct Case {

@@ -210,6 +210,8 @@ void DocumentViewer::buildToolbar() {
 
 void DocumentViewer::buildPageBar() {
     for (Gtk::Widget* child : pageBarSlot_->get_children()) engine::ui::destroyOnIdle(*child);
+    // Nothing to count while the document loads or when it failed: no "Page 1 of 0".
+    if (pageCount_ <= 0) return;
     const auto& theme = viewers::themeOf(*this);
     auto* bar = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16));
     bar->set_name("document_viewer_page_bar");

@@ -1,5 +1,7 @@
 #include "app/screens/assessments/widgets/line_items/line_item_total_bar.h"
 
+#include "vondi_common/widgets/chat/chat_panel_keep_clear.h"
+
 #include "app/screens/assessments/widgets/line_items/line_item_widget_look.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "vondi_common/theme/theme_scope.h"
@@ -102,6 +104,8 @@ private:
 LineItemTotalBar::LineItemTotalBar(engine::Ref ref, LineItemTotalBarInputs inputs)
     : View(std::move(ref), Gtk::ORIENTATION_HORIZONTAL, 12), inputs_(std::move(inputs)) {
     set_name("line_item_total_bar");
+    // The prices stay in sight: the chat panel anchors itself above the bar.
+    vondi::keepClearOfFloatingChatPanel(*this);
     rebuild();
 }
 

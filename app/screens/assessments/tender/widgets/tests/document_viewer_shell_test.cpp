@@ -85,6 +85,9 @@ protected:
         objectStore.on("GET", "/blob/:key",
                        [](const LoggedRequest& request) {
                            if (request.params.at("key") == "f-stalled.pdf") return Reply::never();
+                           if (request.params.at("key") == "f-broken.pdf") {
+                               return testing_support::rangeReply(request, std::string(4096, 'x'));
+                           }
                            return testing_support::rangeReply(request, fivePages());
                        });
     }
@@ -249,11 +252,19 @@ TEST_F(DocumentViewerShellTest, AnotherFileBringsItsOwnOverlayScopeAndNoneOfTheO
 }
 
 TEST_F(DocumentViewerShellTest, PageBarFollowsTheIndexAndTheCount) {
-    // Until the document opens the count is 0.
-    open(inputs(kId, drawingFile("f-stalled"), 0));
-    EXPECT_EQ(text("document_viewer_page_label"), "Page 1 of 0");
-    EXPECT_FALSE(enabled("document_viewer_next_page"));
-    EXPECT_FALSE(enabled("document_viewer_previous_page"));
+    // While the document loads, and when it fails, there is no page to count: no "Page 1 of 0".
+    for (const char* file : {"f-stalled", "f-broken"}) {
+        SCOPED_TRACE(file);
+        open(inputs(kId, drawingFile(file), 0));
+        if (std::string(file) == "f-broken") {
+            ASSERT_TRUE(testing_support::pumpUntil([&] {
+                return viewer->loadError().has_value() || testing_support::findByName(*viewer, "pdf_render_error");
+            }));
+        }
+        EXPECT_EQ(text("document_viewer_page_label"), "<none>");
+        EXPECT_FALSE(enabled("document_viewer_next_page"));
+        EXPECT_FALSE(enabled("document_viewer_previous_page"));
+    }
     open(inputs(kId, drawingFile("f-pages"), 0));
     ASSERT_TRUE(ready());
     struct Case {
