@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -156,6 +157,9 @@ void logError(const std::exception& error, const std::string& message, const Jso
 // sentence after "token: " stays), user information in URLs too, and e-mail
 // addresses are masked as maskEmailForLog does.
 std::string redactSecrets(const std::string& text);
+// The text with every path under home written from "~" ("/home/ann/x" as
+// "~/x"): the sink does this to every record, so no record names the login.
+std::string homeAsTilde(std::string text, std::string_view home);
 // At most maxChars characters of a text from elsewhere (a reply body, a
 // server's error), redacted, for a log line.
 std::string logExcerpt(const std::string& text, std::size_t maxChars = 300);
