@@ -481,8 +481,10 @@ void AppLoggingService::enqueue(Json record) {
     if (!initialized_) return;
     redactRecord(record);
     if (suppressedByRepeatFilter(record)) return;
-    append(std::move(record));
+    append(std::move(record), recordOwner_);
 }
+
+void AppLoggingService::setRecordOwner(Owner userId) { recordOwner_ = std::move(userId); }
 
 bool AppLoggingService::suppressedByRepeatFilter(const Json& record) {
     const std::string& level = record.at("level").get_ref<const std::string&>();
@@ -491,7 +493,8 @@ bool AppLoggingService::suppressedByRepeatFilter(const Json& record) {
     Json key = record;
     key.erase("_timestamp");
     key.erase("timestamp");
-    std::string signature = encode(key);
+    // One user's repeats never fold into another's.
+    std::string signature = (recordOwner_ ? *recordOwner_ : std::string()) + '\n' + encode(key);
     const engine::Duration now = engine::Clock::current().monotonicNow();
 
     if (auto found = windowIndex_.find(signature); found != windowIndex_.end()) {
@@ -507,7 +510,7 @@ bool AppLoggingService::suppressedByRepeatFilter(const Json& record) {
         closeExpiredWindows();
         if (windows_.size() >= maxRepeatWindows) closeWindow(windows_.begin());
     }
-    windows_.emplace_back(signature, RepeatWindow{now, 0, std::nullopt});
+    windows_.emplace_back(signature, RepeatWindow{now, 0, std::nullopt, recordOwner_});
     windowIndex_.emplace(std::move(signature), std::prev(windows_.end()));
     return false;
 }
@@ -519,15 +522,16 @@ void AppLoggingService::closeWindow(WindowList::iterator it) {
         (*summary)["repeat.suppressed_count"] = it->second.suppressedCount;
         (*summary)["repeat.window_seconds"] = 60;
     }
+    Owner owner = std::move(it->second.owner);
     windowIndex_.erase(it->first);
     windows_.erase(it);
-    if (summary) append(std::move(*summary));
+    if (summary) append(std::move(*summary), std::move(owner));
 }
 
 void AppLoggingService::closeExpiredWindows() {
     const engine::Duration now = engine::Clock::current().monotonicNow();
     // Take them out first: appending a summary may start a flush that comes back here.
-    std::vector<Json> summaries;
+    std::vector<std::pair<Json, Owner>> summaries;
     for (auto it = windows_.begin(); it != windows_.end();) {
         if (now - it->second.openedAt < repeatWindow) {
             ++it;
@@ -537,17 +541,21 @@ void AppLoggingService::closeExpiredWindows() {
             Json summary = std::move(*it->second.lastSuppressed);
             summary["repeat.suppressed_count"] = it->second.suppressedCount;
             summary["repeat.window_seconds"] = 60;
-            summaries.push_back(std::move(summary));
+            summaries.emplace_back(std::move(summary), std::move(it->second.owner));
         }
         windowIndex_.erase(it->first);
         it = windows_.erase(it);
     }
-    for (auto& summary : summaries) append(std::move(summary));
+    for (auto& [summary, owner] : summaries) append(std::move(summary), std::move(owner));
 }
 
-void AppLoggingService::append(Json record) {
-    while (buffer_.size() >= maxBufferedRecords) buffer_.pop_front();
+void AppLoggingService::append(Json record, Owner owner) {
+    while (buffer_.size() >= maxBufferedRecords) {
+        buffer_.pop_front();
+        owners_.pop_front();
+    }
     buffer_.push_back(std::move(record));
+    owners_.push_back(std::move(owner));
     if (buffer_.size() >= maxBatchRecords) engine::unawaited(internalFlush());
 }
 
@@ -577,33 +585,53 @@ engine::Future<void> AppLoggingService::flush() {
     if (!buffer_.empty()) co_await internalFlush();
 }
 
-void AppLoggingService::attachRelaySender(RelayLogSender sender) {
+void AppLoggingService::attachRelaySender(RelayLogSender sender, Owner userId) {
     sender_ = std::move(sender);
+    senderOwner_ = std::move(userId);
+    ++senderGeneration_;
     engine::unawaited(internalFlush());
 }
 
-void AppLoggingService::detachRelaySender() { sender_ = nullptr; }
+void AppLoggingService::detachRelaySender() {
+    sender_ = nullptr;
+    senderOwner_.reset();
+    ++senderGeneration_;
+}
 
 engine::Future<void> AppLoggingService::drain() {
     auto self = shared_from_this();
-    std::vector<Json> snapshot(std::make_move_iterator(buffer_.begin()), std::make_move_iterator(buffer_.end()));
+    // What another user logged goes with that user's token or not at all: their
+    // session has ended (one user is signed in at a time).
+    std::vector<Json> snapshot;
+    std::vector<Owner> owners;
+    for (std::size_t i = 0; i < buffer_.size(); ++i) {
+        if (owners_[i] && owners_[i] != senderOwner_) continue;
+        snapshot.push_back(std::move(buffer_[i]));
+        owners.push_back(std::move(owners_[i]));
+    }
     buffer_.clear();
+    owners_.clear();
+    const std::uint64_t generation = senderGeneration_;
 
     std::vector<std::vector<Json>> batches;
+    std::vector<std::vector<Owner>> batchOwners;
     for (std::size_t i = 0; i < snapshot.size();) {
         std::vector<Json> batch;
+        std::vector<Owner> batchOwner;
         std::size_t estimate = 2;
         while (i < snapshot.size() && batch.size() < maxBatchRecords) {
             const std::size_t size = encode(snapshot[i]).size() + 1;
             if (!batch.empty() && estimate + size > maxBatchBytes) break;
             estimate += size;
+            batchOwner.push_back(std::move(owners[i]));
             batch.push_back(std::move(snapshot[i++]));
         }
         batches.push_back(std::move(batch));
+        batchOwners.push_back(std::move(batchOwner));
     }
 
     for (std::size_t b = 0; b < batches.size(); ++b) {
-        const RelayLogSendResult result = co_await sendWithRetries(batches[b]);
+        const RelayLogSendResult result = co_await sendWithRetries(batches[b], generation);
         switch (result) {
             case RelayLogSendResult::success:
                 break;
@@ -613,10 +641,12 @@ engine::Future<void> AppLoggingService::drain() {
                 break;
             case RelayLogSendResult::retryableFailure: {
                 std::vector<Json> back;
+                std::vector<Owner> backOwners;
                 for (std::size_t r = b; r < batches.size(); ++r) {
                     for (auto& record : batches[r]) back.push_back(std::move(record));
+                    for (auto& owner : batchOwners[r]) backOwners.push_back(std::move(owner));
                 }
-                putBack(std::move(back));
+                putBack(std::move(back), std::move(backOwners));
                 co_return;
             }
             case RelayLogSendResult::unsupported:
@@ -625,10 +655,12 @@ engine::Future<void> AppLoggingService::drain() {
     }
 }
 
-engine::Future<RelayLogSendResult> AppLoggingService::sendWithRetries(std::vector<Json> batch) {
+engine::Future<RelayLogSendResult> AppLoggingService::sendWithRetries(std::vector<Json> batch,
+                                                                     std::uint64_t generation) {
     auto self = shared_from_this();
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        if (!sender_) co_return RelayLogSendResult::retryableFailure;
+        // A sender attached meanwhile may be another user's: the batch goes back to be sorted again.
+        if (!sender_ || senderGeneration_ != generation) co_return RelayLogSendResult::retryableFailure;
         std::string reason;
         try {
             RelayLogSender sender = sender_;
@@ -649,10 +681,15 @@ engine::Future<RelayLogSendResult> AppLoggingService::sendWithRetries(std::vecto
     co_return RelayLogSendResult::retryableFailure;
 }
 
-void AppLoggingService::putBack(std::vector<Json> records) {
+void AppLoggingService::putBack(std::vector<Json> records, std::vector<Owner> owners) {
     for (auto& record : buffer_) records.push_back(std::move(record));
-    if (records.size() > maxBufferedRecords) records.resize(maxBufferedRecords);
+    for (auto& owner : owners_) owners.push_back(std::move(owner));
+    if (records.size() > maxBufferedRecords) {
+        records.resize(maxBufferedRecords);
+        owners.resize(maxBufferedRecords);
+    }
     buffer_ = std::deque<Json>(std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+    owners_ = std::deque<Owner>(std::make_move_iterator(owners.begin()), std::make_move_iterator(owners.end()));
 }
 
 void logInfo(const std::string& message, const Json& properties) {

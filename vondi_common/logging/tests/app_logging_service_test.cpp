@@ -352,6 +352,43 @@ TEST_F(LoggingTest, InvalidUtf8IsReplacedSoRecordsAlwaysEncode) {
     EXPECT_EQ(buffer().front()["path"], "/tmp/\uFFFD");
 }
 
+// Records belong to the user they were made for: a sender attached for
+// another user never gets them, not even as the retry of a batch in flight.
+TEST_F(LoggingTest, RecordsGoOnlyToTheSenderOfTheirOwnUser) {
+    logInfo("before anyone");
+    service_->setRecordOwner("ann");
+    logInfo("ann 1");
+    logWarning("same warning");
+    std::vector<std::pair<std::string, std::string>> sent;  // sender, message
+    service_->attachRelaySender(
+        [&](const Batch& batch) {
+            for (const Json& r : batch) sent.emplace_back("ann", r["message"].get<std::string>());
+            return engine::makeReadyFuture(RelayLogSendResult::retryableFailure);
+        },
+        std::string("ann"));
+    pumpUntilIdle();
+    ASSERT_EQ(sent.size(), 3u);
+    // Bo signs in while Ann's batch waits for its retry.
+    service_->detachRelaySender();
+    service_->setRecordOwner("bo");
+    logInfo("bo 1");
+    logWarning("same warning");
+    service_->attachRelaySender(
+        [&](const Batch& batch) {
+            for (const Json& r : batch) sent.emplace_back("bo", r["message"].get<std::string>());
+            return engine::makeReadyFuture(RelayLogSendResult::success);
+        },
+        std::string("bo"));
+    clock_->advance(seconds(2));
+    runUntilComplete(service_->flush());
+    std::vector<std::string> bos;
+    for (const auto& [to, message] : sent) {
+        if (to == "bo") bos.push_back(message);
+    }
+    EXPECT_EQ(bos, (std::vector<std::string>{"before anyone", "bo 1", "same warning"}));
+    EXPECT_TRUE(buffer().empty());
+}
+
 TEST_F(LoggingTest, RepeatedWarningsFoldIntoOneSummaryPerWindow) {
     for (int i = 0; i < 50; ++i) {
         logWarning("[Sync] retry", {{"attempt", "same"}});
