@@ -477,9 +477,11 @@ engine::Future<Reply> send(Session session, Request request, Options options) {
     auto guard = std::make_shared<Guard>();
     guard->arm(options, guard);
     bool whole = options.limit == Limit::wholeReply;
+    // A reply to HEAD declares the length of a body it never sends.
+    const bool head = request.method == "HEAD";
     auto opening = openWith(std::move(session), std::move(request), guard, whole, options);
     OpenReply open = co_await opening;
-    if (auto length = open.headers.find("content-length"); length != open.headers.end()) {
+    if (auto length = open.headers.find("content-length"); !head && length != open.headers.end()) {
         const auto declared = g_ascii_strtoull(length->second.c_str(), nullptr, 10);
         if (declared > options.maxBodyBytes) {
             open.body->stop();
