@@ -9,4 +9,4 @@ quillory_fuzz_objects(dashboard_list_fuzz_sources
 quillory_fuzz(dashboard_list_fuzz
   SOURCES dashboard_list_fuzz.cpp ${CMAKE_SOURCE_DIR}/vondi_common/widgets/entity_list/entity_list_rules.cpp
           $<TARGET_OBJECTS:dashboard_list_fuzz_sources>
-  DEPS ${fuzz_model_deps} vondi_models engine_async)
+  DEPS ${fuzz_model_deps} vondi_models vondi_models_integrations engine_async)

@@ -3,11 +3,13 @@
 pkg_check_modules(FUZZ_PDF_POPPLER REQUIRED IMPORTED_TARGET poppler-glib)
 pkg_check_modules(FUZZ_PDF_SOUP REQUIRED IMPORTED_TARGET libsoup-3.0)
 pkg_check_modules(FUZZ_PDF_CAIRO REQUIRED IMPORTED_TARGET cairo)
-set(fuzz_pdf_deps engine_async PkgConfig::FUZZ_PDF_POPPLER PkgConfig::FUZZ_PDF_SOUP PkgConfig::FUZZ_PDF_CAIRO Threads::Threads ${CMAKE_DL_LIBS})
+# poppler is opened through the engine's loader library as the program opens
+# it; the loader is linked as it is (it only names the library to open).
+set(fuzz_pdf_deps engine_async engine_ui_pdf_poppler PkgConfig::FUZZ_PDF_POPPLER PkgConfig::FUZZ_PDF_SOUP
+    PkgConfig::FUZZ_PDF_CAIRO Threads::Threads ${CMAKE_DL_LIBS})
 quillory_fuzz_objects(pdf_engine_fuzz_objects
   SOURCES ${CMAKE_SOURCE_DIR}/engine/ui/pdf/range_reader.cpp
           ${CMAKE_SOURCE_DIR}/engine/ui/pdf/pdf_document.cpp
-          ${CMAKE_SOURCE_DIR}/engine/ui/pdf/poppler_library.cpp
           ${CMAKE_SOURCE_DIR}/app/screens/assessments/tender/widgets/pdf_rendering_scale.cpp
   DEPS ${fuzz_pdf_deps})
 quillory_fuzz(pdf_open_fuzz

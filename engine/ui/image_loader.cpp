@@ -148,6 +148,10 @@ DecodedImage decodeImage(std::string_view bytes, const DecodeSizeChooser& choose
     const auto type = sniffImageType(bytes);
     if (!type) throw ImageDecodeError("the image could not be decoded: not a supported image format");
     if (*type == "bmp") checkBitmapHeader(bytes);
+    // The PNG decoder takes a file cut before its end chunk without a word.
+    if (*type == "png" && bytes.find("IEND", 8) == std::string_view::npos) {
+        throw ImageDecodeError("the image could not be decoded: the file ends early");
+    }
     struct Guard {
         GdkPixbufLoader* loader = nullptr;
         ~Guard() {
@@ -198,7 +202,13 @@ DecodedImage decodeImage(std::string_view bytes, const DecodeSizeChooser& choose
     }
     GError* closeError = nullptr;
     gdk_pixbuf_loader_close(guard.loader, &closeError);
-    if (closeError) g_error_free(closeError);
+    // Closing is where a decoder finds the bytes ended early (a cut JPEG): its
+    // picture is only the rows that came, and is no image to show.
+    if (closeError && !error) {
+        error = closeError;
+    } else if (closeError) {
+        g_error_free(closeError);
+    }
     if (size.tooLarge) {
         if (error) g_error_free(error);
         throw size.swap ? ImageTooLargeError(size.height, size.width) : ImageTooLargeError(size.width, size.height);

@@ -2,6 +2,7 @@
 
 #include "engine/async/timer.h"
 #include "engine/async/uncaught.h"
+#include "vondi_common/api/http_client_io.h"
 #include "vondi_common/utils/errors.h"
 #include "vondi_common/utils/json.h"
 
@@ -54,6 +55,8 @@ std::shared_ptr<ApiError> ApiErrorHandler::handleException(std::exception_ptr er
                                               "REQUEST_FAILED", error);
     } catch (const engine::TimeoutError&) {
         return std::make_shared<NetworkError>("Request timed out. Please try again.", "TIMEOUT", error);
+    } catch (const http_io::ReplyTooLargeError& e) {
+        return std::make_shared<ApiError>(e.what(), "REPLY_TOO_LARGE", error);
     } catch (const FormatException&) {
         return std::make_shared<ValidationError>("Invalid data format", "VALIDATION_ERROR", error);
     } catch (const Json::parse_error&) {

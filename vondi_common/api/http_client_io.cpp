@@ -445,7 +445,7 @@ engine::Future<OpenReply> openWith(Session session, Request request, std::shared
     return future;
 }
 
-engine::Future<Bytes> readAll(std::shared_ptr<BodyReader> reader, std::optional<std::size_t> cap) {
+engine::Future<Bytes> readAll(std::shared_ptr<BodyReader> reader, std::size_t cap) {
     engine::Completer<Bytes> completer;
     auto body = std::make_shared<Bytes>();
     auto over = std::make_shared<bool>(false);
@@ -453,7 +453,7 @@ engine::Future<Bytes> readAll(std::shared_ptr<BodyReader> reader, std::optional<
     reader->start(
         [body, over, cap, weak](Bytes chunk) {
             if (*over) return;
-            if (cap && body->size() + chunk.size() > *cap) {
+            if (body->size() + chunk.size() > cap) {
                 // Stopped at the cap: the rest is never read, let alone parsed.
                 *over = true;
                 body->clear();
@@ -464,7 +464,7 @@ engine::Future<Bytes> readAll(std::shared_ptr<BodyReader> reader, std::optional<
         },
         [completer, body, over, cap](std::exception_ptr error) {
             if (*over) {
-                completer.completeError(std::make_exception_ptr(ReplyTooLargeError(*cap)));
+                completer.completeError(std::make_exception_ptr(ReplyTooLargeError(cap)));
             } else if (error) {
                 completer.completeError(error);
             } else {
@@ -480,8 +480,17 @@ engine::Future<Reply> send(Session session, Request request, Options options) {
     auto guard = std::make_shared<Guard>();
     guard->arm(options, guard);
     bool whole = options.limit == Limit::wholeReply;
+    // A reply to HEAD declares the length of a body it never sends.
+    const bool head = request.method == "HEAD";
     auto opening = openWith(std::move(session), std::move(request), guard, whole, options);
     OpenReply open = co_await opening;
+    if (auto length = open.headers.find("content-length"); !head && length != open.headers.end()) {
+        const auto declared = g_ascii_strtoull(length->second.c_str(), nullptr, 10);
+        if (declared > options.maxBodyBytes) {
+            open.body->stop();
+            throw ReplyTooLargeError(options.maxBodyBytes);
+        }
+    }
     auto reading = readAll(open.body, options.maxBodyBytes);
     Reply reply;
     reply.body = co_await reading;

@@ -76,6 +76,11 @@ struct Request {
     int maxRedirects = 0;
 };
 
+// The most a reply body may hold in memory: records and lists, and the files
+// a caller downloads whole (a photo, a report, a drawing).
+inline constexpr std::size_t maxRecordReplyBytes = std::size_t{32} << 20;
+inline constexpr std::size_t maxFileReplyBytes = std::size_t{512} << 20;
+
 enum class Limit {
     wholeReply,  // the time limit covers the headers and the whole body
     headers,     // the time limit covers only the wait for the headers
@@ -89,8 +94,9 @@ struct Options {
     // In place of Request::body: the body is read from this file as it is
     // sent, never held whole in memory.
     std::optional<std::string> bodyFile;
-    // send: a longer reply body fails with ReplyTooLargeError once the cap is passed.
-    std::optional<std::size_t> maxBodyBytes;
+    // send: a longer reply body fails with ReplyTooLargeError once the cap is
+    // passed (or at once, when its declared length passes it); nothing of it is kept.
+    std::size_t maxBodyBytes = maxRecordReplyBytes;
     // For a long-lived reply read as it comes (an event stream): a connection
     // of its own, so that a chunked body whose connection is cut between two
     // chunks ends in an HttpTransportError; libsoup reads that as the end.
@@ -99,8 +105,12 @@ struct Options {
 
 class ReplyTooLargeError : public std::runtime_error {
 public:
-    explicit ReplyTooLargeError(std::size_t cap)
-        : std::runtime_error("The reply is longer than " + std::to_string(cap) + " bytes") {}
+    explicit ReplyTooLargeError(std::size_t cap) : std::runtime_error(kText), cap_(cap) {}
+    static constexpr const char* kText = "The server's reply was too large";
+    std::size_t cap() const { return cap_; }
+
+private:
+    std::size_t cap_;
 };
 
 struct Reply {

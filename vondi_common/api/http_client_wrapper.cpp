@@ -245,6 +245,7 @@ engine::Future<HttpResponse> HttpClientWrapper::sendOnce(Attempt attempt) {
                              attempt.maxRedirects};
     http_io::Options options;
     options.timeout = attempt.timeout;
+    options.maxBodyBytes = attempt.maxReplyBytes;
     auto exchanging =
         exchange(platformClient(), std::move(request), std::move(options), attempt.operationName, attempt.loggedUrl);
     HttpResponse response = co_await exchanging;
@@ -285,7 +286,8 @@ engine::Future<HttpResponse> HttpClientWrapper::run(Attempt attempt, RetryConfig
 
 engine::Future<HttpResponse> HttpClientWrapper::get(std::string url, GetOptions options) {
     Attempt attempt{"GET", url, std::nullopt, {}, options.timeout.value_or(defaultTimeout), 5,
-                    options.operationName.value_or(defaultOperationName("GET", url)), options.loggedUrl};
+                    options.operationName.value_or(defaultOperationName("GET", url)), options.loggedUrl,
+                    options.maxReplyBytes};
     return run(std::move(attempt), options.retryConfig.value_or(RetryConfig{}));
 }
 

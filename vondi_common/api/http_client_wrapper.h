@@ -37,6 +37,9 @@ struct GetOptions {
     // What the diagnostics line shows in place of the URL, for an address
     // that itself carries a secret (a public share token in the path).
     std::optional<std::string> loggedUrl{};
+    // A longer reply fails with "The server's reply was too large"; a file
+    // downloaded whole takes http_io::maxFileReplyBytes.
+    std::size_t maxReplyBytes = http_io::maxRecordReplyBytes;
 };
 
 struct PostOptions {
@@ -166,6 +169,7 @@ private:
         int maxRedirects = 0;
         std::string operationName;
         std::optional<std::string> loggedUrl{};
+        std::size_t maxReplyBytes = http_io::maxRecordReplyBytes;
     };
 
     engine::Future<HttpResponse> run(Attempt attempt, RetryConfig config);

@@ -83,6 +83,9 @@ private:
     std::string message_;
 };
 
+// The type of the failure of a sign-in whose access token has already expired.
+inline constexpr const char* kExpiredTokenType = "ExpiredTokenException";
+
 // The session is gone: the refresh token is no longer valid, or nobody is signed in.
 class SignedOutException : public IdentityException {
 public:

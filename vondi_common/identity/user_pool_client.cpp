@@ -338,6 +338,10 @@ struct UserPoolClient::Impl : std::enable_shared_from_this<UserPoolClient::Impl>
             throw IdentityException("InvalidResponseException", "The sign-in gave no tokens");
         }
         requireJwtAccessToken(s.accessToken);
+        // Taken, it would be refused at its first use; a clock far ahead of the service's does this too.
+        if (accessTokenExpired(s.accessToken)) {
+            throw IdentityException(std::string(kExpiredTokenType), "The sign-in gave a token that has already expired");
+        }
         s.username = claimText(s.accessToken, "username").value_or(std::move(username));
         ++generation;
         pending.reset();

@@ -71,31 +71,48 @@ GRegex* compile(const char* pattern) {
     return regex;
 }
 
+// A name that holds a credential word anywhere ("SecretKey", "aws_secret_access_key",
+// "X-Amz-Security-Token", "code_verifier", "PRIVATE_KEY").
+#define VONDI_CREDENTIAL_NAME                                                                               \
+    "[A-Za-z0-9_.-]*(?:token|password|passwd|secret|api[_-]?key|access[_-]?key|private[_-]?key|signature|" \
+    "credential|code[_-]?verifier)[A-Za-z0-9_.-]*"
+
 struct SecretPatterns {
     // "Bearer abc…"; "Basic dXNl…" only when the word after it looks encoded
     // (a digit, +, /, = or a capital inside), so prose like "basic approach" stays.
     GRegex* scheme = compile(
         "\\b(bearer|basic(?=\\s+[A-Za-z0-9+/]*?(?:[0-9+/=]|[A-Za-z0-9+/](?-i:[A-Z]))))(\\s+)[A-Za-z0-9._~+/=-]+");
+    // An authorization header of any other scheme, or of none: the value after the scheme word.
+    GRegex* authorization = compile(
+        "\\b((?:proxy-)?authorization[\"']?\\s*[:=]\\s*[\"']?(?:(?!(?:bearer|basic)\\b)[A-Za-z][A-Za-z0-9-]*\\s+)?)"
+        "(?!(?:bearer|basic)\\b)(?!\\[REDACTED\\])[^\\s\"',;}]+");
     // A JSON web token: three base64url parts, the first an encoded JSON object.
     GRegex* jwt = compile("\\beyJ[A-Za-z0-9_-]*\\.[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]*");
+    // "name": "value" in JSON, the whole quoted value (spaces and escapes too),
+    // and the same inside a JSON text that was itself written into JSON (\"name\":\"value\").
+    GRegex* quoted = compile("(\"" VONDI_CREDENTIAL_NAME "\"\\s*:\\s*\")(?!\\[REDACTED\\])(?:[^\"\\\\]|\\\\.)*");
+    GRegex* escapedQuoted =
+        compile("(\\\\\"" VONDI_CREDENTIAL_NAME "\\\\\"\\s*:\\s*\\\\\")(?!\\[REDACTED\\])(?:[^\"\\\\]|\\\\[^\"])*");
     // name=value, name: value, "name":"value" where the name holds a credential
     // word. After a bare "name: " a capitalised word that goes on as a
     // sentence is prose ("access token: Failed to get …"), not a secret.
     GRegex* pair = compile(
-        "\\b([A-Za-z0-9_.-]*(?:token|password|passwd|secret|api[_-]?key|signature|credential)"
-        "(?:[\"']\\s*[=:]\\s*[\"']?|\\s*=\\s*[\"']?|:\\s*(?!(?-i:[A-Z][A-Za-z]*)[:,.]?\\s+[A-Za-z])))"
-        "(?!\\[REDACTED\\])[^\\s&\"',;}]+");
+        "\\b(" VONDI_CREDENTIAL_NAME
+        "(?:\\\\?[\"']\\s*[=:]\\s*\\\\?[\"']?|\\s*=\\s*[\"']?|:\\s*(?!(?-i:[A-Z][A-Za-z]*)[:,.]?\\s+[A-Za-z])))"
+        "(?!\\[REDACTED\\])[^\\s&\"',;}\\\\]+");
+    // A PEM private key, to its end line or, cut short, to the end of the text.
+    GRegex* pem = compile("(?s)-----BEGIN[A-Z ]*PRIVATE KEY-----(?:.*?-----END[A-Z ]*PRIVATE KEY-----|.*)");
     GRegex* cookie = compile("\\b((?:set-)?cookie[\"']?\\s*[:=]\\s*[\"']?)[^\\r\\n\"']+");
     // <SignatureProvided>…</SignatureProvided> and its kin in a storage service's XML reply.
-    GRegex* element = compile(
-        "<([A-Za-z0-9_.:-]*(?:token|password|passwd|secret|signature|credential|access[_-]?key|api[_-]?key|"
-        "private[_-]?key)[A-Za-z0-9_.:-]*)>[^<]+</");
+    GRegex* element = compile("<(" VONDI_CREDENTIAL_NAME ")>[^<]+</");
     // "scheme://user:password@host": the user information.
     GRegex* userinfo = compile("\\b([a-z][a-z0-9+.-]*://)[^/?#@\\s\"'<>]+@");
     // An address, also percent-encoded: the first character and the domain stay.
     GRegex* email = compile(
         "(?<![A-Za-z0-9._%+-])([A-Za-z0-9_+-])[A-Za-z0-9._+-]*(@|%40)((?:[A-Za-z0-9-]+\\.)+[A-Za-z]{2,})\\b");
 };
+
+#undef VONDI_CREDENTIAL_NAME
 
 const SecretPatterns& patterns() {
     static const SecretPatterns p;
@@ -118,8 +135,9 @@ std::string replaceAll(GRegex* regex, const std::string& text, const char* repla
 
 // A cheap look before the regular expressions: most texts hold none of these words.
 bool mayHoldSecret(const std::string& text) {
-    static const std::array<const char*, 12> words = {"bearer", "basic", "eyj", "token", "passw", "secret",
-                                                       "key", "signature", "credential", "cookie", "@", "%40"};
+    static const std::array<const char*, 14> words = {"bearer", "basic", "eyj", "token", "passw", "secret",
+                                                       "key", "signature", "credential", "cookie", "verifier",
+                                                       "authoriz", "@", "%40"};
     std::string lower(text.size(), ' ');
     std::transform(text.begin(), text.end(), lower.begin(), [](char c) { return g_ascii_tolower(c); });
     return std::any_of(words.begin(), words.end(), [&](const char* w) { return lower.find(w) != std::string::npos; });
@@ -198,10 +216,22 @@ Described describe(const std::exception_ptr& error) {
     }
 }
 
+// The user's home folder as the sink writes it away; none when it names no one.
+const std::string& homeFolder() {
+    static const std::string home = [] {
+        std::string path = g_get_home_dir() ? g_get_home_dir() : "";
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        return path.size() > 1 ? path : std::string();
+    }();
+    return home;
+}
+
 // The sink's one step: every text of the record redacted, then truncated.
 void redactRecord(Json& record) {
     for (auto& value : record) {
-        if (value.is_string()) value = truncateText(redactSecrets(value.get_ref<const std::string&>()));
+        if (value.is_string()) {
+            value = truncateText(homeAsTilde(redactSecrets(value.get_ref<const std::string&>()), homeFolder()));
+        }
     }
 }
 
@@ -257,9 +287,9 @@ const LoggingConfig& LoggingConfig::current() {
 }
 
 bool isCredentialName(const std::string& name) {
-    static const std::array<const char*, 11> words = {"authorization", "password", "passwd",    "secret",
-                                                       "cookie",        "apikey",   "token",     "credential",
-                                                       "signature",     "privatekey", "accesskey"};
+    static const std::array<const char*, 12> words = {"authorization", "password",   "passwd",    "secret",
+                                                       "cookie",        "apikey",     "token",     "credential",
+                                                       "signature",     "privatekey", "accesskey", "verifier"};
     const std::string key = lowerAlnum(name);
     return std::any_of(words.begin(), words.end(), [&](const char* w) { return key.find(w) != std::string::npos; });
 }
@@ -273,14 +303,41 @@ std::string redactSecrets(const std::string& input) {
         g_free(valid);
     }
     const auto& p = patterns();
+    text = replaceAll(p.pem, text, kRedacted);
     text = replaceAll(p.jwt, text, kRedacted);
     text = replaceAll(p.scheme, text, "\\1\\2[REDACTED]");
+    text = replaceAll(p.authorization, text, "\\1[REDACTED]");
     text = replaceAll(p.cookie, text, "\\1[REDACTED]");
+    text = replaceAll(p.quoted, text, "\\1[REDACTED]");
+    text = replaceAll(p.escapedQuoted, text, "\\1[REDACTED]");
     text = replaceAll(p.pair, text, "\\1[REDACTED]");
     text = replaceAll(p.element, text, "<\\1>[REDACTED]</");
     text = replaceAll(p.userinfo, text, "\\1[REDACTED]@");
     text = replaceAll(p.email, text, "\\1***\\2\\3");
     return text;
+}
+
+std::string homeAsTilde(std::string text, std::string_view home) {
+    if (home.size() < 2 || text.size() < home.size()) return text;
+    std::string out;
+    std::size_t from = 0;
+    for (auto at = text.find(home); at != std::string::npos; at = text.find(home, at)) {
+        const std::size_t end = at + home.size();
+        // "/home/ann" in "/home/anna" is another folder; a path goes on with "/" or ends.
+        const bool whole = end == text.size() || text[end] == '/' ||
+                           !(g_ascii_isalnum(text[end]) || text[end] == '_' || text[end] == '-' || text[end] == '.');
+        const bool starts = at == 0 || !(g_ascii_isalnum(text[at - 1]) || text[at - 1] == '_' || text[at - 1] == '.');
+        if (!whole || !starts) {
+            at += 1;
+            continue;
+        }
+        out.append(text, from, at - from);
+        out += '~';
+        from = at = end;
+    }
+    if (from == 0) return text;
+    out.append(text, from, std::string::npos);
+    return out;
 }
 
 std::string logExcerpt(const std::string& text, std::size_t maxChars) {
@@ -335,7 +392,7 @@ void AppLoggingService::setAppVersion(const std::string& version) {
 void AppLoggingService::setDiagnosticsPrinter(DiagnosticsPrinter printer) { printer_ = std::move(printer); }
 
 void AppLoggingService::diagnostics(const std::string& text) {
-    const std::string line = redactSecrets(text);
+    const std::string line = homeAsTilde(redactSecrets(text), homeFolder());
     if (printer_) {
         printer_(line);
     } else {
@@ -424,8 +481,10 @@ void AppLoggingService::enqueue(Json record) {
     if (!initialized_) return;
     redactRecord(record);
     if (suppressedByRepeatFilter(record)) return;
-    append(std::move(record));
+    append(std::move(record), recordOwner_);
 }
+
+void AppLoggingService::setRecordOwner(Owner userId) { recordOwner_ = std::move(userId); }
 
 bool AppLoggingService::suppressedByRepeatFilter(const Json& record) {
     const std::string& level = record.at("level").get_ref<const std::string&>();
@@ -434,7 +493,8 @@ bool AppLoggingService::suppressedByRepeatFilter(const Json& record) {
     Json key = record;
     key.erase("_timestamp");
     key.erase("timestamp");
-    std::string signature = encode(key);
+    // One user's repeats never fold into another's.
+    std::string signature = (recordOwner_ ? *recordOwner_ : std::string()) + '\n' + encode(key);
     const engine::Duration now = engine::Clock::current().monotonicNow();
 
     if (auto found = windowIndex_.find(signature); found != windowIndex_.end()) {
@@ -450,7 +510,7 @@ bool AppLoggingService::suppressedByRepeatFilter(const Json& record) {
         closeExpiredWindows();
         if (windows_.size() >= maxRepeatWindows) closeWindow(windows_.begin());
     }
-    windows_.emplace_back(signature, RepeatWindow{now, 0, std::nullopt});
+    windows_.emplace_back(signature, RepeatWindow{now, 0, std::nullopt, recordOwner_});
     windowIndex_.emplace(std::move(signature), std::prev(windows_.end()));
     return false;
 }
@@ -462,15 +522,16 @@ void AppLoggingService::closeWindow(WindowList::iterator it) {
         (*summary)["repeat.suppressed_count"] = it->second.suppressedCount;
         (*summary)["repeat.window_seconds"] = 60;
     }
+    Owner owner = std::move(it->second.owner);
     windowIndex_.erase(it->first);
     windows_.erase(it);
-    if (summary) append(std::move(*summary));
+    if (summary) append(std::move(*summary), std::move(owner));
 }
 
 void AppLoggingService::closeExpiredWindows() {
     const engine::Duration now = engine::Clock::current().monotonicNow();
     // Take them out first: appending a summary may start a flush that comes back here.
-    std::vector<Json> summaries;
+    std::vector<std::pair<Json, Owner>> summaries;
     for (auto it = windows_.begin(); it != windows_.end();) {
         if (now - it->second.openedAt < repeatWindow) {
             ++it;
@@ -480,17 +541,21 @@ void AppLoggingService::closeExpiredWindows() {
             Json summary = std::move(*it->second.lastSuppressed);
             summary["repeat.suppressed_count"] = it->second.suppressedCount;
             summary["repeat.window_seconds"] = 60;
-            summaries.push_back(std::move(summary));
+            summaries.emplace_back(std::move(summary), std::move(it->second.owner));
         }
         windowIndex_.erase(it->first);
         it = windows_.erase(it);
     }
-    for (auto& summary : summaries) append(std::move(summary));
+    for (auto& [summary, owner] : summaries) append(std::move(summary), std::move(owner));
 }
 
-void AppLoggingService::append(Json record) {
-    while (buffer_.size() >= maxBufferedRecords) buffer_.pop_front();
+void AppLoggingService::append(Json record, Owner owner) {
+    while (buffer_.size() >= maxBufferedRecords) {
+        buffer_.pop_front();
+        owners_.pop_front();
+    }
     buffer_.push_back(std::move(record));
+    owners_.push_back(std::move(owner));
     if (buffer_.size() >= maxBatchRecords) engine::unawaited(internalFlush());
 }
 
@@ -520,33 +585,53 @@ engine::Future<void> AppLoggingService::flush() {
     if (!buffer_.empty()) co_await internalFlush();
 }
 
-void AppLoggingService::attachRelaySender(RelayLogSender sender) {
+void AppLoggingService::attachRelaySender(RelayLogSender sender, Owner userId) {
     sender_ = std::move(sender);
+    senderOwner_ = std::move(userId);
+    ++senderGeneration_;
     engine::unawaited(internalFlush());
 }
 
-void AppLoggingService::detachRelaySender() { sender_ = nullptr; }
+void AppLoggingService::detachRelaySender() {
+    sender_ = nullptr;
+    senderOwner_.reset();
+    ++senderGeneration_;
+}
 
 engine::Future<void> AppLoggingService::drain() {
     auto self = shared_from_this();
-    std::vector<Json> snapshot(std::make_move_iterator(buffer_.begin()), std::make_move_iterator(buffer_.end()));
+    // What another user logged goes with that user's token or not at all: their
+    // session has ended (one user is signed in at a time).
+    std::vector<Json> snapshot;
+    std::vector<Owner> owners;
+    for (std::size_t i = 0; i < buffer_.size(); ++i) {
+        if (owners_[i] && owners_[i] != senderOwner_) continue;
+        snapshot.push_back(std::move(buffer_[i]));
+        owners.push_back(std::move(owners_[i]));
+    }
     buffer_.clear();
+    owners_.clear();
+    const std::uint64_t generation = senderGeneration_;
 
     std::vector<std::vector<Json>> batches;
+    std::vector<std::vector<Owner>> batchOwners;
     for (std::size_t i = 0; i < snapshot.size();) {
         std::vector<Json> batch;
+        std::vector<Owner> batchOwner;
         std::size_t estimate = 2;
         while (i < snapshot.size() && batch.size() < maxBatchRecords) {
             const std::size_t size = encode(snapshot[i]).size() + 1;
             if (!batch.empty() && estimate + size > maxBatchBytes) break;
             estimate += size;
+            batchOwner.push_back(std::move(owners[i]));
             batch.push_back(std::move(snapshot[i++]));
         }
         batches.push_back(std::move(batch));
+        batchOwners.push_back(std::move(batchOwner));
     }
 
     for (std::size_t b = 0; b < batches.size(); ++b) {
-        const RelayLogSendResult result = co_await sendWithRetries(batches[b]);
+        const RelayLogSendResult result = co_await sendWithRetries(batches[b], generation);
         switch (result) {
             case RelayLogSendResult::success:
                 break;
@@ -556,10 +641,12 @@ engine::Future<void> AppLoggingService::drain() {
                 break;
             case RelayLogSendResult::retryableFailure: {
                 std::vector<Json> back;
+                std::vector<Owner> backOwners;
                 for (std::size_t r = b; r < batches.size(); ++r) {
                     for (auto& record : batches[r]) back.push_back(std::move(record));
+                    for (auto& owner : batchOwners[r]) backOwners.push_back(std::move(owner));
                 }
-                putBack(std::move(back));
+                putBack(std::move(back), std::move(backOwners));
                 co_return;
             }
             case RelayLogSendResult::unsupported:
@@ -568,10 +655,12 @@ engine::Future<void> AppLoggingService::drain() {
     }
 }
 
-engine::Future<RelayLogSendResult> AppLoggingService::sendWithRetries(std::vector<Json> batch) {
+engine::Future<RelayLogSendResult> AppLoggingService::sendWithRetries(std::vector<Json> batch,
+                                                                     std::uint64_t generation) {
     auto self = shared_from_this();
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        if (!sender_) co_return RelayLogSendResult::retryableFailure;
+        // A sender attached meanwhile may be another user's: the batch goes back to be sorted again.
+        if (!sender_ || senderGeneration_ != generation) co_return RelayLogSendResult::retryableFailure;
         std::string reason;
         try {
             RelayLogSender sender = sender_;
@@ -592,10 +681,15 @@ engine::Future<RelayLogSendResult> AppLoggingService::sendWithRetries(std::vecto
     co_return RelayLogSendResult::retryableFailure;
 }
 
-void AppLoggingService::putBack(std::vector<Json> records) {
+void AppLoggingService::putBack(std::vector<Json> records, std::vector<Owner> owners) {
     for (auto& record : buffer_) records.push_back(std::move(record));
-    if (records.size() > maxBufferedRecords) records.resize(maxBufferedRecords);
+    for (auto& owner : owners_) owners.push_back(std::move(owner));
+    if (records.size() > maxBufferedRecords) {
+        records.resize(maxBufferedRecords);
+        owners.resize(maxBufferedRecords);
+    }
     buffer_ = std::deque<Json>(std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+    owners_ = std::deque<Owner>(std::make_move_iterator(owners.begin()), std::make_move_iterator(owners.end()));
 }
 
 void logInfo(const std::string& message, const Json& properties) {

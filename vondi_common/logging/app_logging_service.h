@@ -5,6 +5,7 @@
 #include "engine/async/timer.h"
 #include "vondi_common/utils/json.h"
 
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -90,9 +92,17 @@ public:
                          std::optional<int> status = std::nullopt, const std::string& target = {});
     void trackEvent(const std::string& name, const Json& properties = Json::object());
 
+    // Whose records are made from now on: the signed-in user's id. A sign-out
+    // leaves it, so what the sign-out logs is still that user's.
+    using Owner = std::optional<std::string>;
+    void setRecordOwner(Owner userId);
+
     // Delivers what is buffered (twice when records remain after the first pass).
     engine::Future<void> flush();
-    void attachRelaySender(RelayLogSender sender);
+    // The sender delivers records made with no owner and those of userId;
+    // another user's records are dropped at its next delivery, never sent
+    // with this user's token.
+    void attachRelaySender(RelayLogSender sender, Owner userId = std::nullopt);
     void detachRelaySender();
     bool hasRelaySender() const { return static_cast<bool>(sender_); }
 
@@ -108,6 +118,7 @@ private:
         engine::Duration openedAt;
         int suppressedCount = 0;
         std::optional<Json> lastSuppressed;
+        Owner owner;
     };
     using WindowList = std::list<std::pair<std::string, RepeatWindow>>;
 
@@ -118,19 +129,24 @@ private:
     bool suppressedByRepeatFilter(const Json& record);
     void closeWindow(WindowList::iterator it);
     void closeExpiredWindows();
-    void append(Json record);
+    void append(Json record, Owner owner);
     engine::Future<void> internalFlush();
     engine::Future<void> drain();
-    engine::Future<RelayLogSendResult> sendWithRetries(std::vector<Json> batch);
-    void putBack(std::vector<Json> records);
+    engine::Future<RelayLogSendResult> sendWithRetries(std::vector<Json> batch, std::uint64_t generation);
+    void putBack(std::vector<Json> records, std::vector<Owner> owners);
     void diagnostics(const std::string& line);
 
     std::string appVersion_ = "unknown";
     std::string sessionId_;
     bool initialized_ = false;
     RelayLogSender sender_;
+    Owner senderOwner_;
+    // Bumped by every attach and detach.
+    std::uint64_t senderGeneration_ = 0;
+    Owner recordOwner_;
     std::optional<engine::Future<void>> flushInFlight_;
     std::deque<Json> buffer_;
+    std::deque<Owner> owners_;  // beside buffer_, one for each record
     WindowList windows_;
     std::unordered_map<std::string, WindowList::iterator> windowIndex_;
     engine::PeriodicTimer flushTimer_;
@@ -156,6 +172,9 @@ void logError(const std::exception& error, const std::string& message, const Jso
 // sentence after "token: " stays), user information in URLs too, and e-mail
 // addresses are masked as maskEmailForLog does.
 std::string redactSecrets(const std::string& text);
+// The text with every path under home written from "~" ("/home/ann/x" as
+// "~/x"): the sink does this to every record, so no record names the login.
+std::string homeAsTilde(std::string text, std::string_view home);
 // At most maxChars characters of a text from elsewhere (a reply body, a
 // server's error), redacted, for a log line.
 std::string logExcerpt(const std::string& text, std::size_t maxChars = 300);

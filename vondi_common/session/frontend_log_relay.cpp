@@ -10,6 +10,7 @@
 #include "vondi_common/session/session_errors.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,8 @@ struct RelayLink {
 };
 
 engine::Future<RelayLogSendResult> sendBatch(http_io::Session client, std::weak_ptr<AuthController> weakAuth,
-                                             std::shared_ptr<RelayLink> link, std::vector<Json> batch) {
+                                             std::shared_ptr<RelayLink> link, std::optional<std::string> owner,
+                                             std::vector<Json> batch) {
     auto detach = [link] {
         if (!link->live) return;
         link->live = false;
@@ -43,6 +45,12 @@ engine::Future<RelayLogSendResult> sendBatch(http_io::Session client, std::weak_
     }
     if (failure) {
         if (session_detail::isSignedOutError(failure)) detach();
+        co_return RelayLogSendResult::retryableFailure;
+    }
+    // The token is the signed-in user's now: whoever signed in while it was
+    // asked for must not carry this user's records.
+    auto auth = weakAuth.lock();
+    if (!link->live || !auth || !auth->mounted() || signedInUserIdOf(auth->state()) != owner) {
         co_return RelayLogSendResult::retryableFailure;
     }
 
@@ -78,6 +86,14 @@ engine::Future<RelayLogSendResult> sendBatch(http_io::Session client, std::weak_
 }  // namespace
 
 bool FrontendLogRelay::build() {
+    // Records belong to the user signed in when they are made; after a
+    // sign-out, to that user still, until another signs in.
+    ref().listen(
+        authControllerProvider,
+        [](const engine::AsyncValue<UserPtr>& auth) {
+            if (auto userId = signedInUserIdOf(auth)) AppLoggingService::instance().setRecordOwner(std::move(userId));
+        },
+        {.fireImmediately = true});
     const engine::AsyncValue<std::shared_ptr<HttpClientWrapper>>& clientState =
         ref().watch(httpClientControllerProvider);
     http_io::Session plain = http_io::createPlatformClient();
@@ -96,9 +112,10 @@ bool FrontendLogRelay::build() {
         return false;
     }
     std::weak_ptr<AuthController> auth = ref().read(authControllerProvider.notifier());
-    AppLoggingService::instance().attachRelaySender([plain, auth, link](const std::vector<Json>& batch) {
-        return sendBatch(plain, auth, link, batch);
-    });
+    const std::optional<std::string> owner = signedInUserIdOf(ref().read(authControllerProvider));
+    AppLoggingService::instance().attachRelaySender(
+        [plain, auth, link, owner](const std::vector<Json>& batch) { return sendBatch(plain, auth, link, owner, batch); },
+        owner);
     return true;
 }
 

@@ -171,7 +171,8 @@ struct CloudStorageClient::Impl : std::enable_shared_from_this<CloudStorageClien
     // Signs and sends one request; the reply's status has been checked.
     engine::Future<http_io::Reply> send(std::string method, Target where, std::optional<Bytes> body,
                                         std::string contentType, std::optional<FileBody> file = std::nullopt,
-                                        engine::AbortSignal abort = {}) {
+                                        engine::AbortSignal abort = {},
+                                        std::size_t maxReplyBytes = http_io::maxRecordReplyBytes) {
         auto keep = shared_from_this();
         const sigv4::Credentials key = co_await credentials->current();
         abort.throwIfAborted();
@@ -203,6 +204,7 @@ struct CloudStorageClient::Impl : std::enable_shared_from_this<CloudStorageClien
         options.timeout = transferLimit;
         options.abort = abort;
         if (file) options.bodyFile = file->path;
+        options.maxBodyBytes = maxReplyBytes;
         const http_io::Reply reply = co_await http_io::send(http, std::move(request), std::move(options));
         storage_wire::checkStorageReply(reply.status, bodyText(reply.body));
         co_return reply;
@@ -272,7 +274,8 @@ engine::Future<std::vector<std::uint8_t>> CloudStorageClient::downloadData(std::
                                                                            std::optional<StorageBucket> bucket) {
     auto impl = impl_;
     auto where = impl->target(path, bucket);
-    http_io::Reply reply = co_await impl->send("GET", std::move(where), std::nullopt, {});
+    http_io::Reply reply =
+        co_await impl->send("GET", std::move(where), std::nullopt, {}, std::nullopt, {}, http_io::maxFileReplyBytes);
     co_return std::move(reply.body);
 }
 

@@ -340,6 +340,7 @@ engine::Future<Bytes> BrokeredObjectStore::getScopedBytes(std::string bucket, st
     http_io::Request request = co_await signedGet(bucket, key, std::move(assessmentFileId),
                                                   std::move(assessmentImageId), std::move(reportId));
     http_io::Options httpOptions;
+    httpOptions.maxBodyBytes = http_io::maxFileReplyBytes;
     http_io::Session session = plainClient_;
     http_io::Reply reply = co_await http_io::send(session, std::move(request), std::move(httpOptions));
     if (reply.status < 200 || reply.status > 299) {
@@ -374,9 +375,20 @@ engine::Future<Bytes> BrokeredObjectStore::getScopedBytesWithProgress(std::strin
     if (!reply.body) co_return Bytes{};
     engine::Completer<void> done;
     std::weak_ptr<http_io::BodyReader> reader = reply.body;
+    if (total && *total > static_cast<std::int64_t>(http_io::maxFileReplyBytes)) {
+        reply.body->stop();
+        throw http_io::ReplyTooLargeError(http_io::maxFileReplyBytes);
+    }
     reply.body->start(
         [progress, total, onProgress, reader](Bytes chunk) {
             if (progress->callbackError) return;
+            if (progress->buffer.size() + chunk.size() > http_io::maxFileReplyBytes) {
+                // Stopped at the cap, and what came is let go at once.
+                progress->callbackError = std::make_exception_ptr(http_io::ReplyTooLargeError(http_io::maxFileReplyBytes));
+                Bytes().swap(progress->buffer);
+                if (auto body = reader.lock()) body->stop();
+                return;
+            }
             progress->buffer.insert(progress->buffer.end(), chunk.begin(), chunk.end());
             if (!onProgress) return;
             try {

@@ -154,6 +154,20 @@ bool closesUp(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == ',' || c == '.' || c == ';' || c == ':' || c == ')';
 }
 
+// Takes the white space off the end of what the pieces write, emptying
+// plain runs away; whether anything is left written.
+bool dropTrailingWhitespace(std::vector<InternalIdPiece>& pieces) {
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
+        it->text.resize(trimTrailingWhitespace(it->text).size());
+        if (!it->text.empty()) break;
+    }
+    std::erase_if(pieces, [](const InternalIdPiece& piece) { return !piece.isId() && piece.text.empty(); });
+    for (const InternalIdPiece& piece : pieces) {
+        if (!piece.text.empty()) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::vector<InternalIdPiece> internalIdPieces(std::string_view input, const IdLabelResolver& resolver) {
@@ -172,13 +186,14 @@ std::vector<InternalIdPiece> internalIdPieces(std::string_view input, const IdLa
         piece.answered = label.has_value();
         if (braced && !label) label = "measurement";
         const std::string_view before = std::string_view(text).substr(last, match.start - last);
+        plain(before);
         if (label) {
-            plain(before);
             piece.text = std::move(*label);
         } else {
-            const std::string_view kept = trimTrailingWhitespace(before);
-            plain(kept);
-            if (!kept.empty() && match.end < text.size() && !closesUp(text[match.end])) piece.text = " ";
+            // What is written so far loses its trailing white space, across
+            // earlier pieces too: the id before this one may have left only a space.
+            const bool written = dropTrailingWhitespace(pieces);
+            if (written && match.end < text.size() && !closesUp(text[match.end])) piece.text = " ";
         }
         pieces.push_back(std::move(piece));
         last = match.end;

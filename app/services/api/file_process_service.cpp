@@ -91,7 +91,8 @@ engine::Future<RateBookSupplierSummary> FileProcessService::getSupplierSummary()
 engine::Future<vondi::Bytes> FileProcessService::downloadRateBookTemplate() const {
     std::shared_ptr<HttpClientWrapper> http = http_;
     HttpResponse reply = co_await http->get(vondi::apiUrl({"file", "rate-book-template"}),
-                                            {.operationName = "downloadRateBookTemplate"});
+                                            {.operationName = "downloadRateBookTemplate",
+                                             .maxReplyBytes = vondi::http_io::maxFileReplyBytes});
     co_return std::move(reply.bodyBytes);
 }
 

@@ -157,7 +157,9 @@ engine::Future<ReportPtr> ReportsApi::applyStartingPoint(std::string reportId, S
 engine::Future<ReportPdfDownload> ReportsApi::downloadReportPdf(std::string reportId) const {
     std::shared_ptr<HttpClientWrapper> http = http_;
     const std::string url = vondi::apiUrl({"reports", reportId, "pdf"});
-    HttpResponse reply = co_await http->get(url, {.operationName = "downloadReportPdf", .timeout = kPdfTimeout});
+    HttpResponse reply = co_await http->get(url, {.operationName = "downloadReportPdf",
+                                                  .timeout = kPdfTimeout,
+                                                  .maxReplyBytes = vondi::http_io::maxFileReplyBytes});
     std::optional<std::string> header;
     if (auto it = reply.headers.find("x-report-file-name"); it != reply.headers.end()) header = it->second;
     co_return ReportPdfDownload{std::move(reply.bodyBytes), pdfFileName(header)};

@@ -68,6 +68,13 @@ PendingCapture PendingCapture::fromMap(const Json& map) {
     if (map.contains("newEntry") && map.at("newEntry").is_object()) c.newEntry = map.at("newEntry");
     c.imageId = sidecarText(map, "imageId");
     c.fileId = sidecarText(map, "fileId");
+    if (const Json* sent = map.findMember("attachSent"); sent && sent->is_array()) {
+        std::vector<std::string> ids;
+        for (const Json& image : *sent) {
+            if (image.is_string()) ids.push_back(image.get<std::string>());
+        }
+        c.attachSent = std::move(ids);
+    }
     c.attached = map.contains("attached") && map.at("attached").is_boolean() && map.at("attached").get<bool>();
     c.attempts = sidecarNumber(map, "attempts");
     c.lastAttemptEpoch = sidecarNumber(map, "lastAttemptEpoch");
@@ -91,6 +98,11 @@ Json PendingCapture::toMap() const {
     if (newEntry) map["newEntry"] = *newEntry;
     if (imageId) map["imageId"] = *imageId;
     if (fileId) map["fileId"] = *fileId;
+    if (attachSent) {
+        Json ids = Json::array();
+        for (const std::string& image : *attachSent) ids.push_back(image);
+        map["attachSent"] = std::move(ids);
+    }
     if (attached) map["attached"] = true;
     map["attempts"] = attempts;
     map["lastAttemptEpoch"] = lastAttemptEpoch;
@@ -128,6 +140,12 @@ PendingCapture PendingCapture::keyedByItself() const {
 PendingCapture PendingCapture::uploaded(std::string newFileId) const {
     PendingCapture c = *this;
     c.fileId = std::move(newFileId);
+    return c;
+}
+
+PendingCapture PendingCapture::sentForAttach(std::vector<std::string> imagesBefore) const {
+    PendingCapture c = *this;
+    c.attachSent = std::move(imagesBefore);
     return c;
 }
 

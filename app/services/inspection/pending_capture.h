@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quillory {
 
@@ -29,6 +30,10 @@ struct PendingCapture {
     std::optional<vondi::Json> newEntry;
     std::optional<std::string> imageId;
     std::optional<std::string> fileId;
+    // The photo went out to be attached, to an observation that then held these
+    // images (none for a new one): a later attempt that finds an image of the
+    // photo's name beside them knows the reply was lost, not the photo.
+    std::optional<std::vector<std::string>> attachSent;
     bool attached = false;
     std::int64_t attempts = 0;
     std::int64_t lastAttemptEpoch = 0;
@@ -49,6 +54,7 @@ struct PendingCapture {
     PendingCapture failed(std::string message, std::int64_t nowEpoch) const;
     PendingCapture refused(std::string message, std::optional<std::string> reason) const;
     PendingCapture uploaded(std::string newFileId) const;
+    PendingCapture sentForAttach(std::vector<std::string> imagesBefore) const;
     PendingCapture landed(std::optional<std::string> newImageId = std::nullopt) const;
     // Failure and refusal cleared; progress kept, so a resent photo is not uploaded twice.
     PendingCapture released() const;

@@ -386,7 +386,7 @@ engine::Future<PendingCapture> PendingCaptureUploader::deliver(PendingCapture ca
             capture = co_await save(capture.uploaded(std::move(fileId)));
         }
         std::optional<std::string> found;
-        capture = co_await attachPhoto(capture, record, &found);
+        capture = co_await attachPhoto(capture, record, &found, save);
         capture = co_await save(capture.landed(capture.imageId ? capture.imageId : found));
     }
     if (photo && capture.imageId) {
@@ -405,7 +405,8 @@ engine::Future<PendingCapture> PendingCaptureUploader::deliver(PendingCapture ca
 
 engine::Future<PendingCapture> PendingCaptureUploader::attachPhoto(PendingCapture capture,
                                                                    const InspectionRecord& record,
-                                                                   std::optional<std::string>* foundImageId) {
+                                                                   std::optional<std::string>* foundImageId,
+                                                                   SaveFn save) {
     auto self = shared_from_this();
     const std::string photoName = capture.sourceName.value_or(capture.fileName.value_or(""));
     Json photoRef = Json::object();
@@ -426,6 +427,27 @@ engine::Future<PendingCapture> PendingCaptureUploader::attachPhoto(PendingCaptur
     }
 
     std::set<std::string> noted;
+    if (target) {
+        for (const auto& image : target->images) {
+            if (image) noted.insert(image->id);
+        }
+    }
+    if (!capture.imageId) {
+        // Sent before and landed, its reply lost: attached again, the photo would show twice.
+        if (target && capture.attachSent) {
+            for (auto it = target->images.rbegin(); it != target->images.rend(); ++it) {
+                const auto& image = *it;
+                if (!image || !image->name || *image->name != photoName) continue;
+                if (std::find(capture.attachSent->begin(), capture.attachSent->end(), image->id) !=
+                    capture.attachSent->end()) {
+                    continue;
+                }
+                *foundImageId = image->id;
+                co_return capture;
+            }
+        }
+        capture = co_await save(capture.sentForAttach(std::vector<std::string>(noted.begin(), noted.end())));
+    }
     InspectionRecord returned;
     std::string targetId;
     if (!target) {
@@ -439,9 +461,6 @@ engine::Future<PendingCapture> PendingCaptureUploader::attachPhoto(PendingCaptur
         returned = co_await api_->act(capture.recordId, "file_entry", std::move(fields));
         targetId = capturedEntry(returned, capture.captureKey().value_or("")).id;
     } else {
-        for (const auto& image : target->images) {
-            if (image) noted.insert(image->id);
-        }
         targetId = target->id;
         returned = co_await addToEntry(capture, *target, photoRef);
     }

@@ -120,7 +120,7 @@ private:
     engine::Future<void> pass();
     engine::Future<bool> attempt(PendingCapture capture);
     engine::Future<PendingCapture> attachPhoto(PendingCapture capture, const vondi::InspectionRecord& record,
-                                               std::optional<std::string>* foundImageId);
+                                               std::optional<std::string>* foundImageId, SaveFn save);
     engine::Future<vondi::InspectionRecord> addToEntry(const PendingCapture& capture, vondi::RecordEntry entry,
                                                        vondi::Json photoRef);
     engine::Future<void> saveQuietly(PendingCapture capture);

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <system_error>
 
 namespace quillory {
@@ -171,6 +172,31 @@ engine::Future<std::optional<std::string>> VoiceRecordingNotifier::Impl::migrate
 engine::Future<void> VoiceRecordingNotifier::Impl::bootstrapRecovery() {
     auto self = shared_from_this();
     if (!holdsLock()) co_return;
+    co_await recoverDraft();
+    co_await rescueAtStart();
+}
+
+engine::Future<void> VoiceRecordingNotifier::Impl::rescueAtStart() {
+    auto self = shared_from_this();
+    // Whose the leftovers become can only be told once the sign-in session has loaded.
+    if (!platform_->currentOwner && ref_.mounted()) {
+        try {
+            co_await ref_.read(vondi::authControllerProvider.future());
+        } catch (...) {
+        }
+    }
+    if (!alive() || !holdsLock()) co_return;
+    if (!currentOwner()) {
+        rescueWaitsForSignIn_ = true;
+        co_return;
+    }
+    rescueWaitsForSignIn_ = false;
+    co_await quarantineOrphans();
+    engine::unawaited(drainPendingUploads(false));
+}
+
+engine::Future<void> VoiceRecordingNotifier::Impl::recoverDraft() {
+    auto self = shared_from_this();
     // 1.
     engine::unawaited(drainPendingUploads(false));
     std::exception_ptr failure;
@@ -303,7 +329,7 @@ engine::Future<void> VoiceRecordingNotifier::Impl::recoverWithoutCapture(VoiceCa
     auto self = shared_from_this();
     if (!capture.files.capturesDeliverable() && hasUsableAudio(capture.files.outputPath)) {
         logWarning("[VoiceRecording] Draft capture missing; queueing its finished output");
-        VoiceDeliverable deliverable{capture, capture.files.outputPath, false};
+        VoiceDeliverable deliverable{capture, capture.files.outputPath, false, std::nullopt};
         co_await enqueue(deliverable, seconds, segments);
         co_await clearDraft();
         engine::unawaited(drainPendingUploads(false));
@@ -351,17 +377,21 @@ engine::Future<std::optional<VoiceDeliverable>> VoiceRecordingNotifier::Impl::ex
 engine::Future<VoiceDeliverable> VoiceRecordingNotifier::Impl::sealedCapture(const VoiceCapture& capture) {
     auto self = shared_from_this();
     const auto capturePath = capture.files.capturePath;
+    std::optional<std::int64_t> durationMs;
     if (capture.files.capturesDeliverable()) {
         try {
-            co_await encoder_.finalizePath(capturePath.string(), capturePath.string());
+            // The seal scans the frames it keeps: their play time is the capture's.
+            const sonvelle::EncodedAudio sealed = co_await encoder_.finalizePath(capturePath.string(), capturePath.string());
             encoderLive_ = false;
+            durationMs = sealed.durationMs;
         } catch (const std::exception& e) {
             logWarning("[VoiceRecording] Sealing " + capturePath.string() + " failed (keeping it as is): " + e.what());
         }
     } else {
         co_await finalizeWavOnly(capturePath);
+        durationMs = wavDurationMs(capturePath);
     }
-    co_return VoiceDeliverable{capture, capturePath, !capture.files.capturesDeliverable()};
+    co_return VoiceDeliverable{capture, capturePath, !capture.files.capturesDeliverable(), durationMs};
 }
 
 // ---------------------------------------------------------------------------
@@ -388,18 +418,24 @@ engine::Future<VoiceDeliverable> VoiceRecordingNotifier::Impl::movedAsideDeliver
     std::string lower = file.string();
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     const bool wav = recordingNameEndsWith(lower, ".wav");
-    if (wav) co_await finalizeWavOnly(file);
     VoiceCapture capture;
     capture.files.uuid = platform_->newUuid();
     capture.files.format = wav ? sonvelle::CaptureFormat::wav : sonvelle::CaptureFormat::aacAdts;
     capture.files.capturePath = file;
     capture.files.outputPath = file;
-    co_return VoiceDeliverable{capture, file, wav};
+    capture.owner = currentOwner();
+    if (!wav) co_return co_await sealedCapture(capture);
+    co_await finalizeWavOnly(file);
+    co_return VoiceDeliverable{capture, file, true, wavDurationMs(file)};
 }
 
 engine::Future<void> VoiceRecordingNotifier::Impl::quarantineOrphans() {
     auto self = shared_from_this();
     if (!holdsLock()) co_return;
+    // What a kill left names no user: it becomes the signed-in user's, so it is
+    // counted and sent as theirs; with nobody signed in it waits where it lies.
+    const std::optional<RecordingOwnerId> owner = currentOwner();
+    if (!owner) co_return;
     std::exception_ptr failure;
     try {
         // 1.
@@ -420,6 +456,7 @@ engine::Future<void> VoiceRecordingNotifier::Impl::quarantineOrphans() {
             }
             auto capture = captureFromName(directory, name);
             if (!capture) continue;
+            capture->owner = owner;
             if (capture_ && capture->files.uuid == capture_->files.uuid) continue;
             const bool seen = std::any_of(captures.begin(), captures.end(), [&](const VoiceCapture& c) {
                 return c.files.uuid == capture->files.uuid;
@@ -456,6 +493,28 @@ engine::Future<void> VoiceRecordingNotifier::Impl::quarantineOrphans() {
         failure = std::current_exception();
     }
     logWarning("[VoiceRecording] Orphan quarantine failed (non-fatal): " + vondi::errorText(failure));
+}
+
+std::optional<std::int64_t> VoiceRecordingNotifier::Impl::wavDurationMs(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char header[44] = {};
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return std::nullopt;
+    if (std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0) return std::nullopt;
+    const auto little = [&](int at, int bytes) {
+        std::uint32_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | header[at + i];
+        return v;
+    };
+    const std::uint32_t channels = little(22, 2);
+    const std::uint32_t rate = little(24, 4);
+    const std::uint32_t bits = little(34, 2);
+    const std::uint64_t bytesPerSecond = static_cast<std::uint64_t>(rate) * channels * (bits / 8);
+    if (bytesPerSecond == 0) return std::nullopt;
+    // The file's size, not the header's: after a kill the sizes were never patched.
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size < sizeof header) return std::nullopt;
+    return static_cast<std::int64_t>((size - sizeof header) * 1000 / bytesPerSecond);
 }
 
 bool VoiceRecordingNotifier::Impl::hasUsableAudio(const std::filesystem::path& path) {

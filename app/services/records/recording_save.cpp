@@ -126,7 +126,7 @@ engine::Future<void> VoiceRecordingNotifier::Impl::saveBody(bool endBegun, engin
         if (endBegun) {
             EndedCapture ended = co_await end;
             segments = ended.segments;
-            if (owned()) setState(state().copyWith({}, {}, {}, {}, segments));
+            if (owned()) setState(state().copyWith({}, ended.deliverable.playSeconds(), {}, {}, segments));
             deliverable = ended.deliverable;
         } else {
             deliverable = co_await savedDeliverable(capture);
@@ -229,7 +229,7 @@ engine::Future<VoiceDeliverable> VoiceRecordingNotifier::Impl::finalizeEncoder(c
         // 3. and 4.
         if (encodeVerified(capture, audio)) {
             logInfo("[VoiceRecording] Finalized " + audio.toString());
-            co_return VoiceDeliverable{capture, files.outputPath, false};
+            co_return VoiceDeliverable{capture, files.outputPath, false, audio.durationMs};
         }
         logError("[VoiceRecording] Finalized audio failed verification, delivering the capture as it stands: " +
                  audio.toString());
@@ -240,7 +240,7 @@ engine::Future<VoiceDeliverable> VoiceRecordingNotifier::Impl::finalizeEncoder(c
     // 5.
     if (!files.capturesDeliverable() && hasUsableAudio(files.capturePath)) {
         co_await finalizeWavOnly(files.capturePath);
-        co_return VoiceDeliverable{capture, files.capturePath, true};
+        co_return VoiceDeliverable{capture, files.capturePath, true, wavDurationMs(files.capturePath)};
     }
     // 6.
     if (hasUsableAudio(files.outputPath)) {
@@ -285,6 +285,8 @@ engine::Future<std::optional<PendingRecording>> VoiceRecordingNotifier::Impl::en
     auto self = shared_from_this();
     auto store = co_await pendingStore();
     const VoiceCapture& capture = deliverable.capture;
+    // The audio's own play time, whatever the recorder's second count made of it.
+    if (auto seconds = deliverable.playSeconds()) durationSec = *seconds;
     RecordingEnqueueRequest request;
     request.uuid = capture.files.uuid;
     request.source = deliverable.path.string();

@@ -93,6 +93,11 @@ std::optional<std::filesystem::path> VoiceDeliverable::redundantPath() const {
     return path == capture.files.capturePath ? capture.files.outputPath : capture.files.capturePath;
 }
 
+std::optional<int> VoiceDeliverable::playSeconds() const {
+    if (!durationMs || *durationMs <= 0) return std::nullopt;
+    return static_cast<int>(std::llround(static_cast<double>(*durationMs) / 1000.0));
+}
+
 VoiceRecordingNotifier::Impl::Impl(VoiceRecordingNotifier* owner, std::shared_ptr<VoiceRecordingPlatform> platform)
     : owner_(owner), platform_(std::move(platform)) {}
 
@@ -627,8 +632,8 @@ engine::Future<void> VoiceRecordingNotifier::Impl::stopRecording() {
         try {
             EndedCapture ended = co_await end;
             if (owned()) {
-                self->setState(self->state().copyWith(VoiceRecordingStatus::idle, {}, {}, {}, ended.segments, {}, {},
-                                                      ended.deliverable.uncompressed));
+                self->setState(self->state().copyWith(VoiceRecordingStatus::idle, ended.deliverable.playSeconds(), {},
+                                                      {}, ended.segments, {}, {}, ended.deliverable.uncompressed));
                 co_await self->persistDraft(false);
             }
             IosRecordingNowPlaying::instance().stopped();
@@ -747,6 +752,7 @@ void VoiceRecordingNotifier::Impl::onSignedInOwnerChanged() {
     lastOwner_ = owner;
     // The count shown was the previous owner's.
     engine::unawaited(recountPendingUploads());
+    if (owner && rescueWaitsForSignIn_ && holdsLock()) engine::unawaited(rescueAtStart());
     if (!capture_ || !holdsLock()) return;
     if (capture_->owner && owner == capture_->owner) return;
     // Someone else's capture never continues under this user: it goes to its

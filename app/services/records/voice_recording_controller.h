@@ -47,9 +47,14 @@ struct VoiceDeliverable {
     VoiceCapture capture;
     std::filesystem::path path;
     bool uncompressed = false;
+    // How long the delivered audio plays, read from the file itself (the
+    // encoder's scan, or a WAV's sizes); none when it could not be told.
+    std::optional<std::int64_t> durationMs{};
 
     // The file of the capture that is not delivered, if the two differ.
     std::optional<std::filesystem::path> redundantPath() const;
+    // durationMs in whole seconds, rounded; none when unknown.
+    std::optional<int> playSeconds() const;
 };
 
 struct EndedCapture {
@@ -126,6 +131,7 @@ struct VoiceRecordingNotifier::Impl : std::enable_shared_from_this<VoiceRecordin
     engine::Future<void> persistDraft(bool throttled);
     engine::Future<void> clearDraft();
     engine::Future<void> bootstrapRecovery();
+    engine::Future<void> recoverDraft();
     engine::Future<void> recoverWithoutCapture(VoiceCapture capture, int seconds,
                                                std::vector<vondi::TranscriptSegment> segments, bool ownCapture);
     engine::Future<void> writeDiscardDraft(const VoiceCapture& capture);
@@ -139,9 +145,13 @@ struct VoiceRecordingNotifier::Impl : std::enable_shared_from_this<VoiceRecordin
                                                                         const std::optional<VoiceDeliverable>& known);
     engine::Future<VoiceDeliverable> sealedCapture(const VoiceCapture& capture);
     engine::Future<void> quarantineOrphans();
+    // The rescue pass of a start: once a user is signed in, for that user.
+    engine::Future<void> rescueAtStart();
     std::optional<VoiceCapture> captureFromName(const std::filesystem::path& directory, const std::string& name);
     engine::Future<VoiceDeliverable> movedAsideDeliverable(const std::filesystem::path& file);
     bool hasUsableAudio(const std::filesystem::path& path);
+    // The play time of a WAV file by its header and size; none for another file.
+    static std::optional<std::int64_t> wavDurationMs(const std::filesystem::path& path);
     void safeDeleteFile(const std::filesystem::path& path);
 
     // --- finishing and queueing (recording_save.cpp) ---
@@ -208,6 +218,8 @@ struct VoiceRecordingNotifier::Impl : std::enable_shared_from_this<VoiceRecordin
     int lockFd_ = -1;
     engine::Future<void> recovery_;
     std::optional<RecordingOwnerId> lastOwner_;
+    // The start found nobody signed in: the rescue waits for the first sign-in.
+    bool rescueWaitsForSignIn_ = false;
 };
 
 }  // namespace quillory

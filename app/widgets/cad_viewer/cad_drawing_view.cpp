@@ -19,7 +19,10 @@ CadDrawingView::CadDrawingView(engine::Ref ref, engine::Future<std::string> page
 
 CadDrawingView::~CadDrawingView() = default;
 
-void CadDrawingView::update(CadDrawingInputs inputs) { bridge_->update(std::move(inputs)); }
+void CadDrawingView::update(CadDrawingInputs inputs) {
+    keepAuthorizationOutOfLogs();
+    bridge_->update(std::move(inputs));
+}
 
 void CadDrawingView::pageCreated(std::shared_ptr<ViewerScriptEvaluator> page) { bridge_->attach(std::move(page)); }
 

@@ -11,6 +11,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -144,8 +145,28 @@ engine::Future<void> ViewerPageView::createWebView() {
         co_await platform_->loadUrl(*viewId_, pageUrl_);
     } catch (const std::exception& e) {
         vondi::logWarning(std::string(texts_.logName) + ": the viewer page could not be loaded: " +
-                          redactAuthorization(e.what(), authorization()));
+                          redacted(e.what()));
     }
+}
+
+void ViewerPageView::keepAuthorizationOutOfLogs() {
+    std::string current = authorization();
+    if (current.empty() || std::find(heldAuthorizations_.begin(), heldAuthorizations_.end(), current) !=
+                                heldAuthorizations_.end()) {
+        return;
+    }
+    // A page lives through a handful of renewals; the oldest ones it no longer holds.
+    constexpr std::size_t kKept = 16;
+    if (heldAuthorizations_.size() == kKept) heldAuthorizations_.erase(heldAuthorizations_.begin());
+    heldAuthorizations_.push_back(std::move(current));
+}
+
+std::string ViewerPageView::redacted(std::string text) {
+    keepAuthorizationOutOfLogs();
+    for (auto it = heldAuthorizations_.rbegin(); it != heldAuthorizations_.rend(); ++it) {
+        text = redactAuthorization(std::move(text), *it);
+    }
+    return text;
 }
 
 void ViewerPageView::onEvent(const web_view::WebViewEvent& event) {
@@ -160,12 +181,12 @@ void ViewerPageView::onEvent(const web_view::WebViewEvent& event) {
             return;
         case Type::loadFailed:
             vondi::logError(std::string(texts_.logName) + ": page failed to load: " +
-                            redactAuthorization(event.message, authorization()));
+                            redacted(event.message));
             pageFailed();
             return;
         case Type::consoleMessage:
             if (event.level == "error") {
-                vondi::logWarning(std::string(texts_.logName) + ": " + redactAuthorization(event.message, authorization()));
+                vondi::logWarning(std::string(texts_.logName) + ": " + redacted(event.message));
             }
             return;
         case Type::scriptMessage:

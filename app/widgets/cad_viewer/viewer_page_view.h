@@ -71,6 +71,9 @@ protected:
     virtual void pageFailed() = 0;
     // The authorization the page holds, kept out of log lines.
     virtual std::string authorization() const = 0;
+    // Before new inputs replace the authorization: a page opened with the
+    // old one may still print it, and it stays out of log lines too.
+    void keepAuthorizationOutOfLogs();
     // A posted JSON object; anything else the page posts never comes here.
     virtual void pageMessage(const vondi::Json& message) = 0;
 
@@ -83,6 +86,8 @@ private:
     void onEvent(const web_view::WebViewEvent& event);
     // Hands the web view back to the plug-in and lets the gate go.
     void release();
+    // text without any authorization the page has held.
+    std::string redacted(std::string text);
 
     engine::Future<std::string> pageUrlFuture_;
     std::string pageUrl_;
@@ -99,6 +104,8 @@ private:
     engine::Future<int64_t> creating_;
     engine::Subscription events_;
     bool released_ = false;
+    // Every authorization given to the page so far, the newest last.
+    std::vector<std::string> heldAuthorizations_;
 };
 
 }  // namespace quillory

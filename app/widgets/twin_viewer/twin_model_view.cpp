@@ -18,7 +18,10 @@ TwinModelView::TwinModelView(engine::Ref ref, engine::Future<std::string> pageUr
 
 TwinModelView::~TwinModelView() = default;
 
-void TwinModelView::update(TwinModelInputs inputs) { bridge_->update(std::move(inputs)); }
+void TwinModelView::update(TwinModelInputs inputs) {
+    keepAuthorizationOutOfLogs();
+    bridge_->update(std::move(inputs));
+}
 
 void TwinModelView::pageCreated(std::shared_ptr<ViewerScriptEvaluator> page) { bridge_->attach(std::move(page)); }
 

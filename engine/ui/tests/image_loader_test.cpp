@@ -33,6 +33,18 @@ std::string smallPng(int width = 4, int height = 3) {
     return bytes;
 }
 
+std::string encoded(const char* type, int width, int height) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+    gdk_pixbuf_fill(pixbuf, 0x3366ccff);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, type, nullptr, nullptr);
+    std::string bytes(buffer, size);
+    g_free(buffer);
+    g_object_unref(pixbuf);
+    return bytes;
+}
+
 std::uint32_t crc32(const std::string& data) {
     std::uint32_t crc = 0xffffffffu;
     for (unsigned char c : data) {
@@ -124,6 +136,19 @@ TEST(ImageLoader, DecodesOnlyTheAllowedFormatsByTheirOwnDecoder) {
     EXPECT_THROW(ui::decodeImage(bigBitmap), ui::ImageTooLargeError);
     // Bytes that start like one format are decoded by that decoder only.
     EXPECT_THROW(ui::decodeImage(std::string("\x89PNG\r\n\x1a\nnot really", 18)), ui::ImageDecodeError);
+}
+
+// Bytes cut short decode as far as they go and the decoder says so only when
+// it closes: such a picture is refused, never shown half drawn.
+TEST(ImageLoader, AnImageCutShortIsRefused) {
+    for (const char* type : {"jpeg", "png"}) {
+        SCOPED_TRACE(type);
+        const std::string whole = encoded(type, 64, 64);
+        EXPECT_EQ(ui::decodeImage(whole).width(), 64);
+        EXPECT_THROW(ui::decodeImage(whole.substr(0, whole.size() / 2)), ui::ImageDecodeError);
+        EXPECT_THROW(ui::decodeImage(whole.substr(0, whole.size() / 2), [](int w, int h) { return std::make_pair(w / 2, h / 2); }),
+                     ui::ImageDecodeError);
+    }
 }
 
 TEST(ImageLoader, SendsTheTokenOnlyToTheRestOriginAndCachesWhatDecoded) {

@@ -118,6 +118,26 @@ TEST_F(UserPoolClientTest, AWrongPasswordGivesTheServiceMessageAndStoresNothing)
     EXPECT_FALSE(runUntilComplete(client->fetchAuthSession()).isSignedIn);
 }
 
+// A token that is already past its "exp" would only be refused at its first
+// use: the sign-in refuses it at once and keeps nothing of it.
+TEST_F(UserPoolClientTest, AnAlreadyExpiredTokenIsRefusedAtSignIn) {
+    for (const engine::Duration lifetime : {engine::Duration(std::chrono::minutes(-5)), engine::Duration(0)}) {
+        idp.setTokenLifetimes(lifetime, lifetime);
+        try {
+            runUntilComplete(client->signIn(annEmail, annPassword));
+            ADD_FAILURE() << "signed in";
+        } catch (const vondi::IdentityException& e) {
+            EXPECT_EQ(e.type(), vondi::kExpiredTokenType);
+        }
+        testing_support::pumpUntilIdle();
+        EXPECT_TRUE(events.empty());
+        EXPECT_TRUE(store->entries().empty());
+        EXPECT_FALSE(runUntilComplete(client->fetchAuthSession()).isSignedIn);
+    }
+    idp.setTokenLifetimes(std::chrono::minutes(1), std::chrono::minutes(1));
+    EXPECT_TRUE(runUntilComplete(client->signIn(annEmail, annPassword)).isSignedIn);
+}
+
 TEST_F(UserPoolClientTest, AccountStatesBecomeTheNextSignInStep) {
     struct Case {
         testing_support::FakeIdentityUser user;

@@ -3,6 +3,7 @@
 #include "vondi_common/logging/logging_providers.h"
 #include "testing/loop.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 using namespace vondi;
@@ -226,6 +227,94 @@ TEST(RedactSecrets, RemovesOnlyTheSecret) {
     EXPECT_EQ(logExcerpt(std::string(500, 'x') + " ann@example.com", 10), "xxxxxxxxxx\u2026[truncated]");
 }
 
+// Each credential in each of the shapes text carries it in: a JSON reply
+// (plain, and written into another JSON text), key=value (a query, an
+// environment line, a config file) and a header, in lower, upper and mixed case.
+// The secret goes, its name and what surrounds it stay.
+TEST(RedactSecrets, CredentialCorpus) {
+    struct Case {
+        std::string text;
+        std::string secret;
+        std::string kept;
+    };
+    std::vector<Case> cases;
+    const char* names[] = {"SecretKey",      "SECRETKEY",   "secretkey",       "aws_secret_access_key",
+                           "AWS_SECRET_ACCESS_KEY", "SecretAccessKey", "secret_key", "SECRET_KEY",
+                           "private_key",    "PRIVATE_KEY", "privateKey",      "code_verifier",
+                           "CODE_VERIFIER",  "codeVerifier", "SessionToken",   "client_secret",
+                           "AccessKeyId",    "x-amz-security-token", "X-Api-Key"};
+    for (const std::string name : names) {
+        const std::string secret = "Zq81" + std::to_string(cases.size()) + "vK0Lm9+/w=";
+        cases.push_back({R"({"Credentials":{")" + name + R"(":")" + secret + R"(","Expiration":1767225600}})", secret,
+                         R"("Expiration":1767225600)"});
+        cases.push_back({R"({"Credentials": {")" + name + R"(" : ")" + secret + R"( with space"}, "ok": 1})",
+                         " with space", R"("ok": 1)"});
+        cases.push_back({R"(reply body {\")" + name + R"(\":\")" + secret + R"(\",\"id\":\"u1\"})", secret,
+                         R"(\"id\":\"u1\")"});
+        cases.push_back({"GET /cb?" + name + "=" + secret + "&state=s1", secret, "&state=s1"});
+        cases.push_back({"export " + name + "='" + secret + "' done", secret, " done"});
+        cases.push_back({name + ": " + secret + "\r\nHost: id.example", secret, "Host: id.example"});
+        cases.push_back({"<" + name + ">" + secret + "</" + name + ">", secret, "</" + name + ">"});
+    }
+    cases.push_back({"{\"private_key\": \"-----BEGIN PRIVATE KEY-----\\nMIIEvQIBADAN\\n-----END PRIVATE KEY-----\\n\"}",
+                     "MIIEvQIBADAN", "private_key"});
+    cases.push_back({"key file -----BEGIN RSA PRIVATE KEY-----\nMIIEowIBAAKC\nqq", "MIIEowIBAAKC", "key file"});
+    cases.push_back({"Authorization: AWS4-HMAC-SHA256 Credential=ASIAX1/20260101/eu/s3/aws4_request, "
+                     "SignedHeaders=host, Signature=fe12ab",
+                     "ASIAX1", "SignedHeaders=host"});
+    cases.push_back({"AUTHORIZATION: opaque-7f3a", "opaque-7f3a", "AUTHORIZATION: "});
+    cases.push_back({"authorization=Token tk-991 next", "tk-991", " next"});
+    for (const Case& c : cases) {
+        const std::string out = redactSecrets(c.text);
+        EXPECT_EQ(out.find(c.secret), std::string::npos) << c.text << "\n -> " << out;
+        EXPECT_NE(out.find("[REDACTED]"), std::string::npos) << c.text << "\n -> " << out;
+        EXPECT_NE(out.find(c.kept), std::string::npos) << c.text << "\n -> " << out;
+    }
+    // Words that only look like those names stay.
+    for (const char* prose : {"The secret of a good estimate is the key figure", "Authorization: Bearer [REDACTED]",
+                              "ChallengeName PASSWORD_VERIFIER answered", "promptTokens 120 of 4000"}) {
+        EXPECT_EQ(redactSecrets(prose), prose);
+    }
+}
+
+// Paths under the home folder name the user's login: records write them from "~".
+TEST(HomeAsTilde, PathsUnderTheHomeFolder) {
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"opened /home/ann/.config/quillory/prefs.db", "opened ~/.config/quillory/prefs.db"},
+        {"/home/ann", "~"},
+        {"file:///home/ann/Pictures/a%20b.jpg failed", "file://~/Pictures/a%20b.jpg failed"},
+        {"copy /home/ann/a to /home/ann/b", "copy ~/a to ~/b"},
+        {"\"path\":\"/home/ann/x\"", "\"path\":\"~/x\""},
+        {"/home/anna/x and /srv/home/ann/y stay", "/home/anna/x and /srv/home/ann/y stay"},
+        {"no path", "no path"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(homeAsTilde(c.text, "/home/ann"), c.written) << c.text;
+    EXPECT_EQ(homeAsTilde("/x/y", "/"), "/x/y");
+}
+
+TEST_F(LoggingTest, NoRecordNamesTheHomeFolder) {
+    const std::string home = g_get_home_dir();
+    if (home.size() < 2) GTEST_SKIP() << "the home folder is the root";
+    logWarning("Cannot open " + home + "/.local/share/quillory/voice_records/.lock",
+               {{"path", home + "/.cache/quillory/x.png"}, {"nested", {{"file", home + "/a.pdf"}}}});
+    service_->trackException(std::runtime_error("read " + home + "/Downloads/plan.pdf failed"), "at " + home + "/src");
+    service_->attachRelaySender([&](const Batch&) -> engine::Future<RelayLogSendResult> {
+        throw std::runtime_error("cannot write " + home + "/spool");
+    });
+    auto done = service_->flush();
+    clock_->advance(seconds(3));
+    runUntilComplete(done);
+    std::string all;
+    for (const auto& r : buffer()) all += r.dump();
+    for (const auto& line : diagnostics_) all += line;
+    EXPECT_EQ(all.find(home + "/"), std::string::npos) << all;
+    EXPECT_NE(all.find("~/.local/share/quillory/voice_records/.lock"), std::string::npos) << all;
+    EXPECT_NE(all.find("~/spool"), std::string::npos) << all;
+}
+
 TEST_F(LoggingTest, EveryTextOfEveryRecordAndDiagnosticsLinePassesTheRedaction) {
     service_->trackTrace("invited bob@example.com",
                          {{"nested", {{"who", "bob@example.com"}, {"note", "token=nested-secret"}}},
@@ -261,6 +350,43 @@ TEST_F(LoggingTest, InvalidUtf8IsReplacedSoRecordsAlwaysEncode) {
     for (const auto& record : buffer()) EXPECT_NO_THROW((void)record.dump());
     EXPECT_EQ(buffer().front()["message"], "open \uFFFD failed");
     EXPECT_EQ(buffer().front()["path"], "/tmp/\uFFFD");
+}
+
+// Records belong to the user they were made for: a sender attached for
+// another user never gets them, not even as the retry of a batch in flight.
+TEST_F(LoggingTest, RecordsGoOnlyToTheSenderOfTheirOwnUser) {
+    logInfo("before anyone");
+    service_->setRecordOwner("ann");
+    logInfo("ann 1");
+    logWarning("same warning");
+    std::vector<std::pair<std::string, std::string>> sent;  // sender, message
+    service_->attachRelaySender(
+        [&](const Batch& batch) {
+            for (const Json& r : batch) sent.emplace_back("ann", r["message"].get<std::string>());
+            return engine::makeReadyFuture(RelayLogSendResult::retryableFailure);
+        },
+        std::string("ann"));
+    pumpUntilIdle();
+    ASSERT_EQ(sent.size(), 3u);
+    // Bo signs in while Ann's batch waits for its retry.
+    service_->detachRelaySender();
+    service_->setRecordOwner("bo");
+    logInfo("bo 1");
+    logWarning("same warning");
+    service_->attachRelaySender(
+        [&](const Batch& batch) {
+            for (const Json& r : batch) sent.emplace_back("bo", r["message"].get<std::string>());
+            return engine::makeReadyFuture(RelayLogSendResult::success);
+        },
+        std::string("bo"));
+    clock_->advance(seconds(2));
+    runUntilComplete(service_->flush());
+    std::vector<std::string> bos;
+    for (const auto& [to, message] : sent) {
+        if (to == "bo") bos.push_back(message);
+    }
+    EXPECT_EQ(bos, (std::vector<std::string>{"before anyone", "bo 1", "same warning"}));
+    EXPECT_TRUE(buffer().empty());
 }
 
 TEST_F(LoggingTest, RepeatedWarningsFoldIntoOneSummaryPerWindow) {

@@ -6,6 +6,7 @@
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_io.h"
 #include "vondi_common/api/http_client_wrapper.h"
+#include "vondi_common/api/shared_http_client.h"
 #include "vondi_common/identity/credential_store.h"
 #include "vondi_common/identity/hosted_sign_in.h"
 #include "vondi_common/identity/user_pool_client.h"
@@ -16,7 +17,10 @@
 #include "vondi_common/session/frontend_log_relay.h"
 #include "vondi_common/session/session_errors.h"
 #include "vondi_common/session/tests/session_fixture.h"
+#include "vondi_common/storage/platform_file.h"
+#include "vondi_common/uploads/file_upload_service.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -426,6 +430,96 @@ TEST_F(IdentityIntegration, SignOutRecordsTheActivityEmptiesTheStoreAndTheRelayN
     }
 }
 
+
+// A whole session as the program lives it, through the fakes: Ann signs in,
+// uploads a photo (the storage refuses the first try and says why in its XML,
+// the registration's reply echoes her address and token), an error is
+// logged, she signs out, Bob signs in and signs out. No record, relayed or
+// still waiting, and no diagnostics line holds a secret, an e-mail address, a
+// signed storage address, a token or the home folder's path.
+TEST_F(IdentityIntegration, ACapturedSessionLogsNoSecretAddressTokenOrHomePath) {
+    std::vector<std::string> printed;
+    logs->setDiagnosticsPrinter([&](const std::string& line) { printed.push_back(line); });
+    const std::string home = g_get_home_dir();
+    const std::string signature = "5d41402abc4b2a76b9719d911017c592ae9f0c1b";
+    const std::string sessionToken = "IQoJb3JpZ2luX2VjEXAMPLEsessionFromTheBroker77";
+    const std::string signedQuery = "X-Amz-Algorithm=AWS4-HMAC-SHA256&X-Amz-Credential=ASIAFAKEKEY7%2F20260101%2Feu%2Fs3"
+                                    "&X-Amz-Security-Token=" + sessionToken + "&X-Amz-SignedHeaders=host&X-Amz-Signature=" +
+                                    signature;
+    const std::string signedAddress = backend.baseUrl() + "/store/files/photo.jpg?" + signedQuery;
+    setSharedHttpClientSource([this] { return container->read(httpClientProvider.future()); });
+    backend.on("POST", "/go-api/s3-objects/upload-intent", [&](const LoggedRequest& request) {
+        const Json intent = Json::parse(request.body);
+        return Reply::json(200, Json::object({{"bucket", "user-bucket"},
+                                              {"key", "files/" + intent.value("fileHash", "")},
+                                              {"upload", Json::object({{"url", signedAddress}})}}));
+    });
+    int puts = 0;
+    backend.on("PUT", "/store/files/photo.jpg", [&](const LoggedRequest&) {
+        if (++puts > 1) return Reply::empty(200);
+        return Reply::text(403,
+                           "<Error><Code>SignatureDoesNotMatch</Code><AWSAccessKeyId>ASIAFAKEKEY7</AWSAccessKeyId>"
+                           "<SignatureProvided>" + signature + "</SignatureProvided><RequestId>r1</RequestId></Error>",
+                           "application/xml");
+    });
+    backend.on("POST", "/go-api/user/files", [&](const LoggedRequest& request) {
+        // A reply that echoes what it was sent: the caller, the token and the signed address.
+        return Reply::json(200, Json::object({{"error", "not registered for " + std::string(annEmail)},
+                                              {"request", request.header("Authorization").value_or("")},
+                                              {"upload", signedAddress}}));
+    });
+
+    signInAs(annEmail, annPassword);
+    const std::string photoPath = home + "/Pictures/Site visit/IMG_0042.jpg";
+    auto photo = LocalPlatformFile::fromBytes(Bytes(2048, 0x5A), "IMG_0042.jpg", photoPath);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::exception_ptr failure;
+        try {
+            runUntilComplete(FileUploadService::uploadUserFile(currentClient(), photo));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // As the screens report a failed upload: the error, and the file it was.
+        if (failure) logError(failure, "Upload of " + photoPath + " failed", Json::object({{"path", photoPath}}));
+    }
+    EXPECT_EQ(puts, 2);
+    logWarning("Could not reach " + signedAddress + " for ann@example.test");
+    flushLogs();
+    runUntilComplete(auth()->signOut());
+    pumpUntilIdle();
+    signInAs(bobEmail, bobPassword);
+    logInfo("Bob opened " + home + "/Documents/plan.pdf");
+    flushLogs();
+    runUntilComplete(auth()->signOut());
+    pumpUntilIdle();
+    setSharedHttpClientSource({});
+
+    std::string everything;
+    for (const auto& request : requests("POST", "/go-api/logs/frontend")) everything += request.body + "\n";
+    ASSERT_NE(everything.find("IMG_0042.jpg"), std::string::npos) << "the upload's records were relayed";
+    for (const Json& record : logs->bufferedRecords()) everything += record.dump() + "\n";
+    for (const std::string& line : printed) everything += line + "\n";
+
+    for (const std::string& address : {std::string(annEmail), std::string(bobEmail), std::string("ann%40example.test")}) {
+        EXPECT_EQ(everything.find(address), std::string::npos) << address;
+    }
+    EXPECT_EQ(everything.find(signature), std::string::npos);
+    EXPECT_EQ(everything.find(sessionToken), std::string::npos);
+    EXPECT_EQ(everything.find("ASIAFAKEKEY7"), std::string::npos);
+    EXPECT_EQ(everything.find(signedQuery), std::string::npos);
+    if (home.size() > 1) EXPECT_EQ(everything.find(home + "/"), std::string::npos);
+    EXPECT_NE(everything.find("~/Pictures/Site visit/IMG_0042.jpg"), std::string::npos);
+    for (const char* password : {annPassword, bobPassword}) EXPECT_EQ(everything.find(password), std::string::npos);
+    const std::set<std::string> secrets = secretsSeen();
+    ASSERT_GT(secrets.size(), 5u);
+    for (const auto& secret : secrets) {
+        EXPECT_EQ(everything.find(secret), std::string::npos) << secret;
+        const auto dot = secret.find('.');
+        if (dot != std::string::npos && secret.size() > dot + 21) {
+            EXPECT_EQ(everything.find(secret.substr(dot + 1, 20)), std::string::npos) << secret;
+        }
+    }
+}
 
 TEST_F(IdentityIntegration, ASignInOrSignOutWhileTheFirstUsersLoadIsPendingOvertakesIt) {
     knowUser("u-ann", annEmail);

@@ -13,6 +13,7 @@
 #include <glibmm/main.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
 
 using namespace vondi;
@@ -154,6 +155,47 @@ TEST_F(LogRelay, RelayedRecordsHoldNoSecretOrFullEmail) {
         EXPECT_EQ(everything.find(token.substr(token.find('.') + 1, 20)), std::string::npos);
     }
     EXPECT_NE(everything.find("a***@example.com"), std::string::npos);
+}
+
+// Ann signs out and Bo signs in on the same device: what was logged for Ann
+// (while she was signed in, and by her sign-out) goes with Ann's token or not
+// at all; Bo's token carries only Bo's records.
+TEST_F(LogRelay, AfterAUserSwitchEachRecordGoesOnlyWithItsOwnUsersToken) {
+    knowUser("u2", "bo@example.com");
+    signIn(account("cognito-ann", "ann@example.com"));
+    flush();
+    // The relay fails while Ann is signed in, so her records are still waiting when she leaves.
+    for (int i = 0; i < 60; ++i) relayReplies.push_back(Reply::json(500, Json::object()));
+    logEntries(3);
+    settle(auth()->signOut());
+    testing_support::pumpUntilIdle();
+    std::set<std::string> anns;
+    for (const Json& record : logs->bufferedRecords()) anns.insert(record.value("message", ""));
+    ASSERT_TRUE(anns.count("entry 0"));
+    ASSERT_GT(anns.size(), 3u) << "the sign-out logs records of its own";
+
+    relayReplies.clear();
+    signIn(account("cognito-bo", "bo@example.com"));
+    logInfo("bo was here");
+    flush();
+    clock->advance(engine::seconds(6));
+    flush();
+
+    bool boSent = false;
+    for (const auto& request : requests("POST", "/go-api/logs/frontend")) {
+        const std::string who = subjectOf(request.header("Authorization"));
+        for (const Json& record : Json::parse(request.body)) {
+            const std::string message = record.value("message", "");
+            if (who == "cognito-bo") {
+                EXPECT_FALSE(anns.count(message)) << "Ann's record under Bo's token: " << message;
+                boSent = boSent || message == "bo was here";
+            } else {
+                EXPECT_EQ(who, "cognito-ann") << message;
+            }
+        }
+    }
+    EXPECT_TRUE(boSent);
+    for (const Json& record : logs->bufferedRecords()) EXPECT_FALSE(anns.count(record.value("message", "")));
 }
 
 // --- crash hooks and small loggers ------------------------------------------------------

@@ -94,6 +94,39 @@ TEST(InternalIdPieces, HandPiecesInOrderThatJoinToTheRewrite) {
     }
 }
 
+// A dropped id takes itself and the white space before it, never a word or
+// the space an earlier dropped id left between two words.
+TEST(RewriteInternalIds, DroppedIdsKeepEveryOtherCharacter) {
+    const IdLabelResolver none = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+    const IdLabelResolver roof = [](const std::string& id) -> std::optional<std::string> {
+        if (id == "0xab12") return "Roof";
+        return std::nullopt;
+    };
+    const struct {
+        const char* text;
+        const IdLabelResolver& resolver;
+        const char* rewritten;
+    } cases[] = {
+        // "0xcd34a" is the id: its hex digits run on into the word.
+        {"Wall 0xab12 0xcd34area", none, "Wall rea"},
+        {"Wall 0xab12 0xcd34 area", none, "Wall area"},
+        {"Wall 0xab12 0xcd34 0xef56 area", none, "Wall area"},
+        {"Wall 0xab12 0xcd34zone", none, "Wall zone"},
+        {"Wall [0xab12] [0xcd34]zone", none, "Wall zone"},
+        {"Wall 0xab12 0xcd34, then", none, "Wall, then"},
+        {"0xab12 0xcd34 Wall", none, " Wall"},
+        {"Wall 0xcd34 0xab12 0xef56 area", roof, "Wall Roof area"},
+        {"Wall 0xab12 0xcd34 area", roof, "Wall Roof area"},
+        {"Wall {0xab} 0xcd34 area", none, "Wall measurement area"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(rewriteInternalIds(c.text, c.resolver), c.rewritten) << c.text;
+        for (const auto& piece : internalIdPieces(c.text, c.resolver)) {
+            EXPECT_TRUE(piece.isId() || !piece.text.empty()) << c.text;
+        }
+    }
+}
+
 TEST(TidyProse, SurvivesInvalidUtf8) {
     const std::string broken = "Area \xFF 2*3";
     const std::string tidy = tidyProse(broken);

@@ -316,6 +316,7 @@ engine::Future<std::string> resolveCognitoUsername(std::string email) {
 std::optional<std::string> plainIdentityFailureText(const IdentityException& error) {
     const std::string& type = error.type();
     if (type == "NetworkError") return std::string(kNoConnectionText);
+    if (type == kExpiredTokenType) return std::string(kSessionExpiredText);
     if (type == "InternalErrorException" || type == "ServiceUnavailableException" ||
         type == "TooManyRequestsException" || type.rfind("HTTP_5", 0) == 0) {
         return std::string(kServiceUnavailableText);

@@ -36,9 +36,11 @@ inline constexpr const char* kNoConnectionText =
 inline constexpr const char* kServiceUnavailableText =
     "The sign-in service is unavailable right now. Please try again later.";
 inline constexpr const char* kSomethingWentWrongText = "Something went wrong. Please try again.";
+inline constexpr const char* kSessionExpiredText =
+    "Your session has expired. Check this device's date and time, then sign in again.";
 
 // The text a form shows for a failure of the identity operations. Transport
-// and protocol failures become one of the three plain texts above (their
+// and protocol failures become one of the plain texts above (their
 // detail belongs in the log); the service's own refusals keep its message.
 std::string friendlyAuthError(std::exception_ptr error);
 // The plain text for a transport or protocol failure; none for the service's own refusals.

@@ -113,11 +113,17 @@ DocSection::DocSection(DocSectionInputs inputs)
     revealer_.signal_realize().connect(
         [this] {
             // GTK's revealer keeps its inner window's address once unrealized and
-            // hands it to the next child added: held here, it is never freed first.
-            if (GList* inner = gdk_window_peek_children(revealer_.get_window()->gobj())) {
-                revealerInner_ = Glib::wrap(GDK_WINDOW(inner->data), true);
+            // hands it to the next child added (see buildBody); held here, it is
+            // never freed first.
+            GList* inner = gdk_window_peek_children(revealer_.get_window()->gobj());
+            if (inner) revealerInner_ = Glib::wrap(GDK_WINDOW(inner->data), true);
+            if (!body_) return;
+            // Its realize gives the new inner window only to a child that is shown:
+            // a body built out of any window, still hidden, gets it here.
+            if (inner && gtk_widget_get_parent_window(body_->gobj()) != GDK_WINDOW(inner->data)) {
+                gtk_widget_set_parent_window(body_->gobj(), GDK_WINDOW(inner->data));
             }
-            if (!body_ || body_->get_visible()) return;
+            if (body_->get_visible()) return;
             body_->set_no_show_all(false);
             body_->show();
         },
@@ -288,6 +294,9 @@ void DocSection::buildBody() {
         body->hide();
     }
     revealer_.add(*body);
+    // Added out of any window, the body was handed the inner window of the
+    // revealer's last realize, which is gone: none until the next realize.
+    if (!revealer_.get_realized()) gtk_widget_set_parent_window(GTK_WIDGET(body->gobj()), nullptr);
     body_ = body;
 }
 

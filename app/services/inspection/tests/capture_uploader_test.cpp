@@ -245,28 +245,55 @@ TEST_F(CaptureUploaderTest, NoteIsFiledOnceEvenWhenTheSidecarMissedTheReply) {
     EXPECT_FALSE(fs::exists(folder / "n2.json"));
 }
 
-TEST_F(CaptureUploaderTest, APhotoSidecarNamingNoObservationFilesOneWhateverTheRetries) {
-    // Damaged on disk: neither "entryId" nor "newEntry" (reading allows it).
+// An attempt whose filing or update landed but whose reply was lost: the
+// next attempts reuse its upload and find the photo on the observation, so the
+// observation is filed once and holds the photo once. Among them a sidecar
+// damaged on disk, naming neither "entryId" nor "newEntry" (reading allows it).
+TEST_F(CaptureUploaderTest, APhotoIsUploadedAndAttachedOnceWhateverTheLostReplies) {
     const struct {
         const char* name;
+        bool existing;
         std::optional<Json> newEntry;
-    } cases[] = {{"neither", std::nullopt}, {"newEntry without a key", Json::object({{"text", "Wall crack"}})}};
+    } cases[] = {{"neither", false, std::nullopt},
+                 {"newEntry without a key", false, Json::object({{"text", "Wall crack"}})},
+                 {"a new observation", false, Json::object({{"captureKey", "key-d1"}, {"text", "Wall crack"}})},
+                 {"an existing observation", true, std::nullopt}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         site.record["entries"] = Json::array();
+        if (c.existing) {
+            site.addEntry(Json::object({{"id", "e1"},
+                                        {"status", "DONE"},
+                                        {"updatedAt", "v1"},
+                                        {"images", Json::array({Json::object({{"id", "img-old"}, {"name", "IMG_0.JPG"}})})}}));
+        }
         const auto filedBefore = site.actionBodies("file_entry").size();
-        PendingCapture damaged = queuePhoto("d1");
+        const auto updatedBefore = site.actionBodies("update_entry").size();
+        auto uploads = [&] {
+            std::size_t n = 0;
+            for (const auto& request : backend.requests()) n += request.path == "/go-api/user/files";
+            return n;
+        };
+        const std::size_t uploadsBefore = uploads();
+        PendingCapture damaged = queuePhoto("d1", c.existing ? std::optional<std::string>("e1") : std::nullopt);
         damaged.newEntry = c.newEntry;
         awaitStore(store->save(damaged));
-        // The first two filings land on the server, but their replies are lost.
+        // The first two filings (or updates) land on the server, but their replies are lost.
         site.filedUnanswered = 2;
-        for (int attempt = 0; attempt < 4 && fs::exists(folder / "d1.json"); ++attempt) {
+        site.updatedUnanswered = 2;
+        for (int attempt = 0; attempt < 5 && fs::exists(folder / "d1.json"); ++attempt) {
             settle(uploader->drainAllDue());
         }
         EXPECT_FALSE(fs::exists(folder / "d1.json"));
-        EXPECT_EQ(site.actionBodies("file_entry").size() - filedBefore, 1u);
-        EXPECT_EQ(site.record["entries"].size(), 1u);
+        EXPECT_EQ(uploads() - uploadsBefore, 1u);
+        EXPECT_EQ(site.actionBodies("file_entry").size() - filedBefore, c.existing ? 0u : 1u);
+        EXPECT_EQ(site.actionBodies("update_entry").size() - updatedBefore, c.existing ? 1u : 0u);
+        ASSERT_EQ(site.record["entries"].size(), 1u);
+        std::size_t photos = 0;
+        for (const Json& image : site.record["entries"][0]["images"]) photos += image.value("name", "") == "IMG_1.JPG";
+        EXPECT_EQ(photos, 1u) << site.record.dump();
         site.filedUnanswered = 0;
+        site.updatedUnanswered = 0;
     }
 }
 

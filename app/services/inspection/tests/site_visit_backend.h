@@ -74,6 +74,8 @@ public:
     // The next file_entry calls are carried out but answered 409 "busy", as
     // when the reply is lost on its way.
     int filedUnanswered = 0;
+    // Updates that land but whose reply is lost (a 502).
+    int updatedUnanswered = 0;
     int fileCount = 0;
     int imageCount = 0;
 
@@ -168,6 +170,10 @@ private:
             if (changes.contains("status")) (*entry)["status"] = changes.at("status");
             for (Json& image : imagesFrom(changes)) (*entry)["images"].push_back(std::move(image));
             (*entry)["updatedAt"] = entry->value("updatedAt", "") + "!";
+            if (updatedUnanswered > 0) {
+                --updatedUnanswered;
+                return Reply::json(502, Json::object({{"error", "gateway"}}));
+            }
             return Reply::json(200, record);
         }
         return Reply::json(200, record);

@@ -183,6 +183,27 @@ TEST_P(ViewerHostingTest, ALoadFailureIsLoggedAndReportedAndConsoleErrorsAreWarn
     EXPECT_FALSE(log_.mentions(viewer_testing::kToken));
 }
 
+// A renewal gives the view a new token while the page opened with the old one
+// still runs and may print it: console lines carry neither.
+TEST_P(ViewerHostingTest, ConsoleLinesCarryNoTokenThePageWasEverGiven) {
+    show(engine::makeReadyFuture(std::string(kPage)), "Bearer tok-old-71c2");
+    const int64_t id = loaded();
+    if (auto* twin = dynamic_cast<quillory::TwinModelView*>(view_)) {
+        twin->update({.manifestUrl = "http://api.test/manifest", .authorization = "Bearer tok-new-9d04"});
+    } else {
+        dynamic_cast<quillory::CadDrawingView&>(*view_).update(
+            {.drawing = vondi::Json::object({{"authorization", "Bearer tok-new-9d04"}})});
+    }
+    pumpUntilIdle();
+    web_->send({.type = Type::consoleMessage, .viewId = id, .message = "retry with tok-old-71c2 failed", .level = "error"});
+    web_->send({.type = Type::consoleMessage, .viewId = id, .message = "now Bearer tok-new-9d04", .level = "error"});
+    web_->send({.type = Type::loadFailed, .viewId = id, .url = kPage, .message = "401 for tok-old-71c2"});
+    pumpUntilIdle();
+    EXPECT_FALSE(log_.mentions("tok-old-71c2"));
+    EXPECT_FALSE(log_.mentions("tok-new-9d04"));
+    EXPECT_TRUE(log_.mentions(GetParam().logName + ": retry with [redacted] failed"));
+}
+
 TEST_P(ViewerHostingTest, TheCredentialScopesTheWebViewToThePageAndTheRestOrigins) {
     engine::ScopedVirtualClock clock;
     const std::string token = testing_support::unsignedJwt(

@@ -175,6 +175,8 @@ TEST_F(AuthFormsTest, FriendlyTextsForEachKindOfFailure) {
          kSomethingWentWrongText},
         {std::make_exception_ptr(IdentityException("UnsupportedChallengeException", "The sign-in asked for an unsupported step")),
          kSomethingWentWrongText},
+        {std::make_exception_ptr(IdentityException(kExpiredTokenType, "The sign-in gave a token that has already expired")),
+         kSessionExpiredText},
     };
     for (const auto& c : cases) EXPECT_EQ(friendlyAuthError(c.error), c.text);
 }

@@ -502,3 +502,37 @@ TEST_F(DocWidgetTest, ASectionOpenedAgainAfterLeavingItsWindowGivesItsBodyNoFree
     EXPECT_TRUE(section->body()->get_visible());
     EXPECT_GE(section->body()->get_allocated_height(), 30);
 }
+
+// Opened out of any window and taken into one, again and again: each time the
+// body is drawn in the revealer's own inner window of that realize, never in
+// one an earlier realize made (GTK's revealer hands a hidden child none).
+TEST_F(DocWidgetTest, ASectionMovedInAndOutOfWindowsDrawsItsBodyInTheRevealersWindow) {
+    auto* section = Gtk::manage(new DocSection({.title = "Moved",
+                                                .children = [] { return std::vector<Gtk::Widget*>{block(10, 30)}; },
+                                                .initiallyExpanded = true}));
+    section->reference();
+    auto& holder = show(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    auto* revealer = findByName(*section, "doc_section_revealer");
+    ASSERT_TRUE(revealer);
+    // Never in a window: the body has no window to be drawn in yet.
+    ASSERT_TRUE(section->body());
+    EXPECT_EQ(gtk_widget_get_parent_window(section->body()->gobj()), nullptr);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        holder.pack_start(*section, Gtk::PACK_SHRINK);
+        settle();
+        ASSERT_TRUE(revealer->get_realized());
+        GList* inner = gdk_window_peek_children(revealer->get_window()->gobj());
+        ASSERT_TRUE(inner);
+        EXPECT_EQ(gtk_widget_get_parent_window(section->body()->gobj()), GDK_WINDOW(inner->data));
+        EXPECT_TRUE(section->body()->get_visible());
+        EXPECT_GE(section->body()->get_allocated_height(), 30);
+        holder.remove(*section);
+        section->controller().collapse();
+        testing_support::pumpUntilIdle();
+        section->controller().expand();
+        ASSERT_TRUE(section->body());
+        EXPECT_EQ(gtk_widget_get_parent_window(section->body()->gobj()), nullptr);
+    }
+    section->unreference();
+}

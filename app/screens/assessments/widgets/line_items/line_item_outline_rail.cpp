@@ -574,6 +574,7 @@ LineItemOutlineRail::LineItemOutlineRail(engine::Ref ref, LineItemOutlineSpec ou
     body_->header->pack_start(*close, false, false);
     body_->rebuild();
     show_all_children();
+    destroyWatch_ = engine::ui::onWidgetDestroy(*this, [this] { scrolling_.cancel(); });
 }
 
 LineItemOutlineRail::~LineItemOutlineRail() = default;
@@ -627,14 +628,17 @@ void LineItemOutlineRail::revealActive() {
 }
 
 void LineItemOutlineRail::scrollTo(double target) {
-    const double from = list().get_vadjustment()->get_value();
+    // The adjustment is held, and no widget is looked at while it moves: a rail
+    // destroyed by GTK (its list freed) while its C++ owner keeps it stops here.
+    Glib::RefPtr<Gtk::Adjustment> adjustment = list().get_vadjustment();
+    const double from = adjustment->get_value();
     const engine::Duration start = engine::Clock::current().monotonicNow();
-    scrolling_ = engine::PeriodicTimer(std::chrono::milliseconds(16), [this, from, target, start](int) {
+    scrolling_ = engine::PeriodicTimer(std::chrono::milliseconds(16), [this, adjustment, from, target, start](int) {
         const double t = std::min(
             1.0, static_cast<double>((engine::Clock::current().monotonicNow() - start).count()) / revealDuration.count());
         // Ease in and out.
         const double eased = t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2;
-        list().get_vadjustment()->set_value(from + (target - from) * eased);
+        adjustment->set_value(from + (target - from) * eased);
         if (t >= 1) scrolling_.cancel();
     });
 }

@@ -85,6 +85,7 @@ private:
     std::unique_ptr<outline_detail::OutlineBody> body_;
     Gtk::Button* close_ = nullptr;
     engine::Subscription revealAfterFrame_;
+    engine::Subscription destroyWatch_;
     engine::PeriodicTimer scrolling_;
 };
 

@@ -4,6 +4,7 @@
 #include "app/screens/assessments/widgets/line_items/qs_format.h"
 #include "app/screens/assessments/widgets/takeoff_detail/fact_bullets.h"
 #include "app/screens/assessments/widgets/takeoff_detail/line_item_messages_section.h"
+#include "app/screens/assessments/widgets/takeoff_detail/line_item_walk.h"
 #include "app/screens/assessments/widgets/takeoff_detail/scope_chips.h"
 #include "app/screens/assessments/widgets/takeoff_detail/section_body.h"
 #include "app/screens/assessments/widgets/takeoff_detail/takeoff_detail_icons.h"
@@ -38,17 +39,22 @@ bool hasScopeChips(const vondi::LineItem& group) {
 // The leaves below item, counted as the scope chips group them.
 std::size_t leafCount(const vondi::LineItem& item) {
     std::size_t out = 0;
-    for (const vondi::LineItemPtr& child : item.childLineItems) {
-        if (child) out += child->childLineItems.empty() ? 1 : leafCount(*child);
-    }
+    eachLeafUnder(item, [&](const vondi::LineItemPtr&) {
+        ++out;
+        return true;
+    });
     return out;
 }
 
 void nameAll(const vondi::LineItem& item, const std::set<std::string>& ids, std::map<std::string, std::string>& out) {
-    if (ids.count(item.id)) out.emplace(item.id, item.name.value_or("Unnamed item"));
-    for (const vondi::LineItemPtr& child : item.childLineItems) {
-        if (child) nameAll(*child, ids, out);
-    }
+    const auto name = [&](const vondi::LineItem& named) {
+        if (ids.count(named.id)) out.emplace(named.id, named.name.value_or("Unnamed item"));
+    };
+    name(item);
+    eachItemUnder(item, [&](const vondi::LineItemPtr& child, bool) {
+        name(*child);
+        return out.size() < ids.size();
+    });
 }
 
 Gtk::Button* actionChip(const std::string& label, const std::string& tooltip, const std::string& name,

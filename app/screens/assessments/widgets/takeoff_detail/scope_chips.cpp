@@ -1,6 +1,7 @@
 #include "app/screens/assessments/widgets/takeoff_detail/scope_chips.h"
 
 #include "app/screens/assessments/widgets/line_items/qs_format.h"
+#include "app/screens/assessments/widgets/takeoff_detail/line_item_walk.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/models/line_item.h"
 #include "engine/ui/scoped_value.h"
@@ -19,41 +20,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 #include <vector>
 
 namespace quillory {
 
 namespace {
-
-// Calls onLeaf for each leaf under item, depth first, until it returns false.
-// Trees come from the server: the walk keeps its own stack, so no depth of
-// nesting overflows the thread's, and an item that holds one of its own
-// ancestors is passed over rather than walked for ever.
-template <typename OnLeaf>
-void eachLeafUnder(const vondi::LineItem& item, OnLeaf&& onLeaf) {
-    struct Level {
-        const vondi::LineItem* item;
-        std::size_t next;
-    };
-    std::vector<Level> path{{&item, 0}};
-    std::unordered_set<const vondi::LineItem*> onPath{&item};
-    while (!path.empty()) {
-        Level& level = path.back();
-        if (level.next >= level.item->childLineItems.size()) {
-            onPath.erase(level.item);
-            path.pop_back();
-            continue;
-        }
-        const vondi::LineItemPtr& child = level.item->childLineItems[level.next++];
-        if (!child) continue;
-        if (child->childLineItems.empty()) {
-            if (!onLeaf(child)) return;
-        } else if (onPath.insert(child.get()).second) {
-            path.push_back({child.get(), 0});
-        }
-    }
-}
 
 // Appends the leaves under item, depth first, until out holds limit of them.
 void leavesUnder(const vondi::LineItem& item, std::vector<vondi::LineItemPtr>& out,

@@ -3,6 +3,9 @@
 
 #include "app/services/records/tests/recorder/recorder_fixture.h"
 
+#include <fstream>
+#include <map>
+
 namespace quillory::recorder_test {
 namespace {
 
@@ -67,14 +70,15 @@ TEST_F(RecorderTest, RecoveryOfTheCurrentDraft) {
         {"another user's draft goes to their queue", 4000,
          Json::object({{"owner", Json::object({{"userId", "user-b"}, {"environment", "dev"}})}}),
          VoiceRecordingStatus::idle, 0, false, 1, "belongs to another user or none"},
+        // A dropped draft's own capture is still a leftover of the folder: the rescue queues it.
         {"a draft naming another file is dropped", 4000,
-         Json::object({{"capturePath", "/etc/passwd"}}), VoiceRecordingStatus::idle, 0, false, 0,
+         Json::object({{"capturePath", "/etc/passwd"}}), VoiceRecordingStatus::idle, 0, false, 1,
          "[VoiceRecording] Draft names files that are not its capture's"},
         {"a uuid that climbs out is dropped", 4000, Json::object({{"uuid", "../x"}}), VoiceRecordingStatus::idle, 0,
-         false, 0, "its uuid is not a plain name"},
+         false, 1, "its uuid is not a plain name"},
         {"a discard cut short is finished", 4000, Json::object({{"discarded", true}}), VoiceRecordingStatus::idle, 0,
          false, 0, "[VoiceRecording] Discarded recording d1 (12s) at user request"},
-        {"not JSON", 4000, Json(), VoiceRecordingStatus::idle, 0, false, 0, "[VoiceRecording] Draft prefs corrupt, clearing"},
+        {"not JSON", 4000, Json(), VoiceRecordingStatus::idle, 0, false, 1, "[VoiceRecording] Draft prefs corrupt, clearing"},
     };
     const fs::path base = support;
     int n = 0;
@@ -154,14 +158,17 @@ TEST_F(RecorderTest, OlderDraftsAreConvertedAndQueued) {
                        {"m4aPath", (dir / "recording_old1.m4a").string()},
                        {"wavPath", (dir / "recording_old1.tmp.wav").string()}}),
          1, false},
+        // Nothing to convert: its capture is rescued as a leftover.
         {"without a uuid", VoiceRecordingNotifier::kDraftKeyV1,
-         Json::object({{"path", (dir / "recording_old1.m4a").string()}}), 0, true},
+         Json::object({{"path", (dir / "recording_old1.m4a").string()}}), 1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(support);
         writeBytes(dir / "recording_old1.tmp.wav", 4000);
         putDraft(c.key, c.old.dump());
+        // Offline, so that what is queued stays to be looked at.
+        delivery.online = false;
         auto recorder = makeRecorder();
         idle();
         EXPECT_FALSE(runUntilComplete(prefs->getString(c.key)).has_value());
@@ -172,8 +179,8 @@ TEST_F(RecorderTest, OlderDraftsAreConvertedAndQueued) {
         if (c.queuedAfter == 1) {
             EXPECT_EQ(encoder->count("finalizeWavOnly " + (dir / "recording_old1.tmp.wav").string()), 1);
             EXPECT_EQ(queued()[0].audioFileName, "old1.wav");
-            // An older draft names no owner: it waits as recovered.
-            EXPECT_FALSE(queued()[0].owner.has_value());
+            // An older draft names no owner: it waits as recovered. A rescued leftover is the signed-in user's.
+            EXPECT_EQ(queued()[0].owner.has_value(), c.name == "without a uuid");
         }
         encoder->calls.clear();
         container.reset();
@@ -181,33 +188,59 @@ TEST_F(RecorderTest, OlderDraftsAreConvertedAndQueued) {
     }
 }
 
-TEST_F(RecorderTest, TheRescuePassQueuesLeftoverCapturesAtTheNextStart) {
-    fs::create_directories(voiceRecords());
-    writeBytes(captureOf("orphan1"), 4000);
-    writeBytes(voiceRecords() / "recording_.aac", 4000);
-    writeBytes(voiceRecords() / "recording_part1.aac.part", 4000);
-    writeBytes(voiceRecords() / "recording_x.orphan-1.wav", 4000);
-    auto recorder = makeRecorder();
-    settle(recorder->startRecording());
-    const auto list = queued();
-    ASSERT_EQ(list.size(), 2u);
-    std::set<std::string> names;
-    for (const auto& r : list) {
-        names.insert(r.audioFileName);
-        EXPECT_EQ(r.durationSec, 0);
-        EXPECT_FALSE(r.owner.has_value());
+// 16 kHz mono PCM behind a header whose sizes a kill left unpatched (0).
+void writeWav(const fs::path& path, std::size_t pcmBytes) {
+    std::string header("RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x80\x3e\0\0\0\x7d\0\0\x02\0\x10\0data\0\0\0\0", 44);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << header << std::string(pcmBytes, '\0');
+}
+
+// What a kill left in the folder (no draft names it) is rescued when the
+// program starts, once a user is signed in: it becomes that user's, with the
+// play time of its audio, counted among the waiting uploads and sent as they
+// are. With nobody signed in it waits for the first sign-in.
+TEST_F(RecorderTest, TheRescueAtStartQueuesLeftoversForTheSignedInUser) {
+    for (const bool signedInAtStart : {true, false}) {
+        SCOPED_TRACE(signedInAtStart ? "signed in at start" : "signed in later");
+        support = support / (signedInAtStart ? "in" : "later");
+        const std::string orphan = signedInAtStart ? "orphan1" : "orphan2";
+        fs::create_directories(voiceRecords());
+        writeBytes(captureOf(orphan), 678400);  // 21.2 s as the encoder's seal measures it
+        writeBytes(voiceRecords() / "recording_.aac", 4000);
+        writeBytes(voiceRecords() / "recording_part1.aac.part", 4000);
+        writeWav(voiceRecords() / "recording_x.orphan-1.wav", 96000);
+        delivery.online = false;
+        owner = signedInAtStart ? std::optional<RecordingOwnerId>(RecordingOwnerId{"user-a", "dev"}) : std::nullopt;
+        auto recorder = makeRecorder();
+        idle();
+        if (!signedInAtStart) {
+            EXPECT_TRUE(queued().empty());
+            EXPECT_TRUE(fs::exists(captureOf(orphan)));
+            owner = RecordingOwnerId{"user-a", "dev"};
+            recorder->onSignedInUserChanged();
+        }
+        ASSERT_TRUE(settleUntil([&] { return queued().size() == 2 && recorder->state().pendingUploadCount == 2; }));
+        std::map<std::string, std::int64_t> durations;
+        for (const auto& r : queued()) {
+            durations[r.audioFileName] = r.durationSec;
+            ASSERT_TRUE(r.owner.has_value());
+            EXPECT_EQ(r.owner->userId, "user-a");
+        }
+        EXPECT_EQ(durations, (std::map<std::string, std::int64_t>{{orphan + ".aac", 21}, {"u" + std::to_string(uuidCounter) + ".wav", 3}}));
+        EXPECT_TRUE(fs::exists(voiceRecords() / "recording_.aac"));
+        EXPECT_FALSE(fs::exists(voiceRecords() / "recording_part1.aac.part"));
+        EXPECT_EQ(linesContaining("[VoiceRecording] Rescued orphan capture recording_" + orphan + ".aac into the upload queue"),
+                  1);
+        EXPECT_EQ(recorder->state().status, VoiceRecordingStatus::idle);
+        // Sent as any waiting upload is, with no resend asked for.
+        delivery.online = true;
+        settle(recorder->drainPendingUploads());
+        EXPECT_TRUE(settleUntil([&] { return queued().empty(); }));
+        EXPECT_EQ(delivery.uploadedKeys.size(), signedInAtStart ? 2u : 4u);
+        container.reset();
+        idle();
+        support = support.parent_path();
     }
-    EXPECT_TRUE(names.count("orphan1.aac"));
-    EXPECT_TRUE(names.count("u1.wav"));
-    EXPECT_TRUE(fs::exists(voiceRecords() / "recording_.aac"));
-    EXPECT_FALSE(fs::exists(voiceRecords() / "recording_part1.aac.part"));
-    EXPECT_EQ(encoder->count("finalizeWavOnly " + (voiceRecords() / "recording_x.orphan-1.wav").string()), 1);
-    EXPECT_EQ(linesContaining("[VoiceRecording] Rescued orphan capture recording_orphan1.aac into the upload queue"), 1);
-    EXPECT_EQ(linesContaining("[VoiceRecording] Rescued moved-aside capture recording_x.orphan-1.wav into the upload queue"),
-              1);
-    // Recovered audio is never sent by itself.
-    EXPECT_TRUE(delivery.uploadedKeys.empty());
-    EXPECT_EQ(recorder->state().status, VoiceRecordingStatus::recording);
 }
 
 TEST_F(RecorderTest, AUserSwitchQueuesTheHeldCaptureForItsOwner) {

@@ -45,6 +45,36 @@ TEST_F(RecorderTest, ASaveAfterAStopUsesTheStopsDeliverable) {
     EXPECT_EQ(encoder->count("finalizePath"), 1);
 }
 
+// The second count falls behind the audio when ticks come late (17 s counted
+// for 21.2 s recorded): what the stop shows, and what is queued and sent, is
+// the play time of the encoded audio.
+TEST_F(RecorderTest, TheDurationShownAndSentIsTheEncodedAudios) {
+    for (const bool stopFirst : {true, false}) {
+        SCOPED_TRACE(stopFirst ? "stop, then save" : "save while recording");
+        support = support / (stopFirst ? "stopped" : "recording");
+        auto recorder = makeRecorder();
+        delivery.online = false;
+        settle(recorder->startRecording());
+        recordSeconds(17);
+        // Four seconds and a fifth more of audio whose ticks never came.
+        for (int i = 0; i < 4; ++i) microphone->send(32000);
+        microphone->send(6400);
+        idle();
+        ASSERT_EQ(recorder->state().durationSec, 17);
+        if (stopFirst) {
+            settle(recorder->stopRecording());
+            EXPECT_EQ(recorder->state().durationSec, 21);
+        }
+        settle(recorder->save());
+        EXPECT_EQ(recorder->state().durationSec, 21);
+        ASSERT_EQ(queued().size(), 1u);
+        EXPECT_EQ(queued()[0].durationSec, 21);
+        container.reset();
+        idle();
+        support = support.parent_path();
+    }
+}
+
 TEST_F(RecorderTest, AnOfflineSaveWaitsInTheQueueAndTurnsSavedWhenDelivered) {
     auto recorder = makeRecorder();
     delivery.online = false;

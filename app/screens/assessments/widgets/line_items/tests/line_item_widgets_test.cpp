@@ -1229,6 +1229,33 @@ TEST_F(LineItemWidgetsTest, ANewActiveNodeIsRevealedInTheMiddle) {
     EXPECT_EQ(adjustment->get_value(), settled);
 }
 
+// A rail that GTK destroys while its scroll runs (its list freed) and that
+// someone still holds: the scroll stops and touches nothing of the list.
+TEST_F(LineItemWidgetsTest, ARailDestroyedWhileItScrollsLeavesItsListAlone) {
+    Picks picks;
+    std::vector<vondi::LineItemPtr> roots;
+    for (int i = 0; i < 40; ++i) {
+        const std::string id = "r" + std::to_string(i);
+        roots.push_back(group(id, {group(id + "c", {item(id + "x")})}));
+    }
+    auto nodes = shareLineItemOutline(roots);
+    window->set_default_size(700, 400);
+    auto& rail = place(Gtk::manage(new LineItemOutlineRail(scope->ref(), specOf(nodes, picks), [] {})), true);
+    rail.setSpec(specOf(nodes, picks, "r30c"));
+    ASSERT_TRUE(pumpUntil([&] { return shown("node_r30c") && clock->pendingTimers() > 0; }));
+    clock->advance(std::chrono::milliseconds(48));
+    Glib::RefPtr<Gtk::Adjustment> adjustment = rail.list().get_vadjustment();
+    const double moving = adjustment->get_value();
+    EXPECT_GT(moving, 0);
+    GtkWidget* held = GTK_WIDGET(g_object_ref(rail.gobj()));
+    gtk_widget_destroy(held);
+    clock->advance(std::chrono::milliseconds(250));
+    pumpUntilIdle();
+    EXPECT_EQ(adjustment->get_value(), moving);
+    g_object_unref(held);
+    pumpUntilIdle();
+}
+
 TEST_F(LineItemWidgetsTest, LevelControls) {
     Picks picks;
     // Groups without nested groups: no controls and no chevrons.

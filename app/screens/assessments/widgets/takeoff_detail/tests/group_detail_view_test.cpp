@@ -456,6 +456,44 @@ TEST_F(GroupViewTest, CountsAndNamesReadTheLocalTreeAsTheScopeChipsDo) {
     EXPECT_TRUE(view->itemNames({}).empty());
 }
 
+// Parents from the server may form a cycle, or a chain deeper than the stack:
+// the view counts, names and groups them all the same.
+TEST_F(GroupViewTest, ACycleOfParentsOrAVeryDeepChainIsWalkedToItsEnd) {
+    // Two sub-groups, each the other's child, and a leaf beside them.
+    auto a = lineItem("A", "A");
+    auto b = lineItem("B", "B", {lineItem("b1", "Leaf b1"), a});
+    a->childLineItems = {lineItem("a1", "Leaf a1"), b};
+    GroupDetailInputs looped = inputs();
+    looped.group = lineItem("g1", "Walls", {a, lineItem("x", "x")});
+    open(looped);
+    EXPECT_EQ(view->caption(0), "0 children, 3 items");
+    EXPECT_EQ(view->itemNames({"b1", "A", "nope"}), (std::map<std::string, std::string>{{"A", "A"}, {"b1", "Leaf b1"}}));
+    std::vector<std::vector<std::string>> groups;
+    for (const ScopeGroup& group : ScopeChips::groupsOf(*looped.group)) {
+        groups.emplace_back();
+        for (const LineItemPtr& leaf : group.leaves) groups.back().push_back(leaf->id);
+    }
+    EXPECT_EQ(groups, (std::vector<std::vector<std::string>>{{"x"}, {"a1", "b1"}}));
+    // The group itself as its own grandchild.
+    a->childLineItems = {looped.group};
+    EXPECT_EQ(view->caption(0), "0 children, 1 items");
+    a->childLineItems.clear();
+    b->childLineItems.clear();
+
+    constexpr int kDepth = 20000;
+    std::vector<LineItemPtr> chain{lineItem("bottom", "Bottom")};
+    for (int i = 0; i < kDepth; ++i) chain.push_back(lineItem("c" + std::to_string(i), std::nullopt, {chain.back()}));
+    GroupDetailInputs deep = inputs();
+    deep.group = lineItem("g1", "Walls", {chain.back(), lineItem("y", "y")});
+    open(deep);
+    EXPECT_EQ(view->caption(0), "0 children, 2 items");
+    EXPECT_EQ(view->itemNames({"bottom"}), (std::map<std::string, std::string>{{"bottom", "Bottom"}}));
+    open(inputs());
+    deep.group.reset();
+    // Let go from the top, one level at a time: the chain's own destructors would recurse.
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->childLineItems.clear();
+}
+
 TEST_F(GroupViewTest, AFailedLoadOffersRetryAndKeepsTheOtherBlocks) {
     failSummary = true;
     GroupDetailInputs given = inputs();

@@ -346,11 +346,22 @@ TEST_F(ImageDropTest, DroppedDrawingsShowTheirPreview) {
     const std::string plan = dir + "/plan.svg";
     std::ofstream(plan) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="30">)"
                            R"(<rect width="40" height="30" fill="#3366aa"/></svg>)";
-    drop({plan, file("broken.svg")});
-    ASSERT_TRUE(pumpUntil([&] { return detailState().pendingUploads.size() == 2; }));
+    // A drawing whose text would hold the worker for seconds goes without a
+    // preview, and the photo behind it still gets its own.
+    const std::string essay = dir + "/essay.svg";
+    {
+        std::ofstream out(essay);
+        out << R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="30"><text y="10">)";
+        for (int i = 0; i < 2000; ++i) out << "lorem ipsum ";
+        out << "</text></svg>";
+    }
+    drop({plan, file("broken.svg"), essay, pngFile("after.png")});
+    ASSERT_TRUE(pumpUntil([&] { return detailState().pendingUploads.size() == 4; }));
     const auto pending = detailState().pendingUploads;
     EXPECT_TRUE(pending[0].previewBytes.has_value());
     EXPECT_FALSE(pending[1].previewBytes.has_value());
+    EXPECT_FALSE(pending[2].previewBytes.has_value());
+    EXPECT_TRUE(pending[3].previewBytes.has_value());
     auto shown = [&](const PendingImageUpload& upload) {
         return named<vondi::CachedS3Image>("pending_upload_photo_" + upload.id).pictureShown();
     };

@@ -101,6 +101,47 @@ TEST(SvgPreview, DrawingsFitTheTileAndBrokenOnesGiveNone) {
     EXPECT_FALSE(svgPreviewPng(gzipped(small), 96).has_value());
 }
 
+// A render cannot be interrupted, and text is what makes one long (a run of
+// 20,000 characters takes over ten seconds): a drawing that would hold the
+// worker gets no preview, and the work it is refused for is counted, not timed.
+TEST(SvgPreview, DrawingsThatWouldHoldTheWorkerGetNone) {
+    const std::string head = R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="30">)";
+    const std::string shape = R"(<rect width="40" height="30" fill="#3366aa"/>)";
+    const auto words = [](std::size_t count) {
+        std::string out;
+        while (out.size() < count) out += "lorem ipsum ";
+        return out;
+    };
+    std::string manyTexts, manyUses, manyShapes, tspans;
+    for (int i = 0; i < 60; ++i) manyTexts += "<text y=\"10\">" + words(100) + "</text>";
+    for (int i = 0; i < 40; ++i) manyUses += R"(<use href="#t" x=")" + std::to_string(i) + R"("/>)";
+    for (int i = 0; i < 50001; ++i) manyShapes += "<rect width='1' height='1'/>";
+    for (int i = 0; i < 3000; ++i) tspans += "<tspan>ab</tspan>";
+    const struct {
+        const char* what;
+        std::string svg;
+        bool previewed;
+    } rows[] = {
+        {"a label", head + shape + "<text y=\"10\">Plan A</text></svg>", true},
+        {"a long stylesheet and a description", head + "<style>" + std::string(20000, 'a') + "{fill:red}</style><desc>" +
+                                                    words(9000) + "</desc>" + shape + "</svg>", true},
+        {"one long text", head + shape + "<text y=\"10\">" + words(6000) + "</text></svg>", false},
+        {"many texts", head + shape + manyTexts + "</svg>", false},
+        {"text in many spans", head + shape + "<svg:text xmlns:svg='http://www.w3.org/2000/svg'>" + tspans +
+                                   "</svg:text></svg>", false},
+        {"text inside character data", head + shape + "<text><![CDATA[" + words(6000) + "]]></text></svg>", false},
+        {"a short text used many times", head + "<defs><text id=\"t\">" + words(200) + "</text></defs>" + manyUses +
+                                             "</svg>", false},
+        {"a declared entity", "<!DOCTYPE svg [<!ENTITY a \"aaaaaaaaaa\">]>" + head + shape + "<text>&a;</text></svg>",
+         false},
+        {"very many elements", head + manyShapes + "</svg>", false},
+        {"a '>' inside an attribute", head + R"(<rect width="40" height="30" fill="#3366aa" data-x="a>b"/></svg>)", true},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(svgPreviewPng(bytesOf(row.svg), 96).has_value(), row.previewed) << row.what;
+    }
+}
+
 // A drawing that points at a photo on disk (absolute and relative) and on a
 // server: the reference is never followed, the rest is still drawn.
 TEST(SvgPreview, ReferencesOutsideTheBytesAreNeverLoaded) {
