@@ -341,12 +341,22 @@ public:
     void spawnLambda(Future<std::string> reply) {
         spawn([this, reply]() -> Future<void> { log_.resumedWith.push_back(co_await reply); });
     }
-    // A request started by the view's own work, with no signal of its own.
-    void startRequest(Future<std::string> reply) {
-        spawn([](WorkView* self, Future<std::string> reply) -> Future<void> {
-            self->log_.request = taskSignal();
-            co_await reply;
-        }(this, std::move(reply)));
+    // A request started by the view's own work, with no signal of its own:
+    // from a spawned coroutine, a spawned lambda, or an unawaited member coroutine.
+    void startRequest(int form, Future<std::string> reply) {
+        if (form == 0) {
+            spawn([](WorkView* self, Future<std::string> reply) -> Future<void> {
+                self->log_.request = taskSignal();
+                co_await reply;
+            }(this, std::move(reply)));
+        } else if (form == 1) {
+            spawn([this, reply]() -> Future<void> {
+                log_.request = taskSignal();
+                co_await reply;
+            });
+        } else {
+            unawaited(request(std::move(reply)));
+        }
     }
 
 private:
@@ -358,6 +368,10 @@ private:
             return more;
         });
         log_.resumedWith.push_back(note);
+    }
+    Future<void> request(Future<std::string> reply) {
+        log_.request = taskSignal();
+        co_await reply;
     }
     Future<void> write(Future<std::string> reply) {
         log_.resumedWith.push_back(co_await reply);
@@ -436,14 +450,23 @@ TEST_F(ViewWorkTest, ALambdaCoroutineWithCapturesIsRefusedCalledAndKeptUncalled)
 // The view's work passes the view's end on to the requests it started with
 // no signal of their own: they end with it.
 TEST_F(ViewWorkTest, ARequestTheViewsWorkStartedEndsWithTheView) {
-    Completer<std::string> reply;
-    view->startRequest(reply.future());
-    ASSERT_TRUE(log.request.canAbort());
-    EXPECT_FALSE(log.request.aborted());
-    delete std::exchange(view, nullptr);
-    EXPECT_TRUE(log.request.aborted());
-    reply.complete("late");
-    pumpUntilIdle();
+    for (const auto& [form, name] : {std::pair{0, "spawned coroutine"}, {1, "spawned lambda"}, {2, "unawaited member"}}) {
+        SCOPED_TRACE(name);
+        if (!view) {
+            view = Gtk::manage(new WorkView(root->ref(), log));
+            view->mount();
+        }
+        log.request = {};
+        Completer<std::string> reply;
+        view->startRequest(form, reply.future());
+        ASSERT_TRUE(log.request.canAbort());
+        EXPECT_FALSE(log.request.aborted());
+        delete std::exchange(view, nullptr);
+        EXPECT_TRUE(log.request.aborted());
+        reply.complete("late");
+        pumpUntilIdle();
+        EXPECT_TRUE(log.resumedWith.empty());
+    }
 }
 
 }  // namespace
