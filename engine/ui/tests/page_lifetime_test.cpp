@@ -334,9 +334,18 @@ public:
     void noteWhenReplied(Future<std::string> reply) { spawn(addNote(std::move(reply))); }
     // A save meant to outlive the screen, written as a member coroutine.
     void saveOutliving(Future<std::string> reply) { spawn(saveThroughOutliving(std::move(reply))); }
-    // A lambda with captures, already called, and the same lambda handed over uncalled.
+    // A lambda with captures, already called (with a parameter or without), and the same lambda handed over uncalled.
     void spawnCalledLambda(Future<std::string> reply) {
         spawn([this, reply]() -> Future<void> { log_.resumedWith.push_back(co_await reply); }());
+    }
+    void spawnCalledLambdaWithParameter(Future<std::string> reply) {
+        spawn([this](Future<std::string> r) -> Future<void> { log_.resumedWith.push_back(co_await r); }(reply));
+    }
+    // Nothing captured, nothing to lose: a coroutine without parameters is the view's work as any other.
+    void spawnCalledCapturelessLambda(Future<std::string> reply) {
+        static Future<std::string> pending;
+        pending = std::move(reply);
+        spawn([]() -> Future<void> { co_await std::exchange(pending, {}); }());
     }
     void spawnLambda(Future<std::string> reply) {
         spawn([this, reply]() -> Future<void> { log_.resumedWith.push_back(co_await reply); });
@@ -441,10 +450,15 @@ TEST_F(ViewWorkTest, AViewsMemberCoroutineIsRefusedByOutlivingTheCaller) {
 TEST_F(ViewWorkTest, ALambdaCoroutineWithCapturesIsRefusedCalledAndKeptUncalled) {
     Completer<std::string> reply;
     EXPECT_THROW(view->spawnCalledLambda(reply.future()), std::logic_error);
+    EXPECT_THROW(view->spawnCalledLambdaWithParameter(reply.future()), std::logic_error);
     view->spawnLambda(reply.future());
+    Completer<std::string> other;
+    EXPECT_NO_THROW(view->spawnCalledCapturelessLambda(other.future()));
     reply.complete("saved");
+    other.complete("other");
     pumpUntilIdle();
     EXPECT_EQ(log.resumedWith, std::vector<std::string>{"saved"}) << "once: the uncalled one";
+    EXPECT_TRUE(reported.empty());
 }
 
 // The view's work passes the view's end on to the requests it started with
