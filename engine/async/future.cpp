@@ -27,6 +27,39 @@ std::shared_ptr<const StackRecord> traceForCurrentException() {
 
 std::string stackTextForCurrentException() { return traceForCurrentException()->text(); }
 
+bool suspendOn(FutureStateBase& awaited, std::coroutine_handle<> handle, std::shared_ptr<FutureStateBase> own) {
+    if (own->cancelled) {
+        // What it was to await next, a coroutine its own code started
+        // that nobody else awaits, ran on past the scope's end: it goes too.
+        if (awaited.frame && !awaited.executing && awaited.waiterCount() == 0) {
+            cancelTaskChain(awaited, own->endsItsRequests);
+        }
+        handle.destroy();  // its scope ended while it ran; nothing after this await runs
+        return true;
+    }
+    if (awaited.done()) return false;
+    own->awaiting = &awaited;
+    own->executing = false;
+    runningCoroutine() = own->resumedOver;
+    awaited.addWaiter([own = std::move(own)] {
+        if (!own->frame) return;  // destroyed meanwhile
+        FutureStateBase* was = std::exchange(own->awaiting, nullptr);
+        // A finishing coroutine acts on what it awaited, unless that ended unfinished too.
+        if (own->cancelled && !(own->finishing && was && !was->destroyedUnfinished)) {
+            own->frame.destroy();
+            return;
+        }
+        own->executing = true;
+        FutureStateBase*& running = runningCoroutine();
+        FutureStateBase* before = running;
+        own->resumedOver = before;
+        running = own.get();
+        own->frame.resume();
+        running = before;
+    });
+    return true;
+}
+
 FutureStateBase*& runningCoroutine() {
     thread_local FutureStateBase* running = nullptr;
     return running;

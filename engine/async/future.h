@@ -158,9 +158,9 @@ public:
     bool answersTheUser = false;
     // Made by a member coroutine of a view: it ends with the view.
     bool endsWithItsView = false;
-    // Made by a coroutine without parameters: a lambda's, whose captures live
-    // in the lambda object rather than the frame, or a free function's.
-    bool madeWithoutParameters = false;
+    // Made by a called lambda with captures: they live in the lambda object,
+    // not the frame, and are gone once the statement that called it ends.
+    bool madeByCapturingLambda = false;
     // Held while the future is pending, let go as it completes (or goes).
     std::shared_ptr<const void> keptUntilDone;
 
@@ -294,7 +294,7 @@ concept GtkmmOwnClass = requires { typename W::CppObjectType; } && std::is_same_
 // What a coroutine learns from its first parameter (the object, for a member
 // coroutine): the view whose scope it runs in, or the object it keeps alive.
 // (A lambda's closure is not handed to the promise: a lambda coroutine starts
-// from its own parameters, or from none.)
+// from its own parameters, or from none; only its type is known, below.)
 struct MemberTaskLink {
     MemberTaskOwner* owner = nullptr;
     std::shared_ptr<const void> keepAlive;
@@ -319,6 +319,23 @@ struct MemberTaskLink {
     template <typename S>
     static constexpr bool alwaysFalseType = false;
 };
+
+// Whether a promise of a coroutine whose object type is Object, made with
+// First as its first argument (void: none), is a lambda's whose closure holds
+// captures. The compiler names the closure as the object but does not hand it
+// over: a class object type made without that object is a lambda's.
+template <typename Object, typename First>
+constexpr bool madeByCapturingLambda() {
+    if constexpr (!std::is_class_v<Object> || std::is_same_v<std::remove_cv_t<First>, Object>) {
+        return false;
+    } else {
+        return !std::is_empty_v<Object>;
+    }
+}
+
+// Suspends the engine coroutine handle (whose state is own) on awaited; false
+// when it goes on at once. Shared by every promise type.
+bool suspendOn(FutureStateBase& awaited, std::coroutine_handle<> handle, std::shared_ptr<FutureStateBase> own);
 
 template <typename T>
 struct PromiseBase : EnginePromise {
@@ -386,36 +403,7 @@ struct FutureAwaiter {
     template <typename P>
     bool await_suspend(std::coroutine_handle<P> handle) {
         if constexpr (std::is_base_of_v<EnginePromise, P>) {
-            std::shared_ptr<FutureStateBase> own = handle.promise().state;
-            if (own->cancelled) {
-                // What it was to await next, a coroutine its own code started
-                // that nobody else awaits, ran on past the scope's end: it goes too.
-                if (state->frame && !state->executing && state->waiterCount() == 0) {
-                    cancelTaskChain(*state, own->endsItsRequests);
-                }
-                handle.destroy();  // its scope ended while it ran; nothing after this await runs
-                return true;
-            }
-            if (state->done()) return false;
-            own->awaiting = state.get();
-            own->executing = false;
-            runningCoroutine() = own->resumedOver;
-            state->addWaiter([own = std::move(own)] {
-                if (!own->frame) return;  // destroyed meanwhile
-                FutureStateBase* awaited = std::exchange(own->awaiting, nullptr);
-                // A finishing coroutine acts on what it awaited, unless that ended unfinished too.
-                if (own->cancelled && !(own->finishing && awaited && !awaited->destroyedUnfinished)) {
-                    own->frame.destroy();
-                    return;
-                }
-                own->executing = true;
-                FutureStateBase*& running = runningCoroutine();
-                FutureStateBase* before = running;
-                own->resumedOver = before;
-                running = own.get();
-                own->frame.resume();
-                running = before;
-            });
+            return suspendOn(*state, handle, handle.promise().state);
         } else {
             if (state->done()) return false;
             state->addWaiter([handle] { handle.resume(); });
@@ -468,17 +456,21 @@ public:
     using ValueType = T;
     using ConstRef = typename detail::ConstRefOf<T>::type;
 
-    struct promise_type : detail::PromiseReturn<T> {
-        promise_type() : withoutParameters(true) {}
+    // The promise of a coroutine whose first parameter is a reference to a
+    // class Object (a member coroutine's object, a lambda's closure), or of any
+    // other (Object void).
+    template <typename Object>
+    struct Promise : detail::PromiseReturn<T> {
+        Promise() : byCapturingLambda(detail::madeByCapturingLambda<Object, void>()) {}
         // A member coroutine's first parameter is its object.
         template <typename Self, typename... Args>
-        explicit promise_type(Self& self, Args&...) {
+        explicit Promise(Self& self, Args&...) : byCapturingLambda(detail::madeByCapturingLambda<Object, Self>()) {
             link.attach(self);
         }
 
         Future get_return_object() {
-            this->state->frame = std::coroutine_handle<promise_type>::from_promise(*this);
-            this->state->madeWithoutParameters = withoutParameters;
+            this->state->frame = std::coroutine_handle<Promise>::from_promise(*this);
+            this->state->madeByCapturingLambda = byCapturingLambda;
             // After the frame is known, so an owner that has ended stops it at its first await.
             if (link.owner) {
                 this->state->endsWithItsView = true;
@@ -488,8 +480,9 @@ public:
         }
 
         detail::MemberTaskLink link;
-        bool withoutParameters = false;
+        bool byCapturingLambda = false;
     };
+    using promise_type = Promise<void>;
 
     Future() = default;
     explicit Future(std::shared_ptr<detail::FutureState<T>> state) : state_(std::move(state)) {}
@@ -711,3 +704,11 @@ Future<std::vector<T>> whenAll(std::vector<Future<T>> futures) {
 Future<void> whenAll(std::vector<Future<void>> futures);
 
 }  // namespace engine
+
+// Coroutines whose first parameter is a class reference (member coroutines,
+// lambdas) get a promise that knows the class.
+template <typename T, typename Object, typename... Args>
+    requires std::is_class_v<Object>
+struct std::coroutine_traits<engine::Future<T>, Object&, Args...> {
+    using promise_type = typename engine::Future<T>::template Promise<std::remove_cv_t<Object>>;
+};

@@ -228,9 +228,9 @@ void refuseCalledCapturingLambda(::engine::detail::FutureStateBase& task) {
     task.markErrorObserved();
     ::engine::detail::cancelTaskChain(task, true);
     throw std::logic_error(
-        "spawn was given a coroutine without parameters, already called: a lambda's captures are gone at its first "
-        "co_await. Pass the lambda (or function) uncalled, spawn([this, note]() -> Future<void> {...}), or take what "
-        "it needs as arguments, spawn([](Self* self, Note note) -> Future<void> {...}(this, note))");
+        "spawn was given a lambda with captures, already called: its captures are gone at its first co_await. Pass "
+        "the lambda uncalled, spawn([this, note]() -> Future<void> {...}), or take what it needs as arguments, "
+        "spawn([](Self* self, Note note) -> Future<void> {...}(this, note))");
 }
 
 void destroyWhenBackAtTheLoop(Gtk::Widget& widget, std::function<void()> destroy) {

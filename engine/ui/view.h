@@ -104,7 +104,7 @@ std::size_t liveViewCount();
 namespace detail {
 // Reports the failure of a listener's immediate first call, so the caller's onMount goes on.
 void reportFirstListenerCall(std::exception_ptr error);
-// Ends a coroutine made without parameters (a called lambda's) before it resumes, and throws std::logic_error.
+// Ends a called lambda coroutine with captures before it resumes, and throws std::logic_error.
 [[noreturn]] void refuseCalledCapturingLambda(::engine::detail::FutureStateBase& task);
 // Takes widget out of its parent now and runs destroy once the running code
 // is back at the loop; the widget's GObject stays until then too.
@@ -202,15 +202,13 @@ protected:
     // after the statement, so at its first co_await. Hand such a lambda over
     // uncalled, with its arguments if it takes any, and the view keeps it until
     // the work ends: spawn([this, note]() -> Future<void> {...}). Handed over
-    // already called without parameters, spawn([this, note]() -> Future<void>
-    // {...}()), it is ended before it resumes and refused (std::logic_error);
-    // a called lambda with captures and parameters cannot be told apart from a
-    // coroutine of its own and is not refused: never write one.
+    // already called, spawn([this, note]() -> Future<void> {...}()), with or
+    // without parameters, it is ended before it resumes and refused
+    // (std::logic_error). (C++ cannot refuse it when compiled: the called
+    // lambda's result is a Future like any other.)
     template <typename T>
     void spawn(const Future<T>& task) {
-        if (task.valid() && task.state()->madeWithoutParameters && !task.state()->endsWithItsView) {
-            detail::refuseCalledCapturingLambda(*task.state());
-        }
+        if (task.valid() && task.state()->madeByCapturingLambda) detail::refuseCalledCapturingLambda(*task.state());
         scopes_.tasks().spawn(task);
     }
     template <typename F, typename... A>
@@ -219,7 +217,7 @@ protected:
         auto held = std::make_shared<std::decay_t<F>>(std::forward<F>(coroutine));
         auto task = std::invoke(*held, std::forward<A>(arguments)...);
         if (!task.valid()) return;
-        task.state()->madeWithoutParameters = false;  // its captures live in held, until the work ends
+        task.state()->madeByCapturingLambda = false;  // its captures live in held, until the work ends
         task.onComplete([held] {});
         scopes_.tasks().spawn(task);
     }

@@ -236,8 +236,10 @@ TEST(TaskScope, WorkOutlivingTheCallerRunsToItsEndAndItsFailureStaysQuiet) {
     std::optional<int> seen;
     {
         TaskScope view;
-        view.spawn([&]() -> Future<void> { seen = co_await outlivingTheCaller(save()); }());
-        view.spawn([&]() -> Future<void> { co_await outlivingTheCaller(fail()); }());
+        view.spawn([](std::optional<int>* seen, Future<int> save) -> Future<void> {
+            *seen = co_await outlivingTheCaller(std::move(save));
+        }(&seen, save()));
+        view.spawn([](Future<void> fail) -> Future<void> { co_await outlivingTheCaller(std::move(fail)); }(fail()));
         pumpUntilIdle();
     }
     saved.complete(7);

@@ -334,19 +334,38 @@ public:
     void noteWhenReplied(Future<std::string> reply) { spawn(addNote(std::move(reply))); }
     // A save meant to outlive the screen, written as a member coroutine.
     void saveOutliving(Future<std::string> reply) { spawn(saveThroughOutliving(std::move(reply))); }
-    // A lambda with captures, already called, and the same lambda handed over uncalled.
+    // A lambda with captures, already called (with a parameter or without), and the same lambda handed over uncalled.
     void spawnCalledLambda(Future<std::string> reply) {
         spawn([this, reply]() -> Future<void> { log_.resumedWith.push_back(co_await reply); }());
+    }
+    void spawnCalledLambdaWithParameter(Future<std::string> reply) {
+        spawn([this](Future<std::string> r) -> Future<void> { log_.resumedWith.push_back(co_await r); }(reply));
+    }
+    // Nothing captured, nothing to lose: a coroutine without parameters is the view's work as any other.
+    void spawnCalledCapturelessLambda(Future<std::string> reply) {
+        static Future<std::string> pending;
+        pending = std::move(reply);
+        spawn([]() -> Future<void> { co_await std::exchange(pending, {}); }());
     }
     void spawnLambda(Future<std::string> reply) {
         spawn([this, reply]() -> Future<void> { log_.resumedWith.push_back(co_await reply); });
     }
-    // A request started by the view's own work, with no signal of its own.
-    void startRequest(Future<std::string> reply) {
-        spawn([](WorkView* self, Future<std::string> reply) -> Future<void> {
-            self->log_.request = taskSignal();
-            co_await reply;
-        }(this, std::move(reply)));
+    // A request started by the view's own work, with no signal of its own:
+    // from a spawned coroutine, a spawned lambda, or an unawaited member coroutine.
+    void startRequest(int form, Future<std::string> reply) {
+        if (form == 0) {
+            spawn([](WorkView* self, Future<std::string> reply) -> Future<void> {
+                self->log_.request = taskSignal();
+                co_await reply;
+            }(this, std::move(reply)));
+        } else if (form == 1) {
+            spawn([this, reply]() -> Future<void> {
+                log_.request = taskSignal();
+                co_await reply;
+            });
+        } else {
+            unawaited(request(std::move(reply)));
+        }
     }
 
 private:
@@ -358,6 +377,10 @@ private:
             return more;
         });
         log_.resumedWith.push_back(note);
+    }
+    Future<void> request(Future<std::string> reply) {
+        log_.request = taskSignal();
+        co_await reply;
     }
     Future<void> write(Future<std::string> reply) {
         log_.resumedWith.push_back(co_await reply);
@@ -427,23 +450,37 @@ TEST_F(ViewWorkTest, AViewsMemberCoroutineIsRefusedByOutlivingTheCaller) {
 TEST_F(ViewWorkTest, ALambdaCoroutineWithCapturesIsRefusedCalledAndKeptUncalled) {
     Completer<std::string> reply;
     EXPECT_THROW(view->spawnCalledLambda(reply.future()), std::logic_error);
+    EXPECT_THROW(view->spawnCalledLambdaWithParameter(reply.future()), std::logic_error);
     view->spawnLambda(reply.future());
+    Completer<std::string> other;
+    EXPECT_NO_THROW(view->spawnCalledCapturelessLambda(other.future()));
     reply.complete("saved");
+    other.complete("other");
     pumpUntilIdle();
     EXPECT_EQ(log.resumedWith, std::vector<std::string>{"saved"}) << "once: the uncalled one";
+    EXPECT_TRUE(reported.empty());
 }
 
 // The view's work passes the view's end on to the requests it started with
 // no signal of their own: they end with it.
 TEST_F(ViewWorkTest, ARequestTheViewsWorkStartedEndsWithTheView) {
-    Completer<std::string> reply;
-    view->startRequest(reply.future());
-    ASSERT_TRUE(log.request.canAbort());
-    EXPECT_FALSE(log.request.aborted());
-    delete std::exchange(view, nullptr);
-    EXPECT_TRUE(log.request.aborted());
-    reply.complete("late");
-    pumpUntilIdle();
+    for (const auto& [form, name] : {std::pair{0, "spawned coroutine"}, {1, "spawned lambda"}, {2, "unawaited member"}}) {
+        SCOPED_TRACE(name);
+        if (!view) {
+            view = Gtk::manage(new WorkView(root->ref(), log));
+            view->mount();
+        }
+        log.request = {};
+        Completer<std::string> reply;
+        view->startRequest(form, reply.future());
+        ASSERT_TRUE(log.request.canAbort());
+        EXPECT_FALSE(log.request.aborted());
+        delete std::exchange(view, nullptr);
+        EXPECT_TRUE(log.request.aborted());
+        reply.complete("late");
+        pumpUntilIdle();
+        EXPECT_TRUE(log.resumedWith.empty());
+    }
 }
 
 }  // namespace
