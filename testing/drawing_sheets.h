@@ -52,7 +52,7 @@ struct FloorPlan {
     double scaleDenominator = 100;
     std::string paperFormat = "A1";
     double sheetWidthPt = kA1WidthPt, sheetHeightPt = kA1HeightPt;
-    double originXMM = 70, originYMM = 80;
+    double originXMM = 200, originYMM = 110;
     double outerWallMM = 300, partitionMM = 100;
     double widthMM = 36000, depthMM = 22000;  // outer faces
     std::vector<Room> rooms;

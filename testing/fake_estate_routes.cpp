@@ -803,6 +803,9 @@ void addMarkRoutes(FakeBackend& backend, const ServicePtr& service) {
         s.store->put(page);
         return Reply::json(200, pageJson(*s.store, page));
     });
+    route(backend, service, "GET", "/go-api/pdf-pages/:id", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        return Reply::json(200, pageJson(*s.store, readableRecord(s, caller, "page", r.params.at("id"), "page")));
+    });
     route(backend, service, "POST", "/go-api/image-measurement-results", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
         const Json fields = parsedBody(r);
         std::string parent = referenceId(fields, "pdfPage");
