@@ -156,7 +156,12 @@ FakeEstate seededEstate() {
                       {.id = "te-dwg-services",
                        .name = "Services layout A1.pdf",
                        .pages = {{.id = "te-pg-services-1", .title = "M-301 Services layout", .marks = {}}},
-                       .busySheets = true}},
+                       .busySheets = true},
+                      // To scale: what detection, calibration and measuring are tried on.
+                      {.id = "te-dwg-plan",
+                       .name = "GA-102 Second floor plan 1-100 A1.pdf",
+                       .pages = {{.id = "te-pg-plan-1", .title = "GA-102 Second floor plan", .marks = {}}},
+                       .floorPlan = true}},
          .photos = {{.id = "ph-te-site", .name = "Second floor, as found", .location = "Level 2",
                      .description = "Open plan, services exposed", .colour = 0xFF90A4AE}},
          .todos = {{.id = "td-te-1", .name = "Partition heights", .description = "Assumed 2.7 m to the ceiling grid.",
@@ -318,19 +323,26 @@ Json marksResultJson(const EstateDrawingPage& page) {
 Json pdfPageJson(const FakeEstate& estate, const EstateAssessment& assessment, const EstateDrawing& drawing,
                  std::size_t index) {
     const EstateDrawingPage& page = drawing.pages[index];
-    return Json::object({{"id", page.id},
+    // The floor plan states its scale only on the sheet, for the service to read there.
+    const bool plan = drawing.floorPlan;
+    Json json = Json::object({{"id", page.id},
                          {"pageNumber", index + 1},
                          {"fileName", drawing.name},
                          {"pageImage", storedObject(estate, page.id + "-image", FakeEstate::pageImageKey(assessment, page),
                                                     "image/png", 0)},
-                         {"pageWidth", kPageImageWidth},
-                         {"pageHeight", kPageImageHeight},
+                         {"pageWidth", plan ? static_cast<int>(kA1WidthPt) : kPageImageWidth},
+                         {"pageHeight", plan ? static_cast<int>(kA1HeightPt) : kPageImageHeight},
                          {"dpi", 72},
                          {"scaleDenominator", 100},
                          {"paperFormat", "A3"},
                          {"summary", page.title},
                          {"imageMeasurementResults", Json::array({marksResultJson(page)})},
                          {"status", "SUCCEEDED"}});
+    if (plan) {
+        json.erase("scaleDenominator");
+        json.erase("paperFormat");
+    }
+    return json;
 }
 
 std::string userName(const FakeEstate& estate) { return estate.userFirstName + " " + estate.userLastName; }
@@ -664,12 +676,24 @@ Json FakeEstate::ticketsJson() const {
 
 std::string drawingPdf(const EstateDrawing& drawing) {
     if (drawing.busySheets) return drawingSheetsPdf({.sheets = static_cast<int>(drawing.pages.size())});
+    if (drawing.floorPlan) return FloorPlan::riverside().pdf();
     return cairoPdf(kPageWidthPt, kPageHeightPt, [&](cairo_t* cr) {
         for (const EstateDrawingPage& page : drawing.pages) {
             drawSheet(cr, page, kPageWidthPt, kPageHeightPt);
             cairo_show_page(cr);
         }
     });
+}
+
+std::string drawingPagePng(const EstateDrawing& drawing, const EstateDrawingPage& page) {
+    if (!drawing.floorPlan) return drawingPagePng(page);
+    const FloorPlan plan = FloorPlan::riverside();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(plan.sheetWidthPt),
+                                                          static_cast<int>(plan.sheetHeightPt));
+    cairo_t* cr = cairo_create(surface);
+    plan.draw(cr);
+    cairo_destroy(cr);
+    return pngOf(surface);
 }
 
 std::string drawingPagePng(const EstateDrawingPage& page) {
@@ -820,7 +844,7 @@ bool seedStore(const FakeEstate& estate, FakeStore& store, FakeStorage* storage)
                 storage->putObject(estate.bucket, FakeEstate::drawingKey(assessment, drawing), drawingPdf(drawing),
                                    "application/pdf");
                 for (const EstateDrawingPage& page : drawing.pages) {
-                    storage->putObject(estate.bucket, FakeEstate::pageImageKey(assessment, page), drawingPagePng(page),
+                    storage->putObject(estate.bucket, FakeEstate::pageImageKey(assessment, page), drawingPagePng(drawing, page),
                                        "image/png");
                 }
             }

@@ -190,6 +190,8 @@ struct FakeEstate {
 // plan and the marks), a PNG of one sheet, and a PNG photo.
 std::string drawingPdf(const EstateDrawing& drawing);
 std::string drawingPagePng(const EstateDrawingPage& page);
+// The page's image as drawn for its drawing (the floor plan at its own size).
+std::string drawingPagePng(const EstateDrawing& drawing, const EstateDrawingPage& page);
 std::string photoPng(const EstatePhoto& photo);
 
 // Writes the estate's records into store, unless the store holds an estate

@@ -2,6 +2,7 @@
 // the records, every write goes into them, and each request is answered for
 // the user its token names (their own records and their team's).
 
+#include "testing/drawing_sheets.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_estate.h"
 #include "testing/fake_store.h"
@@ -802,6 +803,9 @@ void addMarkRoutes(FakeBackend& backend, const ServicePtr& service) {
         s.store->put(page);
         return Reply::json(200, pageJson(*s.store, page));
     });
+    route(backend, service, "GET", "/go-api/pdf-pages/:id", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        return Reply::json(200, pageJson(*s.store, readableRecord(s, caller, "page", r.params.at("id"), "page")));
+    });
     route(backend, service, "POST", "/go-api/image-measurement-results", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
         const Json fields = parsedBody(r);
         std::string parent = referenceId(fields, "pdfPage");
@@ -1081,6 +1085,115 @@ void addSiteVisitRoutes(FakeBackend& backend, const ServicePtr& service) {
     });
 }
 
+// ---- drawing pages' scales ----
+
+// The page of a drawing file by its number, when the caller may read the file.
+FakeRecord pageByNumber(Service& service, const FakeRecord& caller, const LoggedRequest& r, const char* fileKey,
+                        const char* pageKey) {
+    const FakeRecord file = readableRecord(service, caller, "file", r.params.at(fileKey), "file");
+    const std::string& wanted = r.params.at(pageKey);
+    for (FakeRecord& page : service.store->list("page", file.id)) {
+        if (std::to_string(static_cast<long long>(number(page.body, "pageNumber", page.position))) == wanted) {
+            return std::move(page);
+        }
+    }
+    throw Refusal{404, "page not found"};
+}
+
+// What the page states about its scale, read off the drawing's own bytes.
+std::optional<StatedScale> statedScaleOf(Service& service, const FakeRecord& page) {
+    const auto file = service.store->get("file", page.parent);
+    if (!file) return std::nullopt;
+    const Json* object = file->body.findMember("file");
+    if (!object || !object->is_object()) return std::nullopt;
+    const std::string bucket = text(*object, "bucket"), key = text(*object, "key");
+    std::optional<FakeStoredObject> stored = service.store->object(bucket, key);
+    if (!stored && bucket.empty()) {
+        for (FakeStoredObject& candidate : service.store->objects()) {
+            if (candidate.key == key) stored = std::move(candidate);
+        }
+    }
+    if (!stored) return std::nullopt;
+    return readStatedScale(stored->bytes, static_cast<int>(number(page.body, "pageNumber", page.position)));
+}
+
+void addScaleRoutes(FakeBackend& backend, const ServicePtr& service) {
+    // The page's record with the scale saved on it.
+    route(backend, service, "GET", "/go-api/assessment/:id/file/:file/page/:page",
+          [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+              readableAssessment(s, caller, r.params.at("id"));
+              const FakeRecord page = pageByNumber(s, caller, r, "file", "page");
+              Json summary = Json::object({{"uid", page.id}});
+              if (const Json* denominator = page.body.findMember("scaleDenominator")) {
+                  summary["PDFPage.scaleDenominator"] = *denominator;
+              }
+              if (const Json* format = page.body.findMember("paperFormat")) summary["PDFPage.paperFormat"] = *format;
+              Json results = Json::array();
+              for (const FakeRecord& result : s.store->list("measurement-result", page.id)) results.push_back(result.body);
+              summary["PDFPage.imageMeasurementResults"] = std::move(results);
+              return Reply::json(200, Json::object({{"page", std::move(summary)}}));
+          });
+    route(backend, service, "PUT", "/go-api/assessment/:id/file/:file/page/:page/scale",
+          [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+              readableAssessment(s, caller, r.params.at("id"));
+              FakeRecord page = pageByNumber(s, caller, r, "file", "page");
+              const Json fields = parsedBody(r);
+              const double denominator = number(fields, "scale_denominator");
+              if (!(denominator > 0)) throw Refusal{400, "scale_denominator must be a number above 0"};
+              page.body["scaleDenominator"] = denominator;
+              page.body["paperFormat"] = text(fields, "paper_format");
+              s.store->put(page);
+              return Reply::json(200, Json::object({{"success", true}, {"calibrationCommitted", true}}));
+          });
+    // The scale the sheet states, as the scale reader finds it.
+    route(backend, service, "GET", "/go-api/assessments/:id/files/:file/pages/:page/scale",
+          [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+              readableAssessment(s, caller, r.params.at("id"));
+              const FakeRecord page = pageByNumber(s, caller, r, "file", "page");
+              const std::optional<StatedScale> stated = statedScaleOf(s, page);
+              if (!stated) throw Refusal{404, "drawing not found"};
+              Json reply = Json::object({{"found", stated->found()},
+                                         {"pageWidth", stated->widthMM},
+                                         {"pageHeight", stated->heightMM},
+                                         {"regions", Json::array()}});
+              if (stated->found()) {
+                  reply["scaleDenominator"] = stated->denominator;
+                  reply["paperFormat"] = stated->paperFormat;
+                  reply["scaleConfidence"] = 0.95;
+                  reply["verdict"] = "stated";
+                  reply["explanation"] = "Read \"" + stated->text + "\" on the sheet";
+              } else {
+                  reply["message"] = stated->regions > 1 ? "The sheet states more than one scale"
+                                                         : "The sheet states no scale";
+                  for (int i = 0; i < stated->regions && stated->regions > 1; ++i) {
+                      reply["regions"].push_back(Json::object({{"region", Json::array()}}));
+                  }
+              }
+              return Reply::json(200, std::move(reply));
+          });
+    // Detection: the same reading, in the shape the detector answers.
+    route(backend, service, "POST", "/go-api/assessment/:id/file/:file/page/:page/extract-scale",
+          [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+              readableAssessment(s, caller, r.params.at("id"));
+              const FakeRecord page = pageByNumber(s, caller, r, "file", "page");
+              const std::optional<StatedScale> stated = statedScaleOf(s, page);
+              if (!stated) throw Refusal{404, "drawing not found"};
+              if (!stated->found()) {
+                  return Reply::json(200, Json::object({{"success", false},
+                                                        {"error", "No scale could be read on this page"}}));
+              }
+              return Reply::json(
+                  200, Json::object({{"success", true},
+                                     {"scale_denominator", stated->denominator},
+                                     {"paper_format", stated->paperFormat},
+                                     {"description", "Read \"" + stated->text + "\" on the sheet"},
+                                     {"scale_string", stated->text},
+                                     {"confidence", 0.95},
+                                     {"page_size_mm", Json::object({{"width", stated->widthMM},
+                                                                    {"height", stated->heightMM}})}}));
+          });
+}
+
 }  // namespace
 
 void serveStore(std::shared_ptr<FakeStore> store, FakeBackend& backend, EstateServeOptions options) {
@@ -1090,6 +1203,7 @@ void serveStore(std::shared_ptr<FakeStore> store, FakeBackend& backend, EstateSe
     addLineItemRoutes(backend, service);
     addPhotoAndFileRoutes(backend, service);
     addMarkRoutes(backend, service);
+    addScaleRoutes(backend, service);
     addDamageItemAndTodoRoutes(backend, service);
     addDashboardRoutes(backend, service);
     addSiteVisitRoutes(backend, service);

@@ -648,7 +648,10 @@ Json FakeService::description(const std::string& environment) const {
                          {"appClientId", FakeIdentity::appClientId},
                          {"identityPoolId", FakeIdentityPool::identityPoolId},
                          {"bucket", bucket},
-                         {"storageRegion", "ap-southeast-2"}});
+                         {"storageRegion", "ap-southeast-2"},
+                         // The demo's own users, public as the README names them.
+                         {"signIn", std::string("Sign in as ") + annEmail + " / " + password + " (or " + boEmail +
+                                        ", same password)"}});
 }
 
 }  // namespace testing_support

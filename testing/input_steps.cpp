@@ -42,7 +42,8 @@ void scrollIntoView(Gtk::Widget& widget) {
         const double top = adjustment->get_value();
         const double page = adjustment->get_page_size();
         const int height = widget.get_allocated_height();
-        if (y >= top && y + height <= top + page) continue;
+        // In view and not under something floating over the page: left where it is.
+        if (y >= top && y + height <= top + page && reachable(widget)) continue;
         // To the middle: bars laid over a page's edges cover its edges.
         const double middle = y - (page - height) / 2;
         adjustment->set_value(std::clamp(middle, adjustment->get_lower(), adjustment->get_upper() - page));

@@ -11,6 +11,7 @@
 
 #include <set>
 #include <stdexcept>
+#include <optional>
 #include <string>
 
 namespace testing_support {
@@ -258,13 +259,13 @@ namespace {
 // itself: its middle unless something covers it there (a card over a
 // scrim), else the first such point of a grid over it; failing that, its
 // middle when what covers it there is inside it (the press bubbles up to it).
-WindowPoint reachablePoint(Gtk::Widget& widget) {
+std::optional<WindowPoint> pointThatReaches(Gtk::Widget& widget) {
     const double width = widget.get_allocated_width();
     const double height = widget.get_allocated_height();
     const WindowPoint middle{width / 2, height / 2};
     GtkWidget* toplevel = gtk_widget_get_toplevel(widget.gobj());
     GdkWindow* window = toplevel ? gtk_widget_get_window(toplevel) : nullptr;
-    if (!window || !widget.get_mapped()) return middle;
+    if (!window || !widget.get_mapped()) return std::nullopt;
     // The widget's own window (or, without one, the one it draws on) is what is under the point.
     const auto under = [&](WindowPoint own) -> GdkWindow* {
         int x = 0;
@@ -290,7 +291,12 @@ WindowPoint reachablePoint(Gtk::Widget& widget) {
             if (reaches(point)) return point;
         }
     }
-    return middle;
+    return std::nullopt;
+}
+
+WindowPoint reachablePoint(Gtk::Widget& widget) {
+    return pointThatReaches(widget).value_or(
+        WindowPoint{widget.get_allocated_width() / 2.0, widget.get_allocated_height() / 2.0});
 }
 
 }  // namespace
@@ -696,6 +702,8 @@ std::string nameAt(Gtk::Widget& widget, WindowPoint point) {
 }  // namespace
 
 void tap(Gtk::Widget& widget) { tapAt(widget); }
+
+bool reachable(Gtk::Widget& widget) { return pointThatReaches(widget).has_value(); }
 
 void click(Gtk::Button& button) {
     if (!button.is_sensitive()) {

@@ -122,6 +122,9 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// Whether a press somewhere on widget reaches it: false while something
+// (a floating panel, an overlay) lies over all of it.
+bool reachable(Gtk::Widget& widget);
 // A primary-button press and release on widget through the input driver of
 // its window: at its middle, or where nothing covers it when something does
 // there (a dialog's card over its scrim).

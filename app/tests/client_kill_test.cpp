@@ -374,4 +374,33 @@ TEST(ServiceProcess, ServesStopsAndKeepsWhatItWasTold) {
     forgetKeptSignIns();
 }
 
+// What a service over a data folder was told outlives it; QUILLORY_FAKES_RESET
+// (FakeServiceOptions::reset) starts the next one from the seeded estate.
+TEST(ServiceStore, AResetStartsFromTheSeededEstateAndOtherwiseKeepsWhatWasTold) {
+    char pattern[] = "/tmp/quillory-reset-XXXXXX";
+    const fs::path dir = ::mkdtemp(pattern);
+    auto open = [&](bool reset) {
+        auto service = std::make_unique<testing_support::FakeService>(
+            testing_support::FakeServiceOptions{.dataFolder = dir, .reset = reset, .reportUnseeded = false});
+        service->start();
+        return service;
+    };
+    {
+        auto first = open(false);
+        first->store().put({.kind = "assessment", .id = "asm-told", .body = vondi::Json::object({{"name", "Told"}})});
+        ASSERT_TRUE(first->store().remove("assessment", "asm-damage"));
+    }
+    {
+        auto again = open(false);
+        EXPECT_TRUE(again->store().get("assessment", "asm-told"));
+        EXPECT_FALSE(again->store().get("assessment", "asm-damage"));
+    }
+    {
+        auto fresh = open(true);
+        EXPECT_FALSE(fresh->store().get("assessment", "asm-told"));
+        EXPECT_TRUE(fresh->store().get("assessment", "asm-damage")) << "seeded again";
+    }
+    fs::remove_all(dir);
+}
+
 }  // namespace

@@ -119,6 +119,9 @@ protected:
 
 TEST_F(NewUserRoad, FromSignInThroughAnAssessmentAndTheChatToAnotherUser) {
     runStartupInHost();
+    // The sign-in page names the demo's users.
+    ASSERT_TRUE(shows("Local demo service: Sign in as ann@example.test / Correct-horse-1 (or bo@example.test, same "
+                      "password)"));
     signInAs(FakeService::annEmail);
 
     // Ann's dashboard: her assessments, and figures computed from them.

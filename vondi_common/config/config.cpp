@@ -271,10 +271,12 @@ DeploymentSettings DeploymentSettings::withLocalService(const Json& description)
     out.buildEnvironment = environment;
     out.developerMachines = {};
     out.localServiceName = textOf(description, "name", "Local service");
+    out.localServiceSignIn = textOf(description, "signIn", "");
     return out;
 }
 
 const std::string& Config::localServiceName() { return state().settings.localServiceName; }
+const std::string& Config::localServiceSignIn() { return state().settings.localServiceSignIn; }
 
 std::optional<ConfigEnvironment> Config::configuredBackend() {
     if (auto fixed = ConfigEnvironment::fromValue(state().settings.buildEnvironment)) return fixed;

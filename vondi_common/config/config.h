@@ -120,6 +120,8 @@ struct DeploymentSettings {
     // a deployment (the local demo service), named as the window shows it;
     // empty for a deployment.
     std::string localServiceName;
+    // What the local service says to sign in with, for the sign-in page; empty for none.
+    std::string localServiceSignIn;
 
     static DeploymentSettings fromBuild();
     // These settings with every environment sent to the loopback service a
@@ -197,6 +199,8 @@ public:
     static bool backendSelectorVisible();
     // The local service's name when one is in use, else empty.
     static const std::string& localServiceName();
+    // The local service's own sign-in hint ("Sign in as ..."), else empty.
+    static const std::string& localServiceSignIn();
     // The environment variable naming a local-service description file.
     static constexpr const char* localServiceVariable = "QUILLORY_LOCAL_SERVICE";
 

@@ -24,7 +24,8 @@
 //   drawing (signed in, the tender's A1 services drawing in a drawing viewer of
 //   its own window; QUILLORY_FAKES_DRAWING=fit (default), bare (no assessment), zoom (400 %), loading
 //   (the storage sends the first kilobyte and stalls) or error (the storage
-//   sends bytes that are no PDF), or measure (measure mode, the first saved mark selected); the shot is of that window)
+//   sends bytes that are no PDF), measure (measure mode, the first saved mark selected), or plan (the
+//   floor plan drawn to 1:100 on A1, fitted); the shot is of that window)
 //   review (signed in, the tender's estimate in review mode's host in a window
 //   of its own, review mode switched on; the clicks and the shot are in that
 //   window, e.g. QUILLORY_FAKES_CLICK=review_next,review_group_li-te-doors)
@@ -344,7 +345,7 @@ bool signIn(Gtk::Widget& root) {
 
 }  // namespace
 
-// The tender's A1 services drawing in a drawing viewer of its own window, with
+// The tender's A1 services drawing (or its floor plan) in a drawing viewer of its own window, with
 // its shot once the chosen state shows.
 void showDrawing(testing_support::FakeStorage& storage, int width, int height, Gtk::Window& mainWindow) {
     const std::string mode = env("QUILLORY_FAKES_DRAWING", "fit");
@@ -354,7 +355,7 @@ void showDrawing(testing_support::FakeStorage& storage, int width, int height, G
     const testing_support::EstateAssessment* tender = estate.find("asm-tender");
     const testing_support::EstateDrawing* drawing = nullptr;
     for (const auto& d : tender->drawings) {
-        if (d.busySheets) drawing = &d;
+        if (mode == "plan" ? d.floorPlan : d.busySheets) drawing = &d;
     }
     auto file = vondi::AssessmentFile::fromJson(estate.drawingJson(*tender, *drawing));
     auto* window = new Gtk::Window();

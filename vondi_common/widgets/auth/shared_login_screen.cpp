@@ -6,6 +6,7 @@
 #include "engine/async/future.h"
 #include "engine/ui/frame_wait.h"
 #include "plugins/url_launcher/client/url_launcher.h"
+#include "vondi_common/config/config.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/project_management/toasts/project_management_toasts.h"
 #include "vondi_common/identity/identity_client.h"
@@ -697,6 +698,18 @@ Gtk::Widget* SharedLoginScreen::buildFooter(bool desktop) {
             return true;
         });
         footer->pack_start(*version, false, false);
+    }
+
+    // Against the local demo service, the page says whom to sign in as.
+    if (const std::string& local = Config::localServiceName(); !local.empty()) {
+        const std::string& hint = Config::localServiceSignIn();
+        auto& notice = textLabel(hint.empty() ? local : local + ": " + hint, size);
+        notice.set_name("login-local-service");
+        notice.set_margin_top(12);
+        notice.set_line_wrap(true);
+        notice.set_justify(Gtk::JUSTIFY_CENTER);
+        applyThemeRole(GTK_WIDGET(notice.gobj()), ThemeRole::primary);
+        footer->pack_start(notice, false, false);
     }
 
     if (selectorVisible_) {
