@@ -74,6 +74,7 @@ void GroupedImagePanel::later(std::function<void()> step) {
 
 void GroupedImagePanel::buildFrame() {
     const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    styledWith_ = scheme;
     root_ = Gtk::manage(new Gtk::Overlay());
     pack_start(*root_, true, true);
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
@@ -85,9 +86,7 @@ void GroupedImagePanel::buildFrame() {
         },
         Gtk::ORIENTATION_HORIZONTAL, 8));
     header_->set_name("image_panel_header");
-    vondi::setOwnStylesheet(*header_, "image-panel-header",
-                            "box { padding: 8px 12px; border-bottom: 1px solid " + vondi::cssColor(scheme.outlineVariant) +
-                                "; }");
+    styleHeader(scheme);
     auto* title = Gtk::manage(new Gtk::Label());
     title->set_name("image_panel_title");
     title->set_text("Images by Location");
@@ -405,6 +404,26 @@ void GroupedImagePanel::setGridColumns(Group& group, int width) {
         auto it = tiles_.find(image->id);
         if (it != tiles_.end()) it->second->box->set_size_request(-1, side);
     }
+}
+
+void GroupedImagePanel::styleHeader(const vondi::ColorScheme& scheme) {
+    vondi::setOwnStylesheet(*header_, "image-panel-header",
+                            "box { padding: 8px 12px; border-bottom: 1px solid " + vondi::cssColor(scheme.outlineVariant) +
+                                "; }");
+}
+
+void GroupedImagePanel::followTheme() {
+    // Built before it was placed, the panel took the default theme's colours: it takes the
+    // page's when it is placed, and every later one.
+    auto restyle = [this] {
+        const vondi::ColorScheme& scheme = vondi::appThemeOf(*this).colorScheme;
+        if (scheme == styledWith_) return;
+        styledWith_ = scheme;
+        styleHeader(scheme);
+        rebuildBody();
+    };
+    themeListener_ = vondi::listenAppTheme(*this, [restyle](const vondi::AppThemeData&) { restyle(); });
+    restyle();
 }
 
 void GroupedImagePanel::applyGroupLook(Group& group) {
