@@ -19,6 +19,7 @@
 #include "vondi_common/theme/rounded_pieces.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/box_decoration.h"
+#include "vondi_common/widgets/plain_label.h"
 
 #include <gtkmm.h>
 
@@ -268,14 +269,7 @@ Gtk::Widget* GroupedImagePanel::buildLocationGroup(const ImageLocationGroup& sou
     auto* pin = Gtk::manage(Glib::wrap(vondi::materialIcon("location_on", 16)));
     vondi::setOwnStylesheet(*pin, "icon-colour", "* { color: " + vondi::cssColor(scheme.primary) + "; }");
     g->header->pack_start(*pin, false, false);
-    auto* name = Gtk::manage(new Gtk::Label());
-    name->set_name("image_group_name_" + key);
-    name->set_text(source.name);
-    name->set_xalign(0);
-    name->set_line_wrap(true);
-    name->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-    name->set_lines(2);
-    name->set_ellipsize(Pango::ELLIPSIZE_END);
+    auto* name = vondi::wholeWordLabel(source.name, "image_group_name_" + key, 2);
     name->set_max_width_chars(1);
     name->set_hexpand(true);
     vondi::setOwnStylesheet(*name, "image-group-name", "label { font-weight: 600; }");
