@@ -1,5 +1,6 @@
 // What a first walk through the real program over the loopback service meets
-// away from the main road: the notification list's "Clear all".
+// away from the main road: the notification list's "Clear all", an assessment
+// opening.
 
 #include "app/main.h"
 
@@ -84,6 +85,21 @@ TEST_F(FirstWalk, ClearAllEmptiesTheNotificationList) {
     step("system_notifications_clear_all");
     EXPECT_TRUE(waitFor([&] { return mapped("system_notifications_empty") != nullptr; })) << banners();
     EXPECT_EQ(banners(), 0);
+}
+
+// An assessment with photos opened by its address (no record from a list to start from): the
+// upload invitation for one without any never shows, not even before its photos have loaded.
+TEST_F(FirstWalk, AnAssessmentWithPhotosNeverShowsTheEmptyState) {
+    start({});
+    signInAnn();
+    bool flashed = false;
+    auto watch = [&] {
+        flashed = flashed || mapped("empty_state_upload") != nullptr;
+        return mapped("image_group_Roof") != nullptr;
+    };
+    router()->go("/assessments/asm-damage");
+    ASSERT_TRUE(waitFor(watch));
+    EXPECT_FALSE(flashed);
 }
 
 }  // namespace
