@@ -84,7 +84,21 @@ void seedNotifications(FakeBackend& backend) {
                                                "Thanks for trying the new dashboard.", std::chrono::hours(24 * 9), ""),
                                 "read")})}});
     backend.on("GET", "/go-api/notifications/active", Reply::json(200, active));
-    backend.on("GET", "/go-api/notifications/me", Reply::json(200, mine));
+    // The user's deliveries keep what they are told for the run: read one, dismiss them all.
+    auto deliveries = std::make_shared<Json>(mine);
+    backend.on("GET", "/go-api/notifications/me", [deliveries](const LoggedRequest&) {
+        return Reply::json(200, *deliveries);
+    });
+    backend.on("POST", "/go-api/notifications/me/dismiss-all", [deliveries](const LoggedRequest&) {
+        for (Json& d : (*deliveries)["notifications"].get_ref<Json::array_t&>()) d["status"] = "dismissed";
+        return Reply::json(200, Json::object());
+    });
+    backend.on("POST", "/go-api/notifications/:id/read", [deliveries](const LoggedRequest& request) {
+        for (Json& d : (*deliveries)["notifications"].get_ref<Json::array_t&>()) {
+            if (d["id"] == Json(request.params.at("id")) && d["status"] != Json("dismissed")) d["status"] = "read";
+        }
+        return Reply::json(200, Json::object());
+    });
     backend.on("POST", "/go-api/notifications/*", Reply::json(200, Json::object()));
 }
 

@@ -290,7 +290,9 @@ std::string themeStylesheet(const AppThemeData& t, std::string_view scopeClass) 
                            cssColor(t.searchBar.background), borderCss(t.searchBar.shape.side),
                            radiusCss(t.searchBar.shape.radius), paddingCss(EdgeInsets::symmetric(16, 8)),
                            fontCss(t.searchBar.text)));
-    sheet.rule("textview text", fmt::format("caret-color: {}; ", cssColor(t.textSelection.cursor)));
+    // Text views on the input fill, as entries: not the toolkit's white, under light text in the dark theme.
+    sheet.rule("textview text", fmt::format("background-color: {}; color: {}; caret-color: {}; ", cssColor(in.fill),
+                                            cssColor(s.onSurface), cssColor(t.textSelection.cursor)));
     // Combo boxes: the dropdown menu's field.
     const InputSettings& dd = t.dropdownField;
     sheet.rule("combobox button.combo",

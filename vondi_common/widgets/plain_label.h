@@ -14,4 +14,10 @@ namespace vondi {
 // Managed; named name.
 Gtk::Label* plainLabel(const std::string& text, const std::string& name);
 
+// A plain label of up to `lines` lines, cut with an ellipsis, that wraps
+// only between words: while a word is wider than the label, it shows one
+// line cut with an ellipsis instead of breaking the word ("Bedroo…", never
+// "Bedr" over "oo…"). Managed.
+Gtk::Label* wholeWordLabel(const std::string& text, const std::string& name, int lines);
+
 }  // namespace vondi

@@ -1,5 +1,7 @@
 #include "app/core/appearance/appearance_quick_picker.h"
 
+#include "app/core/chrome_foreground.h"
+
 #include "app/core/appearance/appearance_choices.h"
 #include "app/core/layout/anchored_popover.h"
 #include "engine/ui/overlay_layer.h"
@@ -32,7 +34,7 @@ Gtk::Widget* framed(Gtk::Widget& content, const char* name, double padding, vond
 }
 
 // The palette button of the app bar's utility actions, drawn in the theme's
-// on-primary colour over the chrome gradient.
+// chrome's foreground colour over the chrome gradient.
 class AppearanceQuickPicker : public engine::ui::View<Gtk::Button> {
 public:
     explicit AppearanceQuickPicker(const engine::Ref& ref) : View(ref) {
@@ -55,8 +57,9 @@ private:
         themeListener_ = vondi::listenAppTheme(*this, [this](const vondi::AppThemeData& theme) { paintIcon(theme); });
     }
 
-    void paintIcon(const vondi::AppThemeData& theme) {
-        const std::uint32_t argb = theme.colorScheme.onPrimary;
+    // On the chrome's gradient, which the theme does not paint: the chrome's foreground.
+    void paintIcon(const vondi::AppThemeData&) {
+        const std::uint32_t argb = chromeForeground(*this);
         css_->load_from_data(fmt::format("button {{ color: rgba({},{},{},{:.3f}); padding: 6px; min-width: 0; "
                                          "min-height: 0; }}",
                                          (argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF,

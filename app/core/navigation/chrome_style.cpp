@@ -1,5 +1,6 @@
 #include "app/core/navigation/chrome_style.h"
 
+#include "app/core/chrome_foreground.h"
 #include "vondi_common/theme/appearance/chrome_gradient_surface.h"
 #include "vondi_common/theme/icons/lucide_icons.h"
 #include "vondi_common/theme/icons/material_icons.h"
@@ -66,7 +67,7 @@ void ensureChromeStylesheet(const Gtk::Widget& widget) {
     static Glib::RefPtr<Gtk::CssProvider> provider;
     static std::optional<std::pair<vondi::Argb, vondi::Argb>> installed;
     const auto& scheme = vondi::appThemeOf(widget).colorScheme;
-    const std::pair colours{scheme.onPrimary, scheme.error};
+    const std::pair colours{chromeForeground(widget), scheme.error};
     if (installed == colours) return;
     auto screen = Gdk::Screen::get_default();
     if (!screen) return;

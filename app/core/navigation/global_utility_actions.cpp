@@ -1,5 +1,7 @@
 #include "app/core/navigation/global_utility_actions.h"
 
+#include "app/core/chrome_foreground.h"
+
 #include "app/core/appearance/appearance_quick_picker.h"
 #include "app/core/navigation/chrome_style.h"
 #include "app/core/notifications/system_notification_menu.h"
@@ -59,10 +61,10 @@ public:
 private:
     void onMount() override {
         ensureChromeStylesheet(*this);
-        // The bell takes the theme's on-primary colour, known once the row is in the window.
-        const vondi::Argb onPrimary = vondi::appThemeOf(*this).colorScheme.onPrimary;
+        // The bell takes the chrome's foreground, known once the row is in the window.
         static_cast<Gtk::Box*>(notifications_)
-            ->pack_start(*makeSystemNotificationMenuButton(containerRef(), onPrimary, false), Gtk::PACK_SHRINK);
+            ->pack_start(*makeSystemNotificationMenuButton(containerRef(), chromeForeground(*this), false),
+                         Gtk::PACK_SHRINK);
         listen(
             ticketProjectFoundProvider,
             [this](const engine::AsyncValue<bool>& found) {

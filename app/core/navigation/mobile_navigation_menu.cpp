@@ -1,4 +1,6 @@
 #include "app/core/navigation/mobile_navigation_menu.h"
+
+#include "app/core/chrome_foreground.h"
 #include "app/core/navigation/module_mount.h"
 
 #include "app/core/app_ui_preferences.h"
@@ -398,7 +400,8 @@ private:
     // The header's texts and avatar and the caption, in the theme's colours.
     void restyle() {
         const auto& theme = vondi::appThemeOf(*this);
-        const vondi::Argb onPrimary = theme.colorScheme.onPrimary;
+        // On the header's gradient, which the theme does not paint.
+        const vondi::Argb onPrimary = chromeForeground(*this);
         std::optional<std::string> name = user_ ? user_->name() : std::nullopt;
         if (name && name->empty()) name.reset();
         name_.set_markup(spanMarkup(name.value_or("User"), 18, 700, onPrimary));

@@ -1,4 +1,6 @@
 #include "app/core/navigation/unified_app_bar.h"
+
+#include "app/core/chrome_foreground.h"
 #include "app/core/navigation/module_mount.h"
 
 #include "app/core/build_context_extensions.h"
@@ -27,7 +29,6 @@ namespace {
 
 constexpr int kAppBarHeight = 64;
 constexpr char32_t kLucideMenu = 57621;
-
 
 Gtk::Widget* gap(int width) {
     auto* box = Gtk::manage(new Gtk::Box());
@@ -228,8 +229,7 @@ private:
         notifications->set_visible(mobile_);
         if (mobile_) {
             // Narrow windows have no utility row: the bell opens the dialog instead of the pop-over.
-            const vondi::Argb onPrimary = vondi::appThemeOf(*this).colorScheme.onPrimary;
-            auto* bell = makeSystemNotificationMenuButton(containerRef(), onPrimary, true);
+            auto* bell = makeSystemNotificationMenuButton(containerRef(), chromeForeground(*this), true);
             static_cast<Gtk::Box*>(notifications)->pack_start(*bell, Gtk::PACK_SHRINK);
         }
         row_.pack_start(*notifications, Gtk::PACK_SHRINK);

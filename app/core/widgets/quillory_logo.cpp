@@ -1,5 +1,7 @@
 #include "app/core/widgets/quillory_logo.h"
 
+#include "app/core/chrome_foreground.h"
+
 #include "app/core/widgets/label_style.h"
 #include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/utils/asset_path.h"
@@ -35,7 +37,7 @@ private:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
         const double size = kLogoCircle;
         const double left = (get_allocated_width() - size) / 2.0, top = (get_allocated_height() - size) / 2.0;
-        vondi::setSourceArgb(cr->cobj(), vondi::appThemeOf(*this).colorScheme.onPrimary);
+        vondi::setSourceArgb(cr->cobj(), chromeForeground(*this));
         cr->arc(left + size / 2, top + size / 2, size / 2, 0, 2 * M_PI);
         cr->fill();
         if (!image_) return true;
@@ -85,7 +87,8 @@ private:
             queue_draw();
         });
     }
-    void restyle(const vondi::AppThemeData& theme) { setLabelStyle(name_, 20, 700, theme.colorScheme.onPrimary); }
+    // On the chrome's gradient, which the theme does not paint.
+    void restyle(const vondi::AppThemeData&) { setLabelStyle(name_, 20, 700, chromeForeground(*this)); }
 
     Gtk::Label name_;
     engine::Subscription themeListener_;

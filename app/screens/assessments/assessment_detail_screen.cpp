@@ -151,10 +151,15 @@ void AssessmentDetailScreen::onMount() {
         }
         updateItemsPage();
         refreshHeader();
+        // The details area waits for the tree before it calls the assessment empty.
+        if (page_ == Page::working) updateDetailsPage(read(assessmentDetailControllerProvider(assessmentId())));
     });
     // Whether the header offers the tabs depends on the tree and the site visits too.
     if (!assessmentId().empty()) {
-        listen(assessmentInspectionsProvider(assessmentId()), [this](const auto&) { refreshHeader(); });
+        listen(assessmentInspectionsProvider(assessmentId()), [this](const auto&) {
+            refreshHeader();
+            if (page_ == Page::working) updateDetailsPage(read(assessmentDetailControllerProvider(assessmentId())));
+        });
     }
     auto itemsChanged = [this](const auto&) { updateItemsPage(); };
     listen(allAssessmentDamageItemsProvider(assessmentId()), itemsChanged);

@@ -248,6 +248,8 @@ private:
     Gtk::Widget* keptTab(Gtk::Widget* tab);
     void updateDetailsPage(const AssessmentDetailState& state);
     Gtk::Widget* detailsMainContent(const AssessmentDetailState& state);
+    // Whether the record, its line items and its site visits have all loaded (or failed).
+    bool contentKnown(const AssessmentDetailState& state);
     Gtk::Widget* rightDetailsPanel(const AssessmentDetailState& state);
     void updateItemsPage();
     Gtk::Widget* damageItemsSection(const AssessmentDetailState& state);

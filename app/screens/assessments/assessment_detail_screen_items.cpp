@@ -264,11 +264,21 @@ bool AssessmentDetailScreen::ImagePanelSource::operator==(const ImagePanelSource
            sameRecords({selectedImage}, {other.selectedImage});
 }
 
+bool AssessmentDetailScreen::contentKnown(const AssessmentDetailState& state) {
+    if (!state.assessment || assessmentId().empty()) return false;
+    const auto& tree = read(assessmentLineItemsProvider(assessmentId()));
+    const auto& visits = read(assessmentInspectionsProvider(assessmentId()));
+    return (tree.hasValue() || tree.hasError()) && (visits.hasValue() || visits.hasError());
+}
+
 Gtk::Widget* AssessmentDetailScreen::detailsMainContent(const AssessmentDetailState& state) {
     if (state.selectedImage) emptyState_ = nullptr;
     if (!state.selectedImage) {
         mainContent_ = nullptr;
         if (!headerInputs(state).hasContent) {
+            // Empty only once known to be: until the record, its line items and its site visits
+            // have loaded, a spinner, not an invitation to upload over photos still on their way.
+            if (!emptyState_ && !contentKnown(state)) return centredSpinner("assessment-details-loading");
             auto assessment = state.assessment;
             if (!assessment) {
                 assessment = std::make_shared<vondi::Assessment>("");

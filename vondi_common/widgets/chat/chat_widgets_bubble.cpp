@@ -1,5 +1,7 @@
 #include "vondi_common/widgets/chat/chat_widgets_bubble.h"
 
+#include "vondi_common/theme/theme_roles.h"
+
 #include "plugins/clipboard/client/clipboard.h"
 #include "plugins/url_launcher/client/url_launcher.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -169,16 +171,23 @@ Gtk::Widget* makeChatEmptyState(const std::string& title, const std::string& sub
         mascot->set_margin_bottom(16);
         column->pack_start(*mascot, Gtk::PACK_SHRINK);
     }
+    // Made before it is placed: sizes from the theme, colours by role, so the text takes the
+    // colours of the theme in force (a dark one too) rather than the default one's.
     const AppThemeData& theme = appThemeOf(*column);
+    TextStyle titleStyle = theme.textTheme.titleMedium.withWeight(600);
+    titleStyle.color.reset();
+    TextStyle subtitleStyle = theme.textTheme.bodyMedium;
+    subtitleStyle.color.reset();
     auto* heading = plainLabel(title, "chat_empty_title");
     heading->set_justify(Gtk::JUSTIFY_CENTER);
     heading->set_xalign(0.5f);
     heading->set_margin_bottom(8);
-    styleBox(*heading, chatTextStyleCss(theme.textTheme.titleMedium.withWeight(600)));
+    styleBox(*heading, chatTextStyleCss(titleStyle));
     auto* sub = plainLabel(subtitle, "chat_empty_subtitle");
     sub->set_justify(Gtk::JUSTIFY_CENTER);
     sub->set_xalign(0.5f);
-    styleBox(*sub, chatTextStyleCss(theme.textTheme.bodyMedium.withColor(theme.colorScheme.onSurfaceVariant)));
+    styleBox(*sub, chatTextStyleCss(subtitleStyle));
+    applyThemeRole(GTK_WIDGET(sub->gobj()), ThemeRole::onSurfaceVariant);
     column->pack_start(*heading, Gtk::PACK_SHRINK);
     column->pack_start(*sub, Gtk::PACK_SHRINK);
     scroller->add(*column);

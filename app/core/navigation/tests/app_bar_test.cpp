@@ -1,11 +1,17 @@
 // The app bar: leading button by width and route, the back rule, page
 // actions, the module part and the empty bar while the theme loads.
+#include "app/core/app_ui_preferences.h"
 #include "app/core/navigation/tests/chrome_fixture.h"
 #include "vondi_common/system_notifications/system_notification_service.h"
 #include "app/core/ui_preferences_controller.h"
 #include "app/services/providers/route_providers.h"
 #include "ovrin/src/ovrin_navigation.h"
 #include "vondi_common/config/config.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/color/contrast.h"
+
+#include <cmath>
+#include <optional>
 
 namespace quillory::navigation_testing {
 namespace {
@@ -234,6 +240,45 @@ TEST_F(AppBarTest, EmptyBarOfSixtyFourPixelsWhileTheThemeLoads) {
     EXPECT_EQ(findByName(*appBar, "unified_app_bar_back"), nullptr);
     EXPECT_EQ(findByName(*appBar, "quillory_logo"), nullptr);
     EXPECT_EQ(appBar->get_allocated_height(), 64);
+}
+
+TEST_F(AppBarTest, TheTitleAndTheUtilityIconsReadOnTheChromesGradientInBothThemes) {
+    signInAnn();
+    const vondi::LinearGradient gradient = getActiveGradient(AppUIPreferences::defaults());
+    // What a widget draws its text or glyph in: a label's own foreground, else its style's colour.
+    auto colourOf = [&](const char* name) -> vondi::Argb {
+        Gtk::Widget& widget = named(name);
+        if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) {
+            if (PangoAttrList* attributes = gtk_label_get_attributes(label->gobj())) {
+                PangoAttrIterator* it = pango_attr_list_get_iterator(attributes);
+                const auto* foreground =
+                    reinterpret_cast<const PangoAttrColor*>(pango_attr_iterator_get(it, PANGO_ATTR_FOREGROUND));
+                std::optional<vondi::Argb> found;
+                if (foreground) {
+                    const PangoColor& c = foreground->color;
+                    found = 0xFF000000u | (static_cast<vondi::Argb>(c.red >> 8) << 16) |
+                            (static_cast<vondi::Argb>(c.green >> 8) << 8) | static_cast<vondi::Argb>(c.blue >> 8);
+                }
+                pango_attr_iterator_destroy(it);
+                if (found) return *found;
+            }
+        }
+        const Gdk::RGBA rgba = widget.get_style_context()->get_color(widget.get_state_flags());
+        auto part = [](double c) { return static_cast<vondi::Argb>(std::lround(c * 255)); };
+        return (part(rgba.get_alpha()) << 24) | (part(rgba.get_red()) << 16) | (part(rgba.get_green()) << 8) |
+               part(rgba.get_blue());
+    };
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        theme = vondi::AppTheme::getTheme(std::nullopt, vondi::AppStyle::material, dark, 1);
+        show("/dashboard");
+        for (const char* name : {"quillory_logo_text", "appearance_quick_picker", "global_utility_wiki"}) {
+            const vondi::Argb colour = colourOf(name);
+            for (const vondi::Argb stop : gradient.colors) {
+                EXPECT_GE(vondi::contrastRatio(colour, stop), vondi::kReadableLargeTextContrast) << name;
+            }
+        }
+    }
 }
 
 }  // namespace

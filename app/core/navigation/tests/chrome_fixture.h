@@ -5,6 +5,7 @@
 // frame is the app bar over the sidebar and the branch's pages. The frame
 // follows the router as the shell does: new arguments, no rebuild.
 
+#include "vondi_common/theme/theme_scope.h"
 #include "app/core/navigation/navigation_sidebar.h"
 #include "app/core/navigation/unified_app_bar.h"
 #include "engine/router/router_view.h"
@@ -16,6 +17,7 @@
 #include "vondi_common/session/tests/session_fixture.h"
 #include "vondi_common/utils/preferences.h"
 
+#include <optional>
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
@@ -46,6 +48,8 @@ protected:
     int drawerOpens = 0;
     // Replaces the back behaviour when set.
     std::function<void()> backAction;
+    // The theme the window gives its subtree, when set.
+    std::optional<vondi::AppThemeData> theme;
 
     std::unique_ptr<Gtk::Window> window;
     engine::ui::ToastLayer* toasts = nullptr;
@@ -129,6 +133,7 @@ protected:
         layer->setContent(*routerView);
         toasts->setContent(*layer);
         window->add(*toasts);
+        if (theme) vondi::provideAppTheme(*window, *theme);
         window->show_all();
         settle();
     }

@@ -19,6 +19,7 @@
 #include "vondi_common/theme/rounded_pieces.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/box_decoration.h"
+#include "vondi_common/widgets/plain_label.h"
 
 #include <gtkmm.h>
 
@@ -74,6 +75,7 @@ void GroupedImagePanel::later(std::function<void()> step) {
 
 void GroupedImagePanel::buildFrame() {
     const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    styledWith_ = scheme;
     root_ = Gtk::manage(new Gtk::Overlay());
     pack_start(*root_, true, true);
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
@@ -85,9 +87,7 @@ void GroupedImagePanel::buildFrame() {
         },
         Gtk::ORIENTATION_HORIZONTAL, 8));
     header_->set_name("image_panel_header");
-    vondi::setOwnStylesheet(*header_, "image-panel-header",
-                            "box { padding: 8px 12px; border-bottom: 1px solid " + vondi::cssColor(scheme.outlineVariant) +
-                                "; }");
+    styleHeader(scheme);
     auto* title = Gtk::manage(new Gtk::Label());
     title->set_name("image_panel_title");
     title->set_text("Images by Location");
@@ -269,14 +269,7 @@ Gtk::Widget* GroupedImagePanel::buildLocationGroup(const ImageLocationGroup& sou
     auto* pin = Gtk::manage(Glib::wrap(vondi::materialIcon("location_on", 16)));
     vondi::setOwnStylesheet(*pin, "icon-colour", "* { color: " + vondi::cssColor(scheme.primary) + "; }");
     g->header->pack_start(*pin, false, false);
-    auto* name = Gtk::manage(new Gtk::Label());
-    name->set_name("image_group_name_" + key);
-    name->set_text(source.name);
-    name->set_xalign(0);
-    name->set_line_wrap(true);
-    name->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-    name->set_lines(2);
-    name->set_ellipsize(Pango::ELLIPSIZE_END);
+    auto* name = vondi::wholeWordLabel(source.name, "image_group_name_" + key, 2);
     name->set_max_width_chars(1);
     name->set_hexpand(true);
     vondi::setOwnStylesheet(*name, "image-group-name", "label { font-weight: 600; }");
@@ -405,6 +398,26 @@ void GroupedImagePanel::setGridColumns(Group& group, int width) {
         auto it = tiles_.find(image->id);
         if (it != tiles_.end()) it->second->box->set_size_request(-1, side);
     }
+}
+
+void GroupedImagePanel::styleHeader(const vondi::ColorScheme& scheme) {
+    vondi::setOwnStylesheet(*header_, "image-panel-header",
+                            "box { padding: 8px 12px; border-bottom: 1px solid " + vondi::cssColor(scheme.outlineVariant) +
+                                "; }");
+}
+
+void GroupedImagePanel::followTheme() {
+    // Built before it was placed, the panel took the default theme's colours: it takes the
+    // page's when it is placed, and every later one.
+    auto restyle = [this] {
+        const vondi::ColorScheme& scheme = vondi::appThemeOf(*this).colorScheme;
+        if (scheme == styledWith_) return;
+        styledWith_ = scheme;
+        styleHeader(scheme);
+        rebuildBody();
+    };
+    themeListener_ = vondi::listenAppTheme(*this, [restyle](const vondi::AppThemeData&) { restyle(); });
+    restyle();
 }
 
 void GroupedImagePanel::applyGroupLook(Group& group) {

@@ -12,6 +12,7 @@
 #include "vondi_common/models/model_fwd.h"
 #include "app/widgets/shared/pending_image_upload.h"
 #include "vondi_common/models/processing_status.h"
+#include "vondi_common/theme/color/color_scheme.h"
 
 #include <gtkmm/box.h>
 
@@ -106,6 +107,8 @@ private:
     Gtk::Widget* buildLocationGroup(const ImageLocationGroup& group);
     Gtk::Widget* buildEmptyState();
     void applyGroupLook(Group& group);
+    void styleHeader(const vondi::ColorScheme& scheme);
+    void followTheme();
     void applyHeaderWidth(int width);
     void setGridColumns(Group& group, int width);
     bool limitReached() const;
@@ -195,6 +198,9 @@ private:
     std::optional<double> barFadeStart_;
     bool barShowing_ = false;
     engine::Subscription openMenu_;  // the one menu open, closed with it
+    engine::Subscription themeListener_;
+    // The colours the panel's stylesheets were made with.
+    vondi::ColorScheme styledWith_{};
     std::unique_ptr<drop_target::DropZone> dropZone_;
     Gtk::Widget* dropOverlay_ = nullptr;
     std::string followedAssessment_;

@@ -68,7 +68,10 @@ Gtk::Spinner* spinnerIn(vondi::Argb colour, int size) {
 
 }  // namespace
 
-void GroupedImagePanel::onMount() { followDetailState(); }
+void GroupedImagePanel::onMount() {
+    followTheme();
+    followDetailState();
+}
 
 void GroupedImagePanel::followDetailState() {
     const std::string id = inputs_.assessment ? inputs_.assessment->id : std::string();

@@ -13,11 +13,15 @@
 #include "vondi_common/providers/chat/chat_adapter_registry.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "vondi_common/utils/preferences.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/color/contrast.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_view.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -212,6 +216,43 @@ TEST_F(ChatPanelTest, PresentationsFollowTheSharedGeometry) {
     frames();
     EXPECT_FALSE(find("floating_chat_panel_card").is_visible());
     EXPECT_FALSE(find("floating_chat_panel_bubble").is_visible());
+}
+
+// The empty chat's texts are made before the panel is placed: they take the colours
+// of the theme in force, so they read on the dark theme's card too.
+TEST_F(ChatPanelTest, EmptyStateTextReadsOnTheCardInBothThemes) {
+    auto argbOf = [](const GdkRGBA& c) {
+        auto part = [](double v) { return static_cast<Argb>(std::lround(v * 255)); };
+        return (part(c.alpha) << 24) | (part(c.red) << 16) | (part(c.green) << 8) | part(c.blue);
+    };
+    auto colourOf = [&](const char* name) {
+        GdkRGBA c;
+        gtk_style_context_get_color(find(name).get_style_context()->gobj(), GTK_STATE_FLAG_NORMAL, &c);
+        return argbOf(c);
+    };
+    auto backgroundOf = [&](const char* name) {
+        GdkRGBA* c = nullptr;
+        gtk_style_context_get(find(name).get_style_context()->gobj(), GTK_STATE_FLAG_NORMAL, "background-color", &c,
+                              nullptr);
+        const Argb argb = argbOf(*c);
+        gdk_rgba_free(c);
+        return argb;
+    };
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const AppThemeData theme = AppTheme::getTheme(std::nullopt, AppStyle::material, dark, 1);
+        installAppTheme(theme);
+        provideAppTheme(*window, theme);
+        addPanel({.sessionKey = dark ? "s-dark" : "s-light"});
+        ASSERT_TRUE(waitFor([&] { return find("chat_empty_title").is_visible(); }));
+        const Argb card = backgroundOf("floating_chat_panel_card");
+        EXPECT_EQ(card, theme.colorScheme.surface);
+        EXPECT_GE(contrastRatio(colourOf("chat_empty_title"), card), kReadableTextContrast);
+        EXPECT_GE(contrastRatio(colourOf("chat_empty_subtitle"), card), kReadableTextContrast);
+        for (Gtk::Widget* child : host->get_children()) host->remove(*child);
+        frames();
+    }
+    installAppTheme(AppTheme::getTheme(std::nullopt, AppStyle::material, false, 1));
 }
 
 TEST_F(ChatPanelTest, FirstPlacementWaitsForARealAreaAndDocksOnAWideOne) {

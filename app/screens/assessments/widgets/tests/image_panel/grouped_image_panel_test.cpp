@@ -12,9 +12,12 @@
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/storage/file_picker_lock.h"
+#include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
 
 #include <atkmm/stateset.h>
+
+#include <cmath>
 #include <deque>
 
 namespace quillory::dialog_testing {
@@ -1009,6 +1012,27 @@ TEST_F(ImagePanelTest, HostRebuildsDropIdsThatLeftTheList) {
     EXPECT_EQ(text("image_selection_count"), "1 selected");
     EXPECT_TRUE(exists("site_visit_cards_section"));
     EXPECT_FALSE(exists("image_tile_a"));
+}
+
+// Made before it is placed, the panel takes the theme of the page it is placed in: a dark
+// page gets dark location cards, whose light titles then read.
+TEST_F(ImagePanelTest, LocationCardsTakeTheThemeOfThePageTheyArePlacedIn) {
+    const vondi::AppThemeData dark = vondi::AppTheme::getTheme(std::nullopt, vondi::AppStyle::material, true, 1);
+    vondi::provideAppTheme(*window, dark);
+    show(inputs({photo("p1", "Kitchen")}));
+    settle();
+    auto backgroundOf = [&](const std::string& name) {
+        GdkRGBA* rgba = nullptr;
+        Gtk::Widget& widget = named(name);
+        gtk_style_context_get(widget.get_style_context()->gobj(), GTK_STATE_FLAG_NORMAL, "background-color", &rgba,
+                              nullptr);
+        auto part = [](double c) { return static_cast<vondi::Argb>(std::lround(c * 255)); };
+        const vondi::Argb argb = 0xFF000000u | (part(rgba->red) << 16) | (part(rgba->green) << 8) | part(rgba->blue);
+        gdk_rgba_free(rgba);
+        return argb;
+    };
+    EXPECT_EQ(backgroundOf("image_group_Kitchen"), dark.colorScheme.surface);
+    EXPECT_EQ(backgroundOf("image_group_header_Kitchen"), dark.colorScheme.surface);
 }
 
 }  // namespace

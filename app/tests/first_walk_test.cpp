@@ -1,0 +1,106 @@
+// What a first walk through the real program over the loopback service meets
+// away from the main road: the notification list's "Clear all", an assessment
+// opening.
+
+#include "app/main.h"
+
+#include "app/core/routing/auth_router.h"
+#include "app/tests/app_host_fixture.h"
+#include "engine/router/router.h"
+#include "engine/state/state.h"
+#include "testing/fake_service.h"
+#include "testing/input_steps.h"
+#include "testing/loop.h"
+#include "testing/widgets.h"
+#include "vondi_common/config/config.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace quillory {
+namespace {
+
+using testing_support::FakeService;
+
+class FirstWalk : public testing_app::AppHostFixture {
+protected:
+    std::optional<FakeService> service;
+
+    void start(testing_support::FakeServiceOptions options) {
+        options.reportUnseeded = false;
+        service.emplace(std::move(options));
+        service->start();
+        auto settings = vondi::Config::deploymentSettings().withLocalService(service->description());
+        settings.signInCallbackPort = 0;
+        vondi::Config::setDeploymentSettings(settings);
+        runStartupInHost();
+    }
+    void TearDown() override {
+        AppHostFixture::TearDown();
+        service.reset();
+    }
+
+    std::shared_ptr<engine::Router> router() { return engine::requireGlobalProviderContainer().read(authRouterProvider); }
+    Gtk::Widget* mapped(const std::string& name) {
+        Gtk::Widget* widget = testing_support::findByName(*host, name);
+        return widget && widget->get_mapped() ? widget : nullptr;
+    }
+    bool waitFor(const std::function<bool()>& condition) {
+        return testing_support::pumpUntil(condition, std::chrono::seconds(15));
+    }
+    void step(const std::string& what) {
+        SCOPED_TRACE(what);
+        bool done = false;
+        ASSERT_NO_THROW(done = testing_support::runInputStep(what, *host)) << "at " << router()->location();
+        ASSERT_TRUE(done) << "at " << router()->location();
+        testing_support::pumpUntilIdle();
+    }
+    void signInAnn() {
+        ASSERT_TRUE(waitFor([&] { return mapped("signin-email") != nullptr; }));
+        // The first frame's work sets up the sign-in listener.
+        testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        step("signin-email=" + std::string(FakeService::annEmail));
+        step("signin-password=" + std::string(FakeService::password));
+        step("signin-submit");
+        ASSERT_TRUE(waitFor([&] { return router()->location() == "/dashboard"; })) << router()->location();
+    }
+    int banners() {
+        int count = 0;
+        for (Gtk::Widget* widget : testing_support::widgetTree(*host)) {
+            if (widget->get_mapped() && widget->get_name().rfind("system_notification_item_", 0) == 0) ++count;
+        }
+        return count;
+    }
+};
+
+// The list holds notifications kept on this machine and deliveries the service
+// keeps: "Clear all" empties it, and it stays empty when the list is read again.
+TEST_F(FirstWalk, ClearAllEmptiesTheNotificationList) {
+    start({.notifications = true});
+    signInAnn();
+    step("system_notification_menu_button");
+    ASSERT_TRUE(waitFor([&] { return banners() == 5; })) << banners();
+    step("system_notifications_clear_all");
+    EXPECT_TRUE(waitFor([&] { return mapped("system_notifications_empty") != nullptr; })) << banners();
+    EXPECT_EQ(banners(), 0);
+}
+
+// An assessment with photos opened by its address (no record from a list to start from): the
+// upload invitation for one without any never shows, not even before its photos have loaded.
+TEST_F(FirstWalk, AnAssessmentWithPhotosNeverShowsTheEmptyState) {
+    start({});
+    signInAnn();
+    bool flashed = false;
+    auto watch = [&] {
+        flashed = flashed || mapped("empty_state_upload") != nullptr;
+        return mapped("image_group_Roof") != nullptr;
+    };
+    router()->go("/assessments/asm-damage");
+    ASSERT_TRUE(waitFor(watch));
+    EXPECT_FALSE(flashed);
+}
+
+}  // namespace
+}  // namespace quillory
