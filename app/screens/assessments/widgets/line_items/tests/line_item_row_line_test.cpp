@@ -234,6 +234,31 @@ TEST(LineItemRowLineTest, HiddenPiecesTakeNoRoom) {
 }
 
 
+// Pieces whose C++ objects are deleted while in the line, of the line and of
+// its group, shown and hidden: each leaves the line, which lays out the rest.
+TEST(LineItemRowLineTest, APieceDeletedWhileInTheLineLeavesIt) {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    Gtk::Window window;
+    auto* line = Gtk::manage(new LineItemRowLine(6, 4));
+    window.add(*line);
+    auto* kept = fixed(30, 10, Gtk::ALIGN_CENTER);
+    line->append(*kept);
+    auto* lead = Gtk::manage(new Gtk::Label("lead"));
+    auto* member = new Gtk::Label("member");
+    auto* hidden = Gtk::manage(new Gtk::Label("hidden"));
+    line->append(*lead);
+    line->appendToGroup(*member);
+    line->appendToGroup(*hidden);
+    window.show_all();
+    hidden->hide();
+    pumpUntilIdle();
+    for (Gtk::Widget* piece : std::vector<Gtk::Widget*>{lead, member, hidden}) {
+        delete piece;
+        pumpUntilIdle();
+    }
+    EXPECT_EQ(line->get_children(), std::vector<Gtk::Widget*>{kept});
+}
+
 // A painted pill given a tooltip and a name stands for the pill widget it replaces: the same
 // place and pixels, heard as that widget was (a child of the line after its widgets), and its
 // tooltip over its place only.
