@@ -206,9 +206,11 @@ protected:
     }
 };
 
+// The minimised chat bubble sits over the last row's actions at this size: the
+// user drags it out of the way first.
 const char* kEditFirstItem =
-    "chat_minimize_button,line_item_row_li-dm-gutter/line_item_actions,line_item_menu_edit,edit_item_quantity=30,"
-    "edit_item_confirm";
+    "chat_minimize_button,@1228:878>700:300,line_item_row_li-dm-gutter/line_item_actions,line_item_menu_edit,"
+    "edit_item_quantity=30,edit_item_confirm";
 
 // The service had made the save; the client died before it heard so. Started
 // again, the client shows the saved total (and, with a Secret Service, is still signed in).

@@ -447,7 +447,11 @@ TEST_F(IdentityIntegration, ACapturedSessionLogsNoSecretAddressTokenOrHomePath) 
                                     "&X-Amz-Security-Token=" + sessionToken + "&X-Amz-SignedHeaders=host&X-Amz-Signature=" +
                                     signature;
     const std::string signedAddress = backend.baseUrl() + "/store/files/photo.jpg?" + signedQuery;
-    setSharedHttpClientSource([this] { return container->read(httpClientProvider.future()); });
+    // The library installs its own source when it loads: the later tests of this program read it.
+    struct RestoreSource {
+        SharedHttpClientSource previous;
+        ~RestoreSource() { setSharedHttpClientSource(std::move(previous)); }
+    } restore{setSharedHttpClientSource([this] { return container->read(httpClientProvider.future()); })};
     backend.on("POST", "/go-api/s3-objects/upload-intent", [&](const LoggedRequest& request) {
         const Json intent = Json::parse(request.body);
         return Reply::json(200, Json::object({{"bucket", "user-bucket"},
@@ -492,7 +496,6 @@ TEST_F(IdentityIntegration, ACapturedSessionLogsNoSecretAddressTokenOrHomePath) 
     flushLogs();
     runUntilComplete(auth()->signOut());
     pumpUntilIdle();
-    setSharedHttpClientSource({});
 
     std::string everything;
     for (const auto& request : requests("POST", "/go-api/logs/frontend")) everything += request.body + "\n";
