@@ -19,6 +19,7 @@
 #include "app/screens/assessments/widgets/main_content.h"
 #include "app/services/providers/assessment_detail_provider.h"
 #include "app/services/providers/assessment_line_items_provider.h"
+#include "bench/bench_goal.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
 #include "engine/ui/frame_wait.h"
@@ -281,6 +282,7 @@ private:
 };
 
 void BM_FirstWorkingFrameWithTheDataHeld(benchmark::State& state) {
+    quillory::bench::goalMs(state, 100);
     Seeded seeded;
     if (!seeded.loaded()) {
         state.SkipWithError("the seeded assessment did not load");
@@ -318,6 +320,7 @@ void BM_FirstWorkingFrameWithTheDataHeld(benchmark::State& state) {
 }
 
 void BM_TabSwitch(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     Seeded seeded;
     OnScreen screen(seeded, 1280);
     iterateUntil([&] { return screen.working(); });
@@ -335,6 +338,7 @@ void BM_TabSwitch(benchmark::State& state) {
 }
 
 void BM_ResizeAcrossTheMobileWidth(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     Seeded seeded;
     OnScreen screen(seeded, 1280);
     iterateUntil([&] { return screen.working(); });

@@ -11,6 +11,7 @@
 #include "app/services/providers/assessment_line_items_provider.h"
 #include "app/services/providers/change_signals.h"
 #include "app/services/providers/line_item_view_state.h"
+#include "bench/bench_goal.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
 #include "engine/ui/overlay_layer.h"
@@ -68,6 +69,7 @@ Json tree() {
 }
 
 void BM_CounterBumpRebuildsTheMainContent(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     testing_support::FakeBackend backend;
     backend.on("GET", "/go-api/assessments/:id/line-items-tree", Reply::json(200, tree()));
     vondi::Config::resetForTesting();

@@ -8,6 +8,7 @@
 #include "app/screens/assessments/widgets/assessment_card.h"
 #include "app/screens/assessments/widgets/assessment_header.h"
 #include "app/screens/assessments/widgets/assessment_header_chrome.h"
+#include "bench/bench_goal.h"
 #include "engine/async/clock.h"
 #include "engine/state/scopes.h"
 #include "engine/state/state.h"
@@ -66,6 +67,7 @@ void layOut(Gtk::Window& window, int width, int height) {
 }
 
 void BM_HeaderAcrossTheBreakpoint(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     Setting setting;
     Gtk::OffscreenWindow window;
     vondi::provideAppTheme(window, vondi::AppTheme::getTheme(std::nullopt, std::nullopt, false, 1));
@@ -103,6 +105,7 @@ void BM_HeaderAcrossTheBreakpoint(benchmark::State& state) {
 BENCHMARK(BM_HeaderAcrossTheBreakpoint)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_SixtyGridCardsBuiltAndLaidOut(benchmark::State& state) {
+    quillory::bench::goalMs(state, 50);
     Setting setting;
     Gtk::OffscreenWindow window;
     vondi::provideAppTheme(window, vondi::AppTheme::getTheme(std::nullopt, std::nullopt, false, 1));

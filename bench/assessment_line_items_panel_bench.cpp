@@ -16,6 +16,7 @@
 #include "app/services/providers/assessment_line_items_provider.h"
 #include "app/services/providers/line_item_view_state.h"
 #include "app/services/providers/tender_assessment_provider.h"
+#include "bench/bench_goal.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
 #include "engine/ui/data_grid/data_grid.h"
@@ -153,6 +154,7 @@ std::string totalText(Gtk::Widget& bar) {
 }
 
 void BM_EditReflectedInTotals(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     Estimate estimate;
     if (estimate.roots().size() != 50) {
         state.SkipWithError("the estimate did not load");
@@ -245,8 +247,14 @@ void firstPaint(benchmark::State& state, quillory::LineItemDisplayMode mode) {
     drain();
 }
 
-void BM_FirstPaintTable(benchmark::State& state) { firstPaint(state, quillory::LineItemDisplayMode::table); }
-void BM_FirstPaintCards(benchmark::State& state) { firstPaint(state, quillory::LineItemDisplayMode::cards); }
+void BM_FirstPaintTable(benchmark::State& state) {
+    quillory::bench::goalMs(state, 100);
+    firstPaint(state, quillory::LineItemDisplayMode::table);
+}
+void BM_FirstPaintCards(benchmark::State& state) {
+    quillory::bench::goalMs(state, 100);
+    firstPaint(state, quillory::LineItemDisplayMode::cards);
+}
 
 BENCHMARK(BM_EditReflectedInTotals)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_FirstPaintTable)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);

@@ -4,6 +4,7 @@
 // it is held against, the same bytes read from a loopback stream straight
 // through libsoup with each event's JSON parsed (goal: at most 1.5 times it).
 #include "app/services/providers/assessment_event_stream.h"
+#include "bench/bench_goal.h"
 #include "testing/fake_backend.h"
 #include "testing/loop.h"
 #include "vondi_common/api/http_client_wrapper.h"
@@ -38,6 +39,7 @@ std::string entityEvents(int count) {
 }
 
 void BM_EntityEventsThroughTheAssessmentStream(benchmark::State& state) {
+    quillory::bench::goalWithin(state, "BM_SameBytesReadByLibsoupAndParsed", 1.5);
     testing_support::FakeBackend backend;
     backend.on("GET", "/go-api/agent/sessions/by-assessment/:id/stream",
                testing_support::Reply::eventStream({testing_support::StreamChunk{engine::Duration(0), ": hi\n"}}, false));

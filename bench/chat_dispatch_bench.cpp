@@ -4,6 +4,7 @@
 //   1 ms apart (goal: under 20 ms on one core, the streamed text exact);
 // - 10,000 tool-part updates over a 500-part timeline, the updates going to
 //   the 20 tool calls of the turn under way (goal: under 50 ms).
+#include "bench/bench_goal.h"
 #include "engine/async/clock.h"
 #include "engine/state/state.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
@@ -52,6 +53,7 @@ GoAgentEvent tokenEvent(std::int64_t sequence, std::string content, std::int64_t
 }
 
 void BM_TokenDeltas(benchmark::State& state) {
+    quillory::bench::goalMs(state, 20);
     engine::ScopedVirtualClock clock;
     std::mt19937 rng(2026);
     std::vector<GoAgentEvent> events;
@@ -107,6 +109,7 @@ Part runningToolPart(int index) {
 }
 
 void BM_ToolPartUpdates(benchmark::State& state) {
+    quillory::bench::goalMs(state, 50);
     engine::ScopedVirtualClock clock;
     constexpr int kParts = 500;
     constexpr int kTurnParts = 20;

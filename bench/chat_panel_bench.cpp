@@ -5,6 +5,7 @@
 // composer to its painted frame under 16 ms, with no transcript row built again.
 //   xvfb-run -a build/bench/chat_panel_bench
 
+#include "bench/bench_goal.h"
 #include "engine/state/scopes.h"
 #include "engine/state/state.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
@@ -91,6 +92,7 @@ struct Setting {
 };
 
 void BM_DragFloatingPanel(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     Setting setting;
     int step = 0;
     for (auto _ : state) {
@@ -103,6 +105,7 @@ void BM_DragFloatingPanel(benchmark::State& state) {
 BENCHMARK(BM_DragFloatingPanel)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_ResizeFloatingPanel(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     Setting setting;
     int step = 0;
     for (auto _ : state) {
@@ -115,6 +118,7 @@ void BM_ResizeFloatingPanel(benchmark::State& state) {
 BENCHMARK(BM_ResizeFloatingPanel)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_DockAndUndock(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     Setting setting;
     for (auto _ : state) {
         setting.geometry().toggleDocked();
@@ -139,6 +143,7 @@ void sendKey(Gtk::TextView& field, guint keyval) {
 }
 
 void BM_TypeIntoComposer(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     Setting setting;
     auto* field = dynamic_cast<Gtk::TextView*>(setting.find("chat_input_field"));
     vondi::ChatTranscriptList* transcript = nullptr;

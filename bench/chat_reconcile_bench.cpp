@@ -1,5 +1,6 @@
 // Reconciling 200 server messages into a shown list of 5,000 (goal: under 10 ms).
 
+#include "bench/bench_goal.h"
 #include "vondi_common/providers/chat/message_reconciliation.h"
 #include "vondi_common/utils/json.h"
 
@@ -67,6 +68,7 @@ Fixture makeFixture(int shownCount, int serverCount) {
 }
 
 void BM_Reconcile200Into5000(benchmark::State& state) {
+    quillory::bench::goalMs(state, 10);
     Fixture f = makeFixture(static_cast<int>(state.range(0)), 200);
     for (auto _ : state) {
         auto merged = reconcileChatMessages(f.server, f.shown, false);

@@ -2,6 +2,7 @@
 // and the event decoder, as the stream client runs them for each response
 // chunk: "token" events with 40-byte deltas (goal 200,000 events/s) and
 // 8 KiB "part" events (goal 50 MB/s).
+#include "bench/bench_goal.h"
 #include "vondi_common/services/chat/go_agent_event.h"
 #include "vondi_common/services/chat/go_agent_sse_service.h"
 #include "vondi_common/services/chat/sse_event_reader.h"
@@ -62,12 +63,14 @@ void feed(benchmark::State& state, const std::string& bytes, int events) {
 }
 
 void BM_TokenEvents(benchmark::State& state) {
+    quillory::bench::goalAtLeast(state, "items_per_second", 200000);
     static const std::string bytes = tokenEvents(10000);
     feed(state, bytes, 10000);
 }
 BENCHMARK(BM_TokenEvents)->Unit(benchmark::kMillisecond);
 
 void BM_PartEvents(benchmark::State& state) {
+    quillory::bench::goalAtLeast(state, "bytes_per_second", 50000000.0);
     static const std::string bytes = partEvents(1000);
     feed(state, bytes, 1000);
 }

@@ -1,6 +1,7 @@
 // A durable catch-up of 10,000 changes that move only the event and trigger
 // revisions, fetched in 50 pages of 200 from the fake agent service on
 // loopback and applied by the session controller (goal under 300 ms).
+#include "bench/bench_goal.h"
 #include "testing/fake_agent_service.h"
 #include "testing/loop.h"
 #include "vondi_common/api/http_client_wrapper.h"
@@ -38,6 +39,7 @@ using Probe = vondi::GoAgentSessionControllerProbe<vondi::ChatSyncBenchTag>;
 constexpr int kChanges = 10000;
 
 void BM_CatchUp10kChangesIn50Pages(benchmark::State& state) {
+    quillory::bench::goalMs(state, 300);
     testing_support::FakeBackend backend;
     testing_support::FakeAgentService agent(backend);
     agent.addSession("s1");

@@ -4,6 +4,7 @@
 // 500 finished tool entries with 2 KB outputs built under 50 ms on one core.
 //   xvfb-run -a build/bench/chat_tools_bench
 
+#include "bench/bench_goal.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
 #include "vondi_common/theme/app_theme.h"
@@ -64,6 +65,7 @@ void BM_RawParseOf5MB(benchmark::State& state) {
 BENCHMARK(BM_RawParseOf5MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_PreviewAndFlagsOf5MB(benchmark::State& state) {
+    quillory::bench::goalWithin(state, "BM_RawParseOf5MB", 1.5);
     const Part part = toolCall("big", "do_product_search", bigOutput(static_cast<int>(state.range(0)), 5 << 20));
     for (auto _ : state) benchmark::DoNotOptimize(chat_tools::summarizeToolPart(part, *part.tool));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * part.tool->output->size()));
@@ -92,6 +94,7 @@ void BM_FiveHundredSummaries(benchmark::State& state) {
 BENCHMARK(BM_FiveHundredSummaries)->Unit(benchmark::kMillisecond);
 
 void BM_FiveHundredFinishedEntries(benchmark::State& state) {
+    quillory::bench::goalMs(state, 50);
     const AppThemeData theme = AppTheme::getTheme(std::nullopt, std::nullopt, false, 1);
     AppThemeForNewWidgets newWidgets(theme);
     engine::ProviderContainer container;

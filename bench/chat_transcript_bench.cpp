@@ -9,6 +9,7 @@
 // the oldest message (16 ms a step, a few hundred rows built).
 //   xvfb-run -a build/bench/chat_transcript_bench
 
+#include "bench/bench_goal.h"
 #include "engine/state/scopes.h"
 #include "engine/ui/frame_wait.h"
 #include "vondi_common/theme/app_theme.h"
@@ -217,6 +218,7 @@ void wrapClasses() {
 }  // namespace size_requests
 
 void BM_AssembleTimeline2000(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     const std::vector<ChatMessage> messages = session(2000);
     for (auto _ : state) {
         benchmark::DoNotOptimize(buildHistoricalTimeline(messages, SessionRuntimeStatus::running, true));
@@ -239,6 +241,7 @@ struct ListSetting {
 };
 
 void BM_ReconcileUnchanged2000(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     ListSetting s;
     const std::vector<TimelineItem> items = buildHistoricalTimeline(session(2000), SessionRuntimeStatus::idle, true);
     s.list->setRows(rowsFor(items));
@@ -253,6 +256,7 @@ void BM_ReconcileUnchanged2000(benchmark::State& state) {
 BENCHMARK(BM_ReconcileUnchanged2000)->Unit(benchmark::kMillisecond);
 
 void BM_AppendOneMessage2000(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     ListSetting s;
     std::vector<ChatMessage> messages = session(2000);
     s.list->setRows(rowsFor(buildHistoricalTimeline(messages, SessionRuntimeStatus::idle, true)));
@@ -345,6 +349,7 @@ struct PanelRowsSetting {
 // Opening the panel on the long session: rows built, laid out and painted.
 // Goal: under 250 ms.
 void BM_FirstPaint2000(benchmark::State& state) {
+    quillory::bench::goalMs(state, 250);
     PanelRowsSetting s;
     for (auto _ : state) {
         s.open();
@@ -377,6 +382,7 @@ ChatTranscriptRow streamingRow(const engine::Ref& r, const std::string& text) {
 // reconciled, then the frame that lays it out and paints it. Each frame's
 // CPU time counts (the wait for the frame clock is idle). Goal: under 16 ms.
 void BM_StreamingFrame2000(benchmark::State& state) {
+    quillory::bench::goalAtMost(state, "worst_frame_cpu_ms", 16);
     PanelRowsSetting s;
     s.open();
     settleWindow(*s.list);
@@ -420,6 +426,7 @@ void BM_StreamingFrame2000(benchmark::State& state) {
 // that lays it out and paints it, in CPU time. Each step takes the bubble
 // away again, untimed.
 void BM_StreamingBubbleAppears2000(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     PanelRowsSetting s;
     s.open();
     settleWindow(*s.list);
@@ -453,6 +460,7 @@ void BM_StreamingBubbleAppears2000(benchmark::State& state) {
 // spacers, laid out and painted. Goal: every frame under 16 ms, a few
 // hundred rows built at most.
 void BM_ScrollToOldest2000(benchmark::State& state) {
+    quillory::bench::goalAtMost(state, "worst_frame_cpu_ms", 16);
     PanelRowsSetting s;
     s.open();
     settleWindow(*s.list);

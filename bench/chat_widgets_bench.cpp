@@ -5,6 +5,7 @@
 // PangoLayout set-text and size query of it.
 //   xvfb-run -a build/bench/chat_widgets_bench
 
+#include "bench/bench_goal.h"
 #include "engine/state/scopes.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
@@ -92,6 +93,7 @@ void BM_RawCostOf20KAnswer(benchmark::State& state) { rawCost(state, answer(2000
 BENCHMARK(BM_RawCostOf20KAnswer)->Unit(benchmark::kMillisecond);
 
 void BM_Render20KAnswer(benchmark::State& state) {
+    quillory::bench::goalWithin(state, "BM_RawCostOf20KAnswer", 3);
     Setting& s = setting();
     const std::string text = answer(20000);
     for (auto _ : state) {
@@ -106,6 +108,7 @@ void BM_Render20KAnswer(benchmark::State& state) {
 BENCHMARK(BM_Render20KAnswer)->Unit(benchmark::kMillisecond);
 
 void BM_TwoHundredMixedBubbles(benchmark::State& state) {
+    quillory::bench::goalMs(state, 100);
     Setting& s = setting();
     for (auto _ : state) {
         for (int i = 0; i < 200; ++i) {
@@ -140,6 +143,7 @@ void BM_RawLayoutOf8KStreamingText(benchmark::State& state) {
 BENCHMARK(BM_RawLayoutOf8KStreamingText)->Unit(benchmark::kMicrosecond);
 
 void BM_Rerender8KStreamingText(benchmark::State& state) {
+    quillory::bench::goalWithin(state, "BM_RawLayoutOf8KStreamingText", 1.5);
     Setting& s = setting();
     std::string text = plainRun(8000);
     auto* view = new vondi::ChatStreamingMessage(s.scope.ref(), {text, true, {}, {}, {}});

@@ -7,6 +7,7 @@
 //   xvfb-run -a build/bench/client_pricing_bench
 
 #include "app/widgets/shared/components/price_list_picker_dialog.h"
+#include "bench/bench_goal.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
 #include "vondi_common/api/http_response.h"
@@ -59,6 +60,7 @@ void BM_DecodeReplyOf2000Lists(benchmark::State& state) {
 BENCHMARK(BM_DecodeReplyOf2000Lists)->Unit(benchmark::kMillisecond);
 
 void BM_PickerKeystrokeOver2000Lists(benchmark::State& state) {
+    quillory::bench::goalWithin(state, "BM_DecodeReplyOf2000Lists", 1);
     const std::vector<vondi::PriceList> lists = vondi::PriceListsApi::readListReply(replyOf2000());
     auto container = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{
         .overrides = {vondi::priceListsProvider.overrideWith(

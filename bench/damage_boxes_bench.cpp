@@ -11,6 +11,7 @@
 
 #include "app/screens/assessments/widgets/bounding_box_overlay.h"
 #include "app/screens/assessments/widgets/image_viewer.h"
+#include "bench/bench_goal.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
 #include "vondi_common/models/assessment_image.h"
@@ -60,6 +61,7 @@ std::vector<std::uint8_t> largePhoto() {
 }
 
 void BM_DragFrameOnLargePhoto(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     engine::ProviderContainer container;
     engine::ListenerScope scope(container);
     vondi::S3Object object("o1", "bucket", "large.jpg");
@@ -116,6 +118,7 @@ struct Canvas {
 };
 
 void BM_PainterTwoHundredBoxesOneHeld(benchmark::State& state) {
+    quillory::bench::goalWithin(state, "BM_RawCairoPangoTwoHundredBoxesOneHeld", 1.5);
     auto items = std::make_shared<const std::vector<vondi::DamageItemPtr>>(grid(200));
     Canvas canvas;
     for (auto _ : state) {

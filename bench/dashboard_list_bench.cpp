@@ -5,6 +5,7 @@
 //   build/bench/dashboard_list_bench
 
 #include "app/screens/dashboard/dashboard_assessment_filter.h"
+#include "bench/bench_goal.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/utils/json.h"
 
@@ -57,6 +58,7 @@ void BM_ParseOnly(benchmark::State& state) {
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
 
 void BM_TextToFilteredFirstPage(benchmark::State& state) {
+    quillory::bench::goalWithin(state, "BM_ParseOnly", 1.5);
     quillory::DashboardFilters filters;
     for (auto _ : state) {
         auto all = decoded();
@@ -67,6 +69,7 @@ void BM_TextToFilteredFirstPage(benchmark::State& state) {
 BENCHMARK(BM_TextToFilteredFirstPage)->Unit(benchmark::kMillisecond);
 
 void BM_KeystrokeFilterAndPage(benchmark::State& state) {
+    quillory::bench::goalWithin(state, "BM_ParseOnly", 0.5);
     const auto all = decoded();
     quillory::DashboardFilters filters{.type = vondi::AssessmentType::damageAssessment,
                                        .status = quillory::DashboardStatusGroup::all,

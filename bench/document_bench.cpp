@@ -7,6 +7,7 @@
 //
 //   xvfb-run -a build/bench/document_bench
 
+#include "bench/bench_goal.h"
 #include "vondi_common/widgets/document/doc_record_list.h"
 #include "vondi_common/widgets/document/doc_text.h"
 
@@ -53,6 +54,7 @@ int layOut(Gtk::Widget& widget, int width) {
 }
 
 void BM_RecordListFoldedBuild(benchmark::State& state) {
+    quillory::bench::goalMs(state, 2);
     const auto rows = records(1000);
     for (auto _ : state) {
         Gtk::OffscreenWindow window;
@@ -69,6 +71,7 @@ void BM_RecordListFoldedBuild(benchmark::State& state) {
 BENCHMARK(BM_RecordListFoldedBuild)->Unit(benchmark::kMillisecond);
 
 void BM_RecordListOpenLayout(benchmark::State& state) {
+    quillory::bench::goalMs(state, 50);
     const auto rows = records(1000);
     for (auto _ : state) {
         state.PauseTiming();
@@ -161,6 +164,7 @@ void rowsLayOutAndPaint(benchmark::State& state, const std::shared_ptr<const Doc
 }
 
 void BM_TextsLayOutAndPaint(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     const auto resolve = std::make_shared<const DocResolve>([](const std::string& id) -> std::optional<DocReference> {
         return DocReference{"Wall " + id.substr(2), [] {}};
     });

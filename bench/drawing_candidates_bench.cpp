@@ -7,6 +7,7 @@
 
 #include "app/models/drawing_tool_replies.h"
 
+#include "bench/bench_goal.h"
 #include "vondi_common/utils/json.h"
 
 #include <benchmark/benchmark.h>
@@ -52,6 +53,7 @@ Json candidates() {
 }
 
 void BM_DecodeCandidatesText(benchmark::State& state) {
+    quillory::bench::goalWithin(state, "BM_ParseCandidatesOnly", 2);
     const std::string body = candidates().dump();
     std::size_t read = 0;
     for (auto _ : state) {
@@ -85,6 +87,7 @@ const quillory::DrawingCandidatesResult& decoded() {
 constexpr MarkPoint kPointer{0.995, 0.011};
 
 void BM_CandidateAtAndSnap(benchmark::State& state) {
+    quillory::bench::goalWithin(state, "BM_BareSegmentLoop", 1.5);
     const auto& result = decoded();
     const auto thicknessPx = [](double mm) { return mm / 100; };
     for (auto _ : state) {

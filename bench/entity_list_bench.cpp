@@ -4,6 +4,7 @@
 // same run. Goal: the collection within 2x of the plain grid.
 //   xvfb-run -a build/bench/entity_list_bench
 
+#include "bench/bench_goal.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/entity_list/entity_card.h"
@@ -55,6 +56,7 @@ Gtk::Widget* simpleCard(int index) {
 }
 
 void BM_CollectionGridAcross700(benchmark::State& state) {
+    quillory::bench::goalWithin(state, "BM_PlainGridAcross700", 2);
     Gtk::OffscreenWindow window;
     vondi::provideAppTheme(window, vondi::AppTheme::getTheme(std::nullopt, std::nullopt, false, 1));
     std::vector<int> items(kCards);

@@ -8,6 +8,7 @@
 #include "app/screens/assessments/widgets/takeoff_detail/scope_chips.h"
 #include "app/services/providers/line_item_view_state.h"
 #include "app/services/providers/tender_assessment_provider.h"
+#include "bench/bench_goal.h"
 #include "engine/async/future.h"
 #include "engine/state/scopes.h"
 #include "engine/state/state.h"
@@ -159,6 +160,7 @@ struct Setting {
 };
 
 void BM_GroupDetailBuilt(benchmark::State& state) {
+    quillory::bench::goalMs(state, 30);
     Setting setting;
     const vondi::LineItemPtr group = bigGroup();
     bool reported = false;
@@ -182,6 +184,7 @@ void BM_GroupDetailBuilt(benchmark::State& state) {
 BENCHMARK(BM_GroupDetailBuilt)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_ScopeChipsBuilt(benchmark::State& state) {
+    quillory::bench::goalMs(state, 5);
     Setting setting;
     const vondi::LineItemPtr group = bigGroup();
     bool reported = false;

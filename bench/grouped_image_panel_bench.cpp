@@ -8,6 +8,7 @@
 //   xvfb-run -a -s "-screen 0 1280x1000x24" build/bench/grouped_image_panel_bench
 
 #include "app/screens/assessments/widgets/grouped_image_panel.h"
+#include "bench/bench_goal.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
 #include "engine/ui/frame_wait.h"
@@ -88,6 +89,7 @@ void waitForPaint(Gtk::Widget& widget) {
 }
 
 void BM_FirstPaint(benchmark::State& state) {
+    quillory::bench::goalMs(state, 200);
     auto container = std::make_shared<engine::ProviderContainer>();
     const auto images = photos();
     {
@@ -108,6 +110,7 @@ void BM_FirstPaint(benchmark::State& state) {
 }
 
 void BM_ScrollStep(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     auto container = std::make_shared<engine::ProviderContainer>();
     const auto images = photos();
     {

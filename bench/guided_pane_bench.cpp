@@ -6,6 +6,7 @@
 // (goal: at most 10 % of the dispatch alone).
 #include "app/screens/assessments/tender/widgets/guided_pane.h"
 #include "app/screens/assessments/tender/widgets/guided_running_card.h"
+#include "bench/bench_goal.h"
 #include "engine/async/clock.h"
 #include "engine/state/scopes.h"
 #include "engine/state/state.h"
@@ -137,7 +138,10 @@ void dispatch(benchmark::State& state, bool withPane) {
 }
 
 void BM_RunEventsWithoutPane(benchmark::State& state) { dispatch(state, false); }
-void BM_RunEventsWithPaneWatching(benchmark::State& state) { dispatch(state, true); }
+void BM_RunEventsWithPaneWatching(benchmark::State& state) {
+    quillory::bench::goalWithin(state, "BM_RunEventsWithoutPane", 1.1);
+    dispatch(state, true);
+}
 BENCHMARK(BM_RunEventsWithoutPane)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunEventsWithPaneWatching)->Unit(benchmark::kMillisecond);
 

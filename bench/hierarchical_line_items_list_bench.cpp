@@ -12,6 +12,7 @@
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_state.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
+#include "bench/bench_goal.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
 #include "engine/ui/virtual_list.h"
@@ -90,6 +91,7 @@ Items generatedTree(std::vector<std::string>* groupIds = nullptr) {
 }
 
 void BM_Derivations(benchmark::State& state) {
+    quillory::bench::goalMs(state, 5);
     std::vector<std::string> groups;
     const Items tree = generatedTree(&groups);
     quillory::HierarchicalLineItemsListState list;
@@ -262,6 +264,7 @@ struct Instrumented {
 }
 
 void BM_ToggleToFrame(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     Shown shown;
     const int buildsBefore = shown.list->rowBuilds();
     const int recyclesBefore = shown.list->rowRecycles();
@@ -283,6 +286,7 @@ void BM_ToggleToFrame(benchmark::State& state) {
 BENCHMARK(BM_ToggleToFrame)->Arg(0)->Arg(1)->ArgName("deep")->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ScrollFrame(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     Shown shown;
     // Every group open, in one rebuild rather than one per group.
     shown.list->expandAll();
@@ -325,6 +329,7 @@ void BM_ScrollFrame(benchmark::State& state) {
 BENCHMARK(BM_ScrollFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ExpandAllThenRebuild(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     Shown shown;
     double inCall = 0;
     int built = 0;

@@ -13,6 +13,7 @@
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_drag.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_moves.h"
+#include "bench/bench_goal.h"
 #include "engine/async/task_scope.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
@@ -77,6 +78,7 @@ Items generatedTree(std::vector<std::string>* leafIds = nullptr) {
 }
 
 void BM_AvailableMoveTargets(benchmark::State& state) {
+    quillory::bench::goalMs(state, 5);
     std::vector<std::string> leaves;
     const Items tree = generatedTree(&leaves);
     std::unordered_set<std::string> ids;
@@ -111,6 +113,7 @@ W* firstOf(Gtk::Widget& root, const std::string& prefix, int skip = 0) {
 }
 
 void BM_DragMotionToFrame(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     auto container = std::make_shared<engine::ProviderContainer>();
     engine::ListenerScope root(*container);
     Gtk::Window window;
@@ -164,6 +167,7 @@ void BM_DragMotionToFrame(benchmark::State& state) {
 BENCHMARK(BM_DragMotionToFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_DropReorderToFrame(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     testing_support::FakeBackend backend;
     backend.on("PUT", "/go-api/line-items/batch-edit",
                testing_support::Reply::json(200, vondi::Json::object({{"items", vondi::Json::array()}})));

@@ -10,6 +10,7 @@
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_outline.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_table.h"
+#include "bench/bench_goal.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
 #include "vondi_common/models/line_item.h"
@@ -74,6 +75,7 @@ Items generatedTree() {
 }
 
 void BM_PastePlan500Into2000(benchmark::State& state) {
+    quillory::bench::goalMs(state, 10);
     Items siblings;
     for (int i = 0; i < 2000; ++i) siblings.push_back(item("s" + std::to_string(i), "MATERIAL", (i + 1) * 1000));
     std::vector<quillory::LineItemPastedRow> rows(500);
@@ -89,6 +91,7 @@ void BM_PastePlan500Into2000(benchmark::State& state) {
 BENCHMARK(BM_PastePlan500Into2000)->Unit(benchmark::kMillisecond);
 
 void BM_SpyPass1000Nodes(benchmark::State& state) {
+    quillory::bench::goalMs(state, 1);
     std::vector<std::string> ids;
     std::unordered_map<std::string, double> tops;
     for (int i = 0; i < 1000; ++i) {
@@ -127,6 +130,7 @@ struct ShownList {
 };
 
 void BM_BuildOneCardRow(benchmark::State& state) {
+    quillory::bench::goalMs(state, 1);
     Items items;
     for (int i = 0; i < 20; ++i) items.push_back(item("i" + std::to_string(i), "MATERIAL", (i + 1) * 1000));
     ShownList shown(items);
@@ -151,6 +155,7 @@ void BM_BuildOneCardRow(benchmark::State& state) {
 BENCHMARK(BM_BuildOneCardRow)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_OutlineJumpFrame10000(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     ShownList shown(generatedTree());
     std::optional<std::chrono::steady_clock::time_point> drawn;
     shown.list->signal_draw().connect(

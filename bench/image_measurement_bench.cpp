@@ -8,6 +8,7 @@
 #include "app/screens/assessments/widgets/image_measurement_view.h"
 #include "app/screens/assessments/widgets/measurement_painter_controller.h"
 #include "app/screens/assessments/widgets/tests/image_measurement/turned_jpeg.h"
+#include "bench/bench_goal.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
 #include "vondi_common/widgets/measurement/measurement_overlay_state.h"
@@ -96,6 +97,8 @@ struct Shown {
 // From the view made to its first paint with the picture; the main loop's own
 // share (everything but the worker's decode) is the counter "main_loop_ms".
 void BM_OpenToFirstPaint(benchmark::State& state) {
+    quillory::bench::goalWithin(state, "BM_RawDecodeAtTheDecodedSize", 1.2);
+    quillory::bench::goalAtMost(state, "main_loop_ms", 16);
     Shown shown;
     // The process's first window loads fonts and the theme; no photo's opening pays that twice.
     shown.open(false);
@@ -166,6 +169,7 @@ void BM_OpenWithoutPhoto(benchmark::State& state) {
 BENCHMARK(BM_OpenWithoutPhoto)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_ZoomAndPanFrame(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     Shown shown;
     shown.openDecoded();
     int n = 0;
@@ -206,6 +210,7 @@ std::vector<vondi::painter::Drawable> fiveHundred() {
 }
 
 void BM_RebuildEntriesOf500(benchmark::State& state) {
+    quillory::bench::goalMs(state, 5);
     auto container = std::make_shared<engine::ProviderContainer>();
     engine::ListenerScope scope(*container);
     auto view = std::make_unique<quillory::ImageMeasurementView>(
@@ -221,6 +226,7 @@ void BM_RebuildEntriesOf500(benchmark::State& state) {
 BENCHMARK(BM_RebuildEntriesOf500)->Unit(benchmark::kMillisecond);
 
 void BM_LabelHitTestAmong500(benchmark::State& state) {
+    quillory::bench::goalMs(state, 1);
     vondi::MeasurementOverlaySettings settings;
     settings.scaleDenominator = 50;
     settings.paperFormat = "A3";

@@ -5,6 +5,7 @@
 //   xvfb-run -a build/bench/import_progress_bench
 
 #include "app/screens/dashboard/widgets/integration_import_progress.h"
+#include "bench/bench_goal.h"
 #include "engine/state/scopes.h"
 #include "vondi_common/models/integrations/integration_import_run.h"
 #include "vondi_common/theme/app_theme.h"
@@ -59,11 +60,13 @@ void BM_ParseOnly(benchmark::State& state) {
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeRun(benchmark::State& state) {
+    quillory::bench::goalWithin(state, "BM_ParseOnly", 2);
     for (auto _ : state) benchmark::DoNotOptimize(vondi::IntegrationImportRun::fromJson(Json::parse(reply())));
 }
 BENCHMARK(BM_DecodeRun)->Unit(benchmark::kMillisecond);
 
 void BM_ViewNextReading(benchmark::State& state) {
+    quillory::bench::goalWithin(state, "BM_DecodeRun", 1);
     auto container = std::make_shared<engine::ProviderContainer>();
     auto scope = std::make_unique<engine::ListenerScope>(*container);
     const auto first = engine::AsyncValue<vondi::IntegrationImportRun>::data(

@@ -5,6 +5,7 @@
 //   xvfb-run -a build/bench/job_import_picker_bench
 
 #include "app/screens/dashboard/widgets/job_import_picker.h"
+#include "bench/bench_goal.h"
 #include "engine/async/clock.h"
 #include "engine/state/scopes.h"
 #include "engine/state/state.h"
@@ -79,7 +80,10 @@ void appendAfter(benchmark::State& state, int loaded) {
     engine::initializeGlobalProviderContainer(nullptr);
     container->dispose();
 }
-void BM_AppendPageAt2000(benchmark::State& state) { appendAfter(state, 40); }
+void BM_AppendPageAt2000(benchmark::State& state) {
+    quillory::bench::goalWithin(state, "BM_DecodeOnePage", 1);
+    appendAfter(state, 40);
+}
 BENCHMARK(BM_AppendPageAt2000)->Unit(benchmark::kMicrosecond)->Iterations(10);
 // The same page as the first one: what building its rows costs alone.
 void BM_AppendFirstPage(benchmark::State& state) { appendAfter(state, 0); }

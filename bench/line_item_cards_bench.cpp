@@ -13,6 +13,7 @@
 #include "app/core/ui_preferences_controller.h"
 #include "app/screens/assessments/widgets/line_items/line_item_card.h"
 #include "app/screens/assessments/widgets/line_items/line_item_group_header.h"
+#include "bench/bench_goal.h"
 #include "engine/state/container.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/app_theme.h"
@@ -132,6 +133,7 @@ struct Host {
 };
 
 void BM_ScreenfulOfCardsAt1280(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     Host host(1280);
     for (auto _ : state) {
         state.PauseTiming();
@@ -151,6 +153,7 @@ void BM_ScreenfulOfCardsAt1280(benchmark::State& state) {
 BENCHMARK(BM_ScreenfulOfCardsAt1280)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_CardAcrossTheThreshold(benchmark::State& state) {
+    quillory::bench::goalMs(state, 2);
     Host host(1280);
     auto* card = Gtk::manage(new quillory::LineItemCard(host.scope.ref(), cardInputs(8)));
     host.column.pack_start(*card, false, false);
@@ -190,6 +193,7 @@ LineItemPtr bigGroup() {
 }
 
 void BM_GroupHeaderOverAThousandLeaves(benchmark::State& state) {
+    quillory::bench::goalMs(state, 2);
     Host host(1280);
     const LineItemPtr group = bigGroup();
     for (auto _ : state) {

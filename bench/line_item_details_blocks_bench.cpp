@@ -6,6 +6,7 @@
 
 #include "app/screens/assessments/widgets/line_item_details/line_item_details_context.h"
 #include "app/screens/assessments/widgets/line_item_details/line_item_prose_blocks.h"
+#include "bench/bench_goal.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
 #include "vondi_common/models/line_item.h"
@@ -61,6 +62,7 @@ int layOut(Gtk::Widget& widget, int width) {
 }
 
 void BM_BuildAdvancedBlock(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     auto container = std::make_shared<engine::ProviderContainer>();
     engine::ListenerScope scope(*container);
     Gtk::OffscreenWindow window;

@@ -8,6 +8,7 @@
 
 #include "app/screens/assessments/widgets/add_line_item_dialog.h"
 #include "app/screens/assessments/widgets/line_items/edit_line_item_dialog.h"
+#include "bench/bench_goal.h"
 #include "engine/state/scopes.h"
 #include "engine/ui/overlay_layer.h"
 #include "testing/fake_backend.h"
@@ -100,6 +101,7 @@ vondi::LineItemPtr group() {
 }
 
 void BM_AddDialogOpenToFirstFrame(benchmark::State& state) {
+    quillory::bench::goalMs(state, 100);
     Host host;
     auto parent = group();
     for (auto _ : state) {
@@ -115,6 +117,7 @@ void BM_AddDialogOpenToFirstFrame(benchmark::State& state) {
 BENCHMARK(BM_AddDialogOpenToFirstFrame)->Unit(benchmark::kMillisecond);
 
 void BM_EditDialogOpenToFirstFrame(benchmark::State& state) {
+    quillory::bench::goalMs(state, 100);
     Host host;
     auto item = group();
     for (auto _ : state) {
@@ -131,6 +134,7 @@ void BM_EditDialogOpenToFirstFrame(benchmark::State& state) {
 BENCHMARK(BM_EditDialogOpenToFirstFrame)->Unit(benchmark::kMillisecond);
 
 void BM_AddDialogKeystrokeToPreview(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     Host host;
     quillory::AddLineItemDialog::show(*host.page, host.scope->ref(),
                                       {.onAdd = [](vondi::LineItemPtr) {}, .parentLineItem = group()});

@@ -6,6 +6,7 @@
 
 #include "app/screens/assessments/document/assessment_references.h"
 #include "app/screens/assessments/line_item_document_data.h"
+#include "bench/bench_goal.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/utils/currency_format.h"
 
@@ -46,6 +47,7 @@ vondi::LineItemPtr richItem() {
 }
 
 void BM_LineItemDatasets(benchmark::State& state) {
+    quillory::bench::goalMs(state, 5);
     const auto item = richItem();
     const vondi::CurrencyFormat currency{std::nullopt, "$"};
     for (auto _ : state) {
@@ -66,6 +68,7 @@ void BM_SourceMeasurementRefs(benchmark::State& state) {
 BENCHMARK(BM_SourceMeasurementRefs)->Unit(benchmark::kMillisecond);
 
 void BM_AssessmentReferences(benchmark::State& state) {
+    quillory::bench::goalMs(state, 10);
     std::vector<vondi::LineItemPtr> items;
     for (int i = 0; i < 10000; ++i) {
         auto item = std::make_shared<vondi::LineItem>("l" + std::to_string(i));

@@ -12,6 +12,7 @@
 #include "app/screens/assessments/widgets/line_items/line_item_grounding.h"
 #include "app/screens/assessments/widgets/line_items/line_item_tags.h"
 #include "app/screens/assessments/widgets/line_items/line_items_kit_pills.h"
+#include "bench/bench_goal.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/app_theme.h"
 
@@ -92,6 +93,7 @@ const Tree& tree() {
 }
 
 void BM_GroundingOfEveryGroup(benchmark::State& state) {
+    quillory::bench::goalMs(state, 10);
     const Tree& t = tree();
     for (auto _ : state) {
         int found = 0;
@@ -102,6 +104,7 @@ void BM_GroundingOfEveryGroup(benchmark::State& state) {
 BENCHMARK(BM_GroundingOfEveryGroup)->Unit(benchmark::kMillisecond);
 
 void BM_DisplayTagsOfEveryItem(benchmark::State& state) {
+    quillory::bench::goalMs(state, 10);
     const Tree& t = tree();
     for (auto _ : state) {
         std::size_t count = 0;
@@ -112,6 +115,7 @@ void BM_DisplayTagsOfEveryItem(benchmark::State& state) {
 BENCHMARK(BM_DisplayTagsOfEveryItem)->Unit(benchmark::kMillisecond);
 
 void BM_DisplayedCitationsWithLabels(benchmark::State& state) {
+    quillory::bench::goalMs(state, 10);
     const Tree& t = tree();
     for (auto _ : state) {
         std::size_t length = 0;
@@ -126,6 +130,7 @@ void BM_DisplayedCitationsWithLabels(benchmark::State& state) {
 BENCHMARK(BM_DisplayedCitationsWithLabels)->Unit(benchmark::kMillisecond);
 
 void BM_PaintRowOfTwelvePills(benchmark::State& state) {
+    quillory::bench::goalMs(state, 0.5);
     const auto theme = vondi::AppTheme::build(std::nullopt, vondi::Brightness::light, vondi::AppStyle::material, 1);
     std::vector<quillory::PillSpec> pills;
     for (int i = 0; i < 4; ++i) pills.push_back(quillory::typeBadgePill(theme, vondi::LineItemType::values()[i]));

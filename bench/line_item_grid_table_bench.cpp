@@ -19,6 +19,7 @@
 #include "app/screens/assessments/widgets/line_items/demo/line_item_grid_table_sample.h"
 #include "app/screens/assessments/widgets/line_items/line_item_grid_table.h"
 #include "app/screens/assessments/widgets/line_items/line_item_grid_texts.h"
+#include "bench/bench_goal.h"
 #include "engine/state/container.h"
 
 #include <benchmark/benchmark.h>
@@ -88,16 +89,19 @@ void paintAfterScroll(benchmark::State& state, double (*offsetFor)(engine::ui::D
 }
 
 void BM_FrameAfterOneRow(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     paintAfterScroll(state, [](engine::ui::DataGridStateManager& m, int step) {
         return std::fmod(step * 44.0, m.maxScrollExtent());
     });
 }
 void BM_FrameAfterOnePage(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     paintAfterScroll(state, [](engine::ui::DataGridStateManager& m, int step) {
         return std::fmod(step * 678.0, m.maxScrollExtent());
     });
 }
 void BM_FrameAtTheEnd(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     paintAfterScroll(state, [](engine::ui::DataGridStateManager& m, int step) {
         return step % 2 ? m.maxScrollExtent() : m.maxScrollExtent() - 44;
     });
@@ -107,6 +111,7 @@ void BM_FrameAtTheEnd(benchmark::State& state) {
 // in the frame clock's update phase as kinetic scrolling does: each frame from
 // the adjustment change to the end of the grid's draw on the display.
 void BM_ScriptedScrollWorstFrame(benchmark::State& state) {
+    quillory::bench::goalAtMost(state, "worst_ms", 16);
     Shown shown(sampleSettings());
     auto& grid = shown.grid();
     using Clock = std::chrono::steady_clock;
@@ -156,6 +161,7 @@ void BM_ScriptedScrollWorstFrame(benchmark::State& state) {
 }
 
 void BM_RowDataToFirstFrame(benchmark::State& state) {
+    quillory::bench::goalMs(state, 100);
     auto container = std::make_shared<engine::ProviderContainer>();
     engine::ListenerScope scope(*container);
     Gtk::Window window;
@@ -210,10 +216,17 @@ void synchronise(benchmark::State& state, bool reorder) {
         state.ResumeTiming();
     }
 }
-void BM_SynchroniseOneChangedItem(benchmark::State& state) { synchronise(state, false); }
-void BM_SynchroniseReorderedList(benchmark::State& state) { synchronise(state, true); }
+void BM_SynchroniseOneChangedItem(benchmark::State& state) {
+    quillory::bench::goalMs(state, 5);
+    synchronise(state, false);
+}
+void BM_SynchroniseReorderedList(benchmark::State& state) {
+    quillory::bench::goalMs(state, 20);
+    synchronise(state, true);
+}
 
 void BM_HitTestZoneUnderPointer(benchmark::State& state) {
+    quillory::bench::goalMs(state, 0.1);
     Shown shown(sampleSettings());
     auto& grid = shown.grid();
     grid.stateManager().jumpTo(44 * 5000);
@@ -228,6 +241,7 @@ void BM_HitTestZoneUnderPointer(benchmark::State& state) {
 }
 
 void BM_PastePlanThousandLines(benchmark::State& state) {
+    quillory::bench::goalMs(state, 10);
     std::string text;
     for (int i = 0; i < 1000; ++i) {
         text += "Item " + std::to_string(i) + "\t1,250.5\tm2\t" + std::to_string(i % 90) +
@@ -243,6 +257,7 @@ void BM_PastePlanThousandLines(benchmark::State& state) {
 }
 
 void BM_DebounceToSavedFrame(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     LineItemGridTableSettings settings = sampleSettings();
     Shown* shownPtr = nullptr;
     // The host applies the change to its copy of the list and hands the rows over at once.

@@ -8,6 +8,7 @@
 //   xvfb-run -a build/bench/line_item_outline_rail_bench
 
 #include "app/screens/assessments/widgets/line_items/line_item_outline_rail.h"
+#include "bench/bench_goal.h"
 #include "engine/state/container.h"
 #include "vondi_common/models/line_item.h"
 
@@ -60,6 +61,7 @@ void drain() {
 }
 
 void BM_RailRebuildAfterRefresh(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     auto container = std::make_shared<engine::ProviderContainer>();
     engine::ListenerScope scope(*container);
     Gtk::Window window;

@@ -11,6 +11,7 @@
 #include "app/screens/assessments/widgets/line_items/line_item_outline.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "app/screens/assessments/widgets/line_items/qs_format.h"
+#include "bench/bench_goal.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/utils/text.h"
 
@@ -81,6 +82,7 @@ const Tree& tree() {
 }
 
 void BM_SortAndOutline(benchmark::State& state) {
+    quillory::bench::goalMs(state, 5);
     const Tree& t = tree();
     for (auto _ : state) {
         std::vector<LineItemPtr> sorted = quillory::sortLineItemsForDisplay(t.roots);
@@ -92,6 +94,7 @@ void BM_SortAndOutline(benchmark::State& state) {
 BENCHMARK(BM_SortAndOutline)->Unit(benchmark::kMillisecond);
 
 void BM_FilterByText(benchmark::State& state) {
+    quillory::bench::goalMs(state, 10);
     const Tree& t = tree();
     const std::string query = "item 12";
     for (auto _ : state) {
@@ -104,6 +107,7 @@ void BM_FilterByText(benchmark::State& state) {
 BENCHMARK(BM_FilterByText)->Unit(benchmark::kMillisecond);
 
 void BM_FindLastItem(benchmark::State& state) {
+    quillory::bench::goalMs(state, 1);
     const Tree& t = tree();
     const std::string id = t.leaves.back()->id;
     for (auto _ : state) benchmark::DoNotOptimize(quillory::LineItemsComponents::findLineItemByUid(t.roots, id));
@@ -117,6 +121,7 @@ void BM_FindMissingItem(benchmark::State& state) {
 BENCHMARK(BM_FindMissingItem)->Unit(benchmark::kMicrosecond);
 
 void BM_CurrentLevel(benchmark::State& state) {
+    quillory::bench::goalMs(state, 2);
     const Tree& t = tree();
     quillory::ExpandedIds expanded;
     for (const LineItemPtr& top : t.roots) {
@@ -129,6 +134,7 @@ void BM_CurrentLevel(benchmark::State& state) {
 BENCHMARK(BM_CurrentLevel)->Unit(benchmark::kMicrosecond);
 
 void BM_QuantityTexts(benchmark::State& state) {
+    quillory::bench::goalMs(state, 5);
     const Tree& t = tree();
     std::vector<std::pair<std::optional<std::string>, double>> quantities;
     for (int i = 0; i < 10000; ++i) {

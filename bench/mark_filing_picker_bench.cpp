@@ -6,6 +6,7 @@
 //   build/bench/mark_filing_picker_bench
 
 #include "app/screens/assessments/tender/widgets/mark_filing_card.h"
+#include "bench/bench_goal.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,6 +44,7 @@ std::vector<vondi::LineItemPtr> generatedTree(std::set<std::string>& linked) {
 }
 
 void RowsBuilt(benchmark::State& state) {
+    quillory::bench::goalMs(state, 20);
     std::set<std::string> linked;
     const auto tree = generatedTree(linked);
     for (auto _ : state) {
@@ -53,6 +55,7 @@ void RowsBuilt(benchmark::State& state) {
 BENCHMARK(RowsBuilt)->Unit(benchmark::kMillisecond);
 
 void FilterPerCharacter(benchmark::State& state) {
+    quillory::bench::goalMs(state, 4);
     std::set<std::string> linked;
     const auto tree = generatedTree(linked);
     const auto rows = quillory::flattenMarkFilingRows(tree, linked);

@@ -8,6 +8,7 @@
 
 #include "app/screens/assessments/tender/widgets/pdf_measurement_editor_controller.h"
 
+#include "bench/bench_goal.h"
 #include "engine/async/listenable.h"
 #include "vondi_common/models/annotation.h"
 #include "vondi_common/models/symbol_count_result.h"
@@ -62,6 +63,7 @@ struct Bench {
 };
 
 void BM_DragTracedVertex(benchmark::State& state) {
+    quillory::bench::goalMs(state, 2);
     Bench b;
     const auto points = ring({0.5, 0.5}, 0.3, 2000);
     b.editor.startSession({outline("traced", points, tracedMetadata(points))}, "p", 1, "A1", "r", 100);
@@ -79,6 +81,7 @@ void BM_DragTracedVertex(benchmark::State& state) {
 BENCHMARK(BM_DragTracedVertex)->Unit(benchmark::kMicrosecond);
 
 void BM_MoveGroup(benchmark::State& state) {
+    quillory::bench::goalMs(state, 4);
     Bench b;
     std::vector<vondi::AnnotationPtr> marks;
     for (int i = 0; i < 500; ++i) {
@@ -100,6 +103,7 @@ void BM_MoveGroup(benchmark::State& state) {
 BENCHMARK(BM_MoveGroup)->Unit(benchmark::kMicrosecond);
 
 void BM_AddTracedRegions(benchmark::State& state) {
+    quillory::bench::goalMs(state, 10);
     std::vector<TracedRegion> regions;
     for (int i = 0; i < 500; ++i) {
         TracedRegion r;

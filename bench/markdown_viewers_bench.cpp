@@ -14,6 +14,7 @@
 #include "app/screens/assessments/tender/widgets/viewers/markdown_file_viewer.h"
 #include "app/screens/assessments/tender/widgets/viewers/msg_file_viewer.h"
 #include "app/widgets/markdown/markdown_rich_editor_state.h"
+#include "bench/bench_goal.h"
 #include "testing/demo_session.h"
 #include "testing/fake_backend.h"
 #include "testing/loop.h"
@@ -129,7 +130,10 @@ void markdownBytesToPaint(benchmark::State& state, bool wholeDocument) {
     }
 }
 
-void BM_MarkdownBytesToFirstPaint200KB(benchmark::State& state) { markdownBytesToPaint(state, false); }
+void BM_MarkdownBytesToFirstPaint200KB(benchmark::State& state) {
+    quillory::bench::goalWithin(state, "BM_BareCmarkAndPangoLayouts200KB", 2);
+    markdownBytesToPaint(state, false);
+}
 BENCHMARK(BM_MarkdownBytesToFirstPaint200KB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_MarkdownBytesToWholeDocument200KB(benchmark::State& state) { markdownBytesToPaint(state, true); }
@@ -192,6 +196,7 @@ void BM_BareCmarkAndPangoLayouts200KB(benchmark::State& state) {
 BENCHMARK(BM_BareCmarkAndPangoLayouts200KB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SanitiseFileHtml1MB(benchmark::State& state) {
+    quillory::bench::goalWithin(state, "BM_BareGumboParse1MB", 1.5);
     const std::string html = htmlText(1024 * 1024);
     for (auto _ : state) {
         std::string clean = vondi::sanitizeHtml(html, htmlFileSanitizePolicy());
@@ -211,6 +216,7 @@ void BM_BareGumboParse1MB(benchmark::State& state) {
 BENCHMARK(BM_BareGumboParse1MB)->Unit(benchmark::kMillisecond);
 
 void BM_EditorImport200KB(benchmark::State& state) {
+    quillory::bench::goalWithin(state, "BM_BareCmarkAndTextBuffer200KB", 3);
     const std::string& text = markdown200K();
     for (auto _ : state) {
         RichTextEditorState editor(text);
@@ -248,6 +254,7 @@ void BM_BareCmarkAndTextBuffer200KB(benchmark::State& state) {
 BENCHMARK(BM_BareCmarkAndTextBuffer200KB)->Unit(benchmark::kMillisecond);
 
 void BM_EmailPreview50AttachmentsToFrame(benchmark::State& state) {
+    quillory::bench::goalMs(state, 50);
     FakeBackend backend;
     testing_support::DemoSession session(backend);
     vondi::Json attachments = vondi::Json::array();

@@ -2,6 +2,7 @@
 // placing them on a crowded A1 sheet, and laying their texts out with Pango
 // (kept layouts beside a fresh layout for every text).
 
+#include "bench/bench_goal.h"
 #include "bench/measurement_page_support.h"
 #include "vondi_common/models/annotation.h"
 #include "vondi_common/widgets/measurement/cairo_measurement_canvas.h"
@@ -34,6 +35,7 @@ const std::vector<std::string>& labelTexts() {
 }
 
 void BM_LabelTextsOfGeneratedPage(benchmark::State& state) {
+    quillory::bench::goalMs(state, 3);
     const AnnotationOverlayData& data = page();
     std::size_t texts = 0;
     for (auto _ : state) {

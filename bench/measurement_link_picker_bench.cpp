@@ -9,6 +9,7 @@
 
 #include "app/screens/assessments/widgets/measurement_link_picker.h"
 #include "app/services/api/assessment_measurements_api.h"
+#include "bench/bench_goal.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
 
@@ -57,6 +58,7 @@ quillory::MeasurementLinkPickerInput input() {
 }
 
 void BM_PickerFirstPaint(benchmark::State& state) {
+    quillory::bench::goalMs(state, 150);
     engine::ProviderContainer container;
     engine::ListenerScope scope(container);
     for (auto _ : state) {
@@ -89,6 +91,7 @@ BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond);
 
 // "w", "wa", "wal", "wall", then back to "" and round again.
 void BM_KeystrokeGrouping(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     const auto measurements = estate();
     quillory::measurement_picker::Index index(measurements);
     const char* const queries[] = {"w", "wa", "wal", "wall", "wall 1", ""};
@@ -98,6 +101,7 @@ void BM_KeystrokeGrouping(benchmark::State& state) {
 BENCHMARK(BM_KeystrokeGrouping)->Unit(benchmark::kMillisecond);
 
 void BM_KeystrokeListRebuilt(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     engine::ProviderContainer container;
     engine::ListenerScope scope(container);
     Gtk::Window window;

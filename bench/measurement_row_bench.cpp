@@ -7,6 +7,7 @@
 #include "app/screens/assessments/tender/widgets/assessment_measurements_panel_views.h"
 #include "app/screens/assessments/tender/widgets/measurement_line_item_links.h"
 #include "app/services/api/assessment_measurements_api.h"
+#include "bench/bench_goal.h"
 #include "engine/async/clock.h"
 #include "engine/state/scopes.h"
 #include "engine/state/state.h"
@@ -114,6 +115,7 @@ void timeBuilds(benchmark::State& state, Fill fill) {
 }
 
 void BM_MeasurementRowWithFiveDriftsAndLinks(benchmark::State& state) {
+    quillory::bench::goalWithin(state, "BM_PlainLabelsOfTheSameTexts", 2);
     Setting setting;
     Fixture data;
     timeBuilds(state, [&](Gtk::Box& box) {

@@ -8,6 +8,7 @@
 #include "app/screens/assessments/tender/widgets/overlay_pool_panel.h"
 #include "app/services/providers/assessment_line_items_provider.h"
 #include "app/services/providers/overlay_pool_notifier.h"
+#include "bench/bench_goal.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
 #include "testing/fake_backend.h"
@@ -70,6 +71,7 @@ Json pool() {
 }
 
 void BM_FirstFrameOf500StagedChanges(benchmark::State& state) {
+    quillory::bench::goalMs(state, 100);
     testing_support::FakeBackend backend;
     backend.on("GET", "/go-api/assessments/:id/line-items-tree", Reply::json(200, estimate()));
     backend.on("GET", "/go-api/pm/projects/a1/proposals", Reply::json(200, pool()));

@@ -4,6 +4,7 @@
 // under 16 ms on one core; the counter max_ms gives the slowest one.
 //   xvfb-run -a build/bench/painter_bench
 
+#include "bench/bench_goal.h"
 #include "vondi_common/widgets/painter/painter_controller.h"
 #include "vondi_common/widgets/painter/painter_view.h"
 
@@ -65,6 +66,7 @@ struct Scene {
 using Clock = std::chrono::steady_clock;
 
 void BM_StrokeFrameOver500Drawables(benchmark::State& state) {
+    quillory::bench::goalAtMost(state, "max_ms", 16);
     Scene scene;
     scene.frame();
     int k = 0;
@@ -87,6 +89,7 @@ void BM_StrokeFrameOver500Drawables(benchmark::State& state) {
 BENCHMARK(BM_StrokeFrameOver500Drawables)->Unit(benchmark::kMillisecond)->Iterations(900)->UseRealTime();
 
 void BM_UndoStrokeOver500Drawables(benchmark::State& state) {
+    quillory::bench::goalAtMost(state, "max_ms", 16);
     Scene scene;
     scene.frame();
     scene.controller->pointerDown(scene.strokePoint(0));

@@ -2,6 +2,7 @@
 // rebuild (goal: under 5 ms for the money texts): amounts of every size and
 // sign with cents, then the same values as numbers and as rounded shares.
 #include "app/screens/assessments/tender/widgets/pane_kit_format.h"
+#include "bench/bench_goal.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +32,7 @@ const std::vector<double>& amounts() {
 }
 
 void Money10k(benchmark::State& state) {
+    quillory::bench::goalMs(state, 5);
     for (auto _ : state) {
         for (const double amount : amounts()) benchmark::DoNotOptimize(quillory::formatPaneMoney(amount, "NZ$"));
     }

@@ -5,6 +5,7 @@
 
 #include "app/models/pooled_overlay_change.h"
 
+#include "bench/bench_goal.h"
 #include "vondi_common/utils/json.h"
 
 #include <benchmark/benchmark.h>
@@ -59,6 +60,7 @@ std::vector<PooledOverlayChange> pool() {
 }
 
 void BM_PoolPanelRead(benchmark::State& state) {
+    quillory::bench::goalMs(state, 20);
     const std::vector<PooledOverlayChange> source = pool();
     std::size_t seen = 0;
     std::vector<PooledOverlayChange> changes;

@@ -5,6 +5,7 @@
 //
 //   xvfb-run -a build/bench/remote_ui_bench
 
+#include "bench/bench_goal.h"
 #include "engine/state/container.h"
 #include "testing/remote_ui_compiler.h"
 #include "vondi_common/remote_ui/remote_ui_document_view.h"
@@ -62,6 +63,7 @@ RemoteUiHostDataPtr hostRows(const std::string& prefix) {
 }
 
 void BM_DecodeAndRegisterOneMebibyte(benchmark::State& state) {
+    quillory::bench::goalMs(state, 10);
     // The JSON text is about a third longer than the bytes.
     const std::vector<std::uint8_t> bytes = testing_support::compileRemoteUiLibrary(largeLibrary(1400u << 10));
     for (auto _ : state) {
@@ -86,6 +88,7 @@ std::int64_t readAsBuilders(const RemoteUiInstance& instance) {
 
 // range 0: read as builders read; range 1: the recording walk (every read kind, lists entered).
 void BM_FirstEvaluationHeadless(benchmark::State& state) {
+    quillory::bench::goalMs(state, 5);
     auto runtime = std::make_shared<RemoteUiRuntime>();
     runtime->registerLocalLibrary("quillory", {"Column", "Text"});
     runtime->registerLibrary("document", testing_support::compileRemoteUiLibrary(kRowsDocument));
@@ -109,6 +112,7 @@ void BM_FirstEvaluationHeadless(benchmark::State& state) {
 BENCHMARK(BM_FirstEvaluationHeadless)->ArgName("walk")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ReplaceOneDatasetAndUpdate(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     engine::ProviderContainer container;
     engine::ListenerScope scope(container);
     Gtk::Window window;

@@ -5,6 +5,7 @@
 //
 //   xvfb-run -a build/bench/remote_ui_components_bench
 
+#include "bench/bench_goal.h"
 #include "engine/state/container.h"
 #include "testing/remote_ui_compiler.h"
 #include "vondi_common/models/annotation.h"
@@ -32,6 +33,7 @@ void drainLoop() {
 }
 
 void BM_FigureOverlayRepaint2000Marks(benchmark::State& state) {
+    quillory::bench::goalMs(state, 8);
     auto overlay = std::make_shared<AnnotationOverlayData>();
     for (int i = 0; i < 2000; ++i) {
         const double x = (i % 50) / 50.0, y = (i / 50) / 40.0;
@@ -73,6 +75,7 @@ const char* const kTableDocument = R"({"imports": ["quillory"], "components": {"
 
 // range 0: shown folded (10 rows); range 1: the toggle unfolds all 1,000.
 void BM_Table1000Rows(benchmark::State& state) {
+    quillory::bench::goalMs(state, state.range(0) ? 200 : 30);
     engine::ProviderContainer container;
     engine::ListenerScope scope(container);
     Gtk::Window window;
@@ -114,6 +117,7 @@ void BM_Table1000Rows(benchmark::State& state) {
 BENCHMARK(BM_Table1000Rows)->ArgName("unfolded")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Gantt500RowsWithCalendarPaint(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     std::vector<LineItemPtr> rows;
     for (int i = 0; i < 500; ++i) {
         auto row = std::make_shared<LineItem>("r" + std::to_string(i));

@@ -5,6 +5,7 @@
 
 #include "app/services/api/assessment_measurements_api.h"
 
+#include "bench/bench_goal.h"
 #include "vondi_common/api/http_response.h"
 #include "vondi_common/utils/json.h"
 
@@ -60,6 +61,7 @@ vondi::HttpResponse listReply() {
 }
 
 void BM_DecodeMeasurementList(benchmark::State& state) {
+    quillory::bench::goalMs(state, 50);
     const vondi::HttpResponse reply = listReply();
     std::size_t count = 0;
     for (auto _ : state) {

@@ -2,6 +2,7 @@
 // quotes without a "}" anywhere, the same with one "}" at the very end (so
 // every stretch is searched), and "Failed to " markers before a far colon.
 #include "app/screens/assessments/widgets/run_assessment_wording.h"
+#include "bench/bench_goal.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,9 +24,16 @@ void measure(benchmark::State& state, const std::string& text) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
 
-void OpenBracesAndQuotes(benchmark::State& state) { measure(state, repeated("{\"")); }
-void OpenBracesClosedAtTheEnd(benchmark::State& state) { measure(state, repeated("{\"detail\": ", "}")); }
+void OpenBracesAndQuotes(benchmark::State& state) {
+    quillory::bench::goalMs(state, 5);
+    measure(state, repeated("{\""));
+}
+void OpenBracesClosedAtTheEnd(benchmark::State& state) {
+    quillory::bench::goalMs(state, 5);
+    measure(state, repeated("{\"detail\": ", "}"));
+}
 void FailedToMarkers(benchmark::State& state) {
+    quillory::bench::goalMs(state, 5);
     measure(state, "Exception: " + repeated("Failed to ", ": x\ny"));
 }
 

@@ -1,4 +1,5 @@
 // A cached access token: every REST call asks for one; the goal is under 20 µs.
+#include "bench/bench_goal.h"
 #include "engine/async/clock.h"
 #include "engine/state/state.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -14,6 +15,7 @@
 namespace {
 
 void BM_CachedAccessToken(benchmark::State& state) {
+    quillory::bench::goalMs(state, 0.02);
     auto identity = std::make_shared<vondi::session_testing::ScriptedIdentity>();
     vondi::session_testing::ScriptedAccount account;
     identity->signIn(account);

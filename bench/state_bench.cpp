@@ -1,4 +1,5 @@
 // Reading family members: the goal is a read well under a microsecond.
+#include "bench/bench_goal.h"
 #include "engine/state/state.h"
 
 #include <benchmark/benchmark.h>
@@ -35,6 +36,7 @@ void perMember(benchmark::State& state) {
 }
 
 void BM_FamilyReadExisting(benchmark::State& state) {
+    quillory::bench::goalMs(state, 0.001);
     engine::ProviderContainer container;
     for (const auto& key : keys()) container.read(itemFamily(key));
     for (auto _ : state) {
@@ -48,6 +50,7 @@ BENCHMARK(BM_FamilyReadExisting);
 
 // The same through a view's Ref (a listener scope).
 void BM_FamilyReadExistingThroughRef(benchmark::State& state) {
+    quillory::bench::goalMs(state, 0.001);
     engine::ProviderContainer container;
     engine::ListenerScope scope(container);
     engine::Ref ref = scope.ref();

@@ -5,6 +5,7 @@
 //
 //   xvfb-run -a build/bench/summary_html_bench
 
+#include "bench/bench_goal.h"
 #include "engine/state/scopes.h"
 #include "engine/state/state.h"
 #include "plugins/web_view/client/web_view.h"
@@ -46,6 +47,7 @@ std::string summaryFragment(size_t size) {
 }
 
 void BM_SanitiseAndBuildPage200KB(benchmark::State& state) {
+    quillory::bench::goalMs(state, 5);
     const AppThemeData theme = AppTheme::build(std::nullopt, Brightness::light, AppStyle::cupertino, 1);
     const std::string fragment = summaryFragment(200 * 1024);
     for (auto _ : state) {
@@ -66,6 +68,7 @@ void BM_ParseOnly200KB(benchmark::State& state) {
 BENCHMARK(BM_ParseOnly200KB)->Unit(benchmark::kMillisecond);
 
 void BM_OcclusionCheck64Samples(benchmark::State& state) {
+    quillory::bench::goalMs(state, 0.5);
     auto container = std::make_shared<engine::ProviderContainer>();
     engine::ListenerScope scope(*container);
     Gtk::Window window;
@@ -93,6 +96,7 @@ void BM_OcclusionCheck64Samples(benchmark::State& state) {
 BENCHMARK(BM_OcclusionCheck64Samples)->Unit(benchmark::kMicrosecond);
 
 void BM_FirstHeightReport50KB(benchmark::State& state) {
+    quillory::bench::goalMs(state, 300);
     testing_support::PluginHost host;
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(host.view()), box);

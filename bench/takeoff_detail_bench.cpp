@@ -4,6 +4,7 @@
 //   xvfb-run -a build/bench/takeoff_detail_bench
 
 #include "app/screens/assessments/widgets/takeoff_detail/line_item_takeoff_detail.h"
+#include "bench/bench_goal.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
 #include "vondi_common/theme/app_theme.h"
@@ -71,6 +72,7 @@ struct Setting {
 };
 
 void BM_LadderBuilt(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     Setting setting;
     const auto inputs = ladderInputs();
     for (auto _ : state) {
@@ -88,6 +90,7 @@ void BM_LadderBuilt(benchmark::State& state) {
 BENCHMARK(BM_LadderBuilt)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_StepSelected(benchmark::State& state) {
+    quillory::bench::goalMs(state, 8);
     Setting setting;
     auto* panel = Gtk::manage(new LineItemTakeoffDetail(setting.scope->ref(), ladderInputs()));
     setting.window.add(*panel);

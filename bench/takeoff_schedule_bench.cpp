@@ -11,6 +11,7 @@
 
 #include "app/models/takeoff_records.h"
 
+#include "bench/bench_goal.h"
 #include "vondi_common/utils/json.h"
 
 #include <benchmark/benchmark.h>
@@ -120,6 +121,7 @@ std::size_t markCount(const quillory::TakeoffSchedule& read) {
 }
 
 void BM_DecodeTakeoffScheduleText(benchmark::State& state) {
+    quillory::bench::goalMs(state, 50);
     const std::string body = schedule().dump();
     std::size_t count = 0;
     for (auto _ : state) {
@@ -178,6 +180,7 @@ void BM_PassOverLineItemIds(benchmark::State& state) {
 BENCHMARK(BM_PassOverLineItemIds)->Unit(benchmark::kMicrosecond);
 
 void BM_MarksForLineItem(benchmark::State& state) {
+    quillory::bench::goalWithin(state, "BM_PassOverLineItemIds", 2);
     const auto& read = decoded();
     std::size_t found = 0;
     for (auto _ : state) {
@@ -191,6 +194,7 @@ void BM_MarksForLineItem(benchmark::State& state) {
 BENCHMARK(BM_MarksForLineItem)->Unit(benchmark::kMicrosecond);
 
 void BM_LineItemIdsForMark(benchmark::State& state) {
+    quillory::bench::goalWithin(state, "BM_PassOverLineItemIds", 2);
     const auto& read = decoded();
     std::size_t found = 0;
     for (auto _ : state) {
@@ -220,6 +224,7 @@ void BM_TakeoffKeysPass(benchmark::State& state) {
 BENCHMARK(BM_TakeoffKeysPass)->Unit(benchmark::kMicrosecond);
 
 void BM_Takeoffs(benchmark::State& state) {
+    quillory::bench::goalWithin(state, "BM_TakeoffKeysPass", 2);
     const auto layer = wholeLayer();
     std::size_t groups = 0;
     for (auto _ : state) {

@@ -3,6 +3,7 @@
 // drawn frame (reply, decode and build; goal under 100 ms), and one fold or
 // open of a layer to its next frame (goal under 16 ms).
 #include "app/screens/assessments/tender/widgets/takeoff_schedule_panel.h"
+#include "bench/bench_goal.h"
 #include "engine/ui/view.h"
 #include "testing/demo_session.h"
 #include "testing/fake_backend.h"
@@ -77,6 +78,7 @@ struct Host {
 };
 
 void BM_ScheduleToFirstFrame(benchmark::State& state) {
+    quillory::bench::goalMs(state, 100);
     if (!gdk_display_get_default()) return state.SkipWithError("needs a display");
     Host host;
     for (auto _ : state) {
@@ -93,6 +95,7 @@ void BM_ScheduleToFirstFrame(benchmark::State& state) {
 BENCHMARK(BM_ScheduleToFirstFrame)->Unit(benchmark::kMillisecond);
 
 void BM_FoldOrOpenALayer(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
     if (!gdk_display_get_default()) return state.SkipWithError("needs a display");
     Host host;
     auto* panel = host.open();

@@ -3,6 +3,7 @@
 // adopting a reply that returns every mark, a tenth of them new.
 #include "app/screens/assessments/tender/widgets/document_viewer_saving.h"
 #include "app/screens/assessments/tender/widgets/pdf_measurement_editor_controller.h"
+#include "bench/bench_goal.h"
 #include "vondi_common/models/annotation.h"
 #include "vondi_common/widgets/measurement/measurement_units.h"
 
@@ -51,6 +52,7 @@ MarkSaveContext context() {
 }
 
 void BM_ChangedMarksAfterOneMove(benchmark::State& state) {
+    if (state.range(0) == 5000) quillory::bench::goalMs(state, 30);
     const auto count = static_cast<std::size_t>(state.range(0));
     const std::vector<AnnotationPtr> saved = page(count);
     SavedMarks held(saved, std::string("A1"), 100.0);
@@ -68,6 +70,7 @@ void BM_ChangedMarksAfterOneMove(benchmark::State& state) {
 BENCHMARK(BM_ChangedMarksAfterOneMove)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_AdoptSaveReply(benchmark::State& state) {
+    if (state.range(0) == 5000) quillory::bench::goalMs(state, 20);
     const auto count = static_cast<std::size_t>(state.range(0));
     PdfMeasurementEditorController editor([] { return DrawingLayerTarget{}; }, [] {}, [](const AnnotationPtr&) {},
                                           [](const std::vector<AnnotationPtr>&) {});

@@ -1,6 +1,7 @@
 // The shell rebuilds both themes on every appearance change and restyles the
 // screen: one theme plus its stylesheet should stay under 1 ms, loading the
 // sheet into a CSS provider under 5 ms.
+#include "bench/bench_goal.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_stylesheet.h"
 
@@ -10,6 +11,7 @@
 namespace {
 
 void BM_ThemeAndStylesheet(benchmark::State& state) {
+    quillory::bench::goalMs(state, 1);
     const auto style = static_cast<vondi::AppStyle>(state.range(0));
     for (auto _ : state) {
         const vondi::AppThemeData theme = vondi::AppTheme::getTheme(0xFF39BF97u, style, state.range(1) != 0, 1.25);
@@ -23,6 +25,7 @@ BENCHMARK(BM_ThemeAndStylesheet)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_LoadStylesheet(benchmark::State& state) {
+    quillory::bench::goalMs(state, 5);
     const std::string css =
         vondi::themeStylesheet(vondi::AppTheme::getTheme(0xFF39BF97u, vondi::AppStyle::material, false, 1));
     GtkCssProvider* provider = gtk_css_provider_new();

@@ -1,5 +1,6 @@
 // The SHA-256 of a 64 MiB upload, as the upload service computes it before
 // storing the bytes (goal: under 200 ms on one core).
+#include "bench/bench_goal.h"
 #include "vondi_common/uploads/base_upload_service.h"
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 namespace {
 
 void BM_Sha256Of64MiB(benchmark::State& state) {
+    quillory::bench::goalMs(state, 200);
     vondi::Bytes bytes(64u << 20);
     std::uint32_t x = 2463534242u;
     for (auto& b : bytes) {

@@ -6,6 +6,7 @@
 #include "app/widgets/cad_viewer/tests/dxf_fixture.h"
 #include "app/widgets/viewer_host/tests/host_test_support.h"
 #include "app/widgets/viewer_host/viewer_page_host.h"
+#include "bench/bench_goal.h"
 #include "engine/async/clock.h"
 #include "vondi_common/utils/asset_path.h"
 
@@ -85,6 +86,7 @@ void BM_CadPageFilesFromDisk(benchmark::State& state) {
 BENCHMARK(BM_CadPageFilesFromDisk)->Unit(benchmark::kMicrosecond);
 
 void BM_CadPageFilesOverLoopback(benchmark::State& state) {
+    quillory::bench::goalWithin(state, "BM_CadPageFilesFromDisk", 3);
     PageFolder folder;
     auto host = std::make_shared<quillory::ViewerPageHost>(host_testing::freePorts(1));
     const std::string origin = wait(host->origin("cad"));

@@ -150,6 +150,7 @@ function(quillory_bench name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE quillory_base ${ARG_DEPS} benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  set_property(GLOBAL APPEND PROPERTY QUILLORY_BENCH_PROGRAMS ${name})
 endfunction()
 
 # quillory_plugin(name SOURCES ... DEPS ...): a native plug-in, lib<name>.so in

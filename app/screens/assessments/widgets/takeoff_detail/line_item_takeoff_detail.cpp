@@ -93,7 +93,22 @@ LineItemTakeoffDetail::LineItemTakeoffDetail(engine::Ref ref, LineItemTakeoffDet
     column_.show();
     show();
     refreshHeader();
-    rebuild(true);
+    // The blocks take the theme of the window they are placed in: built
+    // before, every one of them would be built again when that theme reaches it.
+    if (placed()) {
+        rebuild(true);
+    } else {
+        placing_ = signal_hierarchy_changed().connect([this](Gtk::Widget*) {
+            if (!placed()) return;
+            placing_.disconnect();
+            rebuild(true);
+        });
+    }
+}
+
+bool LineItemTakeoffDetail::placed() {
+    Gtk::Widget* top = get_toplevel();
+    return top && top->get_is_toplevel();
 }
 
 LineItemTakeoffDetail::~LineItemTakeoffDetail() {
@@ -133,7 +148,12 @@ void LineItemTakeoffDetail::setExact(bool exact) {
 
 void LineItemTakeoffDetail::selectStep(std::optional<std::string> key) {
     state_.selectedStep = std::move(key);
-    rebuild(false);
+    // Only the ladders show the selection: the lines that change are built
+    // again in place, the other blocks stay as they are.
+    if (const auto quantity = built_.find(DetailBlock::quantity); quantity != built_.end()) {
+        selectLadderStep(*quantity->second, state_.selectedStep);
+        engine::ui::queueResizeAfterChildChange(column_);
+    }
 }
 
 void LineItemTakeoffDetail::dismissChange() {
@@ -223,7 +243,10 @@ Gtk::Widget* LineItemTakeoffDetail::quantityBlock() {
                                 .onJumpToMeasurement = inputs_.onJumpToMeasurement,
                                 .openFolds = listFlags("takeoff_detail_quantity")};
     block->pack_start(*Gtk::manage(fold({.children = [this, ladder, shared, refs] {
-                                             return howManyChildren(ladder, vondi::appThemeOf(column_));
+                                             // Opened again later: the selection of that moment.
+                                             QuantityLadderInputs now = ladder;
+                                             now.selectedStep = state_.selectedStep;
+                                             return howManyChildren(now, vondi::appThemeOf(column_));
                                          },
                              .summary = howManySummary(*shared, format_),
                              .icon = takeoff_icons::kHowMany,
@@ -583,6 +606,8 @@ std::map<DetailBlock, Gtk::Widget*> LineItemTakeoffDetail::buildBlocks(
 
 void LineItemTakeoffDetail::rebuild(bool inputsChanged) {
     format_ = QsFormat(state_.exact);
+    // Not yet placed: the first build reads the state as it is then.
+    if (placing_.connected()) return;
     // The header and the evidence fold are never built again.
     const auto persistent = [this](Gtk::Widget* widget) {
         return widget == header_.get() || widget == evidence_.get();

@@ -151,6 +151,8 @@ private:
     void settleChange(const std::function<engine::Future<void>()>& call);
     Gtk::Widget* relatedSection();
     void refreshHeader();
+    // In a window: the blocks are built once it is.
+    bool placed();
     // New inputs build every block again; a change of the panel's own state
     // keeps the blocks that neither the state nor the formatter changes.
     void rebuild(bool inputsChanged);
@@ -168,6 +170,8 @@ private:
     Gtk::Box* menuSlot_ = nullptr;
     Gtk::Switch* exactSwitch_ = nullptr;
     std::unique_ptr<vondi::DocThemeFollow> headerFollow_;
+    // Waits for the first placing in a window (see the constructor).
+    sigc::connection placing_;
     std::vector<DetailBlock> shown_;
     std::map<DetailBlock, Gtk::Widget*> built_;
     std::map<std::string, std::shared_ptr<vondi::DocExpansionController>> sectionControllers_;

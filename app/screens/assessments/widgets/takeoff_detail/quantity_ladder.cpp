@@ -3,6 +3,7 @@
 #include "app/screens/assessments/widgets/line_items/takeoff_tier.h"
 #include "app/screens/assessments/widgets/takeoff_detail/fact_bullets.h"
 #include "app/screens/assessments/widgets/takeoff_detail/takeoff_detail_icons.h"
+#include "engine/ui/widget_signals.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
@@ -19,6 +20,7 @@
 #include <gtkmm/label.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <set>
 
@@ -89,11 +91,39 @@ const vondi::MeasurementRef* refFor(const std::vector<vondi::MeasurementRef>* re
 }
 
 // What the step lines built later read: copies, since a fold may open long
-// after the panel's own copies are gone.
+// after the panel's own copies are gone. The selection changes in place.
 struct LadderData {
     std::vector<vondi::AssessmentMeasurement> basis;
     std::vector<vondi::MeasurementRef> references;
     QuantityLadderInputs inputs;
+};
+
+bool ownsStep(const std::string& unitKey, const std::optional<std::string>& key) {
+    return key && (*key == unitKey || (key->size() > unitKey.size() && key->compare(0, unitKey.size(), unitKey) == 0 &&
+                                       (*key)[unitKey.size()] == '_'));
+}
+
+// One top-level step with its sub-steps: a new selection refills only the
+// units that held it or now hold it.
+class StepUnit : public Gtk::Box {
+public:
+    StepUnit(std::shared_ptr<LadderData> data, const vondi::AssessmentMeasurement& m, std::string key)
+        : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), data_(std::move(data)), m_(m), key_(std::move(key)) {}
+
+    std::optional<std::string> selectionInside(const std::optional<std::string>& key) const {
+        return ownsStep(key_, key) ? key : std::nullopt;
+    }
+    const std::shared_ptr<LadderData>& data() const { return data_; }
+    const vondi::AssessmentMeasurement& measurement() const { return m_; }
+    const std::string& key() const { return key_; }
+    std::size_t index = 0;
+    // What the unit's lines show as selected.
+    std::optional<std::string> shown;
+
+private:
+    std::shared_ptr<LadderData> data_;
+    const vondi::AssessmentMeasurement& m_;
+    std::string key_;
 };
 
 // A folded column whose entries are built only when shown, and which opens
@@ -131,24 +161,35 @@ public:
     LadderBuilder(const QuantityLadderInputs& inputs, const vondi::AppThemeData& theme)
         : in_(inputs), theme_(theme), muted_(theme.colorScheme.onSurfaceVariant) {}
 
-    // One step with its sub-steps and source panel (managed).
-    Gtk::Widget* stepUnit(const vondi::AssessmentMeasurement& m, int index, bool single, std::size_t i) {
+    // One step with its sub-steps and source panel (managed); `data` owns `m`.
+    Gtk::Widget* stepUnit(const std::shared_ptr<LadderData>& data, const vondi::AssessmentMeasurement& m, int index,
+                          bool single, std::size_t i) {
         const std::string key = single ? "q" + std::to_string(i) : "q" + std::to_string(index) + "_" + std::to_string(i);
-        auto* unit = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-        stepLines(*unit, m, m.steps[i], key, 0);
-        unit->show_all();
+        auto* unit = Gtk::manage(new StepUnit(data, m, key));
+        unit->index = i;
+        fill(*unit);
         return unit;
     }
 
+    // The unit's lines for the selection of the ladder's data.
+    void fill(StepUnit& unit) {
+        // The tapped line may be among them: they go at the idle turn.
+        engine::ui::destroyChildrenOnIdle(unit);
+        unit.shown = unit.selectionInside(in_.selectedStep);
+        stepLines(unit, unit.measurement(), unit.measurement().steps[unit.index], unit.key(), 0);
+        unit.show_all();
+    }
+
     // `shared` owns `m` and the inputs for the step lines built when the fold opens.
-    Gtk::Widget* ladder(const std::shared_ptr<const LadderData>& shared, const vondi::AssessmentMeasurement& m, int index,
+    Gtk::Widget* ladder(const std::shared_ptr<LadderData>& shared, const vondi::AssessmentMeasurement& m, int index,
                         bool single) {
         std::vector<Gtk::Widget*> children;
         if (!m.steps.empty()) {
             children.push_back(keptFoldColumn(
                 theme_, static_cast<int>(m.steps.size()), kStepPreview, 0, in_.openFolds, "steps_" + std::to_string(index),
                 [shared, &m, index, single](int i, const vondi::AppThemeData& theme) {
-                    return LadderBuilder(shared->inputs, theme).stepUnit(m, index, single, static_cast<std::size_t>(i));
+                    return LadderBuilder(shared->inputs, theme)
+                        .stepUnit(shared, m, index, single, static_cast<std::size_t>(i));
                 }));
         }
         auto* result = Gtk::manage(new vondi::DocLedgerLine({.sign = "=",
@@ -376,7 +417,7 @@ std::vector<Gtk::Widget*> howManyChildren(const QuantityLadderInputs& inputs, co
     shared->inputs = inputs;
     shared->inputs.basis = &shared->basis;
     shared->inputs.references = &shared->references;
-    std::shared_ptr<const LadderData> data = shared;
+    std::shared_ptr<LadderData> data = shared;
     std::vector<Gtk::Widget*> out{keptFoldColumn(
         theme, static_cast<int>(basis.size()), kLadderPreview, 16, inputs.openFolds, "ladders",
         [data, single](int m, const vondi::AppThemeData& theme) {
@@ -393,6 +434,29 @@ std::vector<Gtk::Widget*> howManyChildren(const QuantityLadderInputs& inputs, co
         out.push_back(total);
     }
     return out;
+}
+
+void selectLadderStep(Gtk::Widget& root, const std::optional<std::string>& key) {
+    std::vector<StepUnit*> units;
+    std::set<LadderData*> ladders;
+    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
+        if (auto* unit = dynamic_cast<StepUnit*>(&widget)) {
+            units.push_back(unit);
+            ladders.insert(unit->data().get());
+            return;
+        }
+        if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+            for (Gtk::Widget* child : container->get_children()) walk(*child);
+        }
+    };
+    walk(root);
+    // Lines a fold builds later show the new selection too.
+    for (LadderData* data : ladders) data->inputs.selectedStep = key;
+    for (StepUnit* unit : units) {
+        if (unit->shown == unit->selectionInside(key)) continue;
+        LadderBuilder(unit->data()->inputs, vondi::appThemeOf(*unit)).fill(*unit);
+        engine::ui::queueResizeAfterChildChange(*unit);
+    }
 }
 
 std::string howManySummary(const std::vector<vondi::AssessmentMeasurement>& basis, const QsFormat& format) {

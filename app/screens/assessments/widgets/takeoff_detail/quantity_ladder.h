@@ -63,6 +63,9 @@ struct QuantityLadderInputs {
 
 // The ladders of the basis and, for several, the "Total" line (managed).
 std::vector<Gtk::Widget*> howManyChildren(const QuantityLadderInputs& inputs, const vondi::AppThemeData& theme);
+// Shows `key` (or nothing) as the selected step of the ladders built under
+// `root`: only the steps that held or now hold the selection are built again.
+void selectLadderStep(Gtk::Widget& root, const std::optional<std::string>& key);
 // The value of the "How many" fold's summary.
 std::string howManySummary(const std::vector<vondi::AssessmentMeasurement>& basis, const QsFormat& format);
 // The bar, the tags and the summary, keyed "takeoff_detail_how_solid" (managed).
