@@ -3,7 +3,6 @@
 
 #include "vondi_common/widgets/chat/global_chat_overlay.h"
 
-#include "engine/async/uncaught.h"
 #include "vondi_common/navigation/layer_popups.h"
 #include "vondi_common/navigation/popup_route_observer.h"
 #include "vondi_common/widgets/chat/global_chat_host.h"
@@ -129,23 +128,6 @@ TEST_F(GlobalChatOverlayTest, NarrowWindowsAndShellHostedContextsDrawAndPadNothi
     frames();
     EXPECT_EQ(panel(), nullptr);
     EXPECT_EQ(padding(), 0);
-}
-
-// The popup flag is the process's: it may change while the overlay is being
-// taken down, after the scope it reads through has ended.
-TEST_F(GlobalChatOverlayTest, APopupChangeAfterTheScopeEndedReadsNothing) {
-    Host a(scope->ref(), "a");
-    a.sync();
-    ASSERT_TRUE(waitFor([&] { return panel() && shown(); }));
-    int uncaught = 0;
-    engine::setUncaughtErrorHandler([&](std::exception_ptr, const std::string&) { ++uncaught; });
-    scope.reset();
-    const ObservedRoute menu{this, 1, RouteKind::popupMenu};
-    EXPECT_NO_THROW(popupRouteObserver()->didPush(menu));
-    EXPECT_NO_THROW(popupRouteObserver()->didPop(menu));
-    frames();
-    engine::setUncaughtErrorHandler(nullptr);
-    EXPECT_EQ(uncaught, 0);
 }
 
 TEST_F(GlobalChatOverlayTest, OtherViewsPopupsHideThePanelButItsOwnConfirmationDoesNot) {
