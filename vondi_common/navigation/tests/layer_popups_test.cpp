@@ -64,3 +64,31 @@ TEST(LayerPopups, DialogsOpenedUnreportedNeverRaiseTheFlagNorLowerAnotherOnes) {
     EXPECT_FALSE(observer->hasOpenPopup().value());
     EXPECT_EQ(testing_support::runUntilComplete(own), std::optional<bool>(true));
 }
+
+// The router that reported a popup goes while the popup is still open (a
+// window closed over an open menu): the flag goes down with it, so the next
+// router's pages do not start under a popup nobody can close.
+TEST(LayerPopups, StoppedReportingLowersTheFlagOfPopupsStillOpen) {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    auto observer = std::make_shared<PopupRouteObserver>();
+    auto reporting = reportLayerPopups(observer);
+    Gtk::Window window;
+    engine::ui::OverlayLayer layer;
+    Gtk::Button content("content");
+    layer.setContent(content);
+    window.add(layer);
+    window.show_all();
+
+    Gtk::Label menu("menu");
+    auto open = engine::ui::showPopover(content, menu);
+    ASSERT_TRUE(observer->hasOpenPopup().value());
+    reporting.cancel();
+    EXPECT_FALSE(observer->hasOpenPopup().value());
+    auto again = reportLayerPopups(observer);
+    Gtk::Label other("other");
+    {
+        auto second = engine::ui::showPopover(content, other);
+        EXPECT_TRUE(observer->hasOpenPopup().value());
+    }
+    EXPECT_FALSE(observer->hasOpenPopup().value());
+}
