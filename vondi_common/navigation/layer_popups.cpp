@@ -4,6 +4,7 @@
 
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace vondi {
 
@@ -12,6 +13,8 @@ namespace {
 // UI thread only.
 int gUnreportedDepth = 0;
 std::set<std::pair<const void*, std::uint64_t>> gUnreported;
+// Popups still open when their reporting stopped, with the observer told of them.
+std::vector<std::pair<std::weak_ptr<PopupRouteObserver>, std::pair<const void*, std::uint64_t>>> gLeftOpen;
 
 class LayerPopups final : public engine::ui::PopupListener {
 public:
@@ -31,12 +34,11 @@ public:
         observer_->didPop(routeOf(owner, id, kind));
     }
     // Reporting stops (its router went) while popups are still open: their
-    // closing will not be heard, so they close now for the observer, which
-    // outlives the router and would hold its flag raised for the next one.
+    // closing will not be heard. The observer outlives the router; they are
+    // closed for it when the next reporting starts, not now, while the views
+    // that listen to it are being taken down.
     void stop() {
-        for (const auto& [owner, id] : std::exchange(reported_, {})) {
-            observer_->didPop(ObservedRoute{owner, id, RouteKind::popupMenu});
-        }
+        for (const auto& key : std::exchange(reported_, {})) gLeftOpen.push_back({observer_, key});
     }
 
 private:
@@ -53,6 +55,9 @@ UnreportedLayerPopups::UnreportedLayerPopups() { ++gUnreportedDepth; }
 UnreportedLayerPopups::~UnreportedLayerPopups() { --gUnreportedDepth; }
 
 engine::Subscription reportLayerPopups(std::shared_ptr<PopupRouteObserver> observer) {
+    for (const auto& [told, key] : std::exchange(gLeftOpen, {})) {
+        if (auto alive = told.lock()) alive->didPop(ObservedRoute{key.first, key.second, RouteKind::popupMenu});
+    }
     auto popups = std::make_shared<LayerPopups>(std::move(observer));
     auto listening = std::make_shared<engine::Subscription>(engine::ui::addPopupListener(popups));
     return engine::Subscription([popups, listening] {

@@ -66,8 +66,8 @@ TEST(LayerPopups, DialogsOpenedUnreportedNeverRaiseTheFlagNorLowerAnotherOnes) {
 }
 
 // The router that reported a popup goes while the popup is still open (a
-// window closed over an open menu): the flag goes down with it, so the next
-// router's pages do not start under a popup nobody can close.
+// window closed over an open menu): the next router's reporting starts with
+// the flag down, so its pages do not start under a popup nobody can close.
 TEST(LayerPopups, StoppedReportingLowersTheFlagOfPopupsStillOpen) {
     if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
     auto observer = std::make_shared<PopupRouteObserver>();
@@ -83,8 +83,8 @@ TEST(LayerPopups, StoppedReportingLowersTheFlagOfPopupsStillOpen) {
     auto open = engine::ui::showPopover(content, menu);
     ASSERT_TRUE(observer->hasOpenPopup().value());
     reporting.cancel();
-    EXPECT_FALSE(observer->hasOpenPopup().value());
     auto again = reportLayerPopups(observer);
+    EXPECT_FALSE(observer->hasOpenPopup().value());
     Gtk::Label other("other");
     {
         auto second = engine::ui::showPopover(content, other);
