@@ -126,7 +126,7 @@ TEST_F(FirstWalk, APlantItemsCostFollowsItsQuantity) {
     ASSERT_TRUE(waitFor([&] { return mapped("edit_item_type") != nullptr; }));
     auto* type = dynamic_cast<Gtk::ComboBoxText*>(mapped("edit_item_type"));
     ASSERT_NE(type, nullptr);
-    EXPECT_EQ(type->get_active_text(), "Equipment");
+    EXPECT_EQ(std::string(type->get_active_text()), "Equipment");
     step("edit_item_quantity=5");
     step("edit_item_confirm");
     EXPECT_TRUE(reads("total_bar_total", "£1,265.85")) << read("total_bar_total");
