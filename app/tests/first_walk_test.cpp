@@ -15,9 +15,11 @@
 #include "vondi_common/config/config.h"
 
 #include <gtest/gtest.h>
+#include <gtkmm/label.h>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quillory {
 namespace {
@@ -31,11 +33,24 @@ protected:
     void start(testing_support::FakeServiceOptions options) {
         options.reportUnseeded = false;
         service.emplace(std::move(options));
+        startStarted();
+    }
+    // As start(), for a service the test has already given routes of its own.
+    void startStarted() {
         service->start();
         auto settings = vondi::Config::deploymentSettings().withLocalService(service->description());
         settings.signInCallbackPort = 0;
         vondi::Config::setDeploymentSettings(settings);
         runStartupInHost();
+    }
+    std::vector<std::string> toasts() {
+        std::vector<std::string> out;
+        for (Gtk::Widget* widget : testing_support::widgetTree(*host)) {
+            if (widget->get_mapped() && widget->get_name() == "toast-text") {
+                out.push_back(static_cast<Gtk::Label*>(widget)->get_text());
+            }
+        }
+        return out;
     }
     void TearDown() override {
         AppHostFixture::TearDown();
@@ -100,6 +115,30 @@ TEST_F(FirstWalk, AnAssessmentWithPhotosNeverShowsTheEmptyState) {
     router()->go("/assessments/asm-damage");
     ASSERT_TRUE(waitFor(watch));
     EXPECT_FALSE(flashed);
+}
+
+// A line-item edit the service refuses: the page says so once, in words, and the dialog
+// stays open with the edit; no error class, code or internal id reaches the screen.
+TEST_F(FirstWalk, ARefusedLineItemEditIsToldOnceInPlainWords) {
+    service.emplace(testing_support::FakeServiceOptions{.reportUnseeded = false});
+    service->backend().on("PUT", "/go-api/line-items/batch-edit",
+                          testing_support::Reply::json(404, vondi::Json::object({{"error", "line item li-dm-gutter not seeded"},
+                                                                                 {"code", "HTTP_404"}})));
+    startStarted();
+    signInAnn();
+    router()->go("/assessments/asm-damage");
+    ASSERT_TRUE(waitFor([&] { return mapped("line_item_row_li-dm-gutter") != nullptr; }));
+    step("line_item_row_li-dm-gutter/line_item_actions");
+    step("line_item_menu_edit");
+    step("edit_item_quantity=30");
+    step("edit_item_confirm");
+    ASSERT_TRUE(waitFor([&] { return !toasts().empty(); }));
+    testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    const auto shown = toasts();
+    ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(shown);
+    for (const char* raw : {"ApiError", "HTTP_404", "code:"}) EXPECT_EQ(shown[0].find(raw), std::string::npos) << shown[0];
+    EXPECT_EQ(shown[0].rfind("Error updating line item", 0), 0u) << shown[0];
+    EXPECT_NE(mapped("edit_item_confirm"), nullptr) << "the dialog stays open";
 }
 
 }  // namespace
