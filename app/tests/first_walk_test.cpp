@@ -128,12 +128,38 @@ TEST_F(FirstWalk, ARefusedLineItemEditIsToldOnceInPlainWords) {
     signInAnn();
     router()->go("/assessments/asm-damage");
     ASSERT_TRUE(waitFor([&] { return mapped("line_item_row_li-dm-gutter") != nullptr; }));
+    // The page has its figures: the list is laid out and stays.
+    ASSERT_TRUE(waitFor([&] {
+        Gtk::Widget* total = mapped("total_bar_total");
+        return total && !testing_support::shownText(*total).empty();
+    }));
+    // The chat panel opens over the page on a first start: the user minimises it and drags the
+    // bubble off the rows' actions.
+    testing_support::pumpUntil([&] { return mapped("chat_minimize_button") != nullptr; }, std::chrono::seconds(3));
+    if (mapped("chat_minimize_button")) {
+        step("chat_minimize_button");
+        // Where the bubble settles: the window's bottom-right corner, above the totals.
+        int x = 0, y = 0;
+        auto bubbleAt = [&] {
+            Gtk::Widget* bubble = mapped("floating_chat_panel_bubble");
+            return bubble &&
+                   bubble->translate_coordinates(*host, bubble->get_allocated_width() / 2,
+                                                 bubble->get_allocated_height() / 2, x, y) &&
+                   x > host->get_allocated_width() / 2 && y > host->get_allocated_height() / 2;
+        };
+        ASSERT_TRUE(waitFor(bubbleAt));
+        step("@" + std::to_string(x) + ":" + std::to_string(y) + ">640:300");
+    }
     step("line_item_row_li-dm-gutter/line_item_actions");
     step("line_item_menu_edit");
     step("edit_item_quantity=30");
     step("edit_item_confirm");
-    ASSERT_TRUE(waitFor([&] { return !toasts().empty(); }));
-    testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    // The save has ended once the dialog takes input again: every toast of the failure is up by then.
+    ASSERT_TRUE(waitFor([&] {
+        Gtk::Widget* confirm = mapped("edit_item_confirm");
+        return !toasts().empty() && confirm && confirm->get_sensitive();
+    }));
+    testing_support::pumpUntilIdle();
     const auto shown = toasts();
     ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(shown);
     for (const char* raw : {"ApiError", "HTTP_404", "code:"}) EXPECT_EQ(shown[0].find(raw), std::string::npos) << shown[0];
