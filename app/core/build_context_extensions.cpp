@@ -2,6 +2,7 @@
 
 #include "engine/async/timer.h"
 #include "engine/ui/toast_layer.h"
+#include "vondi_common/error/user_error_text.h"
 #include "vondi_common/logging/user_notification_logger.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/material_icons.h"
@@ -146,8 +147,10 @@ void showQuilloryToast(Gtk::Widget& context, const std::string& message, Quillor
     installQuilloryToastStyles();
     const auto style = quilloryToastStyle(kind);
     engine::ui::Toast toast;
-    toast.text = message;
-    toast.description = description.value_or("");
+    // A failure's text often carries its error class and code: the log keeps them, the user reads words.
+    const bool failure = kind == QuilloryToastKind::error || kind == QuilloryToastKind::warning;
+    toast.text = failure ? vondi::plainErrorWords(message) : message;
+    if (description) toast.description = failure && !description->empty() ? vondi::plainErrorWords(*description) : *description;
     toast.duration = duration;
     toast.errorStyle = kind == QuilloryToastKind::error;
     toast.decorate = [style](Gtk::Widget& widget) {

@@ -16,9 +16,11 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/comboboxtext.h>
+#include <gtkmm/label.h>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quillory {
 namespace {
@@ -32,11 +34,24 @@ protected:
     void start(testing_support::FakeServiceOptions options) {
         options.reportUnseeded = false;
         service.emplace(std::move(options));
+        startStarted();
+    }
+    // As start(), for a service the test has already given routes of its own.
+    void startStarted() {
         service->start();
         auto settings = vondi::Config::deploymentSettings().withLocalService(service->description());
         settings.signInCallbackPort = 0;
         vondi::Config::setDeploymentSettings(settings);
         runStartupInHost();
+    }
+    std::vector<std::string> toasts() {
+        std::vector<std::string> out;
+        for (Gtk::Widget* widget : testing_support::widgetTree(*host)) {
+            if (widget->get_mapped() && widget->get_name() == "toast-text") {
+                out.push_back(static_cast<Gtk::Label*>(widget)->get_text());
+            }
+        }
+        return out;
     }
     void TearDown() override {
         AppHostFixture::TearDown();
@@ -108,6 +123,56 @@ TEST_F(FirstWalk, AnAssessmentWithPhotosNeverShowsTheEmptyState) {
     router()->go("/assessments/asm-damage");
     ASSERT_TRUE(waitFor(watch));
     EXPECT_FALSE(flashed);
+}
+
+// A line-item edit the service refuses: the page says so once, in words, and the dialog
+// stays open with the edit; no error class, code or internal id reaches the screen.
+TEST_F(FirstWalk, ARefusedLineItemEditIsToldOnceInPlainWords) {
+    service.emplace(testing_support::FakeServiceOptions{.reportUnseeded = false});
+    service->backend().on("PUT", "/go-api/line-items/batch-edit",
+                          testing_support::Reply::json(404, vondi::Json::object({{"error", "line item li-dm-gutter not seeded"},
+                                                                                 {"code", "HTTP_404"}})));
+    startStarted();
+    signInAnn();
+    router()->go("/assessments/asm-damage");
+    ASSERT_TRUE(waitFor([&] { return mapped("line_item_row_li-dm-gutter") != nullptr; }));
+    // The page has its figures: the list is laid out and stays.
+    ASSERT_TRUE(waitFor([&] {
+        Gtk::Widget* total = mapped("total_bar_total");
+        return total && !testing_support::shownText(*total).empty();
+    }));
+    // The chat panel opens over the page on a first start: the user minimises it and drags the
+    // bubble off the rows' actions.
+    testing_support::pumpUntil([&] { return mapped("chat_minimize_button") != nullptr; }, std::chrono::seconds(3));
+    if (mapped("chat_minimize_button")) {
+        step("chat_minimize_button");
+        // Where the bubble settles: the window's bottom-right corner, above the totals.
+        int x = 0, y = 0;
+        auto bubbleAt = [&] {
+            Gtk::Widget* bubble = mapped("floating_chat_panel_bubble");
+            return bubble &&
+                   bubble->translate_coordinates(*host, bubble->get_allocated_width() / 2,
+                                                 bubble->get_allocated_height() / 2, x, y) &&
+                   x > host->get_allocated_width() / 2 && y > host->get_allocated_height() / 2;
+        };
+        ASSERT_TRUE(waitFor(bubbleAt));
+        step("@" + std::to_string(x) + ":" + std::to_string(y) + ">640:300");
+    }
+    step("line_item_row_li-dm-gutter/line_item_actions");
+    step("line_item_menu_edit");
+    step("edit_item_quantity=30");
+    step("edit_item_confirm");
+    // The save has ended once the dialog takes input again: every toast of the failure is up by then.
+    ASSERT_TRUE(waitFor([&] {
+        Gtk::Widget* confirm = mapped("edit_item_confirm");
+        return !toasts().empty() && confirm && confirm->get_sensitive();
+    }));
+    testing_support::pumpUntilIdle();
+    const auto shown = toasts();
+    ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(shown);
+    for (const char* raw : {"ApiError", "HTTP_404", "code:"}) EXPECT_EQ(shown[0].find(raw), std::string::npos) << shown[0];
+    EXPECT_EQ(shown[0].rfind("Error updating line item", 0), 0u) << shown[0];
+    EXPECT_NE(mapped("edit_item_confirm"), nullptr) << "the dialog stays open";
 }
 
 // The scaffold hire is plant: its edit dialog keeps it Equipment, and a new

@@ -17,6 +17,7 @@
 #include <gtkmm/window.h>
 #include <atkmm/object.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -84,6 +85,35 @@ void styleAs(Gtk::Widget& widget, const char* styleClass) {
 
 }  // namespace
 
+namespace {
+
+// The control a menu or popover opened from keeps its tooltip off while it is open: shown
+// again under the still pointer, the tooltip would sit over the menu's first entry.
+class TooltipHold {
+public:
+    explicit TooltipHold(Gtk::Widget& anchor) {
+        if (!anchor.get_has_tooltip()) return;
+        anchor_ = GTK_WIDGET(anchor.gobj());
+        g_object_add_weak_pointer(G_OBJECT(anchor_), reinterpret_cast<gpointer*>(&anchor_));
+        gtk_widget_set_has_tooltip(anchor_, FALSE);
+        // One already shown goes now.
+        gtk_widget_trigger_tooltip_query(anchor_);
+    }
+    ~TooltipHold() { release(); }
+    TooltipHold(const TooltipHold&) = delete;
+    TooltipHold& operator=(const TooltipHold&) = delete;
+    void release() {
+        if (!anchor_) return;
+        g_object_remove_weak_pointer(G_OBJECT(anchor_), reinterpret_cast<gpointer*>(&anchor_));
+        gtk_widget_set_has_tooltip(std::exchange(anchor_, nullptr), TRUE);
+    }
+
+private:
+    GtkWidget* anchor_ = nullptr;
+};
+
+}  // namespace
+
 struct OverlayLayer::Dialog {
     Gtk::EventBox* scrim = nullptr;  // takes the clicks meant for the content below
     PopupKind kind = PopupKind::dialog;
@@ -93,6 +123,7 @@ struct OverlayLayer::Dialog {
     Subscription openerPageLeft;
     Subscription scrimGone;
     sigc::connection openerHidden;
+    std::unique_ptr<TooltipHold> openerTooltip;  // an anchored panel's opener only
 };
 
 OverlayLayer::OverlayLayer() {
@@ -227,6 +258,7 @@ void OverlayLayer::track(std::uint64_t id, Gtk::Widget& opener, Gtk::EventBox& s
     dialog->openerHidden = opener.signal_hierarchy_changed().connect([this, id, &opener](Gtk::Widget*) {
         if (!opener.get_parent()) close(id, false);
     });
+    if (kind == PopupKind::popover) dialog->openerTooltip = std::make_unique<TooltipHold>(opener);
 
     if (dialogs_.empty()) rememberFocus();  // before the content turns insensitive and drops it
     add_overlay(scrim);
@@ -247,6 +279,7 @@ void OverlayLayer::close(std::uint64_t id, bool chosen) {
     dialog->openerPageLeft.cancel();
     dialog->scrimGone.cancel();
     dialog->openerHidden.disconnect();
+    dialog->openerTooltip.reset();
     // The button's own handler may be running in it.
     if (dialog->scrim) destroyOnIdle(*dialog->scrim);
     if (dialogs_.empty()) {
@@ -302,9 +335,11 @@ Subscription showPopover(Gtk::Widget& anchor, Gtk::Widget& content) {
     detail::notifyPopup(popover, id, PopupKind::popover, true);
     auto open = std::make_shared<bool>(true);
     auto alive = std::make_shared<bool>(true);
-    auto finish = [popover, id, open] {
+    auto tooltip = std::make_shared<TooltipHold>(anchor);
+    auto finish = [popover, id, open, tooltip] {
         if (!*open) return;
         *open = false;
+        tooltip->release();
         detail::notifyPopup(popover, id, PopupKind::popover, false);
     };
     auto destroyed = std::make_shared<Subscription>(onWidgetDestroy(*popover, [alive, finish] {

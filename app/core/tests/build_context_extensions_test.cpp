@@ -143,6 +143,37 @@ TEST_F(ToastTest, SeveritiesTheirDurationsAndLogRecords) {
     }
 }
 
+// A failure's text as the layers below hand it up: the toast shows its words, the log keeps all of it.
+TEST_F(ToastTest, FailureToastsShowWordsWithoutErrorClassesOrCodes) {
+    const struct {
+        void (*show)(Gtk::Widget&, const std::string&);
+        std::string message, shown;
+    } cases[] = {
+        {[](Gtk::Widget& c, const std::string& m) { BuildContextExtensions::showErrorToast(c, m); },
+         "Error creating assessment: ApiError: assessment not found (code: HTTP_404)",
+         "Error creating assessment: assessment not found"},
+        {[](Gtk::Widget& c, const std::string& m) { BuildContextExtensions::showWarningToast(c, m); },
+         "vondi::ApiError: Failed to fetch assessments (code: ASSESSMENT_FETCH_ERROR)", "Failed to fetch assessments"},
+        {[](Gtk::Widget& c, const std::string& m) { BuildContextExtensions::showErrorToast(c, m); }, "HTTP_404",
+         "Something went wrong. Please try again."},
+        // Not a failure: shown as given.
+        {[](Gtk::Widget& c, const std::string& m) { BuildContextExtensions::showInfoToast(c, m); }, "Copied JOB_42",
+         "Copied JOB_42"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const std::size_t mark = logs->bufferedRecords().size();
+        c.show(*content, c.message);
+        pumpUntilIdle();
+        EXPECT_EQ(toastTexts().back(), c.shown);
+        const auto logged = records(mark);
+        if (!logged.empty()) EXPECT_NE(logged.back().find(c.message), std::string::npos) << logged.back();
+        layer->dismissCurrent();
+        clock->advance(std::chrono::seconds(6));
+        pumpUntilIdle();
+    }
+}
+
 TEST_F(ToastTest, AFourthToastDismissesTheOldest) {
     for (const char* text : {"one", "two", "three", "four"}) BuildContextExtensions::showInfoToast(*content, text);
     pumpUntilIdle();

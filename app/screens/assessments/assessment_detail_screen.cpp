@@ -32,6 +32,7 @@
 #include "app/widgets/shared/components/widget_handle.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "vondi_common/kit_utils/record_currency.h"
+#include "vondi_common/error/user_error_text.h"
 #include "vondi_common/services/integrations_service.h"
 #include "vondi_common/session/auth_controller.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
@@ -333,7 +334,8 @@ Gtk::Widget* AssessmentDetailScreen::headerOnly(const std::string& message, bool
     centre->set_halign(Gtk::ALIGN_CENTER);
     if (error) {
         centre->pack_start(*plainTextLabel("assessment-detail-error-title", message), false, false);
-        centre->pack_start(*plainTextLabel("assessment-detail-error-text", detail), false, false);
+        // The state keeps the failure as logged; the page shows its words.
+        centre->pack_start(*plainTextLabel("assessment-detail-error-text", vondi::plainErrorWords(detail)), false, false);
         auto* retry = Gtk::manage(new Gtk::Button("Retry"));
         retry->set_name("assessment-detail-retry");
         retry->signal_clicked().connect([this] { loadAssessment(); });

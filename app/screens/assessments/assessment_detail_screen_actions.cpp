@@ -22,6 +22,7 @@
 #include "engine/router/router_view.h"
 #include "engine/ui/overlay_layer.h"
 #include "engine/ui/tab_controller.h"
+#include "vondi_common/error/user_error_text.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/chat/go_agent_session_state.h"
@@ -87,7 +88,7 @@ engine::Future<void> refreshDetailAndTodos(std::shared_ptr<AssessmentDetailContr
     auto* widget = context.get();
     if (!widget) co_return;
     co_await engine::ui::showDialog(
-        *widget, engine::ui::DialogSpec<bool>{"Refresh Failed", extractRunErrorMessage(text),
+        *widget, engine::ui::DialogSpec<bool>{"Refresh Failed", vondi::plainErrorWords(extractRunErrorMessage(text)),
                                               {{"OK", "assessment-refresh-failed-ok", true}}, "assessment-refresh-failed"});
 }
 

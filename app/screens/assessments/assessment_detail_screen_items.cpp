@@ -170,6 +170,7 @@ void AssessmentDetailScreen::showEditLineItemDialog(vondi::LineItemPtr item) {
     inputs.onSave = [handler = lineItemHandler_](vondi::LineItemPtr line, vondi::Json changes) {
         return handler->updateLineItem(std::move(line), std::move(changes));
     };
+    inputs.saveShowsFailure = true;
     EditLineItemDialog::show(*this, ref(), std::move(inputs));
 }
 
@@ -404,6 +405,7 @@ Gtk::Widget* AssessmentDetailScreen::detailsMainContent(const AssessmentDetailSt
                                                                std::map<std::string, vondi::Json> changes) {
             return handler->updateLineItem(std::move(item), changesObject(changes));
         };
+        inputs.lineItemUpdateShowsFailure = true;
     }
     inputs.onShowQuotes = [this] { handleShowQuotes(); };
     inputs.onShowCustomerQuotes = [this] { handleShowCustomerQuotes(); };

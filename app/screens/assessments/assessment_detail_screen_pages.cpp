@@ -34,6 +34,7 @@
 #include "app/services/providers/tender_assessment_provider.h"
 #include "engine/ui/tab_controller.h"
 #include "engine/ui/widget_signals.h"
+#include "vondi_common/error/user_error_text.h"
 #include "vondi_common/kit_utils/record_units.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/assessment_image.h"
@@ -165,7 +166,7 @@ void AssessmentDetailScreen::updateSummaryPage() {
     // A failure shows over older data; a reload in progress keeps the data.
     if (summary.hasError()) {
         summaryPage_->pack_start(
-            *centred(plainTextLabel("assessment-summary-error", "Could not load summary: " + summary.errorText())), true,
+            *centred(plainTextLabel("assessment-summary-error", "Could not load summary: " + vondi::plainErrorWords(summary.errorText()))), true,
             true);
     } else if (summary.hasValue()) {
         AssessmentSummaryPaneInputs inputs;

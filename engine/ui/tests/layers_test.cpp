@@ -237,6 +237,45 @@ TEST_F(LayersTest, APopoverIsReportedUntilClosed) {
     EXPECT_EQ(popups->open, 0);
 }
 
+// A menu opened from a control with a tooltip: the tooltip is off while the menu is open (shown
+// again under the still pointer it would cover the menu's first entry), and back once it closes;
+// a control without one stays without.
+TEST_F(LayersTest, TheOpenersTooltipIsOffWhileItsMenuIsOpen) {
+    Gtk::Window window;
+    window.set_default_size(400, 300);
+    ui::OverlayLayer layer;
+    Gtk::Box content;
+    Gtk::Button withTip("New");
+    withTip.set_tooltip_text("New");
+    Gtk::Button plain("More");
+    content.pack_start(withTip);
+    content.pack_start(plain);
+    layer.setContent(content);
+    window.add(layer);
+    window.show_all();
+    pumpUntilIdle();
+    {
+        Gtk::Label menu("menu");
+        auto open = ui::showPopover(withTip, menu);
+        pumpUntilIdle();
+        EXPECT_FALSE(withTip.get_has_tooltip()) << "popover";
+        open.cancel();
+        pumpUntilIdle();
+        EXPECT_TRUE(withTip.get_has_tooltip());
+        EXPECT_EQ(withTip.get_tooltip_text(), "New");
+    }
+    for (Gtk::Button* opener : {&withTip, &plain}) {
+        const bool had = opener->get_has_tooltip();
+        auto* card = Gtk::manage(new Gtk::Label("entries"));
+        const auto id = layer.openEntry(*opener, *card, {.name = "menu", .kind = ui::PopupKind::popover}, [] {});
+        pumpUntilIdle();
+        EXPECT_FALSE(opener->get_has_tooltip()) << "anchored panel";
+        layer.closeEntry(id);
+        pumpUntilIdle();
+        EXPECT_EQ(opener->get_has_tooltip(), had);
+    }
+}
+
 // The window can go before the popover's deferred clean-up, or while it is still open.
 TEST_F(LayersTest, PopoverOutlivedByItsWindowIsCleanedUpSafely) {
     int complaints = 0;

@@ -1,6 +1,7 @@
 #include "vondi_common/project_management/toasts/project_management_toasts.h"
 
 #include "engine/ui/toast_layer.h"
+#include "vondi_common/error/user_error_text.h"
 #include "vondi_common/logging/user_notification_logger.h"
 #include "vondi_common/theme/theme_roles.h"
 
@@ -16,8 +17,9 @@ void showProjectToast(Gtk::Widget& context, const std::string& message, UserNoti
     auto* layer = engine::ui::ToastLayer::of(context);
     if (!layer) return;
     engine::ui::Toast toast;
-    toast.text = message;
     toast.errorStyle = severity == UserNotificationSeverity::error;
+    // The log keeps a failure's error class and code; the user reads its words.
+    toast.text = toast.errorStyle ? plainErrorWords(message) : message;
     if (toast.errorStyle) {
         toast.decorate = [](Gtk::Widget& widget) { applyThemeRole(widget.gobj(), ThemeRole::errorFill); };
     }

@@ -260,15 +260,38 @@ Gtk::Widget* createSocialSignInButtons(std::shared_ptr<AuthenticatorState> state
     auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
     box->set_name("social-sign-in");
     std::weak_ptr<AuthenticatorState> weak = state;
+    // A hosted sign-in that cannot start or finish (no browser to open it, a refused or lost
+    // callback) says so under the buttons; a press starts afresh.
+    auto* failure = Gtk::manage(new Gtk::Label());
+    failure->set_name("social-sign-in-error");
+    failure->set_xalign(0);
+    failure->set_line_wrap(true);
+    failure->set_no_show_all(true);
+    applyThemeRole(GTK_WIDGET(failure->gobj()), ThemeRole::error);
+    // Cleared when the buttons go, so a late failure touches no freed label.
+    auto shown = std::make_shared<Gtk::Label*>(failure);
+    g_signal_connect_data(
+        box->gobj(), "destroy",
+        G_CALLBACK(+[](GtkWidget*, gpointer data) { **static_cast<std::shared_ptr<Gtk::Label*>*>(data) = nullptr; }),
+        new std::shared_ptr<Gtk::Label*>(shown),
+        [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<Gtk::Label*>*>(data); }, GConnectFlags(0));
     for (AuthProvider provider : providers) {
         auto* button = Gtk::manage(new Gtk::Button("Sign in with " + std::string(authProviderLabel(provider))));
         button->set_name("social-" + lowerAscii(authProviderLabel(provider)));
         button->set_size_request(-1, 44);
-        button->signal_clicked().connect([weak, provider] {
-            if (auto s = weak.lock()) s->signInWithProvider(provider);
+        button->signal_clicked().connect([weak, provider, shown] {
+            auto s = weak.lock();
+            if (!s) return;
+            if (*shown) (*shown)->hide();
+            s->signInWithProvider(provider, [shown](std::exception_ptr error) {
+                if (!*shown) return;
+                (*shown)->set_text(ownErrorText(std::move(error)));
+                (*shown)->show();
+            });
         });
         box->pack_start(*button, false, false);
     }
+    box->pack_start(*failure, false, false);
     return box;
 }
 

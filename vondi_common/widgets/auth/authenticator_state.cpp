@@ -1,5 +1,6 @@
 #include "vondi_common/widgets/auth/authenticator_state.h"
 
+#include "engine/async/abort.h"
 #include "engine/async/listenable.h"
 #include "vondi_common/widgets/auth/auth_service.h"
 
@@ -108,24 +109,32 @@ void AuthenticatorState::reportException(std::exception_ptr error) const {
     if (onException_) onException_(std::move(error));
 }
 
-void AuthenticatorState::signInWithProvider(AuthProvider provider) {
-    engine::unawaited(runProviderSignIn(provider));
+void AuthenticatorState::signInWithProvider(AuthProvider provider, ExceptionHandler onFailure) {
+    engine::unawaited(runProviderSignIn(provider, std::move(onFailure)));
 }
 
 void AuthenticatorState::cancelPending() {
     if (pending_) pending_->abort("The sign-in was cancelled");
 }
 
-engine::Future<void> AuthenticatorState::runProviderSignIn(AuthProvider provider) {
+engine::Future<void> AuthenticatorState::runProviderSignIn(AuthProvider provider, ExceptionHandler onFailure) {
     auto self = shared_from_this();
     cancelPending();
     pending_ = std::make_unique<engine::AbortController>();
+    std::exception_ptr failure;
     try {
         const auto result = co_await service_->signInWithProvider(provider, pending_->signal());
         if (result.isSignedIn && step_ != AuthenticatorStep::signedIn) changeStep(AuthenticatorStep::signedIn);
-    } catch (...) {
+    } catch (const engine::AbortedError&) {
+        // Cancelled by a newer attempt or the page going: nothing to tell.
         reportException(std::current_exception());
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
     }
+    if (!failure) co_return;
+    reportException(failure);
+    if (onFailure) onFailure(failure);
 }
 
 }  // namespace vondi

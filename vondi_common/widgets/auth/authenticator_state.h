@@ -85,8 +85,9 @@ public:
     void setExceptionHandler(ExceptionHandler handler) { onException_ = std::move(handler); }
     void reportException(std::exception_ptr error) const;
 
-    // Starts the hosted sign-in page for provider; failures are reported.
-    void signInWithProvider(AuthProvider provider);
+    // Starts the hosted sign-in page for provider; failures are reported, and handed to
+    // onFailure too (a cancel is none), so the page that started it can say what happened.
+    void signInWithProvider(AuthProvider provider, ExceptionHandler onFailure = {});
     // Stops a hosted sign-in that is still waiting (the screen went away).
     void cancelPending();
 
@@ -94,7 +95,7 @@ private:
     explicit AuthenticatorState(std::shared_ptr<AuthService> service);
     void notify();
     engine::Future<void> loadInitial();
-    engine::Future<void> runProviderSignIn(AuthProvider provider);
+    engine::Future<void> runProviderSignIn(AuthProvider provider, ExceptionHandler onFailure);
 
     std::shared_ptr<AuthService> service_;
     std::unique_ptr<engine::ChangeNotifier> changes_;

@@ -174,7 +174,14 @@ ChatThinkingIndicator::ChatThinkingIndicator(engine::Ref ref, ChatThinkingInputs
     const ColorScheme& s = theme.colorScheme;
     auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     card->set_name("chat_thinking_card");
-    card->set_border_width(12);
+    // The padding is the margins of one inner column: a container's border width is not kept
+    // for a child shown later (the reasoning), which then ran over the card's edge.
+    auto* inner = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    inner->set_margin_start(12);
+    inner->set_margin_end(12);
+    inner->set_margin_top(12);
+    inner->set_margin_bottom(12);
+    card->pack_start(*inner, Gtk::PACK_SHRINK);
     setSharedStylesheet(*card, "chat_thinking", "* { border-radius: 16px 16px 16px 4px; background: " +
                                                  cssColor(withOpacity(s.primaryContainer, 0.32)) + "; border: 1px solid " +
                                                  cssColor(withOpacity(s.primary, 0.24)) + "; }");
@@ -194,11 +201,11 @@ ChatThinkingIndicator::ChatThinkingIndicator(engine::Ref ref, ChatThinkingInputs
     lines->pack_start(title_, Gtk::PACK_SHRINK);
     lines->pack_start(status_, Gtk::PACK_SHRINK);
     row->pack_start(*lines, Gtk::PACK_EXPAND_WIDGET);
-    card->pack_start(*row, Gtk::PACK_SHRINK);
+    inner->pack_start(*row, Gtk::PACK_SHRINK);
     reasoningArea_.set_name("chat_thinking_reasoning");
     reasoningArea_.set_margin_top(6);
     reasoningArea_.set_no_show_all(true);
-    card->pack_start(reasoningArea_, Gtk::PACK_SHRINK);
+    inner->pack_start(reasoningArea_, Gtk::PACK_SHRINK);
     pack_start(*card, Gtk::PACK_SHRINK);
     refresh();
 }

@@ -1,4 +1,5 @@
 #include "vondi_common/widgets/entity_list/entity_list_kit.h"
+#include "vondi_common/error/user_error_text.h"
 
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
@@ -394,7 +395,8 @@ EntityListMessage::EntityListMessage(const std::string& icon, const std::string&
         }
     });
     pack_start(*heading, false, false);
-    pack_start(*centredLabel(message, "entity_list_message_text"), false, false);
+    // A failure's text as the list was handed it: its words, without error class or code.
+    pack_start(*centredLabel(isError ? plainErrorWords(message) : message, "entity_list_message_text"), false, false);
 }
 
 }  // namespace vondi

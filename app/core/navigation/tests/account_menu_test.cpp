@@ -108,7 +108,7 @@ TEST_F(AccountMenuTest, SignOutLandsOnLoginAndAFailureIsToasted) {
     choose("account_menu_sign_out");
     waitFor([&] {
         return testing_support::findLabelByText(
-                   *window, "Failed to sign out: StoreError: The credentials could not be removed") != nullptr;
+                   *window, "Failed to sign out: The credentials could not be removed") != nullptr;
     });
     EXPECT_EQ(location(), "/dashboard");
 

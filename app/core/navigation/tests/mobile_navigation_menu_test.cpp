@@ -477,7 +477,7 @@ TEST_F(DrawerTest, FailedSignOutClosesTheDrawerAndSaysWhy) {
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(router->location(), "/dashboard");
     EXPECT_EQ(toastTexts(),
-              std::vector<std::string>{"Failed to sign out: StoreError: The credentials could not be removed"});
+              std::vector<std::string>{"Failed to sign out: The credentials could not be removed"});
 }
 
 // Screenshots, kept for review with QUILLORY_DRAWER_SHOTS=<dir> (and QUILLORY_FONTS_DIR for the icon font).

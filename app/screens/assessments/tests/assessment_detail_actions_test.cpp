@@ -79,8 +79,8 @@ TEST_F(DetailActionsTest, RefreshFailuresEndInOneDialogWithTheExtractedMessage) 
     // The page leaves last: it does not come back.
     const std::vector<Case> cases{
         {"both succeed", true, true, true, nullptr},
-        {"detail fails", false, true, true, "ApiError: Assessment locked (code: HTTP_409)"},
-        {"to-dos fail", true, false, true, "ServerError: todos down (code: SERVER_ERROR)"},
+        {"detail fails", false, true, true, "Assessment locked"},
+        {"to-dos fail", true, false, true, "todos down"},
         {"page gone first", true, false, false, nullptr},
     };
     open();

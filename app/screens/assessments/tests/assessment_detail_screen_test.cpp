@@ -88,7 +88,11 @@ TEST_F(DetailScreenTest, LoadingErrorRetryAndTheWorkingPage) {
         clock->advance(std::chrono::seconds(1));
         return text("assessment-detail-error-title") == "Error loading assessment";
     }));
-    EXPECT_NE(text("assessment-detail-error-text"), "");
+    // The failure's words, not its error class or code.
+    EXPECT_NE(text("assessment-detail-error-text").find("boom"), std::string::npos) << text("assessment-detail-error-text");
+    for (const char* raw : {"Error:", "code:", "HTTP_400"}) {
+        EXPECT_EQ(text("assessment-detail-error-text").find(raw), std::string::npos) << text("assessment-detail-error-text");
+    }
     const auto before = backend.requestsTo("GET", "/go-api/assessments/a1").size();
 
     assessmentReply = Reply::json(200, Json::object({{"id", "a1"}, {"name", "Roof"}, {"category", "general"}}));

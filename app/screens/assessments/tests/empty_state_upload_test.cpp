@@ -302,7 +302,7 @@ TEST_F(EmptyStateTest, AttachSiteVisitOffersTheOthersAndReportsTheOutcome) {
         {"cancelled", {}, 200, nullptr},
         {"one", {"v2"}, 200, "Site visit attached"},
         {"two", {"v1", "v2"}, 200, "2 site visits attached"},
-        {"refused", {"v1"}, 500, "Could not attach site visits: ServerError: attach down (code: SERVER_ERROR)"},
+        {"refused", {"v1"}, 500, "Could not attach site visits: attach down"},
     };
     auto* widget = open("damageAssessment");
     signIn();

@@ -404,6 +404,66 @@ TEST_F(HeaderTest, ANewThemeBuildsTheBarInItsColours) {
     EXPECT_EQ(vondi::appThemeOf(bar->chrome()).colorScheme.surface, dark.colorScheme.surface);
 }
 
+// Thirteen tabs beside the actions at 1280 px: the row is wider than its room, so arrows at its
+// ends say more tabs follow and bring them into sight, and a tab chosen elsewhere is scrolled to.
+TEST_F(HeaderTest, ATabRowWiderThanItsRoomScrollsByItsArrowsAndToTheChosenTab) {
+    start(1280);
+    const std::vector<std::string> labels{"Details",  "Todos",   "Material List", "Labour",   "Measure",
+                                          "Files",    "Team",    "Memory",        "Reports",  "Summary",
+                                          "Project",  "Quote Requests",           "Customer Quotes"};
+    auto tabs = std::make_shared<engine::ui::TabController>(static_cast<int>(labels.size()));
+    std::vector<Gtk::Widget*> actions;
+    for (int i = 0; i < 6; ++i) {
+        auto* action = Gtk::manage(new Gtk::Button("Action " + std::to_string(i)));
+        actions.push_back(action);
+    }
+    place(Gtk::manage(new AssessmentHeaderChrome(
+        root->ref(), {.onBack = [] {}, .tabController = tabs, .tabs = labels, .actions = actions, .toolbarHeight = 48})));
+    settle();
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(find("header-tab-bar"));
+    ASSERT_NE(scroller, nullptr);
+    auto adjustment = scroller->get_hadjustment();
+    ASSERT_TRUE(pumpUntil([&] { return adjustment->get_page_size() > 0; }));
+    settle();
+    ASSERT_GT(adjustment->get_upper(), adjustment->get_page_size()) << "the row fits: the case shows nothing";
+    // Wholly in sight: the tab's span inside the visible stretch of the row.
+    auto inSight = [&](int index) {
+        Gtk::Widget* tab = find("header-tab-" + std::to_string(index));
+        int x = 0, y = 0;
+        tab->translate_coordinates(*tab->get_parent(), 0, 0, x, y);
+        const double value = adjustment->get_value();
+        return x >= value - 0.5 && x + tab->get_allocated_width() <= value + adjustment->get_page_size() + 0.5;
+    };
+    EXPECT_FALSE(inSight(12));
+    Gtk::Widget* forward = find("header-tabs-forward");
+    Gtk::Widget* back = find("header-tabs-back");
+    ASSERT_NE(forward, nullptr);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(forward->get_mapped());
+    EXPECT_TRUE(forward->get_sensitive());
+    EXPECT_FALSE(back->get_sensitive()) << "at the start";
+
+    for (int i = 0; i < 10 && forward->get_sensitive(); ++i) {
+        tap("header-tabs-forward");
+        settle();
+    }
+    EXPECT_TRUE(inSight(12)) << "the arrows reach the last tab";
+    EXPECT_FALSE(forward->get_sensitive()) << "at the end";
+    EXPECT_TRUE(back->get_sensitive());
+    tap("header-tabs-back");
+    settle();
+    EXPECT_LT(adjustment->get_value(), adjustment->get_upper() - adjustment->get_page_size());
+
+    // Chosen from elsewhere: the last tab, then the first, each comes into sight.
+    for (int index : {12, 0}) {
+        SCOPED_TRACE(index);
+        tabs->animateTo(index);
+        clock->advance(engine::seconds(1));
+        settle();
+        EXPECT_TRUE(inSight(index));
+    }
+}
+
 class ChromeTest : public HeaderTest {
 protected:
     struct Case {

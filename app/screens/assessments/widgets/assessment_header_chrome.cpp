@@ -13,6 +13,7 @@
 
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillory {
@@ -24,6 +25,8 @@ AssessmentHeaderChrome::AssessmentHeaderChrome(engine::Ref ref, AssessmentHeader
 
 AssessmentHeaderChrome::~AssessmentHeaderChrome() {
     pendingSwitch_.disconnect();
+    pendingArrows_.disconnect();
+    pendingReveal_.disconnect();
     if (menu_) menu_->close();
 }
 
@@ -209,13 +212,85 @@ Gtk::Widget* AssessmentHeaderChrome::buildTabBar() {
             if (options_.tabController) options_.tabController->animateTo(static_cast<int>(i));
         });
         row->pack_start(*tab, false, false);
+        tabButtons_.push_back(tab);
         tabLabels_.push_back(label);
         tabIndicators_.push_back(indicator);
     }
+    tabRow_ = row;
+    // A row wider than its room (13 tabs beside the actions at 1280 px) shows arrows at its
+    // ends: the user sees that more tabs follow and reaches them without a sideways wheel.
+    auto* strip = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
+    strip->set_name("header-tab-strip");
+    auto arrow = [&](const char* name, const char* icon, int direction) {
+        auto* button = Gtk::manage(new Gtk::Button());
+        button->set_name(name);
+        button->set_relief(Gtk::RELIEF_NONE);
+        button->set_valign(Gtk::ALIGN_CENTER);
+        button->set_focus_on_click(false);
+        auto* glyph = Gtk::manage(Glib::wrap(vondi::materialIcon(icon, 20)));
+        button->add(*glyph);
+        glyph->show();
+        button->set_no_show_all(true);
+        button->signal_clicked().connect([this, direction] { scrollTabsBy(direction); });
+        return button;
+    };
+    tabsBack_ = arrow("header-tabs-back", "chevron_left", -1);
+    tabsForward_ = arrow("header-tabs-forward", "chevron_right", 1);
+    strip->pack_start(*tabsBack_, false, false);
+    strip->pack_start(*scroller, true, true);
+    strip->pack_start(*tabsForward_, false, false);
+    tabScroll_ = scroller->get_hadjustment();
+    // Shown or hidden on the next turn: the adjustment changes while the row is being laid out.
+    auto later = [this] {
+        if (pendingArrows_.connected()) return;
+        pendingArrows_ = Glib::signal_idle().connect([this] {
+            updateTabArrows();
+            return false;
+        });
+    };
+    tabScroll_->signal_changed().connect(later);
+    tabScroll_->signal_value_changed().connect(later);
     auto controller = options_.tabController;
     tabSubscriptions_.push_back(controller->addAnimationListener([this](double position) { paintTabs(position); }));
     paintTabs(controller->animationValue());
-    return scroller;
+    return strip;
+}
+
+void AssessmentHeaderChrome::updateTabArrows() {
+    if (!tabScroll_ || !tabsBack_ || !tabsForward_) return;
+    const double lower = tabScroll_->get_lower();
+    const double upper = tabScroll_->get_upper();
+    const double page = tabScroll_->get_page_size();
+    const double value = tabScroll_->get_value();
+    // Half a pixel of slack: a row that fits exactly shows no arrows.
+    const bool overflows = page > 0 && upper - lower > page + 0.5;
+    if (tabsBack_->get_visible() != overflows) tabsBack_->set_visible(overflows);
+    if (tabsForward_->get_visible() != overflows) tabsForward_->set_visible(overflows);
+    tabsBack_->set_sensitive(overflows && value > lower + 0.5);
+    tabsForward_->set_sensitive(overflows && value < upper - page - 0.5);
+}
+
+void AssessmentHeaderChrome::scrollTabsBy(int direction) {
+    if (!tabScroll_) return;
+    // Most of a page, so the tab cut at the edge comes whole into sight.
+    const double step = std::max(1.0, tabScroll_->get_page_size() * 0.75);
+    const double top = std::max(tabScroll_->get_lower(), tabScroll_->get_upper() - tabScroll_->get_page_size());
+    tabScroll_->set_value(std::clamp(tabScroll_->get_value() + direction * step, tabScroll_->get_lower(), top));
+}
+
+void AssessmentHeaderChrome::revealTab(std::size_t index) {
+    if (!tabScroll_ || !tabRow_ || index >= tabButtons_.size()) return;
+    Gtk::Widget* tab = tabButtons_[index];
+    int x = 0;
+    int y = 0;
+    if (!tab->get_realized() || !tab->translate_coordinates(*tabRow_, 0, 0, x, y)) return;
+    const double start = x;
+    const double end = x + tab->get_allocated_width();
+    const double page = tabScroll_->get_page_size();
+    double value = tabScroll_->get_value();
+    if (start < value) value = start;
+    if (end > value + page) value = end - page;
+    tabScroll_->set_value(value);
 }
 
 void AssessmentHeaderChrome::paintTabs(double position) {
@@ -227,6 +302,15 @@ void AssessmentHeaderChrome::paintTabs(double position) {
         auto* label = static_cast<Gtk::Label*>(tabLabels_[i]);
         setLabelStyle(*label, size, on ? 600 : 400, on ? theme.colorScheme.primary : theme.colorScheme.onSurfaceVariant);
         tabIndicators_[i]->set_visible(on);
+    }
+    // A tab chosen elsewhere (a link that opens it, the first frame's restore) comes into sight.
+    if (selected != paintedTab_ && selected < tabButtons_.size()) {
+        paintedTab_ = selected;
+        pendingReveal_.disconnect();
+        pendingReveal_ = Glib::signal_idle().connect([this, selected] {
+            revealTab(selected);
+            return false;
+        });
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/ui/view.h"
 
+#include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
 
 #include <functional>
@@ -87,6 +88,10 @@ private:
     Gtk::Widget* buildBackButton(bool compact);
     Gtk::Widget* buildTabBar();
     void paintTabs(double position);
+    // The scroll arrows of a tab row wider than its room, and the selected tab kept in sight.
+    void updateTabArrows();
+    void scrollTabsBy(int direction);
+    void revealTab(std::size_t index);
     engine::Future<void> awaitMenu(std::shared_ptr<OverlayMenu> menu);
 
     AssessmentHeaderChromeOptions options_;
@@ -99,6 +104,14 @@ private:
     std::vector<Gtk::Widget*> tabLabels_;
     std::vector<Gtk::Widget*> tabIndicators_;
     std::vector<engine::Subscription> tabSubscriptions_;
+    std::vector<Gtk::Widget*> tabButtons_;
+    Gtk::Widget* tabRow_ = nullptr;
+    Gtk::Widget* tabsBack_ = nullptr;
+    Gtk::Widget* tabsForward_ = nullptr;
+    Glib::RefPtr<Gtk::Adjustment> tabScroll_;
+    std::size_t paintedTab_ = static_cast<std::size_t>(-1);
+    sigc::connection pendingArrows_;
+    sigc::connection pendingReveal_;
     std::shared_ptr<OverlayMenu> menu_;
     sigc::connection pendingSwitch_;
 };

@@ -595,7 +595,8 @@ void MainContent::openEditDialog(vondi::LineItemPtr item) {
                                                                                     vondi::Json changes) {
                                       return saveEdit(alive, this, update, std::move(edited), std::move(changes));
                                   },
-                              .unitSystem = inputs_.unitSystem});
+                              .unitSystem = inputs_.unitSystem,
+                              .saveShowsFailure = inputs_.lineItemUpdateShowsFailure});
 }
 
 engine::Future<void> MainContent::saveEdit(std::weak_ptr<int> alive, MainContent* self, LineItemUpdate update,

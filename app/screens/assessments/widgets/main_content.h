@@ -129,6 +129,8 @@ struct MainContentInputs {
     std::function<engine::Future<void>(vondi::LineItemPtr child, vondi::LineItemPtr parent)> onChildLineItemAdd;
     // None in a snapshot: the list is read-only.
     LineItemUpdate onLineItemUpdate;
+    // onLineItemUpdate shows its own toast for a failure, so the edit dialog does not repeat it.
+    bool lineItemUpdateShowsFailure = false;
     std::function<engine::Future<void>(vondi::LineItemPtr)> onLineItemDelete;
     std::function<void()> onShowQuotes;
     std::function<void()> onShowCustomerQuotes;

@@ -9,6 +9,7 @@
 #include "app/services/providers/project_programme_generation.h"
 #include "app/services/providers/run_delivery_provider.h"
 #include "engine/async/task_scope.h"
+#include "vondi_common/error/user_error_text.h"
 #include "vondi_common/models/chat/go_agent_session_state.h"
 #include "vondi_common/providers/chat/chat_delivery_providers.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
@@ -126,7 +127,8 @@ engine::Future<void> runAssessmentFromMenu(engine::Ref ref, WidgetHandle context
         failure = std::current_exception();
     }
     if (!context.mounted()) co_return;
-    const std::string message = extractRunErrorMessage(vondi::errorText(failure));
+    // Shown to the user: without the error class and code of the text.
+    const std::string message = vondi::plainErrorWords(extractRunErrorMessage(vondi::errorText(failure)));
     if (!engine::ui::OverlayLayer::of(*context.get())) {
         BuildContextExtensions::showErrorToast(*context.get(), message);
         co_return;

@@ -251,6 +251,10 @@ TEST_F(DashboardTest, OwnListStatesAndPages) {
          [this] {
              EXPECT_EQ(text("entity_list_message_title"), "Error loading assessments");
              EXPECT_NE(text("entity_list_message_text").find("Failed to fetch all assessments"), std::string::npos);
+             // Its words only: the error class and code stay in the log.
+             for (const char* raw : {"ApiError", "ServerError", "code:", "ASSESSMENT_FETCH_ERROR"}) {
+                 EXPECT_EQ(text("entity_list_message_text").find(raw), std::string::npos) << text("entity_list_message_text");
+             }
          }},
         {"none: the welcome under the toolbar", Reply::json(200, Json::array()), 1280,
          [this] {

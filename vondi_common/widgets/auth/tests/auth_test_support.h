@@ -69,8 +69,11 @@ public:
     engine::Future<vondi::identity::SignInResult> signInWithProvider(vondi::AuthProvider provider,
                                                                      engine::AbortSignal) override {
         calls.push_back("signInWithProvider " + std::string(vondi::authProviderLabel(provider)));
+        if (providerFailure) std::rethrow_exception(providerFailure);
         co_return vondi::identity::SignInResult{};
     }
+    // What the hosted sign-in fails with; none: it ends without a user.
+    std::exception_ptr providerFailure;
     engine::Future<std::optional<vondi::AuthUser>> currentUser() override { co_return user; }
     engine::Stream<vondi::AuthHubEvent> authEvents() override { return events.stream(); }
 

@@ -745,6 +745,38 @@ TEST_F(LoginScreenTest, AuthenticatorFailuresAreLoggedByKind) {
     EXPECT_EQ(service->calls, std::vector<std::string>{"signInWithProvider Google"});
 }
 
+// A hosted sign-in that cannot be started (no application opens its page) or is refused says
+// so under the buttons, in words; a cancelled one says nothing; the next press clears it.
+TEST_F(LoginScreenTest, ASocialSignInThatFailsSaysWhy) {
+    const struct {
+        const char* name;
+        std::exception_ptr failure;
+        std::string shown;  // empty: nothing shown
+    } cases[] = {
+        {"no browser",
+         std::make_exception_ptr(IdentityException("LaunchFailed", "No application could open the sign-in page")),
+         "No application could open the sign-in page"},
+        {"cancelled", std::make_exception_ptr(engine::AbortedError("The sign-in was cancelled")), ""},
+        {"not an identity failure", std::make_exception_ptr(std::runtime_error("socket: EPIPE")),
+         "Something went wrong. Please try again."},
+    };
+    auto o = options();
+    o.socialProviders = {AuthProvider::apple, AuthProvider::google};
+    show(std::move(o));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service->calls.clear();
+        service->providerFailure = c.failure;
+        testing_support::click(*window, "social-google");
+        ASSERT_TRUE(pumpUntil([&] { return !service->calls.empty(); }));
+        settle();
+        auto* line = dynamic_cast<Gtk::Label*>(testing_support::findByName(*window, "social-sign-in-error"));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->get_mapped(), !c.shown.empty());
+        if (!c.shown.empty()) EXPECT_EQ(line->get_text(), c.shown);
+    }
+}
+
 TEST_F(LoginScreenTest, TheSignInScreensSwitchTellsTheUserHowItWent) {
     const struct {
         const char* name;

@@ -146,6 +146,57 @@ TEST_F(ChatIndicatorTest, ReasoningAreaOnlyForTextAndTheMarkIsLabelled) {
     EXPECT_EQ(chat_testing::labelTexts(view, "chat_markdown_text"), std::vector<std::string>{"Comparing two boards"});
 }
 
+// The reasoning under the working line, however long, stays inside the card's padding: the
+// card grows around it, up to the width it is given, and a longer text wraps.
+TEST_F(ChatIndicatorTest, TheWorkingCardHoldsItsReasoning) {
+    const std::vector<std::string> reasonings{
+        "Compare the moisture readings first.",
+        "Compare the moisture readings of the hallway, the kitchen and the bathroom with the readings taken last "
+        "week before drying the walls."};
+    auto in = thinking(std::nullopt);
+    in.status = "waiting_for_subagents";
+    auto* column = new Gtk::Box(Gtk::ORIENTATION_VERTICAL);
+    std::vector<ChatThinkingIndicator*> views;
+    for (std::size_t i = 0; i < reasonings.size(); ++i) {
+        views.push_back(Gtk::manage(new ChatThinkingIndicator(ref(), in, seeded())));
+        column->pack_start(*views.back(), false, false);
+    }
+    show(column);
+    // Shown once the card is on screen, as a streamed turn's reasoning comes.
+    for (std::size_t i = 0; i < reasonings.size(); ++i) {
+        auto with = in;
+        with.reasoning = reasonings[i];
+        views[i]->setInputs(with);
+    }
+    // Laid out on the next frames.
+    auto laidOut = [&] {
+        for (auto* view : views) {
+            Gtk::Widget* text = findByName(*view, "chat_thinking_reasoning");
+            if (!text || !text->get_mapped() || text->get_allocated_width() <= 1) return false;
+            int x = 0, y = 0;
+            Gtk::Widget* card = findByName(*view, "chat_thinking_card");
+            if (!text->translate_coordinates(*card, 0, 0, x, y) || x < 12 || y < 12) return false;
+        }
+        return true;
+    };
+    testing_support::pumpUntil(laidOut, std::chrono::seconds(3));
+    for (std::size_t i = 0; i < reasonings.size(); ++i) {
+        SCOPED_TRACE(reasonings[i]);
+        Gtk::Widget* card = findByName(*views[i], "chat_thinking_card");
+        Gtk::Widget* text = findByName(*views[i], "chat_thinking_reasoning");
+        ASSERT_TRUE(card && text);
+        int x = 0, y = 0;
+        ASSERT_TRUE(text->translate_coordinates(*card, 0, 0, x, y));
+        EXPECT_GE(x, 12);
+        EXPECT_GE(y, 12);
+        EXPECT_LE(x + text->get_allocated_width(), card->get_allocated_width() - 12);
+        EXPECT_LE(y + text->get_allocated_height(), card->get_allocated_height() - 12);
+        int cx = 0, cy = 0;
+        ASSERT_TRUE(card->translate_coordinates(*views[i], 0, 0, cx, cy));
+        EXPECT_LE(cx + card->get_allocated_width(), views[i]->get_allocated_width()) << "the long one wraps";
+    }
+}
+
 TEST_F(ChatIndicatorTest, MarkRestsWithoutAnimationsAndWhileHidden) {
     auto settings = Gtk::Settings::get_default();
     settings->property_gtk_enable_animations() = false;

@@ -455,6 +455,7 @@ engine::Future<void> EditLineItemDialog::save() {
     }
     saving_ = false;
     refreshBusy();
+    if (inputs_.saveShowsFailure) co_return;
     fail("Error updating line item: " + errorMessage(failure));
 }
 

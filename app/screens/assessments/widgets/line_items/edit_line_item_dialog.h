@@ -41,6 +41,9 @@ struct EditLineItemDialogInputs {
     // Applies the change map (a JSON object in its key order); fails by failing the future.
     std::function<engine::Future<void>(vondi::LineItemPtr, vondi::Json changes)> onSave;
     std::optional<std::string> unitSystem;
+    // The save action shows its own toast for a failure: the dialog then only stays open,
+    // so the user reads the failure once.
+    bool saveShowsFailure = false;
 };
 
 class EditLineItemDialog : public engine::ui::View<Gtk::Box> {

@@ -295,7 +295,7 @@ TEST_F(OverlayPoolPanelTest, AFailedDiscardToastsAndFreesThePanel) {
     backend.on("POST", kDecisions, Reply::json(500, {{"error", "locked"}}));
     tap("overlay_pool_discard_p3");
     waitForToast();
-    EXPECT_EQ(toasts(), std::vector<std::string>{"Could not discard: ServerError: locked (code: SERVER_ERROR)"});
+    EXPECT_EQ(toasts(), std::vector<std::string>{"Could not discard: locked"});
     EXPECT_FALSE(panel->busy());
     EXPECT_EQ(text("overlay_pool_count"), "3 staged");
 }
@@ -406,7 +406,7 @@ TEST_F(OverlayPoolSend, AFailedSendToastsAndKeepsTheEdits) {
     backend.on("POST", kDecisions, Reply::json(500, {{"error", "down"}}));
     tap("overlay_pool_send");
     waitForToast();
-    EXPECT_EQ(toasts(), std::vector<std::string>{"Could not apply: ServerError: down (code: SERVER_ERROR)"});
+    EXPECT_EQ(toasts(), std::vector<std::string>{"Could not apply: down"});
     EXPECT_EQ(panel->edits().size(), 1u);
     EXPECT_TRUE(sensitive("overlay_pool_send"));
 }

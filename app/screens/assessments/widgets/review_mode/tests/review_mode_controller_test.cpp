@@ -340,7 +340,7 @@ TEST_F(ReviewControllerTest, FailuresBecomeToastsAndChangeNothing) {
          "Failed to unmark reviewed: ", "A"},
     };
     batchReply = Reply::json(500, Json::object({{"error", "the server is down"}}));
-    const std::string serverError = "ServerError: the server is down (code: SERVER_ERROR)";
+    const std::string serverError = "the server is down";
     load(kAssessment);
     start("A");
     for (const Case& c : cases) {

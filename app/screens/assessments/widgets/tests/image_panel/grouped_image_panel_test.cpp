@@ -645,7 +645,7 @@ TEST_F(ImagePanelTest, DraggingOntoAGroup) {
         ASSERT_TRUE(waitToastStarting(c.toast)) << testing::PrintToString(patchLog());
         EXPECT_EQ(patchLog(), std::vector<std::string>{"m " + c.body});
         if (c.failing) {
-            EXPECT_EQ(toastStarting(c.toast), c.toast + "ServerError: refused (code: SERVER_ERROR)");
+            EXPECT_EQ(toastStarting(c.toast), c.toast + "refused");
             EXPECT_TRUE(updates.empty());
         } else {
             EXPECT_EQ(seen, std::vector<std::string>{c.toast}) << "no progress toast first";
