@@ -75,6 +75,8 @@ struct Workspace {
         options.overrides.push_back(quillory::assessmentFilesProvider.overrideWith(
             [](engine::Ref&, const std::string&) { return engine::makeReadyFuture(quillory::AssessmentFilesData{}); }));
         container = std::make_shared<engine::ProviderContainer>(std::move(options));
+        // The assessment's controller belongs to the signed-in user.
+        container->setUserScope("bench");
         watching = container->listen(tenderAssessmentControllerProvider("a1"), [](const auto&) {});
         controller = container->read(tenderAssessmentControllerProvider("a1").notifier());
 

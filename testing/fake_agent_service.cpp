@@ -168,6 +168,13 @@ engine::Future<void> FakeAgentService::playCannedReply(std::string id, std::stri
         Json part = Json::object({{"id", "part-canned-tool-" + turn}, {"type", "tool"}, {"status", status}, {"tool", tool}});
         return part;
     };
+    // The session runs while it answers, as a real one reports, so the panel shows it working.
+    auto runtime = [&](const char* status) {
+        FakeAgentSession& s = *session(id);
+        const std::string old = std::exchange(s.status, status);
+        emit(id, "status_changed", Json::object({{"old_status", old}, {"new_status", status}}));
+    };
+    runtime("running");
     co_await engine::delay(cannedStep_);
     if (!live()) co_return;
     emit(id, "part", Json::object({{"part", toolPart("running")}}));
@@ -196,6 +203,7 @@ engine::Future<void> FakeAgentService::playCannedReply(std::string id, std::stri
     Json parts = Json::array({toolPart("completed"), Json::object({{"id", "part-canned-text-" + turn}, {"type", "text"}, {"text", text}})});
     appendMessage(id, Json::object({{"role", "assistant"}, {"content", text}, {"parts", std::move(parts)}}));
     emit(id, "complete", Json::object({{"finish_reason", "stop"}}));
+    runtime("idle");
 }
 
 // ---- kept sessions ----

@@ -1,6 +1,6 @@
 // What a first walk through the real program over the loopback service meets
 // away from the main road: the notification list's "Clear all", an assessment
-// opening.
+// opening, a plant item's edit, an import of one job.
 
 #include "app/main.h"
 
@@ -15,6 +15,7 @@
 #include "vondi_common/config/config.h"
 
 #include <gtest/gtest.h>
+#include <gtkmm/comboboxtext.h>
 
 #include <optional>
 #include <string>
@@ -66,6 +67,13 @@ protected:
         step("signin-submit");
         ASSERT_TRUE(waitFor([&] { return router()->location() == "/dashboard"; })) << router()->location();
     }
+    std::string read(const std::string& name) {
+        Gtk::Widget* widget = mapped(name);
+        return widget ? testing_support::shownText(*widget) : std::string();
+    }
+    bool reads(const std::string& name, const std::string& text) {
+        return waitFor([&] { return read(name) == text; });
+    }
     int banners() {
         int count = 0;
         for (Gtk::Widget* widget : testing_support::widgetTree(*host)) {
@@ -100,6 +108,63 @@ TEST_F(FirstWalk, AnAssessmentWithPhotosNeverShowsTheEmptyState) {
     router()->go("/assessments/asm-damage");
     ASSERT_TRUE(waitFor(watch));
     EXPECT_FALSE(flashed);
+}
+
+// The scaffold hire is plant: its edit dialog keeps it Equipment, and a new
+// quantity moves its cost and the page's total by the quantity times its rate,
+// read again from the service after the page is left and opened again.
+TEST_F(FirstWalk, APlantItemsCostFollowsItsQuantity) {
+    start({});
+    window->resize(1280, 1000);
+    signInAnn();
+    router()->go("/assessments/asm-damage");
+    ASSERT_TRUE(reads("total_bar_total", "£1,095.85")) << read("total_bar_total");
+    step("chat_minimize_button");
+    step("line_item_group_li-dm-roof/line_item_group_toggle");
+    step("line_item_card_li-dm-scaffold/line_item_actions");
+    step("line_item_menu_edit");
+    ASSERT_TRUE(waitFor([&] { return mapped("edit_item_type") != nullptr; }));
+    auto* type = dynamic_cast<Gtk::ComboBoxText*>(mapped("edit_item_type"));
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(std::string(type->get_active_text()), "Equipment");
+    step("edit_item_quantity=5");
+    step("edit_item_confirm");
+    EXPECT_TRUE(reads("total_bar_total", "£1,265.85")) << read("total_bar_total");
+    const auto kept = service->store().get("line-item", "li-dm-scaffold");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->body.value("quantity", 0.0), 5.0);
+
+    router()->go("/dashboard");
+    ASSERT_TRUE(waitFor([&] { return router()->location() == "/dashboard"; }));
+    router()->go("/assessments/asm-damage");
+    EXPECT_TRUE(reads("total_bar_total", "£1,265.85")) << read("total_bar_total");
+}
+
+// One Fergus job chosen and imported: the run is of that job alone, its
+// counts are those of its rows, and the assessment it made lists.
+TEST_F(FirstWalk, AnImportOfOneJobRunsOverThatJob) {
+    start({});
+    signInAnn();
+    step("new_menu_button");
+    step("new_menu_import_fergus");
+    ASSERT_TRUE(waitFor([&] { return mapped("import-row-4101") != nullptr; }));
+    step("import-row-4101/import-row-box");
+    step("import-start");
+    ASSERT_TRUE(reads("import_progress_summary", "Finished: 1 of 1 jobs")) << read("import_progress_summary");
+    EXPECT_EQ(read("import_progress_imported"), "Imported 1");
+    EXPECT_EQ(read("import_progress_updated"), "Updated 0");
+    EXPECT_EQ(read("import_progress_skipped"), "Skipped 0");
+    EXPECT_EQ(read("import_progress_failed"), "Failed 0");
+    int rows = 0;
+    std::string row;
+    for (Gtk::Widget* widget : testing_support::widgetTree(*host)) {
+        const std::string name = widget->get_name();
+        if (widget->get_mapped() && name.rfind("import-result-", 0) == 0) ++rows, row = name;
+    }
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(row.rfind("import-result-4101-asm-import-", 0), 0u) << row;
+    step("import_progress_close");
+    EXPECT_TRUE(waitFor([&] { return testing_support::findLabelByText(*host, "J-4101 \u00B7 Quay Street job"); }));
 }
 
 }  // namespace

@@ -257,11 +257,14 @@ TEST_F(FakeAgentServiceTest, CannedRepliesStreamAnAnswerWithAToolStep) {
     // Each step is one on the test's clock.
     ASSERT_TRUE(pumpUntil([&] {
         clock->advance(std::chrono::milliseconds(1));
-        return !events.empty() && events.back().type == GoAgentEventType::complete;
+        return !events.empty() && events.back().type == GoAgentEventType::statusChanged &&
+               events.back().newStatus == std::optional<std::string>("idle");
     })) << ::testing::PrintToString(eventNames()) << " " << agent->session(id)->transcript.size();
     std::vector<std::string> toolStates;
+    std::vector<std::string> statuses;
     std::string streamed;
     for (const auto& e : events) {
+        if (e.type == GoAgentEventType::statusChanged) statuses.push_back(e.newStatus.value_or(""));
         if (e.type == GoAgentEventType::part && e.part && e.part->tool) {
             EXPECT_EQ(e.part->tool->name, "read_assessment");
             toolStates.push_back(e.part->status ? std::string(e.part->status->wireValue()) : "");
@@ -269,6 +272,9 @@ TEST_F(FakeAgentServiceTest, CannedRepliesStreamAnAnswerWithAToolStep) {
         if (e.type == GoAgentEventType::token) streamed += e.content.value_or("");
     }
     EXPECT_EQ(toolStates, (std::vector<std::string>{"running", "completed"}));
+    // Running while it answers, idle once the answer is complete.
+    EXPECT_EQ(statuses, (std::vector<std::string>{"running", "idle"}));
+    EXPECT_EQ(agent->session(id)->status, "idle");
     EXPECT_EQ(streamed, FakeAgentService::cannedReplyText("What is missing?"));
     EXPECT_NE(streamed.find("\u201CWhat is missing?\u201D"), std::string::npos) << streamed;
     const Json& answer = agent->session(id)->transcript.back();

@@ -25,6 +25,7 @@
 #include "app/services/providers/change_signals.h"
 #include "app/services/providers/company_providers.h"
 #include "app/services/providers/line_item_view_state.h"
+#include "app/services/inspection/inspection_providers.h"
 #include "app/core/layout/split_layout_memory.h"
 #include "engine/ui/overlay_layer.h"
 #include "engine/ui/widget_signals.h"

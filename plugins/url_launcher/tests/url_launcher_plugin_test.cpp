@@ -110,7 +110,8 @@ TEST(UrlLauncher, OpensWebAndMailAddressesInTheDesktopsHandler) {
     g_autofree gchar* dir = g_dir_make_tmp("url-launcher-XXXXXX", nullptr);
     makePrivateDesktop(dir);
     g_autofree gchar* self = g_file_read_link("/proc/self/exe", nullptr);
-    gchar* argv[] = {self, const_cast<gchar*>("--gtest_filter=UrlLauncherOnPrivateDesktop.*"), nullptr};
+    gchar* argv[] = {self, const_cast<gchar*>("--gtest_filter=UrlLauncherOnPrivateDesktop.*"),
+                     const_cast<gchar*>("--gtest_also_run_disabled_tests"), nullptr};
     gchar** env = g_get_environ();
     env = g_environ_setenv(env, kDesktopEnv, dir, TRUE);
     env = g_environ_setenv(env, "XDG_DATA_HOME", (std::string(dir) + "/data").c_str(), TRUE);
@@ -131,10 +132,10 @@ TEST(UrlLauncher, OpensWebAndMailAddressesInTheDesktopsHandler) {
     }
 }
 
-// Runs only as the child of the test above.
-TEST(UrlLauncherOnPrivateDesktop, LaunchesOnlyAllowedAddresses) {
+// Runs only as the child of the test above (disabled otherwise).
+TEST(UrlLauncherOnPrivateDesktop, DISABLED_LaunchesOnlyAllowedAddresses) {
     const char* dir = g_getenv(kDesktopEnv);
-    if (dir == nullptr) GTEST_SKIP() << "part of UrlLauncher.OpensWebAndMailAddressesInTheDesktopsHandler";
+    ASSERT_NE(dir, nullptr) << "part of UrlLauncher.OpensWebAndMailAddressesInTheDesktopsHandler";
     ASSERT_TRUE(haveDisplay());
     const std::string log = std::string(dir) + "/launched.log";
     PluginHost host;

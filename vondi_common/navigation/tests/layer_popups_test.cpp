@@ -64,3 +64,30 @@ TEST(LayerPopups, DialogsOpenedUnreportedNeverRaiseTheFlagNorLowerAnotherOnes) {
     EXPECT_FALSE(observer->hasOpenPopup().value());
     EXPECT_EQ(testing_support::runUntilComplete(own), std::optional<bool>(true));
 }
+
+// The reporting ends (the router that reported is gone) while a popover is
+// still open, and its window closes only afterwards: the observer, which
+// outlives them, no longer counts it, so the next router's page shows as a page.
+TEST(LayerPopups, PopupsStillOpenWhenTheReportingEndsAreNoLongerCounted) {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    auto observer = std::make_shared<PopupRouteObserver>();
+    auto reporting = reportLayerPopups(observer);
+    auto window = std::make_unique<Gtk::Window>();
+    auto* layer = Gtk::make_managed<engine::ui::OverlayLayer>();
+    auto* content = Gtk::make_managed<Gtk::Button>("content");
+    layer->setContent(*content);
+    window->add(*layer);
+    window->show_all();
+    Gtk::Label menu("menu");
+    auto open = engine::ui::showPopover(*content, menu);
+    auto dialog = engine::ui::showDialog<bool>(*content, {.title = "Leave?", .buttons = {{"Stay", "stay", false}}});
+    ASSERT_TRUE(observer->hasOpenPopup().value());
+
+    reporting.cancel();
+    EXPECT_FALSE(observer->hasOpenPopup().value());
+    window.reset();
+    testing_support::pumpUntilIdle();
+    EXPECT_FALSE(observer->hasOpenPopup().value());
+    auto again = reportLayerPopups(observer);
+    EXPECT_FALSE(observer->hasOpenPopup().value());
+}

@@ -83,6 +83,24 @@ Gtk::Label& textLabel(const std::string& text, double px, int weight = PANGO_WEI
     return *label;
 }
 
+// Lines break only at spaces, so an address or a password such as
+// "Correct-horse-1" is never split at its hyphens.
+void breakOnlyAtSpaces(Gtk::Label& label) {
+    PangoAttrList* given = gtk_label_get_attributes(label.gobj());
+    PangoAttrList* list = given ? pango_attr_list_copy(given) : pango_attr_list_new();
+    const std::string text = label.get_text().raw();
+    for (std::size_t start = text.find_first_not_of(' '); start != std::string::npos;) {
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        PangoAttribute* whole = pango_attr_allow_breaks_new(FALSE);
+        whole->start_index = static_cast<guint>(start);
+        whole->end_index = static_cast<guint>(end);
+        pango_attr_list_insert(list, whole);
+        start = text.find_first_not_of(' ', end);
+    }
+    gtk_label_set_attributes(label.gobj(), list);
+    pango_attr_list_unref(list);
+}
+
 Gtk::Widget& gap(int height) {
     auto* box = Gtk::manage(new Gtk::Box());
     box->set_size_request(-1, height);
@@ -708,6 +726,7 @@ Gtk::Widget* SharedLoginScreen::buildFooter(bool desktop) {
         notice.set_margin_top(12);
         notice.set_line_wrap(true);
         notice.set_justify(Gtk::JUSTIFY_CENTER);
+        breakOnlyAtSpaces(notice);
         applyThemeRole(GTK_WIDGET(notice.gobj()), ThemeRole::primary);
         footer->pack_start(notice, false, false);
     }

@@ -37,7 +37,11 @@ GlobalChatOverlay::~GlobalChatOverlay() { keepClear_.disconnect(); }
 void GlobalChatOverlay::onMount() {
     listen(globalChatContextProvider, [this](const std::optional<GlobalChatContextState>&) { rebuild(); });
     listen(floatingChatPanelControllerProvider, [this](const FloatingChatPanelState&) { rebuild(); });
-    popups_ = popupRouteObserver()->hasOpenPopup().addListener([this] { rebuild(); });
+    // The flag is process-wide, not of this view's scope: it can change while the
+    // view is being taken down, after its scope ended.
+    popups_ = popupRouteObserver()->hasOpenPopup().addListener([this] {
+        if (ref().mounted()) rebuild();
+    });
     keepClear_ = onFloatingChatPanelKeepClearChanged([this] {
         // Heard inside a size allocation: placing waits for the frame.
         keepClearHook_ = afterFrame([this] {

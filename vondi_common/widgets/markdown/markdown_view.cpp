@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
 
 namespace vondi {
 namespace {
@@ -54,23 +57,62 @@ const MarkdownLink* linkOf(const Links& links, const Glib::ustring& uri) {
     return index < links.size() ? &links[index] : nullptr;
 }
 
+// The approximate width of a character of the context's font: Pango works
+// the metrics out afresh on each call, and every label of a view asks.
+int approximateCharWidth(PangoContext* context) {
+    static auto* widths = new std::unordered_map<std::string, int>();
+    gchar* font = pango_font_description_to_string(pango_context_get_font_description(context));
+    std::string key = font;
+    g_free(font);
+    key += '|';
+    key += pango_language_to_string(pango_context_get_language(context));
+    key += '|' + std::to_string(pango_cairo_context_get_resolution(context)) + '|' +
+           std::to_string(reinterpret_cast<std::uintptr_t>(pango_context_get_font_map(context)));
+    if (const auto found = widths->find(key); found != widths->end()) return found->second;
+    PangoFontMetrics* metrics = pango_context_get_metrics(context, pango_context_get_font_description(context), nullptr);
+    const int width = std::max(pango_font_metrics_get_approximate_char_width(metrics),
+                               pango_font_metrics_get_approximate_digit_width(metrics)) / PANGO_SCALE;
+    pango_font_metrics_unref(metrics);
+    widths->emplace(std::move(key), width);
+    return width;
+}
+
 // A wrapping label measured with one unwrapped layout: GTK's own measure lays
 // the text out again at its narrowest for the minimum, which a long
-// paragraph pays for on every width request.
+// paragraph pays for on every width request. The unwrapped width is kept
+// while the text, its attributes and its font stay the same.
 class MarkdownLabel : public Gtk::Label {
+public:
+    ~MarkdownLabel() override { forget(); }
+
 protected:
     void get_preferred_width_vfunc(int& minimum, int& natural) const override {
-        PangoLayout* layout = pango_layout_copy(const_cast<MarkdownLabel*>(this)->get_layout()->gobj());
-        pango_layout_set_width(layout, -1);
-        PangoRectangle logical;
-        pango_layout_get_pixel_extents(layout, nullptr, &logical);
-        g_object_unref(layout);
-        PangoContext* context = const_cast<MarkdownLabel*>(this)->get_pango_context()->gobj();
-        PangoFontMetrics* metrics = pango_context_get_metrics(context, pango_context_get_font_description(context), nullptr);
-        const int charWidth = std::max(pango_font_metrics_get_approximate_char_width(metrics),
-                                       pango_font_metrics_get_approximate_digit_width(metrics)) / PANGO_SCALE;
-        pango_font_metrics_unref(metrics);
-        natural = std::min(logical.width, std::max(1, charWidth) * 80);
+        auto* self = const_cast<MarkdownLabel*>(this);
+        PangoLayout* own = self->get_layout()->gobj();
+        PangoContext* context = self->get_pango_context()->gobj();
+        const char* text = pango_layout_get_text(own);
+        PangoAttrList* attributes = pango_layout_get_attributes(own);
+        const PangoFontDescription* font = pango_context_get_font_description(context);
+        const PangoFontDescription* layoutFont = pango_layout_get_font_description(own);
+        const bool same = unwrapped_ >= 0 && text_ == text && sameAttributes(attributes) &&
+                          font_ && pango_font_description_equal(font_, font) &&
+                          (layoutFont ? layoutFont_ && pango_font_description_equal(layoutFont_, layoutFont)
+                                      : !layoutFont_);
+        if (!same) {
+            PangoLayout* layout = pango_layout_copy(own);
+            pango_layout_set_width(layout, -1);
+            PangoRectangle logical;
+            pango_layout_get_pixel_extents(layout, nullptr, &logical);
+            g_object_unref(layout);
+            self->forget();
+            text_ = text;
+            attributes_ = attributes ? pango_attr_list_copy(attributes) : nullptr;
+            font_ = pango_font_description_copy(font);
+            layoutFont_ = layoutFont ? pango_font_description_copy(layoutFont) : nullptr;
+            unwrapped_ = logical.width;
+        }
+        const int charWidth = approximateCharWidth(context);
+        natural = std::min(unwrapped_, std::max(1, charWidth) * 80);
         minimum = std::min(natural, std::max(1, charWidth) * kMinimumLabelChars);
         int left = 0, right = 0;
         const auto padding = get_style_context()->get_padding(get_state_flags());
@@ -79,6 +121,27 @@ protected:
         minimum += left + right;
         natural += left + right;
     }
+
+private:
+    bool sameAttributes(PangoAttrList* attributes) const {
+        if (!attributes || !attributes_) return !attributes && !attributes_;
+        return pango_attr_list_equal(attributes, attributes_);
+    }
+    void forget() {
+        if (attributes_) pango_attr_list_unref(attributes_);
+        if (font_) pango_font_description_free(font_);
+        if (layoutFont_) pango_font_description_free(layoutFont_);
+        attributes_ = nullptr;
+        font_ = nullptr;
+        layoutFont_ = nullptr;
+        unwrapped_ = -1;
+    }
+
+    mutable std::string text_;
+    mutable PangoAttrList* attributes_ = nullptr;
+    mutable PangoFontDescription* font_ = nullptr;
+    mutable PangoFontDescription* layoutFont_ = nullptr;
+    mutable int unwrapped_ = -1;
 };
 
 class Renderer {

@@ -11,6 +11,7 @@
 #include "engine/ui/overlay_layer.h"
 #include "engine/ui/toast_layer.h"
 #include "plugins/url_launcher/client/url_launcher.h"
+#include "testing/shots_folder.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
 #include "vondi_common/config/config.h"
@@ -479,10 +480,11 @@ TEST_F(DrawerTest, FailedSignOutClosesTheDrawerAndSaysWhy) {
               std::vector<std::string>{"Failed to sign out: StoreError: The credentials could not be removed"});
 }
 
-// Screenshots for review: QUILLORY_DRAWER_SHOTS=<dir> (and QUILLORY_FONTS_DIR for the icon font).
+// Screenshots, kept for review with QUILLORY_DRAWER_SHOTS=<dir> (and QUILLORY_FONTS_DIR for the icon font).
 TEST_F(DrawerTest, Screenshots) {
-    const char* dir = std::getenv("QUILLORY_DRAWER_SHOTS");
-    if (!dir) GTEST_SKIP() << "QUILLORY_DRAWER_SHOTS not set";
+    const testing_support::ShotsFolder shots("QUILLORY_DRAWER_SHOTS");
+    ASSERT_FALSE(shots.path().empty());
+    const std::string& dir = shots.path();
     if (const char* fonts = std::getenv("QUILLORY_FONTS_DIR")) vondi::registerIconFonts(fonts);
     signInWith("Ann", "Lee");
     for (const char* location : {"/dashboard", "/ovrin/projects/x"}) {
@@ -491,7 +493,7 @@ TEST_F(DrawerTest, Screenshots) {
         testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
         const bool dashboard = std::string(location) == "/dashboard";
         Gdk::Pixbuf::create(window->get_window(), 0, 0, 600, 720)
-            ->save(std::string(dir) + (dashboard ? "/drawer_dashboard.png" : "/drawer_ovrin_project.png"), "png");
+            ->save(dir + (dashboard ? "/drawer_dashboard.png" : "/drawer_ovrin_project.png"), "png");
         if (dashboard) {
             // The account entries at the foot of the list.
             auto* scroller = findByType<Gtk::ScrolledWindow>(*drawer);
@@ -499,7 +501,7 @@ TEST_F(DrawerTest, Screenshots) {
             adjustment->set_value(adjustment->get_upper());
             testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
             Gdk::Pixbuf::create(window->get_window(), 0, 0, 600, 720)
-                ->save(std::string(dir) + "/drawer_dashboard_account_entries.png", "png");
+                ->save(dir + "/drawer_dashboard_account_entries.png", "png");
         }
         closeWindow();
     }

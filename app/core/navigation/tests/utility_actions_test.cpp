@@ -3,6 +3,7 @@
 #include "app/core/navigation/global_utility_actions.h"
 #include "app/services/providers/ticket_providers.h"
 #include "app/core/navigation/tests/chrome_fixture.h"
+#include "testing/shots_folder.h"
 #include "plugins/url_launcher/client/url_launcher.h"
 #include "vondi_common/config/config.h"
 #include "vondi_common/system_notifications/system_notification_service.h"
@@ -121,12 +122,13 @@ TEST_F(UtilityActionsTest, WikiOpensTheConfiguredAddressOnlyWhenThePlatformCan) 
 namespace quillory::navigation_testing {
 namespace {
 
-// Screenshots for review: QUILLORY_NOTIFICATION_SHOTS=<dir> (and QUILLORY_FONTS_DIR for the icon font).
+// Screenshots, kept for review with QUILLORY_NOTIFICATION_SHOTS=<dir> (and QUILLORY_FONTS_DIR for the icon font).
 // The list at 1280 px as the utility row's pop-over and at 599 px as the app bar's dialog: read and
 // unread entries of every bar size.
 TEST_F(UtilityActionsTest, NotificationListScreenshots) {
-    const char* dir = std::getenv("QUILLORY_NOTIFICATION_SHOTS");
-    if (!dir) GTEST_SKIP() << "QUILLORY_NOTIFICATION_SHOTS not set";
+    const testing_support::ShotsFolder shots("QUILLORY_NOTIFICATION_SHOTS");
+    ASSERT_FALSE(shots.path().empty());
+    const std::string& dir = shots.path();
     if (const char* fonts = std::getenv("QUILLORY_FONTS_DIR")) vondi::registerIconFonts(fonts);
     const vondi::DateTime now = vondi::DateTime::nowUtc();
     auto note = [&](const std::string& id, const std::string& type, const std::string& severity,
@@ -183,14 +185,15 @@ TEST_F(UtilityActionsTest, NotificationListScreenshots) {
     testing_support::click(static_cast<Gtk::Button&>(
         *findByName(named("global_utility_notifications_slot"), "system_notification_menu_button")));
     testing_support::pumpUntil([] { return false; }, 500ms);
-    Gdk::Pixbuf::create(window->get_window(), 0, 0, 1280, 720)->save(std::string(dir) + "/popover_1280.png", "png");
+    Gdk::Pixbuf::create(window->get_window(), 0, 0, 1280, 720)->save(dir + "/popover_1280.png", "png");
 
     show("/dashboard", 599);
     testing_support::click(static_cast<Gtk::Button&>(
         *findByName(named("system_notification_menu_button_slot"), "system_notification_menu_button")));
     testing_support::pumpUntil([] { return false; }, 500ms);
-    Gdk::Pixbuf::create(window->get_window(), 0, 0, 599, 720)->save(std::string(dir) + "/dialog_599.png", "png");
+    Gdk::Pixbuf::create(window->get_window(), 0, 0, 599, 720)->save(dir + "/dialog_599.png", "png");
 }
 
 }  // namespace
 }  // namespace quillory::navigation_testing
+

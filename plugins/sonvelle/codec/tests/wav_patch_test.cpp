@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "plugins/sonvelle/codec/tests/codec_test_support.h"
 
@@ -155,17 +159,49 @@ TEST(WavPatch, Failures) {
     }
 }
 
+// Root may write any file: as root, the patch is tried by a child that has become nobody.
 TEST(WavPatch, FileWithoutWritePermission) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
     TempDir dir;
     const std::string path = dir.file("locked.wav");
     writeFile(path, Bytes(100, 1));
     ::chmod(path.c_str(), 0444);
-    WavPatchResult result = patch_wav_header(path, 16000, 1, nullptr);
-    ASSERT_FALSE(result.ok);
-    EXPECT_EQ(result.error.code, kErrFinalizeFailed);
-    EXPECT_EQ(result.error.native_code, EACCES);
-    EXPECT_EQ(result.error.message, std::string("Failed to patch WAV header: ") + std::strerror(EACCES));
+    auto check = [&path]() -> std::string {
+        const WavPatchResult result = patch_wav_header(path, 16000, 1, nullptr);
+        if (result.ok) return "patched";
+        if (result.error.code != kErrFinalizeFailed) return "code " + result.error.code;
+        if (result.error.native_code != EACCES) return "errno " + std::to_string(result.error.native_code);
+        if (result.error.message != std::string("Failed to patch WAV header: ") + std::strerror(EACCES)) {
+            return "message " + result.error.message;
+        }
+        return "";
+    };
+    if (::geteuid() != 0) {
+        EXPECT_EQ(check(), "");
+        return;
+    }
+    ::chmod(dir.path().c_str(), 0755);
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        const std::string why = ::setresgid(65534, 65534, 65534) == 0 && ::setresuid(65534, 65534, 65534) == 0
+                                    ? check()
+                                    : std::string("could not become nobody");
+        const ssize_t ignored = ::write(pipeEnds[1], why.data(), why.size());
+        (void)ignored;
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    std::string why;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) why.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(why, "");
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
 #include <fmt/format.h>
 #include <glibmm/markup.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/label.h>
+#include <pangomm/layout.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/stylecontext.h>
@@ -461,6 +463,31 @@ TEST_F(LoginScreenTest, NineHundredPixelsIsTheDesktopLayout) {
     window->resize(899, 860);
     ASSERT_TRUE(pumpUntil([&] { return !screen->desktopLayout() && find("login-brand-panel") == nullptr; }));
     EXPECT_EQ(dynamic_cast<Gtk::Entry*>(find("signin-email"))->get_text(), "ann@example.com");
+}
+
+// Against a local service the page names whom to sign in as; its lines break
+// only between words, so the password reads whole ("Correct-horse-1", not
+// "Correct-" over "horse-1"), at the widths the form takes.
+TEST_F(LoginScreenTest, TheLocalServicesSignInHintBreaksOnlyBetweenWords) {
+    const std::string hint = "Sign in as ann@example.test / Correct-horse-1 (or bo@example.test, same password)";
+    Config::setDeploymentSettings(Config::deploymentSettings().withLocalService(
+        Json::object({{"restUrl", "http://127.0.0.1:9"}, {"identityUrl", "http://127.0.0.1:9/"},
+                      {"hostedDomain", "http://127.0.0.1:9"}, {"identityPoolUrl", "http://127.0.0.1:9/"},
+                      {"storageUrl", "http://127.0.0.1:9"}, {"name", "Local demo service"}, {"signIn", hint}})));
+    for (int width : {1280, 900, 600, 360}) {
+        SCOPED_TRACE(width);
+        show(options(), width);
+        auto* notice = dynamic_cast<Gtk::Label*>(find("login-local-service"));
+        ASSERT_NE(notice, nullptr);
+        const std::string text = notice->get_text();
+        EXPECT_EQ(text, "Local demo service: " + hint);
+        PangoLayout* layout = notice->get_layout()->gobj();
+        EXPECT_GT(pango_layout_get_line_count(layout), 1) << "the hint wraps at this width";
+        for (GSList* line = pango_layout_get_lines_readonly(layout); line; line = line->next) {
+            const auto start = static_cast<std::size_t>(static_cast<PangoLayoutLine*>(line->data)->start_index);
+            if (start > 0) EXPECT_EQ(text[start - 1], ' ') << "a line starts inside a word: " << text.substr(start);
+        }
+    }
 }
 
 TEST_F(LoginScreenTest, ANarrowWindowAlreadyOnScreenGetsOneColumnAndStaysNarrow) {

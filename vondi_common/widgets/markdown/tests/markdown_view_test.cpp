@@ -52,6 +52,35 @@ TEST(MarkdownViewTest, TablesTasksAndUndrawnFormulas) {
 }
 
 
+
+// A paragraph's width request keeps its unwrapped width only while its text
+// and attributes stay: a longer text or a wider spacing asks for more.
+TEST(MarkdownViewTest, WidthRequestFollowsTextAndAttributes) {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    Gtk::Window window;
+    Gtk::Widget* body = makeMarkdownView("Twelve boards", {});
+    window.add(*body);
+    window.show_all();
+    testing_support::pumpUntilIdle();
+    auto* label = dynamic_cast<Gtk::Label*>(findByName(*body, "markdown_text"));
+    ASSERT_NE(label, nullptr);
+    const auto natural = [label] {
+        int minimum = 0, natural = 0;
+        label->get_preferred_width(minimum, natural);
+        return natural;
+    };
+    const int first = natural();
+    EXPECT_EQ(natural(), first);
+    label->set_text("Twelve boards for the east wall");
+    const int longer = natural();
+    EXPECT_GT(longer, first);
+    Pango::AttrList spaced;
+    auto spacing = Pango::Attribute::create_attr_letter_spacing(5 * PANGO_SCALE);
+    spaced.insert(spacing);
+    label->set_attributes(spaced);
+    EXPECT_GT(natural(), longer);
+}
+
 // A document added a few blocks at a time shows what the whole one shows, its
 // references and notes resolved over the whole text; a range past the end adds
 // nothing.

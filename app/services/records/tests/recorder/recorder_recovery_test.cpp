@@ -93,7 +93,8 @@ TEST_F(RecorderTest, RecoveryOfTheCurrentDraft) {
         fs::create_directories(voiceRecords());
         if (c.captureBytes > 0) {
             writeBytes(captureOf(id), c.captureBytes);
-            setMtime(captureOf(id), 0);
+            // The capture's time is the table's own "now", however long the cases before took.
+            setMtime(captureOf(id), now - engine::Clock::current().wallNowMicros() / 1000);
         }
         // Offline, so that what recovery queues stays to be looked at.
         delivery.online = false;

@@ -154,9 +154,10 @@ TEST_F(AudioViewer, AnEntryWithoutContentSaysSoAndKeepsItsName) {
     EXPECT_FALSE(findByName(view, "audio_player_bar"));
 }
 
-// Run by the case below in a process of its own: makes this run's directory with a file in it.
-TEST(AudioPreviewDirectoryChild, MakesOneAndExits) {
-    if (!g_getenv("AUDIO_PREVIEW_CHILD")) GTEST_SKIP() << "runs only as the exit case's child";
+// Run only by the case below, in a process of its own (disabled otherwise): makes this run's
+// directory with a file in it.
+TEST(AudioPreviewDirectoryChild, DISABLED_MakesOneAndExits) {
+    ASSERT_TRUE(g_getenv("AUDIO_PREVIEW_CHILD"));
     const std::string& directory = audioPreviewDirectory();
     std::ofstream(directory + "/" + audioPreviewFileName("a1", "wav")) << "bytes";
     std::printf("DIR=%s\n", directory.c_str());
@@ -165,7 +166,8 @@ TEST(AudioPreviewDirectoryChild, MakesOneAndExits) {
 TEST(AudioPreviewDirectory, IsGoneAfterACleanExit) {
     gchar* self = g_file_read_link("/proc/self/exe", nullptr);
     ASSERT_TRUE(self);
-    gchar* argv[] = {self, const_cast<gchar*>("--gtest_filter=AudioPreviewDirectoryChild.*"), nullptr};
+    gchar* argv[] = {self, const_cast<gchar*>("--gtest_filter=AudioPreviewDirectoryChild.*"),
+                     const_cast<gchar*>("--gtest_also_run_disabled_tests"), nullptr};
     gchar** env = g_environ_setenv(g_get_environ(), "AUDIO_PREVIEW_CHILD", "1", TRUE);
     gchar* out = nullptr;
     gint status = 0;
