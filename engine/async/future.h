@@ -45,8 +45,10 @@ protected:
 // promise holds shared_from_this() until the coroutine ends. Every class that
 // derives from std::enable_shared_from_this is one (a notifier, a service, a
 // handler a screen holds), with nothing to declare: a save it runs outlives
-// the screen that let go of it. (The declaration below still says so where a
-// reader looks for it.) An object not owned by a shared_ptr is kept by nobody.
+// the screen that let go of it. An object not owned by a shared_ptr is kept by
+// nobody: a member coroutine of a helper a screen holds by value or unique_ptr
+// reads it freed once the screen goes, so such a helper derives from
+// enable_shared_from_this and is made with make_shared.
 template <typename T>
 concept KeepsItselfAliveAcrossAwaits = requires(T& object) {
     { object.weak_from_this().lock() };

@@ -91,9 +91,13 @@ namespace detail {
 // without reporting its failure there; gives the work back to await. The
 // work touches no widget: a coroutine of the state holder (a notifier
 // method), of an object that keeps itself alive (enable_shared_from_this), or
-// a free coroutine given what it needs. A view's own member coroutine ends
-// with its view, and its members with it: given one, this throws
-// std::logic_error saying so, and the work stays the view's.
+// a free coroutine given what it needs. A member coroutine of a helper held
+// any other way (by value or unique_ptr in the screen) reads the helper freed
+// once the screen goes: C++ cannot tell it from a free coroutine taking a
+// reference, so nothing refuses it; make such a helper with make_shared. A
+// view's own member coroutine ends with its view, and its members with it:
+// given one, this throws std::logic_error saying so, and the work stays the
+// view's (C++ cannot refuse it when compiled: its Future is like any other).
 template <typename T>
 Future<T> outlivingTheCaller(Future<T> work) {
     if (work.valid() && work.state()->endsWithItsView) detail::refuseOutlivingViewMember();

@@ -57,9 +57,9 @@ public:
     NotifierBase& operator=(const NotifierBase&) = delete;
     virtual ~NotifierBase() = default;
 
-    // Its member coroutines hold it (shared_from_this) until they end, so a
-    // method resumed after disposal finds it alive, with mounted() false.
-    using KeepsItselfAliveAcrossAwaits = void;
+    // Its member coroutines hold it (shared_from_this, engine/async/future.h)
+    // until they end, so a method resumed after disposal finds it alive, with
+    // mounted() false.
 
     // False once the provider was disposed. A rebuild keeps the same notifier.
     bool mounted() const { return element_ != nullptr && element_->mounted(); }

@@ -221,7 +221,9 @@ protected:
         task.onComplete([held] {});
         scopes_.tasks().spawn(task);
     }
-    // Give this to the requests and delays the view's work starts.
+    // Aborts once the view is gone. Requests and delays started in the view's
+    // coroutines take that end without it (taskSignal()); give it to those
+    // started from plain code (a signal handler, a callback) that must end with the view.
     AbortSignal signal() const { return const_cast<ViewScopes&>(scopes_).tasks().signal(); }
     bool active() const { return scopes_.active(); }
     Subscription every(Duration period, std::function<void()> callback) {

@@ -21,7 +21,6 @@ namespace quillory {
 
 class ViewerCredential : public std::enable_shared_from_this<ViewerCredential> {
 public:
-    using KeepsItselfAliveAcrossAwaits = void;
     // Gets "Bearer <token>" each time there is a new value.
     using HandOver = std::function<void(const std::string& authorization)>;
 

@@ -42,8 +42,6 @@ using ViewerAssetServerStarter = std::function<engine::Future<void>(const std::s
 
 class ViewerPageHost : public std::enable_shared_from_this<ViewerPageHost> {
 public:
-    using KeepsItselfAliveAcrossAwaits = void;
-
     // No starter: real servers, kept by the host.
     explicit ViewerPageHost(std::vector<uint16_t> ports = defaultViewerPagePorts(),
                             ViewerAssetServerStarter starter = {});

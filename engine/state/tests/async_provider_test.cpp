@@ -383,7 +383,8 @@ TEST(Retry, IsOptInAndRunsOnTheClock) {
 
 // The task that awaited an auto-dispose provider's load ended (its view
 // went): nothing holds the provider any more, so it goes now, not when the
-// load it no longer waits for arrives. A second awaiter still keeps it.
+// load it no longer waits for arrives. A second awaiter still keeps it. The
+// same for a member of an auto-dispose family.
 TEST(AsyncProvider, AnAutoDisposeProviderGoesWhenItsLastAwaiterEnds) {
     Loads loads;
     int disposed = 0;
@@ -391,25 +392,41 @@ TEST(AsyncProvider, AnAutoDisposeProviderGoesWhenItsLastAwaiterEnds) {
                           ref.onDispose([&] { ++disposed; });
                           return loads.next();
                       }).autoDispose();
-    using Slow = std::decay_t<decltype(slow)>;
-    const auto awaitIt = [](ProviderContainer* container, Slow provider) -> Future<void> {
-        co_await container->read(provider.future());
-    };
-    ProviderContainer container;
-    auto first = std::make_unique<TaskScope>();
-    auto second = std::make_unique<TaskScope>();
-    first->spawn(awaitIt(&container, slow));
-    second->spawn(awaitIt(&container, slow));
-    pumpUntilIdle();
+    const auto slowMember = futureProviderFamily<int>("slowMember", [&](Ref& ref, const int&) {
+                                ref.onDispose([&] { ++disposed; });
+                                return loads.next();
+                            }).autoDispose();
+    const auto check = [&](const auto& provider) {
+        loads.pending.clear();
+        disposed = 0;
+        using P = std::decay_t<decltype(provider)>;
+        const auto awaitIt = [](ProviderContainer* container, P provider) -> Future<void> {
+            co_await container->read(provider.future());
+        };
+        ProviderContainer container;
+        auto first = std::make_unique<TaskScope>();
+        auto second = std::make_unique<TaskScope>();
+        first->spawn(awaitIt(&container, provider));
+        second->spawn(awaitIt(&container, provider));
+        pumpUntilIdle();
 
-    first.reset();
-    pumpUntilIdle();
-    EXPECT_TRUE(container.exists(slow)) << "the other task still waits";
-    second.reset();
-    pumpUntilIdle();
-    EXPECT_FALSE(container.exists(slow));
-    EXPECT_EQ(disposed, 1);
-    ASSERT_EQ(loads.pending.size(), 1u);
-    loads.pending[0].complete(1);  // arrives for nobody
-    pumpUntilIdle();
+        first.reset();
+        pumpUntilIdle();
+        EXPECT_TRUE(container.exists(provider)) << "the other task still waits";
+        second.reset();
+        pumpUntilIdle();
+        EXPECT_FALSE(container.exists(provider));
+        EXPECT_EQ(disposed, 1);
+        ASSERT_EQ(loads.pending.size(), 1u);
+        loads.pending[0].complete(1);  // arrives for nobody
+        pumpUntilIdle();
+    };
+    {
+        SCOPED_TRACE("a provider");
+        check(slow);
+    }
+    {
+        SCOPED_TRACE("a family member");
+        check(slowMember(7));
+    }
 }

@@ -329,6 +329,34 @@ struct Started {
 
 }  // namespace notes
 
+// A user-scoped provider waiting out its retry when the user switches: the
+// retry goes with Ann's provider, and Bob's is built for Bob when read.
+TEST_F(UserScope, AProvidersRetryWaitingAtASwitchBuildsNothingMoreForThePreviousUser) {
+    ScopedVirtualClock clock;
+    std::vector<std::string> builtFor;
+    const auto flaky = futureProvider("flakyForUser", [&](Ref& ref) -> Future<int> {
+                           builtFor.push_back(ref.container().userScope().value_or("?"));
+                           return makeErrorFuture<int>(std::runtime_error("offline"));
+                       })
+                           .userScoped()
+                           .retry([](int retries, const std::exception_ptr&) -> std::optional<Duration> {
+                               if (retries >= 3) return std::nullopt;
+                               return std::chrono::seconds(5);
+                           });
+    ProviderContainer container;
+    container.setUserScope("ann");
+    container.read(flaky);
+    pumpUntilIdle();
+    ASSERT_EQ(clock->pendingTimers(), 1u) << "Ann's retry waits";
+    container.setUserScope("bob");
+    clock->advance(std::chrono::seconds(30));
+    pumpUntilIdle();
+    EXPECT_EQ(builtFor, std::vector<std::string>{"ann"});
+    container.read(flaky);
+    pumpUntilIdle();
+    EXPECT_EQ(builtFor, (std::vector<std::string>{"ann", "bob"}));
+}
+
 TEST_F(UserScope, WorkThatBeganForAUserWritesNothingForTheNextOne) {
     using namespace notes;
     ScopedVirtualClock clock;

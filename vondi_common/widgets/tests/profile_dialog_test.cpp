@@ -6,6 +6,7 @@
 #include "engine/ui/toast_layer.h"
 #include "testing/widgets.h"
 #include "vondi_common/models/user.h"
+#include "vondi_common/session/auth_controller.h"
 #include "vondi_common/session/tests/session_fixture.h"
 #include "vondi_common/widgets/files/cached_s3_image.h"
 

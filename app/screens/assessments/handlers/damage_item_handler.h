@@ -22,8 +22,6 @@ class DialogHandler;
 // Made with std::make_shared: a running operation keeps its handler alive.
 class DamageItemHandler : public std::enable_shared_from_this<DamageItemHandler> {
 public:
-    using KeepsItselfAliveAcrossAwaits = void;
-
     DamageItemHandler(WidgetHandle context, engine::Ref ref, std::shared_ptr<DialogHandler> dialogHandler,
                       std::string assessmentId);
 

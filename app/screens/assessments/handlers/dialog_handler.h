@@ -31,8 +31,6 @@ struct DamageItemData;
 // Made with std::make_shared: a running operation keeps its handler alive.
 class DialogHandler : public std::enable_shared_from_this<DialogHandler> {
 public:
-    using KeepsItselfAliveAcrossAwaits = void;
-
     // context: the screen's view; ref: the screen's container reference.
     DialogHandler(WidgetHandle context, engine::Ref ref, std::string assessmentId);
 

@@ -27,8 +27,6 @@ vondi::Json buildLineItemCreateData(const vondi::LineItem& item, const vondi::Us
 // Made with std::make_shared: a running operation keeps its handler alive.
 class LineItemHandler : public std::enable_shared_from_this<LineItemHandler> {
 public:
-    using KeepsItselfAliveAcrossAwaits = void;
-
     LineItemHandler(WidgetHandle context, engine::Ref ref, std::shared_ptr<DialogHandler> dialogHandler,
                     std::string assessmentId);
 

@@ -17,8 +17,6 @@ struct ScreenLink;
 
 class ImageUploadHandler : public std::enable_shared_from_this<ImageUploadHandler> {
 public:
-    using KeepsItselfAliveAcrossAwaits = void;
-
     ImageUploadHandler(WidgetHandle context, const engine::Ref& ref);
     ~ImageUploadHandler();
 
