@@ -285,7 +285,7 @@ void OverlayLayer::close(std::uint64_t id, bool chosen) {
     if (dialogs_.empty()) {
         if (auto* content = get_child()) content->set_sensitive(true);
         restoreFocus();
-    } else if (auto* below = dialogs_.rbegin()->second->scrim) {
+    } else if (auto* below = dialogs_.rbegin()->second->scrim; below && !comingDown()) {
         focusInto(*below);
     }
     detail::notifyPopup(this, id, dialog->kind, false);
@@ -309,7 +309,15 @@ void OverlayLayer::rememberFocus() {
 void OverlayLayer::restoreFocus() {
     auto* widget = std::exchange(previousFocus_, nullptr);
     previousFocusGone_.cancel();
+    if (comingDown()) return;
     if (widget && widget->is_ancestor(*this) && widget->is_sensitive()) widget->grab_focus();
+}
+
+// No focus is given into a window that is hidden or going: its dispose hides it (closing
+// the entries) after it has let go of its focus, so a focus given then outlives the widget.
+bool OverlayLayer::comingDown() {
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    return in_destruction() || !window || !window->get_visible() || window->in_destruction();
 }
 
 void OverlayLayer::closeTop() {

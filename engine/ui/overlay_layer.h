@@ -125,6 +125,7 @@ private:
     void focusInto(Gtk::Widget& scrim);
     void rememberFocus();
     void restoreFocus();
+    bool comingDown();
 
     std::map<std::uint64_t, std::unique_ptr<Dialog>> dialogs_;
     std::uint64_t nextId_ = 1;

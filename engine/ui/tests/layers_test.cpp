@@ -220,6 +220,28 @@ TEST_F(LayersTest, EscapeDismissesTheNewestDialogUnlessItsBarrierIsFixed) {
     EXPECT_EQ(window.get_focus(), &content);  // given back to where it was
 }
 
+// An entry that closes while its window is hidden (as a window's dispose hides it, after
+// letting go of its focus) gives no focus back: the window would keep it past the widget.
+TEST_F(LayersTest, AnEntryClosedInAHiddenWindowGivesNoFocusBack) {
+    Gtk::Window window;
+    window.set_default_size(400, 300);
+    ui::OverlayLayer layer;
+    Gtk::Button content("content");
+    layer.setContent(content);
+    window.add(layer);
+    window.show_all();
+    content.grab_focus();
+    auto* card = Gtk::manage(new Gtk::Label("card"));
+    const auto entry = layer.openEntry(content, *card, {.name = "entry"}, [] {});
+    pumpUntilIdle();
+    ASSERT_NE(window.get_focus(), &content);
+    window.hide();
+    layer.closeEntry(entry);
+    pumpUntilIdle();
+    EXPECT_NE(window.get_focus(), &content);
+    EXPECT_TRUE(content.is_sensitive());
+}
+
 TEST_F(LayersTest, APopoverIsReportedUntilClosed) {
     auto popups = std::make_shared<RecordingPopups>();
     auto registration = ui::addPopupListener(popups);
