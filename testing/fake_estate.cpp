@@ -205,16 +205,6 @@ FakeEstate seededEstate() {
 
 // ---- the service's shapes ----
 
-std::string isoText(std::chrono::system_clock::time_point at) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(at);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000Z", &tm);
-    return text;
-}
-
-std::string isoNow() { return isoText(std::chrono::system_clock::now()); }
 
 // The given hour (UTC) of the day this many days ago.
 std::string isoDaysAgo(int days, int hour = 9) {
@@ -423,6 +413,17 @@ std::string pngOf(cairo_surface_t* surface) {
 }
 
 }  // namespace
+
+std::string isoText(std::chrono::system_clock::time_point at) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(at);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000Z", &tm);
+    return text;
+}
+
+std::string isoNow() { return isoText(std::chrono::system_clock::now()); }
 
 // ---- FakeEstate ----
 

@@ -23,6 +23,7 @@
 #include "testing/fake_backend.h"
 #include "vondi_common/utils/json.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -226,5 +227,9 @@ void serveStore(std::shared_ptr<FakeStore> store, FakeBackend& backend, EstateSe
 // Returns the store, for a test to look into.
 std::shared_ptr<FakeStore> serveEstate(std::shared_ptr<const FakeEstate> estate, FakeBackend& backend,
                                        FakeStorage* storage);
+
+// Times as the service writes them ("2026-01-02T03:04:05.000Z", UTC).
+std::string isoText(std::chrono::system_clock::time_point at);
+std::string isoNow();
 
 }  // namespace testing_support

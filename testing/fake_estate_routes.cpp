@@ -37,16 +37,6 @@ struct Service {
 };
 using ServicePtr = std::shared_ptr<Service>;
 
-std::string isoOf(std::chrono::system_clock::time_point at) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(at);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000Z", &tm);
-    return text;
-}
-
-std::string nowText() { return isoOf(std::chrono::system_clock::now()); }
 
 // "YYYY-MM" of this month and of the month before (UTC).
 std::pair<std::string, std::string> theseMonths() {
@@ -118,7 +108,7 @@ std::optional<FakeRecord> callerOf(Service& service, const LoggedRequest& reques
     if (auto user = userByEmail(*service.store, email)) return user;
     FakeRecord user{.kind = "user", .id = "u-" + std::to_string(service.store->nextNumber("user")), .owner = {}};
     user.owner = user.id;
-    user.body = Json::object({{"id", user.id}, {"email", email}, {"createdAt", nowText()}});
+    user.body = Json::object({{"id", user.id}, {"email", email}, {"createdAt", isoNow()}});
     service.store->put(user);
     return user;
 }
@@ -449,8 +439,8 @@ FakeRecord newLineItem(Service& service, const Json& fields, const std::string& 
     if (!item.body.contains("lineItemType")) {
         item.body["lineItemType"] = text(fields, "costType") == "LABOUR" ? "LABOUR" : "MATERIAL";
     }
-    item.body["updatedAt"] = nowText();
-    item.body["createdAt"] = nowText();
+    item.body["updatedAt"] = isoNow();
+    item.body["createdAt"] = isoNow();
     item.position = number(fields, "orderKey", nextPosition(service));
     return item;
 }
@@ -463,7 +453,7 @@ void editLineItem(FakeRecord& item, const Json& entry) {
             if (!value.is_boolean()) throw Refusal{400, "bad batch edit: \"approved\" is not a boolean"};
             if (value.get<bool>()) {
                 item.body["approvedBy"] =
-                    Json::array({Json::object({{"id", "approval-" + item.id}, {"createdAt", nowText()}})});
+                    Json::array({Json::object({{"id", "approval-" + item.id}, {"createdAt", isoNow()}})});
             } else {
                 item.body.erase("approvedBy");
             }
@@ -483,7 +473,7 @@ void editLineItem(FakeRecord& item, const Json& entry) {
         if (key == "orderKey" && value.is_number()) item.position = value.get<double>();
         item.body[key] = value;
     }
-    item.body["updatedAt"] = nowText();
+    item.body["updatedAt"] = isoNow();
 }
 
 // The ids of an item and everything under it.
@@ -542,7 +532,7 @@ void addUserRoutes(FakeBackend& backend, const ServicePtr& service) {
                 if (key.is_string() && key != "id" && key != "email") user.body.erase(key.get<std::string>());
             }
         }
-        user.body["updatedAt"] = nowText();
+        user.body["updatedAt"] = isoNow();
         s.store->put(user);
         return Reply::json(200, user.body);
     });
@@ -594,8 +584,8 @@ void addAssessmentRoutes(FakeBackend& backend, const ServicePtr& service) {
         assessment.body["id"] = assessment.id;
         if (!assessment.body.contains("status")) assessment.body["status"] = "NOT_STARTED";
         if (!assessment.body.contains("category")) assessment.body["category"] = "DAMAGEASSESSMENT";
-        assessment.body["updatedAt"] = nowText();
-        assessment.body["createdAt"] = nowText();
+        assessment.body["updatedAt"] = isoNow();
+        assessment.body["createdAt"] = isoNow();
         assessment.body["userRoles"] = Json::array({Json::object(
             {{"id", "ur-" + assessment.id}, {"role", "OWNER"}, {"status", "ACTIVE"}, {"user", caller.body}})});
         s.store->put(assessment);
@@ -616,7 +606,7 @@ void addAssessmentRoutes(FakeBackend& backend, const ServicePtr& service) {
     onAssessment(backend, service, "PATCH", "", [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest& r) {
         FakeRecord updated = a;
         merge(updated.body, parsedBody(r), {"id", "userRoles", "createdAt"});
-        updated.body["updatedAt"] = nowText();
+        updated.body["updatedAt"] = isoNow();
         s.store->put(updated);
         return Reply::json(200, assessmentJson(*s.store, updated, false));
     });
@@ -710,7 +700,7 @@ void addPhotoAndFileRoutes(FakeBackend& backend, const ServicePtr& service) {
         object.position = nextPosition(s);
         object.body = fields;
         object.body["id"] = object.id;
-        object.body["createdAt"] = nowText();
+        object.body["createdAt"] = isoNow();
         s.store->put(object);
         return Reply::json(200, object.body);
     });
@@ -725,8 +715,8 @@ void addPhotoAndFileRoutes(FakeBackend& backend, const ServicePtr& service) {
         image.body["id"] = image.id;
         const std::string objectId = referenceId(fields, "image");
         if (auto object = s.store->get("s3-object", objectId)) image.body["image"] = object->body;
-        image.body["updatedAt"] = nowText();
-        image.body["createdAt"] = nowText();
+        image.body["updatedAt"] = isoNow();
+        image.body["createdAt"] = isoNow();
         s.store->put(image);
         return Reply::json(200, image.body);
     });
@@ -736,7 +726,7 @@ void addPhotoAndFileRoutes(FakeBackend& backend, const ServicePtr& service) {
     route(backend, service, "PATCH", "/go-api/assessment-images/:id", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
         FakeRecord image = readableRecord(s, caller, "image", r.params.at("id"), "image");
         merge(image.body, parsedBody(r), {"id", "image", "assessment"});
-        image.body["updatedAt"] = nowText();
+        image.body["updatedAt"] = isoNow();
         s.store->put(image);
         return Reply::json(200, image.body);
     });
@@ -784,8 +774,8 @@ void addPhotoAndFileRoutes(FakeBackend& backend, const ServicePtr& service) {
         file.body["assessmentId"] = a.id;
         file.body["assessmentName"] = text(a.body, "name");
         if (auto object = s.store->get("s3-object", referenceId(file.body, "file"))) file.body["file"] = object->body;
-        file.body["updatedAt"] = nowText();
-        file.body["createdAt"] = nowText();
+        file.body["updatedAt"] = isoNow();
+        file.body["createdAt"] = isoNow();
         s.store->put(file);
         return Reply::json(200, fileJson(*s.store, file));
     });
@@ -877,15 +867,15 @@ void addDamageItemAndTodoRoutes(FakeBackend& backend, const ServicePtr& service)
         item.position = nextPosition(s);
         item.body = fields;
         item.body["id"] = item.id;
-        item.body["updatedAt"] = nowText();
-        item.body["createdAt"] = nowText();
+        item.body["updatedAt"] = isoNow();
+        item.body["createdAt"] = isoNow();
         s.store->put(item);
         return Reply::json(200, item.body);
     });
     route(backend, service, "PATCH", "/go-api/damage-items/:id", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
         FakeRecord item = readableRecord(s, caller, "damage-item", r.params.at("id"), "damage item");
         merge(item.body, parsedBody(r), {"id"});
-        item.body["updatedAt"] = nowText();
+        item.body["updatedAt"] = isoNow();
         s.store->put(item);
         return Reply::json(200, item.body);
     });
@@ -914,7 +904,7 @@ void addDamageItemAndTodoRoutes(FakeBackend& backend, const ServicePtr& service)
         if (const std::string note = text(fields, "note"); !note.empty()) todo.body["resolutionNote"] = note;
         todo.body["resolvedBy"] = "person";
         todo.body["resolvedByUser"] = caller.body;
-        todo.body["resolvedAt"] = nowText();
+        todo.body["resolvedAt"] = isoNow();
         s.store->put(todo);
         return Reply::json(200, todo.body);
     });
@@ -932,7 +922,7 @@ void addDamageItemAndTodoRoutes(FakeBackend& backend, const ServicePtr& service)
         messages.push_back(Json::object({{"id", newId(s, "tdm")},
                                          {"content", text(parsedBody(r), "content")},
                                          {"user", caller.body},
-                                         {"createdAt", nowText()}}));
+                                         {"createdAt", isoNow()}}));
         todo.body["messages"] = std::move(messages);
         s.store->put(todo);
         return Reply::json(200, todo.body);
@@ -1031,7 +1021,7 @@ void addSiteVisitRoutes(FakeBackend& backend, const ServicePtr& service) {
                 images.push_back(Json::object({{"id", newId(s, "img")},
                                                {"name", photo.value("name", Json(""))},
                                                {"fileId", photo.value("fileId", Json(""))},
-                                               {"createdAt", nowText()}}));
+                                               {"createdAt", isoNow()}}));
             }
             for (const Json& image : given.value("images", Json::array())) images.push_back(image);
             return images;
@@ -1043,8 +1033,8 @@ void addSiteVisitRoutes(FakeBackend& backend, const ServicePtr& service) {
             entry["id"] = newId(s, "ent");
             entry["images"] = imagesOf(fields, Json::array());
             if (!entry.contains("status")) entry["status"] = "DONE";
-            entry["updatedAt"] = nowText();
-            entry["createdAt"] = nowText();
+            entry["updatedAt"] = isoNow();
+            entry["createdAt"] = isoNow();
             entries.push_back(std::move(entry));
         } else if (action == "update_entry") {
             const std::string entryId = text(body, "entryId");
@@ -1057,14 +1047,14 @@ void addSiteVisitRoutes(FakeBackend& backend, const ServicePtr& service) {
                     if (key != "newPhotos" && key != "images") entry[key] = value;
                 }
                 entry["images"] = imagesOf(changes, entry.value("images", Json::array()));
-                entry["updatedAt"] = nowText();
+                entry["updatedAt"] = isoNow();
             }
             if (!found) throw Refusal{404, "entry not found"};
         } else {
             throw Refusal{400, "the fake knows no site-visit action \"" + action + "\""};
         }
         record.body["entries"] = std::move(entries);
-        record.body["updatedAt"] = nowText();
+        record.body["updatedAt"] = isoNow();
         s.store->put(record);
         return Reply::json(200, record.body);
     });
@@ -1076,7 +1066,7 @@ void addSiteVisitRoutes(FakeBackend& backend, const ServicePtr& service) {
         file.position = nextPosition(s);
         file.body = fields;
         file.body["id"] = file.id;
-        file.body["createdAt"] = nowText();
+        file.body["createdAt"] = isoNow();
         s.store->put(file);
         return Reply::json(201, Json::object({{"assessment_file_uid", file.id}}));
     });
@@ -1209,7 +1199,7 @@ void serveStore(std::shared_ptr<FakeStore> store, FakeBackend& backend, EstateSe
     addSiteVisitRoutes(backend, service);
 
     backend.on("GET", "/go-api/notifications/active", [](const LoggedRequest&) {
-        return Reply::json(200, Json::object({{"serverTime", nowText()}, {"notifications", Json::array()}}));
+        return Reply::json(200, Json::object({{"serverTime", isoNow()}, {"notifications", Json::array()}}));
     });
     backend.on("GET", "/go-api/notifications/me/stream", Reply::eventStream({}, /*closeAtEnd=*/false));
     backend.on("GET", "/go-api/notifications/me", Reply::json(200, Json::object({{"notifications", Json::array()}})));
