@@ -1191,14 +1191,19 @@ TEST_F(LineItemWidgetsTest, ARefreshKeepsCollapsedGroupsAndOpensNewOnes) {
     EXPECT_EQ(rail.expandedIds(), (ExpandedIds{"a", "c", "g"}));
 }
 
-TEST_F(LineItemWidgetsTest, ANewActiveNodeIsRevealedInTheMiddle) {
-    Picks picks;
+// Forty top groups r0..r39, each holding a group rNc with one item rNx: taller than the rail.
+std::vector<vondi::LineItemPtr> fortyNestedRoots() {
     std::vector<vondi::LineItemPtr> roots;
     for (int i = 0; i < 40; ++i) {
         const std::string id = "r" + std::to_string(i);
         roots.push_back(group(id, {group(id + "c", {item(id + "x")})}));
     }
-    auto nodes = shareLineItemOutline(roots);
+    return roots;
+}
+
+TEST_F(LineItemWidgetsTest, ANewActiveNodeIsRevealedInTheMiddle) {
+    Picks picks;
+    auto nodes = shareLineItemOutline(fortyNestedRoots());
     window->set_default_size(700, 400);
     auto& rail = place(Gtk::manage(new LineItemOutlineRail(scope->ref(), specOf(nodes, picks), [] {})), true);
     auto adjustment = rail.list().get_vadjustment();
@@ -1233,12 +1238,7 @@ TEST_F(LineItemWidgetsTest, ANewActiveNodeIsRevealedInTheMiddle) {
 // someone still holds: the scroll stops and touches nothing of the list.
 TEST_F(LineItemWidgetsTest, ARailDestroyedWhileItScrollsLeavesItsListAlone) {
     Picks picks;
-    std::vector<vondi::LineItemPtr> roots;
-    for (int i = 0; i < 40; ++i) {
-        const std::string id = "r" + std::to_string(i);
-        roots.push_back(group(id, {group(id + "c", {item(id + "x")})}));
-    }
-    auto nodes = shareLineItemOutline(roots);
+    auto nodes = shareLineItemOutline(fortyNestedRoots());
     window->set_default_size(700, 400);
     auto& rail = place(Gtk::manage(new LineItemOutlineRail(scope->ref(), specOf(nodes, picks), [] {})), true);
     rail.setSpec(specOf(nodes, picks, "r30c"));
