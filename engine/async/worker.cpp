@@ -44,6 +44,8 @@ GThreadPool* pool() {
                     jobs().waiting.pop_front();
                 }
                 job.job();
+                // What the work holds goes before its caller hears it is done.
+                job.job = nullptr;
                 postTaskFromAnyThread(std::move(job.done));
                 // Only once the result waits on the loop, so a look at both never sees neither.
                 endBackgroundWork();

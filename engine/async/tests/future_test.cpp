@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 
 using namespace engine;
@@ -192,6 +194,24 @@ TEST(Worker, ResultArrivesOnMainLoop) {
     EXPECT_TRUE(runUntilComplete(resumedOn) == mainThread);
     EXPECT_EQ(f.value(), 42);
     EXPECT_TRUE(workerThread != mainThread);
+}
+
+// What the work captured is gone by the time its result arrives: a lock or a
+// file it held is free to the code that continues.
+TEST(Worker, CapturesAreReleasedBeforeTheResultArrives) {
+    struct SlowToRelease {
+        explicit SlowToRelease(std::atomic<bool>* flag) : released(flag) {}
+        std::atomic<bool>* released;
+        ~SlowToRelease() {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            released->store(true);
+        }
+    };
+    std::atomic<bool> released{false};
+    auto held = std::make_shared<SlowToRelease>(&released);
+    auto f = runOnWorker([held = std::move(held)] { return 7; });
+    EXPECT_EQ(runUntilComplete(f), 7);
+    EXPECT_TRUE(released.load());
 }
 
 // A worker that gives up without completing: the future fails on the main loop,
