@@ -61,22 +61,23 @@ void TakeoffWorkspaceNotifier::navigate(const std::string& panelId, bool forward
     const TakeoffWorkspaceState& current = state();
     const auto* here = panel(panelId);
     if (!here) return;
-    std::vector<TakeoffNavigationEntry> walked = (forward ? here->forward : here->back).items();
-    TakeoffNavigationList opposite = forward ? here->back : here->forward;
+    const auto& walked = (forward ? here->forward : here->back).items();
     std::optional<TakeoffNavigationEntry> position;
     if (here->activeTab) position = entryOf(*here->activeTab, current.documentPages);
 
-    bool dropped = false;
-    while (!walked.empty()) {
-        const TakeoffNavigationEntry entry = walked.back();
-        walked.pop_back();
+    // Walked from the end in place; what stays is the part before the destination.
+    std::size_t left = walked.size();
+    while (left > 0) {
+        const TakeoffNavigationEntry& entry = walked[--left];
+        if (position && entry == *position) continue;
         const auto* holder = current.panelFor(entry.tab);
-        // A closed tool view is not brought back; an entry of another panel's tab is not ours.
-        if ((position && entry == *position) || (holder && holder != here) || (!holder && !entry.tab.isDocument())) {
-            dropped = true;
-            continue;
-        }
+        // Another panel's tab is not ours to show; a closed tool view is not brought back.
+        if ((holder && holder != here) || (!holder && !entry.tab.isDocument())) continue;
+
+        TakeoffNavigationList opposite = forward ? here->back : here->forward;
         if (position) opposite = pushed(opposite, *position);
+        TakeoffNavigationList remaining(std::vector<TakeoffNavigationEntry>(
+            walked.begin(), walked.begin() + static_cast<std::ptrdiff_t>(left)));
 
         TakeoffWorkPanelState next = *here;
         CommitOptions options{.fronted = entry.tab, .recordNavigation = false};
@@ -87,9 +88,8 @@ void TakeoffWorkspaceNotifier::navigate(const std::string& panelId, bool forward
             if (here->preview) options.closed.insert(TakeoffWorkTab(*here->preview));
             next = withDocument(next, *entry.tab.document(), true);
         }
-        TakeoffNavigationList remaining(std::move(walked));
-        next.back = forward ? opposite : remaining;
-        next.forward = forward ? remaining : opposite;
+        next.back = forward ? std::move(opposite) : std::move(remaining);
+        next.forward = forward ? std::move(remaining) : std::move(opposite);
         if (const auto* document = entry.tab.document()) {
             options.documentPages = current.documentPages.with(document->key(), entry.page);
         }
@@ -97,7 +97,8 @@ void TakeoffWorkspaceNotifier::navigate(const std::string& panelId, bool forward
         commitPanels(replaced(current.panels, std::move(next)), focus, std::move(options));
         return;
     }
-    if (!dropped) return;
+    if (walked.empty()) return;
+    // Every entry was stale: the list is kept emptied.
     TakeoffWorkPanelState next = *here;
     (forward ? next.forward : next.back) = TakeoffNavigationList();
     const std::string focus = current.focusedPanelId;
@@ -273,13 +274,14 @@ void TakeoffWorkspaceNotifier::closeOthers(const TakeoffWorkTab& tab) {
 }
 
 void TakeoffWorkspaceNotifier::closeTabs(const TakeoffWorkPanelState& target,
-                                         const std::unordered_set<TakeoffWorkTab>& closing,
+                                         std::unordered_set<TakeoffWorkTab> closing,
                                          std::optional<TakeoffWorkTab> front) {
     if (closing.empty() && (!front || front == target.activeTab)) return;
     const TakeoffWorkspaceState& current = state();
     auto next = target.withStrip(target.strip().without(closing, current.activationHistory, front));
     const std::string focus = target.id;
-    commitPanels(replaced(current.panels, std::move(next)), focus, {.closed = closing, .fronted = std::move(front)});
+    commitPanels(replaced(current.panels, std::move(next)), focus,
+                 {.closed = std::move(closing), .fronted = std::move(front)});
 }
 
 void TakeoffWorkspaceNotifier::closePanel(const std::string& panelId) {

@@ -148,7 +148,7 @@ private:
                                               const TakeoffWorkTab& tab, const std::string& targetId,
                                               std::optional<int> index) const;
     bool hasPanel(const std::string& id) const { return panel(id) != nullptr; }
-    void closeTabs(const TakeoffWorkPanelState& panel, const std::unordered_set<TakeoffWorkTab>& closing,
+    void closeTabs(const TakeoffWorkPanelState& panel, std::unordered_set<TakeoffWorkTab> closing,
                    std::optional<TakeoffWorkTab> front);
 
     std::string storageKey() const;
