@@ -16,7 +16,7 @@ namespace {
 constexpr double minimumPanelFlex = 0.2;
 
 std::unordered_set<TakeoffWorkTab> tabSetOf(const std::vector<TakeoffWorkTab>& tabs) {
-    return std::unordered_set<TakeoffWorkTab>(tabs.begin(), tabs.end());
+    return std::unordered_set<TakeoffWorkTab>(tabs.begin(), tabs.end(), tabs.size());
 }
 
 }  // namespace

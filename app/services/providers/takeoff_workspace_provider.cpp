@@ -81,8 +81,16 @@ TakeoffDocumentPages withoutClosedDocuments(const TakeoffDocumentPages& pages,
         if (pages.find(key) != pages.end()) closed.push_back(std::move(key));
     }
     if (closed.empty()) return pages;
-    TakeoffDocumentPages::Map kept = pages.entries();
-    for (const auto& key : closed) kept.erase(key);
+    // One pass in key order: copying the whole map and erasing costs a node
+    // each way for every closed document.
+    std::sort(closed.begin(), closed.end());
+    TakeoffDocumentPages::Map kept;
+    auto next = closed.begin();
+    for (const auto& entry : pages) {
+        while (next != closed.end() && *next < entry.first) ++next;
+        if (next != closed.end() && *next == entry.first) continue;
+        kept.emplace_hint(kept.end(), entry);
+    }
     return TakeoffDocumentPages(std::move(kept));
 }
 
