@@ -9,7 +9,8 @@
 //     dynamic layers (goal under 16 ms);
 //   - the full repaint after a change beside the raw cairo fill and stroke of
 //     the very paths it draws, each iteration timing both ("ratio", goal at
-//     most 1.5);
+//     most 1.5), and the saved-mark painter alone over the same marks
+//     ("marks_ms": most of the repaint is its labels' text);
 //   - the controller's changed shapes alone, to judge a cache of geometry keys.
 //   edit_overlay_painter_bench [benchmark flags]
 
@@ -254,7 +255,16 @@ void BM_FullRepaintOverRaw(benchmark::State& state) {
     PathRecorder recorded;
     painter.paint(recorded, s.size);
     cairo_surface_t* window = whiteWindow();
-    double rawSeconds = 0, painterSeconds = 0;
+    {
+        // Fonts and label layouts warmed up, as in a running program.
+        cairo_t* cr = cairo_create(window);
+        CairoMeasurementCanvas canvas(cr);
+        painter.paint(canvas, s.size);
+        cairo_destroy(cr);
+    }
+    // The saved-mark painter alone over the same marks: what of the repaint is not this painter's own.
+    std::vector<AnnotationPtr> marks = s.controller->annotations();
+    double rawSeconds = 0, painterSeconds = 0, marksSeconds = 0;
     for (auto _ : state) {
         cairo_t* cr = cairo_create(window);
         toWindow(cr, s.size);
@@ -268,13 +278,21 @@ void BM_FullRepaintOverRaw(benchmark::State& state) {
         }
         cairo_surface_flush(window);
         const auto t2 = std::chrono::steady_clock::now();
+        {
+            CairoMeasurementCanvas canvas(cr);
+            painter.paintOnly(canvas, s.size, marks);
+        }
+        cairo_surface_flush(window);
+        const auto t3 = std::chrono::steady_clock::now();
         cairo_destroy(cr);
         rawSeconds += std::chrono::duration<double>(t1 - t0).count();
         painterSeconds += std::chrono::duration<double>(t2 - t1).count();
+        marksSeconds += std::chrono::duration<double>(t3 - t2).count();
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["raw_ms"] = n > 0 ? rawSeconds * 1000 / n : 0;
     state.counters["painter_ms"] = n > 0 ? painterSeconds * 1000 / n : 0;
+    state.counters["marks_ms"] = n > 0 ? marksSeconds * 1000 / n : 0;
     state.counters["ratio"] = rawSeconds > 0 ? painterSeconds / rawSeconds : 0;
     state.counters["paths"] = static_cast<double>(recorded.items.size());
     quillory::bench::goalAtMost(state, "ratio", 1.5);
