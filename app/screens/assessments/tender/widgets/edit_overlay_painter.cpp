@@ -411,29 +411,16 @@ void EditOverlayPainter::paintSelection(vondi::MeasurementCanvas& canvas, MarkSi
         return points;
     };
     if (const AnnotationPtr selected = controller_.selectedAnnotation()) {
-        // All discs in one fill and all rings in one stroke: a mark of a few
-        // hundred points would otherwise cost a cairo call per handle, far
-        // beyond a frame. Only where handles overlap do rings show over discs.
-        CanvasPath discs;
         for (const CanvasPoint& at : finiteHandles(*selected)) {
-            if (!finite(at)) continue;
-            discs.moveTo(at.x + kHandleRadius, at.y);
-            discs.arc(at.x, at.y, kHandleRadius, 0, 2 * std::numbers::pi);
-            discs.close();
+            if (finite(at)) handle(at);
         }
-        if (!discs.empty()) {
-            canvas.fillPath(discs, inputs_.primaryColor);
-            canvas.strokePath(discs, ring);
-        }
-        CanvasPath squares;
         for (const MarkPoint& mid : controller_.bulgeHandleMidpoints()) {
             const CanvasPoint at = onScreen(mid, size);
             if (!finite(at)) continue;
-            squares.addRect({at.x - kBulgeHalfSide, at.y - kBulgeHalfSide, at.x + kBulgeHalfSide, at.y + kBulgeHalfSide});
-        }
-        if (!squares.empty()) {
-            canvas.fillPath(squares, inputs_.primaryColor);
-            canvas.strokePath(squares, ring);
+            CanvasPath square;
+            square.addRect({at.x - kBulgeHalfSide, at.y - kBulgeHalfSide, at.x + kBulgeHalfSide, at.y + kBulgeHalfSide});
+            canvas.fillPath(square, inputs_.primaryColor);
+            canvas.strokePath(square, ring);
         }
     }
     if (const std::optional<EditOverlayHandle>& hovered = inputs_.hoveredHandle) {

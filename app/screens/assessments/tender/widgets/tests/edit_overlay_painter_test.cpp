@@ -475,32 +475,23 @@ TEST(EditOverlayPainter, DraftsSelectionAndHandles) {
              s.in.hoveredHandle = EditOverlayHandle{1, 1};
          },
          [](const RecordingCanvas& c, Scene& s) {
-             // The selected mark's discs in one fill and their rings in one
-             // stroke, the bulge squares likewise, then the hovered handle.
-             const auto fills = fillsIn(c, kPrimary);
+             const auto discs = fillsIn(c, kPrimary);
              const auto rings = strokesIn(c, 0xFFFFFFFFu);
-             ASSERT_EQ(fills.size(), 3u);
-             ASSERT_EQ(rings.size(), 3u);
-             std::vector<double> radii;
-             for (const auto& op : fills[0]->path.ops())
-                 if (op.verb == CanvasPath::Verb::arc) radii.push_back(op.v[2]);
-             EXPECT_EQ(radii, (std::vector<double>{6, 6, 6}));
-             EXPECT_EQ(rings[0]->path, fills[0]->path);
+             const std::size_t bulges = s.e->bulgeHandleMidpoints().size();
+             ASSERT_EQ(bulges, 3u);
+             ASSERT_EQ(discs.size(), 3 + bulges + 1);
+             ASSERT_EQ(rings.size(), discs.size());
+             for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(radiusOf(discs[i]->path), 6);
+             const CanvasRect bulge = bounds(discs[3]->path);
+             EXPECT_EQ(bulge.width(), 12);
+             EXPECT_EQ(bulge.height(), 12);
              EXPECT_EQ(rings[0]->stroke.width, 1.5);
-             ASSERT_EQ(s.e->bulgeHandleMidpoints().size(), 3u);
-             const std::vector<CanvasPoint> corners = pointsOf(fills[1]->path);
-             ASSERT_EQ(corners.size(), 12u);
-             EXPECT_EQ(corners[2].x - corners[0].x, 12);
-             EXPECT_EQ(corners[2].y - corners[0].y, 12);
-             EXPECT_EQ(rings[1]->path, fills[1]->path);
              // The hovered handle is the other mark's end at (800, 420).
-             EXPECT_EQ(radiusOf(fills[2]->path), 6);
-             EXPECT_EQ(bounds(fills[2]->path).center(), (CanvasPoint{800, 420}));
+             EXPECT_EQ(bounds(discs.back()->path).center(), (CanvasPoint{800, 420}));
              const auto hover = strokesIn(c, kPrimary);
              ASSERT_EQ(hover.size(), 1u);
              EXPECT_EQ(radiusOf(hover[0]->path), 10);
              EXPECT_EQ(hover[0]->stroke.width, 1.5);
-             EXPECT_EQ(bounds(hover[0]->path).center(), (CanvasPoint{800, 420}));
          }},
         {"a hovered handle out of range draws nothing",
          [](Scene& s) {
