@@ -405,13 +405,15 @@ void EditOverlayPainter::paintSelection(vondi::MeasurementCanvas& canvas, MarkSi
         canvas.fillPath(disc, inputs_.primaryColor);
         canvas.strokePath(disc, ring);
     };
-    const auto finiteHandles = [&](const vondi::Annotation& mark) {
+    const auto handlesOf = [&](const vondi::Annotation& mark) {
         std::vector<CanvasPoint> points;
-        for (const MarkPoint& p : draggableAnnotationHandles(mark, size)) points.push_back({p.x, p.y});
+        for (const MarkPoint& p : draggableAnnotationHandles(mark, size)) {
+            points.push_back(vondi::annotation_outline::clampToPage({p.x, p.y}, {0, 0, size.width, size.height}));
+        }
         return points;
     };
     if (const AnnotationPtr selected = controller_.selectedAnnotation()) {
-        for (const CanvasPoint& at : finiteHandles(*selected)) {
+        for (const CanvasPoint& at : handlesOf(*selected)) {
             if (finite(at)) handle(at);
         }
         for (const MarkPoint& mid : controller_.bulgeHandleMidpoints()) {
@@ -428,7 +430,7 @@ void EditOverlayPainter::paintSelection(vondi::MeasurementCanvas& canvas, MarkSi
         if (hovered->markIndex < 0 || hovered->markIndex >= static_cast<std::ptrdiff_t>(marks.size())) return;
         const AnnotationPtr& mark = marks[static_cast<std::size_t>(hovered->markIndex)];
         if (!mark) return;
-        const std::vector<CanvasPoint> handles = finiteHandles(*mark);
+        const std::vector<CanvasPoint> handles = handlesOf(*mark);
         if (hovered->handleIndex < 0 || hovered->handleIndex >= static_cast<std::ptrdiff_t>(handles.size())) return;
         const CanvasPoint at = handles[static_cast<std::size_t>(hovered->handleIndex)];
         if (!finite(at)) return;

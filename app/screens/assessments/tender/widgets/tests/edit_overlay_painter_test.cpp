@@ -505,6 +505,21 @@ TEST(EditOverlayPainter, DraftsSelectionAndHandles) {
              s.in.hoveredHandle = EditOverlayHandle{0, 1};
              EXPECT_FALSE(s.paintDynamic().ops().empty());
          }},
+        {"a handle far off the page is held near it, one that is not finite is left out",
+         [](Scene& s) {
+             s.e.start({line("far", {0.1, 0.1}, {1e12, kNaN})});
+             s.e->select(0);
+         },
+         [](const RecordingCanvas&, Scene& s) {
+             const RecordingCanvas c = s.paintDynamic();
+             ASSERT_EQ(c.fills().size(), 1u);
+             EXPECT_EQ(bounds(c.fills()[0].path).center(), (CanvasPoint{100, 70}));
+             s.e.start({line("far", {0.1, 0.1}, {1e12, 0.5})});
+             s.e->select(0);
+             const RecordingCanvas held = s.paintDynamic();
+             ASSERT_EQ(held.fills().size(), 2u);
+             EXPECT_LT(bounds(held.fills()[1].path).right, 1e6);
+         }},
         {"an edge snap is a ring",
          [](Scene& s) { s.e.start({}); s.in.snapTarget = CandidateSnap{SnapKind::edge, {0.5, 0.5}}; },
          [](const RecordingCanvas& c, Scene&) {
