@@ -78,6 +78,24 @@ double floatingChatPanelKeepClearBottom(Gtk::Widget& host) {
     return kept;
 }
 
+double floatingChatPanelKeepClearTop(Gtk::Widget& host) {
+    GtkWidget* hostWidget = GTK_WIDGET(host.gobj());
+    const int hostHeight = gtk_widget_get_allocated_height(hostWidget);
+    double kept = 0;
+    for (const auto& entry : marked()) {
+        GtkWidget* widget = entry->widget;
+        if (!widget || !gtk_widget_get_mapped(widget) || !gtk_widget_is_ancestor(widget, hostWidget)) continue;
+        int x = 0;
+        int top = 0;
+        if (!gtk_widget_translate_coordinates(widget, hostWidget, 0, 0, &x, &top)) continue;
+        const int bottom = top + gtk_widget_get_allocated_height(widget);
+        // Only a strip along the top edge.
+        if (top > 1 || bottom <= 0) continue;
+        kept = std::max(kept, static_cast<double>(std::min(bottom, hostHeight)));
+    }
+    return kept;
+}
+
 sigc::connection onFloatingChatPanelKeepClearChanged(std::function<void()> callback) {
     return changed().connect(std::move(callback));
 }
