@@ -845,6 +845,13 @@ TEST(EditOverlayPainter, RepaintsOnlyWhenAnInputDiffers) {
     EXPECT_FALSE(EditOverlayPainter(e.editor, hoverB).shouldRepaint(EditOverlayPainter(e.editor, hoverA)));
     hoverB.hoveredSpace = s2;
     EXPECT_TRUE(EditOverlayPainter(e.editor, hoverB).shouldRepaint(EditOverlayPainter(e.editor, hoverA)));
+    // Two candidates without an id are told apart by which of them it is.
+    DrawingCandidate first, second;
+    hoverA = in, hoverB = in;
+    hoverA.hoveredCandidate = EditOverlayHoveredCandidate::of(first);
+    hoverB.hoveredCandidate = EditOverlayHoveredCandidate::of(second);
+    EXPECT_TRUE(EditOverlayPainter(e.editor, hoverB).shouldRepaint(EditOverlayPainter(e.editor, hoverA)));
+    EXPECT_FALSE(EditOverlayPainter(e.editor, hoverA).shouldRepaint(EditOverlayPainter(e.editor, hoverA)));
     hoverB = in;
     hoverB.snapTarget = CandidateSnap{SnapKind::edge, {0.5, 0.5}};
     EXPECT_TRUE(EditOverlayPainter(e.editor, hoverB).shouldRepaint(EditOverlayPainter(e.editor, in)));
