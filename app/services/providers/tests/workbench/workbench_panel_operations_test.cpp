@@ -150,6 +150,16 @@ std::vector<WorkbenchCase> placingCases() {
          W({P("primary", {lineItems}).back({{files, 0}}), P("secondary", {files}).back({{lineItems, 0}})},
            "primary", {files, lineItems}),
          2},
+        {"a moved drawing keeps its page; the one closed after it loses its own",
+         W({P("primary", {files, fa, fb}).active(fa), P("secondary", {lineItems})}, "primary", {fa},
+           {{"file:a", 3}, {"file:b", 4}}),
+         [](auto& w) {
+             w.move(fa, "secondary");
+             w.closeUnpinned(fb);
+         },
+         W({P("primary", {files}).back({{fa, 3}}), P("secondary", {lineItems, fa}).active(fa).back({{lineItems, 0}})},
+           "secondary", {fa}, {{"file:a", 3}}),
+         2},
         {"move refused: unknown panel, a tab no panel holds", startLayout(),
          [](auto& w) {
              w.move(files, "nope");
