@@ -303,7 +303,8 @@ void ReviewItemsPanel::show() {
             button->signal_clicked().connect([this] { ref().invalidate(reviewItemsProvider(assessmentId_)); });
             message_->pack_start(*button, false, false);
         }
-        message_->show_all();
+        // The box is no_show_all, so show_all on it would show nothing.
+        for (auto* child : message_->get_children()) child->show_all();
         message_->show();
         spinner_->hide();
         spinner_->stop();
@@ -383,7 +384,7 @@ void ReviewItemsPanel::show() {
     spinner_->hide();
     spinner_->stop();
     message_->hide();
-    scroller_->show_all();
+    list_->show();
     scroller_->show();
 }
 
