@@ -395,6 +395,10 @@ Gtk::Widget* ReviewItemsPanel::buildRow(std::size_t index) {
         const ReviewItem& item = items_.at(row.item);
         auto* card = Gtk::manage(
             new ReviewItemCard(ref(), assessmentId_, item, states_.at(item.id), onOpenSource_));
+        // A card that grows or shrinks moves the rows below it.
+        card->onRebuilt([this] {
+            if (list_) list_->fillMargin();
+        });
         card->show_all();
         return card;
     }
@@ -560,6 +564,7 @@ void ReviewItemCard::redraw() {
     }
     pack_start(*buttons, false, false);
     show_all();
+    if (onRebuilt_) later(onRebuilt_);
 }
 
 Gtk::Widget* ReviewItemCard::factChoices(const ReviewFact& fact) {

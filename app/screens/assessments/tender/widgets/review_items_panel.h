@@ -129,6 +129,8 @@ public:
     // The list reloaded: rebuilds only when the item changed.
     void setItem(ReviewItem item, std::shared_ptr<ReviewCardState> state);
     const ReviewCardState& state() const { return *state_; }
+    // Told after each rebuild, which may change the card's height.
+    void onRebuilt(std::function<void()> callback) { onRebuilt_ = std::move(callback); }
     int builds() const { return builds_; }
 
 private:
@@ -148,6 +150,7 @@ private:
     ReviewItem item_;
     std::shared_ptr<ReviewCardState> state_;
     OpenReviewSource onOpenSource_;
+    std::function<void()> onRebuilt_;
     int builds_ = 0;
 };
 
