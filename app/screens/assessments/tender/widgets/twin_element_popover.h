@@ -5,6 +5,7 @@
 // drawing, its line items and its mark's edits. Every action is the host's;
 // the card keeps no state but its figure fields.
 
+#include "app/screens/assessments/tender/widgets/twin_element_popover_texts.h"
 #include "app/widgets/twin_viewer/twin_element_selection.h"
 #include "engine/async/future.h"
 #include "engine/ui/view.h"
@@ -31,8 +32,6 @@ class LineItem;
 
 namespace quillory {
 
-struct PooledOverlayChange;
-
 struct TwinElementPopoverInputs {
     std::string assessmentId;
     TwinElementSelection selection;
@@ -49,28 +48,6 @@ struct TwinElementPopoverInputs {
     std::function<void(std::string lineItemId)> onOpenDetails;
     std::function<void()> onChanged;
 };
-
-struct TwinPopoverChip {
-    std::string label;
-    bool warning = false;
-    bool operator==(const TwinPopoverChip&) const = default;
-};
-
-// The parts of the card that are texts.
-std::optional<std::string> twinPopoverSubtitle(const TwinElementSelection& selection);
-std::vector<TwinPopoverChip> twinPopoverChips(const TwinElementSelection& selection);
-std::optional<std::string> twinPopoverProvenance(const TwinElementSelection& selection);
-// "2 items", "1 item" or "not priced yet", counting distinct ids.
-std::string twinPricedCountLabel(const std::vector<std::string>& lineItemIds);
-// "2 links awaiting review · 1 unlink awaiting review"; none when nothing waits.
-std::optional<std::string> twinAwaitingReview(const TwinElementSelection& selection,
-                                              const std::vector<PooledOverlayChange>& pool);
-// The lines of the worked formula of how the element was measured.
-std::vector<std::string> twinMeasuredLines(const TwinElementSelection& selection);
-// Rounded to two decimals, written in the shortest form, always with a point: 3 gives "3.0".
-std::string twinFigureText(double value);
-// The shortest text that reads back to value, always with a point.
-std::string twinShortestText(double value);
 
 class TwinFigureField;
 

@@ -4,6 +4,7 @@
 // directly: each mark the element is built from gets its own proposed change
 // in the overlay pool, for a reviewer to accept or reject.
 
+#include "app/screens/assessments/tender/widgets/twin_line_item_link_rules.h"
 #include "app/widgets/shared/components/widget_handle.h"
 #include "app/widgets/twin_viewer/twin_element_selection.h"
 #include "engine/async/future.h"
@@ -34,8 +35,6 @@ class VirtualList;
 
 namespace quillory {
 
-struct PooledOverlayChange;
-
 struct TwinLinkRequest {
     TwinElementSelection selection;
     std::vector<TwinElementMark> marks;
@@ -43,27 +42,6 @@ struct TwinLinkRequest {
     bool link = true;
     std::string lineItemId;
 };
-
-// The marks whose line items hold the id, in order.
-std::vector<TwinElementMark> twinMarksBacking(const std::vector<TwinElementMark>& marks, const std::string& lineItemId);
-// The marks in the unit (normalised alike), in order; none for a unit that normalises to nothing.
-std::vector<TwinElementMark> twinMarksMatchingUnit(const std::vector<TwinElementMark>& marks,
-                                                   const std::optional<std::string>& unit);
-// The open "lineItems" proposals per mark id; marks that add and remove nothing are absent.
-std::map<std::string, TwinPendingLinks> twinPendingLinks(const std::vector<PooledOverlayChange>& changes);
-
-// One row of the mark chooser, in the order shown.
-struct TwinMarkChoiceRow {
-    const TwinElementMark* mark = nullptr;
-    std::string title;
-    std::string subtitle;
-    std::string key;
-};
-// The marks in the unit first, then the others, each in the element's order.
-std::vector<TwinMarkChoiceRow> twinMarkChoiceRows(const std::vector<TwinElementMark>& marks,
-                                                  const std::optional<std::string>& unit);
-std::string twinMarkChooserMessage(const std::vector<TwinElementMark>& marks, const std::optional<std::string>& unit,
-                                   const std::string& lineItemName);
 
 // "Which measurement?" over the dialog layer of context; none on "Cancel" or a dismissal.
 engine::Future<std::optional<TwinElementMark>> showTwinMarkChooser(Gtk::Widget& context,

@@ -1,10 +1,11 @@
 #pragma once
 
-// Small pieces the element card, its link editor and the review panel share.
+// The plain label the element card, its link editor and the review panel share.
+
+#include "app/screens/assessments/tender/widgets/twin_review_format.h"
 
 #include <gtkmm/label.h>
 
-#include <cstdio>
 #include <string>
 
 namespace quillory {
@@ -16,13 +17,6 @@ inline Gtk::Label* plainTextLabel(const std::string& text, const std::string& na
     if (!name.empty()) label->set_name(name);
     label->set_xalign(0);
     return label;
-}
-
-// Exactly two decimals, in every locale's "C" form.
-inline std::string twoDecimals(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
 }
 
 }  // namespace quillory
