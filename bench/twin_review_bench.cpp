@@ -214,8 +214,8 @@ void BM_LinkEditorKeystrokeOver10000Items(benchmark::State& state) {
         search->set_text(queries[next++ % std::size(queries)]);
         while (!drawn) Gtk::Main::iteration(true);
         state.SetIterationTime(std::chrono::duration<double>(*drawn - start).count());
-        state.counters["rows"] = static_cast<double>(editor->shownIds().size());
     }
+    state.counters["rows"] = static_cast<double>(editor->shownIds().size());
     window.hide();
     drain();
 }

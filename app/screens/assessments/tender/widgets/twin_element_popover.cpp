@@ -514,9 +514,31 @@ Gtk::Widget* TwinElementPopover::lockOf(const vondi::LineItem& item) {
     return badge;
 }
 
+namespace {
+
+// The items of the tree with one of the ids, in tree order; stops once all are found.
+void collectPriced(const std::vector<vondi::LineItemPtr>& items, const std::set<std::string>& wanted,
+                   std::vector<vondi::LineItemPtr>& out) {
+    for (const auto& item : items) {
+        if (out.size() == wanted.size()) return;
+        if (!item) continue;
+        if (wanted.count(item->id)) out.push_back(item);
+        collectPriced(item->childLineItems, wanted, out);
+    }
+}
+
+}  // namespace
+
 void TwinElementPopover::rebuildPrices() {
     if (!pricedContent_) return;
-    for (auto* child : pricedContent_->get_children()) pricedContent_->remove(*child);
+    const vondi::AppThemeForNewWidgets newWidgets(vondi::appThemeOf(*this));
+    if (!pricedNotes_) {
+        pricedNotes_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+        pricedRows_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+        pricedContent_->pack_start(*pricedNotes_, false, false);
+        pricedContent_->pack_start(*pricedRows_, false, false);
+    }
+    for (auto* child : pricedNotes_->get_children()) pricedNotes_->remove(*child);
     const auto& selection = inputs_.selection;
     if (pricesCount_) pricesCount_->set_text(twinPricedCountLabel(selection.lineItemIds));
 
@@ -524,9 +546,7 @@ void TwinElementPopover::rebuildPrices() {
     std::vector<vondi::LineItemPtr> priced;
     if (tree.hasValue()) {
         const std::set<std::string> wanted(selection.lineItemIds.begin(), selection.lineItemIds.end());
-        for (const auto& item : flattenLineItems(tree.value().allItems)) {
-            if (item && wanted.count(item->id)) priced.push_back(item);
-        }
+        collectPriced(tree.value().allItems, wanted, priced);
     }
     const auto& pool = ref().read(overlayPoolProvider(inputs_.assessmentId));
     static const std::vector<PooledOverlayChange> none;
@@ -534,7 +554,7 @@ void TwinElementPopover::rebuildPrices() {
     if (const auto waiting = twinAwaitingReview(selection, changes)) {
         auto* label = plainTextLabel(*waiting, "twin_popover_awaiting_review");
         vondi::setLabelTextStyle(*label, vondi::appThemeOf(*this).textTheme.bodySmall);
-        pricedContent_->pack_start(*label, false, false);
+        pricedNotes_->pack_start(*label, false, false);
     }
     std::vector<std::string> locked;
     for (const auto& item : priced) {
@@ -547,9 +567,14 @@ void TwinElementPopover::rebuildPrices() {
         unlockAll->set_relief(Gtk::RELIEF_NONE);
         unlockAll->set_halign(Gtk::ALIGN_START);
         unlockAll->signal_clicked().connect([this, locked] { spawn(unlock(locked)); });
-        pricedContent_->pack_start(*unlockAll, false, false);
+        pricedNotes_->pack_start(*unlockAll, false, false);
     }
+    pricedNotes_->show_all();
+
+    // A row still priced is given its new inputs, so an edit under way in it stays.
     const QsFormat format;
+    std::map<std::string, LineItemQuickEditRow*> kept;
+    int position = 0;
     for (const auto& item : priced) {
         LineItemQuickEditRowInputs row;
         row.assessmentId = inputs_.assessmentId;
@@ -568,11 +593,22 @@ void TwinElementPopover::rebuildPrices() {
         row.onSaved = [this](double) {
             if (inputs_.onChanged) inputs_.onChanged();
         };
-        auto* quick = Gtk::manage(new LineItemQuickEditRow(containerRef(), std::move(row)));
-        quick->set_name("twin_popover_item_" + item->id);
-        pricedContent_->pack_start(*quick, false, false);
+        LineItemQuickEditRow* quick = nullptr;
+        if (const auto found = priceRows_.find(item->id); found != priceRows_.end()) {
+            quick = found->second;
+            priceRows_.erase(found);
+            quick->update(std::move(row));
+        } else {
+            quick = Gtk::manage(new LineItemQuickEditRow(containerRef(), std::move(row)));
+            quick->set_name("twin_popover_item_" + item->id);
+            pricedRows_->pack_start(*quick, false, false);
+            quick->show_all();
+        }
+        pricedRows_->reorder_child(*quick, position++);
+        kept[item->id] = quick;
     }
-    pricedContent_->show_all();
+    for (const auto& [id, gone] : priceRows_) pricedRows_->remove(*gone);
+    priceRows_ = std::move(kept);
 }
 
 engine::Future<void> TwinElementPopover::unlock(std::vector<std::string> lineItemIds) {

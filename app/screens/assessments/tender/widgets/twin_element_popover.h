@@ -49,6 +49,7 @@ struct TwinElementPopoverInputs {
     std::function<void()> onChanged;
 };
 
+class LineItemQuickEditRow;
 class TwinFigureField;
 
 class TwinElementPopover : public engine::ui::View<Gtk::Box> {
@@ -81,6 +82,9 @@ private:
     Gtk::Box* column_ = nullptr;
     Gtk::Box* pricesBody_ = nullptr;
     Gtk::Box* pricedContent_ = nullptr;
+    Gtk::Box* pricedNotes_ = nullptr;
+    Gtk::Box* pricedRows_ = nullptr;
+    std::map<std::string, LineItemQuickEditRow*> priceRows_;
     Gtk::Label* pricesCount_ = nullptr;
     std::map<std::string, TwinFigureField*> figureFields_;
 };

@@ -267,12 +267,23 @@ void TwinLineItemLinkEditor::showTree() {
     retry_->set_visible(failed);
     if (loading || failed) {
         all_.clear();
+        names_.clear();
+        keys_.clear();
         shown_.clear();
         empty_->hide();
         if (scroller_) scroller_->hide();
         return;
     }
-    all_ = tree.hasValue() ? flattenLineItems(tree.value().allItems) : std::vector<vondi::LineItemPtr>{};
+    all_.clear();
+    names_.clear();
+    keys_.clear();
+    // Groups never show; the others' names are lower-cased once per tree, not per keystroke.
+    for (auto& item : tree.hasValue() ? flattenLineItems(tree.value().allItems) : std::vector<vondi::LineItemPtr>{}) {
+        if (!item || item->lineItemType.value_or("") == "GROUP") continue;
+        names_.push_back(item->name ? vondi::lowerCaseForMatching(*item->name) : std::string());
+        keys_.emplace_back(item->id);
+        all_.push_back(std::move(item));
+    }
     applyFilter();
 }
 
@@ -280,10 +291,8 @@ void TwinLineItemLinkEditor::applyFilter() {
     const auto& tree = ref().read(assessmentLineItemsProvider(assessmentId_));
     if (!tree.hasValue() || (tree.hasError() && !tree.isLoading())) return;
     shown_.clear();
-    for (const auto& item : all_) {
-        if (!item || item->lineItemType.value_or("") == "GROUP") continue;
-        const std::string name = item->name ? vondi::lowerCaseForMatching(*item->name) : std::string();
-        if (name.find(query_) != std::string::npos) shown_.push_back(item);
+    for (std::size_t i = 0; i < all_.size(); ++i) {
+        if (names_[i].find(query_) != std::string::npos) shown_.push_back(i);
     }
     empty_->set_visible(shown_.empty());
     if (shown_.empty()) {
@@ -302,16 +311,16 @@ void TwinLineItemLinkEditor::applyFilter() {
         scroller_->add(*list_);
         pack_start(*scroller_, false, false);
     }
-    std::vector<std::string> keys;
+    std::vector<engine::ui::RowKey> keys;
     keys.reserve(shown_.size());
-    for (const auto& item : shown_) keys.push_back(item->id);
-    list_->setRows(keys);
+    for (const std::size_t i : shown_) keys.push_back(keys_[i]);
+    list_->setRows(std::move(keys));
     scroller_->show_all();
 }
 
 std::vector<std::string> TwinLineItemLinkEditor::shownIds() const {
     std::vector<std::string> ids;
-    for (const auto& item : shown_) ids.push_back(item->id);
+    for (const std::size_t i : shown_) ids.push_back(all_[i]->id);
     return ids;
 }
 
@@ -347,7 +356,7 @@ Gtk::Widget* TwinLineItemLinkEditor::buildRow(std::size_t index) {
 
 void TwinLineItemLinkEditor::updateRow(Gtk::Widget& widget, std::size_t index) {
     if (index >= shown_.size()) return;
-    const auto& item = shown_[index];
+    const auto& item = all_[shown_[index]];
     auto& row = static_cast<Gtk::Box&>(widget);
     auto children = row.get_children();
     auto* texts = static_cast<Gtk::Box*>(children.at(0));
@@ -369,7 +378,7 @@ void TwinLineItemLinkEditor::updateRow(Gtk::Widget& widget, std::size_t index) {
 void TwinLineItemLinkEditor::updateButtons() {
     if (!list_) return;
     for (std::size_t i = 0; i < shown_.size(); ++i) {
-        if (auto* row = list_->widgetFor(engine::ui::RowKey(shown_[i]->id))) updateRow(*row, i);
+        if (auto* row = list_->widgetFor(keys_[shown_[i]])) updateRow(*row, i);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "engine/async/future.h"
 #include "engine/state/ref.h"
 #include "engine/ui/view.h"
+#include "engine/ui/virtual_list_key.h"
 #include "vondi_common/models/model_fwd.h"
 
 #include <gtkmm/box.h>
@@ -82,8 +83,12 @@ private:
     TwinElementSelection selection_;
     std::string query_;
     std::optional<std::string> running_;
+    // The items a search can show, and their names in lower case.
     std::vector<vondi::LineItemPtr> all_;
-    std::vector<vondi::LineItemPtr> shown_;
+    std::vector<std::string> names_;
+    std::vector<engine::ui::RowKey> keys_;
+    // Indexes into all_ of the rows shown.
+    std::vector<std::size_t> shown_;
 
     Gtk::Entry* search_ = nullptr;
     Gtk::ProgressBar* loading_ = nullptr;
