@@ -481,8 +481,8 @@ Gtk::Expander* TwinElementPopover::section(const std::string& key, const std::st
     head->pack_end(*countLabel, false, false);
     if (countOut) *countOut = countLabel;
     head->set_hexpand(true);
-    expander->set_label_widget(*head);
     expander->set_label_fill(true);
+    expander->set_label_widget(*head);
     body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
     body->set_margin_top(4);
     expander->add(*body);

@@ -339,6 +339,23 @@ TEST_F(ReviewPanel, PicksPreviewAndThenApply) {
     EXPECT_NE(find("review_item_confirm_r1"), nullptr);
 }
 
+TEST_F(ReviewPanel, AnIncompleteAnswerStartsNoPreview) {
+    Json item = heightItem();
+    item["facts"].push_back(Json{{"path", "wall.finish"}, {"chosen", nullptr},
+                                 {"options", Json::array({Json{{"value", "paint"}}, Json{{"value", "tile"}}})}});
+    items = Json::array({item});
+    open();
+    EXPECT_FALSE(sensitive("review_item_confirm_r1"));
+    tapNamed("review_item_option_r1_wall.height_2.7");
+    EXPECT_TRUE(answerBodies().empty()) << "the finish is still open";
+    EXPECT_EQ(find("review_item_preview"), nullptr);
+    EXPECT_FALSE(sensitive("review_item_apply_r1"));
+    tapNamed("review_item_option_r1_wall.finish_tile");
+    ASSERT_TRUE(advanceUntil([&] { return find("review_item_preview") != nullptr; }));
+    ASSERT_EQ(answerBodies().size(), 1u);
+    EXPECT_EQ(answerBodies()[0]["facts"].dump(), R"({"wall.height":2.7,"wall.lined":true,"wall.finish":"tile"})");
+}
+
 TEST_F(ReviewPanel, AnswersReportTheirOutcome) {
     struct Case {
         const char* what;
