@@ -16,9 +16,9 @@
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/widgets/currency_scope.h"
 #include "vondi_common/widgets/document/doc_style.h"
+#include "vondi_common/widgets/document/doc_tag.h"
 
 #include <gtkmm/button.h>
-#include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
@@ -351,11 +351,7 @@ void ReviewItemCard::redraw() {
         pack_start(*error, false, false);
     }
 
-    auto* buttons = Gtk::make_managed<Gtk::FlowBox>();
-    buttons->set_selection_mode(Gtk::SELECTION_NONE);
-    buttons->set_column_spacing(6);
-    buttons->set_row_spacing(6);
-    buttons->set_max_children_per_line(8);
+    auto* buttons = Gtk::manage(new vondi::DocTagWrap(6, 6, Gtk::ALIGN_START));
     auto pageButtons = [&](const std::vector<ReviewMark>& marks, const std::string& prefix,
                            const std::function<std::string(std::size_t)>& count) {
         const auto pages = ReviewMarkPage::of(marks);
@@ -372,7 +368,7 @@ void ReviewItemCard::redraw() {
             row->pack_start(*text, false, false);
             button->add(*row);
             button->signal_clicked().connect([this, marks, page] { showMarks(marks, page); });
-            buttons->add(*button);
+            buttons->append(*button);
         }
     };
     pageButtons(item_.marks, "review_item_show", [](std::size_t n) { return reviewMarkCount(n); });
@@ -390,19 +386,19 @@ void ReviewItemCard::redraw() {
         apply->get_style_context()->add_class("suggested-action");
         apply->set_sensitive(!state_->busy && complete && state_->preview.has_value());
         apply->signal_clicked().connect([this] { later([this] { spawn(run(false)); }); });
-        buttons->add(*apply);
+        buttons->append(*apply);
     } else {
         auto* confirm = Gtk::make_managed<Gtk::Button>("Confirm");
         confirm->set_name("review_item_confirm_" + item_.id);
         confirm->set_sensitive(!state_->busy && complete);
         confirm->signal_clicked().connect([this] { later([this] { spawn(run(false)); }); });
-        buttons->add(*confirm);
+        buttons->append(*confirm);
     }
     if (state_->busy) {
         auto* spinner = Gtk::make_managed<Gtk::Spinner>();
         spinner->set_name("review_item_busy");
         spinner->start();
-        buttons->add(*spinner);
+        buttons->append(*spinner);
     }
     pack_start(*buttons, false, false);
     show_all();
@@ -426,11 +422,7 @@ Gtk::Widget* ReviewItemCard::factChoices(const ReviewFact& fact) {
                         false, false);
         return box;
     }
-    auto* chips = Gtk::make_managed<Gtk::FlowBox>();
-    chips->set_selection_mode(Gtk::SELECTION_NONE);
-    chips->set_column_spacing(4);
-    chips->set_row_spacing(4);
-    chips->set_max_children_per_line(8);
+    auto* chips = Gtk::manage(new vondi::DocTagWrap(4, 4, Gtk::ALIGN_START));
     for (const auto& option : fact.options) {
         const std::string text = reviewValueText(option.value);
         auto* chip = Gtk::make_managed<Gtk::ToggleButton>();
@@ -444,7 +436,7 @@ Gtk::Widget* ReviewItemCard::factChoices(const ReviewFact& fact) {
         chip->set_sensitive(!state_->busy);
         // Connected after set_active, which clicks the button itself.
         chip->signal_clicked().connect([this, fact, value = option.value] { pick(fact, value); });
-        chips->add(*chip);
+        chips->append(*chip);
     }
     box->pack_start(*chips, false, false);
     return box;

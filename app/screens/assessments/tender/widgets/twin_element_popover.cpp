@@ -26,12 +26,12 @@
 #include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/document/doc_formula.h"
 #include "vondi_common/widgets/document/doc_style.h"
+#include "vondi_common/widgets/document/doc_tag.h"
 #include "vondi_common/widgets/takeoff/measurement_swatch.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/expander.h>
-#include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
@@ -46,15 +46,7 @@ namespace quillory {
 
 namespace {
 
-Gtk::FlowBox* wrapBox(int spacing) {
-    auto* flow = Gtk::make_managed<Gtk::FlowBox>();
-    flow->set_selection_mode(Gtk::SELECTION_NONE);
-    flow->set_homogeneous(false);
-    flow->set_column_spacing(spacing);
-    flow->set_row_spacing(spacing);
-    flow->set_max_children_per_line(12);
-    return flow;
-}
+vondi::DocTagWrap* wrapBox(int spacing) { return Gtk::manage(new vondi::DocTagWrap(spacing, spacing, Gtk::ALIGN_START)); }
 
 Gtk::Widget* icon(const char* name, int size) { return Gtk::manage(Glib::wrap(vondi::materialIcon(name, size))); }
 
@@ -437,7 +429,7 @@ Gtk::Widget* TwinElementPopover::figures() {
             "* { background-color: " + vondi::cssColor(theme.colorScheme.surfaceContainerLow) +
                 "; border-left: 3px solid " + vondi::cssColor(lineItemGroundingColor(theme, bandOf(figure.tier))) +
                 "; padding: 4px 8px; border-radius: 4px; }");
-        flow->add(*cell);
+        flow->append(*cell);
     }
     return flow;
 }
@@ -457,7 +449,7 @@ Gtk::Widget* TwinElementPopover::chips() {
         vondi::setSharedStylesheet(*box, "twin-chip",
                                    "* { border: 1px solid " + vondi::cssColor((color & 0x00FFFFFFu) | 0x80000000u) +
                                        "; border-radius: 10px; padding: 2px 8px; background-color: transparent; }");
-        flow->add(*box);
+        flow->append(*box);
     }
     return flow;
 }
