@@ -206,7 +206,8 @@ void BM_LinkEditorKeystrokeOver10000Items(benchmark::State& state) {
         state.SkipWithError("no search field");
         return;
     }
-    const char* queries[] = {"i", "it", "ite", "item", "item 1", "item 12", "item", ""};
+    // Each keystroke changes the rows: 10,000, then about 1,111, 111, 11, and back.
+    const char* queries[] = {"i", "item 1", "item 12", "item 123", "item 12", "item 1", "lining", "item 9"};
     std::size_t next = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();

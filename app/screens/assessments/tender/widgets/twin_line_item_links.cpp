@@ -284,16 +284,21 @@ void TwinLineItemLinkEditor::showTree() {
         keys_.emplace_back(item->id);
         all_.push_back(std::move(item));
     }
+    // A new tree always gives the list its rows again, even where the indexes match.
+    shown_.clear();
     applyFilter();
 }
 
 void TwinLineItemLinkEditor::applyFilter() {
     const auto& tree = ref().read(assessmentLineItemsProvider(assessmentId_));
     if (!tree.hasValue() || (tree.hasError() && !tree.isLoading())) return;
-    shown_.clear();
+    std::vector<std::size_t> shown;
     for (std::size_t i = 0; i < all_.size(); ++i) {
-        if (names_[i].find(query_) != std::string::npos) shown_.push_back(i);
+        if (names_[i].find(query_) != std::string::npos) shown.push_back(i);
     }
+    // A keystroke that keeps the same rows (typing on within a word) leaves the list alone.
+    if (list_ && shown == shown_ && !shown_.empty()) return;
+    shown_ = std::move(shown);
     empty_->set_visible(shown_.empty());
     if (shown_.empty()) {
         if (scroller_) scroller_->hide();
@@ -308,6 +313,11 @@ void TwinLineItemLinkEditor::applyFilter() {
                                                         {.estimatedRowHeight = 48, .margin = 120}));
         list_->set_name("twin_link_list");
         list_->setUpdater([this](Gtk::Widget& row, std::size_t index) { updateRow(row, index); });
+        // A search swaps most rows: those that leave show the rows that come in.
+        list_->setRecycler([this](Gtk::Widget& row, std::size_t index) {
+            updateRow(row, index);
+            return true;
+        });
         scroller_->add(*list_);
         pack_start(*scroller_, false, false);
     }
