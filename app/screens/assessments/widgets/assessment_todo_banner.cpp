@@ -53,7 +53,7 @@ void AssessmentTodoBanner::onMount() {
 
 void AssessmentTodoBanner::draw(std::int64_t open) {
     ++redraws_;
-    for (Gtk::Widget* child : get_children()) delete child;
+    for (Gtk::Widget* child : get_children()) gtk_widget_destroy(child->gobj());
     if (open <= 0) {
         hide();
         return;

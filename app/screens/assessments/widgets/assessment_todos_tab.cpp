@@ -156,6 +156,9 @@ constexpr char32_t kPriorityGlyph = 0xE0D1;  // flag
 constexpr char32_t kErrorGlyph = 0xE07F;     // circle-alert
 constexpr int kGroupExpandedUpTo = 10;
 
+// Through GTK, so a managed widget's children go while its members still live.
+void destroyTodoWidget(Gtk::Widget* widget) { gtk_widget_destroy(widget->gobj()); }
+
 std::string doneGroupKey(bool agent) { return agent ? "agent" : "people"; }
 
 Gtk::Label* oneLineLabel(const std::string& text, const std::string& name) {
@@ -215,13 +218,14 @@ Gtk::Widget* childNamed(Gtk::Widget& root, const char* name) {
 // body when it closes).
 class GoneBox : public Gtk::Box {
 public:
-    GoneBox(std::function<void()> gone) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), gone_(std::move(gone)) {}
+    explicit GoneBox(std::function<void(GoneBox*)> gone)
+        : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), gone_(std::move(gone)) {}
     ~GoneBox() override {
-        if (gone_) gone_();
+        if (gone_) gone_(this);
     }
 
 private:
-    std::function<void()> gone_;
+    std::function<void(GoneBox*)> gone_;
 };
 
 class TodoList : public engine::ui::View<Gtk::Box> {
@@ -245,6 +249,10 @@ private:
         GoneBox* page = nullptr;
         Gtk::Box* rows = nullptr;
         Gtk::Box* pager = nullptr;
+        Gtk::Button* previous = nullptr;
+        Gtk::Button* next = nullptr;
+        Gtk::Label* range = nullptr;
+        int shownPage = 0;
         std::map<std::string, Row> built;
     };
 
@@ -252,7 +260,8 @@ private:
     bool canStart() const { return canDecide() && !view_.busyTaskId; }
     void requestRebuild();
     void rebuild();
-    void rebuildHeader();
+    void buildHeader();
+    void updateHeader();
     void rebuildGroups();
     void fillPage(TodoType type);
     Gtk::Widget* buildPage(TodoType type);
@@ -289,6 +298,16 @@ private:
     Gtk::ScrolledWindow scroll_;
     Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 12};
     Gtk::Box header_{Gtk::ORIENTATION_VERTICAL, 12};
+    Gtk::Box statsSlot_{Gtk::ORIENTATION_VERTICAL, 0};
+    Gtk::Label summary_;
+    Gtk::Button ownerMenu_;
+    Gtk::Widget* ownerGlyph_ = nullptr;
+    Gtk::FlowBox chips_;
+    std::array<Gtk::ToggleButton*, 4> chipButtons_{};
+    Gtk::Box bannerSlot_{Gtk::ORIENTATION_VERTICAL, 0};
+    Gtk::Box emptySlot_{Gtk::ORIENTATION_VERTICAL, 0};
+    std::optional<std::array<std::int64_t, 3>> shownStats_;
+    std::string shownEmpty_;
     Gtk::Box groups_{Gtk::ORIENTATION_VERTICAL, 12};
     Gtk::Box doneCard_{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Expander doneExpander_;
@@ -307,6 +326,7 @@ TodoList::TodoList(engine::Ref ref, AssessmentTodosTabInputs inputs)
     scroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroll_.set_vexpand(true);
     column_.set_border_width(12);
+    buildHeader();
     column_.pack_start(header_, false, false);
     column_.pack_start(groups_, false, false);
     doneTitle_.set_name("todos_done_title");
@@ -321,6 +341,10 @@ TodoList::TodoList(engine::Ref ref, AssessmentTodosTabInputs inputs)
     doneCard_.get_style_context()->add_class("frame");
     doneCard_.pack_start(doneExpander_, false, false);
     doneCard_.set_no_show_all(true);
+    // The card's own show_all never reaches them: it is shown by hand.
+    doneExpander_.show();
+    doneTitle_.show();
+    doneBody_.show();
     column_.pack_start(doneCard_, false, false);
     scroll_.add(column_);
     pack_start(scroll_, true, true);
@@ -370,7 +394,7 @@ void TodoList::requestRebuild() {
 void TodoList::rebuild() {
     pendingRebuild_.disconnect();
     derived_ = deriveTodoList(state_, view_);
-    rebuildHeader();
+    updateHeader();
     rebuildGroups();
     doneCard_.set_visible(derived_.doneCount > 0);
     doneTitle_.set_text("Done (" + std::to_string(derived_.doneCount) + ")");
@@ -379,54 +403,39 @@ void TodoList::rebuild() {
     scroll_.show();
 }
 
-void TodoList::rebuildHeader() {
-    for (Gtk::Widget* child : header_.get_children()) delete child;
-    const TodoListDerived& d = derived_;
-
-    auto* stats = Gtk::make_managed<PaneStatStrip>(std::vector<PaneStat>{
-        {.label = "Open", .value = std::to_string(d.openCount), .detail = "to do",
-         .tone = d.openCount > 0 ? PaneTone::warning : PaneTone::neutral, .icon = todoTypeIcon(TodoType::task),
-         .valueKey = "todos_stat_open"},
-        {.label = "Needs you", .value = std::to_string(d.needsYouCount), .detail = "waiting on an answer",
-         .tone = d.needsYouCount > 0 ? PaneTone::danger : PaneTone::neutral, .icon = kWaitingGlyph,
-         .valueKey = "todos_stat_needs_you"},
-        {.label = "Done", .value = std::to_string(d.doneCount), .detail = "settled", .tone = PaneTone::positive,
-         .icon = kDoneGlyph, .valueKey = "todos_stat_done"},
-    });
-    header_.pack_start(*stats, false, false);
-
+void TodoList::buildHeader() {
+    header_.pack_start(statsSlot_, false, false);
     auto* summaryRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-    const std::string open = d.openCount == 0 ? std::string("Nothing open") : std::to_string(d.openCount) + " open";
-    auto* summary = oneLineLabel(open + " \u00b7 " + std::to_string(d.doneCount) + " done", "todos_summary");
-    summary->get_style_context()->add_class("dim-label");
-    summaryRow->pack_start(*summary, true, true);
-    if (d.owners.size() >= 2) {
-        auto* menu = Gtk::make_managed<Gtk::Button>();
-        menu->set_name("todos_owner_menu");
-        menu->set_tooltip_text("Filter by owner");
-        menu->set_relief(Gtk::RELIEF_NONE);
-        menu->add(*todoTypeGlyph(kOwnerGlyph, 18));
-        vondi::setDocInk(*menu->get_child(),
-                         paneToneColor(*this, d.ownerFilter ? PaneTone::primary : PaneTone::neutral));
-        menu->signal_clicked().connect([this, menu] { openOwnerMenu(*menu); });
-        summaryRow->pack_start(*menu, false, false);
-    }
+    summary_.set_name("todos_summary");
+    summary_.set_xalign(0);
+    summary_.set_ellipsize(Pango::ELLIPSIZE_END);
+    summary_.get_style_context()->add_class("dim-label");
+    summaryRow->pack_start(summary_, true, true);
+    ownerMenu_.set_name("todos_owner_menu");
+    ownerMenu_.set_tooltip_text("Filter by owner");
+    ownerMenu_.set_relief(Gtk::RELIEF_NONE);
+    ownerGlyph_ = todoTypeGlyph(kOwnerGlyph, 18);
+    ownerMenu_.add(*ownerGlyph_);
+    ownerMenu_.set_no_show_all(true);
+    ownerGlyph_->show();
+    ownerMenu_.signal_clicked().connect([this] { openOwnerMenu(ownerMenu_); });
+    summaryRow->pack_start(ownerMenu_, false, false);
     auto* refreshButton = iconButton("refresh", "Refresh to-dos", "todos_refresh");
     refreshButton->signal_clicked().connect([this] { spawn(refresh()); });
     summaryRow->pack_start(*refreshButton, false, false);
     header_.pack_start(*summaryRow, false, false);
 
-    auto* chips = Gtk::make_managed<Gtk::FlowBox>();
-    chips->set_name("todos_filters");
-    chips->set_selection_mode(Gtk::SELECTION_NONE);
-    chips->set_homogeneous(false);
-    chips->set_column_spacing(6);
-    chips->set_row_spacing(6);
-    chips->set_max_children_per_line(8);
-    const auto chip = [&](const std::string& text, const std::string& key, std::optional<TodoType> type) {
-        auto* button = Gtk::make_managed<Gtk::ToggleButton>(text);
-        button->set_name(key);
-        button->set_active(view_.typeFilter == type);
+    chips_.set_name("todos_filters");
+    chips_.set_selection_mode(Gtk::SELECTION_NONE);
+    chips_.set_homogeneous(false);
+    chips_.set_column_spacing(6);
+    chips_.set_row_spacing(6);
+    chips_.set_max_children_per_line(8);
+    const std::optional<TodoType> types[] = {std::nullopt, TodoType::task, TodoType::assumption, TodoType::check};
+    for (std::size_t i = 0; i < chipButtons_.size(); ++i) {
+        const std::optional<TodoType> type = types[i];
+        auto* button = Gtk::make_managed<Gtk::ToggleButton>();
+        button->set_name(type ? "todos_filter_" + std::string(type->name()) : std::string("todos_filter_all"));
         button->signal_toggled().connect([this, button, type] {
             if (syncingChips_) return;
             if (view_.typeFilter == type) {
@@ -438,37 +447,83 @@ void TodoList::rebuildHeader() {
             }
             chooseType(type);
         });
-        chips->add(*button);
-    };
-    chip("All (" + std::to_string(d.remainingTotal) + ")", "todos_filter_all", std::nullopt);
-    for (TodoType type : {TodoType::task, TodoType::assumption, TodoType::check}) {
-        chip(std::string(todoTypePluralLabel(type)) + " (" + std::to_string(d.chipCounts[type]) + ")",
-             "todos_filter_" + std::string(type.name()), type);
+        chipButtons_[i] = button;
+        chips_.add(*button);
     }
-    header_.pack_start(*chips, false, false);
+    header_.pack_start(chips_, false, false);
+    header_.pack_start(bannerSlot_, false, false);
+    header_.pack_start(emptySlot_, false, false);
+    header_.show_all();
+}
 
-    if (!canDecide()) {
+// The header's controls stay and change in place: a button built again under
+// a resting pointer would not take the next click.
+void TodoList::updateHeader() {
+    const TodoListDerived& d = derived_;
+    const std::array<std::int64_t, 3> stats{d.openCount, d.needsYouCount, d.doneCount};
+    if (stats != shownStats_) {
+        shownStats_ = stats;
+        for (Gtk::Widget* child : statsSlot_.get_children()) destroyTodoWidget(child);
+        auto* strip = Gtk::make_managed<PaneStatStrip>(std::vector<PaneStat>{
+            {.label = "Open", .value = std::to_string(d.openCount), .detail = "to do",
+             .tone = d.openCount > 0 ? PaneTone::warning : PaneTone::neutral, .icon = todoTypeIcon(TodoType::task),
+             .valueKey = "todos_stat_open"},
+            {.label = "Needs you", .value = std::to_string(d.needsYouCount), .detail = "waiting on an answer",
+             .tone = d.needsYouCount > 0 ? PaneTone::danger : PaneTone::neutral, .icon = kWaitingGlyph,
+             .valueKey = "todos_stat_needs_you"},
+            {.label = "Done", .value = std::to_string(d.doneCount), .detail = "settled", .tone = PaneTone::positive,
+             .icon = kDoneGlyph, .valueKey = "todos_stat_done"},
+        });
+        statsSlot_.pack_start(*strip, true, true);
+        statsSlot_.show_all();
+    }
+
+    const std::string open = d.openCount == 0 ? std::string("Nothing open") : std::to_string(d.openCount) + " open";
+    summary_.set_text(open + " \u00b7 " + std::to_string(d.doneCount) + " done");
+    ownerMenu_.set_visible(d.owners.size() >= 2);
+    vondi::setDocInk(*ownerGlyph_, paneToneColor(*this, d.ownerFilter ? PaneTone::primary : PaneTone::neutral));
+
+    syncingChips_ = true;
+    const std::optional<TodoType> types[] = {std::nullopt, TodoType::task, TodoType::assumption, TodoType::check};
+    for (std::size_t i = 0; i < chipButtons_.size(); ++i) {
+        const std::optional<TodoType> type = types[i];
+        const std::string label = type ? std::string(todoTypePluralLabel(*type)) + " (" +
+                                             std::to_string(d.chipCounts[*type]) + ")"
+                                       : "All (" + std::to_string(d.remainingTotal) + ")";
+        if (chipButtons_[i]->get_label() != label) chipButtons_[i]->set_label(label);
+        chipButtons_[i]->set_active(view_.typeFilter == type);
+    }
+    syncingChips_ = false;
+
+    if (!canDecide() && bannerSlot_.get_children().empty()) {
         auto* banner = Gtk::make_managed<PaneBanner>(
             PaneBannerOptions{.icon = kErrorGlyph, .message = kReadOnlyNotice, .tone = PaneTone::warning});
         banner->set_name("todos_read_only");
-        header_.pack_start(*banner, false, false);
+        bannerSlot_.pack_start(*banner, true, true);
+        bannerSlot_.show_all();
     }
 
+    std::string emptyKey;
+    std::string detail;
     if (d.open.empty()) {
         std::string what = "to-dos";
         if (view_.typeFilter) what = Glib::ustring(std::string(todoTypePluralLabel(*view_.typeFilter))).lowercase();
-        std::string title = "No open " + what;
-        if (d.ownerFilter) title += " for " + *d.ownerFilter;
-        auto* empty = Gtk::make_managed<PaneMessage>(PaneMessageOptions{
-            .icon = kDoneGlyph,
-            .title = title,
-            .detail = view_.typeFilter == TodoType::check ? "Nothing in this take-off is in doubt."
-                                                          : "Nothing is waiting on a person.",
-            .tone = PaneTone::neutral});
-        empty->set_name("todos_empty");
-        header_.pack_start(*empty, false, false);
+        emptyKey = "No open " + what;
+        if (d.ownerFilter) emptyKey += " for " + *d.ownerFilter;
+        detail = view_.typeFilter == TodoType::check ? "Nothing in this take-off is in doubt."
+                                                     : "Nothing is waiting on a person.";
     }
-    header_.show_all();
+    if (emptyKey != shownEmpty_) {
+        shownEmpty_ = emptyKey;
+        for (Gtk::Widget* child : emptySlot_.get_children()) destroyTodoWidget(child);
+        if (!emptyKey.empty()) {
+            auto* empty = Gtk::make_managed<PaneMessage>(PaneMessageOptions{
+                .icon = kDoneGlyph, .title = emptyKey, .detail = detail, .tone = PaneTone::neutral});
+            empty->set_name("todos_empty");
+            emptySlot_.pack_start(*empty, true, true);
+            emptySlot_.show_all();
+        }
+    }
 }
 
 void TodoList::chooseType(std::optional<TodoType> type) {
@@ -515,7 +570,7 @@ void TodoList::rebuildGroups() {
         groupOpen_[it->first] = it->second.tile->expanded();
         TodoGroupTile* tile = it->second.tile;
         it = groupsByType_.erase(it);
-        delete tile;
+        destroyTodoWidget(tile);
     }
     int position = 0;
     for (const TodoTypeGroup& group : derived_.groups) {
@@ -549,18 +604,42 @@ void TodoList::rebuildGroups() {
 Gtk::Widget* TodoList::buildPage(TodoType type) {
     Group& slot = groupsByType_[type];
     std::weak_ptr<bool> alive = alive_;
-    auto* page = Gtk::make_managed<GoneBox>([this, alive, type] {
+    auto* page = Gtk::make_managed<GoneBox>([this, alive, type](GoneBox* gone) {
         if (alive.expired() || !*alive.lock()) return;
         auto found = groupsByType_.find(type);
-        if (found == groupsByType_.end()) return;
+        // A page closed and opened again within a turn: the new one stays.
+        if (found == groupsByType_.end() || found->second.page != gone) return;
         found->second.page = nullptr;
         found->second.rows = nullptr;
         found->second.pager = nullptr;
+        found->second.previous = nullptr;
+        found->second.next = nullptr;
+        found->second.range = nullptr;
         found->second.built.clear();
     });
     slot.page = page;
     slot.rows = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-    slot.pager = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+    slot.pager = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    slot.pager->set_halign(Gtk::ALIGN_CENTER);
+    slot.pager->set_no_show_all(true);
+    const std::string name(type.name());
+    slot.previous = iconButton("chevron_left", "Previous to-dos", "todos_previous_" + name);
+    slot.next = iconButton("chevron_right", "Next to-dos", "todos_next_" + name);
+    slot.range = oneLineLabel("", "todos_previous_" + name + "_range");
+    const auto go = [this, type](int step) {
+        auto found = groupsByType_.find(type);
+        if (found == groupsByType_.end()) return;
+        view_.pageByType[type] = found->second.shownPage + step;
+        requestRebuild();
+    };
+    slot.previous->signal_clicked().connect([go] { go(-1); });
+    slot.next->signal_clicked().connect([go] { go(1); });
+    slot.pager->pack_start(*slot.previous, false, false);
+    slot.pager->pack_start(*slot.range, false, false);
+    slot.pager->pack_start(*slot.next, false, false);
+    slot.previous->show_all();
+    slot.range->show();
+    slot.next->show_all();
     slot.built.clear();
     page->pack_start(*slot.rows, false, false);
     page->pack_start(*slot.pager, false, false);
@@ -600,20 +679,15 @@ void TodoList::fillPage(TodoType type) {
         order.push_back(row.widget);
         next[id] = std::move(row);
     }
-    for (auto& [id, row] : slot.built) delete row.widget;
+    for (auto& [id, row] : slot.built) destroyTodoWidget(row.widget);
     slot.built = std::move(next);
     for (std::size_t i = 0; i < order.size(); ++i) slot.rows->reorder_child(*order[i], static_cast<int>(i));
 
-    for (Gtk::Widget* child : slot.pager->get_children()) delete child;
-    if (slice.count > static_cast<std::size_t>(kTodoPageSize)) {
-        const std::string name(type.name());
-        slot.pager->set_center_widget(*pager(slice, "todos_previous_" + name, "Previous to-dos", "todos_next_" + name,
-                                             "Next to-dos", [this, type](int page) {
-                                                 view_.pageByType[type] = page;
-                                                 requestRebuild();
-                                             }));
-        slot.pager->show_all();
-    }
+    slot.shownPage = slice.page;
+    slot.range->set_text(slice.text());
+    slot.previous->set_sensitive(slice.hasPrevious());
+    slot.next->set_sensitive(slice.hasNext());
+    slot.pager->set_visible(slice.count > static_cast<std::size_t>(kTodoPageSize));
 }
 
 Gtk::Widget* TodoList::pager(const TodoPageSlice& slice, const std::string& previousKey, const std::string& previousTip,
@@ -816,7 +890,7 @@ void TodoList::toggleExpanded(const std::string& taskId) {
 }
 
 void TodoList::rebuildDone() {
-    for (Gtk::Widget* child : doneBody_.get_children()) delete child;
+    for (Gtk::Widget* child : doneBody_.get_children()) destroyTodoWidget(child);
     if (!doneExpander_.get_expanded() || derived_.doneCount <= 0) return;
     if (!state_.includeCompleted) {
         auto* spinner = Gtk::make_managed<Gtk::Spinner>();
@@ -841,7 +915,7 @@ void TodoList::rebuildDone() {
         auto* agentBody = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
         agent->add(*agentBody);
         const auto fill = [this, agentBody, agent] {
-            for (Gtk::Widget* child : agentBody->get_children()) delete child;
+            for (Gtk::Widget* child : agentBody->get_children()) destroyTodoWidget(child);
             if (!agent->get_expanded()) return;
             if (Gtk::Widget* rows = doneRows(true, derived_.doneAgent)) agentBody->pack_start(*rows, false, false);
             agentBody->show_all();
@@ -1024,7 +1098,7 @@ void AssessmentTodosTab::present() {
         static_cast<TodoList*>(shown_)->update(*value.valueOrNull());
         return;
     }
-    if (shown_) delete shown_;
+    if (shown_) destroyTodoWidget(shown_);
     shown_ = nullptr;
     shownKind_ = kind;
     if (kind == 0) {
