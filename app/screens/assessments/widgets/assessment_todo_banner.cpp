@@ -36,7 +36,6 @@ std::string todoBannerTitle(std::int64_t open) {
 AssessmentTodoBanner::AssessmentTodoBanner(engine::Ref ref, AssessmentTodoBannerInputs inputs)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), inputs_(std::move(inputs)) {
     set_name("AssessmentTodoBanner");
-    set_no_show_all(true);
 }
 
 AssessmentTodoBanner::~AssessmentTodoBanner() = default;
@@ -54,10 +53,8 @@ void AssessmentTodoBanner::onMount() {
 void AssessmentTodoBanner::draw(std::int64_t open) {
     ++redraws_;
     for (Gtk::Widget* child : get_children()) gtk_widget_destroy(child->gobj());
-    if (open <= 0) {
-        hide();
-        return;
-    }
+    // Empty, the box takes no space; it stays shown, so it mounts and listens.
+    if (open <= 0) return;
     const auto& scheme = vondi::appThemeOf(*this).colorScheme;
     // The tertiary accent; the scheme always carries one.
     const vondi::Argb accent = scheme.tertiary;
@@ -122,8 +119,6 @@ void AssessmentTodoBanner::draw(std::int64_t open) {
     });
     pack_start(*strip, false, false);
     strip->show_all();
-    show_all_children();
-    Gtk::Box::show();
 }
 
 }  // namespace quillory

@@ -43,6 +43,12 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return backend.requestsTo("GET", kBannerList).size() == before + 1; }));
         settleUi();
     }
+    // What the banner asks of its host.
+    int bannerHeight() {
+        int minimum = 0, natural = 0;
+        banner->get_preferred_height(minimum, natural);
+        return natural;
+    }
     engine::Future<void> refresh() {
         return screenRef().read(assessmentTodosProvider("a1").notifier())->refresh();
     }
@@ -63,11 +69,10 @@ TEST_F(TodoBannerTest, SaysHowManyAndOpensThem) {
         show();
         if (!c.title) {
             EXPECT_FALSE(exists("todo_banner"));
-            EXPECT_FALSE(banner->get_visible());
-            EXPECT_EQ(banner->get_allocated_height(), 1);  // GTK's floor for an unshown widget
+            EXPECT_EQ(bannerHeight(), 0);
             continue;
         }
-        EXPECT_TRUE(banner->get_visible());
+        EXPECT_GT(bannerHeight(), 32);
         EXPECT_EQ(text("todo_banner_title"), *c.title);
         EXPECT_EQ(text("todo_banner_hint"), "Review the reason and recommended next steps");
         EXPECT_EQ(text("todo_banner_open"), "Open");
@@ -127,7 +132,7 @@ TEST_F(TodoBannerTest, SettlingTheLastToDoRemovesItOnceReloaded) {
     ASSERT_TRUE(pumpUntil([&] { return resolved.isDone(); }));
     settleUi();
     EXPECT_FALSE(exists("todo_banner"));
-    EXPECT_FALSE(banner->get_visible());
+    EXPECT_EQ(bannerHeight(), 0);
 }
 
 }  // namespace
