@@ -87,6 +87,12 @@ void AssessmentTodoBanner::draw(std::int64_t open) {
     Pango::AttrList bold;
     auto weight = Pango::Attribute::create_attr_weight(Pango::WEIGHT_BOLD);
     bold.insert(weight);
+    // In the text colour, not the button's.
+    const vondi::Argb ink = scheme.onSurface;
+    auto inkColour = Pango::Attribute::create_attr_foreground(static_cast<guint16>(((ink >> 16) & 0xFF) * 257),
+                                                              static_cast<guint16>(((ink >> 8) & 0xFF) * 257),
+                                                              static_cast<guint16>((ink & 0xFF) * 257));
+    bold.insert(inkColour);
     title->set_attributes(bold);
     texts->pack_start(*title, false, false);
     auto* hint = bannerLabel("Review the reason and recommended next steps", "todo_banner_hint");

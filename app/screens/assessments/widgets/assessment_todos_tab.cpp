@@ -333,6 +333,8 @@ TodoList::TodoList(engine::Ref ref, AssessmentTodosTabInputs inputs)
     doneTitle_.set_xalign(0);
     doneExpander_.set_name("todos_done");
     doneExpander_.set_label_widget(doneTitle_);
+    // The whole title line opens it, as a tile's does.
+    doneExpander_.set_label_fill(true);
     doneExpander_.add(doneBody_);
     doneExpander_.set_margin_start(8);
     doneExpander_.set_margin_end(8);
@@ -820,18 +822,16 @@ Gtk::Widget* TodoList::expandedBody(const AssessmentTodo& todo) {
     body->set_margin_end(12);
     body->set_margin_bottom(12);
 
-    auto* pills = Gtk::make_managed<Gtk::FlowBox>();
-    pills->set_selection_mode(Gtk::SELECTION_NONE);
-    pills->set_column_spacing(6);
-    pills->set_max_children_per_line(4);
+    // Two short pills: one line holds them.
+    auto* pills = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
     auto* priority = Gtk::make_managed<TonePill>(todoPriorityLabel(task.priority), todoPriorityTone(task.priority),
                                                  kPriorityGlyph, std::string("Priority"), true);
     priority->set_name("todos_priority_" + id);
-    pills->add(*priority);
+    pills->pack_start(*priority, false, false);
     if (const std::string assignee = todoAssigneeLabel(task); !assignee.empty()) {
         auto* owner = Gtk::make_managed<TonePill>(assignee, PaneTone::neutral, kOwnerGlyph, std::nullopt, true);
         owner->set_name("todos_owner_pill_" + id);
-        pills->add(*owner);
+        pills->pack_start(*owner, false, false);
     }
     body->pack_start(*pills, false, false);
 
@@ -912,6 +912,7 @@ void TodoList::rebuildDone() {
         heading->pack_start(*subtitle, false, false);
         heading->show_all();
         agent->set_label_widget(*heading);
+        agent->set_label_fill(true);
         auto* agentBody = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
         agent->add(*agentBody);
         const auto fill = [this, agentBody, agent] {
