@@ -314,7 +314,6 @@ private:
     Gtk::Label doneTitle_;
     Gtk::Box doneBody_{Gtk::ORIENTATION_VERTICAL, 4};
     std::map<TodoType::Value, Group> groupsByType_;
-    std::map<TodoType::Value, bool> groupOpen_;
     engine::Subscription ownerPopover_;
     sigc::connection pendingRebuild_;
 };
@@ -387,10 +386,13 @@ void TodoList::update(const AssessmentTodosState& state) {
 
 void TodoList::requestRebuild() {
     if (pendingRebuild_.connected()) return;
-    pendingRebuild_ = Glib::signal_idle().connect([this] {
-        rebuild();
-        return false;
-    });
+    // Ahead of GTK's layout and paint, so the change is in the next frame.
+    pendingRebuild_ = Glib::signal_idle().connect(
+        [this] {
+            rebuild();
+            return false;
+        },
+        Glib::PRIORITY_HIGH_IDLE);
 }
 
 void TodoList::rebuild() {
@@ -561,30 +563,25 @@ void TodoList::openOwnerMenu(Gtk::Button& anchor) {
     ownerPopover_ = engine::ui::showPopover(anchor, *list);
 }
 
+// A type's tile, once made, stays: a filter that empties the group hides it,
+// so switching filters rebuilds no row that is still the same.
 void TodoList::rebuildGroups() {
-    std::set<TodoType::Value> shown;
-    for (const TodoTypeGroup& group : derived_.groups) shown.insert(group.type);
-    for (auto it = groupsByType_.begin(); it != groupsByType_.end();) {
-        if (shown.count(it->first)) {
-            ++it;
+    for (TodoType type : {TodoType::task, TodoType::assumption, TodoType::check}) {
+        const TodoTypeGroup* group = nullptr;
+        for (const TodoTypeGroup& candidate : derived_.groups) {
+            if (candidate.type == type) group = &candidate;
+        }
+        auto found = groupsByType_.find(type);
+        if (!group) {
+            if (found != groupsByType_.end()) found->second.tile->hide();
             continue;
         }
-        groupOpen_[it->first] = it->second.tile->expanded();
-        TodoGroupTile* tile = it->second.tile;
-        it = groupsByType_.erase(it);
-        destroyTodoWidget(tile);
-    }
-    int position = 0;
-    for (const TodoTypeGroup& group : derived_.groups) {
         const std::string title =
-            std::string(todoTypePluralLabel(group.type)) + " (" + std::to_string(group.todos.size()) + ")";
-        auto found = groupsByType_.find(group.type);
+            std::string(todoTypePluralLabel(type)) + " (" + std::to_string(group->todos.size()) + ")";
         if (found == groupsByType_.end()) {
-            const bool open = groupOpen_.count(group.type) ? groupOpen_[group.type]
-                                                           : group.todos.size() <= kGroupExpandedUpTo;
-            groupsByType_[group.type] = {};
-            const TodoType type = group.type;
-            auto* tile = Gtk::make_managed<TodoGroupTile>(title, todoTypeIcon(type), PaneTone::neutral, open,
+            groupsByType_[type] = {};
+            auto* tile = Gtk::make_managed<TodoGroupTile>(title, todoTypeIcon(type), PaneTone::neutral,
+                                                          group->todos.size() <= kGroupExpandedUpTo,
                                                           std::vector<Gtk::Widget*>{},
                                                           [this, type] { return buildPage(type); });
             tile->set_name("todos_group_" + std::string(type.name()));
@@ -592,13 +589,14 @@ void TodoList::rebuildGroups() {
             slot.tile = tile;
             slot.title = dynamic_cast<Gtk::Label*>(childNamed(*tile, "todo_group_title"));
             groups_.pack_start(*tile, false, false);
-            tile->show();
+            int position = 0;
+            for (const auto& [other, otherSlot] : groupsByType_) groups_.reorder_child(*otherSlot.tile, position++);
         } else {
             Group& slot = found->second;
             if (slot.title && slot.title->get_text() != title) slot.title->set_text(title);
-            fillPage(group.type);
+            fillPage(type);
         }
-        groups_.reorder_child(*groupsByType_[group.type].tile, position++);
+        groupsByType_[type].tile->show();
     }
     groups_.show();
 }

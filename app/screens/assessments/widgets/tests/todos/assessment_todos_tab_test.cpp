@@ -129,11 +129,13 @@ protected:
         std::vector<std::string> out;
         for (Gtk::Widget* w : testing_support::widgetTree(*window)) {
             const std::string name = w->get_name();
-            if (name.rfind("todos_row_box_", 0) == 0) out.push_back(name.substr(14));
+            // Rows of a hidden group stay built for when it shows again.
+            if (name.rfind("todos_row_box_", 0) == 0 && w->get_mapped()) out.push_back(name.substr(14));
         }
         return out;
     }
     bool sensitive(const std::string& name) { return named(name).is_sensitive(); }
+    bool shown(const std::string& name) { return exists(name) && named(name).get_mapped(); }
     std::string toggleLabel(const std::string& name) { return named<Gtk::ToggleButton>(name).get_label(); }
 };
 
@@ -292,7 +294,7 @@ TEST_F(TodosTabTest, GroupsOpenUpToTenAndPageByTwenty) {
     open = fewer;
     reload();
     EXPECT_EQ(text("todos_previous_task_range"), "21\u201325 of 25");
-    EXPECT_FALSE(exists("todos_group_assumption"));
+    EXPECT_FALSE(shown("todos_group_assumption"));
 }
 
 TEST_F(TodosTabTest, EmptyMessages) {
@@ -611,6 +613,28 @@ TEST_F(TodosTabTest, SettledToDosPageByTwenty) {
     EXPECT_TRUE(exists("todos_done_d22"));
     EXPECT_FALSE(exists("todos_done_d0"));
     EXPECT_FALSE(exists("todos_decided_by_agent"));
+}
+
+}  // namespace
+}  // namespace quillory::dialog_testing
+
+namespace quillory::dialog_testing {
+namespace {
+
+TEST_F(TodosTabTest, AGroupOpenedByHandStaysOpenAcrossTypeFilters) {
+    for (int i = 0; i < 12; ++i) open.push_back(todoJson("t" + std::to_string(i), "task"));
+    open.push_back(todoJson("a0", "assumption"));
+    show();
+    loaded();
+    EXPECT_FALSE(exists("todos_row_t0"));
+    testing_support::findByType<Gtk::Expander>(named("todos_group_task"))->set_expanded(true);
+    settleUi();
+    EXPECT_TRUE(exists("todos_row_t0"));
+    press("todos_filter_assumption");
+    EXPECT_FALSE(shown("todos_row_t0"));
+    press("todos_filter_all");
+    EXPECT_TRUE(shown("todos_row_t0"));
+    EXPECT_TRUE(shown("todos_row_a0"));
 }
 
 }  // namespace
