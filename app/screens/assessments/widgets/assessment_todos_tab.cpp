@@ -53,22 +53,21 @@ std::string todoOwnerLabel(const AssessmentTodo& todo) {
     return label.empty() ? std::string(kUnassignedOwner) : label;
 }
 
-void sortTodosByUrgency(std::vector<AssessmentTodo>& todos) {
+void sortTodosByUrgency(std::vector<const AssessmentTodo*>& todos) {
     struct Key {
         bool needsAnswer;
         int rank;
         std::optional<std::int64_t> updated;
     };
     // Worked out once per to-do: the question lookup walks the messages.
-    std::vector<std::pair<Key, std::size_t>> keys;
+    std::vector<std::pair<Key, const AssessmentTodo*>> keys;
     keys.reserve(todos.size());
-    for (std::size_t i = 0; i < todos.size(); ++i) {
-        const AssessmentTodo& todo = todos[i];
+    for (const AssessmentTodo* todo : todos) {
         std::optional<std::int64_t> updated;
-        if (todo.task && todo.task->updatedAt) updated = todo.task->updatedAt->microsecondsSinceEpoch();
-        keys.push_back({{todoNeedsAnswer(todo), todoPriorityRank(todo.task ? todo.task->priority : std::nullopt),
+        if (todo->task && todo->task->updatedAt) updated = todo->task->updatedAt->microsecondsSinceEpoch();
+        keys.push_back({{todoNeedsAnswer(*todo), todoPriorityRank(todo->task ? todo->task->priority : std::nullopt),
                          updated},
-                        i});
+                        todo});
     }
     std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
         const Key& x = a.first;
@@ -79,9 +78,17 @@ void sortTodosByUrgency(std::vector<AssessmentTodo>& todos) {
         if (x.updated && *x.updated != *y.updated) return *x.updated > *y.updated;
         return false;
     });
+    for (std::size_t i = 0; i < keys.size(); ++i) todos[i] = keys[i].second;
+}
+
+void sortTodosByUrgency(std::vector<AssessmentTodo>& todos) {
+    std::vector<const AssessmentTodo*> order;
+    order.reserve(todos.size());
+    for (const AssessmentTodo& todo : todos) order.push_back(&todo);
+    sortTodosByUrgency(order);
     std::vector<AssessmentTodo> sorted;
     sorted.reserve(todos.size());
-    for (const auto& [key, index] : keys) sorted.push_back(std::move(todos[index]));
+    for (const AssessmentTodo* todo : order) sorted.push_back(*todo);
     todos = std::move(sorted);
 }
 
@@ -101,46 +108,47 @@ TodoPageSlice todoPageSlice(std::size_t count, int requestedPage) {
 
 TodoListDerived deriveTodoList(const AssessmentTodosState& state, const TodoListState& view) {
     TodoListDerived out;
+    std::vector<std::string> ownerOf;
+    ownerOf.reserve(state.todos.size());
     std::set<std::string> owners;
-    for (const AssessmentTodo& todo : state.todos) owners.insert(todoOwnerLabel(todo));
+    for (const AssessmentTodo& todo : state.todos) owners.insert(ownerOf.emplace_back(todoOwnerLabel(todo)));
     out.owners.assign(owners.begin(), owners.end());
     if (view.ownerFilter && owners.count(*view.ownerFilter)) out.ownerFilter = view.ownerFilter;
-    const auto owned = [&](const AssessmentTodo& todo) { return !out.ownerFilter || todoOwnerLabel(todo) == *out.ownerFilter; };
 
-    const std::vector<AssessmentTodo> allOpen = state.open();
-    for (const AssessmentTodo& todo : allOpen) {
-        if ((!view.typeFilter || todo.todoType == *view.typeFilter) && owned(todo)) out.open.push_back(todo);
+    // One pass in the state's order; settled is what the state calls done.
+    std::array<std::int64_t, TodoType::count> openOfType{};
+    std::array<std::int64_t, TodoType::count> doneOfType{};
+    std::array<std::int64_t, TodoType::count> needsInputOfType{};
+    for (std::size_t i = 0; i < state.todos.size(); ++i) {
+        const AssessmentTodo& todo = state.todos[i];
+        const bool settled = todo.isDone();
+        (settled ? doneOfType : openOfType)[todo.todoType] += 1;
+        if (!settled && todo.isNeedsInput()) needsInputOfType[todo.todoType] += 1;
+        if (view.typeFilter && todo.todoType != *view.typeFilter) continue;
+        if (out.ownerFilter && ownerOf[i] != *out.ownerFilter) continue;
+        (settled ? out.done : out.open).push_back(&todo);
     }
     sortTodosByUrgency(out.open);
-    for (AssessmentTodo& todo : state.done(view.typeFilter)) {
-        if (owned(todo)) out.done.push_back(std::move(todo));
-    }
 
-    out.openCount = state.openCount(view.typeFilter);
-    out.doneCount = state.doneCount(view.typeFilter);
+    // The state's counts where the server gave them; the loaded list's otherwise.
+    const auto serverGave = [&](std::optional<TodoType> type) { return !type || state.typeCounts.count(*type) > 0; };
+    out.openCount = serverGave(view.typeFilter) ? state.openCount(view.typeFilter) : openOfType[*view.typeFilter];
+    out.doneCount = serverGave(view.typeFilter) ? state.doneCount(view.typeFilter) : doneOfType[*view.typeFilter];
     out.remainingTotal = state.remainingTotal;
-    if (!view.typeFilter) {
-        out.needsYouCount = state.needsInputTotal;
-    } else {
-        for (const AssessmentTodo& todo : allOpen) out.needsYouCount += todo.todoType == *view.typeFilter && todo.isNeedsInput();
-    }
+    out.needsYouCount = view.typeFilter ? needsInputOfType[*view.typeFilter] : state.needsInputTotal;
     for (TodoType type : {TodoType::task, TodoType::assumption, TodoType::check}) {
-        std::int64_t& count = out.chipCounts[type];
-        if (auto found = state.typeCounts.find(type); found != state.typeCounts.end()) {
-            count = found->second.open;
-        } else {
-            for (const AssessmentTodo& todo : allOpen) count += todo.todoType == type;
-        }
+        auto found = state.typeCounts.find(type);
+        out.chipCounts[type] = found != state.typeCounts.end() ? found->second.open : openOfType[type];
     }
     for (TodoType type : {TodoType::task, TodoType::assumption, TodoType::check}) {
         TodoTypeGroup group{type, {}};
-        for (const AssessmentTodo& todo : out.open) {
-            if (todo.todoType == type) group.todos.push_back(todo);
+        for (const AssessmentTodo* todo : out.open) {
+            if (todo->todoType == type) group.todos.push_back(todo);
         }
         if (!group.todos.empty()) out.groups.push_back(std::move(group));
     }
-    for (const AssessmentTodo& todo : out.done) {
-        (todo.resolvedBy == TodoResolver::agent ? out.doneAgent : out.donePeople).push_back(todo);
+    for (const AssessmentTodo* todo : out.done) {
+        (todo->resolvedBy == TodoResolver::agent ? out.doneAgent : out.donePeople).push_back(todo);
     }
     return out;
 }
@@ -158,6 +166,19 @@ constexpr int kGroupExpandedUpTo = 10;
 
 // Through GTK, so a managed widget's children go while its members still live.
 void destroyTodoWidget(Gtk::Widget* widget) { gtk_widget_destroy(widget->gobj()); }
+
+// Out of its parent now, destroyed once the frame is painted: rows a filter
+// replaces cost the frame nothing to take down.
+void destroyTodoWidgetLater(Gtk::Widget* widget) {
+    GtkWidget* held = GTK_WIDGET(g_object_ref(widget->gobj()));
+    if (Gtk::Container* parent = widget->get_parent()) parent->remove(*widget);
+    Glib::signal_idle().connect_once(
+        [held] {
+            gtk_widget_destroy(held);
+            g_object_unref(held);
+        },
+        Glib::PRIORITY_LOW);
+}
 
 std::string doneGroupKey(bool agent) { return agent ? "agent" : "people"; }
 
@@ -266,7 +287,7 @@ private:
     void fillPage(TodoType type);
     Gtk::Widget* buildPage(TodoType type);
     void rebuildDone();
-    Gtk::Widget* doneRows(bool agent, const std::vector<AssessmentTodo>& todos);
+    Gtk::Widget* doneRows(bool agent, const TodoRefs& todos);
     Gtk::Widget* doneTile(const AssessmentTodo& todo);
     Gtk::Widget* pager(const TodoPageSlice& slice, const std::string& previousKey, const std::string& previousTip,
                        const std::string& nextKey, const std::string& nextTip, std::function<void(int)> go);
@@ -652,18 +673,18 @@ void TodoList::fillPage(TodoType type) {
     auto found = groupsByType_.find(type);
     if (found == groupsByType_.end() || !found->second.page) return;
     Group& slot = found->second;
-    const std::vector<AssessmentTodo>* todos = nullptr;
+    const TodoRefs* todos = nullptr;
     for (const TodoTypeGroup& group : derived_.groups) {
         if (group.type == type) todos = &group.todos;
     }
-    static const std::vector<AssessmentTodo> none;
+    static const TodoRefs none;
     if (!todos) todos = &none;
     const TodoPageSlice slice = todoPageSlice(todos->size(), view_.pageByType[type]);
 
     std::map<std::string, Row> next;
     std::vector<Gtk::Widget*> order;
     for (std::size_t i = slice.begin; i < slice.end; ++i) {
-        const AssessmentTodo& todo = (*todos)[i];
+        const AssessmentTodo& todo = *(*todos)[i];
         const std::string id = todoId(todo);
         std::string sig = signature(todo);
         auto old = slot.built.find(id);
@@ -679,7 +700,7 @@ void TodoList::fillPage(TodoType type) {
         order.push_back(row.widget);
         next[id] = std::move(row);
     }
-    for (auto& [id, row] : slot.built) destroyTodoWidget(row.widget);
+    for (auto& [id, row] : slot.built) destroyTodoWidgetLater(row.widget);
     slot.built = std::move(next);
     for (std::size_t i = 0; i < order.size(); ++i) slot.rows->reorder_child(*order[i], static_cast<int>(i));
 
@@ -930,13 +951,13 @@ void TodoList::rebuildDone() {
     doneBody_.show_all();
 }
 
-Gtk::Widget* TodoList::doneRows(bool agent, const std::vector<AssessmentTodo>& todos) {
+Gtk::Widget* TodoList::doneRows(bool agent, const TodoRefs& todos) {
     if (todos.empty()) return nullptr;
     const std::string group = doneGroupKey(agent);
     const TodoPageSlice slice = todoPageSlice(todos.size(), view_.donePageByGroup[group]);
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     box->set_name("todos_done_group_" + group);
-    for (std::size_t i = slice.begin; i < slice.end; ++i) box->pack_start(*doneTile(todos[i]), false, false);
+    for (std::size_t i = slice.begin; i < slice.end; ++i) box->pack_start(*doneTile(*todos[i]), false, false);
     if (slice.count > static_cast<std::size_t>(kTodoPageSize)) {
         box->pack_start(*pager(slice, "todos_done_previous_" + group, "Previous settled to-dos",
                                "todos_done_next_" + group, "Next settled to-dos",

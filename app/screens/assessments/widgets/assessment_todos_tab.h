@@ -54,6 +54,7 @@ inline constexpr const char* kUnassignedOwner = "Unassigned";
 bool todoNeedsAnswer(const AssessmentTodo& todo);
 // Stable: to-dos equal on every key keep their order.
 void sortTodosByUrgency(std::vector<AssessmentTodo>& todos);
+void sortTodosByUrgency(std::vector<const AssessmentTodo*>& todos);
 // The assignee label, "Unassigned" when empty.
 std::string todoOwnerLabel(const AssessmentTodo& todo);
 
@@ -70,19 +71,23 @@ struct TodoPageSlice {
 };
 TodoPageSlice todoPageSlice(std::size_t count, int requestedPage);
 
+// Points into the state it was worked out from.
+using TodoRefs = std::vector<const AssessmentTodo*>;
+
 struct TodoTypeGroup {
     TodoType type;
-    std::vector<AssessmentTodo> todos;
+    TodoRefs todos;
 };
 
-// What the list shows, worked out from the loaded to-dos and the view state.
+// What the list shows, worked out from the loaded to-dos and the view state;
+// it points into state, which must outlive it.
 struct TodoListDerived {
     // Plain text order; "Unassigned" stands for the empty label.
     std::vector<std::string> owners;
     // The owner filter when that owner is still listed.
     std::optional<std::string> ownerFilter;
-    std::vector<AssessmentTodo> open;
-    std::vector<AssessmentTodo> done;
+    TodoRefs open;
+    TodoRefs done;
     // These ignore the owner filter.
     std::int64_t openCount = 0;
     std::int64_t doneCount = 0;
@@ -92,8 +97,8 @@ struct TodoListDerived {
     std::array<std::int64_t, TodoType::count> chipCounts{};
     // Only types with open to-dos, in task, assumption, check order.
     std::vector<TodoTypeGroup> groups;
-    std::vector<AssessmentTodo> donePeople;
-    std::vector<AssessmentTodo> doneAgent;
+    TodoRefs donePeople;
+    TodoRefs doneAgent;
 };
 
 TodoListDerived deriveTodoList(const AssessmentTodosState& state, const TodoListState& view);

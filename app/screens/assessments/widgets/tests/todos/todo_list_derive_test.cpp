@@ -49,6 +49,12 @@ std::vector<std::string> ids(const std::vector<AssessmentTodo>& todos) {
     return out;
 }
 
+std::vector<std::string> ids(const TodoRefs& todos) {
+    std::vector<std::string> out;
+    for (const AssessmentTodo* todo : todos) out.push_back(todoId(*todo));
+    return out;
+}
+
 TEST(TodoUrgency, OrdersByAnswerPriorityAndRecency) {
     struct Case {
         const char* name;
