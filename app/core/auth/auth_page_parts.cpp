@@ -81,17 +81,20 @@ bool isValidAuthEmail(std::string_view text) {
 
 std::string authFailureText(const std::exception_ptr& error, std::string_view operation) {
     const std::string text = vondi::errorText(error);
-    std::optional<std::string> plain;
+    std::optional<std::string> shown;
     try {
         std::rethrow_exception(error);
     } catch (const vondi::IdentityException& e) {
-        plain = vondi::plainIdentityFailureText(e);
+        // Transport and protocol words help nobody at the form, nor does the service's
+        // name for a refusal: the form shows plain words or what the service said, the
+        // log keeps the whole text.
+        shown = vondi::plainIdentityFailureText(e);
+        if (!shown && !e.message().empty()) shown = e.message();
     } catch (...) {
     }
-    if (plain) {
-        // Transport and protocol words help nobody at the form; they help whoever reads the log.
+    if (shown) {
         vondi::logWarning(std::string(operation) + " failed: " + text);
-        return *plain;
+        return *shown;
     }
     return text.empty() ? std::string(vondi::kSomethingWentWrongText) : text;
 }

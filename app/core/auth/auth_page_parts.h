@@ -33,8 +33,8 @@ std::string privacyPolicyUrl();
 bool isValidAuthEmail(std::string_view text);
 
 // The text an error box shows for a failure of the identity client: the
-// service's own refusal as the client renders it; a transport or protocol
-// failure in plain words, its detail logged under operation.
+// service's own words for a refusal, a transport or protocol failure in plain
+// words; the whole failure logged under operation.
 std::string authFailureText(const std::exception_ptr& error, std::string_view operation);
 
 // The logo at height; without the image, "QUILLORY" in the primary colour at fallbackPx.

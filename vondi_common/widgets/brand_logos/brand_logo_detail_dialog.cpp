@@ -5,6 +5,7 @@
 #include "engine/async/task_scope.h"
 #include "engine/ui/image_loader.h"
 #include "engine/ui/overlay_layer.h"
+#include "vondi_common/error/user_error_text.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/utils/error_text.h"
@@ -253,7 +254,7 @@ engine::Future<void> BrandLogoDetailDialog::applyCrop() {
     if (failure) {
         // Still cropping, with the same selection, to try again or cancel.
         render();
-        onToast_(BrandLogoToastLevel::error, "Failed to crop logo: " + errorText(failure));
+        onToast_(BrandLogoToastLevel::error, "Failed to crop logo: " + userErrorText(failure));
         co_return;
     }
     logo_ = std::move(*updated);

@@ -3,6 +3,7 @@
 #include "engine/ui/widget_signals.h"
 
 #include "engine/async/task_scope.h"
+#include "vondi_common/error/user_error_text.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/s3_object.h"
 #include "vondi_common/storage/file_picker_lock.h"
@@ -181,7 +182,7 @@ void CompanyBrandLogosSection::render(const engine::AsyncValue<BrandLogosState>&
     }
     bool busy = false;
     if (state.hasError()) {
-        auto* failed = ui::label("Could not load brand logos: " + errorText(state.error()), "bodyMedium",
+        auto* failed = ui::label("Could not load brand logos: " + userErrorText(state.error()), "bodyMedium",
                                  "brand_logos_error");
         applyThemeRole(GTK_WIDGET(failed->gobj()), ThemeRole::error);
         list_->pack_start(*failed, false, false);
@@ -249,7 +250,7 @@ engine::Future<void> CompanyBrandLogosSection::uploadBrandLogo() {
         failure = std::current_exception();
     }
     if (failure) {
-        onToast_(BrandLogoToastLevel::error, "Failed to upload logo: " + errorText(failure));
+        onToast_(BrandLogoToastLevel::error, "Failed to upload logo: " + userErrorText(failure));
     } else {
         onToast_(BrandLogoToastLevel::success, "Logo uploaded.");
     }
@@ -269,7 +270,7 @@ engine::Future<void> CompanyBrandLogosSection::deleteBrandLogo(BrandLogo logo) {
         failure = std::current_exception();
     }
     if (failure) {
-        onToast_(BrandLogoToastLevel::error, "Failed to delete logo: " + errorText(failure));
+        onToast_(BrandLogoToastLevel::error, "Failed to delete logo: " + userErrorText(failure));
     } else {
         onToast_(BrandLogoToastLevel::success, "Logo deleted.");
     }

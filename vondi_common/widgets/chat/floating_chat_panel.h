@@ -41,6 +41,8 @@ struct FloatingChatPanelArgs {
     // How much of the bottom of the bounds a page keeps for itself (a totals bar): the panel's
     // corner sits above it unless the user moves the panel there.
     double keepClearBottom = 0;
+    // The same along the top (the page's app bar): the anchored panel is sized to stay below it.
+    double keepClearTop = 0;
 
     friend bool operator==(const FloatingChatPanelArgs&, const FloatingChatPanelArgs&) = default;
 };

@@ -70,11 +70,13 @@ ChatPanelOffset FloatingChatPanelController::clamped(ChatPanelOffset position, d
             clampLowerWins(position.y, 0, available.height - S::kKeptVisible)};
 }
 
-ChatPanelSize FloatingChatPanelController::fittedSize(ChatPanelSize available) const {
+ChatPanelSize FloatingChatPanelController::fittedSize(ChatPanelSize available, double keepClearTop) const {
     using S = FloatingChatPanelState;
     const ChatPanelSize wanted = chosenSize_.value_or(S().size);
     const double roomWidth = available.width - 2 * S::kAnchorMargin;
-    const double roomHeight = available.height - 2 * S::kAnchorMargin;
+    double roomHeight = available.height - 2 * S::kAnchorMargin;
+    // A top strip is kept only while the smallest panel still fits below it.
+    if (keepClearTop > 0 && roomHeight - keepClearTop >= S::kMinSize.height) roomHeight -= keepClearTop;
     return {wanted.width <= roomWidth ? wanted.width : std::max(roomWidth, std::min(S::kMinSize.width, available.width)),
             wanted.height <= roomHeight ? wanted.height
                                         : std::max(roomHeight, std::min(S::kMinSize.height, available.height))};
@@ -85,10 +87,10 @@ ChatPanelOffset FloatingChatPanelController::anchoredPosition(ChatPanelSize avai
     return {std::max(0.0, corner.x), std::max(0.0, corner.y)};
 }
 
-void FloatingChatPanelController::initializeDefaultPosition(ChatPanelSize available) {
+void FloatingChatPanelController::initializeDefaultPosition(ChatPanelSize available, double keepClearTop) {
     const auto& current = state();
     if (!current.needsPositionInit() || !usable(available)) return;
-    const ChatPanelSize size = fittedSize(available);
+    const ChatPanelSize size = fittedSize(available, keepClearTop);
     const ChatPanelSize panel = current.isMinimized ? FloatingChatPanelState::kBubbleSize : size;
     setState(current.copyWith({
         .position = anchoredPosition(available, panel),
@@ -161,10 +163,11 @@ void FloatingChatPanelController::updateDockedWidth(double deltaX, double availa
     setState(state().copyWith({.dockedWidth = clampLowerWins(state().dockedWidth - deltaX, S::kMinDockedWidth, upper)}));
 }
 
-void FloatingChatPanelController::reAnchorBottomRight(ChatPanelSize available, bool minimized) {
+void FloatingChatPanelController::reAnchorBottomRight(ChatPanelSize available, bool minimized,
+                                                      double keepClearTop) {
     const auto& current = state();
     if (!usable(available) || current.needsPositionInit()) return;
-    const ChatPanelSize size = fittedSize(available);
+    const ChatPanelSize size = fittedSize(available, keepClearTop);
     const ChatPanelSize panel = minimized ? FloatingChatPanelState::kBubbleSize : size;
     setState(current.copyWith({
         .position = anchoredPosition(available, panel),

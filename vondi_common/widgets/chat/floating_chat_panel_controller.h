@@ -75,7 +75,8 @@ public:
 
 class FloatingChatPanelController : public engine::Notifier<FloatingChatPanelState> {
 public:
-    void initializeDefaultPosition(ChatPanelSize available);
+    // keepClearTop: how much of the area's top the anchored panel leaves uncovered, room permitting.
+    void initializeDefaultPosition(ChatPanelSize available, double keepClearTop = 0);
     void updatePosition(ChatPanelOffset position, ChatPanelSize available);
     void updateSize(ChatPanelSize size, ChatPanelOffset position, ChatPanelSize available);
     // An available size counts only when both sides are positive.
@@ -84,7 +85,7 @@ public:
     void toggleDocked();
     // A drag to the left (negative delta) widens the column.
     void updateDockedWidth(double deltaX, double availableWidth);
-    void reAnchorBottomRight(ChatPanelSize available, bool minimized);
+    void reAnchorBottomRight(ChatPanelSize available, bool minimized, double keepClearTop = 0);
     void ensureWithinBounds(ChatPanelSize available);
     void setSelectedLineItemUidsForChat(const std::string& sessionKey, std::vector<std::string> uids);
     void dismissChatContext(const std::string& sessionKey, const std::string& contextKey);
@@ -96,7 +97,7 @@ private:
     ChatPanelOffset clamped(ChatPanelOffset position, double panelWidth, ChatPanelSize available) const;
     // The size the panel is anchored with: the one the user chose, or the first one, made smaller
     // where the area leaves no room for it 24 from each edge.
-    ChatPanelSize fittedSize(ChatPanelSize available) const;
+    ChatPanelSize fittedSize(ChatPanelSize available, double keepClearTop = 0) const;
     // 24 from the bottom-right corner, and never above or left of the area.
     static ChatPanelOffset anchoredPosition(ChatPanelSize available, ChatPanelSize panel);
 

@@ -352,10 +352,11 @@ void FloatingChatPanel::refresh() {
     if (geometry.needsPositionInit()) {
         drawNothing();
         const ChatPanelSize area = anchorArea();
-        placeHook_ = afterFrame([this, area] {
+        const double top = args_.keepClearTop;
+        placeHook_ = afterFrame([this, area, top] {
             if (read(floatingChatPanelControllerProvider).needsPositionInit()) {
                 anchored_ = true;
-                geometryController().initializeDefaultPosition(area);
+                geometryController().initializeDefaultPosition(area, top);
             }
         });
         return;
@@ -363,16 +364,18 @@ void FloatingChatPanel::refresh() {
     // A new window size re-anchors the panel; so does a page that keeps another part of the
     // bottom clear, while the panel is where it was anchored.
     const bool resized = args_.bounds != lastScreenSize_;
-    const bool areaMoved = anchorArea() != lastAnchorArea_ && anchored_;
+    const bool areaMoved = (anchorArea() != lastAnchorArea_ || args_.keepClearTop != lastKeepClearTop_) && anchored_;
     if ((resized || areaMoved) && !isDragging_ && !activeResizeHandle_) {
         lastScreenSize_ = args_.bounds;
         lastAnchorArea_ = anchorArea();
+        lastKeepClearTop_ = args_.keepClearTop;
         if (resized) minimizedIconPosition_.reset();
         const ChatPanelSize area = lastAnchorArea_;
         const bool minimized = geometry.isMinimized;
-        anchorHook_ = afterFrame([this, area, minimized] {
+        const double top = lastKeepClearTop_;
+        anchorHook_ = afterFrame([this, area, minimized, top] {
             anchored_ = true;
-            geometryController().reAnchorBottomRight(area, minimized);
+            geometryController().reAnchorBottomRight(area, minimized, top);
         });
     }
     if (geometry.isMinimized) {

@@ -282,6 +282,7 @@ private:
     ChatPanelOffset resizeStartPosition_;
     ChatPanelSize lastScreenSize_;
     ChatPanelSize lastAnchorArea_;
+    double lastKeepClearTop_ = 0;
     // The panel sits where it was last anchored: no drag or resize of the user's since.
     bool anchored_ = true;
     Gtk::Overlay* overlayHost_ = nullptr;

@@ -45,7 +45,10 @@ void GlobalChatOverlay::onMount() {
     keepClear_ = onFloatingChatPanelKeepClearChanged([this] {
         // Heard inside a size allocation: placing waits for the frame.
         keepClearHook_ = afterFrame([this] {
-            if (floatingChatPanelKeepClearBottom(*this) != keptClear_) rebuild();
+            if (floatingChatPanelKeepClearBottom(*this) != keptClear_ ||
+                floatingChatPanelKeepClearTop(*this) != keptClearTop_) {
+                rebuild();
+            }
         });
     });
     rebuild();
@@ -67,6 +70,7 @@ void GlobalChatOverlay::rebuild() {
     const bool padded = drawn && context->visible && geometry.isDocked && !geometry.isMinimized;
     padding_.set_margin_end(padded ? static_cast<int>(geometry.dockedWidth) : 0);
     keptClear_ = floatingChatPanelKeepClearBottom(*this);
+    keptClearTop_ = floatingChatPanelKeepClearTop(*this);
     if (!drawn) {
         removePanel();
         return;
@@ -78,7 +82,8 @@ void GlobalChatOverlay::rebuild() {
                                .embedded = false,
                                .hidden = !context->visible || popupRouteObserver()->hasOpenPopup().value(),
                                .identityKey = "global_chat_panel",
-                               .keepClearBottom = keptClear_};
+                               .keepClearBottom = keptClear_,
+                               .keepClearTop = keptClearTop_};
     if (panel_) {
         setFloatingChatPanelArgs(*panel_, std::move(args));
         return;

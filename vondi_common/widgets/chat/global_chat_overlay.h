@@ -31,6 +31,7 @@ private:
     engine::Subscription keepClearHook_;
     sigc::connection keepClear_;
     double keptClear_ = 0;
+    double keptClearTop_ = 0;
     int lastWidth_ = -1;
     int lastHeight_ = -1;
 };

@@ -646,7 +646,7 @@ TEST_F(SignUpFormTest, ARefusalKeepsEveryFieldAndShowsTheServicesText) {
     };
     click("signup-submit");
     EXPECT_EQ(labelText("signup-error"),
-              "UsernameExistsException: An account with the given email already exists.");
+              "An account with the given email already exists.");
     EXPECT_EQ(static_cast<Gtk::Entry*>(find("signup-email"))->get_text(), "ann@site.com");
     EXPECT_EQ(static_cast<Gtk::Entry*>(find("signup-first-name"))->get_text(), "Ann");
     EXPECT_EQ(static_cast<Gtk::Entry*>(find("signup-password"))->get_text(), "s3cret-pass");
@@ -656,23 +656,22 @@ TEST_F(SignUpFormTest, ARefusalKeepsEveryFieldAndShowsTheServicesText) {
 }
 
 // Identity failures as the forms show them: transport and protocol texts in
-// plain words (their text kept in the log), the service's refusals as they are.
+// plain words, the service's refusals in its own words without its name for
+// them; the whole text kept in the log.
 struct IdentityFailureCase {
     std::string type;
     std::string message;
     std::string shown;
-    bool logged;
 };
 const std::vector<IdentityFailureCase>& identityFailureCases() {
     static const std::vector<IdentityFailureCase> cases{
-        {"NetworkError", "Connection terminated unexpectedly", vondi::kNoConnectionText, true},
-        {"InternalErrorException", "The identity service answered with status 502", vondi::kServiceUnavailableText,
-         true},
-        {"SrpError", "A value of the challenge is not hex", vondi::kSomethingWentWrongText, true},
+        {"NetworkError", "Connection terminated unexpectedly", vondi::kNoConnectionText},
+        {"InternalErrorException", "The identity service answered with status 502", vondi::kServiceUnavailableText},
+        {"SrpError", "A value of the challenge is not hex", vondi::kSomethingWentWrongText},
         {"InvalidResponseException", "The identity service sent a reply that is not JSON",
-         vondi::kSomethingWentWrongText, true},
+         vondi::kSomethingWentWrongText},
         {"CodeMismatchException", "Invalid verification code provided, please try again.",
-         "CodeMismatchException: Invalid verification code provided, please try again.", false},
+         "Invalid verification code provided, please try again."},
     };
     return cases;
 }
@@ -686,7 +685,7 @@ TEST_F(SignUpFormTest, TransportAndProtocolFailuresReadAsPlainWords) {
         click("signup-submit");
         EXPECT_EQ(labelText("signup-error"), c.shown);
         const std::string detail = "warn: CustomSignUpForm: sign-up failed: " + c.type + ": " + c.message;
-        EXPECT_EQ(logCount(detail), c.logged ? 1u : 0u) << logs->all();
+        EXPECT_EQ(logCount(detail), 1u) << logs->all();
     }
 }
 
@@ -706,7 +705,7 @@ TEST_F(SignUpFormTest, AnUnfinishedSignUpHandsOverToTheVerificationForm) {
     type("verify-code", " 12345 ");
     click("verify-submit");
     EXPECT_EQ(service->calls.back(), "confirmSignUp ann@site.com 12345");
-    EXPECT_EQ(labelText("verify-error"), "CodeMismatchException: Invalid verification code provided.");
+    EXPECT_EQ(labelText("verify-error"), "Invalid verification code provided.");
 
     type("verify-code", "");
     click("verify-submit");
@@ -838,7 +837,7 @@ TEST_F(ConfirmFormTest, ConfirmAndResendRunOnTheirOwnAndReportTheirOutcome) {
         throw vondi::IdentityException("LimitExceededException", "Attempt limit exceeded, please try after some time.");
     };
     click("confirm-resend");
-    EXPECT_EQ(labelText("confirm-error"), "LimitExceededException: Attempt limit exceeded, please try after some time.");
+    EXPECT_EQ(labelText("confirm-error"), "Attempt limit exceeded, please try after some time.");
 
     service->onConfirm = [] { return ScriptedIdentityService::ready(SignUpResult{true, SignUpStep::done, ""}); };
     click("confirm-submit");
@@ -861,7 +860,7 @@ TEST_F(ConfirmFormTest, TransportAndProtocolFailuresReadAsPlainWords) {
         for (const char* operation : {"confirmation", "resending the code"}) {
             const std::string detail = std::string("warn: CustomConfirmSignUpForm: ") + operation + " failed: " + c.type +
                                        ": " + c.message;
-            EXPECT_EQ(logCount(detail), c.logged ? 1u : 0u) << logs->all();
+            EXPECT_EQ(logCount(detail), 1u) << logs->all();
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/chat/chat_panel_keep_clear.h"
 #include "vondi_common/theme/tokens/argb.h"
 
 #include <gtkmm.h>
@@ -21,6 +22,8 @@ namespace quillory {
 AssessmentHeaderChrome::AssessmentHeaderChrome(engine::Ref ref, AssessmentHeaderChromeOptions options)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), options_(std::move(options)) {
     set_name("header-chrome");
+    // The tabs and actions stay reachable beside an anchored chat panel.
+    vondi::keepClearOfFloatingChatPanel(*this);
 }
 
 AssessmentHeaderChrome::~AssessmentHeaderChrome() {

@@ -197,7 +197,7 @@ TEST_F(BrandLogosWidgets, ListShowsEmptyAndFailedStates) {
         {Reply::empty(200), "No saved logos yet.", "brand_logos_empty"},
         {Reply::json(200, Json::array()), "No saved logos yet.", "brand_logos_empty"},
         {Reply::json(403, Json::object({{"error", "not yours"}})),
-         "Could not load brand logos: AuthorizationError: not yours (code: FORBIDDEN)", "brand_logos_error"},
+         "Could not load brand logos: You do not have permission to perform this action.", "brand_logos_error"},
     };
     for (const Case& c : cases) {
         listReply = c.reply;
@@ -427,8 +427,17 @@ TEST_F(BrandLogosWidgets, CropSendsTheDraggedSelectionAndShowsTheNewImage) {
     click(window, "brand_logo_dialog_apply_crop");
     until([&] { return !toasts.empty(); });
     EXPECT_EQ(toasts[0].first, BrandLogoToastLevel::error);
+    // Plain words in the toast; the error's class and code only in the log.
     EXPECT_EQ(toasts[0].second.rfind("Failed to crop logo: ", 0), 0u) << toasts[0].second;
-    EXPECT_TRUE(logged("BrandLogoDetailDialog: crop error: " + toasts[0].second.substr(21)));
+    EXPECT_EQ(toasts[0].second.find("code:"), std::string::npos) << toasts[0].second;
+    EXPECT_EQ(toasts[0].second.find("Error:"), std::string::npos) << toasts[0].second;
+    bool detailLogged = false;
+    for (const Json& record : logs->bufferedRecords()) {
+        const std::string message = record.value("message", "");
+        detailLogged = detailLogged || (message.rfind("BrandLogoDetailDialog: crop error: ", 0) == 0 &&
+                                        message.find("code:") != std::string::npos);
+    }
+    EXPECT_TRUE(detailLogged) << logs->bufferedRecords().size();
     // Still cropping with the same selection, to try again.
     EXPECT_TRUE(dialog.cropping());
     EXPECT_FALSE(dialog.applying());

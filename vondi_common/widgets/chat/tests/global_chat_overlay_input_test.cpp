@@ -1,6 +1,6 @@
 // The overlay's chat panel used as a user uses it: the pointer and the keyboard
 // reach its buttons and composer while the page beside it keeps them, and it
-// places itself inside the window, clear of the page's totals strip.
+// places itself inside the window, clear of the page's app bar and totals strip.
 
 #include "vondi_common/widgets/chat/global_chat_overlay.h"
 
@@ -18,8 +18,9 @@ namespace {
 using chat_panel_testing::ChatPanelTest;
 using chat_panel_testing::TestAdapter;
 
-// A page with a button across its top and, along its bottom, a 70 px totals strip that
-// keeps the panel clear, with a button of its own at the right end.
+// A page with a 56 px app bar along its top, a button below it and, along its bottom, a
+// 70 px totals strip with a button of its own at the right end; both strips keep the
+// panel clear.
 class OverlayInputTest : public ChatPanelTest {
 protected:
     std::shared_ptr<TestAdapter> adapter = std::make_shared<TestAdapter>("a");
@@ -31,6 +32,11 @@ protected:
         ChatPanelTest::SetUp();
         if (IsSkipped()) return;
         auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+        auto* bar = Gtk::make_managed<Gtk::Box>();
+        bar->set_name("app_bar_strip");
+        bar->set_size_request(-1, 56);
+        keepClearOfFloatingChatPanel(*bar);
+        page->pack_start(*bar, false, false);
         auto* top = Gtk::make_managed<Gtk::Button>("Page");
         top->set_name("page_button");
         top->set_vexpand(true);
@@ -101,7 +107,7 @@ TEST_F(OverlayInputTest, ThePointerAndTheKeyboardReachThePanelAndThePageBesideIt
     EXPECT_EQ(totalsPresses, 1);
 }
 
-TEST_F(OverlayInputTest, ThePanelAnchorsInsideTheWindowAboveTheTotalsUnlessTheUserMovesIt) {
+TEST_F(OverlayInputTest, ThePanelAnchorsInsideTheWindowBetweenTheStripsUnlessTheUserMovesIt) {
     publish();
     for (const auto& [width, height] : std::vector<std::pair<int, int>>{{800, 600}, {1280, 720}, {1000, 480}}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
@@ -114,7 +120,8 @@ TEST_F(OverlayInputTest, ThePanelAnchorsInsideTheWindowAboveTheTotalsUnlessTheUs
         const Gdk::Rectangle card = placeOf("floating_chat_panel_card");
         const Gdk::Rectangle header = placeOf("floating_chat_panel_header");
         const Gdk::Rectangle totals = placeOf("totals_strip");
-        EXPECT_GE(header.get_y(), 0);
+        const Gdk::Rectangle bar = placeOf("app_bar_strip");
+        EXPECT_GE(header.get_y(), bar.get_y() + bar.get_height());
         EXPECT_GE(card.get_x(), 0);
         EXPECT_LE(card.get_x() + card.get_width(), width);
         EXPECT_LE(card.get_y() + card.get_height(), totals.get_y());
