@@ -639,3 +639,19 @@ TEST_F(TodosTabTest, AGroupOpenedByHandStaysOpenAcrossTypeFilters) {
 
 }  // namespace
 }  // namespace quillory::dialog_testing
+
+namespace quillory::dialog_testing {
+namespace {
+
+TEST_F(TodosTabTest, TheDoneTitleLineOpensTheSection) {
+    open = Json::array({todoJson("t1", "task")});
+    done = Json::array({settled("d1", "person")});
+    show();
+    loaded();
+    testing_support::tap(named("todos_done_title"));
+    settleUi();
+    EXPECT_TRUE(named<Gtk::Expander>("todos_done").get_expanded());
+}
+
+}  // namespace
+}  // namespace quillory::dialog_testing
