@@ -1,5 +1,6 @@
 #include "vondi_common/widgets/entity_list/entity_list_kit.h"
 #include "vondi_common/error/user_error_text.h"
+#include "engine/ui/window_width.h"
 
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
@@ -57,6 +58,13 @@ void styleWhenShown(Gtk::Widget& widget, std::function<void()> style) {
     });
 }
 
+// The size and weight of a text style, with fallbacks where the theme leaves them open.
+std::string entityListFontCss(const TextStyle& style, double fallbackSize) {
+    std::string css = "font-size: " + std::to_string(static_cast<int>(style.fontSize.value_or(fallbackSize))) + "px;";
+    if (style.fontWeight) css += " font-weight: " + std::to_string(*style.fontWeight) + ";";
+    return css;
+}
+
 Gtk::Label* centredLabel(const std::string& text, const std::string& name) {
     Gtk::Label* label = plainLabel(text, name);
     label->set_halign(Gtk::ALIGN_CENTER);
@@ -67,9 +75,12 @@ Gtk::Label* centredLabel(const std::string& text, const std::string& name) {
 
 }  // namespace
 
-int entityListWindowWidth(const Gtk::Widget& widget) {
-    auto* top = dynamic_cast<const Gtk::Window*>(const_cast<Gtk::Widget&>(widget).get_toplevel());
-    return top ? top->get_allocated_width() : widget.get_allocated_width();
+int entityListWindowWidth(const Gtk::Widget& widget) { return engine::ui::windowWidthOf(widget); }
+
+bool isEntityListPhoneWidth(const Gtk::Widget& widget) { return isEntityListPhoneWidth(entityListWindowWidth(widget)); }
+
+bool isEntityListDesktopWidth(const Gtk::Widget& widget) {
+    return isEntityListDesktopWidth(entityListWindowWidth(widget));
 }
 
 EntityPagination::EntityPagination(std::int64_t page, std::int64_t pageCount,
@@ -375,28 +386,47 @@ EntityListToolbar::EntityListToolbar(engine::Ref ref, const std::string& searchH
     pack_start(*line, false, false);
 }
 
-EntityListMessage::EntityListMessage(const std::string& icon, const std::string& title, const std::string& message,
-                                     bool isError)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8) {
+EntityListMessage::EntityListMessage(const std::string& icon, const std::string& title,
+                                     std::optional<std::string> message, Gtk::Widget* action, bool isError)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
     set_name("entity_list_message");
     set_halign(Gtk::ALIGN_CENTER);
     set_valign(Gtk::ALIGN_CENTER);
+    set_border_width(48);
     auto* glyph = Gtk::manage(Glib::wrap(materialIcon(icon, 48)));
     glyph->set_name("entity_list_message_icon");
     pack_start(*glyph, false, false);
     auto* heading = centredLabel(title, "entity_list_message_title");
-    applySharedStyle(*heading, "entity-list-message-title", "font-size: 16px; font-weight: 600;");
-    styleWhenShown(*this, [this, glyph, heading, isError] {
-        const auto& scheme = appThemeOf(*this).colorScheme;
+    heading->set_margin_top(16);
+    pack_start(*heading, false, false);
+    Gtk::Label* text = nullptr;
+    if (message) {
+        // A failure's text as the list was handed it: its words, without error class or code.
+        text = centredLabel(isError ? plainErrorWords(*message) : *message, "entity_list_message_text");
+        text->set_margin_top(8);
+        pack_start(*text, false, false);
+    }
+    if (action) {
+        action->set_halign(Gtk::ALIGN_CENTER);
+        action->set_margin_top(16);
+        pack_start(*action, false, false);
+    }
+    styleWhenShown(*this, [this, glyph, heading, text, isError] {
+        const auto& theme = appThemeOf(*this);
+        const auto& scheme = theme.colorScheme;
         // Muted: the on-surface-variant colour at 70 % opacity.
         const Argb ink = isError ? scheme.error : withOpacity(scheme.onSurfaceVariant, 0.7);
         for (Gtk::Widget* part : {glyph, static_cast<Gtk::Widget*>(heading)}) {
             applySharedStyle(*part, colorClass("entity-list-ink", ink), "color: " + cssColor(ink) + ";");
         }
+        applySharedStyle(*heading, "entity-list-message-title", entityListFontCss(theme.textTheme.titleMedium, 16));
+        if (text) applySharedStyle(*text, "entity-list-message-text", entityListFontCss(theme.textTheme.bodySmall, 12));
     });
-    pack_start(*heading, false, false);
-    // A failure's text as the list was handed it: its words, without error class or code.
-    pack_start(*centredLabel(isError ? plainErrorWords(message) : message, "entity_list_message_text"), false, false);
 }
+
+EntityListMessage::EntityListMessage(const std::string& icon, const std::string& title, const std::string& message,
+                                     bool isError)
+    : EntityListMessage(icon, title, message.empty() ? std::nullopt : std::optional<std::string>(message), nullptr,
+                        isError) {}
 
 }  // namespace vondi

@@ -31,6 +31,9 @@ namespace vondi {
 
 // The window's width, or the widget's own while it has no window.
 int entityListWindowWidth(const Gtk::Widget& widget);
+// The kit's breakpoints at the window widget is in.
+bool isEntityListPhoneWidth(const Gtk::Widget& widget);
+bool isEntityListDesktopWidth(const Gtk::Widget& widget);
 
 // Previous and next arrows around the page numbers of entityPageWindow; the
 // current page is filled and does nothing.
@@ -179,10 +182,25 @@ private:
     Gtk::Entry* search_;
 };
 
-// A centred icon, title and message; the title in the error colour for an error.
+// A centred icon, title, optional text and optional action; the icon and the
+// title in the error colour for an error, else muted.
 class EntityListMessage : public Gtk::Box {
 public:
+    // action: a managed widget, or null.
+    EntityListMessage(const std::string& icon, const std::string& title, std::optional<std::string> message,
+                      Gtk::Widget* action, bool isError);
+    // No text shown for an empty message.
     EntityListMessage(const std::string& icon, const std::string& title, const std::string& message, bool isError);
+};
+
+// What a list shows when it holds nothing and nothing narrows it.
+struct EntityListEmptyState {
+    std::string icon;
+    std::string title;
+    std::string message;
+    // Makes the button below (a managed widget), or empty for none: the message
+    // is built again whenever the list shows it.
+    std::function<Gtk::Widget*()> action{};
 };
 
 }  // namespace vondi

@@ -257,6 +257,33 @@ TEST_F(EntityListKitTest, MessageTitleInTheErrorColourOnlyForErrors) {
     auto& muted = show(Gtk::manage(new vondi::EntityListMessage("inbox", "No assessments yet", "Create one.", false)));
     EXPECT_TRUE(inked(muted, vondi::withOpacity(scheme.onSurfaceVariant, 0.7)));
     EXPECT_FALSE(inked(muted, scheme.error));
+    // The four-argument form shows no text for an empty one.
+    auto& bare = show(Gtk::manage(new vondi::EntityListMessage("search_off", "No match", "", false)));
+    EXPECT_EQ(testing_support::findByName(bare, "entity_list_message_text"), nullptr);
+}
+
+TEST_F(EntityListKitTest, MessageWithAnActionShowsItLastAndColoursTheIconToo) {
+    auto* action = Gtk::make_managed<Gtk::Button>("Try again");
+    action->set_name("message_action");
+    auto& message = show(Gtk::manage(
+        new vondi::EntityListMessage("error_outline", "Could not load reports", std::string("Timed out"), action, true)));
+    std::vector<std::string> order;
+    for (Gtk::Widget* child : message.get_children()) order.push_back(child->get_name());
+    EXPECT_EQ(order, (std::vector<std::string>{"entity_list_message_icon", "entity_list_message_title",
+                                               "entity_list_message_text", "message_action"}));
+    EXPECT_EQ(labelOf(message, "entity_list_message_text"), "Timed out");
+    const auto& scheme = vondi::appThemeOf(message).colorScheme;
+    for (const char* part : {"entity_list_message_icon", "entity_list_message_title"}) {
+        EXPECT_TRUE(testing_support::findByName(message, part)->get_style_context()->has_class(
+            vondi::colorClass("entity-list-ink", scheme.error)))
+            << part;
+    }
+    EXPECT_EQ(action->get_margin_top(), 16);
+    EXPECT_EQ(message.get_border_width(), 48u);
+
+    auto& silent = show(Gtk::manage(new vondi::EntityListMessage("inbox", "Nothing here", std::nullopt, nullptr, false)));
+    EXPECT_EQ(testing_support::findByName(silent, "entity_list_message_text"), nullptr);
+    EXPECT_EQ(silent.get_children().size(), 2u);
 }
 
 }  // namespace
