@@ -2,6 +2,7 @@
 #include "vondi_common/error/user_error_text.h"
 #include "engine/ui/window_width.h"
 
+#include "vondi_common/theme/tokens/app_shape.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/entity_list/entity_list_state.h"
@@ -85,7 +86,7 @@ bool isEntityListDesktopWidth(const Gtk::Widget& widget) {
 
 EntityPagination::EntityPagination(std::int64_t page, std::int64_t pageCount,
                                    std::function<void(std::int64_t)> onPageChanged)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4) {
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL) {
     set_name("entity_pagination");
     set_halign(Gtk::ALIGN_CENTER);
     pageCount = std::max<std::int64_t>(pageCount, 1);
@@ -97,13 +98,21 @@ EntityPagination::EntityPagination(std::int64_t page, std::int64_t pageCount,
     previous->set_sensitive(page > 1);
     previous->signal_clicked().connect([go, page] { go(page - 1); });
     pack_start(*previous, false, false);
+    std::vector<std::pair<Gtk::Button*, bool>> numbers;
     for (const EntityPageEntry& entry : entityPageWindow(page, pageCount)) {
         if (entry.page == 0) {
-            pack_start(*plainLabel("...", "entity_pagination_gap"), false, false);
+            auto* gap = plainLabel("...", "entity_pagination_gap");
+            gap->set_margin_start(4);
+            gap->set_margin_end(4);
+            pack_start(*gap, false, false);
             continue;
         }
         auto* number = Gtk::make_managed<Gtk::Button>(std::to_string(entry.page));
         number->set_name("entity_pagination_page");
+        number->set_size_request(40, 40);
+        number->set_margin_start(2);
+        number->set_margin_end(2);
+        numbers.emplace_back(number, entry.page == page);
         if (entry.page == page) {
             // Filled and inert: a press on the current page goes nowhere.
             number->get_style_context()->add_class("filled");
@@ -118,6 +127,24 @@ EntityPagination::EntityPagination(std::int64_t page, std::int64_t pageCount,
     next->set_sensitive(page < pageCount);
     next->signal_clicked().connect([go, page] { go(page + 1); });
     pack_start(*next, false, false);
+    styleWhenShown(*this, [this, numbers] {
+        const auto& scheme = appThemeOf(*this).colorScheme;
+        for (const auto& [number, current] : numbers) {
+            // The current page in the primary colour, bold; the others on the highest surface container.
+            const Argb fill = current ? scheme.primary : scheme.surfaceContainerHighest;
+            const Argb ink = current ? scheme.onPrimary : scheme.onSurfaceVariant;
+            applySharedStyle(*number, colorClass("entity-page-fill", fill),
+                             "background-image: none; background-color: " + cssColor(fill) +
+                                 "; border: none; box-shadow: none; border-radius: " +
+                                 std::to_string(static_cast<int>(AppShape::sm)) +
+                                 "px; min-width: 40px; min-height: 40px; padding: 0;");
+            const std::string weight = current ? "bold" : "normal";
+            const std::string inkClass = colorClass("entity-page-ink-" + weight, ink);
+            const std::string inkCss = "color: " + cssColor(ink) + "; font-weight: " + weight + ";";
+            applySharedStyle(*number, inkClass, inkCss);
+            if (Gtk::Widget* label = number->get_child()) applySharedStyle(*label, inkClass, inkCss);
+        }
+    });
 }
 
 EntityCollection::EntityCollection(std::size_t count, EntityViewMode mode, Builder builder, std::int64_t page,

@@ -3,6 +3,7 @@
 #include "engine/ui/scroll_bin.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/widgets/entity_list/entity_list_state.h"
 #include "vondi_common/widgets/plain_label.h"
@@ -107,7 +108,9 @@ EntityViewMode EntityListViewCore::modeNow() {
 }
 
 void EntityListViewCore::followMode() {
-    if (collection_) collection_->setMode(modeNow());
+    if (!collection_) return;
+    const AppThemeForNewWidgets inTheme(appThemeOf(*this));
+    collection_->setMode(modeNow());
 }
 
 void EntityListViewCore::on_size_allocate(Gtk::Allocation& allocation) {
@@ -147,6 +150,8 @@ void EntityListViewCore::rebuild() {
         // The slice entityPageItems takes, by index: only this page's cards are built.
         const auto first = static_cast<std::size_t>((shown - 1) * size);
         const std::size_t onPage = std::min<std::size_t>(count_ - first, static_cast<std::size_t>(size));
+        // Cards made in the list's theme, not the default one they would read before they are packed.
+        const AppThemeForNewWidgets inTheme(appThemeOf(*this));
         collection_ = Gtk::manage(new EntityCollection(
             onPage, modeNow(),
             [builder = builder_, first](std::size_t index, EntityCardLayout layout) { return builder(first + index, layout); },
@@ -197,6 +202,7 @@ Gtk::Widget* EntityListViewCore::emptyMessage() {
                                                  std::nullopt, nullptr, false));
     }
     const EntityListEmptyState& empty = options_.emptyState;
+    const AppThemeForNewWidgets inTheme(appThemeOf(*this));
     return Gtk::manage(new EntityListMessage(
         empty.icon, empty.title, empty.message.empty() ? std::nullopt : std::optional<std::string>(empty.message),
         empty.action ? empty.action() : nullptr, false));

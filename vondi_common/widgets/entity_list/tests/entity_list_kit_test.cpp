@@ -89,9 +89,18 @@ TEST_F(EntityListKitTest, PageBarNumbersArrowsAndTheInertCurrentPage) {
         EXPECT_EQ(next->get_sensitive(), c.page < c.pageCount);
         EXPECT_EQ(previous->get_tooltip_text(), "Previous page");
         EXPECT_EQ(next->get_tooltip_text(), "Next page");
+        const auto& scheme = vondi::appThemeOf(bar).colorScheme;
         for (Gtk::Widget* number : testing_support::findAllByName(bar, "entity_pagination_page")) {
             auto* button = dynamic_cast<Gtk::Button*>(number);
-            if (button->get_label() == std::to_string(c.page)) {
+            const bool current = button->get_label() == std::to_string(c.page);
+            EXPECT_GE(button->get_allocated_width(), 40);
+            EXPECT_GE(button->get_allocated_height(), 40);
+            auto style = button->get_style_context();
+            EXPECT_TRUE(style->has_class(
+                vondi::colorClass("entity-page-fill", current ? scheme.primary : scheme.surfaceContainerHighest)));
+            EXPECT_TRUE(style->has_class(vondi::colorClass(current ? "entity-page-ink-bold" : "entity-page-ink-normal",
+                                                           current ? scheme.onPrimary : scheme.onSurfaceVariant)));
+            if (current) {
                 EXPECT_TRUE(button->get_style_context()->has_class("filled"));
                 testing_support::tap(*button);
             }

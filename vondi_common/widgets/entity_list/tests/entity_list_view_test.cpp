@@ -5,6 +5,7 @@
 #include "engine/state/scopes.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
+#include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
 
 #include <gtest/gtest.h>
@@ -280,6 +281,27 @@ TEST_F(EntityListViewTest, ViewModeFollowsTheWindowAndTheStoredPick) {
     EXPECT_EQ(again.collection()->mode(), EntityViewMode::grid);
     window->resize(700, 700);
     ASSERT_TRUE(testing_support::pumpUntil([&] { return again.collection()->mode() == EntityViewMode::list; }));
+}
+
+TEST_F(EntityListViewTest, CardsAreMadeInTheThemeOfTheList) {
+    const auto dark = vondi::AppTheme::build(std::nullopt, vondi::Brightness::dark, vondi::AppStyle::cupertino, 1.0);
+    std::vector<vondi::Argb> surfaces;
+    vondi::EntityListViewOptions options;
+    options.viewModeKey = "properties";
+    auto* view = Gtk::manage(new EntityListView<int>(
+        scope->ref(), std::move(options), Items::data(records(2)), [&](Gtk::Widget&, const int&, vondi::EntityCardLayout) {
+            auto* card = Gtk::make_managed<Gtk::Label>("card");
+            surfaces.push_back(vondi::appThemeOf(*card).colorScheme.surface);
+            return card;
+        }));
+    window = std::make_unique<Gtk::Window>();
+    vondi::provideAppTheme(*window, dark);
+    window->add(*view);
+    window->show_all();
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(surfaces, std::vector<vondi::Argb>(2, dark.colorScheme.surface));
+    Gtk::Label outside("outside");
+    EXPECT_NE(dark.colorScheme.surface, vondi::appThemeOf(outside).colorScheme.surface);
 }
 
 TEST_F(EntityListViewTest, APullPastTheTopRefreshesOnceUntilDone) {
