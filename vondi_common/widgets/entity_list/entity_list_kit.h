@@ -40,6 +40,24 @@ bool isEntityListDesktopWidth(const Gtk::Widget& widget);
 class EntityPagination : public Gtk::Box {
 public:
     EntityPagination(std::int64_t page, std::int64_t pageCount, std::function<void(std::int64_t)> onPageChanged);
+
+    // Shows page of pageCount; a row of the same shape keeps its buttons, relabelled.
+    void setPage(std::int64_t page, std::int64_t pageCount);
+
+private:
+    void ask(std::int64_t page);
+    void styleNumbers();
+
+    std::function<void(std::int64_t)> onPageChanged_;
+    std::int64_t page_ = 1;
+    std::int64_t pageCount_ = 1;
+    Gtk::Button* previous_;
+    Gtk::Button* next_;
+    std::vector<EntityPageEntry> entries_;
+    // The numbers and gaps between the arrows, in order; a number's target is the page it asks for (0: none).
+    std::vector<Gtk::Widget*> middle_;
+    std::vector<Gtk::Button*> numbers_;
+    std::vector<std::int64_t> targets_;
 };
 
 // One page of cards: one a row in list mode, else a grid whose columns follow
@@ -50,8 +68,10 @@ public:
     static constexpr int kListGap = 8;
     static constexpr int kPagerGap = 24;
 
+    // width: the width it is about to be given, when known (that of the page it
+    // replaces), so a grid is laid out once rather than again when allocated.
     EntityCollection(std::size_t count, EntityViewMode mode, Builder builder, std::int64_t page,
-                     std::int64_t pageCount, std::function<void(std::int64_t)> onPageChanged);
+                     std::int64_t pageCount, std::function<void(std::int64_t)> onPageChanged, int width = 0);
     template <typename T, typename B>
     static EntityCollection* of(const std::vector<T>& items, EntityViewMode mode, B builder, std::int64_t page,
                                 std::int64_t pageCount, std::function<void(std::int64_t)> onPageChanged) {
@@ -61,6 +81,10 @@ public:
             page, pageCount, std::move(onPageChanged)));
     }
     ~EntityCollection() override;
+
+    // Shows another page in this collection: its cards made afresh in mode,
+    // the page bar relabelled.
+    void showPage(std::size_t count, Builder builder, EntityViewMode mode, std::int64_t page, std::int64_t pageCount);
 
     EntityViewMode mode() const { return mode_; }
     // Rebuilds the cards in mode.
@@ -78,9 +102,14 @@ private:
     engine::ListenerHandle modeListener_;
     void arrange(int columns, int gap);
 
+    void showPager(std::int64_t page, std::int64_t pageCount);
+
     std::size_t count_;
+    int widthHint_;
     EntityViewMode mode_;
     Builder builder_;
+    std::function<void(std::int64_t)> onPageChanged_;
+    EntityPagination* pager_ = nullptr;
     Gtk::Box* list_ = nullptr;
     Gtk::Grid* grid_ = nullptr;
     std::vector<Gtk::Widget*> cards_;

@@ -14,6 +14,7 @@
 #include <gtkmm/spinner.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace vondi {
 
@@ -129,7 +130,7 @@ void EntityListViewCore::rebuild() {
     scroller_->set_visible(!firstLoad);
     // Built in the window, whose width picks the mode: not before the view is mounted.
     if (!mountedOnce_) return;
-    collection_ = nullptr;
+    EntityCollection* shownCards = std::exchange(collection_, nullptr);
     if (firstLoad) {
         body_ = Body::loading;
         place(nullptr);
@@ -152,11 +153,19 @@ void EntityListViewCore::rebuild() {
         const std::size_t onPage = std::min<std::size_t>(count_ - first, static_cast<std::size_t>(size));
         // Cards made in the list's theme, not the default one they would read before they are packed.
         const AppThemeForNewWidgets inTheme(appThemeOf(*this));
-        collection_ = Gtk::manage(new EntityCollection(
-            onPage, modeNow(),
-            [builder = builder_, first](std::size_t index, EntityCardLayout layout) { return builder(first + index, layout); },
-            shown, pageCount, [this](std::int64_t page) { pickPage(page); }));
-        place(collection_);
+        EntityCollection::Builder pageBuilder = [builder = builder_, first](std::size_t index, EntityCardLayout layout) {
+            return builder(first + index, layout);
+        };
+        if (shownCards) {
+            // Another page of records: the same collection, its page bar relabelled.
+            collection_ = shownCards;
+            collection_->showPage(onPage, std::move(pageBuilder), modeNow(), shown, pageCount);
+        } else {
+            collection_ = Gtk::manage(new EntityCollection(onPage, modeNow(), std::move(pageBuilder), shown, pageCount,
+                                                           [this](std::int64_t page) { pickPage(page); },
+                                                           contentSlot_->get_allocated_width()));
+            place(collection_);
+        }
     }
     showFooter();
 }
@@ -164,11 +173,13 @@ void EntityListViewCore::rebuild() {
 void EntityListViewCore::place(Gtk::Widget* content) {
     // The old content may hold the button whose click brought us here.
     engine::ui::destroyChildrenOnIdle(*contentSlot_);
+    // Settled while empty, where measuring costs nothing: the new content's
+    // request then reaches the parents even if an old one was pending.
+    engine::ui::queueResizeAfterChildChange(*contentSlot_);
     if (content) {
         contentSlot_->pack_start(*content, false, false);
         content->show_all();
     }
-    engine::ui::queueResizeAfterChildChange(*contentSlot_);
 }
 
 void EntityListViewCore::pickPage(std::int64_t page) {

@@ -113,6 +113,47 @@ TEST_F(EntityListKitTest, PageBarNumbersArrowsAndTheInertCurrentPage) {
     }
 }
 
+TEST_F(EntityListKitTest, APageBarShowingAnotherPageKeepsItsButtonsWhileItsShapeHolds) {
+    std::vector<std::int64_t> asked;
+    auto& bar = show(Gtk::manage(new vondi::EntityPagination(1, 10, [&](std::int64_t to) { asked.push_back(to); })));
+    for (Gtk::Widget* number : testing_support::findAllByName(bar, "entity_pagination_page")) {
+        testing_support::markWidget(*number, "first");
+    }
+    const auto& scheme = vondi::appThemeOf(bar).colorScheme;
+    auto current = [&] {
+        std::vector<std::string> out;
+        for (Gtk::Widget* number : testing_support::findAllByName(bar, "entity_pagination_page")) {
+            auto style = number->get_style_context();
+            const bool filled = style->has_class("filled");
+            EXPECT_EQ(style->has_class(vondi::colorClass("entity-page-fill", scheme.primary)), filled);
+            EXPECT_EQ(style->has_class(vondi::colorClass("entity-page-fill", scheme.surfaceContainerHighest)), !filled);
+            if (filled) out.push_back(dynamic_cast<Gtk::Button*>(number)->get_label());
+        }
+        return out;
+    };
+    bar.setPage(2, 10);
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(buttonTexts(bar), (std::vector<std::string>{"1", "2", "3", "4", "5", "...", "10"}));
+    EXPECT_EQ(current(), std::vector<std::string>{"2"});
+    for (Gtk::Widget* number : testing_support::findAllByName(bar, "entity_pagination_page")) {
+        EXPECT_TRUE(testing_support::hasMark(*number, "first"));
+    }
+    testing_support::tap(*testing_support::findAllByName(bar, "entity_pagination_page")[1]);
+    testing_support::tap(*testing_support::findAllByName(bar, "entity_pagination_page")[0]);
+    testing_support::tap(*testing_support::findByName(bar, "entity_pagination_next"));
+    EXPECT_EQ(asked, (std::vector<std::int64_t>{1, 3}));
+
+    bar.setPage(6, 10);
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(buttonTexts(bar), (std::vector<std::string>{"1", "...", "4", "5", "6", "7", "8", "...", "10"}));
+    EXPECT_EQ(current(), std::vector<std::string>{"6"});
+    bar.setPage(10, 10);
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(buttonTexts(bar), (std::vector<std::string>{"1", "...", "6", "7", "8", "9", "10"}));
+    EXPECT_EQ(current(), std::vector<std::string>{"10"});
+    EXPECT_FALSE(testing_support::findByName(bar, "entity_pagination_next")->get_sensitive());
+}
+
 TEST_F(EntityListKitTest, GridColumnsAndCardWidthsFollowTheCollectionsWidth) {
     struct Case {
         int width;
