@@ -1,5 +1,6 @@
 #include "engine/ui/window_width.h"
 
+#include <gtkmm/container.h>
 #include <gtkmm/widget.h>
 
 namespace engine::ui {
