@@ -121,11 +121,20 @@ FakeEstate seededEstate() {
                     {.id = "ph-dm-gutter", .name = "Blocked gutter", .location = "Roof",
                      .description = "Leaves and moss", .colour = 0xFF689F38}},
          .todos = {{.id = "td-dm-1", .name = "Confirm the ceiling area", .description = "Measure the stained area on site.",
-                    .todoType = "check"},
+                    .todoType = "check", .priority = "high", .assigneeId = "u1", .updatedHoursAgo = 3},
                    {.id = "td-dm-2", .name = "Tiles are a standard size", .description = "Assumed 265 x 165 mm.",
-                    .todoType = "assumption"},
+                    .todoType = "assumption", .status = "NEEDS_INPUT", .priority = "medium", .assigneeId = "u-mere",
+                    .question = "Are the roof tiles 265 x 165 mm?", .questionOptions = {"Yes, standard size", "No, larger"},
+                    .updatedHoursAgo = 5},
                    {.id = "td-dm-3", .name = "Send the report to the insurer", .description = "",
-                    .todoType = "task", .status = "DONE"}},
+                    .todoType = "task", .status = "DONE", .assigneeId = "u1", .resolutionNote = "Sent on 5 March"},
+                   {.id = "td-dm-4", .name = "Book a roofer for the slipped tiles",
+                    .description = "The bay roof needs scaffold before the tiles can be refixed.", .todoType = "task",
+                    .priority = "blocker", .assigneeId = "u-mere", .updatedHoursAgo = 1},
+                   {.id = "td-dm-5", .name = "Gutter length looks short", .description = "", .todoType = "check",
+                    .status = "DONE", .resolvedBy = "agent"},
+                   {.id = "td-dm-6", .name = "Ceiling is plasterboard", .description = "", .todoType = "assumption",
+                    .status = "DONE", .resolvedBy = "agent", .resolutionNote = "Matched the photo of the ceiling"}},
          .files = {{.id = "fl-dm-notes", .name = "Site notes.txt",
                     .text = "Visited on 4 March. Access through the side gate. Owner present."}}},
         {.id = "asm-rapid",
@@ -596,11 +605,31 @@ Json FakeEstate::todosJson(const EstateAssessment& assessment) const {
                                   {"status", todo.status},
                                   {"lineItemCount", 0},
                                   {"createdAt", isoDaysAgo(assessment.ageDays, 13)}});
+        if (todo.updatedHoursAgo > 0) {
+            json["updatedAt"] = isoDaysAgo(0, 12 - todo.updatedHoursAgo);
+        }
+        if (!todo.priority.empty()) json["priority"] = todo.priority;
+        if (todo.assigneeId == userId) {
+            json["assignedUser"] = Json::array({userJson()});
+        } else if (!todo.assigneeId.empty()) {
+            for (const EstateUser& user : otherUsers) {
+                if (user.id == todo.assigneeId) json["assignedUser"] = Json::array({userJson(user)});
+            }
+        }
+        if (!todo.question.empty()) {
+            json["messages"] = Json::array({Json::object({{"id", todo.id + "-q"},
+                                                          {"messageType", "AGENT_QUESTION"},
+                                                          {"audience", "human"},
+                                                          {"content", todo.question},
+                                                          {"options", Json(todo.questionOptions)},
+                                                          {"createdAt", isoDaysAgo(0, 9)}})});
+        }
         if (isDone) {
             json["resolution"] = "done";
-            json["resolvedBy"] = "person";
-            json["resolvedByUser"] = userJson();
+            json["resolvedBy"] = todo.resolvedBy;
+            if (todo.resolvedBy == "person") json["resolvedByUser"] = userJson();
             json["resolvedAt"] = isoDaysAgo(0, 7);
+            if (!todo.resolutionNote.empty()) json["resolutionNote"] = todo.resolutionNote;
         }
         todos.push_back(std::move(json));
     }
@@ -609,11 +638,13 @@ Json FakeEstate::todosJson(const EstateAssessment& assessment) const {
         typeCounts[type] = Json::object({{"open", count.first}, {"done", count.second}});
     }
     const int all = static_cast<int>(assessment.todos.size());
+    int needsInput = 0;
+    for (const EstateTodo& todo : assessment.todos) needsInput += todo.status == "NEEDS_INPUT";
     return Json::object({{"todos", std::move(todos)},
                          {"allTotal", all},
                          {"completedTotal", done},
                          {"remainingTotal", all - done},
-                         {"needsInputTotal", 0},
+                         {"needsInputTotal", needsInput},
                          {"hasMore", false},
                          {"page", 1},
                          {"pageSize", 50},
