@@ -235,6 +235,8 @@ void EntityListViewCore::setEmptyState(EntityListEmptyState emptyState) {
 }
 
 void EntityListViewCore::setFooter(Gtk::Widget* footer) {
+    // The one shown already stays (taken out, it would go at the idle turn).
+    if (footer && footer->get_parent() == footerSlot_) return;
     options_.footer = footer;
     engine::ui::destroyChildrenOnIdle(*footerSlot_);
     if (footer) {
@@ -245,6 +247,7 @@ void EntityListViewCore::setFooter(Gtk::Widget* footer) {
 }
 
 void EntityListViewCore::setToolbar(Gtk::Widget* toolbar) {
+    if (toolbar && toolbar->get_parent() == toolbarSlot_) return;
     options_.toolbar = toolbar;
     engine::ui::destroyChildrenOnIdle(*toolbarSlot_);
     if (toolbar) {

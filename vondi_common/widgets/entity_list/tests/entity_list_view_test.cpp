@@ -243,6 +243,7 @@ TEST_F(EntityListViewTest, PageStaysThroughReloadsAndResetsOnANewCount) {
     auto* footer = Gtk::make_managed<Gtk::Label>("new footer");
     footer->set_name("new_footer");
     view.setFooter(footer);
+    view.setFooter(footer);  // the same one again stays
     view.setEmptyState({"inbox", "Nothing", "", {}});
     testing_support::pumpUntilIdle();
     EXPECT_TRUE(built.empty());
