@@ -161,9 +161,11 @@ void EntityListViewCore::rebuild() {
             collection_ = shownCards;
             collection_->showPage(onPage, std::move(pageBuilder), modeNow(), shown, pageCount);
         } else {
+            // The width of what it replaces; on the first build, the window's, the likeliest guess.
+            const int width = contentSlot_->get_allocated_width() > 1 ? contentSlot_->get_allocated_width()
+                                                                      : entityListWindowWidth(*this);
             collection_ = Gtk::manage(new EntityCollection(onPage, modeNow(), std::move(pageBuilder), shown, pageCount,
-                                                           [this](std::int64_t page) { pickPage(page); },
-                                                           contentSlot_->get_allocated_width()));
+                                                           [this](std::int64_t page) { pickPage(page); }, width));
             place(collection_);
         }
     }
