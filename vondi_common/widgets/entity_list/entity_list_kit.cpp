@@ -154,7 +154,9 @@ void EntityPagination::setPage(std::int64_t page, std::int64_t pageCount) {
     for (const EntityPageEntry& entry : entries_) {
         if (entry.page == 0) continue;
         Gtk::Button* number = numbers_[index++];
-        number->set_label(std::to_string(entry.page));
+        // An unchanged number keeps its label's measure.
+        const std::string text = std::to_string(entry.page);
+        if (number->get_label() != text) number->set_label(text);
         const bool current = entry.page == page_;
         // Filled and inert: a press on the current page goes nowhere.
         targets_.push_back(current ? 0 : entry.page);
