@@ -232,6 +232,10 @@ struct EstateServeOptions {
 // notifications with a notification stream that stays open.
 void serveStore(std::shared_ptr<FakeStore> store, FakeBackend& backend, EstateServeOptions options);
 
+// The tender's open review questions with their answers, and the overlay
+// pool of proposed link changes (asm-tender's; every other project's is empty).
+void addTenderReviewRoutes(FakeBackend& backend);
+
 // The estate in a store of its own in memory, served as serveStore does
 // (every request the estate's user's), its bytes in storage when given.
 // Returns the store, for a test to look into.

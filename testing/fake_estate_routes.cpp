@@ -1230,6 +1230,7 @@ void serveStore(std::shared_ptr<FakeStore> store, FakeBackend& backend, EstateSe
     addDamageItemAndTodoRoutes(backend, service);
     addDashboardRoutes(backend, service);
     addSiteVisitRoutes(backend, service);
+    addTenderReviewRoutes(backend);
 
     backend.on("GET", "/go-api/notifications/active", [](const LoggedRequest&) {
         return Reply::json(200, Json::object({{"serverTime", isoNow()}, {"notifications", Json::array()}}));
