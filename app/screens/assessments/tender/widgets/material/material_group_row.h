@@ -1,0 +1,79 @@
+#pragma once
+
+// One material of the material list: its name, match quality, figures on the
+// sell or purchase basis and, opened, the line items using it and the price
+// sources behind its purchase figures. The tab owns every flag it shows.
+
+#include "engine/ui/view.h"
+#include "vondi_common/models/resource_schedule.h"
+
+#include <gtkmm/box.h>
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillory {
+
+// Some purchase, or a purchase total that is not zero.
+bool materialHasPurchasePrice(const vondi::MaterialListGroup& group);
+// Who provides the material on site, largest amount first ("unassigned" and zero amounts left out).
+std::vector<std::string> materialSuppliedBy(const vondi::MaterialListGroup& group);
+// The display label, else the label.
+const std::string& materialDisplayName(const vondi::MaterialListGroup& group);
+
+struct MaterialGroupRowInputs {
+    vondi::MaterialListGroup group;
+    bool purchase = false;
+    bool wide = false;
+    bool compact = false;
+    bool lit = false;
+    std::set<std::string> litUsageUids;
+    std::set<std::string> conflictedUids;
+    bool expanded = false;
+    std::function<void()> onToggle;
+    std::function<void(const std::string& uid)> onOpenUsage;
+};
+
+class MaterialGroupRow : public engine::ui::View<Gtk::Box> {
+public:
+    MaterialGroupRow(engine::Ref ref, MaterialGroupRowInputs inputs);
+
+    // The sell rate, or a range "low–high" when they are 0.005 or more apart; none unless both are given.
+    static std::optional<std::string> _rate(const vondi::MaterialListGroup& group);
+    // Only an http or https address with a host opens as a product source.
+    static std::optional<std::string> _sourceUri(std::string_view text);
+
+private:
+    Gtk::Widget* name_();
+    Gtk::Widget* tableCells_();
+    Gtk::Widget* stacked_();
+    Gtk::Widget* totalText_();
+    Gtk::Widget* details_();
+    Gtk::Widget* usageRow_(const vondi::MaterialUsage& usage);
+    Gtk::Widget* purchaseRow_(const vondi::MaterialPurchase& purchase);
+    std::string figureLine_() const;
+    bool unpriced_() const;
+    engine::Future<void> openSource_(std::string url);
+
+    MaterialGroupRowInputs in_;
+};
+
+// The column captions above the rows of the wide layout.
+class MaterialTableHeader : public Gtk::Box {
+public:
+    explicit MaterialTableHeader(bool purchase);
+};
+
+// The tier's chip label and tooltip; none for a code outside the four.
+struct MaterialTier {
+    const char* code;
+    const char* label;
+    const char* tooltip;
+};
+const std::vector<MaterialTier>& materialTiers();
+
+}  // namespace quillory
