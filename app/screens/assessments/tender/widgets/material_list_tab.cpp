@@ -89,9 +89,9 @@ void MaterialListTab::onMount() {
            [this](const engine::AsyncValue<MaterialSchedule>&) { showSchedule_(); });
     listen(twinHighlightProvider(inputs_.assessmentId), [this](const TwinHighlight&) {
         changed_();
-        afterFrame([this] { showLitGroup_(); });
+        litReveal_ = afterFrame([this] { showLitGroup_(); });
     });
-    themeListener_ = vondi::listenAppTheme(*this, [this](const vondi::AppThemeData&) {
+    themeFollow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData&) {
         ++themeGeneration_;
         changed_();
     });

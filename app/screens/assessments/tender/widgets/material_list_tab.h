@@ -21,6 +21,9 @@
 namespace engine::ui {
 class VirtualList;
 }
+namespace vondi {
+class DocThemeFollow;
+}
 namespace Gtk {
 class ScrolledWindow;
 }
@@ -89,7 +92,8 @@ private:
     Gtk::Widget* body_ = nullptr;
     Gtk::ScrolledWindow* scroller_ = nullptr;
     engine::ui::VirtualList* list_ = nullptr;
-    engine::Subscription themeListener_;
+    std::unique_ptr<vondi::DocThemeFollow> themeFollow_;
+    engine::Subscription litReveal_;
 };
 
 }  // namespace quillory

@@ -17,6 +17,9 @@ using namespace material_kit;
 
 namespace {
 
+// Widget names hold no NUL: the Other bucket is named "_other".
+std::string nameKey(const std::string& key) { return key == kMaterialOtherKey ? "_other" : key; }
+
 const std::string& displayName(const vondi::MaterialListGroup& group) {
     return group.displayLabel.empty() ? group.label : group.displayLabel;
 }
@@ -282,14 +285,14 @@ MaterialShareCard::MaterialShareCard(MaterialShareCardInputs inputs)
                                 .color = dimmed ? vondi::withOpacity(colour, 0.3) : colour,
                                 .tooltip = entry.label + " · " + formatPaneMoney(*this, entry.amount) + " · " + percent,
                                 .onTap = [this, key = entry.key] { toggle_(key); },
-                                .tapKey = "material_share_" + entry.key});
+                                .tapKey = "material_share_" + nameKey(entry.key)});
             auto* item = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
             item->pack_start(*Gtk::manage(new PaneSwatch(colour, 10)), false, false);
-            auto* text = label(entry.label + " " + percent, "material_legend_text_" + entry.key);
+            auto* text = label(entry.label + " " + percent, "material_legend_text_" + nameKey(entry.key));
             vondi::setLabelTextStyle(*text, theme.textTheme.bodySmall, theme.colorScheme.onSurface);
             item->pack_start(*text, false, false);
             item->set_opacity(dimmed ? 0.5 : 1);
-            auto* tap = tapArea(item, "material_legend_" + entry.key, [this, key = entry.key] { toggle_(key); });
+            auto* tap = tapArea(item, "material_legend_" + nameKey(entry.key), [this, key = entry.key] { toggle_(key); });
             legend->add(*tap);
         }
         column->pack_start(*Gtk::manage(new ProportionBar(std::move(segments), 10)), false, false);

@@ -131,6 +131,7 @@ MaterialGroupRow::MaterialGroupRow(engine::Ref ref, MaterialGroupRowInputs input
     const auto& theme = vondi::appThemeOf(*this);
     auto* surface = Gtk::manage(new vondi::DocBox(Gtk::ORIENTATION_VERTICAL));
     surface->setLook({.fill = in_.lit ? twinLitTint(theme.colorScheme) : vondi::kTransparent});
+    surface->set_name(in_.lit ? "material_group_lit" : "material_group_plain");
     pack_start(*surface, false, false);
 
     auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
