@@ -18,6 +18,7 @@
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/error_text.h"
+#include "vondi_common/widgets/currency_scope.h"
 #include "vondi_common/widgets/document/doc_style.h"
 
 #include <gtkmm.h>
@@ -55,12 +56,26 @@ Gtk::Widget* gap(int height) {
     return box;
 }
 
-// A segmented control of toggle buttons; the active one is value.
-Gtk::Box* segmented(const std::string& name, const std::vector<std::pair<std::string, std::string>>& options,
-                    const std::string& value, std::function<void(const std::string&)> onPick) {
-    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
+// A segmented control of toggle buttons; the active one is value. Wrapping:
+// the buttons flow onto more lines when the width runs out.
+Gtk::Container* segmented(const std::string& name, const std::vector<std::pair<std::string, std::string>>& options,
+                          const std::string& value, std::function<void(const std::string&)> onPick,
+                          bool wrapping = false) {
+    Gtk::Container* box = nullptr;
+    if (wrapping) {
+        auto* flow = Gtk::manage(new Gtk::FlowBox());
+        flow->set_selection_mode(Gtk::SELECTION_NONE);
+        flow->set_column_spacing(6);
+        flow->set_row_spacing(6);
+        flow->set_max_children_per_line(8);
+        flow->set_homogeneous(false);
+        box = flow;
+    } else {
+        auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
+        line->get_style_context()->add_class("linked");
+        box = line;
+    }
     box->set_name(name);
-    box->get_style_context()->add_class("linked");
     Gtk::RadioButton::Group group;
     for (const auto& [key, text] : options) {
         auto* button = Gtk::manage(new Gtk::RadioButton(group, text));
@@ -70,9 +85,17 @@ Gtk::Box* segmented(const std::string& name, const std::vector<std::pair<std::st
         button->signal_toggled().connect([button, onPick, key] {
             if (button->get_active()) onPick(key);
         });
-        box->pack_start(*button, false, false);
+        box->add(*button);
     }
     return box;
+}
+
+Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
+    if (root.get_name() == name) return &root;
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root))
+        for (auto* child : container->get_children())
+            if (auto* found = findNamed(*child, name)) return found;
+    return nullptr;
 }
 
 }  // namespace
@@ -473,17 +496,17 @@ Gtk::Widget* MaterialListTab::tierChips_() {
         options.push_back({tier.code, std::string(tier.label) + "  " + std::to_string(counts[tier.code])});
         tips[tier.code] = tier.tooltip;
     }
-    auto* chips = segmented("material_tier", options, state_.tier, [this](const std::string& key) {
-        if (key == state_.tier) return;
-        state_.tier = key;
-        changed_();
-    });
-    for (auto* child : chips->get_children()) {
-        const std::string name = child->get_name();
-        const std::string code = name.substr(std::string("material_tier_").size());
-        if (tips.count(code)) child->set_tooltip_text(tips[code]);
-    }
-    line->pack_start(*chips, false, false);
+    auto* chips = segmented(
+        "material_tier", options, state_.tier,
+        [this](const std::string& key) {
+            if (key == state_.tier) return;
+            state_.tier = key;
+            changed_();
+        },
+        true);
+    for (const auto& [code, tip] : tips)
+        if (auto* chip = findNamed(*chips, "material_tier_" + code)) chip->set_tooltip_text(tip);
+    line->pack_start(*chips, true, true);
     return line;
 }
 
@@ -496,7 +519,8 @@ Gtk::Widget* MaterialListTab::shareCard_() {
                                               .onSelect = [this](std::optional<std::string> key) {
                                                   state_.selectedShare = std::move(key);
                                                   changed_();
-                                              }}));
+                                              },
+                                              .currencySymbol = vondi::currencySymbol(*this)}));
 }
 
 Gtk::Widget* MaterialListTab::banner_() {
@@ -574,7 +598,8 @@ Gtk::Widget* MaterialListTab::groupRow_(const vondi::MaterialListGroup& group, b
                     .onOpenUsage =
                         [this](const std::string& uid) {
                             if (inputs_.onOpenItem) inputs_.onOpenItem(uid);
-                        }})),
+                        },
+                    .currencySymbol = vondi::currencySymbol(*this)})),
         false, false);
     return column;
 }
@@ -604,7 +629,8 @@ Gtk::Widget* MaterialListTab::merchantCard_(const MerchantCardLines& card) {
          .onOpenUsage =
              [this](const std::string& uid) {
                  if (inputs_.onOpenItem) inputs_.onOpenItem(uid);
-             }}));
+             },
+         .currencySymbol = vondi::currencySymbol(*this)}));
 }
 
 bool MaterialListTab::whollyOnScreen_(const RowKey& key) const {

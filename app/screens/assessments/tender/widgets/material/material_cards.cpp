@@ -58,7 +58,7 @@ std::vector<std::string> MaterialMerchantCard::_selectedHere() const {
 Gtk::Widget* MaterialMerchantCard::money_(const std::string& caption, std::optional<double> amount, bool emphasis) {
     const auto& theme = vondi::appThemeOf(*this);
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-    auto* value = label(amount ? formatPaneMoney(*this, *amount) : std::string(kPaneNoFigure), "");
+    auto* value = label(amount ? materialMoney(*this, in_.currencySymbol, *amount) : std::string(kPaneNoFigure), "");
     vondi::setLabelTextStyle(*value, emphasis ? theme.textTheme.titleSmall : theme.textTheme.bodySmall,
                              emphasis ? theme.colorScheme.onSurface : theme.colorScheme.onSurfaceVariant, true);
     value->set_xalign(1);
@@ -222,7 +222,7 @@ Gtk::Widget* MaterialMerchantCard::line_(const MerchantLine& line) {
     vondi::setLabelTextStyle(*quantity, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, true);
     quantity->set_margin_start(8);
     row->pack_start(*quantity, false, false);
-    auto* money = label(usageMoneyText(*this, usage, in_.purchase), "");
+    auto* money = label(usageMoneyText(*this, in_.currencySymbol, usage, in_.purchase), "");
     vondi::setLabelTextStyle(*money, theme.textTheme.bodySmall.withWeight(600), theme.colorScheme.onSurface, true);
     money->set_margin_start(12);
     row->pack_start(*money, false, false);
@@ -283,7 +283,7 @@ MaterialShareCard::MaterialShareCard(MaterialShareCardInputs inputs)
             const std::string percent = format.percent(roundPaneShare(fraction));
             segments.push_back({.share = fraction,
                                 .color = dimmed ? vondi::withOpacity(colour, 0.3) : colour,
-                                .tooltip = entry.label + " · " + formatPaneMoney(*this, entry.amount) + " · " + percent,
+                                .tooltip = entry.label + " · " + materialMoney(*this, in_.currencySymbol, entry.amount) + " · " + percent,
                                 .onTap = [this, key = entry.key] { toggle_(key); },
                                 .tapKey = "material_share_" + nameKey(entry.key)});
             auto* item = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));

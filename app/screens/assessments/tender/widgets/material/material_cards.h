@@ -26,6 +26,7 @@ struct MaterialMerchantCardInputs {
     std::function<void(std::vector<std::string> uids)> onChangeMerchant;
     std::function<void()> onCopyOrderList;
     std::function<void(const std::string& uid)> onOpenUsage;
+    std::optional<std::string> currencySymbol;
 };
 
 class MaterialMerchantCard : public Gtk::Box {
@@ -50,6 +51,7 @@ struct MaterialShareCardInputs {
     std::vector<MaterialShare> shares;
     std::optional<std::string> selectedKey;
     std::function<void(std::optional<std::string> key)> onSelect;
+    std::optional<std::string> currencySymbol;
 };
 
 class MaterialShareCard : public Gtk::Box {

@@ -120,9 +120,10 @@ std::string usageQuantityText(const vondi::MaterialListGroup& group, const vondi
     return text;
 }
 
-std::string usageMoneyText(const Gtk::Widget& context, const vondi::MaterialUsage& usage, bool purchase) {
-    if (!purchase) return formatPaneMoney(context, usage.sellCost);
-    return usage.purchaseTotal ? formatPaneMoney(context, *usage.purchaseTotal) : "Not priced";
+std::string usageMoneyText(const Gtk::Widget& context, const std::optional<std::string>& symbol,
+                           const vondi::MaterialUsage& usage, bool purchase) {
+    if (!purchase) return materialMoney(context, symbol, usage.sellCost);
+    return usage.purchaseTotal ? materialMoney(context, symbol, *usage.purchaseTotal) : "Not priced";
 }
 
 MaterialGroupRow::MaterialGroupRow(engine::Ref ref, MaterialGroupRowInputs inputs)
@@ -199,7 +200,7 @@ Gtk::Widget* MaterialGroupRow::totalText_() {
     const bool unpriced = unpriced_();
     const std::string text =
         unpriced ? "Not priced"
-                 : formatPaneMoney(*this, in_.purchase ? in_.group.purchaseTotal : in_.group.sellCost);
+                 : materialMoney(*this, in_.currencySymbol, in_.purchase ? in_.group.purchaseTotal : in_.group.sellCost);
     auto* total = label(text, "material_group_total_" + in_.group.key);
     vondi::setLabelTextStyle(*total, theme.textTheme.bodyMedium.withWeight(600),
                              unpriced ? theme.colorScheme.onSurfaceVariant : theme.colorScheme.onSurface, true);
@@ -346,7 +347,7 @@ Gtk::Widget* MaterialGroupRow::usageRow_(const vondi::MaterialUsage& usage) {
     auto* quantity = label(usageQuantityText(in_.group, usage, in_.purchase), "material_usage_quantity_" + usage.uid);
     vondi::setLabelTextStyle(*quantity, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, true);
     line->pack_start(*quantity, false, false);
-    auto* money = label(usageMoneyText(*this, usage, in_.purchase), "material_usage_money_" + usage.uid);
+    auto* money = label(usageMoneyText(*this, in_.currencySymbol, usage, in_.purchase), "material_usage_money_" + usage.uid);
     vondi::setLabelTextStyle(*money, theme.textTheme.bodySmall.withWeight(600), theme.colorScheme.onSurface, true);
     money->set_margin_start(4);
     line->pack_start(*money, false, false);
@@ -391,7 +392,7 @@ Gtk::Widget* MaterialGroupRow::purchaseRow_(const vondi::MaterialPurchase& bough
     vondi::setLabelTextStyle(*qty, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant, true);
     line->pack_start(*qty, false, false);
     const bool priced = bought.quantityKnown && bought.unitPrice;
-    auto* money = label(priced ? formatPaneMoney(*this, bought.total) : "Not priced", "material_purchase_money");
+    auto* money = label(priced ? materialMoney(*this, in_.currencySymbol, bought.total) : "Not priced", "material_purchase_money");
     vondi::setLabelTextStyle(*money, theme.textTheme.bodySmall.withWeight(600), theme.colorScheme.onSurface, true);
     money->set_margin_start(4);
     line->pack_start(*money, false, false);

@@ -36,6 +36,7 @@ struct MaterialGroupRowInputs {
     bool expanded = false;
     std::function<void()> onToggle;
     std::function<void(const std::string& uid)> onOpenUsage;
+    std::optional<std::string> currencySymbol;
 };
 
 class MaterialGroupRow : public engine::ui::View<Gtk::Box> {

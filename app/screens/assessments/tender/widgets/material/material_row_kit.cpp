@@ -1,8 +1,17 @@
 #include "app/screens/assessments/tender/widgets/material/material_row_kit.h"
 
+#include "app/screens/assessments/tender/widgets/pane_kit_format.h"
 #include "vondi_common/widgets/document/doc_style.h"
 
 #include <gtkmm.h>
+
+namespace quillory {
+
+std::string materialMoney(const Gtk::Widget& context, const std::optional<std::string>& symbol, double amount) {
+    return symbol ? formatPaneMoney(amount, *symbol) : formatPaneMoney(context, amount);
+}
+
+}  // namespace quillory
 
 namespace quillory::material_kit {
 

@@ -7,6 +7,7 @@
 #include "vondi_common/theme/tokens/argb.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace Gtk {
@@ -30,7 +31,10 @@ inline constexpr char32_t kFamilyGlyph = 0xE33C;  // folder-tree
 
 // A usage's quantity and money as the group rows and the merchant cards show them.
 std::string usageQuantityText(const vondi::MaterialListGroup& group, const vondi::MaterialUsage& usage, bool purchase);
-std::string usageMoneyText(const Gtk::Widget& context, const vondi::MaterialUsage& usage, bool purchase);
+// symbol: the currency of the tab showing it, the widget's own scope when none.
+std::string materialMoney(const Gtk::Widget& context, const std::optional<std::string>& symbol, double amount);
+std::string usageMoneyText(const Gtk::Widget& context, const std::optional<std::string>& symbol,
+                           const vondi::MaterialUsage& usage, bool purchase);
 
 namespace material_kit {
 
