@@ -86,6 +86,7 @@ Gtk::Container* segmented(const std::string& name, const std::vector<std::pair<s
             if (button->get_active()) onPick(key);
         });
         box->add(*button);
+        if (wrapping) button->get_parent()->set_halign(Gtk::ALIGN_START);
     }
     return box;
 }
@@ -630,7 +631,13 @@ Gtk::Widget* MaterialListTab::merchantCard_(const MerchantCardLines& card) {
              [this](const std::string& uid) {
                  if (inputs_.onOpenItem) inputs_.onOpenItem(uid);
              },
-         .currencySymbol = vondi::currencySymbol(*this)}));
+         .currencySymbol = vondi::currencySymbol(*this),
+         .expandedProducts = expandedProducts_,
+         .onProductExpanded =
+             [this](const std::string& key, bool open) {
+                 if (open) expandedProducts_.insert(key);
+                 else expandedProducts_.erase(key);
+             }}));
 }
 
 bool MaterialListTab::whollyOnScreen_(const RowKey& key) const {

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -88,7 +89,8 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // Made the first time a group's row is built, kept for the tab's life.
     std::map<std::string, engine::ui::RowKey> groupKeys_;
-    std::map<std::string, engine::ui::RowKey> shownGroupRows_;
+    // Product sections opened in the merchant cards, so a rebuilt card keeps them open.
+    std::set<std::string> expandedProducts_;
     Gtk::Widget* body_ = nullptr;
     Gtk::ScrolledWindow* scroller_ = nullptr;
     engine::ui::VirtualList* list_ = nullptr;

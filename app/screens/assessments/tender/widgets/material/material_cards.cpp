@@ -172,7 +172,12 @@ Gtk::Widget* MaterialMerchantCard::body_() {
     }
     for (const auto& [group, lines] : products) {
         auto* expander = Gtk::manage(new Gtk::Expander());
-        expander->set_name("material_merchant_product_" + key + "_" + group->key);
+        const std::string productName = "material_merchant_product_" + key + "_" + group->key;
+        expander->set_name(productName);
+        expander->set_expanded(in_.expandedProducts.count(productName) > 0);
+        expander->property_expanded().signal_changed().connect([this, expander, productName] {
+            if (in_.onProductExpanded) in_.onProductExpanded(productName, expander->get_expanded());
+        });
         auto* title = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
         auto* name = label(displayName(*group), "");
         vondi::setLabelTextStyle(*name, theme.textTheme.bodyMedium, theme.colorScheme.onSurface);

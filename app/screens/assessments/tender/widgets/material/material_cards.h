@@ -27,6 +27,9 @@ struct MaterialMerchantCardInputs {
     std::function<void()> onCopyOrderList;
     std::function<void(const std::string& uid)> onOpenUsage;
     std::optional<std::string> currencySymbol;
+    // Product sections open (by their names), and told when one opens or closes.
+    std::set<std::string> expandedProducts;
+    std::function<void(const std::string& name, bool open)> onProductExpanded;
 };
 
 class MaterialMerchantCard : public Gtk::Box {

@@ -259,7 +259,11 @@ TEST_F(MaterialListTabTest, LitGroupsAreTintedAndBroughtIntoView) {
     ASSERT_GE(partly, 0);
     const std::string lit = "g" + std::to_string(partly);
     highlight->show("el-3", {"u" + std::to_string(partly)}, {}, {}, {});
-    layout();
+    // The reveal waits for a frame, then animates over 250 ms.
+    for (int i = 0; i < 20 && tab->list()->offset() == 0; ++i) {
+        clock->advance(std::chrono::milliseconds(50));
+        layout();
+    }
     clock->advance(std::chrono::milliseconds(300));
     layout();
     EXPECT_GT(tab->list()->offset(), 0) << lit << " was not wholly on screen";
