@@ -437,9 +437,17 @@ Gtk::Widget* MaterialListTab::stats_() {
                          .detail = "specification conflicts",
                          .tone = PaneTone::warning,
                          .valueKey = std::string("material_total_review")});
-    auto* strip = Gtk::manage(new PaneStatStrip(std::move(stats)));
-    strip->set_name("material_stats");
-    return strip;
+    // One strip per line of tiles: a strip that wraps once it has its width
+    // would change the row's height after the list measured it.
+    const double inner = std::max(1.0, width_ - (isCompactPane(width_) ? 24 : 32));
+    const std::size_t perLine = std::max(1, PaneStatStrip::columnsFor(inner, stats.size()));
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, PaneStatStrip::kGap));
+    column->set_name("material_stats");
+    for (std::size_t at = 0; at < stats.size(); at += perLine) {
+        std::vector<PaneStat> line(stats.begin() + at, stats.begin() + std::min(stats.size(), at + perLine));
+        column->pack_start(*Gtk::manage(new PaneStatStrip(std::move(line))), false, false);
+    }
+    return column;
 }
 
 Gtk::Widget* MaterialListTab::toolbar_() {
