@@ -4,8 +4,8 @@
 // sell or purchase basis and, opened, the line items using it and the price
 // sources behind its purchase figures. The tab owns every flag it shows.
 
+#include "app/screens/assessments/tender/widgets/material/material_list_model.h"
 #include "engine/ui/view.h"
-#include "vondi_common/models/resource_schedule.h"
 
 #include <gtkmm/box.h>
 
@@ -17,13 +17,6 @@
 #include <vector>
 
 namespace quillory {
-
-// Some purchase, or a purchase total that is not zero.
-bool materialHasPurchasePrice(const vondi::MaterialListGroup& group);
-// Who provides the material on site, largest amount first ("unassigned" and zero amounts left out).
-std::vector<std::string> materialSuppliedBy(const vondi::MaterialListGroup& group);
-// The display label, else the label.
-const std::string& materialDisplayName(const vondi::MaterialListGroup& group);
 
 struct MaterialGroupRowInputs {
     vondi::MaterialListGroup group;
@@ -43,10 +36,8 @@ class MaterialGroupRow : public engine::ui::View<Gtk::Box> {
 public:
     MaterialGroupRow(engine::Ref ref, MaterialGroupRowInputs inputs);
 
-    // The sell rate, or a range "low–high" when they are 0.005 or more apart; none unless both are given.
-    static std::optional<std::string> _rate(const vondi::MaterialListGroup& group);
-    // Only an http or https address with a host opens as a product source.
-    static std::optional<std::string> _sourceUri(std::string_view text);
+    static std::optional<std::string> _rate(const vondi::MaterialListGroup& group) { return materialRate(group); }
+    static std::optional<std::string> _sourceUri(std::string_view text) { return materialSourceUri(text); }
 
 private:
     Gtk::Widget* name_();
@@ -68,13 +59,5 @@ class MaterialTableHeader : public Gtk::Box {
 public:
     explicit MaterialTableHeader(bool purchase);
 };
-
-// The tier's chip label and tooltip; none for a code outside the four.
-struct MaterialTier {
-    const char* code;
-    const char* label;
-    const char* tooltip;
-};
-const std::vector<MaterialTier>& materialTiers();
 
 }  // namespace quillory

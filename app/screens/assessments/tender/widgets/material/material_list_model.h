@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillory {
@@ -43,6 +44,25 @@ struct MaterialListTabState {
         view = next;
     }
 };
+
+// Some purchase, or a purchase total that is not zero.
+bool materialHasPurchasePrice(const vondi::MaterialListGroup& group);
+// Who provides the material on site, largest amount first ("unassigned" and zero amounts left out).
+std::vector<std::string> materialSuppliedBy(const vondi::MaterialListGroup& group);
+// The display label, else the label.
+const std::string& materialDisplayName(const vondi::MaterialListGroup& group);
+// The sell rate, or a range "low–high" when they are 0.005 or more apart; none unless both are given.
+std::optional<std::string> materialRate(const vondi::MaterialListGroup& group);
+// Only an http or https address with a host opens as a product source.
+std::optional<std::string> materialSourceUri(std::string_view text);
+
+// The match-quality tiers in their order, with chip label and tooltip.
+struct MaterialTier {
+    const char* code;
+    const char* label;
+    const char* tooltip;
+};
+const std::vector<MaterialTier>& materialTiers();
 
 struct MerchantLine {
     const vondi::MaterialListGroup* group = nullptr;
