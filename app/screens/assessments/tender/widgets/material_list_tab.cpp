@@ -262,7 +262,7 @@ void MaterialListTab::addContentRows_(std::vector<Row>& rows) {
     auto addGroups = [&](const std::vector<const vondi::MaterialListGroup*>& groups) {
         for (std::size_t i = 0; i < groups.size(); ++i) {
             const auto* group = groups[i];
-            const bool lit = groupLit_(*group);
+            const bool lit = groupLitBy_(*group, highlight);
             std::string sig = common + (state_.expandedGroups.count(group->key) ? "|x" : "|-") + (lit ? "|l" + litSig : "") +
                               (i == 0 ? "|first" : "");
             rows.push_back({groupKey_(group->key), sig, [this, group, first = i == 0] { return groupRow_(*group, first); }});
@@ -575,7 +575,10 @@ Gtk::Widget* MaterialListTab::sectionTitle_(const std::string& name, const std::
 }
 
 bool MaterialListTab::groupLit_(const vondi::MaterialListGroup& group) const {
-    const auto& highlight = read(twinHighlightProvider(inputs_.assessmentId));
+    return groupLitBy_(group, read(twinHighlightProvider(inputs_.assessmentId)));
+}
+
+bool MaterialListTab::groupLitBy_(const vondi::MaterialListGroup& group, const TwinHighlight& highlight) {
     if (highlight.isEmpty()) return false;
     if (highlight.hasMaterial(group.label)) return true;
     for (const auto& usage : group.children)

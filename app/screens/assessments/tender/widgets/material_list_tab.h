@@ -31,6 +31,8 @@ class ScrolledWindow;
 
 namespace quillory {
 
+struct TwinHighlight;
+
 struct MaterialListTabInputs {
     std::string assessmentId;
     std::function<void(const std::string&)> onOpenItem;
@@ -70,6 +72,7 @@ private:
     Gtk::Widget* groupRow_(const vondi::MaterialListGroup& group, bool first);
     Gtk::Widget* merchantCard_(const MerchantCardLines& card);
     bool groupLit_(const vondi::MaterialListGroup& group) const;
+    static bool groupLitBy_(const vondi::MaterialListGroup& group, const TwinHighlight& highlight);
     void showLitGroup_();
     bool whollyOnScreen_(const engine::ui::RowKey& key) const;
     const engine::ui::RowKey& groupKey_(const std::string& key);
