@@ -512,10 +512,11 @@ Gtk::Widget* MaterialListTab::tierChips_() {
             state_.tier = key;
             changed_();
         },
-        true);
+        // One line while the width holds the five chips.
+        isCompactPane(width_));
     for (const auto& [code, tip] : tips)
         if (auto* chip = findNamed(*chips, "material_tier_" + code)) chip->set_tooltip_text(tip);
-    line->pack_start(*chips, true, true);
+    line->pack_start(*chips, isCompactPane(width_), isCompactPane(width_));
     return line;
 }
 
