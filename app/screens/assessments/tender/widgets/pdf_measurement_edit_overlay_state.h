@@ -116,6 +116,8 @@ public:
     // whether it was handled.
     bool keyDown(EditOverlayKey key, unsigned keyval);
     void keyUp(unsigned keyval);
+    // The overlay lost the keyboard: no key counts as held.
+    void releaseKeys() { heldKeys_.clear(); }
     // Wheel in notch units (120 a notch); global is the pointer on the screen.
     bool scroll(double dx, double dy, vondi::MarkPoint global, EditOverlayModifiers mods);
     // The fill brush in overlay pixels.
