@@ -116,6 +116,9 @@ DisagreementBadge::DisagreementBadge(engine::Ref ref, DisagreementBadgePlace pla
     auto* icon = Gtk::manage(Glib::wrap(vondi::materialIcon("warning_amber", 14)));
     icon->set_name("mark_disagreement_icon");
     add(*icon);
+    // Sized before the theme reaches it: 22 px holds the icon only without the theme's padding.
+    vondi::setOwnStylesheet(*this, "mark-disagreement",
+                            "* { border: none; min-width: 0; min-height: 0; padding: 0; border-radius: 11px; }");
     signal_clicked().connect([this] { openMenu(); });
     update(std::move(place), std::move(onKeepMine), std::move(onUseDrawing));
     show_all();
@@ -271,7 +274,7 @@ PdfMeasurementEditOverlay::PdfMeasurementEditOverlay(engine::Ref ref, PdfMeasure
                 if (!state_.hoverAt()) return false;
                 const CandidateCardPlace p = candidateCardPlace(*state_.hoverAt(), at);
                 int minimum = 0, natural = 0;
-                card_->get_preferred_height(minimum, natural);
+                card_->get_preferred_height_for_width(static_cast<int>(kCandidateCardWidth), minimum, natural);
                 const int top = p.top ? static_cast<int>(std::lround(*p.top))
                                       : static_cast<int>(std::lround(at.height - *p.bottom)) - natural;
                 place = Gdk::Rectangle(static_cast<int>(std::lround(p.left)), top,
