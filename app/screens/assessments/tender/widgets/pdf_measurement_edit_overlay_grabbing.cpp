@@ -42,9 +42,18 @@ std::optional<std::size_t> PdfMeasurementEditOverlayState::hitTest(MarkPoint p, 
 
 std::optional<EditOverlayHandle> PdfMeasurementEditOverlayState::vertexAt(MarkPoint p, MarkSize size) const {
     const auto& marks = controller_->annotationsNow();
+    const std::vector<std::optional<MarkRect>>& bounds = handleBounds();
     std::optional<EditOverlayHandle> best;
     double bestDistance = kGrabPx;
     for (std::size_t m = 0; m < marks.size(); ++m) {
+        // Reading a mark's handles (its metadata) is most of the cost on a
+        // full page: marks whose handles all lie farther than the tolerance are passed over.
+        if (const auto& b = bounds[m]) {
+            if (p.x < b->left * size.width - kGrabPx || p.x > b->right * size.width + kGrabPx ||
+                p.y < b->top * size.height - kGrabPx || p.y > b->bottom * size.height + kGrabPx) {
+                continue;
+            }
+        }
         const std::vector<MarkPoint> handles = draggableAnnotationHandles(*marks[m], size);
         for (std::size_t h = 0; h < handles.size(); ++h) {
             const double d = std::hypot(handles[h].x - p.x, handles[h].y - p.y);
@@ -55,6 +64,38 @@ std::optional<EditOverlayHandle> PdfMeasurementEditOverlayState::vertexAt(MarkPo
         }
     }
     return best;
+}
+
+const std::vector<std::optional<MarkRect>>& PdfMeasurementEditOverlayState::handleBounds() const {
+    const auto& marks = controller_->annotationsNow();
+    // Marks are replaced, never changed in place: an entry stays right while its mark does.
+    if (boundsMarks_.size() != marks.size()) {
+        boundsMarks_.assign(marks.size(), nullptr);
+        handleBounds_.assign(marks.size(), std::nullopt);
+    }
+    for (std::size_t m = 0; m < marks.size(); ++m) {
+        if (boundsMarks_[m] == marks[m]) continue;
+        boundsMarks_[m] = marks[m];
+        handleBounds_[m].reset();
+        const std::vector<MarkPoint> handles = draggableAnnotationHandles(*marks[m], {1, 1});
+        if (handles.empty()) {
+            // Nothing to grab: bounds no point can come near.
+            handleBounds_[m] = MarkRect{-1e300, -1e300, -1e300, -1e300};
+            continue;
+        }
+        bool finite = true;
+        MarkRect box{handles.front().x, handles.front().y, handles.front().x, handles.front().y};
+        for (const MarkPoint& h : handles) {
+            finite = finite && std::isfinite(h.x) && std::isfinite(h.y);
+            box.left = std::min(box.left, h.x);
+            box.top = std::min(box.top, h.y);
+            box.right = std::max(box.right, h.x);
+            box.bottom = std::max(box.bottom, h.y);
+        }
+        // Geometry that is not finite is left to the exact test.
+        if (finite) handleBounds_[m] = box;
+    }
+    return handleBounds_;
 }
 
 bool PdfMeasurementEditOverlayState::grabVertexAt(MarkPoint p, MarkSize size) {

@@ -195,6 +195,10 @@ private:
     bool boxSelecting_ = false;
     std::optional<vondi::CanvasRect> selectBox_;
     std::vector<unsigned> heldKeys_;
+    // Where each mark's handles lie, in page fractions, kept while the mark stays the same.
+    const std::vector<std::optional<vondi::MarkRect>>& handleBounds() const;
+    mutable std::vector<vondi::AnnotationPtr> boundsMarks_;
+    mutable std::vector<std::optional<vondi::MarkRect>> handleBounds_;
 };
 
 }  // namespace quillory

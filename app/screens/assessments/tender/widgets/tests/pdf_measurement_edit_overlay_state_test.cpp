@@ -262,6 +262,21 @@ TEST(EditOverlayGrabbing, LabelBoxEdgesAndAMarkUnderItsLabel) {
     EXPECT_TRUE(small.state->moving());
 }
 
+TEST(EditOverlayGrabbing, HandlesFollowAMarkReplacedBetweenPresses) {
+    Fixture f({rect("a", {0.1, 0.1, 0.3, 0.3})});
+    ASSERT_TRUE(f.state->vertexAt({100, 100}, kSize));
+    f.controller->replaceAnnotation("a", rect("a", {0.5, 0.5, 0.7, 0.7}));
+    EXPECT_FALSE(f.state->vertexAt({100, 100}, kSize));
+    EXPECT_EQ(f.state->vertexAt({502, 498}, kSize), (EditOverlayHandle{0, 0}));
+    // A mark a reply removed between press and release is not touched.
+    f.down({502, 498});
+    f.controller->select(0);
+    f.controller->deleteSelected();
+    f.move({560, 560});
+    f.up({560, 560});
+    EXPECT_EQ(f.marks(), 0u);
+}
+
 TEST(EditOverlayGrabbing, AltEditsVerticesOfTheSelectedFreeformOnly) {
     const auto square = [] { return freeform("f", {{0.1, 0.1}, {0.3, 0.1}, {0.3, 0.3}, {0.1, 0.3}}, true); };
     const auto open = [] { return freeform("o", {{0.1, 0.1}, {0.3, 0.1}, {0.3, 0.3}, {0.1, 0.3}}, false); };
