@@ -277,6 +277,33 @@ TEST(EditOverlayGrabbing, HandlesFollowAMarkReplacedBetweenPresses) {
     EXPECT_EQ(f.marks(), 0u);
 }
 
+TEST(EditOverlayGrabbing, BulgesOnlyOnAMarkAtLeast24PxEachWay) {
+    // 30 × 20 px at 1000 px; 60 × 40 px on a page drawn twice as large.
+    Fixture f({freeform("arc", {{0.1, 0.1}, {0.13, 0.1}, {0.13, 0.12}}, false)});
+    f.controller->select(0);
+    EXPECT_FALSE(f.state->grabBulgeHandleAt({115, 100}, kSize));
+    EXPECT_FALSE(f.state->grabbedBulge());
+    EXPECT_TRUE(f.state->grabBulgeHandleAt({230, 200}, {2000, 2000}));
+    EXPECT_EQ(f.state->grabbedBulge(), 0);
+}
+
+TEST(EditOverlayGrabbing, AWallInTheWallsViewSelectsItsFiledMark) {
+    Fixture f({rect("filed", {0.7, 0.7, 0.8, 0.8})});
+    DrawingCandidatesResult result;
+    DrawingCandidate wall;
+    wall.id = "w1";
+    wall.kind = CandidateKind::wall;
+    wall.chain = {{0.1, 0.5}, {0.6, 0.5}};
+    wall.thicknessMM = 200;
+    wall.markId = "filed";
+    result.candidates = {wall};
+    f.controller->setCandidates(result);
+    f.controller->setWallsView(true);
+    f.down({300, 500});
+    EXPECT_EQ(f.controller->selectedIndex(), 0);
+    EXPECT_TRUE(f.state->moving());
+}
+
 TEST(EditOverlayGrabbing, AltEditsVerticesOfTheSelectedFreeformOnly) {
     const auto square = [] { return freeform("f", {{0.1, 0.1}, {0.3, 0.1}, {0.3, 0.3}, {0.1, 0.3}}, true); };
     const auto open = [] { return freeform("o", {{0.1, 0.1}, {0.3, 0.1}, {0.3, 0.3}, {0.1, 0.3}}, false); };
@@ -399,6 +426,13 @@ TEST(EditOverlayHover, CursorAndArcCursor) {
     arc.down({300, 300});
     arc.move({350, 350});
     expectNear(*arc.controller->draftCursor(), {0.35, 0.35});
+    // The candidates tool rebuilds on every hover, moved or not.
+    Fixture cand({}, Tool::candidates);
+    int rebuilds = 0;
+    PdfMeasurementEditOverlayState counted(cand.controller, nullptr, {}, [&] { ++rebuilds; });
+    counted.pointerHover({10, 10}, kSize);
+    counted.pointerHover({10, 10}, kSize);
+    EXPECT_EQ(rebuilds, 2);
     Fixture poly({}, Tool::polygon);
     poly.click({100, 100});
     poly.state->pointerHover({400, 400}, kSize);
@@ -440,6 +474,14 @@ TEST(EditOverlayKeys, EscapeDeleteEnterAndRepeats) {
     EXPECT_FALSE(f.state->keyDown(EditOverlayKey::deleteKey, GDK_KEY_Delete));
     f.state->keyUp(GDK_KEY_Delete);
     EXPECT_EQ(f.marks(), 0u);
+    // Held Escape: the repeats do not go on to clear the selection.
+    Fixture held({rect("a", {0.1, 0.1, 0.2, 0.2}), rect("b", {0.5, 0.5, 0.6, 0.6})});
+    held.controller->setTool(Tool::line);
+    held.controller->select(1);
+    held.controller->beginDraft({0.4, 0.4});
+    for (int i = 0; i < 3; ++i) held.state->keyDown(EditOverlayKey::escape, GDK_KEY_Escape);
+    EXPECT_FALSE(held.controller->hasDraft());
+    EXPECT_EQ(held.controller->selectedIndex(), 1);
 
     Fixture c({}, Tool::corner);
     c.click({100, 100});

@@ -100,11 +100,18 @@ TEST_F(EditOverlayTest, ClicksDrawAPolygonAndTheKeysReachItAfterAPress) {
     EXPECT_EQ(controller->annotationsNow().size(), 1u);
 }
 
-TEST_F(EditOverlayTest, HeldDeleteDeletesOnceAndCtrlWheelZoomsAboutThePointer) {
+TEST_F(EditOverlayTest, HeldKeysActOnceAndCtrlWheelZoomsAboutThePointer) {
     open({rect("a", {0.1, 0.1, 0.2, 0.2}), rect("b", {0.5, 0.5, 0.6, 0.6}), rect("c", {0.7, 0.7, 0.8, 0.8})});
     input->click(at(60, 45));
     ASSERT_EQ(controller->selectedIndex(), 0);
-    input->keyPress(GDK_KEY_Delete);
+    // Held Escape: the repeats do not go on from the draft to the selection.
+    controller->setTool(PdfMeasureTool::line);
+    controller->select(0);
+    controller->beginDraft({0.5, 0.5});
+    for (int i = 0; i < 3; ++i) input->keyPress(GDK_KEY_Escape);
+    input->keyRelease(GDK_KEY_Escape);
+    EXPECT_FALSE(controller->hasDraft());
+    EXPECT_EQ(controller->selectedIndex(), 0);
     input->keyPress(GDK_KEY_Delete);
     input->keyPress(GDK_KEY_Delete);
     input->keyRelease(GDK_KEY_Delete);
