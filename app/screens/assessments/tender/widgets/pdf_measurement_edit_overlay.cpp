@@ -1,6 +1,7 @@
 #include "app/screens/assessments/tender/widgets/pdf_measurement_edit_overlay.h"
 
 #include "app/core/build_context_extensions.h"
+#include "app/screens/assessments/tender/widgets/mark_hit_testing.h"
 #include "app/screens/assessments/tender/widgets/pdf_measurement_editor_controller.h"
 #include "engine/ui/overlay_layer.h"
 #include "engine/ui/pdf/pdf_view.h"
@@ -410,12 +411,72 @@ void PdfMeasurementEditOverlay::controllerChanged() {
     rebuildCard();
     updateCursor();
     area_.queue_draw();
+    shown_ = state_.painterInputs(fields_.look, size());
 }
 
 void PdfMeasurementEditOverlay::stateChanged() {
     rebuildCard();
     updateCursor();
-    area_.queue_draw();
+    EditOverlayPainterInputs now = state_.painterInputs(fields_.look, size());
+    lastRedrawn_ = changedArea(now);
+    if (lastRedrawn_) {
+        area_.queue_draw_area(lastRedrawn_->get_x(), lastRedrawn_->get_y(), lastRedrawn_->get_width(),
+                              lastRedrawn_->get_height());
+    } else {
+        area_.queue_draw();
+    }
+    shown_ = std::move(now);
+}
+
+std::optional<Gdk::Rectangle> PdfMeasurementEditOverlay::changedArea(const EditOverlayPainterInputs& now) const {
+    const EditOverlayPainterInputs& was = shown_;
+    const auto spaceIndex = [](const EditOverlayPainterInputs& in) {
+        return in.hoveredSpace ? std::optional<std::int64_t>(in.hoveredSpace->index) : std::nullopt;
+    };
+    const auto candidate = [](const EditOverlayPainterInputs& in) {
+        return in.hoveredCandidate ? in.hoveredCandidate->object : nullptr;
+    };
+    if (was.selectBox != now.selectBox || was.toolBox != now.toolBox || was.path != now.path ||
+        was.pathLength != now.pathLength || was.pathWidth != now.pathWidth || spaceIndex(was) != spaceIndex(now) ||
+        candidate(was) != candidate(now) || was.hoveredCandidate.has_value() != now.hoveredCandidate.has_value()) {
+        return std::nullopt;
+    }
+    const MarkSize at = size();
+    std::vector<MarkPoint> points;
+    const auto handleAt = [&](const std::optional<EditOverlayHandle>& h) {
+        if (!h) return true;
+        const auto& marks = fields_.controller->annotationsNow();
+        if (h->markIndex < 0 || h->markIndex >= static_cast<std::ptrdiff_t>(marks.size())) return false;
+        const std::vector<MarkPoint> handles = draggableAnnotationHandles(*marks[h->markIndex], at);
+        if (h->handleIndex < 0 || h->handleIndex >= static_cast<std::ptrdiff_t>(handles.size())) return false;
+        points.push_back(handles[h->handleIndex]);
+        return true;
+    };
+    const auto snapAt = [&](const std::optional<CandidateSnap>& snap) {
+        if (snap) points.push_back({snap->point.x * at.width, snap->point.y * at.height});
+    };
+    if (was.hoveredHandle != now.hoveredHandle && (!handleAt(was.hoveredHandle) || !handleAt(now.hoveredHandle))) {
+        return std::nullopt;
+    }
+    if (was.snapTarget != now.snapTarget) {
+        snapAt(was.snapTarget);
+        snapAt(now.snapTarget);
+    }
+    if (points.empty()) return std::nullopt;
+    // The hover ring and the snap ring with their strokes, and a pixel to spare.
+    constexpr double kReach = 14;
+    double left = points.front().x, top = points.front().y, right = left, bottom = top;
+    for (const MarkPoint& p : points) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
+        left = std::min(left, p.x);
+        top = std::min(top, p.y);
+        right = std::max(right, p.x);
+        bottom = std::max(bottom, p.y);
+    }
+    const int x = static_cast<int>(std::floor(left - kReach));
+    const int y = static_cast<int>(std::floor(top - kReach));
+    return Gdk::Rectangle(x, y, static_cast<int>(std::ceil(right + kReach)) - x,
+                          static_cast<int>(std::ceil(bottom + kReach)) - y);
 }
 
 void PdfMeasurementEditOverlay::updateCursor() {

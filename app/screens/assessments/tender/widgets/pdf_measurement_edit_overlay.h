@@ -120,6 +120,8 @@ public:
     bool keptImageCurrent() const;
     // Paints one frame as the area's draw handler does, into an image.
     void paintFrame(const Cairo::RefPtr<Cairo::Context>& cr);
+    // The area the last change of the overlay's own state asked to redraw; none for the whole.
+    const std::optional<Gdk::Rectangle>& lastRedrawn() const { return lastRedrawn_; }
 
 private:
     void onMount() override;
@@ -133,6 +135,9 @@ private:
     // The marks the kept image was made from and what else it shows.
     std::vector<const void*> keptSignature() const;
     std::vector<vondi::AnnotationPtr> movingMarks() const;
+    // Where a change from the shown inputs to now paints, when it is only the
+    // hovered handle or the snap target; none otherwise.
+    std::optional<Gdk::Rectangle> changedArea(const EditOverlayPainterInputs& now) const;
 
     PdfMeasurementEditOverlayFields fields_;
     PdfMeasurementEditOverlayState state_;
@@ -147,6 +152,8 @@ private:
     Cairo::RefPtr<Cairo::ImageSurface> kept_;
     std::vector<const void*> keptFor_;
     std::vector<std::string> keptPicks_;
+    EditOverlayPainterInputs shown_;
+    std::optional<Gdk::Rectangle> lastRedrawn_;
 };
 
 }  // namespace quillory

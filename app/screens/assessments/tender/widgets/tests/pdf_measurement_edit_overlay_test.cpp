@@ -122,6 +122,14 @@ TEST_F(EditOverlayTest, HeldKeysActOnceAndCtrlWheelZoomsAboutThePointer) {
     EXPECT_NEAR(viewer.zooms[0].first, 1.2, 1e-9);
     input->scroll(at(100, 100), 0, 1);
     EXPECT_NEAR(viewer.now.y, -120, 1e-9);
+
+    // Hovering onto a handle redraws only around it: b's top-left at (200, 150).
+    controller->setTool(PdfMeasureTool::select);
+    input->move(at(150, 120));
+    input->move(at(202, 151));
+    ASSERT_TRUE(page->state().hoveredHandle());
+    ASSERT_TRUE(page->lastRedrawn());
+    EXPECT_EQ(*page->lastRedrawn(), Gdk::Rectangle(186, 136, 28, 28));
 }
 
 TEST_F(EditOverlayTest, ABadgeSitsAtTheMarksCornerAndItsKeepIsGuarded) {
