@@ -404,10 +404,22 @@ TEST(EditOverlayTools, CancelEndsAGrabOrDropsDrafts) {
     EXPECT_NEAR(f.controller->annotationsNow()[0]->getBoundingBox().left, 0.08, 1e-9);
     EXPECT_TRUE(f.controller->canUndo());
 
-    Fixture p({}, Tool::polygon);
+    Fixture p({rect("r", {0.5, 0.5, 0.6, 0.6})}, Tool::polygon);
+    DrawingCandidatesResult result;
+    DrawingCandidate wall;
+    wall.id = "w1";
+    wall.kind = CandidateKind::wall;
+    wall.chain = {{0.1, 0.9}, {0.6, 0.9}};
+    wall.filable = true;
+    result.candidates = {wall};
+    p.controller->setCandidates(result);
+    ASSERT_TRUE(p.controller->toggleCandidatePick(wall));
+    p.controller->toggleCombinePick("r");
     p.click({100, 100});
     p.state->pointerCancel();
     EXPECT_TRUE(p.controller->draftCorners().empty());
+    EXPECT_TRUE(p.controller->combinePicks().empty());
+    EXPECT_EQ(p.controller->candidatePicks(), std::vector<std::string>{"w1"});
 }
 
 TEST(EditOverlayHover, CursorAndArcCursor) {
