@@ -53,9 +53,17 @@ void LinkedScrollGroup::detach(const Glib::RefPtr<Gtk::Adjustment>& adjustment) 
 }
 
 void LinkedScrollGroup::applyOffset(Gtk::Adjustment& adjustment) {
-    if (!placed(adjustment)) return;
+    if (!placed(adjustment) || syncing_) return;
     const double target = clampTo(adjustment, offset_);
-    if (adjustment.get_value() != target) adjustment.set_value(target);
+    if (adjustment.get_value() == target) return;
+    // A catch-up is the group's own jump: another region still waiting for its
+    // frame at 0 must not be taken for a scroll back to 0.
+    syncing_ = true;
+    struct ClearOnExit {
+        bool& flag;
+        ~ClearOnExit() { flag = false; }
+    } clear{syncing_};
+    adjustment.set_value(target);
 }
 
 void LinkedScrollGroup::handleScroll() {

@@ -44,19 +44,31 @@ void setSource(const Cairo::RefPtr<Cairo::Context>& cr, vondi::Argb color) {
                         vondi::alphaOf(color) / 255.0);
 }
 
-// A box that paints its own fill, tree guides and bottom hairline under its children.
+// A box that paints its own fill, tree guides and bottom hairline around its children.
 class PaintedBox : public Gtk::Box {
 public:
     explicit PaintedBox(Gtk::Orientation orientation, int spacing = 0) : Gtk::Box(orientation, spacing) {
         set_app_paintable(true);
+        signal_draw().connect(
+            [this](const Cairo::RefPtr<Cairo::Context>& cr) {
+                paintUnder(cr);
+                return false;
+            },
+            false);
+        signal_draw().connect(
+            [this](const Cairo::RefPtr<Cairo::Context>& cr) {
+                paintOver(cr);
+                return false;
+            },
+            true);
     }
     std::optional<vondi::Argb> fill;
     std::size_t guides = 0;
     vondi::Argb guideColor = 0;
     std::optional<vondi::Argb> hairline;
 
-protected:
-    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+private:
+    void paintUnder(const Cairo::RefPtr<Cairo::Context>& cr) {
         const double width = get_allocated_width();
         const double height = get_allocated_height();
         if (fill) {
@@ -71,31 +83,22 @@ protected:
             }
             cr->fill();
         }
-        const bool drawn = Gtk::Box::on_draw(cr);
-        if (hairline) {
-            setSource(cr, *hairline);
-            cr->rectangle(0, height - 0.5, width, 0.5);
-            cr->fill();
-        }
-        return drawn;
+    }
+    void paintOver(const Cairo::RefPtr<Cairo::Context>& cr) {
+        if (!hairline) return;
+        setSource(cr, *hairline);
+        cr->rectangle(0, get_allocated_height() - 0.5, get_allocated_width(), 0.5);
+        cr->fill();
     }
 };
 
-// Exactly width wide, whatever its children would like.
+// Exactly width wide: its labels ask for no more than they are given.
 class FixedWidthBox : public PaintedBox {
 public:
-    FixedWidthBox(int width, Gtk::Orientation orientation, int spacing = 0)
-        : PaintedBox(orientation, spacing), width_(width) {}
-
-protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
-    void get_preferred_width_vfunc(int& minimum, int& natural) const override { minimum = natural = width_; }
-    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
-        PaintedBox::get_preferred_height_for_width_vfunc(width_, minimum, natural);
+    FixedWidthBox(int width, Gtk::Orientation orientation, int spacing = 0) : PaintedBox(orientation, spacing) {
+        set_size_request(width, -1);
+        set_hexpand(false);
     }
-
-private:
-    int width_;
 };
 
 // The scrolling part of a header, row or footer: in the group while it exists.
@@ -168,6 +171,8 @@ Gtk::Label* label(const std::string& text, const std::string& name, double size,
     l->set_text(text);
     l->set_name(name);
     l->set_xalign(0);
+    // Wrapping and cut labels take the width of their cell, not of their text.
+    l->set_max_width_chars(1);
     setLabelStyle(*l, size, weight, color);
     return l;
 }
@@ -343,7 +348,8 @@ void QuoteComparisonView::render() {
             text->set_xalign(0.5);
             empty_->pack_start(*text, false, false);
         }
-        empty_->show_all();
+        empty_->show();
+        empty_->foreach([](Gtk::Widget& child) { child.show(); });
     } else {
         empty_->hide();
         rows_ = comparisonRows(request_, *lookup_, columns_.size());
@@ -385,9 +391,11 @@ void QuoteComparisonView::renderHeader() {
     for (std::size_t c = 0; c < columns_.size(); ++c) {
         const vondi::ContractorQuote& quote = *columns_[c];
         const std::string n = std::to_string(c);
-        auto* cell = Gtk::manage(new FixedWidthBox(kBidColumnWidth, Gtk::ORIENTATION_VERTICAL, 4));
-        cell->set_name("quote-comparison-header-" + n);
+        auto* column = Gtk::manage(new FixedWidthBox(kBidColumnWidth, Gtk::ORIENTATION_VERTICAL));
+        column->set_name("quote-comparison-header-" + n);
+        auto* cell = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
         cell->set_border_width(8);
+        column->pack_start(*cell, true, true);
         auto* name = label(quote.contractorName, "quote-comparison-header-name-" + n, p.body, PANGO_WEIGHT_BOLD, p.text);
         name->set_ellipsize(Pango::ELLIPSIZE_END);
         name->set_single_line_mode(true);
@@ -426,7 +434,7 @@ void QuoteComparisonView::renderHeader() {
             button->signal_clicked().connect([this, c] { spawn(confirmApply(c)); });
         }
         cell->pack_start(*button, false, false);
-        cells->pack_start(*cell, false, false);
+        cells->pack_start(*column, false, false);
     }
     header->pack_start(*Gtk::manage(new LinkedBidRegion(group_, *cells, true)), true, true);
     headerSlot_->pack_start(*header, false, false);
@@ -455,9 +463,11 @@ void QuoteComparisonView::renderFooter() {
     for (std::size_t c = 0; c < footer->size(); ++c) {
         const FooterCell& data = (*footer)[c];
         const std::string n = std::to_string(c);
-        auto* cell = Gtk::manage(new FixedWidthBox(kBidColumnWidth, Gtk::ORIENTATION_VERTICAL, 4));
-        cell->set_name("quote-comparison-footer-" + n);
+        auto* column = Gtk::manage(new FixedWidthBox(kBidColumnWidth, Gtk::ORIENTATION_VERTICAL));
+        column->set_name("quote-comparison-footer-" + n);
+        auto* cell = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
         cell->set_border_width(8);
+        column->pack_start(*cell, true, true);
         if (data.empty()) {
             cell->pack_start(*noAmount("quote-comparison-footer-none-" + n, p), false, false);
         }
@@ -487,7 +497,7 @@ void QuoteComparisonView::renderFooter() {
             text->set_line_wrap(true);
             cell->pack_start(*text, false, false);
         }
-        cells->pack_start(*cell, false, false);
+        cells->pack_start(*column, false, false);
     }
     row->pack_start(*Gtk::manage(new LinkedBidRegion(group_, *cells, false)), true, true);
     footerSlot_->pack_start(*row, false, false);
