@@ -54,6 +54,7 @@ QuoteComparisonScreen::QuoteComparisonScreen(engine::Ref ref, std::string assess
     body_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     body_->set_name("quote-comparison-body");
     pack_start(*body_, true, true);
+    show_all();
 }
 
 void QuoteComparisonScreen::onMount() {

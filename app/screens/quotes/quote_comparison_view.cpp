@@ -273,6 +273,8 @@ QuoteComparisonView::QuoteComparisonView(engine::Ref ref, vondi::QuoteRequest re
     grid_->set_name("quote-comparison-grid");
     grid_->set_no_show_all(true);
     headerSlot_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    // The rows take the height left; header and footer only what they need.
+    headerSlot_->set_vexpand(false);
     grid_->pack_start(*headerSlot_, false, false);
     auto* divider = Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL));
     grid_->pack_start(*divider, false, false);
@@ -289,6 +291,7 @@ QuoteComparisonView::QuoteComparisonView(engine::Ref ref, vondi::QuoteRequest re
     listScroll_->add(*list_);
     grid_->pack_start(*listScroll_, true, true);
     footerSlot_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    footerSlot_->set_vexpand(false);
     grid_->pack_start(*footerSlot_, false, false);
     pack_start(*grid_, true, true);
 }
