@@ -110,7 +110,8 @@ public:
         set_shadow_type(Gtk::SHADOW_NONE);
         set_hexpand(true);
         set_propagate_natural_height(true);
-        set_overlay_scrolling(true);
+        // The header's bar is the visible way to move sideways with a pointer.
+        set_overlay_scrolling(!scrollbar);
         add(content);
         if (auto* viewport = dynamic_cast<Gtk::Viewport*>(get_child())) viewport->set_shadow_type(Gtk::SHADOW_NONE);
         adjustment_ = get_hadjustment();
@@ -209,15 +210,18 @@ engine::Future<bool> askApply(Gtk::Widget& context, const ApplyQuestion& questio
             auto* card = Gtk::manage(new PaintedBox(Gtk::ORIENTATION_VERTICAL, 12));
             card->set_name("quote-apply-card");
             card->fill = p.dialogFill;
-            card->set_border_width(24);
             card->set_size_request(360, -1);
             card->set_halign(Gtk::ALIGN_CENTER);
             card->set_valign(Gtk::ALIGN_CENTER);
-            card->pack_start(*label(question.title, "quote-apply-title", 20, PANGO_WEIGHT_NORMAL, p.text), false, false);
+            auto* inner = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+            inner->set_border_width(24);
+            card->pack_start(*inner, true, true);
+            inner->pack_start(*label(question.title, "quote-apply-title", 20, PANGO_WEIGHT_NORMAL, p.text), false, false);
             auto* message = label(question.message, "quote-apply-message", p.body, PANGO_WEIGHT_NORMAL, p.muted);
             message->set_line_wrap(true);
             message->set_max_width_chars(44);
-            card->pack_start(*message, false, false);
+            message->set_size_request(312, -1);
+            inner->pack_start(*message, false, false);
             auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
             actions->set_halign(Gtk::ALIGN_END);
             auto* cancel = Gtk::manage(new Gtk::Button("Cancel"));
@@ -230,7 +234,7 @@ engine::Future<bool> askApply(Gtk::Widget& context, const ApplyQuestion& questio
             confirm->signal_clicked().connect([complete] { complete(true); });
             actions->pack_start(*cancel, false, false);
             actions->pack_start(*confirm, false, false);
-            card->pack_start(*actions, false, false);
+            inner->pack_start(*actions, false, false);
             card->show_all();
             return card;
         },
@@ -492,12 +496,16 @@ void QuoteComparisonView::renderFooter() {
             auto* text = label("Incl: " + data.inclusions, "quote-comparison-inclusions-" + n, p.small,
                                PANGO_WEIGHT_NORMAL, p.muted);
             text->set_line_wrap(true);
+            // Measured at the cell's width, not at one character's.
+            text->set_size_request(kBidColumnWidth - 16, -1);
             cell->pack_start(*text, false, false);
         }
         if (!data.exclusions.empty()) {
             auto* text = label("Excl: " + data.exclusions, "quote-comparison-exclusions-" + n, p.small,
                                PANGO_WEIGHT_NORMAL, p.muted);
             text->set_line_wrap(true);
+            // Measured at the cell's width, not at one character's.
+            text->set_size_request(kBidColumnWidth - 16, -1);
             cell->pack_start(*text, false, false);
         }
         cells->pack_start(*column, false, false);
