@@ -304,6 +304,22 @@ TEST_F(ViewTest, ScrollingOneRegionMovesTheOthersAndNewRowsCatchUp) {
     EXPECT_EQ(lastRegion->get_hadjustment()->get_value(), 250);
     // The group holds exactly the regions built: header, rows in view and margin, no footer.
     EXPECT_EQ(group.size(), view->list()->builtCount() + 1);
+
+    // The wheel over the bids: down scrolls the rows, sideways moves the columns.
+    view->list()->scrollToOffset(0);
+    settle();
+    testing_support::InputDriver input(*window);
+    auto* cell = find("quote-comparison-cell-3-1");
+    ASSERT_NE(cell, nullptr);
+    const double before = view->list()->offset();
+    input.scroll(input.at(*cell), 0, 2);
+    settle();
+    EXPECT_GT(view->list()->offset(), before);
+    auto* shown = find("quote-comparison-cell-8-1");
+    ASSERT_NE(shown, nullptr);
+    input.scroll(input.at(*shown), -1, 0);
+    settle();
+    EXPECT_LT(group.offset(), 250);
 }
 
 }  // namespace
