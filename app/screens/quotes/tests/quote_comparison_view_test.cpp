@@ -137,6 +137,19 @@ TEST_F(ViewTest, ColumnsAndTreeInsetsLineUpInHeaderRowsAndFooter) {
     EXPECT_EQ(x, 60);
     ASSERT_TRUE(find("quote-comparison-item-name-0")->translate_coordinates(*find("quote-comparison-row-0"), 0, 0, x, y));
     EXPECT_GT(x, 16);  // after the badge
+
+    // Its two guides, one pixel wide at 22 and 44, above the text's top margin.
+    auto* item = find("quote-comparison-item-2");
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, item->get_allocated_width(), item->get_allocated_height());
+    auto cr = Cairo::Context::create(surface);
+    gtk_widget_draw(item->gobj(), cr->cobj());
+    surface->flush();
+    auto alphaAt = [&](int px) { return surface->get_data()[2 * surface->get_stride() + px * 4 + 3]; };
+    std::vector<int> drawn;
+    for (int px = 0; px < 60; ++px) {
+        if (alphaAt(px) != 0) drawn.push_back(px);
+    }
+    EXPECT_EQ(drawn, (std::vector<int>{22, 44}));
 }
 
 TEST_F(ViewTest, TheDialogAsksAndOnlyYesApplies) {
