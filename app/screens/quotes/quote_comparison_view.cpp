@@ -38,6 +38,8 @@ constexpr int kFirstColumnWidth = 300;
 constexpr int kBidColumnWidth = 180;
 constexpr double kGuideStep = 22;
 constexpr double kTextInset = 16;
+// About a bid cell's inner width in characters of the small text.
+constexpr int kCellChars = 22;
 
 void setSource(const Cairo::RefPtr<Cairo::Context>& cr, vondi::Argb color) {
     cr->set_source_rgba(vondi::redOf(color) / 255.0, vondi::greenOf(color) / 255.0, vondi::blueOf(color) / 255.0,
@@ -483,6 +485,9 @@ void QuoteComparisonView::renderFooter() {
             auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
             auto* name = label(data.adHoc[i].name, "quote-comparison-adhoc-name-" + id, p.small, PANGO_WEIGHT_NORMAL, p.text);
             wrapLines(*name, 2);
+            // Beside its amount: about two thirds of the cell.
+            name->set_width_chars(kCellChars * 2 / 3);
+            name->set_max_width_chars(kCellChars * 2 / 3);
             name->set_hexpand(true);
             line->pack_start(*name, true, true);
             auto* total = label(quoteMoneyText(data.adHoc[i].total, symbol_), "quote-comparison-adhoc-total-" + id,
@@ -496,16 +501,20 @@ void QuoteComparisonView::renderFooter() {
             auto* text = label("Incl: " + data.inclusions, "quote-comparison-inclusions-" + n, p.small,
                                PANGO_WEIGHT_NORMAL, p.muted);
             text->set_line_wrap(true);
-            // Measured at the cell's width, not at one character's.
-            text->set_size_request(kBidColumnWidth - 16, -1);
+            // A sideways-scrolling region measures its cells without a width: the label
+            // then wraps at its own width in characters, about the cell's.
+            text->set_width_chars(kCellChars);
+            text->set_max_width_chars(kCellChars);
             cell->pack_start(*text, false, false);
         }
         if (!data.exclusions.empty()) {
             auto* text = label("Excl: " + data.exclusions, "quote-comparison-exclusions-" + n, p.small,
                                PANGO_WEIGHT_NORMAL, p.muted);
             text->set_line_wrap(true);
-            // Measured at the cell's width, not at one character's.
-            text->set_size_request(kBidColumnWidth - 16, -1);
+            // A sideways-scrolling region measures its cells without a width: the label
+            // then wraps at its own width in characters, about the cell's.
+            text->set_width_chars(kCellChars);
+            text->set_max_width_chars(kCellChars);
             cell->pack_start(*text, false, false);
         }
         cells->pack_start(*column, false, false);
