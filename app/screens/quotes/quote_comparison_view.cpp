@@ -39,7 +39,7 @@ constexpr int kBidColumnWidth = 180;
 constexpr double kGuideStep = 22;
 constexpr double kTextInset = 16;
 // About a bid cell's inner width in characters of the small text.
-constexpr int kCellChars = 22;
+constexpr int kCellChars = 16;
 
 void setSource(const Cairo::RefPtr<Cairo::Context>& cr, vondi::Argb color) {
     cr->set_source_rgba(vondi::redOf(color) / 255.0, vondi::greenOf(color) / 255.0, vondi::blueOf(color) / 255.0,

@@ -35,7 +35,7 @@ Json roofRequest(const std::string& status = "OPEN", const std::string& bobId = 
                                      Json::object({{"totalAmount", 112.5}})),
                      contractorQuote(bobId, "Bob Builds", "SUBMITTED",
                                      Json::array({priced("gutter", Json::object({{"totalPrice", 90}}))}),
-                                     Json::object({{"inclusions", " Scaffold "}})),
+                                     Json::object({{"inclusions", " Scaffold "}, {"exclusions", "Asbestos testing and removal of old sheets"}})),
                      contractorQuote("q-cat", "Cat Co", "SUBMITTED",
                                      Json::array({priced("gutter", Json::object({{"unitPrice", 45}, {"quantity", 2}}))})),
                      contractorQuote("q-dan", "Dan", "OPEN", Json::array())}),
@@ -126,7 +126,8 @@ TEST_F(ViewTest, ColumnsAndTreeInsetsLineUpInHeaderRowsAndFooter) {
         ASSERT_NE(find(name), nullptr);
         EXPECT_EQ(find(name)->get_allocated_width(), 300);
     }
-    for (const std::string name : {"quote-comparison-header-2", "quote-comparison-cell-2-2", "quote-comparison-footer-2"}) {
+    for (const std::string name : {"quote-comparison-header-2", "quote-comparison-cell-2-2", "quote-comparison-footer-1",
+                                   "quote-comparison-footer-2"}) {
         SCOPED_TRACE(name);
         ASSERT_NE(find(name), nullptr);
         EXPECT_EQ(find(name)->get_allocated_width(), 180);
