@@ -41,14 +41,14 @@ QuoteLineLookup::QuoteLineLookup(const std::vector<const vondi::ContractorQuote*
     for (std::size_t c = 0; c < columns.size(); ++c) {
         auto& lines = columns_[c];
         lines.reserve(columns[c]->quoteLines.size());
-        for (const auto& line : columns[c]->quoteLines) lines[line.sourceLineItemId] = &line;
+        for (const auto& line : columns[c]->quoteLines) lines[std::string_view(line.sourceLineItemId)] = &line;
     }
 }
 
 const vondi::QuoteLine* QuoteLineLookup::line(std::size_t column, const std::string& lineItemId) const {
     if (column >= columns_.size()) return nullptr;
     const auto& lines = columns_[column];
-    auto found = lines.find(lineItemId);
+    auto found = lines.find(std::string_view(lineItemId));
     return found == lines.end() ? nullptr : found->second;
 }
 

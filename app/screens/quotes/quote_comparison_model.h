@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -33,7 +34,8 @@ public:
     const vondi::QuoteLine* line(std::size_t column, const std::string& lineItemId) const;
 
 private:
-    std::vector<std::unordered_map<std::string, const vondi::QuoteLine*>> columns_;
+    // Keys view the lines' own ids: the request outlives its lookup.
+    std::vector<std::unordered_map<std::string_view, const vondi::QuoteLine*>> columns_;
 };
 
 struct ComparisonRow {

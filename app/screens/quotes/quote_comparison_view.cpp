@@ -28,6 +28,7 @@
 #include <gtkmm.h>
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 namespace quillory {
@@ -195,9 +196,14 @@ Gtk::Label* noAmount(const std::string& name, const Palette& p) {
 
 // The glyph takes its style's colour.
 void tintIcon(Gtk::Widget& icon, vondi::Argb color) {
-    auto css = Gtk::CssProvider::create();
-    css->load_from_data(fmt::format("* {{ color: rgba({},{},{},{:.3f}); }}", vondi::redOf(color), vondi::greenOf(color),
-                                    vondi::blueOf(color), vondi::alphaOf(color) / 255.0));
+    // One provider a colour: a row builds several markers, a scope thousands.
+    static std::map<vondi::Argb, Glib::RefPtr<Gtk::CssProvider>> providers;
+    auto& css = providers[color];
+    if (!css) {
+        css = Gtk::CssProvider::create();
+        css->load_from_data(fmt::format("* {{ color: rgba({},{},{},{:.3f}); }}", vondi::redOf(color),
+                                        vondi::greenOf(color), vondi::blueOf(color), vondi::alphaOf(color) / 255.0));
+    }
     icon.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
