@@ -348,6 +348,8 @@ EntityViewModeToggle::EntityViewModeToggle(engine::Ref ref, std::string listKey,
     // Compact, show() alone decides which of the two is shown.
     list_->set_no_show_all(compact_);
     grid_->set_no_show_all(compact_);
+    list_->get_child()->show();
+    grid_->get_child()->show();
     pack_start(*list_, false, false);
     pack_start(*grid_, false, false);
     list_->signal_clicked().connect(

@@ -207,7 +207,9 @@ EntityListToolbar::EntityListToolbar(engine::Ref ref, const std::string& searchH
         if (report) report(search_->get_text());
     });
     entityListStyleWhenShown(*search_, [this] { styleSearch(*search_); });
-    searchClose_ = formPart(entityListIconButton("close", "entity_list_search_close", "Close search"));
+    searchClose_ = entityListIconButton("close", "entity_list_search_close", "Close search");
+    searchClose_->get_child()->show();
+    formPart(searchClose_);
     searchClose_->signal_clicked().connect([this] {
         searchOpen_ = false;
         search_->set_text("");

@@ -166,6 +166,7 @@ TEST_F(EntityListToolbarTest, FormFollowsTheToolbarsOwnWidthAndTheSearchOutlives
     EXPECT_TRUE(bar.search().is_focus());
     EXPECT_TRUE(visible(bar, "entity_list_search_close"));
     EXPECT_EQ(findByName(bar, "entity_list_search_close")->get_tooltip_text(), "Close search");
+    EXPECT_TRUE(static_cast<Gtk::Bin*>(findByName(bar, "entity_list_search_close"))->get_child()->get_visible());
     testing_support::typeInto(bar, "entity_list_search_field", "oak ");
     resize(bar, 900);
     EXPECT_EQ(bar.form(), EntityListToolbar::Form::wide);
@@ -237,6 +238,8 @@ TEST_F(EntityListToolbarTest, CompactRowOffersFiltersOnlyWithFiltersAndTheToggle
         EXPECT_EQ(findByName(bar, "entity_list_filters_button")->get_style_context()->has_class("selected"), c.active);
         auto& compactRow = *findByName(bar, "entity_list_compact_row");
         EXPECT_EQ(visible(compactRow, "entity_view_mode_grid") || visible(compactRow, "entity_view_mode_list"), c.toggle);
+        // With its icon, not an empty button.
+        if (c.toggle) EXPECT_TRUE(static_cast<Gtk::Bin*>(findByName(compactRow, "entity_view_mode_list"))->get_child()->get_visible());
         // No tabs: a 44 px space leads.
         EXPECT_GE(findByName(bar, "entity_list_compact_row")->get_allocated_height(), 44);
     }
