@@ -273,6 +273,7 @@ int main(int argc, char** argv) {
         },
         shot("toolbar_filter_menu_1440"),
         [&] { host.setFilters("", 0); host.setTabs(false); }, shot("toolbar_without_tabs_1440"),
+        [&] { host.setTabs(true); window.resize(760, 900); }, shot("toolbar_two_lines_760"),
         [&] { host.setTabs(true); host.setFilters("unit", 0); window.resize(600, 900); }, shot("toolbar_compact_600"),
         [&] { window.hide(); },
     };
