@@ -625,6 +625,19 @@ void addAssessmentRoutes(FakeBackend& backend, const ServicePtr& service) {
     onAssessment(backend, service, "GET", "/files", [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest&) {
         return Reply::json(200, filesJson(*s.store, a.id));
     });
+    // Only the labour schedule is seeded; with none the service has nothing priced with labour.
+    onAssessment(backend, service, "GET", "/resource-schedule", [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest& r) {
+        if (r.queryValue("kind").value_or("") != "labour") throw Refusal{404, "no such schedule"};
+        const auto labour = s.store->get("labour-schedule", a.id);
+        if (!labour) {
+            return Reply::json(200, Json::object({{"groups", Json::array()}, {"labourCost", 0},
+                                                  {"nonProductiveCostShare", 0}, {"findings", Json::array()}}));
+        }
+        if (const Json* failure = labour->body.findMember("failure")) {
+            return Reply::json(500, Json::object({{"message", *failure}}));
+        }
+        return Reply::json(200, labour->body);
+    });
     onAssessment(backend, service, "GET", "/objects/measurements", [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest&) {
         return Reply::json(200, measurementsJson(*s.store, a.id));
     });
