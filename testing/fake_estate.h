@@ -116,7 +116,7 @@ struct EstateAssessment {
     // The labour schedule the service derives from the priced line items, as it sends it
     // (GET .../resource-schedule?kind=labour); null: nothing priced with labour yet.
     vondi::Json labourSchedule;
-    // The labour schedule fails (500) with this text, for the tab's error state.
+    // The labour schedule fails (422) with this text, for the tab's error state.
     std::string labourScheduleFailure;
 };
 

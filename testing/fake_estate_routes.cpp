@@ -634,7 +634,7 @@ void addAssessmentRoutes(FakeBackend& backend, const ServicePtr& service) {
                                                   {"nonProductiveCostShare", 0}, {"findings", Json::array()}}));
         }
         if (const Json* failure = labour->body.findMember("failure")) {
-            return Reply::json(500, Json::object({{"message", *failure}}));
+            return Reply::json(422, Json::object({{"message", *failure}}));
         }
         return Reply::json(200, labour->body);
     });

@@ -27,7 +27,7 @@ LegendChip::LegendChip(const vondi::AppThemeData& theme, const ShareEntry& entry
                        std::function<void()> onTap)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL) {
     auto* area = Gtk::manage(new vondi::DocTapArea(std::move(onTap), vondi::AppShape::pill));
-    area->set_name("labour_legend_" + entry.key);
+    area->set_name("labour_legend_" + shareNameKey(entry.key));
     auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
     labourPad(*content, 8, 4, 8, 4);
     content->pack_start(*Gtk::manage(new PaneSwatch(colour, 8)), false, false);
@@ -98,7 +98,7 @@ void CostShare::placeBar() {
                             .color = fades(selected_, key) ? vondi::withOpacity(colours_[i], kFadedSegment) : colours_[i],
                             .tooltip = shareTooltip(entry),
                             .onTap = [this, key] { onToggle_(key); },
-                            .tapKey = "labour_share_" + key});
+                            .tapKey = "labour_share_" + shareNameKey(key)});
     }
     auto* bar = Gtk::manage(new ProportionBar(std::move(segments), 10));
     bar->set_name("labour_share_bar");

@@ -9,6 +9,7 @@
 #include "engine/ui/virtual_list.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/currency_scope.h"
 #include "vondi_common/widgets/document/doc_style.h"
 
 #include <glibmm/main.h>
@@ -48,40 +49,19 @@ Gtk::Widget* centred(Gtk::Widget* child) {
     return box;
 }
 
-double sum(const std::vector<vondi::LabourSummaryRow>& rows, double vondi::LabourSummaryRow::*field) {
-    double total = 0;
-    for (const auto& row : rows) total += row.*field;
-    return total;
-}
-
 }  // namespace
 
 std::vector<PaneStat> labourStats(const Gtk::Widget& context, const vondi::LabourSummary& summary) {
-    std::set<std::string> trades;
-    double nonProductiveHours = 0;
-    for (const auto& row : summary.groups) {
-        trades.insert(row.trade);
-        nonProductiveHours += row.nonProductive.hours;
+    std::vector<PaneStat> stats;
+    for (auto& stat : labourStats(summary, vondi::currencySymbol(context))) {
+        stats.push_back({.label = std::move(stat.label),
+                         .value = std::move(stat.value),
+                         .detail = std::move(stat.detail),
+                         .tone = stat.tone,
+                         .icon = stat.icon,
+                         .valueKey = std::move(stat.valueKey)});
     }
-    return {
-        {.label = "Labour cost",
-         .value = formatPaneMoney(context, summary.labourCost),
-         .detail = tradeCountText(trades.size()),
-         .tone = PaneTone::primary,
-         .icon = kLabourGlyph,
-         .valueKey = "labour_total_cost"},
-        {.label = "Hours",
-         .value = labourHoursText(sum(summary.groups, &vondi::LabourSummaryRow::hours)),
-         .detail = formatPaneNumber(sum(summary.groups, &vondi::LabourSummaryRow::personDays)) + " person-days",
-         .tone = PaneTone::neutral,
-         .icon = 0xE087 /* clock */,
-         .valueKey = "labour_total_hours"},
-        {.label = "Non-productive",
-         .value = labourShareText(summary.nonProductiveCostShare),
-         .detail = "of cost · " + labourHoursText(nonProductiveHours) + " h",
-         .tone = summary.nonProductiveCostShare > 0.15 ? PaneTone::warning : PaneTone::neutral,
-         .icon = 0xE193 /* triangle-alert */},
-    };
+    return stats;
 }
 
 // ---------------------------------------------------------------------------
@@ -160,7 +140,7 @@ LabourSummaryView::LabourSummaryView(engine::Ref ref, vondi::LabourSummary summa
     scroll_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroll_->set_vexpand(true);
     list_ = Gtk::manage(new engine::ui::VirtualList(
-        containerRef(), [this](std::size_t index) { return buildRow(index); },
+        this->ref(), [this](std::size_t index) { return buildRow(index); },
         {.estimatedRowHeight = 52, .margin = 240}));
     list_->set_name("labour_summary_list");
     list_->setUpdater([this](Gtk::Widget& holder, std::size_t index) { updateRow(holder, index); });

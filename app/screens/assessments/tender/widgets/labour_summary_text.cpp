@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <set>
 
 namespace quillory {
 
@@ -107,6 +108,15 @@ std::vector<TradeRollup> visibleRollups(const RankedTrades& ranked, const std::o
     return chosen;
 }
 
+std::string shareNameKey(const std::string& key) {
+    std::string name;
+    for (const char c : key) {
+        if (c == '\0') name += "\u2400";
+        else name += c;
+    }
+    return name;
+}
+
 int tradeSlot(const RankedTrades& ranked, const std::string& key) {
     for (std::size_t i = 0; i < ranked.top.size(); ++i) {
         if (ranked.top[i].key == key) return static_cast<int>(i);
@@ -153,6 +163,38 @@ std::string notInHoursText(std::size_t count) {
 std::string tradeCountText(std::size_t count) { return std::to_string(count) + (count == 1 ? " trade" : " trades"); }
 
 std::string taskCountText(std::size_t count) { return std::to_string(count) + (count == 1 ? " task" : " tasks"); }
+
+std::vector<LabourStat> labourStats(const vondi::LabourSummary& summary, std::string_view symbol) {
+    std::set<std::string> trades;
+    double hours = 0;
+    double personDays = 0;
+    double nonProductiveHours = 0;
+    for (const auto& row : summary.groups) {
+        trades.insert(row.trade);
+        hours += row.hours;
+        personDays += row.personDays;
+        nonProductiveHours += row.nonProductive.hours;
+    }
+    return {
+        {.label = "Labour cost",
+         .value = formatPaneMoney(summary.labourCost, symbol),
+         .detail = tradeCountText(trades.size()),
+         .tone = PaneTone::primary,
+         .icon = 0xE0EE,  // hard-hat
+         .valueKey = "labour_total_cost"},
+        {.label = "Hours",
+         .value = labourHoursText(hours),
+         .detail = formatPaneNumber(personDays) + " person-days",
+         .tone = PaneTone::neutral,
+         .icon = 0xE087,  // clock
+         .valueKey = "labour_total_hours"},
+        {.label = "Non-productive",
+         .value = labourShareText(summary.nonProductiveCostShare),
+         .detail = "of cost · " + labourHoursText(nonProductiveHours) + " h",
+         .tone = summary.nonProductiveCostShare > 0.15 ? PaneTone::warning : PaneTone::neutral,
+         .icon = 0xE193},  // triangle-alert
+    };
+}
 
 std::vector<std::pair<std::string, vondi::LabourTimeSplit>> listedTimeTypes(const TradeRollup& rollup) {
     static constexpr std::array<std::string_view, 4> known{"normal", "overtime", "night", "weekend"};

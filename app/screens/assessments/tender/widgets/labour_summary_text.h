@@ -5,6 +5,7 @@
 // lists, and the texts its rows show. The tab, its trade rows and its cost
 // share all take their words from here.
 
+#include "app/screens/assessments/tender/widgets/pane_kit_format.h"
 #include "vondi_common/models/resource_schedule.h"
 
 #include <cstddef>
@@ -61,6 +62,10 @@ RankedTrades rankTrades(const std::vector<vondi::LabourSummaryRow>& rows);
 std::vector<TradeRollup> visibleRollups(const RankedTrades& ranked, const std::optional<std::string>& selected,
                                         bool showAll);
 
+// A share key as it goes into a widget name: a name ends at a NUL, which
+// would give the Other entry the empty trade's name, so it reads "␀" there.
+std::string shareNameKey(const std::string& key);
+
 // A trade's colour slot: its place among the top five, else 5.
 int tradeSlot(const RankedTrades& ranked, const std::string& key);
 
@@ -88,6 +93,19 @@ std::string notInHoursText(std::size_t count);
 std::string tradeCountText(std::size_t count);
 // "1 task", "3 tasks".
 std::string taskCountText(std::size_t count);
+
+// One headline figure of the summary, as the stat strip shows it.
+struct LabourStat {
+    std::string label;
+    std::string value;
+    std::string detail;
+    PaneTone tone = PaneTone::neutral;
+    char32_t icon = 0;
+    std::optional<std::string> valueKey;
+};
+// Labour cost with the number of trades, hours with person-days, and the
+// non-productive share of cost; sums over the rows, money with symbol.
+std::vector<LabourStat> labourStats(const vondi::LabourSummary& summary, std::string_view symbol);
 
 // The time types a trade row lists, with their summed hours above zero:
 // "normal", "overtime", "night", "weekend" first, then the others in order.

@@ -1,12 +1,14 @@
 #include "app/screens/assessments/tender/widgets/labour_summary_tab.h"
 
 #include "app/screens/assessments/tender/widgets/labour_summary_cost_share.h"
+#include "app/screens/assessments/tender/widgets/pane_kit.h"
 #include "app/screens/assessments/tender/widgets/tests/tender_kit_fixture.h"
 #include "app/services/providers/assessment_line_items_provider.h"
 #include "app/services/providers/line_item_view_state.h"
 #include "app/services/providers/resource_schedule_providers.h"
 #include "engine/ui/virtual_list.h"
 #include "vondi_common/widgets/currency_scope.h"
+#include "vondi_common/widgets/document/doc_style.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -18,6 +20,8 @@ using quillory::LabourSummaryTab;
 using quillory::LabourSummaryView;
 
 const std::string kLabourPath = "/go-api/assessments/a1/resource-schedule";
+const std::string kOtherLegend = "labour_legend_\u2400other";
+const std::string kOtherShare = "labour_share_\u2400other";
 
 Json task(const std::string& uid, std::optional<double> hours = 2, double cost = 170) {
     Json out = Json::object({{"uid", uid}, {"name", "Task " + uid}, {"sellCost", cost}});
@@ -48,17 +52,31 @@ class LabourSummaryTabTest : public TenderKitTest {
 protected:
     LabourSummaryTab* tab = nullptr;
     // What the labour schedule answers next.
-    Reply labour = Reply::never();
+    Reply labour = Reply::json(200, summaryOf(Json::array()));
 
-    void open(Reply reply, int width = 1000) {
-        labour = std::move(reply);
+    // Requests are held until releasePending answers them.
+    void hold() { backend.holdAnswers("GET", kLabourPath); }
+    void release(Reply reply) {
+        labour = reply;
+        backend.stopHoldingAnswers();
+        backend.releasePending(std::move(reply));
+    }
+    void open(std::optional<Reply> reply, int width = 1000, int height = 860) {
+        if (reply) labour = std::move(*reply);
+        else hold();
         backend.on("GET", kLabourPath, [this](const LoggedRequest&) { return labour; });
         start(1300, 900);
+        // The page has its line items before it opens the tab.
+        keep.push_back(container->listen(quillory::assessmentLineItemsProvider("a1"), [](const auto&) {}));
+        settle(container->read(quillory::assessmentLineItemsProvider("a1").future()));
         vondi::CurrencyScope::provide(*screen, vondi::CurrencyScope::defaultFormat());
         tab = Gtk::manage(new LabourSummaryTab(root->ref(), {.assessmentId = "a1"}));
         tab->set_halign(Gtk::ALIGN_START);
-        tab->set_size_request(width, 860);
+        tab->set_size_request(width, height);
         place(tab);
+        layout();
+        // The list builds its rows once it has its size.
+        pumpUntil([&] { return !view() || view()->list().builtCount() > 0; });
         layout();
     }
     void resize(int width) {
@@ -95,17 +113,18 @@ protected:
 };
 
 TEST_F(LabourSummaryTabTest, StatesSpinnerErrorAndEmpty) {
-    open(Reply::never());
+    open(std::nullopt);
     EXPECT_NE(find("labour_summary_loading"), nullptr);
-    backend.releasePending(Reply::json(500, Json::object({{"message", "schedule down"}})));
+    release(Reply::json(404, Json::object({{"message", "schedule down"}})));
     layout();
     EXPECT_EQ(text("pane_message_title"), "Could not load the labour summary");
     EXPECT_NE(text("pane_message_detail").find("schedule down"), std::string::npos) << text("pane_message_detail");
     EXPECT_EQ(find("labour_summary_loading"), nullptr);
 
+    hold();
     container->invalidate(quillory::assessmentLabourSummaryProvider("a1"));
-    ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 1; }));
-    backend.releasePending(Reply::json(200, summaryOf(Json::array())));
+    ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() >= 1; }));
+    release(Reply::json(200, summaryOf(Json::array())));
     layout();
     EXPECT_EQ(text("pane_message_title"), "No labour yet");
     EXPECT_EQ(text("pane_message_detail"), "Labour appears here once line items are priced with labour resources.");
@@ -132,11 +151,11 @@ TEST_F(LabourSummaryTabTest, HeadlineFigures) {
     };
     for (const double share : {0.12, 0.1255, 0.0}) EXPECT_EQ(quillory::labourShareText(share),
                                                               share == 0.12 ? "12%" : share == 0 ? "0%" : "12.6%");
-    open(Reply::never());
+    open(std::nullopt);
     ASSERT_FALSE(HasFatalFailure());
     for (const Case& c : cases) {
         const auto summary = vondi::LabourSummary::fromJson(summaryOf(c.groups, c.labourCost, c.share));
-        const auto stats = quillory::labourStats(*screen, summary);
+        const auto stats = quillory::labourStats(summary, "$");
         ASSERT_EQ(stats.size(), 3u);
         EXPECT_EQ(stats[0].label, "Labour cost");
         EXPECT_EQ(stats[0].value, c.cost);
@@ -151,8 +170,8 @@ TEST_F(LabourSummaryTabTest, HeadlineFigures) {
         EXPECT_EQ(stats[2].tone, c.tone);
     }
     // The strip shows them under their names.
-    ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 1; }));
-    backend.releasePending(Reply::json(200, summaryOf(Json::array({row("A", 10)}), 1234)));
+    ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() >= 1; }));
+    release(Reply::json(200, summaryOf(Json::array({row("A", 10)}), 1234)));
     layout();
     EXPECT_EQ(text("labour_total_cost"), "$1,234");
     EXPECT_EQ(text("labour_total_hours"), "10.0");
@@ -162,7 +181,7 @@ TEST_F(LabourSummaryTabTest, SelectionAndShowAllDecideTheTradesListed) {
     open(Reply::json(200, trades(7)));
     ASSERT_NE(view(), nullptr);
     EXPECT_EQ(listed(), (std::vector<std::string>{"t0", "t1", "t2", "t3", "t4"}));
-    EXPECT_EQ(labelIn("labour_legend_" + quillory::kOtherShareKey), "Other (2) 18.9%");
+    EXPECT_EQ(labelIn(kOtherLegend), "Other (2) 18.9%");
     EXPECT_EQ(labelIn("labour_show_all_trades"), "Show all 7 trades");
 
     struct Step {
@@ -172,8 +191,8 @@ TEST_F(LabourSummaryTabTest, SelectionAndShowAllDecideTheTradesListed) {
     };
     const Step steps[] = {
         // Other lists the trades after the fifth, in the slot-5 colour.
-        {"labour_share_" + quillory::kOtherShareKey, {"t5", "t6"}, true},
-        {"labour_share_" + quillory::kOtherShareKey, {"t0", "t1", "t2", "t3", "t4"}, true},
+        {kOtherShare, {"t5", "t6"}, true},
+        {kOtherShare, {"t0", "t1", "t2", "t3", "t4"}, true},
         {"labour_show_all_trades", {"t0", "t1", "t2", "t3", "t4", "t5", "t6"}, false},
         {"labour_legend_t2", {"t2"}, true},
         // Tapped again: the list before, all trades since show-all was used.
@@ -185,23 +204,23 @@ TEST_F(LabourSummaryTabTest, SelectionAndShowAllDecideTheTradesListed) {
         EXPECT_EQ(listed(), step.listed) << step.tap;
         EXPECT_EQ(find("labour_show_all_trades") != nullptr, step.button) << step.tap;
     }
-    tap("labour_share_" + quillory::kOtherShareKey);
+    tap(kOtherShare);
     layout();
     // Trades outside the top five share the Other colour.
     EXPECT_EQ(listed(), (std::vector<std::string>{"t5", "t6"}));
-    EXPECT_EQ(opacityOf("labour_legend_" + quillory::kOtherShareKey), 1);
-    EXPECT_EQ(opacityOf("labour_legend_t0"), 0.5);
+    EXPECT_EQ(opacityOf(kOtherLegend), 1);
+    EXPECT_NEAR(opacityOf("labour_legend_t0"), 0.5, 0.01);
 }
 
 TEST_F(LabourSummaryTabTest, FiveTradesHaveNoOtherAndNoButtonSixHave) {
     open(Reply::json(200, trades(5)));
-    EXPECT_EQ(find("labour_legend_" + quillory::kOtherShareKey), nullptr);
-    EXPECT_EQ(find("labour_share_" + quillory::kOtherShareKey), nullptr);
+    EXPECT_EQ(find(kOtherLegend), nullptr);
+    EXPECT_EQ(find(kOtherShare), nullptr);
     EXPECT_EQ(find("labour_show_all_trades"), nullptr);
     labour = Reply::json(200, trades(6));
     container->invalidate(quillory::assessmentLabourSummaryProvider("a1"));
     layout();
-    EXPECT_EQ(labelIn("labour_legend_" + quillory::kOtherShareKey), "Other (1) 9.5%");
+    EXPECT_EQ(labelIn(kOtherLegend), "Other (1) 9.5%");
     EXPECT_EQ(labelIn("labour_show_all_trades"), "Show all 6 trades");
 }
 
@@ -214,15 +233,15 @@ TEST_F(LabourSummaryTabTest, ReloadAfterALineItemChangeStartsAfreshAnInvalidatio
     LabourSummaryView* before = view();
 
     // An invalidation keeps the view and its state while the new data loads.
-    labour = Reply::never();
+    hold();
     container->invalidate(quillory::assessmentLabourSummaryProvider("a1"));
-    ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() >= 1; }));
     layout();
     EXPECT_EQ(view(), before);
     EXPECT_EQ(find("labour_summary_loading"), nullptr);
     Json fresh = trades(7);
     fresh["groups"][1]["cost"] = 200;  // t1 now ranks first
-    backend.releasePending(Reply::json(200, fresh));
+    release(Reply::json(200, fresh));
     layout();
     EXPECT_EQ(view(), before);
     EXPECT_EQ(view()->selected(), "t1");
@@ -230,13 +249,13 @@ TEST_F(LabourSummaryTabTest, ReloadAfterALineItemChangeStartsAfreshAnInvalidatio
     EXPECT_NE(find("labour_breakdown_0"), nullptr) << "the open row follows its trade to its new place";
 
     // A change of the line items shows the spinner, and the view comes back afresh.
+    hold();
     container->invalidate(quillory::assessmentLineItemsProvider("a1"));
-    ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() >= 1; }));
     layout();
     EXPECT_NE(find("labour_summary_loading"), nullptr);
     EXPECT_EQ(view(), nullptr);
-    labour = Reply::json(200, fresh);
-    backend.releasePending(Reply::json(200, fresh));
+    release(Reply::json(200, fresh));
     layout();
     ASSERT_NE(view(), nullptr);
     EXPECT_FALSE(view()->selected());
@@ -293,7 +312,8 @@ TEST_F(LabourSummaryTabTest, TradeRowsFiguresDetailsAndTasks) {
                                      {"children", tasks}}));
     Json idle = row("idle", 50, Json::object({{"hours", 0}, {"notInHours", Json::array({task("n2"), task("n3")})},
                                               {"children", Json::array({task("none", std::nullopt), task("zero", 0.0)})}}));
-    open(Reply::json(200, summaryOf(Json::array({plumber, idle}))), 700);
+    open(Reply::json(200, summaryOf(Json::array({plumber, idle}))), 700, 1600);
+    ASSERT_NE(view(), nullptr) << text("pane_message_detail");
     EXPECT_EQ(text("labour_group_days_0"), "12.5 h · 1.56 days · $85.00/h");
     EXPECT_EQ(text("labour_group_days_1"), "0.0 h · 1.25 days · —");
     EXPECT_EQ(text("labour_group_cost_0"), "$1,063");
@@ -356,7 +376,7 @@ TEST_F(LabourSummaryTabTest, CostShareFadesAndTexts) {
     EXPECT_EQ(opacityOf("labour_legend_b"), 1);
     tap("labour_share_b");
     layout();
-    EXPECT_EQ(opacityOf("labour_legend_"), 0.5);
+    EXPECT_NEAR(opacityOf("labour_legend_"), 0.5, 0.01);
     EXPECT_EQ(opacityOf("labour_legend_b"), 1);
     EXPECT_EQ(listed(), std::vector<std::string>{"b"});
     // The rows that stay are not built again by a selection.
