@@ -805,6 +805,12 @@ int main(int argc, char** argv) {
             auth->getAccessToken(true).ignoreError();  // refused: the session ends, as the page then says
             return;
         }
+        if (env("QUILLORY_FAKES_DARK", "") == "1") {
+            // Any scene in the dark theme, from its first page on.
+            auto theme = engine::requireGlobalProviderContainer().read(quillory::themeControllerProvider.notifier());
+            engine::unawaited(theme->setThemeMode(vondi::ThemeMode::dark));
+            testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(500));
+        }
         if (!go.empty()) {
             router()->go(go);
             if (!testing_support::pumpUntil([&] { return router()->location() == go; })) {

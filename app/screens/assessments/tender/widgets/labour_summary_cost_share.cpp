@@ -65,7 +65,6 @@ CostShare::CostShare(const vondi::AppThemeData& theme, std::vector<ShareEntry> e
     legend->set_row_spacing(4);
     legend->set_homogeneous(false);
     legend->set_max_children_per_line(16);
-    legend->set_halign(Gtk::ALIGN_START);
     legend->set_margin_top(8);
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const std::string key = entries_[i].key;

@@ -360,6 +360,8 @@ Gtk::Widget* LabourSummaryView::partOf(const Row& row) {
                         .onBreakdownToggled = [this, key](bool open) {
                             if (open) breakdownOpen_.insert(key);
                             else breakdownOpen_.erase(key);
+                            // The list measures its rows as it lays them out: the row grew or shrank in place.
+                            rebuild();
                         }}));
         }
         case RowKind::task: {

@@ -5,7 +5,6 @@
 // lists, and the texts its rows show. The tab, its trade rows and its cost
 // share all take their words from here.
 
-#include "app/screens/assessments/tender/widgets/pane_kit_format.h"
 #include "vondi_common/models/resource_schedule.h"
 
 #include <cstddef>
@@ -16,6 +15,9 @@
 #include <vector>
 
 namespace quillory {
+
+// The pane kit's tones (pane_kit_format.h).
+enum class PaneTone;
 
 // The display form of a trade, grade or time-type key: "_" read as a blank,
 // trimmed, the first letter (not byte) upper-cased; "Unassigned" when empty.
@@ -99,7 +101,8 @@ struct LabourStat {
     std::string label;
     std::string value;
     std::string detail;
-    PaneTone tone = PaneTone::neutral;
+    // Neutral unless set.
+    PaneTone tone{};
     char32_t icon = 0;
     std::optional<std::string> valueKey;
 };

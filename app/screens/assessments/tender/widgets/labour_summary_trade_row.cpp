@@ -82,7 +82,6 @@ Gtk::FlowBox* wrapping(int spacing, int runSpacing) {
     flow->set_column_spacing(spacing);
     flow->set_row_spacing(runSpacing);
     flow->set_homogeneous(false);
-    flow->set_halign(Gtk::ALIGN_START);
     flow->set_max_children_per_line(32);
     return flow;
 }
@@ -184,6 +183,8 @@ TradeRowDetails::TradeRowDetails(const AppThemeData& theme, TradeDetailsInputs i
     vondi::setLabelTextStyle(*title, theme.textTheme.labelMedium, scheme.onSurface);
     expander->set_label_widget(*title);
     expander->set_expanded(in.breakdownOpen);
+    // The whole title line opens it, not only the arrow and the words.
+    expander->set_label_fill(true);
     auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     body->set_margin_top(4);
     for (std::size_t i = 0; i < rollup.rows.size(); ++i) {
