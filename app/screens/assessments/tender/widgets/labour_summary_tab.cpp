@@ -7,8 +7,11 @@
 #include "app/services/providers/line_item_view_state.h"
 #include "app/services/providers/resource_schedule_providers.h"
 #include "engine/ui/virtual_list.h"
+#include "vondi_common/error/user_error_text.h"
+#include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/utils/error_text.h"
 #include "vondi_common/widgets/currency_scope.h"
 #include "vondi_common/widgets/document/doc_style.h"
 
@@ -111,10 +114,12 @@ void LabourSummaryTab::show(const engine::AsyncValue<vondi::LabourSummary>& summ
             replace(view);
             view_ = view;
         },
-        [&](const std::exception_ptr&) {
+        [&](const std::exception_ptr& error) {
+            // The class and code of the failure are for the log; the tab says it in words.
+            vondi::logError("LabourSummaryTab: could not load the labour summary: " + vondi::errorText(error));
             replace(Gtk::manage(new PaneMessage({.icon = kLoadFailedGlyph,
                                                  .title = "Could not load the labour summary",
-                                                 .detail = summary.errorText(),
+                                                 .detail = vondi::userErrorText(error),
                                                  .tone = PaneTone::danger})));
         },
         [] {});

@@ -118,7 +118,9 @@ TEST_F(LabourSummaryTabTest, StatesSpinnerErrorAndEmpty) {
     release(Reply::json(404, Json::object({{"message", "schedule down"}})));
     layout();
     EXPECT_EQ(text("pane_message_title"), "Could not load the labour summary");
-    EXPECT_NE(text("pane_message_detail").find("schedule down"), std::string::npos) << text("pane_message_detail");
+    // In words: the class and code of the failure go to the log.
+    EXPECT_EQ(text("pane_message_detail"), "schedule down");
+    EXPECT_TRUE(logged("error", "LabourSummaryTab: could not load the labour summary: "));
     EXPECT_EQ(find("labour_summary_loading"), nullptr);
 
     hold();
@@ -322,8 +324,15 @@ TEST_F(LabourSummaryTabTest, TradeRowsFiguresDetailsAndTasks) {
     auto* breakdown = dynamic_cast<Gtk::Expander*>(find("labour_breakdown_0"));
     ASSERT_NE(breakdown, nullptr);
     EXPECT_FALSE(breakdown->get_expanded());
+    const auto firstTaskTop = [&] {
+        const auto at = view()->list().indexOf(engine::ui::RowKey("task:0:plumber"));
+        return at ? view()->list().rowTop(*at) : -1.0;
+    };
+    const double collapsedTop = firstTaskTop();
     breakdown->set_expanded(true);
     layout();
+    // The section grew in place: the rows below it moved down.
+    EXPECT_GT(firstTaskTop(), collapsedTop + 40);
     EXPECT_EQ(labelIn("labour_grade_0_0"), "Unassigned|12.5 h · 1.56 days|$1,063");
     EXPECT_EQ(text("labour_legend_productive"), "Productive 10.0 h");
     EXPECT_EQ(text("labour_legend_non_productive"), "Non-productive 2.5 h");
