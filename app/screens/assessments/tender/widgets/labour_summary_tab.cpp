@@ -166,6 +166,7 @@ LabourSummaryView::~LabourSummaryView() { pendingWidth_.disconnect(); }
 
 void LabourSummaryView::setSummary(vondi::LabourSummary summary) {
     summary_ = std::move(summary);
+    rankStale_ = true;
     ++generation_;
     rebuild();
 }
@@ -216,11 +217,15 @@ void LabourSummaryView::on_size_allocate(Gtk::Allocation& allocation) {
 }
 
 void LabourSummaryView::rebuild() {
-    ranked_ = rankTrades(summary_.groups);
-    visible_ = visibleRollups(ranked_, selected_, showAll_);
+    if (rankStale_) {
+        ranked_ = rankTrades(summary_.groups);
+        taskCache_.clear();
+        rankStale_ = false;
+    }
+    visible_ = visibleTradeIndices(ranked_, selected_, showAll_);
     // A row that leaves the list loses its state.
     std::set<std::string> shown;
-    for (const auto& rollup : visible_) shown.insert(rollup.key);
+    for (const std::size_t i : visible_) shown.insert(ranked_.all[i].key);
     for (auto* held : {&expanded_, &allTasks_, &breakdownOpen_}) {
         std::erase_if(*held, [&](const std::string& key) { return !shown.count(key); });
     }
@@ -235,12 +240,15 @@ void LabourSummaryView::rebuild() {
     add({RowKind::share}, "share");
     if (wide_) add({RowKind::header}, "header");
     for (std::size_t t = 0; t < visible_.size(); ++t) {
-        const TradeRollup& rollup = visible_[t];
-        tasks_.push_back(expanded_.count(rollup.key) ? rollup.tasks() : std::vector<vondi::MaterialUsage>{});
+        const TradeRollup& rollup = visibleTrade(t);
+        static const std::vector<vondi::MaterialUsage> kNone;
+        const bool open = expanded_.count(rollup.key) > 0;
+        if (open && !taskCache_.count(rollup.key)) taskCache_.emplace(rollup.key, rollup.tasks());
+        tasks_.push_back(open ? &taskCache_.at(rollup.key) : &kNone);
         add({RowKind::trade, t}, "trade:" + rollup.key);
-        if (!expanded_.count(rollup.key)) continue;
+        if (!open) continue;
         add({RowKind::details, t}, "details:" + rollup.key);
-        const auto& tasks = tasks_.back();
+        const auto& tasks = *tasks_.back();
         const bool all = allTasks_.count(rollup.key) > 0;
         const std::size_t listed = all ? tasks.size() : std::min(tasks.size(), kTaskLimit);
         for (std::size_t i = 0; i < listed; ++i) add({RowKind::task, t, i}, "task:" + std::to_string(i) + ":" + rollup.key);
@@ -260,10 +268,8 @@ std::string LabourSummaryView::stampOf(const Row& row) const {
         case RowKind::showAllTrades:
             break;
         case RowKind::trade: {
-            const TradeRollup& rollup = visible_[row.trade];
-            const auto place = std::find_if(ranked_.all.begin(), ranked_.all.end(),
-                                            [&](const TradeRollup& r) { return r.key == rollup.key; });
-            stamp += ":" + std::to_string(place - ranked_.all.begin()) + ":" +
+            const TradeRollup& rollup = visibleTrade(row.trade);
+            stamp += ":" + std::to_string(visible_[row.trade]) + ":" +
                      std::to_string(tradeSlot(ranked_, rollup.key)) + (wide_ ? ":w" : ":n") +
                      (expanded_.count(rollup.key) ? ":e" : "");
             break;
@@ -282,7 +288,7 @@ Gtk::Widget* LabourSummaryView::buildRow(std::size_t index) {
     if (index >= rows_.size()) return nullptr;
     const Row& row = rows_[index];
     auto* holder = Gtk::manage(new LabourRowHolder(stampOf(row)));
-    if (row.kind == RowKind::trade) holder->set_name("labour_trade_" + visible_[row.trade].key);
+    if (row.kind == RowKind::trade) holder->set_name("labour_trade_" + visibleTrade(row.trade).key);
     holder->setContent(contentOf(row), stampOf(row));
     placeInsets(*holder, row, index);
     return holder;
@@ -339,12 +345,11 @@ Gtk::Widget* LabourSummaryView::partOf(const Row& row) {
         case RowKind::header:
             return Gtk::manage(new LabourTableHeader(theme));
         case RowKind::trade: {
-            const TradeRollup& rollup = visible_[row.trade];
-            const auto place = std::find_if(ranked_.all.begin(), ranked_.all.end(),
-                                            [&](const TradeRollup& r) { return r.key == rollup.key; });
+            const TradeRollup& rollup = visibleTrade(row.trade);
+            const std::size_t place = visible_[row.trade];
             const std::string key = rollup.key;
             return Gtk::manage(new TradeRow(theme, {.rollup = &rollup,
-                                                    .index = static_cast<std::size_t>(place - ranked_.all.begin()),
+                                                    .index = place,
                                                     .slot = tradeSlot(ranked_, key),
                                                     .wide = wide_,
                                                     .expanded = expanded_.count(key) > 0,
@@ -352,14 +357,13 @@ Gtk::Widget* LabourSummaryView::partOf(const Row& row) {
                                                     .onToggle = [this, key] { toggleExpanded(key); }}));
         }
         case RowKind::details: {
-            const TradeRollup& rollup = visible_[row.trade];
-            const auto place = std::find_if(ranked_.all.begin(), ranked_.all.end(),
-                                            [&](const TradeRollup& r) { return r.key == rollup.key; });
+            const TradeRollup& rollup = visibleTrade(row.trade);
+            const std::size_t place = visible_[row.trade];
             const std::string key = rollup.key;
             return Gtk::manage(new TradeRowDetails(
                 theme, {.rollup = &rollup,
-                        .index = static_cast<std::size_t>(place - ranked_.all.begin()),
-                        .taskCount = tasks_[row.trade].size(),
+                        .index = place,
+                        .taskCount = tasks_[row.trade]->size(),
                         .breakdownOpen = breakdownOpen_.count(key) > 0,
                         .money = money,
                         .onBreakdownToggled = [this, key](bool open) {
@@ -370,18 +374,17 @@ Gtk::Widget* LabourSummaryView::partOf(const Row& row) {
                         }}));
         }
         case RowKind::task: {
-            const vondi::MaterialUsage task = tasks_[row.trade][row.task];
+            const vondi::MaterialUsage task = (*tasks_[row.trade])[row.task];
             return Gtk::manage(new TradeTaskLine(theme, task, money, [this, task] {
                 if (onOpenTask_) onOpenTask_(task);
             }));
         }
         case RowKind::moreTasks: {
-            const TradeRollup& rollup = visible_[row.trade];
-            const auto place = std::find_if(ranked_.all.begin(), ranked_.all.end(),
-                                            [&](const TradeRollup& r) { return r.key == rollup.key; });
+            const TradeRollup& rollup = visibleTrade(row.trade);
+            const std::size_t place = visible_[row.trade];
             const std::string key = rollup.key;
-            return moreTasksButton(theme, static_cast<std::size_t>(place - ranked_.all.begin()),
-                                   tasks_[row.trade].size(), [this, key] { showAllTasks(key); });
+            return moreTasksButton(theme, place,
+                                   tasks_[row.trade]->size(), [this, key] { showAllTasks(key); });
         }
         case RowKind::showAllTrades: {
             auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));

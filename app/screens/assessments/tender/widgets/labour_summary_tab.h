@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -111,10 +112,16 @@ private:
 
     vondi::LabourSummary summary_;
     std::function<void(const vondi::MaterialUsage&)> onOpenTask_;
+    // Ranked again only when the data changes.
     RankedTrades ranked_;
-    std::vector<TradeRollup> visible_;
-    // Each visible trade's tasks, taken once per rebuild.
-    std::vector<std::vector<vondi::MaterialUsage>> tasks_;
+    bool rankStale_ = true;
+    // The visible trades, as places in ranked_.all.
+    std::vector<std::size_t> visible_;
+    // The tasks of open trades, taken once for each data.
+    std::map<std::string, std::vector<vondi::MaterialUsage>> taskCache_;
+    // Each visible trade's tasks (empty unless open).
+    std::vector<const std::vector<vondi::MaterialUsage>*> tasks_;
+    const TradeRollup& visibleTrade(std::size_t t) const { return ranked_.all[visible_[t]]; }
     std::vector<Row> rows_;
     std::optional<std::string> selected_;
     bool showAll_ = false;

@@ -97,14 +97,29 @@ RankedTrades rankTrades(const std::vector<vondi::LabourSummaryRow>& rows) {
     return ranked;
 }
 
+std::vector<std::size_t> visibleTradeIndices(const RankedTrades& ranked, const std::optional<std::string>& selected,
+                                             bool showAll) {
+    std::vector<std::size_t> chosen;
+    const auto range = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) chosen.push_back(i);
+    };
+    // The top five and the rest are the front and the back of all.
+    if (selected == kOtherShareKey) {
+        range(ranked.top.size(), ranked.all.size());
+    } else if (!selected) {
+        range(0, showAll ? ranked.all.size() : ranked.top.size());
+    } else {
+        for (std::size_t i = 0; i < ranked.all.size(); ++i) {
+            if (ranked.all[i].key == *selected) chosen.push_back(i);
+        }
+    }
+    return chosen;
+}
+
 std::vector<TradeRollup> visibleRollups(const RankedTrades& ranked, const std::optional<std::string>& selected,
                                         bool showAll) {
-    if (selected == kOtherShareKey) return ranked.rest;
-    if (!selected) return showAll ? ranked.all : ranked.top;
     std::vector<TradeRollup> chosen;
-    for (const auto& rollup : ranked.all) {
-        if (rollup.key == *selected) chosen.push_back(rollup);
-    }
+    for (const std::size_t i : visibleTradeIndices(ranked, selected, showAll)) chosen.push_back(ranked.all[i]);
     return chosen;
 }
 

@@ -63,6 +63,9 @@ RankedTrades rankTrades(const std::vector<vondi::LabourSummaryRow>& rows);
 // none) and the show-all flag.
 std::vector<TradeRollup> visibleRollups(const RankedTrades& ranked, const std::optional<std::string>& selected,
                                         bool showAll);
+// The same as places in ranked.all, for a caller that copies no trade.
+std::vector<std::size_t> visibleTradeIndices(const RankedTrades& ranked, const std::optional<std::string>& selected,
+                                             bool showAll);
 
 // A share key as it goes into a widget name: a name ends at a NUL, which
 // would give the Other entry the empty trade's name, so it reads "␀" there.
