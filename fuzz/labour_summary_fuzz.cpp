@@ -10,6 +10,7 @@
 
 #include <glib.h>
 
+#include <cmath>
 #include <cstdint>
 #include <set>
 #include <string>
