@@ -196,7 +196,9 @@ Json tenderLabour() {
          {.trade = "labourer", .grade = "", .hours = 16, .cost = 640, .nonProductive = 6,
           .tasks = {labourTask("li-te-site", "Site set-up and welfare", "Level 2", 640, 16)}},
          {.trade = "decorator", .grade = "tradesman", .hours = 12, .cost = 780,
-          .tasks = {labourTask("li-te-doorsets", "Internal doorsets", "Level 2", 780, 12)}}},
+          .tasks = {labourTask("li-te-doorsets", "Internal doorsets", "Level 2", 780, 12)}},
+         {.trade = "ceiling_fixer", .grade = "tradesman", .hours = 8, .cost = 600, .night = 4,
+          .tasks = {labourTask("li-te-studs", "Metal stud partition", "Level 2", 600, 8)}}},
         0.118);
 }
 
