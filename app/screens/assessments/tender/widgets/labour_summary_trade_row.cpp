@@ -94,66 +94,6 @@ void addToFlow(Gtk::FlowBox& flow, Gtk::Widget& child) {
 
 double shareOf(double part, double whole) { return whole == 0 ? 0 : part / whole; }
 
-Gtk::Widget* breakdownBody(const AppThemeData& theme, const TradeRollup& rollup, const std::string& index,
-                           const std::function<std::string(double)>& money) {
-    const auto semantic = vondi::semanticColors(theme);
-    const auto& scheme = theme.colorScheme;
-    auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-    body->set_margin_top(4);
-    for (std::size_t i = 0; i < rollup.rows.size(); ++i) {
-        const auto& row = rollup.rows[i];
-        auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-        line->set_name("labour_grade_" + index + "_" + std::to_string(i));
-        line->set_margin_bottom(4);
-        line->pack_start(*Gtk::manage(new TonePill(humanize(row.grade), PaneTone::neutral)), false, false);
-        auto* figures = labourLabel(labourHoursText(row.hours) + " h · " + formatPaneNumber(row.personDays) + " days",
-                                    "labour_grade_figures");
-        vondi::setLabelTextStyle(*figures, theme.textTheme.bodySmall, scheme.onSurfaceVariant);
-        line->pack_start(*figures, true, true);
-        auto* cost = labourLabel(money(row.cost), "labour_grade_cost");
-        vondi::setLabelTextStyle(*cost, theme.textTheme.bodySmall.withWeight(600), scheme.onSurface, true);
-        line->pack_start(*cost, false, false);
-        body->pack_start(*line, false, false);
-    }
-    auto* split = Gtk::manage(new ProportionBar(
-        {{.share = shareOf(rollup.productiveHours, rollup.hours), .color = semantic.success},
-         {.share = shareOf(rollup.nonProductiveHours, rollup.hours), .color = semantic.warning}},
-        6));
-    split->set_name("labour_split_" + index);
-    split->set_margin_top(4);
-    split->set_margin_bottom(4);
-    body->pack_start(*split, false, false);
-    auto* legends = wrapping(12, 4);
-    addToFlow(*legends, *legend(theme, semantic.success, "Productive " + labourHoursText(rollup.productiveHours) + " h",
-                                "labour_legend_productive"));
-    addToFlow(*legends,
-              *legend(theme, semantic.warning, "Non-productive " + labourHoursText(rollup.nonProductiveHours) + " h",
-                      "labour_legend_non_productive"));
-    body->pack_start(*legends, false, false);
-    const auto types = listedTimeTypes(rollup);
-    if (!types.empty()) {
-        auto* pills = wrapping(4, 4);
-        pills->set_name("labour_time_types_" + index);
-        pills->set_margin_top(8);
-        for (const auto& [type, split] : types) {
-            auto* pill = Gtk::manage(new TonePill(humanize(type) + " " + labourHoursText(split.hours) + " h",
-                                                  type == "normal" ? PaneTone::neutral : PaneTone::primary, 0,
-                                                  money(split.cost)));
-            pill->set_name("labour_time_type_" + type);
-            addToFlow(*pills, *pill);
-        }
-        body->pack_start(*pills, false, false);
-    }
-    if (const std::size_t count = rollup.notInHoursCount(); count > 0) {
-        auto* banner = Gtk::manage(new PaneBanner({.icon = kNotInHoursGlyph, .message = notInHoursText(count),
-                                                   .tone = PaneTone::warning}));
-        banner->set_name("labour_not_in_hours_" + index);
-        banner->set_margin_top(8);
-        body->pack_start(*banner, false, false);
-    }
-    return body;
-}
-
 }  // namespace
 
 LabourTableHeader::LabourTableHeader(const AppThemeData& theme) : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL) {
@@ -233,6 +173,7 @@ TradeRowDetails::TradeRowDetails(const AppThemeData& theme, TradeDetailsInputs i
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
     const TradeRollup& rollup = *in.rollup;
     const std::string index = std::to_string(in.index);
+    const auto semantic = vondi::semanticColors(theme);
     const auto& scheme = theme.colorScheme;
     labourPad(*this, 12, 0, 12, in.taskCount > 0 ? 0 : 12);
 
@@ -244,16 +185,62 @@ TradeRowDetails::TradeRowDetails(const AppThemeData& theme, TradeDetailsInputs i
     expander->set_expanded(in.breakdownOpen);
     // The whole title line opens it, not only the arrow and the words.
     expander->set_label_fill(true);
-    const auto fill = [expander, rollup = rollup, index, money = in.money, theme] {
-        expander->add(*breakdownBody(theme, rollup, index, money));
-        expander->show_all();
-    };
-    // Built when first opened: a closed section costs no widgets.
-    if (in.breakdownOpen) fill();
-    expander->property_expanded().signal_changed().connect([expander, fill, toggled = in.onBreakdownToggled] {
-        if (expander->get_expanded() && !expander->get_child()) fill();
-        if (toggled) toggled(expander->get_expanded());
-    });
+    auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    body->set_margin_top(4);
+    for (std::size_t i = 0; i < rollup.rows.size(); ++i) {
+        const auto& row = rollup.rows[i];
+        auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+        line->set_name("labour_grade_" + index + "_" + std::to_string(i));
+        line->set_margin_bottom(4);
+        line->pack_start(*Gtk::manage(new TonePill(humanize(row.grade), PaneTone::neutral)), false, false);
+        auto* figures = labourLabel(labourHoursText(row.hours) + " h · " + formatPaneNumber(row.personDays) + " days",
+                                    "labour_grade_figures");
+        vondi::setLabelTextStyle(*figures, theme.textTheme.bodySmall, scheme.onSurfaceVariant);
+        line->pack_start(*figures, true, true);
+        auto* cost = labourLabel(in.money(row.cost), "labour_grade_cost");
+        vondi::setLabelTextStyle(*cost, theme.textTheme.bodySmall.withWeight(600), scheme.onSurface, true);
+        line->pack_start(*cost, false, false);
+        body->pack_start(*line, false, false);
+    }
+    auto* split = Gtk::manage(new ProportionBar(
+        {{.share = shareOf(rollup.productiveHours, rollup.hours), .color = semantic.success},
+         {.share = shareOf(rollup.nonProductiveHours, rollup.hours), .color = semantic.warning}},
+        6));
+    split->set_name("labour_split_" + index);
+    split->set_margin_top(4);
+    split->set_margin_bottom(4);
+    body->pack_start(*split, false, false);
+    auto* legends = wrapping(12, 4);
+    addToFlow(*legends, *legend(theme, semantic.success, "Productive " + labourHoursText(rollup.productiveHours) + " h",
+                                "labour_legend_productive"));
+    addToFlow(*legends,
+              *legend(theme, semantic.warning, "Non-productive " + labourHoursText(rollup.nonProductiveHours) + " h",
+                      "labour_legend_non_productive"));
+    body->pack_start(*legends, false, false);
+    const auto types = listedTimeTypes(rollup);
+    if (!types.empty()) {
+        auto* pills = wrapping(4, 4);
+        pills->set_name("labour_time_types_" + index);
+        pills->set_margin_top(8);
+        for (const auto& [type, split] : types) {
+            auto* pill = Gtk::manage(new TonePill(humanize(type) + " " + labourHoursText(split.hours) + " h",
+                                                  type == "normal" ? PaneTone::neutral : PaneTone::primary, 0,
+                                                  in.money(split.cost)));
+            pill->set_name("labour_time_type_" + type);
+            addToFlow(*pills, *pill);
+        }
+        body->pack_start(*pills, false, false);
+    }
+    if (const std::size_t count = rollup.notInHoursCount(); count > 0) {
+        auto* banner = Gtk::manage(new PaneBanner({.icon = kNotInHoursGlyph, .message = notInHoursText(count),
+                                                   .tone = PaneTone::warning}));
+        banner->set_name("labour_not_in_hours_" + index);
+        banner->set_margin_top(8);
+        body->pack_start(*banner, false, false);
+    }
+    expander->add(*body);
+    expander->property_expanded().signal_changed().connect(
+        [expander, toggled = in.onBreakdownToggled] { if (toggled) toggled(expander->get_expanded()); });
     pack_start(*expander, false, false);
 
     if (in.taskCount > 0) {

@@ -357,10 +357,6 @@ TEST_F(LabourSummaryTabTest, TradeRowsFiguresDetailsAndTasks) {
 
     tap("labour_group_toggle_1");
     layout();
-    // A closed section has no body yet.
-    EXPECT_EQ(find("labour_split_1"), nullptr);
-    dynamic_cast<Gtk::Expander*>(find("labour_breakdown_1"))->set_expanded(true);
-    layout();
     EXPECT_EQ(labelIn("labour_not_in_hours_1"), "2 entries could not be converted to hours");
     EXPECT_EQ(labelIn("labour_task_none"), "Task none|Hours unavailable|$170");
     EXPECT_EQ(labelIn("labour_task_zero"), "Task zero|0.0 h|$170");
