@@ -10,6 +10,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <optional>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -103,6 +104,104 @@ EstateDrawing groundFloorPlan(const std::string& prefix) {
                                   .right = 0.7, .bottom = 0.36, .colour = 0xFFE53935, .value = 7.9}}}}};
 }
 
+// One task of a labour row: a line item's labour, with its hours when they are known.
+Json labourTask(const std::string& uid, const std::string& name, const std::string& usedIn, double cost,
+                std::optional<double> hours) {
+    Json task = Json::object({{"uid", uid}, {"name", name}, {"usedIn", usedIn}, {"quantity", hours.value_or(1)},
+                              {"sellCost", cost}});
+    if (hours) task["labourHours"] = *hours;
+    return task;
+}
+
+struct LabourRowSeed {
+    const char* trade;
+    const char* grade;
+    double hours, cost;
+    double overtime = 0, night = 0, weekend = 0;
+    double nonProductive = 0;
+    std::vector<Json> tasks = {};
+    std::vector<Json> notInHours = {};
+};
+
+// A labour schedule as the service shapes it: one group per trade and grade, at 8 hours a day.
+Json labourScheduleJson(const std::vector<LabourRowSeed>& rows, double nonProductiveShare) {
+    Json groups = Json::array();
+    double total = 0;
+    for (const auto& row : rows) total += row.cost;
+    for (const auto& row : rows) {
+        const double rate = row.hours == 0 ? 0 : row.cost / row.hours;
+        const double normal = row.hours - row.overtime - row.night - row.weekend;
+        Json types = Json::object({{"normal", Json::object({{"hours", normal}, {"cost", normal * rate}})}});
+        if (row.overtime > 0) types["overtime"] = Json::object({{"hours", row.overtime}, {"cost", row.overtime * rate * 1.5}});
+        if (row.night > 0) types["night"] = Json::object({{"hours", row.night}, {"cost", row.night * rate * 1.25}});
+        if (row.weekend > 0) types["weekend"] = Json::object({{"hours", row.weekend}, {"cost", row.weekend * rate * 2}});
+        Json tasks = Json::array();
+        for (const Json& task : row.tasks) tasks.push_back(task);
+        Json notInHours = Json::array();
+        for (const Json& task : row.notInHours) notInHours.push_back(task);
+        groups.push_back(Json::object(
+            {{"trade", row.trade}, {"grade", row.grade}, {"hours", row.hours}, {"personDays", row.hours / 8},
+             {"cost", row.cost}, {"costShare", total == 0 ? 0 : row.cost / total}, {"averageRate", rate},
+             {"productive", Json::object({{"hours", row.hours - row.nonProductive},
+                                           {"cost", (row.hours - row.nonProductive) * rate}})},
+             {"nonProductive", Json::object({{"hours", row.nonProductive}, {"cost", row.nonProductive * rate}})},
+             {"timeTypes", std::move(types)}, {"children", std::move(tasks)}, {"notInHours", std::move(notInHours)}}));
+    }
+    return Json::object({{"groups", std::move(groups)}, {"labourCost", total},
+                         {"nonProductiveCostShare", nonProductiveShare}, {"findings", Json::array()}});
+}
+
+Json damageLabour() {
+    return labourScheduleJson(
+        {{.trade = "roofer", .grade = "tradesman", .hours = 16, .cost = 1360, .overtime = 4,
+          .nonProductive = 2,
+          .tasks = {labourTask("li-dm-roofer", "Roofer", "Roof", 1360, 16)},
+          .notInHours = {labourTask("li-dm-roof-lump", "Ridge re-bedding (lump sum)", "Roof", 240, std::nullopt)}},
+         {.trade = "roofer", .grade = "labourer", .hours = 8, .cost = 360, .nonProductive = 1,
+          .tasks = {labourTask("li-dm-roofer", "Roofer", "Roof", 360, 8)}},
+         {.trade = "plasterer", .grade = "tradesman", .hours = 12, .cost = 960, .night = 2,
+          .nonProductive = 1.5,
+          .tasks = {labourTask("li-dm-plaster", "Re-plaster ceiling", "Bedroom 1", 960, 12)}},
+         {.trade = "painter", .grade = "tradesman", .hours = 10, .cost = 650, .weekend = 4,
+          .tasks = {labourTask("li-dm-paint", "Stain block and repaint", "Bedroom 1", 650, 10)}},
+         {.trade = "gutter_fitter", .grade = "", .hours = 3, .cost = 210,
+          .tasks = {labourTask("li-dm-gutter", "Clear and re-seal gutter", "Roof", 210, 3)}},
+         {.trade = "scaffolder", .grade = "tradesman", .hours = 4, .cost = 300, .nonProductive = 1,
+          .tasks = {labourTask("li-dm-scaffold", "Scaffold tower hire", "Roof", 300, 4)}},
+         {.trade = "électricien", .grade = "apprentice", .hours = 2, .cost = 110,
+          .notInHours = {labourTask("li-dm-elec-1", "Isolate ceiling light", "Bedroom 1", 60, std::nullopt),
+                         labourTask("li-dm-elec-2", "Refit ceiling rose", "Bedroom 1", 50, std::nullopt)}},
+         {.trade = "", .grade = "", .hours = 1.5, .cost = 90,
+          .tasks = {labourTask("li-dm-tiles", "Replace slipped roof tiles", "Roof", 90, 0)}}},
+        0.162);
+}
+
+Json tenderLabour() {
+    std::vector<Json> drylining;
+    for (int i = 1; i <= 14; ++i) {
+        drylining.push_back(labourTask("li-te-dryliner", "Dry line partition P" + std::to_string(i),
+                                       "Level 2, grid " + std::to_string(i), 340, 4));
+    }
+    return labourScheduleJson(
+        {{.trade = "dryliner", .grade = "tradesman", .hours = 56, .cost = 4760, .overtime = 8, .night = 6,
+          .nonProductive = 4, .tasks = drylining},
+         {.trade = "dryliner", .grade = "labourer", .hours = 24, .cost = 1080, .nonProductive = 3,
+          .tasks = {labourTask("li-te-board", "Plasterboard, both faces", "Level 2", 1080, 24)}},
+         {.trade = "joiner", .grade = "tradesman", .hours = 30, .cost = 2550, .overtime = 6,
+          .tasks = {labourTask("li-te-hanging", "Hang doors", "Level 2", 2550, 30)}},
+         {.trade = "screed_layer", .grade = "tradesman", .hours = 18, .cost = 1440, .weekend = 8,
+          .tasks = {labourTask("li-te-floor", "Floor screed", "Level 2", 1440, 18)}},
+         {.trade = "electrician", .grade = "tradesman", .hours = 20, .cost = 1900, .night = 10,
+          .notInHours = {labourTask("li-te-elec", "Containment (per run)", "Level 2", 400, std::nullopt)}},
+         {.trade = "labourer", .grade = "", .hours = 16, .cost = 640, .nonProductive = 6,
+          .tasks = {labourTask("li-te-site", "Site set-up and welfare", "Level 2", 640, 16)}},
+         {.trade = "decorator", .grade = "tradesman", .hours = 12, .cost = 780,
+          .tasks = {labourTask("li-te-doorsets", "Internal doorsets", "Level 2", 780, 12)}},
+         {.trade = "ceiling_fixer", .grade = "tradesman", .hours = 8, .cost = 600, .night = 4,
+          .tasks = {labourTask("li-te-studs", "Metal stud partition", "Level 2", 600, 8)}}},
+        0.118);
+}
+
 FakeEstate seededEstate() {
     FakeEstate estate;
     estate.assessments = {
@@ -136,7 +235,8 @@ FakeEstate seededEstate() {
                    {.id = "td-dm-6", .name = "Ceiling is plasterboard", .description = "", .todoType = "assumption",
                     .status = "DONE", .resolvedBy = "agent", .resolutionNote = "Matched the photo of the ceiling"}},
          .files = {{.id = "fl-dm-notes", .name = "Site notes.txt",
-                    .text = "Visited on 4 March. Access through the side gate. Owner present."}}},
+                    .text = "Visited on 4 March. Access through the side gate. Owner present."}},
+         .labourSchedule = damageLabour()},
         {.id = "asm-rapid",
          .name = "7 Birch Lane fence",
          .category = "BASICASSESSMENT",
@@ -149,7 +249,8 @@ FakeEstate seededEstate() {
                      .description = "Four panels down", .colour = 0xFF795548}},
          .todos = {{.id = "td-ra-1", .name = "Check the posts are sound", .description = "", .todoType = "check"}},
          .files = {{.id = "fl-ra-quote", .name = "Neighbour's quote.txt",
-                    .text = "Four panels and two posts, 420.00 including fitting."}}},
+                    .text = "Four panels and two posts, 420.00 including fitting."}},
+         .labourScheduleFailure = "The resource schedule could not be computed"},
         {.id = "asm-tender",
          .name = "Riverside offices fit-out",
          .category = "TENDERASSESSMENT",
@@ -178,7 +279,8 @@ FakeEstate seededEstate() {
                    {.id = "td-te-2", .name = "Price the screed", .description = "Ask two subcontractors.",
                     .todoType = "task"}},
          .files = {{.id = "fl-te-scope", .name = "Scope of works.txt",
-                    .text = "Section 1: partitions to be 70 mm metal stud with 12.5 mm board."}}},
+                    .text = "Section 1: partitions to be 70 mm metal stud with 12.5 mm board."}},
+         .labourSchedule = tenderLabour()},
         // Nothing yet: the damage page's empty-state uploads.
         {.id = "asm-damage-empty",
          .name = "22 Oak Road leak",
@@ -1001,6 +1103,13 @@ bool seedStore(const FakeEstate& estate, FakeStore& store, FakeStorage* storage)
                                                            {"user", owners.count(owner) ? owners[owner] : Json::object()}})});
             store.put({.kind = "assessment", .id = assessment.id, .owner = owner, .position = ++order, .body = body});
             putLineItems(store, assessment, assessment.lineItems, {}, body["createdAt"].get<std::string>(), order);
+            if (!assessment.labourSchedule.is_null() || !assessment.labourScheduleFailure.empty()) {
+                Json labour = assessment.labourScheduleFailure.empty()
+                                  ? assessment.labourSchedule
+                                  : Json::object({{"failure", assessment.labourScheduleFailure}});
+                store.put({.kind = "labour-schedule", .id = assessment.id, .owner = owner, .parent = assessment.id,
+                           .body = std::move(labour)});
+            }
             for (const EstatePhoto& photo : assessment.photos) {
                 store.put({.kind = "image", .id = photo.id, .owner = owner, .parent = assessment.id, .position = ++order,
                            .body = estate.photoJson(assessment, photo)});

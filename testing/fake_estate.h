@@ -123,6 +123,11 @@ struct EstateAssessment {
     std::vector<EstatePhoto> photos;
     std::vector<EstateTodo> todos;
     std::vector<EstateFile> files;
+    // The labour schedule the service derives from the priced line items, as it sends it
+    // (GET .../resource-schedule?kind=labour); null: nothing priced with labour yet.
+    vondi::Json labourSchedule;
+    // The labour schedule fails (422) with this text, for the tab's error state.
+    std::string labourScheduleFailure;
 };
 
 // A support ticket of the user (served as a line item).

@@ -1299,7 +1299,7 @@ void addQuoteRoutes(FakeBackend& backend, const ServicePtr& service) {
 
 }  // namespace
 
-// The seeded material schedule of an assessment; an empty one for the others and for labour.
+// The seeded material and labour schedules of an assessment; empty ones for the others.
 void addResourceScheduleRoutes(FakeBackend& backend, const ServicePtr& service) {
     onAssessment(backend, service, "GET", "/resource-schedule",
                  [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest& r) {
@@ -1308,7 +1308,13 @@ void addResourceScheduleRoutes(FakeBackend& backend, const ServicePtr& service) 
                              return Reply::json(200, schedule->body);
                          return Reply::json(200, Json::object({{"groups", Json::array()}}));
                      }
-                     return Reply::json(200, Json::object({{"groups", Json::array()}, {"labourCost", 0}}));
+                     // With no labour schedule seeded the service has nothing priced with labour.
+                     const auto labour = s.store->get("labour-schedule", a.id);
+                     if (!labour) return Reply::json(200, Json::object({{"groups", Json::array()}, {"labourCost", 0}}));
+                     if (const Json* failure = labour->body.findMember("failure")) {
+                         return Reply::json(422, Json::object({{"message", *failure}}));
+                     }
+                     return Reply::json(200, labour->body);
                  });
 }
 

@@ -621,6 +621,17 @@ void FakeService::start() {
                                               {"document", document.toJson()}}));
     });
     seedStore(estate_, *store_, &storage_);
+    // Before the store's routes, so it answers in their place.
+    if (const std::string labour = options_.labour; !labour.empty()) {
+        backend.on("GET", "/go-api/assessments/asm-damage/resource-schedule", [labour](const LoggedRequest&) {
+            if (labour == "loading") return Reply::never();
+            if (labour == "failed") {
+                return Reply::json(422, Json::object({{"message", "The resource schedule could not be computed"}}));
+            }
+            return Reply::json(200, Json::object({{"groups", Json::array()}, {"labourCost", 0},
+                                                  {"nonProductiveCostShare", 0}}));
+        });
+    }
     const std::string held = options_.dashboard;
     serveStore(store_, backend,
                {.callerEmail = [this](const LoggedRequest& request) { return callerEmail(request); },

@@ -41,6 +41,8 @@ struct FakeServiceOptions {
     bool notifications = false;
     // "loading" holds Ann's assessment list, "error" fails it.
     std::string dashboard;
+    // "loading", "empty" or "failed": asm-damage's labour schedule.
+    std::string labour;
     // "loading", "empty" or "failed": every import picker's list.
     std::string pickerState;
     // "optional" or "required": the update feed offers a newer version.

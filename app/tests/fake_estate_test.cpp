@@ -14,6 +14,7 @@
 #include "app/services/providers/ticket_replies.h"
 #include "engine/async/future.h"
 #include "app/services/api/line_items_api.h"
+#include "app/services/api/resource_schedule_api.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_estate.h"
 #include "testing/fake_store.h"
@@ -224,6 +225,37 @@ TEST_F(SeededEstate, UnknownIdsAreNotFound) {
         } catch (const vondi::ApiError& error) {
             EXPECT_EQ(error.code(), "HTTP_404");
         }
+    }
+}
+
+// The labour schedules decode as the labour tab reads them: seven trades on the
+// damage and tender jobs with overtime, night hours, entries not in hours and
+// tasks on line items, none on an empty job, and a failure of its own.
+TEST_F(SeededEstate, LabourSchedulesDecodeThroughTheResourceClient) {
+    const quillory::ResourceScheduleApi api(http);
+    for (const std::string id : {"asm-damage", "asm-tender"}) {
+        SCOPED_TRACE(id);
+        const vondi::LabourSummary summary = runUntilComplete(api.labour(id));
+        std::set<std::string> trades;
+        std::set<std::string> types;
+        std::size_t notInHours = 0;
+        for (const auto& row : summary.groups) {
+            trades.insert(row.trade);
+            for (const auto& [type, split] : row.timeTypes) types.insert(type);
+            notInHours += row.notInHours.size();
+            EXPECT_FALSE(row.children.empty() && row.notInHours.empty()) << row.trade;
+        }
+        EXPECT_EQ(trades.size(), 7u);
+        EXPECT_TRUE(types.count("overtime") && types.count("night"));
+        EXPECT_GT(notInHours, 0u);
+        EXPECT_GT(summary.labourCost, 0);
+    }
+    EXPECT_TRUE(runUntilComplete(api.labour("asm-damage-empty")).groups.empty());
+    try {
+        runUntilComplete(api.labour("asm-rapid"));
+        ADD_FAILURE() << "answered";
+    } catch (const vondi::ApiError& error) {
+        EXPECT_EQ(error.code(), "HTTP_422");
     }
 }
 

@@ -22,7 +22,9 @@ public:
 // The state of an asynchronous provider: loading, data or error. A reload keeps
 // what was there before, so a view can go on showing the last value (and tell
 // that a reload runs through isRefreshing), and a failed reload keeps the last
-// value beside the error.
+// value beside the error. A reload because a watched provider changed is also
+// isReloading: the data it stood on is gone, where a refresh or an
+// invalidation only fetches the same again.
 template <typename T>
 class AsyncValue {
 public:
@@ -51,6 +53,8 @@ public:
     bool hasError() const { return error_ != nullptr; }
     // Loading again while showing an earlier value or error.
     bool isRefreshing() const { return loading_ && (hasValue() || hasError()); }
+    // Refreshing because a provider it watches changed (not a refresh or invalidation of its own).
+    bool isReloading() const { return isRefreshing() && reloading_; }
 
     // The value, also the one kept through a reload or a failed reload. Without
     // one it rethrows the error, or throws StateError while loading.
@@ -70,6 +74,13 @@ public:
     AsyncValue asLoading() const {
         AsyncValue v = *this;
         v.loading_ = true;
+        v.reloading_ = false;
+        return v;
+    }
+    // The same, reloading because a watched provider changed.
+    AsyncValue asReloading() const {
+        AsyncValue v = asLoading();
+        v.reloading_ = true;
         return v;
     }
 
@@ -130,7 +141,8 @@ public:
             auto withError = AsyncValue<U>::error(error_, stackText_);
             out = out.hasValue() ? withError.copyWithPrevious(out) : withError;
         }
-        return loading_ ? out.asLoading() : out;
+        if (!loading_) return out;
+        return reloading_ ? out.asReloading() : out.asLoading();
     }
 
 private:
@@ -147,6 +159,7 @@ private:
     std::exception_ptr error_;
     std::string stackText_;
     bool loading_ = true;
+    bool reloading_ = false;
 };
 
 }  // namespace engine

@@ -121,7 +121,10 @@ public:
     ContainerState& containerState() override;
     bool alive() const override { return mounted_; }
     ElementBase* asElement() override { return this; }
-    void watchedChanged() override { markDirty(); }
+    void watchedChanged() override {
+        watchedDirty_ = true;
+        markDirty();
+    }
     std::uint64_t buildGeneration() const override { return buildGeneration_; }
     bool buildIsCurrent(std::uint64_t generation) const override {
         return mounted_ && !tornDown_ && generation == buildGeneration_;
@@ -172,6 +175,8 @@ protected:
     ContainerState& container_;
     const CoreBase& core_;
     std::uint64_t buildGeneration_ = 0;
+    // The running build was caused by a change of a watched provider (not an invalidation of this one).
+    bool rebuildForWatched() const { return rebuildForWatched_; }
 
 private:
     friend class ContainerState;
@@ -200,6 +205,8 @@ private:
     bool flushQueued_ = false;
     bool disposeCheckQueued_ = false;
     bool delivering_ = false;
+    bool watchedDirty_ = false;
+    bool rebuildForWatched_ = false;
 };
 
 // The members of one provider or family in a container. Lookups pass the key

@@ -234,7 +234,9 @@ protected:
         // Per build: an overtaken build still runs to its end and needs what it was given.
         const std::uint64_t keepToken = ++keepAliveToken_;
         if (keepAlive) buildKeepAlives_.emplace_back(keepToken, keepAlive);
-        assign(hasState_ ? state_->asLoading() : AsyncValue<S>::loading());
+        assign(!hasState_              ? AsyncValue<S>::loading()
+               : rebuildForWatched() ? state_->asReloading()
+                                     : state_->asLoading());
         std::weak_ptr<RefTarget> weak = weak_from_this();
         future.onComplete([weak, generation, keepToken, future] {
             auto target = weak.lock();

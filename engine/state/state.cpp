@@ -193,6 +193,8 @@ void ElementBase::build() {
     retryTimer_.cancel();
     dirty_ = false;
     mayNeedUpdate_ = false;
+    rebuildForWatched_ = built_ && std::exchange(watchedDirty_, false);
+    watchedDirty_ = false;
     tornDown_ = false;
     building_ = true;
     ++buildGeneration_;

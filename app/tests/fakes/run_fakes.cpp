@@ -37,7 +37,8 @@
 // QUILLORY_FAKES_LAST_SEEN=0.9.0 stores the version last greeted, so an older
 // one brings What's New on the dashboard.
 // QUILLORY_FAKES_USER=second signs in as bo@example.test, who has no
-// assessments; QUILLORY_FAKES_DASHBOARD=loading|error holds or fails Ann's list.
+// assessments; QUILLORY_FAKES_DASHBOARD=loading|error holds or fails Ann's list;
+// QUILLORY_FAKES_LABOUR=loading|empty|failed holds, empties or fails asm-damage's labour schedule.
 // QUILLORY_FAKES_SIZE="600x720" sets the window size (default 1280x720).
 // QUILLORY_FAKES_NOTIFICATIONS=1 seeds notifications of the three bar sizes,
 // read and unread, and a tip for the dashboard's strip.
@@ -220,7 +221,7 @@ std::string optionProblem(const std::string& scene, bool connected, bool serving
                                                         "signin-unavailable", "signin-timeout", "session-ended",
                                                         "drawing", "chat"};
         if (inProcess.count(scene)) return "QUILLORY_FAKES_SCENE=" + scene + " needs the service in this process";
-        for (const char* variable : {"QUILLORY_FAKES_NOTIFICATIONS", "QUILLORY_FAKES_DASHBOARD",
+        for (const char* variable : {"QUILLORY_FAKES_NOTIFICATIONS", "QUILLORY_FAKES_DASHBOARD", "QUILLORY_FAKES_LABOUR",
                                      "QUILLORY_FAKES_PICKER_STATE", "QUILLORY_FAKES_UPDATE", "QUILLORY_FAKES_RESET"}) {
             if (!env(variable, "").empty()) {
                 return std::string(variable) + " is the service's: give it where QUILLORY_FAKES_SERVE=1 runs";
@@ -663,6 +664,7 @@ int main(int argc, char** argv) {
         .annAdministrator = env("QUILLORY_FAKES_CHAT", "") == "seeded",
         .notifications = env("QUILLORY_FAKES_NOTIFICATIONS", "") == "1",
         .dashboard = env("QUILLORY_FAKES_DASHBOARD", ""),
+        .labour = env("QUILLORY_FAKES_LABOUR", ""),
         .pickerState = env("QUILLORY_FAKES_PICKER_STATE", ""),
         .update = env("QUILLORY_FAKES_UPDATE", "")};
     if (serveOnly) return serve(serviceOptions, data.path);

@@ -430,3 +430,50 @@ TEST(AsyncProvider, AnAutoDisposeProviderGoesWhenItsLastAwaiterEnds) {
         check(slowMember(7));
     }
 }
+
+TEST(AsyncProvider, AWatchedChangeReloadsWhereAnInvalidationRefreshes) {
+    Loads loads;
+    const auto base = stateProvider<int>("base", [](Ref&) { return 1; });
+    const auto total = futureProvider("total", [&](Ref& ref) {
+        ref.watch(base);
+        return loads.next();
+    });
+    ProviderContainer container;
+    std::vector<std::pair<bool, bool>> seen;  // refreshing, reloading, for each loading state
+    auto sub = container.listen(total, [&](const AsyncValue<int>& v) {
+        if (v.isLoading()) seen.emplace_back(v.isRefreshing(), v.isReloading());
+    }, {.fireImmediately = true});
+    loads.pending[0].complete(1);
+    pumpUntilIdle();
+
+    container.invalidate(total);
+    pumpUntilIdle();
+    EXPECT_FALSE(container.read(total).isReloading());
+    loads.pending[1].complete(2);
+    pumpUntilIdle();
+
+    container.read(base.notifier())->setState(5);
+    pumpUntilIdle();
+    const auto& reloading = container.read(total);
+    EXPECT_TRUE(reloading.isRefreshing());
+    EXPECT_TRUE(reloading.isReloading());
+    EXPECT_EQ(reloading.value(), 2);
+    // A mapped state says the same.
+    EXPECT_TRUE(reloading.whenData([](int v) { return v + 1; }).isReloading());
+    loads.pending[2].complete(3);
+    pumpUntilIdle();
+    EXPECT_FALSE(container.read(total).isReloading());
+
+    // An invalidation while a watched change is pending still reloads; a refresh after it does not.
+    container.read(base.notifier())->setState(6);
+    container.invalidate(total);
+    pumpUntilIdle();
+    EXPECT_TRUE(container.read(total).isReloading());
+    loads.pending[3].complete(4);
+    pumpUntilIdle();
+    container.refresh(total);
+    pumpUntilIdle();
+    EXPECT_FALSE(container.read(total).isReloading());
+    EXPECT_EQ(seen, (std::vector<std::pair<bool, bool>>{
+                        {false, false}, {true, false}, {true, true}, {true, true}, {true, false}}));
+}
