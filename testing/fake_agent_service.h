@@ -41,6 +41,8 @@ enum class AgentRoute {
     sendMessage,    // POST .../messages
     command,        // POST .../command
     slashCommand,   // POST .../slash-command
+    completion,     // POST .../completion
+    telemetry,      // POST .../completion/telemetry
     triggers,       // GET, POST .../triggers and PATCH, DELETE .../triggers/<id>
     other,          // answer, permission, rewind, auto-answer, messages, history, tasks
 };
@@ -141,6 +143,15 @@ public:
     // The reply of a session command ("compact", "reasoning", ...), instead of the default.
     void setCommandReply(std::string command, vondi::Json reply) { commandReplies_[std::move(command)] = std::move(reply); }
     void setSlashReply(vondi::Json reply) { slashReply_ = std::move(reply); }
+    // The command catalogue served at GET /slash-commands (a list of command objects).
+    void setSlashCommands(vondi::Json commands) { slashCommands_ = std::move(commands); }
+    // Completions for POST .../completion: the answer for (prefix, suffix), sent
+    // `delay` later on the engine clock. Without one the reply is "".
+    using CompletionScript = std::function<std::string(const std::string& prefix, const std::string& suffix)>;
+    void setCompletions(CompletionScript script, engine::Duration delay = engine::Duration(0)) {
+        completions_ = std::move(script);
+        completionDelay_ = delay;
+    }
     // A fixed 200 reply for "METHOD /suffix" of every session among the other
     // calls (answer, permission, rewind, auto-answer, history, tasks).
     void setReply(const std::string& method, const std::string& suffix, vondi::Json reply) {
@@ -253,6 +264,7 @@ private:
     Reply sendMessage(const LoggedRequest& request);
     Reply command(const LoggedRequest& request);
     Reply slashCommand(const LoggedRequest& request);
+    Reply completion(const LoggedRequest& request);
     Reply triggers(const LoggedRequest& request);
     Reply other(const LoggedRequest& request);
 
@@ -284,6 +296,9 @@ private:
     bool omitEventCursor_ = false;
     std::map<std::string, vondi::Json> commandReplies_;
     vondi::Json slashReply_;
+    vondi::Json slashCommands_ = vondi::Json::array();
+    CompletionScript completions_;
+    engine::Duration completionDelay_{0};
     std::map<std::string, vondi::Json> replies_;
     std::deque<AgentFault> faults_;
     std::deque<Held> held_;
