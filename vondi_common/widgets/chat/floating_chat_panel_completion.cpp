@@ -139,7 +139,7 @@ void FloatingChatPanel::setActiveCompletion(std::optional<ChatActiveCompletion> 
 
 void FloatingChatPanel::onComposerCaretMoved() {
     ChatComposerUi& ui = composerUi_;
-    if (ui.isUpdatingGhostText || ui.isSettingInputText) return;
+    if (ui.isUpdatingGhostText || ui.isSettingInputText || ui.quietTextChange) return;
     ChatCompletionUi& c = ui.completion;
     // A click or caret move into the ghost lands before it.
     if (!c.ghostText.empty() && c.ghostStart) {
@@ -315,12 +315,13 @@ bool FloatingChatPanel::acceptInlineCompletion(bool wordOnly) {
         reportCompletionOutcome(current, InlineCompletionOutcome::accepted);
     }
     auto buffer = ui.textView->get_buffer();
-    ui.isUpdatingGhostText = true;
+    ui.quietTextChange = true;
     buffer->set_text(newPrefix + suffix);
     buffer->place_cursor(buffer->get_iter_at_offset(charCount(newPrefix)));
-    ui.isUpdatingGhostText = false;
-    // The text listener's work, without a new sync (the moved ghost follows).
-    if (!rest.empty()) c.active = current.movedTo(CaretSplit{newPrefix, suffix}, rest);
+    ui.quietTextChange = false;
+    composerText_ = newPrefix + suffix;
+    // The rest stays as ghost after the new caret; the sync then finds it in place.
+    if (!rest.empty()) setActiveCompletion(current.movedTo(CaretSplit{newPrefix, suffix}, rest));
     onInputTextChanged();
     ui.textView->grab_focus();
     return true;

@@ -197,7 +197,8 @@ void FloatingChatPanel::buildComposer() {
     ui.textView->get_buffer()->signal_mark_set().connect(
         [this](const Gtk::TextIter&, const Glib::RefPtr<Gtk::TextMark>& mark) {
             auto buffer = composerUi_.textView->get_buffer();
-            if (mark == buffer->get_insert() || mark == buffer->get_selection_bound()) onComposerCaretMoved();
+            // A caret move sets both marks and tells of the insert mark first, with both in place.
+            if (mark == buffer->get_insert()) onComposerCaretMoved();
         });
     // The Tab key cap of the opening suggestion, at the field's end.
     auto* tabChip = Gtk::make_managed<Gtk::Button>("Tab");
@@ -959,7 +960,7 @@ bool FloatingChatPanel::onComposerKeyPress(unsigned keyval, unsigned state) {
 
 void FloatingChatPanel::onInputTextChanged() {
     ChatComposerUi& ui = composerUi_;
-    if (ui.isUpdatingGhostText) return;
+    if (ui.isUpdatingGhostText || ui.quietTextChange) return;
     const std::string text = modelText();
     composerText_ = text;
     const bool changed = text != ui.lastInputText;
@@ -994,9 +995,13 @@ void FloatingChatPanel::setChatInputText(const std::string& text) {
     // The ghost belongs to the text being replaced.
     if (!ui.completion.ghostText.empty()) setActiveCompletion(std::nullopt);
     ui.isSettingInputText = true;
+    // One change, as the user sees it: not an empty text first.
+    ui.quietTextChange = true;
     auto buffer = ui.textView->get_buffer();
     buffer->set_text(text);
     buffer->place_cursor(buffer->end());
+    ui.quietTextChange = false;
+    onInputTextChanged();
     ui.isSettingInputText = false;
 }
 

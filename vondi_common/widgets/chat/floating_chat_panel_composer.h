@@ -159,6 +159,8 @@ struct ChatComposerUi {
     bool hasInputText = false;
     bool isSettingInputText = false;
     bool isUpdatingGhostText = false;
+    // A whole-text write in progress: its intermediate changes are not the user's.
+    bool quietTextChange = false;
     // An input method is composing: its keys (Enter, arrows, Escape) are its own.
     bool preediting = false;
     std::string lastInputText;
