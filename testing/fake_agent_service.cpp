@@ -704,7 +704,12 @@ Reply FakeAgentService::slashCommand(const LoggedRequest& request) {
     std::string word = line.substr(0, line.find_first_of(" \t\r\n"));
     for (auto& c : word) c = static_cast<char>(g_ascii_tolower(c));
     if (word == "/reset" || word == "/clear") clearTranscript(s.id);
-    return Reply::json(200, slashReply_.is_object() ? slashReply_ : Json::object({{"success", true}}));
+    if (slashReply_.is_object()) return Reply::json(200, slashReply_);
+    if (slashScript_) {
+        Json scripted = slashScript_(input);
+        if (scripted.is_object()) return Reply::json(200, scripted);
+    }
+    return Reply::json(200, Json::object({{"success", true}}));
 }
 
 Reply FakeAgentService::completion(const LoggedRequest& request) {

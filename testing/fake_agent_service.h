@@ -143,6 +143,9 @@ public:
     // The reply of a session command ("compact", "reasoning", ...), instead of the default.
     void setCommandReply(std::string command, vondi::Json reply) { commandReplies_[std::move(command)] = std::move(reply); }
     void setSlashReply(vondi::Json reply) { slashReply_ = std::move(reply); }
+    // Replies by input, for inputs setSlashReply does not answer (a non-object
+    // from the script falls through to the default).
+    void setSlashReplies(std::function<vondi::Json(const std::string& input)> script) { slashScript_ = std::move(script); }
     // The command catalogue served at GET /slash-commands (a list of command objects).
     void setSlashCommands(vondi::Json commands) { slashCommands_ = std::move(commands); }
     // Completions for POST .../completion: the answer for (prefix, suffix), sent
@@ -297,6 +300,7 @@ private:
     std::map<std::string, vondi::Json> commandReplies_;
     vondi::Json slashReply_;
     vondi::Json slashCommands_ = vondi::Json::array();
+    std::function<vondi::Json(const std::string&)> slashScript_;
     CompletionScript completions_;
     engine::Duration completionDelay_{0};
     std::map<std::string, vondi::Json> replies_;

@@ -139,7 +139,7 @@ void FloatingChatPanel::setActiveCompletion(std::optional<ChatActiveCompletion> 
 
 void FloatingChatPanel::onComposerCaretMoved() {
     ChatComposerUi& ui = composerUi_;
-    if (ui.isUpdatingGhostText || ui.isSettingInputText || ui.quietTextChange) return;
+    if (ui.isUpdatingGhostText || ui.isSettingInputText || ui.quietTextChange || !composerLive()) return;
     ChatCompletionUi& c = ui.completion;
     // A click or caret move into the ghost lands before it.
     if (!c.ghostText.empty() && c.ghostStart) {
@@ -202,7 +202,7 @@ void FloatingChatPanel::showCompletion(const std::string& text, Json features, b
 void FloatingChatPanel::syncCompletion() {
     ChatComposerUi& ui = composerUi_;
     ChatCompletionUi& c = ui.completion;
-    if (args_.sessionKey.empty() || !ui.textView) return;
+    if (args_.sessionKey.empty() || !ui.textView || !composerLive()) return;
     const GoAgentSessionState& state = sessionState();
     const std::string key = chatSuggestionRevision(state) + ":" + c.suggestionContext;
     if (c.contextKey != key) {
@@ -362,7 +362,7 @@ void FloatingChatPanel::reportSuppression(const InlineCompletionGateDecision& de
 }
 
 void FloatingChatPanel::sendCompletionTelemetry(CompletionTelemetry event) {
-    if (args_.sessionKey.empty()) return;
+    if (args_.sessionKey.empty() || !composerLive()) return;
     const std::optional<std::string> sessionId = read(goAgentSessionIdProvider(args_.sessionKey));
     if (!sessionId) return;
     CompletionOutcomeReport report;
@@ -448,7 +448,7 @@ void FloatingChatPanel::listenToOpeningSuggestion() {
 
 std::string FloatingChatPanel::openingSuggestion() const {
     const ChatComposerUi& ui = composerUi_;
-    if (args_.sessionKey.empty() || isProcessing() || questionPending() || ui.hasInputText || useSpeechInput_) return "";
+    if (args_.sessionKey.empty() || !composerLive() || isProcessing() || questionPending() || ui.hasInputText || useSpeechInput_) return "";
     return ui.completion.openingSuggestion;
 }
 

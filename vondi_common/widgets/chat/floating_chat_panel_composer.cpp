@@ -180,7 +180,8 @@ void FloatingChatPanel::buildComposer() {
     ui.textView->signal_focus_out_event().connect(
         [this](GdkEventFocus*) {
             composerUi_.heldKeys.clear();
-            discardGhostText();
+            // A panel being taken down loses focus too; its providers are gone by then.
+            if (!!composerLive()) discardGhostText();
             composerUi_.inputRow->get_style_context()->remove_class("chat-input-row-focused");
             composerUi_.inputRow->queue_draw();
             return false;
@@ -783,6 +784,9 @@ void FloatingChatPanel::updateComposerHint() {
     ui.hint->set_opacity(suggestion.empty() ? 1.0 : 0.55);
     ui.hint->set_lines(suggestion.empty() || ui.narrow ? 1 : 2);
     ui.hint->set_line_wrap(!suggestion.empty() && !ui.narrow);
+    // Room for the suggestion's two lines, clear of the key cap.
+    ui.hint->set_margin_end(suggestion.empty() ? 0 : 64);
+    ui.textScroller->set_min_content_height(empty && !suggestion.empty() && !ui.narrow ? 56 : -1);
     if (ui.completion.tabChip) {
         ui.completion.tabChip->set_visible(empty && !suggestion.empty());
         if (auto* chip = dynamic_cast<Gtk::Button*>(ui.completion.tabChip)) {

@@ -189,6 +189,8 @@ private:
     engine::Future<void> executeSlashCommand(std::string text);
 
     // --- inline completion and the opening suggestion (floating_chat_panel_completion.cpp) ---
+    // The panel's scope still stands: a panel being taken down gets focus and text signals too.
+    bool composerLive() const { return !signal().aborted() && ref().mounted(); }
     void syncCompletion();
     // Cancels the pending request and discards the ghost text (reported).
     void discardGhostText();
