@@ -64,39 +64,34 @@ bool samePlan(const std::optional<GoAgentPlanSummary>& a, const std::optional<Go
 
 std::string FloatingChatPanel::modelText() const {
     const ChatComposerUi& ui = composerUi_;
-    auto buffer = ui.textView->get_buffer();
-    if (ui.completion.ghostText.empty() || !ui.completion.ghostStart) return buffer->get_text();
-    Gtk::TextIter start = buffer->get_iter_at_mark(Glib::wrap(ui.completion.ghostStart, true));
-    Gtk::TextIter end = start;
-    end.forward_chars(charCount(ui.completion.ghostText));
-    return buffer->get_text(buffer->begin(), start) + buffer->get_text(end, buffer->end());
+    if (ui.completion.ghost) return ui.completion.ghost->modelText();
+    return ui.textView->get_buffer()->get_text();
 }
 
 std::pair<int, int> FloatingChatPanel::modelSelection() const {
     const ChatComposerUi& ui = composerUi_;
+    if (ui.completion.ghost) return ui.completion.ghost->modelSelection();
     auto buffer = ui.textView->get_buffer();
-    const int insert = buffer->get_insert()->get_iter().get_offset();
-    const int bound = buffer->get_selection_bound()->get_iter().get_offset();
-    if (ui.completion.ghostText.empty() || !ui.completion.ghostStart) return {insert, bound};
-    const int start = buffer->get_iter_at_mark(Glib::wrap(ui.completion.ghostStart, true)).get_offset();
-    const int length = charCount(ui.completion.ghostText);
-    auto map = [&](int offset) { return offset <= start ? offset : offset <= start + length ? start : offset - length; };
-    return {map(insert), map(bound)};
+    return {buffer->get_insert()->get_iter().get_offset(), buffer->get_selection_bound()->get_iter().get_offset()};
 }
 
 CaretSplit FloatingChatPanel::currentCaretSplit() const {
     return CaretSplit::fromText(composerText_, modelSelection().first);
 }
 
-// Writes ghost at the model's caret; "" removes it.
+std::string FloatingChatPanel::shownGhost() const {
+    const ChatCompletionUi& c = composerUi_.completion;
+    return c.ghost ? c.ghost->ghost() : std::string();
+}
+
+// Writes the completion's ghost at the model's caret; none removes it.
 void FloatingChatPanel::setActiveCompletion(std::optional<ChatActiveCompletion> completion) {
     ChatComposerUi& ui = composerUi_;
     ChatCompletionUi& c = ui.completion;
     c.active = std::move(completion);
     std::string ghost = c.active ? c.active->ghostText : std::string();
-    const bool drawable = !ghost.empty() && !composerText_.starts_with('/');
-    if (!drawable) ghost.clear();
-    if (ghost == c.ghostText) return;
+    if (composerText_.starts_with('/')) ghost.clear();
+    if (!c.ghost || ghost == c.ghost->ghost()) return;
     auto buffer = ui.textView->get_buffer();
     auto tag = buffer->get_tag_table()->lookup(kGhostTag);
     if (!tag) {
@@ -108,52 +103,21 @@ void FloatingChatPanel::setActiveCompletion(std::optional<ChatActiveCompletion> 
     faint.set_rgba(((scheme.onSurfaceVariant >> 16) & 0xFF) / 255.0, ((scheme.onSurfaceVariant >> 8) & 0xFF) / 255.0,
                    (scheme.onSurfaceVariant & 0xFF) / 255.0, 0.5);
     tag->property_foreground_rgba() = faint;
-    const auto [caret, bound] = modelSelection();
     ui.isUpdatingGhostText = true;
-    if (!c.ghostText.empty() && c.ghostStart) {
-        Gtk::TextIter start = buffer->get_iter_at_mark(Glib::wrap(c.ghostStart, true));
-        Gtk::TextIter end = start;
-        end.forward_chars(charCount(c.ghostText));
-        buffer->erase(start, end);
-    }
-    c.ghostText.clear();
-    if (!ghost.empty() && caret == bound) {
-        Gtk::TextIter at = buffer->get_iter_at_offset(caret);
-        if (!c.ghostStart) {
-            c.ghostStart = gtk_text_buffer_create_mark(buffer->gobj(), nullptr, at.gobj(), FALSE);
-        } else {
-            gtk_text_buffer_move_mark(buffer->gobj(), c.ghostStart, at.gobj());
-        }
-        buffer->insert_with_tag(at, ghost, tag);
-        // The ghost's start moved with the insertion; it is where the caret belongs.
-        Gtk::TextIter start = buffer->get_iter_at_offset(caret);
-        gtk_text_buffer_move_mark(buffer->gobj(), c.ghostStart, start.gobj());
-        buffer->place_cursor(start);
-        c.ghostText = ghost;
-    } else {
-        buffer->place_cursor(buffer->get_iter_at_offset(caret));
-        if (bound != caret) buffer->move_mark(buffer->get_selection_bound(), buffer->get_iter_at_offset(bound));
-    }
+    c.ghost->setGhost(ghost, tag->gobj());
     ui.isUpdatingGhostText = false;
 }
 
 void FloatingChatPanel::onComposerCaretMoved() {
     ChatComposerUi& ui = composerUi_;
     if (ui.isUpdatingGhostText || ui.isSettingInputText || ui.quietTextChange || !composerLive()) return;
-    ChatCompletionUi& c = ui.completion;
     // A click or caret move into the ghost lands before it.
-    if (!c.ghostText.empty() && c.ghostStart) {
+    if (const int before = ui.completion.ghost ? ui.completion.ghost->caretInGhost() : -1; before >= 0) {
         auto buffer = ui.textView->get_buffer();
-        const int start = buffer->get_iter_at_mark(Glib::wrap(c.ghostStart, true)).get_offset();
-        const int length = charCount(c.ghostText);
-        const int insert = buffer->get_insert()->get_iter().get_offset();
-        const int bound = buffer->get_selection_bound()->get_iter().get_offset();
-        if (insert == bound && insert > start && insert <= start + length) {
-            ui.isUpdatingGhostText = true;
-            buffer->place_cursor(buffer->get_iter_at_offset(start));
-            ui.isUpdatingGhostText = false;
-            return;
-        }
+        ui.isUpdatingGhostText = true;
+        buffer->place_cursor(buffer->get_iter_at_offset(before));
+        ui.isUpdatingGhostText = false;
+        return;
     }
     syncCompletion();
 }

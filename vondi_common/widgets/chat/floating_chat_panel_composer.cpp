@@ -141,6 +141,7 @@ void FloatingChatPanel::buildComposer() {
     ui.textView->set_right_margin(8);
     ui.textView->set_top_margin(8);
     ui.textView->set_bottom_margin(8);
+    ui.completion.ghost = std::make_unique<ChatGhostBuffer>(ui.textView->get_buffer()->gobj());
     ui.textScroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     ui.textScroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     ui.textScroller->set_propagate_natural_height(true);
@@ -938,7 +939,7 @@ bool FloatingChatPanel::onComposerKeyPress(unsigned keyval, unsigned state) {
             return true;
         }
     }
-    const bool ghost = ui.completion.active && !ui.completion.ghostText.empty();
+    const bool ghost = ui.completion.active && !shownGhost().empty();
     if (ghost && key == GDK_KEY_Right && (control || meta)) return acceptInlineCompletion(true);
     if (ghost && tab) return acceptInlineCompletion(false);
     if (!ghost && tab && !ui.hasInputText) {
@@ -997,7 +998,7 @@ void FloatingChatPanel::clearChatInput() {
 void FloatingChatPanel::setChatInputText(const std::string& text) {
     ChatComposerUi& ui = composerUi_;
     // The ghost belongs to the text being replaced.
-    if (!ui.completion.ghostText.empty()) setActiveCompletion(std::nullopt);
+    if (!shownGhost().empty()) setActiveCompletion(std::nullopt);
     ui.isSettingInputText = true;
     // One change, as the user sees it: not an empty text first.
     ui.quietTextChange = true;

@@ -13,6 +13,7 @@
 #include "vondi_common/models/chat/agent_slash_command_entry.h"
 #include "vondi_common/services/chat/inline_completion.h"
 #include "vondi_common/services/chat/slash_commands.h"
+#include "vondi_common/widgets/chat/floating_chat_panel_ghost.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_history.h"
 
 #include <functional>
@@ -24,7 +25,6 @@
 #include <vector>
 
 typedef struct _GdkPixbuf GdkPixbuf;
-typedef struct _GtkTextMark GtkTextMark;
 
 namespace Gtk {
 class Box;
@@ -108,10 +108,8 @@ struct ChatSlashListUi {
 
 struct ChatCompletionUi {
     std::optional<ChatActiveCompletion> active;
-    // The ghost's place in the buffer while shown.
-    std::string ghostText;
-    // Owned by the buffer.
-    GtkTextMark* ghostStart = nullptr;
+    // The ghost as the buffer shows it.
+    std::unique_ptr<ChatGhostBuffer> ghost;
     std::unique_ptr<engine::Timer> debounce;
     std::int64_t requestId = 0;
     std::unique_ptr<engine::AbortController> abort;

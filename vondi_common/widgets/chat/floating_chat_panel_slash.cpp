@@ -212,6 +212,7 @@ void FloatingChatPanel::scrollSlashSelectionIntoView(int index, int count) {
 
 void FloatingChatPanel::acceptSlashCommand(const SlashAutocompleteMatch& match) {
     ChatComposerUi& ui = composerUi_;
+    if (!shownGhost().empty()) setActiveCompletion(std::nullopt);
     const auto [caret, text] = applySlashCompletion(composerText_, match);
     ui.slash.selection = 0;
     auto buffer = ui.textView->get_buffer();

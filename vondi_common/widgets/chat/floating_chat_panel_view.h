@@ -209,6 +209,7 @@ private:
     std::pair<int, int> modelSelection() const;
     // The composer's text without the ghost.
     std::string modelText() const;
+    std::string shownGhost() const;
     void onComposerCaretMoved();
     void listenToOpeningSuggestion();
     std::string openingSuggestion() const;
