@@ -4,6 +4,7 @@
 
 #include "engine/async/clock.h"
 #include "testing/widgets.h"
+#include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "vondi_common/providers/chat/go_agent_session_providers.h"
 #include "vondi_common/widgets/chat/chat_adapter_widgets.h"
 #include "vondi_common/widgets/chat/tests/chat_panel_fixture.h"
@@ -293,6 +294,100 @@ TEST_F(CompletionTest, TheGhostNeverLeaks) {
     const auto posted = agent.requestsFor(sessionId, "/messages");
     ASSERT_FALSE(posted.empty());
     EXPECT_EQ(Json::parse(posted.back().body)["content"].stringRef(), "send hello");
+}
+
+TEST_F(CompletionTest, RequestsInFlightTheCacheAndTheConversation) {
+    open();
+    // A reply for a caret that has moved on is cached, not shown; going back shows it without asking.
+    agent.setCompletions([](const std::string& prefix, const std::string&) -> std::string {
+        return prefix.ends_with("hello") ? " big world" : "";
+    }, 500ms);
+    panel->setComposerText("say hello");
+    advance(260ms);
+    ASSERT_TRUE(waitFor([&] { return asked().size() == 1; }));
+    auto buffer = field().get_buffer();
+    buffer->place_cursor(buffer->get_iter_at_offset(4));
+    frames();
+    advance(500ms);
+    frames();
+    EXPECT_EQ(bufferText(), "say hello");
+    buffer->place_cursor(buffer->end());
+    frames();
+    // Either the reply reached the cache and shows at once, or the move aborted it and a new request follows.
+    advance(400ms);
+    advance(500ms);
+    ASSERT_TRUE(ghostShown(" big world"));
+
+    // An empty reply is remembered: the same place is never asked again.
+    keys().key(GDK_KEY_c, Gdk::CONTROL_MASK);
+    panel->setComposerText("stay quiet");
+    advance(400ms);
+    advance(500ms);
+    const std::size_t quiet = asked().size();
+    panel->setComposerText("stay quie");
+    panel->setComposerText("stay quiet");
+    advance(1s);
+    EXPECT_EQ(asked().size(), quiet);
+
+    // A new message in the conversation drops the ghost without a report.
+    keys().key(GDK_KEY_c, Gdk::CONTROL_MASK);
+    panel->setComposerText("once more hello");
+    advance(400ms);
+    advance(500ms);
+    ASSERT_TRUE(ghostShown(" big world"));
+    const std::size_t reported = reports().size();
+    agent.appendMessage(sessionId, Json::object({{"role", "assistant"}, {"content", "Noted."}}));
+    ASSERT_TRUE(waitFor([&] { return bufferText() == "once more hello"; }));
+    frames();
+    EXPECT_EQ(reports().size(), reported);
+
+    // While the agent runs nothing is asked. (Its start changes the conversation's
+    // revision, which already took the ghost away silently.)
+    controller("s1")->copyState({.runtimeStatus = SessionRuntimeStatus::running});
+    frames();
+    EXPECT_EQ(bufferText(), "once more hello");
+    const std::size_t before = asked().size();
+    type(" hello");
+    advance(1s);
+    EXPECT_EQ(asked().size(), before);
+    controller("s1")->copyState({.runtimeStatus = SessionRuntimeStatus::idle});
+    frames();
+
+    // Losing focus drops it as rejected.
+    keys().key(GDK_KEY_c, Gdk::CONTROL_MASK);
+    panel->setComposerText("last hello");
+    advance(400ms);
+    advance(500ms);
+    ASSERT_TRUE(ghostShown(" big world"));
+    const std::size_t beforeFocus = reports().size();
+    GdkEvent* out = gdk_event_new(GDK_FOCUS_CHANGE);
+    out->focus_change.in = FALSE;
+    out->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(field().gobj()))));
+    gtk_widget_send_focus_change(GTK_WIDGET(field().gobj()), out);
+    gdk_event_free(out);
+    frames();
+    EXPECT_EQ(bufferText(), "last hello");
+    ASSERT_TRUE(waitFor([&] { return reports().size() == beforeFocus + 1; }));
+    EXPECT_EQ(reports().back()["outcome"].stringRef(), "rejected");
+}
+
+TEST_F(CompletionTest, ThreeRejectsBackOff) {
+    open();
+    for (int i = 0; i < 3; ++i) {
+        panel->setComposerText("try " + std::to_string(i) + " hello");
+        advance(260ms);
+        ASSERT_TRUE(ghostShown(" big world"));
+        keys().key(GDK_KEY_Escape);
+        frames();
+    }
+    const std::size_t before = asked().size();
+    advance(10s);
+    panel->setComposerText("after hello");
+    advance(1s);
+    EXPECT_EQ(asked().size(), before);
+    std::vector<Json> suppressed = reports(true);
+    EXPECT_EQ(suppressed.back()["reason"].stringRef(), "rejectBackoff");
+    // An accept ends the back-off.
 }
 
 TEST_F(CompletionTest, OpeningSuggestion) {

@@ -245,6 +245,53 @@ TEST_F(SlashTest, RunningCommands) {
     EXPECT_TRUE(body.contains("timezone"));
 }
 
+TEST_F(SlashTest, FailuresAndLateReplies) {
+    open();
+    // A failing call: a system message and an error notice.
+    agent.addFault({.route = AgentRoute::slashCommand, .kind = AgentFault::Kind::status, .status = 500, .body = "down"});
+    panel->setComposerText("/status");
+    testing_support::runUntilComplete(panel->sendMessage());
+    frames();
+    ASSERT_EQ(systemMessages().size(), 1u);
+    EXPECT_TRUE(systemMessages()[0].starts_with("Failed to run slash command: ")) << systemMessages()[0];
+    ASSERT_FALSE(adapter->notices.empty());
+    EXPECT_EQ(adapter->notices.back().first, ChatNotifyLevel::error);
+    EXPECT_EQ(adapter->notices.back().second, systemMessages()[0]);
+
+    // A reply that arrives after the panel switched session is dropped.
+    agent.setSlashReply(Json::parse(R"({"success":true,"command":"status","message":"late"})"));
+    agent.addFault({.route = AgentRoute::slashCommand, .kind = AgentFault::Kind::hold});
+    panel->setComposerText("/status");
+    auto running = panel->sendMessage();
+    ASSERT_TRUE(waitFor([&] { return agent.heldCount() == 1; }));
+    FloatingChatPanelArgs other = panel->args();
+    other.sessionKey = "s2";
+    other.adapter = std::make_shared<TestAdapter>("s2");
+    panel->setArgs(other);
+    frames();
+    agent.releaseHeld();
+    testing_support::runUntilComplete(running);
+    frames();
+    EXPECT_EQ(systemMessages().size(), 1u);
+}
+
+TEST_F(SlashTest, NoSessionSendsNothing) {
+    installDefaultChatAdapterWidgets();
+    signIn(false);
+    FloatingChatPanelArgs args;
+    args.sessionKey = "s1";
+    adapter = std::make_shared<TestAdapter>("s1");
+    args.adapter = adapter;
+    args.embedded = true;
+    panel = addPanel(args);
+    frames();
+    panel->setComposerText("/status");
+    testing_support::runUntilComplete(panel->sendMessage());
+    ASSERT_FALSE(adapter->notices.empty());
+    EXPECT_EQ(adapter->notices.back().second, "No active chat session.");
+    EXPECT_TRUE(backend.requestsTo("POST", "/go-api/agent/sessions").empty());
+}
+
 TEST_F(SlashTest, SideAnswers) {
     open();
     agent.setSlashReply(Json::parse(
