@@ -186,6 +186,55 @@ TEST_F(SlashTest, HighlightWrapsAndAcceptReplacesTheWord) {
     EXPECT_EQ(panel->composerText(), "/config --scope");
 }
 
+TEST_F(SlashTest, TheHighlightScrollsIntoView) {
+    // Twelve commands: more rows than the list's 168 px show.
+    Json many = Json::array();
+    for (int i = 0; i < 12; ++i) {
+        many.push_back(Json::object({{"name", "cmd" + std::string(1, static_cast<char>('a' + i))}, {"description", "d"}}));
+    }
+    installDefaultChatAdapterWidgets();
+    agent.setSlashCommands(many);
+    FloatingChatPanelArgs args;
+    args.sessionKey = "s1";
+    adapter = std::make_shared<TestAdapter>("s1");
+    args.adapter = adapter;
+    args.embedded = true;
+    panel = addPanel(args);
+    ASSERT_TRUE(waitFor([&] { return session("s1").isConnected; }));
+    engine::ScopedVirtualClock clock;
+    ASSERT_TRUE(waitFor([&] {
+        setText("/cmd");
+        return rows().size() == 12;
+    }));
+    auto& list = dynamic_cast<Gtk::ScrolledWindow&>(find("chat_slash_suggestions"));
+    EXPECT_LE(list.get_allocated_height(), 168);
+    field().grab_focus();
+    auto adjustment = list.get_vadjustment();
+    const double maxExtent = adjustment->get_upper() - adjustment->get_page_size();
+    ASSERT_GT(maxExtent, 0);
+    // Up from the first row: the last, scrolled to the end once 120 ms have passed.
+    keys().key(GDK_KEY_Up);
+    frames();
+    clock->advance(std::chrono::milliseconds(60));
+    const double halfway = adjustment->get_value();
+    EXPECT_GT(halfway, 0);
+    EXPECT_LT(halfway, maxExtent);
+    clock->advance(std::chrono::milliseconds(70));
+    EXPECT_DOUBLE_EQ(adjustment->get_value(), maxExtent);
+    // Down from the last: the first, back at the top.
+    keys().key(GDK_KEY_Down);
+    frames();
+    clock->advance(std::chrono::milliseconds(130));
+    EXPECT_DOUBLE_EQ(adjustment->get_value(), 0);
+    // The list shrinks to fewer rows than the index: it starts again at the first.
+    keys().key(GDK_KEY_Up);
+    frames();
+    setText("/cmda");
+    keys().key(GDK_KEY_Return);
+    frames();
+    EXPECT_EQ(panel->composerText(), "/cmda ");
+}
+
 TEST_F(SlashTest, RunningCommands) {
     open();
     struct Case {
