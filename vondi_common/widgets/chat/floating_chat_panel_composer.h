@@ -37,6 +37,10 @@ class TextView;
 class Widget;
 }  // namespace Gtk
 
+namespace engine::ui {
+class VirtualList;
+}  // namespace engine::ui
+
 namespace vondi {
 
 // What the message trigger manager is given and gives back: the delivery the
@@ -83,16 +87,11 @@ struct CompletionTelemetry {
     std::optional<InlineCompletionGateReason> reason;
 };
 
-// The slash suggestion list: rows are kept and relabelled as the matches change.
+// The slash suggestion list: rows keyed by what they insert, kept and relabelled as the matches change.
 struct ChatSlashListUi {
     Gtk::ScrolledWindow* scroller = nullptr;
-    Gtk::Box* rows = nullptr;
-    struct Row {
-        Gtk::Widget* row = nullptr;
-        Gtk::Label* label = nullptr;
-        Gtk::Label* detail = nullptr;
-    };
-    std::vector<Row> built;
+    // A catalogue can hold hundreds of commands: only rows in view are built.
+    engine::ui::VirtualList* list = nullptr;
     std::vector<AgentSlashCommandEntry> catalogue;
     std::vector<SlashAutocompleteMatch> matches;
     int selection = 0;

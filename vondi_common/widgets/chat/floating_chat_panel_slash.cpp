@@ -4,6 +4,7 @@
 
 #include "engine/async/clock.h"
 #include "engine/async/timer.h"
+#include "engine/ui/virtual_list.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "vondi_common/providers/chat/go_agent_session_providers.h"
 #include "vondi_common/providers/chat/go_agent_slash_commands_provider.h"
@@ -20,6 +21,7 @@
 #include <gtkmm/textview.h>
 
 #include <algorithm>
+#include <set>
 #include <regex>
 
 namespace vondi {
@@ -30,6 +32,17 @@ constexpr int kSlashListMaxHeight = 168;
 constexpr int kSlashLabelWidth = 220;
 constexpr auto kSlashScrollDuration = std::chrono::milliseconds(120);
 constexpr auto kScrollFrame = std::chrono::milliseconds(16);
+constexpr const char* kRowIndex = "chat-slash-row-index";
+
+Gtk::Widget* findNamed(Gtk::Widget& root, const char* name) {
+    if (root.get_name() == name) return &root;
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            if (Gtk::Widget* found = findNamed(*child, name)) return found;
+        }
+    }
+    return nullptr;
+}
 
 Gdk::RGBA rgbaOf(Argb argb, double opacity = 1.0) {
     Gdk::RGBA rgba;
@@ -83,6 +96,69 @@ std::vector<SlashAutocompleteMatch> FloatingChatPanel::slashCommandMatches(const
     return computeSlashMatches(composerUi_.slash.catalogue, text);
 }
 
+Gtk::Widget* FloatingChatPanel::buildSlashRow(std::size_t index) {
+    auto* row = Gtk::make_managed<Gtk::EventBox>();
+    row->set_visible_window(true);
+    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+    line->set_border_width(6);
+    auto* label = Gtk::make_managed<Gtk::Label>();
+    label->set_name("chat_slash_suggestion_label");
+    label->set_xalign(0);
+    label->set_size_request(kSlashLabelWidth, -1);
+    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    label->set_single_line_mode(true);
+    auto* detail = Gtk::make_managed<Gtk::Label>();
+    detail->set_name("chat_slash_suggestion_detail");
+    detail->set_xalign(0);
+    detail->set_ellipsize(Pango::ELLIPSIZE_END);
+    detail->set_single_line_mode(true);
+    applyThemeRole(GTK_WIDGET(detail->gobj()), ThemeRole::onSurfaceVariant);
+    line->pack_start(*label, false, false);
+    line->pack_start(*detail, true, true);
+    row->add(*line);
+    std::weak_ptr<bool> alive = alive_;
+    row->signal_button_release_event().connect(
+        [this, alive, row](GdkEventButton*) {
+            if (!alive.lock()) return false;
+            const auto index = static_cast<std::size_t>(GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(row->gobj()), kRowIndex)));
+            if (index >= composerUi_.slash.matches.size()) return false;
+            acceptSlashCommand(composerUi_.slash.matches[index]);
+            return true;
+        },
+        false);
+    row->signal_draw().connect(
+        [this, row](const Cairo::RefPtr<Cairo::Context>& cr) {
+            const auto index = static_cast<int>(GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(row->gobj()), kRowIndex)));
+            if (index != composerUi_.slash.selection) return false;
+            const Gdk::RGBA tint = rgbaOf(appThemeOf(*row).colorScheme.primaryContainer, 0.6);
+            cr->set_source_rgba(tint.get_red(), tint.get_green(), tint.get_blue(), tint.get_alpha());
+            cr->paint();
+            return false;
+        },
+        false);
+    updateSlashRow(*row, index);
+    row->show_all();
+    return row;
+}
+
+void FloatingChatPanel::updateSlashRow(Gtk::Widget& widget, std::size_t index) {
+    const ChatSlashListUi& slash = composerUi_.slash;
+    if (index >= slash.matches.size()) return;
+    widget.set_name("chat_slash_suggestion_" + std::to_string(index));
+    g_object_set_data(G_OBJECT(widget.gobj()), kRowIndex, GSIZE_TO_POINTER(index));
+    auto* label = dynamic_cast<Gtk::Label*>(findNamed(widget, "chat_slash_suggestion_label"));
+    auto* detail = dynamic_cast<Gtk::Label*>(findNamed(widget, "chat_slash_suggestion_detail"));
+    if (!label || !detail) return;
+    const SlashAutocompleteMatch& match = slash.matches[index];
+    const ColorScheme& scheme = appThemeOf(*composerUi_.bar).colorScheme;
+    const bool highlighted = static_cast<int>(index) == slash.selection;
+    const std::string markup = "<b>" + Glib::Markup::escape_text(match.label) + "</b>";
+    if (label->get_label() != markup) label->set_markup(markup);
+    label->override_color(rgbaOf(highlighted ? scheme.onPrimaryContainer : scheme.primary));
+    if (detail->get_text() != match.detail) detail->set_text(match.detail);
+    widget.queue_draw();
+}
+
 void FloatingChatPanel::refreshSlashList() {
     ChatComposerUi& ui = composerUi_;
     ChatSlashListUi& slash = ui.slash;
@@ -100,8 +176,11 @@ void FloatingChatPanel::refreshSlashList() {
         slash.scroller->set_propagate_natural_height(true);
         slash.scroller->set_max_content_height(kSlashListMaxHeight);
         applyThemeRole(GTK_WIDGET(slash.scroller->gobj()), ThemeRole::surfaceContainerHigh);
-        slash.rows = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-        slash.scroller->add(*slash.rows);
+        slash.list = Gtk::make_managed<engine::ui::VirtualList>(
+            ref(), [this](std::size_t index) { return buildSlashRow(index); },
+            engine::ui::VirtualListSettings{.estimatedRowHeight = 30, .margin = 200});
+        slash.list->setUpdater([this](Gtk::Widget& widget, std::size_t index) { updateSlashRow(widget, index); });
+        slash.scroller->add(*slash.list);
         ui.bar->pack_start(*slash.scroller, false, false);
         // Row 6: just above the input row.
         std::vector<Gtk::Widget*> children = ui.bar->get_children();
@@ -109,65 +188,19 @@ void FloatingChatPanel::refreshSlashList() {
         ui.bar->reorder_child(*slash.scroller, static_cast<int>(at - children.begin()));
         slash.scroller->show_all();
     }
-    const ColorScheme& scheme = appThemeOf(*ui.bar).colorScheme;
-    // Rows are kept: a keystroke relabels them, and only a longer list adds some.
-    while (slash.built.size() < slash.matches.size()) {
-        const int index = static_cast<int>(slash.built.size());
-        auto* row = Gtk::make_managed<Gtk::EventBox>();
-        row->set_name("chat_slash_suggestion_" + std::to_string(index));
-        row->set_visible_window(true);
-        auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
-        line->set_border_width(6);
-        auto* label = Gtk::make_managed<Gtk::Label>();
-        label->set_name("chat_slash_suggestion_label");
-        label->set_xalign(0);
-        label->set_size_request(kSlashLabelWidth, -1);
-        label->set_ellipsize(Pango::ELLIPSIZE_END);
-        label->set_single_line_mode(true);
-        auto* detail = Gtk::make_managed<Gtk::Label>();
-        detail->set_name("chat_slash_suggestion_detail");
-        detail->set_xalign(0);
-        detail->set_ellipsize(Pango::ELLIPSIZE_END);
-        detail->set_single_line_mode(true);
-        applyThemeRole(GTK_WIDGET(detail->gobj()), ThemeRole::onSurfaceVariant);
-        line->pack_start(*label, false, false);
-        line->pack_start(*detail, true, true);
-        row->add(*line);
-        std::weak_ptr<bool> alive = alive_;
-        row->signal_button_release_event().connect(
-            [this, alive, index](GdkEventButton*) {
-                if (!alive.lock() || index >= static_cast<int>(composerUi_.slash.matches.size())) return false;
-                acceptSlashCommand(composerUi_.slash.matches[static_cast<std::size_t>(index)]);
-                return true;
-            },
-            false);
-        row->signal_draw().connect(
-            [this, row, index](const Cairo::RefPtr<Cairo::Context>& cr) {
-                if (index != composerUi_.slash.selection) return false;
-                const Gdk::RGBA tint = rgbaOf(appThemeOf(*row).colorScheme.primaryContainer, 0.6);
-                cr->set_source_rgba(tint.get_red(), tint.get_green(), tint.get_blue(), tint.get_alpha());
-                cr->paint();
-                return false;
-            },
-            false);
-        slash.rows->pack_start(*row, false, false);
-        row->show_all();
-        slash.built.push_back({row, label, detail});
+    // Keys: what a row inserts, made unique in order.
+    std::vector<std::string> keys;
+    std::set<std::string> seen;
+    keys.reserve(slash.matches.size());
+    for (const SlashAutocompleteMatch& match : slash.matches) {
+        std::string key = match.insertText;
+        while (!seen.insert(key).second) key += "\x1f";
+        keys.push_back(std::move(key));
     }
-    for (std::size_t i = 0; i < slash.built.size(); ++i) {
-        ChatSlashListUi::Row& row = slash.built[i];
-        if (i >= slash.matches.size()) {
-            row.row->hide();
-            continue;
-        }
-        const SlashAutocompleteMatch& match = slash.matches[i];
-        const bool highlighted = static_cast<int>(i) == slash.selection;
-        const std::string markup = "<b>" + Glib::Markup::escape_text(match.label) + "</b>";
-        if (row.label->get_label() != markup) row.label->set_markup(markup);
-        row.label->override_color(rgbaOf(highlighted ? scheme.onPrimaryContainer : scheme.primary));
-        if (row.detail->get_text() != match.detail) row.detail->set_text(match.detail);
-        row.row->show();
-        row.row->queue_draw();
+    slash.list->setRows(keys);
+    // The highlight may have moved without the rows changing.
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (Gtk::Widget* row = slash.list->widgetFor(engine::ui::RowKey(keys[i]))) updateSlashRow(*row, i);
     }
     slash.scroller->set_visible(show);
 }

@@ -181,6 +181,8 @@ private:
     bool slashListOpen() const { return !composerUi_.slash.matches.empty(); }
     // Re-matches the text and updates the list in place.
     void refreshSlashList();
+    Gtk::Widget* buildSlashRow(std::size_t index);
+    void updateSlashRow(Gtk::Widget& widget, std::size_t index);
     void moveSlashSelection(int delta);
     void scrollSlashSelectionIntoView(int index, int count);
     void acceptSlashCommand(const SlashAutocompleteMatch& match);
