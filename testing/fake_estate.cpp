@@ -121,11 +121,20 @@ FakeEstate seededEstate() {
                     {.id = "ph-dm-gutter", .name = "Blocked gutter", .location = "Roof",
                      .description = "Leaves and moss", .colour = 0xFF689F38}},
          .todos = {{.id = "td-dm-1", .name = "Confirm the ceiling area", .description = "Measure the stained area on site.",
-                    .todoType = "check"},
+                    .todoType = "check", .priority = "high", .assigneeId = "u1", .updatedHoursAgo = 3},
                    {.id = "td-dm-2", .name = "Tiles are a standard size", .description = "Assumed 265 x 165 mm.",
-                    .todoType = "assumption"},
+                    .todoType = "assumption", .status = "NEEDS_INPUT", .priority = "medium", .assigneeId = "u-mere",
+                    .question = "Are the roof tiles 265 x 165 mm?", .questionOptions = {"Yes, standard size", "No, larger"},
+                    .updatedHoursAgo = 5},
                    {.id = "td-dm-3", .name = "Send the report to the insurer", .description = "",
-                    .todoType = "task", .status = "DONE"}},
+                    .todoType = "task", .status = "DONE", .assigneeId = "u1", .resolutionNote = "Sent on 5 March"},
+                   {.id = "td-dm-4", .name = "Book a roofer for the slipped tiles",
+                    .description = "The bay roof needs scaffold before the tiles can be refixed.", .todoType = "task",
+                    .priority = "blocker", .assigneeId = "u-mere", .updatedHoursAgo = 1},
+                   {.id = "td-dm-5", .name = "Gutter length looks short", .description = "", .todoType = "check",
+                    .status = "DONE", .resolvedBy = "agent"},
+                   {.id = "td-dm-6", .name = "Ceiling is plasterboard", .description = "", .todoType = "assumption",
+                    .status = "DONE", .resolvedBy = "agent", .resolutionNote = "Matched the photo of the ceiling"}},
          .files = {{.id = "fl-dm-notes", .name = "Site notes.txt",
                     .text = "Visited on 4 March. Access through the side gate. Owner present."}}},
         {.id = "asm-rapid",
@@ -596,11 +605,31 @@ Json FakeEstate::todosJson(const EstateAssessment& assessment) const {
                                   {"status", todo.status},
                                   {"lineItemCount", 0},
                                   {"createdAt", isoDaysAgo(assessment.ageDays, 13)}});
+        if (todo.updatedHoursAgo > 0) {
+            json["updatedAt"] = isoDaysAgo(0, 12 - todo.updatedHoursAgo);
+        }
+        if (!todo.priority.empty()) json["priority"] = todo.priority;
+        if (todo.assigneeId == userId) {
+            json["assignedUser"] = Json::array({userJson()});
+        } else if (!todo.assigneeId.empty()) {
+            for (const EstateUser& user : otherUsers) {
+                if (user.id == todo.assigneeId) json["assignedUser"] = Json::array({userJson(user)});
+            }
+        }
+        if (!todo.question.empty()) {
+            json["messages"] = Json::array({Json::object({{"id", todo.id + "-q"},
+                                                          {"messageType", "AGENT_QUESTION"},
+                                                          {"audience", "human"},
+                                                          {"content", todo.question},
+                                                          {"options", Json(todo.questionOptions)},
+                                                          {"createdAt", isoDaysAgo(0, 9)}})});
+        }
         if (isDone) {
             json["resolution"] = "done";
-            json["resolvedBy"] = "person";
-            json["resolvedByUser"] = userJson();
+            json["resolvedBy"] = todo.resolvedBy;
+            if (todo.resolvedBy == "person") json["resolvedByUser"] = userJson();
             json["resolvedAt"] = isoDaysAgo(0, 7);
+            if (!todo.resolutionNote.empty()) json["resolutionNote"] = todo.resolutionNote;
         }
         todos.push_back(std::move(json));
     }
@@ -609,11 +638,13 @@ Json FakeEstate::todosJson(const EstateAssessment& assessment) const {
         typeCounts[type] = Json::object({{"open", count.first}, {"done", count.second}});
     }
     const int all = static_cast<int>(assessment.todos.size());
+    int needsInput = 0;
+    for (const EstateTodo& todo : assessment.todos) needsInput += todo.status == "NEEDS_INPUT";
     return Json::object({{"todos", std::move(todos)},
                          {"allTotal", all},
                          {"completedTotal", done},
                          {"remainingTotal", all - done},
-                         {"needsInputTotal", 0},
+                         {"needsInputTotal", needsInput},
                          {"hasMore", false},
                          {"page", 1},
                          {"pageSize", 50},
@@ -858,6 +889,128 @@ bool seedStore(const FakeEstate& estate, FakeStore& store, FakeStorage* storage)
         }
     }
     return true;
+}
+
+// ---- the tender's review questions and overlay pool ----
+
+namespace {
+
+Json reviewMarkJson(const char* id, int page) {
+    return Json::object({{"id", id}, {"fileId", "te-dwg-gf"}, {"fileName", "Ground floor plan.pdf"}, {"page", page}});
+}
+
+// One priced assumption on marks of two pages, one question with no rate yet,
+// and one about what a mark is.
+Json tenderReviewItemsJson() {
+    Json height = Json::object(
+        {{"id", "rv-te-height"},
+         {"kind", "assumed"},
+         {"questionId", "q-te-height"},
+         {"question", "How high do the partitions run?"},
+         {"reason", "No section gives the stud height; the scope says to the ceiling grid."},
+         {"cost", 2337.72},
+         {"facts",
+          Json::array({Json::object(
+                           {{"path", "partition.height_m"},
+                            {"chosen", 2.7},
+                            {"confidence", 0.62},
+                            {"options",
+                             Json::array({Json::object({{"value", 2.7},
+                                                        {"probability", 0.62},
+                                                        {"describes", "To the ceiling grid"},
+                                                        {"agree", Json::array({Json::object(
+                                                                      {{"source", "scope_of_works"},
+                                                                       {"detail", "partitions to the ceiling grid"}})})}}),
+                                          Json::object({{"value", 3.1},
+                                                        {"probability", 0.38},
+                                                        {"describes", "Through to the slab"},
+                                                        {"disagree", Json::array({Json::object(
+                                                                         {{"source", "section_A_A"},
+                                                                          {"detail", "grid shown at 2700"}})})}})})}}),
+                       Json::object({{"path", "partition.board_both_faces"},
+                                     {"chosen", true},
+                                     {"options", Json::array({Json::object({{"value", true}, {"probability", 0.9}}),
+                                                              Json::object({{"value", false}, {"probability", 0.1}})})}})})},
+         {"marks", Json::array({reviewMarkJson("te-mk-wall", 2), reviewMarkJson("te-mk-kitchen", 1),
+                                reviewMarkJson("te-mk-living", 1)})},
+         {"lines", Json::array({Json::object({{"item", "Metal stud partition"}, {"unit", "m2"}, {"quantity", 46.2},
+                                              {"cost", 1432.2}, {"unitPrice", 31}}),
+                                Json::object({{"item", "Plasterboard, both faces"}, {"unit", "m2"}, {"quantity", 92.4},
+                                              {"cost", 905.52}, {"unitPrice", 9.8}})})}});
+    Json model = Json::object(
+        {{"id", "rv-te-screed"},
+         {"kind", "decision_model"},
+         {"questionId", "q-te-screed"},
+         {"question", "Which screed build-up does the floor take?"},
+         {"facts", Json::array({Json::object({{"path", "floor.screed/type"},
+                                              {"chosen", nullptr},
+                                              {"options", Json::array({Json::object({{"value", "bonded"}}),
+                                                                       Json::object({{"value", "unbonded"}})})}})})},
+         {"marks", Json::array({reviewMarkJson("te-mk-living", 1)})},
+         {"lines", Json::array({Json::object({{"item", "Floor screed"}, {"unit", "m2"}, {"quantity", 118}, {"cost", 0}})})}});
+    Json identity = Json::object(
+        {{"id", "rv-te-identity"},
+         {"kind", "identity"},
+         {"questionId", "q-te-identity"},
+         {"question", "Is Partition A a wall or a glazed screen?"},
+         {"facts", Json::array({Json::object({{"path", "mark.kind"},
+                                              {"chosen", "wall"},
+                                              {"confidence", 0.55},
+                                              {"options", Json::array({Json::object({{"value", "wall"}, {"probability", 0.55}}),
+                                                                       Json::object({{"value", "glazed screen"},
+                                                                                     {"probability", 0.45}})})}})})},
+         {"marks", Json::array({reviewMarkJson("te-mk-wall", 2)})},
+         {"alternatives", Json::array({reviewMarkJson("te-mk-kitchen", 1)})}});
+    return Json::object({{"items", Json::array({height, model, identity})}});
+}
+
+Json tenderPoolJson() {
+    auto proposal = [](const char* id, const char* mark, const char* before, const char* after) {
+        return Json::object({{"id", id},
+                             {"subjectType", "OVERLAY"},
+                             {"subjectUid", mark},
+                             {"field", "lineItems"},
+                             {"beforeValue", before},
+                             {"proposedValue", after},
+                             {"state", "PROPOSED"},
+                             {"reasoning", "{}"}});
+    };
+    return Json::array({proposal("pp-te-1", "te-mk-wall", R"(["li-te-studs"])", R"(["li-te-studs","li-te-board"])"),
+                        proposal("pp-te-2", "te-mk-kitchen", R"(["li-te-floor"])", "[]")});
+}
+
+}  // namespace
+
+void addTenderReviewRoutes(FakeBackend& backend) {
+    backend.on("GET", "/go-api/assessments/:id/review-items", [](const LoggedRequest& request) {
+        if (request.params.at("id") != "asm-tender") return Reply::json(200, Json::object({{"items", Json::array()}}));
+        return Reply::json(200, tenderReviewItemsJson());
+    });
+    // A preview says what a taller partition would write; an answer applies to every mark it names.
+    backend.on("POST", "/go-api/assessments/:id/review-items/answer", [](const LoggedRequest& request) {
+        const Json body = Json::parse(request.body);
+        const bool preview = body.value("preview", false);
+        const Json* marks = body.findMember("annotationIds");
+        Json results = Json::array();
+        const std::size_t count = marks && marks->is_array() ? marks->size() : 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            Json result = Json::object({{"annotationId", marks->at(i)}});
+            if (preview) {
+                result["filing"] = Json::object(
+                    {{"message", ""},
+                     {"rows", Json::array({Json::object({{"item", "Metal stud partition"}, {"unit", "m2"}, {"value", 17.8}})})},
+                     {"removed", Json::array({Json::object({{"item", "Metal stud partition"}, {"unit", "m2"}, {"value", 15.4}})})}});
+            }
+            results.push_back(std::move(result));
+        }
+        return Reply::json(200, Json::object({{"results", results},
+                                              {"applied", preview ? 0 : static_cast<std::int64_t>(count)},
+                                              {"failed", 0},
+                                              {"preview", preview}}));
+    });
+    backend.on("GET", "/go-api/pm/projects/:id/proposals", [](const LoggedRequest& request) {
+        return Reply::json(200, request.params.at("id") == "asm-tender" ? tenderPoolJson() : Json::array());
+    });
 }
 
 std::shared_ptr<FakeStore> serveEstate(std::shared_ptr<const FakeEstate> estate, FakeBackend& backend,

@@ -87,7 +87,17 @@ struct EstateTodo {
     std::string name;
     std::string description;
     std::string todoType = "task";  // "task", "assumption", "check"
-    std::string status = "OPEN";    // "OPEN", "DONE"
+    std::string status = "OPEN";    // "OPEN", "NEEDS_INPUT", "DONE"
+    std::string priority;           // "blocker", "high", "medium", "low"; empty: none
+    // The user it is assigned to: the estate's user or one of otherUsers; empty: nobody.
+    std::string assigneeId;
+    // The agent's open question to a person, with the answers it offers.
+    std::string question;
+    std::vector<std::string> questionOptions;
+    // Who settled a DONE one: "person" or "agent".
+    std::string resolvedBy = "person";
+    std::string resolutionNote;
+    int updatedHoursAgo = 0;
 };
 
 // A plain document: its bytes are the text.
@@ -221,6 +231,10 @@ struct EstateServeOptions {
 // figures, computed from what the store holds for the signed-in user, and no
 // notifications with a notification stream that stays open.
 void serveStore(std::shared_ptr<FakeStore> store, FakeBackend& backend, EstateServeOptions options);
+
+// The tender's open review questions with their answers, and the overlay
+// pool of proposed link changes (asm-tender's; every other project's is empty).
+void addTenderReviewRoutes(FakeBackend& backend);
 
 // The estate in a store of its own in memory, served as serveStore does
 // (every request the estate's user's), its bytes in storage when given.

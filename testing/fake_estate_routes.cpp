@@ -269,11 +269,12 @@ std::vector<FakeRecord> newestFirst(std::vector<FakeRecord> records) {
 Json todosJson(const FakeStore& store, const std::string& assessmentId, bool includeCompleted) {
     Json todos = Json::array();
     std::map<std::string, std::pair<int, int>> byType;  // open, done
-    int all = 0, done = 0;
+    int all = 0, done = 0, needsInput = 0;
     for (const FakeRecord& todo : store.list("todo", assessmentId)) {
         const bool isDone = text(todo.body, "status") == "DONE";
         ++all;
         done += isDone;
+        needsInput += text(todo.body, "status") == "NEEDS_INPUT";
         auto& count = byType[text(todo.body, "todoType")];
         (isDone ? count.second : count.first) += 1;
         if (isDone && !includeCompleted) continue;
@@ -287,7 +288,7 @@ Json todosJson(const FakeStore& store, const std::string& assessmentId, bool inc
                          {"allTotal", all},
                          {"completedTotal", done},
                          {"remainingTotal", all - done},
-                         {"needsInputTotal", 0},
+                         {"needsInputTotal", needsInput},
                          {"hasMore", false},
                          {"page", 1},
                          {"pageSize", 50},
@@ -893,6 +894,38 @@ void addDamageItemAndTodoRoutes(FakeBackend& backend, const ServicePtr& service)
         if (!todo || todo->parent != a.id) throw Refusal{404, "to-do not found"};
         return *todo;
     };
+    // The agent's checks run again: nothing in the estate changes.
+    onAssessment(backend, service, "POST", "/todos/checks/refresh", [](Service&, const FakeRecord&, const FakeRecord&, const LoggedRequest&) {
+        return Reply::json(200, Json::object());
+    });
+    // An answer to a to-do's question: the to-do takes it as a message and waits no longer.
+    route(backend, service, "POST", "/go-api/assessment/:id/clarifications/:question/answer", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        const FakeRecord assessment = readableAssessment(s, caller, r.params.at("id"));
+        const std::string question = r.params.at("question");
+        const std::string answer = text(parsedBody(r), "answer");
+        for (FakeRecord todo : s.store->list("todo", assessment.id)) {
+            Json messages = todo.body.value("messages", Json::array());
+            bool asked = false;
+            for (const Json& message : messages) asked = asked || text(message, "id") == question;
+            if (!asked) continue;
+            messages.push_back(Json::object({{"id", newId(s, "tdm")},
+                                             {"content", answer},
+                                             {"answersQuestionId", question},
+                                             {"user", caller.body},
+                                             {"createdAt", isoNow()}}));
+            todo.body["messages"] = std::move(messages);
+            if (text(todo.body, "status") == "NEEDS_INPUT") todo.body["status"] = "OPEN";
+            s.store->put(todo);
+            return Reply::json(200, Json::object({{"clarification", Json::object({{"id", question},
+                                                                                  {"kind", "question"},
+                                                                                  {"status", "ANSWERED"},
+                                                                                  {"title", text(todo.body, "name")},
+                                                                                  {"answer", answer},
+                                                                                  {"createdAt", isoNow()},
+                                                                                  {"updatedAt", isoNow()}})}}));
+        }
+        throw Refusal{404, "question not found"};
+    });
     onAssessment(backend, service, "GET", "/todos/:todo", [todoOf](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest& r) {
         return Reply::json(200, todoOf(s, a, r).body);
     });
@@ -1197,6 +1230,7 @@ void serveStore(std::shared_ptr<FakeStore> store, FakeBackend& backend, EstateSe
     addDamageItemAndTodoRoutes(backend, service);
     addDashboardRoutes(backend, service);
     addSiteVisitRoutes(backend, service);
+    addTenderReviewRoutes(backend);
 
     backend.on("GET", "/go-api/notifications/active", [](const LoggedRequest&) {
         return Reply::json(200, Json::object({{"serverTime", isoNow()}, {"notifications", Json::array()}}));

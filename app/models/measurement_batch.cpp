@@ -1,5 +1,7 @@
 #include "app/models/measurement_batch.h"
 
+#include <utility>
+
 namespace quillory {
 
 std::string_view measurementBatchChangeKindName(MeasurementBatchChangeKind kind) {
@@ -11,12 +13,25 @@ std::string_view measurementBatchChangeKindName(MeasurementBatchChangeKind kind)
     return "link";
 }
 
-std::string MeasurementBatchChange::key() const {
-    std::string out(measurementBatchChangeKindName(kind));
+std::string measurementBatchChangeKey(MeasurementBatchChangeKind kind, std::string_view measurementId,
+                                      std::string_view lineItemId) {
+    const std::string_view name = measurementBatchChangeKindName(kind);
+    std::string out;
+    out.reserve(name.size() + measurementId.size() + lineItemId.size() + 2);
+    out += name;
     out += ':';
     out += measurementId;
     out += ':';
     out += lineItemId;
+    return out;
+}
+
+std::string MeasurementBatchChange::key() const { return measurementBatchChangeKey(kind, measurementId, lineItemId); }
+
+MeasurementBatchState MeasurementBatchState::copyWith(Changes changes) const {
+    MeasurementBatchState out;
+    out.linkChanges = changes.linkChanges ? std::move(*changes.linkChanges) : linkChanges;
+    out.skippedQuantities = changes.skippedQuantities ? std::move(*changes.skippedQuantities) : skippedQuantities;
     return out;
 }
 

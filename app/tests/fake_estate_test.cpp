@@ -399,10 +399,12 @@ TEST_F(KeptEstate, DamageItemsTodosMarksAndProfilesReadBack) {
     EXPECT_EQ(get({"assessments", "asm-damage", "damage-items"}).json()["damageItems"].back()["severity"], "severe");
 
     quillory::AssessmentTodosApi todos(http);
+    const quillory::AssessmentTodosPage before = runUntilComplete(todos.list("asm-damage", true, 1));
+    const std::size_t openBefore = runUntilComplete(todos.list("asm-damage", false, 1)).todos.size();
     runUntilComplete(todos.resolve("asm-damage", "td-dm-1", quillory::TodoResolution::done, "Measured: 1.6 m", {}));
     const quillory::AssessmentTodosPage page = runUntilComplete(todos.list("asm-damage", true, 1));
-    EXPECT_EQ(page.completedTotal, 2);
-    EXPECT_EQ(runUntilComplete(todos.list("asm-damage", false, 1)).todos.size(), 1u);
+    EXPECT_EQ(page.completedTotal, before.completedTotal + 1);
+    EXPECT_EQ(runUntilComplete(todos.list("asm-damage", false, 1)).todos.size(), openBefore - 1);
 
     // A mark drawn on a page and saved, then one of the seeded ones deleted.
     const Json saved = send("POST", {"image-measurement-results"},

@@ -299,7 +299,7 @@ std::vector<engine::ShellBranch> shellBranches() {
                        .routes = {engine::Route{.path = ":recordId",
                                                 .builder = page([](const engine::RouteState& s) {
                                                     return new InspectionScreen(
-                                                        InspectionTarget{.recordId = s.param("recordId")});
+                                                        InspectionTarget{.record = s.param("recordId")});
                                                 }),
                                                 .parentNavigator = root}}}}));
 

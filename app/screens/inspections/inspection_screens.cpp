@@ -10,11 +10,15 @@ namespace quillory {
 
 InspectionsScreen::InspectionsScreen() : vondi::PageFrame("InspectionsScreen", {}) {}
 
-InspectionScreen::InspectionScreen(InspectionTarget target)
-    : vondi::PageFrame("InspectionScreen",
-                {{"recordId", vondi::frameText(target.recordId)}, {"assessmentId", vondi::frameText(target.assessmentId)}}) {}
+InspectionScreen::InspectionScreen(InspectionTarget target, std::optional<std::string> entryId)
+    : vondi::PageFrame("InspectionScreen", {{"record", vondi::frameText(target.record)},
+                                            {"assessment", vondi::frameText(target.assessment)},
+                                            {"entry", vondi::frameText(entryId)}}),
+      target_(std::move(target)),
+      entryId_(std::move(entryId)) {}
 
-engine::Future<std::any> openInspectionScreen(Gtk::Widget& context, InspectionTarget target) {
+engine::Future<std::any> openInspectionScreen(Gtk::Widget& context, InspectionTarget target,
+                                             std::optional<std::string> entryId) {
     using Complete = std::function<void(std::optional<bool>)>;
     Gtk::Widget* page = nullptr;
     auto closed = vondi::showOverlayDialog<bool>(
@@ -33,7 +37,7 @@ engine::Future<std::any> openInspectionScreen(Gtk::Widget& context, InspectionTa
             close->signal_clicked().connect([complete] { complete(std::nullopt); });
             bar->pack_start(*close, false, false);
             box->pack_start(*bar, false, false);
-            auto* screen = Gtk::manage(new InspectionScreen(std::move(target)));
+            auto* screen = Gtk::manage(new InspectionScreen(std::move(target), std::move(entryId)));
             screen->set_vexpand(true);
             box->pack_start(*screen, true, true);
             box->show_all();

@@ -60,21 +60,32 @@ void keepClearOfFloatingChatPanel(Gtk::Widget& widget) {
                      raw);
 }
 
+namespace {
+
+// The vertical extent, in host's coordinates, of each shown marked widget inside host.
+template <typename Visit>
+void forEachMarkedIn(GtkWidget* host, Visit visit) {
+    for (const auto& entry : marked()) {
+        GtkWidget* widget = entry->widget;
+        if (!widget || !gtk_widget_get_mapped(widget) || !gtk_widget_is_ancestor(widget, host)) continue;
+        int x = 0;
+        int top = 0;
+        if (!gtk_widget_translate_coordinates(widget, host, 0, 0, &x, &top)) continue;
+        visit(top, top + gtk_widget_get_allocated_height(widget));
+    }
+}
+
+}  // namespace
+
 double floatingChatPanelKeepClearBottom(Gtk::Widget& host) {
     GtkWidget* hostWidget = GTK_WIDGET(host.gobj());
     const int hostHeight = gtk_widget_get_allocated_height(hostWidget);
     double kept = 0;
-    for (const auto& entry : marked()) {
-        GtkWidget* widget = entry->widget;
-        if (!widget || !gtk_widget_get_mapped(widget) || !gtk_widget_is_ancestor(widget, hostWidget)) continue;
-        int x = 0;
-        int top = 0;
-        if (!gtk_widget_translate_coordinates(widget, hostWidget, 0, 0, &x, &top)) continue;
-        const int bottom = top + gtk_widget_get_allocated_height(widget);
+    forEachMarkedIn(hostWidget, [&](int top, int bottom) {
         // Only a strip along the bottom edge.
-        if (bottom < hostHeight - 1 || top >= hostHeight) continue;
+        if (bottom < hostHeight - 1 || top >= hostHeight) return;
         kept = std::max(kept, static_cast<double>(hostHeight - std::max(0, top)));
-    }
+    });
     return kept;
 }
 
@@ -82,17 +93,11 @@ double floatingChatPanelKeepClearTop(Gtk::Widget& host) {
     GtkWidget* hostWidget = GTK_WIDGET(host.gobj());
     const int hostHeight = gtk_widget_get_allocated_height(hostWidget);
     double kept = 0;
-    for (const auto& entry : marked()) {
-        GtkWidget* widget = entry->widget;
-        if (!widget || !gtk_widget_get_mapped(widget) || !gtk_widget_is_ancestor(widget, hostWidget)) continue;
-        int x = 0;
-        int top = 0;
-        if (!gtk_widget_translate_coordinates(widget, hostWidget, 0, 0, &x, &top)) continue;
-        const int bottom = top + gtk_widget_get_allocated_height(widget);
+    forEachMarkedIn(hostWidget, [&](int top, int bottom) {
         // Only a strip along the top edge.
-        if (top > 1 || bottom <= 0) continue;
+        if (top > 1 || bottom <= 0) return;
         kept = std::max(kept, static_cast<double>(std::min(bottom, hostHeight)));
-    }
+    });
     return kept;
 }
 

@@ -348,7 +348,7 @@ TEST_F(RoutingTest, RoutesAndRedirect) {
         {"assessment report", "/assessments/a1/reports/r1", true, {}, "/assessments/a1/reports/r1", "ReportDetailScreen", false, "reportId: r1"},
         {"supplier invoice", "/assessments/a1/supplier-invoices/i1", true, {}, "/assessments/a1/supplier-invoices/i1", "SupplierInvoiceReviewScreen", false},
         {"customer quote", "/assessments/a1/customer-quotes/cq1", true, {}, "/assessments/a1/customer-quotes/cq1", "CustomerQuoteDetailScreen", false},
-        {"inspection", "/inspections/v1", true, {}, "/inspections/v1", "InspectionScreen", false, "recordId: \"v1\""},
+        {"inspection", "/inspections/v1", true, {}, "/inspections/v1", "InspectionScreen", false, "record: \"v1\""},
         {"ticket", "/tickets/t1", true, {}, "/tickets/t1", "TicketDetailScreen", false, "ticketId: t1"},
         {"trigger settings", "/settings/triggers?tab=subject&assessment=a1", true, {}, "/settings/triggers?tab=subject&assessment=a1", "TriggersSettingsScreen", false, "tab: subject"},
         {"email preferences", "/settings/email/preferences?tab=blocked", true, {}, "/settings/email/preferences?tab=blocked", "EmailSettingsScreen", false, "tab: blocked"},

@@ -301,6 +301,11 @@ TEST_F(FabTest, AnItemClosesTheMenuFirstAndTheSiteVisitPageCompletesWithNone) {
     EXPECT_EQ(openWhenCalled, (std::vector<bool>{false, false}));
     ASSERT_TRUE(siteVisit);
     ASSERT_TRUE(pumpUntil([&] { return shown("InspectionScreen"); }));
+    // A new visit: no record, no assessment, no entry to open.
+    auto* screen = dynamic_cast<quillory::InspectionScreen*>(find("InspectionScreen"));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->target(), quillory::InspectionTarget{});
+    EXPECT_FALSE(screen->entryId());
     EXPECT_FALSE(siteVisit->isDone());
     tap(named("inspection_page_close"));
     ASSERT_TRUE(pumpUntil([&] { return siteVisit->isDone(); }));

@@ -49,6 +49,7 @@ struct PdfMeasurementEditorControllerAccess {
         c.afterMutation_();
     }
     static void placeVertex(C& c, vondi::MarkPoint p) { c.draftPoints_.push_back(p); }
+    static void setDraftEnd(C& c, std::optional<vondi::MarkPoint> p) { c.draftEnd_ = p; }
     static void beginDrag(C& c) { c.moveStart_ = c.annotations_; }
     static std::vector<vondi::AnnotationPtr> moveStart(const C& c) { return c.moveStart_.value_or(C::Snapshot{}); }
     static std::vector<std::vector<vondi::AnnotationPtr>> history(const C& c) {

@@ -1,0 +1,53 @@
+// A line item's site-visit evidence: titles, disabled entries without a site
+// visit, the order kept, and opening the site visit at the chosen entry.
+
+#include "app/screens/assessments/widgets/inspection_evidence_links.h"
+#include "app/screens/assessments/widgets/tests/todos/todo_view_fixture.h"
+#include "app/screens/inspections/inspection_screens.h"
+
+#include <gtkmm.h>
+
+namespace quillory::dialog_testing {
+namespace {
+
+vondi::InspectionEntryReference entry(std::string id, std::optional<std::string> record,
+                                      std::optional<std::string> section) {
+    vondi::InspectionEntryReference out(std::move(id));
+    out.recordId = std::move(record);
+    out.sectionTitle = std::move(section);
+    return out;
+}
+
+using EvidenceLinksTest = TodoViewTest;
+
+TEST_F(EvidenceLinksTest, ListsEntriesInOrderAndOpensTheVisitAtOne) {
+    host(new InspectionEvidenceLinks(screenRef(), {.assessmentId = "a1",
+                                                   .recordEntries = {entry("e3", "sv-1", "Roof"),
+                                                                     entry("e1", std::nullopt, "Kitchen"),
+                                                                     entry("e2", "sv-2", ""),
+                                                                     entry("e4", "sv-2", std::nullopt)}}));
+    EXPECT_EQ(text("inspection_evidence_heading"), "Site visit evidence");
+    std::vector<std::string> order;
+    for (Gtk::Widget* w : testing_support::widgetTree(*window)) {
+        const std::string name = w->get_name();
+        if (name.rfind("inspection_evidence_title_", 0) == 0) order.push_back(static_cast<Gtk::Label*>(w)->get_text());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"Roof", "Kitchen", "Needs a section", "Needs a section"}));
+    // No site visit named: listed, but it opens nothing.
+    EXPECT_FALSE(named("inspection_evidence_e1").is_sensitive());
+    EXPECT_TRUE(named("inspection_evidence_e2").is_sensitive());
+
+    press("inspection_evidence_e2");
+    ASSERT_TRUE(pumpUntil([&] { return exists("InspectionScreen"); }));
+    auto* screen = dynamic_cast<InspectionScreen*>(&named("InspectionScreen"));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->target(), (InspectionTarget{.record = "sv-2", .assessment = "a1"}));
+    EXPECT_EQ(screen->entryId(), std::optional<std::string>("e2"));
+    EXPECT_EQ(screen->argument("entry"), std::optional<std::string>("\"e2\""));
+    EXPECT_EQ(screen->argument("record"), std::optional<std::string>("\"sv-2\""));
+    press("inspection_page_close");
+    ASSERT_TRUE(pumpUntil([&] { return !exists("InspectionScreen"); }));
+}
+
+}  // namespace
+}  // namespace quillory::dialog_testing
