@@ -166,15 +166,21 @@ void BM_KeystrokeWithSlashListOpen(benchmark::State& state) {
         state.SkipWithError("the suggestion list did not open");
         return;
     }
-    // Typing further into the command name and back: the list stays open throughout.
-    const guint keys[] = {GDK_KEY_m, GDK_KEY_d, GDK_KEY_BackSpace, GDK_KEY_BackSpace};
+    // Typing further into the command name ("/cmd" still matches 499), then
+    // back to "/c": the list stays open throughout.
     int step = 0;
     for (auto _ : state) {
-        sendKey(*field, keys[step++ % 4]);
+        const int phase = step++ % 3;
+        if (phase == 2) {
+            field->get_buffer()->set_text("/c");
+        } else {
+            sendKey(*field, phase == 0 ? GDK_KEY_m : GDK_KEY_d);
+        }
         setting.layOut();
         benchmark::DoNotOptimize(setting.window.get_pixbuf());
     }
     state.counters["list_visible"] = list->is_visible() ? 1 : 0;
+    state.counters["field_chars"] = static_cast<double>(field->get_buffer()->get_char_count());
 }
 BENCHMARK(BM_KeystrokeWithSlashListOpen)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
