@@ -87,9 +87,7 @@ FakeAgentService::FakeAgentService(FakeBackend& backend) : backend_(backend), al
     on("POST", one + "/messages", AgentRoute::sendMessage, &FakeAgentService::sendMessage);
     on("POST", one + "/command", AgentRoute::command, &FakeAgentService::command);
     on("POST", one + "/slash-command", AgentRoute::slashCommand, &FakeAgentService::slashCommand);
-    on("POST", one + "/completion", AgentRoute::completion, &FakeAgentService::completion);
-    backend_.on("POST", one + "/completion/telemetry",
-                guarded(AgentRoute::telemetry, [](const LoggedRequest&, Special) { return Reply::json(200, Json::object()); }));
+    on("POST", one + "/completion", AgentRoute::other, &FakeAgentService::completion);
     backend_.on("GET", std::string(kBase) + "/slash-commands",
                 guarded(AgentRoute::other, [this](const LoggedRequest&, Special) {
                     return Reply::json(200, Json::object({{"commands", slashCommands_}}));
@@ -713,6 +711,8 @@ Reply FakeAgentService::slashCommand(const LoggedRequest& request) {
 }
 
 Reply FakeAgentService::completion(const LoggedRequest& request) {
+    // Without a script, as any other call (a fixed reply, or a bare success).
+    if (!completions_) return other(request);
     const Json body = bodyOf(request);
     const std::string text = completions_ ? completions_(textOf(body, "prefix"), textOf(body, "suffix")) : std::string();
     Reply reply = Reply::json(200, Json::object({{"completion", text}}));

@@ -41,10 +41,8 @@ enum class AgentRoute {
     sendMessage,    // POST .../messages
     command,        // POST .../command
     slashCommand,   // POST .../slash-command
-    completion,     // POST .../completion
-    telemetry,      // POST .../completion/telemetry
     triggers,       // GET, POST .../triggers and PATCH, DELETE .../triggers/<id>
-    other,          // answer, permission, rewind, auto-answer, messages, history, tasks
+    other,          // answer, permission, rewind, auto-answer, messages, history, tasks, completion and its telemetry
 };
 
 struct AgentFault {
