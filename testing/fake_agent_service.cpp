@@ -87,6 +87,11 @@ FakeAgentService::FakeAgentService(FakeBackend& backend) : backend_(backend), al
     on("POST", one + "/messages", AgentRoute::sendMessage, &FakeAgentService::sendMessage);
     on("POST", one + "/command", AgentRoute::command, &FakeAgentService::command);
     on("POST", one + "/slash-command", AgentRoute::slashCommand, &FakeAgentService::slashCommand);
+    on("POST", one + "/completion", AgentRoute::other, &FakeAgentService::completion);
+    backend_.on("GET", std::string(kBase) + "/slash-commands",
+                guarded(AgentRoute::other, [this](const LoggedRequest&, Special) {
+                    return Reply::json(200, Json::object({{"commands", slashCommands_}}));
+                }));
     for (const char* method : {"GET", "POST"}) on(method, one + "/triggers", AgentRoute::triggers, &FakeAgentService::triggers);
     for (const char* method : {"PATCH", "DELETE"}) {
         on(method, one + "/triggers/:trigger", AgentRoute::triggers, &FakeAgentService::triggers);
@@ -697,7 +702,22 @@ Reply FakeAgentService::slashCommand(const LoggedRequest& request) {
     std::string word = line.substr(0, line.find_first_of(" \t\r\n"));
     for (auto& c : word) c = static_cast<char>(g_ascii_tolower(c));
     if (word == "/reset" || word == "/clear") clearTranscript(s.id);
-    return Reply::json(200, slashReply_.is_object() ? slashReply_ : Json::object({{"success", true}}));
+    if (slashReply_.is_object()) return Reply::json(200, slashReply_);
+    if (slashScript_) {
+        Json scripted = slashScript_(input);
+        if (scripted.is_object()) return Reply::json(200, scripted);
+    }
+    return Reply::json(200, Json::object({{"success", true}}));
+}
+
+Reply FakeAgentService::completion(const LoggedRequest& request) {
+    // Without a script, as any other call (a fixed reply, or a bare success).
+    if (!completions_) return other(request);
+    const Json body = bodyOf(request);
+    const std::string text = completions_ ? completions_(textOf(body, "prefix"), textOf(body, "suffix")) : std::string();
+    Reply reply = Reply::json(200, Json::object({{"completion", text}}));
+    if (completionDelay_.count() > 0) reply.after(completionDelay_);
+    return reply;
 }
 
 Reply FakeAgentService::triggers(const LoggedRequest& request) {

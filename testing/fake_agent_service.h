@@ -42,7 +42,7 @@ enum class AgentRoute {
     command,        // POST .../command
     slashCommand,   // POST .../slash-command
     triggers,       // GET, POST .../triggers and PATCH, DELETE .../triggers/<id>
-    other,          // answer, permission, rewind, auto-answer, messages, history, tasks
+    other,          // answer, permission, rewind, auto-answer, messages, history, tasks, completion and its telemetry
 };
 
 struct AgentFault {
@@ -141,6 +141,18 @@ public:
     // The reply of a session command ("compact", "reasoning", ...), instead of the default.
     void setCommandReply(std::string command, vondi::Json reply) { commandReplies_[std::move(command)] = std::move(reply); }
     void setSlashReply(vondi::Json reply) { slashReply_ = std::move(reply); }
+    // Replies by input, for inputs setSlashReply does not answer (a non-object
+    // from the script falls through to the default).
+    void setSlashReplies(std::function<vondi::Json(const std::string& input)> script) { slashScript_ = std::move(script); }
+    // The command catalogue served at GET /slash-commands (a list of command objects).
+    void setSlashCommands(vondi::Json commands) { slashCommands_ = std::move(commands); }
+    // Completions for POST .../completion: the answer for (prefix, suffix), sent
+    // `delay` later on the engine clock. Without one the reply is "".
+    using CompletionScript = std::function<std::string(const std::string& prefix, const std::string& suffix)>;
+    void setCompletions(CompletionScript script, engine::Duration delay = engine::Duration(0)) {
+        completions_ = std::move(script);
+        completionDelay_ = delay;
+    }
     // A fixed 200 reply for "METHOD /suffix" of every session among the other
     // calls (answer, permission, rewind, auto-answer, history, tasks).
     void setReply(const std::string& method, const std::string& suffix, vondi::Json reply) {
@@ -253,6 +265,7 @@ private:
     Reply sendMessage(const LoggedRequest& request);
     Reply command(const LoggedRequest& request);
     Reply slashCommand(const LoggedRequest& request);
+    Reply completion(const LoggedRequest& request);
     Reply triggers(const LoggedRequest& request);
     Reply other(const LoggedRequest& request);
 
@@ -284,6 +297,10 @@ private:
     bool omitEventCursor_ = false;
     std::map<std::string, vondi::Json> commandReplies_;
     vondi::Json slashReply_;
+    vondi::Json slashCommands_ = vondi::Json::array();
+    std::function<vondi::Json(const std::string&)> slashScript_;
+    CompletionScript completions_;
+    engine::Duration completionDelay_{0};
     std::map<std::string, vondi::Json> replies_;
     std::deque<AgentFault> faults_;
     std::deque<Held> held_;

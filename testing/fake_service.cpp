@@ -555,6 +555,51 @@ FakeEstate localServiceEstate() {
     return estate;
 }
 
+namespace {
+
+// The composer's server side: a command catalogue, a few replies, and
+// completions for the phrases the demo types.
+void seedAgentComposer(FakeAgentService& agent) {
+    agent.setSlashCommands(Json::parse(R"([
+      {"name":"clear","description":"Clear the conversation"},
+      {"name":"compact","description":"Summarise older messages to free context"},
+      {"name":"context","aliases":["ctx"],"description":"Show context usage"},
+      {"name":"cost","description":"Show what this session has cost"},
+      {"name":"status","description":"Show the session's status"},
+      {"name":"loop","argument_hint":"<interval> <prompt>","description":"Run a prompt on a schedule",
+       "subcommands":[{"name":"list","description":"List scheduled prompts"},
+                      {"name":"stop","description":"Stop a scheduled prompt","value_hint":"<id>"}]},
+      {"name":"model","argument_hint":"<name>","description":"Choose the model",
+       "options":[{"name":"--session","description":"Only for this session"},
+                  {"name":"--effort","value_hint":"<low|high>","description":"Reasoning effort","takes_value":true}]},
+      {"name":"debug-dump","hidden":true,"description":"Internal"}
+    ])"));
+    agent.setSlashReplies([](const std::string& input) -> Json {
+        std::string word = input.substr(input.find('/') + 1);
+        word = word.substr(0, word.find_first_of(" \t"));
+        if (word == "context" || word == "ctx") {
+            return Json::parse(R"({"success":true,"command":"context","message":"Context usage","data":{
+              "model_name":"estimator-large","message_count":18,"last_input_tokens":48250,"context_limit":200000,
+              "total_tokens":312480,"input_tokens":287900,"output_tokens":24580,"compaction_threshold":160000,
+              "compaction_count":1,"cost_usd":1.2875}})");
+        }
+        if (word == "status") {
+            return Json::parse(R"({"success":true,"command":"status","message":"Session status","data":{
+              "status":"idle","agent_type":"build","model_name":"estimator-large","message_count":18,
+              "worker_connected":true,"total_tokens":312480}})");
+        }
+        return Json::object({{"success", true}, {"command", word}});
+    });
+    agent.setCompletions([](const std::string& prefix, const std::string&) -> std::string {
+        if (prefix.empty()) return "Summarise the water damage found at the last site visit";
+        if (prefix.ends_with("check the")) return " ceiling lining against the moisture readings";
+        if (prefix.ends_with("Please")) return " list the line items still missing a rate";
+        return "";
+    });
+}
+
+}  // namespace
+
 FakeService::FakeService(FakeServiceOptions options)
     : options_(std::move(options)),
       store_(openStore(options_)),
@@ -568,6 +613,7 @@ FakeService::FakeService(FakeServiceOptions options)
     agent_.keepSessionsIn(store_);
     agent_.setReuseSessionsOnCreate(true);
     agent_.setCannedReplies(options_.cannedReplies);
+    seedAgentComposer(agent_);
     storage_.addBucket(bucket, "ap-southeast-2");
     auto user = [&](const char* email, std::vector<std::pair<std::string, std::string>> attributes,
                     std::vector<std::string> groups) {

@@ -34,6 +34,11 @@
 //   window; QUILLORY_FAKES_CHAT=disconnected drops the stream for the banner;
 //   QUILLORY_FAKES_CHAT=seeded seeds a long transcript, a fold, a streaming turn, two
 //   subagents and a colleague, with Ann as an administrator)
+//   The agent service of every run publishes a slash-command catalogue, answers
+//   "/context" and "/status" with usage data, and completes "Please" and
+//   "check the" (an empty composer gets an opening suggestion), so a click
+//   entry "chat_input_field=/co" shows the suggestion list, "chat_input_field=Please check the"
+//   a ghost completion, and "chat_input_field=/context,chat_send_button" the formatted reply.
 // QUILLORY_FAKES_LAST_SEEN=0.9.0 stores the version last greeted, so an older
 // one brings What's New on the dashboard.
 // QUILLORY_FAKES_USER=second signs in as bo@example.test, who has no

@@ -141,6 +141,7 @@ void FloatingChatPanel::buildComposer() {
     ui.textView->set_right_margin(8);
     ui.textView->set_top_margin(8);
     ui.textView->set_bottom_margin(8);
+    ui.completion.ghost = std::make_unique<ChatGhostBuffer>(ui.textView->get_buffer()->gobj());
     ui.textScroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     ui.textScroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     ui.textScroller->set_propagate_natural_height(true);
@@ -180,6 +181,8 @@ void FloatingChatPanel::buildComposer() {
     ui.textView->signal_focus_out_event().connect(
         [this](GdkEventFocus*) {
             composerUi_.heldKeys.clear();
+            // A panel being taken down loses focus too; its providers are gone by then.
+            if (!!composerLive()) discardGhostText();
             composerUi_.inputRow->get_style_context()->remove_class("chat-input-row-focused");
             composerUi_.inputRow->queue_draw();
             return false;
@@ -193,6 +196,26 @@ void FloatingChatPanel::buildComposer() {
         },
         false);
     ui.textView->get_buffer()->signal_changed().connect([this] { onInputTextChanged(); });
+    ui.textView->get_buffer()->signal_mark_set().connect(
+        [this](const Gtk::TextIter&, const Glib::RefPtr<Gtk::TextMark>& mark) {
+            auto buffer = composerUi_.textView->get_buffer();
+            // A caret move sets both marks and tells of the insert mark first, with both in place.
+            if (mark == buffer->get_insert()) onComposerCaretMoved();
+        });
+    // The Tab key cap of the opening suggestion, at the field's end.
+    auto* tabChip = Gtk::make_managed<Gtk::Button>("Tab");
+    tabChip->set_name("chat_accept_suggestion_chip");
+    tabChip->set_tooltip_text("Accept suggestion");
+    tabChip->set_halign(Gtk::ALIGN_END);
+    tabChip->set_valign(Gtk::ALIGN_CENTER);
+    tabChip->set_margin_end(8);
+    tabChip->set_can_focus(false);
+    tabChip->signal_clicked().connect([this] {
+        const std::string suggestion = openingSuggestion();
+        if (!suggestion.empty()) acceptInlineSuggestion(suggestion);
+    });
+    ui.textArea->add_overlay(*tabChip);
+    ui.completion.tabChip = tabChip;
     ui.bar->signal_size_allocate().connect([this](Gtk::Allocation&) { updateComposerLayout(); });
     // A colleague's running session: a 2 px error-colour border round the bar.
     ui.bar->signal_draw().connect(
@@ -222,6 +245,7 @@ void FloatingChatPanel::buildComposer() {
         },
         false);
     composer_.show_all();
+    tabChip->hide();
     ui.contextChips->hide();
     ui.attachmentChips->hide();
     updateComposerHint();
@@ -231,7 +255,9 @@ void FloatingChatPanel::listenToComposer() {
     deliveryListener_.close();
     effectiveDeliveryListener_.close();
     compactionMetricsListener_.close();
+    listenToOpeningSuggestion();
     if (args_.sessionKey.empty()) return;
+    listenToSlashCommands();
     auto changed = [this](const auto&) { refreshComposerNow(); };
     deliveryListener_ = listen(chatDeliverySelectionControllerProvider(args_.sessionKey), changed);
     effectiveDeliveryListener_ = listen(effectiveChatDeliveryProvider(args_.sessionKey), changed);
@@ -242,7 +268,10 @@ void FloatingChatPanel::resetComposer() {
     ChatComposerUi& ui = composerUi_;
     ui.history.reset();
     ui.menu = {};
-    discardGhostText();
+    // A switch of session drops the ghost without a report.
+    cancelPendingCompletion();
+    setActiveCompletion(std::nullopt);
+    ui.completion.lastAcceptedSplit.reset();
     composerText_.clear();
     if (ui.textView && !ui.textView->get_buffer()->get_text().empty()) {
         ui.isSettingInputText = true;
@@ -358,6 +387,8 @@ void FloatingChatPanel::refreshComposer(const GoAgentSessionState& state) {
     rebuildAttachmentChips();
     rebuildComposerRows(state);
     rebuildInputRow(state);
+    updateSuggestionContext();
+    refreshSlashList();
     updateComposerHint();
     // On narrow screens the compaction sits at the status bar's end.
     if (statusBar_) {
@@ -745,9 +776,30 @@ void FloatingChatPanel::updateComposerHint() {
     ChatComposerUi& ui = composerUi_;
     if (!ui.hint) return;
     const bool processing = !args_.sessionKey.empty() && isProcessing();
-    ui.hint->set_text(chat_composer::composerHint(openingSuggestion(), questionPending(), processing,
+    const std::string suggestion = openingSuggestion();
+    ui.hint->set_text(chat_composer::composerHint(suggestion, questionPending(), processing,
                                                   args_.mode == ChatPanelMode::document));
-    ui.hint->set_visible(ui.textView->get_buffer()->size() == 0);
+    const bool empty = ui.textView->get_buffer()->size() == 0;
+    ui.hint->set_visible(empty);
+    // The suggestion: fainter, and up to two lines (one in the narrow layout).
+    ui.hint->set_opacity(suggestion.empty() ? 1.0 : 0.55);
+    ui.hint->set_lines(suggestion.empty() || ui.narrow ? 1 : 2);
+    ui.hint->set_line_wrap(!suggestion.empty() && !ui.narrow);
+    // Room for the suggestion's two lines, clear of the key cap.
+    ui.hint->set_margin_end(suggestion.empty() ? 0 : 64);
+    ui.textScroller->set_min_content_height(empty && !suggestion.empty() && !ui.narrow ? 56 : -1);
+    if (ui.completion.tabChip) {
+        ui.completion.tabChip->set_visible(empty && !suggestion.empty());
+        if (auto* chip = dynamic_cast<Gtk::Button*>(ui.completion.tabChip)) {
+            if (ui.narrow) {
+                chip->set_label("");
+                chip->set_image_from_icon_name("go-last-symbolic", Gtk::ICON_SIZE_MENU);
+            } else {
+                chip->set_image(*Gtk::make_managed<Gtk::Image>());
+                chip->set_label("Tab");
+            }
+        }
+    }
 }
 
 void FloatingChatPanel::updateComposerLayout() {
@@ -873,13 +925,37 @@ bool FloatingChatPanel::onComposerKeyPress(unsigned keyval, unsigned state) {
         pasteAttachments();
         return false;
     }
+    const bool enter = key == GDK_KEY_Return || key == GDK_KEY_KP_Enter;
+    const bool tab = key == GDK_KEY_Tab || key == GDK_KEY_ISO_Left_Tab || key == GDK_KEY_KP_Tab;
+    if (slashListOpen()) {
+        if (key == GDK_KEY_Up || key == GDK_KEY_Down) {
+            moveSlashSelection(key == GDK_KEY_Up ? -1 : 1);
+            return true;
+        }
+        if (tab || enter) {
+            const auto& matches = ui.slash.matches;
+            const int index = std::min(ui.slash.selection, static_cast<int>(matches.size()) - 1);
+            acceptSlashCommand(matches[static_cast<std::size_t>(index)]);
+            return true;
+        }
+    }
+    const bool ghost = ui.completion.active && !shownGhost().empty();
+    if (ghost && key == GDK_KEY_Right && (control || meta)) return acceptInlineCompletion(true);
+    if (ghost && tab) return acceptInlineCompletion(false);
+    if (!ghost && tab && !ui.hasInputText) {
+        const std::string suggestion = openingSuggestion();
+        if (!suggestion.empty()) {
+            acceptInlineSuggestion(suggestion);
+            return true;
+        }
+    }
     if (key == GDK_KEY_Escape) {
         discardGhostText();
         return true;
     }
     if (key == GDK_KEY_Up) return showPreviousMessageHistory();
     if (key == GDK_KEY_Down) return showNextMessageHistory();
-    if (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter) {
+    if (enter) {
         if (shift || questionPending()) return false;
         spawn(sendMessage());
         return true;
@@ -889,21 +965,25 @@ bool FloatingChatPanel::onComposerKeyPress(unsigned keyval, unsigned state) {
 
 void FloatingChatPanel::onInputTextChanged() {
     ChatComposerUi& ui = composerUi_;
-    if (ui.isUpdatingGhostText) return;
-    const std::string text = ui.textView->get_buffer()->get_text();
+    if (ui.isUpdatingGhostText || ui.quietTextChange) return;
+    const std::string text = modelText();
     composerText_ = text;
     const bool changed = text != ui.lastInputText;
     ui.lastInputText = text;
     if (!ui.isSettingInputText) ui.history.reset();
     const bool hasText = !trimWhitespace(text).empty();
-    updateComposerHint();
+    styleCommandWord();
     if (hasText != ui.hasInputText) {
         ui.hasInputText = hasText;
         refreshComposerNow();
     } else if (!unsentDrafts_.empty()) {
         // "Restore draft" depends on an empty composer.
         refreshComposerNow();
+    } else {
+        // A keystroke touches only the list and the ghost.
+        refreshSlashList();
     }
+    updateComposerHint();
     if (changed) ui.typingRate.recordKeystroke(engine::Clock::current().monotonicNow());
     syncCompletion();
 }
@@ -917,10 +997,16 @@ void FloatingChatPanel::clearChatInput() {
 
 void FloatingChatPanel::setChatInputText(const std::string& text) {
     ChatComposerUi& ui = composerUi_;
+    // The ghost belongs to the text being replaced.
+    if (!shownGhost().empty()) setActiveCompletion(std::nullopt);
     ui.isSettingInputText = true;
+    // One change, as the user sees it: not an empty text first.
+    ui.quietTextChange = true;
     auto buffer = ui.textView->get_buffer();
     buffer->set_text(text);
     buffer->place_cursor(buffer->end());
+    ui.quietTextChange = false;
+    onInputTextChanged();
     ui.isSettingInputText = false;
 }
 

@@ -94,14 +94,6 @@ engine::Future<void> FloatingChatPanel::sendMessage() {
     notify(ChatNotifyLevel::error, chat_composer::deliveryErrorMessage(failure));
 }
 
-engine::Future<void> FloatingChatPanel::executeSlashCommand(std::string text) {
-    try {
-        co_await sessionController()->executeSlashCommand(std::move(text));
-    } catch (...) {
-        logError("Slash command failed: " + errorText(std::current_exception()));
-    }
-}
-
 void FloatingChatPanel::handleSendError(const std::string& message) { logError("Chat send error: " + message); }
 
 void FloatingChatPanel::restoreUnsentDraft(std::size_t index) {

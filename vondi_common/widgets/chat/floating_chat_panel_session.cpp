@@ -12,6 +12,7 @@
 #include "vondi_common/providers/chat/go_agent_triggers_controller.h"
 #include "vondi_common/services/chat/go_agent_sse_service.h"
 #include "vondi_common/utils/error_text.h"
+#include "vondi_common/providers/chat/chat_suggestion_revision.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_view.h"
 
 #include <glibmm/main.h>
@@ -198,6 +199,10 @@ void FloatingChatPanel::listenToSession() {
 }
 
 void FloatingChatPanel::onSessionStateChanged(const GoAgentSessionState* previous, const GoAgentSessionState& next) {
+    if (previous && suggestionEvidenceChanged(*previous, next) &&
+        chatSuggestionRevision(*previous) != chatSuggestionRevision(next)) {
+        syncCompletion();
+    }
     if (isCompactingManually_ && next.agentStatus != AgentStatus::compacting) {
         const bool wasCompacting = previous && previous->agentStatus == AgentStatus::compacting;
         const bool runtimeMoved = !previous || previous->runtimeStatus != next.runtimeStatus;

@@ -11,6 +11,7 @@
 #include "vondi_common/models/chat/go_agent_session_state.h"
 #include "vondi_common/widgets/chat/connection_status_banner.h"
 #include "vondi_common/widgets/chat/floating_chat_panel.h"
+#include "vondi_common/services/chat/slash_commands.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_composer.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_selector.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_transcript.h"
@@ -172,13 +173,51 @@ private:
     std::vector<std::string> messageHistoryItems() const;
     void restoreUnsentDraft(std::size_t index);
     void handleSendError(const std::string& message);
-    // Completion and slash hooks, filled in by their own parts.
-    void syncCompletion() {}
-    void discardGhostText() {}
-    bool slashListOpen() const { return false; }
-    std::string openingSuggestion() const { return ""; }
-    // The command's result view comes with the slash commands; the run is the controller's.
+    // --- slash commands (floating_chat_panel_slash.cpp) ---
+    void listenToSlashCommands();
+    bool slashAutocompleteVisibleForText(const std::string& text) const;
+    std::vector<SlashAutocompleteMatch> slashCommandMatches(const std::string& text) const;
+    // There are suggestions for the current text.
+    bool slashListOpen() const { return !composerUi_.slash.matches.empty(); }
+    // Re-matches the text and updates the list in place.
+    void refreshSlashList();
+    Gtk::Widget* buildSlashRow(std::size_t index);
+    void updateSlashRow(Gtk::Widget& widget, std::size_t index);
+    void moveSlashSelection(int delta);
+    void scrollSlashSelectionIntoView(int index, int count);
+    void acceptSlashCommand(const SlashAutocompleteMatch& match);
+    // The command word of a "/" text in bold primary.
+    void styleCommandWord();
     engine::Future<void> executeSlashCommand(std::string text);
+
+    // --- inline completion and the opening suggestion (floating_chat_panel_completion.cpp) ---
+    // The panel's scope still stands: a panel being taken down gets focus and text signals too.
+    bool composerLive() const { return !signal().aborted() && ref().mounted(); }
+    void syncCompletion();
+    // Cancels the pending request and discards the ghost text (reported).
+    void discardGhostText();
+    void cancelPendingCompletion();
+    void discardActiveCompletion();
+    void setActiveCompletion(std::optional<ChatActiveCompletion> completion);
+    void showCompletion(const std::string& text, Json features, bool fromCache, std::int64_t latencyMs,
+                        const CaretSplit& split);
+    engine::Future<void> fetchCompletion(CaretSplit split, Json features, std::int64_t requestId);
+    bool acceptInlineCompletion(bool wordOnly);
+    void reportCompletionOutcome(const ChatActiveCompletion& completion, InlineCompletionOutcome outcome);
+    void reportSuppression(const InlineCompletionGateDecision& decision, const CaretSplit& split);
+    void sendCompletionTelemetry(CompletionTelemetry event);
+    CaretSplit currentCaretSplit() const;
+    // The model's caret and selection (characters, ghost left out).
+    std::pair<int, int> modelSelection() const;
+    // The composer's text without the ghost.
+    std::string modelText() const;
+    std::string shownGhost() const;
+    void onComposerCaretMoved();
+    void listenToOpeningSuggestion();
+    std::string openingSuggestion() const;
+    void acceptInlineSuggestion(const std::string& text);
+    void updateSuggestionContext();
+    static bool suggestionEvidenceChanged(const GoAgentSessionState& previous, const GoAgentSessionState& next);
 
     // --- status bar and subagent selection ---
     void refreshStatusBar(const GoAgentSessionState& state);
