@@ -16,12 +16,14 @@
 #include <gtkmm/box.h>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace Gtk {
 class Button;
@@ -32,6 +34,7 @@ class Widget;
 
 namespace vondi {
 class AssessmentFile;
+class HttpClientWrapper;
 class LineItem;
 using LineItemPtr = std::shared_ptr<LineItem>;
 }
@@ -47,6 +50,7 @@ namespace quillory {
 
 class DirectSelectOverlay;
 class MeasureToolbar;
+enum class PdfMeasureTool;
 class MeasurementMenu;
 class PdfMeasurementEditorController;
 class ToolStripScroll;
@@ -176,6 +180,15 @@ public:
     void afterMarksSaved();
     void offerFilingForSavedMarks(const std::vector<std::pair<std::string, std::string>>& renamed);
 
+    // The server drawing tools the edit overlay calls (document_viewer_tracing.cpp).
+    // One server pick runs at a time: the slot is the editor's pending pick.
+    bool claimPick(vondi::MarkPoint point);
+    engine::Future<void> traceRegionAt(vondi::MarkPoint point);
+    engine::Future<void> fillRegions(std::vector<vondi::MarkPoint> stroke);
+    engine::Future<void> traceAlike(vondi::MarkPoint point, std::optional<vondi::MarkRect> box = std::nullopt);
+    // The fill tool's size: the label "Sweep", a slider and the size in millimetres.
+    Gtk::Widget* fillSizeControl();
+
     // Scale (document_viewer_scale.cpp).
     const std::optional<int>& scaleResolvingPage() const { return scaleResolvingPage_; }
     const std::optional<std::string>& scaleStatus() const { return scaleStatus_; }
@@ -249,6 +262,26 @@ private:
     void followDrawPreset(const DrawPresetRequest& request);
     void revealMarks(const std::set<std::string>& ids);
     void revealFocus();
+
+    // Server picks (document_viewer_tracing.cpp).
+    struct ServerPick {
+        std::string assessmentId;
+        std::string fileId;
+        std::int64_t pageNumber = 0;
+    };
+    // The preconditions and the claim; none when the pick does not run.
+    std::optional<ServerPick> beginPick(vondi::MarkPoint point);
+    engine::Future<std::shared_ptr<vondi::HttpClientWrapper>> pickClient();
+    // The viewer is shown and the editor still on the page asked.
+    bool pickReplyApplies(const ServerPick& pick);
+    // Logs the prefix, page and error; toasts the failure text with the server's message.
+    void pickFailed(const char* logPrefix, const char* failureText, const ServerPick& pick,
+                    const std::exception_ptr& error);
+    engine::Future<void> runTraceAt(vondi::MarkPoint point);
+    engine::Future<void> runFill(std::vector<vondi::MarkPoint> stroke);
+    engine::Future<void> runAlike(vondi::MarkPoint point, std::optional<vondi::MarkRect> box);
+    // The current tool's control for the measure toolbar, kept while its state stays.
+    Gtk::Widget* toolControl(PdfMeasureTool tool);
 
     // Document loading (document_viewer_loading.cpp).
     engine::Future<void> loadPdf();
@@ -325,6 +358,10 @@ private:
     std::optional<std::int64_t> revealedNavSequence_;
     std::shared_ptr<ToolStripScroll> toolStripScroll_;
     MeasureToolbar* measureToolbar_ = nullptr;
+    // The tool control shown, with the tool and state it was built for.
+    Gtk::Widget* toolControl_ = nullptr;
+    std::string toolControlKey_;
+    engine::Subscription toolControlGone_;
     Gtk::Box* pageChips_ = nullptr;
     std::map<int, Gtk::Box*> pageOverlayHosts_;
     DirectSelectOverlay* directSelectOverlay_ = nullptr;

@@ -90,6 +90,7 @@ void DocumentViewer::placeMeasureToolbar() {
     toolbar.lineItemsControl = [this](const std::string& id) { return markLineItemsButton(id); };
     toolbar.scaleStatus = [this] { return buildScaleStatus(); };
     toolbar.onDone = [this] { spawn(exitMeasureMode()); };
+    toolbar.toolControl = [this](PdfMeasureTool tool) { return toolControl(tool); };
     measureToolbar_ = Gtk::manage(new MeasureToolbar(containerRef(), std::move(toolbar)));
     measureToolbarSlot_->pack_start(*measureToolbar_, false, false);
     measureToolbarSlot_->show_all();

@@ -1,0 +1,78 @@
+#include "app/screens/assessments/tender/widgets/drawing_tool_toasts.h"
+
+#include "app/models/drawing_tool_replies.h"
+#include "app/models/record_read.h"
+#include "app/services/api/pdf_pages_api.h"
+
+#include <vector>
+
+namespace quillory {
+
+std::string coveringName(const TracedRegionCovering& covering) {
+    std::string words = "covered surface";
+    if (covering.kind == "ruled") words = "evenly ruled surface";
+    else if (covering.kind == "texture") words = "surface of repeated marks";
+    else if (covering.kind == "solid") words = "flat-toned surface";
+    else if (covering.kind == "tiled") words = "stamped pattern";
+    if (!covering.layer.empty()) words += " on " + covering.layer;
+    return words;
+}
+
+std::string tracedRegionToast(const TracedRegion& region) {
+    const std::string area =
+        region.areaM2 > 0 ? fixedText(region.areaM2, 2) + " m²" : std::string("no area (this page has no scale yet)");
+    if (region.isCovered() && region.covering)
+        return "Measured the " + coveringName(*region.covering) + " — " + area +
+               " (the extent of what covers it, not a drawn boundary)";
+    const std::string coveringSuffix = region.covering ? " on " + coveringName(*region.covering) : std::string();
+    if (region.edges.empty()) return "Traced the drawn outline — " + area + coveringSuffix;
+
+    const std::size_t onInk = region.sidesOnDrawnInk();
+    const std::size_t sides = region.edges.size();
+    const std::string gaps =
+        region.gapClosedMM > 0 ? ", gaps up to " + fixedText(region.gapClosedMM, 1) + " mm closed" : std::string();
+    if (onInk == sides) return "Measured to the walls — " + area + " (every side on drawn line work" + gaps + ")" + coveringSuffix;
+
+    std::vector<std::string> widths;
+    for (const TracedRegionOpening& opening : region.openings())
+        if (opening.widthMM > 0) widths.push_back(fixedText(opening.widthMM, 0) + " mm");
+    std::string openingText;
+    if (widths.size() == 1) {
+        openingText = "; the opening is " + widths.front() + " wide";
+    } else if (!widths.empty()) {
+        openingText = "; the openings are ";
+        for (std::size_t i = 0; i < widths.size(); ++i) openingText += (i ? " and " : "") + widths[i];
+        openingText += " wide";
+    }
+    std::size_t drawn = 0;
+    for (const TracedRegionEdge& edge : region.edges)
+        if (edge.added) ++drawn;
+    std::string dashed;
+    if (drawn == 0) dashed = "the dashed sides are openings";
+    else if (drawn == sides - onInk) dashed = "the dashed sides are the boundaries you drew";
+    else dashed = "the dashed sides are openings and the " + std::to_string(drawn) + " you drew";
+    return "Measured to the walls — " + area + " (" + std::to_string(onInk) + " of " + std::to_string(sides) +
+           " sides on drawn line work" + gaps + "; " + dashed + " — drag their corners to correct them" + openingText +
+           ")";
+}
+
+std::string alikeToast(const TracedRegionResult& reply, std::size_t added) {
+    double total = 0;
+    if (reply.parts) {
+        total = reply.totalAreaM2;
+    } else {
+        for (const TracedRegion& region : reply.regions) total += region.areaM2;
+    }
+    const std::string areaText =
+        total > 0 ? " — " + fixedText(total, 2) + " m² in total" : std::string(" (this page has no scale yet)");
+    const std::string count = added == 1 ? std::string("1 area") : std::to_string(added) + " areas";
+    if (reply.elsewhere.empty()) return "Took " + count + " drawn the same way" + areaText;
+    double elsewhere = 0;
+    for (const TracedRegion& region : reply.elsewhere) elsewhere += region.areaM2;
+    const std::string more = std::to_string(reply.elsewhere.size()) + " more" +
+                             (elsewhere > 0 ? " (" + fixedText(elsewhere, 2) + " m²)" : std::string());
+    return "Took " + count + " drawn the same way" + areaText + "; " + more +
+           " of the same material sits outside your box — widen it if that is yours too";
+}
+
+}  // namespace quillory
