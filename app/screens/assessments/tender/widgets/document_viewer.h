@@ -188,6 +188,11 @@ public:
     engine::Future<void> traceAlike(vondi::MarkPoint point, std::optional<vondi::MarkRect> box = std::nullopt);
     // The fill tool's size: the label "Sweep", a slider and the size in millimetres.
     Gtk::Widget* fillSizeControl();
+    // Sweeps and combined areas (document_viewer_sweeps.cpp).
+    engine::Future<void> traceRegionsAlongPath(std::vector<vondi::MarkPoint> stroke, bool asOneTakeOff);
+    engine::Future<void> combinePickedRegions(bool cutOut);
+    // The picks' status, "Combine" or "Cut out", and "Clear".
+    Gtk::Widget* combineFinishControl(bool cutOut);
 
     // Scale (document_viewer_scale.cpp).
     const std::optional<int>& scaleResolvingPage() const { return scaleResolvingPage_; }
@@ -280,6 +285,8 @@ private:
     engine::Future<void> runTraceAt(vondi::MarkPoint point);
     engine::Future<void> runFill(std::vector<vondi::MarkPoint> stroke);
     engine::Future<void> runAlike(vondi::MarkPoint point, std::optional<vondi::MarkRect> box);
+    engine::Future<void> runSweep(std::vector<vondi::MarkPoint> stroke, bool asOneTakeOff);
+    engine::Future<void> runCombine(bool cutOut);
     // The current tool's control for the measure toolbar, kept while its state stays.
     Gtk::Widget* toolControl(PdfMeasureTool tool);
 

@@ -222,6 +222,13 @@ Gtk::Widget* DocumentViewer::toolControl(PdfMeasureTool tool) {
             key = "fill";
             build = [this] { return fillSizeControl(); };
             break;
+        case PdfMeasureTool::combine:
+        case PdfMeasureTool::cutOut: {
+            const bool cutOut = tool == PdfMeasureTool::cutOut;
+            key = std::string(cutOut ? "cut-out:" : "combine:") + std::to_string(editor().combinePicks().size());
+            build = [this, cutOut] { return combineFinishControl(cutOut); };
+            break;
+        }
         default:
             break;
     }
