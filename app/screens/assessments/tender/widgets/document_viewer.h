@@ -51,6 +51,8 @@ namespace quillory {
 class DirectSelectOverlay;
 class MeasureToolbar;
 enum class PdfMeasureTool;
+struct DrawingCandidate;
+struct PageSpace;
 class MeasurementMenu;
 class PdfMeasurementEditorController;
 class ToolStripScroll;
@@ -193,6 +195,19 @@ public:
     engine::Future<void> combinePickedRegions(bool cutOut);
     // The picks' status, "Combine" or "Cut out", and "Clear".
     Gtk::Widget* combineFinishControl(bool cutOut);
+    // Page spaces, drawing candidates and corner outlines (document_viewer_spaces.cpp).
+    bool segmenting() const { return segmenting_; }
+    bool candidatesBusy() const { return candidatesBusy_; }
+    engine::Future<void> segmentPage();
+    void measurePageSpace(const PageSpace& space);
+    engine::Future<void> combinePickedSpaces();
+    engine::Future<void> loadCandidates();
+    void explainRefusedCandidate(const DrawingCandidate& candidate);
+    engine::Future<void> fileChosenWalls();
+    void toggleWallsView();
+    engine::Future<void> outlineFromCorners(std::vector<vondi::MarkPoint> corners);
+    Gtk::Widget* pageSpacesControl();
+    Gtk::Widget* candidatesControl();
 
     // Scale (document_viewer_scale.cpp).
     const std::optional<int>& scaleResolvingPage() const { return scaleResolvingPage_; }
@@ -287,6 +302,15 @@ private:
     engine::Future<void> runAlike(vondi::MarkPoint point, std::optional<vondi::MarkRect> box);
     engine::Future<void> runSweep(std::vector<vondi::MarkPoint> stroke, bool asOneTakeOff);
     engine::Future<void> runCombine(bool cutOut);
+    engine::Future<void> runSegment();
+    engine::Future<void> runCombineSpaces();
+    engine::Future<void> runLoadCandidates();
+    engine::Future<void> runFileWalls();
+    engine::Future<void> runOutline(std::vector<vondi::MarkPoint> corners);
+    std::string pageSpacesStatus();
+    std::string candidatesStatus();
+    // The measure toolbar asks for the current tool's control again.
+    void refreshToolControl();
     // The current tool's control for the measure toolbar, kept while its state stays.
     Gtk::Widget* toolControl(PdfMeasureTool tool);
 
@@ -349,6 +373,8 @@ private:
     bool directSelect_ = false;
     bool showAllIndexMarks_ = false;
     bool findSimilar_ = false;
+    bool segmenting_ = false;
+    bool candidatesBusy_ = false;
     std::optional<std::string> similarName_;
     int similarCount_ = 0;
     std::optional<int> scaleResolvingPage_;

@@ -91,6 +91,13 @@ void DocumentViewer::placeMeasureToolbar() {
     toolbar.scaleStatus = [this] { return buildScaleStatus(); };
     toolbar.onDone = [this] { spawn(exitMeasureMode()); };
     toolbar.toolControl = [this](PdfMeasureTool tool) { return toolControl(tool); };
+    // Pressing the space or candidates tool, also again, reads the page afresh.
+    toolbar.onToolPressed = [this](PdfMeasureTool tool) {
+        if (tool == PdfMeasureTool::space) segmentPage();
+        if (tool == PdfMeasureTool::candidates) loadCandidates();
+    };
+    toolbar.onWallsView = [this] { toggleWallsView(); };
+    toolbar.onFinishCorners = [this] { outlineFromCorners(editor().takeDraftCorners()); };
     measureToolbar_ = Gtk::manage(new MeasureToolbar(containerRef(), std::move(toolbar)));
     measureToolbarSlot_->pack_start(*measureToolbar_, false, false);
     measureToolbarSlot_->show_all();

@@ -90,12 +90,6 @@ engine::Future<std::vector<TracedRegion>> partSweptRegions(PageAsked page, std::
     co_return kept;
 }
 
-std::string pointCounts(const std::vector<TracedRegion>& regions) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < regions.size(); ++i) out += (i ? ", " : "") + std::to_string(regions[i].points.size());
-    return out + "]";
-}
-
 }  // namespace
 
 engine::Future<void> DocumentViewer::traceRegionsAlongPath(std::vector<vondi::MarkPoint> stroke, bool asOneTakeOff) {
@@ -173,7 +167,7 @@ engine::Future<void> DocumentViewer::runCombine(bool cutOut) {
         }
         if (editor().replaceWithCombined(reply.regions).empty()) {
             vondi::logWarning("Combined result on page " + std::to_string(asked.pageNumber) +
-                              " has no piece with enough vertices to enclose an area: " + pointCounts(reply.regions));
+                              " has no piece with enough vertices to enclose an area: " + regionPointCounts(reply.regions));
             BuildContextExtensions::showWarningToast(
                 *this, "The result came back with no piece big enough to measure, so the shapes were left as they are.");
             co_return;

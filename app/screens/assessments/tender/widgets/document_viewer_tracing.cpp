@@ -222,6 +222,14 @@ Gtk::Widget* DocumentViewer::toolControl(PdfMeasureTool tool) {
             key = "fill";
             build = [this] { return fillSizeControl(); };
             break;
+        case PdfMeasureTool::space:
+            key = "space:" + pageSpacesStatus();
+            build = [this] { return pageSpacesControl(); };
+            break;
+        case PdfMeasureTool::candidates:
+            key = "candidates:" + candidatesStatus();
+            build = [this] { return candidatesControl(); };
+            break;
         case PdfMeasureTool::combine:
         case PdfMeasureTool::cutOut: {
             const bool cutOut = tool == PdfMeasureTool::cutOut;

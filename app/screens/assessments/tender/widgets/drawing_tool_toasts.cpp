@@ -4,6 +4,7 @@
 #include "app/models/record_read.h"
 #include "app/services/api/pdf_pages_api.h"
 
+#include <cmath>
 #include <vector>
 
 namespace quillory {
@@ -73,6 +74,46 @@ std::string alikeToast(const TracedRegionResult& reply, std::size_t added) {
                              (elsewhere > 0 ? " (" + fixedText(elsewhere, 2) + " m²)" : std::string());
     return "Took " + count + " drawn the same way" + areaText + "; " + more +
            " of the same material sits outside your box — widen it if that is yours too";
+}
+
+}  // namespace quillory
+
+namespace quillory {
+
+std::string wholePercent(double fraction) {
+    const double percent = fraction * 100;
+    return std::isfinite(percent) ? fixedText(percent, 0) : std::string("0");
+}
+
+std::string pageSpaceToast(const PageSpace& space) {
+    const std::string name = space.name().empty() ? std::string("Space") : space.name();
+    return name + " measured — " + fixedText(space.areaM2, 2) + " m² (" + fixedText(space.lengthM, 2) + " m round, " +
+           wholePercent(space.backedFraction) + "% of it on drawn line work)";
+}
+
+std::string outlinedCornersToast(const OutlinedCornersResult& outline) {
+    const std::size_t corners = outline.corners.size();
+    const std::size_t onCorners = outline.cornersOnDrawnCorners();
+    const std::string area = outline.areaM2 > 0 ? fixedText(outline.areaM2, 2) + " m²"
+                                                : std::string("no area (this page has no scale yet)");
+    const std::string cornerText =
+        onCorners >= corners ? std::string("every corner on a coordinate the drafter wrote")
+                             : std::to_string(corners - onCorners) + " of " + std::to_string(corners) +
+                                   " corners had nothing drawn within reach and stayed where you pointed";
+    return "Outlined from " + std::to_string(corners) + " corners — " + area + " (" +
+           wholePercent(outline.alongInkFraction) + "% of the perimeter on drawn line work; " + cornerText + ")";
+}
+
+std::string refusedCandidateText(CandidateKind kind) {
+    switch (kind) {
+        case CandidateKind::wall:
+            return "That wall has no line on the drawing to file, so it cannot be filed from here.";
+        case CandidateKind::opening:
+            return "The wall that opening is cut into was not read on this page, so it cannot be filed from here.";
+        case CandidateKind::space:
+            return "A room is measured with the page spaces tool, not filed from here.";
+    }
+    return {};
 }
 
 }  // namespace quillory

@@ -21,3 +21,19 @@ std::string tracedRegionToast(const TracedRegion& region);
 std::string alikeToast(const TracedRegionResult& reply, std::size_t added);
 
 }  // namespace quillory
+
+namespace quillory {
+
+struct PageSpace;
+struct OutlinedCornersResult;
+enum class CandidateKind;
+
+// "Kitchen measured — 14.20 m² (15.60 m round, 92% of it on drawn line work)".
+std::string pageSpaceToast(const PageSpace& space);
+std::string outlinedCornersToast(const OutlinedCornersResult& outline);
+// Why a clicked candidate of that kind cannot be filed from the candidates tool.
+std::string refusedCandidateText(CandidateKind kind);
+// A fraction as a whole percentage; 0 for what is no number.
+std::string wholePercent(double fraction);
+
+}  // namespace quillory

@@ -28,6 +28,12 @@ bool cutLeavesAreaAsSwept(double sweptAreaM2, double cutAreaM2) {
     return sweptAreaM2 > 0 && cutAreaM2 >= 0.995 * sweptAreaM2;
 }
 
+std::string regionPointCounts(const std::vector<TracedRegion>& regions) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < regions.size(); ++i) out += (i ? ", " : "") + std::to_string(regions[i].points.size());
+    return out + "]";
+}
+
 std::string sweepToast(const std::vector<TracedRegion>& swept, const std::vector<TracedRegion>& final, bool asOneTakeOff,
                        bool joined) {
     double total = 0;

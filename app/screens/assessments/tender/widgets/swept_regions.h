@@ -19,6 +19,8 @@ std::optional<vondi::MarkRect> boundsOf(const std::vector<vondi::MarkPoint>& poi
 bool boundsOverlap(const std::optional<vondi::MarkRect>& a, const std::optional<vondi::MarkRect>& b);
 // A cut that took off less than half a percent of a measured area leaves the swept area as it was.
 bool cutLeavesAreaAsSwept(double sweptAreaM2, double cutAreaM2);
+// The regions' point counts as "[2, 1]", for the logs.
+std::string regionPointCounts(const std::vector<TracedRegion>& regions);
 // `swept` as the tool returned them, `final` as handed to the editor.
 std::string sweepToast(const std::vector<TracedRegion>& swept, const std::vector<TracedRegion>& final, bool asOneTakeOff,
                        bool joined);
