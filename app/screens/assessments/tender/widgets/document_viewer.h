@@ -208,6 +208,14 @@ public:
     engine::Future<void> outlineFromCorners(std::vector<vondi::MarkPoint> corners);
     Gtk::Widget* pageSpacesControl();
     Gtk::Widget* candidatesControl();
+    // Hand-drawn shapes placed on the line work, the drawing's outline taken,
+    // and box picks reported (document_viewer_placement.cpp).
+    void shapeSettled(const vondi::AnnotationPtr& mark);
+    engine::Future<void> placeShapeOnDrawing(vondi::AnnotationPtr mark);
+    engine::Future<void> useDrawingOutline(std::string markId, DrawingDisagreement disagreement);
+    void reportBoxSelection(std::size_t taken);
+    void reportBoxDeletion(std::size_t removed);
+    const std::set<vondi::AnnotationPtr>& placingShapes() const { return placingShapes_; }
 
     // Scale (document_viewer_scale.cpp).
     const std::optional<int>& scaleResolvingPage() const { return scaleResolvingPage_; }
@@ -309,6 +317,8 @@ private:
     engine::Future<void> runOutline(std::vector<vondi::MarkPoint> corners);
     std::string pageSpacesStatus();
     std::string candidatesStatus();
+    engine::Future<void> runPlacement(vondi::AnnotationPtr mark);
+    engine::Future<void> runUseOutline(std::string markId, DrawingDisagreement disagreement);
     // The measure toolbar asks for the current tool's control again.
     void refreshToolControl();
     // The current tool's control for the measure toolbar, kept while its state stays.
@@ -374,6 +384,8 @@ private:
     bool showAllIndexMarks_ = false;
     bool findSimilar_ = false;
     bool segmenting_ = false;
+    // Held, not only named: a mark's identity never meets a freed and reused address.
+    std::set<vondi::AnnotationPtr> placingShapes_;
     bool candidatesBusy_ = false;
     std::optional<std::string> similarName_;
     int similarCount_ = 0;

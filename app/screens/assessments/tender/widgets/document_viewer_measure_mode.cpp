@@ -105,11 +105,7 @@ void DocumentViewer::placeMeasureToolbar() {
 
 void DocumentViewer::deleteSelectedOrBatch() {
     if (!editor().boxPicks().empty()) {
-        const std::size_t removed = editor().deleteBoxPicks();
-        if (removed > 0 && containerRef().mounted()) {
-            BuildContextExtensions::showSuccessToast(
-                *this, removed == 1 ? std::string("Removed 1 mark") : "Removed " + std::to_string(removed) + " marks");
-        }
+        reportBoxDeletion(editor().deleteBoxPicks());
         return;
     }
     editor().deleteSelected();
