@@ -53,6 +53,7 @@ class MeasureToolbar;
 enum class PdfMeasureTool;
 struct DrawingCandidate;
 struct PageSpace;
+struct PageFrame;
 class MeasurementMenu;
 class PdfMeasurementEditorController;
 class ToolStripScroll;
@@ -208,6 +209,9 @@ public:
     engine::Future<void> outlineFromCorners(std::vector<vondi::MarkPoint> corners);
     Gtk::Widget* pageSpacesControl();
     Gtk::Widget* candidatesControl();
+    // Symbol counts and frame runs (document_viewer_counts.cpp).
+    engine::Future<void> countSymbols(vondi::MarkPoint point, std::optional<vondi::MarkRect> box = std::nullopt);
+    engine::Future<void> frameRun(vondi::MarkPoint point, std::optional<vondi::MarkRect> box = std::nullopt);
     // Hand-drawn shapes placed on the line work, the drawing's outline taken,
     // and box picks reported (document_viewer_placement.cpp).
     void shapeSettled(const vondi::AnnotationPtr& mark);
@@ -317,6 +321,9 @@ private:
     engine::Future<void> runOutline(std::vector<vondi::MarkPoint> corners);
     std::string pageSpacesStatus();
     std::string candidatesStatus();
+    engine::Future<void> runCount(vondi::MarkPoint point, std::optional<vondi::MarkRect> box);
+    engine::Future<void> runFrame(vondi::MarkPoint point, std::optional<vondi::MarkRect> box);
+    void markEveryRun(const PageFrame& frame);
     engine::Future<void> runPlacement(vondi::AnnotationPtr mark);
     engine::Future<void> runUseOutline(std::string markId, DrawingDisagreement disagreement);
     // The measure toolbar asks for the current tool's control again.

@@ -4,7 +4,10 @@
 #include "app/models/record_read.h"
 #include "app/services/api/pdf_pages_api.h"
 
+#include "vondi_common/models/symbol_count_result.h"
+
 #include <cmath>
+#include <map>
 #include <vector>
 
 namespace quillory {
@@ -114,6 +117,59 @@ std::string refusedCandidateText(CandidateKind kind) {
             return "A room is measured with the page spaces tool, not filed from here.";
     }
     return {};
+}
+
+}  // namespace quillory
+
+namespace quillory {
+
+namespace {
+
+std::string memberLength(double totalMm) {
+    return totalMm > 0 ? " — " + fixedText(totalMm / 1000, 2) + " m of member"
+                       : std::string(" (this page has no scale yet, so they carry no length)");
+}
+
+}  // namespace
+
+std::string countName(const vondi::SymbolCountResult& reply) {
+    if (reply.picked >= 0 && static_cast<std::size_t>(reply.picked) < reply.instances.size()) {
+        const std::string& nearby = reply.instances[static_cast<std::size_t>(reply.picked)].symbolNearby;
+        if (!nearby.empty()) return nearby;
+    }
+    return "Count";
+}
+
+std::string countToast(const vondi::SymbolCountResult& reply, std::size_t added) {
+    const std::string count = added == 1 ? std::string("1 of these") : std::to_string(added) + " of these";
+    if (reply.fromBlocks()) return "Counted " + count + ", from the blocks the file itself places";
+    return "Counted " + count +
+           " by the shape their strokes draw — the file no longer carries its blocks here, so check the marks against "
+           "the drawing";
+}
+
+std::string frameToast(const FrameRun& run, std::size_t added) {
+    const std::string count = added == 1 ? std::string("1 length") : std::to_string(added) + " lengths";
+    const std::string spacing =
+        run.spacingMm > 0 ? ", set out at " + fixedText(run.spacingMm, 0) + " mm centres" : std::string();
+    return "Marked " + count + memberLength(run.totalLengthMm) + spacing;
+}
+
+std::string boxToast(std::size_t runs, std::size_t lengths, double totalMm) {
+    const std::string runText = runs == 1 ? std::string("1 set-out") : std::to_string(runs) + " set-outs";
+    const std::string lengthText = lengths == 1 ? std::string("1 length") : std::to_string(lengths) + " lengths";
+    return "Marked " + runText + ", " + lengthText + memberLength(totalMm);
+}
+
+std::vector<std::string> frameRunNames(const std::vector<FrameRun>& runs) {
+    std::vector<std::string> names;
+    std::map<std::string, int> seen;
+    for (const FrameRun& run : runs) {
+        const std::string title = run.title();
+        const int before = seen[title]++;
+        names.push_back(before == 0 ? title : title + " (" + std::to_string(before + 1) + ")");
+    }
+    return names;
 }
 
 }  // namespace quillory

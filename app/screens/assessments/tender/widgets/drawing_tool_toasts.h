@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace quillory {
 
@@ -35,5 +36,23 @@ std::string outlinedCornersToast(const OutlinedCornersResult& outline);
 std::string refusedCandidateText(CandidateKind kind);
 // A fraction as a whole percentage; 0 for what is no number.
 std::string wholePercent(double fraction);
+
+}  // namespace quillory
+
+namespace vondi {
+struct SymbolCountResult;
+}
+
+namespace quillory {
+
+struct FrameRun;
+
+// The nearby text of the picked instance, or "Count".
+std::string countName(const vondi::SymbolCountResult& reply);
+std::string countToast(const vondi::SymbolCountResult& reply, std::size_t added);
+std::string frameToast(const FrameRun& run, std::size_t added);
+std::string boxToast(std::size_t runs, std::size_t lengths, double totalMm);
+// Each run's title, a repeated one numbered from its second: "Rafter", "Rafter (2)".
+std::vector<std::string> frameRunNames(const std::vector<FrameRun>& runs);
 
 }  // namespace quillory
