@@ -2,6 +2,12 @@
 // across the 700 px boundary (its gap and column rule change there), against
 // the same 50 widgets in a plain Gtk::Grid laid out at the same widths in the
 // same run. Goal: the collection within 2x of the plain grid.
+//
+// The list body over 10,000 records in grid mode at 1,440 px, two labels a
+// card: a page change, and the records replaced by 9,000 (back to page 1),
+// each the whole update until laid out again, within 1.5x of building the
+// same 24 cards into a plain Gtk::Grid and laying that out, and under 16 ms.
+// The body's first frame with 24 entity cards at 1,440 px: under 100 ms.
 //   xvfb-run -a build/bench/entity_list_bench
 
 #include "bench/bench_goal.h"
@@ -9,12 +15,16 @@
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/entity_list/entity_card.h"
 #include "vondi_common/widgets/entity_list/entity_list_kit.h"
+#include "vondi_common/widgets/entity_list/entity_list_view.h"
+#include "engine/state/container.h"
+#include "engine/state/scopes.h"
 
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,6 +91,170 @@ void BM_PlainGridAcross700(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_PlainGridAcross700)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+constexpr int kWide = 1440;
+
+// A card of two labels, as a simple list's.
+Gtk::Widget* twoLabelCard(int record) {
+    auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+    card->pack_start(*Gtk::make_managed<Gtk::Label>("Record " + std::to_string(record)), false, false);
+    card->pack_start(*Gtk::make_managed<Gtk::Label>("Line " + std::to_string(record % 97)), false, false);
+    return card;
+}
+
+std::vector<int> numbered(int count) {
+    std::vector<int> out(count);
+    for (int i = 0; i < count; ++i) out[i] = i;
+    return out;
+}
+
+// Laid out at width, then once more after the idle turn's work (a grid
+// re-arranged for its width, children let go).
+void relayout(Gtk::Window& window, int width) {
+    layOut(window, width, 4000);
+    settle();
+    layOut(window, width, 4000);
+    settle();
+}
+
+Gtk::Widget* findNamed(Gtk::Widget& root, const char* name) {
+    if (root.get_name() == name) return &root;
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            if (Gtk::Widget* found = findNamed(*child, name)) return found;
+        }
+    }
+    return nullptr;
+}
+
+struct ListBody {
+    engine::ProviderContainer container;
+    engine::ListenerScope scope{container};
+    Gtk::OffscreenWindow window;
+    vondi::EntityListView<int>* view = nullptr;
+
+    ListBody(vondi::EntityListView<int>::Items items,
+             std::function<Gtk::Widget*(int, vondi::EntityCardLayout)> card) {
+        vondi::provideAppTheme(window, vondi::AppTheme::getTheme(std::nullopt, std::nullopt, false, 1));
+        // The window is up at its width before the list comes, as when a screen opens.
+        window.show_all();
+        layOut(window, kWide, 4000);
+        vondi::EntityListViewOptions options;
+        options.viewModeKey = "bench_list";
+        options.noun = "records";
+        view = Gtk::manage(new vondi::EntityListView<int>(
+            scope.ref(), std::move(options), std::move(items),
+            [card](Gtk::Widget&, const int& record, vondi::EntityCardLayout layout) { return card(record, layout); }));
+        window.add(*view);
+        view->show_all();
+    }
+};
+
+void BM_ListBodyPageChange(benchmark::State& state) {
+    quillory::bench::goalWithin(state, "BM_PlainGrid24Cards", 1.5);
+    quillory::bench::goalMs(state, 16);
+    ListBody body(vondi::EntityListView<int>::Items::data(numbered(10000)),
+                  [](int record, vondi::EntityCardLayout) { return twoLabelCard(record); });
+    relayout(body.window, kWide);
+    relayout(body.window, kWide);
+    if (!body.view->collection() || body.view->collection()->mode() != vondi::EntityViewMode::grid) {
+        state.SkipWithError("the list is not in grid mode");
+        return;
+    }
+    bool forward = true;
+    for (auto _ : state) {
+        auto* arrow = dynamic_cast<Gtk::Button*>(
+            findNamed(*body.view, forward ? "entity_pagination_next" : "entity_pagination_previous"));
+        arrow->clicked();
+        forward = !forward;
+        relayout(body.window, kWide);
+    }
+}
+BENCHMARK(BM_ListBodyPageChange)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_ListBodyItemsReplaced(benchmark::State& state) {
+    quillory::bench::goalWithin(state, "BM_PlainGrid24Cards", 1.5);
+    quillory::bench::goalMs(state, 16);
+    const auto tenThousand = vondi::EntityListView<int>::Items::data(numbered(10000));
+    const auto nineThousand = vondi::EntityListView<int>::Items::data(numbered(9000));
+    ListBody body(tenThousand, [](int record, vondi::EntityCardLayout) { return twoLabelCard(record); });
+    relayout(body.window, kWide);
+    relayout(body.window, kWide);
+    bool nine = true;
+    for (auto _ : state) {
+        body.view->setItems(nine ? nineThousand : tenThousand);
+        nine = !nine;
+        relayout(body.window, kWide);
+    }
+}
+BENCHMARK(BM_ListBodyItemsReplaced)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The yardstick: the same 24 two-label cards built into a new plain grid of
+// the columns the list takes at this width, in place of the last one.
+void BM_PlainGrid24Cards(benchmark::State& state) {
+    Gtk::OffscreenWindow window;
+    vondi::provideAppTheme(window, vondi::AppTheme::getTheme(std::nullopt, std::nullopt, false, 1));
+    auto* slot = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    window.add(*slot);
+    window.show_all();
+    relayout(window, kWide);
+    const auto metrics = vondi::entityGridMetrics(kWide);
+    Gtk::Grid* grid = nullptr;
+    int first = 0;
+    for (auto _ : state) {
+        if (grid) slot->remove(*grid), delete grid;
+        grid = Gtk::manage(new Gtk::Grid());
+        grid->set_column_homogeneous(true);
+        grid->set_column_spacing(metrics.gap);
+        grid->set_row_spacing(metrics.gap);
+        for (int i = 0; i < 24; ++i) grid->attach(*twoLabelCard(first + i), i % metrics.columns, i / metrics.columns);
+        first = first == 0 ? 24 : 0;
+        slot->pack_start(*grid, false, false);
+        grid->show_all();
+        relayout(window, kWide);
+    }
+}
+BENCHMARK(BM_PlainGrid24Cards)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// A list body of 24 entity cards, from nothing to its first frame drawn, in
+// a window already up at 1,440 px (a screen opening).
+void BM_ListBodyFirstFrame24Cards(benchmark::State& state) {
+    quillory::bench::goalMs(state, 100);
+    engine::ProviderContainer container;
+    engine::ListenerScope scope(container);
+    Gtk::OffscreenWindow window;
+    vondi::provideAppTheme(window, vondi::AppTheme::getTheme(std::nullopt, std::nullopt, false, 1));
+    auto* slot = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    window.add(*slot);
+    window.show_all();
+    relayout(window, kWide);
+    const auto items = vondi::EntityListView<int>::Items::data(numbered(24));
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, kWide, 1200);
+    for (auto _ : state) {
+        vondi::EntityListViewOptions options;
+        options.viewModeKey = "bench_list";
+        options.noun = "records";
+        auto* view = Gtk::manage(new vondi::EntityListView<int>(
+            scope.ref(), std::move(options), items, [](Gtk::Widget&, const int& record, vondi::EntityCardLayout layout) {
+                return Gtk::manage(new vondi::EntityCard({.listKey = "bench_list",
+                                                          .gridKey = "bench_grid",
+                                                          .title = "Record " + std::to_string(record),
+                                                          .layout = layout,
+                                                          .description = std::string("Roof and two bathrooms")}));
+            }));
+        slot->pack_start(*view, true, true);
+        view->show_all();
+        relayout(window, kWide);
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(GTK_WIDGET(window.gobj()), cr->cobj());
+        state.PauseTiming();
+        slot->remove(*view);
+        delete view;
+        settle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ListBodyFirstFrame24Cards)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

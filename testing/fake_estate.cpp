@@ -795,6 +795,67 @@ Json FakeEstate::userJson(const EstateUser& user) const {
     return json;
 }
 
+// Materials in every match tier, a sundry, three merchants (one "unassigned"),
+// purchases with a product page, and a specification conflict.
+Json FakeEstate::materialScheduleJson(const EstateAssessment& assessment) const {
+    const bool damage = assessment.id == "asm-damage";
+    if (!damage && assessment.id != "asm-tender") return nullptr;
+    const std::string a = damage ? "li-dm-tiles" : "li-te-board";
+    const std::string b = damage ? "li-dm-paint" : "li-te-studs";
+    const std::string c = damage ? "li-dm-gutter" : "li-te-skip";
+    const std::string d = damage ? "li-dm-plaster" : "li-te-dryliner";
+    auto usage = [](const std::string& uid, const char* name, const char* where, double quantity, double sell,
+                    const char* merchant, Json purchase) {
+        Json out = Json::object({{"uid", uid}, {"name", name}, {"usedIn", where}, {"quantity", quantity},
+                                 {"sellCost", sell}, {"merchantKey", merchant}});
+        if (!purchase.is_null()) {
+            out["purchaseTotal"] = purchase["total"];
+            out["purchases"] = Json::array({purchase});
+        }
+        return out;
+    };
+    Json tilePurchase = Json::object({{"supplier", "Roofline Supplies"}, {"materialName", "Concrete roof tile"},
+                                      {"brand", "Monier"}, {"productId", "MT-420"}, {"packSize", "pallet of 240"},
+                                      {"unit", "each"}, {"quantity", 40}, {"unitPrice", 3.2}, {"total", 128},
+                                      {"sourceUrl", "https://roofline.example/products/mt-420"}});
+    Json boardPurchase = Json::object({{"supplier", "Roofline Supplies"}, {"materialName", "Plasterboard 13mm"},
+                                       {"unit", "sheets"}, {"quantity", 6}, {"unitPrice", 24.5}, {"total", 147}});
+    Json groups = Json::array({
+        Json::object({{"key", "mat-tile"}, {"label", "Concrete roof tile"}, {"displayLabel", "Concrete roof tile, Monier"},
+                      {"tier", "SPEC"}, {"family", "roofing"}, {"familyLabel", "Roofing"}, {"category", "tiles"},
+                      {"categoryLabel", "Tiles"}, {"unit", "each"}, {"netQuantity", 36}, {"grossQuantity", 40},
+                      {"wasteFactor", 0.1}, {"sellCost", 180}, {"minRate", 4.5}, {"maxRate", 5},
+                      {"purchaseTotal", 128}, {"purchaseQuantity", 40},
+                      {"suppliedBy", Json::object({{"Roofline Supplies", 128}})},
+                      {"purchases", Json::array({tilePurchase})},
+                      {"children", Json::array({usage(a, "Replace slipped roof tiles", "Front roof slope", 40, 180,
+                                                      "roofline", tilePurchase)})}}),
+        Json::object({{"key", "mat-board"}, {"label", "Plasterboard 13mm"}, {"tier", "PARSED"}, {"family", "linings"},
+                      {"familyLabel", "Linings"}, {"category", "board"}, {"unit", "m2"}, {"netQuantity", 14.4},
+                      {"grossQuantity", 15.8}, {"wasteFactor", 0.1}, {"sellCost", 210}, {"minRate", 13.3},
+                      {"maxRate", 13.3}, {"purchaseTotal", 147}, {"purchaseQuantity", 6},
+                      {"purchases", Json::array({boardPurchase})},
+                      {"children", Json::array({usage(d, "Plasterboard to ceiling", "Bedroom 2", 15.8, 210, "roofline",
+                                                      boardPurchase)})}}),
+        Json::object({{"key", "mat-paint"}, {"label", "Stain block primer"}, {"tier", "NAME"}, {"family", "finishes"},
+                      {"familyLabel", "Finishes"}, {"category", "paint"}, {"categoryLabel", "Paint"}, {"unit", "l"},
+                      {"netQuantity", 5}, {"grossQuantity", 5}, {"sellCost", 95},
+                      {"children", Json::array({usage(b, "Stain block and repaint", "Bedroom 2 ceiling", 5, 95,
+                                                      "hardware-hub", nullptr)})}}),
+        Json::object({{"key", "mat-sealant"}, {"label", "Gutter sealant"}, {"tier", "SINGLE"}, {"kind", "sundry"},
+                      {"family", ""}, {"unit", "tubes"}, {"netQuantity", 2}, {"grossQuantity", 2}, {"sellCost", 24},
+                      {"children", Json::array({usage(c, "Clear and re-seal gutter", "", 2, 24, "unassigned",
+                                                      nullptr)})}}),
+    });
+    return Json::object(
+        {{"groups", groups},
+         {"materialCost", 509},
+         {"findings", Json::array({Json::object({{"code", "MATERIAL_SPEC_CONFLICT"}, {"lineItemUids", Json::array({b})}})})},
+         {"merchants", Json::array({Json::object({{"key", "roofline"}, {"name", "Roofline Supplies"}, {"contactId", "ct-roofline"}}),
+                                    Json::object({{"key", "hardware-hub"}, {"name", "Hardware Hub"}}),
+                                    Json::object({{"key", "unassigned"}, {"name", "No merchant"}})})}});
+}
+
 bool seedStore(const FakeEstate& estate, FakeStore& store, FakeStorage* storage) {
     if (store.value("seeded")) return false;
     store.transaction([&] {
@@ -845,6 +906,10 @@ bool seedStore(const FakeEstate& estate, FakeStore& store, FakeStorage* storage)
             for (const Json& todo : todos["todos"]) {
                 store.put({.kind = "todo", .id = todo["id"].get<std::string>(), .owner = owner, .parent = assessment.id,
                            .position = ++order, .body = todo});
+            }
+            if (Json materials = estate.materialScheduleJson(assessment); !materials.is_null()) {
+                store.put({.kind = "material-schedule", .id = assessment.id, .owner = owner, .parent = assessment.id,
+                           .body = materials});
             }
             const Json damageItems = estate.damageItemsJson(assessment);
             for (const Json& item : damageItems["damageItems"]) {

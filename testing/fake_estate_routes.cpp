@@ -1219,6 +1219,19 @@ void addScaleRoutes(FakeBackend& backend, const ServicePtr& service) {
 
 }  // namespace
 
+// The seeded material schedule of an assessment; an empty one for the others and for labour.
+void addResourceScheduleRoutes(FakeBackend& backend, const ServicePtr& service) {
+    onAssessment(backend, service, "GET", "/resource-schedule",
+                 [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest& r) {
+                     if (r.queryValue("kind") == std::optional<std::string>("material")) {
+                         if (auto schedule = s.store->get("material-schedule", a.id))
+                             return Reply::json(200, schedule->body);
+                         return Reply::json(200, Json::object({{"groups", Json::array()}}));
+                     }
+                     return Reply::json(200, Json::object({{"groups", Json::array()}, {"labourCost", 0}}));
+                 });
+}
+
 void serveStore(std::shared_ptr<FakeStore> store, FakeBackend& backend, EstateServeOptions options) {
     auto service = std::make_shared<Service>(Service{std::move(store), std::move(options)});
     addUserRoutes(backend, service);
@@ -1230,6 +1243,7 @@ void serveStore(std::shared_ptr<FakeStore> store, FakeBackend& backend, EstateSe
     addDamageItemAndTodoRoutes(backend, service);
     addDashboardRoutes(backend, service);
     addSiteVisitRoutes(backend, service);
+    addResourceScheduleRoutes(backend, service);
     addTenderReviewRoutes(backend);
     addDrawingToolRoutes(backend);
 

@@ -597,14 +597,15 @@ void InputDriver::drag(WindowPoint from, WindowPoint to, int steps, bool drop) {
     if (drop) release(to);
 }
 
-void InputDriver::scroll(WindowPoint point, double dx, double dy) {
+void InputDriver::scroll(WindowPoint point, double dx, double dy, Gdk::ModifierType modifiers) {
     double x = 0;
     double y = 0;
     GdkWindow* target = state_->pointerTarget(point, GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK, x, y);
     if (!target) return;
     const auto send = [&](GdkScrollDirection direction, double deltaX, double deltaY) {
         GdkEvent* event = gdk_event_new(GDK_SCROLL);
-        state_->place(event->scroll, target, x, y, static_cast<guint>(state_->held) | state_->buttons);
+        state_->place(event->scroll, target, x, y,
+                      static_cast<guint>(state_->held) | static_cast<guint>(modifiers) | state_->buttons);
         event->scroll.direction = direction;
         event->scroll.delta_x = deltaX;
         event->scroll.delta_y = deltaY;

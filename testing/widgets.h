@@ -94,8 +94,9 @@ public:
     // its own motion event) and releases there unless drop is false.
     void drag(WindowPoint from, WindowPoint to, int steps = 4, bool drop = true);
     // Wheel or touchpad scrolling at point: smooth deltas to a window that
-    // takes them, else one notch per whole unit.
-    void scroll(WindowPoint point, double dx, double dy);
+    // takes them, else one notch per whole unit; modifiers are held with it
+    // (Control for a zoom).
+    void scroll(WindowPoint point, double dx, double dy, Gdk::ModifierType modifiers = Gdk::ModifierType(0));
 
     // One key going down or up; keyval is a GDK key value (GDK_KEY_Tab).
     // Modifier keys stay held from their press to their release: each event

@@ -2,6 +2,7 @@
 
 #include "engine/async/timer.h"
 #include "engine/ui/toast_layer.h"
+#include "engine/ui/window_width.h"
 #include "vondi_common/error/user_error_text.h"
 #include "vondi_common/logging/user_notification_logger.h"
 #include "vondi_common/theme/app_theme.h"
@@ -187,11 +188,7 @@ void BuildContextExtensions::showErrorToast(Gtk::Widget& context, const std::str
     showQuilloryToast(context, message, QuilloryToastKind::error, description, kErrorToastDuration);
 }
 
-double BuildContextExtensions::screenWidth(const Gtk::Widget& context) {
-    const Gtk::Widget* top = context.get_toplevel();
-    if (top && top->get_is_toplevel()) return top->get_allocated_width();
-    return context.get_allocated_width();
-}
+double BuildContextExtensions::screenWidth(const Gtk::Widget& context) { return engine::ui::windowWidthOf(context); }
 
 const vondi::TextTheme& BuildContextExtensions::textTheme(const Gtk::Widget& context) {
     return vondi::appThemeOf(context).textTheme;

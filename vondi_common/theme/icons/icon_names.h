@@ -112,6 +112,8 @@ inline constexpr std::string_view kMaterialIconNames[] = {
     "location_off",
     "broken_image",
     "drive_file_move",
+    // The edit overlay's disagreement badges.
+    "warning_amber",
 };
 
 }  // namespace vondi

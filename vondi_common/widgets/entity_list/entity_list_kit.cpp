@@ -1,6 +1,9 @@
 #include "vondi_common/widgets/entity_list/entity_list_kit.h"
 #include "vondi_common/error/user_error_text.h"
+#include "engine/ui/widget_signals.h"
+#include "engine/ui/window_width.h"
 
+#include "vondi_common/theme/tokens/app_shape.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/entity_list/entity_list_state.h"
@@ -15,6 +18,8 @@
 #include <gtkmm/window.h>
 
 #include <atkmm/object.h>
+
+#include <algorithm>
 
 namespace vondi {
 
@@ -57,6 +62,13 @@ void styleWhenShown(Gtk::Widget& widget, std::function<void()> style) {
     });
 }
 
+// The size and weight of a text style, with fallbacks where the theme leaves them open.
+std::string entityListFontCss(const TextStyle& style, double fallbackSize) {
+    std::string css = "font-size: " + std::to_string(static_cast<int>(style.fontSize.value_or(fallbackSize))) + "px;";
+    if (style.fontWeight) css += " font-weight: " + std::to_string(*style.fontWeight) + ";";
+    return css;
+}
+
 Gtk::Label* centredLabel(const std::string& text, const std::string& name) {
     Gtk::Label* label = plainLabel(text, name);
     label->set_halign(Gtk::ALIGN_CENTER);
@@ -67,58 +79,168 @@ Gtk::Label* centredLabel(const std::string& text, const std::string& name) {
 
 }  // namespace
 
-int entityListWindowWidth(const Gtk::Widget& widget) {
-    auto* top = dynamic_cast<const Gtk::Window*>(const_cast<Gtk::Widget&>(widget).get_toplevel());
-    return top ? top->get_allocated_width() : widget.get_allocated_width();
+int entityListWindowWidth(const Gtk::Widget& widget) { return engine::ui::windowWidthOf(widget); }
+
+bool isEntityListPhoneWidth(const Gtk::Widget& widget) { return isEntityListPhoneWidth(entityListWindowWidth(widget)); }
+
+bool isEntityListDesktopWidth(const Gtk::Widget& widget) {
+    return isEntityListDesktopWidth(entityListWindowWidth(widget));
 }
 
 EntityPagination::EntityPagination(std::int64_t page, std::int64_t pageCount,
                                    std::function<void(std::int64_t)> onPageChanged)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4) {
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL),
+      onPageChanged_(std::move(onPageChanged)),
+      previous_(iconButton("chevron_left", "entity_pagination_previous", "Previous page")),
+      next_(iconButton("chevron_right", "entity_pagination_next", "Next page")) {
     set_name("entity_pagination");
     set_halign(Gtk::ALIGN_CENTER);
-    pageCount = std::max<std::int64_t>(pageCount, 1);
-    page = entityClampedPage(page, pageCount);
-    auto go = [onPageChanged](std::int64_t to) {
-        if (onPageChanged) onPageChanged(to);
-    };
-    auto* previous = iconButton("chevron_left", "entity_pagination_previous", "Previous page");
-    previous->set_sensitive(page > 1);
-    previous->signal_clicked().connect([go, page] { go(page - 1); });
-    pack_start(*previous, false, false);
-    for (const EntityPageEntry& entry : entityPageWindow(page, pageCount)) {
-        if (entry.page == 0) {
-            pack_start(*plainLabel("...", "entity_pagination_gap"), false, false);
-            continue;
+    previous_->signal_clicked().connect([this] { ask(page_ - 1); });
+    next_->signal_clicked().connect([this] { ask(page_ + 1); });
+    pack_start(*previous_, false, false);
+    pack_start(*next_, false, false);
+    setPage(page, pageCount);
+    styleWhenShown(*this, [this] { styleNumbers(); });
+}
+
+void EntityPagination::ask(std::int64_t page) {
+    // The answer may replace this row: call a copy.
+    const auto onPageChanged = onPageChanged_;
+    if (onPageChanged) onPageChanged(page);
+}
+
+void EntityPagination::setPage(std::int64_t page, std::int64_t pageCount) {
+    pageCount_ = std::max<std::int64_t>(pageCount, 1);
+    page_ = entityClampedPage(page, pageCount_);
+    previous_->set_sensitive(page_ > 1);
+    next_->set_sensitive(page_ < pageCount_);
+    auto entries = entityPageWindow(page_, pageCount_);
+    const bool sameShape = std::equal(entries.begin(), entries.end(), entries_.begin(), entries_.end(),
+                                      [](EntityPageEntry a, EntityPageEntry b) { return (a.page == 0) == (b.page == 0); });
+    entries_ = std::move(entries);
+    if (!sameShape) {
+        // One of them may be the button whose click brought us here.
+        for (Gtk::Widget* old : middle_) engine::ui::destroyOnIdle(*old);
+        middle_.clear();
+        numbers_.clear();
+        for (const EntityPageEntry& entry : entries_) {
+            if (entry.page == 0) {
+                auto* gap = plainLabel("...", "entity_pagination_gap");
+                gap->set_margin_start(4);
+                gap->set_margin_end(4);
+                middle_.push_back(gap);
+                continue;
+            }
+            auto* number = Gtk::make_managed<Gtk::Button>();
+            number->set_name("entity_pagination_page");
+            number->set_size_request(40, 40);
+            number->set_margin_start(2);
+            number->set_margin_end(2);
+            const std::size_t index = numbers_.size();
+            number->signal_clicked().connect([this, index] {
+                if (index < targets_.size() && targets_[index] != 0) ask(targets_[index]);
+            });
+            numbers_.push_back(number);
+            middle_.push_back(number);
         }
-        auto* number = Gtk::make_managed<Gtk::Button>(std::to_string(entry.page));
-        number->set_name("entity_pagination_page");
-        if (entry.page == page) {
-            // Filled and inert: a press on the current page goes nowhere.
-            number->get_style_context()->add_class("filled");
-            number->get_style_context()->add_class("entity-pagination-current");
-        } else {
-            number->set_relief(Gtk::RELIEF_NONE);
-            number->signal_clicked().connect([go, to = entry.page] { go(to); });
+        for (Gtk::Widget* part : middle_) {
+            pack_start(*part, false, false);
+            part->show_all();
         }
-        pack_start(*number, false, false);
+        reorder_child(*next_, -1);
     }
-    auto* next = iconButton("chevron_right", "entity_pagination_next", "Next page");
-    next->set_sensitive(page < pageCount);
-    next->signal_clicked().connect([go, page] { go(page + 1); });
-    pack_start(*next, false, false);
+    targets_.clear();
+    std::size_t index = 0;
+    for (const EntityPageEntry& entry : entries_) {
+        if (entry.page == 0) continue;
+        Gtk::Button* number = numbers_[index++];
+        // An unchanged number keeps its label's measure.
+        const std::string text = std::to_string(entry.page);
+        if (number->get_label() != text) number->set_label(text);
+        const bool current = entry.page == page_;
+        // Filled and inert: a press on the current page goes nowhere.
+        targets_.push_back(current ? 0 : entry.page);
+        auto style = number->get_style_context();
+        if (current) {
+            style->add_class("filled");
+            style->add_class("entity-pagination-current");
+            number->set_relief(Gtk::RELIEF_NORMAL);
+        } else {
+            style->remove_class("filled");
+            style->remove_class("entity-pagination-current");
+            number->set_relief(Gtk::RELIEF_NONE);
+        }
+    }
+    if (get_realized()) styleNumbers();
+}
+
+void EntityPagination::styleNumbers() {
+    const auto& scheme = appThemeOf(*this).colorScheme;
+    for (std::size_t i = 0; i < numbers_.size(); ++i) {
+        Gtk::Button& number = *numbers_[i];
+        const bool current = targets_[i] == 0;
+        // The current page in the primary colour, bold; the others on the highest surface container.
+        for (bool look : {false, true}) {
+            const Argb fill = look ? scheme.primary : scheme.surfaceContainerHighest;
+            const Argb ink = look ? scheme.onPrimary : scheme.onSurfaceVariant;
+            const std::string fillClass = colorClass("entity-page-fill", fill);
+            const std::string weight = look ? "bold" : "normal";
+            const std::string inkClass = colorClass("entity-page-ink-" + weight, ink);
+            Gtk::Widget* label = number.get_child();
+            if (look != current) {
+                number.get_style_context()->remove_class(fillClass);
+                number.get_style_context()->remove_class(inkClass);
+                if (label) label->get_style_context()->remove_class(inkClass);
+                continue;
+            }
+            applySharedStyle(number, fillClass,
+                             "background-image: none; background-color: " + cssColor(fill) +
+                                 "; border: none; box-shadow: none; border-radius: " +
+                                 std::to_string(static_cast<int>(AppShape::sm)) +
+                                 "px; min-width: 40px; min-height: 40px; padding: 0;");
+            const std::string inkCss = "color: " + cssColor(ink) + "; font-weight: " + weight + ";";
+            applySharedStyle(number, inkClass, inkCss);
+            if (label) applySharedStyle(*label, inkClass, inkCss);
+        }
+    }
 }
 
 EntityCollection::EntityCollection(std::size_t count, EntityViewMode mode, Builder builder, std::int64_t page,
-                                   std::int64_t pageCount, std::function<void(std::int64_t)> onPageChanged)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), count_(count), mode_(mode), builder_(std::move(builder)) {
+                                   std::int64_t pageCount, std::function<void(std::int64_t)> onPageChanged,
+                                   int width)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      count_(count),
+      widthHint_(width),
+      mode_(mode),
+      builder_(std::move(builder)),
+      onPageChanged_(std::move(onPageChanged)) {
     set_name("entity_collection");
     build();
-    if (pageCount > 1) {
-        auto* pager = Gtk::manage(new EntityPagination(page, pageCount, std::move(onPageChanged)));
-        pager->set_margin_top(kPagerGap);
-        pack_end(*pager, false, false);
+    showPager(page, pageCount);
+}
+
+void EntityCollection::showPage(std::size_t count, Builder builder, EntityViewMode mode, std::int64_t page,
+                                std::int64_t pageCount) {
+    count_ = count;
+    builder_ = std::move(builder);
+    mode_ = mode;
+    build();
+    showPager(page, pageCount);
+    show_all_children();
+}
+
+void EntityCollection::showPager(std::int64_t page, std::int64_t pageCount) {
+    if (pageCount <= 1) {
+        if (pager_) engine::ui::destroyOnIdle(*pager_), pager_ = nullptr;
+        return;
     }
+    if (pager_) return pager_->setPage(page, pageCount);
+    pager_ = Gtk::manage(new EntityPagination(page, pageCount, [this](std::int64_t to) {
+        const auto onPageChanged = onPageChanged_;
+        if (onPageChanged) onPageChanged(to);
+    }));
+    pager_->set_margin_top(kPagerGap);
+    pack_end(*pager_, false, false);
 }
 
 EntityCollection::~EntityCollection() {
@@ -144,8 +266,9 @@ void EntityCollection::setMode(EntityViewMode mode) {
 }
 
 void EntityCollection::build() {
-    if (list_) remove(*list_), delete list_, list_ = nullptr;
-    if (grid_) remove(*grid_), delete grid_, grid_ = nullptr;
+    // The old cards go on the idle turn: one of them may be running the code that brought us here.
+    if (list_) engine::ui::destroyOnIdle(*list_), list_ = nullptr;
+    if (grid_) engine::ui::destroyOnIdle(*grid_), grid_ = nullptr;
     cards_.clear();
     columns_ = 0;
     const EntityCardLayout layout = mode_ == EntityViewMode::grid ? EntityCardLayout::grid : EntityCardLayout::list;
@@ -166,7 +289,9 @@ void EntityCollection::build() {
     grid_->set_column_homogeneous(true);
     pack_start(*grid_, false, false);
     reorder_child(*grid_, 0);
-    const auto metrics = entityGridMetrics(std::max(get_allocated_width(), 1));
+    // Until its first allocation the width given, if any.
+    const int width = get_allocated_width() > 1 || widthHint_ <= 1 ? get_allocated_width() : widthHint_;
+    const auto metrics = entityGridMetrics(std::max(width, 1));
     arrange(metrics.columns, metrics.gap);
 }
 
@@ -375,28 +500,47 @@ EntityListToolbar::EntityListToolbar(engine::Ref ref, const std::string& searchH
     pack_start(*line, false, false);
 }
 
-EntityListMessage::EntityListMessage(const std::string& icon, const std::string& title, const std::string& message,
-                                     bool isError)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8) {
+EntityListMessage::EntityListMessage(const std::string& icon, const std::string& title,
+                                     std::optional<std::string> message, Gtk::Widget* action, bool isError)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
     set_name("entity_list_message");
     set_halign(Gtk::ALIGN_CENTER);
     set_valign(Gtk::ALIGN_CENTER);
+    set_border_width(48);
     auto* glyph = Gtk::manage(Glib::wrap(materialIcon(icon, 48)));
     glyph->set_name("entity_list_message_icon");
     pack_start(*glyph, false, false);
     auto* heading = centredLabel(title, "entity_list_message_title");
-    applySharedStyle(*heading, "entity-list-message-title", "font-size: 16px; font-weight: 600;");
-    styleWhenShown(*this, [this, glyph, heading, isError] {
-        const auto& scheme = appThemeOf(*this).colorScheme;
+    heading->set_margin_top(16);
+    pack_start(*heading, false, false);
+    Gtk::Label* text = nullptr;
+    if (message) {
+        // A failure's text as the list was handed it: its words, without error class or code.
+        text = centredLabel(isError ? plainErrorWords(*message) : *message, "entity_list_message_text");
+        text->set_margin_top(8);
+        pack_start(*text, false, false);
+    }
+    if (action) {
+        action->set_halign(Gtk::ALIGN_CENTER);
+        action->set_margin_top(16);
+        pack_start(*action, false, false);
+    }
+    styleWhenShown(*this, [this, glyph, heading, text, isError] {
+        const auto& theme = appThemeOf(*this);
+        const auto& scheme = theme.colorScheme;
         // Muted: the on-surface-variant colour at 70 % opacity.
         const Argb ink = isError ? scheme.error : withOpacity(scheme.onSurfaceVariant, 0.7);
         for (Gtk::Widget* part : {glyph, static_cast<Gtk::Widget*>(heading)}) {
             applySharedStyle(*part, colorClass("entity-list-ink", ink), "color: " + cssColor(ink) + ";");
         }
+        applySharedStyle(*heading, "entity-list-message-title", entityListFontCss(theme.textTheme.titleMedium, 16));
+        if (text) applySharedStyle(*text, "entity-list-message-text", entityListFontCss(theme.textTheme.bodySmall, 12));
     });
-    pack_start(*heading, false, false);
-    // A failure's text as the list was handed it: its words, without error class or code.
-    pack_start(*centredLabel(isError ? plainErrorWords(message) : message, "entity_list_message_text"), false, false);
 }
+
+EntityListMessage::EntityListMessage(const std::string& icon, const std::string& title, const std::string& message,
+                                     bool isError)
+    : EntityListMessage(icon, title, message.empty() ? std::nullopt : std::optional<std::string>(message), nullptr,
+                        isError) {}
 
 }  // namespace vondi

@@ -31,12 +31,33 @@ namespace vondi {
 
 // The window's width, or the widget's own while it has no window.
 int entityListWindowWidth(const Gtk::Widget& widget);
+// The kit's breakpoints at the window widget is in.
+bool isEntityListPhoneWidth(const Gtk::Widget& widget);
+bool isEntityListDesktopWidth(const Gtk::Widget& widget);
 
 // Previous and next arrows around the page numbers of entityPageWindow; the
 // current page is filled and does nothing.
 class EntityPagination : public Gtk::Box {
 public:
     EntityPagination(std::int64_t page, std::int64_t pageCount, std::function<void(std::int64_t)> onPageChanged);
+
+    // Shows page of pageCount; a row of the same shape keeps its buttons, relabelled.
+    void setPage(std::int64_t page, std::int64_t pageCount);
+
+private:
+    void ask(std::int64_t page);
+    void styleNumbers();
+
+    std::function<void(std::int64_t)> onPageChanged_;
+    std::int64_t page_ = 1;
+    std::int64_t pageCount_ = 1;
+    Gtk::Button* previous_;
+    Gtk::Button* next_;
+    std::vector<EntityPageEntry> entries_;
+    // The numbers and gaps between the arrows, in order; a number's target is the page it asks for (0: none).
+    std::vector<Gtk::Widget*> middle_;
+    std::vector<Gtk::Button*> numbers_;
+    std::vector<std::int64_t> targets_;
 };
 
 // One page of cards: one a row in list mode, else a grid whose columns follow
@@ -47,8 +68,10 @@ public:
     static constexpr int kListGap = 8;
     static constexpr int kPagerGap = 24;
 
+    // width: the width it is about to be given, when known (that of the page it
+    // replaces), so a grid is laid out once rather than again when allocated.
     EntityCollection(std::size_t count, EntityViewMode mode, Builder builder, std::int64_t page,
-                     std::int64_t pageCount, std::function<void(std::int64_t)> onPageChanged);
+                     std::int64_t pageCount, std::function<void(std::int64_t)> onPageChanged, int width = 0);
     template <typename T, typename B>
     static EntityCollection* of(const std::vector<T>& items, EntityViewMode mode, B builder, std::int64_t page,
                                 std::int64_t pageCount, std::function<void(std::int64_t)> onPageChanged) {
@@ -58,6 +81,10 @@ public:
             page, pageCount, std::move(onPageChanged)));
     }
     ~EntityCollection() override;
+
+    // Shows another page in this collection: its cards made afresh in mode,
+    // the page bar relabelled.
+    void showPage(std::size_t count, Builder builder, EntityViewMode mode, std::int64_t page, std::int64_t pageCount);
 
     EntityViewMode mode() const { return mode_; }
     // Rebuilds the cards in mode.
@@ -75,9 +102,14 @@ private:
     engine::ListenerHandle modeListener_;
     void arrange(int columns, int gap);
 
+    void showPager(std::int64_t page, std::int64_t pageCount);
+
     std::size_t count_;
+    int widthHint_;
     EntityViewMode mode_;
     Builder builder_;
+    std::function<void(std::int64_t)> onPageChanged_;
+    EntityPagination* pager_ = nullptr;
     Gtk::Box* list_ = nullptr;
     Gtk::Grid* grid_ = nullptr;
     std::vector<Gtk::Widget*> cards_;
@@ -179,10 +211,25 @@ private:
     Gtk::Entry* search_;
 };
 
-// A centred icon, title and message; the title in the error colour for an error.
+// A centred icon, title, optional text and optional action; the icon and the
+// title in the error colour for an error, else muted.
 class EntityListMessage : public Gtk::Box {
 public:
+    // action: a managed widget, or null.
+    EntityListMessage(const std::string& icon, const std::string& title, std::optional<std::string> message,
+                      Gtk::Widget* action, bool isError);
+    // No text shown for an empty message.
     EntityListMessage(const std::string& icon, const std::string& title, const std::string& message, bool isError);
+};
+
+// What a list shows when it holds nothing and nothing narrows it.
+struct EntityListEmptyState {
+    std::string icon;
+    std::string title;
+    std::string message;
+    // Makes the button below (a managed widget), or empty for none: the message
+    // is built again whenever the list shows it.
+    std::function<Gtk::Widget*()> action{};
 };
 
 }  // namespace vondi

@@ -53,9 +53,9 @@ EntityGridMetrics entityGridMetrics(double width) {
 }
 
 EntityViewMode entityViewModeFor(int windowWidth, std::optional<EntityViewMode> stored) {
-    if (windowWidth < 768) return EntityViewMode::list;
+    if (isEntityListPhoneWidth(windowWidth)) return EntityViewMode::list;
     if (stored) return *stored;
-    return windowWidth >= 1024 ? EntityViewMode::grid : EntityViewMode::list;
+    return isEntityListDesktopWidth(windowWidth) ? EntityViewMode::grid : EntityViewMode::list;
 }
 
 EntityListScope entityListScopeFor(EntityListScope stored, bool teamAvailable) {

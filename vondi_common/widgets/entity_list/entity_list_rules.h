@@ -50,6 +50,11 @@ struct EntityGridMetrics {
 // apart; wider ones up to six of at least 320 px, 16 px apart.
 EntityGridMetrics entityGridMetrics(double width);
 
+// The kit's breakpoints over the window width: a phone below 768 px, a
+// desktop from 1024 px.
+inline bool isEntityListPhoneWidth(double windowWidth) { return windowWidth < 768; }
+inline bool isEntityListDesktopWidth(double windowWidth) { return windowWidth >= 1024; }
+
 // The mode a list shows at a window width: list below 768 px, else the stored
 // choice, else grid from 1024 px.
 EntityViewMode entityViewModeFor(int windowWidth, std::optional<EntityViewMode> stored);

@@ -75,25 +75,6 @@ std::vector<std::vector<CanvasPoint>> holeRings(const Json& metadata, const Canv
     return rings;
 }
 
-// The part [from, to] of the unit parameter of a→b that lies in the rectangle,
-// or none.
-std::optional<std::pair<double, double>> clipSegment(CanvasPoint a, CanvasPoint b, const CanvasRect& r) {
-    double t0 = 0, t1 = 1;
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {a.x - r.left, r.right - a.x, a.y - r.top, r.bottom - a.y};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0) return std::nullopt;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0) t0 = std::max(t0, t);
-        else t1 = std::min(t1, t);
-        if (t0 > t1) return std::nullopt;
-    }
-    return std::pair{t0, t1};
-}
 
 }  // namespace
 
@@ -120,6 +101,24 @@ std::string metadataText(const Json& metadata, std::string_view key) {
 
 bool allFinite(const std::vector<CanvasPoint>& points) {
     return std::all_of(points.begin(), points.end(), finite);
+}
+
+std::optional<std::pair<double, double>> clipSegment(CanvasPoint a, CanvasPoint b, const CanvasRect& r) {
+    double t0 = 0, t1 = 1;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x - r.left, r.right - a.x, a.y - r.top, r.bottom - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return std::nullopt;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        if (t0 > t1) return std::nullopt;
+    }
+    return std::pair{t0, t1};
 }
 
 CanvasPoint clampToPage(CanvasPoint p, const CanvasRect& page) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vondi {
@@ -33,6 +34,9 @@ bool allFinite(const std::vector<CanvasPoint>& points);
 // The point held within a bound far outside the page, so cairo's fixed-point
 // coordinates never overflow. Values that are not finite are kept.
 CanvasPoint clampToPage(CanvasPoint p, const CanvasRect& page);
+
+// The part [from, to] of the unit parameter of a→b that lies in the rectangle, or none.
+std::optional<std::pair<double, double>> clipSegment(CanvasPoint a, CanvasPoint b, const CanvasRect& r);
 
 // Grows the box over the point, or over every point the path can reach: a
 // curve stays inside its control points, an arc inside its circle.

@@ -89,9 +89,18 @@ TEST_F(EntityListKitTest, PageBarNumbersArrowsAndTheInertCurrentPage) {
         EXPECT_EQ(next->get_sensitive(), c.page < c.pageCount);
         EXPECT_EQ(previous->get_tooltip_text(), "Previous page");
         EXPECT_EQ(next->get_tooltip_text(), "Next page");
+        const auto& scheme = vondi::appThemeOf(bar).colorScheme;
         for (Gtk::Widget* number : testing_support::findAllByName(bar, "entity_pagination_page")) {
             auto* button = dynamic_cast<Gtk::Button*>(number);
-            if (button->get_label() == std::to_string(c.page)) {
+            const bool current = button->get_label() == std::to_string(c.page);
+            EXPECT_GE(button->get_allocated_width(), 40);
+            EXPECT_GE(button->get_allocated_height(), 40);
+            auto style = button->get_style_context();
+            EXPECT_TRUE(style->has_class(
+                vondi::colorClass("entity-page-fill", current ? scheme.primary : scheme.surfaceContainerHighest)));
+            EXPECT_TRUE(style->has_class(vondi::colorClass(current ? "entity-page-ink-bold" : "entity-page-ink-normal",
+                                                           current ? scheme.onPrimary : scheme.onSurfaceVariant)));
+            if (current) {
                 EXPECT_TRUE(button->get_style_context()->has_class("filled"));
                 testing_support::tap(*button);
             }
@@ -102,6 +111,47 @@ TEST_F(EntityListKitTest, PageBarNumbersArrowsAndTheInertCurrentPage) {
             EXPECT_EQ(asked, std::vector<std::int64_t>{c.page + 1});
         }
     }
+}
+
+TEST_F(EntityListKitTest, APageBarShowingAnotherPageKeepsItsButtonsWhileItsShapeHolds) {
+    std::vector<std::int64_t> asked;
+    auto& bar = show(Gtk::manage(new vondi::EntityPagination(1, 10, [&](std::int64_t to) { asked.push_back(to); })));
+    for (Gtk::Widget* number : testing_support::findAllByName(bar, "entity_pagination_page")) {
+        testing_support::markWidget(*number, "first");
+    }
+    const auto& scheme = vondi::appThemeOf(bar).colorScheme;
+    auto current = [&] {
+        std::vector<std::string> out;
+        for (Gtk::Widget* number : testing_support::findAllByName(bar, "entity_pagination_page")) {
+            auto style = number->get_style_context();
+            const bool filled = style->has_class("filled");
+            EXPECT_EQ(style->has_class(vondi::colorClass("entity-page-fill", scheme.primary)), filled);
+            EXPECT_EQ(style->has_class(vondi::colorClass("entity-page-fill", scheme.surfaceContainerHighest)), !filled);
+            if (filled) out.push_back(dynamic_cast<Gtk::Button*>(number)->get_label());
+        }
+        return out;
+    };
+    bar.setPage(2, 10);
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(buttonTexts(bar), (std::vector<std::string>{"1", "2", "3", "4", "5", "...", "10"}));
+    EXPECT_EQ(current(), std::vector<std::string>{"2"});
+    for (Gtk::Widget* number : testing_support::findAllByName(bar, "entity_pagination_page")) {
+        EXPECT_TRUE(testing_support::hasMark(*number, "first"));
+    }
+    testing_support::tap(*testing_support::findAllByName(bar, "entity_pagination_page")[1]);
+    testing_support::tap(*testing_support::findAllByName(bar, "entity_pagination_page")[0]);
+    testing_support::tap(*testing_support::findByName(bar, "entity_pagination_next"));
+    EXPECT_EQ(asked, (std::vector<std::int64_t>{1, 3}));
+
+    bar.setPage(6, 10);
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(buttonTexts(bar), (std::vector<std::string>{"1", "...", "4", "5", "6", "7", "8", "...", "10"}));
+    EXPECT_EQ(current(), std::vector<std::string>{"6"});
+    bar.setPage(10, 10);
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(buttonTexts(bar), (std::vector<std::string>{"1", "...", "6", "7", "8", "9", "10"}));
+    EXPECT_EQ(current(), std::vector<std::string>{"10"});
+    EXPECT_FALSE(testing_support::findByName(bar, "entity_pagination_next")->get_sensitive());
 }
 
 TEST_F(EntityListKitTest, GridColumnsAndCardWidthsFollowTheCollectionsWidth) {
@@ -257,6 +307,33 @@ TEST_F(EntityListKitTest, MessageTitleInTheErrorColourOnlyForErrors) {
     auto& muted = show(Gtk::manage(new vondi::EntityListMessage("inbox", "No assessments yet", "Create one.", false)));
     EXPECT_TRUE(inked(muted, vondi::withOpacity(scheme.onSurfaceVariant, 0.7)));
     EXPECT_FALSE(inked(muted, scheme.error));
+    // The four-argument form shows no text for an empty one.
+    auto& bare = show(Gtk::manage(new vondi::EntityListMessage("search_off", "No match", "", false)));
+    EXPECT_EQ(testing_support::findByName(bare, "entity_list_message_text"), nullptr);
+}
+
+TEST_F(EntityListKitTest, MessageWithAnActionShowsItLastAndColoursTheIconToo) {
+    auto* action = Gtk::make_managed<Gtk::Button>("Try again");
+    action->set_name("message_action");
+    auto& message = show(Gtk::manage(
+        new vondi::EntityListMessage("error_outline", "Could not load reports", std::string("Timed out"), action, true)));
+    std::vector<std::string> order;
+    for (Gtk::Widget* child : message.get_children()) order.push_back(child->get_name());
+    EXPECT_EQ(order, (std::vector<std::string>{"entity_list_message_icon", "entity_list_message_title",
+                                               "entity_list_message_text", "message_action"}));
+    EXPECT_EQ(labelOf(message, "entity_list_message_text"), "Timed out");
+    const auto& scheme = vondi::appThemeOf(message).colorScheme;
+    for (const char* part : {"entity_list_message_icon", "entity_list_message_title"}) {
+        EXPECT_TRUE(testing_support::findByName(message, part)->get_style_context()->has_class(
+            vondi::colorClass("entity-list-ink", scheme.error)))
+            << part;
+    }
+    EXPECT_EQ(action->get_margin_top(), 16);
+    EXPECT_EQ(message.get_border_width(), 48u);
+
+    auto& silent = show(Gtk::manage(new vondi::EntityListMessage("inbox", "Nothing here", std::nullopt, nullptr, false)));
+    EXPECT_EQ(testing_support::findByName(silent, "entity_list_message_text"), nullptr);
+    EXPECT_EQ(silent.get_children().size(), 2u);
 }
 
 }  // namespace

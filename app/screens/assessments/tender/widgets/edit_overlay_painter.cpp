@@ -65,24 +65,6 @@ bool finiteRect(const CanvasRect& r) {
 
 double distance(CanvasPoint a, CanvasPoint b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
-// The part of segment a-b inside the rectangle as parameters 0..1, or none.
-std::optional<std::pair<double, double>> clipSegment(CanvasPoint a, CanvasPoint b, const CanvasRect& r) {
-    double t0 = 0, t1 = 1;
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {a.x - r.left, r.right - a.x, a.y - r.top, r.bottom - a.y};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0) return std::nullopt;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0) t0 = std::max(t0, t);
-        else t1 = std::min(t1, t);
-        if (t0 > t1) return std::nullopt;
-    }
-    return std::pair{t0, t1};
-}
 
 // Set equality of two optional id sets; none equals only none.
 bool sameMembers(const std::optional<vondi::AnnotationIdSet>& a, const std::optional<vondi::AnnotationIdSet>& b) {
@@ -496,7 +478,7 @@ void EditOverlayPainter::drawDashedLine(vondi::MeasurementCanvas& canvas, MarkSi
     const double length = distance(a, b);
     if (!(length > 0) || !std::isfinite(length)) return;
     // Dashes that cannot reach the canvas are not built.
-    const auto part = clipSegment(a, b, CanvasRect{0, 0, size.width, size.height}.inflated(stroke.width + kDashPeriod));
+    const auto part = vondi::annotation_outline::clipSegment(a, b, CanvasRect{0, 0, size.width, size.height}.inflated(stroke.width + kDashPeriod));
     if (!part) return;
     const double from = part->first * length, to = part->second * length;
     const double ux = (b.x - a.x) / length, uy = (b.y - a.y) / length;

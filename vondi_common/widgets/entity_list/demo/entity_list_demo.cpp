@@ -1,0 +1,222 @@
+// The list body of the entity-list kit over 60 generated properties (no
+// server), with a row of controls for each state it shows: loading, failed
+// (with and without "Retry"), empty, no match and full. Typing in the search
+// narrows the records.
+//   entity_list_demo               a window to try it in (DEMO_DARK=1 for the dark look)
+//   entity_list_demo OUTPUT_DIR    saves each state as a PNG there and quits
+#include "vondi_common/widgets/demo/demo_support.h"
+#include "engine/async/timer.h"
+#include "engine/state/container.h"
+#include "engine/state/scopes.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/entity_list/entity_card.h"
+#include "vondi_common/widgets/entity_list/entity_list_state.h"
+#include "vondi_common/widgets/entity_list/entity_list_view.h"
+
+#include <gtkmm.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct DemoProperty {
+    int number = 0;
+    std::string address;
+    std::string suburb;
+};
+
+std::vector<DemoProperty> generatedProperties() {
+    const std::vector<std::string> streets = {"Harbour", "Wattle", "Kingsway", "Ridge", "Mill", "Orchard"};
+    const std::vector<std::string> suburbs = {"Northcote", "Fairfield", "Brunswick", "Carlton", "Ascot Vale"};
+    std::vector<DemoProperty> out;
+    for (int i = 1; i <= 60; ++i) {
+        out.push_back({i, std::to_string(i * 3) + " " + streets[i % streets.size()] + " Street",
+                       suburbs[i % suburbs.size()]});
+    }
+    return out;
+}
+
+Gtk::Widget* propertyCard(const DemoProperty& property, vondi::EntityCardLayout layout) {
+    return Gtk::manage(new vondi::EntityCard({
+        .listKey = "demo_property_card_list",
+        .gridKey = "demo_property_card_grid",
+        .title = property.address,
+        .layout = layout,
+        .description = property.suburb,
+    }));
+}
+
+enum class DemoState { loading, failed, failedNoRetry, empty, noMatch, full };
+
+// Holds one list view and puts it in the state asked for.
+class DemoHost {
+public:
+    DemoHost(engine::Ref ref, Gtk::Box& slot) : ref_(std::move(ref)), slot_(slot) {}
+
+    void show(DemoState state) {
+        state_ = state;
+        const bool retry = state != DemoState::failedNoRetry;
+        if (!view_ || retry != withRetry_) make(retry);
+        search_ = "";
+        push();
+    }
+    void search(const std::string& text) {
+        search_ = text;
+        push();
+    }
+
+private:
+    using Items = vondi::EntityListView<DemoProperty>::Items;
+
+    void make(bool retry) {
+        withRetry_ = retry;
+        for (Gtk::Widget* child : slot_.get_children()) slot_.remove(*child), delete child;
+        vondi::EntityListViewOptions options;
+        options.viewModeKey = "properties";
+        options.noun = "properties";
+        options.toolbar = Gtk::manage(new vondi::EntityListToolbar(
+            ref_, "Search properties", [this](const std::string& text) { search(text); }, nullptr, {}, "properties",
+            {}));
+        options.emptyState = {"home_work", "No properties yet", "Add a property to start an assessment for it.", [] {
+                                  auto* add = Gtk::make_managed<Gtk::Button>("Add property");
+                                  add->set_name("demo_add_property");
+                                  add->get_style_context()->add_class("filled");
+                                  return add;
+                              }};
+        if (retry) {
+            options.onRefresh = [this]() -> engine::Future<void> {
+                // A second to reload, then the records.
+                auto done = std::make_shared<engine::Completer<void>>();
+                reload_ = std::make_unique<engine::Timer>(std::chrono::seconds(1), [this, done] {
+                    state_ = DemoState::full;
+                    push();
+                    done->complete();
+                });
+                return done->future();
+            };
+        }
+        auto* footer = Gtk::make_managed<Gtk::Label>("Showing generated records");
+        footer->set_name("demo_footer");
+        footer->get_style_context()->add_class("dim-label");
+        options.footer = footer;
+        view_ = Gtk::manage(new vondi::EntityListView<DemoProperty>(
+            ref_, std::move(options), Items::loading(),
+            [](Gtk::Widget&, const DemoProperty& property, vondi::EntityCardLayout layout) {
+                return propertyCard(property, layout);
+            }));
+        slot_.pack_start(*view_, true, true);
+        slot_.show_all();
+    }
+
+    void push() {
+        const auto all = generatedProperties();
+        std::vector<DemoProperty> shown;
+        for (const auto& property : all) {
+            if (property.address.find(search_) != std::string::npos || property.suburb.find(search_) != std::string::npos) {
+                shown.push_back(property);
+            }
+        }
+        switch (state_) {
+        case DemoState::loading: view_->setItems(Items::loading()); break;
+        case DemoState::failed:
+        case DemoState::failedNoRetry:
+            view_->setItems(Items::error(std::make_exception_ptr(std::runtime_error("The server did not answer in time"))));
+            break;
+        case DemoState::empty: view_->setItems(Items::data({})); break;
+        case DemoState::noMatch: view_->setItems(Items::data({})); break;
+        case DemoState::full: view_->setItems(Items::data(shown)); break;
+        }
+        view_->setIsFiltered(state_ == DemoState::noMatch || !search_.empty());
+    }
+
+    engine::Ref ref_;
+    Gtk::Box& slot_;
+    vondi::EntityListView<DemoProperty>* view_ = nullptr;
+    bool withRetry_ = true;
+    DemoState state_ = DemoState::loading;
+    std::string search_;
+    std::unique_ptr<engine::Timer> reload_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool shots = argc > 1;
+    const std::string out = shots ? argv[1] : ".";
+    auto app = Gtk::Application::create("app.quillory.entitylistdemo");
+    demo::applyBrightness();
+    const bool dark = demo::darkRequested();
+    const std::string suffix = dark ? "_dark" : "_light";
+    const vondi::AppThemeData theme = vondi::AppTheme::build(
+        std::nullopt, dark ? vondi::Brightness::dark : vondi::Brightness::light, vondi::AppStyle::cupertino, 1.0);
+    vondi::installAppTheme(theme);
+
+    engine::ProviderContainer container;
+    engine::ListenerScope scope(container);
+
+    Gtk::Window window;
+    window.set_title("Entity list");
+    window.set_default_size(1440, 900);
+    Gtk::Box page(Gtk::ORIENTATION_VERTICAL, 12);
+    page.set_border_width(16);
+    vondi::provideAppTheme(page, theme);
+    window.add(page);
+
+    // Wraps, so the window can be as narrow as a phone.
+    Gtk::FlowBox controls;
+    controls.set_selection_mode(Gtk::SELECTION_NONE);
+    controls.set_column_spacing(8);
+    controls.set_row_spacing(8);
+    controls.set_max_children_per_line(8);
+    Gtk::Box slot(Gtk::ORIENTATION_VERTICAL);
+    page.pack_start(controls, false, false);
+    page.pack_start(slot, true, true);
+    DemoHost host(scope.ref(), slot);
+    const std::vector<std::pair<const char*, DemoState>> states = {
+        {"Loading", DemoState::loading}, {"Error", DemoState::failed},   {"Error without Retry", DemoState::failedNoRetry},
+        {"Empty", DemoState::empty},     {"No match", DemoState::noMatch}, {"Full", DemoState::full}};
+    for (const auto& [label, state] : states) {
+        auto* button = Gtk::make_managed<Gtk::Button>(label);
+        button->set_name(std::string("demo_state_") + label);
+        button->signal_clicked().connect([&host, state = state] { host.show(state); });
+        controls.add(*button);
+    }
+    host.show(DemoState::full);
+    window.show_all();
+    if (!shots) return app->run(window, argc, argv);
+
+    auto stored = container.read(vondi::entityViewModeProvider("properties").notifier());
+    auto at = [&](int width, DemoState state) {
+        return [&, width, state] {
+            window.resize(width, 900);
+            host.show(state);
+        };
+    };
+    auto shot = [&](const std::string& name) {
+        return [&, name] {
+            demo::hideTooltips();
+            demo::snapshot(window, out + "/entity_list_" + name + suffix + ".png");
+        };
+    };
+    std::vector<std::function<void()>> steps = {
+        at(1440, DemoState::full),          shot("full_grid_1440"),
+        [&] { stored->setState(vondi::EntityViewMode::list); }, shot("full_list_1440"),
+        at(900, DemoState::full),           shot("full_list_900"),
+        [&] { stored->setState(vondi::EntityViewMode::grid); }, shot("full_grid_900"),
+        at(600, DemoState::full),           shot("full_narrow_600"),
+        at(900, DemoState::loading),        shot("loading_900"),
+        at(900, DemoState::failed),         shot("error_900"),
+        at(900, DemoState::failedNoRetry),  shot("error_no_retry_900"),
+        at(900, DemoState::empty),          shot("empty_900"),
+        at(900, DemoState::noMatch),        shot("no_match_900"),
+        at(600, DemoState::failed),         shot("error_600"),
+        [&] { window.hide(); },
+    };
+    return demo::runSteps(app, window, std::move(steps), argv);
+}
