@@ -128,6 +128,4 @@ void DocumentViewer::onControllerChanged() {
     }
 }
 
-void DocumentViewer::endFindSimilar() { findSimilar_ = false; }
-
 }  // namespace quillory

@@ -212,6 +212,13 @@ public:
     // Symbol counts and frame runs (document_viewer_counts.cpp).
     engine::Future<void> countSymbols(vondi::MarkPoint point, std::optional<vondi::MarkRect> box = std::nullopt);
     engine::Future<void> frameRun(vondi::MarkPoint point, std::optional<vondi::MarkRect> box = std::nullopt);
+    // Find similar, outside measure mode: a tap on a detected symbol highlights its group.
+    bool findSimilar() const { return findSimilar_; }
+    const std::optional<std::string>& similarName() const { return similarName_; }
+    int similarCount() const { return similarCount_; }
+    void toggleVisualSearch();
+    // The tap of find similar at a position of the page drawn at that size, both in pixels.
+    void pickVisualSearchSymbol(int pageNumber, vondi::MarkSize drawnSize, vondi::MarkPoint tap);
     // Hand-drawn shapes placed on the line work, the drawing's outline taken,
     // and box picks reported (document_viewer_placement.cpp).
     void shapeSettled(const vondi::AnnotationPtr& mark);

@@ -9,7 +9,12 @@
 #include "app/services/api/pdf_pages_api.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/logging/app_logging_service.h"
+#include "app/services/providers/tender_assessment_provider.h"
+#include "vondi_common/models/annotation.h"
 #include "vondi_common/models/symbol_count_result.h"
+#include "vondi_common/utils/text.h"
+#include "vondi_common/widgets/measurement/annotation_overlay_data.h"
+#include "vondi_common/widgets/measurement/annotation_overlay_sources.h"
 
 namespace quillory {
 
@@ -121,6 +126,91 @@ void DocumentViewer::markEveryRun(const PageFrame& frame) {
     }
     scheduleEditSave();
     BuildContextExtensions::showSuccessToast(*this, boxToast(runs, lengths, total));
+}
+
+// ---- Find similar ----
+
+namespace {
+
+// How far outside a symbol's box a tap still takes it, in pixels.
+constexpr double kSymbolTapSlop = 6;
+
+}  // namespace
+
+void DocumentViewer::toggleVisualSearch() {
+    if (findSimilar_) {
+        endFindSimilar();
+    } else {
+        if (hasAssessment() && containerRef().mounted()) {
+            try {
+                read(tenderAssessmentControllerProvider(inputs_.assessmentId).notifier())->clearHighlightedAnnotations();
+            } catch (const engine::SignedOutError&) {
+                // Nobody is signed in: there is no highlight to clear.
+            }
+        }
+        findSimilar_ = true;
+        similarName_.reset();
+        similarCount_ = 0;
+    }
+    buildShell();
+}
+
+void DocumentViewer::endFindSimilar() {
+    if (!findSimilar_ && !similarName_) return;
+    if (hasAssessment() && containerRef().mounted()) {
+        try {
+            read(tenderAssessmentControllerProvider(inputs_.assessmentId).notifier())->clearHighlightedAnnotations();
+        } catch (const engine::SignedOutError&) {
+            // Nobody is signed in: there is no highlight to clear.
+        }
+    }
+    if (!containerRef().mounted()) return;
+    findSimilar_ = false;
+    similarName_.reset();
+    similarCount_ = 0;
+}
+
+void DocumentViewer::pickVisualSearchSymbol(int pageNumber, vondi::MarkSize drawnSize, vondi::MarkPoint tap) {
+    if (!findSimilar_) return;
+    const auto at = pageOverlays_.find(pageNumber);
+    if (at == pageOverlays_.end() || !at->second) return;
+    const vondi::AnnotationOverlayData& marks = *at->second;
+    vondi::AnnotationPtr hit;
+    // The mark drawn last lies on top.
+    for (auto mark = marks.indexAnnotations.rbegin(); mark != marks.indexAnnotations.rend(); ++mark) {
+        if (!*mark || !marks.symbolDetectorIds.contains((*mark)->id)) continue;
+        const vondi::MarkRect box = (*mark)->getBoundingBox();
+        const double left = box.left * drawnSize.width - kSymbolTapSlop;
+        const double right = box.right * drawnSize.width + kSymbolTapSlop;
+        const double top = box.top * drawnSize.height - kSymbolTapSlop;
+        const double bottom = box.bottom * drawnSize.height + kSymbolTapSlop;
+        if (tap.x >= left && tap.x < right && tap.y >= top && tap.y < bottom) {
+            hit = *mark;
+            break;
+        }
+    }
+    if (!hit) {
+        BuildContextExtensions::showInfoToast(*this, "Tap a detected symbol to find matching instances");
+        return;
+    }
+    const std::vector<vondi::AnnotationPtr> matches = vondi::visualSearchMatches(marks, *hit);
+    if (matches.empty()) return;
+    std::set<std::string> ids;
+    for (const vondi::AnnotationPtr& match : matches) ids.insert(match->id);
+    if (hasAssessment() && containerRef().mounted()) {
+        try {
+            read(tenderAssessmentControllerProvider(inputs_.assessmentId).notifier())->setHighlightedAnnotations(std::move(ids));
+        } catch (const engine::SignedOutError&) {
+            // Nobody is signed in: there is no highlight to set.
+        }
+    }
+    similarName_.reset();
+    if (hit->label) {
+        std::string name(vondi::trimWhitespace(*hit->label));
+        if (!name.empty()) similarName_ = std::move(name);
+    }
+    similarCount_ = static_cast<int>(matches.size());
+    buildShell();
 }
 
 }  // namespace quillory

@@ -4,7 +4,9 @@
 
 #include "app/models/drawing_tool_replies.h"
 #include "app/screens/assessments/tender/widgets/drawing_tool_toasts.h"
+#include "app/services/providers/tender_assessment_provider.h"
 #include "vondi_common/models/symbol_count_result.h"
+#include "vondi_common/widgets/measurement/annotation_overlay_data.h"
 
 namespace quillory::tender_testing {
 namespace {
@@ -122,6 +124,49 @@ TEST_F(DocumentViewerCountsTest, FrameRunsByPointAndByBox) {
     frameReply = Json::object({{"runs", Json::array()}});
     settle(viewer->frameRun({0.5, 0.5}, vondi::MarkRect{0.1, 0.1, 0.2, 0.2}));
     EXPECT_TRUE(toasted("Nothing is set out inside that box."));
+}
+
+TEST_F(DocumentViewerCountsTest, FindSimilarHighlightsTheTappedSymbolsGroup) {
+    open(1);
+    ASSERT_TRUE(ready());
+    drainRequests();
+    auto detected = [](const std::string& id, double x, const char* group, const char* label) {
+        vondi::AnnotationPtr mark = serverMark(id, x);
+        mark->metadata = Json::object({{"visualSearchGroup", group}});
+        mark->label = label;
+        return mark;
+    };
+    vondi::AnnotationOverlayData marks;
+    marks.pageUid = "p2";
+    marks.indexAnnotations = {detected("0xa", 0.1, "g1", " D1 "), detected("0xb", 0.3, "g1", "D1"),
+                              detected("0xc", 0.5, "g2", "")};
+    for (const char* id : {"0xa", "0xb", "0xc"}) marks.symbolDetectorIds.insert(id);
+    viewer->adoptPageOverlay(2, marks);
+    auto highlighted = [&] { return container->read(tenderAssessmentControllerProvider(kId)).highlightedAnnotationIds; };
+    auto chip = [&] {
+        drain();
+        auto* label = dynamic_cast<Gtk::Label*>(testing_support::findByName(*viewer, "document_viewer_similar"));
+        return label ? std::string(label->get_text()) : "<none>";
+    };
+
+    testing_support::tap(*testing_support::findByName(*viewer, "document_viewer_find_similar"));
+    EXPECT_TRUE(viewer->findSimilar());
+    // 0xa spans x 100 to 200 px and y 100 to 300 px of a 1000 px page.
+    viewer->pickVisualSearchSymbol(2, {1000, 1000}, {206, 200});
+    EXPECT_TRUE(toasted("Tap a detected symbol to find matching instances"));
+    EXPECT_TRUE(highlighted().empty());
+    viewer->pickVisualSearchSymbol(2, {1000, 1000}, {205, 200});
+    EXPECT_EQ(highlighted(), (std::set<std::string>{"0xa", "0xb"}));
+    EXPECT_EQ(chip(), "D1 · 2");
+    viewer->pickVisualSearchSymbol(2, {1000, 1000}, {550, 200});
+    EXPECT_EQ(chip(), "Similar · 1");
+
+    // The next page leaves the mode and its highlight.
+    viewer->setInputs({.assessmentId = kId, .file = sheetFile("f1"), .pageIndex = 2, .onPageChanged = [](int) {}});
+    drainRequests();
+    EXPECT_FALSE(viewer->findSimilar());
+    EXPECT_TRUE(highlighted().empty());
+    EXPECT_EQ(chip(), "<none>");
 }
 
 }  // namespace
