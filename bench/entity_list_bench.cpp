@@ -8,6 +8,10 @@
 // each the whole update until laid out again, within 1.5x of building the
 // same 24 cards into a plain Gtk::Grid and laying that out, and under 16 ms.
 // The body's first frame with 24 entity cards at 1,440 px: under 100 ms.
+//
+// The toolbar (scope tabs, two filters, the toggle, one action) re-laid out
+// across its 700 px boundary, and handed new filter values: each under 4 ms
+// and within 2x of the same widgets in a plain Gtk::Box in the same run.
 //   xvfb-run -a build/bench/entity_list_bench
 
 #include "bench/bench_goal.h"
@@ -255,6 +259,104 @@ void BM_ListBodyFirstFrame24Cards(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ListBodyFirstFrame24Cards)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+
+std::vector<vondi::EntityListFilterModel> benchFilters(int round) {
+    vondi::EntityListFilter<int> type{"Type", round % 3, {{0, "All types"}, {1, "Commercial"}, {2, "Home"}},
+                                      [](const int&) {}};
+    vondi::EntityListFilter<int> sort{"Sort", round % 2, {{0, "Newest"}, {1, "Oldest"}}, [](const int&) {}};
+    return {type.model(), sort.model()};
+}
+
+struct ToolbarBench {
+    engine::ProviderContainer container;
+    engine::ListenerScope scope{container};
+    Gtk::OffscreenWindow window;
+    vondi::EntityListToolbar* toolbar = nullptr;
+
+    ToolbarBench() {
+        vondi::provideAppTheme(window, vondi::AppTheme::getTheme(std::nullopt, std::nullopt, false, 1));
+        auto* tabs = Gtk::manage(new vondi::EntityListOwnershipTabs(scope.ref(), "bench", "My properties", true, 63, 5));
+        toolbar = Gtk::manage(new vondi::EntityListToolbar(scope.ref(), "Search properties", [](const std::string&) {},
+                                                           tabs, benchFilters(1), "bench",
+                                                           {Gtk::make_managed<Gtk::Button>("Add property")}));
+        window.add(*toolbar);
+        window.show_all();
+    }
+};
+
+// The same widgets in one plain box: tabs, a field, two filter buttons, the toggle, an action.
+struct PlainToolbarBench {
+    engine::ProviderContainer container;
+    engine::ListenerScope scope{container};
+    Gtk::OffscreenWindow window;
+    Gtk::Box* box = nullptr;
+    Gtk::Box* filters = nullptr;
+
+    PlainToolbarBench() {
+        vondi::provideAppTheme(window, vondi::AppTheme::getTheme(std::nullopt, std::nullopt, false, 1));
+        box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+        box->pack_start(*Gtk::manage(new vondi::EntityListOwnershipTabs(scope.ref(), "bench", "My properties", true, 63, 5)),
+                        false, false);
+        auto* entry = Gtk::make_managed<Gtk::Entry>();
+        entry->set_placeholder_text("Search properties");
+        box->pack_start(*entry, true, true);
+        filters = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+        box->pack_start(*filters, false, false);
+        box->pack_start(*Gtk::manage(new vondi::EntityViewModeToggle(scope.ref(), "bench")), false, false);
+        box->pack_start(*Gtk::make_managed<Gtk::Button>("Add property"), false, false);
+        setFilters(1);
+        window.add(*box);
+        window.show_all();
+    }
+    void setFilters(int round) {
+        for (Gtk::Widget* old : filters->get_children()) filters->remove(*old), delete old;
+        for (const auto& f : benchFilters(round)) {
+            auto* button = Gtk::manage(new vondi::EntityListFilterButton(f.label, f.optionLabels, f.selectedIndex,
+                                                                         f.isActive, f.pick, f.selectedLabel));
+            filters->pack_start(*button, false, false);
+            button->show_all();
+        }
+    }
+};
+
+void BM_ToolbarAcross700(benchmark::State& state) {
+    quillory::bench::goalMs(state, 4);
+    quillory::bench::goalWithin(state, "BM_PlainToolbarBoxAcross700", 2);
+    ToolbarBench bench;
+    acrossTheBoundary(state, bench.window, [](bool) {});
+}
+BENCHMARK(BM_ToolbarAcross700)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_PlainToolbarBoxAcross700(benchmark::State& state) {
+    PlainToolbarBench bench;
+    acrossTheBoundary(state, bench.window, [](bool) {});
+}
+BENCHMARK(BM_PlainToolbarBoxAcross700)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_ToolbarNewFilters(benchmark::State& state) {
+    quillory::bench::goalMs(state, 4);
+    quillory::bench::goalWithin(state, "BM_PlainToolbarBoxNewFilters", 2);
+    ToolbarBench bench;
+    relayout(bench.window, 1000);
+    int round = 0;
+    for (auto _ : state) {
+        bench.toolbar->setFilters(benchFilters(++round));
+        relayout(bench.window, 1000);
+    }
+}
+BENCHMARK(BM_ToolbarNewFilters)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_PlainToolbarBoxNewFilters(benchmark::State& state) {
+    PlainToolbarBench bench;
+    relayout(bench.window, 1000);
+    int round = 0;
+    for (auto _ : state) {
+        bench.setFilters(++round);
+        relayout(bench.window, 1000);
+    }
+}
+BENCHMARK(BM_PlainToolbarBoxNewFilters)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

@@ -2,10 +2,13 @@
 // file library, line items and 198 drawing files), every document with a
 // remembered page and all of them in the activation history. A commit is one
 // show or hide through the notifier, with its new state published and its
-// save scheduled; the layout is the stored JSON of that state.
+// save scheduled; the layout is the stored JSON of that state. The panel and
+// tab operations are measured against the tab strip's own close of the same
+// strip, which each of them must stay within three times of.
 
 #include "app/models/takeoff_workspace_layout.h"
 #include "app/services/providers/takeoff_workspace_provider.h"
+#include "bench/bench_goal.h"
 #include "engine/async/clock.h"
 #include "engine/state/state.h"
 #include "vondi_common/utils/preferences.h"
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -99,6 +103,71 @@ void BM_HideThenShowCommits(benchmark::State& state) {
     state.SetItemsProcessed(2 * state.iterations());
 }
 BENCHMARK(BM_HideThenShowCommits)->Unit(benchmark::kMicrosecond);
+
+// What closing the other tabs of panel_1 asks of the kit: the yardstick of
+// the operations below.
+void BM_KitWithoutOnLargeStrip(benchmark::State& state) {
+    const auto layout = largeState();
+    const auto& panel = layout.panels[2];
+    const auto strip = panel.strip();
+    const TakeoffWorkTab keep = panel.tabs[10];
+    const auto others = strip.othersOf(keep);
+    const std::unordered_set<TakeoffWorkTab> closing(others.begin(), others.end());
+    for (auto _ : state) {
+        auto next = strip.without(closing, layout.activationHistory, keep);
+        benchmark::DoNotOptimize(next);
+    }
+}
+BENCHMARK(BM_KitWithoutOnLargeStrip)->Unit(benchmark::kMicrosecond);
+
+// closeOthers on panel_1's 50 tabs, the layout set back before each (untimed).
+void BM_CloseOthers(benchmark::State& state) {
+    quillory::bench::goalWithin(state, "BM_KitWithoutOnLargeStrip", 3);
+    Workbench workbench;
+    const auto layout = largeState();
+    const TakeoffWorkTab keep = layout.panels[2].tabs[10];
+    for (auto _ : state) {
+        state.PauseTiming();
+        workbench.notifier->setState(layout);
+        state.ResumeTiming();
+        workbench.notifier->closeOthers(keep);
+    }
+    if (workbench.notifier->state().panels[2].tabs.size() != 3) state.SkipWithError("the others were not closed");
+}
+BENCHMARK(BM_CloseOthers)->Unit(benchmark::kMicrosecond);
+
+// One document moved between panel_1 and secondary, there and back.
+void BM_MoveAcrossPanels(benchmark::State& state) {
+    quillory::bench::goalWithin(state, "BM_KitWithoutOnLargeStrip", 3);
+    Workbench workbench;
+    const TakeoffWorkTab tab = drawing(50);
+    bool flip = false;
+    for (auto _ : state) {
+        workbench.notifier->move(tab, flip ? "panel_1" : "secondary", 5);
+        flip = !flip;
+    }
+    if (!workbench.notifier->state().contains(tab)) state.SkipWithError("the document was lost");
+}
+BENCHMARK(BM_MoveAcrossPanels)->Unit(benchmark::kMicrosecond);
+
+// A step back through fifty entries whose documents now sit in other panels:
+// all are dropped and the emptied list committed.
+void BM_GoBackOverFiftyStaleEntries(benchmark::State& state) {
+    quillory::bench::goalWithin(state, "BM_KitWithoutOnLargeStrip", 3);
+    Workbench workbench;
+    auto layout = largeState();
+    std::vector<TakeoffNavigationEntry> stale;
+    for (int i = 0; i < 50; ++i) stale.push_back({drawing(4 * (i % 49)), i % 17});
+    layout.panels[2].back = TakeoffNavigationList(std::move(stale));
+    for (auto _ : state) {
+        state.PauseTiming();
+        workbench.notifier->setState(layout);
+        state.ResumeTiming();
+        workbench.notifier->goBack("panel_1");
+    }
+    if (!workbench.notifier->state().panels[2].back.empty()) state.SkipWithError("the stale entries stayed");
+}
+BENCHMARK(BM_GoBackOverFiftyStaleEntries)->Unit(benchmark::kMicrosecond);
 
 void BM_EncodeLayout(benchmark::State& state) {
     const auto layout = largeState();

@@ -787,6 +787,128 @@ void putLineItems(FakeStore& store, const EstateAssessment& assessment, const st
     }
 }
 
+// Contractor quote requests on the storm damage: a roof scope three levels
+// deep with a tie, an applied quote and additions; twelve contractors side by
+// side; one nobody has answered; one whose reads fail.
+Json quoteScopeItem(const std::string& id, const std::string& name, std::optional<double> quantity = std::nullopt,
+                    const std::string& unit = "", const std::string& description = "") {
+    Json item = Json::object({{"id", id}, {"name", name}});
+    if (quantity) item["quantity"] = *quantity;
+    if (!unit.empty()) item["unit"] = unit;
+    if (!description.empty()) item["description"] = description;
+    return item;
+}
+
+Json quoteLine(const std::string& source, Json fields) {
+    fields["sourceLineItemUID"] = source;
+    return fields;
+}
+
+Json contractorQuoteJson(const std::string& id, const std::string& name, const std::string& status, Json lines,
+                         Json extra = Json::object()) {
+    Json quote = Json::object({{"uid", id}, {"contractorName", name}, {"status", status}, {"quoteLines", std::move(lines)}});
+    for (auto it = extra.begin(); it != extra.end(); ++it) quote[it.key()] = it.value();
+    return quote;
+}
+
+std::vector<Json> damageQuoteRequests() {
+    // The roof: 3 areas × 3 parts × 5 items, and 3 loose items: 60 in all.
+    const char* areas[] = {"Main roof", "Garage roof", "Verandah"};
+    const char* parts[] = {"Cladding", "Flashings", "Gutters and downpipes"};
+    const char* works[] = {"Remove damaged sheets", "Supply and fix new sheets", "Replace ridge capping",
+                           "Seal penetrations", "Make good and clean up"};
+    const char* units[] = {"m2", "m2", "lm", "each", "item"};
+    Json scope = Json::array();
+    std::vector<std::pair<std::string, double>> leaves;
+    for (int a = 0; a < 3; ++a) {
+        Json area = quoteScopeItem("qr-roof-" + std::to_string(a), areas[a]);
+        Json areaChildren = Json::array();
+        for (int p = 0; p < 3; ++p) {
+            const std::string partId = "qr-roof-" + std::to_string(a) + "-" + std::to_string(p);
+            Json part = quoteScopeItem(partId, parts[p]);
+            Json partChildren = Json::array();
+            for (int w = 0; w < 5; ++w) {
+                const std::string id = partId + "-" + std::to_string(w);
+                const double quantity = w == 4 ? 1 : 2.5 * (a + 1) + p * 3 + w;
+                partChildren.push_back(quoteScopeItem(id, works[w], quantity, units[w],
+                                                      w == 1 ? "Colour-matched to the existing roof" : ""));
+                leaves.emplace_back(id, quantity);
+            }
+            part["childLineItems"] = partChildren;
+            areaChildren.push_back(part);
+        }
+        area["childLineItems"] = areaChildren;
+        scope.push_back(area);
+    }
+    for (const auto& [id, name] : {std::pair<const char*, const char*>{"qr-roof-x-0", "Scaffold hire"},
+                                   {"qr-roof-x-1", "Site safety set-up"},
+                                   {"qr-roof-x-2", "Waste disposal"}}) {
+        scope.push_back(quoteScopeItem(id, name, 1, "item"));
+        leaves.emplace_back(id, 1);
+    }
+    Json harbour = Json::array(), summit = Json::array(), coastal = Json::array();
+    double harbourTotal = 0, coastalTotal = 0;
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+        const auto& [id, quantity] = leaves[i];
+        const double rate = 18 + static_cast<double>(i % 7) * 6.5;
+        const double harbourPrice = std::round(rate * quantity * 100) / 100;
+        harbour.push_back(quoteLine(id, Json::object({{"totalPrice", harbourPrice}})));
+        harbourTotal += harbourPrice;
+        // Summit ties Harbour on every third item, prices some by the unit and leaves a few out.
+        if (i % 5 == 4) {
+            summit.push_back(quoteLine(id, Json::object()));
+        } else if (i % 3 == 0) {
+            summit.push_back(quoteLine(id, Json::object({{"totalPrice", harbourPrice}})));
+        } else {
+            summit.push_back(quoteLine(id, Json::object({{"unitPrice", rate - 1.5}, {"quantity", quantity}})));
+        }
+        coastal.push_back(quoteLine(id, Json::object({{"unitPrice", rate + 2}, {"quantity", quantity}})));
+        coastalTotal += (rate + 2) * quantity;
+    }
+    summit.push_back(Json::object({{"name", "Skip bin hire"}, {"totalPrice", 320}, {"isAdHoc", true}}));
+    coastal.push_back(Json::object({{"unitPrice", 85}, {"quantity", 2}, {"isAdHoc", true}}));
+    Json roofQuotes = Json::array({
+        contractorQuoteJson("cq-harbour", "Harbour Roofing", "SUBMITTED", harbour,
+                            Json::object({{"totalAmount", harbourTotal}, {"exclusions", "Asbestos testing"}})),
+        contractorQuoteJson("cq-summit", "Summit Builders", "SUBMITTED", summit,
+                            Json::object({{"inclusions", "Scaffold and waste removal"}, {"exclusions", "  "}})),
+        contractorQuoteJson("cq-coastal", "Coastal Repairs", "APPLIED", coastal,
+                            Json::object({{"totalAmount", std::round(coastalTotal * 100) / 100}})),
+        contractorQuoteJson("cq-ridge", "Ridge Line Co", "OPEN", Json::array()),
+    });
+    std::vector<Json> requests;
+    requests.push_back(Json::object({{"uid", "qr-roof"}, {"title", "Roof repairs after the storm"}, {"status", "OPEN"},
+                                     {"scopeLineItems", scope}, {"contractorQuotes", roofQuotes}}));
+
+    Json wideScope = Json::array();
+    for (int i = 0; i < 20; ++i) {
+        wideScope.push_back(quoteScopeItem("qr-wide-" + std::to_string(i), "Interior repair " + std::to_string(i + 1),
+                                           1 + i % 4, "item"));
+    }
+    const char* names[] = {"Aroha Interiors", "Bay Plasterers", "Cedar Joinery", "Delta Painters", "Eastside Trades",
+                           "Fern Builders", "Greystone Ltd", "Hillcrest Renovations", "Inlet Carpentry",
+                           "Juniper Contracting", "Kauri Construction", "Lakeside Services"};
+    Json wideQuotes = Json::array();
+    for (int c = 0; c < 12; ++c) {
+        Json lines = Json::array();
+        for (int i = 0; i < 20; ++i) {
+            lines.push_back(quoteLine("qr-wide-" + std::to_string(i),
+                                      Json::object({{"totalPrice", 100 + ((c * 37 + i * 11) % 90)}})));
+        }
+        wideQuotes.push_back(contractorQuoteJson("cq-wide-" + std::to_string(c), names[c], "SUBMITTED", lines));
+    }
+    requests.push_back(Json::object({{"uid", "qr-wide"}, {"title", "Interior repairs"}, {"status", "OPEN"},
+                                     {"scopeLineItems", wideScope}, {"contractorQuotes", wideQuotes}}));
+    requests.push_back(Json::object(
+        {{"uid", "qr-open"}, {"title", "Fence replacement"}, {"status", "OPEN"},
+         {"scopeLineItems", Json::array({quoteScopeItem("qr-open-0", "Replace fence panels", 12, "lm")})},
+         {"contractorQuotes", Json::array({contractorQuoteJson("cq-open-0", "Northside Fencing", "OPEN", Json::array()),
+                                           contractorQuoteJson("cq-open-1", "Boundary Co", "OPEN", Json::array())})}}));
+    requests.push_back(Json::object({{"uid", "qr-failing"}, {"title", "Driveway resurfacing"}, {"status", "OPEN"},
+                                     {"scopeLineItems", Json::array()}, {"contractorQuotes", Json::array()}}));
+    return requests;
+}
+
 }  // namespace
 
 Json FakeEstate::userJson(const EstateUser& user) const {
@@ -916,6 +1038,10 @@ bool seedStore(const FakeEstate& estate, FakeStore& store, FakeStorage* storage)
                 store.put({.kind = "damage-item", .id = item["id"].get<std::string>(), .owner = owner,
                            .parent = assessment.id, .position = ++order, .body = item});
             }
+        }
+        for (const Json& request : damageQuoteRequests()) {
+            store.put({.kind = "quote-request", .id = request["uid"].get<std::string>(), .owner = estate.userId,
+                       .parent = "asm-damage", .position = ++order, .body = request});
         }
         // Ann's first visit to the storm damage, and two on no assessment yet.
         store.put({.kind = "site-visit", .id = "sv-dm-1", .owner = estate.userId, .parent = "asm-damage",

@@ -1217,6 +1217,86 @@ void addScaleRoutes(FakeBackend& backend, const ServicePtr& service) {
           });
 }
 
+// Contractor quote requests: the request with its scope and quotes, the
+// assessment's lists, and the apply that marks one quote applied. The roof's
+// Summit Builders apply is held, never answered; "qr-failing" fails to read.
+void addQuoteRoutes(FakeBackend& backend, const ServicePtr& service) {
+    auto readableRequest = [](Service& s, const FakeRecord& caller, const std::string& id) {
+        auto request = s.store->get("quote-request", id);
+        if (!request) throw Refusal{404, "quote request not found"};
+        try {
+            readableAssessment(s, caller, request->parent);
+        } catch (const Refusal&) {
+            throw Refusal{404, "quote request not found"};
+        }
+        return *request;
+    };
+    route(backend, service, "GET", "/go-api/quote-requests/:id",
+          [readableRequest](Service& s, const FakeRecord& caller, const LoggedRequest& request) {
+              const std::string id = request.params.at("id");
+              if (id == "qr-failing") return Reply::json(500, Json::object({{"message", "quote request store unavailable"}}));
+              return Reply::json(200, readableRequest(s, caller, id).body);
+          });
+    onAssessment(backend, service, "GET", "/quote-requests",
+                 [](Service& s, const FakeRecord&, const FakeRecord& assessment, const LoggedRequest&) {
+                     Json list = Json::array();
+                     for (const FakeRecord& record : s.store->list("quote-request", assessment.id)) {
+                         const Json& body = record.body;
+                         std::int64_t contractors = 0, submitted = 0;
+                         Json applied;
+                         for (const Json& quote : body["contractorQuotes"]) {
+                             ++contractors;
+                             const std::string status = quote["status"].get<std::string>();
+                             if (status != "OPEN") ++submitted;
+                             if (status == "APPLIED") applied = quote["uid"];
+                         }
+                         Json summary = Json::object({{"uid", record.id}, {"title", body["title"]}, {"status", body["status"]},
+                                                      {"createdAt", isoNow()}, {"contractorCount", contractors},
+                                                      {"submittedCount", submitted}});
+                         if (!applied.is_null()) summary["appliedContractorQuoteUID"] = applied;
+                         list.push_back(summary);
+                     }
+                     return Reply::json(200, Json::object({{"quoteRequests", list}}));
+                 });
+    onAssessment(backend, service, "GET", "/contractor-quotes",
+                 [](Service& s, const FakeRecord&, const FakeRecord& assessment, const LoggedRequest&) {
+                     Json list = Json::array();
+                     for (const FakeRecord& record : s.store->list("quote-request", assessment.id)) {
+                         for (const Json& quote : record.body["contractorQuotes"]) {
+                             Json entry = Json::object({{"id", quote["uid"]}, {"status", quote["status"]},
+                                                        {"contractorName", quote["contractorName"]},
+                                                        {"quoteRequest", Json::object({{"id", record.id},
+                                                                                       {"title", record.body["title"]},
+                                                                                       {"status", record.body["status"]}})}});
+                             if (quote.contains("totalAmount")) entry["totalAmount"] = quote["totalAmount"];
+                             list.push_back(entry);
+                         }
+                     }
+                     return Reply::json(200, Json::object({{"contractorQuotes", list}}));
+                 });
+    route(backend, service, "POST", "/go-api/contractor-quotes/:id/apply",
+          [readableRequest](Service& s, const FakeRecord& caller, const LoggedRequest& request) {
+              const std::string id = request.params.at("id");
+              if (id == "cq-summit") return Reply::never();
+              for (const FakeRecord& found : s.store->list("quote-request")) {
+                  FakeRecord record = readableRequest(s, caller, found.id);
+                  bool holds = false;
+                  for (const Json& quote : record.body["contractorQuotes"]) holds = holds || quote["uid"] == Json(id);
+                  if (!holds) continue;
+                  for (Json& quote : record.body["contractorQuotes"]) {
+                      if (quote["uid"] == Json(id)) {
+                          quote["status"] = "APPLIED";
+                      } else if (quote["status"] == Json("APPLIED")) {
+                          quote["status"] = "SUBMITTED";
+                      }
+                  }
+                  s.store->put(record);
+                  return Reply::json(200, Json::object({{"success", true}}));
+              }
+              throw Refusal{404, "contractor quote not found"};
+          });
+}
+
 }  // namespace
 
 // The seeded material schedule of an assessment; an empty one for the others and for labour.
@@ -1243,6 +1323,7 @@ void serveStore(std::shared_ptr<FakeStore> store, FakeBackend& backend, EstateSe
     addDamageItemAndTodoRoutes(backend, service);
     addDashboardRoutes(backend, service);
     addSiteVisitRoutes(backend, service);
+    addQuoteRoutes(backend, service);
     addResourceScheduleRoutes(backend, service);
     addTenderReviewRoutes(backend);
     addDrawingToolRoutes(backend);

@@ -65,6 +65,8 @@ std::optional<TakeoffDocumentTab> TakeoffDocumentTab::fromKey(std::string_view k
     return tab;
 }
 
+std::string TakeoffDocumentTab::toString() const { return "TakeoffDocumentTab(" + key() + ")"; }
+
 std::string TakeoffWorkTab::key() const {
     if (const auto* doc = document()) return doc->key();
     return std::string(takeoffWorkTabKindKey(std::get<TakeoffWorkTabKind>(value_)));
@@ -136,6 +138,11 @@ TakeoffWorkPanelState TakeoffWorkPanelState::withStrip(const TakeoffTabStrip& st
 
 bool TakeoffWorkPanelState::holdsDocument() const {
     return std::any_of(tabs.begin(), tabs.end(), [](const TakeoffWorkTab& tab) { return tab.isDocument(); });
+}
+
+bool TakeoffWorkPanelState::isPinned(const TakeoffWorkTab& tab) const {
+    const int index = tabs.indexOf(tab);
+    return index >= 0 && index < pinnedCount;
 }
 
 TakeoffWorkspaceState TakeoffWorkspaceState::defaultLayout() {

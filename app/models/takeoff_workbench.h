@@ -95,6 +95,8 @@ struct TakeoffDocumentTab {
     // hold colons); none when the colon is missing or first, nothing follows it,
     // or the source is neither "file" nor "image".
     static std::optional<TakeoffDocumentTab> fromKey(std::string_view key);
+    // "TakeoffDocumentTab(<key>)".
+    std::string toString() const;
 
     friend bool operator==(const TakeoffDocumentTab&, const TakeoffDocumentTab&) = default;
     friend auto operator<=>(const TakeoffDocumentTab&, const TakeoffDocumentTab&) = default;
@@ -143,6 +145,9 @@ struct TakeoffNavigationEntry {
 
     friend bool operator==(const TakeoffNavigationEntry&, const TakeoffNavigationEntry&) = default;
 };
+
+// The side of a panel on which a split puts the new panel.
+enum class TakeoffSplitSide { left, right };
 
 using TakeoffTabList = vondi::WorkbenchTabList<TakeoffWorkTab>;
 using TakeoffTabStrip = vondi::WorkbenchTabStrip<TakeoffWorkTab>;
@@ -207,6 +212,8 @@ struct TakeoffWorkPanelState {
     // not a document becomes none).
     TakeoffWorkPanelState withStrip(const TakeoffTabStrip& strip) const;
     bool holdsDocument() const;
+    // One of the leading pinnedCount tabs.
+    bool isPinned(const TakeoffWorkTab& tab) const;
 
     friend bool operator==(const TakeoffWorkPanelState&, const TakeoffWorkPanelState&) = default;
 };

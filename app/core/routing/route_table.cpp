@@ -18,6 +18,7 @@
 #include "app/screens/inspections/inspection_screens.h"
 #include "app/screens/mailbox/email_settings_tab.h"
 #include "app/screens/properties/property_screens.h"
+#include "app/screens/quotes/quote_comparison_screen.h"
 #include "app/screens/quotes/quote_screens.h"
 #include "app/screens/files/file_viewer_item.h"
 #include "app/screens/records/record_screens.h"
@@ -161,10 +162,12 @@ Gtk::Widget* assessmentPage(const engine::PageContext& context, bool tenderRoute
 }
 
 std::vector<engine::RouteNode> assessmentChildren() {
-    engine::Route comparison{.path = "comparison", .builder = page([](const engine::RouteState& s) {
-                                 return new QuoteComparisonScreen(s.param("id"), s.param("quoteRequestId"),
-                                                                  mapRecord<vondi::AssessmentPtr>(s, "assessment"));
-                             })};
+    engine::Route comparison{.path = "comparison", .builder = [](const engine::PageContext& context) -> Gtk::Widget* {
+                                 const engine::RouteState& s = context.state;
+                                 return Gtk::manage(new QuoteComparisonScreen(
+                                     context.ref, s.param("id"), s.param("quoteRequestId"),
+                                     mapRecord<vondi::AssessmentPtr>(s, "assessment")));
+                             }};
     engine::Route quote{.path = "quotes/:quoteRequestId",
                         .builder = page([](const engine::RouteState& s) {
                             return new QuoteRequestDetailScreen(s.param("id"), s.param("quoteRequestId"),

@@ -74,6 +74,10 @@ public:
         panel_.back = TakeoffNavigationList(std::move(entries));
         return *this;
     }
+    P& forward(std::vector<TakeoffNavigationEntry> entries) {
+        panel_.forward = TakeoffNavigationList(std::move(entries));
+        return *this;
+    }
     operator TakeoffWorkPanelState() const { return panel_; }  // NOLINT: a builder
 
 private:

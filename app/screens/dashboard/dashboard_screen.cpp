@@ -143,16 +143,14 @@ DashboardScreen::DashboardScreen(const engine::Ref& ref) : View(ref) {
     column_->pack_start(*Gtk::manage(new DashboardStatsSection(ref)), false, false);
 
     tabsSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-    typeSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-    statusSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-    auto* toolbar = Gtk::manage(new vondi::EntityListToolbar(
+    auto* toolbar = toolbar_ = Gtk::manage(new vondi::EntityListToolbar(
         ref, "Search assessments",
         [this](const std::string& text) {
             if (filters_.query == text) return;
             filters_.query = text;
             scheduleRebuild();
         },
-        tabsSlot_, {typeSlot_, statusSlot_}, kListKey, {}));
+        tabsSlot_, {}, kListKey, {}));
     toolbar->set_name("dashboard_toolbar");
     toolbar->search().set_name("dashboard_search");
     column_->pack_start(*toolbar, false, false);
@@ -415,26 +413,22 @@ void DashboardScreen::rebuild() {
 }
 
 void DashboardScreen::rebuildFilters() {
-    engine::ui::destroyChildrenOnIdle(*typeSlot_);
-    engine::ui::destroyChildrenOnIdle(*statusSlot_);
-    auto* type = vondi::entityListFilter<std::optional<vondi::AssessmentType::Value>>(
+    vondi::EntityListFilter<std::optional<vondi::AssessmentType::Value>> type{
         "Type", filters_.type, dashboardTypeOptions(), [this](const std::optional<vondi::AssessmentType::Value>& v) {
             filters_.type = v;
             rebuildFilters();
             scheduleRebuild();
-        });
-    type->set_name("dashboard_type_filter");
-    auto* status = vondi::entityListFilter<DashboardStatusGroup>(
+        }};
+    vondi::EntityListFilter<DashboardStatusGroup> status{
         "Status", filters_.status, dashboardStatusOptions(), [this](const DashboardStatusGroup& v) {
             filters_.status = v;
             rebuildFilters();
             scheduleRebuild();
-        });
-    status->set_name("dashboard_status_filter");
-    typeSlot_->pack_start(*type, false, false);
-    statusSlot_->pack_start(*status, false, false);
-    typeSlot_->show_all();
-    statusSlot_->show_all();
+        }};
+    std::vector<vondi::EntityListFilterModel> models = {type.model(), status.model()};
+    models[0].widgetName = "dashboard_type_filter";
+    models[1].widgetName = "dashboard_status_filter";
+    toolbar_->setFilters(std::move(models));
 }
 
 void DashboardScreen::rebuildTabs() {

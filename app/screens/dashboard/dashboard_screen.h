@@ -36,6 +36,7 @@ class Box;
 }
 
 namespace vondi {
+class EntityListToolbar;
 struct IntegrationImportRun;
 }
 
@@ -98,8 +99,7 @@ private:
     std::shared_ptr<NewMenuCreation> creation_;
     Gtk::Box* column_ = nullptr;
     Gtk::Box* tabsSlot_ = nullptr;
-    Gtk::Box* typeSlot_ = nullptr;
-    Gtk::Box* statusSlot_ = nullptr;
+    vondi::EntityListToolbar* toolbar_ = nullptr;
     Gtk::Box* list_ = nullptr;
     Gtk::Box* fabHost_ = nullptr;
     std::optional<std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>>> tabCounts_;

@@ -18,12 +18,6 @@ QuoteRequestDetailScreen::QuoteRequestDetailScreen(std::string assessmentId, std
                                              {"assessment", assessment ? assessment->id : "none"},
                                              {"summary", givenOrNone(summary != nullptr)}}) {}
 
-QuoteComparisonScreen::QuoteComparisonScreen(std::string assessmentId, std::string quoteRequestId,
-                                             vondi::AssessmentPtr assessment)
-    : vondi::PageFrame("QuoteComparisonScreen", {{"assessmentId", assessmentId},
-                                          {"quoteRequestId", quoteRequestId},
-                                          {"assessment", assessment ? assessment->id : "none"}}) {}
-
 SupplierInvoiceReviewScreen::SupplierInvoiceReviewScreen(std::string assessmentId, std::string invoiceId)
     : vondi::PageFrame("SupplierInvoiceReviewScreen", {{"assessmentId", assessmentId}, {"invoiceId", invoiceId}}) {}
 

@@ -23,11 +23,6 @@ public:
                              std::shared_ptr<const vondi::QuoteRequestSummary> summary);
 };
 
-class QuoteComparisonScreen : public vondi::PageFrame {
-public:
-    QuoteComparisonScreen(std::string assessmentId, std::string quoteRequestId, vondi::AssessmentPtr assessment);
-};
-
 class SupplierInvoiceReviewScreen : public vondi::PageFrame {
 public:
     SupplierInvoiceReviewScreen(std::string assessmentId, std::string invoiceId);

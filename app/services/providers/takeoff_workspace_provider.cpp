@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -23,11 +24,23 @@ engine::Future<void> chainedWrite(engine::Future<void> previous, WorkbenchSaveSc
     co_await write();
 }
 
-using HeldDocument = std::pair<TakeoffDocumentSource, std::string_view>;
+// Ordered by the id's hash first (the id keeps it), so that sorting and
+// searching compare texts only when the hashes meet.
+struct HeldDocument {
+    std::size_t hash;
+    TakeoffDocumentSource source;
+    std::string_view id;
+
+    friend bool operator<(const HeldDocument& a, const HeldDocument& b) {
+        if (a.hash != b.hash) return a.hash < b.hash;
+        if (a.source != b.source) return a.source < b.source;
+        return a.id < b.id;
+    }
+};
 
 void collectHeldDocuments(const TakeoffWorkPanelState& panel, std::vector<HeldDocument>& out) {
     for (const auto& tab : panel.tabs) {
-        if (const auto* doc = tab.document()) out.emplace_back(doc->source, std::string_view(doc->id.str()));
+        if (const auto* doc = tab.document()) out.push_back({doc->id.hash(), doc->source, doc->id.str()});
     }
 }
 
@@ -40,8 +53,8 @@ bool keptAsItWas(const TakeoffWorkPanelState& panel, const std::vector<TakeoffWo
 }
 
 std::string heldDocumentKey(const HeldDocument& document) {
-    std::string key(takeoffDocumentSourceName(document.first));
-    key.append(1, ':').append(document.second);
+    std::string key(takeoffDocumentSourceName(document.source));
+    key.append(1, ':').append(document.id);
     return key;
 }
 
@@ -68,8 +81,16 @@ TakeoffDocumentPages withoutClosedDocuments(const TakeoffDocumentPages& pages,
         if (pages.find(key) != pages.end()) closed.push_back(std::move(key));
     }
     if (closed.empty()) return pages;
-    TakeoffDocumentPages::Map kept = pages.entries();
-    for (const auto& key : closed) kept.erase(key);
+    // One pass in key order: copying the whole map and erasing costs a node
+    // each way for every closed document.
+    std::sort(closed.begin(), closed.end());
+    TakeoffDocumentPages::Map kept;
+    auto next = closed.begin();
+    for (const auto& entry : pages) {
+        while (next != closed.end() && *next < entry.first) ++next;
+        if (next != closed.end() && *next == entry.first) continue;
+        kept.emplace_hint(kept.end(), entry);
+    }
     return TakeoffDocumentPages(std::move(kept));
 }
 
@@ -85,8 +106,10 @@ TakeoffDocumentPages openDocumentPages(const TakeoffDocumentPages& pages,
         if (colon == std::string_view::npos) return false;
         const std::string_view source = key.substr(0, colon);
         if (source != "file" && source != "image") return false;
-        const HeldDocument wanted{source == "image" ? TakeoffDocumentSource::image : TakeoffDocumentSource::file,
-                                  key.substr(colon + 1)};
+        const std::string_view id = key.substr(colon + 1);
+        // The same hash as the id's: a string and its view hash alike.
+        const HeldDocument wanted{std::hash<std::string_view>{}(id),
+                                  source == "image" ? TakeoffDocumentSource::image : TakeoffDocumentSource::file, id};
         return std::binary_search(open.begin(), open.end(), wanted);
     };
     if (std::all_of(pages.begin(), pages.end(), [&](const auto& entry) { return held(entry.first); })) return pages;

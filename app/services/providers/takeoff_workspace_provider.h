@@ -71,6 +71,39 @@ public:
     // Fronts or opens a document, as a preview unless told otherwise.
     void openDocument(const TakeoffDocumentTab& document, TakeoffOpenDocumentOptions options = {});
 
+    // Panel and tab operations of the workbench view. Each reads the current
+    // state and ends in at most one commit; a refused one commits nothing.
+
+    // The preview tab becomes an ordinary tab.
+    void keepOpen(const TakeoffDocumentTab& document);
+    // Remembers the page an open document shows; records no history.
+    void setDocumentPage(const TakeoffDocumentTab& document, int page);
+    void closeFocusedTab();
+    void closeUnpinned(const TakeoffWorkTab& tab);
+    void goBack(const std::string& panelId);
+    void goForward(const std::string& panelId);
+    // 0-based, left to right.
+    void focusPanelAt(int index);
+    void focusPanel(const std::string& panelId);
+    // Moves the border between two neighbours; delta is a signed fraction of
+    // the row's width.
+    void resize(const std::string& leftId, const std::string& rightId, double delta);
+    // The line-item details beside the line items, never over them or the model.
+    void showDetails();
+    bool canSplit(const TakeoffWorkTab& tab, const std::string& panelId) const;
+    void splitWith(const TakeoffWorkTab& tab, const std::string& panelId, TakeoffSplitSide side);
+    void splitRight(const std::string& panelId);
+    // Into that panel at targetIndex (the end without one), or to another
+    // place in its own panel.
+    void move(const TakeoffWorkTab& tab, const std::string& panelId, std::optional<int> targetIndex = std::nullopt);
+    void togglePin(const TakeoffWorkTab& tab);
+    void closeAll(const std::string& panelId);
+    void closeToTheRight(const TakeoffWorkTab& tab);
+    void closeOthers(const TakeoffWorkTab& tab);
+    // With all its tabs, pinned ones too; the only panel is emptied instead.
+    void closePanel(const std::string& panelId);
+    void revealOrHide(TakeoffWorkTabKind kind);
+
     // Writes a pending layout now (the end of a divider drag).
     engine::Future<void> flushPersistence();
     // Completes when this build's attempt to read the stored layout is over;
@@ -109,6 +142,14 @@ private:
     void commitPanels(std::vector<TakeoffWorkPanelState> panels, const std::string& focusId,
                       CommitOptions options);
     void commit(TakeoffWorkspaceState next);
+
+    void navigate(const std::string& panelId, bool forward);
+    std::vector<TakeoffWorkPanelState> placed(const std::vector<TakeoffWorkPanelState>& panels,
+                                              const TakeoffWorkTab& tab, const std::string& targetId,
+                                              std::optional<int> index) const;
+    bool hasPanel(const std::string& id) const { return panel(id) != nullptr; }
+    void closeTabs(const TakeoffWorkPanelState& panel, std::unordered_set<TakeoffWorkTab> closing,
+                   std::optional<TakeoffWorkTab> front);
 
     std::string storageKey() const;
     engine::Future<void> save(std::shared_ptr<const TakeoffWorkspaceState> state);

@@ -207,6 +207,7 @@ std::string optionProblem(const std::string& scene, bool connected, bool serving
         {"QUILLORY_FAKES_USER", [&] { return signedIn; }, "a signed-in scene"},
         {"QUILLORY_FAKES_DASHBOARD", [&] { return signedIn || serving; }, "a signed-in scene"},
         {"QUILLORY_FAKES_GO", [&] { return signedIn; }, "a signed-in scene"},
+        {"QUILLORY_FAKES_THEME", [&] { return signedIn; }, "a signed-in scene"},
         {"QUILLORY_FAKES_CAPTURE", [&] { return signedIn; }, "a signed-in scene"},
     };
     for (const Need& need : needs) {
@@ -843,6 +844,11 @@ int main(int argc, char** argv) {
             auto auth = engine::requireGlobalProviderContainer().read(vondi::authControllerProvider.notifier());
             auth->getAccessToken(true).ignoreError();  // refused: the session ends, as the page then says
             return;
+        }
+        if (env("QUILLORY_FAKES_THEME", "") == "dark") {
+            auto theme = engine::requireGlobalProviderContainer().read(quillory::themeControllerProvider.notifier());
+            engine::unawaited(theme->setThemeMode(vondi::ThemeMode::dark));
+            testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(500));
         }
         if (!go.empty()) {
             router()->go(go);

@@ -1,4 +1,5 @@
 #include "vondi_common/widgets/entity_list/entity_list_kit.h"
+#include "vondi_common/widgets/entity_list/entity_list_parts.h"
 #include "vondi_common/error/user_error_text.h"
 #include "engine/ui/widget_signals.h"
 #include "engine/ui/window_width.h"
@@ -23,21 +24,19 @@
 
 namespace vondi {
 
-namespace {
-
-Gtk::Button* iconButton(const char* icon, const char* name, const char* tooltip) {
+Gtk::Button* entityListIconButton(const char* icon, const char* name, const char* tooltip, int size) {
     auto* button = Gtk::make_managed<Gtk::Button>();
     button->set_name(name);
     button->set_relief(Gtk::RELIEF_NONE);
     button->set_tooltip_text(tooltip);
     button->get_accessible()->set_name(tooltip);
-    auto* glyph = Gtk::manage(Glib::wrap(materialIcon(icon, 20)));
+    auto* glyph = Gtk::manage(Glib::wrap(materialIcon(icon, size)));
     button->add(*glyph);
     return button;
 }
 
 // The selected (or active) look: the primary colour on a light tint of it.
-void markSelected(Gtk::Widget& widget, bool selected) {
+void entityListMarkSelected(Gtk::Widget& widget, bool selected) {
     auto style = widget.get_style_context();
     const Argb primary = appThemeOf(widget).colorScheme.primary;
     const std::string tint = colorClass("entity-list-selected", primary);
@@ -53,7 +52,7 @@ void markSelected(Gtk::Widget& widget, bool selected) {
 }
 
 // Runs style once widget is in its window, where the theme provided above it is the one to read.
-void styleWhenShown(Gtk::Widget& widget, std::function<void()> style) {
+void entityListStyleWhenShown(Gtk::Widget& widget, std::function<void()> style) {
     if (widget.get_realized()) return style();
     auto connection = std::make_shared<sigc::connection>();
     *connection = widget.signal_realize().connect([connection, style = std::move(style)] {
@@ -61,6 +60,8 @@ void styleWhenShown(Gtk::Widget& widget, std::function<void()> style) {
         style();
     });
 }
+
+namespace {
 
 // The size and weight of a text style, with fallbacks where the theme leaves them open.
 std::string entityListFontCss(const TextStyle& style, double fallbackSize) {
@@ -91,8 +92,8 @@ EntityPagination::EntityPagination(std::int64_t page, std::int64_t pageCount,
                                    std::function<void(std::int64_t)> onPageChanged)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL),
       onPageChanged_(std::move(onPageChanged)),
-      previous_(iconButton("chevron_left", "entity_pagination_previous", "Previous page")),
-      next_(iconButton("chevron_right", "entity_pagination_next", "Next page")) {
+      previous_(entityListIconButton("chevron_left", "entity_pagination_previous", "Previous page")),
+      next_(entityListIconButton("chevron_right", "entity_pagination_next", "Next page")) {
     set_name("entity_pagination");
     set_halign(Gtk::ALIGN_CENTER);
     previous_->signal_clicked().connect([this] { ask(page_ - 1); });
@@ -100,7 +101,7 @@ EntityPagination::EntityPagination(std::int64_t page, std::int64_t pageCount,
     pack_start(*previous_, false, false);
     pack_start(*next_, false, false);
     setPage(page, pageCount);
-    styleWhenShown(*this, [this] { styleNumbers(); });
+    entityListStyleWhenShown(*this, [this] { styleNumbers(); });
 }
 
 void EntityPagination::ask(std::int64_t page) {
@@ -337,12 +338,18 @@ void EntityCollection::on_size_allocate(Gtk::Allocation& allocation) {
     });
 }
 
-EntityViewModeToggle::EntityViewModeToggle(engine::Ref ref, std::string listKey)
+EntityViewModeToggle::EntityViewModeToggle(engine::Ref ref, std::string listKey, bool compact)
     : View(std::move(ref), Gtk::ORIENTATION_HORIZONTAL, 2),
       listKey_(std::move(listKey)),
-      list_(iconButton("view_list", "entity_view_mode_list", "List view")),
-      grid_(iconButton("grid_view", "entity_view_mode_grid", "Grid view")) {
+      compact_(compact),
+      list_(entityListIconButton("view_list", "entity_view_mode_list", "List view")),
+      grid_(entityListIconButton("grid_view", "entity_view_mode_grid", "Grid view")) {
     set_name("entity_view_mode_toggle");
+    // Compact, show() alone decides which of the two is shown.
+    list_->set_no_show_all(compact_);
+    grid_->set_no_show_all(compact_);
+    list_->get_child()->show();
+    grid_->get_child()->show();
     pack_start(*list_, false, false);
     pack_start(*grid_, false, false);
     list_->signal_clicked().connect(
@@ -359,8 +366,20 @@ void EntityViewModeToggle::onMount() {
 }
 
 void EntityViewModeToggle::show(EntityViewMode mode) {
-    markSelected(*list_, mode == EntityViewMode::list);
-    markSelected(*grid_, mode == EntityViewMode::grid);
+    if (compact_) {
+        // The way to the other mode only, muted.
+        list_->set_visible(mode != EntityViewMode::list);
+        grid_->set_visible(mode != EntityViewMode::grid);
+        entityListStyleWhenShown(*this, [this] {
+            const Argb muted = appThemeOf(*this).colorScheme.onSurfaceVariant;
+            for (Gtk::Button* button : {list_, grid_}) {
+                applySharedStyle(*button, colorClass("entity-list-muted", muted), "color: " + cssColor(muted) + ";");
+            }
+        });
+        return;
+    }
+    entityListMarkSelected(*list_, mode == EntityViewMode::list);
+    entityListMarkSelected(*grid_, mode == EntityViewMode::grid);
 }
 
 EntityListFilterButton::EntityListFilterButton(std::string label, std::vector<std::string> optionLabels,
@@ -380,11 +399,34 @@ EntityListFilterButton::EntityListFilterButton(std::string label, std::vector<st
         }
     }
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-    row->pack_start(*plainLabel(shown, "entity_list_filter_label"), false, false);
-    row->pack_start(*Gtk::manage(Glib::wrap(materialIcon("arrow_drop_down", 18))), false, false);
+    auto* text = plainLabel(shown, "entity_list_filter_label");
+    text->set_ellipsize(Pango::ELLIPSIZE_END);
+    text->set_single_line_mode(true);
+    row->pack_start(*text, false, false);
+    auto* chevron = Gtk::manage(Glib::wrap(materialIcon("expand_more", 16)));
+    chevron->set_name("entity_list_filter_chevron");
+    row->pack_start(*chevron, false, false);
     add(*row);
+    set_size_request(-1, 36);
+    set_valign(Gtk::ALIGN_CENTER);
     if (active_) get_style_context()->add_class("entity-list-filter-active");
-    styleWhenShown(*this, [this] { markSelected(*this, active_); });
+    entityListStyleWhenShown(*this, [this, text] {
+        const auto& scheme = appThemeOf(*this).colorScheme;
+        const Argb fill = active_ ? scheme.primaryContainer : scheme.surfaceContainerHighest;
+        const Argb ink = active_ ? scheme.onPrimaryContainer : scheme.onSurface;
+        const std::string radius = std::to_string(static_cast<int>(AppShape::md));
+        applySharedStyle(*this, colorClass(colorClass("entity-list-filter", fill), ink),
+                         "min-height: 36px; padding: 0 12px; border: none; box-shadow: none; border-radius: " + radius +
+                             "px; background-image: none; background-color: " + cssColor(fill) + "; color: " +
+                             cssColor(ink) + ";");
+        if (active_) get_style_context()->add_class("selected");
+        int natural = 0;
+        int minimum = 0;
+        text->set_max_width_chars(-1);
+        text->get_preferred_width(minimum, natural);
+        // Longer labels take 120 px and end in an ellipsis.
+        if (natural > 120) text->set_size_request(120, -1), text->set_max_width_chars(1);
+    });
     signal_clicked().connect([this] { openMenu(); });
 }
 
@@ -403,8 +445,9 @@ void EntityListFilterButton::openMenu() {
         option->set_name("entity_list_filter_option");
         option->set_relief(Gtk::RELIEF_NONE);
         auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-        auto* check = Gtk::manage(Glib::wrap(materialIcon("check", 16)));
+        auto* check = Gtk::manage(Glib::wrap(materialIcon("check", 18)));
         check->set_name("entity_list_filter_check");
+        check->set_size_request(18, 18);
         check->set_opacity(current_ == i ? 1 : 0);
         line->pack_start(*check, false, false);
         line->pack_start(*plainLabel(optionLabels_[i], "entity_list_filter_option_label"), true, true);
@@ -422,24 +465,94 @@ void EntityListFilterButton::openMenu() {
     menu_->popup();
 }
 
+EntityListScopeTabs::EntityListScopeTabs(std::vector<EntityListScopeTab> tabs, std::size_t selectedIndex,
+                                         std::function<void(std::size_t)> onChanged)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 20),
+      tabs_(std::move(tabs)),
+      selected_(selectedIndex),
+      onChanged_(std::move(onChanged)) {
+    set_name("entity_list_scope_tabs");
+    set_valign(Gtk::ALIGN_END);
+    for (std::size_t i = 0; i < tabs_.size(); ++i) {
+        auto* button = Gtk::make_managed<Gtk::Button>();
+        button->set_name("entity_list_scope_tab");
+        button->set_relief(Gtk::RELIEF_NONE);
+        auto* label = plainLabel("", "entity_list_scope_tab_label");
+        button->add(*label);
+        button->signal_clicked().connect([this, i] {
+            if (i == selected_) return;
+            const auto onChanged = onChanged_;
+            if (onChanged) onChanged(i);
+        });
+        pack_start(*button, false, false);
+        buttons_.push_back(button);
+        labels_.push_back(label);
+    }
+    styleTabs();
+    entityListStyleWhenShown(*this, [this] { styleTabs(); });
+}
+
+void EntityListScopeTabs::setSelectedIndex(std::size_t index) {
+    selected_ = index;
+    styleTabs();
+}
+
+void EntityListScopeTabs::styleTabs() {
+    const auto& theme = appThemeOf(*this);
+    const auto& scheme = theme.colorScheme;
+    for (std::size_t i = 0; i < buttons_.size(); ++i) {
+        const bool selected = i == selected_;
+        const EntityListScopeTab& tab = tabs_[i];
+        const Argb ink = selected ? scheme.onSurface : scheme.onSurfaceVariant;
+        const Argb countInk = selected ? scheme.primary : scheme.onSurfaceVariant;
+        std::string markup = "<span weight=\"" + std::string(selected ? "600" : "500") + "\" foreground=\"" +
+                             cssColor(ink) + "\">" + Glib::Markup::escape_text(tab.label) + "</span>";
+        // A plain space keeps the text "label count" for readers; the count in its own colour.
+        if (tab.count) {
+            markup += " <span font_size=\"small\" foreground=\"" + cssColor(countInk) + "\">" +
+                      std::to_string(*tab.count) + "</span>";
+        }
+        labels_[i]->set_markup(markup);
+        Gtk::Button& button = *buttons_[i];
+        auto style = button.get_style_context();
+        const std::string underline = colorClass("entity-list-tab-underline", scheme.primary);
+        const std::string plain = "entity-list-tab-plain";
+        applySharedStyle(button, plain,
+                         "padding: 10px 0; border-radius: 0; background: none; box-shadow: none; "
+                         "border: none; border-bottom: 2px solid transparent;");
+        if (selected) {
+            style->add_class("selected");
+            applySharedStyle(button, underline, "border-bottom: 2px solid " + cssColor(scheme.primary) + ";");
+        } else {
+            style->remove_class("selected");
+            style->remove_class(underline);
+        }
+        // Read out as a button that is or is not the selected one.
+        auto accessible = button.get_accessible();
+        accessible->set_role(Atk::ROLE_PUSH_BUTTON);
+        accessible->set_name(tab.count ? tab.label + " " + std::to_string(*tab.count) : tab.label);
+        accessible->set_description(selected ? "selected" : "");
+        atk_object_notify_state_change(accessible->gobj(), ATK_STATE_SELECTED, selected);
+    }
+}
+
 EntityListOwnershipTabs::EntityListOwnershipTabs(engine::Ref ref, std::string listKey, std::string mineLabel,
                                                  bool teamAvailable, std::optional<std::int64_t> mineCount,
                                                  std::optional<std::int64_t> teamCount)
-    : View(std::move(ref), Gtk::ORIENTATION_HORIZONTAL, 4), listKey_(std::move(listKey)), teamAvailable_(teamAvailable) {
+    : View(std::move(ref), Gtk::ORIENTATION_HORIZONTAL, 0), listKey_(std::move(listKey)), teamAvailable_(teamAvailable) {
     set_name("entity_list_ownership_tabs");
-    auto tab = [this](const std::string& label, std::optional<std::int64_t> count, const char* name,
-                      EntityListScope scope) {
-        auto* button = Gtk::make_managed<Gtk::Button>();
-        button->set_name(name);
-        button->set_relief(Gtk::RELIEF_NONE);
-        button->add(*plainLabel(count ? label + " " + std::to_string(*count) : label, std::string(name) + "_label"));
-        button->signal_clicked().connect(
-            [this, scope] { read(entityListScopeProvider(listKey_).notifier())->setState(scope); });
-        pack_start(*button, false, false);
-        return button;
-    };
-    mine_ = tab(mineLabel, mineCount, "entity_list_tab_mine", EntityListScope::mine);
-    if (teamAvailable_) team_ = tab("Team", teamCount, "entity_list_tab_team", EntityListScope::team);
+    std::vector<EntityListScopeTab> tabs = {{std::move(mineLabel), mineCount}};
+    if (teamAvailable_) tabs.push_back({"Team", teamCount});
+    tabs_ = Gtk::manage(new EntityListScopeTabs(std::move(tabs), 0, [this](std::size_t index) {
+        read(entityListScopeProvider(listKey_).notifier())
+            ->setState(index == 0 ? EntityListScope::mine : EntityListScope::team);
+    }));
+    const char* names[] = {"entity_list_tab_mine", "entity_list_tab_team"};
+    for (std::size_t i = 0; i < (teamAvailable_ ? 2u : 1u); ++i) {
+        tabs_->tab(i).set_name(names[i]);
+        tabs_->tabLabel(i).set_name(std::string(names[i]) + "_label");
+    }
+    pack_start(*tabs_, false, false);
 }
 
 void EntityListOwnershipTabs::onMount() {
@@ -449,56 +562,7 @@ void EntityListOwnershipTabs::onMount() {
         {.fireImmediately = true});
 }
 
-void EntityListOwnershipTabs::show(EntityListScope scope) {
-    const Argb primary = appThemeOf(*this).colorScheme.primary;
-    const std::string underline = "border-bottom: 2px solid " + cssColor(primary) + ";";
-    for (Gtk::Button* button : {mine_, team_}) {
-        if (!button) continue;
-        const bool selected = (button == mine_) == (scope == EntityListScope::mine);
-        markSelected(*button, selected);
-        if (selected) applySharedStyle(*button, colorClass("entity-list-tab-underline", primary), underline);
-        else button->get_style_context()->remove_class(colorClass("entity-list-tab-underline", primary));
-    }
-}
-
-EntityListToolbar::EntityListToolbar(engine::Ref ref, const std::string& searchHint,
-                                     std::function<void(const std::string&)> onSearchChanged, Gtk::Widget* scopeTabs,
-                                     const std::vector<Gtk::Widget*>& filters, const std::string& viewModeKey,
-                                     const std::vector<Gtk::Widget*>& actions)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
-    set_name("entity_list_toolbar");
-    auto* row = Gtk::make_managed<Gtk::FlowBox>();
-    row->set_name("entity_list_toolbar_row");
-    row->set_selection_mode(Gtk::SELECTION_NONE);
-    row->set_homogeneous(false);
-    row->set_column_spacing(8);
-    row->set_row_spacing(8);
-    row->set_max_children_per_line(64);
-    row->set_margin_bottom(8);
-    if (scopeTabs) row->add(*scopeTabs);
-    search_ = Gtk::make_managed<Gtk::Entry>();
-    search_->set_name("entity_list_search_field");
-    search_->set_placeholder_text(searchHint);
-    search_->set_icon_from_icon_name("edit-find-symbolic", Gtk::ENTRY_ICON_PRIMARY);
-    search_->set_size_request(240, 36);
-    // Every change at once, as typed (untrimmed).
-    search_->signal_changed().connect([this, onSearchChanged = std::move(onSearchChanged)] {
-        if (onSearchChanged) onSearchChanged(search_->get_text());
-    });
-    row->add(*search_);
-    for (Gtk::Widget* filter : filters) row->add(*filter);
-    if (!viewModeKey.empty()) row->add(*Gtk::manage(new EntityViewModeToggle(ref, viewModeKey)));
-    for (Gtk::Widget* action : actions) row->add(*action);
-    pack_start(*row, false, false);
-    auto* line = Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL);
-    line->set_name("entity_list_toolbar_line");
-    styleWhenShown(*line, [line] {
-        const Argb outline = appThemeOf(*line).colorScheme.outlineVariant;
-        applySharedStyle(*line, colorClass("entity-list-line", outline),
-                         "min-height: 1px; background-color: " + cssColor(outline) + ";");
-    });
-    pack_start(*line, false, false);
-}
+void EntityListOwnershipTabs::show(EntityListScope scope) { tabs_->setSelectedIndex(scope == EntityListScope::team ? 1 : 0); }
 
 EntityListMessage::EntityListMessage(const std::string& icon, const std::string& title,
                                      std::optional<std::string> message, Gtk::Widget* action, bool isError)
@@ -525,7 +589,7 @@ EntityListMessage::EntityListMessage(const std::string& icon, const std::string&
         action->set_margin_top(16);
         pack_start(*action, false, false);
     }
-    styleWhenShown(*this, [this, glyph, heading, text, isError] {
+    entityListStyleWhenShown(*this, [this, glyph, heading, text, isError] {
         const auto& theme = appThemeOf(*this);
         const auto& scheme = theme.colorScheme;
         // Muted: the on-surface-variant colour at 70 % opacity.

@@ -6,7 +6,9 @@
 
 #include "engine/ui/view.h"
 #include "vondi_common/widgets/entity_list/entity_card.h"
+#include "vondi_common/widgets/entity_list/entity_list_filter.h"
 #include "vondi_common/widgets/entity_list/entity_list_rules.h"
+#include "vondi_common/widgets/entity_list/entity_list_toolbar.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -117,10 +119,11 @@ private:
     sigc::connection pendingArrange_;
 };
 
-// The "List view" and "Grid view" buttons of a list key; a press stores the mode.
+// The "List view" and "Grid view" buttons of a list key, the current one
+// selected; compact, only the button of the other mode. A press stores the mode.
 class EntityViewModeToggle : public engine::ui::View<Gtk::Box> {
 public:
-    EntityViewModeToggle(engine::Ref ref, std::string listKey);
+    EntityViewModeToggle(engine::Ref ref, std::string listKey, bool compact = false);
 
 protected:
     void onMount() override;
@@ -129,6 +132,7 @@ private:
     void show(EntityViewMode mode);
 
     std::string listKey_;
+    bool compact_;
     Gtk::Button* list_;
     Gtk::Button* grid_;
 };
@@ -176,6 +180,33 @@ EntityListFilterButton* entityListFilter(std::string label, const T& value,
     return button;
 }
 
+struct EntityListScopeTab {
+    std::string label;
+    std::optional<std::int64_t> count;
+};
+
+// A row of tabs 20 px apart, each its label and count; the selected one
+// underlined. A click on another tab reports its index.
+class EntityListScopeTabs : public Gtk::Box {
+public:
+    EntityListScopeTabs(std::vector<EntityListScopeTab> tabs, std::size_t selectedIndex,
+                        std::function<void(std::size_t)> onChanged);
+
+    void setSelectedIndex(std::size_t index);
+    std::size_t selectedIndex() const { return selected_; }
+    Gtk::Button& tab(std::size_t index) { return *buttons_[index]; }
+    Gtk::Label& tabLabel(std::size_t index) { return *labels_[index]; }
+
+private:
+    void styleTabs();
+
+    std::vector<EntityListScopeTab> tabs_;
+    std::size_t selected_;
+    std::function<void(std::size_t)> onChanged_;
+    std::vector<Gtk::Button*> buttons_;
+    std::vector<Gtk::Label*> labels_;
+};
+
 // The own tab and, when team records are offered, "Team"; each label followed
 // by its count when given. A pick stores the scope for the key.
 class EntityListOwnershipTabs : public engine::ui::View<Gtk::Box> {
@@ -192,23 +223,7 @@ private:
 
     std::string listKey_;
     bool teamAvailable_;
-    Gtk::Button* mine_;
-    Gtk::Button* team_ = nullptr;
-};
-
-// One row (wrapping when narrow) of the scope tabs, the search field, the
-// filters, the view-mode toggle and the actions, over a thin line.
-class EntityListToolbar : public Gtk::Box {
-public:
-    // Managed widgets; scopeTabs may be null, viewModeKey empty for no toggle.
-    EntityListToolbar(engine::Ref ref, const std::string& searchHint, std::function<void(const std::string&)> onSearchChanged,
-                      Gtk::Widget* scopeTabs, const std::vector<Gtk::Widget*>& filters, const std::string& viewModeKey,
-                      const std::vector<Gtk::Widget*>& actions);
-
-    Gtk::Entry& search() { return *search_; }
-
-private:
-    Gtk::Entry* search_;
+    EntityListScopeTabs* tabs_;
 };
 
 // A centred icon, title, optional text and optional action; the icon and the

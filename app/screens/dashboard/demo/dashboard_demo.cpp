@@ -93,10 +93,10 @@ int main(int argc, char** argv) {
         auto* tabs = Gtk::manage(new vondi::EntityListOwnershipTabs(scope.ref(), "assessments", "My assessments", true, 3, 2));
         const std::vector<std::pair<std::string, std::string>> types = {{"", "All types"}, {"tender", "Tender"}};
         const std::vector<std::pair<std::string, std::string>> states = {{"", "All states"}, {"draft", "Draft"}};
-        auto* type = vondi::entityListFilter<std::string>("Type", "tender", types, [](const std::string&) {});
-        auto* state = vondi::entityListFilter<std::string>("State", "", states, [](const std::string&) {});
+        vondi::EntityListFilter<std::string> type{"Type", "tender", types, [](const std::string&) {}};
+        vondi::EntityListFilter<std::string> state{"State", "", states, [](const std::string&) {}};
         page.pack_start(*Gtk::manage(new vondi::EntityListToolbar(scope.ref(), "Search assessments",
-                                                                  [](const std::string&) {}, tabs, {type, state},
+                                                                  [](const std::string&) {}, tabs, {type.model(), state.model()},
                                                                   "assessments", {})),
                         false, false);
         std::vector<int> items = {1, 2, 3, 4, 5, 6};

@@ -18,6 +18,7 @@
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/entity_list/entity_card.h"
 #include "vondi_common/widgets/entity_list/entity_list_state.h"
+#include "vondi_common/widgets/entity_list/entity_list_toolbar.h"
 
 using namespace quillory;
 using namespace creation_testing;
@@ -178,6 +179,24 @@ protected:
         pumpUntilIdle();
     }
     void pick(std::string_view filter, const std::string& option) {
+        // Below 700 px the filters sit in the toolbar's "Filters" menu.
+        auto* toolbar = dynamic_cast<vondi::EntityListToolbar*>(find("dashboard_toolbar"));
+        if (toolbar && toolbar->form() != vondi::EntityListToolbar::Form::wide) {
+            const std::string title = filter == "dashboard_type_filter" ? "Type: " : "Status: ";
+            for (Gtk::Widget* item : toolbar->filtersMenu()->get_children()) {
+                auto* sub = static_cast<Gtk::MenuItem*>(item);
+                if (std::string(sub->get_label()).rfind(title, 0) != 0) continue;
+                for (Gtk::Widget* w : sub->get_submenu()->get_children()) {
+                    auto* label = static_cast<Gtk::Label*>(testing_support::findByName(*w, "entity_list_filter_option_label"));
+                    if (label->get_text() == option) {
+                        static_cast<Gtk::MenuItem*>(w)->activate();
+                        pumpUntilIdle();
+                        return;
+                    }
+                }
+            }
+            FAIL() << "no option " << option;
+        }
         tap(named(filter));
         ASSERT_TRUE(pumpUntil([&] { return find("entity_list_filter_menu") && shown("entity_list_filter_option"); }));
         for (Gtk::Widget* w : testing_support::findAllByName(named("entity_list_filter_menu"),

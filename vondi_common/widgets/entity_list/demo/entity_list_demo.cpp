@@ -1,7 +1,8 @@
 // The list body of the entity-list kit over 60 generated properties (no
 // server), with a row of controls for each state it shows: loading, failed
 // (with and without "Retry"), empty, no match and full. Typing in the search
-// narrows the records.
+// narrows the records; the toolbar above carries scope tabs with counts, a
+// type and a sort filter and one action ("Without tabs" drops the tabs).
 //   entity_list_demo               a window to try it in (DEMO_DARK=1 for the dark look)
 //   entity_list_demo OUTPUT_DIR    saves each state as a PNG there and quits
 #include "vondi_common/widgets/demo/demo_support.h"
@@ -11,6 +12,7 @@
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/entity_list/entity_card.h"
+#include "vondi_common/widgets/entity_list/entity_list_kit.h"
 #include "vondi_common/widgets/entity_list/entity_list_state.h"
 #include "vondi_common/widgets/entity_list/entity_list_view.h"
 
@@ -70,6 +72,17 @@ public:
         search_ = text;
         push();
     }
+    void setTabs(bool withTabs) {
+        withTabs_ = withTabs;
+        toolbar_->setScopeTabs(withTabs ? tabs() : nullptr);
+    }
+    void setFilters(std::string type, int sort) {
+        type_ = std::move(type);
+        sort_ = sort;
+        toolbar_->setFilters(filters());
+        push();
+    }
+    vondi::EntityListToolbar* toolbar() { return toolbar_; }
 
 private:
     using Items = vondi::EntityListView<DemoProperty>::Items;
@@ -80,9 +93,12 @@ private:
         vondi::EntityListViewOptions options;
         options.viewModeKey = "properties";
         options.noun = "properties";
-        options.toolbar = Gtk::manage(new vondi::EntityListToolbar(
-            ref_, "Search properties", [this](const std::string& text) { search(text); }, nullptr, {}, "properties",
-            {}));
+        auto* add = Gtk::make_managed<Gtk::Button>("Add property");
+        add->set_name("demo_toolbar_add");
+        toolbar_ = Gtk::manage(new vondi::EntityListToolbar(
+            ref_, "Search properties", [this](const std::string& text) { search(text); },
+            withTabs_ ? tabs() : nullptr, filters(), "properties", {add}));
+        options.toolbar = toolbar_;
         options.emptyState = {"home_work", "No properties yet", "Add a property to start an assessment for it.", [] {
                                   auto* add = Gtk::make_managed<Gtk::Button>("Add property");
                                   add->set_name("demo_add_property");
@@ -114,10 +130,25 @@ private:
         slot_.show_all();
     }
 
+    Gtk::Widget* tabs() {
+        return Gtk::manage(new vondi::EntityListOwnershipTabs(ref_, "properties", "My properties", true, 60, 12));
+    }
+    std::vector<vondi::EntityListFilterModel> filters() {
+        vondi::EntityListFilter<std::string> type{
+            "Type", type_, {{"", "All types"}, {"house", "House"}, {"unit", "Unit"}},
+            [this](const std::string& v) { setFilters(v, sort_); }};
+        vondi::EntityListFilter<int> sort{"Sort", sort_, {{0, "Newest"}, {1, "Oldest"}},
+                                          [this](const int& v) { setFilters(type_, v); }};
+        return {type.model(), sort.model()};
+    }
+
     void push() {
-        const auto all = generatedProperties();
+        auto all = generatedProperties();
+        if (sort_ == 0) std::reverse(all.begin(), all.end());
         std::vector<DemoProperty> shown;
         for (const auto& property : all) {
+            // Even numbers are houses, odd ones units.
+            if (!type_.empty() && (type_ == "house") != (property.number % 2 == 0)) continue;
             if (property.address.find(search_) != std::string::npos || property.suburb.find(search_) != std::string::npos) {
                 shown.push_back(property);
             }
@@ -138,11 +169,26 @@ private:
     engine::Ref ref_;
     Gtk::Box& slot_;
     vondi::EntityListView<DemoProperty>* view_ = nullptr;
+    vondi::EntityListToolbar* toolbar_ = nullptr;
+    bool withTabs_ = true;
+    std::string type_;
+    int sort_ = 0;
     bool withRetry_ = true;
     DemoState state_ = DemoState::loading;
     std::string search_;
     std::unique_ptr<engine::Timer> reload_;
 };
+
+// The first filter button of the toolbar, to open its menu.
+Gtk::Button* firstFilterButton(Gtk::Widget& root) {
+    if (root.get_name() == "entity_list_filter") return dynamic_cast<Gtk::Button*>(&root);
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            if (Gtk::Button* found = firstFilterButton(*child)) return found;
+        }
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -187,6 +233,10 @@ int main(int argc, char** argv) {
         button->signal_clicked().connect([&host, state = state] { host.show(state); });
         controls.add(*button);
     }
+    auto* noTabs = Gtk::make_managed<Gtk::CheckButton>("Without tabs");
+    noTabs->set_name("demo_without_tabs");
+    noTabs->signal_toggled().connect([&host, noTabs] { host.setTabs(!noTabs->get_active()); });
+    controls.add(*noTabs);
     host.show(DemoState::full);
     window.show_all();
     if (!shots) return app->run(window, argc, argv);
@@ -216,6 +266,15 @@ int main(int argc, char** argv) {
         at(900, DemoState::empty),          shot("empty_900"),
         at(900, DemoState::noMatch),        shot("no_match_900"),
         at(600, DemoState::failed),         shot("error_600"),
+        at(1440, DemoState::full),          [&] { host.setFilters("house", 1); }, shot("toolbar_two_active_1440"),
+        [&] {
+            auto* type = firstFilterButton(window);
+            if (type) type->clicked();
+        },
+        shot("toolbar_filter_menu_1440"),
+        [&] { host.setFilters("", 0); host.setTabs(false); }, shot("toolbar_without_tabs_1440"),
+        [&] { host.setTabs(true); window.resize(760, 900); }, shot("toolbar_two_lines_760"),
+        [&] { host.setTabs(true); host.setFilters("unit", 0); window.resize(600, 900); }, shot("toolbar_compact_600"),
         [&] { window.hide(); },
     };
     return demo::runSteps(app, window, std::move(steps), argv);

@@ -230,13 +230,15 @@ TEST_F(EntityListKitTest, FilterButtonShowsItsStateAndTheSearchReportsEveryChang
     std::vector<std::string> picked;
     for (const Case& c : {Case{"", "Type", false}, Case{"tender", "Tender", true}, Case{"gone", "All types", true}}) {
         SCOPED_TRACE(c.value);
-        auto* filter = vondi::entityListFilter<std::string>("Type", c.value, options,
-                                                            [&](const std::string& v) { picked.push_back(v); });
+        vondi::EntityListFilter<std::string> value{"Type", c.value, options,
+                                                   [&](const std::string& v) { picked.push_back(v); }};
         std::vector<std::string> typed;
         auto* toolbar = Gtk::manage(new vondi::EntityListToolbar(
             scope->ref(), "Search assessments", [&](const std::string& text) { typed.push_back(text); }, nullptr,
-            {filter}, "assessments", {}));
+            {value.model()}, "assessments", {}));
         show(toolbar);
+        auto* filter = dynamic_cast<vondi::EntityListFilterButton*>(testing_support::findByName(*toolbar, "entity_list_filter"));
+        ASSERT_NE(filter, nullptr);
         EXPECT_EQ(labelOf(*filter, "entity_list_filter_label"), c.shown);
         EXPECT_EQ(filter->active(), c.active);
         testing_support::tap(*filter);

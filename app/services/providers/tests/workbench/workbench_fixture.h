@@ -13,11 +13,22 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace workbench_testing {
+
+// A starting state, the calls made on it, the whole state they leave and the
+// number of commits (revisions) they made.
+struct WorkbenchCase {
+    const char* name;
+    TakeoffWorkspaceState start;
+    std::function<void(TakeoffWorkspaceNotifier&)> operations;
+    TakeoffWorkspaceState expected;
+    int commits = 1;
+};
 
 class WorkbenchTest : public ::testing::Test {
 protected:
@@ -62,6 +73,21 @@ protected:
     }
     std::optional<std::string> stored(const std::string& assessmentId = "a1") {
         return testing_support::runUntilComplete(store->getString(takeoffWorkspaceStorageKey(assessmentId)));
+    }
+
+    // Each case on a workbench of its own, restored from its starting state.
+    void expectCases(const std::vector<WorkbenchCase>& cases) {
+        int n = 0;
+        for (const auto& c : cases) {
+            const std::string assessment = "case" + std::to_string(n++);
+            storeLayout(encodeTakeoffWorkspaceLayout(c.start), assessment);
+            auto notifier = restoredWorkbench(assessment);
+            ASSERT_EQ(stateOf(assessment), c.start) << c.name << ": the starting state";
+            ASSERT_EQ(notifier->revision(), 0) << c.name;
+            c.operations(*notifier);
+            EXPECT_EQ(stateOf(assessment), c.expected) << c.name;
+            EXPECT_EQ(notifier->revision(), c.commits) << c.name;
+        }
     }
 
     std::vector<vondi::Json> errors() const {

@@ -3,21 +3,11 @@
 // focus, activation history, pages and back lists.
 #include "app/services/providers/tests/workbench/workbench_fixture.h"
 
-#include <functional>
-
 using namespace workbench_testing;
 
 namespace {
 
-using Ops = std::function<void(TakeoffWorkspaceNotifier&)>;
-
-struct Case {
-    const char* name;
-    TakeoffWorkspaceState start;
-    Ops operations;
-    TakeoffWorkspaceState expected;
-    int commits = 1;
-};
+using Case = WorkbenchCase;
 
 const TakeoffWorkTab a = fileTab("a");
 const TakeoffWorkTab b = fileTab("b");
@@ -139,19 +129,7 @@ std::vector<Case> cases() {
 
 class WorkbenchOperations : public WorkbenchTest {};
 
-TEST_F(WorkbenchOperations, EachSequenceLeavesExactlyTheExpectedState) {
-    int n = 0;
-    for (const auto& c : cases()) {
-        const std::string assessment = "case" + std::to_string(n++);
-        storeLayout(encodeTakeoffWorkspaceLayout(c.start), assessment);
-        auto notifier = restoredWorkbench(assessment);
-        ASSERT_EQ(stateOf(assessment), c.start) << c.name << ": the starting state";
-        ASSERT_EQ(notifier->revision(), 0) << c.name;
-        c.operations(*notifier);
-        EXPECT_EQ(stateOf(assessment), c.expected) << c.name;
-        EXPECT_EQ(notifier->revision(), c.commits) << c.name;
-    }
-}
+TEST_F(WorkbenchOperations, EachSequenceLeavesExactlyTheExpectedState) { expectCases(cases()); }
 
 TEST_F(WorkbenchOperations, NewPanelsTakeFreshIdsAndAFullRowTakesNoMore) {
     auto notifier = restoredWorkbench();

@@ -86,7 +86,8 @@ protected:
 TEST_F(EditOverlayTest, ClicksDrawAPolygonAndTheKeysReachItAfterAPress) {
     open({}, PdfMeasureTool::polygon);
     for (MarkPoint p : {MarkPoint{40, 40}, MarkPoint{200, 40}, MarkPoint{200, 200}}) input->click(at(p.x, p.y));
-    EXPECT_TRUE(page->area().has_focus());
+    // The window's focus widget: whether the window itself has the focus is the display's say.
+    EXPECT_TRUE(page->area().is_focus());
     ASSERT_EQ(controller->draftCorners().size(), 3u);
     EXPECT_NEAR(controller->draftCorners()[1].x, 0.5, 1e-9);
     EXPECT_NEAR(controller->draftCorners()[2].y, 200.0 / 300, 1e-9);

@@ -1,0 +1,319 @@
+// The workbench view's panel and tab operations. Ids and indexes come from
+// views and are checked here: an unknown one changes nothing and commits
+// nothing.
+
+#include "app/services/providers/takeoff_workspace_provider.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace quillory {
+
+namespace {
+
+constexpr double minimumPanelFlex = 0.2;
+
+std::unordered_set<TakeoffWorkTab> tabSetOf(const std::vector<TakeoffWorkTab>& tabs) {
+    return std::unordered_set<TakeoffWorkTab>(tabs.begin(), tabs.end(), tabs.size());
+}
+
+}  // namespace
+
+void TakeoffWorkspaceNotifier::keepOpen(const TakeoffDocumentTab& document) {
+    const TakeoffWorkspaceState& current = state();
+    const TakeoffWorkTab tab(document);
+    for (const auto& candidate : current.panels) {
+        if (candidate.preview != document) continue;
+        const std::string focus = current.focusedPanelId;
+        commitPanels(replaced(current.panels, candidate.withStrip(candidate.strip().kept(tab))), focus, {});
+        return;
+    }
+}
+
+void TakeoffWorkspaceNotifier::setDocumentPage(const TakeoffDocumentTab& document, int page) {
+    const TakeoffWorkspaceState& current = state();
+    if (current.pageOf(document) == page) return;
+    if (!current.contains(TakeoffWorkTab(document))) return;
+    commit(current.copyWith({.documentPages = current.documentPages.with(document.key(), page)}));
+}
+
+void TakeoffWorkspaceNotifier::closeFocusedTab() {
+    const auto* focused = state().focusedPanel();
+    if (!focused || !focused->activeTab) return;
+    if (focused->isPinned(*focused->activeTab)) return;
+    const TakeoffWorkTab tab = *focused->activeTab;
+    hide(tab);
+}
+
+void TakeoffWorkspaceNotifier::closeUnpinned(const TakeoffWorkTab& tab) {
+    const auto* holder = state().panelFor(tab);
+    if (!holder || holder->isPinned(tab)) return;
+    hide(tab);
+}
+
+void TakeoffWorkspaceNotifier::goBack(const std::string& panelId) { navigate(panelId, false); }
+
+void TakeoffWorkspaceNotifier::goForward(const std::string& panelId) { navigate(panelId, true); }
+
+void TakeoffWorkspaceNotifier::navigate(const std::string& panelId, bool forward) {
+    const TakeoffWorkspaceState& current = state();
+    const auto* here = panel(panelId);
+    if (!here) return;
+    const auto& walked = (forward ? here->forward : here->back).items();
+    std::optional<TakeoffNavigationEntry> position;
+    if (here->activeTab) position = entryOf(*here->activeTab, current.documentPages);
+
+    // Walked from the end in place; what stays is the part before the destination.
+    std::size_t left = walked.size();
+    while (left > 0) {
+        const TakeoffNavigationEntry& entry = walked[--left];
+        if (position && entry == *position) continue;
+        const auto* holder = current.panelFor(entry.tab);
+        // Another panel's tab is not ours to show; a closed tool view is not brought back.
+        if ((holder && holder != here) || (!holder && !entry.tab.isDocument())) continue;
+
+        TakeoffNavigationList opposite = forward ? here->back : here->forward;
+        if (position) opposite = pushed(opposite, *position);
+        TakeoffNavigationList remaining(std::vector<TakeoffNavigationEntry>(
+            walked.begin(), walked.begin() + static_cast<std::ptrdiff_t>(left)));
+
+        TakeoffWorkPanelState next = *here;
+        CommitOptions options{.fronted = entry.tab, .recordNavigation = false};
+        if (holder) {
+            next.activeTab = entry.tab;
+        } else {
+            // A closed document comes back as this panel's preview, in place of the current one.
+            if (here->preview) options.closed.insert(TakeoffWorkTab(*here->preview));
+            next = withDocument(next, *entry.tab.document(), true);
+        }
+        next.back = forward ? std::move(opposite) : std::move(remaining);
+        next.forward = forward ? std::move(remaining) : std::move(opposite);
+        if (const auto* document = entry.tab.document()) {
+            options.documentPages = current.documentPages.with(document->key(), entry.page);
+        }
+        const std::string focus = here->id;
+        commitPanels(replaced(current.panels, std::move(next)), focus, std::move(options));
+        return;
+    }
+    if (walked.empty()) return;
+    // Every entry was stale: the list is kept emptied.
+    TakeoffWorkPanelState next = *here;
+    (forward ? next.forward : next.back) = TakeoffNavigationList();
+    const std::string focus = current.focusedPanelId;
+    commitPanels(replaced(current.panels, std::move(next)), focus, {.recordNavigation = false});
+}
+
+void TakeoffWorkspaceNotifier::focusPanelAt(int index) {
+    const auto& panels = state().panels;
+    if (index < 0 || index >= static_cast<int>(panels.size())) return;
+    const std::string id = panels[static_cast<std::size_t>(index)].id;
+    focusPanel(id);
+}
+
+void TakeoffWorkspaceNotifier::focusPanel(const std::string& panelId) {
+    const TakeoffWorkspaceState& current = state();
+    const auto* target = panel(panelId);
+    if (!target || current.focusedPanelId == panelId) return;
+    TakeoffTabList history = current.activationHistory;
+    if (target->activeTab) history = vondi::WorkbenchTabRules::touched(history, *target->activeTab);
+    commit(current.copyWith({.focusedPanelId = panelId, .activationHistory = std::move(history)}));
+}
+
+void TakeoffWorkspaceNotifier::resize(const std::string& leftId, const std::string& rightId, double delta) {
+    // The same panel twice is no pair: its flex would change the row's total.
+    if (leftId == rightId) return;
+    const auto* left = panel(leftId);
+    const auto* right = panel(rightId);
+    if (!left || !right) return;
+    const double total = left->flex + right->flex;
+    // A NaN survives std::clamp, and the saved layout cannot hold it.
+    if (!std::isfinite(delta) || !std::isfinite(total) || total < 2 * minimumPanelFlex) return;
+    const double leftFlex = std::clamp(left->flex + delta * total, minimumPanelFlex, total - minimumPanelFlex);
+    auto panels = replaced(state().panels, left->copyWith({.flex = leftFlex}));
+    panels = replaced(panels, right->copyWith({.flex = total - leftFlex}));
+    commit(state().copyWith({.panels = std::move(panels)}));
+}
+
+void TakeoffWorkspaceNotifier::showDetails() {
+    const TakeoffWorkTab detailsTab(TakeoffWorkTabKind::details);
+    const TakeoffWorkTab modelTab(TakeoffWorkTabKind::model);
+    auto keepsItsView = [&](const TakeoffWorkPanelState& candidate, const TakeoffWorkPanelState* lineItems) {
+        return (lineItems && candidate.id == lineItems->id) || candidate.activeTab == modelTab;
+    };
+    {
+        const TakeoffWorkspaceState& current = state();
+        const auto* lineItems = current.panelFor(TakeoffWorkTabKind::lineItems);
+        const auto* holder = current.panelFor(detailsTab);
+        if (holder && !keepsItsView(*holder, lineItems)) {
+            show(detailsTab);
+            return;
+        }
+        if (holder) hide(detailsTab);
+    }
+    // On the state after the hide.
+    const TakeoffWorkspaceState& current = state();
+    const auto* lineItems = current.panelFor(TakeoffWorkTabKind::lineItems);
+    const TakeoffWorkPanelState* target = nullptr;
+    for (const auto& candidate : current.panels) {
+        if (!keepsItsView(candidate, lineItems)) {
+            target = &candidate;
+            break;
+        }
+    }
+    if (!target && current.panels.size() < static_cast<std::size_t>(maxPanels)) {
+        TakeoffWorkPanelState added{.id = newPanelId(), .tabs = TakeoffTabList{detailsTab}, .activeTab = detailsTab};
+        const std::string focus = added.id;
+        auto panels = current.panels;
+        panels.push_back(std::move(added));
+        commitPanels(std::move(panels), focus, {.fronted = detailsTab});
+        return;
+    }
+    if (!target) {
+        for (const auto& candidate : current.panels) {
+            if (!lineItems || candidate.id != lineItems->id) {
+                target = &candidate;
+                break;
+            }
+        }
+    }
+    if (!target) target = &current.panels.front();
+    const std::string targetId = target->id;
+    show(detailsTab, {.panelId = targetId});
+}
+
+bool TakeoffWorkspaceNotifier::canSplit(const TakeoffWorkTab& tab, const std::string& panelId) const {
+    const TakeoffWorkspaceState& current = state();
+    if (current.panels.size() >= static_cast<std::size_t>(maxPanels)) return false;
+    const auto* holder = current.panelFor(tab);
+    if (!holder) return false;
+    return holder->id != panelId || holder->tabs.size() >= 2;
+}
+
+void TakeoffWorkspaceNotifier::splitWith(const TakeoffWorkTab& tab, const std::string& panelId,
+                                         TakeoffSplitSide side) {
+    const TakeoffWorkspaceState& current = state();
+    if (current.panels.size() >= static_cast<std::size_t>(maxPanels)) return;
+    if (!hasPanel(panelId) || !current.contains(tab)) return;
+    const std::string id = newPanelId();
+    std::vector<TakeoffWorkPanelState> panels;
+    panels.reserve(current.panels.size() + 1);
+    for (const auto& existing : current.panels) {
+        if (existing.id != panelId) {
+            panels.push_back(existing);
+            continue;
+        }
+        const double half = existing.flex / 2;
+        TakeoffWorkPanelState added{.id = id, .flex = half};
+        if (side == TakeoffSplitSide::left) panels.push_back(added);
+        panels.push_back(existing.copyWith({.flex = half}));
+        if (side == TakeoffSplitSide::right) panels.push_back(std::move(added));
+    }
+    commitPanels(placed(panels, tab, id, std::nullopt), id, {.fronted = tab});
+}
+
+void TakeoffWorkspaceNotifier::splitRight(const std::string& panelId) {
+    const auto* source = panel(panelId);
+    if (!source || !source->activeTab) return;
+    const TakeoffWorkTab tab = *source->activeTab;
+    const std::string id = source->id;
+    splitWith(tab, id, TakeoffSplitSide::right);
+}
+
+std::vector<TakeoffWorkPanelState> TakeoffWorkspaceNotifier::placed(const std::vector<TakeoffWorkPanelState>& panels,
+                                                                    const TakeoffWorkTab& tab,
+                                                                    const std::string& targetId,
+                                                                    std::optional<int> index) const {
+    const auto source = std::find_if(panels.begin(), panels.end(),
+                                     [&](const TakeoffWorkPanelState& p) { return p.tabs.contains(tab); });
+    const auto target = std::find_if(panels.begin(), panels.end(),
+                                     [&](const TakeoffWorkPanelState& p) { return p.id == targetId; });
+    if (source == panels.end() || target == panels.end()) return panels;
+    if (source == target) {
+        const int last = std::numeric_limits<int>::max();
+        return replaced(panels, source->withStrip(source->strip().reordered(tab, index.value_or(last))));
+    }
+    const int end = static_cast<int>(target->tabs.size());
+    auto received = target->withStrip(target->strip().received(tab, index.value_or(end)));
+    return replaced(replaced(panels, withoutTab(*source, tab)), std::move(received));
+}
+
+void TakeoffWorkspaceNotifier::move(const TakeoffWorkTab& tab, const std::string& panelId,
+                                    std::optional<int> targetIndex) {
+    const TakeoffWorkspaceState& current = state();
+    if (!current.contains(tab) || !hasPanel(panelId)) return;
+    const std::string focus = panelId;
+    commitPanels(placed(current.panels, tab, focus, targetIndex), focus, {.fronted = tab});
+}
+
+void TakeoffWorkspaceNotifier::togglePin(const TakeoffWorkTab& tab) {
+    const TakeoffWorkspaceState& current = state();
+    const auto* holder = current.panelFor(tab);
+    if (!holder) return;
+    const std::string focus = current.focusedPanelId;
+    commitPanels(replaced(current.panels, holder->withStrip(holder->strip().pinToggled(tab))), focus, {});
+}
+
+void TakeoffWorkspaceNotifier::closeAll(const std::string& panelId) {
+    const auto* target = panel(panelId);
+    if (!target) return;
+    closeTabs(*target, tabSetOf(target->strip().unpinned()), std::nullopt);
+}
+
+void TakeoffWorkspaceNotifier::closeToTheRight(const TakeoffWorkTab& tab) {
+    const auto* holder = state().panelFor(tab);
+    if (!holder) return;
+    closeTabs(*holder, tabSetOf(holder->strip().rightOf(tab)), std::nullopt);
+}
+
+void TakeoffWorkspaceNotifier::closeOthers(const TakeoffWorkTab& tab) {
+    const auto* holder = state().panelFor(tab);
+    if (!holder) return;
+    closeTabs(*holder, tabSetOf(holder->strip().othersOf(tab)), tab);
+}
+
+void TakeoffWorkspaceNotifier::closeTabs(const TakeoffWorkPanelState& target,
+                                         std::unordered_set<TakeoffWorkTab> closing,
+                                         std::optional<TakeoffWorkTab> front) {
+    if (closing.empty() && (!front || front == target.activeTab)) return;
+    const TakeoffWorkspaceState& current = state();
+    auto next = target.withStrip(target.strip().without(closing, current.activationHistory, front));
+    const std::string focus = target.id;
+    commitPanels(replaced(current.panels, std::move(next)), focus,
+                 {.closed = std::move(closing), .fronted = std::move(front)});
+}
+
+void TakeoffWorkspaceNotifier::closePanel(const std::string& panelId) {
+    const TakeoffWorkspaceState& current = state();
+    const auto found = std::find_if(current.panels.begin(), current.panels.end(),
+                                    [&](const TakeoffWorkPanelState& p) { return p.id == panelId; });
+    if (found == current.panels.end()) return;
+    const auto& closing = *found;
+    std::unordered_set<TakeoffWorkTab> closed(closing.tabs.begin(), closing.tabs.end());
+    std::string focus = current.focusedPanelId;
+    std::vector<TakeoffWorkPanelState> panels;
+    if (current.panels.size() == 1) {
+        panels.push_back(closing.copyWith({.tabs = TakeoffTabList(),
+                                           .activeTab = std::optional<TakeoffWorkTab>(),
+                                           .pinnedCount = 0,
+                                           .preview = std::optional<TakeoffDocumentTab>()}));
+    } else {
+        const auto position = static_cast<std::size_t>(found - current.panels.begin());
+        if (focus == closing.id) focus = current.panels[position > 0 ? position - 1 : 1].id;
+        for (const auto& other : current.panels) {
+            if (&other != &closing) panels.push_back(other);
+        }
+    }
+    commitPanels(std::move(panels), focus, {.closed = std::move(closed)});
+}
+
+void TakeoffWorkspaceNotifier::revealOrHide(TakeoffWorkTabKind kind) {
+    if (state().focusedActiveTab() == TakeoffWorkTab(kind)) {
+        hide(kind);
+    } else {
+        show(kind);
+    }
+}
+
+}  // namespace quillory

@@ -1,0 +1,418 @@
+// The workbench view's panel and tab operations: closing, pinning, splitting,
+// moving, resizing, focusing, stepping through a panel's history and the
+// details and tool toggles. Each case is checked against the whole resulting
+// state and the number of commits it made (none for a refused operation).
+#include "app/services/providers/tests/workbench/workbench_fixture.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace workbench_testing;
+
+namespace panel_operations {
+
+const TakeoffWorkTab fa = fileTab("a");
+const TakeoffWorkTab fb = fileTab("b");
+const TakeoffWorkTab fc = fileTab("c");
+const TakeoffWorkTab fd = fileTab("d");
+const TakeoffWorkTab fx = fileTab("x");
+const TakeoffWorkTab ix = imageTab("x");
+constexpr auto review = TakeoffWorkTabKind::review;
+
+TakeoffWorkspaceState startLayout() { return TakeoffWorkspaceState::defaultLayout(); }
+
+TakeoffWorkspaceState threePanels(const std::string& focus) {
+    return W({P("primary", {files}), P("secondary", {lineItems}), P("panel_1", {model})}, focus);
+}
+
+std::vector<WorkbenchCase> closingCases() {
+    return {
+        {"closing the active tab fronts the one activated last",
+         W({P("primary", {fa, fb, fc, fd}).active(fd)}, "primary", {fb, fc, fd}),
+         [](auto& w) { w.closeUnpinned(fd); },
+         W({P("primary", {fa, fb, fc}).active(fc).back({{fd, 0}})}, "primary", {fb, fc})},
+        {"without history the tab that stood left of it",
+         W({P("primary", {fa, fb, fc}).active(fb)}, "primary"), [](auto& w) { w.closeFocusedTab(); },
+         W({P("primary", {fa, fc}).active(fa).back({{fb, 0}})}, "primary")},
+        {"without history, the first tab closed: the new first tab",
+         W({P("primary", {fa, fb, fc}).active(fa)}, "primary"), [](auto& w) { w.closeFocusedTab(); },
+         W({P("primary", {fb, fc}).active(fb).back({{fa, 0}})}, "primary")},
+        {"closeAll keeps the pinned tabs and fronts the pinned one activated last",
+         W({P("primary", {files, model, fa, fb, fc}).pins(2).active(fb)}, "primary", {model, files, fb}),
+         [](auto& w) { w.closeAll("primary"); },
+         W({P("primary", {files, model}).pins(2).active(files).back({{fb, 0}})}, "primary", {model, files})},
+        {"closeAll with no pinned tab ever activated: the second pinned tab",
+         W({P("primary", {files, model, fa, fb, fc}).pins(2).active(fb)}, "primary"),
+         [](auto& w) { w.closeAll("primary"); },
+         W({P("primary", {files, model}).pins(2).active(model).back({{fb, 0}})}, "primary")},
+        {"closeOthers keeps the pinned tabs and the tab, which becomes active",
+         W({P("primary", {files, model, fa, fb, fc}).pins(2).active(fc), P("secondary", {lineItems})}, "secondary",
+           {fc}),
+         [](auto& w) { w.closeOthers(fa); },
+         W({P("primary", {files, model, fa}).pins(2).active(fa).back({{fc, 0}}), P("secondary", {lineItems})},
+           "primary", {fa})},
+        {"closeToTheRight closes the unpinned tabs after the tab, the active one staying",
+         W({P("primary", {files, fa, fb, fc}).pins(1).active(fa)}, "primary", {fb, fa}),
+         [](auto& w) { w.closeToTheRight(fa); }, W({P("primary", {files, fa}).pins(1).active(fa)}, "primary", {fa})},
+        {"closeToTheRight on the last tab does nothing",
+         W({P("primary", {files, fa, fb}).active(fb)}, "primary"), [](auto& w) { w.closeToTheRight(fb); },
+         W({P("primary", {files, fa, fb}).active(fb)}, "primary"), 0},
+        {"closeFocusedTab and closeUnpinned refuse a pinned tab; closeFocusedTab an empty panel",
+         W({P("primary", {}), P("secondary", {files, fa}).pins(1).active(files)}, "secondary"),
+         [](auto& w) {
+             w.closeFocusedTab();
+             w.closeUnpinned(files);
+             w.closeUnpinned(model);
+             w.focusPanel("primary");
+             w.closeFocusedTab();
+         },
+         W({P("primary", {}), P("secondary", {files, fa}).pins(1).active(files)}, "primary"), 1},
+        {"every tab of secondary closed removes it", W(startLayout().panels, "secondary"),
+         [](auto& w) { w.closeAll("secondary"); }, W({P("primary", {files})}, "primary")},
+        {"every tab of primary closed leaves it empty", startLayout(), [](auto& w) { w.closeAll("primary"); },
+         W({P("primary", {}).back({{files, 0}}), P("secondary", {lineItems})}, "primary")},
+        {"closePanel on the focused first of three focuses the former second", threePanels("primary"),
+         [](auto& w) { w.closePanel("primary"); }, W({P("secondary", {lineItems}), P("panel_1", {model})}, "secondary")},
+        {"closePanel on the focused third focuses the second", threePanels("panel_1"),
+         [](auto& w) { w.closePanel("panel_1"); }, W({P("primary", {files}), P("secondary", {lineItems})}, "secondary")},
+        {"closePanel on an unfocused panel keeps the focus; an unknown id does nothing", threePanels("panel_1"),
+         [](auto& w) {
+             w.closePanel("secondary");
+             w.closePanel("nope");
+         },
+         W({P("primary", {files}), P("panel_1", {model})}, "panel_1")},
+        {"closePanel on the only panel, pins and pages too, leaves one empty primary",
+         W({P("panel_3", {fa, model, fb}).pins(1).active(fb).preview(fileTab("b"))}, "panel_3", {fa, fb},
+           {{"file:a", 4}, {"file:b", 2}}),
+         [](auto& w) { w.closePanel("panel_3"); }, W({P("primary", {})}, "primary")},
+    };
+}
+
+std::vector<WorkbenchCase> placingCases() {
+    const auto twoOfSecondary = W({P("primary", {files}), P("secondary", {lineItems, fa}).active(fa)}, "primary", {fa});
+    const auto four = W({P("primary", {files}), P("secondary", {lineItems, fa}), P("panel_1", {model}),
+                         P("panel_2", {review})},
+                        "primary");
+    return {
+        {"split to the left: two halves, the new panel left, focused, holding only the tab", twoOfSecondary,
+         [](auto& w) { w.splitWith(fa, "secondary", TakeoffSplitSide::left); },
+         W({P("primary", {files}), P("panel_1", {fa}).flex(0.5),
+            P("secondary", {lineItems}).flex(0.5).back({{fa, 0}})},
+           "panel_1", {fa})},
+        {"splitRight takes the panel's active tab into a new panel on its right",
+         W({P("primary", {files, model}).active(model), P("secondary", {lineItems})}, "primary"),
+         [](auto& w) { w.splitRight("primary"); },
+         W({P("primary", {files}).flex(0.5).back({{model, 0}}), P("panel_1", {model}).flex(0.5),
+            P("secondary", {lineItems})},
+           "panel_1", {model})},
+        {"a split of another panel's tab: the holder left empty goes", twoOfSecondary,
+         [](auto& w) {
+             w.hide(fa);
+             w.splitWith(lineItems, "primary", TakeoffSplitSide::right);
+         },
+         W({P("primary", {files}).flex(0.5), P("panel_1", {lineItems}).flex(0.5)}, "panel_1", {lineItems}), 2},
+        {"split refused with four panels, an unknown panel, a tab no panel holds", four,
+         [](auto& w) {
+             w.splitWith(fa, "secondary", TakeoffSplitSide::right);
+             w.splitRight("secondary");
+         },
+         four, 0},
+        {"split refused: unknown panel, unheld tab, a panel without an active tab",
+         W({P("primary", {}), P("secondary", {files})}, "secondary"),
+         [](auto& w) {
+             w.splitWith(files, "nope", TakeoffSplitSide::left);
+             w.splitWith(model, "secondary", TakeoffSplitSide::left);
+             w.splitRight("primary");
+             w.splitRight("nope");
+         },
+         W({P("primary", {}), P("secondary", {files})}, "secondary"), 0},
+        {"moved to index 0 of a panel with one pinned tab, the tab is pinned",
+         W({P("primary", {files, model}).pins(1), P("secondary", {lineItems, fa}).active(fa)}, "secondary"),
+         [](auto& w) { w.move(fa, "primary", 0); },
+         W({P("primary", {fa, files, model}).pins(2).active(fa).back({{files, 0}}),
+            P("secondary", {lineItems}).back({{fa, 0}})},
+           "primary", {fa})},
+        {"moved to the end, it is not",
+         W({P("primary", {files, model}).pins(1), P("secondary", {lineItems, fa}).active(fa)}, "secondary"),
+         [](auto& w) { w.move(fa, "primary"); },
+         W({P("primary", {files, model, fa}).pins(1).active(fa).back({{files, 0}}),
+            P("secondary", {lineItems}).back({{fa, 0}})},
+           "primary", {fa})},
+        {"a move in its own panel reorders it and ends its preview",
+         W({P("primary", {files}), P("secondary", {lineItems, fa}).active(fa).preview(fileTab("a"))}, "primary"),
+         [](auto& w) { w.move(fa, "secondary", 0); },
+         W({P("primary", {files}), P("secondary", {fa, lineItems}).active(fa)}, "secondary", {fa})},
+        {"a source left empty goes unless it is primary", startLayout(),
+         [](auto& w) {
+             w.move(files, "secondary");
+             w.move(lineItems, "primary", -5);
+         },
+         W({P("primary", {lineItems}).back({{files, 0}}), P("secondary", {files}).back({{lineItems, 0}})},
+           "primary", {files, lineItems}),
+         2},
+        {"a moved drawing keeps its page; the one closed after it loses its own",
+         W({P("primary", {files, fa, fb}).active(fa), P("secondary", {lineItems})}, "primary", {fa},
+           {{"file:a", 3}, {"file:b", 4}}),
+         [](auto& w) {
+             w.move(fa, "secondary");
+             w.closeUnpinned(fb);
+         },
+         W({P("primary", {files}).back({{fa, 3}}), P("secondary", {lineItems, fa}).active(fa).back({{lineItems, 0}})},
+           "secondary", {fa}, {{"file:a", 3}}),
+         2},
+        {"move refused: unknown panel, a tab no panel holds", startLayout(),
+         [](auto& w) {
+             w.move(files, "nope");
+             w.move(model, "primary");
+         },
+         startLayout(), 0},
+        {"togglePin on the preview pins it and it stops being the preview",
+         W({P("primary", {files, fa}).active(fa).preview(fileTab("a"))}, "primary", {fa}),
+         [](auto& w) { w.togglePin(fa); }, W({P("primary", {fa, files}).pins(1).active(fa)}, "primary", {fa})},
+        {"an unpinned tab goes to the end of the pinned group; a tab no panel holds: nothing",
+         W({P("primary", {model, fa, files}).pins(2).active(files)}, "primary"),
+         [](auto& w) {
+             w.togglePin(model);
+             w.togglePin(review);
+         },
+         W({P("primary", {fa, model, files}).pins(1).active(files)}, "primary")},
+    };
+}
+
+std::vector<WorkbenchCase> resizeCases() {
+    const auto pair = W({P("primary", {files}), P("secondary", {lineItems}), P("panel_1", {model}).flex(0.7)},
+                        "primary");
+    const auto thin = W({P("primary", {files}).flex(0.1), P("secondary", {lineItems}).flex(0.2)}, "primary");
+    return {
+        {"by -1 the left panel stops at 0.2", pair, [](auto& w) { w.resize("primary", "secondary", -1); },
+         W({P("primary", {files}).flex(0.2), P("secondary", {lineItems}).flex(1.8), P("panel_1", {model}).flex(0.7)},
+           "primary")},
+        {"by 0.25 of the row: 1.5 and 0.5", pair, [](auto& w) { w.resize("primary", "secondary", 0.25); },
+         W({P("primary", {files}).flex(1.5), P("secondary", {lineItems}).flex(0.5), P("panel_1", {model}).flex(0.7)},
+           "primary")},
+        {"a pair summing 0.3 stays", thin, [](auto& w) { w.resize("primary", "secondary", 0.1); }, thin, 0},
+        {"a delta that is not a number, an unknown or repeated id: nothing", pair,
+         [](auto& w) {
+             w.resize("primary", "secondary", std::nan(""));
+             w.resize("primary", "secondary", std::numeric_limits<double>::infinity());
+             w.resize("primary", "nope", 0.1);
+             w.resize("secondary", "secondary", 0.1);
+         },
+         pair, 0},
+    };
+}
+
+// The back and forward lists are not saved with the layout, so every case
+// builds its history with the operations themselves.
+std::vector<WorkbenchCase> historyCases() {
+    const auto tools = W({P("primary", {files, measurements, model, review}), P("secondary", {lineItems})}, "primary");
+    std::vector<WorkbenchCase> out{
+        {"A, B, C: back B, back A, forward B", tools,
+         [](auto& w) {
+             w.show(measurements);
+             w.show(model);
+             w.goBack("primary");
+             w.goBack("primary");
+             w.goForward("primary");
+         },
+         W({P("primary", {files, measurements, model, review}).active(measurements).back({{files, 0}}).forward(
+                {{model, 0}}),
+            P("secondary", {lineItems})},
+           "primary", {model, files, measurements}),
+         5},
+        {"switching to D after stepping back empties the forward list", tools,
+         [](auto& w) {
+             w.show(measurements);
+             w.show(model);
+             w.goBack("primary");
+             w.show(review);
+         },
+         W({P("primary", {files, measurements, model, review}).active(review).back({{files, 0}, {measurements, 0}}),
+            P("secondary", {lineItems})},
+           "primary", {model, measurements, review}),
+         4},
+        {"back to a closed drawing reopens it as the preview at its page, the old preview closed",
+         W({P("primary", {files, fa}).active(fa).preview(fileTab("a"))}, "primary", {fa}, {{"file:a", 3}}),
+         [](auto& w) {
+             w.openDocument(fileTab("x"), {.page = 2});
+             w.goBack("primary");
+         },
+         W({P("primary", {files, fa}).active(fa).preview(fileTab("a")).forward({{fx, 2}})}, "primary", {fa},
+           {{"file:a", 3}}),
+         2},
+        {"forward again brings the other drawing back the same way",
+         W({P("primary", {files, fa}).active(fa).preview(fileTab("a"))}, "primary", {fa}, {{"file:a", 3}}),
+         [](auto& w) {
+             w.openDocument(fileTab("x"), {.page = 2});
+             w.goBack("primary");
+             w.goForward("primary");
+         },
+         W({P("primary", {files, fx}).active(fx).preview(fileTab("x")).back({{fa, 3}})}, "primary", {fx},
+           {{"file:x", 2}}),
+         3},
+        {"a closed drawing, no preview in the panel: it comes back after the active tab",
+         W({P("primary", {files, fb, model}).active(files)}, "primary"),
+         [](auto& w) {
+             w.openDocument(fileTab("a"), {.page = 1, .preview = false});
+             w.hide(fa);
+             w.goBack("primary");
+         },
+         W({P("primary", {files, fa, fb, model}).active(fa).preview(fileTab("a")).back({{files, 0}}).forward(
+               {{files, 0}})},
+           "primary", {fa}, {{"file:a", 1}}),
+         3},
+        {"stale entries are skipped: the current position, another panel's tab, a closed tool view",
+         W({P("primary", {files, measurements, model, fa}).active(files), P("secondary", {lineItems})}, "primary", {},
+           {{"file:a", 3}}),
+         [](auto& w) {
+             w.show(model);
+             w.show(measurements);
+             w.show(fa);
+             w.openDocument(fileTab("a"), {.page = 7});
+             w.move(measurements, "secondary");
+             w.hide(model);
+             w.setDocumentPage(fileTab("a"), 3);
+             w.goBack("primary");
+         },
+         W({P("primary", {files, fa}).forward({{fa, 3}}),
+            P("secondary", {lineItems, measurements}).active(measurements).back({{lineItems, 0}})},
+           "primary", {fa, measurements, files}, {{"file:a", 3}}),
+         8},
+        {"only stale entries: the emptied list is kept, the focus stays",
+         W({P("primary", {files, model}), P("secondary", {lineItems})}, "primary"),
+         [](auto& w) {
+             w.show(model);
+             w.hide(files);
+             w.focusPanel("secondary");
+             w.goBack("primary");
+             w.goBack("primary");
+         },
+         W({P("primary", {model}), P("secondary", {lineItems})}, "secondary", {model, lineItems}), 4},
+        {"an empty list or an unknown panel: nothing", startLayout(),
+         [](auto& w) {
+             w.goBack("primary");
+             w.goForward("primary");
+             w.goBack("nope");
+         },
+         startLayout(), 0},
+        {"the active drawing opened at page 7 after page 3 goes back to 3; a page change records nothing",
+         W({P("primary", {files, fa}).active(fa)}, "primary", {fa}, {{"file:a", 3}}),
+         [](auto& w) {
+             w.openDocument(fileTab("a"), {.page = 7});
+             w.goBack("primary");
+             w.setDocumentPage(fileTab("a"), 5);
+         },
+         W({P("primary", {files, fa}).active(fa).forward({{fa, 7}})}, "primary", {fa}, {{"file:a", 5}}), 3},
+        {"setDocumentPage: a drawing not open, the page already remembered, page 0 never set: nothing",
+         W({P("primary", {files, fa, fb}).active(fa)}, "primary", {}, {{"file:a", 3}}),
+         [](auto& w) {
+             w.setDocumentPage(fileTab("c"), 2);
+             w.setDocumentPage(fileTab("a"), 3);
+             w.setDocumentPage(fileTab("b"), 0);
+         },
+         W({P("primary", {files, fa, fb}).active(fa)}, "primary", {}, {{"file:a", 3}}), 0},
+        {"file:x and image:x are two tabs, each with its page",
+         W({P("primary", {files, fx, ix}).active(ix)}, "primary"),
+         [](auto& w) {
+             w.setDocumentPage(fileTab("x"), 2);
+             w.setDocumentPage(imageTab("x"), 5);
+         },
+         W({P("primary", {files, fx, ix}).active(ix)}, "primary", {}, {{"file:x", 2}, {"image:x", 5}}), 2},
+    };
+
+    // Fifty-one switches keep the last fifty back entries; stepping back through
+    // all of them moves each onto forward, and a fifty-first step finds none.
+    std::vector<TakeoffNavigationEntry> forward;
+    for (int i = 0; i < 50; ++i) forward.push_back({i % 2 == 0 ? measurements : model, 0});
+    out.push_back({"fifty-one switches, then back through all of them",
+                   W({P("primary", {files, measurements, model})}, "primary"),
+                   [](auto& w) {
+                       for (int i = 0; i < 51; ++i) w.show(i % 2 == 0 ? measurements : model);
+                       for (int i = 0; i < 51; ++i) w.goBack("primary");
+                   },
+                   W({P("primary", {files, measurements, model}).active(measurements).forward(forward)}, "primary",
+                     {model, measurements}),
+                   101});
+    return out;
+}
+
+std::vector<WorkbenchCase> otherCases() {
+    return {
+        {"details in the line-items panel move to the first panel that neither holds them nor shows the model",
+         W({P("primary", {model}), P("secondary", {lineItems, details}).active(details), P("panel_1", {files})},
+           "secondary", {details}),
+         [](auto& w) { w.showDetails(); },
+         W({P("primary", {model}), P("secondary", {lineItems}).back({{details, 0}}),
+            P("panel_1", {files, details}).active(details).back({{files, 0}})},
+           "panel_1", {details}),
+         2},
+        {"no such panel and fewer than four: a new panel on the right",
+         W({P("primary", {files, model}).active(model), P("secondary", {lineItems, details})}, "primary"),
+         [](auto& w) { w.showDetails(); },
+         W({P("primary", {files, model}).active(model), P("secondary", {lineItems}), P("panel_1", {details})},
+           "panel_1", {details}),
+         2},
+        {"details shown elsewhere are fronted where they are",
+         W({P("primary", {files, details}), P("secondary", {lineItems})}, "secondary"),
+         [](auto& w) { w.showDetails(); },
+         W({P("primary", {files, details}).active(details).back({{files, 0}}), P("secondary", {lineItems})},
+           "primary", {details})},
+        {"revealOrHide closes the tool in the focused panel and reopens it there", W(startLayout().panels, "primary"),
+         [](auto& w) {
+             w.show(measurements);
+             w.revealOrHide(measurements);
+             w.revealOrHide(measurements);
+         },
+         W({P("primary", {files, measurements}).active(measurements).back({{files, 0}, {measurements, 0}, {files, 0}}),
+            P("secondary", {lineItems})},
+           "primary", {measurements}),
+         3},
+        {"focusPanelAt -1 and 4, an unknown or the focused id: nothing; else the panel's tab is touched",
+         W({P("primary", {files}), P("secondary", {lineItems})}, "primary", {lineItems, files}),
+         [](auto& w) {
+             w.focusPanelAt(-1);
+             w.focusPanelAt(4);
+             w.focusPanelAt(2);
+             w.focusPanel("nope");
+             w.focusPanel("primary");
+             w.focusPanelAt(1);
+         },
+         W({P("primary", {files}), P("secondary", {lineItems})}, "secondary", {files, lineItems})},
+        {"keepOpen ends the preview, the active tab unchanged; a tab that is no preview: nothing",
+         W({P("primary", {files, fa, fb}).preview(fileTab("a"))}, "primary"),
+         [](auto& w) {
+             w.keepOpen(fileTab("b"));
+             w.keepOpen(fileTab("a"));
+             w.keepOpen(fileTab("a"));
+         },
+         W({P("primary", {files, fa, fb})}, "primary")},
+    };
+}
+
+class WorkbenchPanelOperations : public WorkbenchTest {};
+
+TEST_F(WorkbenchPanelOperations, Closing) { expectCases(closingCases()); }
+TEST_F(WorkbenchPanelOperations, SplittingMovingAndPinning) { expectCases(placingCases()); }
+TEST_F(WorkbenchPanelOperations, Resizing) { expectCases(resizeCases()); }
+TEST_F(WorkbenchPanelOperations, History) { expectCases(historyCases()); }
+TEST_F(WorkbenchPanelOperations, DetailsTogglesFocusAndPreviews) { expectCases(otherCases()); }
+
+TEST_F(WorkbenchPanelOperations, CanSplitAnotherPanelsTabOrOneOfSeveral) {
+    storeLayout(encodeTakeoffWorkspaceLayout(
+        W({P("primary", {files}), P("secondary", {lineItems, fa}), P("panel_1", {model})}, "primary")));
+    auto notifier = restoredWorkbench();
+    EXPECT_FALSE(notifier->canSplit(files, "primary")) << "a panel's only tab";
+    EXPECT_TRUE(notifier->canSplit(files, "secondary")) << "asked of another panel";
+    EXPECT_TRUE(notifier->canSplit(fa, "secondary")) << "one of two";
+    EXPECT_FALSE(notifier->canSplit(review, "primary")) << "no panel holds it";
+    notifier->splitRight("secondary");
+    ASSERT_EQ(stateOf().panels.size(), 4u);
+    EXPECT_FALSE(notifier->canSplit(lineItems, "primary")) << "four panels";
+}
+
+TEST(TakeoffDocumentTabText, NamesTheKey) {
+    EXPECT_EQ(fileTab("x").toString(), "TakeoffDocumentTab(file:x)");
+    EXPECT_EQ(imageTab("x").toString(), "TakeoffDocumentTab(image:x)");
+}
+
+}  // namespace panel_operations
