@@ -3,6 +3,7 @@
 #include "app/core/build_context_extensions.h"
 #include "app/screens/assessments/tender/widgets/mark_hit_testing.h"
 #include "app/screens/assessments/tender/widgets/pdf_measurement_editor_controller.h"
+#include "engine/async/task_scope.h"
 #include "engine/ui/overlay_layer.h"
 #include "engine/ui/pdf/pdf_view.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -192,20 +193,32 @@ void DisagreementBadge::choose(const std::string& value) {
     }
 }
 
+namespace {
+
+// Logged whether or not the badge is still there to show it.
+engine::Future<void> keepLoggingFailure(engine::Future<void> keeping) {
+    try {
+        co_await keeping;
+    } catch (...) {
+        vondi::logWarning("Could not keep the reviewed measurement: " + vondi::errorText(std::current_exception()));
+        throw;
+    }
+}
+
+}  // namespace
+
 engine::Future<void> DisagreementBadge::keep() {
     busy_ = true;
     set_sensitive(false);
     std::exception_ptr failure;
     try {
-        co_await onKeepMine_(place_.markId);
+        co_await engine::outlivingTheCaller(keepLoggingFailure(onKeepMine_(place_.markId)));
     } catch (...) {
         failure = std::current_exception();
     }
     // The task ends with the badge: reaching here, it is still on screen.
     if (failure) {
-        const std::string error = vondi::errorText(failure);
-        vondi::logWarning("Could not keep the reviewed measurement: " + error);
-        BuildContextExtensions::showErrorToast(*this, "Could not keep this shape: " + error);
+        BuildContextExtensions::showErrorToast(*this, "Could not keep this shape: " + vondi::errorText(failure));
     }
     busy_ = false;
     set_sensitive(true);

@@ -188,6 +188,28 @@ TEST_F(EditOverlayTest, ABadgeSitsAtTheMarksCornerAndItsKeepIsGuarded) {
     EXPECT_EQ(find("mark_disagreement_details_close"), nullptr);
 }
 
+// A keep that fails after its badge has gone is still logged; nothing is left to show it.
+TEST_F(EditOverlayTest, AKeepThatFailsAfterTheBadgeWentIsLoggedWithoutAToast) {
+    open({rect("a", {0.5, 0.0, 1.0, 0.4})});
+    DrawingDisagreement d;
+    d.message = "Reads 3.2 m";
+    d.expectedDrawingDisagreementKey = "k1";
+    controller->flagDisagreement({"a"}, d);
+    layout();
+    DisagreementBadge* badge = page->badge("a");
+    ASSERT_NE(badge, nullptr);
+    badge->choose("keep_mine");
+    settle();
+    ASSERT_EQ(kept, std::vector<std::string>{"a"});
+    delete page;
+    page = nullptr;
+    settle();
+    keepAnswer.completeError(std::make_exception_ptr(std::runtime_error("conflict")));
+    settle();
+    EXPECT_TRUE(toasts().empty());
+    EXPECT_TRUE(logged("warn", "Could not keep the reviewed measurement: conflict"));
+}
+
 TEST_F(EditOverlayTest, TheCandidateCardFollowsTheHoverAndTakesNoInput) {
     open({}, PdfMeasureTool::candidates);
     DrawingCandidatesResult result;
