@@ -1323,4 +1323,100 @@ std::shared_ptr<FakeStore> serveEstate(std::shared_ptr<const FakeEstate> estate,
     return store;
 }
 
+namespace {
+
+Json toolPoint(double x, double y) { return Json::object({{"x", x}, {"y", y}}); }
+
+Json toolRect(double x0, double y0, double x1, double y1) {
+    return Json::array({toolPoint(x0, y0), toolPoint(x1, y0), toolPoint(x1, y1), toolPoint(x0, y1)});
+}
+
+bool groundFloorPlan(const LoggedRequest& request) {
+    return request.params.at("a") == "asm-tender" && request.params.at("f") == "te-dwg-gf";
+}
+
+Json kitchenRegion() {
+    Json fitted = Json::object({{"fitted", true}});
+    return Json::object({{"points", toolRect(0.18, 0.22, 0.42, 0.48)},
+                         {"areaM2", 14.2},
+                         {"edges", Json::array({fitted, fitted, fitted,
+                                                Json::object({{"opening", true}, {"widthMM", 910}})})},
+                         {"source", "trace"}});
+}
+
+}  // namespace
+
+void addDrawingToolRoutes(FakeBackend& backend) {
+    const std::string page = "/go-api/assessments/:a/files/:f/pages/:n/";
+    const Json nothing = Json::object({{"success", false}, {"message", "Nothing was read on this drawing."}});
+    backend.on("POST", page + "trace-region", [nothing](const LoggedRequest& request) {
+        if (!groundFloorPlan(request)) return Reply::json(200, nothing);
+        const Json body = Json::parse(request.body);
+        Json regions = Json::array({kitchenRegion()});
+        if (body.contains("path")) regions.push_back(Json::object({{"points", toolRect(0.42, 0.22, 0.62, 0.48)}, {"areaM2", 11.6}}));
+        return Reply::json(200, Json::object({{"success", true}, {"regions", std::move(regions)},
+                                              {"message", "Filled the rooms the stroke ran through"}}));
+    });
+    backend.on("POST", page + "combine-regions", [nothing](const LoggedRequest& request) {
+        if (!groundFloorPlan(request)) return Reply::json(200, nothing);
+        return Reply::json(200, Json::object({{"success", true}, {"message", "Joined into one area"},
+                                              {"regions", Json::array({Json::object({{"points", toolRect(0.18, 0.22, 0.62, 0.48)}, {"areaM2", 25.8}})})}}));
+    });
+    backend.on("POST", page + "segment", [nothing](const LoggedRequest& request) {
+        if (!groundFloorPlan(request)) return Reply::json(200, nothing);
+        auto cell = [](int index, const char* label, Json ring, double area, double length) {
+            return Json::object({{"index", index}, {"points", std::move(ring)}, {"areaM2", area}, {"lengthM", length},
+                                 {"backedFraction", 0.92}, {"labels", Json::array({label})}});
+        };
+        return Reply::json(200, Json::object({{"success", true},
+                                              {"cells", Json::array({cell(0, "Kitchen", toolRect(0.18, 0.22, 0.42, 0.48), 14.2, 15.6),
+                                                                     cell(1, "Living", toolRect(0.42, 0.22, 0.62, 0.48), 11.6, 13.8),
+                                                                     cell(2, "Bed 1", toolRect(0.18, 0.48, 0.42, 0.72), 10.4, 13.0)})}}));
+    });
+    backend.on("GET", page + "candidates", [](const LoggedRequest& request) {
+        Json list = Json::array();
+        if (groundFloorPlan(request)) {
+            const double ys[] = {0.22, 0.48, 0.72};
+            for (int i = 0; i < 3; ++i)
+                list.push_back(Json::object({{"id", "w" + std::to_string(i)}, {"kind", "wall"}, {"filable", true}, {"lengthM", 8.4},
+                                             {"chain", Json::array({toolPoint(0.18, ys[i]), toolPoint(0.62, ys[i])})}}));
+            list.push_back(Json::object({{"id", "o0"}, {"kind", "opening"}, {"hostWallId", "w1"}, {"widthM", 0.91}}));
+            list.push_back(Json::object({{"id", "r0"}, {"kind", "space"}, {"ring", toolRect(0.18, 0.22, 0.42, 0.48)}, {"labels", Json::array({"Kitchen"})}}));
+            list.push_back(Json::object({{"id", "r1"}, {"kind", "space"}, {"ring", toolRect(0.42, 0.22, 0.62, 0.48)}, {"labels", Json::array({"Living"})}}));
+        }
+        return Reply::json(200, Json::object({{"pageNumber", std::stoi(request.params.at("n"))}, {"candidates", std::move(list)},
+                                              {"message", list.empty() ? "No walls were read on this drawing." : ""}}));
+    });
+    backend.on("POST", page + "outline-corners", [nothing](const LoggedRequest& request) {
+        if (!groundFloorPlan(request)) return Reply::json(200, nothing);
+        const Json body = Json::parse(request.body);
+        Json corners = Json::array();
+        const std::size_t count = body.contains("corners") ? body.at("corners").size() : 0;
+        for (std::size_t i = 0; i < count; ++i) corners.push_back(Json::object({{"kind", i == 0 ? "none" : "vertex"}}));
+        return Reply::json(200, Json::object({{"success", true}, {"points", body.contains("corners") ? body.at("corners") : Json::array()},
+                                              {"corners", std::move(corners)}, {"areaM2", 22.5}, {"alongInkFraction", 0.96}}));
+    });
+    backend.on("POST", page + "count-symbol", [nothing](const LoggedRequest& request) {
+        if (!groundFloorPlan(request)) return Reply::json(200, nothing);
+        Json instances = Json::array();
+        for (int i = 0; i < 6; ++i) {
+            const double x = 0.2 + 0.07 * i;
+            instances.push_back(Json::object({{"ring", toolRect(x, 0.205, x + 0.03, 0.235)}, {"nearby", i == 0 ? "D1" : ""}}));
+        }
+        return Reply::json(200, Json::object({{"success", true}, {"instances", std::move(instances)}, {"picked", 0},
+                                              {"identity", "block-insert"}}));
+    });
+    backend.on("POST", page + "frame", [nothing](const LoggedRequest& request) {
+        if (!groundFloorPlan(request)) return Reply::json(200, Json::object({{"runs", Json::array()}, {"message", nothing.at("message")}}));
+        Json members = Json::array();
+        for (int i = 0; i < 8; ++i) {
+            const double x = 0.66 + 0.012 * i;
+            members.push_back(Json::object({{"ring", toolRect(x, 0.22, x + 0.004, 0.48)}, {"length_mm", 4050}}));
+        }
+        return Reply::json(200, Json::object({{"runs", Json::array({Json::object({{"name", "Rafter"}, {"members", std::move(members)},
+                                                                                   {"total_length_mm", 32400}, {"spacing_mm", 600}})})},
+                                              {"picked", 0}}));
+    });
+}
+
 }  // namespace testing_support

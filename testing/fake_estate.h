@@ -243,6 +243,11 @@ void serveStore(std::shared_ptr<FakeStore> store, FakeBackend& backend, EstateSe
 // pool of proposed link changes (asm-tender's; every other project's is empty).
 void addTenderReviewRoutes(FakeBackend& backend);
 
+// The drawing tools' replies for asm-tender's ground-floor plan: traced
+// regions, the page's spaces and candidates, corner outlines, symbol counts
+// and frame runs. Other drawings get empty replies with a message.
+void addDrawingToolRoutes(FakeBackend& backend);
+
 // The estate in a store of its own in memory, served as serveStore does
 // (every request the estate's user's), its bytes in storage when given.
 // Returns the store, for a test to look into.

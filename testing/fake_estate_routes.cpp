@@ -1332,6 +1332,7 @@ void serveStore(std::shared_ptr<FakeStore> store, FakeBackend& backend, EstateSe
     addQuoteRoutes(backend, service);
     addResourceScheduleRoutes(backend, service);
     addTenderReviewRoutes(backend);
+    addDrawingToolRoutes(backend);
 
     backend.on("GET", "/go-api/notifications/active", [](const LoggedRequest&) {
         return Reply::json(200, Json::object({{"serverTime", isoNow()}, {"notifications", Json::array()}}));

@@ -81,6 +81,7 @@
 #include "engine/embedding/method_channel.h"
 #include "engine/state/scopes.h"
 #include "engine/ui/overlay_layer.h"
+#include "engine/ui/toast_layer.h"
 #include "plugins/audio_recorder/audio_recorder_plugin.h"
 #include "plugins/sonvelle/sonvelle_plugin.h"
 #include "testing/plugin_host.h"
@@ -361,8 +362,18 @@ void showDrawing(testing_support::FakeStorage& storage, int width, int height, G
     auto estate = testing_support::localServiceEstate();
     const testing_support::EstateAssessment* tender = estate.find("asm-tender");
     const testing_support::EstateDrawing* drawing = nullptr;
+    // "trace" and "count": a server drawing tool run at a fixed point of the ground-floor plan.
+    // "space", "candidates", "fill", "combine" and "walls": that tool (or the walls view) pressed in measure mode.
+    const std::map<std::string, std::string> pressed = {{"space", "measure-tool-space"},
+                                                        {"candidates", "measure-tool-candidates"},
+                                                        {"fill", "measure-tool-fill"},
+                                                        {"combine", "measure-tool-combine"},
+                                                        {"walls", "measure-walls-view"}};
+    const auto press = pressed.find(mode);
+    const std::string toolButton = press == pressed.end() ? std::string() : press->second;
+    const bool tool = mode == "trace" || mode == "count" || !toolButton.empty();
     for (const auto& d : tender->drawings) {
-        if (mode == "plan" ? d.floorPlan : d.busySheets) drawing = &d;
+        if (tool ? d.id == "te-dwg-gf" : mode == "plan" ? d.floorPlan : d.busySheets) drawing = &d;
     }
     auto file = vondi::AssessmentFile::fromJson(estate.drawingJson(*tender, *drawing));
     auto* window = new Gtk::Window();
@@ -373,7 +384,14 @@ void showDrawing(testing_support::FakeStorage& storage, int width, int height, G
     auto* viewer = Gtk::manage(new quillory::DocumentViewer(
         scope->ref(), {.assessmentId = mode == "bare" ? std::string() : tender->id, .file = file, .pageIndex = 0,
                        .onPageChanged = [](int) {}}));
-    window->add(*viewer);
+    if (tool) {
+        // The tools' toasts need a layer to show on.
+        auto* toasts = Gtk::manage(new engine::ui::ToastLayer());
+        toasts->setContent(*viewer);
+        window->add(*toasts);
+    } else {
+        window->add(*viewer);
+    }
     window->show_all();
     const std::string shot = env("QUILLORY_FAKES_SHOT", "");
     if (shot.empty()) return;
@@ -386,6 +404,7 @@ void showDrawing(testing_support::FakeStorage& storage, int width, int height, G
         return viewer->pageCount() > 0 && view && view->rendersInFlight() == 0;
     };
     auto zoomed = std::make_shared<bool>(false);
+    auto ran = std::make_shared<bool>(false);
     Glib::signal_timeout().connect(
         [=, &mainWindow] {
             bool ready = false;
@@ -406,6 +425,26 @@ void showDrawing(testing_support::FakeStorage& storage, int width, int height, G
             if (ready && mode == "measure" && !viewer->editor().selectedAnnotation()) {
                 if (!viewer->editor().pageNumber()) return true;
                 if (!viewer->editor().annotations().empty()) viewer->editor().select(0);
+            }
+            if (ready && tool && !*zoomed) {
+                *zoomed = true;
+                viewer->toggleMeasureMode();
+                return true;
+            }
+            if (ready && tool) {
+                if (!viewer->editor().pageNumber()) return true;
+                if (!*ran) {
+                    *ran = true;
+                    if (!toolButton.empty()) {
+                        if (Gtk::Widget* button = testing_support::findByName(*viewer, toolButton)) testing_support::tap(*button);
+                    } else if (mode == "trace") {
+                        viewer->traceRegionAt({0.3, 0.35});
+                    } else {
+                        viewer->countSymbols({0.21, 0.22});
+                    }
+                    return true;
+                }
+                if (viewer->editor().pendingPick()) return true;
             }
             if (!ready) return true;
             Glib::signal_timeout().connect_once(

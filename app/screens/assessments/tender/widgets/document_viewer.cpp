@@ -53,7 +53,7 @@ PdfMeasurementEditorController& DocumentViewer::editor() {
     if (!editor_) {
         editor_ = std::make_shared<PdfMeasurementEditorController>(
             [this] { return drawingLayerTarget(); }, [this] { scheduleEditSave(); },
-            [this](const vondi::AnnotationPtr& mark) { awaitFiling({mark}); },
+            [this](const vondi::AnnotationPtr& mark) { shapeSettled(mark); },
             [this](const std::vector<vondi::AnnotationPtr>& marks) { awaitFiling(marks); });
         saveLink_ = std::make_shared<MarkSaveLink>();
         saveLink_->viewer = this;
@@ -127,7 +127,5 @@ void DocumentViewer::onControllerChanged() {
         buildShell();
     }
 }
-
-void DocumentViewer::endFindSimilar() { findSimilar_ = false; }
 
 }  // namespace quillory

@@ -16,12 +16,14 @@
 #include <gtkmm/box.h>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace Gtk {
 class Button;
@@ -32,6 +34,7 @@ class Widget;
 
 namespace vondi {
 class AssessmentFile;
+class HttpClientWrapper;
 class LineItem;
 using LineItemPtr = std::shared_ptr<LineItem>;
 }
@@ -47,6 +50,10 @@ namespace quillory {
 
 class DirectSelectOverlay;
 class MeasureToolbar;
+enum class PdfMeasureTool;
+struct DrawingCandidate;
+struct PageSpace;
+struct PageFrame;
 class MeasurementMenu;
 class PdfMeasurementEditorController;
 class ToolStripScroll;
@@ -176,6 +183,51 @@ public:
     void afterMarksSaved();
     void offerFilingForSavedMarks(const std::vector<std::pair<std::string, std::string>>& renamed);
 
+    // The server drawing tools the edit overlay calls (document_viewer_tracing.cpp).
+    // One server pick runs at a time: the slot is the editor's pending pick.
+    bool claimPick(vondi::MarkPoint point);
+    engine::Future<void> traceRegionAt(vondi::MarkPoint point);
+    engine::Future<void> fillRegions(std::vector<vondi::MarkPoint> stroke);
+    engine::Future<void> traceAlike(vondi::MarkPoint point, std::optional<vondi::MarkRect> box = std::nullopt);
+    // The fill tool's size: the label "Sweep", a slider and the size in millimetres.
+    Gtk::Widget* fillSizeControl();
+    // Sweeps and combined areas (document_viewer_sweeps.cpp).
+    engine::Future<void> traceRegionsAlongPath(std::vector<vondi::MarkPoint> stroke, bool asOneTakeOff);
+    engine::Future<void> combinePickedRegions(bool cutOut);
+    // The picks' status, "Combine" or "Cut out", and "Clear".
+    Gtk::Widget* combineFinishControl(bool cutOut);
+    // Page spaces, drawing candidates and corner outlines (document_viewer_spaces.cpp).
+    bool segmenting() const { return segmenting_; }
+    bool candidatesBusy() const { return candidatesBusy_; }
+    engine::Future<void> segmentPage();
+    void measurePageSpace(const PageSpace& space);
+    engine::Future<void> combinePickedSpaces();
+    engine::Future<void> loadCandidates();
+    void explainRefusedCandidate(const DrawingCandidate& candidate);
+    engine::Future<void> fileChosenWalls();
+    void toggleWallsView();
+    engine::Future<void> outlineFromCorners(std::vector<vondi::MarkPoint> corners);
+    Gtk::Widget* pageSpacesControl();
+    Gtk::Widget* candidatesControl();
+    // Symbol counts and frame runs (document_viewer_counts.cpp).
+    engine::Future<void> countSymbols(vondi::MarkPoint point, std::optional<vondi::MarkRect> box = std::nullopt);
+    engine::Future<void> frameRun(vondi::MarkPoint point, std::optional<vondi::MarkRect> box = std::nullopt);
+    // Find similar, outside measure mode: a tap on a detected symbol highlights its group.
+    bool findSimilar() const { return findSimilar_; }
+    const std::optional<std::string>& similarName() const { return similarName_; }
+    int similarCount() const { return similarCount_; }
+    void toggleVisualSearch();
+    // The tap of find similar at a position of the page drawn at that size, both in pixels.
+    void pickVisualSearchSymbol(int pageNumber, vondi::MarkSize drawnSize, vondi::MarkPoint tap);
+    // Hand-drawn shapes placed on the line work, the drawing's outline taken,
+    // and box picks reported (document_viewer_placement.cpp).
+    void shapeSettled(const vondi::AnnotationPtr& mark);
+    engine::Future<void> placeShapeOnDrawing(vondi::AnnotationPtr mark);
+    engine::Future<void> useDrawingOutline(std::string markId, DrawingDisagreement disagreement);
+    void reportBoxSelection(std::size_t taken);
+    void reportBoxDeletion(std::size_t removed);
+    const std::set<vondi::AnnotationPtr>& placingShapes() const { return placingShapes_; }
+
     // Scale (document_viewer_scale.cpp).
     const std::optional<int>& scaleResolvingPage() const { return scaleResolvingPage_; }
     const std::optional<std::string>& scaleStatus() const { return scaleStatus_; }
@@ -250,6 +302,42 @@ private:
     void revealMarks(const std::set<std::string>& ids);
     void revealFocus();
 
+    // Server picks (document_viewer_tracing.cpp).
+    struct ServerPick {
+        std::string assessmentId;
+        std::string fileId;
+        std::int64_t pageNumber = 0;
+    };
+    // The preconditions and the claim; none when the pick does not run.
+    std::optional<ServerPick> beginPick(vondi::MarkPoint point);
+    engine::Future<std::shared_ptr<vondi::HttpClientWrapper>> pickClient();
+    // The viewer is shown and the editor still on the page asked.
+    bool pickReplyApplies(const ServerPick& pick);
+    // Logs the prefix, page and error; toasts the failure text with the server's message.
+    void pickFailed(const char* logPrefix, const char* failureText, const ServerPick& pick,
+                    const std::exception_ptr& error);
+    engine::Future<void> runTraceAt(vondi::MarkPoint point);
+    engine::Future<void> runFill(std::vector<vondi::MarkPoint> stroke);
+    engine::Future<void> runAlike(vondi::MarkPoint point, std::optional<vondi::MarkRect> box);
+    engine::Future<void> runSweep(std::vector<vondi::MarkPoint> stroke, bool asOneTakeOff);
+    engine::Future<void> runCombine(bool cutOut);
+    engine::Future<void> runSegment();
+    engine::Future<void> runCombineSpaces();
+    engine::Future<void> runLoadCandidates();
+    engine::Future<void> runFileWalls();
+    engine::Future<void> runOutline(std::vector<vondi::MarkPoint> corners);
+    std::string pageSpacesStatus();
+    std::string candidatesStatus();
+    engine::Future<void> runCount(vondi::MarkPoint point, std::optional<vondi::MarkRect> box);
+    engine::Future<void> runFrame(vondi::MarkPoint point, std::optional<vondi::MarkRect> box);
+    void markEveryRun(const PageFrame& frame);
+    engine::Future<void> runPlacement(vondi::AnnotationPtr mark);
+    engine::Future<void> runUseOutline(std::string markId, DrawingDisagreement disagreement);
+    // The measure toolbar asks for the current tool's control again.
+    void refreshToolControl();
+    // The current tool's control for the measure toolbar, kept while its state stays.
+    Gtk::Widget* toolControl(PdfMeasureTool tool);
+
     // Document loading (document_viewer_loading.cpp).
     engine::Future<void> loadPdf();
     engine::Future<void> retryPdf();
@@ -309,6 +397,10 @@ private:
     bool directSelect_ = false;
     bool showAllIndexMarks_ = false;
     bool findSimilar_ = false;
+    bool segmenting_ = false;
+    // Held, not only named: a mark's identity never meets a freed and reused address.
+    std::set<vondi::AnnotationPtr> placingShapes_;
+    bool candidatesBusy_ = false;
     std::optional<std::string> similarName_;
     int similarCount_ = 0;
     std::optional<int> scaleResolvingPage_;
@@ -325,6 +417,10 @@ private:
     std::optional<std::int64_t> revealedNavSequence_;
     std::shared_ptr<ToolStripScroll> toolStripScroll_;
     MeasureToolbar* measureToolbar_ = nullptr;
+    // The tool control shown, with the tool and state it was built for.
+    Gtk::Widget* toolControl_ = nullptr;
+    std::string toolControlKey_;
+    engine::Subscription toolControlGone_;
     Gtk::Box* pageChips_ = nullptr;
     std::map<int, Gtk::Box*> pageOverlayHosts_;
     DirectSelectOverlay* directSelectOverlay_ = nullptr;

@@ -90,6 +90,14 @@ void DocumentViewer::placeMeasureToolbar() {
     toolbar.lineItemsControl = [this](const std::string& id) { return markLineItemsButton(id); };
     toolbar.scaleStatus = [this] { return buildScaleStatus(); };
     toolbar.onDone = [this] { spawn(exitMeasureMode()); };
+    toolbar.toolControl = [this](PdfMeasureTool tool) { return toolControl(tool); };
+    // Pressing the space or candidates tool, also again, reads the page afresh.
+    toolbar.onToolPressed = [this](PdfMeasureTool tool) {
+        if (tool == PdfMeasureTool::space) segmentPage();
+        if (tool == PdfMeasureTool::candidates) loadCandidates();
+    };
+    toolbar.onWallsView = [this] { toggleWallsView(); };
+    toolbar.onFinishCorners = [this] { outlineFromCorners(editor().takeDraftCorners()); };
     measureToolbar_ = Gtk::manage(new MeasureToolbar(containerRef(), std::move(toolbar)));
     measureToolbarSlot_->pack_start(*measureToolbar_, false, false);
     measureToolbarSlot_->show_all();
@@ -97,11 +105,7 @@ void DocumentViewer::placeMeasureToolbar() {
 
 void DocumentViewer::deleteSelectedOrBatch() {
     if (!editor().boxPicks().empty()) {
-        const std::size_t removed = editor().deleteBoxPicks();
-        if (removed > 0 && containerRef().mounted()) {
-            BuildContextExtensions::showSuccessToast(
-                *this, removed == 1 ? std::string("Removed 1 mark") : "Removed " + std::to_string(removed) + " marks");
-        }
+        reportBoxDeletion(editor().deleteBoxPicks());
         return;
     }
     editor().deleteSelected();

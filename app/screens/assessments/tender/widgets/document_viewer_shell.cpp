@@ -144,10 +144,7 @@ void DocumentViewer::buildToolbar() {
         actions.push_back(toggle("document_viewer_find_similar",
                                  findSimilar_ ? "Exit find similar mode"
                                               : "Find similar symbols — tap one instance to highlight all",
-                                 viewerIcon("image_search"), findSimilar_, [this] {
-                                     findSimilar_ = !findSimilar_;
-                                     buildShell();
-                                 }));
+                                 viewerIcon("image_search"), findSimilar_, [this] { toggleVisualSearch(); }));
     }
     if (similarCount_ > 0) {
         auto* similar = viewers::styledLabel(similarName_.value_or("Similar") + " · " + std::to_string(similarCount_),

@@ -265,10 +265,12 @@ void MeasureToolbar::updateLastingTools() {
         layers_->update(inputs_.layers ? inputs_.layers() : std::vector<MeasurementLayer>{},
                         inputs_.currentLayer ? inputs_.currentLayer() : std::nullopt);
     }
-    for (Gtk::Widget* child : toolControlSlot_->get_children()) engine::ui::destroyOnIdle(*child);
-    if (inputs_.toolControl) {
-        if (Gtk::Widget* control = inputs_.toolControl(editor.tool())) toolControlSlot_->pack_start(*control, false, false);
-    }
+    // The same control handed back stays in place: a slider keeps its drag.
+    Gtk::Widget* control = inputs_.toolControl ? inputs_.toolControl(editor.tool()) : nullptr;
+    const std::vector<Gtk::Widget*> shown = toolControlSlot_->get_children();
+    if (shown.size() == 1 && shown.front() == control) return;
+    for (Gtk::Widget* child : shown) engine::ui::destroyOnIdle(*child);
+    if (control) toolControlSlot_->pack_start(*control, false, false);
     toolControlSlot_->show_all();
 }
 

@@ -52,7 +52,8 @@ struct MeasureToolbarInputs {
     std::function<void(std::string)> chooseLayer;
     // Runs on every press of the tool's button, after the tool is chosen.
     std::function<void(PdfMeasureTool)> onToolPressed;
-    // The current tool's control, or null when it has none.
+    // The current tool's control, or null when it has none. Handing back the
+    // widget already shown keeps it; another one replaces it.
     std::function<Gtk::Widget*(PdfMeasureTool)> toolControl;
     std::function<void()> onWallsView;
     std::function<void()> onFinishCorners;

@@ -233,7 +233,9 @@ public:
         std::vector<std::string> out;
         for (const auto& request : backend.requests()) {
             if (request.method == "GET") continue;
-            if (request.path.find("/go-api/s3-objects") == 0 || request.path.find("/extract-scale") != std::string::npos)
+            // A drawn shape's snap request reads the drawing; it writes nothing.
+            if (request.path.find("/go-api/s3-objects") == 0 || request.path.find("/extract-scale") != std::string::npos ||
+                request.path.find("/snap-measurement") != std::string::npos)
                 continue;
             out.push_back(request.method + " " + request.path);
         }

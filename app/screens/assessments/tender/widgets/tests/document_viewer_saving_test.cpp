@@ -168,7 +168,9 @@ TEST_F(DocumentViewerSavingTest, SaveCases) {
         std::vector<std::string> seen;
         for (std::size_t i = before; i < backend.requests().size(); ++i) {
             const auto& request = backend.requests()[i];
-            if (request.method != "GET") seen.push_back(request.method + " " + request.path);
+            // A drawn shape's snap request reads the drawing; it writes nothing.
+            if (request.method != "GET" && request.path.find("/snap-measurement") == std::string::npos)
+                seen.push_back(request.method + " " + request.path);
         }
         EXPECT_EQ(seen, c.expectedWrites);
         close();
