@@ -11,6 +11,7 @@
 #include "vondi_common/widgets/plain_label.h"
 
 #include <glibmm/main.h>
+#include <glibmm/markup.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
@@ -326,7 +327,7 @@ void EntityCollection::on_size_allocate(Gtk::Allocation& allocation) {
     Gtk::Box::on_size_allocate(allocation);
     if (!grid_) return;
     const auto metrics = entityGridMetrics(allocation.get_width());
-    if (metrics.columns == columns_ && metrics.gap == grid_->get_column_spacing()) return;
+    if (metrics.columns == columns_ && metrics.gap == static_cast<int>(grid_->get_column_spacing())) return;
     if (pendingArrange_.connected()) return;
     // Never move children inside a size allocation.
     pendingArrange_ = Glib::signal_idle().connect([this] {
