@@ -27,14 +27,14 @@ using vondi::Json;
 
 Json largeSchedule(int count) {
     Json groups = Json::array();
-    const char* tiers[] = {"SPEC", "PARSED", "NAME", "SINGLE"};
+    const auto& tiers = quillory::materialTiers();
     const char* merchants[] = {"acme", "bo", "cy", "unassigned"};
     for (int i = 0; i < count; ++i) {
         const std::string n = std::to_string(i);
         Json purchase = Json::object({{"supplier", "Acme"}, {"materialName", "Board " + std::to_string(i % 50)},
                                       {"unit", "sheets"}, {"quantity", 3}, {"unitPrice", 24.5}, {"total", 73.5}});
         groups.push_back(Json::object(
-            {{"key", "g" + n}, {"label", "Material " + n}, {"tier", tiers[i % 4]},
+            {{"key", "g" + n}, {"label", "Material " + n}, {"tier", tiers[static_cast<std::size_t>(i) % tiers.size()].code},
              {"kind", i % 9 == 0 ? "sundry" : "material"}, {"family", "f" + std::to_string(i % 12)},
              {"familyLabel", "Family " + std::to_string(i % 12)}, {"category", "c" + std::to_string(i % 5)},
              {"unit", "m2"}, {"netQuantity", 10 + i % 7}, {"grossQuantity", 11 + i % 7}, {"wasteFactor", 0.1},

@@ -1020,7 +1020,7 @@ Json FakeEstate::userJson(const EstateUser& user) const {
 }
 
 // Materials in every match tier, a sundry, three merchants (one "unassigned"),
-// purchases with a product page, and a specification conflict.
+// purchases with a product page, and a line whose stored product details disagree with its name.
 Json FakeEstate::materialScheduleJson(const EstateAssessment& assessment) const {
     const bool damage = assessment.id == "asm-damage";
     if (!damage && assessment.id != "asm-tender") return nullptr;

@@ -434,7 +434,7 @@ Gtk::Widget* MaterialListTab::stats_() {
     if (!conflicts.empty())
         stats.push_back({.label = "To review",
                          .value = std::to_string(conflicts.size()),
-                         .detail = "specification conflicts",
+                         .detail = "product detail conflicts",
                          .tone = PaneTone::warning,
                          .valueKey = std::string("material_total_review")});
     // One strip per line of tiles: a strip that wraps once it has its width
@@ -538,7 +538,7 @@ Gtk::Widget* MaterialListTab::banner_() {
     auto* banner = Gtk::manage(new PaneBanner(
         {.icon = kAlertGlyph,
          .message = std::to_string(n) + " material " + (n == 1 ? "row needs" : "rows need") +
-                    " specification review — the stored specification disagrees with the name.",
+                    " a product check — the stored product details disagree with the name.",
          .tone = PaneTone::warning}));
     banner->set_name("material_conflict_banner");
     return banner;

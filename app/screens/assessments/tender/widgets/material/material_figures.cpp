@@ -11,9 +11,9 @@ namespace quillory {
 
 const std::vector<MaterialTier>& materialTiers() {
     static const std::vector<MaterialTier> tiers = {
-        {"SPEC", "Exact spec", "Grouped by the specification stored on its rows"},
-        {"PARSED", "Spec from name", "Grouped by the specification read from its rows' names"},
-        {"NAME", "Name only", "Grouped by name and unit only — the specification is incomplete"},
+        {kExactMatchTier.data(), "Exact product", "Grouped by the product details stored on its rows"},
+        {"PARSED", "Product from name", "Grouped by the product details read from its rows' names"},
+        {"NAME", "Name only", "Grouped by name and unit only — the product details are incomplete"},
         {"SINGLE", "Unmatched", "Could not be grouped with any other row"}};
     return tiers;
 }

@@ -112,7 +112,7 @@ Gtk::Widget* MaterialGroupRow::name_() {
     if (conflicted) {
         auto* alert = icon(kAlertGlyph, 14, vondi::semanticColors(*this).warning);
         alert->set_name("material_conflict_" + group.key);
-        alert->set_tooltip_text("A row's specification disagrees with its name");
+        alert->set_tooltip_text("A row's stored product details disagree with its name");
         top->pack_start(*alert, false, false);
     }
     auto* name = label(materialDisplayName(group), "material_group_name_" + group.key);

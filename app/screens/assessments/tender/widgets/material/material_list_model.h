@@ -14,6 +14,10 @@
 
 namespace quillory {
 
+// The service's tier code for a group matched by the product details stored on its rows (its text is
+// the service's, not ours).
+inline constexpr std::string_view kExactMatchTier = "SPEC";
+
 enum class MaterialListView { materials, merchant, category };
 
 struct MaterialShare {
@@ -83,7 +87,7 @@ std::vector<vondi::MaterialMerchant> materialMerchantsOf(const std::vector<vondi
                                                          const std::vector<const vondi::MaterialListGroup*>& groups);
 // The keys of the shares after the first five.
 std::set<std::string> materialOtherKeys(const std::vector<MaterialShare>& shares);
-// The uids named by the schedule's specification-conflict findings.
+// The uids named by the schedule's findings of stored product details that disagree with a line's name.
 std::set<std::string> materialConflictUids(const MaterialSchedule& schedule);
 
 struct MaterialListBuild {

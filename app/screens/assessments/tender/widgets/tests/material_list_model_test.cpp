@@ -1,8 +1,11 @@
 #include "app/screens/assessments/tender/widgets/material/material_cards.h"
 #include "app/screens/assessments/tender/widgets/material/material_group_row.h"
 #include "app/screens/assessments/tender/widgets/material/material_list_model.h"
+#include "app/screens/assessments/tender/widgets/tests/material_tier_fixture.h"
 
 #include <gtest/gtest.h>
+
+using quillory::material_testing::withExactTier;
 
 namespace {
 
@@ -11,7 +14,7 @@ using vondi::Json;
 
 vondi::MaterialListGroup groupOf(const char* json) { return vondi::MaterialListGroup::fromJson(Json::parse(json)); }
 
-MaterialSchedule scheduleOf(const char* json) { return MaterialSchedule::fromJson(Json::parse(json)); }
+MaterialSchedule scheduleOf(const char* json) { return MaterialSchedule::fromJson(Json::parse(withExactTier(json))); }
 
 std::vector<const vondi::MaterialListGroup*> all(const MaterialSchedule& schedule) {
     std::vector<const vondi::MaterialListGroup*> out;
@@ -52,7 +55,7 @@ TEST(MaterialGroupFigures, RatesSourcesAndSuppliers) {
 
 TEST(MaterialListBuild, SearchTierShareAndView) {
     const auto schedule = scheduleOf(R"({"groups":[
-      {"key":"a","label":"Plasterboard 13mm","displayLabel":"Gib board","tier":"SPEC","family":"lining","sellCost":50},
+      {"key":"a","label":"Plasterboard 13mm","displayLabel":"Gib board","tier":"EXACT","family":"lining","sellCost":50},
       {"key":"b","label":"Timber","tier":"ODD","family":"framing","sellCost":30,
        "children":[{"uid":"u1","name":"Kitchen wall framing","merchantKey":"m1","sellCost":30}]},
       {"key":"c","label":"Screws","tier":"NAME","family":"","sellCost":0}]})");
@@ -67,7 +70,7 @@ TEST(MaterialListBuild, SearchTierShareAndView) {
         {"  GIB ", "All", std::nullopt, MaterialListView::materials, {"a"}},
         {"plasterboard", "All", std::nullopt, MaterialListView::materials, {"a"}},
         {"kitchen", "All", std::nullopt, MaterialListView::materials, {"b"}},
-        {"", "SPEC", std::nullopt, MaterialListView::materials, {"a"}},
+        {"", std::string(kExactMatchTier), std::nullopt, MaterialListView::materials, {"a"}},
         {"", "PARSED", std::nullopt, MaterialListView::materials, {}},
         {"", "All", std::string("framing"), MaterialListView::category, {"b"}},
         {"", "All", std::string("other"), MaterialListView::materials, {"c"}},

@@ -1,6 +1,7 @@
 #include "app/screens/assessments/tender/widgets/material/material_cards.h"
 #include "app/screens/assessments/tender/widgets/material/material_group_row.h"
 #include "app/screens/assessments/tender/widgets/material_list_tab.h"
+#include "app/screens/assessments/tender/widgets/tests/material_tier_fixture.h"
 #include "app/screens/assessments/tender/widgets/tests/tender_kit_fixture.h"
 #include "app/services/providers/resource_schedule_providers.h"
 #include "app/services/providers/twin_highlight_provider.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
+
+using quillory::material_testing::withExactTier;
 
 namespace {
 
@@ -45,7 +48,7 @@ const char* kSchedule = R"({"materialCost":1234,
                {"key":"bo","name":"Bo's Timber"}],
   "findings":[{"code":"MATERIAL_SPEC_CONFLICT","lineItemUids":["u2",7]},{"code":"OTHER","lineItemUids":["u1"]}],
   "groups":[
-   {"key":"board","label":"Plasterboard","displayLabel":"Gib board 13mm","tier":"SPEC","family":"lining",
+   {"key":"board","label":"Plasterboard","displayLabel":"Gib board 13mm","tier":"EXACT","family":"lining",
     "familyLabel":"Linings","category":"board","unit":"sheets","netQuantity":10,"grossQuantity":11,"wasteFactor":0.1,
     "sellCost":800,"purchaseTotal":500,"purchaseQuantity":11,"minRate":72.5,"maxRate":80,
     "suppliedBy":{"Acme":500,"unassigned":20},
@@ -62,7 +65,7 @@ const char* kSchedule = R"({"materialCost":1234,
 
 class MaterialListTabTest : public TenderKitTest {
 protected:
-    Json schedule = Json::parse(kSchedule);
+    Json schedule = Json::parse(withExactTier(kSchedule));
     std::shared_ptr<RecordingClipboard> clipboardRecorder = std::make_shared<RecordingClipboard>();
     std::shared_ptr<RecordingLauncher> launcher = std::make_shared<RecordingLauncher>();
     std::vector<std::string> opened;
@@ -129,8 +132,8 @@ TEST_F(MaterialListTabTest, StatisticsCountEveryGroupWhateverTheFilters) {
     EXPECT_EQ(text("material_total_items"), "3");
     EXPECT_TRUE(hasText("2 materials · 1 sundries"));
     EXPECT_EQ(text("material_total_review"), "1");
-    EXPECT_TRUE(hasText("specification conflicts"));
-    EXPECT_TRUE(hasText("1 material row needs specification review — the stored specification disagrees with the name."));
+    EXPECT_TRUE(hasText("product detail conflicts"));
+    EXPECT_TRUE(hasText("1 material row needs a product check — the stored product details disagree with the name."));
 
     testing_support::typeInto(*window, "material_search", "nothing like it");
     layout();
@@ -147,7 +150,7 @@ TEST_F(MaterialListTabTest, PurchaseReadsNotPricedWithoutAnyPurchasePrice) {
     EXPECT_EQ(text("material_total_purchase"), "Not priced");
     EXPECT_TRUE(hasText("0 of 1 from a supplier"));
     EXPECT_TRUE(hasText("materials"));
-    EXPECT_TRUE(hasText("2 material rows need specification review — the stored specification disagrees with the name."));
+    EXPECT_TRUE(hasText("2 material rows need a product check — the stored product details disagree with the name."));
 }
 
 TEST_F(MaterialListTabTest, EmptyScheduleShowsOnlyNoMaterialsYet) {
@@ -162,18 +165,18 @@ TEST_F(MaterialListTabTest, TierChipsViewsAndSharesFilterTheRows) {
     open();
     EXPECT_EQ(shownGroups(), (std::vector<std::string>{"board", "stud", "screws"}));
     EXPECT_TRUE(find("material_tier_All"));
-    EXPECT_TRUE(find("material_tier_SPEC"));
+    EXPECT_TRUE(find("material_tier_" + std::string(quillory::kExactMatchTier)));
     EXPECT_FALSE(find("material_tier_WEIRD"));  // an unknown tier shows under "All" only
     EXPECT_FALSE(find("material_tier_PARSED"));
     EXPECT_EQ(static_cast<Gtk::Button*>(find("material_tier_All"))->get_label(), "All  3");
 
-    toggle("material_tier_SPEC");
+    toggle("material_tier_" + std::string(quillory::kExactMatchTier));
     EXPECT_EQ(shownGroups(), std::vector<std::string>{"board"});
     testing_support::typeInto(*window, "material_search", "screws");
     layout();
     EXPECT_TRUE(find("material_no_match"));
-    ASSERT_TRUE(find("material_tier_SPEC"));  // the selected tier keeps its chip at 0
-    EXPECT_EQ(static_cast<Gtk::Button*>(find("material_tier_SPEC"))->get_label(), "Exact spec  0");
+    ASSERT_TRUE(find("material_tier_" + std::string(quillory::kExactMatchTier)));  // the selected tier keeps its chip at 0
+    EXPECT_EQ(static_cast<Gtk::Button*>(find("material_tier_" + std::string(quillory::kExactMatchTier)))->get_label(), "Exact product  0");
     static_cast<Gtk::Entry*>(find("material_search"))->set_text("");
     layout();
     toggle("material_tier_All");
@@ -456,12 +459,12 @@ TEST_F(MaterialRowTest, TierPillsConflictsAndPriceSources) {
     drop(built);
 
     auto* conflicted = Gtk::manage(new quillory::MaterialGroupRow(
-        root->ref(), {.group = vondi::MaterialListGroup::fromJson(Json::parse(R"({"key":"k","tier":"SPEC","children":[{"uid":"a"}]})")),
+        root->ref(), {.group = vondi::MaterialListGroup::fromJson(Json::parse(withExactTier(R"({"key":"k","tier":"EXACT","children":[{"uid":"a"}]})"))),
                       .conflictedUids = {"a"}}));
     place(conflicted);
     auto* alert = testing_support::findByName(*conflicted, "material_conflict_k");
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->get_tooltip_text(), "A row's specification disagrees with its name");
+    EXPECT_EQ(alert->get_tooltip_text(), "A row's stored product details disagree with its name");
 }
 
 TEST_F(MaterialRowTest, HeaderCaptionsPerBasis) {

@@ -12,7 +12,7 @@ namespace {
 
 using todo_fixtures::humanQuestion;
 
-struct Spec {
+struct TodoSeed {
     const char* id;
     TodoType type = TodoType::task;
     const char* priority = nullptr;
@@ -23,22 +23,22 @@ struct Spec {
     std::optional<TodoResolver> resolvedBy;
 };
 
-AssessmentTodo make(const Spec& spec) {
-    auto task = todo_fixtures::task(spec.id);
-    if (spec.priority) task->priority = spec.priority;
-    if (spec.updatedSeconds) task->updatedAt = vondi::DateTime::fromMicrosecondsSinceEpoch(*spec.updatedSeconds * 1000000, true);
-    if (spec.question) task->messages.push_back(humanQuestion(std::string("q-") + spec.id));
-    if (spec.owner) {
+AssessmentTodo make(const TodoSeed& seed) {
+    auto task = todo_fixtures::task(seed.id);
+    if (seed.priority) task->priority = seed.priority;
+    if (seed.updatedSeconds) task->updatedAt = vondi::DateTime::fromMicrosecondsSinceEpoch(*seed.updatedSeconds * 1000000, true);
+    if (seed.question) task->messages.push_back(humanQuestion(std::string("q-") + seed.id));
+    if (seed.owner) {
         auto user = std::make_shared<vondi::User>();
-        user->id = std::string("u-") + spec.owner;
-        user->firstName = spec.owner;
+        user->id = std::string("u-") + seed.owner;
+        user->firstName = seed.owner;
         task->assignedUser.push_back(user);
     }
-    AssessmentTodo todo = todo_fixtures::todo(spec.type, task);
-    todo.status = spec.status;
-    if (spec.resolvedBy) {
+    AssessmentTodo todo = todo_fixtures::todo(seed.type, task);
+    todo.status = seed.status;
+    if (seed.resolvedBy) {
         todo.resolution = TodoResolution::done;
-        todo.resolvedBy = spec.resolvedBy;
+        todo.resolvedBy = seed.resolvedBy;
     }
     return todo;
 }
@@ -58,7 +58,7 @@ std::vector<std::string> ids(const TodoRefs& todos) {
 TEST(TodoUrgency, OrdersByAnswerPriorityAndRecency) {
     struct Case {
         const char* name;
-        std::vector<Spec> todos;
+        std::vector<TodoSeed> todos;
         std::vector<std::string> order;
     };
     const Case cases[] = {
@@ -88,7 +88,7 @@ TEST(TodoUrgency, OrdersByAnswerPriorityAndRecency) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<AssessmentTodo> todos;
-        for (const Spec& spec : c.todos) todos.push_back(make(spec));
+        for (const TodoSeed& seed : c.todos) todos.push_back(make(seed));
         sortTodosByUrgency(todos);
         EXPECT_EQ(ids(todos), c.order);
     }
@@ -118,9 +118,9 @@ TEST(TodoPages, SlicesClampAndText) {
     }
 }
 
-AssessmentTodosState stateOf(const std::vector<Spec>& specs) {
+AssessmentTodosState stateOf(const std::vector<TodoSeed>& seeds) {
     AssessmentTodosState state;
-    for (const Spec& spec : specs) state.todos.push_back(make(spec));
+    for (const TodoSeed& seed : seeds) state.todos.push_back(make(seed));
     return state;
 }
 
