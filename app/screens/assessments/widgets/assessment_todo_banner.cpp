@@ -8,6 +8,7 @@
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/argb.h"
 #include "vondi_common/widgets/document/doc_style.h"
+#include "vondi_common/widgets/plain_label.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -17,11 +18,7 @@ namespace quillory {
 namespace {
 
 Gtk::Label* bannerLabel(const std::string& text, const std::string& name) {
-    auto* label = Gtk::make_managed<Gtk::Label>();
-    label->set_use_markup(false);
-    label->set_text(text);
-    label->set_name(name);
-    label->set_xalign(0);
+    auto* label = vondi::plainLabel(text, name);
     label->set_ellipsize(Pango::ELLIPSIZE_END);
     label->set_single_line_mode(true);
     return label;

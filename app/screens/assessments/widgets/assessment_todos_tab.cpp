@@ -23,6 +23,7 @@
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/widgets/chat/clarification_answer_widget.h"
 #include "vondi_common/widgets/document/doc_style.h"
+#include "vondi_common/widgets/plain_label.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
@@ -183,11 +184,7 @@ void destroyTodoWidgetLater(Gtk::Widget* widget) {
 std::string doneGroupKey(bool agent) { return agent ? "agent" : "people"; }
 
 Gtk::Label* oneLineLabel(const std::string& text, const std::string& name) {
-    auto* label = Gtk::make_managed<Gtk::Label>();
-    label->set_use_markup(false);
-    label->set_text(text);
-    label->set_name(name);
-    label->set_xalign(0);
+    auto* label = vondi::plainLabel(text, name);
     label->set_ellipsize(Pango::ELLIPSIZE_END);
     label->set_single_line_mode(true);
     return label;
