@@ -218,7 +218,7 @@ FakeEstate seededEstate() {
                     {.id = "ph-dm-ceiling", .name = "Bedroom ceiling", .location = "Bedroom 1",
                      .description = "Water stain, about 1.5 m across", .colour = 0xFFBCAAA4},
                     {.id = "ph-dm-gutter", .name = "Blocked gutter", .location = "Roof",
-                     .description = "Leaves and moss", .colour = 0xFF689F38}},
+                     .description = "Leaves and moss", .colour = 0xFF689F38, .deleteFails = true}},
          .todos = {{.id = "td-dm-1", .name = "Confirm the ceiling area", .description = "Measure the stained area on site.",
                     .todoType = "check", .priority = "high", .assigneeId = "u1", .updatedHoursAgo = 3},
                    {.id = "td-dm-2", .name = "Tiles are a standard size", .description = "Assumed 265 x 165 mm.",
@@ -1113,6 +1113,10 @@ bool seedStore(const FakeEstate& estate, FakeStore& store, FakeStorage* storage)
             for (const EstatePhoto& photo : assessment.photos) {
                 store.put({.kind = "image", .id = photo.id, .owner = owner, .parent = assessment.id, .position = ++order,
                            .body = estate.photoJson(assessment, photo)});
+                if (photo.deleteFails) {
+                    store.put({.kind = "image-delete-failure", .id = photo.id, .owner = owner, .parent = assessment.id,
+                               .body = Json::object()});
+                }
             }
             for (const EstateDrawing& drawing : assessment.drawings) {
                 Json file = estate.drawingJson(assessment, drawing);

@@ -80,6 +80,8 @@ struct EstatePhoto {
     std::string location;
     std::string description;
     std::uint32_t colour = 0xFF8D6E63;  // the picture's main colour, ARGB
+    // Its deletion is answered 500, for the screens' failure message.
+    bool deleteFails = false;
 };
 
 struct EstateTodo {

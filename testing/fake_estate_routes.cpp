@@ -733,6 +733,9 @@ void addPhotoAndFileRoutes(FakeBackend& backend, const ServicePtr& service) {
     });
     route(backend, service, "DELETE", "/go-api/assessment-images/:id", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
         const FakeRecord image = readableRecord(s, caller, "image", r.params.at("id"), "image");
+        if (s.store->get("image-delete-failure", image.id)) {
+            return Reply::json(500, Json::object({{"message", "The photo could not be deleted"}}));
+        }
         s.store->remove("image", image.id);
         return Reply::json(200, Json::object({{"id", image.id}}));
     });
