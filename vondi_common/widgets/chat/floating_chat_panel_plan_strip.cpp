@@ -551,11 +551,10 @@ void ChatPlanTaskStrip::showPlanDialog() {
         [=](std::function<void(std::optional<bool>)> complete) -> Gtk::Widget* {
             auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
             card->set_name("chat_plan_dialog_card");
-            card->set_border_width(20);
             card->set_size_request(width, -1);
             card->set_halign(Gtk::ALIGN_CENTER);
             card->set_valign(Gtk::ALIGN_CENTER);
-            styled(*card, "background: " + cssColor(s.surfaceContainerHigh) + "; border-radius: 16px;");
+            styled(*card, "background: " + cssColor(s.surfaceContainerHigh) + "; border-radius: 16px; padding: 20px;");
             auto* heading = stripLabel(title, "chat_plan_dialog_title", "font-size: 18px; font-weight: 600;");
             heading->set_line_wrap(true);
             card->pack_start(*heading, false, false);

@@ -44,7 +44,6 @@ void cardStyle(Gtk::Widget& widget, const std::string& css) {
 void FloatingChatPanel::buildQuestionCard() {
     auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
     card->set_name("chat_question_card");
-    card->set_border_width(12);
     card->set_margin_start(8);
     card->set_margin_end(8);
     card->set_margin_top(6);
@@ -92,7 +91,7 @@ void FloatingChatPanel::refreshQuestionCard() {
     const AppThemeData& theme = appThemeOf(*this);
     const ColorScheme& s = theme.colorScheme;
     cardStyle(*questionCard_, "background: " + cssColor(withOpacity(s.primary, 0.15)) + "; border: 1px solid " +
-                                  cssColor(withOpacity(s.primary, 0.3)) + "; border-radius: 12px;");
+                                  cssColor(withOpacity(s.primary, 0.3)) + "; border-radius: 12px; padding: 12px;");
     const std::string header = question->header.value_or("");
     parts.header->set_text(header);
     cardStyle(*parts.header, "font-size: 12px; font-weight: 600; color: " + cssColor(s.primary) + ";");
