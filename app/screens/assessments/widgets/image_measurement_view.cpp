@@ -1424,6 +1424,7 @@ engine::Future<void> ImageMeasurementView::loadHistoricalMeasurements(bool force
                            saver_->resultId.value_or(""));
             rebuildMeasurementEntries();
             restoreCustomNames(marks);
+            if (std::optional<ImageMarkSave> shown = takeMarkSave()) adoptShownFingerprints(saver_->heldMarks, *shown);
         }
     } catch (...) {
         failure = vondi::errorText(std::current_exception());

@@ -94,6 +94,19 @@ std::vector<vondi::HeldMark> heldMarksOfLoaded(const std::vector<vondi::Annotati
     return out;
 }
 
+void adoptShownFingerprints(std::vector<vondi::HeldMark>& held, const ImageMarkSave& shown) {
+    if (held.empty() || shown.marks.empty()) return;
+    const std::vector<vondi::MarkSaveInput> inputs = imageMarkSaveInputs(shown, held);
+    std::unordered_map<std::string, std::deque<std::size_t>> byKey;
+    for (std::size_t i = 0; i < held.size(); ++i) byKey[held[i].geometryKey].push_back(i);
+    for (std::size_t i = 0; i < shown.marks.size() && i < inputs.size(); ++i) {
+        auto found = byKey.find(vondi::markGeometryKey(*shown.marks[i]));
+        if (found == byKey.end() || found->second.empty()) continue;
+        held[found->second.front()].fingerprint = inputs[i].fingerprint;
+        found->second.pop_front();
+    }
+}
+
 vondi::Json imageMarkSaveBody(std::vector<vondi::Json> upserts, const ImageMarkSave& save, bool creating) {
     vondi::Json list = vondi::Json::array();
     for (vondi::Json& payload : upserts) list.push_back(std::move(payload));

@@ -64,6 +64,10 @@ std::vector<vondi::HeldMark> heldMarksOfLoaded(const std::vector<vondi::Annotati
                                                const std::optional<std::string>& paperFormat,
                                                const std::optional<double>& scaleDenominator,
                                                const std::optional<std::string>& unitSystem);
+// Gives the held marks the fingerprints of the marks as the canvas shows them
+// (matched by geometry), so that a save of an unchanged canvas sends nothing:
+// a mark read back from the server carries fields a drawn one does not.
+void adoptShownFingerprints(std::vector<vondi::HeldMark>& held, const ImageMarkSave& shown);
 // The body of a create (creating: with its page or photo) or an update.
 vondi::Json imageMarkSaveBody(std::vector<vondi::Json> upserts, const ImageMarkSave& save, bool creating);
 
