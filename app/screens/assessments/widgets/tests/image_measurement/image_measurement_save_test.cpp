@@ -624,3 +624,18 @@ TEST_F(MeasurementSaveTest, AMarkStoredElsewhereIsReadBack) {
     EXPECT_EQ(body["annotations"][0].value("type", ""), "AnnotationType.rectangle");
     EXPECT_EQ(service->marks.size(), 2u);
 }
+
+// The sides of an outline left unfinished are neither listed nor saved as lines.
+TEST_F(MeasurementSaveTest, AnAbandonedPolygonIsNeitherListedNorSaved) {
+    make();
+    view->tools().onToolPolygon();
+    for (Offset p : {Offset{10, 10}, Offset{100, 10}, Offset{100, 100}}) view->tools().handleTapDown(p);
+    view->tools().onToolSelect();
+    view->rebuildMeasurementEntries();
+    EXPECT_TRUE(view->measurementEntries().empty());
+    edit([&] { painter().addDrawable(RectangleDrawable{.position = {300, 200}, .size = {40, 20}}); });
+    settle();
+    const Json body = lastBody("POST");
+    ASSERT_EQ(body["annotations"].size(), 1u);
+    EXPECT_EQ(body["annotations"][0].value("type", ""), "AnnotationType.rectangle");
+}
