@@ -410,6 +410,37 @@ Json markJson(const EstateMark& mark) {
                                                      {"method", "manual"}})})}});
 }
 
+// The roof photo's saved marks at 1:50: the slipped tiles boxed, the bay roof outlined.
+Json roofPhotoMarksJson() {
+    const Json paint = Json::object({{"color", static_cast<std::int64_t>(0xFFF44336u)}, {"strokeWidth", 3.0}, {"style", "stroke"}});
+    Json outline = Json::array();
+    for (auto [x, y] : std::vector<std::pair<double, double>>{{0.52, 0.28}, {0.78, 0.34}, {0.74, 0.62}, {0.5, 0.58}})
+        outline.push_back(Json::object({{"x", x}, {"y", y}}));
+    Json box = Json::object({{"id", "0xa-dm-roof-1"},
+                             {"type", "AnnotationType.rectangle"},
+                             {"rectangle", Json::object({{"left", 0.14}, {"top", 0.3}, {"right", 0.4}, {"bottom", 0.5}})},
+                             {"paint", paint},
+                             {"label", "Slipped tiles"},
+                             {"metadata", Json::object()},
+                             {"source", "manual"},
+                             {"measurements", Json::array()}});
+    Json polygon = Json::object({{"id", "0xa-dm-roof-2"},
+                                 {"type", "AnnotationType.freeform"},
+                                 {"points", std::move(outline)},
+                                 {"isClosed", true},
+                                 {"paint", paint},
+                                 {"label", "Bay roof"},
+                                 {"metadata", Json::object({{"type", "polygon"}})},
+                                 {"source", "manual"},
+                                 {"measurements", Json::array()}});
+    return Json::object({{"id", "0xr-dm-roof"},
+                         {"annotations", Json::array({std::move(box), std::move(polygon)})},
+                         {"scaleReferenceDetected", true},
+                         {"scaleReferenceValue", "1:50"},
+                         {"scaleReferenceType", "drawing_scale"},
+                         {"status", "SUCCEEDED"}});
+}
+
 Json marksResultJson(const EstateDrawingPage& page) {
     Json marks = Json::array();
     for (const EstateMark& mark : page.marks) marks.push_back(markJson(mark));
@@ -1116,6 +1147,10 @@ bool seedStore(const FakeEstate& estate, FakeStore& store, FakeStorage* storage)
                 if (photo.deleteFails) {
                     store.put({.kind = "image-delete-failure", .id = photo.id, .owner = owner, .parent = assessment.id,
                                .body = Json::object()});
+                }
+                if (photo.id == "ph-dm-roof") {
+                    store.put({.kind = "measurement-result", .id = "0xr-dm-roof", .owner = owner, .parent = photo.id,
+                               .position = ++order, .body = roofPhotoMarksJson()});
                 }
             }
             for (const EstateDrawing& drawing : assessment.drawings) {

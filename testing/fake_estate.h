@@ -230,6 +230,8 @@ struct EstateServeOptions {
     // Ids whose record reads as an empty reply, and ids whose record fails (500).
     std::vector<std::string> missingAssessmentIds;
     std::vector<std::string> failingAssessmentIds;
+    // Told one line per mark save answered (a result created or updated, a mark deleted), for a run's log.
+    std::function<void(const std::string&)> reportMarkSave;
 };
 
 // Adds the routes of the service over the store to backend: the users (by

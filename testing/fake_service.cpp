@@ -746,6 +746,7 @@ void FakeService::start() {
         });
     }
     const std::string held = options_.dashboard;
+    const bool reportSaves = options_.reportUnseeded;
     serveStore(store_, backend,
                {.callerEmail = [this](const LoggedRequest& request) { return callerEmail(request); },
                 .ownListReply = [held](const std::string& email) -> std::optional<Reply> {
@@ -754,7 +755,12 @@ void FakeService::start() {
                     return Reply::json(503, Json::object({{"message", "The assessments service is down"}}));
                 },
                 .missingAssessmentIds = estate_.missingAssessmentIds,
-                .failingAssessmentIds = estate_.failingAssessmentIds});
+                .failingAssessmentIds = estate_.failingAssessmentIds,
+                .reportMarkSave = [reportSaves](const std::string& line) {
+                    if (!reportSaves) return;
+                    std::printf("[run-fakes] marks saved: %s\n", line.c_str());
+                    std::fflush(stdout);
+                }});
     const bool report = options_.reportUnseeded;
     backend.on("GET", "/go-api/*", [report](const LoggedRequest& request) {
         if (report) {
