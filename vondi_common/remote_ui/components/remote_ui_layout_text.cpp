@@ -366,7 +366,9 @@ RemoteUiBuilder spacerBuilder() {
             box = Gtk::manage(new Gtk::Box());
             box->set_name("Spacer");
         }
-        box->set_size_request(-1, static_cast<int>(documentGap(numberValue(build.source(), {"height"}), 12)));
+        const int height = static_cast<int>(documentGap(numberValue(build.source(), {"height"}), 12));
+        // GTK reads a request of 0 as 1; an empty box asks for nothing by itself.
+        box->set_size_request(-1, height > 0 ? height : -1);
         return box;
     };
 }

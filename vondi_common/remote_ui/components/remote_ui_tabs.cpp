@@ -39,9 +39,10 @@ private:
 
 class CollapsibleView : public Gtk::Box {
 public:
-    explicit CollapsibleView(bool expanded) : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
+    explicit CollapsibleView(bool expanded)
+        : Gtk::Box(Gtk::ORIENTATION_VERTICAL), controller_(std::make_shared<DocExpansionController>(expanded)) {
         set_name("Collapsible");
-        section_ = Gtk::manage(new DocSection({.initiallyExpanded = expanded}));
+        section_ = Gtk::manage(new DocSection(inputs(expanded)));
         section_->set_name("collapsible_section");
         pack_start(*section_, true, true);
     }
@@ -50,30 +51,26 @@ public:
         if (*body_) placeChildren(**body_, children_);
         if (title == title_) return;
         title_ = std::move(title);
-        section_->setInputs({.title = title_,
-                             .children = [this] { return std::vector<Gtk::Widget*>{makeBody()}; },
-                             .initiallyExpanded = expanded,
-                             .controller = controller_,
-                             .spacing = 12});
+        section_->setInputs(inputs(expanded));
     }
     DocSection& section() { return *section_; }
-    void start(bool expanded) {
-        controller_ = std::make_shared<DocExpansionController>(expanded);
-        section_->setInputs({.title = title_,
-                             .children = [this] { return std::vector<Gtk::Widget*>{makeBody()}; },
-                             .initiallyExpanded = expanded,
-                             .controller = controller_,
-                             .spacing = 12});
-    }
 
 private:
+    // The open state is the controller's, made once: new inputs keep it.
+    DocSectionInputs inputs(bool expanded) {
+        return {.title = title_,
+                .children = [this] { return std::vector<Gtk::Widget*>{makeBody()}; },
+                .initiallyExpanded = expanded,
+                .controller = controller_,
+                .spacing = 12};
+    }
     Gtk::Widget* makeBody() {
         auto* body = Gtk::manage(new HeldChildrenBox(body_));
         placeChildren(*body, children_);
         return body;
     }
-    DocSection* section_;
     std::shared_ptr<DocExpansionController> controller_;
+    DocSection* section_;
     std::string title_;
     std::vector<Gtk::Widget*> children_;
     // The body while the section has one.
@@ -215,10 +212,7 @@ RemoteUiBuilder collapsibleBuilder(bool expandByDefault) {
         const bool expanded = source.flag({"initiallyExpanded"}).value_or(expandByDefault);
         auto* view = dynamic_cast<CollapsibleView*>(existing);
         std::vector<Gtk::Widget*> children = build.children({"children"});
-        if (!view) {
-            view = Gtk::manage(new CollapsibleView(expanded));
-            view->start(expanded);
-        }
+        if (!view) view = Gtk::manage(new CollapsibleView(expanded));
         view->update(source.text({"title"}).value_or(""), std::move(children), expanded);
         return view;
     };
