@@ -2,6 +2,7 @@
 // documents from the test compiler, over the product's library.
 
 #include "testing/loop.h"
+#include "testing/fake_structured_documents.h"
 #include "testing/remote_ui_compiler.h"
 #include "testing/widgets.h"
 #include "engine/ui/overlay_layer.h"
@@ -618,6 +619,52 @@ TEST_F(RemoteUiLayoutRecordsTest, CollapsibleFollowsTheSurface) {
     pumpUntilIdle();
     EXPECT_EQ(findByName(doc, "Text"), inside);
     EXPECT_EQ(textsNamed(doc, "text_prose"), std::vector<std::string>{"Inside"});
+}
+
+TEST_F(RemoteUiLayoutRecordsTest, TheLocalServicesDocumentsShowWhole) {
+    scroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    window_->resize(600, 1300);
+    auto& doc = show(testing_support::structuredLineItemDocument(), "lineItem.details");
+    doc.set_border_width(16);
+    pumpUntil([&] { return doc.get_allocated_width() <= 600; });
+    pumpUntilIdle();
+    Gtk::Widget* box = findByName(doc, "collapsible_section");
+    ASSERT_NE(box, nullptr);
+    int minimum = 0, natural = 0;
+    box->get_preferred_height_for_width(box->get_allocated_width(), minimum, natural);
+    EXPECT_GE(box->get_allocated_height(), minimum);
+    auto& summary = show(testing_support::structuredSummaryDocument());
+    // Three damage items, three tasks and a citation, the hidden tabs' included.
+    EXPECT_EQ(findAllByName(summary, "doc_record_tile").size(), 7u);
+}
+
+TEST_F(RemoteUiLayoutRecordsTest, LongTextGetsItsWholeHeight) {
+    window_->resize(320, 600);
+    const std::string text = R"({"value": "The stain was measured on the photo of the ceiling and rounded up to whole boards, then checked twice."})";
+    for (const char* surface : {"lineItem.details", "assessment.summary"}) {
+        SCOPED_TRACE(surface);
+        auto& doc = show(rootOf("Column", R"({"children": [)" + widget("Text", text) + "," +
+                                              widget("Collapsible", R"({"title": "Why", "initiallyExpanded": true, "children": [)" +
+                                                                        widget("Paragraph", R"({"text": "Formula: A = 2.0 × 1.8"})") +
+                                                                        "," + widget("Text", text) + "]}") +
+                                              "]}"),
+                         surface);
+        pumpUntil([&] { return doc.get_allocated_width() < 340; });
+        pumpUntilIdle();
+        for (Gtk::Widget* prose : findAllByName(doc, "text_prose")) {
+            int minimum = 0, natural = 0;
+            prose->get_preferred_height_for_width(prose->get_allocated_width(), minimum, natural);
+            EXPECT_GE(prose->get_allocated_height(), minimum);
+        }
+        // The card is as tall as what it holds.
+        for (const char* name : {"collapsible_section", "collapsible_body"}) {
+            Gtk::Widget* box = findByName(doc, name);
+            ASSERT_NE(box, nullptr) << name;
+            int minimum = 0, natural = 0;
+            box->get_preferred_height_for_width(box->get_allocated_width(), minimum, natural);
+            EXPECT_GE(box->get_allocated_height(), minimum) << name;
+        }
+    }
 }
 
 TEST_F(RemoteUiLayoutRecordsTest, KeyboardReachesChipsRowsAndTheButton) {
