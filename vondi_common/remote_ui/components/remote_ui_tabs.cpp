@@ -9,6 +9,8 @@
 
 #include <gtkmm/stack.h>
 
+#include <utility>
+
 namespace vondi::remote_ui {
 
 namespace {
@@ -40,27 +42,39 @@ private:
 class CollapsibleView : public Gtk::Box {
 public:
     explicit CollapsibleView(bool expanded)
-        : Gtk::Box(Gtk::ORIENTATION_VERTICAL), controller_(std::make_shared<DocExpansionController>(expanded)) {
+        : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+          controller_(std::make_shared<DocExpansionController>(false)),
+          openWhenShown_(expanded) {
         set_name("Collapsible");
-        section_ = Gtk::manage(new DocSection(inputs(expanded)));
+        section_ = Gtk::manage(new DocSection(inputs()));
         section_->set_name("collapsible_section");
         pack_start(*section_, true, true);
+        // A body built before the section is in a window is measured before
+        // its texts are laid out, and the card comes out short: an open
+        // section opens, at once, when it is first shown.
+        signal_map().connect([this] {
+            if (!std::exchange(openWhenShown_, false)) return;
+            Gtk::Revealer& revealer = section_->revealer();
+            const guint duration = revealer.get_transition_duration();
+            revealer.set_transition_duration(0);
+            controller_->expand();
+            revealer.set_transition_duration(duration);
+        });
     }
-    void update(std::string title, std::vector<Gtk::Widget*> children, bool expanded) {
+    void update(std::string title, std::vector<Gtk::Widget*> children) {
         children_ = std::move(children);
         if (*body_) placeChildren(**body_, children_);
         if (title == title_) return;
         title_ = std::move(title);
-        section_->setInputs(inputs(expanded));
+        section_->setInputs(inputs());
     }
     DocSection& section() { return *section_; }
 
 private:
     // The open state is the controller's, made once: new inputs keep it.
-    DocSectionInputs inputs(bool expanded) {
+    DocSectionInputs inputs() {
         return {.title = title_,
                 .children = [this] { return std::vector<Gtk::Widget*>{makeBody()}; },
-                .initiallyExpanded = expanded,
                 .controller = controller_,
                 .spacing = 12};
     }
@@ -70,6 +84,7 @@ private:
         return body;
     }
     std::shared_ptr<DocExpansionController> controller_;
+    bool openWhenShown_;
     DocSection* section_;
     std::string title_;
     std::vector<Gtk::Widget*> children_;
@@ -213,7 +228,7 @@ RemoteUiBuilder collapsibleBuilder(bool expandByDefault) {
         auto* view = dynamic_cast<CollapsibleView*>(existing);
         std::vector<Gtk::Widget*> children = build.children({"children"});
         if (!view) view = Gtk::manage(new CollapsibleView(expanded));
-        view->update(source.text({"title"}).value_or(""), std::move(children), expanded);
+        view->update(source.text({"title"}).value_or(""), std::move(children));
         return view;
     };
 }

@@ -622,17 +622,25 @@ TEST_F(RemoteUiLayoutRecordsTest, CollapsibleFollowsTheSurface) {
 }
 
 TEST_F(RemoteUiLayoutRecordsTest, TheLocalServicesDocumentsShowWhole) {
+    // Under a theme of the window's own, as the program has, an open section
+    // shown with its window is as tall as its wrapped text.
     scroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     window_->resize(600, 1300);
+    const AppThemeData theme = AppTheme::getTheme(std::nullopt, std::nullopt, false, 1);
+    provideAppTheme(*window_, theme);
+    AppThemeForNewWidgets newWidgets(theme);
     auto& doc = show(testing_support::structuredLineItemDocument(), "lineItem.details");
-    doc.set_border_width(16);
     pumpUntil([&] { return doc.get_allocated_width() <= 600; });
     pumpUntilIdle();
-    Gtk::Widget* box = findByName(doc, "collapsible_section");
-    ASSERT_NE(box, nullptr);
-    int minimum = 0, natural = 0;
-    box->get_preferred_height_for_width(box->get_allocated_width(), minimum, natural);
-    EXPECT_GE(box->get_allocated_height(), minimum);
+    for (const char* name : {"collapsible_body", "Text"}) {
+        Gtk::Widget* box = findByName(doc, name);
+        ASSERT_NE(box, nullptr) << name;
+        int minimum = 0, natural = 0;
+        box->get_preferred_height_for_width(box->get_allocated_width(), minimum, natural);
+        EXPECT_GE(box->get_allocated_height(), minimum) << name;
+    }
+    Gtk::Widget* text = findByName(doc, "text_prose");
+    EXPECT_GE(findByName(doc, "Text")->get_allocated_height(), text->get_allocated_height());
     auto& summary = show(testing_support::structuredSummaryDocument());
     // Three damage items, three tasks and a citation, the hidden tabs' included.
     EXPECT_EQ(findAllByName(summary, "doc_record_tile").size(), 7u);
