@@ -26,18 +26,19 @@ void drainLoop() {
     }
 }
 
-std::string document() {
+std::string document(int parts = 15) {
     std::string paragraphs;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < ((parts & 8) ? 20 : 0); ++i) {
         paragraphs += R"(, {"$": "widget", "name": "Paragraph", "args": {"text": "Paragraph )" + std::to_string(i) +
                       R"(: the **north wall** was measured at 3.2 × 2.4 m and the lining is *13 mm* board, fixed at 150 mm centres."}})";
     }
     return R"({"imports": ["quillory"], "components": {"root": {"$": "widget", "name": "Report", "args": {
         "title": "Bench", "children": [
-        {"$": "widget", "name": "RecordList", "args": {"data": {"$": "data", "path": ["records"]}}},
-        {"$": "widget", "name": "FieldTable", "args": {"data": {"$": "data", "path": ["fields"]}}},
-        {"$": "widget", "name": "CommercialSummary", "args": {"data": {"quantity": 4, "unit": "m2",
-          "unit_price": "$12.50", "cost": "$50.00", "margin": "10%"}}})" +
+        {"$": "widget", "name": "Divider"})" +
+           std::string((parts & 1) ? R"(, {"$": "widget", "name": "RecordList", "args": {"data": {"$": "data", "path": ["records"]}}})" : "") +
+           std::string((parts & 2) ? R"(, {"$": "widget", "name": "FieldTable", "args": {"data": {"$": "data", "path": ["fields"]}}})" : "") +
+           std::string((parts & 4) ? R"(, {"$": "widget", "name": "CommercialSummary", "args": {"data": {"quantity": 4, "unit": "m2",
+          "unit_price": "$12.50", "cost": "$50.00", "margin": "10%"}}})" : "") +
            paragraphs + "]}}}}";
 }
 
@@ -64,19 +65,20 @@ struct Stage {
     Gtk::Window window;
     Gtk::ScrolledWindow scroll;
     RemoteUiDocumentViewInputs inputs;
-    Stage() {
+    explicit Stage(int parts = 15) {
         window.set_default_size(1280, 800);
         window.add(scroll);
         window.show_all();
-        inputs.document = testing_support::compileRemoteUiDocument(document());
+        inputs.document = testing_support::compileRemoteUiDocument(document(parts));
         inputs.data = data(-1);
         drainLoop();
     }
 };
 
+// range 0: which parts (1 records, 2 fields, 4 the summary, 8 prose); the goal is all of them.
 void BM_RecordsFieldsProseFirstPaint(benchmark::State& state) {
-    quillory::bench::goalMs(state, 100);
-    Stage stage;
+    if (state.range(0) == 15) quillory::bench::goalMs(state, 100);
+    Stage stage(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         auto* view = Gtk::manage(new RemoteUiDocumentView(stage.scope.ref(), stage.inputs));
         stage.scroll.add(*view);
@@ -88,7 +90,7 @@ void BM_RecordsFieldsProseFirstPaint(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_RecordsFieldsProseFirstPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordsFieldsProseFirstPaint)->ArgName("parts")->Arg(15)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 
 void BM_OneRecordStatusUpdate(benchmark::State& state) {
     quillory::bench::goalMs(state, 16);
