@@ -5,6 +5,8 @@
 #include "testing/fake_backend.h"
 #include "testing/fake_cloud_storage.h"
 #include "testing/fake_store.h"
+#include "testing/fake_structured_documents.h"
+#include "testing/remote_ui_compiler.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -915,6 +917,13 @@ void putLineItems(FakeStore& store, const EstateAssessment& assessment, const st
         if (!parentId.empty()) body["parentLineItem"] = Json::object({{"id", parentId}});
         body["updatedAt"] = createdAt;
         body["createdAt"] = createdAt;
+        // One line item's details as a structured document in our own format.
+        if (item.id == "li-dm-plaster") {
+            body["details"] = testing_support::compileRemoteUiDocument(
+                                  testing_support::structuredLineItemDocument(),
+                                  {.surface = "lineItem.details", .events = {"openItem", "focusMeasurement"}})
+                                  .toJson();
+        }
         store.put({.kind = "line-item", .id = item.id, .parent = assessment.id, .position = ++order, .body = body});
         putLineItems(store, assessment, item.children, item.id, createdAt, order);
     }
