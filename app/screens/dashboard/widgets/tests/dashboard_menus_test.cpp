@@ -3,7 +3,7 @@
 // and screens they open, and the floating menu's open and close runs.
 #include "app/screens/dashboard/widgets/dashboard_fab_menu.h"
 #include "app/screens/dashboard/widgets/new_menu_button.h"
-#include "app/screens/inspections/inspection_screens.h"
+#include "app/screens/inspections/inspection_screen.h"
 #include "app/services/handlers/tests/creation_fixture.h"
 #include "app/services/providers/route_providers.h"
 #include "vondi_common/services/integrations_service.h"

@@ -3,7 +3,7 @@
 
 #include "app/screens/assessments/widgets/inspection_evidence_links.h"
 #include "app/screens/assessments/widgets/tests/todos/todo_view_fixture.h"
-#include "app/screens/inspections/inspection_screens.h"
+#include "app/screens/inspections/inspection_screen.h"
 
 #include <gtkmm.h>
 
