@@ -66,6 +66,9 @@ InspectionScreen::InspectionScreen(engine::Ref ref, InspectionScreenInputs input
         slot->set_no_show_all(true);
     }
     show_all_children();
+    // Inside the slots that show by their own rules, so show_all passed them by.
+    spinner_.show();
+    stepSlot_.show();
 }
 
 InspectionScreen::~InspectionScreen() { relayout_.disconnect(); }

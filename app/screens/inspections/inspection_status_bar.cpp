@@ -93,7 +93,9 @@ void InspectionStatusBar::show(const InspectionSession& session) {
             addButton("inspection_status_reapply", "Reapply my edit", !busy, [weak] {
                 auto c = weak.lock();
                 if (!c || !c->state().conflict) return;
-                engine::unawaited(c->perform(c->state().conflict->reapply));
+                // The reapply runs its own write; a copy, as it clears the conflict it lives in.
+                InspectionAction reapply = c->state().conflict->reapply;
+                if (reapply) engine::unawaited(reapply());
             });
             addButton("inspection_status_dismiss", "Dismiss", true, [weak] {
                 if (auto c = weak.lock()) c->dismissConflict();
