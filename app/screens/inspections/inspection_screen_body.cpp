@@ -166,7 +166,9 @@ void InspectionScreen::renderBody() {
                                   "inspection_audio_note_text");
             vondi::setLabelTextStyle(*label, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant);
             audioNote_.pack_start(*label, true, true);
-            audioNote_.show_all();
+            // show_all passes over a box that shows by its own rule: show what is in it.
+            glyph->show();
+            label->show();
         }
         audioNote_.set_visible(audio);
     }

@@ -431,7 +431,7 @@ TEST_F(InspectionScreenTest, BusyAndUndoOffersLeaveTheStepAlone) {
 TEST_F(InspectionScreenTest, TheAudioNoteShowsWhileAudioIsOnItsWayAndNotOnceSignedOff) {
     visits.record("r1")["entries"][0]["audioPending"] = true;
     openLoaded(1280);
-    EXPECT_TRUE(shown("inspection_audio_note"));
+    EXPECT_TRUE(shown("inspection_audio_note_text"));
     EXPECT_EQ(text("inspection_audio_note_text"),
               "Audio is being delivered or transcribed. Sign off becomes available once it has arrived.");
     visits.record("r1")["status"] = "SIGNED_OFF";
@@ -441,6 +441,19 @@ TEST_F(InspectionScreenTest, TheAudioNoteShowsWhileAudioIsOnItsWayAndNotOnceSign
     EXPECT_TRUE(shown("signed_off_actions"));
     EXPECT_FALSE(find("inspection_finish"));
     EXPECT_FALSE(shown("inspection_capture_area"));
+}
+
+TEST_F(InspectionScreenTest, TheSeededVisitsWithAudioOnItsWaySayItAndTheSignedOffOneDoesNot) {
+    testing_support::seedSiteVisits(visits);
+    for (const auto& [id, note] : std::vector<std::pair<std::string, bool>>{{"sv-audio", true}, {"sv-walk", true}, {"sv-done", false}}) {
+        SCOPED_TRACE(id);
+        open(1280, {.record = id});
+        ASSERT_TRUE(pumpUntil([&] { return !shown("inspection_spinner"); }));
+        settleLayout();
+        EXPECT_EQ(shown("inspection_audio_note_text"), note);
+        window.reset();
+        testing_support::pumpUntilIdle();
+    }
 }
 
 TEST_F(InspectionScreenTest, AFocusEntryOpensItsSectionOrSaysItIsGone) {
