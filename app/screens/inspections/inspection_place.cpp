@@ -17,7 +17,7 @@ InspectionPlace::InspectionPlace(const std::string& name, const std::string& wha
     label->set_name(name + "_label");
     label->set_xalign(0);
     label->set_line_wrap(true);
-    label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    label->set_line_wrap_mode(Pango::WRAP_WORD);
     // Wraps to the width it is given rather than asking for its whole line.
     label->set_max_width_chars(1);
     pack_start(*label, false, false);

@@ -37,7 +37,7 @@ Gtk::Label* wrapped(const std::string& text, const char* name) {
     label->set_name(name);
     label->set_xalign(0);
     label->set_line_wrap(true);
-    label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    label->set_line_wrap_mode(Pango::WRAP_WORD);
     label->set_max_width_chars(1);
     return label;
 }

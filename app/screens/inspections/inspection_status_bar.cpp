@@ -59,7 +59,7 @@ void InspectionStatusBar::addText(const std::string& text) {
     label->set_name("inspection_status_text");
     label->set_xalign(0);
     label->set_line_wrap(true);
-    label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    label->set_line_wrap_mode(Pango::WRAP_WORD);
     label->set_max_width_chars(1);
     row_->pack_start(*label, true, true);
     const auto& theme = vondi::appThemeOf(*this);
