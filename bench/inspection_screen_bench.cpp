@@ -111,18 +111,19 @@ Clock::time_point painted(Gtk::Widget& widget) {
 template <typename Change>
 double workSeconds(Gtk::Widget& widget, Change change) {
     GdkFrameClock* frames = gtk_widget_get_frame_clock(widget.gobj());
-    std::optional<Clock::time_point> layoutAt;
-    auto onLayout = +[](GdkFrameClock*, gpointer data) {
+    // The frame's work starts at its "before-paint" phase, after the wait for the tick.
+    std::optional<Clock::time_point> frameAt;
+    auto onFrame = +[](GdkFrameClock*, gpointer data) {
         auto* at = static_cast<std::optional<Clock::time_point>*>(data);
         if (!*at) *at = Clock::now();
     };
-    const gulong layout = g_signal_connect(frames, "layout", G_CALLBACK(onLayout), &layoutAt);
+    const gulong frame = g_signal_connect(frames, "before-paint", G_CALLBACK(onFrame), &frameAt);
     const Clock::time_point start = Clock::now();
     change();
     const Clock::time_point changed = Clock::now();
     const Clock::time_point paintedAt = painted(widget);
-    g_signal_handler_disconnect(frames, layout);
-    const Clock::time_point frameStart = layoutAt && *layoutAt > changed ? *layoutAt : changed;
+    g_signal_handler_disconnect(frames, frame);
+    const Clock::time_point frameStart = frameAt && *frameAt > changed ? *frameAt : changed;
     return std::chrono::duration<double>((changed - start) + (paintedAt - frameStart)).count();
 }
 

@@ -61,14 +61,16 @@ InspectionScreen::InspectionScreen(engine::Ref ref, InspectionScreenInputs input
     column_.pack_start(stepSlot_, true, true);
     column_.pack_start(audioNote_, false, false);
     pack_start(column_, true, true);
-    for (Gtk::Widget* slot : std::initializer_list<Gtk::Widget*>{&loading_, &column_, &banner_, &busyBar_,
-                                                                  &signedOffSlot_, &audioNote_, &captureSlot_}) {
+    for (Gtk::Widget* slot : std::initializer_list<Gtk::Widget*>{&loading_, &column_, &banner_, &signedOffSlot_,
+                                                                  &audioNote_, &captureSlot_}) {
         slot->set_no_show_all(true);
     }
     show_all_children();
     // Inside the slots that show by their own rules, so show_all passed them by.
     spinner_.show();
     stepSlot_.show();
+    busyBar_.set_opacity(0.0);
+    busyBar_.show();
 }
 
 InspectionScreen::~InspectionScreen() { relayout_.disconnect(); }

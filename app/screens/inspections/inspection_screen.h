@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace engine {
 struct PageContext;
@@ -70,6 +71,17 @@ private:
         bool operator==(const StepKey&) const = default;
     };
 
+    // What the app bar is built from; a change of the lock alone builds nothing.
+    struct AppBarKey {
+        std::optional<bool> back;  // present with a step back: true in the sections step
+        std::string title;
+        std::optional<std::string> job;
+        bool tappable = false;
+        bool finish = false;
+        bool options = false;
+        bool operator==(const AppBarKey&) const = default;
+    };
+
     void onSession(const InspectionSession* previous, const InspectionSession& next);
     void setState(InspectionScreenState next);
     void select(std::optional<std::string> sectionId);
@@ -100,6 +112,8 @@ private:
     VoiceRecordingStatus recorder_ = VoiceRecordingStatus::idle;
     int width_ = 0;
     std::optional<StepKey> shownStep_;
+    std::optional<AppBarKey> shownAppBar_;
+    std::vector<Gtk::Widget*> appBarControls_;
     std::optional<std::string> shownSignedOff_;
     std::optional<std::string> shownCapture_;
 

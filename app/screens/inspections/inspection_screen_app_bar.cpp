@@ -33,19 +33,37 @@ Gtk::Label* oneLine(const std::string& text, const char* name) {
 }  // namespace
 
 void InspectionScreen::renderAppBar() {
+    const vondi::InspectionRecord* current = record();
+    const bool isLocked = locked();
+    std::optional<std::string> job = current ? inspectionJobLabel(*current, inputs_.target.assessment) : std::nullopt;
+    if (!job) job = inputs_.jobLabel;
+    const auto back = inspectionStepBack(state_, current != nullptr, width_);
+    const bool signedOff = current && current->status == vondi::InspectionStatus::signedOff;
+    AppBarKey key{.back = back ? std::optional<bool>(state_.step == InspectionStep::working) : std::nullopt,
+                  .title = inspectionTitle(state_, current),
+                  .job = job,
+                  .tappable = current && state_.step == InspectionStep::working,
+                  .finish = current && !signedOff && state_.step != InspectionStep::finish,
+                  .options = current != nullptr};
+    if (shownAppBar_ == key) {
+        // Only the lock changed, if anything: the controls stay.
+        for (Gtk::Widget* child : appBarControls_) child->set_sensitive(!isLocked);
+        return;
+    }
+    shownAppBar_ = key;
+    appBarControls_.clear();
     for (Gtk::Widget* child : appBar_.get_children()) delete child;
     const auto& theme = vondi::appThemeOf(*this);
     const auto& scheme = theme.colorScheme;
-    const vondi::InspectionRecord* current = record();
-    const bool isLocked = locked();
 
-    if (inspectionStepBack(state_, current != nullptr, width_)) {
+    if (back) {
         auto* back = Gtk::make_managed<Gtk::Button>();
         back->set_name("inspection_back");
         back->set_relief(Gtk::RELIEF_NONE);
         back->set_tooltip_text(state_.step == InspectionStep::working ? "Sections" : "Back");
         back->add(*barIcon("arrow_back", 22, scheme.onSurface));
         back->set_sensitive(!isLocked);
+        appBarControls_.push_back(back);
         back->set_valign(Gtk::ALIGN_CENTER);
         back->signal_clicked().connect([this] { stepBack(); });
         appBar_.pack_start(*back, false, false);
@@ -56,8 +74,6 @@ void InspectionScreen::renderAppBar() {
     auto* title = oneLine(inspectionTitle(state_, current), "inspection_title");
     vondi::setLabelTextStyle(*title, theme.textTheme.titleLarge, scheme.onSurface);
     titles->pack_start(*title, false, false);
-    std::optional<std::string> job = current ? inspectionJobLabel(*current, inputs_.target.assessment) : std::nullopt;
-    if (!job) job = inputs_.jobLabel;
     if (job && !job->empty()) {
         auto* label = oneLine(*job, "inspection_job_label");
         vondi::setLabelTextStyle(*label, theme.textTheme.bodySmall, scheme.onSurfaceVariant);
@@ -69,6 +85,7 @@ void InspectionScreen::renderAppBar() {
         tap->set_relief(Gtk::RELIEF_NONE);
         tap->set_tooltip_text("Site visit details");
         tap->set_sensitive(!isLocked);
+        appBarControls_.push_back(tap);
         tap->add(*titles);
         tap->signal_clicked().connect([this] { setStep(InspectionStep::details); });
         appBar_.pack_start(*tap, true, true);
@@ -93,11 +110,11 @@ void InspectionScreen::renderAppBar() {
         menu->show_all();
         options->set_popup(*menu);
         options->set_sensitive(!isLocked);
+        appBarControls_.push_back(options);
         // Packed from the end first: the menu sits at the edge, "Finish" before it.
         appBar_.pack_end(*options, false, false);
     }
-    const bool signedOff = current && current->status == vondi::InspectionStatus::signedOff;
-    if (current && !signedOff && state_.step != InspectionStep::finish) {
+    if (key.finish) {
         auto* finish = Gtk::make_managed<Gtk::Button>();
         finish->set_name("inspection_finish");
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
@@ -111,6 +128,7 @@ void InspectionScreen::renderAppBar() {
                                     "; border: none; border-radius: 20px; padding: 6px 16px; box-shadow: none; }");
         finish->set_valign(Gtk::ALIGN_CENTER);
         finish->set_sensitive(!isLocked);
+        appBarControls_.push_back(finish);
         finish->signal_clicked().connect([this] { setStep(InspectionStep::finish); });
         appBar_.pack_end(*finish, false, false);
     }

@@ -126,7 +126,8 @@ void InspectionScreen::renderBody() {
     }
     renderBanner();
 
-    busyBar_.set_visible(session().busy);
+    // The bar keeps its place when idle, so a busy flip moves nothing below it.
+    busyBar_.set_opacity(session().busy ? 1.0 : 0.0);
     if (session().busy && !pulse_.active()) {
         busyBar_.pulse();
         pulse_ = every(engine::milliseconds(120), [this] { busyBar_.pulse(); });

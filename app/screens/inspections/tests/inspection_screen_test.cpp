@@ -161,6 +161,8 @@ protected:
         }
         return done();
     }
+    // The busy bar keeps its place and shows only while busy.
+    bool busyBarShown() { return shown("inspection_busy_bar") && named("inspection_busy_bar").get_opacity() > 0; }
     std::string text(std::string_view name) { return static_cast<Gtk::Label&>(named(name)).get_text(); }
     std::size_t gets(const std::string& path) { return backend.requestsTo("GET", path).size(); }
     bool sensitive(std::string_view name) { return named(name).is_sensitive(); }
@@ -415,7 +417,7 @@ TEST_F(InspectionScreenTest, BusyAndUndoOffersLeaveTheStepAlone) {
     auto c = controller();
     visits.actionReplies.push_back(Reply::never());
     auto held = c->perform([c] { return touch(c); });
-    ASSERT_TRUE(pumpUntil([&] { return shown("inspection_busy_bar"); }));
+    ASSERT_TRUE(pumpUntil([&] { return busyBarShown(); }));
     c->offerUndo({.label = "Removed", .undo = []() -> engine::Future<void> { co_return; }});
     testing_support::pumpUntilIdle();
     EXPECT_FALSE(sensitive("inspection_finish"));
@@ -423,7 +425,7 @@ TEST_F(InspectionScreenTest, BusyAndUndoOffersLeaveTheStepAlone) {
     EXPECT_TRUE(testing_support::hasMark(named("section_list"), "before"));
     EXPECT_TRUE(testing_support::hasMark(named("section_view"), "before"));
     backend.releasePending(Reply::json(200, visits.record("r1")));
-    ASSERT_TRUE(pumpUntil([&] { return held.isDone() && !shown("inspection_busy_bar"); }));
+    ASSERT_TRUE(pumpUntil([&] { return held.isDone() && !busyBarShown(); }));
     // The same record again: still the same widgets.
     EXPECT_TRUE(testing_support::hasMark(named("section_view"), "before"));
 }
