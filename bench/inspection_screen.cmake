@@ -3,5 +3,6 @@
 if(TARGET app_screens_inspections AND TARGET quillory_fake_site_visits)
   quillory_bench(inspection_screen_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/inspection_screen_bench.cpp
-    DEPS app_screens_inspections app_services_providers quillory_fake_site_visits quillory_testing)
+    DEPS app_screens_inspections app_services_providers quillory_fake_site_visits quillory_testing
+         vondi_platform_api)
 endif()
