@@ -200,7 +200,7 @@ void InspectionScreen::on_size_allocate(Gtk::Allocation& allocation) {
     if (!changed || relayout_.connected()) return;
     // Not inside an allocation: the new layout comes in the next turn.
     relayout_ = Glib::signal_idle().connect([this] {
-        render();
+        if (!scopes().ended()) render();
         return false;
     });
 }

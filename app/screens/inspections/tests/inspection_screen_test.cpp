@@ -4,6 +4,9 @@
 // route's result. Widgets by name, through the input driver.
 #include "app/screens/inspections/inspection_screen.h"
 
+#include "app/screens/inspections/inspection_panel_kit.h"
+#include "app/screens/inspections/inspection_readable_width.h"
+
 #include "app/services/providers/inspection_provider.h"
 #include "app/services/providers/voice_recording_provider.h"
 #include "engine/router/router.h"
@@ -505,6 +508,29 @@ TEST_F(InspectionScreenTest, ASignedOffVisitsGeneratedAssessmentIsTheRouteResult
     ASSERT_TRUE(pumpUntil([&] { return opened->isDone(); }));
     ASSERT_TRUE(opened->value());
     EXPECT_EQ(*opened->value(), (InspectionRouteResult{.assessmentId = "a1"}));
+}
+
+TEST_F(InspectionScreenTest, ThePanelKitShowsItsTextsAsGivenWithinTheReadableWidth) {
+    open(1280, {});
+    auto* readable = Gtk::make_managed<InspectionReadableWidth>(kInspectionReadableMaxWidth);
+    auto* panel = Gtk::make_managed<InspectionPanel>(InspectionPanelOptions{.icon = "home", .title = "Kitchen <b>&"});
+    panel->content().pack_start(*Gtk::make_managed<InspectionStat>("photo_camera", "3", inspectionCount(3, "photo")), false, false);
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    column->pack_start(*panel, false, false);
+    readable->add(*column);
+    home->pack_start(*readable, true, true);
+    home->show_all();
+    router->pop();
+    settleLayout();
+    EXPECT_EQ(text("inspection_panel_title"), "Kitchen <b>&");
+    EXPECT_EQ(text("inspection_stat_value"), "3");
+    EXPECT_EQ(text("inspection_stat_caption"), "3 photos");
+    EXPECT_EQ(column->get_allocated_width(), kInspectionReadableMaxWidth);
+    // At the top centre of the page.
+    int x = 0, y = 0;
+    column->translate_coordinates(*home, 0, 0, x, y);
+    EXPECT_EQ(x, (home->get_allocated_width() - kInspectionReadableMaxWidth) / 2);
+    EXPECT_EQ(y, 0);
 }
 
 }  // namespace
