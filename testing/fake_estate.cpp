@@ -319,10 +319,15 @@ FakeEstate seededEstate() {
 // ---- the service's shapes ----
 
 
-// The given hour (UTC) of the day this many days ago.
+// The given hour (UTC) of the day this many days ago. Before that hour today the
+// moment would lie ahead, so that day's records are made minutes ago instead, in
+// the same order, and never come before what the user creates now.
 std::string isoDaysAgo(int days, int hour = 9) {
     using namespace std::chrono;
-    return isoText(floor<std::chrono::days>(system_clock::now()) - std::chrono::days(days) + hours(hour));
+    const auto now = system_clock::now();
+    system_clock::time_point moment = floor<std::chrono::days>(now) - std::chrono::days(days) + hours(hour);
+    if (moment > now) moment = now - minutes(24 - hour);
+    return isoText(moment);
 }
 
 Json storedObject(const FakeEstate& estate, const std::string& id, const std::string& key,
