@@ -400,6 +400,10 @@ void EntityCard::arrange(EntityCardForm form) {
         leading = icon_;
     }
     if (leading && !options_.leadingTooltip.empty()) leading->set_tooltip_text(options_.leadingTooltip);
+    // The head line is aligned at the top; the list row centres its one line.
+    const Gtk::Align headAlign = row ? Gtk::ALIGN_CENTER : Gtk::ALIGN_START;
+    if (leading) leading->set_valign(headAlign);
+    if (options_.trailing) options_.trailing->set_valign(headAlign);
 
     body_->setBar(form, options_.accentColor);
     body_->set_margin_start(rich ? 0 : row ? 16 : 12);
@@ -435,7 +439,6 @@ void EntityCard::arrange(EntityCardForm form) {
     } else if (row) {
         body_->set_valign(Gtk::ALIGN_FILL);
         if (leading) {
-            leading->set_valign(Gtk::ALIGN_CENTER);
             place(*leading, *body_, {.start = kAccentWidth + 12, .end = 8});
         }
         auto* column = newBox(Gtk::ORIENTATION_VERTICAL, "entity-card-inline");
@@ -467,7 +470,6 @@ void EntityCard::arrange(EntityCardForm form) {
         for (auto* pill : options_.pills) place(*pill, *body_, {.end = 4});
         if (options_.status) place(*options_.status, *body_, {});
         if (options_.trailing) {
-            options_.trailing->set_valign(Gtk::ALIGN_CENTER);
             place(*options_.trailing, *body_, {});
         } else {
             auto* last = body_->get_children().back();

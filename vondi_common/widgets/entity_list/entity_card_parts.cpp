@@ -89,8 +89,11 @@ EntityCardPill::EntityCardPill(const std::string& label, Argb color, std::option
     text->set_name("entity-card-pill-label");
     text->set_use_markup(false);
     text->set_xalign(0);
-    text->set_line_wrap(true);
-    text->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    // Only a label of several words can wrap; a lone word keeps the cheaper one-line sizing.
+    if (label.find(' ') != std::string::npos) {
+        text->set_line_wrap(true);
+        text->set_line_wrap_mode(Pango::WRAP_WORD);
+    }
     setEntityCardTextStyle(*text, appThemeOf(*this).textTheme.labelSmall, 600, color);
     pack_start(*text, false, false);
     show_all();

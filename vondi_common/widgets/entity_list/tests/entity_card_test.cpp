@@ -120,8 +120,12 @@ protected:
     }
     // The shape changes on the idle turn; its layout is done here rather than at the next frame.
     void settle() {
-        testing_support::pumpUntilIdle();
-        window->check_resize();
+        for (int round = 0; round < 3; ++round) {
+            testing_support::pumpUntilIdle();
+            // Laid out now rather than at the frame clock's next turn.
+            Gtk::Allocation whole = window->get_allocation();
+            window->size_allocate(whole);
+        }
         testing_support::pumpUntilIdle();
     }
     EntityCard& show(EntityCardLayout layout, int width) { return show(options(layout), width); }
@@ -377,6 +381,21 @@ TEST_F(EntityCardTest, PillWithLeadingShowsItOnATwelvePercentFill) {
     EXPECT_NEAR(px[0], 31, 2);
     EXPECT_EQ(px[1], 0);
     EXPECT_EQ(px[2], 0);
+
+    // Short of room, a label of several words wraps instead of widening its pill.
+    Gtk::OffscreenWindow narrow;
+    auto* fixed = Gtk::manage(new Gtk::Fixed());
+    auto* wide = Gtk::manage(new vondi::EntityCardPill("Damage & Maintenance", 0xFFFF5722));
+    wide->set_size_request(110, -1);
+    fixed->put(*wide, 0, 0);
+    narrow.add(*fixed);
+    narrow.show_all();
+    testing_support::pumpUntil([&] { return wide->get_allocated_width() > 1; });
+    testing_support::pumpUntilIdle();
+    auto* text = dynamic_cast<Gtk::Label*>(testing_support::findByName(*wide, "entity-card-pill-label"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(wide->get_allocated_width(), 110);
+    EXPECT_GT(text->get_layout()->get_line_count(), 1);
 }
 
 TEST_F(EntityCardTest, FactWithATooltipIsReadAsTheTooltip) {
