@@ -58,7 +58,7 @@ constexpr char32_t kMenuGlyph = 0xE0B7;
 
 // Cards of every make-up: by the record's number with or without an icon, an
 // owner badge in its place, a menu, facts, a spinner pill, a status, a fresh
-// or an old timestamp; the second one selected.
+// or an old timestamp; one near the top selected.
 Gtk::Widget* propertyCard(const DemoProperty& property, vondi::EntityCardLayout layout) {
     const int n = property.number;
     const bool house = n % 2 == 0;
@@ -71,7 +71,7 @@ Gtk::Widget* propertyCard(const DemoProperty& property, vondi::EntityCardLayout 
         .onTap = [] {},
         .layout = layout,
         .leadingTooltip = house ? "House" : "Unit",
-        .selected = n == 2,
+        .selected = n == 59,
         .description = n % 5 == 4 ? std::string("  ") : property.suburb + ": two storeys, a garden at the back and off-street parking.",
         .timestampLabel = "Updated",
     };

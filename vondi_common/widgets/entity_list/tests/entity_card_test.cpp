@@ -358,6 +358,15 @@ TEST_F(EntityCardTest, LeadingIconDescriptionTapAndSelection) {
     EXPECT_EQ(find("entity-card-icon"), nullptr);
     EXPECT_NE(find("entity-card-initial-badge"), nullptr);
     EXPECT_EQ(card->decoration(), vondi::dec(*card)->cardSelected());
+    // The accent bar is drawn in its colour inside the selected border.
+    const auto bar = card->accentBar();
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, card->get_allocated_width(), card->get_allocated_height());
+    auto cr = Cairo::Context::create(surface);
+    gtk_widget_draw(GTK_WIDGET(card->gobj()), cr->cobj());
+    surface->flush();
+    const unsigned char* px =
+        surface->get_data() + (bar.get_y() + bar.get_height() / 2) * surface->get_stride() + 4 * (bar.get_x() + 2);
+    EXPECT_EQ((px[2] << 16) | (px[1] << 8) | px[0], 0x3F51B5);
 }
 
 TEST_F(EntityCardTest, PillWithLeadingShowsItOnATwelvePercentFill) {
