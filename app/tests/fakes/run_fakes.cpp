@@ -8,6 +8,8 @@
 // e.g. /assessments/asm-damage, /assessments/tender/asm-tender, /settings?tab=x);
 // the estate's assessments are asm-damage, asm-rapid and asm-tender; asm-missing reads
 // as none and asm-failing fails (the error pages of an assessment link).
+// /inspections/<id> opens a seeded site visit: sv-walk, sv-done, sv-empty, sv-audio,
+// sv-large, sv-slow (never loads), sv-broken (fails), sv-loose-1, sv-loose-2.
 // QUILLORY_FAKES_SCENE picks a state that no location reaches:
 //   signin (default without a location), signup, signed-in (the dashboard),
 //   not-found, toasts, account-error (the backend unreachable after signing
@@ -95,6 +97,7 @@
 #include "engine/state/state.h"
 #include "testing/fake_agent_service.h"
 #include "testing/fake_backend.h"
+#include "testing/fake_site_visits.h"
 #include "testing/remote_ui_compiler.h"
 #include "testing/fake_cloud_storage.h"
 #include "testing/fake_estate.h"
@@ -272,6 +275,8 @@ struct DataFolder {
 // whole before it is named on the terminal.
 int serve(const testing_support::FakeServiceOptions& options, const std::filesystem::path& folder) {
     testing_support::FakeService service(options);
+    testing_support::FakeSiteVisits siteVisits(service.backend(), "");
+    testing_support::seedSiteVisits(siteVisits);
     service.start();
     const std::filesystem::path file = folder / "service.json";
     const std::filesystem::path temporary = folder / "service.json.part";
@@ -830,9 +835,13 @@ int main(int argc, char** argv) {
 
     // The service in this process, or the addresses of one serving on its own.
     std::optional<testing_support::FakeService> service;
+    // The site visits /inspections/<id> opens (testing/fake_site_visits.h), ahead of the estate's routes.
+    std::optional<testing_support::FakeSiteVisits> siteVisits;
     Json description;
     if (connect.empty()) {
         service.emplace(serviceOptions);
+        siteVisits.emplace(service->backend(), "");
+        testing_support::seedSiteVisits(*siteVisits);
         service->start();
         seedDashboardDates(service->store());
         // Sign-up is open, and the social buttons offered, on the default environment only.
@@ -963,9 +972,9 @@ int main(int argc, char** argv) {
             auth->getAccessToken(true).ignoreError();  // refused: the session ends, as the page then says
             return;
         }
-        if (env("QUILLORY_FAKES_THEME", "") == "dark") {
+        if (const std::string mode = env("QUILLORY_FAKES_THEME", ""); mode == "dark" || mode == "light") {
             auto theme = engine::requireGlobalProviderContainer().read(quillory::themeControllerProvider.notifier());
-            engine::unawaited(theme->setThemeMode(vondi::ThemeMode::dark));
+            engine::unawaited(theme->setThemeMode(mode == "dark" ? vondi::ThemeMode::dark : vondi::ThemeMode::light));
             testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(500));
         }
         if (!go.empty()) {
