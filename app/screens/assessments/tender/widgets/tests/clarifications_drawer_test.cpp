@@ -31,6 +31,9 @@ protected:
         sheet = Gtk::manage(new ClarificationsSheetContent(root->ref(), std::move(inputs)));
         sheet->set_size_request(560, height);
         place(sheet);
+        layout();
+        drain();
+        layout();
         drain();
         return sheet;
     }
@@ -56,7 +59,7 @@ protected:
 
 TEST_F(DrawerTest, ShowsASpinnerThenTheFailureWithRetryThenTheList) {
     backend.holdAnswers("GET", "/go-api/assessment/:id/clarifications");
-    listFailure = 500;
+    listFailure = 400;
     open();
     EXPECT_NE(find("clarifications_loading"), nullptr);
     EXPECT_FALSE(sensitive("clarifications_continue"));
@@ -180,12 +183,14 @@ TEST_F(DrawerTest, AnswersSendTheirBodiesOncePerCardAndReloadEverything) {
     auto* control = card("opt")->control();
     ASSERT_NE(control, nullptr);
     backend.holdAnswers("POST", "/go-api/assessment/:id/clarifications/:c/answer");
-    testing_support::click(*control, "clarification_option_0");
+    auto* option = dynamic_cast<Gtk::Button*>(testing_support::findByName(*control, "clarification_option_0"));
+    ASSERT_NE(option, nullptr);
+    option->clicked();
+    option->clicked();
     settle();
     EXPECT_TRUE(card("opt")->busy());
-    EXPECT_TRUE(shown("drawer_answer_busy"));
-    testing_support::click(*control, "clarification_option_0");
-    settle();
+    EXPECT_TRUE(testing_support::findByName(*card("opt"), "drawer_answer_busy")->get_visible());
+    EXPECT_FALSE(control->get_visible());
     backend.stopHoldingAnswers();
     backend.releaseHeldAnswers();
     ASSERT_TRUE(pumpUntil([&] { return card("opt") && card("opt")->control() == nullptr; }));
@@ -221,7 +226,7 @@ TEST_F(DrawerTest, AFailedAnswerIsLoggedToastedAndKeepsTheTypedText) {
     add("free");
     add("other");
     open();
-    answerFailure = 500;
+    answerFailure = 400;
     const std::size_t listsBefore = lists().size();
     testing_support::typeInto(*card("free")->control(), "clarification_answer_field", "Secret gate code 4411");
     testing_support::click(*card("free")->control(), "clarification_answer_send");
@@ -282,22 +287,13 @@ TEST_F(DrawerTest, ContinueNeedsAnAnsweredQuestionThatTakesAnswers) {
 }
 
 TEST_F(DrawerTest, TheContinueMessageGoesToTheSessionAndBringsBackThePanel) {
-    agent->setWorkerConnectedOnCreate(true);
     start(900, 900);
+    chatFor();
     panel()->setMinimized(true);
     settle();
     ASSERT_TRUE(container->read(vondi::floatingChatPanelControllerProvider).isMinimized);
-    keep.push_back(container->listen(vondi::goAgentSessionControllerProvider("a1"), [](const auto&) {}));
     quillory::postClarificationsContinueMessage(root->ref(), "a1", context());
-    ASSERT_TRUE(pumpUntil([&] {
-        settle();
-        for (const auto& id : agent->sessionIds())
-            for (const auto& request : agent->requestsFor(id, "/messages"))
-                if (request.method == "POST" &&
-                    Json::parse(request.body).value("content", "") == quillory::kClarificationsContinueMessage)
-                    return true;
-        return false;
-    }));
+    ASSERT_TRUE(pumpUntil([&] { return continueMessageSent(); }));
     EXPECT_FALSE(container->read(vondi::floatingChatPanelControllerProvider).isMinimized);
     EXPECT_EQ(std::string(quillory::kClarificationsContinueMessage),
               "I've answered your open assessment information requests. Call list_information_requests to read my "

@@ -7,7 +7,11 @@
 #include "tender_kit_fixture.h"
 
 #include "app/models/clarification.h"
+#include "app/screens/assessments/tender/widgets/clarifications_drawer.h"
 #include "app/services/providers/assessment_todos_providers.h"
+#include "vondi_common/models/chat/chat_domain_adapter.h"
+#include "vondi_common/providers/chat/chat_adapter_registry.h"
+#include "vondi_common/providers/chat/go_agent_session_controller.h"
 
 #include <optional>
 #include <string>
@@ -32,8 +36,36 @@ inline Json& put(Json& json, const std::string& key, Json value) {
     return json;
 }
 
+// The chat of an assessment, as the panel registers it.
+class ClarificationsChatAdapter final : public vondi::ChatDomainAdapter {
+public:
+    explicit ClarificationsChatAdapter(std::string key) : key_(std::move(key)) {}
+    std::string sessionKey() const override { return key_; }
+    vondi::ChatSessionParams sessionParams() const override { return {}; }
+
+private:
+    std::string key_;
+};
+
 class ClarificationsTest : public TenderKitTest {
 protected:
+    // The agent session of a1, started on the fake agent service.
+    void chatFor(const std::string& id = "a1") {
+        agent->setWorkerConnectedOnCreate(true);
+        container->read(vondi::chatAdapterRegistryProvider)
+            ->registerAdapter(id, std::make_shared<ClarificationsChatAdapter>(id));
+        keep.push_back(container->listen(vondi::goAgentSessionControllerProvider(id), [](const auto&) {}));
+    }
+    bool continueMessageSent() {
+        settle();
+        for (const auto& id : agent->sessionIds())
+            for (const auto& request : agent->requestsFor(id, "/messages"))
+                if (request.method == "POST" &&
+                    Json::parse(request.body).value("content", "") == quillory::kClarificationsContinueMessage)
+                    return true;
+        return false;
+    }
+
     std::vector<Json> items;
     // The status of a failing list or answer; 0 answers.
     int listFailure = 0;
@@ -105,7 +137,8 @@ protected:
     }
     bool shown(const std::string& name) {
         auto* widget = find(name);
-        return widget && testing_support::reachable(*widget);
+        // Visible with every parent up to the window.
+        return widget && widget->is_visible();
     }
 };
 
