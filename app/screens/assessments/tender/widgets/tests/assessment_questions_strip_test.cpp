@@ -53,11 +53,12 @@ protected:
 };
 
 TEST_F(StripTest, TakesNoRoomWhileLoadingAfterAFailureOrWithNothingOpen) {
+    // The reply is made as the request arrives; it is held back, then released.
+    listFailure = 400;
     backend.holdAnswers("GET", "/go-api/assessment/:id/clarifications");
     open();
     EXPECT_FALSE(takesRoom());
     backend.stopHoldingAnswers();
-    listFailure = 400;
     backend.releaseHeldAnswers();
     ASSERT_TRUE(pumpUntil([&] { return logged("warn", "AssessmentQuestionsStrip: error loading clarifications: "); }));
     EXPECT_FALSE(takesRoom());
