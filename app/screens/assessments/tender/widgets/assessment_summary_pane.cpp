@@ -148,8 +148,10 @@ void AssessmentSummaryPane::onMount() {
 
 void AssessmentSummaryPane::restyle(const vondi::AppThemeData&) {
     rebuildTop();
-    if (viewport_ == SummaryViewport::firstRun || viewport_ == SummaryViewport::generatePrompt || builtGenerating_) {
+    if (viewport_ == SummaryViewport::firstRun || viewport_ == SummaryViewport::generatePrompt) {
         rebuildViewport();
+    } else {
+        rebuildStatus();
     }
 }
 
@@ -157,14 +159,14 @@ void AssessmentSummaryPane::setInputs(AssessmentSummaryPaneInputs inputs) {
     inputs_ = std::move(inputs);
     rebuildTop();
     const SummaryViewport next = summaryViewportFor(inputs_);
-    const bool keep = next == viewport_ && builtGenerating_ == inputs_.isGenerating &&
-                      builtWithRegenerate_ == bool(inputs_.onRegenerate) &&
-                      (next == SummaryViewport::htmlDocument || next == SummaryViewport::htmlText ||
-                       next == SummaryViewport::structured);
+    // The same content view takes the new inputs; the strip above it follows the generating flag.
+    const bool keep = next == viewport_ && (next == SummaryViewport::htmlDocument || next == SummaryViewport::htmlText ||
+                                            next == SummaryViewport::structured);
     if (!keep) {
         rebuildViewport();
         return;
     }
+    if (builtGenerating_ != inputs_.isGenerating) rebuildStatus();
     if (summaryView_) {
         HtmlSummaryViewInputs html{.text = next == SummaryViewport::htmlText
                                                ? withoutLeadingSpace(inputs_.summary.value_or(""))
@@ -205,18 +207,26 @@ void AssessmentSummaryPane::rebuildViewport() {
     summaryView_ = nullptr;
     documentView_ = nullptr;
     viewport_ = summaryViewportFor(inputs_);
-    builtGenerating_ = inputs_.isGenerating;
-    builtWithRegenerate_ = bool(inputs_.onRegenerate);
     Gtk::Widget* content = buildContent();
+    status_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    status_->set_name("summary_status_slot");
+    area_.pack_start(*status_, false, false);
+    area_.pack_start(*content, true, true);
+    rebuildStatus();
+    area_.show_all();
+}
+
+void AssessmentSummaryPane::rebuildStatus() {
+    builtGenerating_ = inputs_.isGenerating;
+    engine::ui::destroyChildrenOnIdle(*status_);
     const bool filling = viewport_ == SummaryViewport::structured || viewport_ == SummaryViewport::htmlDocument ||
                          viewport_ == SummaryViewport::htmlText;
     if (filling && inputs_.isGenerating) {
         Gtk::Widget* status = buildGeneratingStatus();
         setMargins(*status, 12, 12, 12, 0);
-        area_.pack_start(*status, false, false);
+        status_->pack_start(*status, false, false);
     }
-    area_.pack_start(*content, true, true);
-    area_.show_all();
+    status_->show_all();
 }
 
 Gtk::Widget* AssessmentSummaryPane::buildContent() {

@@ -78,6 +78,7 @@ private:
     void onMount() override;
     void rebuildTop();
     void rebuildViewport();
+    void rebuildStatus();
     void restyle(const vondi::AppThemeData& theme);
     Gtk::Widget* buildContent();
     Gtk::Widget* buildGeneratingStatus();
@@ -87,7 +88,7 @@ private:
     AssessmentSummaryPaneInputs inputs_;
     SummaryViewport viewport_ = SummaryViewport::generatePrompt;
     bool builtGenerating_ = false;
-    bool builtWithRegenerate_ = false;
+    Gtk::Box* status_ = nullptr;
     Gtk::Box top_;
     Gtk::Box area_;
     HtmlSummaryView* summaryView_ = nullptr;
