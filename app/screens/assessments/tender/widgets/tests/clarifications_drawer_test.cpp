@@ -320,3 +320,25 @@ TEST_F(DrawerTest, TwoHundredCardsBuildTheirControlsAsTheyComeIntoView) {
 
 }  // namespace
 }  // namespace assessment_views_testing
+
+namespace assessment_views_testing {
+namespace {
+
+class ContinueFailureTest : public ClarificationsTest {};
+
+TEST_F(ContinueFailureTest, AThrowWhileStartingIsLoggedAndToasted) {
+    // The chat panel's state cannot be read: the continue message fails as it starts.
+    extraOverrides.push_back(vondi::floatingChatPanelControllerProvider.overrideWith(
+        []() -> std::shared_ptr<vondi::FloatingChatPanelController> { throw std::runtime_error("panel gone"); }));
+    start(900, 900);
+    chatFor();
+    quillory::postClarificationsContinueMessage(root->ref(), "a1", context());
+    settle();
+    EXPECT_TRUE(logged("error", "ClarificationsDrawer: failed to post continue message: "));
+    ASSERT_EQ(toasts().size(), 1u);
+    EXPECT_EQ(toasts().front().rfind("Failed to send message: ", 0), 0u) << toasts().front();
+    EXPECT_NE(toasts().front().find("panel gone"), std::string::npos) << toasts().front();
+}
+
+}  // namespace
+}  // namespace assessment_views_testing
