@@ -2,13 +2,22 @@
 
 #include "app/widgets/interactive_html/html_document_rules.h"
 #include "app/widgets/interactive_html/interactive_html_view.h"
-#include "app/widgets/markdown/app_markdown_body.h"
+#include "vondi_common/widgets/markdown/markdown_blocks.h"
+#include "vondi_common/widgets/markdown/markdown_view.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/widgets/html/summary_html_body.h"
 
 #include <gtkmm/scrolledwindow.h>
 
 namespace quillory {
+
+namespace {
+
+// About a screenful of text before the first frame, then growing slices.
+constexpr std::size_t kFirstSummarySlice = 8000;
+constexpr std::size_t kMaxSummarySlice = 32000;
+
+}  // namespace
 
 HtmlSummaryRoute htmlSummaryRoute(const std::string& text) {
     if (isStandaloneHtmlDocument(text)) return HtmlSummaryRoute::document;
@@ -30,7 +39,31 @@ void HtmlSummaryView::setInputs(HtmlSummaryViewInputs inputs) {
     if (!same) rebuild();
 }
 
+static std::size_t summaryBlockWeight(const vondi::MarkdownBlock& block) {
+    std::size_t weight = 40 + block.text.size();
+    for (const auto& child : block.children) weight += summaryBlockWeight(child);
+    for (const auto& row : block.rows) {
+        for (const auto& cell : row) weight += summaryBlockWeight(cell);
+    }
+    return weight;
+}
+
+bool HtmlSummaryView::fullyBuilt() const { return !document_ || builtBlocks_ >= document_->blocks.size(); }
+
+void HtmlSummaryView::buildSlice(std::size_t budget) {
+    const auto& blocks = document_->blocks;
+    std::size_t end = builtBlocks_;
+    for (std::size_t weight = 0; end < blocks.size() && weight < budget; ++end) weight += summaryBlockWeight(blocks[end]);
+    vondi::appendMarkdownBlocks(*content_, *document_, builtBlocks_, end, *options_);
+    builtBlocks_ = end;
+    if (builtBlocks_ < blocks.size()) {
+        nextSlice_ = afterFrame([this, budget] { buildSlice(std::min(budget * 2, kMaxSummarySlice)); });
+    }
+}
+
 void HtmlSummaryView::rebuild() {
+    nextSlice_.cancel();
+    document_.reset();
     engine::ui::destroyChildrenOnIdle(*this);
     scroller_ = nullptr;
     route_ = htmlSummaryRoute(inputs_.text);
@@ -41,9 +74,25 @@ void HtmlSummaryView::rebuild() {
     case HtmlSummaryRoute::fragment:
         content_ = Gtk::manage(new vondi::SummaryHtmlBody(ref(), inputs_.text, false));
         break;
-    case HtmlSummaryRoute::markdown:
-        content_ = makeAppMarkdownBody({.data = inputs_.text, .selectable = true});
+    case HtmlSummaryRoute::markdown: {
+        // The markdown body's subset, built a slice per frame: a long summary paints its first screen at once.
+        auto options = std::make_shared<vondi::MarkdownViewOptions>();
+        options->syntax.strikethrough = false;
+        options->syntax.tables = false;
+        options->syntax.autolinks = false;
+        options->syntax.taskLists = false;
+        options->syntax.footnotes = false;
+        options->syntax.maxNesting = 16;
+        options->namePrefix = "app_markdown";
+        options->selectable = true;
+        document_ = std::make_shared<const vondi::MarkdownDocument>(
+            vondi::parseMarkdown(inputs_.text, options->syntax, options->styleSheet));
+        options_ = std::move(options);
+        content_ = vondi::makeMarkdownView(vondi::MarkdownDocument{}, *options_);
+        builtBlocks_ = 0;
+        buildSlice(kFirstSummarySlice);
         break;
+    }
     }
     content_->set_name("html_summary_" + std::string(route_ == HtmlSummaryRoute::document   ? "document"
                                                       : route_ == HtmlSummaryRoute::fragment ? "fragment"

@@ -5,16 +5,24 @@
 // payload is kept for the report renderer, which does not draw one yet.
 
 #include "app/services/report_renderer/render_payloads.h"
+#include "engine/async/subscription.h"
 #include "engine/ui/view.h"
 
 #include <gtkmm/box.h>
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace Gtk {
 class ScrolledWindow;
+}
+
+namespace vondi {
+struct MarkdownDocument;
+struct MarkdownViewOptions;
 }
 
 namespace quillory {
@@ -47,13 +55,21 @@ public:
     Gtk::Widget* content() const { return content_; }
     Gtk::ScrolledWindow* scroller() const { return scroller_; }
 
+    // Every block of a markdown summary is built (a long one takes a few frames).
+    bool fullyBuilt() const;
+
 private:
     void rebuild();
+    void buildSlice(std::size_t budget);
 
     HtmlSummaryViewInputs inputs_;
     HtmlSummaryRoute route_ = HtmlSummaryRoute::markdown;
     Gtk::Widget* content_ = nullptr;
     Gtk::ScrolledWindow* scroller_ = nullptr;
+    std::shared_ptr<const vondi::MarkdownDocument> document_;
+    std::shared_ptr<const vondi::MarkdownViewOptions> options_;
+    std::size_t builtBlocks_ = 0;
+    engine::Subscription nextSlice_;
 };
 
 }  // namespace quillory

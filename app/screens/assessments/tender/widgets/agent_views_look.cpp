@@ -40,7 +40,8 @@ void styleAgentBox(Gtk::Widget& widget, vondi::Argb fill, std::optional<vondi::A
                       std::to_string(static_cast<int>(radius)) + "px; padding: " + std::to_string(padY) + "px " +
                       std::to_string(padX) + "px; ";
     css += border ? "border: 1px solid " + vondi::cssColor(*border) + "; }" : std::string("border: none; }");
-    vondi::setOwnStylesheet(widget, "agent-views-box", css);
+    // Many cards share a look: one parsed sheet serves them all.
+    vondi::setSharedStylesheet(widget, "agent-views-box", css);
 }
 
 Gtk::Widget* agentIcon(std::string_view name, int size) {
@@ -50,7 +51,7 @@ Gtk::Widget* agentIcon(std::string_view name, int size) {
 }
 
 void styleAgentIcon(Gtk::Widget& icon, vondi::Argb color) {
-    vondi::setOwnStylesheet(icon, "agent-views-icon", "* { color: " + vondi::cssColor(color) + "; }");
+    vondi::setSharedStylesheet(icon, "agent-views-icon", "* { color: " + vondi::cssColor(color) + "; }");
 }
 
 Gtk::Spinner* agentSpinner(const std::string& name, int size) {

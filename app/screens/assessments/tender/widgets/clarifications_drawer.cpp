@@ -27,6 +27,7 @@
 #include <gtkmm/spinner.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 
 namespace quillory {
@@ -34,8 +35,11 @@ namespace quillory {
 namespace {
 
 constexpr auto kTintDuration = std::chrono::milliseconds(200);
-// Cards this far outside the visible part get their answer control too.
+// Cards this far outside the visible part are built too.
 constexpr double kControlReach = 400;
+// What a card not yet built stands in for.
+constexpr int kUnbuiltCardHeight = 96;
+constexpr std::size_t kBuiltBeforeFirstFrame = 8;
 
 const char* const kSeverities[] = {"blocking", "important", "info"};
 const char* const kSeverityCaptions[] = {"Blocking", "Important", "Info"};
@@ -189,7 +193,9 @@ DrawerClarificationItem::DrawerClarificationItem(engine::Ref ref, DrawerClarific
     target_ = shown_ = clarificationTint(inputs_.isFocused, inputs_.clarification.isAnswered());
     shownFill_ = shown_.fill;
     shownBorder_ = shown_.border;
-    rebuildTexts();
+    // Built once the list sees it (ensureControl), in the theme of the place it is shown;
+    // until then it keeps about a card's height.
+    set_size_request(-1, kUnbuiltCardHeight);
     updateAnswerArea();
     show_all();
 }
@@ -201,8 +207,14 @@ DrawerClarificationItem::~DrawerClarificationItem() {
 }
 
 void DrawerClarificationItem::onMount() {
+    // Built before it was placed: the texts take the subtree's theme now, and on every change.
+    // Built before it was placed, in another theme: again in this one.
+    if (textsBuilt_ && textsTheme_ != &vondi::appThemeOf(*this)) rebuildTexts();
     restyle();
-    theme_ = vondi::listenAppTheme(*this, [this](const vondi::AppThemeData&) { restyle(); });
+    theme_ = vondi::listenAppTheme(*this, [this](const vondi::AppThemeData&) {
+        if (textsBuilt_) rebuildTexts();
+        restyle();
+    });
 }
 
 void DrawerClarificationItem::setInputs(DrawerClarificationItemInputs inputs) {
@@ -213,7 +225,7 @@ void DrawerClarificationItem::setInputs(DrawerClarificationItemInputs inputs) {
                               before.status != after.status || before.answer != after.answer;
     const bool controlChanged = before.options != after.options || before.multiSelect != after.multiSelect;
     inputs_ = std::move(inputs);
-    if (textsChanged) rebuildTexts();
+    if (textsChanged && textsBuilt_) rebuildTexts();
     if (control_ && controlChanged) {
         vondi::ClarificationAnswerInputs answer;
         answer.options = inputs_.clarification.options;
@@ -229,8 +241,11 @@ void DrawerClarificationItem::setInputs(DrawerClarificationItemInputs inputs) {
 }
 
 void DrawerClarificationItem::rebuildTexts() {
+    textsBuilt_ = true;
+    set_size_request(-1, -1);
     engine::ui::destroyChildrenOnIdle(texts_);
     const auto& theme = vondi::appThemeOf(*this);
+    textsTheme_ = &theme;
     const auto& s = theme.colorScheme;
     const Clarification& c = inputs_.clarification;
     const std::string& id = c.id;
@@ -280,6 +295,7 @@ void DrawerClarificationItem::rebuildTexts() {
 }
 
 void DrawerClarificationItem::ensureControl() {
+    if (!textsBuilt_) rebuildTexts();
     const Clarification& c = inputs_.clarification;
     if (control_ || !c.isAnswerable() || !c.isOpen()) return;
     vondi::ClarificationAnswerInputs answer;
@@ -342,6 +358,11 @@ void DrawerClarificationItem::animateTint() {
 }
 
 void DrawerClarificationItem::paintTint(double fill, double border, vondi::Argb color) {
+    // Steps of 1 %: the frames of a change share their sheets with every other card's.
+    fill = std::round(fill * 100) / 100;
+    border = std::round(border * 100) / 100;
+    if (painted_ && fill == shownFill_ && border == shownBorder_ && color == shownColor_ && styled_) return;
+    styled_ = true;
     shownFill_ = fill;
     shownBorder_ = border;
     shownColor_ = color;
@@ -526,6 +547,7 @@ void ClarificationsSheetContent::show(const engine::AsyncValue<std::vector<Clari
 }
 
 void ClarificationsSheetContent::showList(const std::vector<Clarification>& clarifications) {
+    const bool fresh = !list_;
     if (!list_) {
         engine::ui::destroyChildrenOnIdle(body_);
         cards_.clear();
@@ -579,6 +601,7 @@ void ClarificationsSheetContent::showList(const std::vector<Clarification>& clar
         } else if (!kept.count(c.id)) {
             item = Gtk::manage(new DrawerClarificationItem(ref(), std::move(card)));
             item->set_margin_bottom(8);
+            item->show_all();
             ++built_;
         } else {
             continue;
@@ -602,12 +625,20 @@ void ClarificationsSheetContent::showList(const std::vector<Clarification>& clar
                 item->unreference();
             }
             box.reorder_child(*item, static_cast<int>(i) + 1);
-            item->show();
         }
         box.set_visible(!order[g].empty());
     }
     cards_ = std::move(kept);
-    body_.show_all();
+    if (fresh) {
+        body_.show_all();
+        // The first screenful is built before the first frame; the rest as it comes into view.
+        std::size_t shown = 0;
+        for (const auto& group : order) {
+            for (DrawerClarificationItem* item : group) {
+                if (shown++ < kBuiltBeforeFirstFrame) item->ensureControl();
+            }
+        }
+    }
     scheduleControls();
 }
 
@@ -628,7 +659,7 @@ void ClarificationsSheetContent::buildVisibleControls() {
     const double page = adjustment->get_page_size() > 0 ? adjustment->get_page_size() : 800;
     const double bottom = adjustment->get_value() + page + kControlReach;
     for (auto& [id, item] : cards_) {
-        if (item->control() || !item->get_parent()) continue;
+        if (item->built() || !item->get_parent()) continue;
         int x = 0, y = 0;
         // Not laid out yet: it is seen once it is.
         if (item->get_allocated_height() <= 1 || !item->translate_coordinates(*list_, 0, 0, x, y)) continue;

@@ -79,10 +79,14 @@ public:
 
     // A reload's record for the same id: the texts follow it, the answer control stays.
     void setInputs(DrawerClarificationItemInputs inputs);
-    // Builds the answer control (the list does so as the card scrolls into view).
+    // Builds the texts and the answer control (the list does so as the card scrolls into view).
     void ensureControl();
 
     bool busy() const { return busy_; }
+    // Its texts, and its answer control where it takes one, are built.
+    bool built() const {
+        return textsBuilt_ && (control_ || !inputs_.clarification.isAnswerable() || !inputs_.clarification.isOpen());
+    }
     vondi::ClarificationAnswerWidget* control() const { return control_; }
     // The tint drawn now, and the one it eases to.
     const ClarificationTint& shownTint() const { return shown_; }
@@ -100,6 +104,8 @@ private:
 
     DrawerClarificationItemInputs inputs_;
     bool busy_ = false;
+    bool textsBuilt_ = false;
+    const vondi::AppThemeData* textsTheme_ = nullptr;
     Gtk::Box texts_;
     Gtk::Box answerArea_;
     Gtk::Spinner* spinner_ = nullptr;
@@ -110,6 +116,7 @@ private:
     double shownBorder_ = 0.15;
     vondi::Argb shownColor_ = 0;
     bool painted_ = false;
+    bool styled_ = false;
     engine::Timer tweenTimer_;
     engine::Duration tweenStart_{0};
     double fromFill_ = 0, fromBorder_ = 0;
