@@ -224,6 +224,12 @@ void DrawerClarificationItem::setInputs(DrawerClarificationItemInputs inputs) {
                               before.interimAssumption != after.interimAssumption || before.kind != after.kind ||
                               before.status != after.status || before.answer != after.answer;
     const bool controlChanged = before.options != after.options || before.multiSelect != after.multiSelect;
+    if (!textsChanged && !controlChanged && before.severity == after.severity &&
+        inputs_.isFocused == inputs.isFocused) {
+        // The same card: a reload of the others leaves it as it is.
+        inputs_ = std::move(inputs);
+        return;
+    }
     inputs_ = std::move(inputs);
     if (textsChanged && textsBuilt_) rebuildTexts();
     if (control_ && controlChanged) {
@@ -624,7 +630,9 @@ void ClarificationsSheetContent::showList(const std::vector<Clarification>& clar
                 box.pack_start(*item, false, false);
                 item->unreference();
             }
-            box.reorder_child(*item, static_cast<int>(i) + 1);
+            if (box.child_property_position(*item).get_value() != static_cast<int>(i) + 1) {
+                box.reorder_child(*item, static_cast<int>(i) + 1);
+            }
         }
         box.set_visible(!order[g].empty());
     }
