@@ -1,5 +1,6 @@
 #include "testing/fake_service.h"
 
+#include "testing/fake_structured_documents.h"
 #include "testing/remote_ui_compiler.h"
 #include "vondi_common/config/config.h"
 #include "vondi_common/utils/date_time.h"
@@ -741,11 +742,10 @@ void FakeService::start() {
     backend.on("GET", "/go-api/assessment/asm-rapid-empty/summary", Reply::json(404, Json::object({{"error", "no summary"}})));
     // Every assessment's summary with a compiled document in our own format.
     backend.on("GET", "/go-api/assessment/:id/summary", [](const LoggedRequest&) {
-        const char* const library = R"({"imports": ["quillory"], "components": {"root": {"$": "widget",
-            "name": "Report", "args": {"children": [{"$": "widget", "name": "Text",
-              "args": {"text": {"$": "data", "path": ["summary", "title"]}}}, {"$": "widget", "name": "Divider"}]}}}})";
-        const auto document = testing_support::compileRemoteUiDocument(library, {.surface = "assessment.summary"});
+        const auto document = testing_support::compileRemoteUiDocument(
+            testing_support::structuredSummaryDocument(), {.surface = "assessment.summary", .events = {"openItem"}});
         return Reply::json(200, Json::object({{"summary", "Plasterboard lining and paint, north wing."},
+                                              {"contentFormat", "REMOTE_UI"},
                                               {"document", document.toJson()}}));
     });
     seedStore(estate_, *store_, &storage_);
@@ -761,6 +761,7 @@ void FakeService::start() {
         });
     }
     const std::string held = options_.dashboard;
+    const bool reportSaves = options_.reportUnseeded;
     serveStore(store_, backend,
                {.callerEmail = [this](const LoggedRequest& request) { return callerEmail(request); },
                 .ownListReply = [held](const std::string& email) -> std::optional<Reply> {
@@ -769,7 +770,12 @@ void FakeService::start() {
                     return Reply::json(503, Json::object({{"message", "The assessments service is down"}}));
                 },
                 .missingAssessmentIds = estate_.missingAssessmentIds,
-                .failingAssessmentIds = estate_.failingAssessmentIds});
+                .failingAssessmentIds = estate_.failingAssessmentIds,
+                .reportMarkSave = [reportSaves](const std::string& line) {
+                    if (!reportSaves) return;
+                    std::printf("[run-fakes] marks saved: %s\n", line.c_str());
+                    std::fflush(stdout);
+                }});
     const bool report = options_.reportUnseeded;
     backend.on("GET", "/go-api/*", [report](const LoggedRequest& request) {
         if (report) {

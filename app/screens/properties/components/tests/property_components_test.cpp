@@ -392,7 +392,7 @@ TEST_F(PropertyComponentsTest, TheListShowsTheSearchNoMatchOrTheAddressesLines) 
     Gtk::Button anchor("anchor");
     content.pack_start(anchor, false, false);
     anchor.show();
-    testing_support::pumpUntilIdle();
+    ASSERT_TRUE(pumpUntil([&] { return anchor.get_allocated_width() > 1; }));
     std::vector<std::size_t> chosen;
     AddressSuggestionsList list(anchor, [&](std::size_t index) { chosen.push_back(index); });
     auto& panel = list.popover();
