@@ -16,7 +16,7 @@
 #include "app/screens/assessments/assessment_screens.h"
 #include "app/screens/dashboard/dashboard_screens.h"
 #include "app/screens/inspections/inspection_screen.h"
-#include "app/screens/inspections/inspection_screens.h"
+#include "app/screens/inspections/list/inspections_screen.h"
 #include "app/screens/mailbox/email_settings_tab.h"
 #include "app/screens/properties/property_screens.h"
 #include "app/screens/quotes/quote_comparison_screen.h"
@@ -299,7 +299,9 @@ std::vector<engine::ShellBranch> shellBranches() {
     branches.push_back(branch(
         keys.inspections,
         {engine::Route{.path = "/inspections",
-                       .builder = plainPage<InspectionsScreen>(),
+                       .builder = [](const engine::PageContext& context) -> Gtk::Widget* {
+                           return Gtk::manage(new InspectionsScreen(context.ref));
+                       },
                        .routes = {engine::Route{.path = ":recordId",
                                                 .builder = inspectionRoutePage,
                                                 .parentNavigator = root}}}}));
