@@ -270,13 +270,24 @@ struct DataFolder {
     }
 };
 
+// The site visits of the run: none for Bo (QUILLORY_FAKES_USER=second);
+// QUILLORY_FAKES_INSPECTIONS=loading|error holds or fails the lists.
+void seedSiteVisitsFor(testing_support::FakeSiteVisits& visits) {
+    const std::string list = env("QUILLORY_FAKES_INSPECTIONS", "");
+    visits.listHeld = list == "loading";
+    visits.listBroken = list == "error";
+    if (env("QUILLORY_FAKES_USER", "") == std::string("second")) return;
+    testing_support::seedSiteVisits(visits);
+    testing_support::seedSiteVisitList(visits);
+}
+
 // QUILLORY_FAKES_SERVE=1: the service alone, until SIGINT or SIGTERM. Its
 // description (the addresses) goes to <data folder>/service.json, written
 // whole before it is named on the terminal.
 int serve(const testing_support::FakeServiceOptions& options, const std::filesystem::path& folder) {
     testing_support::FakeService service(options);
     testing_support::FakeSiteVisits siteVisits(service.backend(), "");
-    testing_support::seedSiteVisits(siteVisits);
+    seedSiteVisitsFor(siteVisits);
     service.start();
     const std::filesystem::path file = folder / "service.json";
     const std::filesystem::path temporary = folder / "service.json.part";
@@ -841,7 +852,7 @@ int main(int argc, char** argv) {
     if (connect.empty()) {
         service.emplace(serviceOptions);
         siteVisits.emplace(service->backend(), "");
-        testing_support::seedSiteVisits(*siteVisits);
+        seedSiteVisitsFor(*siteVisits);
         service->start();
         seedDashboardDates(service->store());
         // Sign-up is open, and the social buttons offered, on the default environment only.
