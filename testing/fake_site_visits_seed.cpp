@@ -134,7 +134,7 @@ void seedSiteVisits(FakeSiteVisits& visits) {
 void seedSiteVisitList(FakeSiteVisits& visits) {
     const char* streets[] = {"Harbour", "Wattle", "Kingsway", "Ridge", "Mill", "Orchard", "Birch", "Cedar"};
     const char* works[] = {"roof leak", "storm damage", "water ingress", "fence repair", "kitchen fit-out"};
-    const Json ann = Json::object({{"id", "u1"}, {"name", "Ann Example"}});
+    const Json ann = Json::object({{"id", "u1"}, {"name", "Ann Lee"}});
     const Json team[] = {Json::object({{"id", "u3"}, {"name", "Cara Mills"}}),
                          Json::object({{"id", "u4"}, {"name", "Dev Patel"}}), Json::object({{"id", "u5"}})};
     // The visits seeded before are Ann's own.

@@ -53,7 +53,6 @@ InspectionsScreen::InspectionsScreen(engine::Ref ref) : View(ref, Gtk::ORIENTATI
         },
         nullptr, {}, kListKey, {}));
     toolbar_->set_name("inspections_toolbar");
-    toolbar_->search().set_name("inspections_search");
 
     vondi::EntityListViewOptions options;
     options.viewModeKey = kListKey;
@@ -132,8 +131,26 @@ void InspectionsScreen::rebuild() {
 }
 
 void InspectionsScreen::buildToolbarParts() {
-    toolbar_->setScopeTabs(Gtk::manage(new vondi::EntityListOwnershipTabs(
-        ref(), kListKey, "My site visits", shown_.othersPresent, shown_.mineCount, shown_.matchingCount)));
+    // Each part is made again only when what it shows changed, so a keystroke
+    // leaves the controls (and a click on them) alone.
+    const TabsKey tabs{shown_.othersPresent, shown_.mineCount, shown_.matchingCount};
+    if (tabs != shownTabs_) {
+        shownTabs_ = tabs;
+        toolbar_->setScopeTabs(Gtk::manage(new vondi::EntityListOwnershipTabs(
+            ref(), kListKey, "My site visits", shown_.othersPresent, shown_.mineCount, shown_.matchingCount)));
+    }
+    const FiltersKey filters{static_cast<int>(statusChoice(query_.status)), static_cast<int>(query_.job)};
+    if (filters != shownFilters_) {
+        shownFilters_ = filters;
+        buildFilters();
+    }
+    if (shownPhone_ != phone_) {
+        shownPhone_ = phone_;
+        buildActions();
+    }
+}
+
+void InspectionsScreen::buildFilters() {
 
     vondi::EntityListFilter<StatusChoice> status{
         "Status",
@@ -157,7 +174,10 @@ void InspectionsScreen::buildToolbarParts() {
             setQuery(std::move(next));
         }};
     toolbar_->setFilters({status.model(), job.model()});
+    toolbar_->show_all();
+}
 
+void InspectionsScreen::buildActions() {
     auto* refresh = Gtk::make_managed<Gtk::Button>();
     refresh->set_name("inspections_refresh");
     refresh->set_relief(Gtk::RELIEF_NONE);

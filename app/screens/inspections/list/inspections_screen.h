@@ -12,6 +12,10 @@
 #include <gtkmm/box.h>
 #include <sigc++/connection.h>
 
+#include <cstdint>
+#include <optional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace vondi {
@@ -42,6 +46,8 @@ private:
     void setQuery(InspectionListQuery query);
     void rebuild();
     void buildToolbarParts();
+    void buildFilters();
+    void buildActions();
     Gtk::Widget* newButton(bool phone);
     void invalidateList();
     engine::Future<void> reload();
@@ -51,6 +57,11 @@ private:
     InspectionListQuery query_;
     InspectionListShown shown_;
     bool phone_ = false;
+    using TabsKey = std::tuple<bool, std::int64_t, std::int64_t>;
+    using FiltersKey = std::pair<int, int>;
+    std::optional<TabsKey> shownTabs_;
+    std::optional<FiltersKey> shownFilters_;
+    std::optional<bool> shownPhone_;
     vondi::EntityListToolbar* toolbar_ = nullptr;
     vondi::EntityListView<InspectionSummary>* view_ = nullptr;
     sigc::connection pendingWidth_;

@@ -107,7 +107,7 @@ TEST_F(InspectionsScreenTest, AsksOnceForAllAndCountsTheTabs) {
     testing_support::click(*window, "entity_list_tab_team");
     ASSERT_TRUE(pumpUntil([&] { return cardShown("v2"); }));
 
-    testing_support::typeInto(*window, "inspections_search", "nothing like it");
+    testing_support::typeInto(*window, "entity_list_search_field", "nothing like it");
     ASSERT_TRUE(pumpUntil([&] { return label("No site visits match your search or filters") != nullptr; }));
     EXPECT_EQ(lists(), 1u);
 }
