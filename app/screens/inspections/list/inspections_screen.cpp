@@ -133,11 +133,15 @@ void InspectionsScreen::rebuild() {
 void InspectionsScreen::buildToolbarParts() {
     // Each part is made again only when what it shows changed, so a keystroke
     // leaves the controls (and a click on them) alone.
-    const TabsKey tabs{shown_.othersPresent, shown_.mineCount, shown_.matchingCount};
+    // No counts until there is a list to count.
+    const bool counted = list_.hasValue();
+    const TabsKey tabs{shown_.othersPresent, counted ? shown_.mineCount : -1, counted ? shown_.matchingCount : -1};
     if (tabs != shownTabs_) {
         shownTabs_ = tabs;
+        auto count = [counted](std::int64_t n) { return counted ? std::optional<std::int64_t>(n) : std::nullopt; };
         toolbar_->setScopeTabs(Gtk::manage(new vondi::EntityListOwnershipTabs(
-            ref(), kListKey, "My site visits", shown_.othersPresent, shown_.mineCount, shown_.matchingCount)));
+            ref(), kListKey, "My site visits", shown_.othersPresent, count(shown_.mineCount),
+            count(shown_.matchingCount))));
     }
     const FiltersKey filters{static_cast<int>(statusChoice(query_.status)), static_cast<int>(query_.job)};
     if (filters != shownFilters_) {
