@@ -46,8 +46,11 @@ bool inspectionMatches(const InspectionSummary& summary, const InspectionListQue
         return false;
     }
     if (needle.empty()) return true;
-    if (containsLower(summary.displayTitle(), needle)) return true;
-    if (containsLower(inspectionInspectorName(summary), needle)) return true;
+    // Most visits have a title: no copy of it for each keystroke.
+    if (!summary.title.empty() ? containsLower(summary.title, needle) : containsLower(summary.displayTitle(), needle)) {
+        return true;
+    }
+    if (summary.inspector && containsLower(summary.inspector->name, needle)) return true;
     return std::any_of(summary.assessments.begin(), summary.assessments.end(),
                        [&](const vondi::InspectionRef& a) { return containsLower(a.name, needle); });
 }

@@ -121,7 +121,7 @@ void InspectionsScreen::rebuild() {
         return;
     }
     // A reload or a failure after a list keeps the filtered list under it.
-    Items items = Items::data(shown_.items);
+    Items items = Items::data(std::move(shown_.items));
     if (list_.hasError()) {
         items = Items::error(list_.error()).copyWithPrevious(items);
     } else if (list_.isLoading()) {

@@ -34,6 +34,7 @@ public:
     ~InspectionsScreen() override;
 
     const InspectionListQuery& query() const { return query_; }
+    // The scope and counts last shown; its items were handed to the list.
     const InspectionListShown& shown() const { return shown_; }
 
 protected:
