@@ -731,7 +731,7 @@ void addLineItemRoutes(FakeBackend& backend, const ServicePtr& service) {
                                                             {"label", text(anchor, "fileName") + " p." + std::to_string(key.second)},
                                                             {"markCount", 0}}));
                                      if (added) sheetOrder.push_back(key);
-                                     it->second["markCount"] = number(it->second, "markCount") + 1;
+                                     it->second["markCount"] = static_cast<std::int64_t>(number(it->second, "markCount")) + 1;
                                  }
                              }
                          }

@@ -146,9 +146,10 @@ LineItemDetailsView::~LineItemDetailsView() = default;
 
 void LineItemDetailsView::onMount() {
     mounted_ = true;
-    const auto& theme = vondi::appThemeOf(*this);
-    vondi::setOwnStylesheet(*this, "line-item-details-surface",
-                            "* { background-color: " + vondi::cssColor(theme.colorScheme.surface) + "; }");
+    follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) {
+        vondi::setOwnStylesheet(*this, "line-item-details-surface",
+                                "* { background-color: " + vondi::cssColor(theme.colorScheme.surface) + "; }");
+    });
     watch();
     refresh();
 }

@@ -36,6 +36,7 @@ class ValueNotifier;
 
 namespace vondi {
 class DocExpansionController;
+class DocThemeFollow;
 struct LineItemFacts;
 }  // namespace vondi
 
@@ -161,6 +162,7 @@ private:
     std::string controllersFor_;
     std::map<std::string, std::shared_ptr<vondi::DocExpansionController>> controllers_;
     std::shared_ptr<int> previewPage_;
+    std::unique_ptr<vondi::DocThemeFollow> follow_;
 };
 
 }  // namespace quillory

@@ -52,25 +52,40 @@ MeasurementsSection::MeasurementsSection(engine::Ref ref, MeasurementsSectionInp
         pack_start(*inputs_.previewFigure, Gtk::PACK_SHRINK);
         inputs_.previewFigure->show();
     }
+    // A kept controller holds how the user left the section.
+    controller_ = inputs_.controller ? inputs_.controller
+                                     : std::make_shared<vondi::DocExpansionController>(inputs_.references.size() < 4);
+}
+
+MeasurementsSection::~MeasurementsSection() = default;
+
+void MeasurementsSection::onMount() {
+    // The rows take their colours from the theme of the place they are shown
+    // in, and are built again when it changes.
+    follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData&) { buildSection(); });
+}
+
+void MeasurementsSection::buildSection() {
     if (inputs_.references.empty()) return;
+    if (section_) {
+        remove(*section_);
+        engine::ui::destroyOnIdle(*section_);
+        section_ = nullptr;
+    }
     const std::size_t sheets = sheetCount(inputs_.references);
     vondi::DocSectionInputs section{
         .title = "Measurements (" + std::to_string(inputs_.references.size()) + ")",
         .children = [this] { return children(); },
         .icon = kRulerIcon,
-        // A kept controller holds how the user left the section.
-        .initiallyExpanded = inputs_.controller ? inputs_.controller->expanded() : inputs_.references.size() < 4,
-        .controller = inputs_.controller,
+        .initiallyExpanded = controller_->expanded(),
+        .controller = controller_,
     };
     if (sheets > 0) section.summary = sheetCaption(sheets);
     section_ = Gtk::manage(new vondi::DocSection(std::move(section)));
     section_->set_name("line_item_details_measurement_refs");
     pack_start(*section_, Gtk::PACK_SHRINK);
+    section_->show();
 }
-
-MeasurementsSection::~MeasurementsSection() = default;
-
-void MeasurementsSection::onMount() {}
 
 std::size_t MeasurementsSection::sheetCount(const std::vector<vondi::MeasurementRef>& references) {
     std::set<std::string> keys;

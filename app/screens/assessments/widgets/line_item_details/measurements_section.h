@@ -21,6 +21,7 @@
 namespace vondi {
 class DocExpansionController;
 class DocSection;
+class DocThemeFollow;
 }  // namespace vondi
 
 namespace quillory {
@@ -64,6 +65,7 @@ public:
 
 private:
     void onMount() override;
+    void buildSection();
     std::vector<Gtk::Widget*> children();
     Gtk::Widget* layerBar();
     Gtk::Widget* header(const std::string& layer) const;
@@ -71,7 +73,9 @@ private:
 
     MeasurementsSectionInputs inputs_;
     vondi::OrderedMap<std::string, std::vector<vondi::MeasurementRef>> layers_;
+    std::shared_ptr<vondi::DocExpansionController> controller_;
     vondi::DocSection* section_ = nullptr;
+    std::unique_ptr<vondi::DocThemeFollow> follow_;
 };
 
 }  // namespace quillory

@@ -146,6 +146,15 @@ TEST_F(MeasurementsSectionTest, RowsWithoutAJumpOnlyReportTheHover) {
     EXPECT_EQ(hovers, (std::vector<std::optional<std::string>>{"a", std::nullopt}));
 }
 
+TEST_F(MeasurementsSectionTest, RowsTakeTheThemeOfThePlaceTheyAreShownIn) {
+    // Built before it is placed, as a host builds it: the rows are coloured once it is in the dark window.
+    auto* built = Gtk::manage(new MeasurementsSection(screenRef(), {.references = {mark("a", "f1", 3)}}));
+    auto& view = place(built, true);
+    EXPECT_EQ(attributeInk(*findByName(view, "line_item_details_measurement_label")), theme().colorScheme.onSurface);
+    EXPECT_NE(theme().colorScheme.onSurface,
+              vondi::AppTheme::build(std::nullopt, vondi::Brightness::light, vondi::AppStyle::material, 1).colorScheme.onSurface);
+}
+
 TEST_F(MeasurementsSectionTest, ATapShowsTheMarkAndTheEditButtonOpensItsEditTarget) {
     auto& view = section({.references = {mark("a", "f1", 3)},
                           .onJump = [this](const MeasurementRef& ref, bool edit) {
