@@ -1,6 +1,8 @@
 // The line-item details view of an item with 200 measurement references on 20
 // pages, 50 citations and a compiled document, over a loopback backend:
-// opened to its first paint with the fresh copy in (goal 100 ms), and the
+// opened to its first paint with the fresh copy in (goal 100 ms; the time is
+// split into building with the replies drained, the wait for the fresh copy
+// and the paint; an empty item is measured beside it), and the
 // hover moved from one measurement row to another, repainting the preview
 // figure (goal 16 ms, one frame).
 //
@@ -51,9 +53,9 @@ const char* const kDocument = R"({"imports": ["quillory"], "components": {"root"
   "args": {"children": [{"$": "widget", "name": "Text", "args": {"text": {"$": "data", "path": ["lineItem", "identity", "name"]}}},
     {"$": "widget", "name": "Text", "args": {"text": "Authored details of the partition lining."}}]}}}})";
 
-Json item() {
+Json item(int marks = 200, int cites = 50, bool doc = true) {
     Json measurements = Json::array();
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < marks; ++i) {
         const int page = 1 + i % 20;
         const std::string id = "mk" + std::to_string(i);
         measurements.push_back(Json::object(
@@ -74,7 +76,7 @@ Json item() {
                                          {"normalizedBounds", Json::array({0.1, 0.1, 0.3, 0.3})}})})}}));
     }
     Json citations = Json::array();
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < cites; ++i) {
         citations.push_back(Json::object({{"id", "c" + std::to_string(i)},
                                           {"label", "Source " + std::to_string(i)},
                                           {"fileId", "f1"},
@@ -89,16 +91,16 @@ Json item() {
          {"unitPrice", 14.2},
          {"measurements", measurements},
          {"citations", citations},
-         {"details", testing_support::compileRemoteUiDocument(kDocument, {.surface = "lineItem.details"}).toJson()}});
+         {"details", doc ? testing_support::compileRemoteUiDocument(kDocument, {.surface = "lineItem.details"}).toJson() : Json()}});
 }
 
 struct Bench {
     testing_support::FakeBackend backend;
     std::shared_ptr<engine::ProviderContainer> container;
     std::unique_ptr<engine::ListenerScope> scope;
-    Json json = item();
+    Json json;
 
-    Bench() {
+    explicit Bench(Json item = ::item()) : json(std::move(item)) {
         backend.on("GET", "/go-api/line-items/li1", Reply::json(200, json));
         vondi::Config::resetForTesting();
         auto settings = vondi::Config::deploymentSettings();
@@ -136,7 +138,7 @@ vondi::MeasurementJumpActionPtr noJump() {
 
 void BM_OpenToFirstPaint(benchmark::State& state) {
     quillory::bench::goalMs(state, 100);
-    Bench bench;
+    Bench bench(item(state.range(0), state.range(1), state.range(2)));
     Gtk::OffscreenWindow window;
     window.set_size_request(520, 900);
     auto* holder = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
@@ -144,24 +146,39 @@ void BM_OpenToFirstPaint(benchmark::State& state) {
     window.add(*holder);
     window.show_all();
     drain();
+    double buildMs = 0, loadMs = 0, paintMs = 0;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         // Each iteration fetches the item afresh.
         bench.scope->ref().invalidate(quillory::lineItemByUidProvider("li1"));
         auto* view = Gtk::manage(new quillory::LineItemDetailsView(bench.scope->ref(), bench.inputs()));
         auto* scoped = Gtk::manage(new vondi::LineItemMeasurementJumpScope(view, noJump()));
         holder->pack_start(*scoped, true, true);
         scoped->show_all();
+        drain();
+        const auto t1 = std::chrono::steady_clock::now();
         testing_support::pumpUntil([&] { return view->takeoffDetail() != nullptr; }, std::chrono::seconds(10));
         drain();
+        const auto t2 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(window.get_pixbuf());
+        const auto t3 = std::chrono::steady_clock::now();
+        buildMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        loadMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        paintMs += std::chrono::duration<double, std::milli>(t3 - t2).count();
         state.PauseTiming();
         holder->remove(*scoped);
         delete scoped;
         drain();
         state.ResumeTiming();
     }
+    state.counters["build_ms"] = benchmark::Counter(buildMs, benchmark::Counter::kAvgIterations);
+    state.counters["load_ms"] = benchmark::Counter(loadMs, benchmark::Counter::kAvgIterations);
+    state.counters["paint_ms"] = benchmark::Counter(paintMs, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()
+    // The item as asked for, then an item with no marks, citations or document as a yardstick.
+    ->Args({200, 50, 1})
+    ->Args({0, 0, 0});
 
 void BM_HoverRepaintsTheFigure(benchmark::State& state) {
     quillory::bench::goalMs(state, 16);

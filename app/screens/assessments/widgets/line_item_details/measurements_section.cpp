@@ -152,6 +152,7 @@ Gtk::Widget* MeasurementsSection::header(const std::string& layer) const {
     const auto& theme = vondi::appThemeOf(*this);
     auto* label = Gtk::manage(new Gtk::Label(layer.empty() ? "No layer" : layer));
     label->set_halign(Gtk::ALIGN_START);
+    label->set_xalign(0);
     label->set_margin_top(4);
     vondi::setLabelTextStyle(*label, theme.textTheme.labelSmall, mutedTextColor(theme));
     engine::ui::setTestKey(*label, "line_item_details_measurement_layer_header");
