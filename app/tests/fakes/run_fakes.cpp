@@ -558,6 +558,19 @@ public:
     }
 };
 
+// Ann's dashboard cards show their age and date texts: a few of her
+// assessments updated today, yesterday, 3 days, 3 weeks and 14 months ago.
+void seedDashboardDates(testing_support::FakeStore& store) {
+    const std::int64_t days[] = {0, 1, 3, 21, 425};
+    std::size_t next = 0;
+    for (auto record : store.list("assessment", {}, "u1")) {
+        if (next == std::size(days)) break;
+        const auto when = vondi::DateTime::nowUtc().subtract(engine::Duration(days[next++] * 86'400'000'000LL));
+        record.body["updatedAt"] = when.toIso8601String();
+        store.put(record);
+    }
+}
+
 // The seeded chat: a long transcript with a fold of finished work, a turn
 // running and streaming, two subagents (one finished) and, through the
 // adapter, a colleague.
@@ -834,6 +847,7 @@ int main(int argc, char** argv) {
         siteVisits.emplace(service->backend(), "");
         testing_support::seedSiteVisits(*siteVisits);
         service->start();
+        seedDashboardDates(service->store());
         // Sign-up is open, and the social buttons offered, on the default environment only.
         description = service->description(scene == "signup" || scene == "hosted" ? "prod" : "test");
         if (scene == "account-error") description["restUrl"] = "http://127.0.0.1:9";
