@@ -107,6 +107,7 @@ public:
 
     const std::string& assessmentId() const;
     bool isSnapshot() const { return isSnapshot_; }
+    const std::optional<AssessmentChatIntent>& chatIntent() const { return chatIntent_; }
     TenderAssessmentDetailHooks& hooks() { return hooks_; }
 
     bool isMobile() const { return mobile_; }
