@@ -405,7 +405,9 @@ void TenderAssessmentDetailScreen::build() {
     building_ = true;
     const auto& state = read(tenderAssessmentControllerProvider(assessmentId()));
     listenToProgramme(state.boundProgrammeProjectId);
-    if (!state.assessment && !state.error) {
+    if (!state.assessment && working_) {
+        // A reload clears the record while it runs; the working page stays up through it and its errors.
+    } else if (!state.assessment && !state.error) {
         showPage(Page::loading);
     } else if (!state.assessment) {
         showPage(Page::error);

@@ -18,7 +18,6 @@
 #include "vondi_common/widgets/workbench/workbench_tab_bar.h"
 
 #include <gtkmm/button.h>
-#include <gtkmm/menubutton.h>
 #include <gtkmm/popover.h>
 
 namespace quillory {
@@ -66,18 +65,20 @@ public:
         set_name("takeoff_panel_" + id_);
         set_hexpand(true);
         set_vexpand(true);
-        addTab_ = Gtk::manage(new Gtk::MenuButton());
+        addTab_ = Gtk::manage(new Gtk::Button());
         addTab_->set_name("takeoff_add_tab");
         addTab_->set_relief(Gtk::RELIEF_NONE);
         addTab_->set_tooltip_text("Add tab");
         addTab_->set_image_from_icon_name("list-add-symbolic");
         popover_ = Gtk::manage(new Gtk::Popover(*addTab_));
         popover_->set_name("takeoff_add_tab_menu");
+        popover_->set_transitions_enabled(false);
         menu_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
         popover_->add(*menu_);
-        addTab_->set_popover(*popover_);
-        addTab_->signal_toggled().connect([this] {
-            if (addTab_->get_active()) fillMenu();
+        addTab_->signal_clicked().connect([this] {
+            fillMenu();
+            popover_->show_all();
+            popover_->popup();
         });
         bar_ = Gtk::manage(new vondi::WorkbenchTabBar<TakeoffWorkTab>(settings({}, false)));
         pack_start(*bar_, false, false);
@@ -91,6 +92,7 @@ public:
     void update(const TakeoffWorkPanelState& state, bool focused) {
         bar_->update(settings(state, focused));
         content_->update(state.tabs.items(), state.activeTab);
+        if (!popover_->get_visible()) fillMenu();
         show_all();
     }
 
@@ -149,7 +151,7 @@ private:
     std::string id_;
     vondi::WorkbenchTabBar<TakeoffWorkTab>* bar_ = nullptr;
     vondi::WorkbenchPaneContent<TakeoffWorkTab>* content_ = nullptr;
-    Gtk::MenuButton* addTab_ = nullptr;
+    Gtk::Button* addTab_ = nullptr;
     Gtk::Popover* popover_ = nullptr;
     Gtk::Box* menu_ = nullptr;
 };
@@ -176,28 +178,42 @@ TakeoffWorkspace::TakeoffWorkspace(engine::Ref ref, TakeoffWorkspaceInputs input
     row_ = Gtk::manage(new vondi::WorkbenchPaneRow("takeoff_panel_resize", std::move(callbacks)));
     row_->set_vexpand(true);
     pack_start(*row_, true, true);
-    for (Gtk::Widget* view : {inputs_.fileLibrary, inputs_.lineItems, inputs_.materialList, inputs_.labourSummary,
-                              inputs_.guided, inputs_.todos, inputs_.stagedChanges, inputs_.lineItemDetails,
-                              inputs_.summary}) {
-        if (view) view->set_vexpand(true);
-    }
+    for (const auto& [kind, view] : givenViews()) hold(view);
 }
 
 TakeoffWorkspace::~TakeoffWorkspace() {
-    // Views handed over but never shown have no parent to take them down.
-    for (Gtk::Widget* view : {inputs_.fileLibrary, inputs_.lineItems, inputs_.materialList, inputs_.labourSummary,
-                              inputs_.guided, inputs_.todos, inputs_.stagedChanges, inputs_.lineItemDetails,
-                              inputs_.summary}) {
-        if (view && !view->get_parent()) delete view;
-    }
+    for (const auto& [kind, view] : givenViews()) drop(view);
+}
+
+std::vector<std::pair<TakeoffWorkTabKind, Gtk::Widget*>> TakeoffWorkspace::givenViews() const {
+    return {{TakeoffWorkTabKind::files, inputs_.fileLibrary},    {TakeoffWorkTabKind::lineItems, inputs_.lineItems},
+            {TakeoffWorkTabKind::materialList, inputs_.materialList}, {TakeoffWorkTabKind::labour, inputs_.labourSummary},
+            {TakeoffWorkTabKind::guided, inputs_.guided},        {TakeoffWorkTabKind::todos, inputs_.todos},
+            {TakeoffWorkTabKind::pool, inputs_.stagedChanges},   {TakeoffWorkTabKind::details, inputs_.lineItemDetails},
+            {TakeoffWorkTabKind::summary, inputs_.summary}};
+}
+
+// A given view lives while it is given, also while its tab is closed; the
+// hold keeps it when it leaves a closed tab's frame.
+void TakeoffWorkspace::hold(Gtk::Widget* view) {
+    if (!view) return;
+    view->reference();
+    view->set_vexpand(true);
+}
+
+// Let go: a view in a tab goes with the tab, one in none goes now.
+void TakeoffWorkspace::drop(Gtk::Widget* view) {
+    if (!view) return;
+    view->unreference();
+    if (!view->get_parent()) delete view;
 }
 
 void TakeoffWorkspace::adopt(Gtk::Widget* old, Gtk::Widget* given, TakeoffWorkTabKind kind) {
     if (old == given) return;
-    if (given) given->set_vexpand(true);
+    hold(given);
     if (!old) return;
     if (old->get_parent()) {
-        // Its content identity goes; the next update builds the tab on the new view.
+        // Its content identity goes, the old view with it; the next update builds the tab on the new view.
         std::vector<TakeoffWorkTab> keep;
         for (const auto& panel : read(takeoffWorkspaceProvider(inputs_.assessmentId)).panels) {
             for (const auto& tab : panel.tabs) {
@@ -205,9 +221,8 @@ void TakeoffWorkspace::adopt(Gtk::Widget* old, Gtk::Widget* given, TakeoffWorkTa
             }
         }
         keys_->retainOnly(keep);
-    } else {
-        delete old;
     }
+    drop(old);
 }
 
 void TakeoffWorkspace::setInputs(TakeoffWorkspaceInputs inputs) {
@@ -407,6 +422,11 @@ void TakeoffWorkspace::refresh() {
     std::vector<TakeoffWorkTab> open;
     for (const auto& panel : state.panels) {
         for (const auto& tab : panel.tabs) open.push_back(tab);
+    }
+    // A given view whose tab closed leaves the tab's frame before the frame goes.
+    for (const auto& [kind, view] : givenViews()) {
+        if (!view || !view->get_parent() || state.contains(kind)) continue;
+        dynamic_cast<Gtk::Container*>(view->get_parent())->remove(*view);
     }
     keys_->retainOnly(open);
     std::vector<vondi::WorkbenchPaneSlot> slots;

@@ -85,6 +85,9 @@ private:
     Gtk::Widget* build(const TakeoffWorkTab& tab);
     std::string labelOf(const TakeoffWorkTab& tab) const;
     void adopt(Gtk::Widget* old, Gtk::Widget* given, TakeoffWorkTabKind kind);
+    std::vector<std::pair<TakeoffWorkTabKind, Gtk::Widget*>> givenViews() const;
+    static void hold(Gtk::Widget* view);
+    static void drop(Gtk::Widget* view);
     void syncOptionalTabs();
     void syncDocument(const TakeoffDocumentTab& tab, int page);
     void onSelection(const std::optional<std::string>& id);
