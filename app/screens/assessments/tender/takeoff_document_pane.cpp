@@ -80,7 +80,10 @@ void TakeoffDocumentPane::refresh() {
         image = imageOf(state, inputs_.tab.id);
         if (image) kind = Kind::image;
     }
-    const bool sameRecord = kind == kind_ && file == file_ && image == image_;
+    // A poll brings new records of the same files: the viewer stays unless the record is another one.
+    const auto fileId = [](const vondi::AssessmentFilePtr& f) { return f ? f->id : std::string(); };
+    const auto imageId = [](const vondi::AssessmentImagePtr& i) { return i ? i->id : std::string(); };
+    const bool sameRecord = kind == kind_ && fileId(file) == fileId(file_) && imageId(image) == imageId(image_);
     file_ = file;
     image_ = image;
     if (!sameRecord) {
@@ -128,16 +131,10 @@ void TakeoffDocumentPane::rebuild(Kind kind) {
     switch (kind) {
     case Kind::pdf: {
         page_ = wantedPage();
+        // The rail comes once the pane is wide enough for it.
         navigatorSlot_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
         navigatorSlot_->set_name("takeoff_document_navigator");
-        PageNavigatorInputs rail;
-        rail.assessmentId = inputs_.assessmentId;
-        rail.file = file_;
-        rail.currentPage = page_;
-        rail.onPageSelected = [this](int index) { onPageChanged(index); };
-        if (inputs_.onDownloadFile) rail.onDownload = [this](const vondi::AssessmentFile&) { inputs_.onDownloadFile(file_); };
-        navigator_ = Gtk::manage(new PageNavigator(ref(), std::move(rail)));
-        navigatorSlot_->pack_start(*navigator_, true, true);
+        navigatorSlot_->set_no_show_all(true);
         pack_start(*navigatorSlot_, false, false);
         DocumentViewerInputs viewer;
         viewer.assessmentId = inputs_.assessmentId;
@@ -173,17 +170,35 @@ void TakeoffDocumentPane::rebuild(Kind kind) {
         break;
     }
     show_all();
-    if (navigatorSlot_) navigatorSlot_->set_visible(width_ >= kNavigatorMinWidth);
+    placeNavigator();
+}
+
+void TakeoffDocumentPane::placeNavigator() {
+    if (!navigatorSlot_) return;
+    const bool wide = width_ >= kNavigatorMinWidth;
+    if (wide && !navigator_) {
+        PageNavigatorInputs rail;
+        rail.assessmentId = inputs_.assessmentId;
+        rail.file = file_;
+        rail.currentPage = page_;
+        rail.onPageSelected = [this](int index) { onPageChanged(index); };
+        if (inputs_.onDownloadFile) rail.onDownload = [this](const vondi::AssessmentFile&) { inputs_.onDownloadFile(file_); };
+        if (viewer_) rail.totalPages = std::max(1, viewer_->pageCount());
+        navigator_ = Gtk::manage(new PageNavigator(ref(), std::move(rail)));
+        navigatorSlot_->pack_start(*navigator_, true, true);
+        navigator_->show_all();
+    }
+    if (wide) navigatorSlot_->set_size_request(width_ / 5, -1);
+    navigatorSlot_->set_visible(wide);
 }
 
 void TakeoffDocumentPane::on_size_allocate(Gtk::Allocation& allocation) {
-    width_ = allocation.get_width();
-    if (navigatorSlot_) {
-        const bool wide = width_ >= kNavigatorMinWidth;
-        if (navigatorSlot_->get_visible() != wide) navigatorSlot_->set_visible(wide);
-        navigatorSlot_->set_size_request(wide ? width_ / 5 : -1, -1);
-    }
+    const int width = allocation.get_width();
     View::on_size_allocate(allocation);
+    // The rail's share follows the width from the next frame (not inside this layout pass).
+    if (width == width_) return;
+    width_ = width;
+    if (navigatorSlot_) resizeFrame_ = afterFrame([this] { placeNavigator(); });
 }
 
 }  // namespace quillory

@@ -49,6 +49,7 @@ private:
     // The page to show: the controller's when this is its document, else the remembered one.
     int wantedPage() const;
     void onPageChanged(int page);
+    void placeNavigator();
 
     TakeoffDocumentPaneInputs inputs_;
     Kind kind_ = Kind::none;
@@ -59,6 +60,7 @@ private:
     Gtk::Box* navigatorSlot_ = nullptr;
     int page_ = 0;
     int width_ = 0;
+    engine::Subscription resizeFrame_;
 };
 
 }  // namespace quillory

@@ -18,6 +18,8 @@ TakeoffFileLibrary::TakeoffFileLibrary(engine::Ref ref, TakeoffFileLibraryInputs
     set_name("TakeoffFileLibrary");
     set_vexpand(true);
     empty_ = plainTextLabel("takeoff_files_empty", "No files yet");
+    // Shown by the file list alone, not by a show_all of a holder.
+    empty_->set_no_show_all(true);
     pack_start(*empty_, false, false);
     auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
@@ -45,6 +47,7 @@ void TakeoffFileLibrary::showFiles(const std::vector<vondi::AssessmentFilePtr>& 
         keys.push_back(file->id);
     }
     empty_->set_visible(files_.empty());
+    if (files_.empty()) empty_->show();
     list_->setRows(keys);
 }
 

@@ -259,7 +259,8 @@ TEST_F(TenderScreenTest, LeastWorkspace) {
     files = Json::array({Json::object({{"id", "f1"}, {"name", "plan.pdf"}, {"contentType", "application/pdf"}}),
                          Json::object({{"id", "f2"}, {"name", "site.png"}, {"contentType", "image/png"}})});
     lineItemsTree = Json::object({{"allItems", Json::array({Json::object({{"id", "li1"}, {"name", "Walls"}})})}, {"totalCount", 1}});
-    auto* page = open();
+    // Wide enough that a drawing's pane in a third panel has room for its page rail.
+    auto* page = open(false, 1920);
     ASSERT_TRUE(pumpUntil([&] { return working(); }));
     for (int i = 0; i < 5; ++i) tick();
     auto* workspace = page->workspace();
@@ -319,7 +320,11 @@ TEST_F(TenderScreenTest, LeastWorkspace) {
     auto* pane = dynamic_cast<quillory::TakeoffDocumentPane*>(find("takeoff_document_file:f1"));
     ASSERT_NE(pane, nullptr);
     EXPECT_NE(pane->documentViewer(), nullptr);
-    EXPECT_NE(pane->pageNavigator(), nullptr);
+    ASSERT_GE(pane->get_allocated_width(), quillory::TakeoffDocumentPane::kNavigatorMinWidth);
+    ASSERT_TRUE(pumpUntil([&] {
+        tick();
+        return pane->pageNavigator() != nullptr;
+    }));
     EXPECT_EQ(container->read(quillory::tenderAssessmentControllerProvider("t1")).selectedFile->id, "f1");
 
     // An image file's "Measure" enters measurement mode.
