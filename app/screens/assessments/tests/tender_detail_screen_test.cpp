@@ -4,6 +4,7 @@
 #include "app/screens/assessments/tender/takeoff_document_pane.h"
 #include "app/screens/assessments/tender/takeoff_workspace.h"
 #include "app/screens/assessments/tender/widgets/image_measurement_content.h"
+#include "app/services/providers/assessment_todos_providers.h"
 #include "app/services/providers/chat_adapters/assessment_chat_adapter.h"
 #include "app/services/providers/line_item_view_state.h"
 #include "app/services/providers/measurement_signals.h"
@@ -394,6 +395,78 @@ TEST_F(TenderScreenTest, ClosingKeepsAnotherPagesRegistration) {
     // The guided-run timer went with the page.
     clock->advance(std::chrono::seconds(200));
     settle();
+}
+
+
+TEST_F(TenderScreenTest, StartUpAppliesTheChatIntentAndLogsOnce) {
+    struct Case {
+        const char* name;
+        int width;
+    };
+    int opened = 0;
+    for (const Case& c : {Case{"narrow", 600}, Case{"wide", 1280}}) {
+        SCOPED_TRACE(c.name);
+        ++opened;
+        quillory::AssessmentChatIntent intent;
+        intent.openChat = true;
+        intent.questionId = " q7 ";
+        start(c.width, 800);
+        signIn();
+        panel()->setMinimized(true);
+        auto given = std::make_shared<vondi::Assessment>("t1");
+        given->category = "tender";
+        auto* page = place(Gtk::manage(new TenderAssessmentDetailScreen(screen->scopes().ref(), given, false, intent)));
+        gtk_box_set_child_packing(GTK_BOX(screen->gobj()), GTK_WIDGET(page->gobj()), TRUE, TRUE, 0, GTK_PACK_START);
+        ASSERT_TRUE(pumpUntil([&] { return working(); }));
+        for (int i = 0; i < 30; ++i) tick();
+        EXPECT_EQ(container->read(quillory::focusedClarificationProvider("t1")), std::optional<std::string>("q7"));
+        if (c.width < TenderAssessmentDetailScreen::kMobileWidth) {
+            EXPECT_EQ(page->shownTab(), TenderDetailTab::chat);
+        } else {
+            EXPECT_FALSE(panel()->state().isMinimized);
+        }
+        int lines = 0;
+        for (const Json& entry : logs->bufferedRecords()) {
+            if (entry.value("message", "").find("[TenderDetailScreen] initState postFrame — id: t1, category: tender, isSnapshot: false") !=
+                std::string::npos) {
+                ++lines;
+            }
+        }
+        // One line a page (the log outlives the rounds of this test).
+        EXPECT_EQ(lines, opened);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(TenderScreenTest, WithoutFilesAnEstimateOpensOnTheLineItems) {
+    lineItemsTree = Json::object({{"allItems", Json::array({Json::object({{"id", "li1"}, {"name", "Walls"}})})}, {"totalCount", 1}});
+    start(1280, 800);
+    signIn();
+    // The layout has the line items in no panel until the page reveals them.
+    auto workspace = container->read(quillory::takeoffWorkspaceProvider("t1").notifier());
+    workspace->hide(quillory::TakeoffWorkTabKind::lineItems);
+    auto given = std::make_shared<vondi::Assessment>("t1");
+    given->category = "tender";
+    auto* page = place(Gtk::manage(new TenderAssessmentDetailScreen(screen->scopes().ref(), given, false, std::nullopt)));
+    ASSERT_TRUE(pumpUntil([&] { return working(); }));
+    ASSERT_TRUE(pumpUntil([&] {
+        tick();
+        return container->read(quillory::takeoffWorkspaceProvider("t1")).contains(quillory::TakeoffWorkTabKind::lineItems);
+    }));
+    EXPECT_EQ(page->shownTab(), TenderDetailTab::takeoff);
+}
+
+TEST_F(TenderScreenTest, WorkspaceInputsFollowTheState) {
+    auto* page = open();
+    ASSERT_TRUE(pumpUntil([&] { return working(); }));
+    for (int i = 0; i < 5; ++i) tick();
+    // No summary, no line items: the guided tab, no summary tab, no staged changes.
+    auto& inputs = page->workspace()->inputs();
+    EXPECT_NE(inputs.guided, nullptr);
+    EXPECT_EQ(inputs.summary, nullptr);
+    EXPECT_EQ(inputs.stagedChanges, nullptr);
+    EXPECT_TRUE(container->read(quillory::takeoffWorkspaceProvider("t1")).contains(quillory::TakeoffWorkTabKind::guided));
 }
 
 }  // namespace
