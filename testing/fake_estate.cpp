@@ -5,6 +5,8 @@
 #include "testing/fake_backend.h"
 #include "testing/fake_cloud_storage.h"
 #include "testing/fake_store.h"
+#include "testing/fake_structured_documents.h"
+#include "testing/remote_ui_compiler.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -247,7 +249,7 @@ FakeEstate seededEstate() {
                     {.id = "ph-dm-ceiling", .name = "Bedroom ceiling", .location = "Bedroom 1",
                      .description = "Water stain, about 1.5 m across", .colour = 0xFFBCAAA4},
                     {.id = "ph-dm-gutter", .name = "Blocked gutter", .location = "Roof",
-                     .description = "Leaves and moss", .colour = 0xFF689F38}},
+                     .description = "Leaves and moss", .colour = 0xFF689F38, .deleteFails = true}},
          .todos = {{.id = "td-dm-1", .name = "Confirm the ceiling area", .description = "Measure the stained area on site.",
                     .todoType = "check", .priority = "high", .assigneeId = "u1", .updatedHoursAgo = 3},
                    {.id = "td-dm-2", .name = "Tiles are a standard size", .description = "Assumed 265 x 165 mm.",
@@ -454,6 +456,37 @@ Json markJson(const EstateMark& mark) {
                                                      {"value", mark.value},
                                                      {"unit", mark.unit},
                                                      {"method", "manual"}})})}});
+}
+
+// The roof photo's saved marks at 1:50: the slipped tiles boxed, the bay roof outlined.
+Json roofPhotoMarksJson() {
+    const Json paint = Json::object({{"color", static_cast<std::int64_t>(0xFFF44336u)}, {"strokeWidth", 3.0}, {"style", "stroke"}});
+    Json outline = Json::array();
+    for (auto [x, y] : std::vector<std::pair<double, double>>{{0.52, 0.28}, {0.78, 0.34}, {0.74, 0.62}, {0.5, 0.58}})
+        outline.push_back(Json::object({{"x", x}, {"y", y}}));
+    Json box = Json::object({{"id", "0xa-dm-roof-1"},
+                             {"type", "AnnotationType.rectangle"},
+                             {"rectangle", Json::object({{"left", 0.14}, {"top", 0.3}, {"right", 0.4}, {"bottom", 0.5}})},
+                             {"paint", paint},
+                             {"label", "Slipped tiles"},
+                             {"metadata", Json::object()},
+                             {"source", "manual"},
+                             {"measurements", Json::array()}});
+    Json polygon = Json::object({{"id", "0xa-dm-roof-2"},
+                                 {"type", "AnnotationType.freeform"},
+                                 {"points", std::move(outline)},
+                                 {"isClosed", true},
+                                 {"paint", paint},
+                                 {"label", "Bay roof"},
+                                 {"metadata", Json::object({{"type", "polygon"}})},
+                                 {"source", "manual"},
+                                 {"measurements", Json::array()}});
+    return Json::object({{"id", "0xr-dm-roof"},
+                         {"annotations", Json::array({std::move(box), std::move(polygon)})},
+                         {"scaleReferenceDetected", true},
+                         {"scaleReferenceValue", "1:50"},
+                         {"scaleReferenceType", "drawing_scale"},
+                         {"status", "SUCCEEDED"}});
 }
 
 Json marksResultJson(const EstateDrawingPage& page) {
@@ -930,6 +963,13 @@ void putLineItems(FakeStore& store, const EstateAssessment& assessment, const st
         if (!parentId.empty()) body["parentLineItem"] = Json::object({{"id", parentId}});
         body["updatedAt"] = createdAt;
         body["createdAt"] = createdAt;
+        // One line item's details as a structured document in our own format.
+        if (item.id == "li-dm-plaster") {
+            body["details"] = testing_support::compileRemoteUiDocument(
+                                  testing_support::structuredLineItemDocument(),
+                                  {.surface = "lineItem.details", .events = {"openItem", "focusMeasurement"}})
+                                  .toJson();
+        }
         store.put({.kind = "line-item", .id = item.id, .parent = assessment.id, .position = ++order, .body = body});
         putLineItems(store, assessment, item.children, item.id, createdAt, order);
     }
@@ -1159,6 +1199,14 @@ bool seedStore(const FakeEstate& estate, FakeStore& store, FakeStorage* storage)
             for (const EstatePhoto& photo : assessment.photos) {
                 store.put({.kind = "image", .id = photo.id, .owner = owner, .parent = assessment.id, .position = ++order,
                            .body = estate.photoJson(assessment, photo)});
+                if (photo.deleteFails) {
+                    store.put({.kind = "image-delete-failure", .id = photo.id, .owner = owner, .parent = assessment.id,
+                               .body = Json::object()});
+                }
+                if (photo.id == "ph-dm-roof") {
+                    store.put({.kind = "measurement-result", .id = "0xr-dm-roof", .owner = owner, .parent = photo.id,
+                               .position = ++order, .body = roofPhotoMarksJson()});
+                }
             }
             for (const EstateDrawing& drawing : assessment.drawings) {
                 Json file = estate.drawingJson(assessment, drawing);

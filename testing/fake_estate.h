@@ -80,6 +80,8 @@ struct EstatePhoto {
     std::string location;
     std::string description;
     std::uint32_t colour = 0xFF8D6E63;  // the picture's main colour, ARGB
+    // Its deletion is answered 500, for the screens' failure message.
+    bool deleteFails = false;
 };
 
 struct EstateTodo {
@@ -228,6 +230,8 @@ struct EstateServeOptions {
     // Ids whose record reads as an empty reply, and ids whose record fails (500).
     std::vector<std::string> missingAssessmentIds;
     std::vector<std::string> failingAssessmentIds;
+    // Told one line per mark save answered (a result created or updated, a mark deleted), for a run's log.
+    std::function<void(const std::string&)> reportMarkSave;
 };
 
 // Adds the routes of the service over the store to backend: the users (by

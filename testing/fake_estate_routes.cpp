@@ -492,16 +492,47 @@ void subtreeIds(const FakeStore& store, const FakeRecord& item, std::vector<std:
 }
 
 // A stored mark without a server id gets one; every mark keeps the rest of what was sent.
+// Marks as the service keeps them: a server id ("0x…") for each new one, and
+// a measurement with its own id for each figure sent.
 Json numberedMarks(Service& service, const Json& marks) {
     Json out = Json::array();
     if (!marks.is_array()) return out;
     for (Json mark : marks) {
         if (!mark.is_object()) continue;
         const std::string id = text(mark, "id");
-        if (id.empty() || id.rfind("ann-", 0) != 0) mark["id"] = newId(service, "ann");
+        if (id.empty() || (id.rfind("ann-", 0) != 0 && id.rfind("0x", 0) != 0)) mark["id"] = "0x" + newId(service, "ann");
+        if (const Json* figures = mark.findMember("figures"); figures && figures->is_array() && !mark.contains("measurements")) {
+            Json measurements = Json::array();
+            for (const Json& figure : *figures) {
+                if (!figure.is_object()) continue;
+                measurements.push_back(Json::object({{"id", "0x" + newId(service, "msr")},
+                                                     {"label", text(figure, "label")},
+                                                     {"value", figure.value("value", 0.0)},
+                                                     {"unit", text(figure, "unit")}}));
+            }
+            mark["measurements"] = std::move(measurements);
+        }
         out.push_back(std::move(mark));
     }
     return out;
+}
+
+void reportMarkSave(const Service& service, const LoggedRequest& request, const Json& reply) {
+    if (!service.options.reportMarkSave) return;
+    std::string line = request.method + " " + request.path;
+    if (const Json* marks = reply.findMember("annotations"); marks && marks->is_array())
+        line += " (" + std::to_string(marks->size()) + " marks held)";
+    service.options.reportMarkSave(line);
+}
+
+// The first save on the damage job's roof photo in a run reads the drawing
+// differently, so the warning can be seen; the shape stays as drawn.
+Json withRoofDisagreement(Service& service, const FakeRecord& result, Json reply) {
+    if (result.parent == "ph-dm-roof" && service.store->nextNumber("roof-disagreement") == 1) {
+        reply["drawingDisagreements"] = Json::array({Json::object(
+            {{"message", "The photo reads this slope as about 4.2 m wide. Your shape is saved."}, {"kept", false}})});
+    }
+    return reply;
 }
 
 std::optional<FakeRecord> resultHolding(const FakeStore& store, const std::string& annotationId) {
@@ -733,6 +764,9 @@ void addPhotoAndFileRoutes(FakeBackend& backend, const ServicePtr& service) {
     });
     route(backend, service, "DELETE", "/go-api/assessment-images/:id", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
         const FakeRecord image = readableRecord(s, caller, "image", r.params.at("id"), "image");
+        if (s.store->get("image-delete-failure", image.id)) {
+            return Reply::json(500, Json::object({{"message", "The photo could not be deleted"}}));
+        }
         s.store->remove("image", image.id);
         return Reply::json(200, Json::object({{"id", image.id}}));
     });
@@ -812,18 +846,32 @@ void addMarkRoutes(FakeBackend& backend, const ServicePtr& service) {
         result.body["annotations"] = numberedMarks(s, fields.value("annotations", Json::array()));
         result.body["status"] = "SUCCEEDED";
         s.store->put(result);
-        return Reply::json(200, result.body);
+        reportMarkSave(s, r, result.body);
+        return Reply::json(200, withRoofDisagreement(s, result, result.body));
     });
     route(backend, service, "PATCH", "/go-api/image-measurement-results/:id", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
         FakeRecord result = readableRecord(s, caller, "measurement-result", r.params.at("id"), "measurement result");
         const Json fields = parsedBody(r);
         merge(result.body, fields, {"id", "annotations"});
         if (const Json* marks = fields.findMember("annotations")) {
-            // The marks sent are the page's marks now.
-            result.body["annotations"] = numberedMarks(s, *marks);
+            // The marks sent are upserted: one with a held id replaces it, one without is new; the rest stay.
+            Json kept = result.body.value("annotations", Json::array());
+            if (!kept.is_array()) kept = Json::array();
+            for (Json& mark : numberedMarks(s, *marks)) {
+                bool replaced = false;
+                for (Json& old : kept) {
+                    if (text(old, "id") == text(mark, "id")) {
+                        old = mark;
+                        replaced = true;
+                    }
+                }
+                if (!replaced) kept.push_back(std::move(mark));
+            }
+            result.body["annotations"] = std::move(kept);
         }
         s.store->put(result);
-        return Reply::json(200, result.body);
+        reportMarkSave(s, r, result.body);
+        return Reply::json(200, withRoofDisagreement(s, result, result.body));
     });
     route(backend, service, "PATCH", "/go-api/annotations/:id", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
         auto result = resultHolding(*s.store, r.params.at("id"));
@@ -846,6 +894,7 @@ void addMarkRoutes(FakeBackend& backend, const ServicePtr& service) {
         }
         result->body["annotations"] = std::move(kept);
         s.store->put(*result);
+        reportMarkSave(s, r, Json::object());
         return Reply::json(200, Json::object({{"id", r.params.at("id")}}));
     });
 }

@@ -1,10 +1,12 @@
 #include "testing/fake_service.h"
 
+#include "testing/fake_structured_documents.h"
 #include "testing/remote_ui_compiler.h"
 #include "vondi_common/config/config.h"
 #include "vondi_common/utils/date_time.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -103,26 +105,92 @@ void seedNotifications(FakeBackend& backend) {
 }
 
 
-// What the assessment creation views read: address suggestions for "12 Q"
-// (nothing for other queries) and the per-country defaults of NZ and US
-// (404 for every other country).
+// The addresses the fake address search knows, matched by the start of their
+// full address, display address or street (case ignored): the two of "12 Q"
+// and some twenty more of several countries, with building names, heights and
+// construction dates, and one with neither address text.
+Json addressesMatching(std::string_view query) {
+    static const std::vector<Json> known = [] {
+        auto address = [](const char* id, const char* country, const char* display, const char* full) {
+            Json a = Json::object({{"id", id}, {"country", country}});
+            if (display) a["displayAddress"] = display;
+            if (full) a["fullAddress"] = full;
+            return a;
+        };
+        std::vector<Json> all;
+        all.push_back(Json::object({{"id", "addr-nz-1"}, {"houseNumber", "12"}, {"streetName", "Quay Street"},
+                                    {"suburb", "Auckland Central"}, {"city", "Auckland"}, {"postcode", "1010"},
+                                    {"country", "NZ"},
+                                    {"fullAddress", "12 Quay Street, Auckland Central, Auckland 1010"},
+                                    {"location", Json::array({-36.8443, 174.7676})}}));
+        all.push_back(Json::object({{"id", "addr-us-1"}, {"houseNumber", "12"}, {"streetName", "Queen Street"},
+                                    {"city", "Springfield"}, {"state", "IL"}, {"postcode", "62701"},
+                                    {"country", "US"},
+                                    {"fullAddress", "12 Queen Street, Springfield, IL 62701"},
+                                    {"building", "Queen Street Lofts"}, {"buildingHeight", 18.5},
+                                    {"height", 21.0}, {"constructionDate", "circa 1985"}}));
+        Json harbour = address("addr-nz-2", "NZ", "Harbour View Apartments", "1 Harbour View Road, Devonport, Auckland 0624");
+        harbour["building"] = "Harbour View Apartments";
+        harbour["height"] = 2.4;
+        harbour["constructionDate"] = "Built 1975-06";
+        all.push_back(harbour);
+        Json harbourTwo = address("addr-nz-3", "NZ", "Harbour Street Offices", "40 Harbour Street, Wellington 6011");
+        harbourTwo["height"] = 3.5;
+        harbourTwo["constructionDate"] = "1890";
+        all.push_back(harbourTwo);
+        all.push_back(address("addr-nz-4", "NZ", "221 Harbour Road", "221 Harbour Road, Nelson 7010"));
+        all.push_back(address("addr-nz-5", "NZ", nullptr, "8 Hobson Street, Auckland Central, Auckland 1010"));
+        all.push_back(address("addr-nz-6", "NZ", "8 Hobson St", "8 Hobson St"));
+        Json mill = address("addr-au-1", "AU", "The Old Mill", "3 Mill Lane, Fremantle WA 6160");
+        mill["building"] = "The Old Mill";
+        mill["height"] = 3.5;
+        mill["constructionDate"] = "1890";
+        all.push_back(mill);
+        all.push_back(address("addr-au-2", "AU", "17 George St", "17 George Street, Sydney NSW 2000"));
+        all.push_back(address("addr-au-3", "AU", "17 Georgina Ave", "17 Georgina Avenue, Carlton VIC 3053"));
+        all.push_back(address("addr-gb-1", "GB", "Flat 2, 10 Baker Street", "Flat 2, 10 Baker Street, London NW1 6XE"));
+        all.push_back(address("addr-gb-2", "GB", "10 Bakers Row", "10 Bakers Row, Cardiff CF10 1AL"));
+        Json tower = address("addr-us-2", "US", "Riverside Tower", "500 River Road, Austin, TX 78701");
+        tower["building"] = "Riverside Tower";
+        tower["height"] = 2.4;
+        tower["constructionDate"] = "Built 2004-11";
+        all.push_back(tower);
+        all.push_back(address("addr-us-3", "US", "500 Riverbend Dr", "500 Riverbend Drive, Boise, ID 83702"));
+        all.push_back(address("addr-ca-1", "CA", "77 Maple Avenue", "77 Maple Avenue, Toronto, ON M4W 2T3"));
+        all.push_back(address("addr-ca-2", "CA", "77 Maplewood Cres", "77 Maplewood Crescent, Ottawa, ON K1S 5B6"));
+        all.push_back(address("addr-ie-1", "IE", "Unit 4, Dock Road", "Unit 4, Dock Road, Galway H91 T2K0"));
+        all.push_back(address("addr-za-1", "ZA", "9 Long Street", "9 Long Street, Cape Town 8001"));
+        all.push_back(address("addr-nz-7", "NZ", "9 Lonsdale Street", "9 Lonsdale Street, Dunedin 9016"));
+        // Known to the search by its street only.
+        Json unnamed = Json::object({{"id", "addr-nz-8"}, {"country", "NZ"}, {"streetName", "Lot 7 Station Road"}});
+        all.push_back(unnamed);
+        return all;
+    }();
+    auto lower = [](std::string_view text) {
+        std::string out(text);
+        std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+        return out;
+    };
+    const std::string wanted = lower(query);
+    Json found = Json::array();
+    if (wanted.empty()) return found;
+    for (const Json& a : known) {
+        for (const char* field : {"fullAddress", "displayAddress", "streetName"}) {
+            if (a.contains(field) && lower(a[field].get<std::string>()).starts_with(wanted)) {
+                found.push_back(a);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// What the assessment creation views read: the address search above and the
+// per-country defaults of NZ and US (404 for every other country).
 void seedAssessmentCreation(FakeBackend& backend) {
     backend.on("GET", "/go-api/addresses/search", [](const LoggedRequest& request) {
-        Json found = Json::array();
-        if (request.queryValue("q") == std::optional<std::string>("12 Q")) {
-            found.push_back(Json::object({{"id", "addr-nz-1"}, {"houseNumber", "12"}, {"streetName", "Quay Street"},
-                                          {"suburb", "Auckland Central"}, {"city", "Auckland"}, {"postcode", "1010"},
-                                          {"country", "NZ"},
-                                          {"fullAddress", "12 Quay Street, Auckland Central, Auckland 1010"},
-                                          {"location", Json::array({-36.8443, 174.7676})}}));
-            found.push_back(Json::object({{"id", "addr-us-1"}, {"houseNumber", "12"}, {"streetName", "Queen Street"},
-                                          {"city", "Springfield"}, {"state", "IL"}, {"postcode", "62701"},
-                                          {"country", "US"},
-                                          {"fullAddress", "12 Queen Street, Springfield, IL 62701"},
-                                          {"building", "Queen Street Lofts"}, {"buildingHeight", 18.5},
-                                          {"height", 21.0}, {"constructionDate", "circa 1985"}}));
-        }
-        return Reply::json(200, Json::object({{"addresses", found}}));
+        return Reply::json(200,
+                           Json::object({{"addresses", addressesMatching(request.queryValue("q").value_or(""))}}));
     });
     backend.on("GET", "/go-api/default-configs/:country", [](const LoggedRequest& request) {
         const std::string country = request.params.at("country");
@@ -692,11 +760,10 @@ void FakeService::start() {
     });
     // Every assessment's summary with a compiled document in our own format.
     backend.on("GET", "/go-api/assessment/:id/summary", [](const LoggedRequest&) {
-        const char* const library = R"({"imports": ["quillory"], "components": {"root": {"$": "widget",
-            "name": "Report", "args": {"children": [{"$": "widget", "name": "Text",
-              "args": {"text": {"$": "data", "path": ["summary", "title"]}}}, {"$": "widget", "name": "Divider"}]}}}})";
-        const auto document = testing_support::compileRemoteUiDocument(library, {.surface = "assessment.summary"});
+        const auto document = testing_support::compileRemoteUiDocument(
+            testing_support::structuredSummaryDocument(), {.surface = "assessment.summary", .events = {"openItem"}});
         return Reply::json(200, Json::object({{"summary", "Plasterboard lining and paint, north wing."},
+                                              {"contentFormat", "REMOTE_UI"},
                                               {"document", document.toJson()}}));
     });
     seedStore(estate_, *store_, &storage_);
@@ -712,6 +779,7 @@ void FakeService::start() {
         });
     }
     const std::string held = options_.dashboard;
+    const bool reportSaves = options_.reportUnseeded;
     serveStore(store_, backend,
                {.callerEmail = [this](const LoggedRequest& request) { return callerEmail(request); },
                 .ownListReply = [held](const std::string& email) -> std::optional<Reply> {
@@ -720,7 +788,12 @@ void FakeService::start() {
                     return Reply::json(503, Json::object({{"message", "The assessments service is down"}}));
                 },
                 .missingAssessmentIds = estate_.missingAssessmentIds,
-                .failingAssessmentIds = estate_.failingAssessmentIds});
+                .failingAssessmentIds = estate_.failingAssessmentIds,
+                .reportMarkSave = [reportSaves](const std::string& line) {
+                    if (!reportSaves) return;
+                    std::printf("[run-fakes] marks saved: %s\n", line.c_str());
+                    std::fflush(stdout);
+                }});
     const bool report = options_.reportUnseeded;
     backend.on("GET", "/go-api/*", [report](const LoggedRequest& request) {
         if (report) {
@@ -757,5 +830,7 @@ Json FakeService::description(const std::string& environment) const {
                          {"signIn", std::string("Sign in as ") + annEmail + " / " + password + " (or " + boEmail +
                                         ", same password)"}});
 }
+
+vondi::Json fakeAddressesMatching(std::string_view query) { return addressesMatching(query); }
 
 }  // namespace testing_support

@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace testing_support {
 
@@ -98,6 +99,10 @@ private:
     FakeEstate estate_;
     bool started_ = false;
 };
+
+// The addresses of the fake address search whose full address, display address
+// or street starts with query (case ignored), as the reply's "addresses".
+vondi::Json fakeAddressesMatching(std::string_view query);
 
 // The estate run-fakes and scripts/run serve: the seeded one and 60 more of
 // Ann's assessments of every kind and status over the last three months.

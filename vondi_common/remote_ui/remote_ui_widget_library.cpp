@@ -21,8 +21,28 @@ RemoteUiBuilder remoteUiPlaceholder(std::string name) {
     };
 }
 
+namespace {
+
+// The record list presets: icon, empty label, event key and preview rows.
+const remote_ui::RecordListPreset* recordPreset(std::string_view component) {
+    static const std::pair<std::string_view, remote_ui::RecordListPreset> presets[] = {
+        {"RecordList", {"circleDot", "No records", "itemId", 6}},
+        {"LineItemTable", {"listTree", "No line items", "itemId", 6}},
+        {"ReviewTaskList", {"clipboardCheck", "No review tasks", "taskId", 5}},
+        {"DamageList", {"triangleAlert", "No damage items", "itemId", 6}},
+        {"CitationList", {"bookOpenCheck", "No citations", "citationId", 6}},
+        {"MeasurementList", {"ruler", "No measurements", "measurementId", 6}},
+        {"RelationshipList", {"network", "No related items", "itemId", 6}},
+        {"ComplianceList", {"shieldCheck", "No compliance records", "complianceId", 6}}};
+    for (const auto& [name, preset] : presets) {
+        if (name == component) return &preset;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 RemoteUiWidgetLibrary createWidgetLibrary(const RemoteUiRenderConfig& config) {
-    (void)config;  // read by the builders of Collapsible and CitationList
     static const char* const names[] = {
         "Report", "Section", "Column", "Row", "Text", "Paragraph", "Spacer", "Divider", "BulletList", "NumberedList",
         "Callout", "StatusBanner", "Badge", "CodeBlock", "Collapsible", "Tabs", "ActionButton", "MetricGrid",
@@ -33,7 +53,56 @@ RemoteUiWidgetLibrary createWidgetLibrary(const RemoteUiRenderConfig& config) {
     RemoteUiWidgetLibrary library;
     for (const char* name : names) {
         const std::string_view component(name);
-        if (component == "Table") {
+        if (component == "Report") {
+            library.emplace_back(name, remote_ui::reportBuilder());
+        } else if (component == "Section") {
+            library.emplace_back(name, remote_ui::sectionBuilder());
+        } else if (component == "Column") {
+            library.emplace_back(name, remote_ui::columnBuilder());
+        } else if (component == "Row") {
+            library.emplace_back(name, remote_ui::rowBuilder());
+        } else if (component == "Text") {
+            library.emplace_back(name, remote_ui::textBuilder());
+        } else if (component == "Paragraph") {
+            library.emplace_back(name, remote_ui::paragraphBuilder());
+        } else if (component == "Spacer") {
+            library.emplace_back(name, remote_ui::spacerBuilder());
+        } else if (component == "BulletList" || component == "NumberedList") {
+            library.emplace_back(name, remote_ui::itemListBuilder(component == "NumberedList"));
+        } else if (component == "Callout" || component == "StatusBanner") {
+            library.emplace_back(name, remote_ui::calloutBuilder());
+        } else if (component == "Badge") {
+            library.emplace_back(name, remote_ui::badgeBuilder());
+        } else if (component == "CodeBlock") {
+            library.emplace_back(name, remote_ui::codeBlockBuilder());
+        } else if (component == "Collapsible") {
+            library.emplace_back(name, remote_ui::collapsibleBuilder(config.expandCollapsibles));
+        } else if (component == "Tabs") {
+            library.emplace_back(name, remote_ui::tabsBuilder());
+        } else if (component == "ActionButton") {
+            library.emplace_back(name, remote_ui::actionButtonBuilder());
+        } else if (component == "MetricGrid") {
+            library.emplace_back(name, remote_ui::metricGridBuilder());
+        } else if (component == "Metric") {
+            library.emplace_back(name, remote_ui::metricBuilder());
+        } else if (const remote_ui::RecordListPreset* preset = recordPreset(component)) {
+            library.emplace_back(name, remote_ui::recordListBuilder(
+                                           name, *preset, component == "CitationList" && config.hideCitationLists));
+        } else if (component == "FieldTable") {
+            library.emplace_back(name, remote_ui::fieldTableBuilder(name, remote_ui::FieldFallback::none));
+        } else if (component == "KeyValueTable") {
+            library.emplace_back(name, remote_ui::fieldTableBuilder(name, remote_ui::FieldFallback::keyValue));
+        } else if (component == "ProvenancePanel") {
+            library.emplace_back(name, remote_ui::fieldTableBuilder(name, remote_ui::FieldFallback::provenance));
+        } else if (component == "CommercialSummary") {
+            library.emplace_back(name, remote_ui::commercialSummaryBuilder());
+        } else if (component == "DetailHeader") {
+            library.emplace_back(name, remote_ui::detailHeaderBuilder());
+        } else if (component == "EvidenceQuality") {
+            library.emplace_back(name, remote_ui::evidenceQualityBuilder());
+        } else if (component == "Provenance") {
+            library.emplace_back(name, remote_ui::provenanceBuilder());
+        } else if (component == "Table") {
             library.emplace_back(name, remote_ui::tableBuilder());
         } else if (component == "BarChart" || component == "CostBreakdown") {
             library.emplace_back(name, remote_ui::barChartBuilder());

@@ -55,12 +55,10 @@ public:
 using RemoteUiBuilder = std::function<Gtk::Widget*(Gtk::Widget* existing, RemoteUiBuild& build)>;
 using RemoteUiWidgetLibrary = std::vector<std::pair<std::string, RemoteUiBuilder>>;
 
-// The 42 components in their registry order. Divider is a plain horizontal
-// rule; the others are an empty box named after the component until their
-// builders land.
+// The 42 components in their registry order, each with its builder.
 RemoteUiWidgetLibrary createWidgetLibrary(const RemoteUiRenderConfig& config);
 
-// A builder showing an empty box named name.
+// A builder showing an empty box named name (for hosts' own test libraries).
 RemoteUiBuilder remoteUiPlaceholder(std::string name);
 
 // The library names in order, for the runtime.

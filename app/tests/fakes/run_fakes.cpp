@@ -33,7 +33,12 @@
 //   panel over the dashboard; below 768 px the host's embedded tab in its own
 //   window; QUILLORY_FAKES_CHAT=disconnected drops the stream for the banner;
 //   QUILLORY_FAKES_CHAT=seeded seeds a long transcript, a fold, a streaming turn, two
-//   subagents and a colleague, with Ann as an administrator)
+//   subagents and a colleague, with Ann as an administrator; and, here or with a location
+//   such as /assessments/asm-damage, the agent's permission request to edit a file (its
+//   diff in the card; answered, a multi-select question follows), a plan with a task of
+//   every class, two MCP servers (one connecting) and an LSP server in the plan strip:
+//   QUILLORY_FAKES_CLICK=chat_plan_strip_collapsed opens the strip, then
+//   chat_plan_strip_plan_link the plan dialog; clarification_option_0 approves)
 //   The agent service of every run publishes a slash-command catalogue, answers
 //   "/context" and "/status" with usage data, and completes "Please" and
 //   "check the" (an empty composer gets an opening suggestion), so a click
@@ -110,7 +115,9 @@
 #include "vondi_common/utils/json.h"
 #include "vondi_common/widgets/demo/demo_support.h"
 #include "vondi_common/utils/preferences.h"
+#include "vondi_common/providers/chat/go_agent_chat_read_providers.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
+#include "vondi_common/providers/chat/go_agent_session_providers.h"
 #include "vondi_common/widgets/chat/floating_chat_panel.h"
 #include "vondi_common/widgets/chat/global_chat_host.h"
 #include "vondi_common/providers/chat/chat_delivery_providers.h"
@@ -208,7 +215,9 @@ std::string optionProblem(const std::string& scene, bool connected, bool serving
         {"QUILLORY_FAKES_PICKER_STATE", [&] { return !env("QUILLORY_FAKES_PICKER", "").empty() || serving; },
          "QUILLORY_FAKES_PICKER"},
         {"QUILLORY_FAKES_DRAWING", [&] { return scene == "drawing"; }, "QUILLORY_FAKES_SCENE=drawing"},
-        {"QUILLORY_FAKES_CHAT", [&] { return scene == "chat"; }, "QUILLORY_FAKES_SCENE=chat"},
+        {"QUILLORY_FAKES_CHAT",
+         [&] { return scene == "chat" || (env("QUILLORY_FAKES_CHAT", "") == "seeded" && !env("QUILLORY_FAKES_GO", "").empty()); },
+         "QUILLORY_FAKES_SCENE=chat (seeded: or a location)"},
         {"QUILLORY_FAKES_COMPOSER", [&] { return scene == "chat"; }, "QUILLORY_FAKES_SCENE=chat"},
         {"QUILLORY_FAKES_USER", [&] { return signedIn; }, "a signed-in scene"},
         {"QUILLORY_FAKES_DASHBOARD", [&] { return signedIn || serving; }, "a signed-in scene"},
@@ -653,6 +662,93 @@ void dressComposer(testing_support::FakeAgentService& agent, const std::string& 
     testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
 }
 
+// QUILLORY_FAKES_CHAT=seeded, in the chat scene and on an assessment route: the
+// agent asks leave to edit a file (its diff shown) and, once answered, asks a
+// multi-select question; its plan has a task of every class, and two MCP
+// servers are up, one still connecting, beside an LSP server.
+void seedAgentWork(testing_support::FakeAgentService& agent) {
+    using vondi::Json;
+    vondi::FloatingChatPanel* panel = nullptr;
+    testing_support::pumpUntil([&] {
+        for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+            for (const char* name : {"assessment_chat_tab_panel", "global_chat_panel"}) {
+                if (!panel) panel = dynamic_cast<vondi::FloatingChatPanel*>(testing_support::findByName(*w, name));
+            }
+        }
+        return panel != nullptr;
+    });
+    if (!panel) return;
+    const std::string key = panel->args().sessionKey;
+    auto& container = engine::requireGlobalProviderContainer();
+    auto state = [&container, key]() -> const vondi::GoAgentSessionState& {
+        return container.read(vondi::goAgentSessionControllerProvider(key));
+    };
+    testing_support::pumpUntil([&] { return state().isConnected && state().session.has_value(); });
+    if (!state().session) return;
+    const std::string id = state().session->sessionId;
+
+    Json tasks = Json::array();
+    auto add = [&](const char* taskId, const char* name, const char* status, const char* run, const char* mate) {
+        Json t = Json::object({{"id", taskId}, {"name", name}, {"status", status}, {"orderKey", int(tasks.size()) + 1}});
+        if (*run) t["runState"] = Json::object({{"state", run}});
+        if (*mate) t["assignedAgentSessionTeammateId"] = mate;
+        tasks.push_back(t);
+    };
+    add("task-photos", "Review the hallway photos", "SUCCEEDED", "", "");
+    add("task-readings", "Read the moisture readings", "COMPLETED", "", "");
+    add("task-skirting", "Price the skirting replacement", "TODAY_ACTIVE", "", "surveyor");
+    add("task-plaster", "Measure the lower plaster", "IN_PROGRESS", "queued", "");
+    add("task-supplier", "Ask the supplier for vinyl", "IN_PROGRESS", "stalled", "");
+    add("task-report", "Draft the insurer report", "BACKLOG", "", "");
+    add("task-carpet", "Quote the old carpet", "ARCHIVED", "", "");
+    agent.setReply("GET", "/tasks", Json::object({{"tasks", tasks}}));
+    container.invalidate(vondi::goAgentBoardTasksProvider(key));
+
+    vondi::GoAgentPlanSummary plan;
+    plan.name = "Dry out and restore the hallway";
+    plan.status = "active";
+    plan.markdown = "## Steps\n\n1. Review the photos and readings\n2. Price the skirting and plaster\n"
+                    "3. Draft the insurer report\n\nThe **hallway** dries for a week before the plaster.";
+    auto controller = container.read(vondi::goAgentSessionControllerProvider(key).notifier());
+    controller->copyState(
+        {.plan = plan,
+         .mcpServers = vondi::makeSharedList<vondi::GoAgentMcpServer>(
+             {{"pricing", "ready", 12, std::nullopt}, {"suppliers", "connecting", 0, std::nullopt}}),
+         .lspServers = vondi::makeSharedList<vondi::GoAgentLspServer>({{"markdown", "ready"}})});
+
+    std::string diff;
+    for (const char* line : {"@@ -12,7 +12,9 @@ Hallway", " Skirting: 9.4 m", "-Plaster: none", "+Plaster: 4.2 m² lower wall",
+                             "+Drying: 7 days before plastering", " Flooring: vinyl, 12 m²", "-Notes:",
+                             "+Notes: <!-- kept as text -->"}) {
+        diff += std::string(line) + "\n";
+    }
+    agent.emit(id, "permission_request",
+               Json::object({{"permission", Json::object({{"id", "perm-1"},
+                                                          {"kind", "file_edit"},
+                                                          {"data", Json::object({{"path", "notes/hallway.md"},
+                                                                                 {"diff", diff}})},
+                                                          {"suggested_rule", "Edit(notes/**)"}})}}));
+    // Once the permission is answered, the agent asks which rooms to include.
+    static auto* scope = new engine::ListenerScope(container);
+    static engine::ListenerHandle follow;
+    follow = scope->ref().listen(
+        vondi::goAgentPendingQuestionProvider(key),
+        [controller](const std::shared_ptr<const vondi::PendingQuestion>* previous,
+                     const std::shared_ptr<const vondi::PendingQuestion>& next) {
+            if (next || !previous || !*previous || (*previous)->id != "perm-1") return;
+            Glib::signal_idle().connect_once([controller] {
+                auto question = std::make_shared<vondi::PendingQuestion>();
+                question->id = "q-rooms";
+                question->header = std::string("Scope");
+                question->question = "Which rooms should the report cover?";
+                question->options = std::vector<std::string>{"Hallway", "Kitchen", "Bathroom", "Living room"};
+                question->multiSelect = true;
+                controller->copyState({.pendingQuestion = question});
+            });
+        });
+    testing_support::pumpUntil([&] { return state().pendingQuestion != nullptr; });
+}
+
 Gtk::Window* showChat(testing_support::FakeAgentService& agent, int width) {
     auto& container = engine::requireGlobalProviderContainer();
     // Lives as long as the program, as the windows do.
@@ -686,6 +782,7 @@ Gtk::Window* showChat(testing_support::FakeAgentService& agent, int width) {
     if (env("QUILLORY_FAKES_CHAT", "") == "disconnected") {
         container.read(vondi::goAgentSessionControllerProvider(adapter->sessionKey()).notifier())->disconnect();
     }
+    if (env("QUILLORY_FAKES_CHAT", "") == "seeded") seedAgentWork(agent);
     dressComposer(agent, adapter->sessionKey());
     return tab;
 }
@@ -864,6 +961,10 @@ int main(int argc, char** argv) {
             }
         }
         if (scene == "not-found") router()->go("/nope");
+        // The agent's question and plan on the location's own chat panel.
+        if (!go.empty() && scene != "chat" && env("QUILLORY_FAKES_CHAT", "") == "seeded" && service) {
+            seedAgentWork(service->agent());
+        }
         if (scene == "drawing") showDrawing(service->storage(), width, height, window);
         if (scene == "chat") {
             if (Gtk::Window* tab = showChat(service->agent(), width)) {

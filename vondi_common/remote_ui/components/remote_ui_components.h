@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vondi::remote_ui {
@@ -24,6 +25,49 @@ RemoteUiBuilder imageBuilder();
 RemoteUiBuilder imageGridBuilder();
 RemoteUiBuilder annotatedFigureBuilder();
 RemoteUiBuilder ganttBuilder();
+
+// Layout and text.
+RemoteUiBuilder reportBuilder();
+RemoteUiBuilder sectionBuilder();
+RemoteUiBuilder columnBuilder();
+RemoteUiBuilder rowBuilder();
+RemoteUiBuilder textBuilder();
+RemoteUiBuilder paragraphBuilder();
+RemoteUiBuilder spacerBuilder();
+// BulletList, or NumberedList when ordered.
+RemoteUiBuilder itemListBuilder(bool ordered);
+// Callout and StatusBanner.
+RemoteUiBuilder calloutBuilder();
+RemoteUiBuilder badgeBuilder();
+RemoteUiBuilder codeBlockBuilder();
+RemoteUiBuilder actionButtonBuilder();
+
+// Records and fields.
+struct RecordListPreset {
+    std::string icon;
+    std::string emptyLabel;
+    std::string eventKey;
+    int previewRows = 6;
+};
+// hidden: the list shows nothing (CitationList on the details surfaces).
+RemoteUiBuilder recordListBuilder(std::string name, RecordListPreset preset, bool hidden = false);
+enum class FieldFallback { none, keyValue, provenance, commercial };
+RemoteUiBuilder fieldTableBuilder(std::string name, FieldFallback fallback);
+RemoteUiBuilder commercialSummaryBuilder();
+RemoteUiBuilder detailHeaderBuilder();
+RemoteUiBuilder evidenceQualityBuilder();
+RemoteUiBuilder provenanceBuilder();
+RemoteUiBuilder metricBuilder();
+RemoteUiBuilder metricGridBuilder();
+// '0%', '0.0%', '0.00%': one or more of "0" and "." then "%".
+bool isZeroPercent(std::string_view text);
+// The evidence bar's colour for an unclamped score.
+Argb evidenceColor(double score, Argb error);
+
+// Tabs and collapsibles.
+RemoteUiBuilder tabsBuilder();
+// expandByDefault: when the document gives no initiallyExpanded.
+RemoteUiBuilder collapsibleBuilder(bool expandByDefault);
 
 // A length a document asks for: none (the default) when negative or not
 // finite, and never above 100,000 units.

@@ -2,16 +2,18 @@
 // on its marks, a photo grid, a table, a cost breakdown and a gantt with a
 // holiday. DEMO_DARK=1 for the dark theme; DEMO_SHOT=path saves a PNG of the
 // document, then path with "-enlarged" before ".png" once the first photo
-// is opened in the enlarged view.
+// is opened in the enlarged view. DEMO_DOCUMENT=summary or details shows the
+// local service's assessment summary or line-item details document instead,
+// DEMO_WIDTH wide (1280 by default).
 
 #include "engine/state/container.h"
 #include "engine/ui/overlay_layer.h"
+#include "testing/fake_structured_documents.h"
 #include "testing/remote_ui_compiler.h"
 #include "vondi_common/models/annotation.h"
 #include "vondi_common/models/pdf_page.h"
 #include "vondi_common/remote_ui/remote_ui_document_view.h"
 #include "vondi_common/remote_ui/remote_ui_figure.h"
-#include "vondi_common/remote_ui/tests/remote_ui_test_library.h"
 #include "vondi_common/session/auth_controller.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
@@ -189,15 +191,17 @@ int main(int argc, char** argv) {
     inputs.onEvent = [](const std::string& name, const RemoteUiMap& args) {
         std::cout << name << " with " << args.size() << " arguments\n";
     };
-    inputs.localLibrary = [](const RemoteUiRenderConfig& config) {
-        RemoteUiWidgetLibrary library = createWidgetLibrary(config);
-        // The product's Column is not built yet: the test library's lays the document out.
-        for (auto& [name, builder] : remote_ui_test::testLibrary(config))
-            if (name == "Column")
-                for (auto& entry : library)
-                    if (entry.first == "Column") entry.second = builder;
-        return library;
-    };
+    const char* chosen = std::getenv("DEMO_DOCUMENT");
+    const std::string which = chosen ? chosen : "";
+    if (which == "summary" || which == "details") {
+        const bool summary = which == "summary";
+        inputs.document = testing_support::compileRemoteUiDocument(
+            summary ? testing_support::structuredSummaryDocument() : testing_support::structuredLineItemDocument(),
+            {.surface = summary ? "assessment.summary" : "lineItem.details",
+             .events = {"openItem", "focusMeasurement"}});
+        const char* width = std::getenv("DEMO_WIDTH");
+        window.set_default_size(width ? std::atoi(width) : 1280, summary ? 2200 : 1300);
+    }
     AppThemeForNewWidgets newWidgets(theme);
     auto* view = Gtk::manage(new RemoteUiDocumentView(scope.ref(), inputs));
     view->set_border_width(16);

@@ -116,8 +116,8 @@ void FloatingChatPanel::resetForNewKey() {
     unsentDrafts_.clear();
     isAddingAttachments_ = false;
     resetComposer();
-    showCompletedTasks_ = false;
-    showUnsuccessfulTasks_ = false;
+    planStripFlags_.showCompleted = false;
+    planStripFlags_.showUnsuccessful = false;
     showFinishedSubagents_ = false;
     selectedSubagentSessionId_.reset();
     closeSubagentStream();

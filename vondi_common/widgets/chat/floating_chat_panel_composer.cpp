@@ -96,8 +96,15 @@ void FloatingChatPanel::buildComposer() {
     if (statusBar_) composer_.pack_start(*statusBar_, false, false);
     ui.readonly = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     composer_.pack_start(*ui.readonly, false, false);
+    // Then the plan strip, the adapter's block, the pending question's card and the bar.
+    ui.planStrip = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    planStrip_ = Gtk::make_managed<ChatPlanTaskStrip>(ref(), planStripFlags_);
+    ui.planStrip->pack_start(*planStrip_, false, false);
+    composer_.pack_start(*ui.planStrip, false, false);
     ui.aboveInput = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     composer_.pack_start(*ui.aboveInput, false, false);
+    buildQuestionCard();
+    composer_.pack_start(*questionCard_, false, false);
     ui.bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
     ui.bar->set_name("chat_input_bar");
     ui.bar->get_style_context()->add_class("chat-input-bar");
@@ -245,6 +252,8 @@ void FloatingChatPanel::buildComposer() {
         },
         false);
     composer_.show_all();
+    questionCard_->hide();
+    planStrip_->refresh();
     tabChip->hide();
     ui.contextChips->hide();
     ui.attachmentChips->hide();
@@ -255,8 +264,13 @@ void FloatingChatPanel::listenToComposer() {
     deliveryListener_.close();
     effectiveDeliveryListener_.close();
     compactionMetricsListener_.close();
+    questionListener_.close();
     listenToOpeningSuggestion();
+    if (planStrip_) planStrip_->setSessionKey(args_.sessionKey);
+    refreshQuestionCard();
     if (args_.sessionKey.empty()) return;
+    questionListener_ = listen(goAgentPendingQuestionProvider(args_.sessionKey),
+                               [this](const std::shared_ptr<const PendingQuestion>&) { refreshQuestionCard(); });
     listenToSlashCommands();
     auto changed = [this](const auto&) { refreshComposerNow(); };
     deliveryListener_ = listen(chatDeliverySelectionControllerProvider(args_.sessionKey), changed);
@@ -327,6 +341,7 @@ bool FloatingChatPanel::shouldShowManualCompaction() const {
 void FloatingChatPanel::refreshComposer(const GoAgentSessionState& state) {
     ChatComposerUi& ui = composerUi_;
     if (!ui.bar) return;
+    refreshQuestionCard();
     const bool question = questionPending();
     const ChatDeliverySelection effective = effectiveDelivery();
     const bool processing = state.isProcessing();
@@ -357,6 +372,8 @@ void FloatingChatPanel::refreshComposer(const GoAgentSessionState& state) {
     // A colleague's session shown read-only: its banner stands instead of the composer.
     ui.bar->set_visible(!peerSelected);
     ui.aboveInput->set_visible(!peerSelected);
+    // The plan strip belongs to the user's own session.
+    ui.planStrip->set_visible(!peerSelected);
     engine::ui::destroyChildrenOnIdle(*ui.readonly);
     if (selectedPeer) {
         ui.readonly->pack_start(*Gtk::make_managed<ChatReadonlyBanner>(*selectedPeer, peers_), false, false);

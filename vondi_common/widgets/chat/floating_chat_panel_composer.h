@@ -131,6 +131,7 @@ inline constexpr double kComposerNarrowWidth = 420;
 
 struct ChatComposerUi {
     Gtk::Box* readonly = nullptr;
+    Gtk::Box* planStrip = nullptr;
     Gtk::Box* aboveInput = nullptr;
     Gtk::Box* bar = nullptr;
     Gtk::FlowBox* contextChips = nullptr;

@@ -13,6 +13,7 @@
 #include "vondi_common/widgets/chat/floating_chat_panel.h"
 #include "vondi_common/services/chat/slash_commands.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_composer.h"
+#include "vondi_common/widgets/chat/floating_chat_panel_plan_strip.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_selector.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_transcript.h"
 
@@ -173,6 +174,11 @@ private:
     std::vector<std::string> messageHistoryItems() const;
     void restoreUnsentDraft(std::size_t index);
     void handleSendError(const std::string& message);
+    // --- the pending question's card (floating_chat_panel_question.cpp) ---
+    void buildQuestionCard();
+    void refreshQuestionCard();
+    // The answer to the question the card was built for; reports its failure, never throws.
+    engine::Future<void> answerQuestion(std::string questionId, std::string answer);
     // --- slash commands (floating_chat_panel_slash.cpp) ---
     void listenToSlashCommands();
     bool slashAutocompleteVisibleForText(const std::string& text) const;
@@ -307,8 +313,12 @@ private:
     bool isAddingAttachments_ = false;
     std::int64_t composerGeneration_ = 0;
     bool useSpeechInput_ = false;
-    bool showCompletedTasks_ = false;
-    bool showUnsuccessfulTasks_ = false;
+    ChatPlanStripFlags planStripFlags_;
+    ChatPlanTaskStrip* planStrip_ = nullptr;
+    // The card of the pending question, its context's scroller and the slot that keys its control.
+    Gtk::Box* questionCard_ = nullptr;
+    std::shared_ptr<const PendingQuestion> questionShown_;
+    engine::ListenerHandle questionListener_;
     bool showFinishedSubagents_ = false;
     std::optional<std::string> selectedSubagentSessionId_;
     bool isCompactingManually_ = false;

@@ -65,7 +65,9 @@ DocRecordTile::DocRecordTile(const DocRecord& record, std::optional<char32_t> li
         iconBox_->pack_start(*icon_, Gtk::PACK_EXPAND_WIDGET);
         row->pack_start(*iconBox_, Gtk::PACK_SHRINK);
     }
+    hasIcon_ = iconBox_ != nullptr;
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    column_ = column;
     column->set_valign(Gtk::ALIGN_CENTER);
     title_ = Gtk::manage(new DocText(record.title, {.maxLines = 2, .overflow = DocTextOverflow::ellipsis}));
     title_->set_name("doc_record_title");
@@ -76,14 +78,7 @@ DocRecordTile::DocRecordTile(const DocRecord& record, std::optional<char32_t> li
         subtitle_->set_margin_top(2);
         column->pack_start(*subtitle_, Gtk::PACK_SHRINK);
     }
-    if (!record.tags.empty()) {
-        auto* tags = Gtk::manage(new DocTagWrap());
-        tags->set_margin_top(6);
-        for (const auto& tag : record.tags) {
-            if (Gtk::Widget* widget = tag ? tag() : nullptr) tags->append(*widget);
-        }
-        column->pack_start(*tags, Gtk::PACK_SHRINK);
-    }
+    placeTags(record);
     row->pack_start(*column, Gtk::PACK_EXPAND_WIDGET);
     if (record.value) {
         value_ = Gtk::manage(new DocText(*record.value));
@@ -93,6 +88,7 @@ DocRecordTile::DocRecordTile(const DocRecord& record, std::optional<char32_t> li
         row->pack_start(*value_, Gtk::PACK_SHRINK);
     }
     if (Gtk::Widget* action = record.action ? record.action() : nullptr) {
+        hasAction_ = true;
         action->set_margin_start(8);
         action->set_valign(Gtk::ALIGN_CENTER);
         row->pack_start(*action, Gtk::PACK_SHRINK);
@@ -115,6 +111,42 @@ DocRecordTile::DocRecordTile(const DocRecord& record, std::optional<char32_t> li
 }
 
 DocRecordTile::~DocRecordTile() = default;
+
+void DocRecordTile::placeTags(const DocRecord& record) {
+    if (tags_) {
+        column_->remove(*tags_);
+        engine::ui::destroyOnIdle(*tags_);
+        tags_ = nullptr;
+    }
+    if (record.tags.empty()) return;
+    auto* tags = Gtk::manage(new DocTagWrap());
+    tags->set_name("doc_record_tags");
+    tags->set_margin_top(6);
+    for (const auto& tag : record.tags) {
+        if (Gtk::Widget* widget = tag ? tag() : nullptr) tags->append(*widget);
+    }
+    column_->pack_start(*tags, Gtk::PACK_SHRINK);
+    tags->show_all();
+    tags_ = tags;
+}
+
+bool DocRecordTile::update(const DocRecord& record, std::optional<char32_t> listIcon, bool tagsChanged) {
+    if ((record.icon.has_value() || listIcon.has_value()) != hasIcon_ || record.subtitle.has_value() != (subtitle_ != nullptr) ||
+        record.value.has_value() != (value_ != nullptr) || static_cast<bool>(record.onTap) != (chevron_ != nullptr) ||
+        static_cast<bool>(record.action) || hasAction_ || (icon_ && docIconCodePoint(*icon_) != (record.icon ? *record.icon : listIcon.value_or(0))) ||
+        record.key.value_or("doc_record_tile") != get_name()) {
+        return false;
+    }
+    if (title_->visibleText() != record.title) title_->setText(record.title);
+    if (subtitle_ && subtitle_->visibleText() != *record.subtitle) subtitle_->setText(*record.subtitle);
+    if (value_ && value_->visibleText() != *record.value) value_->setText(*record.value);
+    if (tagsChanged) placeTags(record);
+    if (muted_ != record.muted) {
+        muted_ = record.muted;
+        restyle(appThemeOf(*this));
+    }
+    return true;
+}
 
 void DocRecordTile::restyle(const AppThemeData& theme) {
     const ColorScheme& scheme = theme.colorScheme;
@@ -152,6 +184,35 @@ DocRecordList::~DocRecordList() { stopBuildingTiles(); }
 void DocRecordList::setInputs(DocRecordListInputs inputs) {
     inputs_ = std::move(inputs);
     rebuild();
+}
+
+void DocRecordList::updateRecord(int index, DocRecord record, bool tagsChanged) {
+    if (index < 0 || index >= static_cast<int>(inputs_.records.size())) return;
+    inputs_.records[static_cast<std::size_t>(index)] = std::move(record);
+    DocRecordTile* tile = tileAt(index);
+    if (!tile) return;
+    const DocRecord& now = inputs_.records[static_cast<std::size_t>(index)];
+    if (tile->update(now, inputs_.icon, tagsChanged)) return;
+    // Its parts changed: a new tile in the old one's place.
+    auto* box = dynamic_cast<Gtk::Box*>(tile->get_parent());
+    if (!box) return;
+    int position = 0;
+    for (Gtk::Widget* child : box->get_children()) {
+        if (child == tile) break;
+        ++position;
+    }
+    auto* fresh = Gtk::manage(new DocRecordTile(now, inputs_.icon));
+    box->remove(*tile);
+    engine::ui::destroyOnIdle(*tile);
+    box->pack_start(*fresh, Gtk::PACK_SHRINK);
+    box->reorder_child(*fresh, position);
+    fresh->show();
+    tileList_[static_cast<std::size_t>(index)] = fresh;
+}
+
+DocRecordTile* DocRecordList::tileAt(int index) {
+    if (index < 0 || index >= static_cast<int>(tileList_.size())) return nullptr;
+    return tileList_[static_cast<std::size_t>(index)];
 }
 
 void DocRecordList::rebuild() {
@@ -235,6 +296,7 @@ void DocRecordList::appendTile(int index) {
         divider->show();
     }
     auto* tile = Gtk::manage(new DocRecordTile(inputs_.records[static_cast<std::size_t>(index)], inputs_.icon));
+    tileList_.push_back(tile);
     into.pack_start(*tile, Gtk::PACK_SHRINK);
     tile->show();
     ++builtTiles_;
@@ -277,6 +339,7 @@ void DocRecordList::stopBuildingTiles() {
     moreTiles_.disconnect();
     tiles_ = nullptr;
     filling_ = nullptr;
+    tileList_.clear();
     builtTiles_ = 0;
     wantedTiles_ = 0;
 }

@@ -41,10 +41,21 @@ public:
     Gtk::Widget* iconBox() { return iconBox_; }
     Gtk::Widget* icon() { return icon_; }
     Gtk::Widget* chevron() { return chevron_; }
+    // The tags wrap, or null.
+    Gtk::Widget* tags() { return tags_; }
+    // Takes record's texts, tags (when tagsChanged) and muted look in place;
+    // false when its parts differ (a subtitle, value, icon, action or tap
+    // that comes or goes), and the tile must be made again.
+    bool update(const DocRecord& record, std::optional<char32_t> listIcon, bool tagsChanged);
 
 private:
     void restyle(const AppThemeData& theme);
+    void placeTags(const DocRecord& record);
     bool muted_;
+    bool hasIcon_ = false;
+    bool hasAction_ = false;
+    Gtk::Box* column_ = nullptr;
+    Gtk::Widget* tags_ = nullptr;
     DocBox* iconBox_ = nullptr;
     Gtk::Widget* icon_ = nullptr;
     DocText* title_ = nullptr;
@@ -66,6 +77,11 @@ public:
     explicit DocRecordList(DocRecordListInputs inputs);
     ~DocRecordList() override;
     void setInputs(DocRecordListInputs inputs);
+    // One record anew, the list otherwise as it is: a built tile takes it in
+    // place (its tags only when tagsChanged).
+    void updateRecord(int index, DocRecord record, bool tagsChanged);
+    // The built tile of a record, or null.
+    DocRecordTile* tileAt(int index);
     // The folding list, or null in the empty state.
     DocFoldedList* folded() { return folded_; }
 
@@ -86,6 +102,7 @@ private:
     Gtk::Box* filling_ = nullptr;
     int builtTiles_ = 0;
     int wantedTiles_ = 0;
+    std::vector<DocRecordTile*> tileList_;
     sigc::connection moreTiles_;
     DocFoldedList* folded_ = nullptr;
     Gtk::Widget* empty_ = nullptr;

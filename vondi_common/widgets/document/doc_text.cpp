@@ -133,6 +133,21 @@ void DocText::rebuild() {
         } else if (span.style) {
             insertTextStyle(attributes, *span.style, std::nullopt, offset, end);
         }
+        if (span.italic) {
+            PangoAttribute* italic = pango_attr_style_new(PANGO_STYLE_ITALIC);
+            italic->start_index = offset;
+            italic->end_index = end;
+            pango_attr_list_insert(attributes, italic);
+        }
+        if (span.background) {
+            const Argb fill = *span.background;
+            PangoAttribute* background = pango_attr_background_new(
+                static_cast<guint16>(redOf(fill) * 257), static_cast<guint16>(greenOf(fill) * 257),
+                static_cast<guint16>(blueOf(fill) * 257));
+            background->start_index = offset;
+            background->end_index = end;
+            pango_attr_list_insert(attributes, background);
+        }
         offset = end;
     }
     label_.set_text(text);

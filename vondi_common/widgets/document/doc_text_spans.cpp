@@ -22,7 +22,7 @@ DocSpanList docTextSpans(const std::vector<DocTextPart>& parts, const std::optio
         });
         std::string plain;
         const auto flush = [&] {
-            if (!plain.empty()) out.spans.push_back({std::move(plain), part.style, -1});
+            if (!plain.empty()) out.spans.push_back({std::move(plain), part.style, -1, part.italic, part.background});
             plain.clear();
         };
         std::size_t asked = 0;
@@ -32,7 +32,7 @@ DocSpanList docTextSpans(const std::vector<DocTextPart>& parts, const std::optio
                 if (answer && answer->onTap) {
                     flush();
                     out.spans.push_back({answer->label, part.style ? part.style : baseStyle,
-                                         static_cast<int>(out.links.size())});
+                                         static_cast<int>(out.links.size()), part.italic, part.background});
                     out.links.push_back(*answer);
                     continue;
                 }

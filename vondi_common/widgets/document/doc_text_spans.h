@@ -17,6 +17,9 @@ namespace vondi {
 struct DocTextPart {
     std::optional<TextStyle> style;
     std::string text;
+    // What a text style does not carry: a slanted face and a fill behind the run.
+    bool italic = false;
+    std::optional<Argb> background;
 };
 
 struct DocSpan {
@@ -25,6 +28,8 @@ struct DocSpan {
     std::optional<TextStyle> style;
     // Index into the links, or -1 for plain text.
     int link = -1;
+    bool italic = false;
+    std::optional<Argb> background;
 };
 
 struct DocSpanList {

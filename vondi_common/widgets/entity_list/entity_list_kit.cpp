@@ -10,6 +10,7 @@
 #include "vondi_common/widgets/entity_list/entity_list_state.h"
 #include "vondi_common/widgets/plain_label.h"
 
+#include <glibmm/extraclassinit.h>
 #include <glibmm/main.h>
 #include <glibmm/markup.h>
 #include <gtkmm/entry.h>
@@ -20,6 +21,7 @@
 #include <gtkmm/window.h>
 
 #include <atkmm/object.h>
+#include <gtk/gtk-a11y.h>
 
 #include <algorithm>
 
@@ -466,6 +468,60 @@ void EntityListFilterButton::openMenu() {
     menu_->popup();
 }
 
+namespace {
+
+// A scope tab is heard as a push button that is selectable, and selected while it is the current tab:
+// the stock button's accessible has no selected state, so a subclass adds it from the widget's mark.
+const char* const kScopeTabSelected = "quillory-scope-tab-selected";
+
+struct ScopeTabAccessible {
+    GtkButtonAccessible parent;
+};
+struct ScopeTabAccessibleClass {
+    GtkButtonAccessibleClass parent_class;
+};
+GType scope_tab_accessible_get_type();
+G_DEFINE_TYPE(ScopeTabAccessible, scope_tab_accessible, GTK_TYPE_BUTTON_ACCESSIBLE)
+
+AtkStateSet* scope_tab_accessible_ref_state_set(AtkObject* object) {
+    AtkStateSet* states = ATK_OBJECT_CLASS(scope_tab_accessible_parent_class)->ref_state_set(object);
+    GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(object));
+    if (!widget) return states;
+    atk_state_set_add_state(states, ATK_STATE_SELECTABLE);
+    if (g_object_get_data(G_OBJECT(widget), kScopeTabSelected)) atk_state_set_add_state(states, ATK_STATE_SELECTED);
+    return states;
+}
+
+void scope_tab_accessible_class_init(ScopeTabAccessibleClass* klass) {
+    ATK_OBJECT_CLASS(klass)->ref_state_set = scope_tab_accessible_ref_state_set;
+}
+
+void scope_tab_accessible_init(ScopeTabAccessible*) {}
+
+void scopeTabClassInit(void* gClass, void*) {
+    auto* klass = static_cast<GtkWidgetClass*>(gClass);
+    gtk_widget_class_set_css_name(klass, "button");
+    gtk_widget_class_set_accessible_type(klass, scope_tab_accessible_get_type());
+}
+
+class ScopeTabClassInit : public Glib::ExtraClassInit {
+public:
+    ScopeTabClassInit() : Glib::ExtraClassInit(scopeTabClassInit) {}
+};
+
+class ScopeTabButton : public ScopeTabClassInit, public Gtk::Button {
+public:
+    ScopeTabButton() : Glib::ObjectBase("QuilloryScopeTab") {}
+};
+
+void markScopeTabSelected(Gtk::Button& button, bool selected) {
+    const bool was = g_object_get_data(G_OBJECT(button.gobj()), kScopeTabSelected) != nullptr;
+    g_object_set_data(G_OBJECT(button.gobj()), kScopeTabSelected, selected ? GINT_TO_POINTER(1) : nullptr);
+    if (was != selected) atk_object_notify_state_change(button.get_accessible()->gobj(), ATK_STATE_SELECTED, selected);
+}
+
+}  // namespace
+
 EntityListScopeTabs::EntityListScopeTabs(std::vector<EntityListScopeTab> tabs, std::size_t selectedIndex,
                                          std::function<void(std::size_t)> onChanged)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 20),
@@ -475,7 +531,7 @@ EntityListScopeTabs::EntityListScopeTabs(std::vector<EntityListScopeTab> tabs, s
     set_name("entity_list_scope_tabs");
     set_valign(Gtk::ALIGN_END);
     for (std::size_t i = 0; i < tabs_.size(); ++i) {
-        auto* button = Gtk::make_managed<Gtk::Button>();
+        Gtk::Button* button = Gtk::manage(new ScopeTabButton);
         button->set_name("entity_list_scope_tab");
         button->set_relief(Gtk::RELIEF_NONE);
         auto* label = plainLabel("", "entity_list_scope_tab_label");
@@ -528,12 +584,9 @@ void EntityListScopeTabs::styleTabs() {
             style->remove_class("selected");
             style->remove_class(underline);
         }
-        // Read out as a button that is or is not the selected one.
         auto accessible = button.get_accessible();
-        accessible->set_role(Atk::ROLE_PUSH_BUTTON);
         accessible->set_name(tab.count ? tab.label + " " + std::to_string(*tab.count) : tab.label);
-        accessible->set_description(selected ? "selected" : "");
-        atk_object_notify_state_change(accessible->gobj(), ATK_STATE_SELECTED, selected);
+        markScopeTabSelected(button, selected);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/screens/assessments/widgets/annotation_link_dialogs.h"
 #include "app/screens/assessments/widgets/annotation_list_item.h"
 #include "app/screens/assessments/widgets/entry_dialog.h"
+#include "app/screens/assessments/widgets/image_measurement_view_save.h"
 #include "app/screens/assessments/widgets/measurement_annotation_converter.h"
 #include "app/screens/assessments/widgets/measurement_drawing_toolbar.h"
 #include "app/screens/assessments/widgets/measurement_painter_controller.h"
@@ -14,6 +15,7 @@
 #include "app/services/api/image_measurement_results_api.h"
 #include "app/services/api/pdf_pages_api.h"
 #include "app/services/providers/measurement_signals.h"
+#include "engine/async/task_scope.h"
 #include "engine/async/worker.h"
 #include "engine/ui/image_loader.h"
 #include "engine/ui/widget_signals.h"
@@ -239,12 +241,6 @@ bool isLoadedOutline(const FreeStyleDrawable& stroke) {
     return stroke.path.size() >= 2 && gap(stroke.path.front(), stroke.path.back()) < 0.001;
 }
 
-std::vector<vondi::MarkPoint> markPoints(const std::vector<Offset>& points) {
-    std::vector<vondi::MarkPoint> out;
-    out.reserve(points.size());
-    for (const Offset& p : points) out.push_back({p.x, p.y});
-    return out;
-}
 
 std::vector<std::pair<double, double>> polygonKey(const std::vector<Offset>& points) {
     std::vector<std::pair<double, double>> key;
@@ -318,6 +314,9 @@ ImageMeasurementView::ImageMeasurementView(engine::Ref ref, ImageMeasurementView
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 0), inputs_(std::move(inputs)) {
     set_name("image_measurement_view");
     canvasShape_ = std::make_shared<CanvasShape>();
+    saver_ = std::make_shared<ImageMarkSaver>();
+    saver_->listen({.warn = [this](const std::string& text) { BuildContextExtensions::showWarningToast(*this, text); },
+                    .reload = [this] { refresh(); }});
     tools_ = std::make_unique<MeasurementPainterController>([this] {
         if (painter_) painter_->setInputEnabled(painterTakesInput());
         refreshToolbar();
@@ -342,7 +341,18 @@ ImageMeasurementView::ImageMeasurementView(engine::Ref ref, ImageMeasurementView
 
 ImageMeasurementView::~ImageMeasurementView() {
     if (inputs_.key && inputs_.key->view_ == this) inputs_.key->view_ = nullptr;
-    saveTimer_.cancel();
+    saver_->detach();
+    // The last second of edits is kept: the pending save runs now, on the
+    // application's tasks, with the marks as they are; it tells nobody.
+    if (saveTimer_.isActive()) {
+        saveTimer_.cancel();
+        try {
+            if (std::optional<ImageMarkSave> job = takeMarkSave())
+                engine::outlivingTheCaller(saver_->save(read(vondi::httpClientProvider.future()), std::move(*job)));
+        } catch (...) {
+            vondi::logError("Error persisting measurements: " + vondi::errorText(std::current_exception()));
+        }
+    }
     created_.cancel();
     deleted_.cancel();
     tools_->disposePainter();
@@ -1002,7 +1012,13 @@ void ImageMeasurementView::onCanvasPressed(double x, double y) {
         if (auto target = overlay_->hitTestMeasurement(at)) onLabelTapped(*target, {x, y});
         return;
     }
-    // Placing polygon vertices comes with its own change.
+    // Only the tap that closes a polygon is an edit; a vertex is not yet a mark.
+    const bool wasDrawing = tools_->isDrawingPolygon;
+    tools_->handleTapDown({at.x, at.y});
+    if (wasDrawing && !tools_->isDrawingPolygon) {
+        rebuildMeasurementEntries();
+        scheduleSave();
+    }
 }
 
 // Entries.
@@ -1195,14 +1211,15 @@ void ImageMeasurementView::onMeasurementDeleted(int index) {
     auto& painter = *tools_->painterController;
     if (entry.polygonIndex) {
         const int p = *entry.polygonIndex;
+        // A loaded polygon's outline first, then the polygon with its side lines.
         if (entry.drawableIndex >= 0 && entry.drawableIndex < int(painter.drawables().size()))
-            painter.removeDrawable(std::size_t(entry.drawableIndex));
+            tools_->removeDrawableByRef(std::size_t(entry.drawableIndex));
         if (p >= 0 && p < int(tools_->completedPolygons.size())) {
             polygonNames_.erase(polygonKey(tools_->completedPolygons[p]));
-            tools_->completedPolygons.erase(tools_->completedPolygons.begin() + p);
+            tools_->removePolygonAt(std::size_t(p));
         }
     } else if (entry.drawableIndex >= 0 && entry.drawableIndex < int(painter.drawables().size())) {
-        painter.removeDrawable(std::size_t(entry.drawableIndex));
+        tools_->removeDrawableByRef(std::size_t(entry.drawableIndex));
     }
     selected_.reset();
     rebuildMeasurementEntries();
@@ -1232,7 +1249,11 @@ void ImageMeasurementView::redoAndSave() {
     scheduleSave();
 }
 
-// Saving: the call is recorded and debounced; writing the marks comes with its own change.
+// Saving, one second after the last edit.
+
+const std::optional<std::string>& ImageMeasurementView::resultId() const { return saver_->resultId; }
+bool ImageMeasurementView::historyLoaded() const { return saver_->historyLoaded; }
+const std::vector<vondi::HeldMark>& ImageMeasurementView::heldMarks() const { return saver_->heldMarks; }
 
 void ImageMeasurementView::scheduleSave() {
     ++scheduledSaves_;
@@ -1247,6 +1268,23 @@ void ImageMeasurementView::holdSaves(bool held) {
     }
 }
 
+std::optional<ImageMarkSave> ImageMeasurementView::takeMarkSave() const {
+    if (!imageSize_ || !canvasSize_ || (!inputs_.image && !inputs_.page)) return std::nullopt;
+    ImageMarkSave job;
+    job.marks = marksOfCanvas({tools_->painterController->drawables(), tools_->polygonEdgeIndices,
+                               tools_->completedPolygons, tools_->selectedColor},
+                              imageSize_, canvasSize_);
+    for (const MeasurementEntry& entry : entries_)
+        if (entry.customName) job.customNames[entry.defaultName] = *entry.customName;
+    job.imageSize = *imageSize_;
+    job.paperFormat = inputs_.paperFormat;
+    job.scaleDenominator = inputs_.scaleDenominator;
+    job.unitSystem = inputs_.unitSystem;
+    if (inputs_.page) job.pageId = inputs_.page->id;
+    else job.imageId = inputs_.image->id;
+    return job;
+}
+
 engine::Future<void> ImageMeasurementView::persistDrawables() {
     saveTimer_.cancel();
     while (saveInFlight_) co_await saveDone_->future();
@@ -1256,6 +1294,15 @@ engine::Future<void> ImageMeasurementView::persistDrawables() {
     if (savesHeld_) {
         saveRelease_ = engine::Completer<void>();
         co_await saveRelease_->future();
+    }
+    try {
+        // The canvas as it is now, after the save before it ended.
+        if (std::optional<ImageMarkSave> job = takeMarkSave()) {
+            // On the application's tasks: closing the view does not cut the requests off.
+            co_await engine::outlivingTheCaller(saver_->save(read(vondi::httpClientProvider.future()), std::move(*job)));
+        }
+    } catch (...) {
+        vondi::logError("Error persisting measurements: " + vondi::errorText(std::current_exception()));
     }
     saveInFlight_ = false;
     auto done = std::exchange(saveDone_, std::nullopt);
@@ -1308,7 +1355,7 @@ engine::Future<bool> ImageMeasurementView::waitForImageSize() {
 
 engine::Future<void> ImageMeasurementView::loadHistoricalMeasurements(bool forceRefresh) {
     loading_ = true;
-    const bool replace = forceRefresh && historyLoaded_;
+    const bool replace = forceRefresh && saver_->historyLoaded;
     std::string failure;
     try {
         std::vector<vondi::ImageMeasurementResultPtr> results;
@@ -1328,7 +1375,7 @@ engine::Future<void> ImageMeasurementView::loadHistoricalMeasurements(bool force
         }
         std::vector<vondi::AnnotationPtr> marks;
         if (!results.empty()) {
-            resultId_ = results.front()->id;
+            saver_->resultId = results.front()->id;
             for (const auto& result : results) {
                 if (!result) continue;
                 for (const auto& mark : result->annotations)
@@ -1370,18 +1417,20 @@ engine::Future<void> ImageMeasurementView::loadHistoricalMeasurements(bool force
                 painter.addDrawables(std::move(drawables));
                 for (auto& polygon : polygons) tools_->completedPolygons.push_back(std::move(polygon));
             }
-            heldMarks_ = marks;
+            saver_->heldMarks = heldMarksOfLoaded(marks, image, inputs_.paperFormat, inputs_.scaleDenominator,
+                                                  inputs_.unitSystem);
             vondi::logInfo("Loaded " + std::to_string(painter.drawables().size()) + " drawables, " +
                            std::to_string(tools_->completedPolygons.size()) + " polygons from result id=" +
-                           resultId_.value_or(""));
+                           saver_->resultId.value_or(""));
             rebuildMeasurementEntries();
             restoreCustomNames(marks);
+            if (std::optional<ImageMarkSave> shown = takeMarkSave()) adoptShownFingerprints(saver_->heldMarks, *shown);
         }
     } catch (...) {
         failure = vondi::errorText(std::current_exception());
     }
     if (!failure.empty()) vondi::logError("Error loading historical measurements: " + failure);
-    historyLoaded_ = true;
+    saver_->historyLoaded = true;
     loading_ = false;
     if (std::exchange(reloadAgain_, false)) requestLoad(true);
 }
@@ -1410,22 +1459,11 @@ std::optional<ImageDrawablesSnapshot> ImageMeasurementView::getCurrentDrawables(
 }
 
 std::optional<std::vector<vondi::Json>> ImageMeasurementView::getAnnotationsForChat() const {
-    const auto rect = fittedRect();
-    if (!rect) return std::nullopt;
-    const auto& drawables = tools_->painterController->drawables();
-    std::vector<Drawable> kept;
-    for (std::size_t i = 0; i < drawables.size(); ++i) {
-        if (tools_->polygonEdgeIndices.count(i)) continue;
-        if (const auto* stroke = std::get_if<FreeStyleDrawable>(&drawables[i]); stroke && isLoadedOutline(*stroke)) continue;
-        kept.push_back(drawables[i]);
-    }
-    std::vector<vondi::AnnotationPtr> marks =
-        vondi::MeasurementAnnotationConverter::drawablesToAnnotations(kept, *imageSize_, rect);
-    std::vector<std::vector<vondi::MarkPoint>> polygons;
-    for (const auto& polygon : tools_->completedPolygons) polygons.push_back(markPoints(polygon));
-    for (auto& mark : vondi::MeasurementAnnotationConverter::polygonsToAnnotations(
-             polygons, *imageSize_, tools_->selectedColor, rect, std::int64_t(marks.size())))
-        marks.push_back(std::move(mark));
+    if (!fittedRect()) return std::nullopt;
+    const std::vector<vondi::AnnotationPtr> marks =
+        marksOfCanvas({tools_->painterController->drawables(), tools_->polygonEdgeIndices, tools_->completedPolygons,
+                       tools_->selectedColor},
+                      imageSize_, canvasSize_);
     if (marks.empty()) return std::nullopt;
     std::vector<vondi::Json> out;
     for (const auto& mark : marks) out.push_back(mark->toJson());

@@ -43,6 +43,7 @@ class GestureZoom;
 
 namespace vondi {
 class PDFPage;
+struct HeldMark;
 class MeasurementOverlay;
 struct LabelHitTarget;
 namespace painter {
@@ -57,6 +58,8 @@ class MeasurementDrawingToolbar;
 struct MeasurementDrawingToolbarInputs;
 class MeasurementPainterController;
 class MeasurementMenu;
+class ImageMarkSaver;
+struct ImageMarkSave;
 
 // How an opener reaches the view it made (to refresh it, or to read its marks
 // for the chat): the view registers itself while it lives.
@@ -135,11 +138,13 @@ public:
     const std::optional<vondi::MarkSize>& canvasSize() const { return canvasSize_; }
     // The decoded picture's size (at most the natural size).
     std::optional<vondi::MarkSize> decodedSize() const;
-    const std::optional<std::string>& resultId() const { return resultId_; }
-    bool historyLoaded() const { return historyLoaded_; }
+    const std::optional<std::string>& resultId() const;
+    bool historyLoaded() const;
+    // The marks as last saved on, or loaded from, the server.
+    const std::vector<vondi::HeldMark>& heldMarks() const;
     bool loading() const { return loading_; }
     MeasurementPainterController& tools() { return *tools_; }
-    // How often a save was asked for (saving comes with its own change).
+    // How often a save was asked for.
     int scheduledSaves() const { return scheduledSaves_; }
     // Holds the next saves open until released, as a save in flight would.
     void holdSaves(bool held);
@@ -206,6 +211,8 @@ private:
     void onCanvasPressed(double x, double y);
     void scheduleSave();
     engine::Future<void> persistDrawables();
+    // The canvas's marks and what a save of them needs; none before both sizes or without a photo or page.
+    std::optional<ImageMarkSave> takeMarkSave() const;
     void requestLoad(bool force);
     engine::Future<void> loadHistoricalMeasurements(bool forceRefresh);
     engine::Future<std::vector<vondi::ImageMeasurementResultPtr>> fetchResults(bool forceRefresh);
@@ -229,9 +236,8 @@ private:
     Cairo::Matrix matrix_ = Cairo::identity_matrix();
     std::optional<vondi::MarkSize> canvasSize_;
     std::optional<vondi::MarkSize> imageSize_;
-    std::optional<std::string> resultId_;
-    std::vector<vondi::AnnotationPtr> heldMarks_;
-    bool historyLoaded_ = false;
+    // Shared with the saves in flight, which outlive the view.
+    std::shared_ptr<ImageMarkSaver> saver_;
     bool loading_ = false;
     bool reloadAgain_ = false;
     bool savesHeld_ = false;

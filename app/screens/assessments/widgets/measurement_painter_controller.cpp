@@ -4,7 +4,9 @@
 #include "engine/async/uncaught.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <utility>
 
 namespace quillory {
@@ -16,6 +18,10 @@ using vondi::painter::ShapeFactory;
 
 constexpr double kStrokeWidth = 3;
 constexpr double kPolygonCloseDistance = 20;
+constexpr double kSideTolerance = 2;
+
+Offset midpoint(Offset a, Offset b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
+double distance(Offset a, Offset b) { return std::hypot(a.x - b.x, a.y - b.y); }
 }  // namespace
 
 MeasurementPainterController::MeasurementPainterController(std::function<void()> rebuild,
@@ -189,7 +195,8 @@ bool MeasurementPainterController::handlePolygonClick(Offset position) {
         std::hypot(position.x - polygonPoints.front().x, position.y - polygonPoints.front().y) <=
             kPolygonCloseDistance) {
         createPolygonLine(polygonPoints.back(), polygonPoints.front());
-        completedPolygons.push_back(polygonPoints);
+        // Its sides are the completed polygon's now: the reset leaves them.
+        completedPolygons.push_back(std::exchange(polygonPoints, {}));
         resetPolygonDrawing();
         closed = true;
     } else {
@@ -216,8 +223,108 @@ void MeasurementPainterController::createPolygonLine(Offset from, Offset to) {
 }
 
 void MeasurementPainterController::resetPolygonDrawing() {
+    // Left on the painter, an abandoned outline's sides would turn into
+    // ordinary lines at the next rebuild, listed and saved.
+    std::vector<std::size_t> sides;
+    if (painterController && polygonPoints.size() > 1) sides = sideLinesOf(polygonPoints, false);
     isDrawingPolygon = false;
     polygonPoints.clear();
+    if (sides.empty()) return;
+    std::sort(sides.rbegin(), sides.rend());
+    for (std::size_t index : sides) painterController->removeDrawable(index);
+    rebuildPolygonEdgeIndices();
+}
+
+std::vector<std::size_t> MeasurementPainterController::sideLinesOf(const std::vector<Offset>& vertices,
+                                                                   bool closed) const {
+    std::vector<std::size_t> out;
+    if (!painterController || vertices.size() < 2) return out;
+    const auto& drawables = painterController->drawables();
+    const std::size_t sides = closed ? vertices.size() : vertices.size() - 1;
+    std::set<std::size_t> taken;
+    for (std::size_t k = 0; k < sides; ++k) {
+        const Offset middle = midpoint(vertices[k], vertices[(k + 1) % vertices.size()]);
+        // The side sets first: a user's line on the same spot is not a side of this one.
+        for (int pass = 0; pass < 2; ++pass) {
+            bool found = false;
+            for (std::size_t i = 0; i < drawables.size() && !found; ++i) {
+                if (taken.count(i) || (pass == 0) != (polygonEdgeIndices.count(i) > 0)) continue;
+                const auto* line = std::get_if<vondi::painter::LineDrawable>(&drawables[i]);
+                if (!line || distance(line->position, middle) >= kSideTolerance) continue;
+                taken.insert(i);
+                out.push_back(i);
+                found = true;
+            }
+            if (found) break;
+        }
+    }
+    return out;
+}
+
+void MeasurementPainterController::removePolygonAt(std::size_t index) {
+    if (index >= completedPolygons.size()) return;
+    // Found by geometry, not by counting the vertices of earlier polygons: a
+    // loaded polygon owns no side lines.
+    std::vector<std::size_t> sides = sideLinesOf(completedPolygons[index], true);
+    std::sort(sides.rbegin(), sides.rend());
+    if (painterController)
+        for (std::size_t side : sides) painterController->removeDrawable(side);
+    completedPolygons.erase(completedPolygons.begin() + std::ptrdiff_t(index));
+    rebuildPolygonEdgeIndices();
+}
+
+void MeasurementPainterController::removeDrawableByRef(std::size_t index) {
+    if (!painterController) return;
+    painterController->removeDrawable(index);
+    rebuildPolygonEdgeIndices();
+}
+
+void MeasurementPainterController::rebuildPolygonEdgeIndices() {
+    polygonEdgeIndices.clear();
+    if (!painterController) return;
+    // The midpoints once, in a grid of cells as wide as the tolerance: a line
+    // looks at its own cell and the eight around it.
+    struct Cell {
+        long x, y;
+        bool operator==(const Cell&) const = default;
+    };
+    struct CellHash {
+        std::size_t operator()(const Cell& c) const { return std::hash<long>()(c.x * 73856093L ^ c.y * 19349663L); }
+    };
+    auto cellOf = [](Offset p) { return Cell{long(std::floor(p.x / kSideTolerance)), long(std::floor(p.y / kSideTolerance))}; };
+    std::unordered_map<Cell, std::vector<Offset>, CellHash> midpoints;
+    for (const auto& polygon : completedPolygons) {
+        for (std::size_t k = 0; k < polygon.size(); ++k) {
+            const Offset middle = midpoint(polygon[k], polygon[(k + 1) % polygon.size()]);
+            midpoints[cellOf(middle)].push_back(middle);
+        }
+    }
+    // The in-progress outline's sides stay sides until it closes or is abandoned.
+    for (std::size_t k = 0; k + 1 < polygonPoints.size(); ++k) {
+        const Offset middle = midpoint(polygonPoints[k], polygonPoints[k + 1]);
+        midpoints[cellOf(middle)].push_back(middle);
+    }
+    if (midpoints.empty()) return;
+    const auto& drawables = painterController->drawables();
+    for (std::size_t i = 0; i < drawables.size(); ++i) {
+        const auto* line = std::get_if<vondi::painter::LineDrawable>(&drawables[i]);
+        if (!line) continue;
+        const Cell at = cellOf(line->position);
+        bool side = false;
+        for (long dx = -1; dx <= 1 && !side; ++dx) {
+            for (long dy = -1; dy <= 1 && !side; ++dy) {
+                auto found = midpoints.find(Cell{at.x + dx, at.y + dy});
+                if (found == midpoints.end()) continue;
+                for (const Offset& m : found->second) {
+                    if (distance(line->position, m) < kSideTolerance) {
+                        side = true;
+                        break;
+                    }
+                }
+            }
+        }
+        if (side) polygonEdgeIndices.insert(i);
+    }
 }
 
 void MeasurementPainterController::disposePainter() {

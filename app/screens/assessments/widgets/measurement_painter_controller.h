@@ -79,13 +79,22 @@ public:
     bool handleTapDown(vondi::painter::Offset position);
     bool handlePolygonClick(vondi::painter::Offset position);
     void createPolygonLine(vondi::painter::Offset from, vondi::painter::Offset to);
+    // Ends drawing; the sides of a polygon left unfinished go with it.
     void resetPolygonDrawing();
+    // A completed polygon and its own side lines; nothing out of range.
+    void removePolygonAt(std::size_t index);
+    // One drawable (nothing out of range), then the side set is rebuilt.
+    void removeDrawableByRef(std::size_t index);
+    // The side set from geometry: the lines centred within 2 px of a side's midpoint.
+    void rebuildPolygonEdgeIndices();
 
     void disposePainter();
     bool mounted() const;
 
 private:
     bool isFactoryTool() const;
+    // Indices of the side lines of an outline, one per side at most, by geometry.
+    std::vector<std::size_t> sideLinesOf(const std::vector<vondi::painter::Offset>& vertices, bool closed) const;
     void switchTool(std::string_view tool, vondi::painter::FreeStyleMode mode, bool refreshAfter);
     void rebuild();
     // Runs work later only while this controller is alive and its view mounted.

@@ -1,7 +1,9 @@
 #include "app/services/handlers/image_upload/image_upload_handler.h"
 
+#include "app/core/build_context_extensions.h"
 #include "app/screens/assessments/handlers/handler_support.h"
-#include "app/services/providers/assessment_detail_provider.h"
+#include "app/services/shared/shared_image_upload_service.h"
+#include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/assessment_image.h"
 
 #include <exception>
@@ -15,22 +17,22 @@ ImageUploadHandler::~ImageUploadHandler() = default;
 
 engine::Future<bool> ImageUploadHandler::deleteImage(std::string assessmentId, vondi::AssessmentImagePtr image) {
     auto self = shared_from_this();
-    if (!image || image->id.empty() || assessmentId.empty()) {
-        handler_support::infoToast(link_->context, "Failed to delete image");
-        co_return false;
-    }
-    std::exception_ptr failure;
+    bool deleted = false;
     try {
-        co_await handler_support::detailController(link_->ref, assessmentId)->deleteImage(image);
+        auto service = link_->ref.read(imageUploadServiceProvider);
+        deleted = co_await service->deleteImage(std::move(image), std::move(assessmentId));
     } catch (...) {
-        failure = std::current_exception();
+        deleted = false;  // the caller is told false, never an exception
     }
-    if (failure) {
-        handler_support::errorToast(link_->context, "Error deleting image: ", failure);
-        co_return false;
+    // The toasts go through the screen only while it is still shown.
+    if (deleted) {
+        handler_support::infoToast(link_->context, "Image deleted successfully");
+        co_return true;
     }
-    handler_support::infoToast(link_->context, "Image deleted");
-    co_return true;
+    const std::string message = "Failed to delete image";
+    vondi::logError("Image upload error: " + message);
+    if (auto* widget = link_->context.get()) BuildContextExtensions::showErrorToast(*widget, message);
+    co_return false;
 }
 
 std::shared_ptr<ImageUploadHandler> createImageUploadHandler(WidgetHandle context, engine::Ref ref) {

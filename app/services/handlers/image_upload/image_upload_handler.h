@@ -1,7 +1,9 @@
 #pragma once
 
-// A screen's photo upload handler in its least form: deleting a photo of the
-// screen's assessment. The uploads themselves go through the detail controller.
+// A screen's photo handler: deleting a photo of an assessment through the
+// shared photo service, with the outcome told to the user while the screen is
+// shown ("Image deleted successfully", "Failed to delete image"). The uploads
+// themselves go through the detail controller.
 
 #include "app/widgets/shared/components/widget_handle.h"
 #include "engine/async/future.h"

@@ -361,9 +361,19 @@ TEST_F(EntityListToolbarTest, ScopeTabsStoreTheScopeAndFollowWhetherATeamIsOffer
     auto selected = [](Gtk::Widget& root, const char* name) {
         return findByName(root, name)->get_style_context()->has_class("selected");
     };
+    // What a screen reader hears: a selectable push button, selected or not.
+    auto heardSelected = [](Gtk::Widget& root, const char* name) {
+        AtkStateSet* states = atk_object_ref_state_set(findByName(root, name)->get_accessible()->gobj());
+        EXPECT_TRUE(atk_state_set_contains_state(states, ATK_STATE_SELECTABLE));
+        const bool on = atk_state_set_contains_state(states, ATK_STATE_SELECTED);
+        g_object_unref(states);
+        return on;
+    };
     EXPECT_TRUE(selected(*first, "entity_list_tab_mine"));
     EXPECT_EQ(findByName(*first, "entity_list_tab_mine")->get_accessible()->get_role(), Atk::ROLE_PUSH_BUTTON);
-    EXPECT_EQ(findByName(*first, "entity_list_tab_mine")->get_accessible()->get_description(), "selected");
+    EXPECT_TRUE(heardSelected(*first, "entity_list_tab_mine"));
+    EXPECT_FALSE(heardSelected(*first, "entity_list_tab_team"));
+    EXPECT_EQ(findByName(*first, "entity_list_tab_team")->get_accessible()->get_name(), "Team 5");
     // 20 px between tabs.
     auto* scopeTabs = dynamic_cast<vondi::EntityListScopeTabs*>(findByName(*first, "entity_list_scope_tabs"));
     EXPECT_EQ(scopeTabs->get_spacing(), 20);
@@ -373,8 +383,8 @@ TEST_F(EntityListToolbarTest, ScopeTabsStoreTheScopeAndFollowWhetherATeamIsOffer
     testing_support::tap(*findByName(*first, "entity_list_tab_team"));
     EXPECT_EQ(container.read(vondi::entityListScopeProvider("properties")), EntityListScope::team);
     EXPECT_TRUE(selected(*second, "entity_list_tab_team"));
-    EXPECT_EQ(findByName(*first, "entity_list_tab_team")->get_accessible()->get_description(), "selected");
-    EXPECT_EQ(findByName(*first, "entity_list_tab_mine")->get_accessible()->get_description(), "");
+    EXPECT_TRUE(heardSelected(*first, "entity_list_tab_team"));
+    EXPECT_FALSE(heardSelected(*first, "entity_list_tab_mine"));
 
     // No team offered: the own tab alone, selected; offered again: team is back.
     EXPECT_EQ(vondi::watchEntityListScope(scope->ref(), "properties", false), EntityListScope::mine);

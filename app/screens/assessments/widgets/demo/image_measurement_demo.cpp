@@ -1,6 +1,7 @@
 // The image measurement view on a photo stored turned a quarter (EXIF
 // orientation 6), saved as PNG files in OUTPUT_DIR:
 //   measure_wide.png: lines, a rectangle and a polygon labelled at 1:50 on A3;
+//   measure_polygons.png: a polygon placed tap by tap and closed, labelled, and a second one being drawn;
 //   measure_zoomed.png: two steps of zoom in;
 //   measure_label_menu.png: the menu of a tapped label;
 //   measure_agent.png: the "Measure with AI" dialog;
@@ -136,6 +137,30 @@ int main(int argc, char** argv) {
         [&] {},
         [&] { place(); },
         [&] { shot("measure_wide"); },
+        [&] {
+            const auto rect = view->getCurrentDrawables();
+            auto at = [&](double fx, double fy) {
+                return Offset{rect->imageOrigin.x + fx * rect->imageExtent.width,
+                              rect->imageOrigin.y + fy * rect->imageExtent.height};
+            };
+            auto& tools = view->tools();
+            tools.onToolPolygon();
+            // The door, corner by corner, closed on its first corner.
+            for (auto [fx, fy] : std::vector<std::pair<double, double>>{
+                     {1050 / 1600.0, 350 / 1200.0}, {1350 / 1600.0, 350 / 1200.0}, {1350 / 1600.0, 900 / 1200.0},
+                     {1050 / 1600.0, 900 / 1200.0}, {1052 / 1600.0, 352 / 1200.0}})
+                tools.handleTapDown(at(fx, fy));
+            view->rebuildMeasurementEntries();
+            // The window's pane, three corners placed so far.
+            for (auto [fx, fy] : std::vector<std::pair<double, double>>{
+                     {320 / 1600.0, 270 / 1200.0}, {780 / 1600.0, 270 / 1200.0}, {780 / 1600.0, 630 / 1200.0}})
+                tools.handleTapDown(at(fx, fy));
+        },
+        [&] { shot("measure_polygons"); },
+        [&] {
+            view->tools().onToolSelect();
+            view->rebuildMeasurementEntries();
+        },
         [&] {
             view->zoomIn();
             view->zoomIn();

@@ -1,12 +1,16 @@
 // The address search field and the property type choice under Xvfb, against
 // a loopback backend on the virtual clock.
+#include "app/screens/properties/components/address_suggestions_list.h"
 #include "app/screens/properties/components/address_text_field.h"
 #include "app/screens/properties/components/property_type_selector.h"
+#include "app/services/providers/go_api_controller.h"
 
 #include "engine/state/scopes.h"
 #include "engine/ui/overlay_layer.h"
 #include "testing/widgets.h"
 #include "vondi_common/models/address.h"
+#include "vondi_common/platform_api/go_api_service_provider.h"
+#include "vondi_common/utils/errors.h"
 #include "vondi_common/session/tests/session_fixture.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +92,7 @@ protected:
         std::vector<std::string> texts;
         if (!f.suggestionsShown()) return texts;
         for (Gtk::Widget* row : findAllByName(f, "address_suggestion")) {
-            texts.push_back(static_cast<Gtk::Label*>(static_cast<Gtk::Bin*>(row)->get_child())->get_text());
+            texts.push_back(static_cast<Gtk::Label*>(findByName(*row, "address_suggestion_title"))->get_text());
         }
         return texts;
     }
@@ -228,7 +232,9 @@ TEST_F(PropertyComponentsTest, ChoosingHandsTheAddressOverAndEditingAwayHandsNon
     EXPECT_EQ(handed[0]->building, std::optional<std::string>("Queen Tower"));
     EXPECT_EQ(f.entry().get_text(), "12 Queen St, Springfield");
     EXPECT_FALSE(f.suggestionsShown());
-    EXPECT_TRUE(f.entry().is_focus()) << "the tap leaves the focus in the field";
+    EXPECT_FALSE(f.entry().is_focus()) << "the choice lets the focus go";
+    EXPECT_TRUE(findByName(f, "address_field_check")->get_visible());
+    f.entry().grab_focus();
     advance(1s);
     EXPECT_EQ(searches().size(), 1u) << "writing the choice starts no search";
 
@@ -238,6 +244,30 @@ TEST_F(PropertyComponentsTest, ChoosingHandsTheAddressOverAndEditingAwayHandsNon
     EXPECT_FALSE(handed[1]);
     typeInto(f.entry(), "y");
     EXPECT_EQ(handed.size(), 2u) << "none is handed once";
+}
+
+// An owner that writes the field while it takes the choice gets the chosen text back after the next frame.
+TEST_F(PropertyComponentsTest, TheChosenTextComesBackAfterAnOwnerWritesOverIt) {
+    auto controller = Gtk::EntryBuffer::create();
+    int calls = 0;
+    auto* f = Gtk::manage(new AddressTextField(scope->ref(), controller, "Address", "", "location_on", false,
+                                               [&](const std::optional<vondi::Address>&) {
+                                                   ++calls;
+                                                   controller->set_text("12 Quay");
+                                               }));
+    content.pack_start(*f, false, false);
+    f->show_all();
+    testing_support::pumpUntilIdle();
+    typeInto(f->entry(), "12 Q");
+    advance(500ms);
+    ASSERT_TRUE(pumpUntil([&] { return f->suggestionsShown(); }));
+    tap(*findAllByName(*f, "address_suggestion").at(0));
+    f->queue_draw();
+    ASSERT_TRUE(pumpUntil([&] { return f->entry().get_text() == "12 Quay Street, Auckland 1010"; }));
+    EXPECT_TRUE(f->hasChosenAddress());
+    EXPECT_EQ(calls, 1);
+    advance(1s);
+    EXPECT_EQ(searches().size(), 1u);
 }
 
 TEST_F(PropertyComponentsTest, AnOlderReplyThatComesAfterANewerOneIsDropped) {
@@ -286,6 +316,164 @@ TEST_F(PropertyComponentsTest, AFailedSearchEmptiesTheListWithoutAMessage) {
     EXPECT_FALSE(f.suggestionsShown());
     EXPECT_TRUE(f.suggestions().empty());
     EXPECT_EQ(testing_support::findLabelByText(window, "search is down"), nullptr);
+    EXPECT_TRUE(handed.empty());
+    EXPECT_TRUE(container->read(goApiControllerProvider.notifier())->state().error) << "the controller keeps why";
+}
+
+TEST_F(PropertyComponentsTest, TheEndOfTheFieldShowsTheSearchThenTheChoice) {
+    AddressTextField& f = field();
+    auto visible = [&](const char* name) { return findByName(f, name)->get_visible(); };
+    EXPECT_FALSE(visible("address_field_spinner"));
+    EXPECT_FALSE(visible("address_field_check"));
+
+    hold = true;
+    typeInto(f.entry(), "12 Q");
+    advance(500ms);
+    ASSERT_TRUE(pumpUntil([&] { return searches().size() == 1; }));
+    EXPECT_TRUE(f.searching());
+    EXPECT_TRUE(visible("address_field_spinner"));
+    ASSERT_TRUE(backend.releaseOldestPending([](const LoggedRequest&) { return true; },
+                                             Reply::json(200, addresses({quay, queen}))));
+    ASSERT_TRUE(pumpUntil([&] { return f.suggestionsShown(); }));
+    EXPECT_FALSE(visible("address_field_spinner"));
+
+    // The display address is written when the address has no full one; typing it again keeps the choice.
+    tap(*findAllByName(f, "address_suggestion").at(1));
+    EXPECT_TRUE(visible("address_field_check"));
+    ASSERT_EQ(handed.size(), 1u);
+    f.entry().grab_focus();
+    f.entry().get_buffer()->set_text(" 12 Queen St, Springfield ");
+    EXPECT_TRUE(visible("address_field_check")) << "blanks at the ends still name the chosen address";
+    EXPECT_EQ(handed.size(), 1u);
+
+    // One character changed: the check goes, none is handed once, and a new search starts.
+    hold = false;
+    f.entry().get_buffer()->set_text("12 Queen St, Springfiel");
+    EXPECT_FALSE(visible("address_field_check"));
+    ASSERT_EQ(handed.size(), 2u);
+    EXPECT_FALSE(handed[1]);
+    advance(500ms);
+    ASSERT_TRUE(pumpUntil([&] { return searches().size() == 2; }));
+    EXPECT_EQ(searches()[1].queryValue("q"), std::optional<std::string>("12 Queen St, Springfiel"));
+}
+
+TEST_F(PropertyComponentsTest, EmptyingTheFieldClosesTheListAtOnceAndTwoCharactersLeaveItOpen) {
+    AddressTextField& f = field();
+    typeInto(f.entry(), "12 Q");
+    advance(500ms);
+    ASSERT_TRUE(pumpUntil([&] { return f.suggestionsShown(); }));
+
+    f.entry().get_buffer()->set_text("12");
+    EXPECT_TRUE(f.suggestionsShown()) << "one or two characters leave a shown list as it is";
+    f.entry().get_buffer()->set_text("");
+    EXPECT_FALSE(f.suggestionsShown());
+    EXPECT_TRUE(f.suggestions().empty());
+    advance(2s);
+    EXPECT_EQ(searches().size(), 1u);
+}
+
+TEST_F(PropertyComponentsTest, TheListShowsTheSearchNoMatchOrTheAddressesLines) {
+    const auto address = [](std::optional<std::string> display, std::optional<std::string> full) {
+        vondi::Address a;
+        a.displayAddress = std::move(display);
+        a.fullAddress = std::move(full);
+        return a;
+    };
+    using Lines = AddressSuggestionLines;
+    EXPECT_EQ(addressSuggestionLines(address("12 Quay St", "12 Quay Street, Auckland 1010")),
+              (Lines{"12 Quay St", "12 Quay Street, Auckland 1010"}));
+    EXPECT_EQ(addressSuggestionLines(address(std::nullopt, "12 Quay Street")), (Lines{"12 Quay Street", std::nullopt}))
+        << "the full address once";
+    EXPECT_EQ(addressSuggestionLines(address("12 Quay St", "12 Quay St")), (Lines{"12 Quay St", std::nullopt}));
+    EXPECT_EQ(addressSuggestionLines(address("12 Quay St", std::nullopt)), (Lines{"12 Quay St", std::nullopt}));
+    EXPECT_EQ(addressSuggestionLines(address(std::nullopt, std::nullopt)), (Lines{"Unknown Address", std::nullopt}));
+
+    // What the open list holds as the search and its result change.
+    Gtk::Button anchor("anchor");
+    content.pack_start(anchor, false, false);
+    anchor.show();
+    ASSERT_TRUE(pumpUntil([&] { return anchor.get_allocated_width() > 1; }));
+    std::vector<std::size_t> chosen;
+    AddressSuggestionsList list(anchor, [&](std::size_t index) { chosen.push_back(index); });
+    auto& panel = list.popover();
+    auto shownChild = [&] {
+        auto* stack = static_cast<Gtk::Stack*>(static_cast<Gtk::Bin&>(panel).get_child());
+        return stack->get_visible_child()->get_name();
+    };
+    list.open();
+    EXPECT_TRUE(list.isOpen());
+    EXPECT_EQ(shownChild(), "address_suggestions_empty");
+    EXPECT_NE(testing_support::findLabelByText(panel, "No addresses found"), nullptr);
+    list.setSearching(true);
+    EXPECT_EQ(shownChild(), "address_suggestions_searching");
+    list.setSuggestions({address("<b>12</b> Quay St", "12 Quay Street, Auckland 1010")});
+    EXPECT_EQ(shownChild(), "address_suggestions_searching") << "the spinner stays while the search runs";
+    list.setSearching(false);
+    ASSERT_EQ(findAllByName(panel, "address_suggestion").size(), 1u);
+    auto* title = static_cast<Gtk::Label*>(findByName(panel, "address_suggestion_title"));
+    EXPECT_EQ(title->get_text(), "<b>12</b> Quay St") << "an address is plain text";
+    tap(*findByName(panel, "address_suggestion"));
+    EXPECT_EQ(chosen, std::vector<std::size_t>{0});
+    int width = 0, height = 0;
+    panel.get_size_request(width, height);
+    const Gtk::Border margin = panel.get_style_context()->get_margin(panel.get_state_flags());
+    EXPECT_EQ(width - margin.get_left() - margin.get_right(), anchor.get_allocated_width()) << "as wide as the field";
+
+    // Nothing floats under an anchor that leaves the screen.
+    anchor.hide();
+    testing_support::pumpUntilIdle();
+    EXPECT_FALSE(list.isOpen());
+}
+
+TEST_F(PropertyComponentsTest, TheControllerKeepsTheFailureTextAndTheAddressesFound) {
+    auto controller = container->read(goApiControllerProvider.notifier());
+    std::shared_ptr<vondi::GoApiService> service = settle(container->read(vondi::goApiServiceProvider.future()));
+    EXPECT_EQ(service, settle(container->read(vondi::goApiServiceProvider.future())))
+        << "one service for the container";
+    controller = container->read(goApiControllerProvider.notifier());
+    ASSERT_TRUE(controller->hasService()) << "rebuilt once the service is ready";
+
+    auto found = settle(controller->searchAddresses("12 Q"));
+    EXPECT_EQ(found.size(), 2u);
+    ASSERT_TRUE(controller->state().addresses);
+    EXPECT_EQ(controller->state().addresses->size(), 2u);
+    EXPECT_FALSE(controller->state().error);
+
+    failure = Reply::json(404, Json::object({{"error", "no such place"}}));
+    EXPECT_NE(failureOf(controller->searchAddresses("12 Qx")), "<no failure>");
+    ASSERT_TRUE(controller->state().error);
+    EXPECT_FALSE(controller->state().error->empty());
+    ASSERT_TRUE(controller->state().addresses) << "the last addresses are kept";
+    EXPECT_EQ(controller->state().addresses->size(), 2u);
+}
+
+TEST(GoApiControllerTest, WithoutAServiceTheSearchFindsNothingAndSaysWhy) {
+    auto container = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{
+        .overrides = {vondi::goApiServiceProvider.overrideWith([](engine::Ref&) {
+            return engine::makeErrorFuture<std::shared_ptr<vondi::GoApiService>>(vondi::StateError("signed out"));
+        })}});
+    auto controller = container->read(goApiControllerProvider.notifier());
+    testing_support::pumpUntilIdle();
+    controller = container->read(goApiControllerProvider.notifier());
+    EXPECT_FALSE(controller->hasService());
+    auto found = testing_support::runUntilComplete(controller->searchAddresses("12 Q"));
+    EXPECT_TRUE(found.empty());
+    EXPECT_EQ(controller->state().error, std::optional<std::string>("Go API service not available"));
+}
+
+// The field goes while its search is held: the late reply touches nothing.
+TEST_F(PropertyComponentsTest, AFieldThatGoesWhileItsSearchRunsIsLeftAlone) {
+    AddressTextField& f = field();
+    hold = true;
+    typeInto(f.entry(), "12 Q");
+    advance(500ms);
+    ASSERT_TRUE(pumpUntil([&] { return searches().size() == 1; }));
+    content.remove(f);
+    testing_support::pumpUntilIdle();
+    ASSERT_TRUE(backend.releaseOldestPending([](const LoggedRequest&) { return true; },
+                                             Reply::json(200, addresses({quay}))));
+    testing_support::pumpUntilIdle();
+    advance(1s);
     EXPECT_TRUE(handed.empty());
 }
 

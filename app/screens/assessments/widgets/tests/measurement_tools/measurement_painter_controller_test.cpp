@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -196,6 +199,140 @@ TEST(MeasurementPainterController, ClosingAPolygonAndClearingEverything) {
     EXPECT_TRUE(t.tools.completedPolygons.empty());
     EXPECT_TRUE(t.tools.polygonEdgeIndices.empty());
     EXPECT_FALSE(t.painter().canUndo());
+}
+
+TEST(MeasurementPainterController, PlacingAndClosingPolygons) {
+    struct Case {
+        std::string what;
+        std::vector<Offset> taps;
+        std::size_t polygons;
+        std::size_t vertices;  // of the one being drawn
+        std::set<std::size_t> edges;
+    };
+    const std::vector<Case> cases = {
+        {"a triangle closed 14 px from its start", {{0, 0}, {100, 0}, {100, 100}, {10, 10}}, 1, 0, {0, 1, 2}},
+        {"near taps are vertices", {{0, 0}, {5, 5}, {2, 2}}, 0, 3, {0, 1}},
+        {"exactly 20 px closes", {{0, 0}, {100, 0}, {100, 100}, {0, 20}}, 1, 0, {0, 1, 2}},
+        {"20.5 px does not", {{0, 0}, {100, 0}, {100, 100}, {0, 20.5}}, 0, 4, {0, 1, 2}},
+        {"fewer than 3 vertices never close", {{0, 0}, {100, 0}, {1, 1}}, 0, 3, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tools t;
+        t.tools.onToolPolygon();
+        for (Offset p : c.taps) t.tools.handleTapDown(p);
+        EXPECT_EQ(t.tools.completedPolygons.size(), c.polygons);
+        EXPECT_EQ(t.tools.polygonPoints.size(), c.vertices);
+        EXPECT_EQ(t.tools.isDrawingPolygon, c.vertices > 0);
+        EXPECT_EQ(t.tools.polygonEdgeIndices, c.edges);
+        EXPECT_EQ(t.painter().drawables().size(), c.edges.size());
+    }
+}
+
+namespace {
+vondi::painter::LineDrawable lineAcross(Offset from, Offset to) {
+    return {.position = {(from.x + to.x) / 2, (from.y + to.y) / 2},
+            .length = std::hypot(to.x - from.x, to.y - from.y),
+            .rotationAngle = std::atan2(to.y - from.y, to.x - from.x)};
+}
+void drawPolygon(Tools& t, const std::vector<Offset>& vertices) {
+    t.tools.onToolPolygon();
+    for (Offset p : vertices) t.tools.handleTapDown(p);
+    t.tools.handleTapDown(vertices.front());
+}
+// The side midpoints of the lines in the edge set, in drawable order.
+std::vector<Offset> edgeCentres(Tools& t) {
+    std::vector<Offset> out;
+    for (std::size_t i : t.tools.polygonEdgeIndices)
+        out.push_back(std::get<vondi::painter::LineDrawable>(t.painter().drawables()[i]).position);
+    return out;
+}
+}  // namespace
+
+TEST(MeasurementPainterController, RemovingPolygonsAndDrawables) {
+    const std::vector<Offset> first{{0, 0}, {100, 0}, {100, 100}};
+    const std::vector<Offset> second{{200, 0}, {300, 0}, {300, 100}};
+    const std::vector<Offset> secondSides{{250, 0}, {300, 50}, {250, 50}};
+    struct Case {
+        std::string what;
+        std::function<void(Tools&)> arrange;
+        std::function<void(Tools&)> remove;
+        std::size_t drawables;
+        std::vector<Offset> sides;  // centres of the lines left in the edge set
+    };
+    const std::vector<Case> cases = {
+        {"the first of two drawn polygons",
+         [&](Tools& t) { drawPolygon(t, first); drawPolygon(t, second); },
+         [](Tools& t) { t.tools.removePolygonAt(0); }, 3, secondSides},
+        {"a line drawn before a polygon",
+         [&](Tools& t) {
+             t.painter().addDrawable(lineAcross({0, 300}, {100, 300}));
+             drawPolygon(t, second);
+         },
+         [](Tools& t) { t.tools.removeDrawableByRef(0); }, 3, secondSides},
+        {"a drawn polygon after a loaded one",
+         [&](Tools& t) {
+             // Loaded: an outline path and a vertex list, no side lines.
+             t.painter().addDrawable(vondi::painter::FreeStyleDrawable{.path = {{0, 0}, {100, 0}, {100, 100}, {0, 0}}});
+             t.tools.completedPolygons.push_back(first);
+             t.painter().addDrawable(lineAcross({0, 300}, {100, 300}));
+             drawPolygon(t, second);
+         },
+         [](Tools& t) { t.tools.removePolygonAt(1); }, 2, {}},
+        {"a user's line on a side's midpoint counts as a side",
+         [&](Tools& t) {
+             drawPolygon(t, second);
+             t.painter().addDrawable(lineAcross({239, -1}, {261, 1}));
+             t.painter().addDrawable(lineAcross({0, 300}, {100, 300}));
+         },
+         [](Tools& t) { t.tools.removeDrawableByRef(4); }, 4, {{250, 50}, {250, 0}, {300, 50}, {250, 0}}},
+        {"out of range", [&](Tools& t) { drawPolygon(t, first); }, [](Tools& t) { t.tools.removePolygonAt(5); }, 3,
+         {{50, 0}, {100, 50}, {50, 50}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tools t;
+        c.arrange(t);
+        c.remove(t);
+        EXPECT_EQ(t.painter().drawables().size(), c.drawables);
+        const std::vector<Offset> centres = edgeCentres(t);
+        ASSERT_EQ(centres.size(), c.sides.size());
+        std::multiset<std::pair<double, double>> got, want;
+        for (Offset p : centres) got.insert({std::round(p.x), std::round(p.y)});
+        for (Offset p : c.sides) want.insert({p.x, p.y});
+        EXPECT_EQ(got, want);
+    }
+}
+
+// An outline left unfinished takes its sides with it, whatever ends it.
+TEST(MeasurementPainterController, AbandonedPolygonsLeaveNoSides) {
+    struct Case {
+        std::string what;
+        std::vector<Offset> taps;
+        std::function<void(Tools&)> end;
+    };
+    const std::vector<Case> cases = {
+        {"a tool switch", {{0, 0}, {100, 0}, {100, 100}}, [](Tools& t) { t.tools.onToolSelect(); }},
+        {"undo of the first vertex", {{0, 0}},
+         [](Tools& t) { t.tools.undoLastAnnotation(); }},
+        {"undo back to the first vertex", {{0, 0}, {100, 0}},
+         [](Tools& t) {
+             t.tools.undoLastAnnotation();
+             t.tools.undoLastAnnotation();
+         }},
+        {"clear", {{0, 0}, {100, 0}, {100, 100}}, [](Tools& t) { t.tools.clearDrawables(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tools t;
+        t.painter().addDrawable(lineAcross({0, 300}, {100, 300}));  // an ordinary line, kept
+        t.tools.onToolPolygon();
+        for (Offset p : c.taps) t.tools.handleTapDown(p);
+        c.end(t);
+        EXPECT_FALSE(t.tools.isDrawingPolygon);
+        EXPECT_TRUE(t.tools.polygonEdgeIndices.empty());
+        EXPECT_EQ(t.painter().drawables().size(), c.what == "clear" ? 0u : 1u);
+    }
 }
 
 TEST(MeasurementPainterController, TapsOutsideThePolygonToolDoNothing) {
