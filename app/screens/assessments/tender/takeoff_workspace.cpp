@@ -84,7 +84,13 @@ public:
         pack_start(*bar_, false, false);
         auto* placeholder = plainTextLabel("takeoff_panel_empty", "Open or drag a tab into this panel");
         content_ = Gtk::manage(new vondi::WorkbenchPaneContent<TakeoffWorkTab>(
-            owner_.keys_, [this](const TakeoffWorkTab& tab) { return owner_.build(tab); }, *placeholder));
+            owner_.keys_,
+            [this](const TakeoffWorkTab& tab) {
+                Gtk::Widget* content = owner_.build(tab);
+                if (content) content->show_all();
+                return content;
+            },
+            *placeholder));
         content_->set_vexpand(true);
         pack_start(*content_, true, true);
     }
@@ -92,8 +98,6 @@ public:
     void update(const TakeoffWorkPanelState& state, bool focused) {
         bar_->update(settings(state, focused));
         content_->update(state.tabs.items(), state.activeTab);
-        if (!popover_->get_visible()) fillMenu();
-        show_all();
     }
 
 private:
@@ -435,8 +439,11 @@ void TakeoffWorkspace::refresh() {
     for (const auto& panel : state.panels) {
         if (narrow_ && !(focused ? focused->id == panel.id : &panel == &state.panels.front())) continue;
         Panel*& view = panels_[panel.id];
-        if (!view) view = Gtk::manage(new Panel(*this, panel.id));
+        const bool made = !view;
+        if (made) view = Gtk::manage(new Panel(*this, panel.id));
         view->update(panel, panel.id == state.focusedPanelId);
+        // Shown once; later updates show what they add themselves.
+        if (made) view->show_all();
         kept[panel.id] = view;
         slots.push_back({.key = "takeoff_panel_" + panel.id, .share = panel.flex, .view = view});
     }
@@ -446,7 +453,7 @@ void TakeoffWorkspace::refresh() {
     }
     panels_ = std::move(kept);
     row_->setSlots(std::move(slots));
-    row_->show_all();
+    row_->show();
 }
 
 void TakeoffWorkspace::on_size_allocate(Gtk::Allocation& allocation) {

@@ -304,7 +304,11 @@ TEST_F(TenderScreenTest, LeastWorkspace) {
 
     // A list selection opens the details tab beside the line items.
     container->read(quillory::selectedLineItemIdProvider("t1").notifier())->select("li1");
-    for (int i = 0; i < 10; ++i) tick();
+    // After the frame that shows the selection.
+    ASSERT_TRUE(pumpUntil([&] {
+        tick();
+        return container->read(quillory::takeoffWorkspaceProvider("t1")).contains(quillory::TakeoffWorkTabKind::details);
+    }));
     const auto& layout = container->read(quillory::takeoffWorkspaceProvider("t1"));
     EXPECT_TRUE(layout.contains(quillory::TakeoffWorkTabKind::details));
     EXPECT_NE(layout.panelFor(quillory::TakeoffWorkTabKind::details),
