@@ -704,7 +704,16 @@ void TenderAssessmentDetailScreen::updateWorkingPage(const TenderAssessmentState
         header.onClearChat = hookCall(hooks_.handleClearChat);
         header.canClearChat = !agentBusy_;
     }
-    header_->update(std::move(header));
+    // The bar is built again on each update: only when what it shows changed.
+    const std::vector<bool> shown{mobile_, static_cast<bool>(header.onRun), header.isRunning, header.hasUnscopedFiles,
+                                  static_cast<bool>(header.onGenerateReport), static_cast<bool>(header.onGenerateProject),
+                                  static_cast<bool>(header.onEditAssessment), static_cast<bool>(header.onShowSnapshots),
+                                  static_cast<bool>(header.onClearChat), header.isGeneratingProject, header.canClearChat};
+    if (headerFor_ != state.assessment || headerShown_ != shown) {
+        headerFor_ = state.assessment;
+        headerShown_ = shown;
+        header_->update(std::move(header));
+    }
     if (pricingFor_ != state.assessment) {
         pricingFor_ = state.assessment;
         clearBox(*pricingSlot_);

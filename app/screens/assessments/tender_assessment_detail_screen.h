@@ -214,6 +214,8 @@ private:
     std::string measuredFileId_;
     Gtk::Widget* snapshotBand_ = nullptr;
     TenderHeader* header_ = nullptr;
+    vondi::AssessmentPtr headerFor_;
+    std::vector<bool> headerShown_;
     Gtk::Box* pricingSlot_ = nullptr;
     vondi::AssessmentPtr pricingFor_;
     Gtk::Stack* tabPages_ = nullptr;

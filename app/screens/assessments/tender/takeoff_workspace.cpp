@@ -230,6 +230,19 @@ void TakeoffWorkspace::adopt(Gtk::Widget* old, Gtk::Widget* given, TakeoffWorkTa
 }
 
 void TakeoffWorkspace::setInputs(TakeoffWorkspaceInputs inputs) {
+    // The same views (a poll tick): the panels stay as they are; the layout's own changes refresh them.
+    bool sameViews = true;
+    {
+        const auto before = givenViews();
+        std::swap(inputs_, inputs);
+        const auto after = givenViews();
+        std::swap(inputs_, inputs);
+        for (std::size_t i = 0; i < before.size(); ++i) sameViews = sameViews && before[i].second == after[i].second;
+    }
+    if (sameViews) {
+        inputs_ = std::move(inputs);
+        return;
+    }
     adopt(inputs_.fileLibrary, inputs.fileLibrary, TakeoffWorkTabKind::files);
     adopt(inputs_.lineItems, inputs.lineItems, TakeoffWorkTabKind::lineItems);
     adopt(inputs_.materialList, inputs.materialList, TakeoffWorkTabKind::materialList);
