@@ -323,7 +323,7 @@ FakeEstate seededEstate() {
          .category = "TENDERASSESSMENT",
          .description = "Tender for a new shopfront and signage.",
          .address = "12 Harbour Street, Bristol BS1 5TT",
-         .ageDays = 0,
+         .ageDays = 1,
          .drawings = {{.id = "tn-dwg-front",
                        .name = "Shopfront elevation.pdf",
                        .pages = {{.id = "tn-pg-front-1", .title = "A-201 Shopfront elevation", .marks = {}}}}},
