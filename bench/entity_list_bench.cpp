@@ -9,15 +9,28 @@
 // same 24 cards into a plain Gtk::Grid and laying that out, and under 16 ms.
 // The body's first frame with 24 entity cards at 1,440 px: under 100 ms.
 //
+// One page of 24 entity cards built, laid out and drawn off screen in each
+// shape (rich tiles in the grid at 1,440 px, stacked cards at 600 px, list
+// rows at 1,200 px): under 50 ms and within 3x of the same texts in plain
+// labels in a box. 60 dashboard assessment cards in the grid at 1,280 px,
+// built and laid out: under 50 ms, with the widgets per card beside it.
+//
 // The toolbar (scope tabs, two filters, the toggle, one action) re-laid out
 // across its 700 px boundary, and handed new filter values: each under 4 ms
 // and within 2x of the same widgets in a plain Gtk::Box in the same run.
 //   xvfb-run -a build/bench/entity_list_bench
 
+#include "app/screens/assessments/widgets/assessment_card.h"
 #include "bench/bench_goal.h"
+#include "engine/async/clock.h"
+#include "vondi_common/models/assessment.h"
+#include "vondi_common/models/user.h"
+#include "vondi_common/session/auth_controller.h"
+#include "vondi_common/widgets/entity_list/entity_list_rules.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/entity_list/entity_card.h"
+#include "vondi_common/widgets/entity_list/entity_card_dates.h"
 #include "vondi_common/widgets/entity_list/entity_list_kit.h"
 #include "vondi_common/widgets/entity_list/entity_list_view.h"
 #include "engine/state/container.h"
@@ -259,6 +272,210 @@ void BM_ListBodyFirstFrame24Cards(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ListBodyFirstFrame24Cards)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+
+// ---- one page of cards in each shape ----
+
+enum class PageShape { rich, stacked, row };
+
+int shapeWidth(PageShape shape) { return shape == PageShape::rich ? 1440 : shape == PageShape::stacked ? 600 : 1200; }
+
+const char* const kBenchTitles[] = {"14 Elm Street", "The Old Mill, Riverside Lane", "Unit 4, Harbour Point",
+                                    "Flat 2, 88 Kingsway"};
+
+Gtk::Widget* pageCard(int i, PageShape shape) {
+    auto* menu = Gtk::make_managed<Gtk::Button>();
+    menu->set_relief(Gtk::RELIEF_NONE);
+    menu->add(*vondi::entityCardGlyph(0xE0B7, 18, 0xFF6B7280));
+    return Gtk::manage(new vondi::EntityCard({
+        .listKey = "bench_card_list",
+        .gridKey = "bench_card_grid",
+        .title = kBenchTitles[i % 4],
+        .accentColor = i % 2 ? 0xFF3F51B5 : 0xFFFF5722,
+        .onTap = [] {},
+        .layout = shape == PageShape::rich ? vondi::EntityCardLayout::grid : vondi::EntityCardLayout::list,
+        .icon = 0xE0F5,
+        .description = std::string("Storm damage to the roof, gutters and the north-facing windows."),
+        .pills = {Gtk::manage(new vondi::EntityCardPill(i % 2 ? "Tender" : "Damage", i % 2 ? 0xFF3F51B5 : 0xFFFF5722))},
+        .status = Gtk::manage(new vondi::EntityCardPill("Completed", 0xFF10B981, 0xE07C)),
+        .timestamp = vondi::DateTime::now().subtract(engine::Duration((i % 9) * 86'400'000'000LL)),
+        .timestampLabel = "Updated",
+        .trailing = menu,
+    }));
+}
+
+// The same texts in plain labels, a box of them a card.
+Gtk::Widget* plainPageCard(int i) {
+    auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+    for (const std::string& text : {std::string(kBenchTitles[i % 4]),
+                                    std::string("Storm damage to the roof, gutters and the north-facing windows."),
+                                    std::string(i % 2 ? "Tender" : "Damage"), std::string("Completed"),
+                                    vondi::formatEntityCardDate(vondi::DateTime::now())}) {
+        auto* label = Gtk::make_managed<Gtk::Label>(text);
+        label->set_line_wrap(true);
+        card->pack_start(*label, false, false);
+    }
+    return card;
+}
+
+// 24 cards (or their plain stand-ins) built into the shape's container, laid
+// out at its width (again after the idle turn's shape changes) and drawn.
+void pageOfCards(benchmark::State& state, PageShape shape, bool plain) {
+    if (!plain) {
+        quillory::bench::goalMs(state, 50);
+        quillory::bench::goalWithin(state, shape == PageShape::rich      ? "BM_PlainLabelsPage/rich"
+                                           : shape == PageShape::stacked ? "BM_PlainLabelsPage/stacked"
+                                                                         : "BM_PlainLabelsPage/row",
+                                    3);
+    }
+    const int width = shapeWidth(shape);
+    Gtk::OffscreenWindow window;
+    vondi::provideAppTheme(window, vondi::AppTheme::getTheme(std::nullopt, std::nullopt, false, 1));
+    auto* slot = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    window.add(*slot);
+    window.show_all();
+    relayout(window, width);
+    const auto metrics = vondi::entityGridMetrics(width);
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, 1200);
+    for (auto _ : state) {
+        Gtk::Container* page = nullptr;
+        if (shape == PageShape::rich) {
+            auto* grid = Gtk::manage(new Gtk::Grid());
+            grid->set_column_homogeneous(true);
+            grid->set_column_spacing(metrics.gap);
+            grid->set_row_spacing(metrics.gap);
+            for (int i = 0; i < 24; ++i) {
+                grid->attach(plain ? *plainPageCard(i) : *pageCard(i, shape), i % metrics.columns, i / metrics.columns);
+            }
+            page = grid;
+        } else {
+            auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+            for (int i = 0; i < 24; ++i) column->pack_start(plain ? *plainPageCard(i) : *pageCard(i, shape), false, false);
+            page = column;
+        }
+        slot->pack_start(*page, false, false);
+        page->show_all();
+        relayout(window, width);
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(GTK_WIDGET(window.gobj()), cr->cobj());
+        state.PauseTiming();
+        slot->remove(*page);
+        delete page;
+        settle();
+        state.ResumeTiming();
+    }
+}
+
+void BM_EntityCardsPage(benchmark::State& state) { pageOfCards(state, static_cast<PageShape>(state.range(0)), false); }
+BENCHMARK(BM_EntityCardsPage)
+    ->ArgName("shape")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+void BM_PlainLabelsPage(benchmark::State& state) { pageOfCards(state, static_cast<PageShape>(state.range(0)), true); }
+BENCHMARK(BM_PlainLabelsPage)
+    ->ArgName("shape")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// ---- the dashboard's assessment cards ----
+
+class SignedIn : public vondi::AuthController {
+public:
+    engine::Future<vondi::UserPtr> build() override {
+        co_return std::make_shared<vondi::User>("u1", "ann@example.test", "Ann", "Lee", vondi::UserType::customer);
+    }
+};
+
+struct SignedInSetting {
+    std::shared_ptr<engine::ProviderContainer> container = std::make_shared<engine::ProviderContainer>(
+        engine::ProviderContainerOptions{.overrides = {vondi::authControllerProvider.overrideWith(
+                                             [] { return std::make_shared<SignedIn>(); })}});
+    std::unique_ptr<engine::ListenerScope> scope = std::make_unique<engine::ListenerScope>(*container);
+    engine::Subscription keep = container->listen(vondi::authControllerProvider, [](const auto&) {});
+    SignedInSetting() {
+        container->setUserScope("u1");
+        engine::initializeGlobalProviderContainer(container);
+        engine::runLoopUntilIdle();
+    }
+    ~SignedInSetting() {
+        scope.reset();
+        engine::initializeGlobalProviderContainer(nullptr);
+        container->dispose();
+    }
+};
+
+int widgetsUnder(Gtk::Widget& root) {
+    int count = 1;
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (Gtk::Widget* child : container->get_children()) count += widgetsUnder(*child);
+    }
+    return count;
+}
+
+void BM_SixtyDashboardCardsInTheGrid(benchmark::State& state) {
+    quillory::bench::goalMs(state, 50);
+    SignedInSetting setting;
+    Gtk::OffscreenWindow window;
+    vondi::provideAppTheme(window, vondi::AppTheme::getTheme(std::nullopt, std::nullopt, false, 1));
+    std::vector<vondi::AssessmentPtr> assessments;
+    const char* categories[] = {"DAMAGEASSESSMENT", "TENDERASSESSMENT", "BASICASSESSMENT", "PROJECTMANAGEMENT"};
+    const char* statuses[] = {"SUCCEEDED", "QUEUED", "DRAFT", "ERRORED", "UNDER_REVIEW"};
+    for (int i = 0; i < 60; ++i) {
+        vondi::Json owner = vondi::Json::object(
+            {{"id", "r" + std::to_string(i)},
+             {"role", "OWNER"},
+             {"user", vondi::Json::object({{"id", "u1"}, {"firstName", "Ann"}, {"lastName", "Lee"}})}});
+        assessments.push_back(vondi::Assessment::fromJson(
+            vondi::Json::object({{"id", "asm-" + std::to_string(i)},
+                                 {"name", "Assessment number " + std::to_string(i)},
+                                 {"category", categories[i % 4]},
+                                 {"status", statuses[i % 5]},
+                                 {"description", "Storm damage to the roof, gutters and the north-facing windows."},
+                                 {"updatedAt", "2026-12-14T09:30:00Z"},
+                                 {"userRoles", vondi::Json::array({owner})}})));
+    }
+    const int width = 1280;
+    const auto metrics = vondi::entityGridMetrics(width);
+    int widgets = 0;
+    for (auto _ : state) {
+        auto* grid = Gtk::manage(new Gtk::Grid());
+        grid->set_column_spacing(metrics.gap);
+        grid->set_row_spacing(metrics.gap);
+        grid->set_column_homogeneous(true);
+        window.add(*grid);
+        for (int i = 0; i < 60; ++i) {
+            auto* card = Gtk::manage(new quillory::AssessmentCard(
+                setting.scope->ref(), {.assessment = assessments[static_cast<std::size_t>(i)],
+                                       .onDelete = [](auto) {},
+                                       .onDuplicated = [](auto) {},
+                                       .onRefresh = [] {},
+                                       .layout = vondi::EntityCardLayout::grid}));
+            grid->attach(*card, i % metrics.columns, i / metrics.columns);
+        }
+        grid->show_all();
+        int minimum = 0, natural = 0;
+        grid->get_preferred_height_for_width(width, minimum, natural);
+        layOut(window, width, natural);
+        benchmark::DoNotOptimize(natural);
+        state.PauseTiming();
+        widgets = (widgetsUnder(*grid) - 1) / 60;
+        window.remove();
+        delete grid;
+        settle();
+        state.ResumeTiming();
+    }
+    state.counters["widgets_per_card"] = widgets;
+}
+BENCHMARK(BM_SixtyDashboardCardsInTheGrid)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 
 std::vector<vondi::EntityListFilterModel> benchFilters(int round) {

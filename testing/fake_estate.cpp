@@ -365,10 +365,15 @@ FakeEstate seededEstate() {
 // ---- the service's shapes ----
 
 
-// The given hour (UTC) of the day this many days ago.
+// The given hour (UTC) of the day this many days ago. Before that hour today the
+// moment would lie ahead, so that day's records are made minutes ago instead, in
+// the same order, and never come before what the user creates now.
 std::string isoDaysAgo(int days, int hour = 9) {
     using namespace std::chrono;
-    return isoText(floor<std::chrono::days>(system_clock::now()) - std::chrono::days(days) + hours(hour));
+    const auto now = system_clock::now();
+    system_clock::time_point moment = floor<std::chrono::days>(now) - std::chrono::days(days) + hours(hour);
+    if (moment > now) moment = now - minutes(24 - hour);
+    return isoText(moment);
 }
 
 Json storedObject(const FakeEstate& estate, const std::string& id, const std::string& key,
@@ -1166,6 +1171,37 @@ Json FakeEstate::materialScheduleJson(const EstateAssessment& assessment) const 
                                     Json::object({{"key", "unassigned"}, {"name", "No merchant"}})})}});
 }
 
+// The agent's questions on the damage and tender assessments: each kind and
+// severity, open and answered, one multi-select and one of an unknown severity.
+static Json seededClarificationsJson(const std::string& assessmentId) {
+    if (assessmentId != "asm-damage" && assessmentId != "asm-tender") return Json::array();
+    const std::string p = assessmentId == "asm-damage" ? "cl-dm-" : "cl-te-";
+    auto item = [&](const std::string& id, const std::string& kind, const char* severity, const std::string& status,
+                    const std::string& title) {
+        Json out = Json::object({{"id", p + id}, {"kind", kind}, {"status", status}, {"title", title},
+                                 {"createdAt", "2026-03-02T09:00:00Z"}, {"updatedAt", "2026-03-02T09:00:00Z"}});
+        if (severity) out["severity"] = severity;
+        return out;
+    };
+    Json roof = item("roof", "info_request", "blocking", "open", "Is the roof pitched or flat?");
+    roof["options"] = Json::array({"Pitched", "Flat", "Mixed"});
+    roof["context"] = "The drawings show both a ridge line and a parapet.";
+    Json scaffold = item("scaffold", "provisional_scope", "important", "open", "Include scaffolding for the rear elevation?");
+    scaffold["interimAssumption"] = "Scaffold for two weeks on the rear elevation";
+    scaffold["options"] = Json::array({"Yes", "No"});
+    Json rooms = item("rooms", "info_request", "important", "open", "Which rooms need new skirting?");
+    rooms["options"] = Json::array({"Hall", "Lounge", "Kitchen", "Bedroom 1"});
+    rooms["multiSelect"] = true;
+    Json access = item("access", "info_request", nullptr, "open", "How is the site reached for deliveries?");
+    Json asbestos = item("asbestos", "risk_flag", "blocking", "open", "Textured ceiling may contain asbestos");
+    asbestos["context"] = "Built before 1990; test before any sanding.";
+    Json listed = item("listed", "deal_breaker", "blocking", "open", "The building may be listed");
+    Json paint = item("paint", "info_request", "info", "answered", "Paint finish for the walls?");
+    paint["answer"] = "Matt emulsion";
+    Json odd = item("odd", "info_request", "someday", "open", "A question of an unknown severity");
+    return Json::array({roof, scaffold, rooms, access, asbestos, listed, paint, odd});
+}
+
 bool seedStore(const FakeEstate& estate, FakeStore& store, FakeStorage* storage) {
     if (store.value("seeded")) return false;
     store.transaction([&] {
@@ -1235,6 +1271,10 @@ bool seedStore(const FakeEstate& estate, FakeStore& store, FakeStorage* storage)
             if (Json materials = estate.materialScheduleJson(assessment); !materials.is_null()) {
                 store.put({.kind = "material-schedule", .id = assessment.id, .owner = owner, .parent = assessment.id,
                            .body = materials});
+            }
+            for (const Json& clarification : seededClarificationsJson(assessment.id)) {
+                store.put({.kind = "clarification", .id = clarification["id"].get<std::string>(), .owner = owner,
+                           .parent = assessment.id, .position = ++order, .body = clarification});
             }
             const Json damageItems = estate.damageItemsJson(assessment);
             for (const Json& item : damageItems["damageItems"]) {

@@ -947,10 +947,31 @@ void addDamageItemAndTodoRoutes(FakeBackend& backend, const ServicePtr& service)
     onAssessment(backend, service, "POST", "/todos/checks/refresh", [](Service&, const FakeRecord&, const FakeRecord&, const LoggedRequest&) {
         return Reply::json(200, Json::object());
     });
+    route(backend, service, "GET", "/go-api/assessment/:id/clarifications", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+        const FakeRecord assessment = readableAssessment(s, caller, r.params.at("id"));
+        Json list = Json::array();
+        for (const FakeRecord& clarification : s.store->list("clarification", assessment.id)) list.push_back(clarification.body);
+        return Reply::json(200, Json::object({{"clarifications", list}}));
+    });
     // An answer to a to-do's question: the to-do takes it as a message and waits no longer.
     route(backend, service, "POST", "/go-api/assessment/:id/clarifications/:question/answer", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
         const FakeRecord assessment = readableAssessment(s, caller, r.params.at("id"));
         const std::string question = r.params.at("question");
+        // An agent's clarification keeps the answer and is listed as answered from now on.
+        if (auto clarification = s.store->get("clarification", question); clarification && clarification->parent == assessment.id) {
+            const Json body = parsedBody(r);
+            if (const Json* answers = body.findMember("answers"); answers && answers->is_array()) {
+                std::string joined;
+                for (const Json& part : *answers) joined += (joined.empty() ? "" : ", ") + part.get<std::string>();
+                clarification->body["answer"] = joined;
+            } else {
+                clarification->body["answer"] = text(body, "answer");
+            }
+            clarification->body["status"] = "answered";
+            clarification->body["updatedAt"] = isoNow();
+            s.store->put(*clarification);
+            return Reply::json(200, Json::object({{"clarification", clarification->body}}));
+        }
         const std::string answer = text(parsedBody(r), "answer");
         for (FakeRecord todo : s.store->list("todo", assessment.id)) {
             Json messages = todo.body.value("messages", Json::array());

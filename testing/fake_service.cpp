@@ -758,6 +758,21 @@ void FakeService::start() {
                    "m")});
         return Reply::json(200, Json::object({{"layers", std::move(layers)}, {"pages", Json::array({1, 2})}, {"marks", 3}}));
     });
+    // The summary's other forms: a whole HTML document, markdown, and none yet.
+    backend.on("GET", "/go-api/assessment/asm-rapid/summary", [](const LoggedRequest&) {
+        return Reply::json(200, Json::object({{"summary",
+            "<!DOCTYPE html><html><head><style>body{font-family:sans-serif;margin:24px}h1{font-size:20px}"
+            "td,th{border:1px solid #ccc;padding:4px 8px}</style></head><body><h1>Rear fence</h1>"
+            "<p>Six panels are down after the storm; the posts are sound.</p><table><tr><th>Item</th><th>Qty</th></tr>"
+            "<tr><td>Fence panel 1.8 m</td><td>6</td></tr><tr><td>Gravel board</td><td>6</td></tr></table></body></html>"}}));
+    });
+    backend.on("GET", "/go-api/assessment/asm-damage-empty/summary", [](const LoggedRequest&) {
+        return Reply::json(200, Json::object({{"summary",
+            "\n\n## Storm damage\n\nThe **roof** lost several tiles and the bedroom ceiling is stained.\n\n"
+            "- Replace 12 slipped tiles\n- Treat and repaint the ceiling\n- Clear the gutter\n"},
+            {"contentFormat", "markdown"}}));
+    });
+    backend.on("GET", "/go-api/assessment/asm-rapid-empty/summary", Reply::json(404, Json::object({{"error", "no summary"}})));
     // Every assessment's summary with a compiled document in our own format.
     backend.on("GET", "/go-api/assessment/:id/summary", [](const LoggedRequest&) {
         const auto document = testing_support::compileRemoteUiDocument(

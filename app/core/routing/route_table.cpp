@@ -15,6 +15,7 @@
 #include "app/screens/assessments/assessment_route_resolver.h"
 #include "app/screens/assessments/tender_assessment_detail_screen.h"
 #include "app/screens/dashboard/dashboard_screens.h"
+#include "app/screens/inspections/inspection_screen.h"
 #include "app/screens/inspections/inspection_screens.h"
 #include "app/screens/mailbox/email_settings_tab.h"
 #include "app/screens/properties/property_screens.h"
@@ -304,10 +305,7 @@ std::vector<engine::ShellBranch> shellBranches() {
         {engine::Route{.path = "/inspections",
                        .builder = plainPage<InspectionsScreen>(),
                        .routes = {engine::Route{.path = ":recordId",
-                                                .builder = page([](const engine::RouteState& s) {
-                                                    return new InspectionScreen(
-                                                        InspectionTarget{.record = s.param("recordId")});
-                                                }),
+                                                .builder = inspectionRoutePage,
                                                 .parentNavigator = root}}}}));
 
     branches.push_back(branch(

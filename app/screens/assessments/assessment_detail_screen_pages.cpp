@@ -9,6 +9,7 @@
 #include "app/screens/assessments/widgets/named_stand_in.h"
 #include "app/screens/assessments/handlers/handler_support.h"
 #include "app/screens/assessments/reports/reports_tab.h"
+#include "app/screens/assessments/tender/widgets/assessment_questions_strip.h"
 #include "app/screens/assessments/tender/widgets/assessment_summary_pane.h"
 #include "app/screens/assessments/tender/widgets/labour_summary_tab.h"
 #include "app/screens/assessments/tender/widgets/material_list_tab.h"
@@ -162,7 +163,13 @@ void AssessmentDetailScreen::updateReportsAndFiles(const AssessmentDetailState& 
 void AssessmentDetailScreen::updateSummaryPage() {
     if (!summaryPage_) return;
     const auto& summary = read(assessmentSummaryProvider(assessmentId()));
-    clearBox(*summaryPage_);
+    // The pane shown takes the new inputs in place: its scroll and content stay.
+    auto children = summaryPage_->get_children();
+    auto* shownPane = children.size() == 1 ? dynamic_cast<AssessmentSummaryPane*>(children.front()) : nullptr;
+    if (!shownPane || summary.hasError() || !summary.hasValue()) {
+        clearBox(*summaryPage_);
+        shownPane = nullptr;
+    }
     // A failure shows over older data; a reload in progress keeps the data.
     if (summary.hasError()) {
         summaryPage_->pack_start(
@@ -172,9 +179,9 @@ void AssessmentDetailScreen::updateSummaryPage() {
         AssessmentSummaryPaneInputs inputs;
         if (const auto& response = summary.value()) {
             inputs.summary = response->summary;
-            inputs.htmlRenderPayload = response->htmlRenderPayload;
+            inputs.renderPayload = response->htmlRenderPayload;
             inputs.document = response->document;
-            inputs.data = response->data;
+            inputs.documentData = response->data;
             inputs.contentFormat = response->contentFormat;
         }
         inputs.onDocumentEvent = [this](const std::string& event, const vondi::Json& payload) {
@@ -182,7 +189,11 @@ void AssessmentDetailScreen::updateSummaryPage() {
         };
         inputs.chrome = SummaryPaneChrome::action;
         inputs.assessmentId = assessmentId();
-        summaryPage_->pack_start(*Gtk::manage(new AssessmentSummaryPane(ref(), std::move(inputs))), true, true);
+        if (shownPane) {
+            shownPane->setInputs(std::move(inputs));
+        } else {
+            summaryPage_->pack_start(*Gtk::manage(new AssessmentSummaryPane(ref(), std::move(inputs))), true, true);
+        }
     } else {
         auto* spinner = Gtk::manage(new Gtk::Spinner());
         spinner->set_name("assessment-summary-loading");
@@ -277,6 +288,9 @@ std::shared_ptr<vondi::ChatDomainAdapter> AssessmentDetailScreen::buildDesktopCh
         auto* view = held ? held->currentView() : nullptr;
         if (!view || !view->getCurrentDrawables()) return std::nullopt;
         return vondi::Json::object({{"drawables", static_cast<double>(view->getCurrentDrawables()->drawables.size())}});
+    };
+    inputs.aboveInput = [ref = containerRef(), id = assessmentId()]() -> Gtk::Widget* {
+        return Gtk::manage(new AssessmentQuestionsStrip(ref, id));
     };
     assessmentAdapter_ = std::make_shared<AssessmentChatAdapter>(std::move(inputs));
     return assessmentAdapter_;

@@ -9,7 +9,7 @@
 #include "app/screens/dashboard/widgets/components/dashboard_stats_section.h"
 #include "app/screens/dashboard/widgets/dashboard_fab_menu.h"
 #include "app/screens/dashboard/widgets/new_menu_button.h"
-#include "app/screens/inspections/inspection_screens.h"
+#include "app/screens/inspections/inspection_screen.h"
 #include "app/services/providers/assessment_list_providers.h"
 #include "app/services/providers/dashboard_providers.h"
 #include "app/services/providers/integration_import_run_provider.h"

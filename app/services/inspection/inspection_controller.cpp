@@ -8,8 +8,8 @@
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/utils/errors.h"
 #include "vondi_common/utils/text.h"
+#include "vondi_common/utils/uuid.h"
 
-#include <glib.h>
 
 #include <set>
 #include <utility>
@@ -25,12 +25,7 @@ namespace {
 constexpr auto pollPeriod = engine::seconds(5);
 constexpr auto offerLifetime = engine::seconds(8);
 
-std::string newCaptureKey() {
-    gchar* uuid = g_uuid_string_random();
-    std::string key(uuid);
-    g_free(uuid);
-    return key;
-}
+std::string newCaptureKey() { return vondi::randomUuid(); }
 
 std::string currentErrorText() {
     try {

@@ -22,8 +22,8 @@
 #include "vondi_common/uploads/base_upload_service.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/errors.h"
+#include "vondi_common/utils/uuid.h"
 
-#include <glib.h>
 
 #include <algorithm>
 #include <array>
@@ -147,12 +147,7 @@ std::string assessmentImageContext(const vondi::Assessment& assessment, const st
 
 namespace {
 
-std::string newPendingUploadId() {
-    gchar* text = g_uuid_string_random();
-    std::string id(text);
-    g_free(text);
-    return id;
-}
+std::string newPendingUploadId() { return vondi::randomUuid(); }
 
 std::optional<std::string> givenText(const std::optional<std::string>& text) {
     if (!text || text->empty()) return std::nullopt;

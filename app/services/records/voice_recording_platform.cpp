@@ -5,6 +5,7 @@
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/speech/speech_recognition_service.h"
 #include "vondi_common/utils/preferences.h"
+#include "vondi_common/utils/uuid.h"
 
 #include <gtk/gtk.h>
 
@@ -76,12 +77,7 @@ std::shared_ptr<VoiceRecordingPlatform> VoiceRecordingPlatform::desktop() {
     platform->makeRecorder = [] { return makePluginMicrophoneRecorder(); };
     platform->wakeLock = makeGtkRecordingWakeLock();
     platform->supportDirectory = [] { return std::filesystem::path(ensureSupportFolder()); };
-    platform->newUuid = [] {
-        gchar* text = g_uuid_string_random();
-        std::string uuid(text);
-        g_free(text);
-        return uuid;
-    };
+    platform->newUuid = [] { return vondi::randomUuid(); };
     return platform;
 }
 

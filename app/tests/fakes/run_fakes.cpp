@@ -8,6 +8,8 @@
 // e.g. /assessments/asm-damage, /assessments/tender/asm-tender, /settings?tab=x);
 // the estate's assessments are asm-damage, asm-rapid and asm-tender; asm-missing reads
 // as none and asm-failing fails (the error pages of an assessment link).
+// /inspections/<id> opens a seeded site visit: sv-walk, sv-done, sv-empty, sv-audio,
+// sv-large, sv-slow (never loads), sv-broken (fails), sv-loose-1, sv-loose-2.
 // QUILLORY_FAKES_SCENE picks a state that no location reaches:
 //   signin (default without a location), signup, signed-in (the dashboard),
 //   not-found, toasts, account-error (the backend unreachable after signing
@@ -95,6 +97,7 @@
 #include "engine/state/state.h"
 #include "testing/fake_agent_service.h"
 #include "testing/fake_backend.h"
+#include "testing/fake_site_visits.h"
 #include "testing/remote_ui_compiler.h"
 #include "testing/fake_cloud_storage.h"
 #include "testing/fake_estate.h"
@@ -272,6 +275,8 @@ struct DataFolder {
 // whole before it is named on the terminal.
 int serve(const testing_support::FakeServiceOptions& options, const std::filesystem::path& folder) {
     testing_support::FakeService service(options);
+    testing_support::FakeSiteVisits siteVisits(service.backend(), "");
+    testing_support::seedSiteVisits(siteVisits);
     service.start();
     const std::filesystem::path file = folder / "service.json";
     const std::filesystem::path temporary = folder / "service.json.part";
@@ -549,6 +554,19 @@ public:
     }
 };
 
+// Ann's dashboard cards show their age and date texts: a few of her
+// assessments updated today, yesterday, 3 days, 3 weeks and 14 months ago.
+void seedDashboardDates(testing_support::FakeStore& store) {
+    const std::int64_t days[] = {0, 1, 3, 21, 425};
+    std::size_t next = 0;
+    for (auto record : store.list("assessment", {}, "u1")) {
+        if (next == std::size(days)) break;
+        const auto when = vondi::DateTime::nowUtc().subtract(engine::Duration(days[next++] * 86'400'000'000LL));
+        record.body["updatedAt"] = when.toIso8601String();
+        store.put(record);
+    }
+}
+
 // The seeded chat: a long transcript with a fold of finished work, a turn
 // running and streaming, two subagents (one finished) and, through the
 // adapter, a colleague.
@@ -817,10 +835,15 @@ int main(int argc, char** argv) {
 
     // The service in this process, or the addresses of one serving on its own.
     std::optional<testing_support::FakeService> service;
+    // The site visits /inspections/<id> opens (testing/fake_site_visits.h), ahead of the estate's routes.
+    std::optional<testing_support::FakeSiteVisits> siteVisits;
     Json description;
     if (connect.empty()) {
         service.emplace(serviceOptions);
+        siteVisits.emplace(service->backend(), "");
+        testing_support::seedSiteVisits(*siteVisits);
         service->start();
+        seedDashboardDates(service->store());
         // Sign-up is open, and the social buttons offered, on the default environment only.
         description = service->description(scene == "signup" || scene == "hosted" ? "prod" : "test");
         if (scene == "account-error") description["restUrl"] = "http://127.0.0.1:9";
@@ -949,9 +972,9 @@ int main(int argc, char** argv) {
             auth->getAccessToken(true).ignoreError();  // refused: the session ends, as the page then says
             return;
         }
-        if (env("QUILLORY_FAKES_THEME", "") == "dark") {
+        if (const std::string mode = env("QUILLORY_FAKES_THEME", ""); mode == "dark" || mode == "light") {
             auto theme = engine::requireGlobalProviderContainer().read(quillory::themeControllerProvider.notifier());
-            engine::unawaited(theme->setThemeMode(vondi::ThemeMode::dark));
+            engine::unawaited(theme->setThemeMode(mode == "dark" ? vondi::ThemeMode::dark : vondi::ThemeMode::light));
             testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(500));
         }
         if (!go.empty()) {

@@ -15,8 +15,8 @@
 #include "vondi_common/services/chat/text_units.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/errors.h"
+#include "vondi_common/utils/uuid.h"
 
-#include <glib.h>
 
 #include <exception>
 #include <utility>
@@ -26,13 +26,6 @@ namespace vondi {
 namespace {
 
 constexpr engine::Duration cancelSuppressionWindow = engine::seconds(5);
-
-std::string newUuidV4() {
-    gchar* text = g_uuid_string_random();
-    std::string out(text);
-    g_free(text);
-    return out;
-}
 
 bool replySucceeded(const Json& reply) {
     const Json* success = reply.is_object() ? reply.findMember("success") : nullptr;
@@ -88,7 +81,7 @@ engine::Future<void> GoAgentSessionController::sendMessage(std::string content, 
     const std::vector<ChatAttachment> attachments = options.attachments;
     const bool visible = !isAgentOnlyMessageSubtype(options.messageSubtype);
     AgentTriggerMessage body = buildOutgoingMessage(content, std::move(options));
-    const std::string requestId = newUuidV4();
+    const std::string requestId = vondi::randomUuid();
 
     if (visible) {
         ChatMessage outgoing;

@@ -621,6 +621,18 @@ TEST_F(RemoteUiLayoutRecordsTest, CollapsibleFollowsTheSurface) {
     EXPECT_EQ(textsNamed(doc, "text_prose"), std::vector<std::string>{"Inside"});
 }
 
+// Whether every widget named so under root has at least the height it asks for at its width.
+bool tallEnough(Gtk::Widget& root, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        for (Gtk::Widget* box : findAllByName(root, name)) {
+            int minimum = 0, natural = 0;
+            box->get_preferred_height_for_width(box->get_allocated_width(), minimum, natural);
+            if (box->get_allocated_height() < minimum) return false;
+        }
+    }
+    return true;
+}
+
 TEST_F(RemoteUiLayoutRecordsTest, TheLocalServicesDocumentsShowWhole) {
     // Under a theme of the window's own, as the program has, an open section
     // shown with its window is as tall as its wrapped text.
@@ -631,6 +643,8 @@ TEST_F(RemoteUiLayoutRecordsTest, TheLocalServicesDocumentsShowWhole) {
     AppThemeForNewWidgets newWidgets(theme);
     auto& doc = show(testing_support::structuredLineItemDocument(), "lineItem.details");
     pumpUntil([&] { return doc.get_allocated_width() <= 600; });
+    // Under load the layout can take a few more turns to reach every box.
+    pumpUntil([&] { return tallEnough(doc, {"collapsible_body", "Text"}); }, std::chrono::seconds(5));
     pumpUntilIdle();
     for (const char* name : {"collapsible_body", "Text"}) {
         Gtk::Widget* box = findByName(doc, name);
@@ -658,6 +672,9 @@ TEST_F(RemoteUiLayoutRecordsTest, LongTextGetsItsWholeHeight) {
                                               "]}"),
                          surface);
         pumpUntil([&] { return doc.get_allocated_width() < 340; });
+        // Under load the narrower layout can take a few more turns to reach every box.
+        pumpUntil([&] { return tallEnough(doc, {"text_prose", "collapsible_section", "collapsible_body"}); },
+                  std::chrono::seconds(5));
         pumpUntilIdle();
         for (Gtk::Widget* prose : findAllByName(doc, "text_prose")) {
             int minimum = 0, natural = 0;

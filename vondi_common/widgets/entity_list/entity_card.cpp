@@ -1,124 +1,230 @@
 #include "vondi_common/widgets/entity_list/entity_card.h"
 
 #include "vondi_common/theme/app_theme.h"
-#include "vondi_common/theme/icons/lucide_icons.h"
-#include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/theme/tokens/app_shape.h"
 #include "vondi_common/utils/text.h"
+#include "vondi_common/widgets/entity_list/entity_card_dates.h"
 
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <array>
-#include <cstdio>
-#include <set>
+#include <cmath>
 
 namespace vondi {
 
 namespace {
 
-void styleLabel(Gtk::Label& label, double size, int weight, Argb color) {
-    auto attributes = Pango::AttrList();
-    auto font = Pango::Attribute::create_attr_size_absolute(static_cast<int>(size * PANGO_SCALE));
-    attributes.insert(font);
-    auto bold = Pango::Attribute::create_attr_weight(static_cast<Pango::Weight>(weight));
-    attributes.insert(bold);
-    auto ink = Pango::Attribute::create_attr_foreground(((color >> 16) & 0xFF) * 257, ((color >> 8) & 0xFF) * 257,
-                                                        (color & 0xFF) * 257);
-    attributes.insert(ink);
-    auto alpha = Pango::Attribute::create_attr_foreground_alpha(((color >> 24) & 0xFF) * 257);
-    attributes.insert(alpha);
-    label.set_attributes(attributes);
-}
+constexpr char32_t kClockGlyph = 0xE087;
+constexpr int kAccentWidth = 4;
 
-// Moves a part into box, keeping it alive between its two parents.
-void moveInto(Gtk::Widget& part, Gtk::Box& box, bool expand = false) {
+struct Space {
+    int start = 0, top = 0, end = 0, bottom = 0;
+};
+
+Argb withAlpha(Argb color, int alpha) { return (color & 0x00FFFFFFu) | (static_cast<Argb>(alpha) << 24); }
+
+// Takes part from wherever it is and packs it into box with exactly this space around it.
+void place(Gtk::Widget& part, Gtk::Box& box, Space space, bool expand = false, bool atEnd = false) {
     part.reference();
     if (auto* parent = part.get_parent()) parent->remove(part);
-    box.pack_start(part, expand, expand);
+    part.set_margin_start(space.start);
+    part.set_margin_top(space.top);
+    part.set_margin_end(space.end);
+    part.set_margin_bottom(space.bottom);
+    if (atEnd) {
+        box.pack_end(part, expand, expand);
+    } else {
+        box.pack_start(part, expand, expand);
+    }
     part.unreference();
 }
 
-Gtk::Box* box(Gtk::Orientation orientation, int spacing, const char* name = nullptr) {
-    auto* b = Gtk::manage(new Gtk::Box(orientation, spacing));
-    if (name) b->set_name(name);
-    return b;
+Gtk::Box* newBox(Gtk::Orientation orientation, const char* name) {
+    auto* box = Gtk::manage(new Gtk::Box(orientation, 0));
+    box->set_name(name);
+    return box;
 }
 
 }  // namespace
 
-void applySharedStyle(Gtk::Widget& widget, const std::string& className, const std::string& declarations) {
-    static Glib::RefPtr<Gtk::CssProvider> provider;
-    static std::set<std::string> known;
-    static std::string rules;
-    if (known.insert(className).second) {
-        rules += "." + className + " { " + declarations + " }\n";
-        if (!provider) {
-            provider = Gtk::CssProvider::create();
-            if (auto screen = Gdk::Screen::get_default()) {
-                Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-            }
+// The card's content: draws the accent bar beside its children.
+class EntityCardBody : public Gtk::Box {
+public:
+    EntityCardBody() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0) { set_name("entity-card-body"); }
+
+    void setBar(EntityCardForm form, Argb color) {
+        form_ = form;
+        color_ = color;
+        queue_draw();
+    }
+    // The bar in this widget's allocation: full height in the rich tile, 4 px
+    // below the top in the stacked card, 48 px centred in the list row.
+    Gdk::Rectangle bar() const {
+        const int h = get_allocated_height();
+        switch (form_) {
+            case EntityCardForm::richGrid: return {0, 0, kAccentWidth, h};
+            case EntityCardForm::stacked: return {0, 4, kAccentWidth, std::max(0, h - 4)};
+            case EntityCardForm::inlineRow: return {0, (h - 48) / 2, kAccentWidth, 48};
         }
-        provider->load_from_data(rules);
+        return {};
     }
-    widget.get_style_context()->add_class(className);
-}
 
-std::string colorClass(const std::string& prefix, Argb color) {
-    char hex[9];
-    std::snprintf(hex, sizeof hex, "%08x", color);
-    return prefix + "-" + hex;
-}
-
-EntityCardPill::EntityCardPill(const std::string& label, Argb color, std::optional<char32_t> lucideIcon) {
-    set_name("entity-card-pill");
-    set_visible_window(false);
-    auto* row = box(Gtk::ORIENTATION_HORIZONTAL, 4, "entity-card-pill-body");
-    applySharedStyle(*row, colorClass("entity-card-pill", color),
-                     "padding: 2px 8px; border-radius: 999px; background-color: " + cssColor(withOpacity(color, 0.12)) +
-                         ";");
-    if (lucideIcon) {
-        auto* glyph = Gtk::manage(Glib::wrap(vondi::lucideIcon(*lucideIcon, 12)));
-        glyph->set_name("entity-card-pill-icon");
-        applySharedStyle(*glyph, colorClass("entity-card-ink", color), "color: " + cssColor(color) + ";");
-        row->pack_start(*glyph, false, false);
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        const Gdk::Rectangle r = bar();
+        cr->save();
+        cr->set_source_rgba(redOf(color_) / 255.0, greenOf(color_) / 255.0, blueOf(color_) / 255.0,
+                            alphaOf(color_) / 255.0);
+        if (form_ == EntityCardForm::richGrid) {
+            // Square: the card's own rounded clip shapes its ends.
+            cr->rectangle(r.get_x(), r.get_y(), r.get_width(), r.get_height());
+        } else {
+            const double radius = std::min<double>(AppShape::xs, std::min(r.get_width(), r.get_height()) / 2.0);
+            const double x = r.get_x(), y = r.get_y(), w = r.get_width(), h = r.get_height();
+            cr->begin_new_sub_path();
+            cr->arc(x + w - radius, y + radius, radius, -M_PI / 2, 0);
+            cr->arc(x + w - radius, y + h - radius, radius, 0, M_PI / 2);
+            cr->arc(x + radius, y + h - radius, radius, M_PI / 2, M_PI);
+            cr->arc(x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
+            cr->close_path();
+        }
+        cr->fill();
+        cr->restore();
+        return Gtk::Box::on_draw(cr);
     }
-    auto* text = Gtk::manage(new Gtk::Label(label));
-    text->set_name("entity-card-pill-label");
-    text->set_use_markup(false);
-    styleLabel(*text, 11, 600, color);
-    row->pack_start(*text, false, false);
-    add(*row);
-    show_all();
-}
 
-EntityCardInitialBadge::EntityCardInitialBadge(const std::string& name, const std::string& tooltip) {
-    set_name("entity-card-initial-badge");
-    set_visible_window(false);
-    set_tooltip_text(tooltip);
-    const auto& scheme = appThemeOf(*this).colorScheme;
-    auto* circle = box(Gtk::ORIENTATION_HORIZONTAL, 0, "entity-card-initial-circle");
-    circle->set_size_request(18, 18);
-    circle->set_valign(Gtk::ALIGN_CENTER);
-    applySharedStyle(*circle, colorClass("entity-card-initial", scheme.secondaryContainer),
-                     "min-width: 18px; min-height: 18px; border-radius: 9px; background-color: " +
-                         cssColor(scheme.secondaryContainer) + ";");
-    const Glib::ustring trimmed(std::string(trimWhitespace(name)));
-    if (trimmed.empty()) {
-        auto* glyph = Gtk::manage(Glib::wrap(materialIcon("person", 12)));
-        glyph->set_name("entity-card-initial-placeholder");
-        applySharedStyle(*glyph, colorClass("entity-card-ink", scheme.onSecondaryContainer),
-                         "color: " + cssColor(scheme.onSecondaryContainer) + ";");
-        circle->set_center_widget(*glyph);
-    } else {
-        auto* initial = Gtk::manage(new Gtk::Label(Glib::ustring(1, Glib::Unicode::toupper(trimmed[0]))));
-        initial->set_name("entity-card-initial");
-        initial->set_use_markup(false);
-        styleLabel(*initial, 10, 700, scheme.onSecondaryContainer);
-        circle->set_center_widget(*initial);
+private:
+    EntityCardForm form_ = EntityCardForm::richGrid;
+    Argb color_ = 0;
+};
+
+// Children in rows: as many to a row as fit, spacing between them, rowSpacing
+// between rows, each centred in its row's height.
+class EntityCardFlow : public Gtk::Container {
+public:
+    EntityCardFlow(const char* name, int spacing, int rowSpacing) : spacing_(spacing), rowSpacing_(rowSpacing) {
+        set_has_window(false);
+        set_name(name);
     }
-    add(*circle);
-    show_all();
-}
+    // Deleted before its children: they go with it, as a box's would.
+    ~EntityCardFlow() override {
+        const auto children = std::move(children_);
+        children_.clear();
+        for (auto* child : children) {
+            child->unparent();
+            delete child;
+        }
+    }
+    bool empty() const { return children_.empty(); }
+    void append(Gtk::Widget& child) {
+        child.reference();
+        if (auto* parent = child.get_parent()) parent->remove(child);
+        add(child);
+        child.unreference();
+    }
+
+protected:
+    GType child_type_vfunc() const override { return Gtk::Widget::get_type(); }
+    void forall_vfunc(gboolean, GtkCallback callback, gpointer data) override {
+        for (auto* child : std::vector<Gtk::Widget*>(children_)) callback(child->gobj(), data);
+    }
+    void on_add(Gtk::Widget* child) override {
+        children_.push_back(child);
+        child->set_parent(*this);
+        queue_resize();
+    }
+    void on_remove(Gtk::Widget* child) override {
+        auto at = std::find(children_.begin(), children_.end(), child);
+        if (at == children_.end()) return;
+        const bool visible = child->get_visible();
+        children_.erase(at);
+        child->unparent();
+        if (visible) queue_resize();
+    }
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        minimum = natural = 0;
+        int shown = 0;
+        for (auto* child : children_) {
+            if (!child->get_visible()) continue;
+            int m = 0, n = 0;
+            child->get_preferred_width(m, n);
+            minimum = std::max(minimum, m);
+            natural += n + (shown++ ? spacing_ : 0);
+        }
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        int m = 0, n = 0;
+        get_preferred_width_vfunc(m, n);
+        get_preferred_height_for_width_vfunc(n, minimum, natural);
+    }
+    void get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const override {
+        get_preferred_width_vfunc(minimum, natural);
+    }
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+        minimum = natural = layOut(width, nullptr);
+    }
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        set_allocation(allocation);
+        std::vector<Gtk::Allocation> places;
+        layOut(allocation.get_width(), &places);
+        std::size_t i = 0;
+        for (auto* child : children_) {
+            if (!child->get_visible()) continue;
+            Gtk::Allocation place = places[i++];
+            place.set_x(place.get_x() + allocation.get_x());
+            place.set_y(place.get_y() + allocation.get_y());
+            child->size_allocate(place);
+        }
+    }
+
+private:
+    // The height at width; with places, each visible child's place from the origin.
+    int layOut(int width, std::vector<Gtk::Allocation>* places) const {
+        struct Item {
+            int width, height;
+        };
+        std::vector<Item> row;
+        int y = 0, x = 0, lineHeight = 0, lines = 0;
+        const auto finish = [&] {
+            if (row.empty()) return;
+            if (places) {
+                int at = 0;
+                for (const Item& item : row) {
+                    places->emplace_back(at, y + (lineHeight - item.height) / 2, item.width, item.height);
+                    at += item.width + spacing_;
+                }
+            }
+            y += lineHeight;
+            ++lines;
+            row.clear();
+            x = lineHeight = 0;
+        };
+        for (auto* child : children_) {
+            if (!child->get_visible()) continue;
+            int m = 0, n = 0;
+            child->get_preferred_width(m, n);
+            const int w = std::max(m, std::min(n, width));
+            if (!row.empty() && x + spacing_ + w > width) {
+                finish();
+                y += rowSpacing_;
+            }
+            int hm = 0, hn = 0;
+            child->get_preferred_height_for_width(w, hm, hn);
+            x += (row.empty() ? 0 : spacing_) + w;
+            row.push_back({w, hn});
+            lineHeight = std::max(lineHeight, hn);
+        }
+        finish();
+        return y;
+    }
+
+    std::vector<Gtk::Widget*> children_;
+    int spacing_;
+    int rowSpacing_;
+};
 
 EntityCardForm EntityCard::formFor(EntityCardLayout layout, int width) {
     if (layout == EntityCardLayout::list) return width >= kInlineWidth ? EntityCardForm::inlineRow : EntityCardForm::stacked;
@@ -134,21 +240,31 @@ std::string EntityCard::timestampText(const std::string& label, const std::optio
     return label.empty() ? text : label + " " + text;
 }
 
+namespace {
+
+AppCard::Options cardOptions(const EntityCardOptions& options) {
+    AppCard::Options card;
+    card.onTap = options.onTap;
+    card.selected = options.selected;
+    return card;
+}
+
+}  // namespace
+
 EntityCard::EntityCard(EntityCardOptions options)
-    : options_(std::move(options)),
+    : AppCard(*Gtk::manage(new EntityCardBody()), cardOptions(options)),
+      options_(std::move(options)),
       form_(options_.layout == EntityCardLayout::list ? EntityCardForm::inlineRow : EntityCardForm::richGrid) {
     set_name(options_.layout == EntityCardLayout::list ? options_.listKey : options_.gridKey);
-    set_visible_window(false);
-    const auto& theme = appThemeOf(*this);
-    const auto& scheme = theme.colorScheme;
+    auto* surface = dynamic_cast<Gtk::Box*>(get_child());
+    body_ = surface ? dynamic_cast<EntityCardBody*>(surface->get_children().front()) : nullptr;
+    body_->set_opacity(options_.dimmed ? 0.55 : 1.0);
 
     title_ = Gtk::manage(new Gtk::Label(options_.title));
     title_->set_name("entity-card-title");
     title_->set_use_markup(false);
     title_->set_xalign(0);
     title_->set_ellipsize(Pango::ELLIPSIZE_END);
-    styleLabel(*title_, theme.textTheme.titleSmall.fontSize.value_or(14), 600, scheme.onSurface);
-    parts_.push_back(title_);
 
     const std::string description(trimWhitespace(options_.description.value_or("")));
     if (!description.empty()) {
@@ -156,55 +272,36 @@ EntityCard::EntityCard(EntityCardOptions options)
         description_->set_name("entity-card-description");
         description_->set_use_markup(false);
         description_->set_xalign(0);
-        // Wrapping, or GTK asks room for one line while two are drawn, over the pills below.
+        // Wrapping, or GTK asks room for one line while more are drawn.
         description_->set_line_wrap(true);
         description_->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
         description_->set_ellipsize(Pango::ELLIPSIZE_END);
-        description_->set_lines(2);
-        styleLabel(*description_, 12, 400, scheme.onSurfaceVariant);
-        parts_.push_back(description_);
     }
     if (!options_.facts.empty()) {
-        factsRow_ = box(Gtk::ORIENTATION_HORIZONTAL, 8, "entity-card-facts");
-        for (auto* fact : options_.facts) factsRow_->pack_start(*fact, false, false);
-        parts_.push_back(factsRow_);
+        facts_ = Gtk::manage(new EntityCardFlow("entity-card-facts", 8, 4));
+        for (auto* fact : options_.facts) facts_->append(*fact);
     }
-    pillsRow_ = box(Gtk::ORIENTATION_HORIZONTAL, 6, "entity-card-pills");
-    for (auto* pill : options_.pills) {
-        pill->set_valign(Gtk::ALIGN_CENTER);
-        pillsRow_->pack_start(*pill, false, false);
-    }
-    parts_.push_back(pillsRow_);
-    if (options_.status) {
-        options_.status->set_valign(Gtk::ALIGN_CENTER);
-        parts_.push_back(options_.status);
-    }
-    const std::string when = timestampText(options_.timestampLabel, options_.timestamp);
-    if (!when.empty()) {
-        timestamp_ = Gtk::manage(new Gtk::Label(when));
-        timestamp_->set_name("entity-card-timestamp");
-        styleLabel(*timestamp_, 11, 400, scheme.onSurfaceVariant);
-        parts_.push_back(timestamp_);
-    }
-    if (options_.leading) {
-        options_.leading->set_tooltip_text(options_.leadingTooltip);
-        options_.leading->set_valign(Gtk::ALIGN_START);
-    }
+    for (auto* pill : options_.pills) pill->set_valign(Gtk::ALIGN_CENTER);
+    if (options_.status) options_.status->set_valign(Gtk::ALIGN_CENTER);
+    if (options_.leading) options_.leading->set_valign(Gtk::ALIGN_START);
     if (options_.trailing) options_.trailing->set_valign(Gtk::ALIGN_START);
-
-    // Presses on the card's own surface open the record; its controls take their own.
-    signal_button_release_event().connect([this](GdkEventButton* event) {
-        if (event->button != 1 || !options_.onTap) return false;
-        options_.onTap();
-        return true;
-    });
     arrange(form_);
 }
 
 EntityCard::~EntityCard() { pendingArrange_.disconnect(); }
 
+Gdk::Rectangle EntityCard::accentBar() const {
+    Gdk::Rectangle bar = body_->bar();
+    int x = 0, y = 0;
+    if (body_->translate_coordinates(const_cast<EntityCard&>(*this), bar.get_x(), bar.get_y(), x, y)) {
+        bar.set_x(x);
+        bar.set_y(y);
+    }
+    return bar;
+}
+
 void EntityCard::on_size_allocate(Gtk::Allocation& allocation) {
-    Gtk::EventBox::on_size_allocate(allocation);
+    AppCard::on_size_allocate(allocation);
     const auto wanted = formFor(options_.layout, allocation.get_width());
     if (wanted == form_ || pendingArrange_.connected()) return;
     // Parts change parents outside the allocation: on the idle turn after it.
@@ -215,89 +312,200 @@ void EntityCard::on_size_allocate(Gtk::Allocation& allocation) {
     });
 }
 
+void EntityCard::styleTexts(EntityCardForm form) {
+    const auto& theme = appThemeOf(*this);
+    const auto& text = theme.textTheme;
+    const Argb onSurface = theme.colorScheme.onSurface;
+    const bool rich = form == EntityCardForm::richGrid;
+    const bool row = form == EntityCardForm::inlineRow;
+    if (rich) {
+        setEntityCardTextStyle(*title_, text.titleMedium, 700, onSurface, 1.25);
+    } else {
+        setEntityCardTextStyle(*title_, text.titleSmall, 600, onSurface);
+    }
+    title_->set_line_wrap(!row);
+    title_->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    title_->set_lines(row ? -1 : 2);
+    if (description_) {
+        if (rich) {
+            setEntityCardTextStyle(*description_, text.bodySmall, text.bodySmall.fontWeight.value_or(400),
+                                   withAlpha(onSurface, 160), 1.4);
+        } else {
+            setEntityCardTextStyle(*description_, text.bodySmall, text.bodySmall.fontWeight.value_or(400),
+                                   withAlpha(onSurface, 140));
+        }
+        const int lines = rich ? 3 : row ? 2 : options_.layout == EntityCardLayout::list ? 1 : 2;
+        description_->set_lines(lines);
+    }
+    if (date_) {
+        date_->set_tooltip_text(options_.timestampLabel + " " + date_->get_text());
+        setEntityCardTextStyle(*date_, text.labelSmall, text.labelSmall.fontWeight.value_or(500), withAlpha(onSurface, 120));
+        date_->set_ellipsize(row ? Pango::ELLIPSIZE_END : Pango::ELLIPSIZE_NONE);
+        date_->set_single_line_mode(true);
+    }
+}
+
 void EntityCard::arrange(EntityCardForm form) {
     form_ = form;
     const auto& scheme = appThemeOf(*this).colorScheme;
-    // Every part is held while the old frame goes.
-    std::vector<Gtk::Widget*> held;
-    for (auto* part : parts_) held.push_back(part);
-    if (options_.leading) held.push_back(options_.leading);
-    if (options_.trailing) held.push_back(options_.trailing);
-    for (auto* part : held) {
-        part->reference();
+    const bool rich = form == EntityCardForm::richGrid;
+    const bool row = form == EntityCardForm::inlineRow;
+    // Own parts of one shape only are made for it and go with it.
+    const auto drop = [](auto*& part) {
+        if (!part) return;
+        if (auto* parent = part->get_parent()) parent->remove(*part);
+        delete part;
+        part = nullptr;
+    };
+    if (rich || row) {
+        drop(age_);
+        if (!date_ && options_.timestamp) {
+            date_ = Gtk::manage(new Gtk::Label(formatEntityCardDate(*options_.timestamp)));
+            date_->set_name("entity-card-date");
+            date_->set_use_markup(false);
+        }
+    } else {
+        drop(date_);
+    }
+    if (!row) drop(clock_);
+    const int iconSize = rich ? 20 : row ? 18 : 16;
+    if (icon_ && iconSize_ != iconSize) drop(icon_);
+    styleTexts(form);
+
+    // The parts stay; the boxes that held them go with the old shape.
+    std::vector<Gtk::Widget*> parts{title_};
+    for (Gtk::Widget* part : {options_.leading, options_.trailing, options_.status, static_cast<Gtk::Widget*>(description_),
+                              static_cast<Gtk::Widget*>(facts_), static_cast<Gtk::Widget*>(date_), clock_, age_, icon_}) {
+        if (part) parts.push_back(part);
+    }
+    for (auto* pill : options_.pills) parts.push_back(pill);
+    // A removed part lives on (the card deletes the ones it made and no shape uses).
+    for (auto* part : parts) {
         if (auto* parent = part->get_parent()) parent->remove(*part);
     }
-    if (frame_) {
-        remove();
-        delete frame_;
-        frame_ = nullptr;
+    for (Gtk::Widget* old : body_->get_children()) {
+        body_->remove(*old);
+        delete old;
     }
 
-    const bool inlineRow = form == EntityCardForm::inlineRow;
-    frame_ = Gtk::manage(new Gtk::Box(inlineRow ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL, 0));
-    frame_->set_name("entity-card-frame");
-    const std::string accent = cssColor(options_.accentColor);
-    applySharedStyle(*frame_, colorClass(inlineRow ? "entity-card-row" : "entity-card-tile", options_.accentColor) +
-                                  "-" + colorClass("on", scheme.surface),
-                     "background-color: " + cssColor(scheme.surface) + "; border: 1px solid " +
-                         cssColor(scheme.outlineVariant) + "; border-radius: 12px; " +
-                         (inlineRow ? "border-left: 4px solid " : "border-top: 3px solid ") + accent + ";");
-    frame_->set_opacity(options_.dimmed ? 0.55 : 1.0);
-    body_ = box(inlineRow ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL, inlineRow ? 12 : 6,
-                inlineRow ? "entity-card-inline" : form == EntityCardForm::richGrid ? "entity-card-rich" : "entity-card-stacked");
-    body_->set_margin_start(12);
-    body_->set_margin_end(8);
-    body_->set_margin_top(inlineRow ? 10 : 12);
-    body_->set_margin_bottom(inlineRow ? 10 : 12);
-    frame_->pack_start(*body_, true, true);
-
-    if (inlineRow) {
-        if (options_.leading) moveInto(*options_.leading, *body_);
-        auto* text = box(Gtk::ORIENTATION_VERTICAL, 2);
-        text->set_valign(Gtk::ALIGN_CENTER);
-        moveInto(*title_, *text);
-        if (description_) moveInto(*description_, *text);
-        if (factsRow_) moveInto(*factsRow_, *text);
-        body_->pack_start(*text, true, true);
-        moveInto(*pillsRow_, *body_);
-        if (options_.status) moveInto(*options_.status, *body_);
-        if (timestamp_) moveInto(*timestamp_, *body_);
-        if (options_.trailing) moveInto(*options_.trailing, *body_);
-    } else {
-        auto* top = box(Gtk::ORIENTATION_HORIZONTAL, 8);
-        if (options_.leading) moveInto(*options_.leading, *top);
-        moveInto(*title_, *top, true);
-        if (options_.trailing) moveInto(*options_.trailing, *top);
-        body_->pack_start(*top, false, false);
-        if (description_) moveInto(*description_, *body_);
-        if (factsRow_) moveInto(*factsRow_, *body_);
-        moveInto(*pillsRow_, *body_);
-        if (form == EntityCardForm::richGrid) {
-            // The rich card ends with a row of status and timestamp.
-            auto* bottom = box(Gtk::ORIENTATION_HORIZONTAL, 8);
-            if (options_.status) moveInto(*options_.status, *bottom);
-            if (timestamp_) {
-                timestamp_->reference();
-                if (auto* parent = timestamp_->get_parent()) parent->remove(*timestamp_);
-                bottom->pack_end(*timestamp_, false, false);
-                timestamp_->unreference();
-            }
-            body_->pack_start(*bottom, false, false);
-        } else {
-            if (options_.status) {
-                auto* statusRow = box(Gtk::ORIENTATION_HORIZONTAL, 0);
-                moveInto(*options_.status, *statusRow);
-                body_->pack_start(*statusRow, false, false);
-            }
-            if (timestamp_) {
-                timestamp_->set_xalign(0);
-                moveInto(*timestamp_, *body_);
-            }
+    // The icon is drawn at the shape's size; a leading view replaces it.
+    Gtk::Widget* leading = options_.leading;
+    if (!leading && options_.icon) {
+        if (!icon_) {
+            icon_ = entityCardGlyph(*options_.icon, iconSize, options_.accentColor);
+            icon_->set_name("entity-card-icon");
+            icon_->set_valign(Gtk::ALIGN_START);
+            iconSize_ = iconSize;
         }
+        leading = icon_;
     }
-    for (auto* part : held) part->unreference();
-    add(*frame_);
-    frame_->show_all();
+    if (leading && !options_.leadingTooltip.empty()) leading->set_tooltip_text(options_.leadingTooltip);
+    // The head line is aligned at the top; the list row centres its one line.
+    const Gtk::Align headAlign = row ? Gtk::ALIGN_CENTER : Gtk::ALIGN_START;
+    if (leading) leading->set_valign(headAlign);
+    if (options_.trailing) options_.trailing->set_valign(headAlign);
+
+    body_->setBar(form, options_.accentColor);
+    body_->set_margin_start(rich ? 0 : row ? 16 : 12);
+    body_->set_margin_end(rich ? 0 : row ? 16 : 4);
+    body_->set_margin_top(rich ? 0 : row ? 12 : options_.trailing ? 8 : 12);
+    body_->set_margin_bottom(rich ? 0 : 12);
+
+    if (rich) {
+        auto* column = newBox(Gtk::ORIENTATION_VERTICAL, "entity-card-rich");
+        column->set_margin_start(kAccentWidth + 16);
+        column->set_margin_top(16);
+        column->set_margin_end(16);
+        column->set_margin_bottom(16);
+        auto* head = newBox(Gtk::ORIENTATION_HORIZONTAL, "entity-card-head");
+        if (leading) place(*leading, *head, {.end = 8});
+        title_->set_valign(Gtk::ALIGN_START);
+        place(*title_, *head, {}, true);
+        if (date_) {
+            date_->set_valign(Gtk::ALIGN_START);
+            place(*date_, *head, {.start = 8});
+        }
+        if (options_.trailing) place(*options_.trailing, *head, {});
+        column->pack_start(*head, false, false);
+        if (description_) place(*description_, *column, {.top = 8});
+        if (facts_) place(*facts_, *column, {.top = 8});
+        // Packed from the end: a tile taller than its content keeps this line at the bottom.
+        auto* bottom = newBox(Gtk::ORIENTATION_HORIZONTAL, "entity-card-bottom");
+        bottom->set_margin_top(12);
+        for (auto* pill : options_.pills) place(*pill, *bottom, {.end = 4});
+        if (options_.status) place(*options_.status, *bottom, {}, false, true);
+        column->pack_end(*bottom, false, false);
+        body_->pack_start(*column, true, true);
+    } else if (row) {
+        body_->set_valign(Gtk::ALIGN_FILL);
+        if (leading) {
+            place(*leading, *body_, {.start = kAccentWidth + 12, .end = 8});
+        }
+        auto* column = newBox(Gtk::ORIENTATION_VERTICAL, "entity-card-inline");
+        column->set_valign(Gtk::ALIGN_CENTER);
+        column->set_margin_start(leading ? 0 : kAccentWidth + 12);
+        title_->set_valign(Gtk::ALIGN_START);
+        place(*title_, *column, {});
+        if (description_) place(*description_, *column, {.top = 2});
+        if (facts_) place(*facts_, *column, {.top = 4});
+        body_->pack_start(*column, true, true);
+        column->set_margin_end(12);
+        if (date_) {
+            auto* slot = newBox(Gtk::ORIENTATION_HORIZONTAL, "entity-card-time");
+            slot->set_size_request(110, -1);
+            slot->set_valign(Gtk::ALIGN_CENTER);
+            slot->set_tooltip_text(options_.timestampLabel + " " + date_->get_text());
+            if (!clock_) {
+                clock_ = entityCardGlyph(kClockGlyph, 11, withAlpha(scheme.onSurface, 120));
+                clock_->set_name("entity-card-clock");
+                clock_->set_valign(Gtk::ALIGN_CENTER);
+            }
+            date_->set_valign(Gtk::ALIGN_CENTER);
+            // Aligned right: the text at the end, the clock before it.
+            place(*date_, *slot, {}, false, true);
+            place(*clock_, *slot, {.end = 4}, false, true);
+            body_->pack_start(*slot, false, false);
+            slot->set_margin_end(12);
+        }
+        for (auto* pill : options_.pills) place(*pill, *body_, {.end = 4});
+        if (options_.status) place(*options_.status, *body_, {});
+        if (options_.trailing) {
+            place(*options_.trailing, *body_, {});
+        } else {
+            auto* last = body_->get_children().back();
+            last->set_margin_end(last->get_margin_end() + 8);
+        }
+    } else {
+        auto* column = newBox(Gtk::ORIENTATION_VERTICAL, "entity-card-stacked");
+        column->set_margin_start(kAccentWidth + 12);
+        auto* head = newBox(Gtk::ORIENTATION_HORIZONTAL, "entity-card-head");
+        if (leading) place(*leading, *head, {.end = 8});
+        title_->set_valign(Gtk::ALIGN_START);
+        place(*title_, *head, {}, true);
+        if (options_.trailing) place(*options_.trailing, *head, {});
+        column->pack_start(*head, false, false);
+        if (description_) place(*description_, *column, {.end = 12});
+        if (facts_) place(*facts_, *column, {.top = 4});
+        auto* footer = Gtk::manage(new EntityCardFlow("entity-card-footer", 4, 4));
+        footer->set_margin_top(8);
+        for (auto* pill : options_.pills) footer->append(*pill);
+        if (options_.status) footer->append(*options_.status);
+        if (options_.timestamp) {
+            if (!age_) {
+                age_ = Gtk::manage(new EntityCardAge(*options_.timestamp, options_.timestampLabel));
+            }
+            footer->append(*age_);
+        }
+        for (auto* part : footer->get_children()) {
+            part->set_margin_start(0);
+            part->set_margin_end(0);
+            part->set_margin_top(0);
+            part->set_margin_bottom(0);
+        }
+        column->pack_start(*footer, false, false);
+        body_->pack_start(*column, true, true);
+    }
+    body_->show_all();
 }
 
 }  // namespace vondi

@@ -8,6 +8,7 @@
 #include "app/screens/assessments/assessment_chat_intent.h"
 #include "app/screens/assessments/assessment_detail_screen.h"
 #include "app/screens/assessments/assessment_route_resolver.h"
+#include "app/screens/inspections/inspection_screen.h"
 #include "app/screens/mailbox/email_settings_tab.h"
 #include "app/screens/reports/report_screens.h"
 #include "app/screens/triggers/trigger_settings_tab.h"
@@ -348,7 +349,7 @@ TEST_F(RoutingTest, RoutesAndRedirect) {
         {"assessment report", "/assessments/a1/reports/r1", true, {}, "/assessments/a1/reports/r1", "ReportDetailScreen", false, "reportId: r1"},
         {"supplier invoice", "/assessments/a1/supplier-invoices/i1", true, {}, "/assessments/a1/supplier-invoices/i1", "SupplierInvoiceReviewScreen", false},
         {"customer quote", "/assessments/a1/customer-quotes/cq1", true, {}, "/assessments/a1/customer-quotes/cq1", "CustomerQuoteDetailScreen", false},
-        {"inspection", "/inspections/v1", true, {}, "/inspections/v1", "InspectionScreen", false, "record: \"v1\""},
+        {"inspection", "/inspections/v1", true, {}, "/inspections/v1", "InspectionScreen", false, "record: v1"},
         {"ticket", "/tickets/t1", true, {}, "/tickets/t1", "TicketDetailScreen", false, "ticketId: t1"},
         {"trigger settings", "/settings/triggers?tab=subject&assessment=a1", true, {}, "/settings/triggers?tab=subject&assessment=a1", "TriggersSettingsScreen", false, "tab: subject"},
         {"email preferences", "/settings/email/preferences?tab=blocked", true, {}, "/settings/email/preferences?tab=blocked", "EmailSettingsScreen", false, "tab: blocked"},
@@ -405,6 +406,12 @@ TEST_F(RoutingTest, RoutesAndRedirect) {
                 ASSERT_TRUE(screen);
                 EXPECT_EQ(c.argument.substr(0, colon), "assessment");
                 EXPECT_EQ(screen->assessmentId(), c.argument.substr(colon + 2));
+                continue;
+            }
+            if (c.page == "InspectionScreen") {
+                auto* screen = dynamic_cast<InspectionScreen*>(testing_support::findByName(*window, c.page));
+                ASSERT_TRUE(screen);
+                EXPECT_EQ(screen->target().record, std::optional<std::string>(c.argument.substr(colon + 2)));
                 continue;
             }
             auto* page = frame(c.page);

@@ -4,6 +4,7 @@
 #include "app/screens/assessments/assessment_detail_screen_figures.h"
 #include "vondi_common/theme/app_theme.h"
 #include "app/screens/assessments/handlers/damage_item_handler.h"
+#include "app/screens/assessments/tender/widgets/assessment_summary_pane.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
 #include "app/screens/assessments/widgets/assessment_header.h"
 #include "app/screens/assessments/widgets/grouped_image_panel.h"
@@ -254,11 +255,18 @@ TEST_F(DetailPageTest, TheSummaryTabShowsThePaneTheFailureOrASpinner) {
     summary = response;
     auto* page = open();
     // Built when first shown.
-    EXPECT_EQ(find("AssessmentSummaryPane-summary"), nullptr);
+    EXPECT_EQ(find("assessment_summary_pane"), nullptr);
     page->tabController()->setIndex(9);
-    ASSERT_TRUE(pumpUntil([&] { return text("AssessmentSummaryPane-summary") == "summary: Roof needs work"; }));
-    EXPECT_EQ(text("AssessmentSummaryPane-contentFormat"), "contentFormat: markdown");
-    EXPECT_EQ(text("AssessmentSummaryPane-assessmentId"), "assessmentId: a1");
+    ASSERT_TRUE(pumpUntil([&] { return find("html_summary_markdown") != nullptr; }));
+    auto* pane = dynamic_cast<quillory::AssessmentSummaryPane*>(find("assessment_summary_pane"));
+    ASSERT_NE(pane, nullptr);
+    // The page's markdown text, shown on its own scroll, with no regeneration on this page.
+    EXPECT_EQ(pane->viewport(), quillory::SummaryViewport::htmlText);
+    EXPECT_EQ(pane->inputs().assessmentId, "a1");
+    EXPECT_NE(testing_support::findLabelByText(*find("html_summary_markdown"), "Roof needs work"), nullptr);
+    EXPECT_NE(find("html_summary_scroller"), nullptr);
+    EXPECT_EQ(find("summary_regenerate_button"), nullptr);
+    EXPECT_EQ(find("summary_generating_status"), nullptr);
 
     summaryFailure = std::make_exception_ptr(std::runtime_error("summary down"));
     container->invalidate(quillory::assessmentSummaryProvider("a1"));

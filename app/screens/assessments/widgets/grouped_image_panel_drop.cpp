@@ -15,6 +15,7 @@
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/storage/platform_file.h"
 #include "vondi_common/uploads/base_upload_service.h"
+#include "vondi_common/utils/uuid.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
@@ -115,12 +116,7 @@ engine::Future<std::optional<vondi::Bytes>> previewOnWorker(std::string name, st
     });
 }
 
-std::string newUploadId() {
-    gchar* text = g_uuid_string_random();
-    std::string id(text);
-    g_free(text);
-    return id;
-}
+std::string newUploadId() { return vondi::randomUuid(); }
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #include "app/screens/assessments/widgets/inspection_evidence_links.h"
 
 #include "app/screens/assessments/widgets/todo_list_parts_views.h"
-#include "app/screens/inspections/inspection_screens.h"
+#include "app/screens/inspections/inspection_screen.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>

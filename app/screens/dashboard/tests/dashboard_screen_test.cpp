@@ -557,16 +557,10 @@ TEST_F(DashboardTest, CardsTakeTheWindowsThemeAndFollowItsChanges) {
     const vondi::AppThemeData light = vondi::AppTheme::getTheme(std::nullopt, std::nullopt, false, 1);
     const vondi::AppThemeData dark = vondi::AppTheme::getTheme(std::nullopt, std::nullopt, true, 1);
     ASSERT_NE(light.colorScheme.surface, dark.colorScheme.surface);
-    // Whether the first card's frame is drawn on the theme's surface.
+    // Whether the first card is drawn on the theme's surface.
     auto framedOn = [&](const vondi::AppThemeData& expected) {
-        const std::string on = "-" + vondi::colorClass("on", expected.colorScheme.surface);
-        auto* frame = testing_support::findByName(named("assessment_card_a-0"), "entity-card-frame");
-        if (!frame) return false;
-        for (const auto& cls : frame->get_style_context()->list_classes()) {
-            const std::string name = cls;
-            if (name.size() > on.size() && name.compare(name.size() - on.size(), on.size(), on) == 0) return true;
-        }
-        return false;
+        auto* card = testing_support::findByType<vondi::EntityCard>(named("assessment_card_a-0"));
+        return card && card->decoration().color == expected.colorScheme.surface;
     };
     own = Reply::json(200, many(2));
     theme = dark;

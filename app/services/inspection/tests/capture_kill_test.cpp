@@ -6,7 +6,7 @@
 #include "app/services/inspection/pending_capture_store.h"
 #include "app/services/inspection/pending_capture_uploader.h"
 #include "app/services/inspection/tests/inspection_test_support.h"
-#include "app/services/inspection/tests/site_visit_backend.h"
+#include "testing/fake_site_visits.h"
 #include "vondi_common/uploads/tests/client_fixture.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,10 @@
 #include <unistd.h>
 
 using namespace inspection_testing;
+using testing_support::FakeBackend;
+using testing_support::LoggedRequest;
+using testing_support::Reply;
+using vondi::Json;
 using quillory::CaptureOwner;
 using quillory::PendingCapture;
 using quillory::PendingCaptureStore;
@@ -118,7 +122,7 @@ TEST_F(CaptureKillTest, ProgressAndRemovalKilledHalfWay) {
 }
 
 TEST_F(CaptureKillTest, DrainAfterAKillFilesEachCaptureKeyOnce) {
-    SiteVisitBackend site(backend);
+    testing_support::FakeSiteVisits site(backend);
     const fs::path source = temp / "picked.jpg";
     writeFile(source, "JPEG");
     ASSERT_EQ(runChild({folder.string(), "-", "note", "n", "rec-1", "kn"}).exitCode, 0);

@@ -5,7 +5,7 @@
 #include "app/services/inspection/pending_capture_store.h"
 #include "app/services/inspection/pending_capture_uploader.h"
 #include "app/services/inspection/tests/inspection_test_support.h"
-#include "app/services/inspection/tests/site_visit_backend.h"
+#include "testing/fake_site_visits.h"
 #include "vondi_common/storage/platform_file.h"
 #include "vondi_common/uploads/tests/client_fixture.h"
 
@@ -16,6 +16,10 @@
 #include <unistd.h>
 
 using namespace inspection_testing;
+using testing_support::FakeBackend;
+using testing_support::LoggedRequest;
+using testing_support::Reply;
+using vondi::Json;
 using quillory::CaptureOwner;
 using quillory::HttpCaptureDeliveryApi;
 using quillory::PendingCapture;
@@ -29,7 +33,7 @@ class CaptureUploaderTest : public vondi::client_testing::ClientTest {
 protected:
     TempFolder temp;
     fs::path folder = temp / "pending_captures";
-    SiteVisitBackend site{backend};
+    testing_support::FakeSiteVisits site{backend};
     std::optional<CaptureOwner> signedIn = ownerA;
     std::shared_ptr<PendingCaptureStore> store = std::make_shared<PendingCaptureStore>(folder);
     std::shared_ptr<PendingCaptureUploader> uploader;
@@ -158,7 +162,7 @@ TEST_F(CaptureUploaderTest, ConflictsAreRetriedAgainstTheLatestVersionFourTimesI
         bool delivered;
     };
     for (const Case c : {Case{3, true}, Case{4, false}}) {
-        site.record["entries"] = Json::array();
+        site.record()["entries"] = Json::array();
         site.addEntry(Json::object({{"id", "e1"}, {"status", "DONE"}, {"updatedAt", "v1"}, {"images", Json::array()}}));
         site.conflictsLeft = c.conflicts;
         const std::string id = "p" + std::to_string(c.conflicts);
@@ -260,7 +264,7 @@ TEST_F(CaptureUploaderTest, APhotoIsUploadedAndAttachedOnceWhateverTheLostReplie
                  {"an existing observation", true, std::nullopt}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        site.record["entries"] = Json::array();
+        site.record()["entries"] = Json::array();
         if (c.existing) {
             site.addEntry(Json::object({{"id", "e1"},
                                         {"status", "DONE"},
@@ -288,10 +292,10 @@ TEST_F(CaptureUploaderTest, APhotoIsUploadedAndAttachedOnceWhateverTheLostReplie
         EXPECT_EQ(uploads() - uploadsBefore, 1u);
         EXPECT_EQ(site.actionBodies("file_entry").size() - filedBefore, c.existing ? 0u : 1u);
         EXPECT_EQ(site.actionBodies("update_entry").size() - updatedBefore, c.existing ? 1u : 0u);
-        ASSERT_EQ(site.record["entries"].size(), 1u);
+        ASSERT_EQ(site.record()["entries"].size(), 1u);
         std::size_t photos = 0;
-        for (const Json& image : site.record["entries"][0]["images"]) photos += image.value("name", "") == "IMG_1.JPG";
-        EXPECT_EQ(photos, 1u) << site.record.dump();
+        for (const Json& image : site.record()["entries"][0]["images"]) photos += image.value("name", "") == "IMG_1.JPG";
+        EXPECT_EQ(photos, 1u) << site.record().dump();
         site.filedUnanswered = 0;
         site.updatedUnanswered = 0;
     }
@@ -308,7 +312,7 @@ TEST_F(CaptureUploaderTest, BackoffWaitsAndTheShellsDrainTreatsEveryCaptureAsDue
         {7, 479, false}, {7, 480, true}, {3, -3600, true} /* last attempt in the future */,
     };
     for (const auto& c : cases) {
-        site.record["entries"] = Json::array();
+        site.record()["entries"] = Json::array();
         const std::int64_t now = engine::Clock::current().wallNowMicros() / 1000000;
         auto capture = queueNote("b");
         capture.attempts = c.attempts;
@@ -399,7 +403,7 @@ TEST_F(CaptureUploaderTest, ADiscardStopsTheAttemptUnderWayAndItsLateReplyChange
 
         awaitStore(uploader->discard(capture));
         backend.releasePending(c.lateFailure ? Reply::json(409, Json::object({{"error", "busy"}}))
-                                             : Reply::json(200, site.record));
+                                             : Reply::json(200, site.record()));
         testing_support::runUntilComplete(pass);
         testing_support::pumpUntilIdle();
         EXPECT_EQ(backend.requests().size(), sent) << "nothing more is sent for it";
@@ -430,7 +434,7 @@ TEST_F(CaptureUploaderTest, EnqueueDuringADrainRunsOneMorePass) {
     auto subscription = uploader->changes().listen([&](const std::monostate&) { ++changes; });
     auto queued = settle(uploader->enqueuePhoto(std::nullopt, "p2", Json::object({{"captureKey", "k2"}}), photo, "rec-1"));
     EXPECT_EQ(queued.fileName, "p2.jpg");
-    backend.releasePending(Reply::json(200, site.record));
+    backend.releasePending(Reply::json(200, site.record()));
     settle(first);
     testing_support::pumpUntilIdle();
     EXPECT_GT(changes, 0);

@@ -6,7 +6,7 @@
 #include "app/services/inspection/cache/inspection_record_cache.h"
 #include "app/services/inspection/inspection_support_folder.h"
 #include "app/services/inspection/tests/inspection_test_support.h"
-#include "app/services/inspection/tests/site_visit_backend.h"
+#include "testing/fake_site_visits.h"
 #include "app/services/providers/inspection_provider.h"
 #include "vondi_common/models/user.h"
 #include "vondi_common/session/auth_controller.h"
@@ -17,6 +17,10 @@
 #include <cstdlib>
 
 using namespace inspection_testing;
+using testing_support::FakeBackend;
+using testing_support::LoggedRequest;
+using testing_support::Reply;
+using vondi::Json;
 using quillory::InspectionController;
 using quillory::InspectionSession;
 using quillory::InspectionTarget;
@@ -36,7 +40,7 @@ public:
 class InspectionControllerTest : public vondi::client_testing::ClientTest {
 protected:
     TempFolder temp;
-    SiteVisitBackend site{backend};
+    testing_support::FakeSiteVisits site{backend};
     std::shared_ptr<ScriptedSession> session = std::make_shared<ScriptedSession>();
     InspectionTarget target{std::string("rec-1"), std::nullopt};
     std::vector<engine::Subscription> watching;
@@ -52,9 +56,9 @@ protected:
         container->read(vondi::authControllerProvider);
         session->signInAs("user-a");
         testing_support::pumpUntilIdle();
-        site.record["entries"].push_back(Json::object({{"id", "e1"}, {"status", "OPEN"}, {"label", "Wall"},
+        site.record()["entries"].push_back(Json::object({{"id", "e1"}, {"status", "OPEN"}, {"label", "Wall"},
                                                        {"updatedAt", "v1"}, {"sectionId", "s1"}}));
-        site.record["sections"].push_back(Json::object({{"id", "s1"}, {"title", "Kitchen"}, {"position", 0}}));
+        site.record()["sections"].push_back(Json::object({{"id", "s1"}, {"title", "Kitchen"}, {"position", 0}}));
     }
     void TearDown() override {
         watching.clear();
@@ -155,13 +159,13 @@ TEST_F(InspectionControllerTest, LosingTheNetworkKeepsTheRecordAndPollsUntilBack
 }
 
 TEST_F(InspectionControllerTest, AudioInFlightPollsEveryFiveSeconds) {
-    site.record["entries"][0]["audioPending"] = true;
+    site.record()["entries"][0]["audioPending"] = true;
     auto controller = openLoaded();
     EXPECT_TRUE(controller->polling());
     const auto before = gets();
     clock->advance(engine::seconds(5));
     testing_support::pumpUntil([&] { return gets() == before + 1; });
-    site.record["entries"][0]["audioPending"] = false;
+    site.record()["entries"][0]["audioPending"] = false;
     clock->advance(engine::seconds(5));
     testing_support::pumpUntil([&] { return !controller->polling(); });
     EXPECT_FALSE(controller->polling());
@@ -172,12 +176,12 @@ TEST_F(InspectionControllerTest, AnOlderReplyNeverReplacesANewerRecord) {
     site.getReplies.push_back(Reply::never());
     auto slow = controller->refresh();
     ASSERT_TRUE(backend.waitForRequests(backend.requests().size()));
-    site.record["title"] = "Renamed";
+    site.record()["title"] = "Renamed";
     EXPECT_TRUE(settle(controller->perform([controller]() -> engine::Future<void> {
         co_await controller->act("update_details", Json::object({{"fields", Json::array({"title"})}}));
     })));
     EXPECT_EQ(state().record->title, "Renamed");
-    Json old = site.record;
+    Json old = site.record();
     old["title"] = "Stale";
     backend.releasePending(Reply::json(200, old));
     settle(slow);
@@ -281,7 +285,7 @@ TEST_F(InspectionControllerTest, ActionHelpersTable) {
     EXPECT_EQ(filed->text, "Mould");
 
     // A section whose title the server changed: the last new one.
-    Json withSections = site.record;
+    Json withSections = site.record();
     withSections["sections"].push_back(Json::object({{"id", "s2"}, {"title", "Bathroom 1"}, {"position", 1}}));
     site.actionReplies.push_back(Reply::json(200, withSections));
     std::optional<vondi::RecordSection> added;

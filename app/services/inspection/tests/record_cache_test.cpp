@@ -4,7 +4,7 @@
 #include "app/services/api/inspection_api.h"
 #include "app/services/inspection/cache/inspection_record_cache.h"
 #include "app/services/inspection/tests/inspection_test_support.h"
-#include "app/services/inspection/tests/site_visit_backend.h"
+#include "testing/fake_site_visits.h"
 #include "vondi_common/uploads/tests/client_fixture.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,10 @@
 #include <sys/stat.h>
 
 using namespace inspection_testing;
+using testing_support::FakeBackend;
+using testing_support::LoggedRequest;
+using testing_support::Reply;
+using vondi::Json;
 using quillory::InspectionRecordCache;
 
 namespace {
@@ -51,7 +55,7 @@ TEST_F(RecordCacheTest, IdsBecomeOneEncodedNameAndReadBack) {
 }
 
 TEST_F(RecordCacheTest, AReadOfTheRecordStoresItAndGetGivesTheTimeOfThatWrite) {
-    SiteVisitBackend site(backend);
+    testing_support::FakeSiteVisits site(backend);
     quillory::InspectionApi api(http, cache);
     settle(api.getById("rec-1"));
     testing_support::pumpUntil([&] { return fs::exists(folder / "rec-1.json"); });
@@ -61,7 +65,7 @@ TEST_F(RecordCacheTest, AReadOfTheRecordStoresItAndGetGivesTheTimeOfThatWrite) {
     struct stat st {};
     ASSERT_EQ(::stat((folder / "rec-1.json").c_str(), &st), 0);
     EXPECT_EQ(copy->storedAt.microsecondsSinceEpoch() / 1000000, static_cast<std::int64_t>(st.st_mtim.tv_sec));
-    EXPECT_EQ(readJson(folder / "rec-1.json"), site.record);
+    EXPECT_EQ(readJson(folder / "rec-1.json"), site.record());
 }
 
 TEST_F(RecordCacheTest, DamagedCopyGivesNoneUntilTheNextReadReplacesIt) {

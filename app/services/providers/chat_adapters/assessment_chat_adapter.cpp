@@ -12,6 +12,10 @@ vondi::ChatSessionParams AssessmentChatAdapter::sessionParams() const {
     return params;
 }
 
+Gtk::Widget* AssessmentChatAdapter::buildAboveInput() const {
+    return inputs_.aboveInput ? inputs_.aboveInput() : nullptr;
+}
+
 ProjectChatAdapter::ProjectChatAdapter(std::string projectId) : projectId_(std::move(projectId)) {}
 
 std::string ProjectChatAdapter::sessionKey() const { return "project:" + projectId_; }

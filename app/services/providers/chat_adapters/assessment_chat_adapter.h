@@ -25,6 +25,8 @@ struct AssessmentChatAdapterInputs {
     // Both answer none while the measurement view is not mounted.
     std::function<std::optional<vondi::Json>()> getCurrentDrawables;
     std::function<std::optional<std::vector<vondi::Json>>()> getAnnotationsForChat;
+    // What stands above the chat input (the page's questions strip); none without it.
+    std::function<Gtk::Widget*()> aboveInput;
 };
 
 // Session key: the assessment id.
@@ -35,6 +37,7 @@ public:
     const AssessmentChatAdapterInputs& inputs() const { return inputs_; }
     std::string sessionKey() const override;
     vondi::ChatSessionParams sessionParams() const override;
+    Gtk::Widget* buildAboveInput() const override;
 
 private:
     AssessmentChatAdapterInputs inputs_;

@@ -3,6 +3,9 @@
 // (with and without "Retry"), empty, no match and full. Typing in the search
 // narrows the records; the toolbar above carries scope tabs with counts, a
 // type and a sort filter and one action ("Without tabs" drops the tabs).
+// The cards vary by record: icon, owner badge, menu, facts, pills, status,
+// timestamps fresh and old, one selected; the grid's are rich tiles, the
+// list's rows, and below 680 px (list) or 300 px (grid) they stack.
 //   entity_list_demo               a window to try it in (DEMO_DARK=1 for the dark look)
 //   entity_list_demo OUTPUT_DIR    saves each state as a PNG there and quits
 #include "vondi_common/widgets/demo/demo_support.h"
@@ -10,6 +13,7 @@
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
 #include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/entity_list/entity_card.h"
 #include "vondi_common/widgets/entity_list/entity_list_kit.h"
@@ -44,14 +48,69 @@ std::vector<DemoProperty> generatedProperties() {
     return out;
 }
 
+// Lucide glyphs of the demo's cards.
+constexpr char32_t kHouseGlyph = 0xE0F5;
+constexpr char32_t kUnitGlyph = 0xE290;
+constexpr char32_t kBedGlyph = 0xE2C1;
+constexpr char32_t kBathGlyph = 0xE2AB;
+constexpr char32_t kRulerGlyph = 0xE14B;
+constexpr char32_t kMenuGlyph = 0xE0B7;
+
+// Cards of every make-up: by the record's number with or without an icon, an
+// owner badge in its place, a menu, facts, a spinner pill, a status, a fresh
+// or an old timestamp; one near the top selected.
 Gtk::Widget* propertyCard(const DemoProperty& property, vondi::EntityCardLayout layout) {
-    return Gtk::manage(new vondi::EntityCard({
+    const int n = property.number;
+    const bool house = n % 2 == 0;
+    const vondi::Argb accent = house ? 0xFF3F51B5 : 0xFF00897B;
+    vondi::EntityCardOptions options{
         .listKey = "demo_property_card_list",
         .gridKey = "demo_property_card_grid",
         .title = property.address,
+        .accentColor = accent,
+        .onTap = [] {},
         .layout = layout,
-        .description = property.suburb,
-    }));
+        .leadingTooltip = house ? "House" : "Unit",
+        .selected = n == 59,
+        .description = n % 5 == 4 ? std::string("  ") : property.suburb + ": two storeys, a garden at the back and off-street parking.",
+        .timestampLabel = "Updated",
+    };
+    if (n % 3 == 0) {
+        options.leading = Gtk::manage(new vondi::EntityCardInitialBadge(property.suburb, "Owner: " + property.suburb));
+    } else if (n % 3 == 1) {
+        options.icon = house ? kHouseGlyph : kUnitGlyph;
+    }
+    if (n % 4 != 1) {
+        options.facts = {Gtk::manage(new vondi::EntityCardFact(kBedGlyph, std::to_string(1 + n % 4) + " beds")),
+                         Gtk::manage(new vondi::EntityCardFact(kBathGlyph, std::to_string(1 + n % 2) + " baths")),
+                         Gtk::manage(new vondi::EntityCardFact(kRulerGlyph, std::to_string(60 + n * 3) + " m²",
+                                                               std::string("Floor area"))),};
+    }
+    options.pills.push_back(Gtk::manage(new vondi::EntityCardPill(house ? "House" : "Unit", accent)));
+    if (n % 5 == 0) {
+        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+        spinner->set_size_request(12, 12);
+        spinner->start();
+        options.pills.push_back(Gtk::manage(new vondi::EntityCardPill("Syncing", 0xFF8B5CF6, std::nullopt, spinner)));
+    }
+    if (n % 4 != 3) {
+        options.status = Gtk::manage(new vondi::EntityCardPill(n % 4 == 2 ? "Archived" : "Active",
+                                                               n % 4 == 2 ? 0xFF6B7280 : 0xFF10B981, 0xE07C));
+    }
+    if (n % 6 != 5) {
+        // Fresh for the first records, months and years old further on.
+        const int days = (n * n) % 500;
+        options.timestamp = vondi::DateTime::now().subtract(engine::Duration(days * 86'400'000'000LL));
+    }
+    if (n % 2 == 1) {
+        auto* menu = Gtk::make_managed<Gtk::Button>();
+        menu->set_name("demo_card_menu");
+        menu->set_relief(Gtk::RELIEF_NONE);
+        menu->set_tooltip_text("Property actions");
+        menu->add(*vondi::entityCardGlyph(kMenuGlyph, 18, 0xFF6B7280));
+        options.trailing = menu;
+    }
+    return Gtk::manage(new vondi::EntityCard(std::move(options)));
 }
 
 enum class DemoState { loading, failed, failedNoRetry, empty, noMatch, full };
@@ -196,6 +255,7 @@ int main(int argc, char** argv) {
     const bool shots = argc > 1;
     const std::string out = shots ? argv[1] : ".";
     auto app = Gtk::Application::create("app.quillory.entitylistdemo");
+    vondi::registerIconFonts(ENTITY_LIST_DEMO_FONTS_DIR);
     demo::applyBrightness();
     const bool dark = demo::darkRequested();
     const std::string suffix = dark ? "_dark" : "_light";

@@ -3,7 +3,7 @@
 // and screens they open, and the floating menu's open and close runs.
 #include "app/screens/dashboard/widgets/dashboard_fab_menu.h"
 #include "app/screens/dashboard/widgets/new_menu_button.h"
-#include "app/screens/inspections/inspection_screens.h"
+#include "app/screens/inspections/inspection_screen.h"
 #include "app/services/handlers/tests/creation_fixture.h"
 #include "app/services/providers/route_providers.h"
 #include "vondi_common/services/integrations_service.h"
@@ -211,7 +211,7 @@ protected:
     std::vector<std::string> calls;
     std::vector<bool> openWhenCalled;
     DashboardFabMenu* fab = nullptr;
-    std::optional<engine::Future<std::any>> siteVisit;
+    std::optional<engine::Future<std::optional<InspectionRouteResult>>> siteVisit;
 
     void addFab() {
         fab = Gtk::manage(new DashboardFabMenu(scope->ref(), {.onVoiceRecording = [this] { record("voice"); },
@@ -291,7 +291,7 @@ TEST_F(FabTest, TwoQuickPressesCloseItAgainAndTheItemsLeaveAfterTheReverseRun) {
 }
 
 TEST_F(FabTest, AnItemClosesTheMenuFirstAndTheSiteVisitPageCompletesWithNone) {
-    showWindow(600);
+    showWindow(600, {engine::Route{.path = "/inspections/:recordId", .builder = inspectionRoutePage}});
     addFab();
     openFully();
     tap(named("fab_item_voice_recording_button"));
@@ -307,7 +307,7 @@ TEST_F(FabTest, AnItemClosesTheMenuFirstAndTheSiteVisitPageCompletesWithNone) {
     EXPECT_EQ(screen->target(), quillory::InspectionTarget{});
     EXPECT_FALSE(screen->entryId());
     EXPECT_FALSE(siteVisit->isDone());
-    tap(named("inspection_page_close"));
+    EXPECT_TRUE(router->pop());
     ASSERT_TRUE(pumpUntil([&] { return siteVisit->isDone(); }));
     EXPECT_FALSE(siteVisit->value().has_value());
     EXPECT_EQ(find("InspectionScreen"), nullptr);

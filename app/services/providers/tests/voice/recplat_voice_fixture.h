@@ -7,7 +7,7 @@
 
 #include "app/services/inspection/pending_capture_store.h"
 #include "app/services/inspection/pending_capture_uploader.h"
-#include "app/services/inspection/tests/site_visit_backend.h"
+#include "testing/fake_site_visits.h"
 #include "app/services/platform/reconnect_watcher.h"
 #include "app/services/providers/pending_captures_provider.h"
 #include "app/services/providers/voice_recording_provider.h"
@@ -67,7 +67,7 @@ protected:
     std::shared_ptr<recorder_test::ScriptedRecorder> microphone = std::make_shared<recorder_test::ScriptedRecorder>();
     std::shared_ptr<vondi::Preferences> prefs = vondi::Preferences::inMemory();
     std::shared_ptr<MemoryBucket> bucket = std::make_shared<MemoryBucket>();
-    std::unique_ptr<inspection_testing::SiteVisitBackend> siteVisit;
+    std::unique_ptr<testing_support::FakeSiteVisits> siteVisit;
     std::vector<engine::Subscription> keep;
     std::optional<engine::ListenerScope> screen;
     int uuids = 0;
@@ -88,7 +88,7 @@ protected:
         SessionTest::SetUp();
         knowUser("u-ann", "ann@example.com");
         knowUser("u-bob", "bob@example.com");
-        siteVisit = std::make_unique<inspection_testing::SiteVisitBackend>(backend, "rec-1");
+        siteVisit = std::make_unique<testing_support::FakeSiteVisits>(backend, "rec-1");
         backend.on("POST", "/go-api/records/summarize", [this](const LoggedRequest&) {
             if (!summarizeOnline) return Reply::drop();
             if (summarizeStatus != 200) return Reply::json(summarizeStatus, Json::parse(summarizeBody));

@@ -6,6 +6,7 @@
 
 #include "app/screens/assessments/tender/widgets/viewers/viewer_texts.h"
 #include "app/screens/assessments/tender/widgets/viewers/file_transfer_loading.h"
+#include "app/widgets/interactive_html/interactive_html_view.h"
 #include "app/screens/files/file_viewer_item.h"
 #include "engine/async/subscription.h"
 #include "engine/ui/view.h"
@@ -22,32 +23,7 @@ namespace vondi {
 struct HtmlSanitizeOptions;
 }
 
-namespace web_view {
-class WebViewPlatform;
-}
-
 namespace quillory {
-
-
-
-// A whole HTML document in its own web view: scripts and network off, every
-// navigation decided here. Jumps inside the document stay; a user's click on
-// a web link opens outside; anything else is refused and no window is made.
-class InteractiveHtmlView : public engine::ui::View<Gtk::Box> {
-public:
-    InteractiveHtmlView(engine::Ref ref, std::string document);
-    ~InteractiveHtmlView() override;
-
-private:
-    void onMount() override;
-    engine::Future<void> createWebView();
-    engine::Future<void> decide(int64_t requestId, std::string url, bool userGesture);
-
-    std::string page_;
-    std::shared_ptr<web_view::WebViewPlatform> platform_;
-    std::optional<int64_t> viewId_;
-    engine::Subscription events_;
-};
 
 struct HtmlFileViewerInputs {
     FileViewerItem item;

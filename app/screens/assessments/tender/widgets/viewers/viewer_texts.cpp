@@ -1,6 +1,5 @@
 #include "app/screens/assessments/tender/widgets/viewers/viewer_texts.h"
 
-#include "vondi_common/utils/html_sanitizer.h"
 #include "vondi_common/widgets/files/file_type_utils.h"
 
 #include <glib.h>
@@ -8,14 +7,6 @@
 #include <stdexcept>
 
 namespace quillory {
-
-namespace {
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && g_ascii_strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
-}
-
-}  // namespace
 
 namespace viewers {
 
@@ -77,38 +68,6 @@ std::string assessmentImageUid(std::string_view reference) {
     }
     path = path.substr(0, path.find_first_of("?#"));
     return viewers::trimmedText(path);
-}
-
-bool isStandaloneHtmlDocument(std::string_view text) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    for (;;) {
-        text = viewers::withoutLeadingBlanks(text);
-        if (text.substr(0, 4) == "<!--") {
-            const auto end = text.find("-->", 4);
-            if (end == std::string_view::npos) return false;
-            text.remove_prefix(end + 3);
-        } else if (text.substr(0, 2) == "<?") {
-            const auto end = text.find('>', 2);
-            if (end == std::string_view::npos) return false;
-            text.remove_prefix(end + 1);
-        } else {
-            break;
-        }
-    }
-    if (startsWithNoCase(text, "<!doctype")) return true;
-    if (!startsWithNoCase(text, "<html")) return false;
-    return text.size() == 5 || std::string_view(" \t\r\n\f/>").find(text[5]) != std::string_view::npos;
-}
-
-const vondi::HtmlSanitizeOptions& htmlFileSanitizePolicy() {
-    static const vondi::HtmlSanitizeOptions policy = [] {
-        vondi::HtmlSanitizeOptions options;
-        // Only web and mail links, in-page jumps and inline pictures survive.
-        options.urlSchemes = {{"href", {"http", "https", "mailto", "#"}}, {"src", {"data"}}};
-        options.keepStyle = true;
-        return options;
-    }();
-    return policy;
 }
 
 std::string msgAttachmentSize(std::int64_t size) {

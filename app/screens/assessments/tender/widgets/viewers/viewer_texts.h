@@ -3,15 +3,12 @@
 // The viewers' readings of file texts and names, free of any widget, so the
 // fuzz target and the benches run them as they are.
 
+#include "app/widgets/interactive_html/html_document_rules.h"
 #include "vondi_common/widgets/files/files_enums.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-namespace vondi {
-struct HtmlSanitizeOptions;
-}
 
 namespace quillory {
 
@@ -21,13 +18,6 @@ std::string decodeStrictUtf8(std::string_view bytes);
 // The photo uid of an "assessment-image:" reference: the rest after the
 // prefix, trimmed, or else the reference's path, trimmed; a query stays.
 std::string assessmentImageUid(std::string_view reference);
-
-// After a byte-order mark, blanks, processing instructions and comments, the
-// text begins with a doctype or an html element. An unterminated comment is no document.
-bool isStandaloneHtmlDocument(std::string_view text);
-
-// What a file's HTML may keep: no scripts, frames, forms, refreshes or handlers.
-const vondi::HtmlSanitizeOptions& htmlFileSanitizePolicy();
 
 // "" for no size, else bytes, KB, MB or GB with one decimal past bytes.
 std::string msgAttachmentSize(std::int64_t size);

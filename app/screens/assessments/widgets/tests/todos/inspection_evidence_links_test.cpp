@@ -3,7 +3,10 @@
 
 #include "app/screens/assessments/widgets/inspection_evidence_links.h"
 #include "app/screens/assessments/widgets/tests/todos/todo_view_fixture.h"
-#include "app/screens/inspections/inspection_screens.h"
+#include "app/screens/inspections/inspection_screen.h"
+
+#include "engine/router/router.h"
+#include "engine/router/router_view.h"
 
 #include <gtkmm.h>
 
@@ -21,11 +24,24 @@ vondi::InspectionEntryReference entry(std::string id, std::optional<std::string>
 using EvidenceLinksTest = TodoViewTest;
 
 TEST_F(EvidenceLinksTest, ListsEntriesInOrderAndOpensTheVisitAtOne) {
-    host(new InspectionEvidenceLinks(screenRef(), {.assessmentId = "a1",
-                                                   .recordEntries = {entry("e3", "sv-1", "Roof"),
-                                                                     entry("e1", std::nullopt, "Kitchen"),
-                                                                     entry("e2", "sv-2", ""),
-                                                                     entry("e4", "sv-2", std::nullopt)}}));
+    // The links on a routed page, so the site visit opens over it.
+    engine::RouterConfig config;
+    config.initialLocation = "/links";
+    config.routes.push_back(engine::Route{.path = "/links", .builder = [this](const engine::PageContext& page) {
+                                              return static_cast<Gtk::Widget*>(Gtk::manage(new InspectionEvidenceLinks(
+                                                  page.ref, {.assessmentId = "a1",
+                                                             .recordEntries = {entry("e3", "sv-1", "Roof"),
+                                                                               entry("e1", std::nullopt, "Kitchen"),
+                                                                               entry("e2", "sv-2", ""),
+                                                                               entry("e4", "sv-2", std::nullopt)}})));
+                                          }});
+    config.routes.push_back(engine::Route{.path = "/inspections/:recordId", .builder = inspectionRoutePage});
+    auto router = std::make_shared<engine::Router>(std::move(config));
+    auto* view = Gtk::manage(new engine::RouterView(router, screenRef()));
+    view->set_size_request(600, 600);
+    content->pack_start(*view, true, true);
+    content->show_all();
+    settleUi();
     EXPECT_EQ(text("inspection_evidence_heading"), "Site visit evidence");
     std::vector<std::string> order;
     for (Gtk::Widget* w : testing_support::widgetTree(*window)) {
@@ -43,10 +59,11 @@ TEST_F(EvidenceLinksTest, ListsEntriesInOrderAndOpensTheVisitAtOne) {
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->target(), (InspectionTarget{.record = "sv-2", .assessment = "a1"}));
     EXPECT_EQ(screen->entryId(), std::optional<std::string>("e2"));
-    EXPECT_EQ(screen->argument("entry"), std::optional<std::string>("\"e2\""));
-    EXPECT_EQ(screen->argument("record"), std::optional<std::string>("\"sv-2\""));
-    press("inspection_page_close");
+    EXPECT_EQ(router->location(), "/inspections/sv-2");
+    EXPECT_TRUE(router->pop());
     ASSERT_TRUE(pumpUntil([&] { return !exists("InspectionScreen"); }));
+    content->remove(*view);
+    settleUi();
 }
 
 }  // namespace

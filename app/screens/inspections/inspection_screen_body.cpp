@@ -1,0 +1,275 @@
+// The site-visit screen's body: the spinner while the first load runs, else
+// the banner, busy bar, signed-off actions, the step, the audio note, the
+// uploads chip, the status bar and the capture area. Only the parts whose
+// inputs changed are built again.
+#include "app/screens/inspections/details_view.h"
+#include "app/screens/inspections/finish_view.h"
+#include "app/screens/inspections/inspection_capture_area.h"
+#include "app/screens/inspections/inspection_readable_width.h"
+#include "app/screens/inspections/inspection_screen.h"
+#include "app/screens/inspections/inspection_status_bar.h"
+#include "app/screens/inspections/inspection_uploads_chip.h"
+#include "app/screens/inspections/section_list.h"
+#include "app/screens/inspections/section_view.h"
+#include "app/screens/inspections/signed_off_actions.h"
+#include "app/screens/inspections/start_view.h"
+#include "app/screens/inspections/suggestions_view.h"
+#include "app/services/providers/inspection_provider.h"
+#include "engine/async/clock.h"
+#include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/tokens/app_shape.h"
+#include "vondi_common/widgets/document/doc_style.h"
+
+#include <gtkmm.h>
+
+namespace quillory {
+
+namespace {
+
+void clear(Gtk::Box& box) {
+    for (Gtk::Widget* child : box.get_children()) delete child;
+}
+
+Gtk::Label* wrapped(const std::string& text, const char* name) {
+    auto* label = Gtk::make_managed<Gtk::Label>();
+    label->set_use_markup(false);
+    label->set_text(text);
+    label->set_name(name);
+    label->set_xalign(0);
+    label->set_line_wrap(true);
+    label->set_line_wrap_mode(Pango::WRAP_WORD);
+    label->set_max_width_chars(1);
+    return label;
+}
+
+Gtk::ScrolledWindow* scrolling(Gtk::Widget* content) {
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller->add(*content);
+    return scroller;
+}
+
+}  // namespace
+
+void InspectionScreen::render() {
+    if (!state_.initialised) return;
+    renderAppBar();
+    renderBody();
+    scheduleChatHide();
+}
+
+void InspectionScreen::renderBanner() {
+    clear(banner_);
+    const std::optional<std::string> text = inspectionBannerText(state_, record(), session().error);
+    banner_.set_visible(text.has_value());
+    if (!text) return;
+    const auto& theme = vondi::appThemeOf(*this);
+    const auto& scheme = theme.colorScheme;
+    auto* panel = Gtk::make_managed<vondi::DocBox>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    panel->set_border_width(10);
+    panel->setLook({.fill = scheme.errorContainer, .radius = vondi::AppShape::md});
+    auto* glyph = Gtk::manage(Glib::wrap(vondi::materialIcon("error_outline", 20)));
+    vondi::setDocInk(*glyph, scheme.onErrorContainer);
+    glyph->set_valign(Gtk::ALIGN_CENTER);
+    panel->pack_start(*glyph, false, false);
+    auto* label = wrapped(*text, "inspection_error_text");
+    vondi::setLabelTextStyle(*label, theme.textTheme.bodyMedium, scheme.onErrorContainer);
+    label->set_valign(Gtk::ALIGN_CENTER);
+    panel->pack_start(*label, true, true);
+    auto weak = std::weak_ptr<InspectionController>(controller());
+    auto button = [&](const char* name, const char* caption, bool enabled, std::function<void()> onClick) {
+        auto* b = Gtk::make_managed<Gtk::Button>(caption);
+        b->set_name(name);
+        b->set_relief(Gtk::RELIEF_NONE);
+        b->set_valign(Gtk::ALIGN_CENTER);
+        b->set_sensitive(enabled);
+        if (auto* text = dynamic_cast<Gtk::Label*>(b->get_child())) {
+            vondi::setLabelTextStyle(*text, theme.textTheme.labelLarge, scheme.onErrorContainer);
+        }
+        b->signal_clicked().connect(std::move(onClick));
+        panel->pack_start(*b, false, false);
+    };
+    button("inspection_error_retry", "Retry", !session().busy, [weak] {
+        auto c = weak.lock();
+        if (!c) return;
+        c->dismissError();
+        engine::unawaited(c->refresh());
+    });
+    button("inspection_error_dismiss", "Dismiss", true, [weak] {
+        if (auto c = weak.lock()) c->dismissError();
+    });
+    banner_.set_margin_start(12);
+    banner_.set_margin_end(12);
+    banner_.set_margin_top(4);
+    banner_.set_margin_bottom(4);
+    banner_.pack_start(*panel, true, true);
+    panel->show_all();
+}
+
+void InspectionScreen::renderBody() {
+    const vondi::InspectionRecord* current = record();
+    const bool waiting = session().loading && !current;
+    loading_.set_visible(waiting);
+    column_.set_visible(!waiting);
+    if (waiting) {
+        spinner_.start();
+        return;
+    }
+    spinner_.stop();
+    if (!statusBar_->get_parent()) {
+        // The column's foot, in order: the uploads chip, the status bar, the capture area.
+        auto* chip = Gtk::make_managed<InspectionUploadsChip>(InspectionUploadsChipInputs{.target = inputs_.target});
+        column_.pack_start(*chip, false, false);
+        column_.pack_start(*statusBar_, false, false);
+        column_.pack_start(captureSlot_, false, false);
+        chip->show_all();
+    }
+    renderBanner();
+
+    // The bar keeps its place when idle, so a busy flip moves nothing below it.
+    busyBar_.set_opacity(session().busy ? 1.0 : 0.0);
+    if (session().busy && !pulse_.active()) {
+        busyBar_.pulse();
+        pulse_ = every(engine::milliseconds(120), [this] { busyBar_.pulse(); });
+    } else if (!session().busy) {
+        pulse_.cancel();
+    }
+
+    const bool signedOff = current && current->status == vondi::InspectionStatus::signedOff;
+    const std::optional<std::string> signedOffKey =
+        signedOff ? std::optional<std::string>(std::to_string(recordVersion_)) : std::nullopt;
+    if (signedOffKey != shownSignedOff_) {
+        shownSignedOff_ = signedOffKey;
+        clear(signedOffSlot_);
+        if (signedOff) {
+            auto* actions = Gtk::make_managed<SignedOffActions>(SignedOffActionsInputs{
+                .target = inputs_.target, .record = *current,
+                .onGenerated = [this](InspectionRouteResult result) { finishWith(std::move(result)); }});
+            signedOffSlot_.pack_start(*actions, false, false);
+            actions->show_all();
+        }
+        signedOffSlot_.set_visible(signedOff);
+    }
+
+    renderStep();
+
+    const bool audio = current && current->audioInFlight() && !signedOff;
+    if (audio != audioNote_.get_visible()) {
+        clear(audioNote_);
+        if (audio) {
+            const auto& theme = vondi::appThemeOf(*this);
+            audioNote_.set_border_width(8);
+            audioNote_.set_margin_start(8);
+            auto* glyph = Gtk::manage(Glib::wrap(vondi::materialIcon("cloud_upload", 18)));
+            vondi::setDocInk(*glyph, theme.colorScheme.onSurfaceVariant);
+            audioNote_.pack_start(*glyph, false, false);
+            auto* label = wrapped("Audio is being delivered or transcribed. Sign off becomes available once it has arrived.",
+                                  "inspection_audio_note_text");
+            vondi::setLabelTextStyle(*label, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant);
+            audioNote_.pack_start(*label, true, true);
+            // show_all passes over a box that shows by its own rule: show what is in it.
+            glyph->show();
+            label->show();
+        }
+        audioNote_.set_visible(audio);
+    }
+
+    const bool capture = current && !signedOff && state_.step != InspectionStep::finish &&
+                         state_.step != InspectionStep::details && !inspectionPhoneList(state_, width_);
+    const std::optional<std::string> captureKey =
+        capture ? std::optional<std::string>(state_.selectedSectionId.value_or("")) : std::nullopt;
+    if (captureKey != shownCapture_) {
+        shownCapture_ = captureKey;
+        clear(captureSlot_);
+        if (capture) {
+            auto* area = Gtk::make_managed<InspectionCaptureArea>(
+                InspectionCaptureAreaInputs{.target = inputs_.target, .sectionId = state_.selectedSectionId});
+            captureSlot_.pack_start(*area, false, false);
+            area->show_all();
+        }
+        captureSlot_.set_visible(capture);
+    }
+}
+
+void InspectionScreen::renderStep() {
+    const vondi::InspectionRecord* current = record();
+    StepKey key{.hasRecord = current != nullptr, .step = state_.step};
+    if (current) {
+        key.recordVersion = recordVersion_;
+        if (state_.step == InspectionStep::working) {
+            key.selected = state_.selectedSectionId;
+            key.opened = state_.sectionOpened;
+            key.layout = inspectionListColumnWidth(width_);
+            // Below the side-by-side width only one of list and view shows.
+            if (key.layout == 0) key.layout = state_.sectionOpened ? -1 : -2;
+        }
+    }
+    if (shownStep_ == key) return;
+    shownStep_ = key;
+    clear(stepSlot_);
+    Gtk::Widget* step = buildStep();
+    stepSlot_.pack_start(*step, true, true);
+    step->show_all();
+}
+
+Gtk::Widget* InspectionScreen::buildStep() {
+    const vondi::InspectionRecord* current = record();
+    Gtk::Widget* view = nullptr;
+    if (!current) {
+        view = Gtk::make_managed<StartView>(StartViewInputs{
+            .target = inputs_.target, .onStart = [this](InspectionStartRequest request) { start(std::move(request)); }});
+    } else if (state_.step == InspectionStep::working) {
+        return buildSections();
+    } else if (state_.step == InspectionStep::suggestions) {
+        view = Gtk::make_managed<SuggestionsView>(SuggestionsViewInputs{
+            .record = *current, .onDone = [this](std::optional<std::string> section) {
+                InspectionScreenState next = state_;
+                next.step = InspectionStep::working;
+                if (section) next = inspectionSelect(std::move(next), std::move(section));
+                setState(std::move(next));
+            }});
+    } else if (state_.step == InspectionStep::finish) {
+        view = Gtk::make_managed<FinishView>(
+            FinishViewInputs{.record = *current, .onDone = [this] { setStep(InspectionStep::working); }});
+    } else {
+        view = Gtk::make_managed<DetailsView>(
+            DetailsViewInputs{.record = *current, .onDone = [this] { setStep(InspectionStep::working); }});
+    }
+    auto* readable = Gtk::make_managed<InspectionReadableWidth>(kInspectionReadableMaxWidth);
+    readable->add(*view);
+    return scrolling(readable);
+}
+
+Gtk::Widget* InspectionScreen::buildSections() {
+    const vondi::InspectionRecord& current = *record();
+    auto list = [&] {
+        return Gtk::make_managed<SectionList>(SectionListInputs{
+            .target = inputs_.target, .record = current, .selectedSectionId = state_.selectedSectionId,
+            .onSelect = [this](std::optional<std::string> id) { select(std::move(id)); },
+            .onDetails = [this] { setStep(InspectionStep::details); }});
+    };
+    auto view = [&] {
+        // Keyed by the section, so each section starts with a fresh view.
+        auto* holder = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+        holder->set_name(inspectionSectionViewKey(state_));
+        holder->pack_start(*Gtk::make_managed<SectionView>(SectionViewInputs{
+                               .record = current, .sectionId = state_.selectedSectionId,
+                               .onFinish = [this] { setStep(InspectionStep::finish); }}),
+                           true, true);
+        return holder;
+    };
+    const int column = inspectionListColumnWidth(width_);
+    if (column == 0) return scrolling(state_.sectionOpened ? static_cast<Gtk::Widget*>(view()) : list());
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+    row->set_name("inspection_sections");
+    // A scrolled column asks for no more than its fixed width, whatever the list holds.
+    Gtk::ScrolledWindow* left = scrolling(list());
+    left->set_name("inspection_list_column");
+    left->set_size_request(column, -1);
+    row->pack_start(*left, false, false);
+    row->pack_start(*Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_VERTICAL), false, false);
+    row->pack_start(*scrolling(view()), true, true);
+    return row;
+}
+
+}  // namespace quillory

@@ -1,0 +1,25 @@
+#pragma once
+
+// Stands in for the site-visit view of the same name until it is built.
+
+#include "app/screens/inspections/inspection_place.h"
+#include "app/screens/inspections/inspection_screen_state.h"
+#include "app/services/inspection/inspection_controller.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace quillory {
+
+struct StartViewInputs {
+    InspectionTarget target;
+    std::function<void(InspectionStartRequest)> onStart;
+};
+
+class StartView : public InspectionPlace {
+public:
+    explicit StartView(StartViewInputs inputs);
+};
+
+}  // namespace quillory

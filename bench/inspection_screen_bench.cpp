@@ -1,0 +1,215 @@
+// The site-visit screen on "sv-large" (40 sections, 600 entries), the visit
+// already loaded. Goals: from building the screen to its first painted frame
+// under 150 ms; a session change that only sets busy, or only offers an undo,
+// until the next frame is painted, under 8 ms (its own run, and that frame's
+// layout and paint: not the wait for the frame clock's tick).
+//
+//   xvfb-run -a -s "-screen 0 1280x1000x24" taskset -c 0,1 build-rel/bench/inspection_screen_bench --benchmark_repetitions=5
+
+#include "app/screens/inspections/inspection_screen.h"
+#include "app/services/providers/inspection_provider.h"
+#include "app/services/providers/voice_recording_provider.h"
+#include "bench/bench_goal.h"
+#include "engine/state/container.h"
+#include "engine/state/scopes.h"
+#include "engine/ui/frame_wait.h"
+#include "testing/fake_backend.h"
+#include "testing/fake_site_visits.h"
+#include "testing/loop.h"
+#include "vondi_common/api/http_client_wrapper.h"
+#include "vondi_common/config/config.h"
+#include "vondi_common/providers/http_client_provider.h"
+
+#include <benchmark/benchmark.h>
+#include <gtkmm.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+const quillory::InspectionTarget kTarget{.record = "sv-large"};
+
+void drain() {
+    while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+}
+
+// The recorder idle; nothing of the real capture runs.
+class IdleVoice : public quillory::VoiceRecordingNotifier {
+protected:
+    quillory::VoiceRecordingState build() override { return {}; }
+};
+
+struct Host {
+    testing_support::FakeBackend backend;
+    testing_support::FakeSiteVisits visits{backend, ""};
+    std::filesystem::path data;
+    std::shared_ptr<engine::ProviderContainer> container;
+    std::unique_ptr<engine::ListenerScope> root;
+    std::vector<engine::Subscription> keep;
+
+    bool load() {
+        testing_support::seedSiteVisits(visits);
+        data = std::filesystem::temp_directory_path() / ("inspection-bench-" + std::to_string(::getpid()));
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        vondi::Config::resetForTesting();
+        auto settings = vondi::Config::deploymentSettings();
+        settings.prodRestUrl = backend.baseUrl();
+        vondi::Config::setDeploymentSettings(settings);
+        auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("bench-token")); };
+        container = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{
+            .overrides = {vondi::httpClientProvider.overrideWithValue(std::make_shared<vondi::HttpClientWrapper>(token, token)),
+                          quillory::voiceRecordingProvider.overrideWith([] { return std::make_shared<IdleVoice>(); })}});
+        container->setUserScope("bench");
+        engine::initializeGlobalProviderContainer(container);
+        root = std::make_unique<engine::ListenerScope>(*container);
+        keep.push_back(container->listen(quillory::inspectionProvider(kTarget), [](const auto&) {}));
+        return testing_support::pumpUntil(
+            [&] { return container->read(quillory::inspectionProvider(kTarget)).record.has_value(); },
+            std::chrono::seconds(60));
+    }
+    std::shared_ptr<quillory::InspectionController> controller() {
+        return container->read(quillory::inspectionProvider(kTarget).notifier());
+    }
+    ~Host() {
+        keep.clear();
+        root.reset();
+        engine::initializeGlobalProviderContainer(nullptr);
+        if (container) container->dispose();
+        drain();
+        std::error_code ignored;
+        std::filesystem::remove_all(data, ignored);
+    }
+};
+
+struct Window {
+    Gtk::Window window;
+    Gtk::Box content{Gtk::ORIENTATION_VERTICAL};
+    Window() {
+        window.set_default_size(1280, 900);
+        window.add(content);
+        window.show_all();
+        drain();
+    }
+};
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point painted(Gtk::Widget& widget) {
+    std::optional<Clock::time_point> at;
+    auto wait = engine::ui::afterNextPaint(widget.gobj(), [&] { at = Clock::now(); });
+    while (!at) Gtk::Main::iteration(true);
+    return *at;
+}
+
+// The work a change costs: its own run, then the next frame's layout and
+// paint; the wait for the frame clock's next tick is not counted.
+template <typename Change>
+double workSeconds(Gtk::Widget& widget, Change change) {
+    GdkFrameClock* frames = gtk_widget_get_frame_clock(widget.gobj());
+    // The frame's work starts at its "before-paint" phase, after the wait for the tick.
+    std::optional<Clock::time_point> frameAt;
+    auto onFrame = +[](GdkFrameClock*, gpointer data) {
+        auto* at = static_cast<std::optional<Clock::time_point>*>(data);
+        if (!*at) *at = Clock::now();
+    };
+    const gulong frame = g_signal_connect(frames, "before-paint", G_CALLBACK(onFrame), &frameAt);
+    const Clock::time_point start = Clock::now();
+    change();
+    const Clock::time_point changed = Clock::now();
+    const Clock::time_point paintedAt = painted(widget);
+    g_signal_handler_disconnect(frames, frame);
+    const Clock::time_point frameStart = frameAt && *frameAt > changed ? *frameAt : changed;
+    return std::chrono::duration<double>((changed - start) + (paintedAt - frameStart)).count();
+}
+
+quillory::InspectionScreen* showScreen(Host& host, Window& w) {
+    auto* screen = Gtk::manage(new quillory::InspectionScreen(host.root->ref(), {.target = kTarget}));
+    w.content.pack_start(*screen, true, true);
+    screen->show();
+    return screen;
+}
+
+void BM_FirstFrame(benchmark::State& state) {
+    quillory::bench::goalMs(state, 150);
+    Host host;
+    if (!host.load()) {
+        state.SkipWithError("the site visit did not load");
+        return;
+    }
+    Window w;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        auto* screen = showScreen(host, w);
+        state.SetIterationTime(std::chrono::duration<double>(painted(*screen) - start).count());
+        gtk_widget_destroy(GTK_WIDGET(screen->gobj()));
+        drain();
+    }
+}
+
+void BM_BusyFlip(benchmark::State& state) {
+    quillory::bench::goalMs(state, 8);
+    Host host;
+    if (!host.load()) {
+        state.SkipWithError("the site visit did not load");
+        return;
+    }
+    Window w;
+    auto* screen = showScreen(host, w);
+    painted(*screen);
+    auto controller = host.controller();
+    std::optional<engine::Completer<void>> gate;
+    for (auto _ : state) {
+        state.SetIterationTime(workSeconds(*screen, [&] {
+            if (!gate) {
+                gate.emplace();
+                engine::unawaited(controller->perform([future = gate->future()] { return future; }));
+            } else {
+                gate->complete();
+                gate.reset();
+                // The write's end reaches the session on the loop's next turn.
+                while (controller->state().busy) Gtk::Main::iteration(false);
+            }
+        }));
+    }
+    if (gate) gate->complete();
+    drain();
+}
+
+void BM_UndoOffer(benchmark::State& state) {
+    quillory::bench::goalMs(state, 8);
+    Host host;
+    if (!host.load()) {
+        state.SkipWithError("the site visit did not load");
+        return;
+    }
+    Window w;
+    auto* screen = showScreen(host, w);
+    painted(*screen);
+    auto controller = host.controller();
+    int n = 0;
+    for (auto _ : state) {
+        state.SetIterationTime(workSeconds(*screen, [&] {
+            controller->offerUndo({.label = "Observation " + std::to_string(++n) + " removed",
+                                   .undo = [] { return engine::makeReadyFuture(); }});
+        }));
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_FirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_BusyFlip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_UndoOffer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+int main(int argc, char** argv) {
+    auto kit = Gtk::Main(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,262 @@
+#include "testing/fake_site_visits.h"
+
+#include <string_view>
+
+namespace testing_support {
+
+using vondi::Json;
+
+namespace {
+
+bool isActions(const LoggedRequest& request) { return request.path.find("/actions") != std::string::npos; }
+
+bool isStart(const LoggedRequest& request) {
+    if (request.method != "POST") return false;
+    const std::string_view path = request.path;
+    return path == "/go-api/inspections" ||
+           (path.starts_with("/go-api/assessments/") && path.ends_with("/inspection"));
+}
+
+Json summaryOf(const Json& record) {
+    std::size_t photos = 0;
+    const Json entries = record.value("entries", Json::array());
+    for (const Json& entry : entries) photos += entry.value("images", Json::array()).size();
+    Json row = Json::object({{"id", record.value("id", Json(""))},
+                             {"title", record.value("title", Json(""))},
+                             {"status", record.value("status", Json("IN_PROGRESS"))},
+                             {"entryCount", entries.size()},
+                             {"photoCount", photos}});
+    if (const Json* assessments = record.findMember("assessments")) row["assessments"] = *assessments;
+    return row;
+}
+
+bool isOn(const Json& record, const std::string& assessmentId) {
+    for (const Json& assessment : record.value("assessments", Json::array())) {
+        if (assessment.value("id", "") == assessmentId) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+FakeSiteVisits::FakeSiteVisits(FakeBackend& backend, std::string recordId) : backend_(backend) {
+    if (!recordId.empty()) {
+        add(Json::object({{"id", recordId}, {"title", "Unit 4"}, {"status", "IN_PROGRESS"},
+                          {"sections", Json::array()}, {"entries", Json::array()}}));
+    }
+    backend.on("GET", "/go-api/inspections", [this](const LoggedRequest& r) { return list(r, ""); });
+    backend.on("POST", "/go-api/inspections", [this](const LoggedRequest& r) { return start(r, ""); });
+    backend.on("GET", "/go-api/inspections/:id", [this](const LoggedRequest& r) { return get(r.params.at("id")); });
+    backend.on("POST", "/go-api/inspections/:id/actions",
+               [this](const LoggedRequest& r) { return act(r.params.at("id"), Json::parse(r.body)); });
+    backend.on("GET", "/go-api/assessments/:id/inspections",
+               [this](const LoggedRequest& r) { return list(r, r.params.at("id")); });
+    backend.on("POST", "/go-api/assessments/:id/inspection",
+               [this](const LoggedRequest& r) { return start(r, r.params.at("id")); });
+    if (recordId.empty()) return;
+    // What a capture's photo needs on its way; run-fakes leaves these to the estate.
+    backend.on("POST", "/go-api/s3-objects/upload-intent", [this](const LoggedRequest& request) {
+        if (!uploadReplies.empty()) {
+            Reply reply = uploadReplies.front();
+            uploadReplies.pop_front();
+            return reply;
+        }
+        Json intent = Json::parse(request.body);
+        return Reply::json(200, Json::object({{"bucket", "broker-bucket"},
+                                              {"key", "content/sha256/" + intent["fileHash"].get<std::string>()},
+                                              {"mode", "proxy"}}));
+    });
+    backend.on("PUT", "/go-api/s3-objects/upload-proxy/:hash", Reply::empty(200));
+    backend.on("POST", "/go-api/user/files", [this](const LoggedRequest&) {
+        ++fileCount;
+        return Reply::json(201, Json::object({{"assessment_file_uid", "file-" + std::to_string(fileCount)}}));
+    });
+    backend.on("POST", "/go-api/files/:id/index", Reply::json(200, Json::object()));
+    backend.on("POST", "/go-api/assessment-images/:id/analyze", [this](const LoggedRequest&) {
+        if (!analysisReplies.empty()) {
+            Reply reply = analysisReplies.front();
+            analysisReplies.pop_front();
+            return reply;
+        }
+        return Reply::json(200, Json::object());
+    });
+}
+
+Json& FakeSiteVisits::add(Json record) {
+    const std::string id = record.value("id", "");
+    if (firstId_.empty()) firstId_ = id;
+    Json& stored = records[id] = std::move(record);
+    if (!stored.contains("sections")) stored["sections"] = Json::array();
+    if (!stored.contains("entries")) stored["entries"] = Json::array();
+    return stored;
+}
+
+Json* FakeSiteVisits::entryIn(Json& record, const std::string& id) {
+    for (Json& entry : record["entries"]) {
+        if (entry.value("id", "") == id) return &entry;
+    }
+    return nullptr;
+}
+
+Reply FakeSiteVisits::get(const std::string& id) {
+    if (offline) return Reply::drop();
+    if (held.contains(id)) return Reply::never();
+    if (broken.contains(id)) return Reply::json(500, Json::object({{"error", "site visit store unavailable"}}));
+    if (!getReplies.empty()) {
+        Reply reply = getReplies.front();
+        getReplies.pop_front();
+        return reply;
+    }
+    auto found = records.find(id);
+    if (found == records.end()) return Reply::json(404, Json::object({{"error", "site visit not found"}}));
+    return Reply::json(200, found->second);
+}
+
+Reply FakeSiteVisits::list(const LoggedRequest& request, const std::string& onAssessment) {
+    const std::string notOn = request.queryValue("notOn").value_or("");
+    Json rows = Json::array();
+    for (const auto& [id, record] : records) {
+        if (!onAssessment.empty() && !isOn(record, onAssessment)) continue;
+        if (!notOn.empty() && isOn(record, notOn)) continue;
+        rows.push_back(summaryOf(record));
+    }
+    return Reply::json(200, Json::object({{"records", std::move(rows)}}));
+}
+
+Reply FakeSiteVisits::start(const LoggedRequest& request, const std::string& assessmentId) {
+    if (!startReplies.empty()) {
+        Reply reply = startReplies.front();
+        startReplies.pop_front();
+        return reply;
+    }
+    const Json body = Json::parse(request.body);
+    const std::string key = body.value("startKey", "");
+    if (!key.empty()) {
+        if (auto known = started_.find(key); known != started_.end()) return Reply::json(200, records.at(known->second));
+    }
+    Json record = Json::object({{"id", "sv-new-" + std::to_string(++startedCount_)},
+                                {"title", body.value("title", Json(""))},
+                                {"status", "IN_PROGRESS"},
+                                {"briefing", body.value("briefing", Json(""))},
+                                {"peoplePresent", body.value("peoplePresent", Json::array())},
+                                {"sections", Json::array()},
+                                {"entries", Json::array()}});
+    if (const Json* property = body.findMember("propertyId")) {
+        record["property"] = Json::object({{"id", *property}, {"name", ""}});
+    }
+    record["assessments"] = Json::array();
+    if (!assessmentId.empty()) record["assessments"].push_back(Json::object({{"id", assessmentId}, {"name", ""}}));
+    const std::string id = record.value("id", "");
+    if (!key.empty()) started_[key] = id;
+    return Reply::json(200, add(std::move(record)));
+}
+
+Json FakeSiteVisits::imagesFrom(const Json& entry) {
+    Json images = Json::array();
+    if (const Json* photos = entry.findMember("newPhotos"); photos && photos->is_array()) {
+        for (const Json& photo : *photos) {
+            images.push_back(Json::object({{"id", "img-" + std::to_string(++imageCount)}, {"name", photo.value("name", "")}}));
+        }
+    }
+    if (const Json* known = entry.findMember("images"); known && known->is_array()) {
+        for (const Json& image : *known) images.push_back(Json::object({{"id", image.value("id", "")}}));
+    }
+    return images;
+}
+
+Reply FakeSiteVisits::act(const std::string& id, const Json& body) {
+    if (!actionReplies.empty()) {
+        Reply reply = actionReplies.front();
+        actionReplies.pop_front();
+        return reply;
+    }
+    auto found = records.find(id);
+    if (found == records.end()) return Reply::json(404, Json::object({{"error", "site visit not found"}}));
+    Json& record = found->second;
+    const std::string action = body.value("action", "");
+    if (action == "file_entry") {
+        const Json& fields = body.at("entry");
+        Json entry = Json::object();
+        entry["id"] = "entry-" + std::to_string(record["entries"].size() + 1);
+        for (const auto& [key, value] : fields.items()) {
+            if (key != "newPhotos" && key != "images") entry[key] = value;
+        }
+        if (body.contains("sectionId")) entry["sectionId"] = body.at("sectionId");
+        entry["status"] = "DONE";
+        entry["updatedAt"] = "v1";
+        entry["images"] = imagesFrom(fields);
+        record["entries"].push_back(std::move(entry));
+        if (filedUnanswered > 0) {
+            --filedUnanswered;
+            return Reply::json(409, Json::object({{"error", "busy"}}));
+        }
+        return Reply::json(200, record);
+    }
+    if (action == "update_entry") {
+        Json* entry = entryIn(record, body.value("entryId", ""));
+        if (entry == nullptr) return Reply::json(404, Json::object({{"error", "no entry"}}));
+        if (conflictsLeft > 0 || body.value("expectedEntryUpdatedAt", "") != entry->value("updatedAt", "")) {
+            if (conflictsLeft > 0) {
+                --conflictsLeft;
+                (*entry)["updatedAt"] = entry->value("updatedAt", "") + "+";
+            }
+            return Reply::json(409, Json::object({{"error", "Entry changed elsewhere"}, {"entry", *entry}}));
+        }
+        const Json& changes = body.at("entry");
+        if (changes.contains("status")) (*entry)["status"] = changes.at("status");
+        for (Json& image : imagesFrom(changes)) (*entry)["images"].push_back(std::move(image));
+        (*entry)["updatedAt"] = entry->value("updatedAt", "") + "!";
+        if (updatedUnanswered > 0) {
+            --updatedUnanswered;
+            return Reply::json(502, Json::object({{"error", "gateway"}}));
+        }
+        return Reply::json(200, record);
+    }
+    if (action == "insured_present") {
+        const bool present = body.value("insuredPresent", false);
+        Json log = record.value("insuredPresentLog", Json::array());
+        if (present) log.push_back("2026-01-01T09:00:00Z/");
+        record["insuredPresentLog"] = std::move(log);
+        return Reply::json(200, record);
+    }
+    return Reply::json(200, record);
+}
+
+std::vector<std::string> FakeSiteVisits::calls() const {
+    std::vector<std::string> out;
+    for (const auto& request : backend_.requests()) {
+        std::string line = request.method + " " + request.path;
+        if (isActions(request)) line += " " + Json::parse(request.body).value("action", "");
+        out.push_back(line);
+    }
+    return out;
+}
+
+std::vector<Json> FakeSiteVisits::actionBodies(const std::string& action) const {
+    std::vector<Json> out;
+    for (const auto& request : backend_.requests()) {
+        if (!isActions(request)) continue;
+        Json body = Json::parse(request.body);
+        if (body.value("action", "") == action) out.push_back(body);
+    }
+    return out;
+}
+
+std::vector<std::string> FakeSiteVisits::actionTexts(const std::string& action) const {
+    std::vector<std::string> out;
+    for (const auto& request : backend_.requests()) {
+        if (!isActions(request)) continue;
+        if (Json::parse(request.body).value("action", "") == action) out.push_back(request.body);
+    }
+    return out;
+}
+
+std::vector<Json> FakeSiteVisits::startBodies() const {
+    std::vector<Json> out;
+    for (const auto& request : backend_.requests()) {
+        if (isStart(request)) out.push_back(Json::parse(request.body));
+    }
+    return out;
+}
+
+}  // namespace testing_support

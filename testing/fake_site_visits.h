@@ -1,0 +1,94 @@
+#pragma once
+
+// Site visits served by the loopback backend, kept as JSON records by id:
+// reading one, starting one (standalone or on an assessment, once per start
+// key), the lists, and the action endpoint (filing and updating observations
+// with scripted conflicts, the insured's presence; every action answers the
+// whole record), with the user-file upload and the photo analysis a capture
+// needs. Replies can be scripted, held or failed per record.
+//
+//   FakeSiteVisits visits(backend);               // serves "rec-1"
+//   visits.record()["title"] = "Unit 4";
+//   visits.held.insert("rec-1");                  // its GET never answers
+
+#include "testing/fake_backend.h"
+#include "vondi_common/utils/json.h"
+
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+class FakeSiteVisits {
+public:
+    // Serves one record, recordId, titled "Unit 4" with no sections or entries;
+    // an empty id serves none until add().
+    explicit FakeSiteVisits(FakeBackend& backend, std::string recordId = "rec-1");
+    FakeSiteVisits(const FakeSiteVisits&) = delete;
+    FakeSiteVisits& operator=(const FakeSiteVisits&) = delete;
+
+    // Adds (or replaces) a record by its "id"; the first added is record().
+    vondi::Json& add(vondi::Json record);
+    vondi::Json& record() { return records.at(firstId_); }
+    vondi::Json& record(const std::string& id) { return records.at(id); }
+
+    std::map<std::string, vondi::Json> records;
+    // Every GET of a record drops its connection (the client's own retries included).
+    bool offline = false;
+    // Records whose GET is held, or answered 500.
+    std::set<std::string> held;
+    std::set<std::string> broken;
+    // Scripted replies taken first, one per request, whichever record.
+    std::deque<Reply> getReplies;
+    std::deque<Reply> actionReplies;
+    std::deque<Reply> startReplies;
+    std::deque<Reply> uploadReplies;
+    std::deque<Reply> analysisReplies;
+    // The next update_entry calls answer 409 with the entry changed elsewhere.
+    int conflictsLeft = 0;
+    // The next file_entry calls are carried out but answered 409 "busy", as
+    // when the reply is lost on its way.
+    int filedUnanswered = 0;
+    // Updates that land but whose reply is lost (a 502).
+    int updatedUnanswered = 0;
+    int fileCount = 0;
+    int imageCount = 0;
+
+    vondi::Json* entryById(const std::string& id) { return entryIn(record(), id); }
+    void addEntry(vondi::Json entry) { record()["entries"].push_back(std::move(entry)); }
+
+    // "<method> <path> <action>" of every request made, in order.
+    std::vector<std::string> calls() const;
+    std::vector<vondi::Json> actionBodies(const std::string& action) const;
+    std::vector<std::string> actionTexts(const std::string& action) const;
+    // The bodies of the starts, in order.
+    std::vector<vondi::Json> startBodies() const;
+
+private:
+    static vondi::Json* entryIn(vondi::Json& record, const std::string& id);
+    Reply get(const std::string& id);
+    Reply start(const LoggedRequest& request, const std::string& assessmentId);
+    Reply list(const LoggedRequest& request, const std::string& onAssessment);
+    Reply act(const std::string& id, const vondi::Json& body);
+    vondi::Json imagesFrom(const vondi::Json& entry);
+
+    FakeBackend& backend_;
+    std::string firstId_;
+    // The record a start key made, so a repeated start makes no second visit.
+    std::map<std::string, std::string> started_;
+    int startedCount_ = 0;
+};
+
+// The site visits run-fakes opens at /inspections/<id>: "sv-walk" (in
+// progress on asm-damage: three sections, entries of every kind and status,
+// photos, clips in each transcription state, one unfiled), "sv-done" (signed
+// off, on asm-damage and asm-rapid), "sv-empty", "sv-audio" (audio pending),
+// "sv-large" (40 sections, 600 entries), "sv-slow" (its GET held), "sv-broken"
+// (its GET fails), and the two on no assessment yet, "sv-loose-1" and
+// "sv-loose-2". Add before the estate's routes: these answer for every site visit.
+void seedSiteVisits(FakeSiteVisits& visits);
+
+}  // namespace testing_support

@@ -1,0 +1,134 @@
+// The site visits run-fakes serves (testing/fake_site_visits.h).
+#include "testing/fake_site_visits.h"
+
+#include <string>
+
+namespace testing_support {
+
+using vondi::Json;
+
+namespace {
+
+Json section(const std::string& id, const std::string& title, int position) {
+    return Json::object({{"id", id}, {"title", title}, {"position", position}});
+}
+
+Json entry(const std::string& id, const char* section, const char* kind, const char* status, const std::string& label) {
+    Json out = Json::object({{"id", id}, {"kind", kind}, {"status", status}, {"label", label},
+                             {"updatedAt", "2026-01-05T10:00:00Z"}, {"images", Json::array()}, {"audio", Json::array()}});
+    if (section) out["sectionId"] = section;
+    return out;
+}
+
+Json photo(const std::string& id, const std::string& name) { return Json::object({{"id", id}, {"name", name}}); }
+
+Json clip(const std::string& id, const char* status, bool transcribed) {
+    Json out = Json::object({{"id", id}, {"name", id + ".m4a"}, {"status", status}});
+    if (transcribed) out["transcriptJson"] = R"([{"text":"Water staining along the ceiling line."}])";
+    return out;
+}
+
+Json visit(const std::string& id, const std::string& title, const char* status) {
+    return Json::object({{"id", id}, {"title", title}, {"status", status}, {"briefing", ""},
+                         {"assessments", Json::array()}, {"sections", Json::array()}, {"entries", Json::array()}});
+}
+
+const Json damage = Json::object({{"id", "asm-damage"}, {"name", "14 Elm Street storm damage"}});
+const Json rapid = Json::object({{"id", "asm-rapid"}, {"name", "7 Birch Lane fence"}});
+
+Json walk() {
+    Json record = visit("sv-walk", "Storm damage walk-through", "IN_PROGRESS");
+    record["assessments"].push_back(damage);
+    record["briefing"] = "Roof lifted in the storm; water came through the kitchen ceiling.";
+    record["peoplePresent"] = Json::array({"insured"});
+    record["sections"] = Json::array({section("sec-kitchen", "Kitchen", 0), section("sec-living", "Living room", 1),
+                                      section("sec-roof", "Roof", 2)});
+    Json& entries = record["entries"];
+    Json ceiling = entry("ent-ceiling", "sec-kitchen", "PHOTO", "DONE", "Ceiling stain");
+    ceiling["images"] = Json::array({photo("img-walk-1", "ceiling-1.jpg"), photo("img-walk-2", "ceiling-2.jpg")});
+    entries.push_back(ceiling);
+    Json moisture = entry("ent-moisture", "sec-kitchen", "READING", "DONE", "Wall moisture");
+    moisture["value"] = 28;
+    moisture["unit"] = "%";
+    moisture["referenceValue"] = 12;
+    entries.push_back(moisture);
+    Json width = entry("ent-width", "sec-living", "DIMENSION", "OPEN", "Window width");
+    width["unit"] = "mm";
+    entries.push_back(width);
+    Json note = entry("ent-note", "sec-living", "NOTE", "DONE", "Carpet");
+    note["text"] = "Carpet wet along the outside wall.";
+    note["audio"] = Json::array({clip("clip-done", "SUCCEEDED", true), clip("clip-failed", "ERRORED", false),
+                                 clip("clip-queued", "QUEUED", false)});
+    entries.push_back(note);
+    Json choice = entry("ent-choice", "sec-roof", "CHOICE", "DISMISSED", "Gutter condition");
+    choice["choice"] = "Damaged";
+    entries.push_back(choice);
+    Json notDone = entry("ent-flashing", "sec-roof", "NOTE", "NOT_DONE", "Flashing");
+    notDone["notDoneReason"] = "No safe access to the roof";
+    entries.push_back(notDone);
+    Json spoken = entry("ent-spoken", "sec-roof", "NOTE", "DONE", "Ridge tiles");
+    spoken["audio"] = Json::array({clip("clip-transcribing", "IN_PROGRESS", false)});
+    entries.push_back(spoken);
+    Json removed = entry("ent-removed", "sec-kitchen", "NOTE", "DONE", "Duplicate note");
+    removed["deletedAt"] = "2026-01-05T10:05:00Z";
+    entries.push_back(removed);
+    Json loose = entry("ent-unfiled", nullptr, "PHOTO", "DONE", "Front of house");
+    loose["images"] = Json::array({photo("img-walk-3", "front.jpg")});
+    entries.push_back(loose);
+    return record;
+}
+
+Json done() {
+    Json record = visit("sv-done", "Storm damage sign-off", "SIGNED_OFF");
+    record["assessments"] = Json::array({damage, rapid});
+    record["finishedAt"] = "2026-01-06T15:30:00Z";
+    record["sections"] = Json::array({section("sec-done-kitchen", "Kitchen", 0), section("sec-done-yard", "Yard", 1)});
+    record["entries"].push_back(entry("ent-done-1", "sec-done-kitchen", "NOTE", "DONE", "Ceiling repaired"));
+    record["entries"].push_back(entry("ent-done-2", "sec-done-yard", "NOTE", "DONE", "Fence panels down"));
+    return record;
+}
+
+Json audio() {
+    Json record = visit("sv-audio", "Voice notes still arriving", "IN_PROGRESS");
+    record["sections"].push_back(section("sec-audio-hall", "Hall", 0));
+    Json waiting = entry("ent-audio-1", "sec-audio-hall", "NOTE", "DONE", "Hall floor");
+    waiting["audioPending"] = true;
+    record["entries"].push_back(waiting);
+    return record;
+}
+
+Json large() {
+    Json record = visit("sv-large", "Whole-building survey", "IN_PROGRESS");
+    record["assessments"].push_back(damage);
+    const char* kinds[] = {"PHOTO", "READING", "DIMENSION", "NOTE", "CHOICE"};
+    const char* statuses[] = {"DONE", "OPEN", "DONE", "NOT_DONE", "DISMISSED"};
+    for (int s = 0; s < 40; ++s) {
+        const std::string id = "sec-large-" + std::to_string(s + 1);
+        record["sections"].push_back(section(id, "Room " + std::to_string(s + 1), s));
+        for (int e = 0; e < 15; ++e) {
+            const int n = s * 15 + e + 1;
+            record["entries"].push_back(
+                entry("ent-large-" + std::to_string(n), id.c_str(), kinds[n % 5], statuses[n % 5], "Observation " + std::to_string(n)));
+        }
+    }
+    return record;
+}
+
+}  // namespace
+
+void seedSiteVisits(FakeSiteVisits& visits) {
+    visits.add(walk());
+    visits.add(done());
+    visits.add(visit("sv-empty", "", "IN_PROGRESS"));
+    visits.add(audio());
+    visits.add(large());
+    visits.add(visit("sv-slow", "Slow to load", "IN_PROGRESS"));
+    visits.held.insert("sv-slow");
+    visits.add(visit("sv-broken", "Cannot be read", "IN_PROGRESS"));
+    visits.broken.insert("sv-broken");
+    // The two on no assessment yet, as the estate had them.
+    visits.add(visit("sv-loose-1", "Oak Road first visit", "IN_PROGRESS"));
+    visits.add(visit("sv-loose-2", "Kitchen moisture readings", "IN_PROGRESS"));
+}
+
+}  // namespace testing_support

@@ -1,0 +1,24 @@
+#include "vondi_common/utils/time_of_day.h"
+
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+namespace vondi {
+
+std::string localTimeOfDay(std::int64_t millisSinceEpoch, const std::string& locale, const std::string& timeZone) {
+    const icu::Locale where = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, where));
+    if (!format) return {};
+    if (!timeZone.empty()) format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)));
+    icu::UnicodeString text;
+    format->format(static_cast<UDate>(millisSinceEpoch), text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+}  // namespace vondi
