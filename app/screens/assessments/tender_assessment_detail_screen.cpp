@@ -761,13 +761,24 @@ void TenderAssessmentDetailScreen::updateTabPages(const TenderAssessmentState& s
     if (d.hasSummary) {
         AssessmentSummaryPaneInputs summary;
         summary.summary = state.allFilesSummary;
-        summary.htmlRenderPayload = state.summaryRenderPayload;
+        summary.renderPayload = state.summaryRenderPayload;
         summary.document = state.summaryDocument;
-        summary.data = state.summaryDocumentData;
+        summary.documentData = state.summaryDocumentData;
         summary.contentFormat = state.summaryContentFormat;
+        summary.isGenerating = state.isSummaryGenerating;
+        if (d.canEdit && !d.rapid && hooks_.handleRegenerateSummary) summary.onRegenerate = hookCall(hooks_.handleRegenerateSummary);
         summary.chrome = SummaryPaneChrome::action;
         summary.assessmentId = assessmentId();
-        if (!summary_) summary_ = Gtk::manage(new AssessmentSummaryPane(ref(), std::move(summary)));
+        // A new summary reaches the pane; a poll of the same one does not rebuild it.
+        const std::string key = state.allFilesSummary.value_or("") + "|" + state.summaryBodySha256.value_or("") + "|" +
+                                state.summaryContentFormat.value_or("") + "|" + (state.isSummaryGenerating ? "1" : "0") +
+                                (state.summaryDocument ? "d" : "") + (state.summaryRenderPayload ? "p" : "");
+        if (!summary_) {
+            summary_ = Gtk::manage(new AssessmentSummaryPane(ref(), std::move(summary)));
+        } else if (key != summaryShownFor_) {
+            static_cast<AssessmentSummaryPane*>(summary_)->setInputs(std::move(summary));
+        }
+        summaryShownFor_ = key;
     } else {
         summary_ = nullptr;
     }

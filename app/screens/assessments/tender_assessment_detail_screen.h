@@ -239,6 +239,7 @@ private:
     Gtk::Widget* guided_ = nullptr;
     Gtk::Widget* pool_ = nullptr;
     Gtk::Widget* summary_ = nullptr;
+    std::string summaryShownFor_;
     Gtk::Widget* labour_ = nullptr;
     Gtk::Widget* todos_ = nullptr;
     Gtk::Widget* details_ = nullptr;
