@@ -782,6 +782,21 @@ void FakeService::start() {
                                               {"document", document.toJson()}}));
     });
     seedStore(estate_, *store_, &storage_);
+    // The skirting items carry an authored details document in our own format.
+    for (const char* id : {"li-dm-det-skirting", "li-te-det-skirting"}) {
+        auto item = store_->get("line-item", id);
+        if (!item) continue;
+        const char* const library = R"({"imports": ["quillory"], "components": {"root": {"$": "widget",
+            "name": "Column", "args": {"children": [
+              {"$": "widget", "name": "Text", "args": {"text": {"$": "data", "path": ["lineItem", "identity", "name"]}}},
+              {"$": "widget", "name": "Text", "args": {"text": "Timber skirting, 90 mm, pencil-round, fixed with adhesive and brads."}},
+              {"$": "widget", "name": "Divider"},
+              {"$": "widget", "name": "Text", "args": {"text": "Measured along the new wall runs, less door openings."}}]}}}})";
+        const auto document = testing_support::compileRemoteUiDocument(
+            library, {.surface = "lineItem.details", .events = {"openItem", "openCitation", "focusMeasurement", "openCompliance"}});
+        item->body["details"] = document.toJson();
+        store_->put(*item);
+    }
     // Before the store's routes, so it answers in their place.
     if (const std::string labour = options_.labour; !labour.empty()) {
         backend.on("GET", "/go-api/assessments/asm-damage/resource-schedule", [labour](const LoggedRequest&) {
