@@ -200,9 +200,12 @@ void AssessmentDetailScreen::applyCurrency() {
 }
 
 engine::Future<void> AssessmentDetailScreen::restoreSplits() {
-    co_await detailsMemory_->load();
+    // Both stores are read at once; the details split is applied first.
+    auto details = detailsMemory_->load();
+    auto image = imagePanelMemory_->load();
+    co_await details;
+    co_await image;
     detailsMemory_->apply();
-    co_await imagePanelMemory_->load();
     if (!imagePanelMemory_->apply()) {
         auto* window = get_toplevel();
         const int width = window ? window->get_allocated_width() : get_allocated_width();
