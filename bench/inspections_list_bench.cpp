@@ -168,6 +168,18 @@ void BM_DecodeReply(benchmark::State& state) {
     }
 }
 
+// Matching alone, without widgets: what of a keystroke is the list's own.
+void BM_Matching(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
+    const auto summaries = quillory::InspectionApi::decodeSummaries(reply());
+    const char* texts[] = {"1", "12", "inspector 3"};
+    int n = 0;
+    for (auto _ : state) {
+        auto shown = quillory::inspectionListShown(summaries, {.search = texts[n++ % 3]}, vondi::EntityListScope::team);
+        benchmark::DoNotOptimize(shown);
+    }
+}
+
 void BM_Keystroke(benchmark::State& state) {
     quillory::bench::goalMs(state, 16);
     quillory::bench::goalWithin(state, "BM_DecodeReply", 1.0);
@@ -212,6 +224,7 @@ void BM_FirstFrame(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_DecodeReply)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Matching)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_Keystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_FirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
