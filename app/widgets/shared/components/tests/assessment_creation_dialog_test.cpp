@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <tuple>
 
 using namespace quillory;
@@ -133,7 +134,7 @@ protected:
         backend.on("POST", "/go-api/assessments/create", [this](const LoggedRequest&) { return createReply; });
         scope = std::make_unique<engine::ListenerScope>(*container);
         layer.setContent(content);
-        window.set_default_size(1280, 900);
+        window.set_default_size(1280, 1300);
         window.add(layer);
         window.show_all();
         signIn(account("u1", "ann@example.com"));
@@ -160,10 +161,27 @@ protected:
         testing_support::pumpUntilIdle();
         return *dialogOrNull();
     }
+    // The widget, scrolled into the form's view as a user would before touching it.
     Gtk::Widget& named(std::string_view name) {
         Gtk::Widget* widget = findByName(window, name);
         if (!widget) throw std::logic_error("no widget " + std::string(name));
+        reveal(*widget);
         return *widget;
+    }
+    void reveal(Gtk::Widget& widget) {
+        auto* form = dynamic_cast<Gtk::ScrolledWindow*>(findByName(window, "assessment_creation_form"));
+        if (!form || !widget.is_ancestor(*form) || !widget.get_mapped()) return;
+        int x = 0;
+        int y = 0;
+        if (!widget.translate_coordinates(*form, 0, 0, x, y)) return;
+        auto adjustment = form->get_vadjustment();
+        const int height = widget.get_allocated_height();
+        if (y >= 0 && y + height <= form->get_allocated_height()) return;
+        // The least scroll that shows it, as a user would do.
+        const double by = y < 0 ? y - 8 : y + height - form->get_allocated_height() + 8;
+        adjustment->set_value(std::clamp(adjustment->get_value() + by, 0.0,
+                                         adjustment->get_upper() - adjustment->get_page_size()));
+        testing_support::pumpUntilIdle();
     }
     std::string entryText(std::string_view name) { return static_cast<Gtk::Entry&>(named(name)).get_text(); }
     std::string labelText(std::string_view name) { return static_cast<Gtk::Label&>(named(name)).get_text(); }
