@@ -53,6 +53,9 @@ TEST(AssessmentDefaultsRules, LoadsMergeCompanyUserAndCountryAndWriteOnlyWhatIsA
          "Sales Tax", "7.25", "US", "imperial", {}, {}, "USD", "$"},
         {"touched unit system and currency", us, {}, {}, {}, {.unitSystem = true, .currency = true}, false, {}, "US",
          "Sales Tax", "7.25", "US", {}, "Sales Tax", "7.25", {}, {}},
+        // LR and MM are not in the country list: the field shows what fromString gives.
+        {"a property in LR is imperial", {}, {}, {}, " LR ", {}, false, {}, "LR", "TAX", "15", "AU", "imperial", "TAX",
+         "15", "NZD", "NZ$"},
         {"a record's own symbol", {}, {}, TaxDefaultsSource{"AU", "GST", 0.1, "AUD", "A$", {}}, "AU", {}, false, {},
          "AU", "GST", "10", "AU", "metric", "GST", "10", "AUD", "A$"},
     };
