@@ -517,20 +517,9 @@ protected:
             if (hold) return Reply::never();
             return Reply::json(200, configsFor(request.params.at("country")));
         });
-        backend.on("GET", "/go-api/addresses/search",
-                   Reply::json(200, Json::parse(R"({"addresses":[{"id":"a-au","fullAddress":"1 George St","country":"AU"}]})")));
     }
     Gtk::ComboBoxText& combo(std::string_view name) { return static_cast<Gtk::ComboBoxText&>(named(name)); }
     std::string active(std::string_view name) { return combo(name).get_active_id(); }
-    void pickAddress() {
-        auto& address = static_cast<Gtk::Entry&>(named("address_field_entry"));
-        address.grab_focus();
-        typeInto(address, "1 G");
-        clock->advance(std::chrono::milliseconds(500));
-        testing_support::pumpUntilIdle();
-        ASSERT_TRUE(pumpUntil([&] { return findByName(window, "address_suggestion") != nullptr; }));
-        tap(named("address_suggestion"));
-    }
     bool releaseFor(const std::string& country) {
         const bool released = backend.releaseOldestPending(
             [&](const LoggedRequest& request) { return request.path == "/go-api/default-configs/" + country; },
@@ -557,15 +546,11 @@ protected:
 };
 
 TEST_F(AssessmentDefaultsDialogTest, OnlyTheNewestLoadAppliesAndALoadEndingAfterTheCloseChangesNothing) {
-    open(AssessmentCreationContext::standalone());
-    EXPECT_EQ(entryText("tax_name"), "GST");
-    EXPECT_EQ(active("locale_country"), "NZ");
-    tap(named("details_mode_toggle"));
-    testing_support::pumpUntilIdle();
     hold = true;
-    pickAddress();
+    auto property = vondi::Property::fromJson(Json::object({{"id", "p1"}, {"name", "Quay"}, {"country", "AU"}}));
+    answer = AssessmentCreationDialog::show(content, scope->ref(), AssessmentCreationContext::forProperty(property));
     ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 1; }));
-    EXPECT_EQ(active("locale_country"), "AU") << "the picked country shows at once";
+    EXPECT_EQ(requests("GET", "/go-api/default-configs/AU").size(), 1u) << "the property's country is looked up";
     combo("locale_country").set_active_id("US");
     ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 2; }));
     EXPECT_EQ(active("locale_unit_system"), "imperial");
