@@ -23,17 +23,21 @@ constexpr int kFadeMs = 200;
 
 Gtk::Widget& icon(const char* name, int size) { return *Gtk::manage(Glib::wrap(vondi::materialIcon(name, size))); }
 
+void accent(Gtk::Widget& widget) {
+    vondi::setSharedStylesheet(widget, "assessment-intro-accent", "* { color: @theme_selected_bg_color; }");
+}
+
 Gtk::Widget& introductionPage(vondi::AssessmentType type) {
     const AssessmentTypeIntroduction& intro = assessmentTypeIntroduction(type);
     auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
     page->set_name("assessment_type_intro_" + std::string(type.name()));
     auto* top = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     Gtk::Widget& mark = icon(intro.icon, 22);
-    mark.get_style_context()->add_class("assessment-intro-accent");
+    accent(mark);
     top->pack_start(mark, false, false);
     Gtk::Label* title = vondi::plainLabel(intro.title, "assessment_type_intro_title");
     title->set_halign(Gtk::ALIGN_START);
-    title->get_style_context()->add_class("assessment-intro-title");
+    vondi::setSharedStylesheet(*title, "assessment-intro-title", "label { font-weight: bold; }");
     top->pack_start(*title, false, false);
     page->pack_start(*top, false, false);
     Gtk::Label* summary = vondi::plainLabel(intro.summary, "assessment_type_intro_summary");
@@ -45,7 +49,7 @@ Gtk::Widget& introductionPage(vondi::AssessmentType type) {
         auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
         Gtk::Widget& check = icon("check_circle", 16);
         check.set_valign(Gtk::ALIGN_START);
-        check.get_style_context()->add_class("assessment-intro-accent");
+        accent(check);
         row->pack_start(check, false, false);
         Gtk::Label* text = vondi::plainLabel(bullet, "assessment_type_intro_bullet");
         text->set_line_wrap(true);
@@ -65,14 +69,6 @@ AssessmentTypeSection::AssessmentTypeSection(vondi::AssessmentType selected,
                                              std::function<void(vondi::AssessmentType)> onSelected)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), selected_(selected), onSelected_(std::move(onSelected)) {
     set_name("assessment_type_section");
-    vondi::setOwnStylesheet(*this, "assessment-type-section",
-                            "button.assessment-type-card { border-radius: 12px; padding: 12px; }"
-                            " button.assessment-type-card.selected { border: 2px solid @theme_selected_bg_color;"
-                            " background-image: none; background-color: alpha(@theme_selected_bg_color, 0.12); }"
-                            " .assessment-intro-accent { color: @theme_selected_bg_color; }"
-                            " .assessment-intro-title { font-weight: bold; }"
-                            " stack#assessment_type_intro { border-radius: 12px; padding: 16px;"
-                            " background-color: alpha(@theme_selected_bg_color, 0.08); }");
     auto* cards = Gtk::manage(new Gtk::FlowBox());
     cards->set_name("assessment_type_cards");
     cards->set_selection_mode(Gtk::SELECTION_NONE);
@@ -85,7 +81,10 @@ AssessmentTypeSection::AssessmentTypeSection(vondi::AssessmentType selected,
         auto* card = Gtk::manage(new Gtk::Button());
         card->set_name("assessment_type_" + std::string(type.name()));
         card->set_size_request(kCardWidth, -1);
-        card->get_style_context()->add_class("assessment-type-card");
+        vondi::setSharedStylesheet(*card, "assessment-type-card",
+                                   "button { border-radius: 12px; padding: 12px; }"
+                                   " button.selected { border: 2px solid @theme_selected_bg_color; background-image: none;"
+                                   " background-color: alpha(@theme_selected_bg_color, 0.16); }");
         auto* inside = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6));
         inside->set_halign(Gtk::ALIGN_CENTER);
         inside->pack_start(icon(assessmentTypeIcon(type), 28), false, false);
@@ -105,6 +104,11 @@ AssessmentTypeSection::AssessmentTypeSection(vondi::AssessmentType selected,
     }
     pack_start(*cards, false, false);
 
+    // The tinted panel; the stack inside it fades between the types.
+    auto* panel = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    panel->set_name("assessment_type_intro_panel");
+    vondi::setOwnStylesheet(*panel, "assessment-type-intro-panel",
+                            "box { border-radius: 12px; background-color: alpha(@theme_selected_bg_color, 0.10); }");
     intro_ = Gtk::manage(new Gtk::Stack());
     intro_->set_name("assessment_type_intro");
     intro_->set_hhomogeneous(true);
@@ -115,7 +119,12 @@ AssessmentTypeSection::AssessmentTypeSection(vondi::AssessmentType selected,
     for (vondi::AssessmentType type : vondi::AssessmentType::values()) {
         intro_->add(introductionPage(type), std::string(type.name()));
     }
-    pack_start(*intro_, false, false);
+    intro_->set_margin_top(16);
+    intro_->set_margin_bottom(16);
+    intro_->set_margin_start(16);
+    intro_->set_margin_end(16);
+    panel->pack_start(*intro_, false, false);
+    pack_start(*panel, false, false);
     refresh();
 }
 
