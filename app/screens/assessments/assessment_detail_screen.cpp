@@ -287,7 +287,9 @@ void AssessmentDetailScreen::showState(const AssessmentDetailState& state) {
         setPage(Page::loading, headerOnly("Loading assessment...", false, {}));
         return;
     }
-    if (state.error) {
+    // A failed action or reload keeps a loaded page up (the action tells its own failure);
+    // only an assessment that never loaded shows the error page.
+    if (state.error && !state.assessment) {
         setPage(Page::error, headerOnly("Error loading assessment", true, *state.error));
         return;
     }
