@@ -1,0 +1,264 @@
+#include "app/screens/voice_recording/voice_recording_screen.h"
+
+#include "app/services/providers/voice_recording_provider.h"
+#include "app/services/records/tests/recorder/recorder_fixture.h"
+#include "engine/router/router.h"
+#include "engine/router/router_view.h"
+#include "engine/ui/overlay_layer.h"
+#include "engine/ui/toast_layer.h"
+#include "testing/loop.h"
+#include "testing/widgets.h"
+
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+namespace quillory {
+namespace {
+
+using recorder_test::RecorderTest;
+using S = VoiceRecordingStatus;
+using testing_support::findAllByName;
+using testing_support::findByName;
+
+class VoiceRecordingScreenTest : public RecorderTest {
+protected:
+    std::shared_ptr<engine::ProviderContainer> screenContainer;
+    std::unique_ptr<engine::ListenerScope> scope;
+    std::shared_ptr<engine::Router> router;
+    std::unique_ptr<Gtk::Window> window;
+    engine::ui::ToastLayer* toastLayer = nullptr;
+    engine::ui::OverlayLayer* dialogs = nullptr;
+
+    void SetUp() override {
+        RecorderTest::SetUp();
+        engine::ProviderContainerOptions options;
+        options.overrides.push_back(voiceRecordingProvider.overrideWith(
+            [used = platform] { return std::make_shared<VoiceRecordingNotifier>(used); }));
+        screenContainer = std::make_shared<engine::ProviderContainer>(std::move(options));
+        scope = std::make_unique<engine::ListenerScope>(*screenContainer);
+        settle(recorder()->recovered());
+        std::vector<engine::RouteNode> routes;
+        routes.push_back(engine::Route{.path = "/", .redirect = [](const engine::RouteState&) {
+                                           return std::optional<std::string>("/dashboard");
+                                       }});
+        routes.push_back(engine::Route{.path = "/dashboard", .builder = [](const engine::PageContext&) {
+                                           auto* label = Gtk::make_managed<Gtk::Label>("dashboard");
+                                           label->set_name("dashboard");
+                                           label->show();
+                                           return label;
+                                       }});
+        routes.push_back(engine::Route{.path = "/voice-recording", .builder = [](const engine::PageContext& c) {
+                                           auto* screen = Gtk::manage(new VoiceRecordingScreen(c.ref));
+                                           screen->show();
+                                           return screen;
+                                       }});
+        router = std::make_shared<engine::Router>(
+            engine::RouterConfig{.routes = std::move(routes), .initialLocation = "/dashboard"});
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(800, 700);
+        toastLayer = Gtk::manage(new engine::ui::ToastLayer());
+        dialogs = Gtk::manage(new engine::ui::OverlayLayer());
+        auto* view = Gtk::make_managed<engine::RouterView>(router, scope->ref());
+        dialogs->setContent(*view);
+        toastLayer->setContent(*dialogs);
+        window->add(*toastLayer);
+        window->show_all();
+        idle();
+    }
+
+    void TearDown() override {
+        window.reset();
+        scope.reset();
+        screenContainer->dispose();
+        testing_support::pumpUntilIdle();
+        RecorderTest::TearDown();
+    }
+
+    std::shared_ptr<VoiceRecordingNotifier> recorder() { return screenContainer->read(voiceRecordingProvider.notifier()); }
+    VoiceRecordingState state() { return screenContainer->read(voiceRecordingProvider); }
+
+    void open() {
+        router->go("/voice-recording");
+        settleUntil([&] { return find("voice_recording_screen") != nullptr; });
+        idle();
+    }
+    Gtk::Widget* find(const char* name) { return findByName(*window, name); }
+    bool shown(const char* name) {
+        Gtk::Widget* widget = find(name);
+        return widget && widget->is_visible() && widget->get_mapped();
+    }
+    void tap(const char* name) {
+        Gtk::Widget* widget = find(name);
+        ASSERT_NE(widget, nullptr) << name;
+        testing_support::tap(*widget);
+        idle();
+    }
+    std::string text(const char* name) {
+        auto* label = dynamic_cast<Gtk::Label*>(find(name));
+        return label ? std::string(label->get_text()) : "<none>";
+    }
+    std::vector<std::string> toasts() {
+        std::vector<std::string> out;
+        for (Gtk::Widget* w : findAllByName(*toastLayer, "toast-text"))
+            if (auto* label = dynamic_cast<Gtk::Label*>(w)) out.push_back(label->get_text());
+        return out;
+    }
+    bool toasted(const std::string& message) {
+        for (const auto& t : toasts())
+            if (t == message) return true;
+        return false;
+    }
+    // Every label's text under the window, for dialog messages.
+    bool showsText(const std::string& needle) {
+        std::vector<Gtk::Widget*> stack{window.get()};
+        while (!stack.empty()) {
+            Gtk::Widget* w = stack.back();
+            stack.pop_back();
+            if (auto* label = dynamic_cast<Gtk::Label*>(w); label && label->get_mapped() &&
+                                                            std::string(label->get_text()).find(needle) != std::string::npos)
+                return true;
+            if (auto* container = dynamic_cast<Gtk::Container*>(w))
+                for (Gtk::Widget* child : container->get_children()) stack.push_back(child);
+        }
+        return false;
+    }
+    VoiceRecordingScreen& screen() { return *dynamic_cast<VoiceRecordingScreen*>(find("voice_recording_screen")); }
+
+    // Records seconds through the screen's button.
+    void recordThroughTheButton(int seconds) {
+        tap("voice_recording_record_area");
+        ASSERT_TRUE(settleUntil([&] { return state().status == S::recording; }));
+        recordSeconds(seconds);
+    }
+};
+
+TEST_F(VoiceRecordingScreenTest, RecordPauseAndSaveThroughTheScreen) {
+    open();
+    EXPECT_EQ(text("voice_recording_status"), "Tap to record");
+    EXPECT_EQ(text("voice_recording_clock"), "00:00");
+    EXPECT_EQ(text("voice_recording_save_label"), "Save Recording");
+    EXPECT_FALSE(find("voice_recording_save")->is_sensitive());
+    // The model is not ready: neither the switch nor the model banner.
+    EXPECT_FALSE(shown("voice_recording_transcript_switch"));
+    EXPECT_FALSE(shown("voice_recording_model_banner"));
+
+    recordThroughTheButton(3);
+    idle();
+    EXPECT_EQ(text("voice_recording_status"), "Recording");
+    EXPECT_TRUE(shown("voice_recording_status_dot"));
+    EXPECT_EQ(text("voice_recording_clock"), "00:03");
+    tap("voice_recording_record_area");
+    ASSERT_TRUE(settleUntil([&] { return state().status == S::paused; }));
+    idle();
+    EXPECT_EQ(text("voice_recording_status"), "Paused — tap to continue");
+    EXPECT_TRUE(find("voice_recording_save")->is_sensitive());
+
+    tap("voice_recording_save");
+    // The saving dialog holds the screen while the save runs.
+    EXPECT_TRUE(settleUntil([&] { return find("saving_recording_dialog") != nullptr || state().status == S::saved; }));
+    ASSERT_TRUE(settleUntil([&] { return router->location() == "/dashboard"; }));
+    idle();
+    EXPECT_EQ(find("saving_recording_dialog"), nullptr);
+    EXPECT_TRUE(toasted("Recording saved"));
+    EXPECT_EQ(state().status, S::idle);
+    EXPECT_EQ(delivery.uploadedKeys.size(), 1u);
+}
+
+TEST_F(VoiceRecordingScreenTest, SavingDialogBlocksBack) {
+    open();
+    recordThroughTheButton(2);
+    tap("voice_recording_record_area");
+    ASSERT_TRUE(settleUntil([&] { return state().status == S::paused; }));
+    auto saving = recorder()->save();
+    testing_support::pumpUntilIdle();
+    ASSERT_EQ(state().status, S::saving);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return find("saving_recording_dialog") != nullptr; }));
+    screen().leave();
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(router->location(), "/voice-recording");
+    settle(saving);
+    idle();
+    EXPECT_EQ(find("saving_recording_dialog"), nullptr);
+    EXPECT_EQ(router->location(), "/voice-recording");
+    ASSERT_TRUE(shown("voice_recording_saved_text"));
+    EXPECT_EQ(text("voice_recording_saved_text"), "Saved — processing in background");
+}
+
+TEST_F(VoiceRecordingScreenTest, LeavingWhileRecordingGoesHomeAndKeepsRecording) {
+    open();
+    recordThroughTheButton(2);
+    tap("voice_recording_back");
+    EXPECT_EQ(router->location(), "/dashboard");
+    EXPECT_EQ(state().status, S::recording);
+    EXPECT_EQ(delivery.uploadedKeys.size(), 0u);
+}
+
+TEST_F(VoiceRecordingScreenTest, LeavingAStoppedCaptureSavesItOnce) {
+    open();
+    recordThroughTheButton(3);
+    settle(recorder()->stopRecording());
+    idle();
+    ASSERT_EQ(state().status, S::idle);
+    ASSERT_TRUE(state().canSave());
+    // Back twice during the save: one save, one delivery.
+    screen().leave();
+    screen().leave();
+    ASSERT_TRUE(settleUntil([&] { return router->location() == "/dashboard"; }));
+    idle();
+    EXPECT_TRUE(toasted("Recording saved"));
+    EXPECT_EQ(state().status, S::idle);
+    EXPECT_EQ(delivery.uploadedKeys.size(), 1u);
+    EXPECT_EQ(encoder->count("finalizePath"), 1);
+}
+
+TEST_F(VoiceRecordingScreenTest, InterruptedCaptureIsOfferedOnceAndDiscardedOnConfirmation) {
+    settle(recorder()->startRecording());
+    recordSeconds(42);
+    settle(recorder()->pauseRecording());
+    open();
+    ASSERT_TRUE(settleUntil([&] { return find("recovery_dialog") != nullptr || showsText("Unsaved recording found"); }));
+    EXPECT_TRUE(showsText("A 42s recording was interrupted before it could be saved."));
+    tap("recovery_discard");
+    ASSERT_TRUE(settleUntil([&] { return showsText("Discard this recording?"); }));
+    EXPECT_TRUE(showsText("42s of audio will be permanently deleted. This cannot be undone."));
+    tap("discard_keep");
+    EXPECT_EQ(state().status, S::paused);
+    EXPECT_FALSE(showsText("Discard this recording?"));
+
+    // A new screen offers it again, once; this time Delete.
+    router->go("/dashboard");
+    idle();
+    open();
+    ASSERT_TRUE(settleUntil([&] { return showsText("Unsaved recording found"); }));
+    tap("recovery_discard");
+    ASSERT_TRUE(settleUntil([&] { return showsText("Discard this recording?"); }));
+    tap("discard_delete");
+    ASSERT_TRUE(settleUntil([&] { return toasted("Recording discarded"); }));
+    EXPECT_EQ(state().status, S::idle);
+    EXPECT_EQ(state().durationSec, 0);
+}
+
+TEST_F(VoiceRecordingScreenTest, KeepLeavesTheCaptureAndErrorsAreToastedWordForWord) {
+    settle(recorder()->startRecording());
+    recordSeconds(125);
+    settle(recorder()->pauseRecording());
+    open();
+    ASSERT_TRUE(settleUntil([&] { return showsText("Unsaved recording found"); }));
+    EXPECT_TRUE(showsText("A 2m 05s recording was interrupted"));
+    tap("recovery_keep");
+    EXPECT_FALSE(showsText("Unsaved recording found"));
+    EXPECT_EQ(state().status, S::paused);
+    EXPECT_EQ(state().durationSec, 125);
+
+    // The holder's error text reaches the user as it is.
+    encoder->failWith["resume"] = "encoder_gone";
+    microphone->startFailure = "already_running";
+    tap("voice_recording_record_area");
+    ASSERT_TRUE(settleUntil([&] { return state().errorMessage.has_value(); }));
+    const std::string message = *state().errorMessage;
+    EXPECT_TRUE(settleUntil([&] { return toasted(message); })) << message;
+}
+
+}  // namespace
+}  // namespace quillory
