@@ -1,5 +1,8 @@
 #include "app/screens/voice_recording/voice_recording_screen.h"
 
+#include "app/screens/voice_recording/record_area.h"
+#include "app/screens/voice_recording/transcript_overlay.h"
+
 #include "app/services/providers/voice_recording_provider.h"
 #include "app/services/records/tests/recorder/recorder_fixture.h"
 #include "engine/router/router.h"
@@ -11,6 +14,7 @@
 
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/switch.h>
 #include <gtkmm/window.h>
 
 namespace quillory {
@@ -20,6 +24,18 @@ using recorder_test::RecorderTest;
 using S = VoiceRecordingStatus;
 using testing_support::findAllByName;
 using testing_support::findByName;
+
+// The real recorder whose state a test may also set outright, where only what is shown matters.
+class ShownVoice : public VoiceRecordingNotifier {
+public:
+    using VoiceRecordingNotifier::VoiceRecordingNotifier;
+    void show(VoiceRecordingState state) { setState(std::move(state)); }
+    engine::Future<void> drainPendingUploads() override {
+        ++drains;
+        co_return;
+    }
+    int drains = 0;
+};
 
 class VoiceRecordingScreenTest : public RecorderTest {
 protected:
@@ -34,7 +50,7 @@ protected:
         RecorderTest::SetUp();
         engine::ProviderContainerOptions options;
         options.overrides.push_back(voiceRecordingProvider.overrideWith(
-            [used = platform] { return std::make_shared<VoiceRecordingNotifier>(used); }));
+            [used = platform] { return std::make_shared<ShownVoice>(used); }));
         screenContainer = std::make_shared<engine::ProviderContainer>(std::move(options));
         scope = std::make_unique<engine::ListenerScope>(*screenContainer);
         settle(recorder()->recovered());
@@ -77,6 +93,11 @@ protected:
 
     std::shared_ptr<VoiceRecordingNotifier> recorder() { return screenContainer->read(voiceRecordingProvider.notifier()); }
     VoiceRecordingState state() { return screenContainer->read(voiceRecordingProvider); }
+    std::shared_ptr<ShownVoice> shownVoice() { return std::static_pointer_cast<ShownVoice>(recorder()); }
+    void show(VoiceRecordingState s) {
+        shownVoice()->show(std::move(s));
+        idle();
+    }
 
     void open() {
         router->go("/voice-recording");
@@ -258,6 +279,58 @@ TEST_F(VoiceRecordingScreenTest, KeepLeavesTheCaptureAndErrorsAreToastedWordForW
     ASSERT_TRUE(settleUntil([&] { return state().errorMessage.has_value(); }));
     const std::string message = *state().errorMessage;
     EXPECT_TRUE(settleUntil([&] { return toasted(message); })) << message;
+}
+
+TEST_F(VoiceRecordingScreenTest, TranscriptSwitchBannersAndPendingNotice) {
+    open();
+    VoiceRecordingState s = state().copyWith(S::recording, 5);
+    s.modelStatus = vondi::ModelStatus::ready;
+    s.segments = {{.text = "hi <b>&", .speaker = "A"},
+                  {.text = "the", .speaker = "A", .isPartial = true},
+                  {.text = "ok", .speaker = "B"}};
+    show(s);
+    ASSERT_TRUE(shown("voice_recording_transcript_switch"));
+    EXPECT_FALSE(shown("voice_recording_transcript"));
+    auto& area = dynamic_cast<voice_recording::AmbientRecordArea&>(*find("voice_recording_record_area"));
+    EXPECT_DOUBLE_EQ(area.alignmentNow(), 0.0);
+    dynamic_cast<Gtk::Switch&>(*find("voice_recording_transcript_switch")).set_active(true);
+    idle();
+    ASSERT_TRUE(shown("voice_recording_transcript"));
+    // Spoken text shows as said, never as markup.
+    EXPECT_EQ(dynamic_cast<voice_recording::TranscriptOverlay&>(*find("voice_recording_transcript")).paragraphs(),
+              (std::vector<std::string>{"A  hi <b>& the", "B  ok"}));
+    clock->advance(std::chrono::milliseconds(300));
+    EXPECT_DOUBLE_EQ(area.alignmentNow(), 0.55);
+
+    // Transcribing with nothing yet: the empty list, not the hint.
+    s = s.copyWith(S::transcribing);
+    s.segments.clear();
+    show(s);
+    EXPECT_TRUE(shown("voice_recording_transcript"));
+    EXPECT_FALSE(shown("voice_recording_transcript_hint"));
+    EXPECT_TRUE(dynamic_cast<voice_recording::TranscriptOverlay&>(*find("voice_recording_transcript")).paragraphs().empty());
+
+    // Not ready: neither switch nor transcript; the model banner only on error.
+    s.modelStatus = vondi::ModelStatus::notReady;
+    show(s);
+    EXPECT_FALSE(shown("voice_recording_transcript_switch"));
+    EXPECT_FALSE(shown("voice_recording_transcript"));
+    EXPECT_FALSE(shown("voice_recording_model_banner"));
+    s.modelStatus = vondi::ModelStatus::error;
+    s = s.copyWith(S::error, 10);
+    s.captureStalled = true;
+    s.pendingUploadCount = 2;
+    show(s);
+    EXPECT_TRUE(shown("voice_recording_model_banner"));
+    // The stall is told only while a capture runs.
+    EXPECT_FALSE(shown("voice_recording_stalled_banner"));
+    EXPECT_EQ(text("voice_recording_save_label"), "Retry save");
+    EXPECT_TRUE(find("voice_recording_save")->is_sensitive());
+    EXPECT_EQ(text("voice_recording_pending_notice_text"), "2 recordings waiting to upload — saved on this device");
+    tap("voice_recording_upload_now");
+    EXPECT_EQ(shownVoice()->drains, 1);
+    show(s.copyWith(S::paused));
+    EXPECT_TRUE(shown("voice_recording_stalled_banner"));
 }
 
 }  // namespace
