@@ -79,6 +79,36 @@ double AmbientRecordArea::alignmentNow() const {
     return alignFrom_ + (alignTo_ - alignFrom_) * easeOut(msSince(alignStartedAt_) / 300.0);
 }
 
+// The glow is smooth: drawn once at an eighth of the size in full strength,
+// then scaled up and painted at this frame's alpha, which is the same picture.
+void AmbientRecordArea::paintGlow(const Cairo::RefPtr<Cairo::Context>& cr, double cx, double cy, double radius,
+                                  std::uint32_t accent, double alpha) {
+    constexpr int kScale = 8;
+    const int size = std::max(1, int(std::ceil(2 * radius / kScale)));
+    if (!glow_ || glowAccent_ != accent || glow_->get_width() != size) {
+        glow_ = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, size, size);
+        auto g = Cairo::Context::create(glow_);
+        const double r = size / 2.0;
+        auto gradient = Cairo::RadialGradient::create(r, r, 0, r, r, r);
+        const double red = ((accent >> 16) & 0xff) / 255.0, green = ((accent >> 8) & 0xff) / 255.0,
+                     blue = (accent & 0xff) / 255.0;
+        gradient->add_color_stop_rgba(0, red, green, blue, 1);
+        gradient->add_color_stop_rgba(1, red, green, blue, 0);
+        g->set_source(gradient);
+        g->paint();
+        glowAccent_ = accent;
+    }
+    cr->save();
+    cr->arc(cx, cy, radius, 0, 2 * M_PI);
+    cr->clip();
+    cr->translate(cx - radius, cy - radius);
+    cr->scale(2 * radius / glow_->get_width(), 2 * radius / glow_->get_height());
+    cr->set_source(glow_, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr->cobj()), CAIRO_FILTER_BILINEAR);
+    cr->paint_with_alpha(alpha);
+    cr->restore();
+}
+
 long long AmbientRecordArea::elapsedMs() const { return msSince(startedAt_); }
 
 void AmbientRecordArea::on_map() {
@@ -124,16 +154,7 @@ bool AmbientRecordArea::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
                                                                                             : ColorRole::primary);
     const double shortest = std::min(w, h);
     if (showsRipples(status_)) {
-        auto glow = Cairo::RadialGradient::create(cx, cy, 0, cx, cy, shortest * 0.75);
-        const auto rgba = [&](double a) {
-            return std::array<double, 4>{((accent >> 16) & 0xff) / 255.0, ((accent >> 8) & 0xff) / 255.0,
-                                         (accent & 0xff) / 255.0, a};
-        };
-        const auto inner = rgba(glowAlpha(level_));
-        glow->add_color_stop_rgba(0, inner[0], inner[1], inner[2], inner[3]);
-        glow->add_color_stop_rgba(1, inner[0], inner[1], inner[2], 0);
-        cr->set_source(glow);
-        cr->paint();
+        paintGlow(cr, cx, cy, shortest * 0.75, accent, glowAlpha(level_));
         const double k = ringWeight(status_, level_);
         const double ripple = rippleAt(ms);
         for (int i = 0; i < 6; ++i) {

@@ -8,6 +8,7 @@
 
 #include <gtkmm/drawingarea.h>
 
+#include <cstdint>
 #include <functional>
 
 namespace quillory::voice_recording {
@@ -33,6 +34,8 @@ private:
     void on_unmap() override;
     long long elapsedMs() const;
     void buttonCentre(double& x, double& y) const;
+    void paintGlow(const Cairo::RefPtr<Cairo::Context>& cr, double cx, double cy, double radius, std::uint32_t accent,
+                   double alpha);
 
     VoiceRecordingStatus status_ = VoiceRecordingStatus::idle;
     RecordButtonState button_;
@@ -43,6 +46,8 @@ private:
     double alignFrom_ = 0, alignTo_ = 0;
     engine::Duration alignStartedAt_{};
     guint tick_ = 0;
+    Cairo::RefPtr<Cairo::ImageSurface> glow_;
+    std::uint32_t glowAccent_ = 0;
 };
 
 // The 10 px dot before "Recording".

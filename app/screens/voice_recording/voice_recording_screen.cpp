@@ -165,7 +165,7 @@ void VoiceRecordingScreen::onMount() {
             });
         }
     }
-    entered_ = afterFrame([this] { spawn(enter()); });
+    afterFirstFrame_ = afterFrame([this] { spawn(enter()); });
 }
 
 void VoiceRecordingScreen::showState() {
@@ -265,6 +265,7 @@ engine::Future<void> VoiceRecordingScreen::enter() {
     auto notifier = read(voiceRecordingProvider.notifier());
     co_await notifier->warmUp();
     const VoiceRecordingState state = read(voiceRecordingProvider);
+    entered_ = true;
     switch (entryStep(state)) {
         case EntryStep::clear: notifier->clear(); co_return;
         case EntryStep::offerRecovery:

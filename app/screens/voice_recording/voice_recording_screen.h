@@ -21,6 +21,8 @@ public:
 
     // What Back and the back arrow do: save what can be saved, then go home.
     void leave();
+    // The entry's check for an interrupted capture has run.
+    bool entered() const { return entered_; }
 
 private:
     struct Parts;
@@ -36,9 +38,10 @@ private:
     std::unique_ptr<Parts> parts_;
     bool leaving_ = false;
     bool recoveryOffered_ = false;
+    bool entered_ = false;
     std::uint64_t savingDialog_ = 0;
     engine::Subscription popGuard_;
-    engine::Subscription entered_;
+    engine::Subscription afterFirstFrame_;
 };
 
 }  // namespace quillory

@@ -94,14 +94,23 @@ protected:
     std::shared_ptr<VoiceRecordingNotifier> recorder() { return screenContainer->read(voiceRecordingProvider.notifier()); }
     VoiceRecordingState state() { return screenContainer->read(voiceRecordingProvider); }
     std::shared_ptr<ShownVoice> shownVoice() { return std::static_pointer_cast<ShownVoice>(recorder()); }
-    void show(VoiceRecordingState s) {
-        shownVoice()->show(std::move(s));
-        idle();
+    // The holder's own late work (the warm-up, the queue's count) may land
+    // after a shown state: show it again until it stays.
+    void show(const VoiceRecordingState& s) {
+        for (int i = 0; i < 20; ++i) {
+            shownVoice()->show(s);
+            idle();
+            if (state() == s) {
+                idle();
+                if (state() == s) return;
+            }
+        }
+        FAIL() << "the state did not stay";
     }
 
     void open() {
         router->go("/voice-recording");
-        settleUntil([&] { return find("voice_recording_screen") != nullptr; });
+        ASSERT_TRUE(settleUntil([&] { return find("voice_recording_screen") != nullptr && screen().entered(); }));
         idle();
     }
     Gtk::Widget* find(const char* name) { return findByName(*window, name); }
@@ -177,11 +186,13 @@ TEST_F(VoiceRecordingScreenTest, RecordPauseAndSaveThroughTheScreen) {
 
     tap("voice_recording_save");
     // The saving dialog holds the screen while the save runs.
-    EXPECT_TRUE(settleUntil([&] { return find("saving_recording_dialog") != nullptr || state().status == S::saved; }));
-    ASSERT_TRUE(settleUntil([&] { return router->location() == "/dashboard"; }));
+    EXPECT_TRUE(settleUntil([&] { return find("saving_recording_dialog") != nullptr || state().status == S::saved; }))
+        << voiceRecordingStatusName(state().status) << " " << text("voice_recording_save_label") << " "
+        << find("voice_recording_save")->is_sensitive() << " dialogs " << dialogs->openDialogs();
+    ASSERT_TRUE(settleUntil([&] { return toasted("Recording saved"); }));
+    EXPECT_EQ(router->location(), "/dashboard");
     idle();
     EXPECT_EQ(find("saving_recording_dialog"), nullptr);
-    EXPECT_TRUE(toasted("Recording saved"));
     EXPECT_EQ(state().status, S::idle);
     EXPECT_EQ(delivery.uploadedKeys.size(), 1u);
 }
@@ -225,9 +236,8 @@ TEST_F(VoiceRecordingScreenTest, LeavingAStoppedCaptureSavesItOnce) {
     // Back twice during the save: one save, one delivery.
     screen().leave();
     screen().leave();
-    ASSERT_TRUE(settleUntil([&] { return router->location() == "/dashboard"; }));
-    idle();
-    EXPECT_TRUE(toasted("Recording saved"));
+    ASSERT_TRUE(settleUntil([&] { return toasted("Recording saved"); }));
+    EXPECT_EQ(router->location(), "/dashboard");
     EXPECT_EQ(state().status, S::idle);
     EXPECT_EQ(delivery.uploadedKeys.size(), 1u);
     EXPECT_EQ(encoder->count("finalizePath"), 1);
@@ -327,8 +337,9 @@ TEST_F(VoiceRecordingScreenTest, TranscriptSwitchBannersAndPendingNotice) {
     EXPECT_EQ(text("voice_recording_save_label"), "Retry save");
     EXPECT_TRUE(find("voice_recording_save")->is_sensitive());
     EXPECT_EQ(text("voice_recording_pending_notice_text"), "2 recordings waiting to upload — saved on this device");
+    ASSERT_TRUE(settleUntil([&] { return shown("voice_recording_upload_now"); }));
     tap("voice_recording_upload_now");
-    EXPECT_EQ(shownVoice()->drains, 1);
+    EXPECT_TRUE(settleUntil([&] { return shownVoice()->drains == 1; }));
     show(s.copyWith(S::paused));
     EXPECT_TRUE(shown("voice_recording_stalled_banner"));
 }
