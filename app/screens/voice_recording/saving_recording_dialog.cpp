@@ -1,5 +1,6 @@
 #include "app/screens/voice_recording/saving_recording_dialog.h"
 
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
 
@@ -7,8 +8,12 @@ namespace quillory {
 
 SavingRecordingDialog::SavingRecordingDialog() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16) {
     set_name("saving_recording_dialog");
-    set_border_width(24);
     set_size_request(320, -1);
+    // A card of its own: the layer gives entries only the barrier.
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data(".saving-recording-dialog { background-color: @theme_base_color; border-radius: 12px; padding: 24px; }");
+    get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    get_style_context()->add_class("saving-recording-dialog");
     auto* title = Gtk::make_managed<Gtk::Label>("Saving recording");
     title->set_name("saving_recording_dialog_title");
     title->get_style_context()->add_class("title");
