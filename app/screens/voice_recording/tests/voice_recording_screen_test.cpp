@@ -243,6 +243,41 @@ TEST_F(VoiceRecordingScreenTest, LeavingAStoppedCaptureSavesItOnce) {
     EXPECT_EQ(encoder->count("finalizePath"), 1);
 }
 
+TEST_F(VoiceRecordingScreenTest, LeavingAfterASaveThatDidNotFinish) {
+    // Offline: the save leaves the capture queued, and Back goes home saying so.
+    open();
+    delivery.online = false;
+    recordThroughTheButton(3);
+    settle(recorder()->stopRecording());
+    idle();
+    ASSERT_EQ(state().status, S::idle);
+    screen().leave();
+    ASSERT_TRUE(settleUntil([&] { return toasted("Recording saved on this device — it will upload automatically"); }));
+    EXPECT_EQ(router->location(), "/dashboard");
+    EXPECT_EQ(state().status, S::idle);
+    EXPECT_EQ(delivery.uploadedKeys.size(), 0u);
+    EXPECT_EQ(queued().size(), 1u);
+}
+
+TEST_F(VoiceRecordingScreenTest, LeavingAfterARefusedSaveStaysAndBackStillWorks) {
+    open();
+    delivery.status = 400;
+    delivery.body = "{\"error\":\"bad audio\"}";
+    recordThroughTheButton(3);
+    settle(recorder()->stopRecording());
+    idle();
+    screen().leave();
+    ASSERT_TRUE(settleUntil([&] { return delivery.summarizeBodies.size() == 1 && state().status != S::saving; }));
+    idle();
+    ASSERT_EQ(state().pendingUploadCount, 0);
+    EXPECT_EQ(router->location(), "/voice-recording");
+    // The leaving flag is cleared: Back acts again (the holder reports the refusal; nothing is waiting).
+    delivery.status = 200;
+    screen().leave();
+    idle();
+    EXPECT_TRUE(settleUntil([&] { return router->location() == "/dashboard"; }));
+}
+
 TEST_F(VoiceRecordingScreenTest, InterruptedCaptureIsOfferedOnceAndDiscardedOnConfirmation) {
     settle(recorder()->startRecording());
     recordSeconds(42);
