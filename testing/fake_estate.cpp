@@ -223,6 +223,35 @@ std::vector<EstateLineItem> tenderLineItems() {
     };
 }
 
+EstateAssessment largeTender() {
+    EstateAssessment tender{.id = "asm-tender-large",
+                            .name = "Northgate campus refurbishment",
+                            .category = "TENDERASSESSMENT",
+                            .description = "Tender for the refurbishment of four teaching blocks.",
+                            .address = "Northgate Campus, Leeds LS2 9JT",
+                            .ageDays = 2};
+    static const char* const kinds[] = {"MATERIALS", "LABOUR", "SUBCONTRACT", "PLANT"};
+    for (int g = 0; g < 100; ++g) {
+        EstateLineItem group{.id = "li-tl-g" + std::to_string(g), .name = "Work package " + std::to_string(g + 1)};
+        for (int i = 0; i < 20; ++i) {
+            const int n = g * 20 + i;
+            group.children.push_back({.id = "li-tl-" + std::to_string(n),
+                                      .name = "Item " + std::to_string(n + 1) + " of package " + std::to_string(g + 1),
+                                      .costType = kinds[n % 4],
+                                      .quantity = 1.0 + (n % 17),
+                                      .unit = n % 3 == 0 ? "m2" : "item",
+                                      .unitPrice = 12.5 + (n % 40)});
+        }
+        tender.lineItems.push_back(std::move(group));
+    }
+    EstateDrawing drawing{.id = "tl-dwg-set", .name = "Block A drawing set.pdf"};
+    for (int p = 0; p < 40; ++p) {
+        drawing.pages.push_back({.id = "tl-pg-" + std::to_string(p + 1), .title = "A-" + std::to_string(100 + p) + " Sheet " + std::to_string(p + 1), .marks = {}});
+    }
+    tender.drawings.push_back(std::move(drawing));
+    return tender;
+}
+
 EstateDrawing groundFloorPlan(const std::string& prefix) {
     return {.id = prefix + "-dwg-gf",
             .name = "Ground floor plan.pdf",
@@ -413,8 +442,25 @@ FakeEstate seededEstate() {
                    {.id = "td-te-2", .name = "Price the screed", .description = "Ask two subcontractors.",
                     .todoType = "task"}},
          .files = {{.id = "fl-te-scope", .name = "Scope of works.txt",
-                    .text = "Section 1: partitions to be 70 mm metal stud with 12.5 mm board."}},
+                    .text = "Section 1: partitions to be 70 mm metal stud with 12.5 mm board."},
+                   // An image file (not a photo of the assessment): measured from the workspace.
+                   {.id = "fl-te-survey", .name = "Survey sketch.png", .contentType = "image/png",
+                    .text = photoPng({.id = "fl-te-survey", .name = "Survey sketch", .colour = 0xFFB0BEC5})}},
          .labourSchedule = tenderLabour()},
+        // A tender at scale: 2,000 line items in 100 groups and a 40-page drawing.
+        largeTender(),
+        // Two files and nothing else yet: the guided pane.
+        {.id = "asm-tender-new",
+         .name = "Harbour Street shopfront",
+         .category = "TENDERASSESSMENT",
+         .description = "Tender for a new shopfront and signage.",
+         .address = "12 Harbour Street, Bristol BS1 5TT",
+         .ageDays = 1,
+         .drawings = {{.id = "tn-dwg-front",
+                       .name = "Shopfront elevation.pdf",
+                       .pages = {{.id = "tn-pg-front-1", .title = "A-201 Shopfront elevation", .marks = {}}}}},
+         .files = {{.id = "fl-tn-brief", .name = "Client brief.txt",
+                    .text = "Aluminium shopfront, laminated glazing, illuminated fascia sign."}}},
         // Nothing yet: the damage page's empty-state uploads.
         {.id = "asm-damage-empty",
          .name = "22 Oak Road leak",
@@ -838,7 +884,7 @@ Json FakeEstate::plainFileJson(const EstateAssessment& assessment, const EstateF
          {"name", file.name},
          {"file", storedObject(*this, file.id + "-object", fileKey(assessment, file), file.contentType, file.text.size())},
          {"isChecked", true},
-         {"summary", file.text.substr(0, 60)},
+         {"summary", file.contentType.rfind("text/", 0) == 0 ? file.text.substr(0, 60) : std::string()},
          {"isProcessed", true},
          {"assessmentId", assessment.id},
          {"assessmentName", assessment.name},
@@ -1381,6 +1427,13 @@ bool seedStore(const FakeEstate& estate, FakeStore& store, FakeStorage* storage)
                                          {"title", "Storm damage first visit"},
                                          {"status", "IN_PROGRESS"},
                                          {"assessments", Json::array({Json::object({{"id", "asm-damage"}})})},
+                                         {"entries", Json::array()}})});
+        // The tender's walk-round, which its guided pane and site-visit cards show.
+        store.put({.kind = "site-visit", .id = "sv-te-1", .owner = estate.userId, .parent = "asm-tender",
+                   .body = Json::object({{"id", "sv-te-1"},
+                                         {"title", "Second floor walk-round"},
+                                         {"status", "COMPLETED"},
+                                         {"assessments", Json::array({Json::object({{"id", "asm-tender"}})})},
                                          {"entries", Json::array()}})});
         for (const auto& [id, title] : {std::pair<const char*, const char*>{"sv-loose-1", "Oak Road first visit"},
                                         {"sv-loose-2", "Kitchen moisture readings"}}) {

@@ -721,6 +721,39 @@ void FakeService::start() {
     });
     // No newer version unless asked for one (its route comes first).
     backend.on("GET", "/go-api/update-metadata", Reply::json(200, Json::object({{"channels", Json::object()}})));
+    // The new tender has no summary yet (its guided pane shows).
+    backend.on("GET", "/go-api/assessment/asm-tender-new/summary",
+               Reply::json(404, Json::object({{"error", "no summary"}})));
+    // One snapshot of the tender, taken a day ago.
+    backend.on("GET", "/go-api/assessments/:id/snapshots", [this](const LoggedRequest& request) {
+        Json snapshots = Json::array();
+        if (const auto* tender = estate_.find(request.params.at("id")); tender && tender->id == "asm-tender") {
+            Json snapshot = estate_.assessmentJson(*tender, false);
+            snapshot["id"] = "snap-te-1";
+            snapshot["name"] = "Riverside offices fit-out (issued for pricing)";
+            snapshots.push_back(std::move(snapshot));
+        }
+        const auto count = static_cast<double>(snapshots.size());
+        return Reply::json(200, Json::object({{"snapshots", std::move(snapshots)}, {"totalCount", count}}));
+    });
+    // The ground-floor plan's take-off schedule: its walls and floor areas.
+    backend.on("GET", "/go-api/assessments/asm-tender/files/te-dwg-gf/takeoff", [](const LoggedRequest&) {
+        auto mark = [](const char* id, int page, const char* name, const char* quantity, const char* takeoff) {
+            return Json::object({{"id", id}, {"page", page}, {"name", name}, {"quantity", quantity}, {"takeoff", takeoff}});
+        };
+        auto layer = [](const char* name, const char* colour, Json marks, double value, const char* unit) {
+            return Json::object({{"name", name}, {"colour", colour}, {"marks", std::move(marks)},
+                                 {"totals", Json::array({Json::object({{"value", value}, {"unit", unit}})})}});
+        };
+        Json layers = Json::array(
+            {layer("Floor areas", "#1e88e5",
+                   Json::array({mark("te-mk-kitchen", 1, "Kitchen", "18.4 m2", "Floor finish"),
+                                mark("te-mk-living", 1, "Living room", "26.1 m2", "Floor finish")}),
+                   44.5, "m2"),
+             layer("Walls", "#e53935", Json::array({mark("te-mk-wall", 2, "Partition A", "7.9 m", "Partition")}), 7.9,
+                   "m")});
+        return Reply::json(200, Json::object({{"layers", std::move(layers)}, {"pages", Json::array({1, 2})}, {"marks", 3}}));
+    });
     // The summary's other forms: a whole HTML document, markdown, and none yet.
     backend.on("GET", "/go-api/assessment/asm-rapid/summary", [](const LoggedRequest&) {
         return Reply::json(200, Json::object({{"summary",
