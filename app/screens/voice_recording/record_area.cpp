@@ -62,6 +62,11 @@ AmbientRecordArea::AmbientRecordArea() {
 }
 
 void AmbientRecordArea::setStatus(VoiceRecordingStatus status) {
+    if (status != status_ && drawnOnce_) {
+        fromFill_ = drawnFill_;
+        fromShadow_ = drawnShadow_;
+        buttonChangedAt_ = engine::Clock::current().monotonicNow();
+    }
     status_ = status;
     button_ = recordButtonState(status);
     queue_draw();
@@ -171,10 +176,15 @@ bool AmbientRecordArea::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->arc(cx, cy, haloDiameter(level_, b) / 2.0, 0, 2 * M_PI);
     cr->fill();
 
-    const vondi::Argb fill = roleColor(*this, button_.fill);
+    const ButtonShadow target = buttonShadow(status_);
+    const double t = drawnOnce_ ? easeOut(msSince(buttonChangedAt_) / double(kButtonMorphMs)) : 1.0;
+    const vondi::Argb fill = mixArgb(fromFill_, roleColor(*this, button_.fill), t);
+    const double blur = fromShadow_.blur + (target.blur - fromShadow_.blur) * t;
+    const double spread = fromShadow_.spread + (target.spread - fromShadow_.spread) * t;
+    drawnFill_ = fill;
+    drawnShadow_ = {blur, spread};
+    drawnOnce_ = true;
     // The shadow: a few widening discs approximate the blur.
-    const bool recording = status_ == VoiceRecordingStatus::recording;
-    const double blur = recording ? 28 : 14, spread = recording ? 2 : 0;
     for (int i = 4; i >= 1; --i) {
         vondi::setSourceArgb(cr->cobj(), fill, 0.35 / 4.0);
         cr->arc(cx, cy + 4, b / 2.0 + spread + blur * i / 8.0, 0, 2 * M_PI);

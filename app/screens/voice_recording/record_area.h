@@ -47,6 +47,13 @@ private:
     engine::Duration alignStartedAt_{};
     guint tick_ = 0;
     Cairo::RefPtr<Cairo::ImageSurface> glow_;
+    // What the button drew last, and where its change to the current state began.
+    std::uint32_t drawnFill_ = 0;
+    ButtonShadow drawnShadow_;
+    std::uint32_t fromFill_ = 0;
+    ButtonShadow fromShadow_;
+    engine::Duration buttonChangedAt_{};
+    bool drawnOnce_ = false;
     std::uint32_t glowAccent_ = 0;
 };
 

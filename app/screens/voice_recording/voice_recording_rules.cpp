@@ -171,6 +171,20 @@ EntryStep entryStep(const VoiceRecordingState& state) {
     return EntryStep::nothing;
 }
 
+std::uint32_t mixArgb(std::uint32_t from, std::uint32_t to, double t) {
+    const double k = std::clamp(t, 0.0, 1.0);
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const double a = (from >> shift) & 0xff, b = (to >> shift) & 0xff;
+        out |= std::uint32_t(std::lround(a + (b - a) * k)) << shift;
+    }
+    return out;
+}
+
+ButtonShadow buttonShadow(VoiceRecordingStatus status) {
+    return status == S::recording ? ButtonShadow{28, 2} : ButtonShadow{14, 0};
+}
+
 double areaAlignment(bool transcriptShown) { return transcriptShown ? 0.55 : 0.0; }
 
 }  // namespace quillory::voice_recording

@@ -5,6 +5,7 @@
 
 #include "app/services/records/voice_recording_state.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,15 @@ LeaveAfterSave leaveAfterSave(const VoiceRecordingState& state);
 // On entry, after warmUp.
 enum class EntryStep { clear, offerRecovery, nothing };
 EntryStep entryStep(const VoiceRecordingState& state);
+
+// The button's fill, shadow blur and spread move between states over 250 ms.
+inline constexpr long long kButtonMorphMs = 250;
+std::uint32_t mixArgb(std::uint32_t from, std::uint32_t to, double t);
+struct ButtonShadow {
+    double blur = 14;
+    double spread = 0;
+};
+ButtonShadow buttonShadow(VoiceRecordingStatus status);
 
 // The record area's vertical alignment target.
 double areaAlignment(bool transcriptShown);

@@ -235,6 +235,10 @@ TEST(VoiceRecordingRules, EntryAndLeaveDecisions) {
     EXPECT_EQ(leaveAfterSave(base.copyWith(S::error, 5)), LeaveAfterSave::stay);
     EXPECT_EQ(leaveAfterSave(base.copyWith(S::idle, 5, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 2)),
               LeaveAfterSave::queuedGoHome);
+    EXPECT_EQ(mixArgb(0xff000000, 0xff0000ff, 0.5), 0xff000080u);
+    EXPECT_EQ(mixArgb(0x00ffffff, 0xffffffff, 1.0), 0xffffffffu);
+    EXPECT_EQ(buttonShadow(S::recording).blur, 28);
+    EXPECT_EQ(buttonShadow(S::paused).spread, 0);
     EXPECT_DOUBLE_EQ(areaAlignment(true), 0.55);
     EXPECT_DOUBLE_EQ(areaAlignment(false), 0.0);
 }
