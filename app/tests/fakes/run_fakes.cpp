@@ -846,6 +846,13 @@ int main(int argc, char** argv) {
         service.emplace(serviceOptions);
         siteVisits.emplace(service->backend(), "");
         testing_support::seedSiteVisits(*siteVisits);
+        // Ahead of the estate's routes: Ann's company in the US, whose tax the
+        // assessment dialog starts from, and AU's defaults failing to load.
+        service->backend().on("GET", "/go-api/companies", Reply::json(200, Json::parse(R"({"userRoles":[
+            {"id":"role-co","role":"ADMIN","entity":{"id":"co-ann","email":"office@example.test","userType":"COMPANY",
+             "country":"US","taxName":"Sales Tax","taxRate":0.0725,"currency":"USD","currencySymbol":"$"}}]})")));
+        service->backend().on("GET", "/go-api/default-configs/AU",
+                              Reply::json(500, Json::object({{"message", "defaults unavailable"}})));
         service->start();
         seedDashboardDates(service->store());
         // Sign-up is open, and the social buttons offered, on the default environment only.
