@@ -23,6 +23,7 @@
 #include "app/screens/quotes/quote_screens.h"
 #include "app/screens/files/file_viewer_item.h"
 #include "app/screens/records/record_screens.h"
+#include "app/screens/voice_recording/voice_recording_screen.h"
 #include "app/screens/reports/report_screens.h"
 #include "app/screens/settings/settings_screens.h"
 #include "app/screens/triggers/trigger_settings_tab.h"
@@ -432,7 +433,10 @@ std::vector<engine::RouteNode> buildAppRoutes() {
                       }},
         engine::Route{.path = "/signup",
                       .builder = [](const engine::PageContext& context) { return makeSignupScreen(context.ref); }},
-        engine::Route{.path = "/voice-recording", .builder = plainPage<VoiceRecordingScreen>()},
+        engine::Route{.path = "/voice-recording",
+                      .builder = [](const engine::PageContext& context) -> Gtk::Widget* {
+                          return Gtk::manage(new VoiceRecordingScreen(context.ref));
+                      }},
         engine::Route{.path = "/s/:ref", .builder = page(sharePage)},
         engine::Route{.path = "/assessments", .redirect = redirectTo("/dashboard")},
         engine::Route{.path = "/file-preview", .builder = page(filePreviewPage)},
