@@ -200,40 +200,74 @@ void NewMenuButton::toggleMenu() {
     }
     menu_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
     menu_->set_name("new_menu");
+    forgetMenuRows();
     menu_->set_border_width(6);
     fillMenu();
     // Escape or a press outside closes it too.
-    menuUnmapped_ = menu_->signal_unmap().connect([this] { menu_ = nullptr; });
+    menuUnmapped_ = menu_->signal_unmap().connect([this] {
+        menu_ = nullptr;
+        forgetMenuRows();
+    });
     popover_ = engine::ui::showPopover(*face_, *menu_);
 }
 
 void NewMenuButton::closeMenu() {
     menuUnmapped_.disconnect();
     menu_ = nullptr;
+    forgetMenuRows();
     popover_.cancel();
 }
 
+void NewMenuButton::forgetMenuRows() {
+    createRow_ = nullptr;
+    importRows_.clear();
+    importsShown_ = false;
+    voiceRow_ = nullptr;
+    menuImports_.clear();
+}
+
 void NewMenuButton::fillMenu() {
-    for (Gtk::Widget* child : menu_->get_children()) menu_->remove(*child), delete child;
     const bool busy = creation_->creating();
-    Gtk::Widget* leading =
-        busy ? spinner(16, "new_menu_new_assessment_spinner", vondi::appThemeOf(*this).colorScheme.primary)
-             : icon("add", 16);
-    auto* create = menuEntry("new_menu_new_assessment", leading, "New Assessment");
-    create->set_sensitive(!busy);
-    create->signal_clicked().connect([this] { newAssessment(); });
-    menu_->pack_start(*create, false, false);
-    const auto& entries = jobImportEntries();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (!enabledImports_[entries[i].integrationId]) continue;
-        auto* row = menuEntry(std::string("new_menu_import_") + entries[i].integrationId, icon("download", 16),
-                              entries[i].label);
-        row->signal_clicked().connect([this, i] { import(i); });
-        menu_->pack_start(*row, false, false);
+    std::string imports;
+    for (const auto& entry : jobImportEntries()) {
+        if (enabledImports_[entry.integrationId]) imports += std::string("|") + entry.integrationId;
     }
-    auto* voice = menuEntry("new_menu_voice_recording", icon("mic", 16), "Voice Recording");
-    voice->signal_clicked().connect([this] { voiceRecording(); });
-    menu_->pack_start(*voice, false, false);
+    // Rows are made again only where what they show changed: a click in flight
+    // never lands on a row just replaced by an equal one.
+    if (!createRow_ || busy != menuBusy_) {
+        menuBusy_ = busy;
+        Gtk::Widget* leading =
+            busy ? spinner(16, "new_menu_new_assessment_spinner", vondi::appThemeOf(*this).colorScheme.primary)
+                 : icon("add", 16);
+        auto* create = menuEntry("new_menu_new_assessment", leading, "New Assessment");
+        create->set_sensitive(!busy);
+        create->signal_clicked().connect([this] { newAssessment(); });
+        if (createRow_) menu_->remove(*createRow_), delete createRow_;
+        createRow_ = create;
+        menu_->pack_start(*create, false, false);
+        menu_->reorder_child(*create, 0);
+    }
+    if (!importsShown_ || imports != menuImports_) {
+        importsShown_ = true;
+        menuImports_ = imports;
+        for (Gtk::Button* row : importRows_) menu_->remove(*row), delete row;
+        importRows_.clear();
+        const auto& entries = jobImportEntries();
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (!enabledImports_[entries[i].integrationId]) continue;
+            auto* row = menuEntry(std::string("new_menu_import_") + entries[i].integrationId, icon("download", 16),
+                                  entries[i].label);
+            row->signal_clicked().connect([this, i] { import(i); });
+            menu_->pack_start(*row, false, false);
+            menu_->reorder_child(*row, static_cast<int>(1 + importRows_.size()));
+            importRows_.push_back(row);
+        }
+    }
+    if (!voiceRow_) {
+        voiceRow_ = menuEntry("new_menu_voice_recording", icon("mic", 16), "Voice Recording");
+        voiceRow_->signal_clicked().connect([this] { voiceRecording(); });
+        menu_->pack_start(*voiceRow_, false, false);
+    }
     menu_->show_all();
 }
 

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Gtk {
 class Button;
@@ -90,6 +91,7 @@ private:
     void restyle();
     void toggleMenu();
     void closeMenu();
+    void forgetMenuRows();
     void fillFace();
     void fillMenu();
     void newAssessment();
@@ -102,6 +104,13 @@ private:
     Gtk::Button* face_ = nullptr;
     Gtk::Box* leading_ = nullptr;
     Gtk::Box* menu_ = nullptr;
+    // The open menu's rows and what they show.
+    Gtk::Button* createRow_ = nullptr;
+    std::vector<Gtk::Button*> importRows_;
+    bool importsShown_ = false;
+    Gtk::Button* voiceRow_ = nullptr;
+    bool menuBusy_ = false;
+    std::string menuImports_;
     sigc::connection menuUnmapped_;
     engine::Subscription popover_;
     engine::Subscription creationChanged_;
