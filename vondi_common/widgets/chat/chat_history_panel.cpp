@@ -95,7 +95,7 @@ ChatMessage bubbleMessage(const AgentMessage& message) {
 
 }  // namespace chat_history
 
-namespace {
+namespace history_panel_parts {
 
 using chat_history::Transcript;
 using chat_history::Turn;
@@ -675,7 +675,9 @@ private:
     Gtk::Box* transcriptPane_ = nullptr;
 };
 
-}  // namespace
+}  // namespace history_panel_parts
+
+using history_panel_parts::ChatHistoryPanel;
 
 Gtk::Widget* makeChatHistoryPanel(const engine::Ref& ref, ChatHistoryPanelArgs args) {
     return Gtk::manage(new ChatHistoryPanel(ref, std::move(args)));
