@@ -2,6 +2,7 @@
 
 #include "vondi_common/theme/icons/material_icons.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
@@ -81,9 +82,10 @@ void TriggerRow::rebuildEnd() {
         item->set_name(name);
         item->set_relief(Gtk::RELIEF_NONE);
         if (auto* text = dynamic_cast<Gtk::Label*>(item->get_child())) text->set_xalign(0);
-        item->signal_clicked().connect([popover, action] {
+        // The action may rebuild this row: it runs once the click is done, and not after the row is gone.
+        item->signal_clicked().connect([this, popover, action] {
             popover->popdown();
-            action();
+            Glib::signal_idle().connect_once(sigc::track_obj([action] { action(); }, *this));
         });
         items->pack_start(*item, Gtk::PACK_SHRINK);
     };

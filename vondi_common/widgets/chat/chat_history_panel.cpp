@@ -163,6 +163,7 @@ struct Pane {
     std::optional<AgentMessageHistoryPage> served;
     std::optional<GoAgentMessageHistoryRequest> listening;
     engine::ListenerHandle listener;
+    engine::Subscription afterServed;
     Gtk::Box* body = nullptr;      // spinner, error view or content
     Gtk::Box* paging = nullptr;    // the paging row and its error
     Gtk::Entry* field = nullptr;
@@ -239,7 +240,7 @@ public:
 private:
     void onMount() override {
         relisten();
-        afterFrame([this] { grab_focus(); });
+        focusFrame_ = afterFrame([this] { grab_focus(); });
     }
 
     void close() {
@@ -637,7 +638,7 @@ private:
         const std::string s = signature(pane, isRail);
         if (pane.signature == s) return;
         pane.signature = s;
-        afterFrame([this, &pane, isRail, s] {
+        pane.afterServed = afterFrame([this, &pane, isRail, s] {
             if (pane.signature != s || !pane.served) return;
             const std::string served = std::to_string(pane.served->page);
             if (pane.field && pane.field->get_text() != served) {
@@ -656,6 +657,7 @@ private:
     }
 
     ChatHistoryPanelArgs args_;
+    engine::Subscription focusFrame_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     Pane transcript_;
     Pane rail_;

@@ -178,7 +178,7 @@ public:
                 if (syncing_) return;
                 view_ = view;
                 inlineError_.reset();
-                render();
+                renderSoon();
             });
         }
         pack_start(*segments, Gtk::PACK_SHRINK);
@@ -224,7 +224,7 @@ private:
             },
             {.fireImmediately = true});
         render();
-        afterFrame([this] { reload(); });
+        reloadFrame_ = afterFrame([this] { reload(); });
     }
 
     // Unless the list is loading already.
@@ -264,6 +264,13 @@ private:
         footer_->show_all();
     }
 
+    // From a control's own signal: the control is rebuilt once its handler is done.
+    void renderSoon() {
+        Glib::signal_idle().connect_once([this, alive = std::weak_ptr<bool>(alive_)] {
+            if (alive.lock()) render();
+        });
+    }
+
     void renderCreate() {
         Gtk::RadioButton::Group group;
         auto* delay = Gtk::manage(new Gtk::RadioButton(group, "After a delay"));
@@ -295,7 +302,7 @@ private:
                     if (syncing_ || !b->get_active()) return;
                     delayUnit_ = unit;
                     inlineError_.reset();
-                    render();
+                    renderSoon();
                 });
                 units->pack_start(*b, Gtk::PACK_SHRINK);
             }
@@ -317,18 +324,14 @@ private:
                 if (!fileIndex->get_active() || choice_ == Choice::fileIndex) return;
                 choice_ = Choice::fileIndex;
                 inlineError_.reset();
-                Glib::signal_idle().connect_once([this, alive = std::weak_ptr<bool>(alive_)] {
-                    if (alive.lock()) render();
-                });
+                renderSoon();
             });
         }
         delay->signal_toggled().connect([this, delay] {
             if (!delay->get_active() || choice_ == Choice::delay) return;
             choice_ = Choice::delay;
             inlineError_.reset();
-            Glib::signal_idle().connect_once([this, alive = std::weak_ptr<bool>(alive_)] {
-                if (alive.lock()) render();
-            });
+            renderSoon();
         });
         if (args_.questionPending) {
             body_->pack_start(*notice("Answer the agent question before creating a trigger.", false,
@@ -489,6 +492,7 @@ private:
     }
 
     ChatTriggerManagerArgs args_;
+    engine::Subscription reloadFrame_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     ManagerView view_ = ManagerView::create;
     Choice choice_ = Choice::delay;
