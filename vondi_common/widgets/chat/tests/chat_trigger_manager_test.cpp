@@ -183,7 +183,7 @@ TEST_F(ChatTriggerManagerTest, ActiveListRowsMenusAndActions) {
     ASSERT_TRUE(waitFor([&] { return !findByName(*window, "trigger_row_busy"); }));
     frames();
     // A failed cancel shows the server's message only, and keeps the list.
-    agent.addFault({.route = testing_support::AgentRoute::triggers, .count = 3, .status = 500, .body = "Trigger is locked"});
+    agent.addFault({.route = testing_support::AgentRoute::triggers, .count = 3, .status = 403, .body = "Trigger is locked"});
     dynamic_cast<Gtk::Button*>(findByName(find("trigger_row_t-p"), "trigger_row_delete"))->clicked();
     ASSERT_TRUE(waitFor([&] { return !error().empty(); }));
     EXPECT_EQ(error(), "Trigger is locked");
