@@ -1,5 +1,6 @@
 #include "vondi_common/triggers/widgets/trigger_edit_dialog.h"
 
+#include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
 
 #include <gtkmm/box.h>
@@ -10,7 +11,6 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
 
-#include <charconv>
 #include <memory>
 
 namespace vondi {
@@ -25,18 +25,6 @@ std::string trimmed(std::string_view text) {
 }
 
 }  // namespace
-
-std::optional<std::int64_t> parseWholeNumber(std::string_view text) {
-    const std::string t = trimmed(text);
-    if (t.empty()) return std::nullopt;
-    for (char c : t) {
-        if (c < '0' || c > '9') return std::nullopt;
-    }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
-    if (error != std::errc() || end != t.data() + t.size()) return std::nullopt;
-    return value;
-}
 
 void acceptDigitsOnly(Gtk::Widget& widget) {
     auto* entry = dynamic_cast<Gtk::Entry*>(&widget);

@@ -29,10 +29,6 @@ engine::Future<std::optional<TriggerEditResult>> showTriggerEditDialog(
     Gtk::Widget& context, std::string initialText, TriggerTimingMode mode,
     std::optional<AgentTriggerDelay> initialDelay = std::nullopt);
 
-// Digits only, parsed without wrapping: none when empty, not a number, or
-// beyond a 64-bit integer.
-std::optional<std::int64_t> parseWholeNumber(std::string_view text);
-
 // Lets only digits into an entry (typed or pasted).
 void acceptDigitsOnly(Gtk::Widget& entry);
 

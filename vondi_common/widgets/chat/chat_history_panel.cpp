@@ -7,6 +7,7 @@
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/triggers/widgets/trigger_edit_dialog.h"
 #include "vondi_common/utils/date_time.h"
+#include "vondi_common/utils/text.h"
 #include "vondi_common/utils/time_of_day.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
 

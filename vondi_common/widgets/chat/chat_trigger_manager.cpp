@@ -11,6 +11,7 @@
 #include "vondi_common/triggers/widgets/trigger_edit_dialog.h"
 #include "vondi_common/triggers/widgets/trigger_row.h"
 #include "vondi_common/utils/date_time.h"
+#include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
 
 #include <glibmm/main.h>
