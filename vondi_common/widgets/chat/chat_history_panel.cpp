@@ -14,6 +14,9 @@
 #include <gdkmm/frameclock.h>
 #include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
+#include <gdkmm/screen.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
@@ -130,6 +133,14 @@ void scrollIntoView(Gtk::ScrolledWindow& scroll, Gtk::Widget& element, double al
     });
 }
 
+// The layer centres its entries: the panel's frame takes the whole window instead.
+void fillOverlayEntry(Gtk::Widget* content) {
+    Gtk::Widget* frame = content ? content->get_parent() : nullptr;
+    if (!frame) return;
+    frame->set_halign(Gtk::ALIGN_FILL);
+    frame->set_valign(Gtk::ALIGN_FILL);
+}
+
 void jumpToEdge(Gtk::ScrolledWindow& scroll, bool end) {
     auto adjustment = scroll.get_vadjustment();
     adjustment->set_value(end ? adjustment->get_upper() - adjustment->get_page_size() : adjustment->get_lower());
@@ -171,10 +182,26 @@ struct Pane {
     Gtk::ScrolledWindow* scroll = nullptr;
 };
 
+// The jumped-to rail entry: a tint, a 3 px accent rule on its left, an accent number.
+void installPanelStyle() {
+    static const bool installed = [] {
+        auto css = Gtk::CssProvider::create();
+        css->load_from_data(
+            ".chat-history-panel .selected-entry { background-color: alpha(@theme_selected_bg_color, 0.12);"
+            " border-left: 3px solid @theme_selected_bg_color; transition: all 260ms ease-out; }"
+            ".chat-history-panel .selected-entry .entry-number { color: @theme_selected_bg_color; }"
+            ".chat-history-panel .reply-rule { min-width: 2px; }");
+        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        return true;
+    }();
+    (void)installed;
+}
+
 class ChatHistoryPanel : public engine::ui::View<Gtk::Box> {
 public:
     ChatHistoryPanel(const engine::Ref& ref, ChatHistoryPanelArgs args)
         : View(ref, Gtk::ORIENTATION_VERTICAL, 0), args_(std::move(args)) {
+        installPanelStyle();
         set_name("chat_history_panel");
         get_style_context()->add_class("chat-history-panel");
         get_style_context()->add_class("background");
@@ -681,6 +708,7 @@ private:
 }  // namespace history_panel_parts
 
 using history_panel_parts::ChatHistoryPanel;
+using history_panel_parts::fillOverlayEntry;
 
 Gtk::Widget* makeChatHistoryPanel(const engine::Ref& ref, ChatHistoryPanelArgs args) {
     return Gtk::manage(new ChatHistoryPanel(ref, std::move(args)));
@@ -688,6 +716,7 @@ Gtk::Widget* makeChatHistoryPanel(const engine::Ref& ref, ChatHistoryPanelArgs a
 
 engine::Future<void> showChatHistoryPanel(Gtk::Widget& context, const engine::Ref& ref, ChatCitationHandler onCitationTap,
                                           ChatNotify onNotify, std::string sessionId) {
+    Gtk::Widget* shown = nullptr;
     auto closed = showOverlayDialog<bool>(
         context,
         [&](std::function<void(std::optional<bool>)> complete) -> Gtk::Widget* {
@@ -707,10 +736,12 @@ engine::Future<void> showChatHistoryPanel(Gtk::Widget& context, const engine::Re
                 panel->set_opacity(1 - std::pow(1 - t, 3));
                 return t < 1.0;
             });
+            shown = panel;
             return panel;
         },
         {.barrierColor = 0x5C000000, .barrierDismissible = false, .barrierLabel = "Chat history",
          .name = "chat_history_overlay"});
+    fillOverlayEntry(shown);
     co_await closed;
 }
 

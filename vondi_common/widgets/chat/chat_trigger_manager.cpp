@@ -528,7 +528,8 @@ engine::Future<std::optional<ChatDeliverySelection>> showChatTriggerManager(Gtk:
                                                                             bool questionPending, std::string sessionKey) {
     int width = 0, height = 0;
     if (auto* top = dynamic_cast<Gtk::Window*>(context.get_toplevel())) top->get_size(width, height);
-    return showOverlayDialog<ChatDeliverySelection>(
+    Gtk::Widget* shown = nullptr;
+    auto result = showOverlayDialog<ChatDeliverySelection>(
         context,
         [&](std::function<void(std::optional<ChatDeliverySelection>)> complete) -> Gtk::Widget* {
             Gtk::Widget* manager =
@@ -544,10 +545,17 @@ engine::Future<std::optional<ChatDeliverySelection>> showChatTriggerManager(Gtk:
                 manager->set_halign(Gtk::ALIGN_CENTER);
                 manager->set_valign(Gtk::ALIGN_CENTER);
             }
+            shown = manager;
             return manager;
         },
         {.barrierColor = 0x66000000, .barrierDismissible = true, .barrierLabel = "Message triggers",
          .name = "chat_trigger_manager_overlay"});
+    // Narrow, the layer's centred frame takes the whole window.
+    if (Gtk::Widget* frame = shown && width < 600 ? shown->get_parent() : nullptr) {
+        frame->set_halign(Gtk::ALIGN_FILL);
+        frame->set_valign(Gtk::ALIGN_FILL);
+    }
+    return result;
 }
 
 }  // namespace vondi
