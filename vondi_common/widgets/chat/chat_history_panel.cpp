@@ -1,5 +1,6 @@
 #include "vondi_common/widgets/chat/chat_history_panel.h"
 
+#include "engine/ui/overlay_layer.h"
 #include "engine/ui/view.h"
 #include "vondi_common/models/chat/agent_rest_records.h"
 #include "vondi_common/models/chat/chat_message.h"
@@ -716,6 +717,10 @@ Gtk::Widget* makeChatHistoryPanel(const engine::Ref& ref, ChatHistoryPanelArgs a
 
 engine::Future<void> showChatHistoryPanel(Gtk::Widget& context, const engine::Ref& ref, ChatCitationHandler onCitationTap,
                                           ChatNotify onNotify, std::string sessionId) {
+    // Without a layer above it nothing opens (and the content would be gone at once).
+    if (!engine::ui::OverlayLayer::of(context)) {
+    co_return;
+    }
     Gtk::Widget* shown = nullptr;
     auto closed = showOverlayDialog<bool>(
         context,

@@ -1,5 +1,6 @@
 #include "vondi_common/widgets/chat/chat_trigger_manager.h"
 
+#include "engine/ui/overlay_layer.h"
 #include "engine/ui/view.h"
 #include "engine/ui/window_width.h"
 #include "vondi_common/api/api_error.h"
@@ -528,6 +529,10 @@ engine::Future<std::optional<ChatDeliverySelection>> showChatTriggerManager(Gtk:
                                                                             bool questionPending, std::string sessionKey) {
     int width = 0, height = 0;
     if (auto* top = dynamic_cast<Gtk::Window*>(context.get_toplevel())) top->get_size(width, height);
+    // Without a layer above it nothing opens (and the content would be gone at once).
+    if (!engine::ui::OverlayLayer::of(context)) {
+    return engine::makeReadyFuture(std::optional<ChatDeliverySelection>());
+    }
     Gtk::Widget* shown = nullptr;
     auto result = showOverlayDialog<ChatDeliverySelection>(
         context,
