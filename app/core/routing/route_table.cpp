@@ -13,7 +13,7 @@
 #include "app/screens/assessments/assessment_detail_screen.h"
 #include "app/screens/assessments/assessment_display.h"
 #include "app/screens/assessments/assessment_route_resolver.h"
-#include "app/screens/assessments/assessment_screens.h"
+#include "app/screens/assessments/tender_assessment_detail_screen.h"
 #include "app/screens/dashboard/dashboard_screens.h"
 #include "app/screens/inspections/inspection_screen.h"
 #include "app/screens/inspections/inspection_screens.h"
@@ -150,11 +150,15 @@ Gtk::Widget* assessmentPage(const engine::PageContext& context, bool tenderRoute
     auto chatIntent = AssessmentChatIntent::fromQueryParameters(state.queryParameters);
     if (assessment) {
         if (tenderRoute || opensTenderScreen(assessment->category)) {
-            return new TenderAssessmentDetailScreen(assessment, isSnapshot, chatIntent);
+            return new TenderAssessmentDetailScreen(context.ref, assessment, isSnapshot, chatIntent);
         }
         return new AssessmentDetailScreen(context.ref, assessment, isSnapshot, chatIntent);
     }
     auto id = state.param("id");
+    AssessmentRouteResolver::setTenderScreenBuilder(
+        [](engine::Ref ref, vondi::AssessmentPtr record, bool snapshot, std::optional<AssessmentChatIntent> intent) {
+            return new TenderAssessmentDetailScreen(std::move(ref), std::move(record), snapshot, std::move(intent));
+        });
     if (!id.empty()) return new AssessmentRouteResolver(context.ref, id, isSnapshot, chatIntent);
     vondi::logWarning(tenderRoute
                           ? "[Router] /assessments/tender/:id — NO assessment in extra and no id param; cannot load"
