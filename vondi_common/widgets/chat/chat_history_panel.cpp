@@ -27,6 +27,7 @@
 #include <gtkmm/separator.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/togglebutton.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 #include <cmath>
@@ -564,6 +565,12 @@ private:
         buildPaging(pane, true);
     }
 
+    // A rebuild that removed the focused control (Retry, a paging button) gives focus back, so Escape still closes.
+    void refocusIfLost() {
+        auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+        if (window && !window->get_focus()) grab_focus();
+    }
+
     void buildPaging(Pane& pane, bool isRail) {
         const Glib::ustring typed = pane.field ? pane.field->get_text() : Glib::ustring();
         pane.field = nullptr;
@@ -600,6 +607,7 @@ private:
             pane.paging->pack_start(*error, Gtk::PACK_SHRINK);
         }
         pane.paging->show_all();
+        refocusIfLost();
     }
 
     void submit(Pane& pane, bool isRail) {

@@ -175,5 +175,26 @@ TEST_F(ChatHistoryPanelTest, JumpsByAnchorAndNarrowToggle) {
     EXPECT_EQ(history().size(), before + 1);
 }
 
+TEST_F(ChatHistoryPanelTest, RetryRefetchesOnlyTheFailedRequestAndEscapeCloses) {
+    seed(3);
+    agent.addFault({.route = testing_support::AgentRoute::other, .status = 403, .body = "No access"});
+    show();
+    ASSERT_TRUE(waitFor([&] { return findByName(*window, "chat_history_retry") != nullptr; }));
+    EXPECT_EQ(text("chat_history_error"), "Couldn't load chat history");
+    EXPECT_TRUE(findByName(*window, "chat_history_user_rail"));  // the other pane still works
+    const auto failed = history().front().rawQuery;
+    testing_support::click(*window, "chat_history_retry");
+    ASSERT_TRUE(waitFor([&] { return findByName(*window, "chat_history_page_1") != nullptr; }));
+    ASSERT_EQ(history().size(), 3u);
+    EXPECT_EQ(history().back().rawQuery, failed);
+    EXPECT_EQ(text("chat_history_count"), "6 messages");
+    // A single page: both paging buttons off.
+    EXPECT_FALSE(find("chat_history_previous_page").get_sensitive());
+    EXPECT_FALSE(find("chat_history_next_page").get_sensitive());
+    frames();
+    testing_support::InputDriver(*window).key(GDK_KEY_Escape);
+    EXPECT_EQ(closed, 1);
+}
+
 }  // namespace
 }  // namespace vondi::chat_panel_testing

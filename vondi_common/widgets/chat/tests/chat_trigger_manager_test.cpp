@@ -6,6 +6,7 @@
 #include "vondi_common/widgets/chat/tests/chat_panel_fixture.h"
 
 #include <gtkmm/entry.h>
+#include <gtkmm/textview.h>
 #include <gtkmm/radiobutton.h>
 #include <gtkmm/togglebutton.h>
 
@@ -188,6 +189,39 @@ TEST_F(ChatTriggerManagerTest, ActiveListRowsMenusAndActions) {
     ASSERT_TRUE(waitFor([&] { return !error().empty(); }));
     EXPECT_EQ(error(), "Trigger is locked");
     EXPECT_TRUE(findByName(*window, "trigger_row_t-p"));
+}
+
+TEST_F(ChatTriggerManagerTest, EditSendsTheNewContentWithTheOldMessageAndTheDelay) {
+    connect(false);
+    Json t = Json::object({{"id", "t-e"}, {"type", "delay"}, {"state", "ACTIVE"},
+                           {"message", Json::object({{"content", "Old text"}, {"metadata", Json::object({{"k", "v"}})},
+                                                     {"image_urls", Json::array({"https://img.example/1.png"})},
+                                                     {"agent", "build"}})},
+                           {"created_at", "2026-12-19T09:00:00Z"}, {"updated_at", "2026-12-19T09:00:00Z"}});
+    agent.addTrigger(sessionId, t);
+    show(ChatDeliveryImmediate{});
+    ASSERT_TRUE(waitFor([&] { return findByName(*window, "trigger_row_t-e") != nullptr || active("chat_trigger_view_new"); }));
+    testing_support::click(*window, "chat_trigger_view_active");
+    ASSERT_TRUE(waitFor([&] { return findByName(*window, "trigger_row_t-e") != nullptr; }));
+    // Dismissed: nothing is sent.
+    dynamic_cast<Gtk::Button*>(findByName(find("trigger_row_t-e"), "trigger_row_edit"))->clicked();
+    ASSERT_TRUE(waitFor([&] { return findByName(*window, "trigger_edit_dialog") != nullptr; }));
+    testing_support::click(*window, "trigger_edit_cancel");
+    frames();
+    EXPECT_TRUE(agent.requestsFor(sessionId, "/triggers/t-e").empty());
+
+    dynamic_cast<Gtk::Button*>(findByName(find("trigger_row_t-e"), "trigger_row_edit"))->clicked();
+    ASSERT_TRUE(waitFor([&] { return findByName(*window, "trigger_edit_dialog") != nullptr; }));
+    dynamic_cast<Gtk::TextView&>(find("trigger_edit_message")).get_buffer()->set_text("  New text ");
+    dynamic_cast<Gtk::Entry&>(find("trigger_edit_delay_value")).set_text("3");
+    testing_support::click(*window, "trigger_edit_save");
+    ASSERT_TRUE(waitFor([&] { return !agent.requestsFor(sessionId, "/triggers/t-e").empty(); }));
+    Json body = Json::parse(agent.requestsFor(sessionId, "/triggers/t-e").back().body);
+    EXPECT_EQ(body["action"], Json("update"));
+    EXPECT_EQ(body["message"]["content"], Json("New text"));
+    EXPECT_EQ(body["message"]["metadata"], Json::object({{"k", "v"}}));
+    EXPECT_EQ(body["message"]["agent"], Json("build"));
+    EXPECT_EQ(body["delay"]["value"], Json(3));
 }
 
 }  // namespace
