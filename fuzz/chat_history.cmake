@@ -5,6 +5,8 @@ set(fuzz_chat_history_sources
   ${CMAKE_SOURCE_DIR}/vondi_common/models/chat/agent_message.cpp
   ${CMAKE_SOURCE_DIR}/vondi_common/models/chat/agent_payloads.cpp
   ${CMAKE_SOURCE_DIR}/vondi_common/models/chat/agent_rest_records.cpp
+  ${CMAKE_SOURCE_DIR}/vondi_common/models/chat/chat_call_numbers.cpp
+  ${CMAKE_SOURCE_DIR}/vondi_common/models/chat/chat_sync_records.cpp
   ${CMAKE_SOURCE_DIR}/vondi_common/models/chat/chat_message.cpp
   ${CMAKE_SOURCE_DIR}/vondi_common/models/chat/lenient_json.cpp
   ${CMAKE_SOURCE_DIR}/vondi_common/widgets/chat/chat_history_panel_turns.cpp)

@@ -527,8 +527,8 @@ Gtk::Widget* makeChatTriggerManager(const engine::Ref& ref, ChatTriggerManagerAr
 engine::Future<std::optional<ChatDeliverySelection>> showChatTriggerManager(Gtk::Widget& context, const engine::Ref& ref,
                                                                             ChatDeliverySelection currentDelivery,
                                                                             bool questionPending, std::string sessionKey) {
-    int width = 0, height = 0;
-    if (auto* top = dynamic_cast<Gtk::Window*>(context.get_toplevel())) top->get_size(width, height);
+    const int width = engine::ui::windowWidthOf(context);
+    const int height = context.get_toplevel() ? context.get_toplevel()->get_allocated_height() : 620;
     // Without a layer above it nothing opens (and the content would be gone at once).
     if (!engine::ui::OverlayLayer::of(context)) {
     return engine::makeReadyFuture(std::optional<ChatDeliverySelection>());

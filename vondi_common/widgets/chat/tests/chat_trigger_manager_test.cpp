@@ -191,6 +191,29 @@ TEST_F(ChatTriggerManagerTest, ActiveListRowsMenusAndActions) {
     EXPECT_TRUE(findByName(*window, "trigger_row_t-p"));
 }
 
+TEST_F(ChatTriggerManagerTest, FrameByWindowWidthAndTheBarrierClosesWithNone) {
+    struct Case {
+        int width;
+        int expectedWidth;
+    };
+    for (const Case& c : std::vector<Case>{{599, 599}, {600, 560}}) {
+        window->resize(c.width, 720);
+        ASSERT_TRUE(waitFor([&] { return window->get_allocated_width() == c.width; })) << window->get_allocated_width();
+        auto result = showChatTriggerManager(*host, scope->ref(), ChatDeliveryImmediate{}, false, "s1");
+        ASSERT_TRUE(waitFor([&] { return findByName(*window, "chat_trigger_manager") != nullptr; }));
+        frames();
+        EXPECT_EQ(find("chat_trigger_manager").get_allocated_width(), c.expectedWidth) << c.width;
+        EXPECT_LE(find("chat_trigger_manager").get_allocated_height(), 720) << c.width;
+        if (c.width < 600) {
+            testing_support::click(*window, "chat_trigger_manager_close");
+        } else {
+            testing_support::InputDriver(*window).click({5, 5});  // the barrier
+        }
+        ASSERT_TRUE(waitFor([&] { return result.isDone(); })) << c.width;
+        EXPECT_FALSE(result.value().has_value()) << c.width;
+    }
+}
+
 TEST_F(ChatTriggerManagerTest, EditSendsTheNewContentWithTheOldMessageAndTheDelay) {
     connect(false);
     Json t = Json::object({{"id", "t-e"}, {"type", "delay"}, {"state", "ACTIVE"},
