@@ -41,6 +41,9 @@ public:
     // Records whose GET is held, or answered 500.
     std::set<std::string> held;
     std::set<std::string> broken;
+    // The lists' GETs never answer, or answer 500.
+    bool listHeld = false;
+    bool listBroken = false;
     // Scripted replies taken first, one per request, whichever record.
     std::deque<Reply> getReplies;
     std::deque<Reply> actionReplies;
@@ -90,5 +93,8 @@ private:
 // (its GET fails), and the two on no assessment yet, "sv-loose-1" and
 // "sv-loose-2". Add before the estate's routes: these answer for every site visit.
 void seedSiteVisits(FakeSiteVisits& visits);
+// Forty more for the list: Ann's and her team's, in progress and signed off,
+// on no job, one or two, with and without clips.
+void seedSiteVisitList(FakeSiteVisits& visits);
 
 }  // namespace testing_support

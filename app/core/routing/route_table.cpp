@@ -16,13 +16,14 @@
 #include "app/screens/assessments/tender_assessment_detail_screen.h"
 #include "app/screens/dashboard/dashboard_screens.h"
 #include "app/screens/inspections/inspection_screen.h"
-#include "app/screens/inspections/inspection_screens.h"
+#include "app/screens/inspections/list/inspections_screen.h"
 #include "app/screens/mailbox/email_settings_tab.h"
 #include "app/screens/properties/property_screens.h"
 #include "app/screens/quotes/quote_comparison_screen.h"
 #include "app/screens/quotes/quote_screens.h"
 #include "app/screens/files/file_viewer_item.h"
 #include "app/screens/records/record_screens.h"
+#include "app/screens/voice_recording/voice_recording_screen.h"
 #include "app/screens/reports/report_screens.h"
 #include "app/screens/settings/settings_screens.h"
 #include "app/screens/triggers/trigger_settings_tab.h"
@@ -303,7 +304,9 @@ std::vector<engine::ShellBranch> shellBranches() {
     branches.push_back(branch(
         keys.inspections,
         {engine::Route{.path = "/inspections",
-                       .builder = plainPage<InspectionsScreen>(),
+                       .builder = [](const engine::PageContext& context) -> Gtk::Widget* {
+                           return Gtk::manage(new InspectionsScreen(context.ref));
+                       },
                        .routes = {engine::Route{.path = ":recordId",
                                                 .builder = inspectionRoutePage,
                                                 .parentNavigator = root}}}}));
@@ -430,7 +433,10 @@ std::vector<engine::RouteNode> buildAppRoutes() {
                       }},
         engine::Route{.path = "/signup",
                       .builder = [](const engine::PageContext& context) { return makeSignupScreen(context.ref); }},
-        engine::Route{.path = "/voice-recording", .builder = plainPage<VoiceRecordingScreen>()},
+        engine::Route{.path = "/voice-recording",
+                      .builder = [](const engine::PageContext& context) -> Gtk::Widget* {
+                          return Gtk::manage(new VoiceRecordingScreen(context.ref));
+                      }},
         engine::Route{.path = "/s/:ref", .builder = page(sharePage)},
         engine::Route{.path = "/assessments", .redirect = redirectTo("/dashboard")},
         engine::Route{.path = "/file-preview", .builder = page(filePreviewPage)},

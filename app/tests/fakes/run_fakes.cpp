@@ -274,13 +274,24 @@ struct DataFolder {
     }
 };
 
+// The site visits of the run: none for Bo (QUILLORY_FAKES_USER=second);
+// QUILLORY_FAKES_INSPECTIONS=loading|error holds or fails the lists.
+void seedSiteVisitsFor(testing_support::FakeSiteVisits& visits) {
+    const std::string list = env("QUILLORY_FAKES_INSPECTIONS", "");
+    visits.listHeld = list == "loading";
+    visits.listBroken = list == "error";
+    if (env("QUILLORY_FAKES_USER", "") == std::string("second")) return;
+    testing_support::seedSiteVisits(visits);
+    testing_support::seedSiteVisitList(visits);
+}
+
 // QUILLORY_FAKES_SERVE=1: the service alone, until SIGINT or SIGTERM. Its
 // description (the addresses) goes to <data folder>/service.json, written
 // whole before it is named on the terminal.
 int serve(const testing_support::FakeServiceOptions& options, const std::filesystem::path& folder) {
     testing_support::FakeService service(options);
     testing_support::FakeSiteVisits siteVisits(service.backend(), "");
-    testing_support::seedSiteVisits(siteVisits);
+    seedSiteVisitsFor(siteVisits);
     service.start();
     const std::filesystem::path file = folder / "service.json";
     const std::filesystem::path temporary = folder / "service.json.part";
@@ -865,7 +876,14 @@ int main(int argc, char** argv) {
     if (connect.empty()) {
         service.emplace(serviceOptions);
         siteVisits.emplace(service->backend(), "");
-        testing_support::seedSiteVisits(*siteVisits);
+        seedSiteVisitsFor(*siteVisits);
+        // Ahead of the estate's routes: Ann's company in the US, whose tax the
+        // assessment dialog starts from, and AU's defaults failing to load.
+        service->backend().on("GET", "/go-api/companies", Reply::json(200, Json::parse(R"({"userRoles":[
+            {"id":"role-co","role":"ADMIN","entity":{"id":"co-ann","email":"office@example.test","userType":"COMPANY",
+             "country":"US","taxName":"Sales Tax","taxRate":0.0725,"currency":"USD","currencySymbol":"$"}}]})")));
+        service->backend().on("GET", "/go-api/default-configs/AU",
+                              Reply::json(500, Json::object({{"message", "defaults unavailable"}})));
         service->start();
         seedDashboardDates(service->store());
         // Sign-up is open, and the social buttons offered, on the default environment only.

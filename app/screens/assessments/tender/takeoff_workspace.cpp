@@ -18,6 +18,7 @@
 #include "vondi_common/widgets/workbench/workbench_tab_bar.h"
 
 #include <gtkmm/button.h>
+#include <gtkmm/label.h>
 #include <gtkmm/popover.h>
 
 namespace quillory {
