@@ -769,7 +769,47 @@ Reply FakeAgentService::other(const LoggedRequest& request) {
         return Reply::json(200, Json::object({{"messages", Json(s.transcript)}}));
     }
     if (request.method == "GET" && suffix == "/tasks") return Reply::json(200, Json::object({{"tasks", Json::array()}}));
+    if (request.method == "GET" && suffix == "/messages/history") return historyPage(s, request);
     return Reply::json(200, Json::object({{"success", true}}));
+}
+
+// A page of the transcript, or of its user messages with "role" "user": the
+// page named, else the one holding the anchor, else the last.
+Reply FakeAgentService::historyPage(const FakeAgentSession& s, const LoggedRequest& request) {
+    const bool users = request.queryValue("role").value_or("") == "user";
+    std::vector<Json> kept;
+    for (const Json& m : s.transcript) {
+        const std::string role = textOf(m, "role");
+        if (users ? role == "user" : (role == "user" || role == "assistant")) kept.push_back(m);
+    }
+    const auto number = [&](std::string_view name, std::int64_t fallback) {
+        const auto text = request.queryValue(name);
+        if (!text || text->empty()) return fallback;
+        try {
+            return static_cast<std::int64_t>(std::stoll(*text));
+        } catch (...) {
+            return fallback;
+        }
+    };
+    const std::int64_t size = std::max<std::int64_t>(1, number("page_size", 50));
+    const auto count = static_cast<std::int64_t>(kept.size());
+    const std::int64_t pages = std::max<std::int64_t>(1, (count + size - 1) / size);
+    std::int64_t page = number("page", 0);
+    if (page < 1) {
+        page = pages;
+        if (const auto anchor = request.queryValue("anchor_message_id")) {
+            for (std::int64_t i = 0; i < count; ++i) {
+                if (textOf(kept[static_cast<std::size_t>(i)], "id") == *anchor) page = i / size + 1;
+            }
+        }
+    }
+    page = std::min(page, pages);
+    Json messages = Json::array();
+    for (std::int64_t i = (page - 1) * size; i < std::min(count, page * size); ++i) {
+        messages.push_back(kept[static_cast<std::size_t>(i)]);
+    }
+    return Reply::json(200, Json::object({{"messages", messages}, {"page", page}, {"page_size", size},
+                                          {"total_count", count}, {"total_pages", pages}}));
 }
 
 // ---- what the client did ----

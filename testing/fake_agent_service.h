@@ -42,7 +42,7 @@ enum class AgentRoute {
     command,        // POST .../command
     slashCommand,   // POST .../slash-command
     triggers,       // GET, POST .../triggers and PATCH, DELETE .../triggers/<id>
-    other,          // answer, permission, rewind, auto-answer, messages, history, tasks, completion and its telemetry
+    other,          // answer, permission, rewind, auto-answer, messages, history pages, tasks, completion and its telemetry
 };
 
 struct AgentFault {
@@ -268,6 +268,7 @@ private:
     Reply completion(const LoggedRequest& request);
     Reply triggers(const LoggedRequest& request);
     Reply other(const LoggedRequest& request);
+    Reply historyPage(const FakeAgentSession& session, const LoggedRequest& request);
 
     vondi::Json sessionJson(const FakeAgentSession& session) const;
     vondi::Json stateJson(const FakeAgentSession& session) const;

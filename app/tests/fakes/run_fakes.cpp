@@ -587,6 +587,8 @@ void seedDashboardDates(testing_support::FakeStore& store) {
 // adapter, a colleague.
 void seedChat(testing_support::FakeAgentService& agent, const std::string& id, const std::string& key) {
     using vondi::Json;
+    // A greeting first, so the history's second page opens with a reply.
+    agent.appendMessage(id, Json::object({{"role", "assistant"}, {"content", "Hello! Ask me about this assessment."}}));
     for (int i = 1; i <= 40; ++i) {
         agent.appendMessage(id, Json::object({{"role", "user"}, {"content", "Room " + std::to_string(i) + ": what is damaged?"}}));
         agent.appendMessage(id, Json::object({{"role", "assistant"},
@@ -635,6 +637,24 @@ void seedChat(testing_support::FakeAgentService& agent, const std::string& id, c
         ->copyState({.runtimeStatus = vondi::SessionRuntimeStatus::running,
                      .agentStatus = vondi::AgentStatus::streaming,
                      .subagentRuntimeStates = states});
+    // Three pending triggers for the trigger manager: scheduled, paused with a run time, and
+    // waiting on file indexing with progress and a last error.
+    auto trigger = [&](const char* triggerId, const char* type, const char* state, const char* content) {
+        return Json::object({{"id", triggerId}, {"type", type}, {"state", state},
+                             {"message", Json::object({{"content", content}})},
+                             {"created_at", "2026-12-19T09:00:00Z"}, {"updated_at", "2026-12-19T09:00:00Z"}});
+    };
+    agent.addTrigger(id, trigger("trg-scheduled", "delay", "ACTIVE", "Check the drying readings again"));
+    Json paused = trigger("trg-paused", "delay", "PAUSED", "Remind me to call the insurer");
+    paused["run_at"] = "2026-12-21T09:30:00Z";
+    agent.addTrigger(id, paused);
+    Json files = trigger("trg-files", "assessment_file_index_finished", "ACTIVE", "Summarise the uploaded reports");
+    files["files_total"] = 5;
+    files["files_finished"] = 3;
+    files["files_timed_out"] = 1;
+    files["wait_until"] = "2026-12-20T18:00:00Z";
+    files["last_error"] = "One file could not be read";
+    agent.addTrigger(id, files);
     agent.streamToken(id, "The kitchen and the hallway: both show water damage, and the ");
     testing_support::pumpUntil(
         [&] { return !container.read(vondi::goAgentSessionControllerProvider(key)).streamingMessage.empty(); });

@@ -18,6 +18,7 @@
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/preferences.h"
 #include "vondi_common/utils/text.h"
+#include "vondi_common/widgets/chat/chat_trigger_manager.h"
 #include "vondi_common/widgets/chat/chat_widgets_images.h"
 #include "vondi_common/widgets/chat/connection_status_banner.h"
 #include "vondi_common/widgets/chat/chat_widgets_preview.h"
@@ -39,8 +40,16 @@ namespace vondi {
 
 namespace {
 
+engine::Future<std::optional<ChatDeliverySelection>> openTriggerManager(Gtk::Widget& context,
+                                                                        ChatTriggerManagerRequest request) {
+    auto* panel = dynamic_cast<FloatingChatPanel*>(&context);
+    if (!panel) return engine::makeReadyFuture(std::optional<ChatDeliverySelection>());
+    return showChatTriggerManager(context, panel->overlayRef(), request.effectiveDelivery, request.questionPending,
+                                  request.sessionKey);
+}
+
 ChatTriggerManagerOpener& triggerManagerOpener() {
-    static ChatTriggerManagerOpener opener;
+    static ChatTriggerManagerOpener opener = openTriggerManager;
     return opener;
 }
 
@@ -86,7 +95,9 @@ void setAccessibleName(Gtk::Widget& widget, const std::string& name) {
 
 }  // namespace
 
-void installChatTriggerManagerOpener(ChatTriggerManagerOpener opener) { triggerManagerOpener() = std::move(opener); }
+void installChatTriggerManagerOpener(ChatTriggerManagerOpener opener) {
+    triggerManagerOpener() = opener ? std::move(opener) : ChatTriggerManagerOpener(openTriggerManager);
+}
 
 void FloatingChatPanel::buildComposer() {
     ChatComposerUi& ui = composerUi_;

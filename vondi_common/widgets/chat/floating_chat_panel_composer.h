@@ -52,7 +52,7 @@ struct ChatTriggerManagerRequest {
 };
 using ChatTriggerManagerOpener = std::function<engine::Future<std::optional<ChatDeliverySelection>>(
     Gtk::Widget& context, ChatTriggerManagerRequest request)>;
-// Until the manager is installed, it opens nothing and returns none.
+// The message trigger manager by default; an empty opener restores it.
 void installChatTriggerManagerOpener(ChatTriggerManagerOpener opener);
 
 // The completion shown as ghost text after the caret.

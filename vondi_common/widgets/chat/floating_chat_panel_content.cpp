@@ -9,6 +9,7 @@
 #include "vondi_common/session/auth_controller.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/utils/error_text.h"
+#include "vondi_common/widgets/chat/chat_history_panel.h"
 #include "vondi_common/widgets/chat/chat_widgets_bubble.h"
 #include "vondi_common/widgets/chat/chat_widgets_indicators.h"
 #include "vondi_common/widgets/chat/chat_widgets_tool_entries.h"
@@ -94,8 +95,11 @@ ChatMessageBubble* bubbleIn(Gtk::Widget& widget) {
 }
 
 ChatHistoryOpener& historyOpener() {
-    static ChatHistoryOpener opener = [](Gtk::Widget&, const std::string& serverSessionId) {
-        logInfo("Chat history requested for session " + serverSessionId);
+    static ChatHistoryOpener opener = [](Gtk::Widget& context, const std::string& serverSessionId) {
+        auto* panel = dynamic_cast<FloatingChatPanel*>(&context);
+        if (!panel) return;
+        engine::unawaited(showChatHistoryPanel(context, panel->overlayRef(), panel->overlayCitationHandler(),
+                                               panel->overlayNotify(), serverSessionId));
     };
     return opener;
 }
@@ -157,6 +161,21 @@ ChatProcessFoldInputs foldInputs(const engine::Ref& ref, const std::vector<ChatM
 }
 
 }  // namespace
+
+std::function<void(ChatNotifyLevel, const std::string&)> FloatingChatPanel::overlayNotify() {
+    std::weak_ptr<bool> alive = alive_;
+    return [this, alive](ChatNotifyLevel level, const std::string& message) {
+        if (alive.lock()) notify(level, message);
+    };
+}
+
+std::function<void(const ChatCitation&)> FloatingChatPanel::overlayCitationHandler() {
+    std::weak_ptr<bool> alive = alive_;
+    return [this, alive](const ChatCitation& citation) {
+        if (!alive.lock() || !args_.adapter) return;
+        args_.adapter->handleCitationLink(ref(), *this, citation.uri, citation.text);
+    };
+}
 
 void setChatHistoryOpener(ChatHistoryOpener opener) {
     if (opener) historyOpener() = std::move(opener);

@@ -37,6 +37,7 @@
 namespace vondi {
 
 class ChatAdapterRegistry;
+struct ChatCitation;
 class ChatSessionStatusBar;
 class GoAgentSessionController;
 class GoAgentSseService;
@@ -71,6 +72,12 @@ public:
     void stageAttachment(ChatAttachment attachment);
     std::int64_t composerGeneration() const { return composerGeneration_; }
     bool useSpeechInput() const { return useSpeechInput_; }
+
+    // What an overlay opened from the panel builds with: its Ref, its notices,
+    // and citations handed to the screen's chat adapter.
+    engine::Ref overlayRef() const { return ref(); }
+    std::function<void(ChatNotifyLevel, const std::string&)> overlayNotify();
+    std::function<void(const ChatCitation&)> overlayCitationHandler();
 
     // --- composer, sending and history ---
     engine::Future<void> sendMessage();
