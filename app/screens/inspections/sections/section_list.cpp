@@ -101,6 +101,8 @@ SectionList::SectionList(engine::Ref ref, SectionListInputs inputs)
     headingTitle_ = listLabel("SECTIONS", "section-heading");
     headingCount_ = listLabel("", "section-heading-count");
     headingCount_->set_xalign(1);
+    headingCount_->set_ellipsize(Pango::ELLIPSIZE_NONE);
+    headingCount_->set_max_width_chars(-1);
     line->pack_start(*headingTitle_, true, true);
     line->pack_end(*headingCount_, false, false);
     heading_.pack_start(*line, false, false);
@@ -109,6 +111,16 @@ SectionList::SectionList(engine::Ref ref, SectionListInputs inputs)
     headingBar_->set_margin_start(12);
     headingBar_->set_margin_end(12);
     heading_.pack_start(*headingBar_, false, false);
+
+    line->show_all();
+    headingBar_->show();
+    headingCount_->set_no_show_all(true);
+    headingBar_->set_no_show_all(true);
+    rows_.show();
+    // The parts show by the list's own rule, whatever shows the page around it.
+    for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{&summary_, &unfiled_, &heading_, &rows_, &add_}) {
+        part->set_no_show_all(true);
+    }
 
     follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) {
         theme_ = &theme;
@@ -160,8 +172,10 @@ void SectionList::select(std::optional<std::string> id) {
 
 void SectionList::render() {
     const bool shown = record_.has_value();
-    for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{&summary_, &unfiled_, &heading_, &rows_, &add_}) {
-        part->set_visible(shown);
+    for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{&summary_, &heading_, &rows_}) part->set_visible(shown);
+    if (!shown) {
+        unfiled_.hide();
+        add_.hide();
     }
     if (!shown || !theme_) return;
     renderSummary();
@@ -216,17 +230,17 @@ void SectionList::renderSummary() {
         line->pack_end(*toggle, false, false);
         summary_.pack_start(*line, false, false);
     }
-    summary_.show_all();
+    for (Gtk::Widget* child : summary_.get_children()) child->show_all();
 }
 
 void SectionList::renderUnfiled() {
     const int unfiled = SectionProgress::of(*record_, std::nullopt).observations;
     const bool selected = !inputs_.selectedSectionId;
     const std::string key = std::to_string(unfiled) + std::to_string(selected) + std::to_string(recording_);
+    unfiled_.set_visible(unfiled > 0);
     if (unfiledKey_ == key) return;
     unfiledKey_ = key;
     clearRows(unfiled_);
-    unfiled_.set_visible(unfiled > 0);
     if (unfiled == 0) return;
     const auto& s = theme_->colorScheme;
     const std::string subtitle = unfiled == 1 ? "1 observation to move into a section"
@@ -242,7 +256,7 @@ void SectionList::renderUnfiled() {
     row.button->set_sensitive(!recording_);
     row.button->signal_clicked().connect([this] { select(std::nullopt); });
     unfiled_.pack_start(*row.button, false, false);
-    unfiled_.show_all();
+    for (Gtk::Widget* child : unfiled_.get_children()) child->show_all();
 }
 
 void SectionList::renderHeading() {
@@ -299,12 +313,12 @@ void SectionList::renderAdd() {
     const bool none = record_->activeSections().empty();
     const std::string key = std::to_string(signedOff()) + std::to_string(addOpen_) + std::to_string(busy_) +
                             std::to_string(none);
+    add_.set_visible(!signedOff());
     if (addKey_ == key) return;
     addKey_ = key;
     if (addField_) addText_ = addField_->get_text();
     addField_ = nullptr;
     clearRows(add_);
-    add_.set_visible(!signedOff());
     if (signedOff()) return;
     const auto& s = theme_->colorScheme;
     if (!addOpen_) {
@@ -318,7 +332,7 @@ void SectionList::renderAdd() {
             renderAdd();
         });
         add_.pack_start(*row.button, false, false);
-        add_.show_all();
+        for (Gtk::Widget* child : add_.get_children()) child->show_all();
         return;
     }
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
@@ -343,7 +357,7 @@ void SectionList::renderAdd() {
     line->pack_start(*confirm, false, false);
     box->pack_start(*line, false, false);
     add_.pack_start(*box, false, false);
-    add_.show_all();
+    for (Gtk::Widget* child : add_.get_children()) child->show_all();
     if (!busy_) addField_->grab_focus();
 }
 

@@ -158,8 +158,13 @@ SectionRow::SectionRow(SectionRowState state, SectionRowActions actions)
         theme_ = &theme;
         restyle();
     });
-    update(state_);
     show_all();
+    // Shown by the row's own rule, whatever shows the page around it.
+    for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{handle_, menuButton_, swipeLabel_}) {
+        part->set_no_show_all(true);
+    }
+    title_->get_parent()->set_no_show_all(true);
+    update(state_);
 }
 
 SectionRow::~SectionRow() = default;
