@@ -489,8 +489,9 @@ int SectionList::indexAt(const std::string& id, double rowY) {
     for (std::size_t i = 0; i < active.size(); ++i) {
         auto row = rowById_.find(active[i].id);
         if (row == rowById_.end()) continue;
-        const Gtk::Allocation box = row->second->get_allocation();
-        if (y < box.get_y() + box.get_height()) {
+        int top = 0, left = 0;
+        row->second->translate_coordinates(rows_, 0, 0, left, top);
+        if (y < top + row->second->get_allocated_height()) {
             index = static_cast<int>(i);
             break;
         }
