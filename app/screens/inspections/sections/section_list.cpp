@@ -272,13 +272,14 @@ void SectionList::renderHeading() {
 void SectionList::renderRows() {
     const auto active = record_->activeSections();
     std::map<std::string, SectionRow*> kept;
+    const std::map<std::string, SectionProgress> progress = progressBySection(*record_);
     const int count = static_cast<int>(active.size());
     for (int i = 0; i < count; ++i) {
         const RecordSection& section = active[static_cast<std::size_t>(i)];
         SectionRowState state{.section = section,
                               .index = i,
                               .count = count,
-                              .progress = SectionProgress::of(*record_, section.id),
+                              .progress = progress.contains(section.id) ? progress.at(section.id) : SectionProgress{},
                               .selected = inputs_.selectedSectionId == section.id,
                               .editable = editable(),
                               .recording = recording_,
@@ -302,7 +303,8 @@ void SectionList::renderRows() {
                            .dropped = [this, id](double y) { dropAt(id, y); }});
             rows_.pack_start(*row, false, false);
         }
-        rows_.reorder_child(*row, i);
+        // Moving a row to where it already is would still lay the list out again.
+        if (rows_.child_property_position(*row).get_value() != i) rows_.reorder_child(*row, i);
         kept[section.id] = row;
     }
     for (auto& [id, row] : rowById_) delete row;

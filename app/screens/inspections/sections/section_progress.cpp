@@ -25,6 +25,18 @@ SectionProgress SectionProgress::of(const vondi::InspectionRecord& record, const
     return out;
 }
 
+std::map<std::string, SectionProgress> progressBySection(const vondi::InspectionRecord& record) {
+    std::map<std::string, SectionProgress> out;
+    for (const auto& entry : record.entries) {
+        if (entry.deletedAt || !entry.sectionId) continue;
+        SectionProgress& progress = out[*entry.sectionId];
+        ++progress.observations;
+        progress.photos += static_cast<int>(entry.images.size());
+        if (entry.status == vondi::EntryStatus::open) ++progress.toDo;
+    }
+    return out;
+}
+
 std::string SectionProgress::summary() const {
     if (observations == 0) return "Not started";
     std::string out = counted(observations, "observation", "observations");

@@ -3,6 +3,7 @@
 // How far a site visit's sections have come: the counts of one section (or of
 // the entries that need a section) and which sections have been started.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ struct SectionProgress {
     std::string summary() const;
     bool operator==(const SectionProgress&) const = default;
 };
+
+// The progress of every section with a live entry, by section id, in one pass.
+std::map<std::string, SectionProgress> progressBySection(const vondi::InspectionRecord& record);
 
 // Active sections holding a live entry.
 std::vector<vondi::RecordSection> startedSections(const vondi::InspectionRecord& record);

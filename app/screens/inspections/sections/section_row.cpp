@@ -169,7 +169,24 @@ SectionRow::SectionRow(SectionRowState state, SectionRowActions actions)
 
 SectionRow::~SectionRow() = default;
 
+namespace {
+
+bool same(const SectionRowState& a, const SectionRowState& b) {
+    return a.section.id == b.section.id && a.section.title == b.section.title && a.section.sensitive == b.section.sensitive &&
+           a.index == b.index && a.count == b.count && a.progress == b.progress && a.selected == b.selected &&
+           a.editable == b.editable && a.recording == b.recording && a.signedOff == b.signedOff &&
+           a.renaming == b.renaming;
+}
+
+}  // namespace
+
 void SectionRow::update(const SectionRowState& state) {
+    // A new record that leaves this section as it was touches none of its widgets.
+    if (built_ && same(state, state_)) {
+        state_ = state;
+        return;
+    }
+    built_ = true;
     const bool startRename = state.renaming && !state_.renaming;
     state_ = state;
     const auto& section = state_.section;

@@ -93,6 +93,7 @@ private:
     bool pressedLong_ = false;
     bool swiping_ = false;
     bool editing_ = false;
+    bool built_ = false;
     std::unique_ptr<vondi::DocThemeFollow> follow_;
 };
 

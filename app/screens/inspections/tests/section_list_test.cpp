@@ -115,8 +115,11 @@ protected:
         testing_support::pumpUntilIdle();
     }
     // Waits for the session to be idle again and the list to show its reply.
+    // A failed request is retried after a pause on the virtual clock.
     void idle() {
-        pumpUntil([&] { return !controller()->state().busy; });
+        for (int i = 0; i < 60 && !pumpUntil([&] { return !controller()->state().busy; }, std::chrono::milliseconds(50)); ++i) {
+            clock->advance(std::chrono::milliseconds(500));
+        }
         settle();
     }
     std::shared_ptr<InspectionController> controller() {
