@@ -91,15 +91,22 @@ SectionRow::SectionRow(SectionRowState state, SectionRowActions actions)
     swipeLabel_->set_no_show_all(true);
     card_->pack_start(*swipeLabel_, false, false);
 
-    menuButton_ = Gtk::make_managed<Gtk::MenuButton>();
+    menuButton_ = Gtk::make_managed<Gtk::Button>();
     menuButton_->set_name("section-menu-" + state_.section.id);
     menuButton_->set_relief(Gtk::RELIEF_NONE);
     menuButton_->set_valign(Gtk::ALIGN_CENTER);
     menuButton_->add(*rowIcon("more_vert", 20));
-    menu_ = buildSectionMenu([this](SectionMenuChoice choice) {
-        if (actions_.chosen) actions_.chosen(choice);
+    // The menu is made when first opened: a visit holds many rows, and each menu is a window of its own.
+    menuButton_->signal_clicked().connect([this] {
+        if (!menu_) {
+            menu_ = buildSectionMenu([this](SectionMenuChoice choice) {
+                if (actions_.chosen) actions_.chosen(choice);
+            });
+            menu_->attach_to_widget(*menuButton_);
+        }
+        updateSectionMenu(*menu_, menuState());
+        menu_->popup_at_widget(menuButton_, Gdk::GRAVITY_SOUTH_EAST, Gdk::GRAVITY_NORTH_EAST, nullptr);
     });
-    menuButton_->set_popup(*menu_);
     card_->pack_end(*menuButton_, false, false);
 
     // The row's own drag: a tap when it barely moves, the delete when pulled far towards its start.
@@ -167,6 +174,7 @@ SectionRow::SectionRow(SectionRowState state, SectionRowActions actions)
     update(state_);
 }
 
+// The menu, attached to the row's button, is destroyed with it.
 SectionRow::~SectionRow() = default;
 
 namespace {
@@ -199,8 +207,7 @@ void SectionRow::update(const SectionRowState& state) {
     handle_->set_visible(state_.editable);
     menuButton_->set_visible(state_.editable);
     menuButton_->set_tooltip_text("Edit " + section.title);
-    updateSectionMenu(*menu_, {.first = state_.index == 0, .last = state_.index + 1 >= state_.count,
-                               .sensitive = section.sensitive, .alone = state_.count < 2});
+    if (menu_) updateSectionMenu(*menu_, menuState());
     if (startRename) {
         showRename();
     } else if (!state_.renaming && editing_) {
@@ -209,6 +216,11 @@ void SectionRow::update(const SectionRowState& state) {
     }
     restyle();
     node_->queue_draw();
+}
+
+SectionMenuState SectionRow::menuState() const {
+    return {.first = state_.index == 0, .last = state_.index + 1 >= state_.count, .sensitive = state_.section.sensitive,
+            .alone = state_.count < 2};
 }
 
 void SectionRow::setLifted(bool lifted) { set_opacity(lifted ? 0.5 : 1.0); }

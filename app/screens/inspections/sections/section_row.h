@@ -22,7 +22,7 @@ class GestureDrag;
 class GestureLongPress;
 class Label;
 class Menu;
-class MenuButton;
+class Button;
 class Widget;
 }  // namespace Gtk
 
@@ -70,6 +70,7 @@ public:
 
 private:
     void restyle();
+    SectionMenuState menuState() const;
     void showRename();
     void endRename();
     bool drawNode(const Cairo::RefPtr<Cairo::Context>& cr);
@@ -84,7 +85,7 @@ private:
     Gtk::Widget* sensitiveIcon_ = nullptr;
     Gtk::Label* subtitle_ = nullptr;
     Gtk::Entry* field_ = nullptr;
-    Gtk::MenuButton* menuButton_ = nullptr;
+    Gtk::Button* menuButton_ = nullptr;
     Gtk::Menu* menu_ = nullptr;
     Gtk::Label* swipeLabel_ = nullptr;
     Glib::RefPtr<Gtk::GestureDrag> swipe_;

@@ -145,13 +145,18 @@ protected:
     std::string text(std::string_view name) { return text(named(name)); }
     // Chooses an entry of a row's menu, as a user choosing it in the open menu.
     void choose(const std::string& id, const char* entry) {
-        auto& button = dynamic_cast<Gtk::MenuButton&>(named("section-menu-" + id));
-        Gtk::Menu* menu = button.get_popup();
-        ASSERT_NE(menu, nullptr);
-        auto* item = dynamic_cast<Gtk::MenuItem*>(testing_support::findByName(*menu, entry));
+        testing_support::click(dynamic_cast<Gtk::Button&>(named("section-menu-" + id)));
+        settle();
+        Gtk::MenuItem* item = nullptr;
+        for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
+            if (!top->get_visible()) continue;
+            if (auto* found = dynamic_cast<Gtk::MenuItem*>(testing_support::findByName(*top, entry))) item = found;
+        }
         ASSERT_NE(item, nullptr);
         ASSERT_TRUE(item->is_sensitive());
+        auto* shell = dynamic_cast<Gtk::MenuShell*>(item->get_parent());
         item->activate();
+        if (shell) shell->deactivate();
         settle();
     }
     std::optional<std::string> selected() { return screen().screenState().selectedSectionId; }
