@@ -53,6 +53,138 @@ std::vector<EstateLineItem> damageLineItems() {
     };
 }
 
+// The items the line-item details panel is looked at with: a leaf measured on
+// two sheets of the ground floor plan with its citations, compliance, lock,
+// facts and an unseen change; a group the service sums up; one with an authored
+// document (its document is set by the fake service); one with recorded prose only.
+Json detailsAnchor(const std::string& p, const std::string& mark, int page, const std::string& layer,
+                   const std::string& colour, std::vector<double> bounds) {
+    Json box = Json::array();
+    for (double edge : bounds) box.push_back(edge);
+    return Json::object({{"id", mark},
+                         {"identityKey", mark},
+                         {"kind", "pdf_annotation"},
+                         {"annotationId", mark},
+                         {"fileId", p + "-dwg-gf"},
+                         {"fileName", "Ground floor plan.pdf"},
+                         {"pageId", p + "-pg-gf-" + std::to_string(page)},
+                         {"pageNumber", page},
+                         {"layer", layer},
+                         {"colour", colour},
+                         {"normalizedBounds", std::move(box)}});
+}
+
+Json detailsMeasurement(const std::string& id, const std::string& label, double value, Json anchor) {
+    return Json::object({{"id", id},
+                         {"label", label},
+                         {"value", value},
+                         {"unit", "m2"},
+                         {"method", "measured"},
+                         {"sourceAnchors", Json::array({std::move(anchor)})}});
+}
+
+std::vector<EstateLineItem> detailsLineItems(const std::string& p) {
+    const std::string plan = p + "-dwg-gf";
+    EstateLineItem leaf{.id = "li-" + p + "-det-lining", .name = "Plasterboard lining to new walls", .costType = "MATERIALS",
+                        .quantity = 52.4, .unit = "m2", .unitPrice = 14.2};
+    leaf.fields = Json::object(
+        {{"description", "Supply and fix 12.5 mm plasterboard to both faces of the new walls."},
+         {"measurements",
+          Json::array({detailsMeasurement(p + "-ms-kitchen", "Kitchen wall run", 18.4,
+                                          detailsAnchor(p, p + "-mk-kitchen", 1, "Walls", "#1e88e5",
+                                                        {0.12, 0.18, 0.42, 0.52})),
+                       detailsMeasurement(p + "-ms-living", "Living room wall run", 26.1,
+                                          detailsAnchor(p, p + "-mk-living", 1, "Walls", "#43a047",
+                                                        {0.46, 0.18, 0.82, 0.62})),
+                       detailsMeasurement(p + "-ms-wall", "Partition A", 7.9,
+                                          detailsAnchor(p, p + "-mk-wall", 2, "Partitions", "#e53935",
+                                                        {0.2, 0.3, 0.7, 0.36}))})},
+         {"citations",
+          Json::array({Json::object({{"id", p + "-cit-plan"},
+                                     {"type", "drawing"},
+                                     {"label", "GA-100 Ground floor plan"},
+                                     {"fileId", plan},
+                                     {"fileName", "Ground floor plan.pdf"},
+                                     {"pageNumber", 1}}),
+                       Json::object({{"id", p + "-cit-guide"},
+                                     {"type", "web"},
+                                     {"label", "Plasterboard fixing guide"},
+                                     {"excerpt", "Fix at 300 mm centres on studs at 600 mm."},
+                                     {"sourceUrl", "https://example.com/plasterboard-fixing"}})})},
+         {"codeCompliances",
+          Json::array({Json::object({{"id", p + "-cc-fire"},
+                                     {"code", "C/AS2"},
+                                     {"description", "Fire separation between units"},
+                                     {"category", "SPECIFIC"},
+                                     {"status", "COMPLIANT"}})})},
+         {"lastChange", Json::object({{"before", 44.5},
+                                      {"after", 52.4},
+                                      {"costBefore", 631.9},
+                                      {"costAfter", 744.08},
+                                      {"markIds", Json::array({p + "-mk-wall"})},
+                                      {"source", "link_rows"},
+                                      {"at", "2026-03-05T09:30:00Z"},
+                                      {"seen", false},
+                                      {"link", Json::object({{"plannedRowUid", "li-" + p + "-det-lining"},
+                                                             {"measurementUids", Json::array({p + "-ms-wall"})},
+                                                             {"measurementLabel", "Partition A"}})},
+                                      {"changedByName", "Estimating agent"},
+                                      {"changedByKind", "agent"}})},
+         {"editState", Json::object({{"locked", true},
+                                     {"source", "person"},
+                                     {"byName", "Mere Tane"},
+                                     {"byUserId", "u-mere"},
+                                     {"at", "2026-03-04T16:00:00Z"}})},
+         {"facts", Json::object({{"why", Json::array({"Both faces of the new walls are lined."})},
+                                 {"how", Json::array({"Wall runs measured on GA-100 and GA-101."})},
+                                 {"assumptions", Json::array({"Walls run to the ceiling grid at 2.7 m."})},
+                                 {"quantity_formula", "18.4 + 26.1 + 7.9"},
+                                 {"rate_basis", "Company rates"},
+                                 {"wastage", "10 %"},
+                                 {"inclusions", Json::array({"Fixings", "Joint tape"})},
+                                 {"exclusions", Json::array({"Painting"})},
+                                 {"notes", Json::array({"Check the board thickness with the fire engineer."})},
+                                 {"explanation_only", false}})},
+         {"modifiedBy", Json::array({Json::object({{"id", "edit-" + p + "-lining"},
+                                                   {"user", Json::object({{"id", "u-mere"},
+                                                                          {"firstName", "Mere"},
+                                                                          {"lastName", "Tane"},
+                                                                          {"email", "mere@example.com"}})}})})}});
+
+    EstateLineItem group{.id = "li-" + p + "-det-linings", .name = "Wall linings", .costType = ""};
+    group.children = {{.id = "li-" + p + "-det-board", .name = "Plasterboard", .costType = "MATERIALS", .quantity = 44.5,
+                       .unit = "m2", .unitPrice = 14.2},
+                      {.id = "li-" + p + "-det-fixer", .name = "Board fixer", .costType = "LABOUR", .quantity = 12,
+                       .unit = "h", .unitPrice = 45}};
+    group.children[0].fields = Json::object(
+        {{"measurements", Json::array({detailsMeasurement(p + "-ms-board-kitchen", "Kitchen wall run", 18.4,
+                                                          detailsAnchor(p, p + "-mk-kitchen", 1, "Walls", "#1e88e5",
+                                                                        {0.12, 0.18, 0.42, 0.52})),
+                                       detailsMeasurement(p + "-ms-board-wall", "Partition A", 7.9,
+                                                          detailsAnchor(p, p + "-mk-wall", 2, "Partitions", "#e53935",
+                                                                        {0.2, 0.3, 0.7, 0.36}))})},
+         {"facts", Json::object({{"assumptions", Json::array({"Boards are 2.7 m long."})}})}});
+
+    EstateLineItem authored{.id = "li-" + p + "-det-skirting", .name = "Skirting to new walls", .costType = "MATERIALS",
+                            .quantity = 38, .unit = "m", .unitPrice = 6.8};
+    authored.fields = Json::object({{"description", "Authored details are shown in place of this text."}});
+
+    EstateLineItem prose{.id = "li-" + p + "-det-door", .name = "Door to the new store", .costType = "SUBCONTRACT",
+                         .quantity = 1, .unit = "each", .unitPrice = 640};
+    prose.fields = Json::object(
+        {{"description", "Hang a new hollow-core door with frame and ironmongery."},
+         {"explanation", "**Assumption:** A standard 810 mm leaf.\n**Based on:** The plan's door schedule."},
+         {"costExplanation", "**Rate source:** Company rates\n**Formula:** 1 × 640"},
+         {"inclusions", "- Frame and architraves\n- Hinges and handle"},
+         {"exclusions", "Painting and decorating."}});
+    return {leaf, group, authored, prose};
+}
+
+std::vector<EstateLineItem> withDetailsItems(std::vector<EstateLineItem> items, const std::string& prefix) {
+    for (EstateLineItem& item : detailsLineItems(prefix)) items.push_back(std::move(item));
+    return items;
+}
+
 std::vector<EstateLineItem> rapidLineItems() {
     return {
         {.id = "li-ra-fence", .name = "Replace fence panels", .costType = "MATERIALS", .quantity = 4, .unit = "each",
@@ -89,6 +221,35 @@ std::vector<EstateLineItem> tenderLineItems() {
         {.id = "li-te-floor", .name = "Floor screed", .costType = "SUBCONTRACT", .quantity = 118, .unit = "m2",
          .unitPrice = 22.5},
     };
+}
+
+EstateAssessment largeTender() {
+    EstateAssessment tender{.id = "asm-tender-large",
+                            .name = "Northgate campus refurbishment",
+                            .category = "TENDERASSESSMENT",
+                            .description = "Tender for the refurbishment of four teaching blocks.",
+                            .address = "Northgate Campus, Leeds LS2 9JT",
+                            .ageDays = 2};
+    static const char* const kinds[] = {"MATERIALS", "LABOUR", "SUBCONTRACT", "PLANT"};
+    for (int g = 0; g < 100; ++g) {
+        EstateLineItem group{.id = "li-tl-g" + std::to_string(g), .name = "Work package " + std::to_string(g + 1)};
+        for (int i = 0; i < 20; ++i) {
+            const int n = g * 20 + i;
+            group.children.push_back({.id = "li-tl-" + std::to_string(n),
+                                      .name = "Item " + std::to_string(n + 1) + " of package " + std::to_string(g + 1),
+                                      .costType = kinds[n % 4],
+                                      .quantity = 1.0 + (n % 17),
+                                      .unit = n % 3 == 0 ? "m2" : "item",
+                                      .unitPrice = 12.5 + (n % 40)});
+        }
+        tender.lineItems.push_back(std::move(group));
+    }
+    EstateDrawing drawing{.id = "tl-dwg-set", .name = "Block A drawing set.pdf"};
+    for (int p = 0; p < 40; ++p) {
+        drawing.pages.push_back({.id = "tl-pg-" + std::to_string(p + 1), .title = "A-" + std::to_string(100 + p) + " Sheet " + std::to_string(p + 1), .marks = {}});
+    }
+    tender.drawings.push_back(std::move(drawing));
+    return tender;
 }
 
 EstateDrawing groundFloorPlan(const std::string& prefix) {
@@ -213,7 +374,7 @@ FakeEstate seededEstate() {
          .description = "Roof and ceiling damage after the storm of 3 March.",
          .address = "14 Elm Street, Leeds LS6 2AB",
          .ageDays = 2,
-         .lineItems = damageLineItems(),
+         .lineItems = withDetailsItems(damageLineItems(), "dm"),
          .drawings = {groundFloorPlan("dm")},
          .photos = {{.id = "ph-dm-roof", .name = "Roof from the garden", .location = "Roof",
                      .description = "Slipped tiles above the bay", .colour = 0xFF8D6E63},
@@ -260,7 +421,7 @@ FakeEstate seededEstate() {
          .description = "Tender for the second-floor fit-out.",
          .address = "Riverside House, Quay Road, Bristol BS1 4QA",
          .ageDays = 1,
-         .lineItems = tenderLineItems(),
+         .lineItems = withDetailsItems(tenderLineItems(), "te"),
          .drawings = {groundFloorPlan("te"),
                       {.id = "te-dwg-elev",
                        .name = "Elevations.pdf",
@@ -281,8 +442,25 @@ FakeEstate seededEstate() {
                    {.id = "td-te-2", .name = "Price the screed", .description = "Ask two subcontractors.",
                     .todoType = "task"}},
          .files = {{.id = "fl-te-scope", .name = "Scope of works.txt",
-                    .text = "Section 1: partitions to be 70 mm metal stud with 12.5 mm board."}},
+                    .text = "Section 1: partitions to be 70 mm metal stud with 12.5 mm board."},
+                   // An image file (not a photo of the assessment): measured from the workspace.
+                   {.id = "fl-te-survey", .name = "Survey sketch.png", .contentType = "image/png",
+                    .text = photoPng({.id = "fl-te-survey", .name = "Survey sketch", .colour = 0xFFB0BEC5})}},
          .labourSchedule = tenderLabour()},
+        // A tender at scale: 2,000 line items in 100 groups and a 40-page drawing.
+        largeTender(),
+        // Two files and nothing else yet: the guided pane.
+        {.id = "asm-tender-new",
+         .name = "Harbour Street shopfront",
+         .category = "TENDERASSESSMENT",
+         .description = "Tender for a new shopfront and signage.",
+         .address = "12 Harbour Street, Bristol BS1 5TT",
+         .ageDays = 1,
+         .drawings = {{.id = "tn-dwg-front",
+                       .name = "Shopfront elevation.pdf",
+                       .pages = {{.id = "tn-pg-front-1", .title = "A-201 Shopfront elevation", .marks = {}}}}},
+         .files = {{.id = "fl-tn-brief", .name = "Client brief.txt",
+                    .text = "Aluminium shopfront, laminated glazing, illuminated fascia sign."}}},
         // Nothing yet: the damage page's empty-state uploads.
         {.id = "asm-damage-empty",
          .name = "22 Oak Road leak",
@@ -385,6 +563,9 @@ Json lineItemJson(const EstateLineItem& item, std::int64_t order) {
         std::int64_t childOrder = 0;
         for (const EstateLineItem& child : item.children) children.push_back(lineItemJson(child, ++childOrder));
         json["childLineItems"] = std::move(children);
+    }
+    if (item.fields.is_object()) {
+        for (const auto& member : item.fields.items()) json[member.key()] = member.value();
     }
     return json;
 }
@@ -703,7 +884,7 @@ Json FakeEstate::plainFileJson(const EstateAssessment& assessment, const EstateF
          {"name", file.name},
          {"file", storedObject(*this, file.id + "-object", fileKey(assessment, file), file.contentType, file.text.size())},
          {"isChecked", true},
-         {"summary", file.text.substr(0, 60)},
+         {"summary", file.contentType.rfind("text/", 0) == 0 ? file.text.substr(0, 60) : std::string()},
          {"isProcessed", true},
          {"assessmentId", assessment.id},
          {"assessmentName", assessment.name},
@@ -1246,6 +1427,13 @@ bool seedStore(const FakeEstate& estate, FakeStore& store, FakeStorage* storage)
                                          {"title", "Storm damage first visit"},
                                          {"status", "IN_PROGRESS"},
                                          {"assessments", Json::array({Json::object({{"id", "asm-damage"}})})},
+                                         {"entries", Json::array()}})});
+        // The tender's walk-round, which its guided pane and site-visit cards show.
+        store.put({.kind = "site-visit", .id = "sv-te-1", .owner = estate.userId, .parent = "asm-tender",
+                   .body = Json::object({{"id", "sv-te-1"},
+                                         {"title", "Second floor walk-round"},
+                                         {"status", "COMPLETED"},
+                                         {"assessments", Json::array({Json::object({{"id", "asm-tender"}})})},
                                          {"entries", Json::array()}})});
         for (const auto& [id, title] : {std::pair<const char*, const char*>{"sv-loose-1", "Oak Road first visit"},
                                         {"sv-loose-2", "Kitchen moisture readings"}}) {

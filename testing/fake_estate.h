@@ -45,6 +45,8 @@ struct EstateLineItem {
     std::string unit;
     double unitPrice = 0;
     std::vector<EstateLineItem> children;  // a group when not empty
+    // More of the item's JSON (measurements, citations, facts, a lock...), merged over the rest.
+    vondi::Json fields = vondi::Json::object();
 };
 
 // A rectangle drawn on a drawing page, in fractions of the page.

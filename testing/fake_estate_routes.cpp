@@ -708,6 +708,72 @@ void addLineItemRoutes(FakeBackend& backend, const ServicePtr& service) {
         for (const FakeRecord& item : edited) out.push_back(lineItemReply(*s.store, *s.store->get("line-item", item.id)));
         return Reply::json(200, Json::object({{"items", std::move(out)}}));
     });
+    // The last change of a line item: undo its link, or mark it seen. Either way the notice goes.
+    for (const std::string action : {"undo", "seen"}) {
+        onAssessment(backend, service, "POST", "/line-items/:item/last-change/" + action,
+                     [action](Service& s, const FakeRecord& caller, const FakeRecord&, const LoggedRequest& r) {
+                         FakeRecord item = readableRecord(s, caller, "line-item", r.params.at("item"), "line item");
+                         if (Json* change = item.body.findMember("lastChange"); change && change->is_object()) {
+                             (*change)["seen"] = true;
+                             if (action == "undo") change->erase("link");
+                         }
+                         item.body["updatedAt"] = isoNow();
+                         s.store->put(item);
+                         return Reply::json(200, lineItemReply(*s.store, item));
+                     });
+    }
+    // A group summed up: its children's shares, the sheets its marks are on and its children's assumptions.
+    onAssessment(backend, service, "GET", "/line-items/:item/summary",
+                 [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest& r) {
+                     const LineItemTree tree = lineItemTree(*s.store, a.id);
+                     for (std::size_t i = 0; i < tree.items.size(); ++i) {
+                         if (tree.items[i].id != r.params.at("item")) continue;
+                         const Json group = lineItemJson(tree, i);
+                         const double total = number(group, "cost");
+                         Json children = Json::array();
+                         Json assumptions = Json::array();
+                         std::vector<std::pair<std::string, std::int64_t>> sheetOrder;
+                         std::map<std::pair<std::string, std::int64_t>, Json> sheets;
+                         for (const Json& child : group["childLineItems"]) {
+                             const double cost = number(child, "cost");
+                             children.push_back(Json::object({{"id", text(child, "id")},
+                                                              {"name", text(child, "name")},
+                                                              {"quantity", number(child, "quantity")},
+                                                              {"unit", text(child, "unit")},
+                                                              {"total", cost},
+                                                              {"share", total > 0 ? cost / total : 0.0}}));
+                             if (const Json* facts = child.findMember("facts"); facts && facts->contains("assumptions")) {
+                                 for (const Json& line : (*facts)["assumptions"]) {
+                                     assumptions.push_back(Json::object(
+                                         {{"text", line}, {"lineItemIds", Json::array({text(child, "id")})}}));
+                                 }
+                             }
+                             const Json* measurements = child.findMember("measurements");
+                             if (!measurements || !measurements->is_array()) continue;
+                             for (const Json& measurement : *measurements) {
+                                 const Json* anchors = measurement.findMember("sourceAnchors");
+                                 if (!anchors || !anchors->is_array()) continue;
+                                 for (const Json& anchor : *anchors) {
+                                     const auto key = std::make_pair(text(anchor, "fileId"),
+                                                                     static_cast<std::int64_t>(number(anchor, "pageNumber")));
+                                     auto [it, added] = sheets.emplace(
+                                         key, Json::object({{"fileId", key.first},
+                                                            {"page", key.second},
+                                                            {"label", text(anchor, "fileName") + " p." + std::to_string(key.second)},
+                                                            {"markCount", 0}}));
+                                     if (added) sheetOrder.push_back(key);
+                                     it->second["markCount"] = static_cast<std::int64_t>(number(it->second, "markCount")) + 1;
+                                 }
+                             }
+                         }
+                         Json sheetList = Json::array();
+                         for (const auto& key : sheetOrder) sheetList.push_back(sheets.at(key));
+                         return Reply::json(200, Json::object({{"children", std::move(children)},
+                                                               {"evidence", Json::object({{"sheets", std::move(sheetList)}})},
+                                                               {"assumptions", std::move(assumptions)}}));
+                     }
+                     return notFound("line item");
+                 });
     route(backend, service, "DELETE", "/go-api/line-items/:id", [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
         const FakeRecord item = readableRecord(s, caller, "line-item", r.params.at("id"), "line item");
         std::vector<std::string> ids;

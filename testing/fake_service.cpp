@@ -129,32 +129,29 @@ Json addressesMatching(std::string_view query) {
                                     {"fullAddress", "12 Queen Street, Springfield, IL 62701"},
                                     {"building", "Queen Street Lofts"}, {"buildingHeight", 18.5},
                                     {"height", 21.0}, {"constructionDate", "circa 1985"}}));
-        Json harbour = address("addr-nz-2", "NZ", "Harbour View Apartments", "1 Harbour View Road, Devonport, Auckland 0624");
-        harbour["building"] = "Harbour View Apartments";
-        harbour["height"] = 2.4;
-        harbour["constructionDate"] = "Built 1975-06";
-        all.push_back(harbour);
-        Json harbourTwo = address("addr-nz-3", "NZ", "Harbour Street Offices", "40 Harbour Street, Wellington 6011");
-        harbourTwo["height"] = 3.5;
-        harbourTwo["constructionDate"] = "1890";
-        all.push_back(harbourTwo);
+        // What the data source knows of the building there; a null building leaves it unnamed.
+        auto building = [](Json a, const char* name, double height, const char* built) {
+            if (name) a["building"] = name;
+            a["height"] = height;
+            a["constructionDate"] = built;
+            return a;
+        };
+        all.push_back(building(address("addr-nz-2", "NZ", "Harbour View Apartments",
+                                       "1 Harbour View Road, Devonport, Auckland 0624"),
+                               "Harbour View Apartments", 2.4, "Built 1975-06"));
+        all.push_back(building(address("addr-nz-3", "NZ", "Harbour Street Offices", "40 Harbour Street, Wellington 6011"),
+                               nullptr, 3.5, "1890"));
         all.push_back(address("addr-nz-4", "NZ", "221 Harbour Road", "221 Harbour Road, Nelson 7010"));
         all.push_back(address("addr-nz-5", "NZ", nullptr, "8 Hobson Street, Auckland Central, Auckland 1010"));
         all.push_back(address("addr-nz-6", "NZ", "8 Hobson St", "8 Hobson St"));
-        Json mill = address("addr-au-1", "AU", "The Old Mill", "3 Mill Lane, Fremantle WA 6160");
-        mill["building"] = "The Old Mill";
-        mill["height"] = 3.5;
-        mill["constructionDate"] = "1890";
-        all.push_back(mill);
+        all.push_back(building(address("addr-au-1", "AU", "The Old Mill", "3 Mill Lane, Fremantle WA 6160"),
+                               "The Old Mill", 3.5, "1890"));
         all.push_back(address("addr-au-2", "AU", "17 George St", "17 George Street, Sydney NSW 2000"));
         all.push_back(address("addr-au-3", "AU", "17 Georgina Ave", "17 Georgina Avenue, Carlton VIC 3053"));
         all.push_back(address("addr-gb-1", "GB", "Flat 2, 10 Baker Street", "Flat 2, 10 Baker Street, London NW1 6XE"));
         all.push_back(address("addr-gb-2", "GB", "10 Bakers Row", "10 Bakers Row, Cardiff CF10 1AL"));
-        Json tower = address("addr-us-2", "US", "Riverside Tower", "500 River Road, Austin, TX 78701");
-        tower["building"] = "Riverside Tower";
-        tower["height"] = 2.4;
-        tower["constructionDate"] = "Built 2004-11";
-        all.push_back(tower);
+        all.push_back(building(address("addr-us-2", "US", "Riverside Tower", "500 River Road, Austin, TX 78701"),
+                               "Riverside Tower", 2.4, "Built 2004-11"));
         all.push_back(address("addr-us-3", "US", "500 Riverbend Dr", "500 Riverbend Drive, Boise, ID 83702"));
         all.push_back(address("addr-ca-1", "CA", "77 Maple Avenue", "77 Maple Avenue, Toronto, ON M4W 2T3"));
         all.push_back(address("addr-ca-2", "CA", "77 Maplewood Cres", "77 Maplewood Crescent, Ottawa, ON K1S 5B6"));
@@ -162,8 +159,7 @@ Json addressesMatching(std::string_view query) {
         all.push_back(address("addr-za-1", "ZA", "9 Long Street", "9 Long Street, Cape Town 8001"));
         all.push_back(address("addr-nz-7", "NZ", "9 Lonsdale Street", "9 Lonsdale Street, Dunedin 9016"));
         // Known to the search by its street only.
-        Json unnamed = Json::object({{"id", "addr-nz-8"}, {"country", "NZ"}, {"streetName", "Lot 7 Station Road"}});
-        all.push_back(unnamed);
+        all.push_back(Json::object({{"id", "addr-nz-8"}, {"country", "NZ"}, {"streetName", "Lot 7 Station Road"}}));
         return all;
     }();
     auto lower = [](std::string_view text) {
@@ -725,6 +721,39 @@ void FakeService::start() {
     });
     // No newer version unless asked for one (its route comes first).
     backend.on("GET", "/go-api/update-metadata", Reply::json(200, Json::object({{"channels", Json::object()}})));
+    // The new tender has no summary yet (its guided pane shows).
+    backend.on("GET", "/go-api/assessment/asm-tender-new/summary",
+               Reply::json(404, Json::object({{"error", "no summary"}})));
+    // One snapshot of the tender, taken a day ago.
+    backend.on("GET", "/go-api/assessments/:id/snapshots", [this](const LoggedRequest& request) {
+        Json snapshots = Json::array();
+        if (const auto* tender = estate_.find(request.params.at("id")); tender && tender->id == "asm-tender") {
+            Json snapshot = estate_.assessmentJson(*tender, false);
+            snapshot["id"] = "snap-te-1";
+            snapshot["name"] = "Riverside offices fit-out (issued for pricing)";
+            snapshots.push_back(std::move(snapshot));
+        }
+        const auto count = static_cast<double>(snapshots.size());
+        return Reply::json(200, Json::object({{"snapshots", std::move(snapshots)}, {"totalCount", count}}));
+    });
+    // The ground-floor plan's take-off schedule: its walls and floor areas.
+    backend.on("GET", "/go-api/assessments/asm-tender/files/te-dwg-gf/takeoff", [](const LoggedRequest&) {
+        auto mark = [](const char* id, int page, const char* name, const char* quantity, const char* takeoff) {
+            return Json::object({{"id", id}, {"page", page}, {"name", name}, {"quantity", quantity}, {"takeoff", takeoff}});
+        };
+        auto layer = [](const char* name, const char* colour, Json marks, double value, const char* unit) {
+            return Json::object({{"name", name}, {"colour", colour}, {"marks", std::move(marks)},
+                                 {"totals", Json::array({Json::object({{"value", value}, {"unit", unit}})})}});
+        };
+        Json layers = Json::array(
+            {layer("Floor areas", "#1e88e5",
+                   Json::array({mark("te-mk-kitchen", 1, "Kitchen", "18.4 m2", "Floor finish"),
+                                mark("te-mk-living", 1, "Living room", "26.1 m2", "Floor finish")}),
+                   44.5, "m2"),
+             layer("Walls", "#e53935", Json::array({mark("te-mk-wall", 2, "Partition A", "7.9 m", "Partition")}), 7.9,
+                   "m")});
+        return Reply::json(200, Json::object({{"layers", std::move(layers)}, {"pages", Json::array({1, 2})}, {"marks", 3}}));
+    });
     // The summary's other forms: a whole HTML document, markdown, and none yet.
     backend.on("GET", "/go-api/assessment/asm-rapid/summary", [](const LoggedRequest&) {
         return Reply::json(200, Json::object({{"summary",
@@ -749,6 +778,21 @@ void FakeService::start() {
                                               {"document", document.toJson()}}));
     });
     seedStore(estate_, *store_, &storage_);
+    // The skirting items carry an authored details document in our own format.
+    for (const char* id : {"li-dm-det-skirting", "li-te-det-skirting"}) {
+        auto item = store_->get("line-item", id);
+        if (!item) continue;
+        const char* const library = R"({"imports": ["quillory"], "components": {"root": {"$": "widget",
+            "name": "Column", "args": {"children": [
+              {"$": "widget", "name": "Text", "args": {"text": {"$": "data", "path": ["lineItem", "identity", "name"]}}},
+              {"$": "widget", "name": "Text", "args": {"text": "Timber skirting, 90 mm, pencil-round, fixed with adhesive and brads."}},
+              {"$": "widget", "name": "Divider"},
+              {"$": "widget", "name": "Text", "args": {"text": "Measured along the new wall runs, less door openings."}}]}}}})";
+        const auto document = testing_support::compileRemoteUiDocument(
+            library, {.surface = "lineItem.details", .events = {"openItem", "openCitation", "focusMeasurement", "openCompliance"}});
+        item->body["details"] = document.toJson();
+        store_->put(*item);
+    }
     // Before the store's routes, so it answers in their place.
     if (const std::string labour = options_.labour; !labour.empty()) {
         backend.on("GET", "/go-api/assessments/asm-damage/resource-schedule", [labour](const LoggedRequest&) {

@@ -28,6 +28,10 @@ Json summaryOf(const Json& record) {
                              {"entryCount", entries.size()},
                              {"photoCount", photos}});
     if (const Json* assessments = record.findMember("assessments")) row["assessments"] = *assessments;
+    // What the list cards show, as a record holds it.
+    for (const char* key : {"inspector", "property", "mine", "clipCount", "createdAt", "startedAt"}) {
+        if (const Json* value = record.findMember(key)) row[key] = *value;
+    }
     return row;
 }
 
@@ -114,6 +118,8 @@ Reply FakeSiteVisits::get(const std::string& id) {
 }
 
 Reply FakeSiteVisits::list(const LoggedRequest& request, const std::string& onAssessment) {
+    if (listHeld) return Reply::never();
+    if (listBroken) return Reply::json(500, Json::object({{"error", "site visit store unavailable"}}));
     const std::string notOn = request.queryValue("notOn").value_or("");
     Json rows = Json::array();
     for (const auto& [id, record] : records) {

@@ -43,6 +43,9 @@ public:
     std::set<std::string> broken;
     // Records whose POST actions are held, never answered.
     std::set<std::string> heldActions;
+    // The lists' GETs never answer, or answer 500.
+    bool listHeld = false;
+    bool listBroken = false;
     // Scripted replies taken first, one per request, whichever record.
     std::deque<Reply> getReplies;
     std::deque<Reply> actionReplies;
@@ -94,5 +97,8 @@ private:
 // (its GET fails), and the two on no assessment yet, "sv-loose-1" and
 // "sv-loose-2". Add before the estate's routes: these answer for every site visit.
 void seedSiteVisits(FakeSiteVisits& visits);
+// Forty more for the list: Ann's and her team's, in progress and signed off,
+// on no job, one or two, with and without clips.
+void seedSiteVisitList(FakeSiteVisits& visits);
 
 }  // namespace testing_support

@@ -135,4 +135,41 @@ void seedSiteVisits(FakeSiteVisits& visits) {
     visits.add(visit("sv-loose-2", "Kitchen moisture readings", "IN_PROGRESS"));
 }
 
+void seedSiteVisitList(FakeSiteVisits& visits) {
+    const char* streets[] = {"Harbour", "Wattle", "Kingsway", "Ridge", "Mill", "Orchard", "Birch", "Cedar"};
+    const char* works[] = {"roof leak", "storm damage", "water ingress", "fence repair", "kitchen fit-out"};
+    const Json ann = Json::object({{"id", "u1"}, {"name", "Ann Lee"}});
+    const Json team[] = {Json::object({{"id", "u3"}, {"name", "Cara Mills"}}),
+                         Json::object({{"id", "u4"}, {"name", "Dev Patel"}}), Json::object({{"id", "u5"}})};
+    // The visits seeded before are Ann's own.
+    for (auto& [id, record] : visits.records) {
+        if (!record.findMember("mine")) record["mine"] = true;
+        if (!record.findMember("inspector")) record["inspector"] = ann;
+    }
+    for (int i = 1; i <= 40; ++i) {
+        const bool mine = i % 3 != 0;
+        Json record = visit("sv-list-" + std::to_string(i),
+                            std::to_string(i * 3) + " " + streets[i % 8] + " Street " + works[i % 5],
+                            i % 4 == 0 ? "SIGNED_OFF" : "IN_PROGRESS");
+        if (i % 7 == 0) record["title"] = "";
+        record["mine"] = mine;
+        record["inspector"] = mine ? ann : team[i % 3];
+        if (i % 3 == 1) record["assessments"].push_back(damage);
+        if (i % 5 == 2) record["assessments"] = Json::array({damage, rapid});
+        if (i % 2 == 0) record["clipCount"] = i % 6 + 1;
+        // A day apart, the newest first, in January.
+        const int day = 28 - (i - 1) % 27;
+        const std::string date = std::string("2026-01-") + (day < 10 ? "0" : "") + std::to_string(day);
+        record["createdAt"] = date + "T08:00:00Z";
+        if (i % 6 != 5) record["startedAt"] = date + "T09:30:00Z";
+        for (int e = 0; e < i % 9; ++e) {
+            Json observation = entry("ent-list-" + std::to_string(i) + "-" + std::to_string(e), nullptr, "PHOTO", "DONE",
+                                     "Observation " + std::to_string(e + 1));
+            if (e % 2 == 0) observation["images"].push_back(photo("img-list-" + std::to_string(i * 10 + e), "photo.jpg"));
+            record["entries"].push_back(observation);
+        }
+        visits.add(record);
+    }
+}
+
 }  // namespace testing_support

@@ -180,10 +180,11 @@ TEST_F(FirstWalk, ARefusedLineItemEditIsToldOnceInPlainWords) {
 // read again from the service after the page is left and opened again.
 TEST_F(FirstWalk, APlantItemsCostFollowsItsQuantity) {
     start({});
-    window->resize(1280, 1000);
+    // Tall enough that the roof group's rows stand clear of the totals bar.
+    window->resize(1280, 1300);
     signInAnn();
     router()->go("/assessments/asm-damage");
-    ASSERT_TRUE(reads("total_bar_total", "£1,095.85")) << read("total_bar_total");
+    ASSERT_TRUE(reads("total_bar_total", "£3,910.23")) << read("total_bar_total");
     step("chat_minimize_button");
     step("line_item_group_li-dm-roof/line_item_group_toggle");
     step("line_item_card_li-dm-scaffold/line_item_actions");
@@ -194,7 +195,7 @@ TEST_F(FirstWalk, APlantItemsCostFollowsItsQuantity) {
     EXPECT_EQ(std::string(type->get_active_text()), "Equipment");
     step("edit_item_quantity=5");
     step("edit_item_confirm");
-    EXPECT_TRUE(reads("total_bar_total", "£1,265.85")) << read("total_bar_total");
+    EXPECT_TRUE(reads("total_bar_total", "£4,080.23")) << read("total_bar_total");
     const auto kept = service->store().get("line-item", "li-dm-scaffold");
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->body.value("quantity", 0.0), 5.0);
@@ -202,7 +203,7 @@ TEST_F(FirstWalk, APlantItemsCostFollowsItsQuantity) {
     router()->go("/dashboard");
     ASSERT_TRUE(waitFor([&] { return router()->location() == "/dashboard"; }));
     router()->go("/assessments/asm-damage");
-    EXPECT_TRUE(reads("total_bar_total", "£1,265.85")) << read("total_bar_total");
+    EXPECT_TRUE(reads("total_bar_total", "£4,080.23")) << read("total_bar_total");
 }
 
 // One Fergus job chosen and imported: the run is of that job alone, its

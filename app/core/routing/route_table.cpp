@@ -13,16 +13,17 @@
 #include "app/screens/assessments/assessment_detail_screen.h"
 #include "app/screens/assessments/assessment_display.h"
 #include "app/screens/assessments/assessment_route_resolver.h"
-#include "app/screens/assessments/assessment_screens.h"
+#include "app/screens/assessments/tender_assessment_detail_screen.h"
 #include "app/screens/dashboard/dashboard_screens.h"
 #include "app/screens/inspections/inspection_screen.h"
-#include "app/screens/inspections/inspection_screens.h"
+#include "app/screens/inspections/list/inspections_screen.h"
 #include "app/screens/mailbox/email_settings_tab.h"
 #include "app/screens/properties/property_screens.h"
 #include "app/screens/quotes/quote_comparison_screen.h"
 #include "app/screens/quotes/quote_screens.h"
 #include "app/screens/files/file_viewer_item.h"
 #include "app/screens/records/record_screens.h"
+#include "app/screens/voice_recording/voice_recording_screen.h"
 #include "app/screens/reports/report_screens.h"
 #include "app/screens/settings/settings_screens.h"
 #include "app/screens/triggers/trigger_settings_tab.h"
@@ -150,11 +151,15 @@ Gtk::Widget* assessmentPage(const engine::PageContext& context, bool tenderRoute
     auto chatIntent = AssessmentChatIntent::fromQueryParameters(state.queryParameters);
     if (assessment) {
         if (tenderRoute || opensTenderScreen(assessment->category)) {
-            return new TenderAssessmentDetailScreen(assessment, isSnapshot, chatIntent);
+            return new TenderAssessmentDetailScreen(context.ref, assessment, isSnapshot, chatIntent);
         }
         return new AssessmentDetailScreen(context.ref, assessment, isSnapshot, chatIntent);
     }
     auto id = state.param("id");
+    AssessmentRouteResolver::setTenderScreenBuilder(
+        [](engine::Ref ref, vondi::AssessmentPtr record, bool snapshot, std::optional<AssessmentChatIntent> intent) {
+            return new TenderAssessmentDetailScreen(std::move(ref), std::move(record), snapshot, std::move(intent));
+        });
     if (!id.empty()) return new AssessmentRouteResolver(context.ref, id, isSnapshot, chatIntent);
     vondi::logWarning(tenderRoute
                           ? "[Router] /assessments/tender/:id — NO assessment in extra and no id param; cannot load"
@@ -299,7 +304,9 @@ std::vector<engine::ShellBranch> shellBranches() {
     branches.push_back(branch(
         keys.inspections,
         {engine::Route{.path = "/inspections",
-                       .builder = plainPage<InspectionsScreen>(),
+                       .builder = [](const engine::PageContext& context) -> Gtk::Widget* {
+                           return Gtk::manage(new InspectionsScreen(context.ref));
+                       },
                        .routes = {engine::Route{.path = ":recordId",
                                                 .builder = inspectionRoutePage,
                                                 .parentNavigator = root}}}}));
@@ -426,7 +433,10 @@ std::vector<engine::RouteNode> buildAppRoutes() {
                       }},
         engine::Route{.path = "/signup",
                       .builder = [](const engine::PageContext& context) { return makeSignupScreen(context.ref); }},
-        engine::Route{.path = "/voice-recording", .builder = plainPage<VoiceRecordingScreen>()},
+        engine::Route{.path = "/voice-recording",
+                      .builder = [](const engine::PageContext& context) -> Gtk::Widget* {
+                          return Gtk::manage(new VoiceRecordingScreen(context.ref));
+                      }},
         engine::Route{.path = "/s/:ref", .builder = page(sharePage)},
         engine::Route{.path = "/assessments", .redirect = redirectTo("/dashboard")},
         engine::Route{.path = "/file-preview", .builder = page(filePreviewPage)},

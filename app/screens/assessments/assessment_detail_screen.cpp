@@ -200,9 +200,12 @@ void AssessmentDetailScreen::applyCurrency() {
 }
 
 engine::Future<void> AssessmentDetailScreen::restoreSplits() {
-    co_await detailsMemory_->load();
+    // Both stores are read at once; the details split is applied first.
+    auto details = detailsMemory_->load();
+    auto image = imagePanelMemory_->load();
+    co_await details;
+    co_await image;
     detailsMemory_->apply();
-    co_await imagePanelMemory_->load();
     if (!imagePanelMemory_->apply()) {
         auto* window = get_toplevel();
         const int width = window ? window->get_allocated_width() : get_allocated_width();
@@ -284,7 +287,9 @@ void AssessmentDetailScreen::showState(const AssessmentDetailState& state) {
         setPage(Page::loading, headerOnly("Loading assessment...", false, {}));
         return;
     }
-    if (state.error) {
+    // A failed action or reload keeps a loaded page up (the action tells its own failure);
+    // only an assessment that never loaded shows the error page.
+    if (state.error && !state.assessment) {
         setPage(Page::error, headerOnly("Error loading assessment", true, *state.error));
         return;
     }

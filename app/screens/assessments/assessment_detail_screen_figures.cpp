@@ -1,5 +1,9 @@
 #include "app/screens/assessments/assessment_detail_screen_figures.h"
 
+#include "vondi_common/theme/app_theme.h"
+
+#include <cmath>
+
 #include "app/screens/assessments/widgets/main_content.h"
 
 #include "vondi_common/models/assessment.h"
@@ -69,6 +73,14 @@ bool sameRecords(const std::vector<vondi::AssessmentImagePtr>& a, const std::vec
 
 bool sameRecords(const std::vector<vondi::DamageItemPtr>& a, const std::vector<vondi::DamageItemPtr>& b) {
     return sameContents(a, b);
+}
+
+bool totalsHeaderNeedsRebuild(const LineItemsTotalHeaderValues& now, const LineItemsTotalHeaderValues& old) {
+    if (std::isnan(now.totalCost) || std::isnan(old.totalCost) || now.totalCost != old.totalCost) return true;
+    const bool sameTheme = now.theme == old.theme || (now.theme && old.theme && *now.theme == *old.theme);
+    return now.itemCount != old.itemCount || now.taxRate != old.taxRate || now.taxName != old.taxName || !sameTheme ||
+           now.totalBeforeMargin != old.totalBeforeMargin || now.showPreMarginCost != old.showPreMarginCost ||
+           now.showMarkup != old.showMarkup;
 }
 
 }  // namespace quillory

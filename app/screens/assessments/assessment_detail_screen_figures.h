@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace vondi {
+struct AppThemeData;
+}
+
 namespace quillory {
 
 struct LineItemsTotals {
@@ -29,6 +33,23 @@ std::optional<std::string> resolveTaxName(const vondi::Assessment* assessment, c
                                           const vondi::User* user);
 // The resolved name, "TAX" when none resolves.
 std::string taxLabel(const vondi::Assessment* assessment, const vondi::User* company, const vondi::User* user);
+
+// What the pinned totals header of the narrow Items page draws; the theme
+// only takes part in the rebuild test.
+struct LineItemsTotalHeaderValues {
+    int itemCount = 0;
+    double totalCost = 0;
+    std::optional<double> taxRate;
+    std::string taxName = "TAX";
+    const vondi::AppThemeData* theme = nullptr;
+    std::optional<double> totalBeforeMargin;
+    bool showPreMarginCost = false;
+    bool showMarkup = false;
+};
+
+// True when any of the eight values differs; the theme by value, and a NaN
+// total on either side always counts as a change.
+bool totalsHeaderNeedsRebuild(const LineItemsTotalHeaderValues& now, const LineItemsTotalHeaderValues& old);
 
 // Whether the records say the same: a reload brings new records of unchanged content.
 bool sameRecord(const vondi::AssessmentPtr& a, const vondi::AssessmentPtr& b);

@@ -1,11 +1,9 @@
 #include "app/screens/assessments/assessment_route_resolver.h"
 
-#include "app/core/navigation/placeholder_page_chrome.h"
 
 #include "app/core/widgets/label_style.h"
 #include "app/screens/assessments/assessment_detail_screen.h"
 #include "app/screens/assessments/assessment_display.h"
-#include "app/screens/assessments/assessment_screens.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "vondi_common/api/http_client_wrapper.h"
@@ -86,12 +84,24 @@ void AssessmentRouteResolver::showState(const engine::AsyncValue<vondi::Assessme
         return;
     }
     if (opensTenderScreen(assessment->category)) {
-        // A stand-in for now: in the frame, so the page can be left.
-        replaceContent(*withPlaceholderChrome(ref(), Gtk::manage(new TenderAssessmentDetailScreen(assessment, isSnapshot_, chatIntent_)),
-                                              {.location = "/assessments/" + id_}));
+        if (tenderScreenBuilder()) {
+            replaceContent(*Gtk::manage(tenderScreenBuilder()(ref(), assessment, isSnapshot_, chatIntent_)));
+        } else {
+            vondi::logWarning("[AssessmentRouteResolver] no tender page to open " + id_);
+            replaceContent(scaffold(errorBody("Assessment not found.", false)));
+        }
     } else {
         replaceContent(*Gtk::manage(new AssessmentDetailScreen(ref(), assessment, isSnapshot_, chatIntent_)));
     }
+}
+
+AssessmentRouteResolver::TenderScreenBuilder& AssessmentRouteResolver::tenderScreenBuilder() {
+    static TenderScreenBuilder builder;
+    return builder;
+}
+
+void AssessmentRouteResolver::setTenderScreenBuilder(TenderScreenBuilder builder) {
+    tenderScreenBuilder() = std::move(builder);
 }
 
 void AssessmentRouteResolver::replaceContent(Gtk::Widget& content) {

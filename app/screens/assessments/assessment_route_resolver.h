@@ -11,6 +11,7 @@
 
 #include <gtkmm/box.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -29,7 +30,14 @@ public:
     bool isSnapshot() const { return isSnapshot_; }
     const std::optional<AssessmentChatIntent>& chatIntent() const { return chatIntent_; }
 
+    // The tender page lives in a library above this one: the route table hands
+    // over how to make it before any resolver opens.
+    using TenderScreenBuilder = std::function<Gtk::Widget*(engine::Ref, vondi::AssessmentPtr, bool,
+                                                           std::optional<AssessmentChatIntent>)>;
+    static void setTenderScreenBuilder(TenderScreenBuilder builder);
+
 private:
+    static TenderScreenBuilder& tenderScreenBuilder();
     void onMount() override;
     void showState(const engine::AsyncValue<vondi::AssessmentPtr>& state);
     void replaceContent(Gtk::Widget& content);

@@ -17,6 +17,7 @@
 #include "app/services/providers/inspection_provider.h"
 #include "engine/async/clock.h"
 #include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/app_shape.h"
 #include "vondi_common/widgets/document/doc_style.h"
 

@@ -2,7 +2,6 @@
 
 namespace quillory {
 
-VoiceRecordingScreen::VoiceRecordingScreen() : vondi::PageFrame("VoiceRecordingScreen", {}) {}
 
 PublicRecordScreen::PublicRecordScreen(std::string shareRef) : vondi::PageFrame("PublicRecordScreen", {{"ref", shareRef}}) {}
 

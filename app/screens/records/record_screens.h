@@ -1,6 +1,6 @@
 #pragma once
 
-// Frames of the recorder, file, record, share and e-mail screens until they are built.
+// Frames of the file, record, share and e-mail screens until they are built.
 
 #include "vondi_common/widgets/page_frame.h"
 #include "app/screens/mailbox/email_settings_tab.h"
@@ -11,11 +11,6 @@
 #include <string>
 
 namespace quillory {
-
-class VoiceRecordingScreen : public vondi::PageFrame {
-public:
-    VoiceRecordingScreen();
-};
 
 class PublicRecordScreen : public vondi::PageFrame {
 public:

@@ -54,6 +54,8 @@
 // QUILLORY_FAKES_SIZE="600x720" sets the window size (default 1280x720).
 // QUILLORY_FAKES_NOTIFICATIONS=1 seeds notifications of the three bar sizes,
 // read and unread, and a tip for the dashboard's strip.
+// QUILLORY_FAKES_LINE_ITEM=<id> selects that line item of the assessment at
+// QUILLORY_FAKES_GO once it is shown (rows are not buttons to click).
 // QUILLORY_FAKES_CLICK="a,b" clicks the buttons named a, then b, once signed in
 // and at the location (e.g. "unified_app_bar_menu" opens the drawer).
 // QUILLORY_FAKES_SHOT=<file.png> saves the window once the scene has settled
@@ -101,6 +103,7 @@
 #include "testing/remote_ui_compiler.h"
 #include "testing/fake_cloud_storage.h"
 #include "testing/fake_estate.h"
+#include "app/services/providers/line_item_view_state.h"
 #include "testing/fake_identity.h"
 #include "testing/fake_service.h"
 #include "plugins/file_selector/client/file_selector.h"
@@ -225,6 +228,7 @@ std::string optionProblem(const std::string& scene, bool connected, bool serving
         {"QUILLORY_FAKES_USER", [&] { return signedIn; }, "a signed-in scene"},
         {"QUILLORY_FAKES_DASHBOARD", [&] { return signedIn || serving; }, "a signed-in scene"},
         {"QUILLORY_FAKES_GO", [&] { return signedIn; }, "a signed-in scene"},
+        {"QUILLORY_FAKES_LINE_ITEM", [&] { return !env("QUILLORY_FAKES_GO", "").empty(); }, "QUILLORY_FAKES_GO"},
         {"QUILLORY_FAKES_THEME", [&] { return signedIn; }, "a signed-in scene"},
         {"QUILLORY_FAKES_CAPTURE", [&] { return signedIn; }, "a signed-in scene"},
     };
@@ -270,13 +274,24 @@ struct DataFolder {
     }
 };
 
+// The site visits of the run: none for Bo (QUILLORY_FAKES_USER=second);
+// QUILLORY_FAKES_INSPECTIONS=loading|error holds or fails the lists.
+void seedSiteVisitsFor(testing_support::FakeSiteVisits& visits) {
+    const std::string list = env("QUILLORY_FAKES_INSPECTIONS", "");
+    visits.listHeld = list == "loading";
+    visits.listBroken = list == "error";
+    if (env("QUILLORY_FAKES_USER", "") == std::string("second")) return;
+    testing_support::seedSiteVisits(visits);
+    testing_support::seedSiteVisitList(visits);
+}
+
 // QUILLORY_FAKES_SERVE=1: the service alone, until SIGINT or SIGTERM. Its
 // description (the addresses) goes to <data folder>/service.json, written
 // whole before it is named on the terminal.
 int serve(const testing_support::FakeServiceOptions& options, const std::filesystem::path& folder) {
     testing_support::FakeService service(options);
     testing_support::FakeSiteVisits siteVisits(service.backend(), "");
-    testing_support::seedSiteVisits(siteVisits);
+    seedSiteVisitsFor(siteVisits);
     service.start();
     const std::filesystem::path file = folder / "service.json";
     const std::filesystem::path temporary = folder / "service.json.part";
@@ -841,7 +856,14 @@ int main(int argc, char** argv) {
     if (connect.empty()) {
         service.emplace(serviceOptions);
         siteVisits.emplace(service->backend(), "");
-        testing_support::seedSiteVisits(*siteVisits);
+        seedSiteVisitsFor(*siteVisits);
+        // Ahead of the estate's routes: Ann's company in the US, whose tax the
+        // assessment dialog starts from, and AU's defaults failing to load.
+        service->backend().on("GET", "/go-api/companies", Reply::json(200, Json::parse(R"({"userRoles":[
+            {"id":"role-co","role":"ADMIN","entity":{"id":"co-ann","email":"office@example.test","userType":"COMPANY",
+             "country":"US","taxName":"Sales Tax","taxRate":0.0725,"currency":"USD","currencySymbol":"$"}}]})")));
+        service->backend().on("GET", "/go-api/default-configs/AU",
+                              Reply::json(500, Json::object({{"message", "defaults unavailable"}})));
         service->start();
         seedDashboardDates(service->store());
         // Sign-up is open, and the social buttons offered, on the default environment only.
@@ -982,6 +1004,16 @@ int main(int argc, char** argv) {
             if (!testing_support::pumpUntil([&] { return router()->location() == go; })) {
                 std::printf("[run-fakes] %s not reached; at %s\n", go.c_str(), router()->location().c_str());
             }
+        }
+        if (const std::string item = env("QUILLORY_FAKES_LINE_ITEM", ""); !item.empty()) {
+            // Rows are not buttons: the item is selected as a tap on its row selects it.
+            const std::string prefix = "/assessments/";
+            std::string assessment = go.rfind(prefix, 0) == 0 ? go.substr(prefix.size()) : std::string();
+            assessment = assessment.substr(0, assessment.find_first_of("/?"));
+            testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(1500));
+            engine::requireGlobalProviderContainer()
+                .read(quillory::selectedLineItemIdProvider(assessment).notifier())
+                ->select(item);
         }
         if (scene == "not-found") router()->go("/nope");
         // The agent's question and plan on the location's own chat panel.

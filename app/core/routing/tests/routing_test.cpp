@@ -339,7 +339,7 @@ TEST_F(RoutingTest, RoutesAndRedirect) {
         {"quote history", "/contacts/c2/quote-history", true, {}, "/contacts/c2/quote-history", "ContactQuoteHistoryScreen", true, "contact: c2"},
         {"property without extra", "/properties/p1", true, {}, "/properties/p1", "PropertiesScreen"},
         {"assessment by id", "/assessments/a1", true, {}, "/assessments/a1", "AssessmentRouteResolver", false},
-        {"assessment tender in map", "/assessments/a4", true, RouteExtraMap{{"assessment", tender}, {"isSnapshot", true}}, "/assessments/a4", "TenderAssessmentDetailScreen", false, "isSnapshot: true"},
+        {"assessment tender in map", "/assessments/a4", true, RouteExtraMap{{"assessment", tender}, {"isSnapshot", true}}, "/assessments/a4", "TenderAssessmentDetailScreen", false},
         {"assessment damage record", "/assessments/a2", true, damage, "/assessments/a2", "AssessmentDetailScreen", false, "assessment: a2"},
         {"tender route damage record", "/assessments/tender/a2", true, damage, "/assessments/tender/a2", "TenderAssessmentDetailScreen", false},
         {"tender route by id", "/assessments/tender/a3", true, {}, "/assessments/tender/a3", "AssessmentRouteResolver", false},

@@ -131,13 +131,9 @@ TEST_F(DetailActionsTest, RefreshFailuresEndInOneDialogWithTheExtractedMessage) 
             EXPECT_EQ(text("assessment-refresh-failed-message"), c.message);
             tap("assessment-refresh-failed-ok");
             settle();
-            // What the page showed stays (a failed detail reload is the page's own error page).
-            if (c.detailOk) EXPECT_NE(find("assessment-tab-pages"), nullptr);
-            if (!c.detailOk) {
-                assessmentReply = Reply::json(200, Json::object({{"id", "a1"}, {"name", "Roof"}, {"category", "general"}}));
-                tap("assessment-detail-retry");
-            }
-            ASSERT_TRUE(pumpUntil([&] { return find("assessment-tab-pages") != nullptr; }));
+            // What the page showed stays, also after a failed detail reload: the dialog told the failure.
+            EXPECT_NE(find("assessment-tab-pages"), nullptr);
+            EXPECT_EQ(find("assessment-detail-error-title"), nullptr);
         }
         EXPECT_EQ(find("assessment-refresh-failed"), nullptr);
     }

@@ -2,6 +2,7 @@
 #include "app/screens/assessments/assessment_detail_tabs.h"
 #include "app/screens/assessments/widgets/image_measurement_view.h"
 #include "app/screens/assessments/assessment_detail_screen_figures.h"
+#include "vondi_common/theme/app_theme.h"
 #include "app/screens/assessments/handlers/damage_item_handler.h"
 #include "app/screens/assessments/tender/widgets/assessment_summary_pane.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
@@ -36,6 +37,8 @@
 
 #include <gtkmm/stack.h>
 
+#include <limits>
+
 namespace assessment_views_testing {
 namespace {
 
@@ -69,6 +72,49 @@ TEST(AssessmentDetailFigures, CountsTheWholeTreeAndFallsBackToTheRootsPreMarginC
         SCOPED_TRACE(c.name);
         EXPECT_EQ(quillory::lineItemsTotals(c.roots, c.tree).costBeforeMargin, c.expected);
     }
+}
+
+TEST(AssessmentDetailFigures, PinnedTotalsRebuildOnlyWhenAValueChanges) {
+    using quillory::LineItemsTotalHeaderValues;
+    const vondi::AppThemeData light;
+    const vondi::AppThemeData sameLight;
+    vondi::AppThemeData dark;
+    dark.brightness = vondi::Brightness::dark;
+    const LineItemsTotalHeaderValues base{.itemCount = 3, .totalCost = 120.5, .taxRate = 20, .taxName = "VAT",
+                                          .theme = &light, .totalBeforeMargin = 100, .showPreMarginCost = true,
+                                          .showMarkup = false};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::function<void(LineItemsTotalHeaderValues&)> change;
+        bool onOld;
+        bool rebuild;
+    };
+    const std::vector<Case> cases{
+        {"nothing changed", [](auto&) {}, false, false},
+        {"an equal theme", [&](auto& v) { v.theme = &sameLight; }, false, false},
+        {"item count", [](auto& v) { v.itemCount = 4; }, false, true},
+        {"total cost", [](auto& v) { v.totalCost = 121; }, false, true},
+        {"tax rate", [](auto& v) { v.taxRate = std::nullopt; }, false, true},
+        {"tax name", [](auto& v) { v.taxName = "TAX"; }, false, true},
+        {"theme", [&](auto& v) { v.theme = &dark; }, false, true},
+        {"total before margin", [](auto& v) { v.totalBeforeMargin = 90; }, false, true},
+        {"pre-margin preference", [](auto& v) { v.showPreMarginCost = false; }, false, true},
+        {"markup preference", [](auto& v) { v.showMarkup = true; }, false, true},
+        {"NaN total now", [&](auto& v) { v.totalCost = nan; }, false, true},
+        {"NaN total before", [&](auto& v) { v.totalCost = nan; }, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineItemsTotalHeaderValues now = base;
+        LineItemsTotalHeaderValues old = base;
+        c.change(c.onOld ? old : now);
+        EXPECT_EQ(quillory::totalsHeaderNeedsRebuild(now, old), c.rebuild);
+    }
+    // The same NaN on both sides still rebuilds.
+    LineItemsTotalHeaderValues a = base;
+    a.totalCost = nan;
+    EXPECT_TRUE(quillory::totalsHeaderNeedsRebuild(a, a));
 }
 
 TEST(AssessmentDetailFigures, TaxComesFromTheAssessmentThenTheCompanyThenTheUser) {

@@ -103,6 +103,20 @@ TEST_F(DetailScreenTest, LoadingErrorRetryAndTheWorkingPage) {
     EXPECT_EQ(find("assessment-snapshot-band"), nullptr);
 }
 
+// A failed action on a loaded assessment tells its own failure; the page stays up.
+TEST_F(DetailScreenTest, AFailedPhotoDeleteKeepsTheWorkingPage) {
+    backend.on("DELETE", "/go-api/assessment-images/:id", Reply::json(409, Json::object({{"message", "in use"}})));
+    open();
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-tab-pages") != nullptr; }));
+    auto controller = screen->scopes().ref().read(quillory::assessmentDetailControllerProvider("a1").notifier());
+    auto deleting = controller->deleteImage(std::make_shared<vondi::AssessmentImage>("p1"));
+    ASSERT_TRUE(pumpUntil([&] { return deleting.isDone(); }));
+    ASSERT_TRUE(screen->scopes().ref().read(quillory::assessmentDetailControllerProvider("a1")).error);
+    testing_support::pumpUntilIdle();
+    EXPECT_NE(find("assessment-tab-pages"), nullptr);
+    EXPECT_EQ(find("assessment-detail-error-title"), nullptr);
+}
+
 TEST_F(DetailScreenTest, TabsMoveTheStack) {
     auto* page = open();
     ASSERT_TRUE(pumpUntil([&] { return find("assessment-tab-pages") != nullptr; }))

@@ -1,5 +1,6 @@
 #include "app/screens/assessments/assessment_route_resolver.h"
 #include "app/screens/assessments/assessment_detail_screen.h"
+#include "app/screens/assessments/tender_assessment_detail_screen.h"
 #include "app/screens/assessments/tests/views_fixture.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
@@ -21,6 +22,11 @@ protected:
     void open(const std::string& location, bool push = false, std::any extra = {}) {
         if (!router) {
             start();
+            AssessmentRouteResolver::setTenderScreenBuilder(
+                [](engine::Ref ref, vondi::AssessmentPtr record, bool snapshot, std::optional<AssessmentChatIntent> intent) {
+                    return new quillory::TenderAssessmentDetailScreen(std::move(ref), std::move(record), snapshot,
+                                                                      std::move(intent));
+                });
             engine::RouterConfig config;
             config.initialLocation = "/dashboard";
             config.routes.push_back(engine::Route{
@@ -60,11 +66,16 @@ protected:
     // What the screen was given, in the frame's words.
     static std::optional<std::string> given(Gtk::Widget* screen, const std::string& name) {
         if (auto* frame = dynamic_cast<vondi::PageFrame*>(screen)) return frame->argument(name);
+        if (auto* tender = dynamic_cast<quillory::TenderAssessmentDetailScreen*>(screen)) return told(*tender, name);
         auto* detail = dynamic_cast<quillory::AssessmentDetailScreen*>(screen);
         if (!detail) return std::nullopt;
-        const auto& intent = detail->chatIntent();
-        if (name == "assessment") return detail->assessmentId();
-        if (name == "isSnapshot") return vondi::frameFlag(detail->isSnapshot());
+        return told(*detail, name);
+    }
+    template <typename S>
+    static std::optional<std::string> told(S& detail, const std::string& name) {
+        const auto& intent = detail.chatIntent();
+        if (name == "assessment") return detail.assessmentId();
+        if (name == "isSnapshot") return vondi::frameFlag(detail.isSnapshot());
         if (name == "chat") return intent ? (intent->openChat ? "open" : "closed") : "none";
         if (name == "question" && intent && intent->questionId) return vondi::frameText(intent->questionId);
         return std::nullopt;
@@ -106,14 +117,11 @@ TEST_F(ResolverTest, OpensTheScreenForTheKind) {
         EXPECT_EQ(given(screen, "isSnapshot"), "true");
         EXPECT_EQ(given(screen, "chat"), "open");
         EXPECT_EQ(given(screen, "question"), "\"q2\"");
-        // No frame of the resolver's around the screen; a stand-in sits in the application's
-        // frame, which has the way back.
+        // No frame of the resolver's around the screen: each page has its own way back.
         EXPECT_EQ(find("assessment-route-app-bar"), nullptr);
-        const bool standIn = c.screen == "TenderAssessmentDetailScreen";
-        EXPECT_EQ(screenShown("placeholder_page") != nullptr, standIn);
-        EXPECT_EQ(screenShown("unified_app_bar_back") != nullptr, standIn);
-        // The damage page loads its record again once it is on screen.
-        const std::size_t gets = c.screen == "AssessmentDetailScreen" ? 2u : 1u;
+        EXPECT_EQ(screenShown("placeholder_page"), nullptr);
+        // Both pages load their record again once on screen.
+        const std::size_t gets = 2u;
         pumpUntil([&] { return backend.requestsTo("GET", "/go-api/assessments/" + id).size() >= gets; });
         EXPECT_EQ(backend.requestsTo("GET", "/go-api/assessments/" + id).size(), gets);
     }

@@ -71,6 +71,8 @@ protected:
 
     // What the delivery read gives; a failure when it is none.
     std::optional<vondi::ChatDeliverySelection> delivery = vondi::ChatDeliveryImmediate{};
+    // The reply of "GET /go-api/assessments/:id/line-items-tree".
+    Json lineItemsTree = Json::object({{"allItems", Json::array()}});
     // The reply of "GET /go-api/custom-prompts".
     Reply promptsReply = Reply::json(200, Json::object({{"customPrompts", Json::array()}}));
 
@@ -90,7 +92,7 @@ protected:
         agent = std::make_unique<testing_support::FakeAgentService>(backend);
         backend.on("GET", "/go-api/custom-prompts", [this](const LoggedRequest&) { return promptsReply; });
         backend.on("GET", "/go-api/assessments/:id/line-items-tree",
-                   Reply::json(200, Json::object({{"allItems", Json::array()}})));
+                   [this](const LoggedRequest&) { return Reply::json(200, lineItemsTree); });
     }
 
     // Makes the container and the window; tests add routes and overrides first.

@@ -7,6 +7,9 @@
 #include "app/services/providers/properties_providers.h"
 #include "app/widgets/shared/assessment_creation_service.h"
 #include "app/widgets/shared/client_pricing_controller.h"
+#include "app/services/providers/company_providers.h"
+#include "app/widgets/shared/components/assessment_defaults_rules.h"
+#include "app/widgets/shared/components/assessment_type_section.h"
 #include "app/widgets/shared/components/client_pricing_section.h"
 #include "app/widgets/shared/components/details_mode_toggle.h"
 #include "app/widgets/shared/components/inline_property_section.h"
@@ -15,11 +18,14 @@
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/address.h"
 #include "vondi_common/models/assessment.h"
+#include "vondi_common/models/default_configs.h"
 #include "vondi_common/models/event.h"
 #include "vondi_common/models/user.h"
 #include "vondi_common/models/user_role.h"
 #include "vondi_common/project_management/api/assessments_api.h"
 #include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/session/auth_controller.h"
+#include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/countries.h"
 #include "vondi_common/utils/error_text.h"
@@ -87,6 +93,17 @@ Gtk::Label& heading(Gtk::Box& into, const std::string& text, const char* name) {
                             "label { font-weight: 600; color: @theme_selected_bg_color; }");
     into.pack_start(*label, false, false);
     return *label;
+}
+
+// A section's header: its icon and title in the primary colour.
+Gtk::Label& sectionHeading(Gtk::Box& into, const char* iconName, const std::string& text, const char* name) {
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    auto* icon = Gtk::manage(Glib::wrap(vondi::materialIcon(iconName, 20)));
+    vondi::setOwnStylesheet(*icon, "assessment-dialog-heading-icon", "* { color: @theme_selected_bg_color; }");
+    row->pack_start(*icon, false, false);
+    Gtk::Label& label = heading(*row, text, name);
+    into.pack_start(*row, false, false);
+    return label;
 }
 
 Gtk::Entry& entry(Gtk::Box& into, const Glib::RefPtr<Gtk::EntryBuffer>& buffer, const char* name,
@@ -243,7 +260,11 @@ AssessmentCreationDialog::AssessmentCreationDialog(engine::Ref ref, Options opti
 
 AssessmentCreationDialog::~AssessmentCreationDialog() = default;
 
-void AssessmentCreationDialog::onMount() { spawn(loadTaxDefaults()); }
+void AssessmentCreationDialog::onMount() {
+    // Held while the dialog is open, so each load reads the same company.
+    listen(companyProvider, [](const engine::AsyncValue<vondi::UserPtr>&) {});
+    spawn(loadTaxDefaults());
+}
 
 Gtk::Widget& AssessmentCreationDialog::buildHeader(bool narrow) {
     auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
@@ -312,30 +333,17 @@ Gtk::Widget& AssessmentCreationDialog::buildForm() {
     form->set_margin_top(8);
     form->set_margin_bottom(16);
 
-    heading(*form, "Assessment Name", "assessment_name_heading");
+    sectionHeading(*form, "edit", "Assessment Name", "assessment_name_heading");
     entry(*form, name_, "assessment_name", "Enter a name for this assessment");
 
-    heading(*form, "What type of assessment would you like to create?", "assessment_type_heading");
-    auto* types = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-    types->set_homogeneous(!narrow_);
-    if (narrow_) types->set_orientation(Gtk::ORIENTATION_VERTICAL);
-    for (vondi::AssessmentType type : {vondi::AssessmentType::basicAssessment, vondi::AssessmentType::damageAssessment,
-                                       vondi::AssessmentType::tenderAssessment}) {
-        auto* button = Gtk::manage(new Gtk::Button());
-        button->set_name("assessment_type_" + std::string(type.name()));
-        auto* label = vondi::plainLabel(std::string(type.displayName()), "assessment_type_label");
-        label->set_line_wrap(true);
-        button->add(*label);
-        button->signal_clicked().connect([this, type] {
-            selectedType_ = type;
-            refresh();
-        });
-        types->pack_start(*button, true, true);
-        typeButtons_.emplace_back(type, button);
-    }
-    form->pack_start(*types, false, false);
+    sectionHeading(*form, "assignment", "What type of assessment would you like to create?", "assessment_type_heading");
+    typeSection_ = Gtk::manage(new AssessmentTypeSection(selectedType_, [this](vondi::AssessmentType type) {
+        selectedType_ = type;
+        refresh();
+    }));
+    form->pack_start(*typeSection_, false, false);
 
-    heading(*form, "Locale Settings", "assessment_locale_heading");
+    sectionHeading(*form, "public", "Locale Settings", "assessment_locale_heading");
     localeSlot_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
     vondi::LocaleSettingsFields::Settings locale;
     if (locale_.country) locale.country = vondi::Country::fromString(*locale_.country);
@@ -344,7 +352,10 @@ Gtk::Widget& AssessmentCreationDialog::buildForm() {
     locale.onCountryChanged = [this](vondi::Country country) {
         locale_.country = std::string(country.code());
         countryTouched_ = true;
-        if (!unitSystemTouched_) locale_.unitSystem = vondi::unitSystemForCountry(locale_.country);
+        if (!unitSystemTouched_) {
+            locale_.unitSystem = vondi::unitSystemForCountry(locale_.country);
+            showLocale();
+        }
         setError(std::nullopt);
         spawn(loadTaxDefaults());
     };
@@ -363,7 +374,7 @@ Gtk::Widget& AssessmentCreationDialog::buildForm() {
     localeSlot_->pack_start(*Gtk::manage(new vondi::LocaleSettingsFields(std::move(locale))), false, false);
     form->pack_start(*localeSlot_, false, false);
 
-    heading(*form, "Tax Settings", "assessment_tax_heading");
+    sectionHeading(*form, "payments", "Tax Settings", "assessment_tax_heading");
     taxSlot_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
     buildTaxFields();
     form->pack_start(*taxSlot_, false, false);
@@ -452,17 +463,7 @@ void AssessmentCreationDialog::refresh() {
     } else {
         errorBanner_->hide();
     }
-    for (auto& [type, button] : typeButtons_) {
-        auto* label = dynamic_cast<Gtk::Label*>(button->get_child());
-        const std::string text = Glib::Markup::escape_text(std::string(type.displayName()));
-        if (label) label->set_markup(type == selectedType_ ? "<b>" + text + "</b>" : text);
-        auto style = button->get_style_context();
-        if (type == selectedType_) {
-            style->add_class("selected");
-        } else {
-            style->remove_class("selected");
-        }
-    }
+    if (typeSection_) typeSection_->setSelected(selectedType_);
     if (toggle_) toggle_->setShown(showDetails_);
     if (details_) details_->set_visible(showDetails_);
     std::string label;
@@ -575,45 +576,22 @@ void AssessmentCreationDialog::handleAddressSelected(const std::optional<vondi::
         propertyBuffers_[7]->set_text("2.4");
     } else {
         propertyCountry_ = address->country;
-        if (!countryTouched_) {
-            locale_.country = std::string(
-                vondi::Country::fromString(propertyCountry_.value_or(options_.creationContext.country())).code());
-            if (!unitSystemTouched_) locale_.unitSystem = vondi::unitSystemForCountry(locale_.country);
-        }
+        syncLocaleFromMappedCountry();
     }
     spawn(loadTaxDefaults());
 }
 
-engine::Future<void> AssessmentCreationDialog::loadTaxDefaults() {
-    const unsigned run = ++taxDefaultsRequestId_;
-    std::string country = propertyCountry_.value_or(options_.creationContext.country());
-    if (countryTouched_ && locale_.country) country = *locale_.country;
-    auto service = read(assessmentCreationServiceProvider);
-    const Json defaults = co_await service->loadDefaultConfigs(country);
-    if (!open() || run != taxDefaultsRequestId_) co_return;
-    defaultTaxName_ = defaults.value("taxName", std::string("TAX"));
-    defaultTaxRate_ = defaults.contains("taxRate") && defaults["taxRate"].is_number()
-                          ? defaults["taxRate"].get<double>()
-                          : 0.15;
-    if (!editing()) {
-        quiet_ = true;
-        if (!taxTouched_) {
-            taxName_->set_text(*defaultTaxName_);
-            taxRate_->set_text(vondi::formatPercent(defaultTaxRate_));
-        }
-        quiet_ = false;
-        if (!countryTouched_) locale_.country = std::string(vondi::Country::fromString(country).code());
-        if (!unitSystemTouched_) locale_.unitSystem = defaults.value("unitSystem", std::string("metric"));
-        if (!currencyTouched_) {
-            const std::string code = defaults.value("currency", std::string("NZD"));
-            locale_.currency = std::string(vondi::Currency::fromString(code).code());
-            locale_.currencySymbol = defaults.value("currencySymbol", std::string());
-            if (locale_.currencySymbol->empty()) {
-                locale_.currencySymbol = std::string(vondi::Currency::fromString(code).symbol());
-            }
-        }
-    }
-    // Also after a picked address moved the country on edit: the fields show what is sent.
+void AssessmentCreationDialog::syncLocaleFromMappedCountry() {
+    if (countryTouched_) return;
+    std::string code = propertyCountry_.value_or(options_.creationContext.country());
+    if (code.empty()) code = "NZ";
+    locale_.country = std::string(vondi::Country::fromString(code).code());
+    if (!unitSystemTouched_) locale_.unitSystem = vondi::unitSystemForCountry(locale_.country);
+    showLocale();
+}
+
+void AssessmentCreationDialog::showLocale() {
+    quiet_ = true;
     for (Gtk::Widget* child : localeSlot_->get_children()) {
         if (auto* fields = dynamic_cast<vondi::LocaleSettingsFields*>(child)) {
             fields->setValues(vondi::Country::fromString(locale_.country.value_or("NZ")),
@@ -621,6 +599,55 @@ engine::Future<void> AssessmentCreationDialog::loadTaxDefaults() {
                               vondi::Currency::fromString(locale_.currency.value_or("NZD")));
         }
     }
+    quiet_ = false;
+}
+
+engine::Future<void> AssessmentCreationDialog::loadTaxDefaults() {
+    const unsigned run = ++taxDefaultsRequestId_;
+    std::optional<TaxDefaultsSource> user;
+    // Not waited for: while the sign-in loads there is no user.
+    if (const vondi::UserPtr* signedIn = read(vondi::authControllerProvider).valueOrNull()) {
+        if (*signedIn) user = taxDefaultsSourceOf(**signedIn);
+    }
+    std::optional<TaxDefaultsSource> company;
+    try {
+        vondi::UserPtr account = co_await read(companyProvider.future());
+        if (account) company = taxDefaultsSourceOf(*account);
+    } catch (...) {
+        vondi::logWarning("Failed to load company tax defaults: " + vondi::errorText(std::current_exception()));
+    }
+    if (!open() || run != taxDefaultsRequestId_) co_return;
+    const auto& context = options_.creationContext;
+    const std::string lookup = taxDefaultsLookupCountry(propertyCountry_, company, user, context.userCountry(),
+                                                        context.country(), countryTouched_, locale_.country);
+    std::optional<TaxDefaultsSource> record;
+    try {
+        auto http = co_await read(vondi::httpClientProvider.future());
+        if (auto configs = co_await vondi::DefaultConfigs::getByCountry(lookup, http)) {
+            record = taxDefaultsSourceOf(*configs);
+        }
+    } catch (...) {
+        vondi::logWarning("Failed to load assessment tax defaults for " + lookup + ": " +
+                          vondi::errorText(std::current_exception()));
+    }
+    if (!open() || run != taxDefaultsRequestId_) co_return;
+    const MergedTaxDefaults merged = mergeTaxDefaults(company, user, record, lookup);
+    const TaxDefaultsChange change =
+        taxDefaultsChange(merged, lookup, {countryTouched_, unitSystemTouched_, currencyTouched_, taxTouched_}, editing());
+    defaultTaxName_ = change.defaultTaxName;
+    defaultTaxRate_ = change.defaultTaxRate;
+    if (change.country) locale_.country = change.country;
+    if (change.unitSystem) locale_.unitSystem = change.unitSystem;
+    if (change.currency) {
+        locale_.currency = std::string(vondi::Currency::fromString(*change.currency).code());
+        locale_.currencySymbol = change.currencySymbol;
+    }
+    quiet_ = true;
+    if (change.taxNameText) taxName_->set_text(*change.taxNameText);
+    if (change.taxRateText) taxRate_->set_text(*change.taxRateText);
+    quiet_ = false;
+    // Also after a picked address moved the country on edit: the fields show what is sent.
+    showLocale();
     buildTaxFields();
 }
 

@@ -41,6 +41,7 @@ class Widget;
 
 namespace quillory {
 
+class AssessmentTypeSection;
 class ClientPricingController;
 class ClientPricingSection;
 class DetailsModeToggle;
@@ -96,7 +97,11 @@ private:
                                   std::optional<std::string> currencySymbol, std::optional<std::string> unitSystem);
     void populatePropertyFields(const vondi::PropertyPtr& property);
     void handleAddressSelected(const std::optional<vondi::Address>& address);
+    // The newest run only: one that ends after a newer started, or after the close, changes nothing.
     engine::Future<void> loadTaxDefaults();
+    // After a property or address pick, unless the user chose the country.
+    void syncLocaleFromMappedCountry();
+    void showLocale();
     std::string subtitle() const;
 
     void submit();
@@ -164,7 +169,7 @@ private:
     Gtk::Box* taxSlot_ = nullptr;
     Gtk::Box* localeSlot_ = nullptr;
     Gtk::Box* details_ = nullptr;
-    std::vector<std::pair<vondi::AssessmentType, Gtk::Button*>> typeButtons_;
+    AssessmentTypeSection* typeSection_ = nullptr;
     ClientPricingSection* pricing_ = nullptr;
     DetailsModeToggle* toggle_ = nullptr;
     InlinePropertySection* propertySection_ = nullptr;

@@ -4,6 +4,7 @@
 #include "testing/loop.h"
 #include "testing/widgets.h"
 #include "vondi_common/theme/extensions/app_decorations.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/entity_list/entity_card_dates.h"
 
 #include <atkmm/object.h>

@@ -7,15 +7,11 @@
 #include "app/screens/properties/components/address_suggestions_list.h"
 #include "app/screens/properties/components/address_text_field.h"
 #include "engine/async/uncaught.h"
-#include "engine/state/container.h"
-#include "engine/state/scopes.h"
+#include "testing/demo_session.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_service.h"
 #include "testing/widgets.h"
-#include "vondi_common/api/http_client_wrapper.h"
-#include "vondi_common/config/config.h"
 #include "vondi_common/models/address.h"
-#include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
@@ -52,16 +48,7 @@ int main(int argc, char** argv) {
         if (q.starts_with("Wait")) return Reply::never();
         return Reply::json(200, Json::object({{"addresses", testing_support::fakeAddressesMatching(q)}}));
     });
-    vondi::Config::resetForTesting();
-    auto settings = vondi::Config::deploymentSettings();
-    settings.prodRestUrl = backend.baseUrl();
-    vondi::Config::setDeploymentSettings(settings);
-    auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("demo-token")); };
-    auto container = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{
-        .overrides = {vondi::httpClientProvider.overrideWithValue(
-            std::make_shared<vondi::HttpClientWrapper>(token, token, false))}});
-    engine::initializeGlobalProviderContainer(container);
-    engine::ListenerScope scope(*container);
+    testing_support::DemoSession session(backend);
 
     Gtk::Window window;
     window.set_title("address field");
@@ -73,7 +60,7 @@ int main(int argc, char** argv) {
     vondi::setOwnStylesheet(page, "demo-page", "box { background-color: @theme_base_color; }");
 
     auto controller = Gtk::EntryBuffer::create();
-    auto* field = Gtk::manage(new AddressTextField(scope.ref(), controller, "Address", "Enter the property address",
+    auto* field = Gtk::manage(new AddressTextField(session.ref(), controller, "Address", "Enter the property address",
                                                    "location_on", true, nullptr));
     page.pack_start(*field, false, false);
     // The list with no match, as it shows when it is open with nothing in it.
@@ -108,7 +95,6 @@ int main(int argc, char** argv) {
         [&] { window.hide(); },
     };
     const int status = demo::runSteps(app, window, std::move(steps), argv);
-    engine::initializeGlobalProviderContainer(nullptr);
-    container->dispose();
+    session.end();
     return status;
 }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <tuple>
 
 using namespace quillory;
@@ -133,7 +134,7 @@ protected:
         backend.on("POST", "/go-api/assessments/create", [this](const LoggedRequest&) { return createReply; });
         scope = std::make_unique<engine::ListenerScope>(*container);
         layer.setContent(content);
-        window.set_default_size(1280, 900);
+        window.set_default_size(1280, 1300);
         window.add(layer);
         window.show_all();
         signIn(account("u1", "ann@example.com"));
@@ -160,10 +161,27 @@ protected:
         testing_support::pumpUntilIdle();
         return *dialogOrNull();
     }
+    // The widget, scrolled into the form's view as a user would before touching it.
     Gtk::Widget& named(std::string_view name) {
         Gtk::Widget* widget = findByName(window, name);
         if (!widget) throw std::logic_error("no widget " + std::string(name));
+        reveal(*widget);
         return *widget;
+    }
+    void reveal(Gtk::Widget& widget) {
+        auto* form = dynamic_cast<Gtk::ScrolledWindow*>(findByName(window, "assessment_creation_form"));
+        if (!form || !widget.is_ancestor(*form) || !widget.get_mapped()) return;
+        int x = 0;
+        int y = 0;
+        if (!widget.translate_coordinates(*form, 0, 0, x, y)) return;
+        auto adjustment = form->get_vadjustment();
+        const int height = widget.get_allocated_height();
+        if (y >= 0 && y + height <= form->get_allocated_height()) return;
+        // The least scroll that shows it, as a user would do.
+        const double by = y < 0 ? y - 8 : y + height - form->get_allocated_height() + 8;
+        adjustment->set_value(std::clamp(adjustment->get_value() + by, 0.0,
+                                         adjustment->get_upper() - adjustment->get_page_size()));
+        testing_support::pumpUntilIdle();
     }
     std::string entryText(std::string_view name) { return static_cast<Gtk::Entry&>(named(name)).get_text(); }
     std::string labelText(std::string_view name) { return static_cast<Gtk::Label&>(named(name)).get_text(); }
@@ -476,4 +494,216 @@ TEST_F(AssessmentDialogTest, APickedAddressOnEditShowsTheCountryItSends) {
     press();
     EXPECT_TRUE(pumpUntil([&] { return closed(); }));
     EXPECT_EQ(Json::parse(requests("PATCH", "/go-api/assessments/a1").at(0).body)["country"], "US");
+}
+
+namespace {
+
+Json configsFor(const std::string& country) {
+    if (country == "US") {
+        return Json::parse(R"({"id":"dc-us","country":"US","taxRate":0.0725,"taxName":"Sales Tax","currency":"USD","currencySymbol":"$"})");
+    }
+    if (country == "AU") {
+        return Json::parse(R"({"id":"dc-au","country":"AU","taxRate":0.1,"taxName":"GST","currency":"AUD","currencySymbol":"A$","unitSystem":"metric"})");
+    }
+    return Json::parse(R"({"id":"dc-nz","country":"NZ","taxRate":0.15,"taxName":"GST","currency":"NZD"})");
+}
+
+class AssessmentDefaultsDialogTest : public AssessmentDialogTest {
+protected:
+    bool hold = false;
+    void SetUp() override {
+        AssessmentDialogTest::SetUp();
+        backend.on("GET", "/go-api/default-configs/:country", [this](const LoggedRequest& request) {
+            if (hold) return Reply::never();
+            return Reply::json(200, configsFor(request.params.at("country")));
+        });
+    }
+    Gtk::ComboBoxText& combo(std::string_view name) { return static_cast<Gtk::ComboBoxText&>(named(name)); }
+    std::string active(std::string_view name) { return combo(name).get_active_id(); }
+    bool releaseFor(const std::string& country) {
+        const bool released = backend.releaseOldestPending(
+            [&](const LoggedRequest& request) { return request.path == "/go-api/default-configs/" + country; },
+            Reply::json(200, configsFor(country)));
+        testing_support::pumpUntilIdle();
+        return released;
+    }
+    std::vector<Gtk::Label*> labelsNamed(Gtk::Widget& root, std::string_view name) {
+        std::vector<Gtk::Label*> found;
+        std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
+            if (widget.get_name().raw() == name) {
+                if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) found.push_back(label);
+            }
+            if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+                for (Gtk::Widget* child : container->get_children()) walk(*child);
+            }
+        };
+        walk(root);
+        return found;
+    }
+    bool bold(std::string_view card) {
+        return labelsNamed(named(card), "assessment_type_label").at(0)->get_label().rfind("<b>", 0) == 0;
+    }
+};
+
+TEST_F(AssessmentDefaultsDialogTest, OnlyTheNewestLoadAppliesAndALoadEndingAfterTheCloseChangesNothing) {
+    hold = true;
+    auto property = vondi::Property::fromJson(Json::object({{"id", "p1"}, {"name", "Quay"}, {"country", "AU"}}));
+    answer = AssessmentCreationDialog::show(content, scope->ref(), AssessmentCreationContext::forProperty(property));
+    ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 1; }));
+    EXPECT_EQ(requests("GET", "/go-api/default-configs/AU").size(), 1u) << "the property's country is looked up";
+    combo("locale_country").set_active_id("US");
+    ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 2; }));
+    EXPECT_EQ(active("locale_unit_system"), "imperial");
+
+    ASSERT_TRUE(releaseFor("US"));
+    EXPECT_EQ(entryText("tax_name"), "Sales Tax");
+    EXPECT_EQ(entryText("tax_rate"), "7.25");
+    EXPECT_EQ(active("locale_currency"), "USD");
+    ASSERT_TRUE(releaseFor("AU"));
+    EXPECT_EQ(entryText("tax_name"), "Sales Tax") << "the older load answered last";
+    EXPECT_EQ(active("locale_country"), "US");
+    EXPECT_EQ(active("locale_currency"), "USD");
+
+    combo("locale_country").set_active_id("NZ");
+    ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 1; }));
+    tap(named("assessment_creation_close"));
+    EXPECT_TRUE(pumpUntil([&] { return closed(); }));
+    ASSERT_TRUE(releaseFor("NZ"));
+    EXPECT_EQ(dialogOrNull(), nullptr);
+}
+
+TEST_F(AssessmentDefaultsDialogTest, ACountryChoiceSetsItsUnitSystemUnlessOneWasChosenAndTouchedTaxStays) {
+    open(AssessmentCreationContext::standalone());
+    EXPECT_EQ(active("locale_unit_system"), "metric");
+    combo("locale_country").set_active_id("US");
+    ASSERT_TRUE(pumpUntil([&] { return entryText("tax_name") == "Sales Tax"; }));
+    EXPECT_EQ(active("locale_unit_system"), "imperial");
+
+    combo("locale_unit_system").set_active_id("metric");
+    setText("tax_rate", "9");
+    combo("locale_country").set_active_id("NZ");
+    ASSERT_TRUE(pumpUntil([&] { return static_cast<Gtk::Entry&>(named("tax_name")).get_placeholder_text() == "GST"; }));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(active("locale_unit_system"), "metric");
+    combo("locale_country").set_active_id("US");
+    ASSERT_TRUE(pumpUntil([&] { return static_cast<Gtk::Entry&>(named("tax_name")).get_placeholder_text() == "Sales Tax"; }));
+    EXPECT_EQ(active("locale_unit_system"), "metric") << "the chosen unit system stays";
+    EXPECT_EQ(entryText("tax_rate"), "9") << "typed tax stays while its hint follows the country";
+    EXPECT_EQ(entryText("tax_name"), "Sales Tax");
+    tap(named("assessment_creation_close"));
+    EXPECT_TRUE(pumpUntil([&] { return closed(); }));
+
+    // An edit keeps the assessment's own, trimmed and in any case.
+    auto assessment = vondi::Assessment::fromJson(
+        Json::parse(R"({"id":"a1","name":"Roof","country":"NZ","unitSystem":" IMPERIAL ","taxName":"GST","taxRate":0.15})"));
+    open(AssessmentCreationContext::standalone(), assessment);
+    EXPECT_EQ(active("locale_country"), "NZ");
+    EXPECT_EQ(active("locale_unit_system"), "imperial");
+}
+
+TEST_F(AssessmentDefaultsDialogTest, TheCardsSelectATypeAndEachIntroductionReadsWordForWord) {
+    backend.on("PATCH", "/go-api/assessments/a1", Reply::json(200, Json::object({{"id", "a1"}})));
+    open(AssessmentCreationContext::standalone({.defaultCategory = "BASICASSESSMENT"}));
+    auto& intro = static_cast<Gtk::Stack&>(named("assessment_type_intro"));
+    struct Intro {
+        const char* card;
+        std::vector<std::string> texts;  // title, summary, bullets
+    };
+    const std::vector<Intro> intros = {
+        {"assessment_type_damageAssessment",
+         {"Damage & maintenance assessment",
+          "Document property damage, or plan maintenance, renovation and construction work, and turn either into a costed scope.",
+          "Capture and organize damage evidence from inspection photos.",
+          "Describe planned maintenance or renovation work from photos, drawings and assessment details.",
+          "Break the job into practical work items for repair, quoting or planning.",
+          "Estimate materials, labour, quantities, and expected project cost."}},
+        {"assessment_type_tenderAssessment",
+         {"Tender assessment",
+          "Review tender documents and turn project requirements into a structured estimate ready for pricing and comparison.",
+          "Work from uploaded schedules, specifications, drawings, and scope documents.",
+          "Organize tender requirements into a clear pricing structure.",
+          "Prepare quantities, rates, totals, and assumptions for tender review."}},
+        {"assessment_type_basicAssessment",
+         {"Rapid property assessment",
+          "Quickly capture what you see on site and turn your notes and photos into a clear assessment record.",
+          "Add up to 5 supporting files, each smaller than 5 MB.",
+          "Keep findings organized so they are easy to review later.",
+          "Create a simple repair or work scope for follow-up."}},
+    };
+    auto shown = [&] {
+        std::vector<std::string> texts;
+        Gtk::Widget& page = *intro.get_visible_child();
+        for (const char* part : {"assessment_type_intro_title", "assessment_type_intro_summary", "assessment_type_intro_bullet"}) {
+            for (Gtk::Label* label : labelsNamed(page, part)) texts.push_back(label->get_text());
+        }
+        return texts;
+    };
+    std::vector<std::string> cardLabels;
+    for (const char* card : {"assessment_type_basicAssessment", "assessment_type_damageAssessment", "assessment_type_tenderAssessment"}) {
+        cardLabels.push_back(labelsNamed(named(card), "assessment_type_label").at(0)->get_text());
+    }
+    EXPECT_EQ(cardLabels, (std::vector<std::string>{"Rapid Assessment", "Damage & Maintenance Assessment", "Tender Assessment"}));
+    EXPECT_TRUE(bold("assessment_type_basicAssessment"));
+    for (const Intro& i : intros) {
+        SCOPED_TRACE(i.card);
+        tap(named(i.card));
+        testing_support::pumpUntilIdle();
+        EXPECT_EQ(intro.get_transition_duration(), 200u);
+        EXPECT_EQ(shown(), i.texts);
+        EXPECT_TRUE(bold(i.card));
+        for (const Intro& other : intros) {
+            if (other.card != i.card) EXPECT_FALSE(bold(other.card)) << other.card;
+        }
+    }
+    tap(named("assessment_type_basicAssessment"));
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(bold("assessment_type_basicAssessment")) << "tapping the selected card keeps it";
+    EXPECT_EQ(intro.get_visible_child_name(), "basicAssessment");
+    press();
+    EXPECT_TRUE(pumpUntil([&] { return closed(); }));
+    EXPECT_EQ(Json::parse(creates().at(0).body)["category"], "BASICASSESSMENT");
+
+    open(AssessmentCreationContext::standalone(),
+         vondi::Assessment::fromJson(Json::parse(R"({"id":"a1","name":"Works","category":"PROJECTMANAGEMENT"})")));
+    for (const char* card : {"assessment_type_basicAssessment", "assessment_type_damageAssessment", "assessment_type_tenderAssessment"}) {
+        EXPECT_FALSE(bold(card)) << card;
+    }
+    auto& editIntro = static_cast<Gtk::Stack&>(named("assessment_type_intro"));
+    EXPECT_EQ(editIntro.get_visible_child_name(), "projectManagement");
+    EXPECT_EQ(labelsNamed(*editIntro.get_visible_child(), "assessment_type_intro_title").at(0)->get_text(), "Project management");
+    EXPECT_EQ(labelsNamed(*editIntro.get_visible_child(), "assessment_type_intro_bullet").size(), 3u);
+    press();
+    EXPECT_TRUE(pumpUntil([&] { return closed(); }));
+    EXPECT_EQ(Json::parse(requests("PATCH", "/go-api/assessments/a1").at(0).body)["category"], "PROJECTMANAGEMENT");
+}
+
+}  // namespace
+
+TEST_F(AssessmentDialogTest, FailedCompanyAndCountryReadsCostOnlyTheirOwnValues) {
+    backend.on("GET", "/go-api/companies", Reply::json(500, Json::object({{"message", "companies down"}})));
+    backend.on("GET", "/go-api/default-configs/:country", Reply::json(500, Json::object({{"message", "configs down"}})));
+    answer = AssessmentCreationDialog::show(content, scope->ref(), AssessmentCreationContext::standalone());
+    // A 500 is retried after a pause.
+    for (int i = 0; i < 60 && !loggedStartingWith("Failed to load assessment tax defaults for NZ: "); ++i) {
+        clock->advance(std::chrono::seconds(1));
+        testing_support::pumpUntilIdle();
+    }
+    EXPECT_TRUE(loggedStartingWith("Failed to load company tax defaults: "));
+    EXPECT_TRUE(loggedStartingWith("Failed to load assessment tax defaults for NZ: "));
+    EXPECT_EQ(entryText("tax_name"), "TAX");
+    EXPECT_EQ(entryText("tax_rate"), "15");
+    EXPECT_EQ(static_cast<Gtk::ComboBoxText&>(named("locale_currency")).get_active_id(), "NZD");
+    EXPECT_EQ(static_cast<Gtk::ComboBoxText&>(named("locale_unit_system")).get_active_id(), "metric");
+    EXPECT_EQ(banner(), "");
+}
+
+TEST_F(AssessmentDialogTest, TheCompanysTaxLeadsWhenItLoads) {
+    backend.on("GET", "/go-api/companies", Reply::json(200, Json::parse(R"({"userRoles":[{"id":"r","entity":
+        {"id":"co","userType":"COMPANY","country":"US","taxName":"Sales Tax","taxRate":0.0725,"currency":"USD"}}]})")));
+    open(AssessmentCreationContext::standalone());
+    EXPECT_EQ(entryText("tax_name"), "Sales Tax");
+    EXPECT_EQ(entryText("tax_rate"), "7.25");
+    EXPECT_EQ(static_cast<Gtk::ComboBoxText&>(named("locale_country")).get_active_id(), "US");
+    EXPECT_EQ(static_cast<Gtk::ComboBoxText&>(named("locale_unit_system")).get_active_id(), "imperial");
+    EXPECT_EQ(requests("GET", "/go-api/default-configs/US").size(), 1u);
 }

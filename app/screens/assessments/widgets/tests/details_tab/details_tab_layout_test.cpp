@@ -188,7 +188,6 @@ TEST_F(PanelTest, ALineItemShowsItsDetailsInsideTheJumpScope) {
     EXPECT_EQ(view->inputs().lineItem->id, "l1");
     EXPECT_EQ(view->inputs().assessmentId, std::optional<std::string>(kId));
     EXPECT_TRUE(view->inputs().isReadOnly);
-    EXPECT_EQ(labelText("line_item_details_title"), "Line l1");
     EXPECT_EQ(vondi::LineItemMeasurementJumpScope::maybeOf(*view), jump);
     // No update given: the view still gets one, which does nothing.
     ASSERT_TRUE(view->inputs().onUpdate);
@@ -198,7 +197,7 @@ TEST_F(PanelTest, ALineItemShowsItsDetailsInsideTheJumpScope) {
     panel->setInputs(inputs(SelectionState::ofLineItem(lineItem("l2"))));
     pumpUntilIdle();
     EXPECT_EQ(findByType<LineItemDetailsView>(*panel), view);
-    EXPECT_EQ(labelText("line_item_details_title"), "Line l2");
+    EXPECT_EQ(view->inputs().lineItem->id, "l2");
 }
 
 TEST_F(PanelTest, ADamageItemShowsItsDetailsWithTheCloseAction) {

@@ -1,0 +1,185 @@
+// The site-visit list on the loopback backend: the one request, the tabs and
+// their counts, search and the no-match message, the empty state, the new
+// button by width, refresh, returning from a visit and a generated
+// assessment, and a failed list.
+#include "app/screens/inspections/list/inspections_screen.h"
+
+#include "app/screens/inspections/inspection_screen.h"
+#include "engine/router/router.h"
+#include "engine/router/router_view.h"
+#include "engine/state/scopes.h"
+#include "testing/fake_site_visits.h"
+#include "testing/loop.h"
+#include "testing/widgets.h"
+#include "vondi_common/session/session_container.h"
+#include "vondi_common/session/tests/session_fixture.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+namespace quillory {
+namespace {
+
+using testing_support::FakeSiteVisits;
+using testing_support::pumpUntil;
+using vondi::Json;
+
+Json visit(const std::string& id, const std::string& title, bool mine, const char* status = "IN_PROGRESS",
+           Json jobs = Json::array()) {
+    return Json::object({{"id", id}, {"title", title}, {"status", status}, {"mine", mine}, {"assessments", jobs},
+                         {"sections", Json::array()}, {"entries", Json::array()}});
+}
+
+class InspectionsScreenTest : public vondi::session_testing::SessionTest {
+protected:
+    FakeSiteVisits visits{backend, ""};
+    std::unique_ptr<engine::ListenerScope> scope;
+    std::shared_ptr<engine::Router> router;
+    std::unique_ptr<Gtk::Window> window;
+    std::optional<InspectionScreenInputs> opened;
+
+    void SetUp() override {
+        SessionTest::SetUp();
+        endRun();
+        container = std::make_shared<engine::ProviderContainer>(vondi::sessionContainerOptions());
+        engine::initializeGlobalProviderContainer(container);
+        knowUser("u1", "ann@example.com");
+        signIn(account("u1", "ann@example.com"));
+        testing_support::pumpUntilIdle();
+        scope = std::make_unique<engine::ListenerScope>(*container);
+        visits.add(visit("v1", "Roof check", true, "IN_PROGRESS", Json::array({Json::object({{"id", "a1"}, {"name", "Elm"}})})));
+        visits.add(visit("v2", "Fence", false, "SIGNED_OFF"));
+        visits.add(visit("v3", "Kitchen", true));
+    }
+    void TearDown() override {
+        window.reset();
+        testing_support::pumpUntilIdle();
+        router.reset();
+        scope.reset();
+        SessionTest::TearDown();
+    }
+
+    void open(int width, bool settled = true) {
+        engine::RouterConfig config;
+        config.initialLocation = "/inspections";
+        config.routes.push_back(engine::Route{.path = "/inspections", .builder = [](const engine::PageContext& c) {
+                                                  return static_cast<Gtk::Widget*>(Gtk::manage(new InspectionsScreen(c.ref)));
+                                              }});
+        // The site-visit screen stands in as a label holding what it was given.
+        config.routes.push_back(engine::Route{.path = "/inspections/:recordId", .builder = [this](const engine::PageContext& c) {
+                                                  if (const auto* given = c.state.extraAs<InspectionScreenInputs>()) opened = *given;
+                                                  auto* page = Gtk::make_managed<Gtk::Label>("visit");
+                                                  page->set_name("visit_page");
+                                                  return static_cast<Gtk::Widget*>(page);
+                                              }});
+        config.routes.push_back(engine::Route{.path = "/assessments/:id", .builder = [](const engine::PageContext&) {
+                                                  auto* page = Gtk::make_managed<Gtk::Label>("assessment");
+                                                  page->set_name("assessment_page");
+                                                  return static_cast<Gtk::Widget*>(page);
+                                              }});
+        router = std::make_shared<engine::Router>(std::move(config));
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(width, 800);
+        window->add(*Gtk::manage(new engine::RouterView(router, scope->ref())));
+        window->show_all();
+        if (!settled) return;
+        ASSERT_TRUE(pumpUntil([&] { return find("inspection-v1") || find("inspection-grid-v1") || label("No site visits yet") ||
+                                           find("entity_list_retry"); }));
+        testing_support::pumpUntilIdle();
+    }
+    Gtk::Widget* find(std::string_view name) { return window ? testing_support::findByName(*window, name) : nullptr; }
+    Gtk::Label* label(std::string_view text) { return window ? testing_support::findLabelByText(*window, text) : nullptr; }
+    InspectionsScreen& screen() { return dynamic_cast<InspectionsScreen&>(*find("InspectionsScreen")); }
+    std::size_t lists() { return backend.requestsTo("GET", "/go-api/inspections").size(); }
+    bool cardShown(const std::string& id) { return find("inspection-" + id) || find("inspection-grid-" + id); }
+};
+
+TEST_F(InspectionsScreenTest, AsksOnceForAllAndCountsTheTabs) {
+    open(1280);
+    ASSERT_EQ(lists(), 1u);
+    EXPECT_EQ(backend.requestsTo("GET", "/go-api/inspections").front().queryValue("scope"), "all");
+    EXPECT_EQ(screen().shown().mineCount, 2);
+    EXPECT_EQ(screen().shown().matchingCount, 3);
+    ASSERT_TRUE(find("entity_list_tab_team"));
+    EXPECT_TRUE(cardShown("v1"));
+    EXPECT_FALSE(cardShown("v2"));  // the team's, under "My site visits"
+
+    testing_support::click(*window, "entity_list_tab_team");
+    ASSERT_TRUE(pumpUntil([&] { return cardShown("v2"); }));
+
+    testing_support::typeInto(*window, "entity_list_search_field", "nothing like it");
+    ASSERT_TRUE(pumpUntil([&] { return label("No site visits match your search or filters") != nullptr; }));
+    EXPECT_EQ(lists(), 1u);
+}
+
+TEST_F(InspectionsScreenTest, AllOwnVisitsShowNoTeamTab) {
+    visits.records.erase("v2");
+    open(1280);
+    EXPECT_FALSE(find("entity_list_tab_team"));
+    EXPECT_TRUE(cardShown("v3"));
+}
+
+TEST_F(InspectionsScreenTest, EmptyStartsANewVisitAndTheReturnReloads) {
+    visits.records.clear();
+    open(1280);
+    ASSERT_TRUE(label("No site visits yet"));
+    testing_support::click(*window, "inspections_start");
+    ASSERT_TRUE(pumpUntil([&] { return find("visit_page") != nullptr; }));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->target, InspectionTarget{});
+    router->pop();
+    ASSERT_TRUE(pumpUntil([&] { return lists() == 2; }));
+}
+
+TEST_F(InspectionsScreenTest, ATileOpensItsVisitWithItsOneJob) {
+    open(1280);
+    testing_support::tap(*(find("inspection-v1") ? find("inspection-v1") : find("inspection-grid-v1")));
+    ASSERT_TRUE(pumpUntil([&] { return opened.has_value(); }));
+    EXPECT_EQ(opened->target, (InspectionTarget{.record = "v1", .assessment = "a1"}));
+}
+
+TEST_F(InspectionsScreenTest, NewButtonByWidth) {
+    for (int width : {767, 768}) {
+        SCOPED_TRACE(width);
+        open(width);
+        auto* button = dynamic_cast<Gtk::Button*>(find("new-inspection"));
+        ASSERT_TRUE(button);
+        const bool labelled = testing_support::findLabelByText(*button, "New site visit") != nullptr;
+        EXPECT_EQ(labelled, width >= 768);
+        EXPECT_EQ(button->get_tooltip_text(), width < 768 ? "New site visit" : "");
+        window.reset();
+        testing_support::pumpUntilIdle();
+    }
+}
+
+TEST_F(InspectionsScreenTest, RefreshAsksAgain) {
+    open(1280);
+    testing_support::click(*window, "inspections_refresh");
+    ASSERT_TRUE(pumpUntil([&] { return lists() == 2; }));
+}
+
+TEST_F(InspectionsScreenTest, AGeneratedAssessmentOpensItsChatAtAnEncodedLocation) {
+    visits.add(visit("v9", "Odd one", true, "SIGNED_OFF"));
+    open(1280);
+    testing_support::click(*window, "new-inspection");
+    ASSERT_TRUE(pumpUntil([&] { return find("visit_page") != nullptr; }));
+    router->pop(std::any(InspectionRouteResult{.assessmentId = "a/b?c", .sessionId = "s1"}));
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment_page") != nullptr; }));
+    EXPECT_EQ(router->location(), "/assessments/a%2Fb%3Fc?chat=1");
+}
+
+TEST_F(InspectionsScreenTest, AFailedListShowsTheKitsError) {
+    visits.listBroken = true;
+    open(1280, false);
+    // The client retries after pauses on the virtual clock.
+    bool failed = false;
+    for (int i = 0; i < 120 && !failed; ++i) {
+        failed = pumpUntil([&] { return label("Could not load site visits") != nullptr; }, std::chrono::milliseconds(20));
+        clock->advance(std::chrono::milliseconds(500));
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(find("entity_list_retry"));
+}
+
+}  // namespace
+}  // namespace quillory
