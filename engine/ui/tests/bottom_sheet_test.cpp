@@ -83,8 +83,12 @@ TEST_F(BottomSheetTest, TheBarrierEscapeAndTheOpenerGoingAwayGiveNone) {
 
 TEST_F(BottomSheetTest, ATallSheetStaysWithinItsShareOfTheWindowAndSitsAtItsFoot) {
     auto tall = open(40, {.maxHeightFraction = 0.5});
-    pumpUntilIdle();
-    Gtk::Widget* sheet = findByName(window, "bottom-sheet");
+    Gtk::Widget* sheet = nullptr;
+    // Laid out once the layer has given it its place.
+    testing_support::pumpUntil([&] {
+        sheet = findByName(window, "bottom-sheet");
+        return sheet && sheet->get_allocated_height() > 1;
+    });
     ASSERT_NE(sheet, nullptr);
     const int height = layer.get_allocated_height();
     EXPECT_LE(sheet->get_allocated_height(), height / 2 + 1);
