@@ -1,5 +1,6 @@
 #include "testing/fake_site_visits.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace testing_support {
@@ -176,10 +177,12 @@ Reply FakeSiteVisits::act(const std::string& id, const Json& body) {
         actionReplies.pop_front();
         return reply;
     }
+    if (heldActions.contains(id)) return Reply::never();
     auto found = records.find(id);
     if (found == records.end()) return Reply::json(404, Json::object({{"error", "site visit not found"}}));
     Json& record = found->second;
     const std::string action = body.value("action", "");
+    if (actOnSections(record, action, body)) return Reply::json(200, record);
     if (action == "file_entry") {
         const Json& fields = body.at("entry");
         Json entry = Json::object();
@@ -226,6 +229,139 @@ Reply FakeSiteVisits::act(const std::string& id, const Json& body) {
         return Reply::json(200, record);
     }
     return Reply::json(200, record);
+}
+
+namespace {
+
+Json* sectionIn(Json& record, const std::string& id) {
+    for (Json& section : record["sections"]) {
+        if (section.value("id", "") == id) return &section;
+    }
+    return nullptr;
+}
+
+// Sections by position, numbered again from 0 in that order.
+void renumber(std::vector<Json>& ordered, Json& record) {
+    Json sections = Json::array();
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+        ordered[i]["position"] = static_cast<std::int64_t>(i);
+        sections.push_back(std::move(ordered[i]));
+    }
+    record["sections"] = std::move(sections);
+}
+
+std::vector<Json> byPosition(const Json& record) {
+    std::vector<Json> out;
+    for (const Json& section : record.value("sections", Json::array())) out.push_back(section);
+    std::stable_sort(out.begin(), out.end(), [](const Json& a, const Json& b) {
+        return a.value("position", std::int64_t{0}) < b.value("position", std::int64_t{0});
+    });
+    return out;
+}
+
+// Files the listed entries (or every entry of from) under to; none unfiles them.
+void refile(Json& record, const Json& entryIds, const std::string& from, const Json& to) {
+    std::set<std::string> ids;
+    if (entryIds.is_array()) {
+        for (const Json& id : entryIds) ids.insert(id.get<std::string>());
+    }
+    for (Json& entry : record["entries"]) {
+        const bool listed = entryIds.is_array() ? ids.contains(entry.value("id", "")) : entry.value("sectionId", Json()) == Json(from);
+        if (!listed) continue;
+        if (to.is_null()) {
+            entry.erase("sectionId");
+        } else {
+            entry["sectionId"] = to;
+        }
+    }
+}
+
+const char* const kDeletedAt = "2026-01-05T11:00:00Z";
+
+}  // namespace
+
+bool FakeSiteVisits::actOnSections(Json& record, const std::string& action, const Json& body) {
+    const std::string sectionId = body.value("sectionId", "");
+    auto append = [&](Json section) {
+        std::vector<Json> ordered = byPosition(record);
+        ordered.push_back(std::move(section));
+        renumber(ordered, record);
+    };
+    auto freshId = [&] {
+        std::string id;
+        for (std::size_t n = record["sections"].size() + 1; id.empty() || sectionIn(record, id); ++n) {
+            id = "sec-" + std::to_string(n);
+        }
+        return id;
+    };
+    if (action == "add_section") {
+        const std::string id = freshId();
+        append(Json::object({{"id", id}, {"title", body.value("title", "")}, {"sensitive", body.value("sensitive", false)},
+                             {"origin", body.value("origin", "TYPED")}, {"savedSectionId", "saved-" + id}}));
+        return true;
+    }
+    if (action == "duplicate_section") {
+        Json* source = sectionIn(record, sectionId);
+        if (source == nullptr) return true;
+        Json copy = *source;
+        copy["id"] = freshId();
+        copy.erase("savedSectionId");
+        // Right after the one it copies.
+        std::vector<Json> ordered = byPosition(record);
+        auto at = std::find_if(ordered.begin(), ordered.end(), [&](const Json& s) { return s.value("id", "") == sectionId; });
+        ordered.insert(at == ordered.end() ? at : at + 1, std::move(copy));
+        renumber(ordered, record);
+        return true;
+    }
+    if (action == "move_section") {
+        std::vector<Json> ordered = byPosition(record);
+        const std::int64_t position = body.value("position", std::int64_t{0});
+        auto from = std::find_if(ordered.begin(), ordered.end(), [&](const Json& s) { return s.value("id", "") == sectionId; });
+        if (from == ordered.end()) return true;
+        std::size_t to = ordered.size() - 1;
+        for (std::size_t i = 0; i < ordered.size(); ++i) {
+            if (ordered[i].value("position", std::int64_t{0}) == position) to = i;
+        }
+        Json moving = std::move(*from);
+        ordered.erase(from);
+        ordered.insert(ordered.begin() + static_cast<std::ptrdiff_t>(std::min(to, ordered.size())), std::move(moving));
+        renumber(ordered, record);
+        return true;
+    }
+    Json* section = sectionIn(record, sectionId);
+    if (action == "rename_section") {
+        if (section) (*section)["title"] = body.value("title", "");
+        return true;
+    }
+    if (action == "set_section_sensitive") {
+        if (section) (*section)["sensitive"] = body.value("sensitive", false);
+        return true;
+    }
+    if (action == "undo_add_section") {
+        if (section) (*section)["deletedAt"] = kDeletedAt;
+        return true;
+    }
+    if (action == "delete_section") {
+        if (section) (*section)["deletedAt"] = kDeletedAt;
+        refile(record, Json(), sectionId, Json());
+        return true;
+    }
+    if (action == "restore_section") {
+        if (section) section->erase("deletedAt");
+        refile(record, body.value("entryIds", Json::array()), sectionId, Json(sectionId));
+        return true;
+    }
+    if (action == "merge_sections") {
+        if (section) (*section)["deletedAt"] = kDeletedAt;
+        refile(record, Json(), sectionId, body.value("targetSectionId", Json()));
+        return true;
+    }
+    if (action == "undo_merge") {
+        if (section) section->erase("deletedAt");
+        refile(record, body.value("entryIds", Json::array()), sectionId, Json(sectionId));
+        return true;
+    }
+    return false;
 }
 
 std::vector<std::string> FakeSiteVisits::calls() const {

@@ -41,6 +41,8 @@ public:
     // Records whose GET is held, or answered 500.
     std::set<std::string> held;
     std::set<std::string> broken;
+    // Records whose POST actions are held, never answered.
+    std::set<std::string> heldActions;
     // The lists' GETs never answer, or answer 500.
     bool listHeld = false;
     bool listBroken = false;
@@ -77,6 +79,8 @@ private:
     Reply list(const LoggedRequest& request, const std::string& onAssessment);
     Reply act(const std::string& id, const vondi::Json& body);
     vondi::Json imagesFrom(const vondi::Json& entry);
+    // The section actions: add, rename, delete and restore, merge and its undo, duplicate, move, sensitive.
+    bool actOnSections(vondi::Json& record, const std::string& action, const vondi::Json& body);
 
     FakeBackend& backend_;
     std::string firstId_;
@@ -89,7 +93,7 @@ private:
 // progress on asm-damage: three sections, entries of every kind and status,
 // photos, clips in each transcription state, one unfiled), "sv-done" (signed
 // off, on asm-damage and asm-rapid), "sv-empty", "sv-audio" (audio pending),
-// "sv-large" (40 sections, 600 entries), "sv-slow" (its GET held), "sv-broken"
+// "sv-large" (40 sections, 600 entries), "sv-slow" (its GET held), "sv-held" (two sections; its actions held), "sv-broken"
 // (its GET fails), and the two on no assessment yet, "sv-loose-1" and
 // "sv-loose-2". Add before the estate's routes: these answer for every site visit.
 void seedSiteVisits(FakeSiteVisits& visits);

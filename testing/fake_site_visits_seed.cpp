@@ -124,6 +124,10 @@ void seedSiteVisits(FakeSiteVisits& visits) {
     visits.add(large());
     visits.add(visit("sv-slow", "Slow to load", "IN_PROGRESS"));
     visits.held.insert("sv-slow");
+    Json held = visit("sv-held", "Waiting on the backend", "IN_PROGRESS");
+    held["sections"] = Json::array({section("sec-held-hall", "Hall", 0), section("sec-held-bath", "Bathroom", 1)});
+    visits.add(std::move(held));
+    visits.heldActions.insert("sv-held");
     visits.add(visit("sv-broken", "Cannot be read", "IN_PROGRESS"));
     visits.broken.insert("sv-broken");
     // The two on no assessment yet, as the estate had them.

@@ -6,6 +6,9 @@
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/menushell.h>
+#include <gtkmm/switch.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
 #include <gtkmm/window.h>
@@ -13,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <stdexcept>
 
 namespace testing_support {
 
@@ -81,14 +85,24 @@ bool runInputStep(const std::string& step, Gtk::Widget& root) {
     const auto equals = step.find('=');
     const std::string path = step.substr(0, equals);
     // "outer/inner": the inner one under the outer one.
-    auto lookup = [&]() -> Gtk::Widget* {
-        Gtk::Widget* at = &root;
+    auto lookupUnder = [&](Gtk::Widget& top) -> Gtk::Widget* {
+        Gtk::Widget* at = &top;
         for (std::size_t start = 0; at && start <= path.size();) {
             const std::size_t end = std::min(path.find('/', start), path.size());
             at = findByName(*at, path.substr(start, end - start));
             start = end + 1;
         }
         return at;
+    };
+    // An open menu is a toplevel of its own: its entries are looked for there too.
+    auto lookup = [&]() -> Gtk::Widget* {
+        if (Gtk::Widget* found = lookupUnder(root)) return found;
+        for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
+            if (top->get_visible() && top != window) {
+                if (Gtk::Widget* found = lookupUnder(*top)) return found;
+            }
+        }
+        return nullptr;
     };
     // Found once drawn, as a user would: a widget still being laid out has no place yet.
     pumpUntil([&] {
@@ -99,9 +113,22 @@ bool runInputStep(const std::string& step, Gtk::Widget& root) {
     if (!found) return false;
     scrollIntoView(*found);
     if (equals == std::string::npos) {
-        // A button is clicked; anything else that takes a press is tapped where nothing covers it.
-        if (auto* button = dynamic_cast<Gtk::Button*>(found)) click(*button);
-        else tap(*found);
+        // A button is clicked, a menu entry chosen (its menu then closes), a switch
+        // flipped; anything else that takes a press is tapped where nothing covers it.
+        if (auto* button = dynamic_cast<Gtk::Button*>(found)) {
+            click(*button);
+        } else if (auto* item = dynamic_cast<Gtk::MenuItem*>(found)) {
+            if (!item->is_sensitive()) throw std::logic_error("the menu entry cannot be chosen");
+            auto* shell = dynamic_cast<Gtk::MenuShell*>(item->get_parent());
+            item->activate();
+            if (shell) shell->deactivate();
+            pumpUntilIdle();
+        } else if (auto* toggle = dynamic_cast<Gtk::Switch*>(found)) {
+            if (!toggle->is_sensitive()) throw std::logic_error("the switch cannot be flipped");
+            tap(*toggle);
+        } else {
+            tap(*found);
+        }
         return true;
     }
     const std::string text = step.substr(equals + 1);

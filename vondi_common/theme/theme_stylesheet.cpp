@@ -469,6 +469,14 @@ std::string themeStylesheet(const AppThemeData& t, std::string_view scopeClass) 
     // The agent chat panel's card: a border and the raised card's shadow.
     sheet.rule(".floating-chat-panel", fmt::format("border: 1px solid {}; border-radius: 12px; box-shadow: {}; ",
                                                    cssColor(s.outlineVariant), elevationCss(8, t.shadow)));
+    // The engine's modal bottom sheet carries these classes; it cannot read the theme itself.
+    const BottomSheetSettings& bs = t.bottomSheet;
+    sheet.rule(".engine-bottom-sheet",
+               fmt::format("background-color: {}; color: {}; border-radius: {}; box-shadow: {}; ",
+                           cssColor(bs.surface.background), cssColor(s.onSurface), radiusCss(bs.surface.shape.radius),
+                           elevationCss(bs.surface.elevation, t.shadow)));
+    sheet.rule(".engine-bottom-sheet-handle",
+               fmt::format("background-color: {}; border-radius: 2px; ", cssColor(bs.dragHandle)));
 
     roleRules(sheet, s);
     return defines + sheet.take();

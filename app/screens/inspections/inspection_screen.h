@@ -33,6 +33,7 @@ class GlobalChatHost;
 namespace quillory {
 
 class InspectionStatusBar;
+class SectionList;
 
 struct InspectionScreenInputs {
     InspectionTarget target;
@@ -103,6 +104,7 @@ private:
     void renderStep();
     Gtk::Widget* buildStep();
     Gtk::Widget* buildSections();
+    void fillSectionView(Gtk::Box& holder);
     void scheduleChatHide();
 
     InspectionScreenInputs inputs_;
@@ -112,6 +114,9 @@ private:
     VoiceRecordingStatus recorder_ = VoiceRecordingStatus::idle;
     int width_ = 0;
     std::optional<StepKey> shownStep_;
+    // Parts of the sections step kept across records and selections (none when not shown).
+    SectionList* sectionList_ = nullptr;
+    Gtk::Box* sectionViewHolder_ = nullptr;
     std::optional<AppBarKey> shownAppBar_;
     std::vector<Gtk::Widget*> appBarControls_;
     std::optional<std::string> shownSignedOff_;

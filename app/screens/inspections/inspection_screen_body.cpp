@@ -9,7 +9,7 @@
 #include "app/screens/inspections/inspection_screen.h"
 #include "app/screens/inspections/inspection_status_bar.h"
 #include "app/screens/inspections/inspection_uploads_chip.h"
-#include "app/screens/inspections/section_list.h"
+#include "app/screens/inspections/sections/section_list.h"
 #include "app/screens/inspections/section_view.h"
 #include "app/screens/inspections/signed_off_actions.h"
 #include "app/screens/inspections/start_view.h"
@@ -206,7 +206,19 @@ void InspectionScreen::renderStep() {
         }
     }
     if (shownStep_ == key) return;
+    // Within the sections step in the same layout the list keeps its rows (it follows the session
+    // itself); only the section view is built again.
+    if (shownStep_ && shownStep_->hasRecord && key.hasRecord && shownStep_->step == InspectionStep::working &&
+        key.step == InspectionStep::working && shownStep_->layout == key.layout && shownStep_->opened == key.opened &&
+        (sectionList_ || sectionViewHolder_)) {
+        shownStep_ = key;
+        if (sectionList_) sectionList_->setSelected(state_.selectedSectionId);
+        if (sectionViewHolder_) fillSectionView(*sectionViewHolder_);
+        return;
+    }
     shownStep_ = key;
+    sectionList_ = nullptr;
+    sectionViewHolder_ = nullptr;
     clear(stepSlot_);
     Gtk::Widget* step = buildStep();
     stepSlot_.pack_start(*step, true, true);
@@ -241,23 +253,32 @@ Gtk::Widget* InspectionScreen::buildStep() {
     return scrolling(readable);
 }
 
+void InspectionScreen::fillSectionView(Gtk::Box& holder) {
+    clear(holder);
+    // Keyed by the section, so each section starts with a fresh view.
+    holder.set_name(inspectionSectionViewKey(state_));
+    auto* view = Gtk::make_managed<SectionView>(SectionViewInputs{
+        .record = *record(), .sectionId = state_.selectedSectionId,
+        .onFinish = [this] { setStep(InspectionStep::finish); }});
+    holder.pack_start(*view, true, true);
+    view->show_all();
+}
+
 Gtk::Widget* InspectionScreen::buildSections() {
     const vondi::InspectionRecord& current = *record();
+    (void)current;
     auto list = [&] {
-        return Gtk::make_managed<SectionList>(SectionListInputs{
-            .target = inputs_.target, .record = current, .selectedSectionId = state_.selectedSectionId,
-            .onSelect = [this](std::optional<std::string> id) { select(std::move(id)); },
-            .onDetails = [this] { setStep(InspectionStep::details); }});
+        sectionList_ = Gtk::make_managed<SectionList>(
+            ref(), SectionListInputs{.target = inputs_.target, .selectedSectionId = state_.selectedSectionId,
+                                     .onSelect = [this](std::optional<std::string> id) { select(std::move(id)); },
+                                     .onDetails = [this] { setStep(InspectionStep::details); },
+                                     .recording = recorder_ == VoiceRecordingStatus::recording});
+        return sectionList_;
     };
     auto view = [&] {
-        // Keyed by the section, so each section starts with a fresh view.
-        auto* holder = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-        holder->set_name(inspectionSectionViewKey(state_));
-        holder->pack_start(*Gtk::make_managed<SectionView>(SectionViewInputs{
-                               .record = current, .sectionId = state_.selectedSectionId,
-                               .onFinish = [this] { setStep(InspectionStep::finish); }}),
-                           true, true);
-        return holder;
+        sectionViewHolder_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+        fillSectionView(*sectionViewHolder_);
+        return sectionViewHolder_;
     };
     const int column = inspectionListColumnWidth(width_);
     if (column == 0) return scrolling(state_.sectionOpened ? static_cast<Gtk::Widget*>(view()) : list());

@@ -137,7 +137,7 @@ char32_t docIconCodePoint(const Gtk::Widget& widget) {
 
 DocThemeFollow::DocThemeFollow(Gtk::Widget& widget, std::function<void(const AppThemeData&)> restyle)
     : widget_(widget), restyle_(std::move(restyle)) {
-    widget_.signal_hierarchy_changed().connect([this](Gtk::Widget*) { attach(); });
+    widget_.signal_hierarchy_changed().connect(sigc::hide(sigc::mem_fun(*this, &DocThemeFollow::attach)));
     apply(appThemeOf(widget_));
 }
 

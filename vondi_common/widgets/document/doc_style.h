@@ -39,7 +39,9 @@ char32_t docIconCodePoint(const Gtk::Widget& widget);
 
 // Calls restyle with the subtree's theme now, whenever the widget moves into
 // another toplevel, and on every change of the provided theme.
-class DocThemeFollow {
+// Trackable: its handler on the widget ends with it, so a widget that outlives
+// it (its owner's members go before the widget's own teardown) calls nothing gone.
+class DocThemeFollow : public sigc::trackable {
 public:
     DocThemeFollow(Gtk::Widget& widget, std::function<void(const AppThemeData&)> restyle);
 

@@ -257,7 +257,7 @@ TEST_F(InspectionScreenTest, NarrowWindowsShowTheListAloneThenTheSection) {
     EXPECT_FALSE(find("section_view"));
     EXPECT_FALSE(find("inspection_back"));
     EXPECT_FALSE(shown("inspection_capture_area"));
-    testing_support::tap(named("section_row_s2"));
+    testing_support::tap(named("section-row-s2"));
     ASSERT_TRUE(pumpUntil([&] { return shown("section-view-s2"); }));
     EXPECT_FALSE(find("section_list"));
     EXPECT_TRUE(shown("inspection_capture_area"));
@@ -501,7 +501,7 @@ TEST_F(InspectionScreenTest, TheChatPanelIsHiddenAfterTheFrameAndOnReturn) {
 TEST_F(InspectionScreenTest, ASignedOffVisitsGeneratedAssessmentIsTheRouteResult) {
     visits.record("r1")["status"] = "SIGNED_OFF";
     openLoaded(600);
-    testing_support::tap(named("section_row_s2"));
+    testing_support::tap(named("section-row-s2"));
     ASSERT_TRUE(pumpUntil([&] { return shown("section-view-s2"); }));
     // A step back stands, yet the result leaves.
     testing_support::tap(named("signed_off_generate"));

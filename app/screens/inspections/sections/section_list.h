@@ -1,0 +1,108 @@
+#pragma once
+
+// The sections of the open site visit, top to bottom: the visit's summary
+// (details, and the insured's presence or that it is signed off), the entries
+// that need a section, the flow of sections with their progress, and the row
+// that adds one. Rows are kept by section and brought up to date in place.
+
+#include "app/services/inspection/inspection_controller.h"
+#include "engine/ui/view.h"
+
+#include <gtkmm/box.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace Gtk {
+class Entry;
+class Label;
+class ProgressBar;
+}  // namespace Gtk
+
+namespace vondi {
+class DocThemeFollow;
+struct AppThemeData;
+}  // namespace vondi
+
+namespace quillory {
+
+class SectionRow;
+enum class SectionMenuChoice;
+
+struct SectionListInputs {
+    InspectionTarget target;
+    std::optional<std::string> selectedSectionId;
+    // None: the entries that need a section.
+    std::function<void(std::optional<std::string>)> onSelect;
+    std::function<void()> onDetails;
+    // The recorder is recording; the list follows the recorder from here on.
+    bool recording = false;
+};
+
+class SectionList : public engine::ui::View<Gtk::Box> {
+public:
+    SectionList(engine::Ref ref, SectionListInputs inputs);
+    ~SectionList() override;
+
+    // The screen selected another section (or the unfiled entries).
+    void setSelected(std::optional<std::string> id);
+
+protected:
+    void onMount() override;
+
+private:
+    void show(const InspectionSession& session);
+    void render();
+    void renderSummary();
+    void renderUnfiled();
+    void renderHeading();
+    void renderRows();
+    void renderAdd();
+    bool editable() const;
+    bool signedOff() const;
+    void select(std::optional<std::string> id);
+    void choose(const std::string& id, SectionMenuChoice choice);
+    void startRename(const std::string& id);
+    void dragTo(const std::string& id, double rowY);
+    void dropAt(const std::string& id, double rowY);
+    int indexAt(const std::string& id, double rowY);
+
+    engine::Future<void> rename(std::string id, std::string title);
+    engine::Future<void> remove(std::string id);
+    engine::Future<void> mergeFrom(std::string id);
+    engine::Future<void> submitAdd();
+    engine::Future<void> setInsured(bool present);
+    engine::Future<void> run(engine::Future<bool> operation);
+    std::shared_ptr<InspectionController> controller() const;
+
+    SectionListInputs inputs_;
+    std::optional<vondi::InspectionRecord> record_;
+    bool busy_ = false;
+    bool recording_ = false;
+    // The add field's text and whether it is open; the section being renamed.
+    std::string addText_;
+    bool addOpen_ = false;
+    std::optional<std::string> renamingId_;
+    std::optional<std::string> summaryKey_;
+    std::optional<std::string> unfiledKey_;
+    std::optional<std::string> addKey_;
+    int dropIndex_ = -1;
+
+    Gtk::Box summary_{Gtk::ORIENTATION_VERTICAL, 6};
+    Gtk::Box unfiled_{Gtk::ORIENTATION_VERTICAL, 0};
+    Gtk::Box heading_{Gtk::ORIENTATION_VERTICAL, 4};
+    Gtk::Box rows_{Gtk::ORIENTATION_VERTICAL, 0};
+    Gtk::Box add_{Gtk::ORIENTATION_VERTICAL, 0};
+    Gtk::Label* headingTitle_ = nullptr;
+    Gtk::Label* headingCount_ = nullptr;
+    Gtk::ProgressBar* headingBar_ = nullptr;
+    Gtk::Entry* addField_ = nullptr;
+    std::map<std::string, SectionRow*> rowById_;
+    const vondi::AppThemeData* theme_ = nullptr;
+    std::unique_ptr<vondi::DocThemeFollow> follow_;
+};
+
+}  // namespace quillory

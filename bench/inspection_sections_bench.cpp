@@ -1,0 +1,232 @@
+// The section list on a visit of 200 sections and 2,000 entries. Goals: a
+// polled record that changes one entry, from the session's change to the next
+// painted frame, under 16 ms and within the cost of decoding that reply
+// (InspectionRecord::fromJson, measured in the same run); the list's first
+// frame under 100 ms; a drag step of a row's handle under 16 ms.
+//
+//   xvfb-run -a -s "-screen 0 1280x1000x24" taskset -c 0,1 build-rel/bench/inspection_sections_bench --benchmark_repetitions=5
+
+#include "app/screens/inspections/sections/section_list.h"
+#include "app/services/providers/inspection_provider.h"
+#include "app/services/providers/voice_recording_provider.h"
+#include "bench/bench_goal.h"
+#include "engine/state/container.h"
+#include "engine/state/scopes.h"
+#include "engine/ui/frame_wait.h"
+#include "testing/fake_backend.h"
+#include "testing/fake_site_visits.h"
+#include "testing/loop.h"
+#include "testing/widgets.h"
+#include "vondi_common/api/http_client_wrapper.h"
+#include "vondi_common/config/config.h"
+#include "vondi_common/models/inspection_record.h"
+#include "vondi_common/providers/http_client_provider.h"
+
+#include <benchmark/benchmark.h>
+#include <gtkmm.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+using vondi::Json;
+const quillory::InspectionTarget kTarget{.record = "sv-bench"};
+
+void drain() {
+    while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+}
+
+class IdleVoice : public quillory::VoiceRecordingNotifier {
+protected:
+    quillory::VoiceRecordingState build() override { return {}; }
+};
+
+Json bigVisit() {
+    Json record = Json::object({{"id", "sv-bench"}, {"title", "Tower block"}, {"status", "IN_PROGRESS"},
+                                {"sections", Json::array()}, {"entries", Json::array()}});
+    for (int s = 0; s < 200; ++s) {
+        const std::string id = "sec-" + std::to_string(s);
+        record["sections"].push_back(Json::object({{"id", id}, {"title", "Room " + std::to_string(s + 1)}, {"position", s}}));
+        for (int e = 0; e < 10; ++e) {
+            const int n = s * 10 + e;
+            Json entry = Json::object({{"id", "ent-" + std::to_string(n)}, {"sectionId", id},
+                                       {"status", n % 3 == 0 ? "OPEN" : "DONE"}, {"updatedAt", "v1"},
+                                       {"label", "Observation " + std::to_string(n)}, {"text", "Noted"}});
+            if (n % 4 == 0) entry["images"] = Json::array({Json::object({{"id", "img-" + std::to_string(n)}})});
+            record["entries"].push_back(std::move(entry));
+        }
+    }
+    return record;
+}
+
+// The photos of the entry the polled change touches.
+std::size_t photos(const vondi::InspectionRecord& record) {
+    std::size_t out = 0;
+    if (const auto* entry = record.entryById("ent-1")) out += entry->images.size();
+    return out;
+}
+
+struct Host {
+    testing_support::FakeBackend backend;
+    testing_support::FakeSiteVisits visits{backend, ""};
+    std::filesystem::path data;
+    std::shared_ptr<engine::ProviderContainer> container;
+    std::unique_ptr<engine::ListenerScope> root;
+    std::vector<engine::Subscription> keep;
+    // When the session last brought a new record: the list's own listener runs after this one.
+    std::optional<std::chrono::steady_clock::time_point> arrived;
+
+    bool load() {
+        visits.add(bigVisit());
+        data = std::filesystem::temp_directory_path() / ("sections-bench-" + std::to_string(::getpid()));
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        vondi::Config::resetForTesting();
+        auto settings = vondi::Config::deploymentSettings();
+        settings.prodRestUrl = backend.baseUrl();
+        vondi::Config::setDeploymentSettings(settings);
+        auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("bench-token")); };
+        container = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{
+            .overrides = {vondi::httpClientProvider.overrideWithValue(std::make_shared<vondi::HttpClientWrapper>(token, token)),
+                          quillory::voiceRecordingProvider.overrideWith([] { return std::make_shared<IdleVoice>(); })}});
+        container->setUserScope("bench");
+        engine::initializeGlobalProviderContainer(container);
+        root = std::make_unique<engine::ListenerScope>(*container);
+        keep.push_back(container->listen(quillory::inspectionProvider(kTarget),
+                                         [this](const quillory::InspectionSession* before, const quillory::InspectionSession& now) {
+                                             if (before && now.record && before->record &&
+                                                 photos(*now.record) != photos(*before->record)) {
+                                                 arrived = std::chrono::steady_clock::now();
+                                             }
+                                         }));
+        return testing_support::pumpUntil(
+            [&] { return container->read(quillory::inspectionProvider(kTarget)).record.has_value(); },
+            std::chrono::seconds(60));
+    }
+    std::shared_ptr<quillory::InspectionController> controller() {
+        return container->read(quillory::inspectionProvider(kTarget).notifier());
+    }
+    ~Host() {
+        keep.clear();
+        root.reset();
+        engine::initializeGlobalProviderContainer(nullptr);
+        if (container) container->dispose();
+        drain();
+        std::error_code ignored;
+        std::filesystem::remove_all(data, ignored);
+    }
+};
+
+struct Window {
+    Gtk::Window window;
+    Gtk::ScrolledWindow scroller;
+    Window() {
+        window.set_default_size(360, 900);
+        window.add(scroller);
+        window.show_all();
+        drain();
+    }
+};
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point painted(Gtk::Widget& widget) {
+    std::optional<Clock::time_point> at;
+    auto wait = engine::ui::afterNextPaint(widget.gobj(), [&] { at = Clock::now(); });
+    while (!at) Gtk::Main::iteration(true);
+    return *at;
+}
+
+quillory::SectionList* showList(Host& host, Window& w) {
+    auto* list = Gtk::manage(new quillory::SectionList(host.root->ref(), {.target = kTarget, .selectedSectionId = "sec-0"}));
+    w.scroller.add(*list);
+    list->show_all();
+    return list;
+}
+
+void BM_Decode(benchmark::State& state) {
+    const std::string text = bigVisit().dump();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        auto record = vondi::InspectionRecord::fromJson(Json::parse(text));
+        benchmark::DoNotOptimize(record);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
+void BM_FirstFrame(benchmark::State& state) {
+    quillory::bench::goalMs(state, 100);
+    Host host;
+    if (!host.load()) return state.SkipWithError("the site visit did not load");
+    Window w;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        auto* list = showList(host, w);
+        state.SetIterationTime(std::chrono::duration<double>(painted(*list) - start).count());
+        gtk_widget_destroy(GTK_WIDGET(w.scroller.get_child()->gobj()));
+        drain();
+    }
+}
+
+void BM_PolledChange(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
+    quillory::bench::goalWithin(state, "BM_Decode", 1.0);
+    Host host;
+    if (!host.load()) return state.SkipWithError("the site visit did not load");
+    Window w;
+    auto* list = showList(host, w);
+    painted(*list);
+    auto controller = host.controller();
+    int n = 0;
+    for (auto _ : state) {
+        // One entry gains a photo on the backend; the poll brings the whole record.
+        Json& entry = host.visits.record("sv-bench")["entries"][1];
+        entry["images"] = (++n % 2) ? Json::array({Json::object({{"id", "img-x"}})}) : Json::array();
+        host.arrived.reset();
+        auto refreshed = controller->refresh();
+        while (!host.arrived) Gtk::Main::iteration(true);
+        const Clock::time_point start = *host.arrived;
+        state.SetIterationTime(std::chrono::duration<double>(painted(*list) - start).count());
+        while (!refreshed.isDone()) Gtk::Main::iteration(true);
+    }
+}
+
+void BM_DragStep(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
+    Host host;
+    if (!host.load()) return state.SkipWithError("the site visit did not load");
+    Window w;
+    auto* list = showList(host, w);
+    painted(*list);
+    Gtk::Widget* handle = testing_support::findByName(*list, "section-handle-sec-2");
+    if (!handle) return state.SkipWithError("no handle");
+    testing_support::InputDriver input(w.window);
+    const auto from = input.at(*handle);
+    input.press(from);
+    int step = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        input.move({from.x, from.y + 4.0 * (++step % 40)});
+        state.SetIterationTime(std::chrono::duration<double>(painted(*list) - start).count());
+    }
+    input.breakGrab();
+}
+
+}  // namespace
+
+BENCHMARK(BM_Decode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PolledChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_DragStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
+int main(int argc, char** argv) {
+    auto kit = Gtk::Main(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
