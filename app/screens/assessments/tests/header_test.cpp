@@ -460,7 +460,8 @@ TEST_F(HeaderTest, ATabRowWiderThanItsRoomScrollsByItsArrowsAndToTheChosenTab) {
         tabs->animateTo(index);
         clock->advance(engine::seconds(1));
         settle();
-        EXPECT_TRUE(inSight(index));
+        // The scroll lands with the next layout, which a loaded machine can take a few turns to reach.
+        EXPECT_TRUE(pumpUntil([&] { return inSight(index); }));
     }
 }
 

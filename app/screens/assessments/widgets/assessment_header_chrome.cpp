@@ -281,12 +281,12 @@ void AssessmentHeaderChrome::scrollTabsBy(int direction) {
     tabScroll_->set_value(std::clamp(tabScroll_->get_value() + direction * step, tabScroll_->get_lower(), top));
 }
 
-void AssessmentHeaderChrome::revealTab(std::size_t index) {
-    if (!tabScroll_ || !tabRow_ || index >= tabButtons_.size()) return;
+bool AssessmentHeaderChrome::revealTab(std::size_t index) {
+    if (!tabScroll_ || !tabRow_ || index >= tabButtons_.size()) return true;
     Gtk::Widget* tab = tabButtons_[index];
     int x = 0;
     int y = 0;
-    if (!tab->get_realized() || !tab->translate_coordinates(*tabRow_, 0, 0, x, y)) return;
+    if (!tab->get_realized() || !tab->translate_coordinates(*tabRow_, 0, 0, x, y)) return false;
     const double start = x;
     const double end = x + tab->get_allocated_width();
     const double page = tabScroll_->get_page_size();
@@ -294,6 +294,7 @@ void AssessmentHeaderChrome::revealTab(std::size_t index) {
     if (start < value) value = start;
     if (end > value + page) value = end - page;
     tabScroll_->set_value(value);
+    return true;
 }
 
 void AssessmentHeaderChrome::paintTabs(double position) {
@@ -310,8 +311,11 @@ void AssessmentHeaderChrome::paintTabs(double position) {
     if (selected != paintedTab_ && selected < tabButtons_.size()) {
         paintedTab_ = selected;
         pendingReveal_.disconnect();
+        // A tab not yet laid out is tried again a little later, for about a second.
         pendingReveal_ = Glib::signal_idle().connect([this, selected] {
-            revealTab(selected);
+            if (revealTab(selected)) return false;
+            pendingReveal_ = Glib::signal_timeout().connect(
+                [this, selected, tries = 0]() mutable { return !revealTab(selected) && ++tries < 60; }, 16);
             return false;
         });
     }

@@ -91,7 +91,8 @@ private:
     // The scroll arrows of a tab row wider than its room, and the selected tab kept in sight.
     void updateTabArrows();
     void scrollTabsBy(int direction);
-    void revealTab(std::size_t index);
+    // False while the tab cannot be measured yet (not realized).
+    bool revealTab(std::size_t index);
     engine::Future<void> awaitMenu(std::shared_ptr<OverlayMenu> menu);
 
     AssessmentHeaderChromeOptions options_;
