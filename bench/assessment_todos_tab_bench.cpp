@@ -5,6 +5,7 @@
 //
 //   xvfb-run -a -s "-screen 0 1280x1000x24" taskset -c 0,1 build-rel/bench/assessment_todos_tab_bench --benchmark_repetitions=5
 
+#include "bench/frame_timing.h"
 #include "app/screens/assessments/widgets/assessment_todos_tab.h"
 #include "app/services/providers/assessment_todos_providers.h"
 #include "bench/bench_goal.h"
@@ -113,12 +114,7 @@ struct Window {
 using Clock = std::chrono::steady_clock;
 
 // Runs the loop until widget's next frame is painted; when that was.
-Clock::time_point painted(Gtk::Widget& widget) {
-    std::optional<Clock::time_point> at;
-    auto wait = engine::ui::afterNextPaint(widget.gobj(), [&] { at = Clock::now(); });
-    while (!at) Gtk::Main::iteration(true);
-    return *at;
-}
+using quillory::bench::painted;
 
 quillory::AssessmentTodosTab* showTab(Host& host, Window& w) {
     auto* tab = Gtk::manage(new quillory::AssessmentTodosTab(host.root->ref(), {.assessmentId = "a1", .readOnly = false}));

@@ -6,6 +6,7 @@
 //
 //   xvfb-run -a -s "-screen 0 1280x1000x24" taskset -c 0,1 build-rel/bench/inspection_sections_bench --benchmark_repetitions=5
 
+#include "bench/frame_timing.h"
 #include "app/screens/inspections/sections/section_list.h"
 #include "app/services/providers/inspection_provider.h"
 #include "app/services/providers/voice_recording_provider.h"
@@ -134,12 +135,7 @@ struct Window {
 
 using Clock = std::chrono::steady_clock;
 
-Clock::time_point painted(Gtk::Widget& widget) {
-    std::optional<Clock::time_point> at;
-    auto wait = engine::ui::afterNextPaint(widget.gobj(), [&] { at = Clock::now(); });
-    while (!at) Gtk::Main::iteration(true);
-    return *at;
-}
+using quillory::bench::painted;
 
 quillory::SectionList* showList(Host& host, Window& w) {
     auto* list = Gtk::manage(new quillory::SectionList(host.root->ref(), {.target = kTarget, .selectedSectionId = "sec-0"}));

@@ -5,6 +5,7 @@
 //
 //   xvfb-run -a -s "-screen 0 1280x1000x24" taskset -c 0,1 build-rel/bench/inspections_list_bench --benchmark_repetitions=5
 
+#include "bench/frame_timing.h"
 #include "app/screens/inspections/list/inspections_screen.h"
 #include "app/services/inspection/inspection_providers.h"
 #include "bench/bench_goal.h"
@@ -114,33 +115,8 @@ struct Window {
 
 using Clock = std::chrono::steady_clock;
 
-Clock::time_point painted(Gtk::Widget& widget) {
-    std::optional<Clock::time_point> at;
-    auto wait = engine::ui::afterNextPaint(widget.gobj(), [&] { at = Clock::now(); });
-    while (!at) Gtk::Main::iteration(true);
-    return *at;
-}
-
-// The work a change costs: its own run, then the next frame's layout and
-// paint; the wait for the frame clock's next tick is not counted.
-template <typename Change>
-double workSeconds(Gtk::Widget& widget, Change change) {
-    GdkFrameClock* frames = gtk_widget_get_frame_clock(widget.gobj());
-    // The frame's work starts at its "before-paint" phase, after the wait for the tick.
-    std::optional<Clock::time_point> frameAt;
-    auto onFrame = +[](GdkFrameClock*, gpointer data) {
-        auto* at = static_cast<std::optional<Clock::time_point>*>(data);
-        if (!*at) *at = Clock::now();
-    };
-    const gulong frame = g_signal_connect(frames, "before-paint", G_CALLBACK(onFrame), &frameAt);
-    const Clock::time_point start = Clock::now();
-    change();
-    const Clock::time_point changed = Clock::now();
-    const Clock::time_point paintedAt = painted(widget);
-    g_signal_handler_disconnect(frames, frame);
-    const Clock::time_point frameStart = frameAt && *frameAt > changed ? *frameAt : changed;
-    return std::chrono::duration<double>((changed - start) + (paintedAt - frameStart)).count();
-}
+using quillory::bench::painted;
+using quillory::bench::workSeconds;
 
 quillory::InspectionsScreen* showScreen(Host& host, Window& w) {
     auto* screen = Gtk::manage(new quillory::InspectionsScreen(host.root->ref()));
