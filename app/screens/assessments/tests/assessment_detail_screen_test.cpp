@@ -111,6 +111,7 @@ TEST_F(DetailScreenTest, AFailedPhotoDeleteKeepsTheWorkingPage) {
     auto controller = screen->scopes().ref().read(quillory::assessmentDetailControllerProvider("a1").notifier());
     auto deleting = controller->deleteImage(std::make_shared<vondi::AssessmentImage>("p1"));
     ASSERT_TRUE(pumpUntil([&] { return deleting.isDone(); }));
+    EXPECT_ANY_THROW(deleting.value()) << "the failure passes on to the caller";
     ASSERT_TRUE(screen->scopes().ref().read(quillory::assessmentDetailControllerProvider("a1")).error);
     testing_support::pumpUntilIdle();
     EXPECT_NE(find("assessment-tab-pages"), nullptr);
