@@ -168,6 +168,7 @@ DamageItemDetailsView::DamageItemDetailsView(engine::Ref ref, DamageItemDetailsV
         if (inputs_.onClose) inputs_.onClose();
     });
     footer_->pack_end(*close, false, false);
+    close->show();
     pack_end(*footer_, false, false);
     footer_->set_no_show_all(true);
 
@@ -204,12 +205,13 @@ void DamageItemDetailsView::followParent() {
     scroller_->set_policy(Gtk::POLICY_NEVER, unbounded ? Gtk::POLICY_NEVER : Gtk::POLICY_AUTOMATIC);
     scroller_->set_propagate_natural_height(unbounded);
     footer_->set_visible(unbounded);
-    if (unbounded) footer_->show_all();
 }
 
 std::vector<std::string> DamageItemDetailsView::sectionKeys() const {
     std::vector<std::string> keys;
-    for (const auto& section : sections_) keys.push_back(section.key);
+    for (const auto& section : sections_) {
+        if (section.widget) keys.push_back(section.key);
+    }
     return keys;
 }
 
