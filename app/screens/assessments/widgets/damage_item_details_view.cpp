@@ -69,11 +69,10 @@ Gtk::Box* card(const vondi::AppThemeData& theme, const std::string& key) {
     const auto& scheme = theme.colorScheme;
     auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
     box->set_name(key);
-    box->set_border_width(12);
     vondi::setOwnStylesheet(*box, "damage-card",
                             "* { background-color: " + vondi::cssColor(scheme.surfaceContainerLow) +
                                 "; border: 1px solid " + vondi::cssColor(scheme.outlineVariant) +
-                                "; border-radius: 12px; }");
+                                "; border-radius: 12px; padding: 12px; }");
     return box;
 }
 

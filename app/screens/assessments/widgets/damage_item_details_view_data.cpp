@@ -9,6 +9,7 @@
 #include <glib.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace quillory {
@@ -136,7 +137,14 @@ vondi::Json damageItemRemoteUiData(const vondi::DamageItem& item) {
     putText(damage, "severity", item.severity);
     putText(damage, "zone", item.damageZone);
     putText(damage, "materials", item.materials);
-    if (item.confidenceScore) damage["confidence"] = confidencePercent(*item.confidenceScore);
+    if (item.confidenceScore) {
+        // A whole percentage reads as one: 50, not 50.0.
+        const double percent = confidencePercent(*item.confidenceScore);
+        if (std::isfinite(percent) && percent == std::floor(percent) && std::fabs(percent) < 1e15)
+            damage["confidence"] = static_cast<std::int64_t>(percent);
+        else
+            damage["confidence"] = percent;
+    }
 
     vondi::Json repair = vondi::Json::object();
     putText(repair, "fixMethod", item.fixMethod);

@@ -103,7 +103,7 @@ TEST(DamageItemDetailsData, TheDocumentDataOfAFullAndAnEmptyItem) {
     EXPECT_EQ(damageItemRemoteUiData(*full).dump(),
               R"({"damageItem.identity":{"id":"d7","name":"Ceiling stain","type":"Moisture & Water","location":"Bedroom 1"},)"
               R"("damageItem.damage":{"damageType":"Moisture & Water","cause":"Gradual","policyPayoutType":"Sudden",)"
-              R"("severity":"High","zone":"Bedroom 1","materials":"Plasterboard","confidence":50.0},)"
+              R"("severity":"High","zone":"Bedroom 1","materials":"Plasterboard","confidence":50},)"
               R"("damageItem.repair":{"fixMethod":"Re-board","fixArea":3.5,"materials":"Plasterboard"},)"
               R"("damageItem.compliance":[{"id":"c1","label":"BS 8212","excerpt":"Dry lining","status":"REQUIRED"},)"
               R"({"id":"c2","label":"NCC 3.8"}],)"
@@ -112,9 +112,12 @@ TEST(DamageItemDetailsData, TheDocumentDataOfAFullAndAnEmptyItem) {
               R"("damageItem.evidence":[{"id":"ph1","label":"Bedroom ceiling","subtitle":"Bedroom 1","imageId":"ph1"}]})");
 
     auto bare = item(Json::parse(R"({"id": "d8", "confidenceScore": 87, "assessmentImage": {"id": "ph2"}})"));
+    // A share that is not whole stays as it is.
+    EXPECT_EQ(damageItemRemoteUiData(*item(Json::object({{"confidenceScore", 0.874}})))["damageItem.damage"]["confidence"],
+              Json(87.4));
     EXPECT_EQ(damageItemRemoteUiData(*bare).dump(),
               R"({"damageItem.identity":{"id":"d8","name":"Unnamed damage item"},)"
-              R"("damageItem.damage":{"confidence":87.0},"damageItem.repair":{},)"
+              R"("damageItem.damage":{"confidence":87},"damageItem.repair":{},)"
               R"("damageItem.compliance":[],"damageItem.relationships":[],)"
               R"("damageItem.evidence":[{"id":"ph2","label":"Assessment image","imageId":"ph2"}]})");
 
@@ -125,7 +128,7 @@ TEST(DamageItemDetailsData, TheDocumentDataOfAFullAndAnEmptyItem) {
     auto value = vondi::sanitizeRemoteUiValue(nested[0].second);
     ASSERT_TRUE(value.find("identity"));
     EXPECT_EQ(*value.find("identity")->find("name")->text(), "Unnamed damage item");
-    EXPECT_EQ(*value.find("damage")->find("confidence")->real(), 87.0);
+    EXPECT_EQ(*value.find("damage")->find("confidence")->integer(), 87);
     EXPECT_TRUE(value.find("compliance")->list()->empty());
 }
 
