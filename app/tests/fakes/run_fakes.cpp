@@ -1225,6 +1225,9 @@ int main(int argc, char** argv) {
     }
     window.signal_hide().connect([] { Gtk::Main::quit(); });
     Gtk::Main::run();
+    // The screens' web views go back to their plug-in while it is still there.
+    gtk_widget_destroy(GTK_WIDGET(host->gobj()));
+    while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
     quillory::resetStartupForTesting();
     engine::setDefaultBinaryMessenger(nullptr);
     return 0;
