@@ -153,10 +153,15 @@ void BM_RawMarkdownAndLabels(benchmark::State& state) {
     }
     for (auto _ : state) {
         const auto start = Clock::now();
+        // As wide as the view's column: a scroller that never scrolls sideways holds it.
+        auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+        scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
         auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+        column->set_border_width(16);
         column->pack_start(*quillory::makeAppMarkdownBody({.data = description()}), false, false);
         column->pack_start(*quillory::makeAppMarkdownBody({.data = explanation()}), false, false);
-        stage.paint(*column);
+        scroller->add(*column);
+        stage.paint(*scroller);
         int height = 0;
         for (const auto& label : labels) {
             PangoLayout* layout = pango_layout_new(context);
@@ -170,7 +175,7 @@ void BM_RawMarkdownAndLabels(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(height);
         state.SetIterationTime(secondsSince(start));
-        stage.clear(*column);
+        stage.clear(*scroller);
     }
 }
 BENCHMARK(BM_RawMarkdownAndLabels)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -183,10 +188,17 @@ void BM_OneChangedFactToFrame(benchmark::State& state) {
     auto* view = Gtk::manage(new quillory::DamageItemDetailsView(stage.scope.ref(), inputs(items[0])));
     stage.paint(*view);
     int n = 0;
+    double changeMs = 0;
     for (auto _ : state) {
         const auto& next = items[++n % 2];
-        state.SetIterationTime(quillory::bench::workSeconds(*view, [&] { view->setInputs(inputs(next)); }));
+        state.SetIterationTime(quillory::bench::workSeconds(*view, [&] {
+            const auto start = Clock::now();
+            view->setInputs(inputs(next));
+            changeMs += secondsSince(start) * 1000;
+        }));
     }
+    // The part of the frame spent in the view's own update, before layout and paint.
+    state.counters["change_ms"] = benchmark::Counter(changeMs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_OneChangedFactToFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
