@@ -997,16 +997,78 @@ Json FakeEstate::measurementsJson(const EstateAssessment& assessment) const {
     return Json::object({{"objects", std::move(objects)}});
 }
 
+namespace {
+
+Json damageCompliance(const std::string& id, const std::string& code, const std::string& description,
+                      const char* category, const char* status) {
+    Json entry = Json::object({{"id", id}, {"code", code}, {"description", description}});
+    if (category) entry["category"] = category;
+    if (status) entry["status"] = status;
+    return entry;
+}
+
+// The storm damage's items in full: one with the service's details HTML, one
+// with every fact, compliance and markdown prose, one with its own document.
+void addDamageDetails(Json& item, const std::string& photoId) {
+    if (photoId == "ph-dm-roof") {
+        item["detailsHtml"] =
+            "<h3>Slipped tiles</h3><p>Eleven tiles lifted above the bay; see the "
+            "<a href=\"citation:doc?type=drawing&file=dm-dwg-gf&page=1\">ground floor plan</a> and the "
+            "<a href=\"quillory://line-item/0x1f2e\">roof line item</a>.</p>"
+            "<p>Manufacturer's guide: <a href=\"https://example.com/tile-fixing\">tile fixing</a>.</p>"
+            "<script>document.body.innerHTML = 'replaced';</script>"
+            "<img src=\"https://example.com/roof.jpg\" alt=\"Roof from the street\">";
+    } else if (photoId == "ph-dm-ceiling") {
+        item["name"] = "Ceiling water stain";
+        item["damageType"] = "MOISTURE_WATER";
+        item["damageCause"] = "GRADUAL";
+        item["policyPayoutType"] = "SUDDEN";
+        item["severity"] = "Moderate";
+        item["fixArea"] = 3.6;
+        item["confidenceScore"] = 0.874;
+        item["materials"] = "Plasterboard\n\n  Emulsion paint  ";
+        item["fixMethod"] = "Cut out the stained board, re-board, joint and repaint the ceiling.";
+        item["description"] = "Water came through the **felt** and stained the ceiling, about *1.5 m* across.";
+        item["explanation"] = "The stain sits under the slipped tiles:\n\n- wet felt seen from the loft\n- "
+                              "board soft to the touch";
+        item["codeCompliances"] = Json::array(
+            {damageCompliance("cc-dm-1", "BS 8212", "Dry lining and partitioning using gypsum plasterboard, code of practice",
+                              "SPECIFIC", "REQUIRED"),
+             damageCompliance("cc-dm-2", "Approved Document C", "Resistance to moisture", nullptr, "COMPLIANT"),
+             damageCompliance("cc-dm-3", "BS 5250", "No description", "GENERAL", "NON_COMPLIANT"),
+             damageCompliance("cc-dm-4", "Approved Document L", "Conservation of fuel and power", nullptr, nullptr),
+             damageCompliance("cc-dm-5", "BS 6262", "Glazing for buildings", nullptr, nullptr)});
+    } else if (photoId == "ph-dm-gutter") {
+        item["name"] = "Blocked front gutter";
+        item["damageType"] = "MOISTURE_WATER";
+        item["fixMethod"] = "Clear the gutter and the downpipe; refit two brackets.";
+        item["confidenceScore"] = 92;
+        item["details"] = testing_support::compileRemoteUiDocument(
+                              testing_support::structuredDamageItemDocument(),
+                              {.surface = "damageItem.details",
+                               .events = {"openImage", "openCompliance"},
+                               .widgets = {"Column", "Text", "KeyValueTable", "Row", "ActionButton"}})
+                              .toJson();
+        item["codeCompliances"] = Json::array(
+            {damageCompliance("cc-dm-6", "BS EN 12056-3", "Gravity drainage inside buildings: roof drainage", nullptr,
+                              "REQUIRED")});
+    }
+}
+
+}  // namespace
+
 Json FakeEstate::damageItemsJson(const EstateAssessment& assessment) const {
     Json items = Json::array();
     for (const EstatePhoto& photo : assessment.photos) {
-        items.push_back(Json::object({{"id", "dmg-" + photo.id},
-                                      {"name", photo.description},
-                                      {"description", photo.description},
-                                      {"damageZone", photo.location},
-                                      {"severity", "moderate"},
-                                      {"isChecked", true},
-                                      {"assessmentImage", Json::object({{"id", photo.id}})}}));
+        Json item = Json::object({{"id", "dmg-" + photo.id},
+                                  {"name", photo.description},
+                                  {"description", photo.description},
+                                  {"damageZone", photo.location},
+                                  {"severity", "moderate"},
+                                  {"isChecked", true},
+                                  {"assessmentImage", Json::object({{"id", photo.id}})}});
+        if (assessment.id == "asm-damage") addDamageDetails(item, photo.id);
+        items.push_back(std::move(item));
     }
     return Json::object({{"damageItems", std::move(items)}});
 }

@@ -93,6 +93,8 @@
 #include "engine/ui/toast_layer.h"
 #include "plugins/audio_recorder/audio_recorder_plugin.h"
 #include "plugins/sonvelle/sonvelle_plugin.h"
+#include "plugins/web_view/client/web_view.h"
+#include "plugins/web_view/web_view_plugin.h"
 #include "testing/plugin_host.h"
 #include "testing/sound_server.h"
 #include "engine/router/router.h"
@@ -945,7 +947,10 @@ int main(int argc, char** argv) {
     testing_support::PluginHost plugins;
     plugins.registerPlugin("AudioRecorderPlugin", audio_recorder_plugin_register_with_registrar);
     plugins.registerPlugin("SonvellePlugin", sonvelle_plugin_register_with_registrar);
+    // HTML summaries and details show in the real embedded web view.
+    plugins.registerPlugin("WebViewPlugin", web_view_plugin_register_with_registrar);
     engine::setDefaultBinaryMessenger(plugins.messenger());
+    web_view::WebViewPlatform::setInstance(std::make_shared<web_view::MethodChannelWebView>(plugins.messenger(), plugins.view()));
 
     quillory::StartupOptions options;
     options.host = GTK_WIDGET(host->gobj());
@@ -1220,6 +1225,9 @@ int main(int argc, char** argv) {
     }
     window.signal_hide().connect([] { Gtk::Main::quit(); });
     Gtk::Main::run();
+    // The screens' web views go back to their plug-in while it is still there.
+    gtk_widget_destroy(GTK_WIDGET(host->gobj()));
+    while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
     quillory::resetStartupForTesting();
     engine::setDefaultBinaryMessenger(nullptr);
     return 0;
