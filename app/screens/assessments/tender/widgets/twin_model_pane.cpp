@@ -144,6 +144,95 @@ std::string markName(const TwinElementMark& mark) {
 
 }  // namespace
 
+// The viewer, the side window and the card, placed from the size the pane is
+// given rather than from what they ask: a wide side window never holds the pane wide.
+class TwinPaneSlots : public Gtk::Container {
+public:
+    TwinPaneSlots(Gtk::Widget& side, Gtk::Widget& viewer, Gtk::Widget& card) : side_(&side), viewer_(&viewer), card_(&card) {
+        set_has_window(false);
+        set_name("twin_model_area");
+        for (Gtk::Widget* child : {side_, viewer_, card_}) child->set_parent(*this);
+    }
+    ~TwinPaneSlots() override {
+        for (Gtk::Widget* child : {side_, viewer_, card_}) {
+            if (child) child->unparent();
+        }
+    }
+    // Given the allocated size: where things go.
+    std::function<TwinPaneLayout(int width, int height)> plan;
+    std::function<void(const TwinPaneLayout&)> placed;
+
+protected:
+    void forall_vfunc(gboolean, GtkCallback callback, gpointer data) override {
+        for (Gtk::Widget* child : {side_, viewer_, card_}) {
+            if (child) callback(child->gobj(), data);
+        }
+    }
+    void on_remove(Gtk::Widget* child) override {
+        for (Gtk::Widget** slot : {&side_, &viewer_, &card_}) {
+            if (*slot == child) {
+                child->unparent();
+                *slot = nullptr;
+            }
+        }
+    }
+    GType child_type_vfunc() const override { return G_TYPE_NONE; }
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        minimum = 1;
+        natural = 600;
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        minimum = 1;
+        natural = 400;
+    }
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        set_allocation(allocation);
+        const int x = allocation.get_x(), y = allocation.get_y();
+        const int w = allocation.get_width(), h = allocation.get_height();
+        const TwinPaneLayout layout = plan ? plan(w, h) : TwinPaneLayout{};
+        auto place = [](Gtk::Widget* child, bool shown, int cx, int cy, int cw, int ch) {
+            if (!child) return;
+            child->set_child_visible(shown);
+            if (!shown || !child->get_visible()) return;
+            int minW = 0, natW = 0, minH = 0, natH = 0;
+            child->get_preferred_width(minW, natW);
+            child->get_preferred_height_for_width(std::max(cw, 1), minH, natH);
+            Gtk::Allocation a(cx, cy, std::max(cw, 1), std::max(ch, 1));
+            child->size_allocate(a);
+        };
+        auto naturalHeight = [](Gtk::Widget* child, int width) {
+            int minH = 0, natH = 0;
+            if (child && child->get_visible()) child->get_preferred_height_for_width(std::max(width, 1), minH, natH);
+            return natH;
+        };
+        if (layout.narrow) {
+            int below = 0;
+            if (layout.side) {
+                below = std::min(layout.sideHeight, h);
+                place(side_, true, x, y + h - below, w, below);
+                place(card_, false, 0, 0, 0, 0);
+            } else {
+                place(side_, false, 0, 0, 0, 0);
+                below = layout.card ? std::min(naturalHeight(card_, w), layout.cardMaxHeight) : 0;
+                place(card_, layout.card, x, y + h - below, w, below);
+            }
+            place(viewer_, true, x, y, w, h - below);
+        } else {
+            const int sideWidth = layout.side ? layout.sideWidth : 0;
+            place(side_, layout.side, x, y, sideWidth, h);
+            const int cardWidth = layout.card ? std::min(kCardSlotWidth, std::max(0, w - sideWidth)) : 0;
+            place(card_, layout.card, x + w - cardWidth, y, cardWidth, std::min(naturalHeight(card_, cardWidth), h));
+            place(viewer_, true, x + sideWidth, y, std::max(1, w - sideWidth - cardWidth), h);
+        }
+        if (placed) placed(layout);
+    }
+
+private:
+    Gtk::Widget* side_;
+    Gtk::Widget* viewer_;
+    Gtk::Widget* card_;
+};
+
 // ---- Texts ----
 
 std::string twinEmptyModelSummary(const std::optional<std::string>& message) {
@@ -261,33 +350,23 @@ void TwinModelPane::buildChrome() {
     toolbar->pack_start(*hint_, true, true);
     content_->pack_start(*toolbar, false, false);
 
-    area_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-    area_->set_name("twin_model_area");
     sideSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     sideSlot_->set_name("twin_side_slot");
     sideSlot_->set_border_width(kSlotInset);
-    sideSlot_->set_no_show_all(true);
     viewSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     viewSlot_->set_name("twin_view");
     cardSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     cardSlot_->set_name("twin_card_slot");
     cardSlot_->set_border_width(kSlotInset);
-    cardSlot_->set_no_show_all(true);
-    area_->pack_start(*sideSlot_, false, true);
-    area_->pack_start(*viewSlot_, true, true);
-    area_->pack_start(*cardSlot_, false, true);
-    content_->pack_start(*area_, true, true);
+    auto* slots = Gtk::manage(new TwinPaneSlots(*sideSlot_, *viewSlot_, *cardSlot_));
     // Layout follows the pane's own size; a resize moves the slots, it rebuilds nothing.
-    area_->signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
-        if (allocation.get_width() == areaWidth_ && allocation.get_height() == areaHeight_) return;
-        areaWidth_ = allocation.get_width();
-        areaHeight_ = allocation.get_height();
-        if (std::exchange(layoutQueued_, true)) return;
-        Glib::signal_idle().connect_once([this] {
-            layoutQueued_ = false;
-            layOut();
-        });
-    });
+    slots->plan = [this](int width, int height) {
+        return twinPaneLayout(width, height, side_ && sideWindow_ ? std::optional<TwinSideTool>(side_->tool) : std::nullopt,
+                              heldGuid().has_value() && card_ != nullptr);
+    };
+    slots->placed = [this](const TwinPaneLayout& layout) { layout_ = layout; };
+    area_ = slots;
+    content_->pack_start(*area_, true, true);
 
     footer_ = plainTextLabel("", "twin_model_footer");
     footer_->set_line_wrap(true);
@@ -467,8 +546,13 @@ void TwinModelPane::rebuild() {
     notice_->set_visible(failed);
     content_->set_visible(ready);
     if (failed) {
-        // Final for this pane: the viewer and what hangs off it go.
-        if (card_) closeCard();
+        // Final for this pane: the card and the side window go with the pick.
+        if (selection_) clearHighlight();
+        selection_.reset();
+        focusLineItemId_.reset();
+        side_.reset();
+        syncCard();
+        syncSide();
         return;
     }
     viewInputs_ = viewerInputs();
@@ -503,40 +587,7 @@ void TwinModelPane::showFooter() {
                              provisional ? theme.colorScheme.tertiary : theme.colorScheme.onSurfaceVariant);
 }
 
-void TwinModelPane::layOut() {
-    if (!content_->get_visible()) return;
-    const int width = areaWidth_ > 1 ? areaWidth_ : get_allocated_width();
-    const int height = areaHeight_ > 1 ? areaHeight_ : get_allocated_height();
-    const auto next = twinPaneLayout(width, height, side_ ? std::optional<TwinSideTool>(side_->tool) : std::nullopt,
-                                     heldGuid().has_value());
-    placeSlots(next);
-}
-
-void TwinModelPane::placeSlots(const TwinPaneLayout& layout) {
-    const bool orientationChanged = layout.narrow != layout_.narrow;
-    layout_ = layout;
-    area_->set_orientation(layout.narrow ? Gtk::ORIENTATION_VERTICAL : Gtk::ORIENTATION_HORIZONTAL);
-    if (orientationChanged || true) {
-        // Wide: side, viewer, card; narrow: viewer, then the side window or the card.
-        area_->reorder_child(*sideSlot_, layout.narrow ? 1 : 0);
-        area_->reorder_child(*viewSlot_, layout.narrow ? 0 : 1);
-        area_->reorder_child(*cardSlot_, 2);
-    }
-    const bool side = layout.side && sideWindow_;
-    sideSlot_->set_visible(side);
-    if (side) {
-        sideSlot_->set_size_request(layout.narrow ? -1 : layout.sideWidth, layout.narrow ? layout.sideHeight : -1);
-        sideWindow_->show_all();
-    }
-    const bool card = layout.card && card_;
-    cardSlot_->set_visible(card);
-    if (card) {
-        cardSlot_->set_size_request(layout.narrow ? -1 : kCardSlotWidth, -1);
-        card_->set_valign(layout.narrow ? Gtk::ALIGN_FILL : Gtk::ALIGN_START);
-        if (layout.narrow) card_->set_size_request(-1, std::min(layout.cardMaxHeight, card_->get_allocated_height()));
-        card_->show_all();
-    }
-}
+void TwinModelPane::layOut() { area_->queue_resize(); }
 
 // ---- Selection and highlight ----
 
@@ -624,6 +675,7 @@ void TwinModelPane::syncCard() {
     card_ = Gtk::manage(new TwinElementPopover(containerRef(), std::move(in)));
     card_->set_name(key);
     cardSlot_->pack_start(*card_, true, true);
+    card_->show_all();
 }
 
 // ---- The side window ----
@@ -677,6 +729,7 @@ void TwinModelPane::syncSide() {
     sideWindow_ = Gtk::manage(new TwinSideWindow(containerRef(), std::move(in)));
     sideWindow_->set_name("twin_side_window");
     sideSlot_->pack_start(*sideWindow_, true, true);
+    sideWindow_->show_all();
 }
 
 void TwinModelPane::openProperties(const TwinElementSelection& selection) {

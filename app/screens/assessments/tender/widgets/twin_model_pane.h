@@ -21,6 +21,7 @@
 #include <vector>
 
 namespace Gtk {
+class Container;
 class Label;
 class Spinner;
 class ToggleButton;
@@ -125,7 +126,6 @@ private:
     vondi::Json themeTable() const;
     void showFooter();
     void layOut();
-    void placeSlots(const TwinPaneLayout& layout);
     void syncCard();
     void syncSide();
 
@@ -153,7 +153,7 @@ private:
     Gtk::ToggleButton* model3d_ = nullptr;
     Gtk::ToggleButton* plan2d_ = nullptr;
     Gtk::Label* hint_ = nullptr;
-    Gtk::Box* area_ = nullptr;
+    Gtk::Container* area_ = nullptr;
     Gtk::Box* viewSlot_ = nullptr;
     Gtk::Box* sideSlot_ = nullptr;
     Gtk::Box* cardSlot_ = nullptr;
@@ -164,10 +164,7 @@ private:
     TwinSideWindow* sideWindow_ = nullptr;
     TwinModelInputs viewInputs_;
     TwinPaneLayout layout_;
-    int areaWidth_ = 0;
-    int areaHeight_ = 0;
     bool settingMode_ = false;
-    bool layoutQueued_ = false;
 };
 
 }  // namespace quillory

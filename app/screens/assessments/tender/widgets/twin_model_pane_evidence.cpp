@@ -17,6 +17,8 @@ TwinMarkEvidence::TwinMarkEvidence(engine::Ref ref, TwinMarkEvidenceInputs input
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), inputs_(std::move(inputs)) {
     set_name("twin_mark_evidence");
     set_no_show_all(true);
+    // Looks up at once, shown or not: it takes space only once the page is found.
+    mount();
 }
 
 TwinMarkEvidence::~TwinMarkEvidence() = default;
