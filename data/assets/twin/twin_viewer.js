@@ -66,7 +66,8 @@
       item.setAttribute('role', 'option');
       item.setAttribute('aria-selected', link.guid === state.selectedGuid ? 'true' : 'false');
       const name = document.createElement('span');
-      name.textContent = link.guid;
+      // Plain text: a name is the service's data, never markup.
+      name.textContent = link.details.name || link.guid;
       const mark = document.createElement('span');
       mark.className = 'mark';
       mark.textContent = link.markId || '';

@@ -5,6 +5,7 @@
 // WebKit, and builders of picks, marks and page records.
 
 #include "engine/state/scopes.h"
+#include "engine/ui/frame_wait.h"
 #include "app/screens/assessments/tender/widgets/tests/twin_review_fixture.h"
 #include "app/screens/assessments/tender/widgets/twin_model_pane.h"
 #include "app/services/providers/line_item_view_state.h"
@@ -102,7 +103,15 @@ protected:
         return pane;
     }
     bool ready() { return shows("twin_model_content"); }
-    void settleUi() { advanceUntil([] { return false; }, std::chrono::milliseconds(100), std::chrono::milliseconds(500)); }
+    // Virtual time on, then the window's next frame: the slots are placed in its layout.
+    void settleUi() {
+        advanceUntil([] { return false; }, std::chrono::milliseconds(100), std::chrono::milliseconds(500));
+        if (!window || !window->get_mapped()) return;
+        bool painted = false;
+        auto wait = engine::ui::afterNextPaint(GTK_WIDGET(window->gobj()), [&] { painted = true; });
+        testing_support::pumpUntil([&] { return painted; }, std::chrono::seconds(5));
+        testing_support::pumpUntil([] { return testing_support::loopIsQuiet(); }, std::chrono::milliseconds(200));
+    }
 
     const TwinModelInputs& viewer() { return pane->viewInputs(); }
     void pick(const std::optional<TwinElementSelection>& selection) {

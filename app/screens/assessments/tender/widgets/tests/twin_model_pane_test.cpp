@@ -293,7 +293,8 @@ TEST_F(TwinModelPaneTest, AResizeMovesTheSlotsAndRebuildsNeither) {
     auto* side = pane->sideWindow();
     pane->set_size_request(599, 800);
     window->resize(599, 800);
-    advanceUntil([&] { return pane->layout().narrow; });
+    // The window's resize goes through the display server: frames until the pane is placed narrow.
+    for (int frame = 0; frame < 50 && !pane->layout().narrow; ++frame) settleUi();
     EXPECT_TRUE(pane->layout().narrow);
     EXPECT_TRUE(shows("twin_side_window"));
     EXPECT_FALSE(shows("twin_card_g1")) << "narrow: the side window takes the place below the viewer";
