@@ -1757,4 +1757,71 @@ void addDrawingToolRoutes(FakeBackend& backend) {
     });
 }
 
+namespace {
+
+Json twinElementJson(const char* guid, const char* mark, const char* name, const char* kind, int page,
+                     Json lineItems, Json extra = Json::object()) {
+    Json element = Json::object({{"guid", guid},
+                                 {"markId", mark},
+                                 {"name", name},
+                                 {"kind", kind},
+                                 {"fileId", "te-dwg-gf"},
+                                 {"page", page},
+                                 {"storey", "L1"},
+                                 {"lineItemIds", std::move(lineItems)},
+                                 {"marks", Json::array({Json::object({{"markId", mark}, {"name", name}, {"kind", kind}, {"page", page}})})}});
+    for (auto it = extra.begin(); it != extra.end(); ++it) element[it.key()] = it.value();
+    return element;
+}
+
+Json tenderTwinManifestJson() {
+    Json kitchen = twinElementJson("tw-te-kitchen", "te-mk-kitchen", "Kitchen floor", "floor", 1,
+                                   Json::array({"li-te-floor"}),
+                                   Json::object({{"value", 18.4}, {"unit", "m2"}, {"materialNames", Json::array({"Screed"})}}));
+    Json living = twinElementJson("tw-te-living", "te-mk-living", "Living room floor", "floor", 1,
+                                  Json::array({"li-te-floor"}), Json::object({{"value", 26.1}, {"unit", "m2"}}));
+    Json wall = twinElementJson(
+        "tw-te-wall", "te-mk-wall", "Partition A", "wall", 2, Json::array({"li-te-studs"}),
+        Json::object({{"value", 7.9},
+                       {"unit", "m"},
+                       {"componentId", "cmp-te-partition"},
+                       {"materialNames", Json::array({"Metal stud", "Plasterboard"})},
+                       {"face", Json::object({{"baseZ", 0}, {"topZ", 2.7}, {"totalM2", 21.33}, {"topZWitness", "schedule"},
+                                              {"provisional", true}})},
+                       {"planes", Json::array({Json::object({{"tag", "L1"}, {"aboveM2", 6.1}, {"belowM2", 2.3}})})},
+                       {"editable", Json::object({{"figures", Json::array({Json::object({{"field", "height"}, {"value", 2.7},
+                                                                                         {"unit", "m"}, {"label", "Height"}})})}})}}));
+    return Json::object({{"links", Json::array({wall, kitchen, living})},
+                         {"planes", Json::array({Json::object({{"tag", "L1"}, {"aboveM2", 14.2}, {"belowM2", 3.0}}),
+                                                 Json::object({{"tag", "L2"}, {"belowM2", 1.0}})})}});
+}
+
+}  // namespace
+
+void addTenderTwinRoutes(FakeBackend& backend) {
+    // The model page runs on its own loopback origin: the service lets it read the model.
+    auto shared = [](Reply reply) {
+        return reply.withHeader("Access-Control-Allow-Origin", "*")
+            .withHeader("Access-Control-Allow-Headers", "Authorization")
+            .withHeader("Access-Control-Allow-Methods", "GET");
+    };
+    for (const char* path : {"/go-api/assessments/:id/twin/manifest", "/go-api/assessments/:id/twin"}) {
+        backend.on("OPTIONS", path, [shared](const LoggedRequest&) { return shared(Reply::empty(204)); });
+    }
+    backend.on("GET", "/go-api/assessments/:id/twin/manifest", [shared](const LoggedRequest& request) {
+        if (request.params.at("id") != "asm-tender") return shared(Reply::json(404, Json::object({{"error", "no model yet"}})));
+        return shared(Reply::json(200, tenderTwinManifestJson()));
+    });
+    backend.on("GET", "/go-api/assessments/:id/twin", [](const LoggedRequest& request) {
+        if (request.params.at("id") != "asm-tender") return Reply::json(404, Json::object({{"error", "no model yet"}}));
+        return Reply::json(200, Json::object({{"elements", 3}}));
+    });
+    // A section edit re-derives the partition's line item; a locked one keeps its quantity.
+    backend.on("PATCH", "/go-api/assessments/:id/component-sections", [](const LoggedRequest&) {
+        return Reply::json(200, Json::object({{"updated", 1},
+                                              {"rederived", Json::array({Json::object({{"kind", "LINE_ITEM"},
+                                                                                       {"status", "UPDATED"}})})}}));
+    });
+}
+
 }  // namespace testing_support

@@ -254,6 +254,12 @@ void addTenderReviewRoutes(FakeBackend& backend);
 // and frame runs. Other drawings get empty replies with a message.
 void addDrawingToolRoutes(FakeBackend& backend);
 
+// asm-tender's 3D model: a manifest of three elements built from the
+// ground-floor plan's marks (the kitchen and living floors, partition A with
+// its component and face) over two storey planes, and the component-section
+// edits the model's cards send.
+void addTenderTwinRoutes(FakeBackend& backend);
+
 // The estate in a store of its own in memory, served as serveStore does
 // (every request the estate's user's), its bytes in storage when given.
 // Returns the store, for a test to look into.
