@@ -17,8 +17,8 @@ namespace quillory {
 
 namespace {
 
-constexpr char32_t kOpenIcon = 57545;
-constexpr char32_t kOpenToTheRightIcon = 57496;
+constexpr char32_t kLibraryOpenIcon = 57545;
+constexpr char32_t kLibraryOpenToTheRightIcon = 57496;
 
 }  // namespace
 
@@ -155,9 +155,9 @@ std::vector<vondi::FilesEntryAction> TakeoffFileLibrary::entryActions(const vond
     auto openWith = [this, id, tab = *document](TakeoffOpenDocumentOptions options) {
         read(takeoffWorkspaceProvider(id).notifier())->openDocument(tab, options);
     };
-    return {{.label = "Open", .icon = kOpenIcon, .onSelected = [openWith] { openWith({.preview = false}); }},
+    return {{.label = "Open", .icon = kLibraryOpenIcon, .onSelected = [openWith] { openWith({.preview = false}); }},
             {.label = "Open to the right",
-             .icon = kOpenToTheRightIcon,
+             .icon = kLibraryOpenToTheRightIcon,
              .onSelected = [openWith] { openWith({.preview = false, .toTheSide = true}); }}};
 }
 
