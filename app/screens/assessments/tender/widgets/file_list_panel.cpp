@@ -1,6 +1,5 @@
 #include "app/screens/assessments/tender/widgets/file_list_panel.h"
 
-#include "engine/ui/scroll_bin.h"
 #include "engine/ui/virtual_list.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/models/assessment_file.h"
@@ -151,6 +150,8 @@ private:
         row->set_margin_end(16);
         row->set_margin_top(10);
         row->set_margin_bottom(10);
+        // Tests find the marked row by its content.
+        if (selected) engine::ui::setTestKey(*row, "takeoff_file_selected");
         auto* icon = vondi::docIcon(FileListPanel::fileIcon(look_.iconKey), 16,
                                     selected ? scheme.primary : scheme.onSurfaceVariant);
         icon->set_valign(Gtk::ALIGN_START);
@@ -363,7 +364,7 @@ FileListPanel::FileListPanel(engine::Ref ref, FileListPanelInputs inputs)
                                                     {.estimatedRowHeight = 40}));
     list_->set_name("file_list_rows");
     list_->setUpdater([this](Gtk::Widget& widget, std::size_t index) { updateRow(widget, index); });
-    engine::ui::addScrolling(*scroller, *list_);
+    scroller->add(*list_);
     scroller->set_no_show_all(true);
     scroller->show_all_children();
     scroller_ = scroller;

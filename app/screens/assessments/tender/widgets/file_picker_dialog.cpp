@@ -1,7 +1,6 @@
 #include "app/screens/assessments/tender/widgets/file_picker_dialog.h"
 
 #include "app/services/providers/assessment_files_providers.h"
-#include "engine/ui/scroll_bin.h"
 #include "engine/ui/virtual_list.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/models/assessment_file.h"
@@ -339,7 +338,7 @@ void FilePickerDialog::showFolders(const std::vector<vondi::FolderItem>& folders
         auto* list = Gtk::manage(new engine::ui::VirtualList(ref(), [this](std::size_t i) { return folderRow(i); },
                                                             {.estimatedRowHeight = 60}));
         list->set_name("picker_folders");
-        engine::ui::addScrolling(*scroller, *list);
+        scroller->add(*list);
         setBody(scroller);
         list_ = list;
     }
@@ -397,7 +396,7 @@ void FilePickerDialog::showFiles(const std::vector<vondi::AssessmentFilePtr>& fi
                                                             {.estimatedRowHeight = 60}));
         list->set_name("picker_files");
         list->setUpdater([this](Gtk::Widget& widget, std::size_t index) { updateFileRow(widget, index); });
-        engine::ui::addScrolling(*scroller, *list);
+        scroller->add(*list);
         setBody(scroller);
         list_ = list;
     }
