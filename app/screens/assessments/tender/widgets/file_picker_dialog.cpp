@@ -239,6 +239,11 @@ void FilePickerDialog::setBody(Gtk::Widget* body) {
     }
 }
 
+// A reload keeps the level's list (and its rows) until the new value comes.
+void FilePickerDialog::keepListOrSpin() {
+    if (!list_) showSpinner();
+}
+
 void FilePickerDialog::showLevel() {
     ++generation_;
     watching_.close();
@@ -251,7 +256,7 @@ void FilePickerDialog::showLevel() {
                 foldersProvider,
                 [this](const engine::AsyncValue<std::vector<vondi::FolderItem>>& value) {
                     if (value.hasError() && !value.isLoading()) return showMessage("Failed to load folders", true, 0);
-                    if (!value.hasValue()) return showSpinner();
+                    if (!value.hasValue()) return keepListOrSpin();
                     if (value.value().empty()) return showMessage("No folders found", false, kPickerFolderIcon);
                     showFolders(value.value());
                 },
@@ -262,7 +267,7 @@ void FilePickerDialog::showLevel() {
                 assessmentSubFoldersProvider,
                 [this](const engine::AsyncValue<std::vector<vondi::FolderItem>>& value) {
                     if (value.hasError() && !value.isLoading()) return showMessage("Failed to load assessments", true, 0);
-                    if (!value.hasValue()) return showSpinner();
+                    if (!value.hasValue()) return keepListOrSpin();
                     if (value.value().empty()) return showMessage("No assessment files found", false, kPickerFolderIcon);
                     showFolders(value.value());
                 },
@@ -271,7 +276,7 @@ void FilePickerDialog::showLevel() {
         case Level::files: {
             auto onFiles = [this](const engine::AsyncValue<std::vector<vondi::AssessmentFilePtr>>& value) {
                 if (value.hasError() && !value.isLoading()) return showMessage("Failed to load files", true, 0);
-                if (!value.hasValue()) return showSpinner();
+                if (!value.hasValue()) return keepListOrSpin();
                 if (value.value().empty()) return showMessage("No files in this folder", false, kPickerDocumentIcon);
                 showFiles(value.value());
             };

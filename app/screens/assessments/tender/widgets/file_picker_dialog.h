@@ -84,6 +84,7 @@ private:
     void showActionBar();
     void showMessage(const std::string& text, bool error, char32_t icon);
     void showSpinner();
+    void keepListOrSpin();
     void showFolders(const std::vector<vondi::FolderItem>& folders);
     void showFiles(const std::vector<vondi::AssessmentFilePtr>& files);
     Gtk::Widget* folderRow(std::size_t index);

@@ -81,10 +81,13 @@ protected:
         tap("picker_back");
         waitForBody();
     }
+    // Reloads the library; a failed load (the client's retries on virtual time) is the list's to show.
     void reload() {
         auto done = container->read(vondi::userFilesProvider.notifier())->refresh();
-        settle();
-        pumpUntil([&] { return done.state()->done(); });
+        try {
+            settle(done);
+        } catch (const std::exception&) {
+        }
         layout();
     }
     void reloadIfOpen() {
