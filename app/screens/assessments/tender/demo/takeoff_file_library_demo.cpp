@@ -2,8 +2,10 @@
 // files at each level: picker_top.png (her path folders and "Assessments"),
 // picker_folder.png ("report-templates", two files ticked),
 // picker_assessments.png (one folder per assessment) and
-// picker_assessment.png (one assessment's files).
+// picker_assessment.png (one assessment's files); then a file list 210 wide
+// with a row's menu open: file_list_compact_menu.png.
 //   takeoff_file_library_demo OUTPUT_DIR   (DEMO_DARK=1 for the dark look)
+#include "app/screens/assessments/tender/widgets/file_list_panel.h"
 #include "app/screens/assessments/tender/widgets/file_picker_dialog.h"
 #include "engine/state/scopes.h"
 #include "engine/state/state.h"
@@ -15,6 +17,7 @@
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/models/assessment_file.h"
 #include "vondi_common/widgets/demo/demo_support.h"
 
 #include <gtkmm.h>
@@ -122,6 +125,30 @@ int main(int argc, char** argv) {
         [&] { tap("picker_folder_Riverside offices fit-out"); },
         [&] {
             demo::snapshot(window, out + "/picker_assessment.png");
+            tap("picker_close");
+        },
+        [&] {
+            quillory::FileListPanelInputs inputs;
+            inputs.title = "Files";
+            inputs.files = {std::make_shared<vondi::AssessmentFile>("fl-te-scope", "Scope of works.txt"),
+                            std::make_shared<vondi::AssessmentFile>("fl-te-plan", "Ground floor plan.pdf")};
+            inputs.onFileSelected = [](const vondi::AssessmentFilePtr&) {};
+            inputs.onDownloadFile = [](const vondi::AssessmentFilePtr&) {};
+            auto* panel = Gtk::manage(new quillory::FileListPanel(screen->scopes().ref(), std::move(inputs)));
+            panel->set_size_request(210, 300);
+            panel->set_halign(Gtk::ALIGN_START);
+            screen->pack_start(*panel, false, false);
+            panel->show_all();
+        },
+        [&] { tap("file_actions_fl-te-scope"); },
+        [&] {},
+        [&] {
+            // The menu is a window of its own: the shot is of the screen where the window is.
+            int x = 0, y = 0;
+            window.get_window()->get_origin(x, y);
+            Gdk::Pixbuf::create(Gdk::Screen::get_default()->get_root_window(), x, y, window.get_width(),
+                                window.get_height())
+                ->save(out + "/file_list_compact_menu.png", "png");
             window.hide();
         },
     };
