@@ -215,8 +215,10 @@ void BM_FileListStatusChange(benchmark::State& state) {
     auto files = listFiles();
     {
         auto shown = showList(*container, files);
-        const vondi::ProcessingStatus::Value states[] = {vondi::ProcessingStatus::inProgress,
-                                                         vondi::ProcessingStatus::indexing,
+        // States without a spinner: a running one would draw every frame, and the
+        // change would wait for the frame already under way.
+        const vondi::ProcessingStatus::Value states[] = {vondi::ProcessingStatus::errored,
+                                                         vondi::ProcessingStatus::notStarted,
                                                          vondi::ProcessingStatus::succeeded};
         const Paints paints(shown.host->window);
         int step = 0;
