@@ -1468,6 +1468,43 @@ bool seedStore(const FakeEstate& estate, FakeStore& store, FakeStorage* storage)
             store.put({.kind = "quote-request", .id = request["uid"].get<std::string>(), .owner = estate.userId,
                        .parent = "asm-damage", .position = ++order, .body = request});
         }
+        // Ann's own library (GET /go-api/user/files): path folders, report templates among them,
+        // and files linked to her assessments.
+        struct LibraryFile {
+            const char* id;
+            const char* name;
+            const char* contentType;
+            std::size_t size;
+            const char* path;  // empty: linked to the assessment instead
+            const char* assessmentId;
+            const char* assessmentName;
+            int ageDays;
+        };
+        const LibraryFile library[] = {
+            {"uf-tpl-tender", "Tender report.docx",
+             "application/vnd.openxmlformats-officedocument.wordprocessingml.document", 48213, "report-templates", "", "",
+             40},
+            {"uf-tpl-damage", "Damage report.pdf", "application/pdf", 1536000, "report-templates", "", "", 12},
+            {"uf-tpl-visit", "Site visit summary.md", "text/markdown", 2310, "report-templates", "", "", 60},
+            {"uf-rates", "Rate book 2026.xlsx", "application/vnd.ms-excel", 91230, "rate-books", "", "", 90},
+            {"uf-logo", "Company logo.png", "image/png", 18220, "branding", "", "", 120},
+            {"uf-as-scope", "Scope of works.txt", "text/plain", 66, "", "asm-tender", "Riverside offices fit-out", 1},
+            {"uf-as-notes", "Site notes.txt", "text/plain", 64, "", "asm-damage", "14 Elm Street storm damage", 9},
+        };
+        for (const LibraryFile& entry : library) {
+            Json file = Json::object({{"id", entry.id},
+                                      {"name", entry.name},
+                                      {"file", storedObject(estate, std::string(entry.id) + "-object",
+                                                            estate.userId + "/library/" + entry.name, entry.contentType,
+                                                            entry.size)},
+                                      {"createdAt", isoDaysAgo(entry.ageDays, 10)}});
+            if (*entry.path) file["path"] = entry.path;
+            if (*entry.assessmentId) {
+                file["assessmentId"] = entry.assessmentId;
+                file["assessmentName"] = entry.assessmentName;
+            }
+            store.put({.kind = "user-file", .id = entry.id, .owner = estate.userId, .position = ++order, .body = file});
+        }
         // Ann's first visit to the storm damage, and two on no assessment yet.
         store.put({.kind = "site-visit", .id = "sv-dm-1", .owner = estate.userId, .parent = "asm-damage",
                    .body = Json::object({{"id", "sv-dm-1"},
