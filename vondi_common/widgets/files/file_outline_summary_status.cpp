@@ -43,6 +43,9 @@ FileOutlineSummaryStatus::FileOutlineSummaryStatus(const AssessmentFile& file) {
         if (!label) continue;
         auto* text = Gtk::manage(new Gtk::Label(label->text));
         text->set_name(std::string("file_stage_") + (stage[0] == 'O' ? "outline" : "summary"));
+        // Flush left when the stages wrap, under the file's name.
+        text->set_xalign(0);
+        text->set_halign(Gtk::ALIGN_START);
         Pango::AttrList attributes;
         auto size = Pango::Attribute::create_attr_size_absolute(11 * PANGO_SCALE);
         attributes.insert(size);
