@@ -252,6 +252,28 @@ EstateAssessment largeTender() {
     return tender;
 }
 
+// A tender of 2,000 plain files and nothing else: the files tab at scale.
+EstateAssessment manyFilesTender() {
+    EstateAssessment tender{.id = "asm-tender-files",
+                            .name = "Eastgate library archive",
+                            .category = "TENDERASSESSMENT",
+                            .description = "Tender for the archive's shelving, with the client's whole file set.",
+                            .address = "Eastgate, Chester CH1 1LE",
+                            .ageDays = 3};
+    static const char* const kinds[][2] = {{".pdf", "application/pdf"},
+                                           {".docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+                                           {".xlsx", "application/vnd.ms-excel"},
+                                           {".txt", "text/plain"}};
+    for (int n = 0; n < 2000; ++n) {
+        const auto& kind = kinds[n % 4];
+        tender.files.push_back({.id = "fl-tf-" + std::to_string(n + 1),
+                                .name = "Archive record " + std::to_string(n + 1) + kind[0],
+                                .contentType = kind[1],
+                                .text = "Record " + std::to_string(n + 1) + "."});
+    }
+    return tender;
+}
+
 EstateDrawing groundFloorPlan(const std::string& prefix) {
     return {.id = prefix + "-dwg-gf",
             .name = "Ground floor plan.pdf",
@@ -445,10 +467,31 @@ FakeEstate seededEstate() {
                     .text = "Section 1: partitions to be 70 mm metal stud with 12.5 mm board."},
                    // An image file (not a photo of the assessment): measured from the workspace.
                    {.id = "fl-te-survey", .name = "Survey sketch.png", .contentType = "image/png",
-                    .text = photoPng({.id = "fl-te-survey", .name = "Survey sketch", .colour = 0xFFB0BEC5})}},
+                    .text = photoPng({.id = "fl-te-survey", .name = "Survey sketch", .colour = 0xFFB0BEC5})},
+                   // The files tab's states: outline and summary stages, every processing state, no name.
+                   {.id = "fl-te-spec", .name = "Specification.docx",
+                    .contentType = "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+                    .text = "Finishes schedule.", .outlineStatus = "done", .summaryStatus = "running"},
+                   {.id = "fl-te-prelims", .name = "Preliminaries.pdf", .contentType = "application/pdf",
+                    .text = "Preliminaries.", .outlineStatus = "built", .summaryStatus = "failed"},
+                   {.id = "fl-te-queued", .name = "Door schedule.xlsx", .contentType = "application/vnd.ms-excel",
+                    .text = "Doors.", .status = "QUEUED"},
+                   {.id = "fl-te-indexing", .name = "M&E report.pdf", .contentType = "application/pdf",
+                    .text = "Report.", .status = "INDEXING"},
+                   {.id = "fl-te-progress", .name = "Fire strategy.pdf", .contentType = "application/pdf",
+                    .text = "Strategy.", .status = "IN_PROGRESS"},
+                   {.id = "fl-te-preproc", .name = "Ceiling layout.dwg", .contentType = "application/acad",
+                    .text = "Ceilings.", .status = "IN_PREPROCESSING"},
+                   {.id = "fl-te-errored", .name = "Scanned letter.pdf", .contentType = "application/pdf",
+                    .text = "Letter.", .status = "ERRORED"},
+                   {.id = "fl-te-new", .name = "Site rules.txt", .text = "Hard hats.", .status = "NOT_STARTED"},
+                   {.id = "fl-te-cancelled", .name = "Old scope.txt", .text = "Superseded.", .status = "CANCELLED"},
+                   {.id = "fl-te-unnamed", .name = "", .text = "Untitled upload."}},
          .labourSchedule = tenderLabour()},
         // A tender at scale: 2,000 line items in 100 groups and a 40-page drawing.
         largeTender(),
+        // 2,000 files.
+        manyFilesTender(),
         // Two files and nothing else yet: the guided pane.
         {.id = "asm-tender-new",
          .name = "Harbour Street shopfront",
@@ -879,7 +922,7 @@ Json FakeEstate::drawingJson(const EstateAssessment& assessment, const EstateDra
 }
 
 Json FakeEstate::plainFileJson(const EstateAssessment& assessment, const EstateFile& file) const {
-    return Json::object(
+    Json json = Json::object(
         {{"id", file.id},
          {"name", file.name},
          {"file", storedObject(*this, file.id + "-object", fileKey(assessment, file), file.contentType, file.text.size())},
@@ -888,9 +931,13 @@ Json FakeEstate::plainFileJson(const EstateAssessment& assessment, const EstateF
          {"isProcessed", true},
          {"assessmentId", assessment.id},
          {"assessmentName", assessment.name},
-         {"status", "SUCCEEDED"},
+         {"status", file.status},
          {"createdAt", isoDaysAgo(assessment.ageDays, 12)},
          {"updatedAt", isoDaysAgo(assessment.ageDays, 12)}});
+    if (file.name.empty()) json.erase("name");
+    if (!file.outlineStatus.empty()) json["outlineStatus"] = file.outlineStatus;
+    if (!file.summaryStatus.empty()) json["summaryStatus"] = file.summaryStatus;
+    return json;
 }
 
 Json FakeEstate::filesJson(const EstateAssessment& assessment) const {
@@ -1482,6 +1529,43 @@ bool seedStore(const FakeEstate& estate, FakeStore& store, FakeStorage* storage)
         for (const Json& request : damageQuoteRequests()) {
             store.put({.kind = "quote-request", .id = request["uid"].get<std::string>(), .owner = estate.userId,
                        .parent = "asm-damage", .position = ++order, .body = request});
+        }
+        // Ann's own library (GET /go-api/user/files): path folders, report templates among them,
+        // and files linked to her assessments.
+        struct LibraryFile {
+            const char* id;
+            const char* name;
+            const char* contentType;
+            std::size_t size;
+            const char* path;  // empty: linked to the assessment instead
+            const char* assessmentId;
+            const char* assessmentName;
+            int ageDays;
+        };
+        const LibraryFile library[] = {
+            {"uf-tpl-tender", "Tender report.docx",
+             "application/vnd.openxmlformats-officedocument.wordprocessingml.document", 48213, "report-templates", "", "",
+             40},
+            {"uf-tpl-damage", "Damage report.pdf", "application/pdf", 1536000, "report-templates", "", "", 12},
+            {"uf-tpl-visit", "Site visit summary.md", "text/markdown", 2310, "report-templates", "", "", 60},
+            {"uf-rates", "Rate book 2026.xlsx", "application/vnd.ms-excel", 91230, "rate-books", "", "", 90},
+            {"uf-logo", "Company logo.png", "image/png", 18220, "branding", "", "", 120},
+            {"uf-as-scope", "Scope of works.txt", "text/plain", 66, "", "asm-tender", "Riverside offices fit-out", 1},
+            {"uf-as-notes", "Site notes.txt", "text/plain", 64, "", "asm-damage", "14 Elm Street storm damage", 9},
+        };
+        for (const LibraryFile& entry : library) {
+            Json file = Json::object({{"id", entry.id},
+                                      {"name", entry.name},
+                                      {"file", storedObject(estate, std::string(entry.id) + "-object",
+                                                            estate.userId + "/library/" + entry.name, entry.contentType,
+                                                            entry.size)},
+                                      {"createdAt", isoDaysAgo(entry.ageDays, 10)}});
+            if (*entry.path) file["path"] = entry.path;
+            if (*entry.assessmentId) {
+                file["assessmentId"] = entry.assessmentId;
+                file["assessmentName"] = entry.assessmentName;
+            }
+            store.put({.kind = "user-file", .id = entry.id, .owner = estate.userId, .position = ++order, .body = file});
         }
         // Ann's first visit to the storm damage, and two on no assessment yet.
         store.put({.kind = "site-visit", .id = "sv-dm-1", .owner = estate.userId, .parent = "asm-damage",

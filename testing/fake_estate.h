@@ -107,9 +107,13 @@ struct EstateTodo {
 // A plain document: its bytes are the text.
 struct EstateFile {
     std::string id;
-    std::string name;
+    std::string name;  // empty: sent without a name
     std::string contentType = "text/plain";
     std::string text;
+    std::string status = "SUCCEEDED";
+    // The outline and summary stages ("done", "running", "failed", ...); empty: not sent.
+    std::string outlineStatus;
+    std::string summaryStatus;
 };
 
 struct EstateAssessment {

@@ -1239,6 +1239,18 @@ void addSiteVisitRoutes(FakeBackend& backend, const ServicePtr& service) {
         s.store->put(file);
         return Reply::json(201, Json::object({{"assessment_file_uid", file.id}}));
     });
+    // The caller's library: the seeded files and those registered since (by their key alone).
+    route(backend, service, "GET", "/go-api/user/files", [](Service& s, const FakeRecord& caller, const LoggedRequest&) {
+        Json files = Json::array();
+        for (const FakeRecord& record : s.store->list("user-file", {}, caller.id)) {
+            Json file = record.body;
+            if (!file.contains("file") && !text(file, "s3_key").empty()) {
+                file["file"] = Json::object({{"id", record.id + "-object"}, {"key", text(file, "s3_key")}});
+            }
+            files.push_back(std::move(file));
+        }
+        return Reply::json(200, Json::object({{"files", std::move(files)}, {"images", Json::array()}}));
+    });
     route(backend, service, "POST", "/go-api/files/:id/index", [](Service&, const FakeRecord&, const LoggedRequest& r) {
         return Reply::json(200, Json::object({{"id", r.params.at("id")}, {"status", "QUEUED"}}));
     });

@@ -6,7 +6,8 @@
 //
 // QUILLORY_FAKES_GO=<location> signs in and opens the location (any route path,
 // e.g. /assessments/asm-damage, /assessments/tender/asm-tender, /settings?tab=x);
-// the estate's assessments are asm-damage, asm-rapid and asm-tender; asm-missing reads
+// the estate's assessments are asm-damage, asm-rapid and asm-tender (asm-tender-files:
+// a tender of 2,000 files); asm-missing reads
 // as none and asm-failing fails (the error pages of an assessment link).
 // /inspections/<id> opens a seeded site visit: sv-walk, sv-done, sv-empty, sv-audio,
 // sv-large, sv-slow (never loads), sv-broken (fails), sv-loose-1, sv-loose-2.
@@ -57,7 +58,9 @@
 // QUILLORY_FAKES_LINE_ITEM=<id> selects that line item of the assessment at
 // QUILLORY_FAKES_GO once it is shown (rows are not buttons to click).
 // QUILLORY_FAKES_CLICK="a,b" clicks the buttons named a, then b, once signed in
-// and at the location (e.g. "unified_app_bar_menu" opens the drawer).
+// and at the location (e.g. "unified_app_bar_menu" opens the drawer); a named
+// widget that is no button, such as a list row ("takeoff_file_<file id>"), is
+// tapped through testing_support::tap.
 // QUILLORY_FAKES_MODEL=picked|drawing|properties, after the clicks that open the
 // 3D model tab: picks the model's first element through its page's own script,
 // then (drawing, properties) opens the card's "Edit on drawing" or "Properties".
