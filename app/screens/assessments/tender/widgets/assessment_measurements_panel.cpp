@@ -11,7 +11,6 @@
 #include "app/services/providers/measurement_update_batch_provider.h"
 #include "app/services/providers/tender_assessment_provider.h"
 #include "app/services/providers/twin_highlight_provider.h"
-#include "engine/ui/scroll_bin.h"
 #include "engine/ui/virtual_list.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/icons/material_icons.h"
@@ -116,7 +115,7 @@ AssessmentMeasurementsPanel::AssessmentMeasurementsPanel(engine::Ref ref, Assess
     list_->set_name("measurement_list");
     list_->setUpdater([this](Gtk::Widget& widget, std::size_t index) { refreshRow(widget, index); });
     list_->onScrolled([this] { rememberScroll(); });
-    engine::ui::addScrolling(*scroller_, *list_);
+    scroller_->add(*list_);
     scroller_->set_no_show_all(true);
     body_->pack_start(*scroller_, true, true);
     pack_start(*body_, true, true);
@@ -132,6 +131,8 @@ AssessmentMeasurementsPanel::AssessmentMeasurementsPanel(engine::Ref ref, Assess
         });
     });
     show_all_children();
+    // The scroller itself is shown only for a list.
+    scroller_->show_all_children();
 }
 
 AssessmentMeasurementsPanel::~AssessmentMeasurementsPanel() { *aliveToken_ = false; }
@@ -402,7 +403,6 @@ void AssessmentMeasurementsPanel::renderBody() {
             bodyMessage_->show_all();
         }
         scroller_->set_visible(state == "list");
-        if (state == "list") scroller_->show_all();
     }
     std::vector<std::string> keys;
     keys.reserve(derived_.listedRows.size());
