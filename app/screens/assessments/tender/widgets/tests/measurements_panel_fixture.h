@@ -61,7 +61,7 @@ inline Json measurementJson(const M& m) {
 
 inline Json lineItemJson(const std::string& id, const std::string& name, double quantity, const std::string& unit,
                          Json children = Json::array()) {
-    return Json{{"id", id}, {"name", name}, {"quantity", quantity}, {"unit", unit}, {"children", children}};
+    return Json{{"id", id}, {"name", name}, {"quantity", quantity}, {"unit", unit}, {"childLineItems", children}};
 }
 
 class MeasurementsPanelTest : public TenderKitTest {
@@ -103,7 +103,7 @@ protected:
             if (holdSecondStaging && stagings == 2) return Reply::never();
             for (const auto& [mark, reply] : stagingReplies)
                 if (r.body.find("\"subjectOverlayId\":\"" + mark + "\"") != std::string::npos) return reply;
-            return Reply::json(200, Json{{"proposalIds", Json::array({"p" + std::to_string(stagings)})}});
+            return Reply::json(200, Json{{"proposals", Json::array({Json{{"id", "p" + std::to_string(stagings)}}})}});
         });
         backend.on("POST", "/go-api/pm/projects/:p/proposals/decisions", [this](const LoggedRequest&) {
             if (decisionReply) return *decisionReply;
@@ -164,6 +164,11 @@ protected:
             testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(20));
         }
         settle();
+    }
+    bool loggedText(const std::string& text) const {
+        for (const Json& record : logs->bufferedRecords())
+            if (record.value("message", "").find(text) != std::string::npos) return true;
+        return false;
     }
     // Held on the row's label until the long press selects it.
     void longPress(const std::string& id) {
