@@ -57,6 +57,10 @@ struct EstateMark {
     std::uint32_t colour = 0xFF1E88E5;  // ARGB
     double value = 0;                   // the measured area
     std::string unit = "m2";
+    // Empty for a mark on no layer.
+    std::string layer = "Areas";
+    // The line items the mark backs.
+    std::vector<std::string> lineItemIds{};
 };
 
 struct EstateDrawingPage {
