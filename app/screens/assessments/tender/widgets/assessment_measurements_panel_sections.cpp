@@ -261,7 +261,10 @@ MeasurementPanelDerived deriveMeasurementPanel(const MeasurementPanelSources& s)
     }
     BackingIndex index(lineItems, measurements);
     for (const auto* m : d.listed) {
-        auto& linked = d.linkedByMeasurement[m->id];
+        // A repeated id keeps its first links, not both sets in one.
+        auto [slot, added] = d.linkedByMeasurement.try_emplace(m->id);
+        if (!added) continue;
+        auto& linked = slot->second;
         for (std::size_t at : index.itemsBackedBy(*m)) linked.push_back(index.comparison(at));
     }
     // As measurementSkipOwners, with the backing counts the index already holds.

@@ -148,7 +148,7 @@ TEST_F(MeasurementLayersTest, EditsSendTheirBodiesAndReloadTheList) {
     }
     EXPECT_EQ(patches().size(), 1u);
     menu("Walls", "measurement_layer_rename");
-    EXPECT_TRUE(find("layer_name_field")->has_focus());
+    EXPECT_TRUE(find("layer_name_field")->is_focus());
     type("layer_name_field", "   ");
     tap("layer_name_confirm");
     settle();

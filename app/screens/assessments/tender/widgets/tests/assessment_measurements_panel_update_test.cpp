@@ -64,7 +64,7 @@ protected:
             const auto& r = all[i];
             if (r.path.find("/objects/measurements") != std::string::npos || r.path.find("line-items-tree") != std::string::npos ||
                 r.path.find("/go-api/agent") != std::string::npos || r.path.find("custom-prompts") != std::string::npos ||
-                r.method == "GET" && r.path.find("/measurement-overlays/") == std::string::npos)
+                (r.method == "GET" && r.path.find("/measurement-overlays/") == std::string::npos))
                 continue;
             out.push_back(r.method + " " + r.path);
         }
