@@ -248,6 +248,9 @@ EstateAssessment largeTender() {
     for (int p = 0; p < 40; ++p) {
         drawing.pages.push_back({.id = "tl-pg-" + std::to_string(p + 1), .title = "A-" + std::to_string(100 + p) + " Sheet " + std::to_string(p + 1), .marks = {}});
     }
+    // 250 measurements to a sheet, listed without marks on the drawing: the
+    // measurements panel's scroll over 10,000 rows.
+    for (EstateDrawingPage& page : drawing.pages) page.listedMeasurements = 250;
     tender.drawings.push_back(std::move(drawing));
     return tender;
 }
@@ -1427,6 +1430,10 @@ bool seedStore(const FakeEstate& estate, FakeStore& store, FakeStorage* storage)
                                .position = static_cast<double>(i + 1), .body = page});
                     store.put({.kind = "measurement-result", .id = drawing.pages[i].id + "-marks", .owner = owner,
                                .parent = drawing.pages[i].id, .body = marksResultJson(drawing.pages[i])});
+                    if (drawing.pages[i].listedMeasurements > 0)
+                        store.put({.kind = "listed-measurements", .id = drawing.pages[i].id + "-listed", .owner = owner,
+                                   .parent = drawing.pages[i].id,
+                                   .body = Json::object({{"count", drawing.pages[i].listedMeasurements}})});
                 }
             }
             for (const EstateFile& file : assessment.files) {

@@ -67,6 +67,8 @@ struct EstateDrawingPage {
     std::string id;
     std::string title;  // printed in the sheet's title block
     std::vector<EstateMark> marks;
+    // Measurements the list shows on this page without a mark on the drawing.
+    int listedMeasurements = 0;
 };
 
 // A PDF file of one or more sheets.

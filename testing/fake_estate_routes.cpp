@@ -313,8 +313,9 @@ Json measurementsJson(const FakeStore& store, const std::string& assessmentId) {
                     const Json* paint = mark.findMember("paint");
                     const auto colour = static_cast<std::uint32_t>(
                         paint && paint->is_object() ? number(*paint, "color", 0xFF1E88E5) : 0xFF1E88E5);
+                    // The list gives a mark's colour as "#rrggbb".
                     char colourText[10];
-                    std::snprintf(colourText, sizeof colourText, "#%08x", colour);
+                    std::snprintf(colourText, sizeof colourText, "#%06x", colour & 0xFFFFFFu);
                     // The mark's layer and links, as the measurements panel lists them.
                     const Json* metadata = mark.findMember("metadata");
                     const std::string layer = metadata && metadata->is_object() ? text(*metadata, "layer") : "";
@@ -332,6 +333,30 @@ Json measurementsJson(const FakeStore& store, const std::string& assessmentId) {
                                                 {"colour", std::string(colourText)},
                                                 {"lineItemIds", links && links->is_array() ? *links : Json::array()}});
                     if (layer.empty()) object.erase("layer");
+                    objects.push_back(std::move(object));
+                }
+            }
+            // Generated on request, so that seeding stays quick: three layers and
+            // none, one in ten backing a line item of the assessment's tree.
+            static const char* const layers[] = {"Walls", "Floors", "Ceilings", ""};
+            static const char* const colours[] = {"#e53935", "#1e88e5", "#43a047", "#fb8c00"};
+            for (const FakeRecord& listed : store.list("listed-measurements", page.id)) {
+                const auto count = static_cast<int>(number(listed.body, "count", 0));
+                for (int k = 0; k < count; ++k) {
+                    const int n = static_cast<int>(pageNumber - 1) * count + k;
+                    Json object = Json::object({{"id", "ms-" + page.id + "-" + std::to_string(k + 1)},
+                                                {"label", "Zone " + std::to_string(pageNumber) + "." + std::to_string(k + 1)},
+                                                {"value", 1.0 + (n % 23) * 0.5},
+                                                {"unit", "m2"},
+                                                {"sourceFileUID", file.id},
+                                                {"sourcePage", pageNumber},
+                                                {"method", "manual"},
+                                                {"layer", layers[n % 4]},
+                                                {"origin", "person"},
+                                                {"colour", colours[n % 4]},
+                                                {"lineItemIds", Json::array()}});
+                    if (n % 10 == 0) object["lineItemIds"].push_back("li-tl-" + std::to_string((n / 10) % 2000));
+                    if (n % 4 == 3) object.erase("layer");
                     objects.push_back(std::move(object));
                 }
             }
