@@ -58,10 +58,12 @@ public:
             if (!item || !seen.insert(item.get()).second) continue;
             const std::size_t at = flat_.size();
             flat_.push_back(item);
+            positions_.emplace(item.get(), at);
             itemsById_[item->id].push_back(at);
             for (const auto& own : item->measurements) itemsByOwnMeasurement_[own.id].push_back(at);
         }
         comparisons_.resize(flat_.size());
+        backing_.resize(flat_.size());
         for (std::size_t i = 0; i < all_.size(); ++i) {
             measurementIndex_.emplace(all_[i].id, i);
             for (const auto& id : all_[i].lineItemIds) measurementsByItemId_[id].push_back(i);
@@ -101,6 +103,7 @@ public:
         std::vector<const AssessmentMeasurementListItem*> linked;
         linked.reserve(backing.size());
         for (std::size_t i : backing) linked.push_back(&all_[i]);
+        backing_[at] = linked;
         const auto results = measurementResults(linked);
         out.toMeasureCount = static_cast<int>(
             std::count_if(linked.begin(), linked.end(), [](const auto* m) { return m->isPlaceholder(); }));
@@ -113,6 +116,16 @@ public:
         slot = std::move(out);
         return *slot;
     }
+
+    // The flat position of a line item of the tree.
+    std::optional<std::size_t> positionOf(const vondi::LineItem* item) const {
+        auto found = positions_.find(item);
+        if (found == positions_.end()) return std::nullopt;
+        return found->second;
+    }
+
+    // The measurements that back the flat item, in list order (after its comparison).
+    const std::vector<const AssessmentMeasurementListItem*>& backing(std::size_t at) const { return backing_[at]; }
 
     // How many of all measurements back a line item with this id (after its comparison).
     int backingCount(const std::string& itemId) const {
@@ -128,8 +141,35 @@ private:
     std::unordered_multimap<std::string, std::size_t> measurementIndex_;
     std::unordered_map<std::string, std::vector<std::size_t>> measurementsByItemId_;
     std::vector<std::optional<MeasurementLinkedLineItem>> comparisons_;
+    std::vector<std::vector<const AssessmentMeasurementListItem*>> backing_;
+    std::unordered_map<const vondi::LineItem*, std::size_t> positions_;
     std::unordered_map<std::string, int> backingCount_;
 };
+
+// As pendingQuantityChanges, with each line item compared once through the index.
+std::vector<MeasurementBatchChange> pendingQuantityChangesOf(const std::vector<vondi::LineItemPtr>& roots,
+                                                             BackingIndex& index, const std::set<std::string>& skipped) {
+    std::vector<MeasurementBatchChange> out;
+    for (const auto& item : flattenLineItems(roots)) {
+        if (item->isLocked.value_or(false) || skipped.contains(item->id)) continue;
+        const auto at = index.positionOf(item.get());
+        if (!at) continue;
+        const auto& comparison = index.comparison(*at);
+        const auto& backed = index.backing(*at);
+        if (backed.empty() || !comparison.drift || comparison.unitMismatch()) continue;
+        const auto results = measurementResults(backed);
+        const AssessmentMeasurementListItem& shown = results.empty() ? *backed.front() : *results.front();
+        out.push_back({.kind = MeasurementBatchChangeKind::quantity,
+                       .measurementId = shown.id,
+                       .lineItemId = item->id,
+                       .measurementLabel = shown.label,
+                       .lineItemName = item->name.value_or(item->id),
+                       .currentQuantity = comparison.drift->quantity,
+                       .measuredQuantity = comparison.drift->measured,
+                       .unit = comparison.drift->unit});
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -232,7 +272,8 @@ MeasurementPanelDerived deriveMeasurementPanel(const MeasurementPanelSources& s)
     }
     const MeasurementBatchState emptyBatch;
     const auto& batch = s.batch ? *s.batch : emptyBatch;
-    d.quantityChanges = pendingQuantityChanges(measurements, lineItems, batch.skippedQuantities);
+    BackingIndex index(lineItems, measurements);
+    d.quantityChanges = pendingQuantityChangesOf(lineItems, index, batch.skippedQuantities);
     d.allChanges = batch.linkChanges;
     d.allChanges.insert(d.allChanges.end(), d.quantityChanges.begin(), d.quantityChanges.end());
 
@@ -259,7 +300,6 @@ MeasurementPanelDerived deriveMeasurementPanel(const MeasurementPanelSources& s)
         if (collapsed.count(section.name)) continue;
         for (const auto* m : section.measurements) d.listedRows.emplace_back(m->id);
     }
-    BackingIndex index(lineItems, measurements);
     for (const auto* m : d.listed) {
         // A repeated id keeps its first links, not both sets in one.
         auto [slot, added] = d.linkedByMeasurement.try_emplace(m->id);

@@ -34,7 +34,8 @@ std::vector<std::string> describe(const std::vector<MeasurementLinkedLineItem>& 
 std::string describe(const MeasurementBatchChange& change) {
     std::ostringstream out;
     out << change.measurementId << ' ' << change.lineItemId << ' ' << change.currentQuantity.value_or(-1) << ' '
-        << change.measuredQuantity.value_or(-1) << ' ' << change.unit;
+        << change.measuredQuantity.value_or(-1) << ' ' << change.unit << ' ' << change.measurementLabel << ' '
+        << change.lineItemName;
     return out.str();
 }
 
@@ -71,6 +72,7 @@ struct Estate {
                 item->name = "Item " + std::to_string(n);
                 if (n % 6) item->quantity = n % 3 == 0 ? 0.0 : 10.0 + n;
                 item->unit = n % 8 == 0 ? std::string("nr") : std::string(" m2 ");
+                if (n % 17 == 4) item->isLocked = true;
                 if (n % 5 == 0) {
                     auto material = std::make_shared<vondi::LineItem>("mat" + std::to_string(n));
                     material->lineItemType = n % 10 ? "product" : "MATERIAL";
@@ -157,6 +159,7 @@ TEST(MeasurementPanelDerive, OneBuildEqualsTheRulesAppliedOneByOne) {
         for (const auto& change : pendingQuantityChanges(estate.measurements, estate.tree, batch.skippedQuantities))
             changesOneByOne.push_back(describe(change));
         for (const auto& change : derived.quantityChanges) changesDerived.push_back(describe(change));
+        EXPECT_FALSE(changesOneByOne.empty());
         EXPECT_EQ(changesDerived, changesOneByOne);
     }
 }
