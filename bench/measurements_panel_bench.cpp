@@ -2,7 +2,7 @@
 // 10,000 measurements over a 5,000-item tree; every frame of a scroll through
 // "All pages" with 10,000 rows; staging a link until the frame that shows it.
 // Goals: each under 16 ms.
-//   taskset -c 0,1 xvfb-run -a build-rel/bench/measurements_panel_bench --benchmark_repetitions=5
+//   taskset -c 13,14 xvfb-run -a build-rel/bench/measurements_panel_bench --benchmark_repetitions=5
 
 #include "app/screens/assessments/tender/widgets/assessment_measurements_panel.h"
 #include "app/services/api/assessment_measurements_api.h"
