@@ -248,6 +248,9 @@ EstateAssessment largeTender() {
     for (int p = 0; p < 40; ++p) {
         drawing.pages.push_back({.id = "tl-pg-" + std::to_string(p + 1), .title = "A-" + std::to_string(100 + p) + " Sheet " + std::to_string(p + 1), .marks = {}});
     }
+    // 250 measurements to a sheet, listed without marks on the drawing: the
+    // measurements panel's scroll over 10,000 rows.
+    for (EstateDrawingPage& page : drawing.pages) page.listedMeasurements = 250;
     tender.drawings.push_back(std::move(drawing));
     return tender;
 }
@@ -287,6 +290,34 @@ EstateDrawing groundFloorPlan(const std::string& prefix) {
                        .title = "GA-101 Sections",
                        .marks = {{.id = prefix + "-mk-wall", .label = "Partition A", .left = 0.2, .top = 0.3,
                                   .right = 0.7, .bottom = 0.36, .colour = 0xFFE53935, .value = 7.9}}}}};
+}
+
+// The tender's drawings as the measurements panel lists them: two named
+// layers and marks on none, on two drawings, linked to line items so that
+// the floor screed's priced quantity drifts from what was measured.
+std::vector<EstateDrawing> withMeasurementLayers(std::vector<EstateDrawing> drawings) {
+    for (EstateDrawing& drawing : drawings) {
+        for (EstateDrawingPage& page : drawing.pages) {
+            for (EstateMark& mark : page.marks) {
+                if (mark.id == "te-mk-kitchen" || mark.id == "te-mk-living") {
+                    mark.layer = "Floors";
+                    mark.lineItemIds = {"li-te-floor"};
+                } else if (mark.id == "te-mk-wall") {
+                    mark.layer = "Walls";
+                }
+            }
+        }
+        if (drawing.id == "te-dwg-elev") {
+            drawing.pages[0].marks = {{.id = "te-mk-cladding", .label = "Cladding bay", .left = 0.1, .top = 0.2,
+                                       .right = 0.45, .bottom = 0.6, .colour = 0xFF8E24AA, .value = 12.6,
+                                       .layer = "Walls"},
+                                      {.id = "te-mk-window", .label = "Window opening", .left = 0.55, .top = 0.25,
+                                       .right = 0.75, .bottom = 0.5, .colour = 0xFFFB8C00, .value = 2.4, .layer = ""},
+                                      {.id = "te-mk-door", .label = "Entrance door", .left = 0.8, .top = 0.3,
+                                       .right = 0.9, .bottom = 0.7, .colour = 0xFFFB8C00, .value = 2.1, .layer = ""}};
+        }
+    }
+    return drawings;
 }
 
 // One task of a labour row: a line item's labour, with its hours when they are known.
@@ -444,7 +475,7 @@ FakeEstate seededEstate() {
          .address = "Riverside House, Quay Road, Bristol BS1 4QA",
          .ageDays = 1,
          .lineItems = withDetailsItems(tenderLineItems(), "te"),
-         .drawings = {groundFloorPlan("te"),
+         .drawings = withMeasurementLayers({groundFloorPlan("te"),
                       {.id = "te-dwg-elev",
                        .name = "Elevations.pdf",
                        .pages = {{.id = "te-pg-elev-1", .title = "GA-200 North elevation", .marks = {}}}},
@@ -456,7 +487,7 @@ FakeEstate seededEstate() {
                       {.id = "te-dwg-plan",
                        .name = "GA-102 Second floor plan 1-100 A1.pdf",
                        .pages = {{.id = "te-pg-plan-1", .title = "GA-102 Second floor plan", .marks = {}}},
-                       .floorPlan = true}},
+                       .floorPlan = true}}),
          .photos = {{.id = "ph-te-site", .name = "Second floor, as found", .location = "Level 2",
                      .description = "Open plan, services exposed", .colour = 0xFF90A4AE}},
          .todos = {{.id = "td-te-1", .name = "Partition heights", .description = "Assumed 2.7 m to the ceiling grid.",
@@ -624,13 +655,13 @@ constexpr double kPageWidthPt = 1191, kPageHeightPt = 842;
 constexpr int kPageImageWidth = 1191, kPageImageHeight = 842;
 
 Json markJson(const EstateMark& mark) {
-    return Json::object(
+    Json json = Json::object(
         {{"id", mark.id},
          {"type", "AnnotationType.rectangle"},
          {"rectangle", Json::object({{"left", mark.left}, {"top", mark.top}, {"right", mark.right}, {"bottom", mark.bottom}})},
          {"paint", Json::object({{"color", static_cast<std::int64_t>(mark.colour)}, {"strokeWidth", 2.0}, {"style", "stroke"}})},
          {"label", mark.label},
-         {"metadata", Json::object({{"layer", "Areas"}})},
+         {"metadata", mark.layer.empty() ? Json::object() : Json::object({{"layer", mark.layer}})},
          {"source", "manual"},
          {"unit", mark.unit},
          {"referenceSize", Json::object({{"width", kPageImageWidth}, {"height", kPageImageHeight}})},
@@ -639,6 +670,11 @@ Json markJson(const EstateMark& mark) {
                                                      {"value", mark.value},
                                                      {"unit", mark.unit},
                                                      {"method", "manual"}})})}});
+    if (!mark.lineItemIds.empty()) {
+        json["lineItemIds"] = Json::array();
+        for (const std::string& id : mark.lineItemIds) json["lineItemIds"].push_back(id);
+    }
+    return json;
 }
 
 // The roof photo's saved marks at 1:50: the slipped tiles boxed, the bay roof outlined.
@@ -1033,11 +1069,13 @@ Json FakeEstate::measurementsJson(const EstateAssessment& assessment) const {
                                                 {"sourceFileUID", drawing.id},
                                                 {"sourcePage", i + 1},
                                                 {"method", "manual"},
-                                                {"layer", "Areas"},
+                                                {"layer", mark.layer},
                                                 {"annotationId", mark.id},
                                                 {"origin", "person"},
                                                 {"colour", colourText(mark.colour)},
                                                 {"lineItemIds", Json::array()}}));
+                for (const std::string& id : mark.lineItemIds) objects.back()["lineItemIds"].push_back(id);
+                if (mark.layer.empty()) objects.back().erase("layer");
             }
         }
     }
@@ -1501,6 +1539,10 @@ bool seedStore(const FakeEstate& estate, FakeStore& store, FakeStorage* storage)
                                .position = static_cast<double>(i + 1), .body = page});
                     store.put({.kind = "measurement-result", .id = drawing.pages[i].id + "-marks", .owner = owner,
                                .parent = drawing.pages[i].id, .body = marksResultJson(drawing.pages[i])});
+                    if (drawing.pages[i].listedMeasurements > 0)
+                        store.put({.kind = "listed-measurements", .id = drawing.pages[i].id + "-listed", .owner = owner,
+                                   .parent = drawing.pages[i].id,
+                                   .body = Json::object({{"count", drawing.pages[i].listedMeasurements}})});
                 }
             }
             for (const EstateFile& file : assessment.files) {

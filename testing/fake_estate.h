@@ -57,12 +57,18 @@ struct EstateMark {
     std::uint32_t colour = 0xFF1E88E5;  // ARGB
     double value = 0;                   // the measured area
     std::string unit = "m2";
+    // Empty for a mark on no layer.
+    std::string layer = "Areas";
+    // The line items the mark backs.
+    std::vector<std::string> lineItemIds{};
 };
 
 struct EstateDrawingPage {
     std::string id;
     std::string title;  // printed in the sheet's title block
     std::vector<EstateMark> marks;
+    // Measurements the list shows on this page without a mark on the drawing.
+    int listedMeasurements = 0;
 };
 
 // A PDF file of one or more sheets.

@@ -198,7 +198,11 @@ TEST_F(SeededEstate, EachAssessmentsRequestsDecodeThroughTheAppsClients) {
         EXPECT_EQ(todos.completedTotal + todos.remainingTotal, todos.allTotal);
 
         std::size_t markCount = 0;
-        for (const auto& drawing : seeded.drawings) markCount += marksOf(drawing).size();
+        for (const auto& drawing : seeded.drawings) {
+            markCount += marksOf(drawing).size();
+            // And the measurements listed without a mark.
+            for (const auto& page : drawing.pages) markCount += static_cast<std::size_t>(page.listedMeasurements);
+        }
         EXPECT_EQ(runUntilComplete(quillory::AssessmentMeasurementsApi(http).list(seeded.id)).size(), markCount);
 
         for (const auto& photo : seeded.photos) {

@@ -1,6 +1,6 @@
 #include "app/screens/assessments/tender/takeoff_workspace.h"
 
-#include "app/screens/assessments/tender/assessment_measurements_panel.h"
+#include "app/screens/assessments/tender/widgets/assessment_measurements_panel.h"
 #include "app/screens/assessments/tender/takeoff_document_pane.h"
 #include "app/screens/assessments/tender/widgets/twin_model_pane.h"
 #include "app/screens/assessments/tender/widgets/review_items_panel.h"
