@@ -11,6 +11,7 @@
 #include "app/screens/assessments/tender/line_items_tab.h"
 #include "app/screens/assessments/tender/takeoff_file_library.h"
 #include "app/screens/assessments/tender/takeoff_workspace.h"
+#include "app/screens/assessments/tender/widgets/assessment_questions_strip.h"
 #include "app/screens/assessments/tender/widgets/assessment_summary_pane.h"
 #include "app/screens/assessments/tender/widgets/guided_pane.h"
 #include "app/screens/assessments/tender/widgets/image_measurement_content.h"
@@ -41,6 +42,7 @@
 #include "app/services/providers/overlay_pool_notifier.h"
 #include "app/services/providers/project_link_provider.h"
 #include "app/services/providers/project_programme_generation.h"
+#include "app/services/providers/run_delivery_provider.h"
 #include "app/services/providers/takeoff_workspace_provider.h"
 #include "app/services/providers/tender_assessment_provider.h"
 #include "engine/ui/tab_controller.h"
@@ -54,6 +56,8 @@
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/project_management/providers/issue_provider.h"
 #include "vondi_common/providers/chat/chat_adapter_registry.h"
+#include "vondi_common/providers/chat/chat_delivery_providers.h"
+#include "vondi_common/widgets/files/file_upload_surface.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "vondi_common/session/auth_controller.h"
 #include "vondi_common/widgets/chat/floating_chat_panel.h"
@@ -162,7 +166,7 @@ TenderAssessmentDetailScreen::TenderAssessmentDetailScreen(engine::Ref ref, vond
     base.assessmentId = assessmentId();
     base.mode = vondi::ChatPanelMode::document;
     baseAdapter_ = std::make_shared<AssessmentChatAdapter>(std::move(base));
-    hooks_.handleRefresh = [this] { loadAssessment(); };
+    installActions();
     pages_ = Gtk::manage(new Gtk::Stack());
     pages_->set_name("tender-pages");
     pages_->set_homogeneous(false);
@@ -217,6 +221,8 @@ void TenderAssessmentDetailScreen::onMount() {
     if (!id.empty()) listen(assessmentInspectionsProvider(id), [this](const auto&) { build(); });
     listen(overlayPoolProvider(id), [this](const auto&) { build(); });
     listen(companyProvider, [this](const auto&) { build(); });
+    // The guided pane's wait-for-indexing switch follows the delivery in effect.
+    listen(vondi::effectiveChatDeliveryProvider(id), [this](const auto&) { build(); });
     listen(linkedProjectProvider(id), [this](const auto&) { build(); });
     listen(selectedLineItemIdProvider(id), [this](const auto&) { build(); });
     listen(takeoffWorkspaceProvider(id).select([](const TakeoffWorkspaceState& state) { return state.focusedActiveTab(); }),
@@ -647,6 +653,7 @@ Gtk::Widget* TenderAssessmentDetailScreen::guidedPane(const TenderAssessmentStat
                 if (hooks_.handleFilesDropped) hooks_.handleFilesDropped(paths);
             };
         }
+        inputs.sourceActions = guidedSourceActions(state);
         vondi::FilesSourceAction attach;
         attach.label = "Attach site visit";
         attach.action = [this](Gtk::Widget&) { spawn(attachExistingSiteVisits(viewContextOf(*this), ref(), assessmentId())); };
@@ -669,6 +676,13 @@ Gtk::Widget* TenderAssessmentDetailScreen::guidedPane(const TenderAssessmentStat
     inputs.runActive = state.isSummaryGenerating || d.processing;
     inputs.onFollowInChat = [this] { revealChatPanel(); };
     inputs.isBasicAssessment = d.rapid;
+    inputs.waitForIndexing = std::holds_alternative<vondi::ChatDeliveryFileIndex>(
+        read(vondi::effectiveChatDeliveryProvider(assessmentId())));
+    if (d.canEdit && hooks_.handleWaitForIndexingChanged) {
+        inputs.onWaitForIndexingChanged = [this](bool wait) {
+            if (hooks_.handleWaitForIndexingChanged) hooks_.handleWaitForIndexingChanged(wait);
+        };
+    }
     if (auto* pane = dynamic_cast<AssessmentGuidedPane*>(guided_)) {
         pane->setInputs(std::move(inputs));
         return pane;
@@ -767,6 +781,14 @@ void TenderAssessmentDetailScreen::updateTabPages(const TenderAssessmentState& s
         summary.contentFormat = state.summaryContentFormat;
         summary.isGenerating = state.isSummaryGenerating;
         if (d.canEdit && !d.rapid && hooks_.handleRegenerateSummary) summary.onRegenerate = hookCall(hooks_.handleRegenerateSummary);
+        summary.onDocumentEvent = [this](const std::string& event, const vondi::Json& payload) {
+            handleSummaryDocumentEvent(event, payload);
+        };
+        if (d.canEdit) {
+            summary.onAnchoredEdit = [this](const AssessmentSummaryAnchoredEdit& edit) {
+                spawn(handleAssessmentSummaryAnchoredEdit(edit));
+            };
+        }
         summary.chrome = SummaryPaneChrome::action;
         summary.assessmentId = assessmentId();
         // A new summary reaches the pane; a poll of the same one does not rebuild it.
@@ -929,6 +951,9 @@ void TenderAssessmentDetailScreen::updateChatPage(const TenderAssessmentState& s
         inputs.mode = vondi::ChatPanelMode::document;
         inputs.assessmentFileId = fileId;
         inputs.pageNumber = page;
+        inputs.aboveInput = [ref = containerRef(), id = assessmentId()]() -> Gtk::Widget* {
+            return Gtk::manage(new AssessmentQuestionsStrip(ref, id));
+        };
         mobileAdapter_ = std::make_shared<AssessmentChatAdapter>(std::move(inputs));
     }
     vondi::FloatingChatPanelArgs args;
@@ -1014,6 +1039,9 @@ std::shared_ptr<AssessmentChatAdapter> TenderAssessmentDetailScreen::desktopAdap
     inputs.mode = vondi::ChatPanelMode::document;
     inputs.assessmentFileId = fileId;
     inputs.pageNumber = page;
+    inputs.aboveInput = [ref = containerRef(), id = assessmentId()]() -> Gtk::Widget* {
+        return Gtk::manage(new AssessmentQuestionsStrip(ref, id));
+    };
     if (measuring) {
         inputs.getCurrentDrawables = [key = std::weak_ptr<ImageMeasurementViewKey>(measurementKey_)]()
             -> std::optional<vondi::Json> {
