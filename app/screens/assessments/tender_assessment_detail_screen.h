@@ -127,6 +127,7 @@ public:
     void handleShowQuotes() { animateToTab(TenderDetailTab::commercial); }
     void markGuidedRunRequested(GuidedRunKind kind);
     bool isGuidedRunRequested() const;
+    GuidedRunKind guidedRunKind() const { return guidedRunKind_; }
     AssessmentLifecycleStage lifecycleStage() const { return stage_; }
 
     // The cached heavy bodies, for tests: the same objects until their inputs change.

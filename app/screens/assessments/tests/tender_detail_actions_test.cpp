@@ -8,7 +8,9 @@
 #include "app/screens/assessments/tests/views_fixture.h"
 #include "app/core/routing/route_extras.h"
 #include "app/screens/files/file_viewer_item.h"
+#include "app/screens/assessments/tender/widgets/tender_header.h"
 #include "app/screens/assessments/widgets/assessment_todo_dialog.h"
+#include "app/screens/assessments/widgets/run_assessment_wording.h"
 #include "app/services/providers/line_item_view_state.h"
 #include "app/services/report_renderer/anchored_edit.h"
 #include "app/services/providers/run_delivery_provider.h"
@@ -32,6 +34,8 @@
 #include "vondi_common/widgets/files/expand_dropped_items.h"
 
 #include <gtkmm/button.h>
+#include <gtkmm/combobox.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/stack.h>
 
 #include <algorithm>
@@ -108,6 +112,8 @@ protected:
         dir = made;
         g_free(made);
         backend.on("GET", "/go-api/assessments/:id", [this](const LoggedRequest&) { return assessmentReply; });
+        backend.on("GET", "/go-api/assessments/:id/todos", Reply::json(200, Json::object({{"todos", Json::array()}})));
+        backend.on("GET", "/go-api/assessments/:id/project", Reply::json(200, Json::object({{"project", nullptr}})));
         backend.on("GET", "/go-api/assessments/:id/files", [this](const LoggedRequest&) {
             if (filesFail) return Reply::json(500, Json::object({{"error", "files down"}}));
             return Reply::json(200, Json::object({{"images", Json::array()}, {"files", files}}));
@@ -741,6 +747,416 @@ TEST_F(TenderActionsTest, AnAnchoredSummaryEditGoesToTheAgentAndAFailureClearsOn
     settle(failing);
     ASSERT_TRUE(scope());
     EXPECT_EQ(scope()->anchor, "other");
+}
+
+// --- agent runs ---
+
+Json runDispatch(const std::string& triggerId) {
+    Json reply = Json::object({{"session_id", "s1"}});
+    if (!triggerId.empty()) reply["trigger_id"] = triggerId;
+    return reply;
+}
+
+class TenderRunsTest : public TenderActionsTest {
+protected:
+    Reply runReply = Reply::json(200, runDispatch(""));
+    const vondi::ChatDeliverySelection fiveMinutes = vondi::ChatDeliveryDelay{{5, vondi::AgentTriggerDelayUnit::minutes}};
+
+    void SetUp() override {
+        TenderActionsTest::SetUp();
+        if (IsSkipped()) return;
+        backend.on("POST", "/go-api/assessment/:id/run", [this](const LoggedRequest&) { return runReply; });
+    }
+    std::shared_ptr<vondi::ChatDeliverySelectionController> choice() { return ViewsTest::choice("t1"); }
+    std::vector<LoggedRequest> runs() const { return ViewsTest::runs("t1"); }
+    void typeInto(const std::string& name, const std::string& typed) {
+        auto* field = find(name);
+        ASSERT_NE(field, nullptr) << name;
+        field->grab_focus();
+        testing_support::InputDriver::of(*field).type(typed);
+    }
+};
+
+TEST_F(TenderRunsTest, AFailedRapidRunsChipRetriesAtOnce) {
+    record["category"] = "basic";
+    record["status"] = "ERRORED";
+    assessmentReply = Reply::json(200, record);
+    auto* screen = open();
+    ASSERT_TRUE(pumpUntil([&] { return find("tender_status_retry") != nullptr; }));
+    tap("tender_status_retry");
+    ASSERT_TRUE(pumpUntil([&] { return runs().size() == 1; }));
+    EXPECT_TRUE(screen->isGuidedRunRequested());
+    EXPECT_EQ(screen->lifecycleStage(), quillory::AssessmentLifecycleStage::running);
+    EXPECT_EQ(find("detection-prompt-field"), nullptr);
+}
+
+TEST_F(TenderRunsTest, AFailedTendersChipAsksForAPromptAndCancelStartsNothing) {
+    record["status"] = "ERRORED";
+    assessmentReply = Reply::json(200, record);
+    auto* screen = open();
+    ASSERT_TRUE(pumpUntil([&] { return find("tender_status_retry") != nullptr; }));
+    tap("tender_status_retry");
+    ASSERT_TRUE(pumpUntil([&] { return find("detection-prompt-cancel") != nullptr; }));
+    tap("detection-prompt-cancel");
+    settle();
+    tick(10);
+    EXPECT_TRUE(runs().empty());
+    EXPECT_FALSE(screen->isGuidedRunRequested());
+}
+
+TEST_F(TenderRunsTest, ScopeGenerationGoesByTheDeliveryAndClearsTheChoiceOnlyOnceStarted) {
+    struct Case {
+        const char* name;
+        vondi::ChatDeliverySelection delivery;
+        Reply reply;
+        const char* typed;
+        std::string toast;
+        bool cleared;
+    };
+    const std::vector<Case> cases{
+        {"now, no prompt", vondi::ChatDeliveryImmediate{}, Reply::json(200, runDispatch("")), "", "Analysis started in chat",
+         true},
+        {"delayed, a prompt", fiveMinutes, Reply::json(200, runDispatch("trig-1")), "roof",
+         "Analysis queued \u2014 it will run " + quillory::describeDeferredRun(fiveMinutes), true},
+        {"refused", vondi::ChatDeliveryImmediate{}, Reply::json(400, Json::object({{"error", "no credits"}})), "",
+         "Scope generation failed: ", false},
+    };
+    auto* screen = open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearToasts();
+        delivery = c.delivery;
+        container->invalidate(quillory::assessmentRunDeliveryProvider("t1"));
+        runReply = c.reply;
+        choice()->select(fiveMinutes);
+        const auto before = runs().size();
+        auto run = screen->handleRunScopeGeneration();
+        ASSERT_TRUE(pumpUntil([&] { return find("detection-prompt-run") != nullptr; }));
+        if (*c.typed) typeInto("detection-prompt-field", c.typed);
+        tap("detection-prompt-run");
+        ASSERT_TRUE(pumpUntil([&] {
+            tick();
+            return run.isDone();
+        }));
+        settle();
+        ASSERT_EQ(runs().size(), before + 1);
+        EXPECT_EQ(sentPrompt(runs().back()), *c.typed ? c.typed : "<none>");
+        EXPECT_TRUE(toastedStartingWith(c.toast)) << testing::PrintToString(toasts());
+        EXPECT_EQ(!container->read(vondi::chatDeliverySelectionControllerProvider("t1")).has_value(), c.cleared);
+        EXPECT_FALSE(screen->isGuidedRunRequested());
+    }
+    // The prompt's words stay out of the log; its length is there.
+    EXPECT_TRUE(logged("info", "Tender scope generation: Starting with custom prompt of 4 characters"));
+    EXPECT_FALSE(loggedAnywhere("roof"));
+}
+
+TEST_F(TenderRunsTest, ScopeGenerationWithoutALoadedAssessmentSaysSo) {
+    assessmentReply = Reply::never();
+    start();
+    signIn();
+    auto given = std::make_shared<vondi::Assessment>("t1");
+    auto* screen = place(Gtk::manage(new TenderAssessmentDetailScreen(root->ref(), given, false, std::nullopt)));
+    settle();
+    run(screen->handleRunScopeGeneration());
+    EXPECT_EQ(toasts(), std::vector<std::string>{"Assessment not loaded"});
+    EXPECT_EQ(find("detection-prompt-run"), nullptr);
+}
+
+TEST_F(TenderRunsTest, InstructionsGoByTheChoiceAndOpenTheGuidedWindow) {
+    auto* screen = open();
+    agent->setWorkerConnectedOnCreate(true);
+    // Closed without text: nothing sent, no guided window.
+    auto none = screen->handleInstructAgent();
+    ASSERT_TRUE(pumpUntil([&] { return find("agent_instruction_cancel") != nullptr; }));
+    tap("agent_instruction_cancel");
+    settle(none);
+    EXPECT_FALSE(screen->isGuidedRunRequested());
+    EXPECT_TRUE(sentMessages().empty());
+
+    struct Case {
+        const char* name;
+        std::optional<vondi::ChatDeliverySelection> chosen;
+        bool fails;
+        std::string toast;
+    };
+    const std::vector<Case> cases{
+        {"now", std::nullopt, false, "Sent to the chat panel"},
+        {"delayed", fiveMinutes, false, "Queued \u2014 it will run " + quillory::describeDeferredRun(fiveMinutes)},
+        {"refused", std::nullopt, true, "Could not send that to the agent."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearToasts();
+        if (c.chosen) choice()->select(*c.chosen);
+        delivery = c.chosen.value_or(vondi::ChatDeliveryImmediate{});
+        container->invalidate(quillory::assessmentRunDeliveryProvider("t1"));
+        if (c.fails) agent->addFault({.route = testing_support::AgentRoute::sendMessage, .status = 400});
+        auto sent = screen->handleInstructAgent();
+        ASSERT_TRUE(pumpUntil([&] { return find("agent_instruction_send") != nullptr; }));
+        typeInto("agent_instruction_field", "Price the roof");
+        tap("agent_instruction_send");
+        ASSERT_TRUE(pumpUntil([&] {
+            tick();
+            return sent.isDone();
+        }));
+        settle();
+        EXPECT_TRUE(screen->isGuidedRunRequested());
+        EXPECT_EQ(screen->guidedRunKind(), quillory::GuidedRunKind::assessment);
+        EXPECT_TRUE(toasted(c.toast)) << testing::PrintToString(toasts());
+    }
+    EXPECT_TRUE(logged("error", "TenderDetailScreen: agent instruction dispatch failed: "));
+}
+
+TEST_F(TenderRunsTest, RegeneratingTheSummaryOpensItsGuidedWindowAndSaysOnlyWhenQueued) {
+    auto* screen = open();
+    struct Case {
+        const char* name;
+        std::optional<vondi::ChatDeliverySelection> chosen;
+        Reply reply;
+        std::vector<std::string> toasts;
+    };
+    const std::vector<Case> cases{
+        {"now", std::nullopt, Reply::json(200, runDispatch("")), {}},
+        {"delayed", fiveMinutes, Reply::json(200, runDispatch("trig-2")),
+         {"Summary queued \u2014 it will run " + quillory::describeDeferredRun(fiveMinutes)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearToasts();
+        if (c.chosen) choice()->select(*c.chosen);
+        runReply = c.reply;
+        run(screen->handleRegenerateSummary());
+        EXPECT_TRUE(screen->isGuidedRunRequested());
+        EXPECT_EQ(screen->guidedRunKind(), quillory::GuidedRunKind::summary);
+        EXPECT_EQ(toasts(), c.toasts);
+    }
+}
+
+TEST_F(TenderRunsTest, TheIndexingSwitchSetsOrLeavesTheChoice) {
+    auto* screen = open();
+    auto chosen = [&] { return container->read(vondi::chatDeliverySelectionControllerProvider("t1")); };
+    // On: wait for the files.
+    screen->handleWaitForIndexingChanged(true);
+    EXPECT_EQ(chosen(), std::optional<vondi::ChatDeliverySelection>(vondi::ChatDeliveryFileIndex{}));
+    // Off while no file indexing runs: nothing changes (the effective delivery is immediate then).
+    choice()->select(fiveMinutes);
+    screen->handleWaitForIndexingChanged(false);
+    EXPECT_EQ(chosen(), std::optional<vondi::ChatDeliverySelection>(fiveMinutes));
+    choice()->clear();
+    screen->handleWaitForIndexingChanged(false);
+    EXPECT_FALSE(chosen().has_value());
+}
+
+// --- header ---
+
+TEST_F(TenderActionsTest, RefreshReloadsEachPartInTurnAndStopsAtAFailure) {
+    auto* screen = open();
+    auto count = [&](const std::string& path) { return backend.requestsTo("GET", path).size(); };
+    const auto todos = count("/go-api/assessments/t1/todos");
+    const auto project = count("/go-api/assessments/t1/project");
+    const auto records = count("/go-api/assessments/t1");
+    run(screen->handleRefresh());
+    EXPECT_EQ(toasts(), (std::vector<std::string>{"Refreshing...", "Data refreshed"}));
+    EXPECT_GT(count("/go-api/assessments/t1"), records);
+    EXPECT_GT(count("/go-api/assessments/t1/todos"), todos);
+    EXPECT_GT(count("/go-api/assessments/t1/project"), project);
+
+    clearToasts();
+    assessmentReply = Reply::json(500, Json::object({{"error", "record down"}}));
+    const auto todosBefore = count("/go-api/assessments/t1/todos");
+    run(screen->handleRefresh());
+    EXPECT_TRUE(toasted("Refresh failed: record down")) << testing::PrintToString(toasts());
+    EXPECT_FALSE(toasted("Data refreshed"));
+    EXPECT_EQ(count("/go-api/assessments/t1/todos"), todosBefore);
+    // The page keeps what it showed.
+    EXPECT_TRUE(working());
+}
+
+TEST_F(TenderActionsTest, ACancelledEditDialogRefreshesNothing) {
+    auto* screen = open();
+    auto edit = screen->handleEditAssessment();
+    ASSERT_TRUE(pumpUntil([&] { return overlay->openDialogs() == 1; }));
+    overlay->closeTop();
+    settle(edit);
+    EXPECT_TRUE(toasts().empty()) << testing::PrintToString(toasts());
+}
+
+// What the header is handed, by page state; its own tests cover how it draws them.
+struct HeaderCase {
+    const char* status;
+    bool indexedFile;
+    bool retry;
+    bool dot;
+};
+
+class TenderHeaderTest : public TenderActionsTest, public ::testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(TenderHeaderTest, ShowsWhatThePageHandsIt) {
+    const HeaderCase& c = GetParam();
+    record["status"] = c.status;
+    assessmentReply = Reply::json(200, record);
+    if (c.indexedFile) files = Json::array({fileJson("f1", "plan.pdf")});
+    open();
+    ASSERT_TRUE(pumpUntil([&] { return state().files.size() == (c.indexedFile ? 1u : 0u); }));
+    settle();
+    EXPECT_EQ(find("tender_status_retry") != nullptr, c.retry);
+    auto* dot = find("tender_header_unscoped_dot");
+    EXPECT_EQ(dot && dot->get_visible(), c.dot);
+}
+
+INSTANTIATE_TEST_SUITE_P(PageStates, TenderHeaderTest,
+                         ::testing::Values(HeaderCase{"ERRORED", true, true, true},
+                                           HeaderCase{"SUCCEEDED", false, false, false},
+                                           HeaderCase{"IN_PROGRESS", true, false, false}));
+
+TEST_F(TenderActionsTest, TheMobileHeaderOffersClearChatWhileTheAgentIsIdle) {
+    open(600);
+    ASSERT_TRUE(pumpUntil([&] { return page()->isMobile(); }));
+    tick(5);
+    auto* bar = testing_support::findByType<quillory::TenderHeader>(*find("tender-working-page"));
+    ASSERT_NE(bar, nullptr);
+    std::vector<std::string> got;
+    for (const quillory::HeaderMenuEntry& entry : bar->mobilePopupItems()) {
+        if (!entry.isDivider) got.push_back(entry.value + ":" + (entry.enabled ? "1" : "0"));
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"run:1", "snapshots:1", "project_programme:1", "refresh:1", "export:1",
+                                             "report:1", "edit:1", "clear_chat:1"}));
+}
+
+// --- line items ---
+
+class TenderLineItemsTest : public TenderActionsTest {
+protected:
+    Reply createReply = Reply::json(201, Json::object({{"id", "li-new"}, {"name", "Studs"}}));
+    Reply deleteReply = Reply::json(200, Json::object());
+
+    void SetUp() override {
+        TenderActionsTest::SetUp();
+        if (IsSkipped()) return;
+        lineItemsTree = Json::object({{"allItems", Json::array({Json::object({{"id", "li1"}, {"name", "Walls"}}),
+                                                               Json::object({{"id", "li2"}})})},
+                                      {"totalCount", 2}});
+        backend.on("POST", "/go-api/line-items", [this](const LoggedRequest&) { return createReply; });
+        backend.on("DELETE", "/go-api/line-items/:id", [this](const LoggedRequest&) { return deleteReply; });
+    }
+    vondi::LineItemPtr item(const std::string& id) {
+        for (const auto& held : state().lineItems) {
+            if (held->id == id) return held;
+        }
+        return nullptr;
+    }
+    void fillAddDialog() {
+        ASSERT_TRUE(pumpUntil([&] { return find("add_item_confirm") != nullptr; }));
+        dynamic_cast<Gtk::Entry*>(find("add_item_name"))->set_text("Studs");
+        dynamic_cast<Gtk::Entry*>(find("add_item_quantity"))->set_text("2");
+        dynamic_cast<Gtk::Entry*>(find("add_item_unit_price"))->set_text("5");
+        auto* unit = testing_support::findByType<Gtk::ComboBox>(*find("add_item_unit"));
+        if (unit && unit->get_active_row_number() < 0) unit->set_active(0);
+        tap("add_item_confirm");
+    }
+    std::size_t treeReads() const { return backend.requestsTo("GET", "/go-api/assessments/t1/line-items-tree").size(); }
+};
+
+TEST_F(TenderLineItemsTest, AddingCreatesOnTheAssessmentAndReloadsTheTree) {
+    auto* screen = open();
+    ASSERT_TRUE(pumpUntil([&] { return item("li1") != nullptr; }));
+    const auto reads = treeReads();
+    screen->hooks().handleAddLineItem();
+    fillAddDialog();
+    ASSERT_TRUE(pumpUntil([&] { return toasted("Line item added"); })) << testing::PrintToString(toasts());
+    const auto posts = backend.requestsTo("POST", "/go-api/line-items");
+    ASSERT_EQ(posts.size(), 1u);
+    const Json body = Json::parse(posts[0].body);
+    EXPECT_EQ(body.value("name", ""), "Studs");
+    ASSERT_NE(body.findMember("assessment"), nullptr);
+    EXPECT_EQ(body.findMember("assessment")->dump(), R"({"id":"t1"})");
+    EXPECT_EQ(body.findMember("parentLineItem"), nullptr);
+    EXPECT_GT(treeReads(), reads);
+
+    clearToasts();
+    createReply = Reply::json(422, Json::object({{"error", "bad unit"}}));
+    screen->hooks().handleAddLineItem();
+    fillAddDialog();
+    ASSERT_TRUE(pumpUntil([&] { return toastedStartingWith("Failed to add line item: "); }))
+        << testing::PrintToString(toasts());
+}
+
+TEST_F(TenderLineItemsTest, AChildGoesUnderItsParentBeforeTheTreeReloads) {
+    auto* screen = open();
+    ASSERT_TRUE(pumpUntil([&] { return item("li1") != nullptr; }));
+    auto parent = item("li1");
+    // The reload is held: the parent holds its new child already.
+    backend.on("GET", "/go-api/assessments/t1/line-items-tree", Reply::never());
+    lineItemsTree = Json();
+    screen->hooks().handleAddChildLineItem(parent);
+    fillAddDialog();
+    ASSERT_TRUE(pumpUntil([&] { return !backend.requestsTo("POST", "/go-api/line-items").empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !parent->childLineItems.empty(); }));
+    EXPECT_EQ(parent->childLineItems.back()->id, "li-new");
+    const Json body = Json::parse(backend.requestsTo("POST", "/go-api/line-items")[0].body);
+    ASSERT_NE(body.findMember("parentLineItem"), nullptr);
+    EXPECT_EQ(body.findMember("parentLineItem")->dump(), R"({"id":"li1"})");
+}
+
+TEST_F(TenderLineItemsTest, DeletingAsksByNameAndSaysSoOnlyWhenDeleted) {
+    auto* screen = open();
+    ASSERT_TRUE(pumpUntil([&] { return item("li2") != nullptr; }));
+    struct Case {
+        const char* name;
+        const char* id;
+        const char* button;
+        Reply reply;
+        const char* question;
+        bool toast;
+    };
+    const std::vector<Case> cases{
+        {"cancel", "li1", "tender-delete-line-item-cancel", Reply::json(200, Json::object()),
+         "Are you sure you want to delete \"Walls\"?", false},
+        {"refused", "li1", "tender-delete-line-item-delete", Reply::json(409, Json::object({{"error", "locked"}})),
+         "Are you sure you want to delete \"Walls\"?", false},
+        {"deleted, no name", "li2", "tender-delete-line-item-delete", Reply::json(200, Json::object()),
+         "Are you sure you want to delete \"this item\"?", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearToasts();
+        deleteReply = c.reply;
+        const auto deletes = backend.requestsTo("DELETE", std::string("/go-api/line-items/") + c.id).size();
+        auto asked = screen->handleDeleteLineItem(item(c.id));
+        ASSERT_TRUE(pumpUntil([&] { return find("tender-delete-line-item-message") != nullptr; }));
+        EXPECT_EQ(text("tender-delete-line-item_title"), "Delete Line Item");
+        EXPECT_EQ(text("tender-delete-line-item-message"), c.question);
+        tap(c.button);
+        ASSERT_TRUE(pumpUntil([&] {
+            tick();
+            return asked.isDone();
+        }));
+        settle();
+        const bool cancelled = std::string(c.button).ends_with("cancel");
+        EXPECT_EQ(backend.requestsTo("DELETE", std::string("/go-api/line-items/") + c.id).size(),
+                  deletes + (cancelled ? 0 : 1));
+        EXPECT_EQ(toasted("Line item deleted"), c.toast) << testing::PrintToString(toasts());
+    }
+}
+
+TEST_F(TenderLineItemsTest, EditsGoThroughTheControllerAndItsFailureReachesTheDialog) {
+    auto* screen = open();
+    ASSERT_TRUE(pumpUntil([&] { return item("li1") != nullptr; }));
+    int editStatus = 409;
+    backend.on("PUT", "/go-api/line-items/batch-edit", [&](const LoggedRequest&) {
+        return editStatus == 200 ? Reply::json(200, Json::object({{"items", Json::array()}}))
+                                 : Reply::json(editStatus, Json::object({{"error", "locked"}}));
+    });
+    screen->hooks().handleEditLineItem(item("li1"));
+    ASSERT_TRUE(pumpUntil([&] { return find("edit_item_confirm") != nullptr; }));
+    dynamic_cast<Gtk::Entry*>(find("edit_item_name"))->set_text("Walls and ceilings");
+    tap("edit_item_confirm");
+    ASSERT_TRUE(pumpUntil([&] { return !backend.requestsTo("PUT", "/go-api/line-items/batch-edit").empty(); }));
+    settle();
+    tick(10);
+    // The failure stays with the dialog, which stays open; the page adds no toast of its own.
+    EXPECT_NE(find("edit_item_confirm"), nullptr);
+    for (const auto& shown : toasts()) EXPECT_EQ(shown.find("Line item"), std::string::npos) << shown;
 }
 
 }  // namespace
