@@ -97,6 +97,12 @@ std::optional<int> tenderDesktopIndex(TenderDetailTab tab) {
 
 namespace {
 
+// A poll brings the same record as a new object: the bars it draws stay unless its content changed.
+bool sameHeaderRecord(const vondi::AssessmentPtr& shown, const vondi::AssessmentPtr& now) {
+    if (shown == now) return true;
+    return shown && now && shown->toJson() == now->toJson();
+}
+
 const char* tabIcon(TenderDetailTab tab) {
     switch (tab) {
     case TenderDetailTab::takeoff: return "document-edit-symbolic";
@@ -723,12 +729,12 @@ void TenderAssessmentDetailScreen::updateWorkingPage(const TenderAssessmentState
                                   static_cast<bool>(header.onGenerateReport), static_cast<bool>(header.onGenerateProject),
                                   static_cast<bool>(header.onEditAssessment), static_cast<bool>(header.onShowSnapshots),
                                   static_cast<bool>(header.onClearChat), header.isGeneratingProject, header.canClearChat};
-    if (headerFor_ != state.assessment || headerShown_ != shown) {
+    if (!sameHeaderRecord(headerFor_, state.assessment) || headerShown_ != shown) {
         headerFor_ = state.assessment;
         headerShown_ = shown;
         header_->update(std::move(header));
     }
-    if (pricingFor_ != state.assessment) {
+    if (!sameHeaderRecord(pricingFor_, state.assessment)) {
         pricingFor_ = state.assessment;
         clearBox(*pricingSlot_);
         pricingSlot_->pack_start(*Gtk::manage(new AssessmentClientPricingBar(state.assessment)), false, false);

@@ -37,6 +37,7 @@
 #include <gtkmm/combobox.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/stack.h>
+#include <gtkmm/textview.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -1009,6 +1010,34 @@ INSTANTIATE_TEST_SUITE_P(PageStates, TenderHeaderTest,
                                            HeaderCase{"SUCCEEDED", false, false, false},
                                            HeaderCase{"IN_PROGRESS", true, false, false}));
 
+TEST_F(TenderActionsTest, APollWithTheSameRecordLeavesTheHeaderAndANewStatusRebuildsIt) {
+    record["status"] = "QUEUED";
+    assessmentReply = Reply::json(200, record);
+    open();
+    ASSERT_TRUE(pumpUntil([&] { return find("tender_status_chip") != nullptr; }));
+    // Static: the chip may outlive this body, to the page's end.
+    static int destroyed;
+    destroyed = 0;
+    auto* chip = find("tender_status_chip");
+    g_signal_connect(chip->gobj(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer count) { ++*static_cast<int*>(count); }),
+                     &destroyed);
+    auto polls = [&] { return backend.requestsTo("GET", "/go-api/assessments/t1").size(); };
+    for (int i = 0; i < 3; ++i) {
+        const auto before = polls();
+        clock->advance(quillory::TenderAssessmentController::pollInterval);
+        ASSERT_TRUE(pumpUntil([&] { return polls() > before; }));
+        settle();
+    }
+    EXPECT_EQ(destroyed, 0);
+    EXPECT_EQ(find("tender_status_chip"), chip);
+    // A changed record is drawn: the failed chip with its retry.
+    record["status"] = "ERRORED";
+    assessmentReply = Reply::json(200, record);
+    clock->advance(quillory::TenderAssessmentController::pollInterval);
+    ASSERT_TRUE(pumpUntil([&] { return find("tender_status_retry") != nullptr; }));
+    EXPECT_EQ(destroyed, 1);
+}
+
 TEST_F(TenderActionsTest, TheMobileHeaderOffersClearChatWhileTheAgentIsIdle) {
     open(600);
     ASSERT_TRUE(pumpUntil([&] { return page()->isMobile(); }));
@@ -1050,6 +1079,10 @@ protected:
         dynamic_cast<Gtk::Entry*>(find("add_item_name"))->set_text("Studs");
         dynamic_cast<Gtk::Entry*>(find("add_item_quantity"))->set_text("2");
         dynamic_cast<Gtk::Entry*>(find("add_item_unit_price"))->set_text("5");
+        auto* description = testing_support::findByType<Gtk::TextView>(*find("add_item_description"));
+        if (!description) description = dynamic_cast<Gtk::TextView*>(find("add_item_description"));
+        ASSERT_NE(description, nullptr);
+        description->get_buffer()->set_text("Metal studs at 600 mm");
         auto* unit = testing_support::findByType<Gtk::ComboBox>(*find("add_item_unit"));
         if (unit && unit->get_active_row_number() < 0) unit->set_active(0);
         tap("add_item_confirm");
