@@ -97,22 +97,22 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-// The progress card of an upload: a spinner beside the line.
+// The progress card of an upload: a spinner beside the line, on the dialogs' card.
 Gtk::Widget* uploadProgressCard(const std::string& line) {
-    auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16));
-    card->set_name("tender-upload-progress");
-    card->get_style_context()->add_class("dialog-card");
+    auto* card = dialogCard("tender-upload-progress", "", -1);
+    // No heading: the line says it all.
+    for (Gtk::Widget* child : card->get_children()) card->remove(*child);
     card->set_halign(Gtk::ALIGN_CENTER);
     card->set_valign(Gtk::ALIGN_CENTER);
-    card->set_margin_start(24);
-    card->set_margin_end(24);
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16));
     auto* spinner = Gtk::manage(new Gtk::Spinner());
     spinner->set_size_request(24, 24);
     spinner->start();
-    card->pack_start(*spinner, false, false);
+    row->pack_start(*spinner, false, false);
     auto* text = Gtk::manage(new Gtk::Label(line));
     text->set_name("tender-upload-progress-text");
-    card->pack_start(*text, false, false);
+    row->pack_start(*text, false, false);
+    card->pack_start(*row, false, false);
     card->show_all();
     return card;
 }
