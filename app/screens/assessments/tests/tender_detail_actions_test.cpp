@@ -461,7 +461,11 @@ TEST_F(TenderActionsTest, TheGuidedPaneOffersTheExistingFileActionsBeforeTheSite
         }
     }
     EXPECT_EQ(labels, (std::vector<std::string>{"From Assessments", "From Records", "Attach site visit"}));
-    // Until their pickers exist, each says so and attaches nothing.
+    // Until their pickers exist, each says so and attaches nothing. Tapped once laid out.
+    ASSERT_TRUE(pumpUntil([&] {
+        auto* action = find("guided_source_action_0");
+        return action && action->get_mapped() && action->get_allocated_width() > 1;
+    }));
     tap("guided_source_action_0");
     ASSERT_TRUE(pumpUntil([&] { return find("existing-files-assessments") != nullptr; }));
     EXPECT_NE(testing_support::findLabelByText(*window, "From Assessments is not available yet."), nullptr);
