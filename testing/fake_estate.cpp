@@ -219,7 +219,14 @@ std::vector<EstateLineItem> tenderLineItems() {
                                     {.id = "li-te-hanging", .name = "Hang doors", .costType = "LABOUR",
                                      .quantity = 10.5, .unit = "h", .unitPrice = 42}}}}},
         {.id = "li-te-floor", .name = "Floor screed", .costType = "SUBCONTRACT", .quantity = 118, .unit = "m2",
-         .unitPrice = 22.5},
+         .unitPrice = 22.5,
+         // Cites a file the assessment no longer holds, nor the service: the citation's error toast.
+         .fields = Json::object({{"citations", Json::array({Json::object({{"id", "te-cit-archived"},
+                                                                          {"type", "document"},
+                                                                          {"label", "Screed quotation"},
+                                                                          {"fileId", "fl-te-archived"},
+                                                                          {"fileName", "Screed quotation.pdf"},
+                                                                          {"pageNumber", 1}})})}})},
     };
 }
 
@@ -547,6 +554,26 @@ FakeEstate seededEstate() {
          .category = "BASICASSESSMENT",
          .description = "Side gate off its hinges.",
          .address = "3 Ash Close, York YO1 8JJ",
+         .ageDays = 0},
+        // A tender whose scope run failed: three indexed files, nothing scoped (the header's retry and dot).
+        {.id = "asm-tender-failed",
+         .name = "Mill Lane warehouse roof",
+         .category = "TENDERASSESSMENT",
+         .status = "ERRORED",
+         .description = "Tender for a replacement warehouse roof.",
+         .address = "Unit 4, Mill Lane, Derby DE1 3AA",
+         .ageDays = 1,
+         .files = {{.id = "fl-tf-spec", .name = "Roof specification.txt",
+                    .text = "Replace the fibre-cement sheets with insulated panels."},
+                   {.id = "fl-tf-survey", .name = "Condition survey.txt", .text = "Sheets brittle; gutters failing."},
+                   {.id = "fl-tf-prelims", .name = "Preliminaries.txt", .text = "Working hours 8 to 5, no weekends."}}},
+        // A rapid assessment whose run failed: its chip retries at once.
+        {.id = "asm-rapid-failed",
+         .name = "9 Elm Grove shed",
+         .category = "BASICASSESSMENT",
+         .status = "ERRORED",
+         .description = "Shed roof lifted in the storm.",
+         .address = "9 Elm Grove, York YO1 9KK",
          .ageDays = 0},
     };
     // A colleague's jobs, which Ann's team list shows; Bo works alone and has none.

@@ -1285,6 +1285,9 @@ void addSiteVisitRoutes(FakeBackend& backend, const ServicePtr& service) {
     route(backend, service, "POST", "/go-api/files/:id/index", [](Service&, const FakeRecord&, const LoggedRequest& r) {
         return Reply::json(200, Json::object({{"id", r.params.at("id")}, {"status", "QUEUED"}}));
     });
+    // An assessment's upload asks for its file's index last: held, so the upload's
+    // progress dialog stays on screen for a screenshot.
+    backend.on("POST", "/go-api/assessment/:id/file/:file/index", Reply::never());
 }
 
 // ---- drawing pages' scales ----

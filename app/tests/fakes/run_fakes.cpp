@@ -55,6 +55,11 @@
 // QUILLORY_FAKES_SIZE="600x720" sets the window size (default 1280x720).
 // QUILLORY_FAKES_NOTIFICATIONS=1 seeds notifications of the three bar sizes,
 // read and unread, and a tip for the dashboard's strip.
+// QUILLORY_FAKES_PICK=<file>,<file> makes the file dialog answer with these local
+// files (the tender's upload: the estate answers its steps and holds the last, the
+// file's index, so its progress dialog stays for the shot). asm-tender-failed is a
+// tender whose run failed (three indexed files, nothing scoped), asm-rapid-failed a
+// failed rapid one; asm-tender's "Floor screed" cites a file no longer held.
 // QUILLORY_FAKES_LINE_ITEM=<id> selects that line item of the assessment at
 // QUILLORY_FAKES_GO once it is shown (rows are not buttons to click).
 // QUILLORY_FAKES_CLICK="a,b" clicks the buttons named a, then b, once signed in
