@@ -147,7 +147,9 @@ LineItemsTab::LineItemsTab(engine::Ref ref, LineItemsTabInputs inputs)
     errorText_->set_line_wrap(true);
     errorText_->get_style_context()->add_class("dim-label");
     error_->pack_start(*errorText_, false, false);
+    error_->show_all();
     error_->set_no_show_all(true);
+    error_->hide();
     pack_start(*error_, true, true);
 
     content_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
@@ -166,6 +168,7 @@ LineItemsTab::LineItemsTab(engine::Ref ref, LineItemsTabInputs inputs)
     inlineHeader_->set_border_width(4);
     inlineSearch_ = makeSearchField("line_items_inline_search");
     inlineHeader_->pack_start(*inlineSearch_, false, false);
+    inlineSearch_->show();
     inlineHeader_->set_no_show_all(true);
     // Held here too: the tree packs it, and it must outlive a panel that lets it go.
     inlineHeader_->reference();
@@ -272,6 +275,7 @@ Gtk::Widget* LineItemsTab::buildHeader() {
     titles->pack_start(*count_, false, false);
     row->pack_start(*titles, false, false);
     auto* scope = Gtk::manage(new _ScopeToggle(ref(), inputs_.assessmentId));
+    scope->show_all();
     scope->set_no_show_all(true);
     scopeSlot_ = scope;
     row->pack_start(*scope, false, false);
@@ -304,7 +308,9 @@ Gtk::Widget* LineItemsTab::buildEmptyState() {
     box->set_name("line_items_tab_empty");
     box->set_halign(Gtk::ALIGN_CENTER);
     box->set_valign(Gtk::ALIGN_CENTER);
-    box->pack_start(*lineItemsEmptyState(std::nullopt, std::nullopt), false, false);
+    auto* body = lineItemsEmptyState(std::nullopt, std::nullopt);
+    body->set_name("line_items_tab_empty_body");
+    box->pack_start(*body, false, false);
     auto* add = Gtk::manage(new Gtk::Button("+ Add Item Manually"));
     add->set_name("line_items_tab_add_manually");
     add->set_halign(Gtk::ALIGN_CENTER);
@@ -327,10 +333,7 @@ void LineItemsTab::rebuild() {
         loading_->set_visible(!tree.hasError());
         if (!tree.hasError()) loading_->start();
         error_->set_visible(tree.hasError());
-        if (tree.hasError()) {
-            errorText_->set_text(describe(tree.error()));
-            error_->show_all();
-        }
+        if (tree.hasError()) errorText_->set_text(describe(tree.error()));
         return;
     }
     loading_->stop();
@@ -356,7 +359,6 @@ void LineItemsTab::rebuild() {
     }
     count_->set_text(std::to_string(countAllLineItems(shown_)) + " items");
     scopeSlot_->set_visible(state.selectedFile != nullptr);
-    if (state.selectedFile) scopeSlot_->show_all();
     addItem_->set_visible(inputs_.onAdd != nullptr);
 
     bool showEmpty = false;
@@ -368,7 +370,6 @@ void LineItemsTab::rebuild() {
         header_->hide();
         showEmpty = data.totalCount == 0;
         inlineHeader_->set_visible(!showEmpty);
-        if (!showEmpty) inlineHeader_->show_all();
     }
     empty_->set_visible(showEmpty);
     refreshCompactTotals(data);
