@@ -232,6 +232,8 @@ LineItemControlsBar::LineItemControlsBar(engine::Ref ref, LineItemControlsBarInp
     right_->set_column_spacing(4);
     right_->set_row_spacing(4);
     right_->set_max_children_per_line(16);
+    // Wrapping only once the row is full: a box gives it little more than its minimum otherwise.
+    right_->set_min_children_per_line(4);
     right_->set_hexpand(true);
     right_->set_halign(Gtk::ALIGN_END);
     right_->set_valign(Gtk::ALIGN_CENTER);
@@ -330,6 +332,13 @@ LineItemControlsBar::LineItemControlsBar(engine::Ref ref, LineItemControlsBarInp
     for (Gtk::Widget* own : {static_cast<Gtk::Widget*>(warnings_), static_cast<Gtk::Widget*>(changed_),
                              static_cast<Gtk::Widget*>(options_)}) {
         own->set_no_show_all(true);
+        own->set_valign(Gtk::ALIGN_CENTER);
+    }
+    for (Gtk::Widget* own : {static_cast<Gtk::Widget*>(tags_), static_cast<Gtk::Widget*>(levels_),
+                             static_cast<Gtk::Widget*>(outlineChip_), static_cast<Gtk::Widget*>(outlineMenuSlot_),
+                             static_cast<Gtk::Widget*>(review_), static_cast<Gtk::Widget*>(displayMode_),
+                             static_cast<Gtk::Widget*>(markup_), static_cast<Gtk::Widget*>(preMargin_)}) {
+        own->set_valign(Gtk::ALIGN_CENTER);
     }
     // Shown as offered, never by a show_all from above.
     right_->show();
