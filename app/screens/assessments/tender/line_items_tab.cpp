@@ -6,7 +6,6 @@
 #include "app/screens/assessments/tender/widgets/pane_kit.h"
 #include "app/screens/assessments/widgets/line_item_scopes.h"
 #include "app/screens/assessments/widgets/line_items/assessment_line_items_panel.h"
-#include "app/screens/assessments/widgets/line_items/line_item_filter.h"
 #include "app/screens/assessments/widgets/line_items/line_item_total_bar.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "app/services/providers/assessment_line_items_provider.h"
@@ -37,10 +36,6 @@ namespace {
 
 constexpr auto kSearchDebounce = std::chrono::milliseconds(300);
 
-bool holds(const std::optional<std::string>& text, const std::string& query) {
-    return text && vondi::lowerCaseForMatching(*text).find(query) != std::string::npos;
-}
-
 std::string describe(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -59,16 +54,6 @@ struct SheetInView {
 };
 
 }  // namespace
-
-bool lineItemSearchMatches(const vondi::LineItem& item, const std::string& query) {
-    return holds(item.name, query) || holds(item.tags, query);
-}
-
-std::vector<vondi::LineItemPtr> filterLineItemsBySearch(const std::vector<vondi::LineItemPtr>& items,
-                                                        const std::string& query) {
-    if (query.empty()) return items;
-    return filterLineItemTree(items, [&query](const vondi::LineItem& item) { return lineItemSearchMatches(item, query); });
-}
 
 // ---- scope toggle ----
 

@@ -8,6 +8,7 @@
 // tree's field edits. The one tree widget stays across both layouts, so its
 // expansion, selection and filters survive a resize.
 
+#include "app/screens/assessments/tender/line_items_search.h"
 #include "engine/async/future.h"
 #include "engine/async/timer.h"
 #include "engine/async/subscription.h"
@@ -58,12 +59,6 @@ struct LineItemsTabInputs {
     std::function<void(const vondi::MeasurementRef&, const std::set<std::string>&)> onJumpToMeasurement;
     std::function<void(const vondi::LineItemCitation&)> onJumpToCitation;
 };
-
-// The search: an item matches when its name or its tag text, lower-cased,
-// holds the query; a parent that does not keeps only its matching children.
-bool lineItemSearchMatches(const vondi::LineItem& item, const std::string& query);
-std::vector<vondi::LineItemPtr> filterLineItemsBySearch(const std::vector<vondi::LineItemPtr>& items,
-                                                        const std::string& query);
 
 // "ALL" and "THIS PAGE": the line-item scope of one assessment.
 class _ScopeToggle : public engine::ui::View<Gtk::Box> {
