@@ -8,10 +8,9 @@
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
+#include "vondi_common/widgets/document/doc_tag.h"
 
 #include <gtkmm/button.h>
-#include <gtkmm/flowbox.h>
-#include <gtkmm/flowboxchild.h>
 #include <gtkmm/gesturelongpress.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
@@ -43,17 +42,10 @@ LineItemControlsBar::LineItemControlsBar(engine::Ref ref, LineItemControlsBarInp
     pack_start(*warnings_, false, false);
     pack_start(*changed_, false, false);
 
-    right_ = Gtk::manage(new Gtk::FlowBox());
+    // Runs that wrap at the end of the row, each control at its own width.
+    right_ = Gtk::manage(new vondi::DocTagWrap(4, 4, Gtk::ALIGN_END));
     right_->set_name("line_items_controls_group");
-    right_->set_selection_mode(Gtk::SELECTION_NONE);
-    right_->set_homogeneous(false);
-    right_->set_column_spacing(4);
-    right_->set_row_spacing(4);
-    right_->set_max_children_per_line(16);
-    // Wrapping only once the row is full: a box gives it little more than its minimum otherwise.
-    right_->set_min_children_per_line(4);
     right_->set_hexpand(true);
-    right_->set_halign(Gtk::ALIGN_END);
     right_->set_valign(Gtk::ALIGN_CENTER);
     pack_start(*right_, true, true);
 
@@ -143,10 +135,7 @@ LineItemControlsBar::LineItemControlsBar(engine::Ref ref, LineItemControlsBarInp
     options_->signal_clicked().connect([this] { openMenu(); });
     pack_end(*options_, false, false);
 
-    for (Gtk::Widget* child : right_->get_children()) {
-        child->set_no_show_all(true);
-        child->set_halign(Gtk::ALIGN_START);
-    }
+    for (Gtk::Widget* child : right_->get_children()) child->set_no_show_all(true);
     for (Gtk::Widget* own : {static_cast<Gtk::Widget*>(warnings_), static_cast<Gtk::Widget*>(changed_),
                              static_cast<Gtk::Widget*>(options_)}) {
         own->set_no_show_all(true);
@@ -231,10 +220,6 @@ void LineItemControlsBar::setChip(Gtk::ToggleButton& chip, bool active, const st
 
 void LineItemControlsBar::place(Gtk::Widget& widget, bool shown) {
     widget.set_visible(shown);
-    if (auto* child = dynamic_cast<Gtk::FlowBoxChild*>(widget.get_parent())) {
-        child->set_no_show_all(true);
-        child->set_visible(shown);
-    }
 }
 
 void LineItemControlsBar::setInputs(LineItemControlsBarInputs inputs) {
@@ -255,7 +240,7 @@ void LineItemControlsBar::refresh() {
     place(*tags_, wide && !in.tags.empty());
     setChip(*tags_, in.selectedTagCount > 0, lineItemTagsLabel(in.selectedTagCount));
     place(*levels_, wide && in.levelsOffered);
-    levels_->show_all();
+    levels_->show_all_children();
     const std::string levelText = std::to_string(in.levels.current) + "/" + std::to_string(in.levels.max);
     if (levelText_->get_text() != levelText) levelText_->set_text(levelText);
     collapse_->set_sensitive(in.levels.canCollapse());
@@ -281,7 +266,7 @@ void LineItemControlsBar::refresh() {
     place(*review_, wide && in.reviewOffered);
     setChip(*review_, in.reviewOn, "Review");
     place(*displayMode_, wide && in.displayModeOffered);
-    displayMode_->show_all();
+    displayMode_->show_all_children();
     if (cards_->get_active() == in.tableMode) cards_->set_active(!in.tableMode);
     if (table_->get_active() != in.tableMode) table_->set_active(in.tableMode);
     place(*markup_, wide && in.moneyOffered);
@@ -469,12 +454,7 @@ LineItemTagPicker::LineItemTagPicker(const std::vector<LineItemTag>& tags, const
         auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
         box->set_name(name);
         box->pack_start(*boldHeading(heading, "line_item_tag_section_heading"), false, false);
-        auto* flow = Gtk::manage(new Gtk::FlowBox());
-        flow->set_selection_mode(Gtk::SELECTION_NONE);
-        flow->set_homogeneous(false);
-        flow->set_column_spacing(8);
-        flow->set_row_spacing(8);
-        flow->set_max_children_per_line(64);
+        auto* flow = Gtk::manage(new vondi::DocTagWrap(8, 8, Gtk::ALIGN_START));
         for (const LineItemTag* tag : list) {
             const auto found = counts.find(tag->key);
             const int count = found == counts.end() ? 0 : found->second;

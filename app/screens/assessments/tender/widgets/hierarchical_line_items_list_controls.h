@@ -25,7 +25,6 @@
 
 namespace Gtk {
 class Button;
-class FlowBox;
 class Label;
 class Menu;
 class ToggleButton;
@@ -33,7 +32,8 @@ class ToggleButton;
 
 namespace vondi {
 struct AppThemeData;
-}
+class DocTagWrap;
+}  // namespace vondi
 
 namespace quillory {
 
@@ -70,7 +70,7 @@ private:
     bool updating_ = false;
     Gtk::ToggleButton* warnings_ = nullptr;
     Gtk::ToggleButton* changed_ = nullptr;
-    Gtk::FlowBox* right_ = nullptr;
+    vondi::DocTagWrap* right_ = nullptr;
     Gtk::ToggleButton* tags_ = nullptr;
     Gtk::Box* levels_ = nullptr;
     Gtk::Button* collapse_ = nullptr;
