@@ -230,6 +230,29 @@ std::vector<EstateLineItem> tenderLineItems() {
     };
 }
 
+// Tags and a warning on some of the tender's items, for the tree's tag and warnings filters.
+std::vector<EstateLineItem> withTenderTags(std::vector<EstateLineItem> items) {
+    const std::map<std::string, std::pair<std::string, std::string>> seeded = {
+        {"li-te-skip", {"haulage, client-supplied", ""}},
+        {"li-te-studs", {"carpentry, framing, long-lead", ""}},
+        {"li-te-board", {"linings, internal-finishes", "Board count assumes no openings"}},
+        {"li-te-doorsets", {"doors, long-lead", ""}},
+        {"li-te-floor", {"flooring, provisional", "Screed depth not confirmed"}},
+    };
+    std::vector<EstateLineItem*> stack;
+    for (auto& item : items) stack.push_back(&item);
+    while (!stack.empty()) {
+        EstateLineItem* item = stack.back();
+        stack.pop_back();
+        if (const auto found = seeded.find(item->id); found != seeded.end()) {
+            item->fields["tags"] = found->second.first;
+            if (!found->second.second.empty()) item->fields["warningMessage"] = found->second.second;
+        }
+        for (auto& child : item->children) stack.push_back(&child);
+    }
+    return items;
+}
+
 EstateAssessment largeTender() {
     EstateAssessment tender{.id = "asm-tender-large",
                             .name = "Northgate campus refurbishment",
@@ -481,7 +504,7 @@ FakeEstate seededEstate() {
          .description = "Tender for the second-floor fit-out.",
          .address = "Riverside House, Quay Road, Bristol BS1 4QA",
          .ageDays = 1,
-         .lineItems = withDetailsItems(tenderLineItems(), "te"),
+         .lineItems = withDetailsItems(withTenderTags(tenderLineItems()), "te"),
          .drawings = withMeasurementLayers({groundFloorPlan("te"),
                       {.id = "te-dwg-elev",
                        .name = "Elevations.pdf",
