@@ -530,7 +530,7 @@ FakeEstate seededEstate() {
                    {.id = "fl-te-survey", .name = "Survey sketch.png", .contentType = "image/png",
                     .text = photoPng({.id = "fl-te-survey", .name = "Survey sketch", .colour = 0xFFB0BEC5})},
                    // The files tab's states: outline and summary stages, every processing state, no name.
-                   {.id = "fl-te-spec", .name = "Specification.docx",
+                   {.id = "fl-te-works", .name = "Works schedule.docx",
                     .contentType = "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
                     .text = "Finishes schedule.", .outlineStatus = "done", .summaryStatus = "running"},
                    {.id = "fl-te-prelims", .name = "Preliminaries.pdf", .contentType = "application/pdf",
@@ -586,7 +586,7 @@ FakeEstate seededEstate() {
          .description = "Tender for a replacement warehouse roof.",
          .address = "Unit 4, Mill Lane, Derby DE1 3AA",
          .ageDays = 1,
-         .files = {{.id = "fl-tf-spec", .name = "Roof specification.txt",
+         .files = {{.id = "fl-tf-roof", .name = "Roof notes.txt",
                     .text = "Replace the fibre-cement sheets with insulated panels."},
                    {.id = "fl-tf-survey", .name = "Condition survey.txt", .text = "Sheets brittle; gutters failing."},
                    {.id = "fl-tf-prelims", .name = "Preliminaries.txt", .text = "Working hours 8 to 5, no weekends."}}},
