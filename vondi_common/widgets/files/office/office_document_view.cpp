@@ -3,6 +3,7 @@
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/utils/error_text.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
@@ -17,7 +18,7 @@ OfficeDocumentView::OfficeDocumentView(engine::Ref ref, OfficeDocumentViewInputs
     set_vexpand(true);
 }
 
-OfficeDocumentView::~OfficeDocumentView() = default;
+OfficeDocumentView::~OfficeDocumentView() { pending_.disconnect(); }
 
 void OfficeDocumentView::onMount() { spawn(load()); }
 
@@ -79,7 +80,16 @@ void OfficeDocumentView::pageFailed(std::size_t index) {
         }
         selected_ = next;
     }
-    show();
+    // The failing page reports from its own handler: it is replaced once that returns.
+    later();
+}
+
+void OfficeDocumentView::later() {
+    pending_.disconnect();
+    pending_ = Glib::signal_idle().connect([this] {
+        show();
+        return false;
+    });
 }
 
 Gtk::Widget* OfficeDocumentView::switcherRow() {
@@ -110,7 +120,12 @@ Gtk::Widget* OfficeDocumentView::switcherRow() {
             const std::optional<std::size_t> wanted =
                 index < viewers_.size() ? std::optional<std::size_t>(index) : std::nullopt;
             // The rebuild replaces this button; leave the handler first.
-            Glib::signal_idle().connect_once([this, wanted] { select(wanted); });
+            pendingSelection_ = wanted;
+            pending_.disconnect();
+            pending_ = Glib::signal_idle().connect([this] {
+                select(pendingSelection_);
+                return false;
+            });
         });
         segments->pack_start(*button, false, false);
     };
@@ -123,6 +138,7 @@ Gtk::Widget* OfficeDocumentView::switcherRow() {
 }
 
 void OfficeDocumentView::show() {
+    pending_.disconnect();
     for (auto* child : get_children()) {
         remove(*child);
         delete child;

@@ -48,6 +48,7 @@ private:
     void show();
     void pageFailed(std::size_t index);
     Gtk::Widget* switcherRow();
+    void later();
 
     OfficeDocumentViewInputs inputs_;
     bool loading_ = true;
@@ -58,6 +59,8 @@ private:
     std::optional<std::string> keptProvider_;
     int loads_ = 0;
     std::uint64_t generation_ = 0;
+    std::optional<std::size_t> pendingSelection_;
+    sigc::connection pending_;
 };
 
 }  // namespace vondi
