@@ -97,15 +97,15 @@ HostedOfficePage::~HostedOfficePage() {
 void HostedOfficePage::onMount() { spawn(start()); }
 
 engine::Future<void> HostedOfficePage::start() {
-    platform_ = web_view::WebViewPlatform::instance();
-    events_ = platform_->events().listen([this](const web_view::WebViewEvent& event) {
-        if (viewId_ && event.viewId == *viewId_) onEvent(event);
-    });
     // The hosted page needs its scripts and the network; where it goes is decided here.
     web_view::WebViewCreateOptions options{.javaScriptEnabled = true,
                                            .networkEnabled = true,
                                            .forwardNavigation = true};
     try {
+        platform_ = web_view::WebViewPlatform::instance();
+        events_ = platform_->events().listen([this](const web_view::WebViewEvent& event) {
+            if (viewId_ && event.viewId == *viewId_) onEvent(event);
+        });
         creating_ = engine::outlivingTheCaller(platform_->create(options));
         viewId_ = co_await creating_;
         creating_ = {};
