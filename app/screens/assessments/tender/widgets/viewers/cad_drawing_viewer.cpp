@@ -20,46 +20,19 @@
 #include <gtkmm/spinner.h>
 
 #include <chrono>
-#include <cstdio>
 
 namespace quillory {
 
-std::string cadColorHex(std::uint32_t argb) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", (argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
-    return buffer;
-}
-
-vondi::Json cadDrawingConfig(const CadDrawing& drawing, const std::string& authorization, std::int64_t sheetNumber,
-                             const vondi::AppThemeData& theme) {
+CadPalette cadPalette(const vondi::AppThemeData& theme) {
     const auto& scheme = theme.colorScheme;
-    vondi::Json sheets = vondi::Json::array();
-    for (const auto& sheet : drawing.sheets) sheets.push_back(sheet.toJson());
-    vondi::Json layers = vondi::Json::array();
-    for (const auto& layer : drawing.layers) {
-        layers.push_back(vondi::Json::object({{"name", layer.name},
-                                              {"entityCount", layer.entityCount},
-                                              {"plots", layer.plots},
-                                              {"colorIndex", layer.colorIndex},
-                                              {"locked", layer.locked}}));
-    }
-    vondi::Json config = vondi::Json::object();
-    config["name"] = drawing.name;
-    config["dxfUrl"] = drawing.dxfUrl();
-    config["dxfBytes"] = drawing.dxfBytes;
-    config["authorization"] = authorization;
-    config["initialSheet"] = sheetNumber;
-    config["sheets"] = std::move(sheets);
-    config["layers"] = std::move(layers);
-    config["theme"] = vondi::Json::object({{"bg", cadColorHex(scheme.surface)},
-                                           {"fg", cadColorHex(scheme.onSurface)},
-                                           {"panel", cadColorHex(scheme.surfaceContainerHighest)},
-                                           {"border", cadColorHex(scheme.outlineVariant)},
-                                           {"accent", cadColorHex(scheme.primary)},
-                                           {"muted", cadColorHex(scheme.onSurfaceVariant)},
-                                           {"error", cadColorHex(scheme.error)},
-                                           {"warn", cadColorHex(scheme.tertiary)}});
-    return config;
+    return {.bg = scheme.surface,
+            .fg = scheme.onSurface,
+            .panel = scheme.surfaceContainerHighest,
+            .border = scheme.outlineVariant,
+            .accent = scheme.primary,
+            .muted = scheme.onSurfaceVariant,
+            .error = scheme.error,
+            .warn = scheme.tertiary};
 }
 
 std::string cadExtension(const vondi::AssessmentFile& file) {
@@ -110,7 +83,7 @@ void CadDrawingViewer::onMount() { spawn(load(++generation_)); }
 
 vondi::Json CadDrawingViewer::config() const {
     if (!drawing_) return vondi::Json::object();
-    return cadDrawingConfig(*drawing_, authorization_, inputs_.currentPage + 1, viewers::themeOf(*this));
+    return cadDrawingConfig(*drawing_, authorization_, inputs_.currentPage + 1, cadPalette(viewers::themeOf(*this)));
 }
 
 void CadDrawingViewer::setInputs(CadDrawingViewerInputs inputs) {
@@ -142,6 +115,8 @@ engine::Future<void> CadDrawingViewer::load(std::uint64_t generation) {
     try {
         http = co_await ref().read(vondi::httpClientProvider.future());
         drawing = std::make_shared<const CadDrawing>(co_await CadDrawingsApi(http).getDrawing(fileId));
+        // A DXF path with a malformed escape fails here, not while the page is built.
+        (void)drawing->dxfUrl();
     } catch (...) {
         // A later file's load owns the viewer now.
         if (generation != generation_) co_return;

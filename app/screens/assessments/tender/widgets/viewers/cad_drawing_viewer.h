@@ -5,6 +5,7 @@
 // whose web view reaches only its own origin and the REST base's and holds
 // a token renewed before it expires.
 
+#include "app/screens/assessments/tender/widgets/viewers/cad_drawing_config.h"
 #include "engine/ui/view.h"
 #include "vondi_common/models/assessment_measurement.h"
 #include "vondi_common/models/model_fwd.h"
@@ -38,11 +39,9 @@ struct CadDrawingViewerInputs {
     std::optional<vondi::SourceAnchor> sourceAnchor{};
 };
 
-// "#rrggbb" of an ARGB colour, alpha dropped.
-std::string cadColorHex(std::uint32_t argb);
-// The drawing page's configuration, keys in the page's order.
-vondi::Json cadDrawingConfig(const CadDrawing& drawing, const std::string& authorization, std::int64_t sheetNumber,
-                             const vondi::AppThemeData& theme);
+// The theme's surface, on-surface, highest container, outline variant,
+// primary, on-surface variant, error and tertiary colours.
+CadPalette cadPalette(const vondi::AppThemeData& theme);
 // The lower-cased text after the last "." of the key (else the name); "dwg" without one.
 std::string cadExtension(const vondi::AssessmentFile& file);
 
