@@ -254,6 +254,10 @@ void addTenderReviewRoutes(FakeBackend& backend);
 // and frame runs. Other drawings get empty replies with a message.
 void addDrawingToolRoutes(FakeBackend& backend);
 
+// The file viewers' replies for asm-tender's files: the DXF's CAD description,
+// the model's BIM previews (one direction failing) and the hosted office viewers.
+void addFileViewerRoutes(FakeBackend& backend);
+
 // The estate in a store of its own in memory, served as serveStore does
 // (every request the estate's user's), its bytes in storage when given.
 // Returns the store, for a test to look into.

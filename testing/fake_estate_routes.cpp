@@ -1469,6 +1469,7 @@ void serveStore(std::shared_ptr<FakeStore> store, FakeBackend& backend, EstateSe
     addResourceScheduleRoutes(backend, service);
     addTenderReviewRoutes(backend);
     addDrawingToolRoutes(backend);
+    addFileViewerRoutes(backend);
 
     backend.on("GET", "/go-api/notifications/active", [](const LoggedRequest&) {
         return Reply::json(200, Json::object({{"serverTime", isoNow()}, {"notifications", Json::array()}}));
