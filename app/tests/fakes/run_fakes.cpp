@@ -93,6 +93,7 @@
 #include "engine/ui/toast_layer.h"
 #include "plugins/audio_recorder/audio_recorder_plugin.h"
 #include "plugins/sonvelle/sonvelle_plugin.h"
+#include "plugins/web_view/web_view_plugin.h"
 #include "testing/plugin_host.h"
 #include "testing/sound_server.h"
 #include "engine/router/router.h"
@@ -945,6 +946,8 @@ int main(int argc, char** argv) {
     testing_support::PluginHost plugins;
     plugins.registerPlugin("AudioRecorderPlugin", audio_recorder_plugin_register_with_registrar);
     plugins.registerPlugin("SonvellePlugin", sonvelle_plugin_register_with_registrar);
+    // The web pages of the viewers (hosted office viewers, the CAD drawing, HTML and markdown).
+    plugins.registerPlugin("WebViewPlugin", web_view_plugin_register_with_registrar);
     engine::setDefaultBinaryMessenger(plugins.messenger());
 
     quillory::StartupOptions options;
