@@ -26,6 +26,7 @@
 #include <gtkmm/togglebutton.h>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 
 namespace quillory {
@@ -43,6 +44,7 @@ public:
     }
     void setImage(std::shared_ptr<engine::ui::DecodedImage> image) {
         image_ = std::move(image);
+        if (image_) surfaces_[image_.get()].image = image_;
         queue_draw();
     }
     void reset() {
@@ -66,11 +68,22 @@ protected:
         if (!image_) return true;
         const double w = get_allocated_width(), h = get_allocated_height();
         const double fitScale = std::min(w / image_->width(), h / image_->height());
+        const int fw = std::max(1, static_cast<int>(std::lround(image_->width() * fitScale)));
+        const int fh = std::max(1, static_cast<int>(std::lround(image_->height() * fitScale)));
+        // Scaled to fit once per picture and size; frames then only place it under the zoom.
+        auto& fitted = surfaces_[image_.get()];
+        if (!fitted.surface || fitted.width != fw || fitted.height != fh) {
+            GdkPixbuf* scaled = gdk_pixbuf_scale_simple(image_->pixbuf(), fw, fh, GDK_INTERP_BILINEAR);
+            fitted.surface = Cairo::RefPtr<Cairo::Surface>(
+                new Cairo::Surface(gdk_cairo_surface_create_from_pixbuf(scaled, 1, nullptr), true));
+            g_object_unref(scaled);
+            fitted.width = fw;
+            fitted.height = fh;
+        }
         cr->translate(dx_, dy_);
         cr->scale(scale_, scale_);
-        cr->translate((w - image_->width() * fitScale) / 2, (h - image_->height() * fitScale) / 2);
-        cr->scale(fitScale, fitScale);
-        gdk_cairo_set_source_pixbuf(cr->cobj(), image_->pixbuf(), 0, 0);
+        cr->translate(std::round((w - fw) / 2), std::round((h - fh) / 2));
+        cr->set_source(fitted.surface, 0, 0);
         cr->paint();
         return true;
     }
@@ -111,6 +124,14 @@ private:
         dy_ = std::clamp(dy_, BimFileViewer::kMargin - h * scale_, h - BimFileViewer::kMargin);
     }
     std::shared_ptr<engine::ui::DecodedImage> image_;
+    // The pictures shown here, each held with its copy scaled to fit.
+    struct Fitted {
+        std::shared_ptr<engine::ui::DecodedImage> image;
+        Cairo::RefPtr<Cairo::Surface> surface;
+        int width = 0;
+        int height = 0;
+    };
+    std::map<const engine::ui::DecodedImage*, Fitted> surfaces_;
     double scale_ = 1, dx_ = 0, dy_ = 0;
     bool dragging_ = false;
     double lastX_ = 0, lastY_ = 0;
@@ -234,11 +255,18 @@ void BimFileViewer::fit() {
 engine::Future<void> BimFileViewer::load(vondi::BimPreviewView view, bool retry) {
     if (!retry) {
         if (auto it = cache_.find(static_cast<int>(view)); it != cache_.end()) {
+            // With the picture on screen and no banner, only the picture and the segments change.
+            const bool inPlace = picture_ && !error_ && !loading_;
             view_ = view;
             shown_ = it->second;
             error_.reset();
-            if (picture_) picture_->reset();
-            rebuild();
+            if (inPlace) {
+                picture_->setImage(shown_);
+                picture_->reset();
+                syncControls();
+            } else {
+                rebuild();
+            }
             co_return;
         }
     }
@@ -289,6 +317,7 @@ Gtk::Widget* BimFileViewer::controls() {
     auto* segments = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
     segments->get_style_context()->add_class("linked");
     segments->set_valign(Gtk::ALIGN_CENTER);
+    segments_.clear();
     for (const auto value : vondi::BimPreviewView::values) {
         const vondi::BimPreviewView direction(value);
         auto* button = Gtk::manage(new Gtk::ToggleButton());
@@ -301,6 +330,7 @@ Gtk::Widget* BimFileViewer::controls() {
         button->set_active(direction == view_);
         button->set_sensitive(!loading_);
         button->signal_clicked().connect([this, direction, button] {
+            if (syncing_) return;
             if (direction == view_ && !error_) {
                 button->set_active(true);
                 return;
@@ -310,11 +340,13 @@ Gtk::Widget* BimFileViewer::controls() {
             });
         });
         segments->pack_start(*button, false, false);
+        segments_.emplace_back(static_cast<int>(value), button);
     }
     scroller->add(*segments);
     bar->pack_start(*scroller, true, true);
     auto* fitButton = iconButton("bim_viewer_fit", "Fit model", 0xE112);
     fitButton->set_sensitive(shown_ != nullptr);
+    fitButton_ = fitButton;
     fitButton->signal_clicked().connect([this] { fit(); });
     bar->pack_start(*fitButton, false, false);
     auto* download = iconButton("bim_viewer_download", "Download model", 0xE0B2);
@@ -411,6 +443,14 @@ Gtk::Widget* BimFileViewer::content() {
         overlay->add_overlay(*tag);
     }
     return overlay;
+}
+
+void BimFileViewer::syncControls() {
+    // Set from here, the toggles' own handlers stay quiet.
+    syncing_ = true;
+    for (auto& [value, button] : segments_) button->set_active(value == static_cast<int>(view_));
+    syncing_ = false;
+    if (fitButton_) fitButton_->set_sensitive(shown_ != nullptr);
 }
 
 void BimFileViewer::rebuild() {

@@ -17,6 +17,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+namespace Gtk {
+class ToggleButton;
+}
 
 namespace engine::ui {
 class DecodedImage;
@@ -66,6 +72,8 @@ private:
     void onMount() override;
     engine::Future<void> load(vondi::BimPreviewView view, bool retry);
     void rebuild();
+    // The segments' selection and the fit button, for the picture now shown.
+    void syncControls();
     Gtk::Widget* controls();
     Gtk::Widget* content();
 
@@ -80,6 +88,9 @@ private:
     Gtk::Box* controlsSlot_ = nullptr;
     Gtk::Box* contentSlot_ = nullptr;
     BimPicture* picture_ = nullptr;
+    std::vector<std::pair<int, Gtk::ToggleButton*>> segments_;
+    Gtk::Widget* fitButton_ = nullptr;
+    bool syncing_ = false;
 };
 
 }  // namespace quillory

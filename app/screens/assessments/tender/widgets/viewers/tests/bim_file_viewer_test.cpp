@@ -66,6 +66,10 @@ TEST_F(BimViewer, FetchesEachDirectionOnceWithTheAnchorsIds) {
     ASSERT_TRUE(settled());
     view.choose(vondi::BimPreviewView::iso);
     EXPECT_FALSE(view.loading()) << "a fetched direction shows at once";
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(dynamic_cast<Gtk::ToggleButton*>(findByName(view, "bim_view_iso"))->get_active());
+    EXPECT_FALSE(dynamic_cast<Gtk::ToggleButton*>(findByName(view, "bim_view_north"))->get_active());
+    EXPECT_EQ(view.view(), vondi::BimPreviewView::iso) << "the segments set from the viewer choose nothing";
     const auto sent = previews();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].queryValue("view").value_or(""), "iso");
