@@ -1,6 +1,6 @@
 // The file viewers' replies for asm-tender's files: the DXF's CAD
 // description (its rendition on this REST base), one BIM preview per
-// direction with "west" failing, and the hosted office viewers: one page on
+// direction with "top" failing (a segment in reach of a narrow pane), and the hosted office viewers: one page on
 // loopback for each office file, a 413 for the old .doc.
 #include "testing/fake_estate.h"
 #include "testing/media_samples.h"
@@ -36,9 +36,9 @@ void addFileViewerRoutes(FakeBackend& backend) {
     });
     backend.on("GET", "/go-api/assessment-files/:id/bim-preview", [](const LoggedRequest& request) {
         const std::string view = request.queryValue("view").value_or("iso");
-        if (view == "west") return Reply::json(500, Json::object({{"message", "Render timed out after 120s"}}));
+        if (view == "top") return Reply::json(500, Json::object({{"message", "Render timed out after 120s"}}));
         std::uint32_t colour = 0x607d8bff;
-        if (view == "top") colour = 0x8d6e63ff;
+        if (view == "west") colour = 0x8d6e63ff;
         if (view == "north") colour = 0x5c6bc0ff;
         if (view == "south") colour = 0x26a69aff;
         if (view == "east") colour = 0xffa726ff;
