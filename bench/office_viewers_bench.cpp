@@ -2,10 +2,13 @@
 // measured in the same run:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build-rel/bench/office_viewers_bench
 #include "bench/bench_goal.h"
+#include "engine/state/scopes.h"
+#include "engine/state/state.h"
 #include "engine/ui/data_grid/data_grid.h"
 #include "testing/loop.h"
 #include "testing/office_samples.h"
 #include "vondi_common/widgets/files/office/docx_document_view.h"
+#include "vondi_common/widgets/files/office/office_readers.h"
 #include "vondi_common/widgets/files/office/spreadsheet_preview.h"
 
 #include <benchmark/benchmark.h>
@@ -38,6 +41,13 @@ const std::string& bigWorkbook() {
 const std::string& longDocument() {
     static const std::string bytes = testing_support::sampleDocx(100);
     return bytes;
+}
+
+// The container the views are made in, as a screen's scope gives them.
+engine::Ref viewRef() {
+    static auto* container = new std::shared_ptr<engine::ProviderContainer>(std::make_shared<engine::ProviderContainer>());
+    static auto* scope = new engine::ListenerScope(**container);
+    return scope->ref();
 }
 
 std::shared_ptr<const vondi::Bytes> asBytes(const std::string& text) {
@@ -84,7 +94,7 @@ vondi::SpreadsheetPreview* openWorkbook(Gtk::OffscreenWindow& window, int n) {
     inputs.type = vondi::SupportedFileType::xlsx;
     inputs.name = "take-off.xlsx";
     inputs.fileId = "book-" + std::to_string(n);
-    auto* preview = Gtk::manage(new vondi::SpreadsheetPreview(engine::Ref(), std::move(inputs)));
+    auto* preview = Gtk::manage(new vondi::SpreadsheetPreview(viewRef(), std::move(inputs)));
     window.add(*preview);
     window.show_all();
     testing_support::pumpUntil([&] { return !preview->loading(); }, std::chrono::seconds(120));
@@ -154,10 +164,11 @@ void BM_DocxFirstPaint(benchmark::State& state) {
         Gtk::OffscreenWindow window;
         window.set_default_size(kWidth, kHeight);
         const auto start = Clock::now();
-        auto* view = Gtk::manage(new vondi::DocxDocumentView(engine::Ref(), bytes));
+        auto* view = Gtk::manage(new vondi::DocxDocumentView(viewRef(), bytes));
         window.add(*view);
         window.show_all();
         testing_support::pumpUntil([&] { return !view->parsing(); }, std::chrono::seconds(120));
+        state.counters["parsed_and_built_ms"] = msSince(start);
         drawFrame(window, surface);
         state.SetIterationTime(msSince(start) / 1000.0);
         pages = view->pageCount();
@@ -170,6 +181,13 @@ void BM_DocxFirstPaint(benchmark::State& state) {
     cairo_surface_destroy(surface);
 }
 BENCHMARK(BM_DocxFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The reader alone, for where the first paint's time goes.
+void BM_DocxReaderAlone(benchmark::State& state) {
+    const std::string& archive = longDocument();
+    for (auto _ : state) benchmark::DoNotOptimize(vondi::readDocx(archive));
+}
+BENCHMARK(BM_DocxReaderAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_BareDocxInflateAndParse(benchmark::State& state) {
     const std::string& archive = longDocument();

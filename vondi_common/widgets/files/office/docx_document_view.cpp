@@ -95,13 +95,13 @@ public:
                 counters_.clear();
                 auto* grid = Gtk::manage(new Gtk::Grid());
                 grid->set_name("docx_table");
-                setOwnStylesheet(*grid, "docx-table",
+                setSharedStylesheet(*grid, "docx-table",
                                  std::string("* { border: 1px solid ") + look_.rule + "; }");
                 for (std::size_t r = 0; r < block.rows.size(); ++r) {
                     for (std::size_t c = 0; c < block.rows[r].size() && c < 64; ++c) {
                         auto* cell = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
                         cell->set_hexpand(true);
-                        setOwnStylesheet(*cell, "docx-cell",
+                        setSharedStylesheet(*cell, "docx-cell",
                                          std::string("* { border: 1px solid ") + look_.rule + "; padding: 4px 6px; }");
                         BlockBuilder inner(look_);
                         for (const auto& child : block.rows[r][c].blocks) inner.add(*cell, child, depth + 1);
@@ -216,7 +216,7 @@ void DocxDocumentView::showDocument() {
         auto* frame = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
         frame->set_name("docx_page");
         frame->set_size_request(kPageWidth, kPlaceholderHeight);
-        setOwnStylesheet(*frame, "docx-page",
+        setSharedStylesheet(*frame, "docx-page",
                          std::string("* { background-color: ") + look.paper + "; color: " + look.ink +
                              "; padding: 72px; box-shadow: 0 1px 4px rgba(0,0,0,0.25); }");
         column->pack_start(*frame, false, false);
