@@ -237,6 +237,13 @@ void seedClientPricing(FakeBackend& backend, const std::shared_ptr<FakeStore>& s
     backend.on("POST", "/go-api/marketing/contacts", [store](const LoggedRequest& request) {
         Json contact = Json::parse(request.body);
         contact["uid"] = "ct-new-" + std::to_string(store->nextNumber("contact"));
+        // Stored as the service stores one: a stage, a status and its times.
+        for (const auto& [key, value] : {std::pair{"stage", "LEAD"}, std::pair{"status", "NEW"}}) {
+            if (!contact.contains(key)) contact[key] = value;
+        }
+        const std::string now = vondi::DateTime::now().toUtc().toIso8601String();
+        contact["createdAt"] = now;
+        contact["updatedAt"] = now;
         store->put({.kind = "contact", .id = contact["uid"].get<std::string>(), .position = 1e6, .body = contact});
         return Reply::json(201, Json::object({{"contact", contact}}));
     });
