@@ -9,6 +9,7 @@
 #include "vondi_common/widgets/files/office/office_readers.h"
 
 #include <glibmm/markup.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/grid.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
