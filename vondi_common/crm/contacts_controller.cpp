@@ -14,17 +14,6 @@ namespace vondi {
 
 namespace {
 
-// The error's own text for the log line; never a request body.
-std::string errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return engine::describeException(error);
-    }
-}
-
 // A reply came back and failed the contract: whatever the service stored is
 // no longer what the reads hold.
 bool replyArrived(const std::exception_ptr& error) {
@@ -71,7 +60,7 @@ engine::Future<T> ContactsController::write(const char* word, const char* contex
         stackText = engine::detail::stackTextForCurrentException();
     }
     if (replyArrived(failure) && mounted()) invalidateReads(uid);
-    logError(std::string("Failed to ") + word + ": " + errorText(failure));
+    logError(std::string("Failed to ") + word + ": " + engine::exceptionMessage(failure));
     CentralizedErrorHandler::instance().handleException(failure, context, {.stackTrace = stackText});
     std::rethrow_exception(failure);
 }
