@@ -538,7 +538,7 @@ FakeEstate seededEstate() {
                                         {"Notes", {{"Rates exclude VAT"}}}})},
                    {.id = "fl-te-rates", .name = "Rates.csv", .contentType = "text/csv",
                     .text = "Item,Unit,Rate\n\"Partition, 70 mm\",m2,38.50\nDoor set,nr,412.00\n"},
-                   {.id = "fl-te-docx", .name = "Specification of works.docx",
+                   {.id = "fl-te-docx", .name = "Schedule of works.docx",
                     .contentType = "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
                     .text = sampleDocx()},
                    {.id = "fl-te-old", .name = "Old schedule.doc", .contentType = "application/msword",

@@ -130,7 +130,7 @@ std::string sampleDocx(int pages) {
     std::string body;
     for (int page = 0; page < pages; ++page) {
         if (page > 0) body += "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
-        body += paragraph(pages > 1 ? "Section " + std::to_string(page + 1) : "Specification of works",
+        body += paragraph(pages > 1 ? "Section " + std::to_string(page + 1) : "Schedule of works",
                           "<w:pStyle w:val=\"Heading1\"/>");
         body += "<w:p><w:r><w:t xml:space=\"preserve\">Partitions are </w:t></w:r><w:r><w:rPr><w:b/></w:rPr>"
                 "<w:t>70 mm metal stud</w:t></w:r><w:r><w:t xml:space=\"preserve\"> with </w:t></w:r><w:r><w:rPr><w:i/>"
