@@ -1,0 +1,35 @@
+#pragma once
+
+// What a take-off update changed: the line items whose quantity moved, with
+// their costs before and after, the count left as they were, and the new
+// marks handed to Oxa.
+
+#include "engine/async/future.h"
+
+#include <gtkmm/box.h>
+
+#include <string>
+
+namespace quillory {
+
+struct TakeoffLineItemChange;
+struct TakeoffUpdateResult;
+
+// "Wall framing 12 → 12.50 m".
+std::string takeoffChangeText(const TakeoffLineItemChange& change);
+// "No agent session needed", "1 new mark sent to Oxa", "2 new marks sent to Oxa".
+std::string takeoffSentToOxaText(const TakeoffUpdateResult& result);
+
+// One change: the quantities, the costs in the scope's currency and, when given, the reason.
+class TakeoffChangeRow : public Gtk::Box {
+public:
+    explicit TakeoffChangeRow(const TakeoffLineItemChange& change);
+};
+
+// The body of the summary: the changes (or "No line items changed.") and the Oxa line.
+Gtk::Widget* takeoffUpdateSummaryBody(const TakeoffUpdateResult& result);
+
+// The summary dialog over context; completes when "Done" or the barrier closes it.
+engine::Future<void> showTakeoffUpdateSummary(Gtk::Widget& context, const TakeoffUpdateResult& result);
+
+}  // namespace quillory
