@@ -4,6 +4,7 @@
 
 #include "app/models/takeoff_records.h"
 #include "app/screens/assessments/tender/widgets/document_viewer_painting.h"
+#include "app/screens/assessments/tender/widgets/pdf_measurement_editor_controller.h"
 #include "app/services/providers/measurement_signals.h"
 #include "app/services/providers/takeoff_overlay_visibility_provider.h"
 #include "app/services/providers/tender_assessment_provider.h"
@@ -58,6 +59,7 @@ class DocumentViewerOverlaysTest : public DocumentViewerSavingTest {
 protected:
     Json schedule = Json::object({{"layers", Json::array()}});
     bool holdSchedule = false;
+    bool failSchedule = false;
     std::vector<engine::Completer<bool>> heldSchedules;
     std::vector<int> pagesAsked;
 
@@ -65,6 +67,7 @@ protected:
         DocumentViewerSavingTest::SetUp();
         backend.on("GET", "/go-api/assessments/:a/files/:f/takeoff", [this](const LoggedRequest&) {
             if (holdSchedule) return Reply::never();
+            if (failSchedule) return Reply::json(400, Json::object({{"error", "ledger down"}}));
             return Reply::json(200, schedule);
         });
     }
@@ -263,6 +266,162 @@ TEST_F(DocumentViewerOverlaysTest, SavedMarksFollowTheVisibilityAndShownShapesIg
         drain();
         EXPECT_EQ(!strokesIn(paint(2), primary).empty(), drawn) << file << " page " << page;
     }
+}
+
+TEST_F(DocumentViewerOverlaysTest, OverlayBuilderModes) {
+    pages[1] = {.uid = "p1", .marks = {serverMark("0x1")}};
+    openAt(0);
+    ASSERT_TRUE(ready());
+    ASSERT_TRUE(pumpUntil([&] { return viewer->pageOverlays().count(1) > 0; }));
+    const auto childName = [&](int page) {
+        drain();
+        Gtk::Widget* child = viewer->pageOverlayChild(page);
+        return child ? std::string(child->get_name()) : std::string("<none>");
+    };
+    // Viewing: the direct-select overlay of the shown page.
+    ASSERT_TRUE(pumpUntil([&] { return childName(1) == "direct_select_overlay_1"; })) << childName(1);
+
+    // Measure mode: the editor's page gets the edit overlay, sized as the page in points.
+    viewer->pdfController().zoomTo(0.5);
+    viewer->toggleMeasureMode();
+    ASSERT_TRUE(pumpUntil([&] { return editor().pageNumber() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return childName(1) == "pdf_measurement_edit_overlay_1"; })) << childName(1);
+    EXPECT_NEAR(editor().pageSize.width, viewer->pageSizesMM().at(1).width * 72 / 25.4, 1e-6);
+    // Another page laid out is a tap that moves measuring there.
+    ASSERT_TRUE(pumpUntil([&] { return childName(2) == "page_tap_region_2"; })) << childName(2);
+
+    editor().setTool(PdfMeasureTool::rectangle);
+    pagesAsked.clear();
+    viewer->measureOnPage(4);
+    drain();
+    EXPECT_TRUE(toasted("Measuring page 4 now — click again to measure there."));
+    EXPECT_EQ(pagesAsked, std::vector<int>{3});
+    ASSERT_TRUE(viewer->pendingTool());
+    EXPECT_EQ(viewer->pendingTool()->first, 4);
+    viewer->setInputs({.assessmentId = kId, .file = sheetFile("f1"), .pageIndex = 3, .onPageChanged = [](int) {}});
+    ASSERT_TRUE(pumpUntil([&] { return editor().pageNumber() == 4; }));
+    EXPECT_EQ(editor().tool(), PdfMeasureTool::rectangle);
+    EXPECT_FALSE(viewer->pendingTool());
+}
+
+TEST_F(DocumentViewerOverlaysTest, FindSimilarTapsReachTheSymbolPick) {
+    openAt(0);
+    ASSERT_TRUE(ready());
+    vondi::AnnotationOverlayData data;
+    data.pageUid = "p1";
+    auto symbol = serverMark("0xs");
+    symbol->metadata = Json::object({{"visualSearchGroup", "g1"}});
+    data.indexAnnotations = {symbol};
+    data.symbolDetectorIds.insert("0xs");
+    viewer->adoptPageOverlay(1, data);
+    viewer->toggleVisualSearch();
+    drain();
+    Gtk::Widget* tap = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (tap = viewer->pageOverlayChild(1)) != nullptr; }));
+    EXPECT_EQ(std::string(tap->get_name()), "page_tap_region_1");
+    // The tap reaches the symbol pick with the page's drawn size and the position.
+    ASSERT_TRUE(pumpUntil([&] { return tap->get_allocated_width() > 100; }));
+    auto input = testing_support::InputDriver::of(*viewer);
+    input.click(input.at(*tap, tap->get_allocated_width() * 0.15, tap->get_allocated_height() * 0.2));
+    drain();
+    EXPECT_EQ(state().highlightedAnnotationIds, (std::set<std::string>{"0xs"}));
+}
+
+TEST_F(DocumentViewerOverlaysTest, TheBottomChipsComeWithAnAssessmentOnly) {
+    openAt(1);
+    ASSERT_TRUE(ready());
+    auto* chips = dynamic_cast<Gtk::Box*>(findByName(*viewer, "document_viewer_bottom_chips"));
+    ASSERT_TRUE(chips);
+    EXPECT_EQ(chips->get_children().size(), 2u);
+    EXPECT_EQ(chips->get_halign(), Gtk::ALIGN_START);
+    EXPECT_EQ(chips->get_valign(), Gtk::ALIGN_END);
+    EXPECT_EQ(chips->get_margin_start(), 8);
+    EXPECT_EQ(chips->get_margin_bottom(), 8);
+    EXPECT_EQ(chips->get_spacing(), 8);
+    openAt(1, "");
+    ASSERT_TRUE(ready());
+    chips = dynamic_cast<Gtk::Box*>(findByName(*viewer, "document_viewer_bottom_chips"));
+    ASSERT_TRUE(chips);
+    EXPECT_TRUE(chips->get_children().empty());
+}
+
+TEST_F(DocumentViewerOverlaysTest, ScheduleReadsAreSharedKeptAndForgotten) {
+    holdSchedule = true;
+    openAt(1);
+    ASSERT_TRUE(ready());
+    drain();
+    EXPECT_EQ(scheduleReads(), 1u);
+    auto second = viewer->loadTakeoffSchedule();
+    drain();
+    EXPECT_EQ(scheduleReads(), 1u) << "a second load shares the running read";
+    // A refresh while it runs asks again; only its answer is stored.
+    holdSchedule = false;
+    withMarks({scheduleMark("0xnew", 2)});
+    auto refresh = viewer->loadTakeoffSchedule(true);
+    ASSERT_TRUE(pumpUntil([&] { return refresh.isDone(); }));
+    EXPECT_EQ(scheduleReads(), 2u);
+    ASSERT_TRUE(viewer->takeoffSchedule());
+    EXPECT_TRUE(viewer->takeoffSchedule()->markById("0xnew"));
+    auto later = viewer->loadTakeoffSchedule();
+    ASSERT_TRUE(pumpUntil([&] { return later.isDone(); }));
+    EXPECT_EQ(scheduleReads(), 2u) << "a successful read is kept";
+
+    // A file switch drops the schedule at once.
+    viewer->setInputs({.assessmentId = kId, .file = sheetFile("f2"), .pageIndex = 0, .onPageChanged = [](int) {}});
+    EXPECT_FALSE(viewer->takeoffSchedule());
+    drain();
+
+    // A failed read is logged and forgotten: the next load asks again.
+    failSchedule = true;
+    openAt(1);
+    ASSERT_TRUE(ready());
+    ASSERT_TRUE(pumpUntil([&] { return logged("DocumentViewer: could not read the take-off schedule: "); }));
+    const std::size_t before = scheduleReads();
+    auto again = viewer->loadTakeoffSchedule();
+    ASSERT_TRUE(pumpUntil([&] { return again.isDone(); }));
+    EXPECT_EQ(scheduleReads(), before + 1);
+
+    // Without an assessment nothing is asked.
+    const std::size_t all = backend.requestsTo("GET", "/go-api/assessments/a1/files/f1/takeoff").size();
+    openAt(1, "");
+    ASSERT_TRUE(ready());
+    drain();
+    EXPECT_EQ(backend.requestsTo("GET", "/go-api/assessments/a1/files/f1/takeoff").size(), all);
+}
+
+TEST_F(DocumentViewerOverlaysTest, ComparingAndOpeningScheduleMarks) {
+    withMarks({scheduleMark("0x5", 5, ring({{0.1, 0.1}, {0.2, 0.1}, {0.2, 0.2}})), scheduleMark("0x0", 0),
+               scheduleMark("0x9", 9)});
+    openAt(1);
+    ASSERT_TRUE(ready());
+    ASSERT_TRUE(pumpUntil([&] { return viewer->takeoffSchedule() != nullptr; }));
+    const TakeoffScheduleMark onFive = *viewer->takeoffSchedule()->markById("0x5");
+    pagesAsked.clear();
+    viewer->compareMarkWithDrawing(onFive);
+    drain();
+    EXPECT_EQ(pagesAsked, std::vector<int>{4});
+    EXPECT_EQ(state().highlightedAnnotationIds, (std::set<std::string>{"0x5"}));
+    EXPECT_EQ(container->read(takeoffOverlayVisibilityProvider({kId, "f1"})).comparedMarkId, "0x5");
+    ASSERT_TRUE(viewer->comparedMark());
+    viewer->compareMarkWithDrawing(onFive);
+    drain();
+    EXPECT_EQ(pagesAsked, std::vector<int>{4}) << "comparing again clears without moving";
+    EXPECT_FALSE(viewer->comparedMark());
+    for (const char* id : {"0x0", "0x9"}) {
+        viewer->compareMarkWithDrawing(*viewer->takeoffSchedule()->markById(id));
+        drain();
+        EXPECT_EQ(pagesAsked, std::vector<int>{4}) << id;
+        EXPECT_EQ(state().highlightedAnnotationIds, (std::set<std::string>{id}));
+    }
+    // Tapping one schedule mark twice focuses it, then clears focus and highlight.
+    viewer->openMarkFromSchedule(onFive, {"0x5"});
+    drain();
+    EXPECT_EQ(container->read(takeoffOverlayVisibilityProvider({kId, "f1"})).focusedOverlayIds.items(),
+              (std::set<std::string>{"0x5"}));
+    viewer->openMarkFromSchedule(onFive, {"0x5"});
+    drain();
+    EXPECT_TRUE(container->read(takeoffOverlayVisibilityProvider({kId, "f1"})).focusedOverlayIds.empty());
+    EXPECT_TRUE(state().highlightedAnnotationIds.empty());
 }
 
 TEST(UsedAnnotationIds, WalkTheWholeTreeTrimmed) {
