@@ -282,7 +282,8 @@ public:
 
     // The marks popover (document_viewer_popover.cpp).
     void toggleAnnotationsPopover();
-    void openAnnotationsPopover();
+    // A page without marks opens on the whole drawing, unless the scope was just chosen.
+    void openAnnotationsPopover(bool keepScope = false);
     void closeAnnotationsPopover();
     void rebuildAnnotationsPopover();
     bool popoverOpen() const { return marksPopover_.has_value(); }

@@ -100,11 +100,11 @@ void DocumentViewer::toggleAnnotationsPopover() {
     else openAnnotationsPopover();
 }
 
-void DocumentViewer::openAnnotationsPopover() {
+void DocumentViewer::openAnnotationsPopover(bool keepScope) {
     if (marksPopover_ || !containerRef().mounted()) return;
     std::vector<PageAnnotationEntry> entries = currentPageAnnotationEntries().value_or(std::vector<PageAnnotationEntry>{});
     // A page without marks opens on the whole drawing.
-    if (entries.empty()) popoverScheduleScope_ = true;
+    if (entries.empty() && !keepScope) popoverScheduleScope_ = true;
     engine::ui::OverlayLayer* layer = engine::ui::OverlayLayer::of(*this);
     if (!layer) return;
     const TakeoffOverlayVisibility visibility = overlayVisibility();
@@ -215,7 +215,7 @@ void DocumentViewer::closeAnnotationsPopover() {
 void DocumentViewer::rebuildAnnotationsPopover() {
     if (!marksPopover_) return;
     closeAnnotationsPopover();
-    openAnnotationsPopover();
+    openAnnotationsPopover(true);
 }
 
 void DocumentViewer::toggleOverlay(const std::string& markId, bool hidden) {
