@@ -57,7 +57,11 @@
 // QUILLORY_FAKES_LINE_ITEM=<id> selects that line item of the assessment at
 // QUILLORY_FAKES_GO once it is shown (rows are not buttons to click).
 // QUILLORY_FAKES_CLICK="a,b" clicks the buttons named a, then b, once signed in
-// and at the location (e.g. "unified_app_bar_menu" opens the drawer).
+// and at the location (e.g. "unified_app_bar_menu" opens the drawer); an entry
+// "name@x:y" taps the named widget at those fractions of its size and
+// "name@x:y->x:y" drags across it (at /assessments/asm-tender:
+// "takeoff_file_te-dwg-gf,document_viewer_measure,measure-tool-rectangle,
+// pdf_page_area@0.3:0.3->0.6:0.5,measure_done" draws a rectangle and saves it).
 // QUILLORY_FAKES_SHOT=<file.png> saves the window once the scene has settled
 // (4 s after the location or scene is reached; for the sign-in scenes once
 // their message shows, and for signin-timeout 12 s later, past the late answer),
