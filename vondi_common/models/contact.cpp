@@ -441,4 +441,6 @@ Json Contact::toJson() const {
     return out;
 }
 
+std::string contactTextForm(const Json& value) { return memberTextForm(value); }
+
 }  // namespace vondi

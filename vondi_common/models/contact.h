@@ -315,4 +315,9 @@ struct Contact {
     Json toJson() const;
 };
 
+// A member value's text form as the contact readers take it (a tag, a list
+// element): a string as itself, anything else written out; nesting deeper than
+// the readers go raises FormatException.
+std::string contactTextForm(const Json& value);
+
 }  // namespace vondi

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace vondi {
 
@@ -20,9 +22,19 @@ public:
 };
 
 // An argument that is not acceptable (a null record map, a missing id).
+// It may name the argument and the value it was given, for diagnostics; what()
+// stays the message, which is what screens show.
 class ArgumentError : public std::invalid_argument {
 public:
     explicit ArgumentError(const std::string& message) : std::invalid_argument(message) {}
+    ArgumentError(const std::string& message, std::string name, std::string value)
+        : std::invalid_argument(message), name_(std::move(name)), value_(std::move(value)) {}
+    const std::optional<std::string>& name() const { return name_; }
+    const std::optional<std::string>& value() const { return value_; }
+
+private:
+    std::optional<std::string> name_;
+    std::optional<std::string> value_;
 };
 
 // An operation called in a state that does not allow it.

@@ -294,7 +294,8 @@ bool AssessmentHeaderChrome::revealTab(std::size_t index) {
     if (start < value) value = start;
     if (end > value + page) value = end - page;
     tabScroll_->set_value(value);
-    return true;
+    // The adjustment clamps to a range that can lag the row's layout: until the value holds, try again.
+    return std::abs(tabScroll_->get_value() - value) < 0.5;
 }
 
 void AssessmentHeaderChrome::paintTabs(double position) {
