@@ -67,7 +67,7 @@ AnnotationsPopover::AnnotationsPopover(engine::Ref ref, AnnotationsPopoverInputs
     rows_ = rows();
 }
 
-AnnotationsPopover::~AnnotationsPopover() = default;
+AnnotationsPopover::~AnnotationsPopover() { anchorMoves_.disconnect(); }
 
 std::pair<double, double> AnnotationsPopover::panelOrigin(double anchorRight, double anchorBottom, double screenWidth) {
     const double room = screenWidth - kPanelWidth - kEdge;
@@ -209,6 +209,7 @@ void AnnotationsPopover::build() {
         auto* panel = Gtk::manage(new TakeoffSchedulePanel(containerRef(), std::move(schedule)));
         panel->set_size_request(-1, kBodyMaxHeight);
         scroller_->add(*panel);
+        fitBody();
     } else {
         buildBody();
     }
@@ -234,6 +235,7 @@ void AnnotationsPopover::buildBody() {
         spinner->start();
         scroller_->add(*spinner);
         scroller_->show_all();
+        fitBody();
         return;
     }
     list_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
@@ -255,6 +257,16 @@ void AnnotationsPopover::buildMoreRows() {
         list_->pack_start(*row(*at.entry, at.layerHidden), false, false);
     }
     list_->show_all();
+    fitBody();
+}
+
+void AnnotationsPopover::fitBody() {
+    Gtk::Widget* child = scroller_ ? scroller_->get_child() : nullptr;
+    if (!child) return;
+    child->show_all();
+    int minimum = 0, natural = 0;
+    child->get_preferred_height_for_width(kPanelWidth, minimum, natural);
+    scroller_->set_min_content_height(std::clamp(natural, 0, kBodyMaxHeight));
 }
 
 Gtk::Widget* AnnotationsPopover::layerHeader(const std::string& name, int count, bool hidden, std::uint32_t colour) {
@@ -320,6 +332,11 @@ void AnnotationsPopover::place() {
     Gtk::Widget* catcher = panel_ ? panel_->get_parent() : nullptr;
     if (!catcher) return;
     Gtk::Widget* anchor = inputs_.anchor ? inputs_.anchor() : nullptr;
+    if (anchor != watchedAnchor_) {
+        anchorMoves_.disconnect();
+        watchedAnchor_ = anchor;
+        if (anchor) anchorMoves_ = anchor->signal_size_allocate().connect([this](Gtk::Allocation&) { place(); });
+    }
     if (!anchor || !anchor->get_realized() || anchor->get_allocated_width() <= 1) {
         // No laid-out anchor: nothing shows.
         catcher->hide();

@@ -88,6 +88,8 @@ private:
     Gtk::Widget* layerHeader(const std::string& name, int count, bool hidden, std::uint32_t colour);
     Gtk::Widget* row(const PageAnnotationEntry& entry, bool layerHidden);
     void buildMoreRows();
+    // The body's height: its content's, at most 400 (a panel in a fixed layer gets only its least height).
+    void fitBody();
     void place();
 
     AnnotationsPopoverInputs inputs_;
@@ -100,6 +102,9 @@ private:
     Gtk::Box* list_ = nullptr;
     Gtk::ScrolledWindow* scroller_ = nullptr;
     std::pair<int, int> placedAt_{-1, -1};
+    // The anchor's moves move the panel: a toolbar rebuilt with the popover lays out after it.
+    Gtk::Widget* watchedAnchor_ = nullptr;
+    sigc::connection anchorMoves_;
 };
 
 }  // namespace quillory

@@ -9,47 +9,17 @@
 #include "app/services/providers/resource_schedule_providers.h"
 #include "app/services/providers/tender_assessment_provider.h"
 #include "app/screens/assessments/tender/widgets/takeoff_update_summary_dialog.h"
+#include "app/screens/assessments/tender/widgets/takeoff_update_texts.h"
 #include "engine/state/observer.h"
-#include "vondi_common/api/api_error.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/assessment_file.h"
-#include "vondi_common/models/json_read.h"
 #include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/utils/error_text.h"
 
 namespace quillory {
 
-namespace {
-
-constexpr const char* kUpdateFailed = "Failed to update the take-off";
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-}  // namespace
-
 std::string DocumentViewer::takeoffUpdateFailureMessage(const std::exception_ptr& error) {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const vondi::ApiError& api) {
-        std::string message = trimmed(api.message());
-        if (message.empty()) message = kUpdateFailed;
-        if (const auto* body = std::get_if<std::string>(&api.cause()); body && !trimmed(*body).empty()) {
-            // The body comes from the server: bounded, and anything but an object is ignored.
-            const std::optional<vondi::Json> json = vondi::parseBoundedJson(*body, 32, 100'000);
-            if (json && json->is_object()) {
-                const auto nothing = json->find("nothingChanged");
-                if (nothing != json->end() && nothing->is_boolean() && nothing->get<bool>())
-                    return message + ". Nothing was changed.";
-            }
-        }
-        return message;
-    } catch (...) {
-    }
-    return kUpdateFailed;
+    return takeoffUpdateFailureText(error);
 }
 
 engine::Future<void> DocumentViewer::updateTakeoff() {

@@ -1,7 +1,6 @@
 #include "app/screens/assessments/tender/widgets/takeoff_update_summary_dialog.h"
 
 #include "app/core/build_context_extensions.h"
-#include "app/screens/assessments/tender/widgets/measurement_line_item_links.h"
 #include "app/screens/assessments/tender/widgets/pane_kit.h"
 #include "app/screens/assessments/tender/widgets/viewers/viewer_look.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
@@ -33,16 +32,6 @@ Gtk::Label* line(const std::string& text, const vondi::TextStyle& style, vondi::
 }
 
 }  // namespace
-
-std::string takeoffChangeText(const TakeoffLineItemChange& change) {
-    return change.name + " " + formatQuantity(change.before) + " → " + formatQuantity(change.after) + " " + change.unit;
-}
-
-std::string takeoffSentToOxaText(const TakeoffUpdateResult& result) {
-    const std::size_t sent = result.sentToOxa ? result.sentToOxa->markIds.size() : 0;
-    if (sent == 0) return "No agent session needed";
-    return std::to_string(sent) + " new mark" + (sent == 1 ? "" : "s") + " sent to Oxa";
-}
 
 TakeoffChangeRow::TakeoffChangeRow(const TakeoffLineItemChange& change) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2) {
     set_name("takeoff_change_row");

@@ -4,6 +4,7 @@
 // their costs before and after, the count left as they were, and the new
 // marks handed to Oxa.
 
+#include "app/screens/assessments/tender/widgets/takeoff_update_texts.h"
 #include "engine/async/future.h"
 
 #include <gtkmm/box.h>
@@ -14,11 +15,6 @@ namespace quillory {
 
 struct TakeoffLineItemChange;
 struct TakeoffUpdateResult;
-
-// "Wall framing 12 → 12.50 m".
-std::string takeoffChangeText(const TakeoffLineItemChange& change);
-// "No agent session needed", "1 new mark sent to Oxa", "2 new marks sent to Oxa".
-std::string takeoffSentToOxaText(const TakeoffUpdateResult& result);
 
 // One change: the quantities, the costs in the scope's currency and, when given, the reason.
 class TakeoffChangeRow : public Gtk::Box {

@@ -163,6 +163,33 @@ TEST_F(AnnotationsPopoverTest, APageWithoutMarksOpensOnTheWholeDrawingAndStaysTh
     EXPECT_FALSE(all->get_sensitive()) << "nothing to hide";
 }
 
+// The panel sits in a fixed layer, which gives a child only its least size:
+// the body must still show its rows, and the panel stay under the button in
+// either scope (the scope's rebuild lays the toolbar out after the panel).
+TEST_F(AnnotationsPopoverTest, TheBodyShowsItsRowsUnderTheButtonInBothScopes) {
+    open(1);
+    ASSERT_TRUE(ready());
+    showMarks({piece("0xa", 0.1, "Walls", "g"), piece("0xd", 0.4, "")});
+    const auto below = [this] {
+        int x = 0, buttonBottom = 0, panelTop = 0;
+        named("document_viewer_marks")->translate_coordinates(*window, 0, named("document_viewer_marks")->get_allocated_height(), x, buttonBottom);
+        named("annotations_popover_panel")->translate_coordinates(*window, 0, 0, x, panelTop);
+        return panelTop - buttonBottom;
+    };
+    press("document_viewer_marks");
+    Gtk::Widget* rows = named("annotations_popover_rows");
+    ASSERT_TRUE(rows);
+    int minimum = 0, natural = 0;
+    rows->get_preferred_height_for_width(AnnotationsPopover::kPanelWidth, minimum, natural);
+    ASSERT_GT(natural, 40);
+    EXPECT_GE(named("annotations_popover_body")->get_allocated_height(), natural);
+    EXPECT_GT(below(), 0);
+    press("annotations_popover_scope");
+    EXPECT_TRUE(findLabelByText(*window, "Measurements on this drawing"));
+    EXPECT_EQ(named("annotations_popover_body")->get_allocated_height(), AnnotationsPopover::kBodyMaxHeight);
+    EXPECT_GT(below(), 0);
+}
+
 TEST_F(AnnotationsPopoverTest, MeasureModeListsTheMarksDrawnSinceTheSave) {
     pages[2] = {.uid = "p2", .marks = {serverMark("0x1")}};
     open(1);
