@@ -9,6 +9,7 @@
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/app_shape.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
+#include "vondi_common/widgets/currency_scope.h"
 #include "vondi_common/widgets/document/doc_style.h"
 
 #include <gtkmm/button.h>
@@ -33,15 +34,15 @@ Gtk::Label* line(const std::string& text, const vondi::TextStyle& style, vondi::
 
 }  // namespace
 
-TakeoffChangeRow::TakeoffChangeRow(const TakeoffLineItemChange& change) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2) {
+TakeoffChangeRow::TakeoffChangeRow(const TakeoffLineItemChange& change, const std::string& currencySymbol) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2) {
     set_name("takeoff_change_row");
     const auto& theme = viewers::themeOf(*this);
     const vondi::Argb muted = theme.colorScheme.onSurfaceVariant;
     pack_start(*line(takeoffChangeText(change), theme.textTheme.bodyMedium, theme.colorScheme.onSurface,
                      "takeoff_change_quantity"),
                false, false);
-    pack_start(*line(LineItemsComponents::formatMoney(*this, change.costBefore) + " → " +
-                         LineItemsComponents::formatMoney(*this, change.costAfter),
+    pack_start(*line(LineItemsComponents::formatMoney(currencySymbol, change.costBefore) + " → " +
+                         LineItemsComponents::formatMoney(currencySymbol, change.costAfter),
                      theme.textTheme.bodySmall, muted, "takeoff_change_cost"),
                false, false);
     if (!change.reason.empty())
@@ -52,7 +53,7 @@ TakeoffChangeRow::TakeoffChangeRow(const TakeoffLineItemChange& change) : Gtk::B
     set_margin_bottom(10);
 }
 
-Gtk::Widget* takeoffUpdateSummaryBody(const TakeoffUpdateResult& result) {
+Gtk::Widget* takeoffUpdateSummaryBody(const TakeoffUpdateResult& result, const std::string& currencySymbol) {
     auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
     body->set_name("takeoff_update_summary_body");
     if (result.changes.empty()) {
@@ -70,7 +71,7 @@ Gtk::Widget* takeoffUpdateSummaryBody(const TakeoffUpdateResult& result) {
                 box->pack_start(*divider, false, false);
             }
             first = false;
-            box->pack_start(*Gtk::manage(new TakeoffChangeRow(change)), false, false);
+            box->pack_start(*Gtk::manage(new TakeoffChangeRow(change, currencySymbol)), false, false);
         }
         body->pack_start(*box, false, false);
         box->signal_realize().connect([box] {
@@ -107,9 +108,10 @@ engine::Future<void> showTakeoffUpdateSummary(Gtk::Widget& context, const Takeof
     const double width = BuildContextExtensions::screenWidth(context);
     const double height = windowed ? top->get_allocated_height() : context.get_allocated_height();
     const TakeoffUpdateResult shown = result;
+    const std::string currency = vondi::currencySymbol(context);
     co_await vondi::showOverlayDialog<bool>(
         context,
-        [&shown, width, height](std::function<void(std::optional<bool>)> complete) -> Gtk::Widget* {
+        [&shown, &currency, width, height](std::function<void(std::optional<bool>)> complete) -> Gtk::Widget* {
             const bool changed = !shown.changes.empty();
             auto* done = Gtk::manage(new Gtk::Button("Done"));
             done->set_name("takeoff_update_summary_close_button");
@@ -117,7 +119,7 @@ engine::Future<void> showTakeoffUpdateSummary(Gtk::Widget& context, const Takeof
             done->signal_clicked().connect([complete] { complete(true); });
             PaneDialogOptions options{
                 .title = "Take-off updated",
-                .body = takeoffUpdateSummaryBody(shown),
+                .body = takeoffUpdateSummaryBody(shown, currency),
                 .icon = kUpdateGlyph,
                 .eyebrow = std::string("Take-off"),
                 .tone = changed ? PaneTone::primary : PaneTone::neutral,

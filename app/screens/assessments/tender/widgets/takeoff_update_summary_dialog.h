@@ -16,16 +16,16 @@ namespace quillory {
 struct TakeoffLineItemChange;
 struct TakeoffUpdateResult;
 
-// One change: the quantities, the costs in the scope's currency and, when given, the reason.
+// One change: the quantities, the costs in that currency and, when given, the reason.
 class TakeoffChangeRow : public Gtk::Box {
 public:
-    explicit TakeoffChangeRow(const TakeoffLineItemChange& change);
+    TakeoffChangeRow(const TakeoffLineItemChange& change, const std::string& currencySymbol);
 };
 
 // The body of the summary: the changes (or "No line items changed.") and the Oxa line.
-Gtk::Widget* takeoffUpdateSummaryBody(const TakeoffUpdateResult& result);
+Gtk::Widget* takeoffUpdateSummaryBody(const TakeoffUpdateResult& result, const std::string& currencySymbol);
 
-// The summary dialog over context; completes when "Done" or the barrier closes it.
+// The summary dialog over context, in the context's currency (the dialog's layer is outside its scope); completes when "Done" or the barrier closes it.
 engine::Future<void> showTakeoffUpdateSummary(Gtk::Widget& context, const TakeoffUpdateResult& result);
 
 }  // namespace quillory

@@ -116,6 +116,17 @@ TEST(TakeoffUpdateSummary, TextsOfChangesAndOxa) {
     EXPECT_EQ(takeoffChangeText(TakeoffLineItemChange::fromJson(change("Wall framing", 12, 12.5))), "Wall framing 12 → 12.50 m");
 }
 
+// The rows are built before the dialog joins its layer, which lies outside
+// the page's currency scope: the costs take the currency they are given.
+TEST_F(DocumentViewerTakeoffUpdateTest, TheCostsAreInTheGivenCurrency) {
+    TakeoffUpdateResult result;
+    result.changes = {TakeoffLineItemChange::fromJson(change("Wall framing", 12, 12.5))};
+    Gtk::Window host;
+    Gtk::Widget* body = takeoffUpdateSummaryBody(result, "£");
+    host.add(*body);
+    EXPECT_TRUE(findLabelByText(*body, "£100.00 → £104.50"));
+}
+
 TEST_F(DocumentViewerTakeoffUpdateTest, NothingChangedIsANeutralSummary) {
     open(1);
     ASSERT_TRUE(ready());
