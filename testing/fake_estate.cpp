@@ -219,8 +219,38 @@ std::vector<EstateLineItem> tenderLineItems() {
                                     {.id = "li-te-hanging", .name = "Hang doors", .costType = "LABOUR",
                                      .quantity = 10.5, .unit = "h", .unitPrice = 42}}}}},
         {.id = "li-te-floor", .name = "Floor screed", .costType = "SUBCONTRACT", .quantity = 118, .unit = "m2",
-         .unitPrice = 22.5},
+         .unitPrice = 22.5,
+         // Cites a file the assessment no longer holds, nor the service: the citation's error toast.
+         .fields = Json::object({{"citations", Json::array({Json::object({{"id", "te-cit-archived"},
+                                                                          {"type", "document"},
+                                                                          {"label", "Screed quotation"},
+                                                                          {"fileId", "fl-te-archived"},
+                                                                          {"fileName", "Screed quotation.pdf"},
+                                                                          {"pageNumber", 1}})})}})},
     };
+}
+
+// Tags and a warning on some of the tender's items, for the tree's tag and warnings filters.
+std::vector<EstateLineItem> withTenderTags(std::vector<EstateLineItem> items) {
+    const std::map<std::string, std::pair<std::string, std::string>> seeded = {
+        {"li-te-skip", {"haulage, client-supplied", ""}},
+        {"li-te-studs", {"carpentry, framing, long-lead", ""}},
+        {"li-te-board", {"linings, internal-finishes", "Board count assumes no openings"}},
+        {"li-te-doorsets", {"doors, long-lead", ""}},
+        {"li-te-floor", {"flooring, provisional", "Screed depth not confirmed"}},
+    };
+    std::vector<EstateLineItem*> stack;
+    for (auto& item : items) stack.push_back(&item);
+    while (!stack.empty()) {
+        EstateLineItem* item = stack.back();
+        stack.pop_back();
+        if (const auto found = seeded.find(item->id); found != seeded.end()) {
+            item->fields["tags"] = found->second.first;
+            if (!found->second.second.empty()) item->fields["warningMessage"] = found->second.second;
+        }
+        for (auto& child : item->children) stack.push_back(&child);
+    }
+    return items;
 }
 
 EstateAssessment largeTender() {
@@ -248,7 +278,32 @@ EstateAssessment largeTender() {
     for (int p = 0; p < 40; ++p) {
         drawing.pages.push_back({.id = "tl-pg-" + std::to_string(p + 1), .title = "A-" + std::to_string(100 + p) + " Sheet " + std::to_string(p + 1), .marks = {}});
     }
+    // 250 measurements to a sheet, listed without marks on the drawing: the
+    // measurements panel's scroll over 10,000 rows.
+    for (EstateDrawingPage& page : drawing.pages) page.listedMeasurements = 250;
     tender.drawings.push_back(std::move(drawing));
+    return tender;
+}
+
+// A tender of 2,000 plain files and nothing else: the files tab at scale.
+EstateAssessment manyFilesTender() {
+    EstateAssessment tender{.id = "asm-tender-files",
+                            .name = "Eastgate library archive",
+                            .category = "TENDERASSESSMENT",
+                            .description = "Tender for the archive's shelving, with the client's whole file set.",
+                            .address = "Eastgate, Chester CH1 1LE",
+                            .ageDays = 3};
+    static const char* const kinds[][2] = {{".pdf", "application/pdf"},
+                                           {".docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+                                           {".xlsx", "application/vnd.ms-excel"},
+                                           {".txt", "text/plain"}};
+    for (int n = 0; n < 2000; ++n) {
+        const auto& kind = kinds[n % 4];
+        tender.files.push_back({.id = "fl-tf-" + std::to_string(n + 1),
+                                .name = "Archive record " + std::to_string(n + 1) + kind[0],
+                                .contentType = kind[1],
+                                .text = "Record " + std::to_string(n + 1) + "."});
+    }
     return tender;
 }
 
@@ -265,6 +320,34 @@ EstateDrawing groundFloorPlan(const std::string& prefix) {
                        .title = "GA-101 Sections",
                        .marks = {{.id = prefix + "-mk-wall", .label = "Partition A", .left = 0.2, .top = 0.3,
                                   .right = 0.7, .bottom = 0.36, .colour = 0xFFE53935, .value = 7.9}}}}};
+}
+
+// The tender's drawings as the measurements panel lists them: two named
+// layers and marks on none, on two drawings, linked to line items so that
+// the floor screed's priced quantity drifts from what was measured.
+std::vector<EstateDrawing> withMeasurementLayers(std::vector<EstateDrawing> drawings) {
+    for (EstateDrawing& drawing : drawings) {
+        for (EstateDrawingPage& page : drawing.pages) {
+            for (EstateMark& mark : page.marks) {
+                if (mark.id == "te-mk-kitchen" || mark.id == "te-mk-living") {
+                    mark.layer = "Floors";
+                    mark.lineItemIds = {"li-te-floor"};
+                } else if (mark.id == "te-mk-wall") {
+                    mark.layer = "Walls";
+                }
+            }
+        }
+        if (drawing.id == "te-dwg-elev") {
+            drawing.pages[0].marks = {{.id = "te-mk-cladding", .label = "Cladding bay", .left = 0.1, .top = 0.2,
+                                       .right = 0.45, .bottom = 0.6, .colour = 0xFF8E24AA, .value = 12.6,
+                                       .layer = "Walls"},
+                                      {.id = "te-mk-window", .label = "Window opening", .left = 0.55, .top = 0.25,
+                                       .right = 0.75, .bottom = 0.5, .colour = 0xFFFB8C00, .value = 2.4, .layer = ""},
+                                      {.id = "te-mk-door", .label = "Entrance door", .left = 0.8, .top = 0.3,
+                                       .right = 0.9, .bottom = 0.7, .colour = 0xFFFB8C00, .value = 2.1, .layer = ""}};
+        }
+    }
+    return drawings;
 }
 
 // One task of a labour row: a line item's labour, with its hours when they are known.
@@ -421,8 +504,8 @@ FakeEstate seededEstate() {
          .description = "Tender for the second-floor fit-out.",
          .address = "Riverside House, Quay Road, Bristol BS1 4QA",
          .ageDays = 1,
-         .lineItems = withDetailsItems(tenderLineItems(), "te"),
-         .drawings = {groundFloorPlan("te"),
+         .lineItems = withDetailsItems(withTenderTags(tenderLineItems()), "te"),
+         .drawings = withMeasurementLayers({groundFloorPlan("te"),
                       {.id = "te-dwg-elev",
                        .name = "Elevations.pdf",
                        .pages = {{.id = "te-pg-elev-1", .title = "GA-200 North elevation", .marks = {}}}},
@@ -434,7 +517,7 @@ FakeEstate seededEstate() {
                       {.id = "te-dwg-plan",
                        .name = "GA-102 Second floor plan 1-100 A1.pdf",
                        .pages = {{.id = "te-pg-plan-1", .title = "GA-102 Second floor plan", .marks = {}}},
-                       .floorPlan = true}},
+                       .floorPlan = true}}),
          .photos = {{.id = "ph-te-site", .name = "Second floor, as found", .location = "Level 2",
                      .description = "Open plan, services exposed", .colour = 0xFF90A4AE}},
          .todos = {{.id = "td-te-1", .name = "Partition heights", .description = "Assumed 2.7 m to the ceiling grid.",
@@ -445,10 +528,31 @@ FakeEstate seededEstate() {
                     .text = "Section 1: partitions to be 70 mm metal stud with 12.5 mm board."},
                    // An image file (not a photo of the assessment): measured from the workspace.
                    {.id = "fl-te-survey", .name = "Survey sketch.png", .contentType = "image/png",
-                    .text = photoPng({.id = "fl-te-survey", .name = "Survey sketch", .colour = 0xFFB0BEC5})}},
+                    .text = photoPng({.id = "fl-te-survey", .name = "Survey sketch", .colour = 0xFFB0BEC5})},
+                   // The files tab's states: outline and summary stages, every processing state, no name.
+                   {.id = "fl-te-spec", .name = "Specification.docx",
+                    .contentType = "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+                    .text = "Finishes schedule.", .outlineStatus = "done", .summaryStatus = "running"},
+                   {.id = "fl-te-prelims", .name = "Preliminaries.pdf", .contentType = "application/pdf",
+                    .text = "Preliminaries.", .outlineStatus = "built", .summaryStatus = "failed"},
+                   {.id = "fl-te-queued", .name = "Door schedule.xlsx", .contentType = "application/vnd.ms-excel",
+                    .text = "Doors.", .status = "QUEUED"},
+                   {.id = "fl-te-indexing", .name = "M&E report.pdf", .contentType = "application/pdf",
+                    .text = "Report.", .status = "INDEXING"},
+                   {.id = "fl-te-progress", .name = "Fire strategy.pdf", .contentType = "application/pdf",
+                    .text = "Strategy.", .status = "IN_PROGRESS"},
+                   {.id = "fl-te-preproc", .name = "Ceiling layout.dwg", .contentType = "application/acad",
+                    .text = "Ceilings.", .status = "IN_PREPROCESSING"},
+                   {.id = "fl-te-errored", .name = "Scanned letter.pdf", .contentType = "application/pdf",
+                    .text = "Letter.", .status = "ERRORED"},
+                   {.id = "fl-te-new", .name = "Site rules.txt", .text = "Hard hats.", .status = "NOT_STARTED"},
+                   {.id = "fl-te-cancelled", .name = "Old scope.txt", .text = "Superseded.", .status = "CANCELLED"},
+                   {.id = "fl-te-unnamed", .name = "", .text = "Untitled upload."}},
          .labourSchedule = tenderLabour()},
         // A tender at scale: 2,000 line items in 100 groups and a 40-page drawing.
         largeTender(),
+        // 2,000 files.
+        manyFilesTender(),
         // Two files and nothing else yet: the guided pane.
         {.id = "asm-tender-new",
          .name = "Harbour Street shopfront",
@@ -473,6 +577,26 @@ FakeEstate seededEstate() {
          .category = "BASICASSESSMENT",
          .description = "Side gate off its hinges.",
          .address = "3 Ash Close, York YO1 8JJ",
+         .ageDays = 0},
+        // A tender whose scope run failed: three indexed files, nothing scoped (the header's retry and dot).
+        {.id = "asm-tender-failed",
+         .name = "Mill Lane warehouse roof",
+         .category = "TENDERASSESSMENT",
+         .status = "ERRORED",
+         .description = "Tender for a replacement warehouse roof.",
+         .address = "Unit 4, Mill Lane, Derby DE1 3AA",
+         .ageDays = 1,
+         .files = {{.id = "fl-tf-spec", .name = "Roof specification.txt",
+                    .text = "Replace the fibre-cement sheets with insulated panels."},
+                   {.id = "fl-tf-survey", .name = "Condition survey.txt", .text = "Sheets brittle; gutters failing."},
+                   {.id = "fl-tf-prelims", .name = "Preliminaries.txt", .text = "Working hours 8 to 5, no weekends."}}},
+        // A rapid assessment whose run failed: its chip retries at once.
+        {.id = "asm-rapid-failed",
+         .name = "9 Elm Grove shed",
+         .category = "BASICASSESSMENT",
+         .status = "ERRORED",
+         .description = "Shed roof lifted in the storm.",
+         .address = "9 Elm Grove, York YO1 9KK",
          .ageDays = 0},
     };
     // A colleague's jobs, which Ann's team list shows; Bo works alone and has none.
@@ -581,13 +705,13 @@ constexpr double kPageWidthPt = 1191, kPageHeightPt = 842;
 constexpr int kPageImageWidth = 1191, kPageImageHeight = 842;
 
 Json markJson(const EstateMark& mark) {
-    return Json::object(
+    Json json = Json::object(
         {{"id", mark.id},
          {"type", "AnnotationType.rectangle"},
          {"rectangle", Json::object({{"left", mark.left}, {"top", mark.top}, {"right", mark.right}, {"bottom", mark.bottom}})},
          {"paint", Json::object({{"color", static_cast<std::int64_t>(mark.colour)}, {"strokeWidth", 2.0}, {"style", "stroke"}})},
          {"label", mark.label},
-         {"metadata", Json::object({{"layer", "Areas"}})},
+         {"metadata", mark.layer.empty() ? Json::object() : Json::object({{"layer", mark.layer}})},
          {"source", "manual"},
          {"unit", mark.unit},
          {"referenceSize", Json::object({{"width", kPageImageWidth}, {"height", kPageImageHeight}})},
@@ -596,6 +720,11 @@ Json markJson(const EstateMark& mark) {
                                                      {"value", mark.value},
                                                      {"unit", mark.unit},
                                                      {"method", "manual"}})})}});
+    if (!mark.lineItemIds.empty()) {
+        json["lineItemIds"] = Json::array();
+        for (const std::string& id : mark.lineItemIds) json["lineItemIds"].push_back(id);
+    }
+    return json;
 }
 
 // The roof photo's saved marks at 1:50: the slipped tiles boxed, the bay roof outlined.
@@ -879,7 +1008,7 @@ Json FakeEstate::drawingJson(const EstateAssessment& assessment, const EstateDra
 }
 
 Json FakeEstate::plainFileJson(const EstateAssessment& assessment, const EstateFile& file) const {
-    return Json::object(
+    Json json = Json::object(
         {{"id", file.id},
          {"name", file.name},
          {"file", storedObject(*this, file.id + "-object", fileKey(assessment, file), file.contentType, file.text.size())},
@@ -888,9 +1017,13 @@ Json FakeEstate::plainFileJson(const EstateAssessment& assessment, const EstateF
          {"isProcessed", true},
          {"assessmentId", assessment.id},
          {"assessmentName", assessment.name},
-         {"status", "SUCCEEDED"},
+         {"status", file.status},
          {"createdAt", isoDaysAgo(assessment.ageDays, 12)},
          {"updatedAt", isoDaysAgo(assessment.ageDays, 12)}});
+    if (file.name.empty()) json.erase("name");
+    if (!file.outlineStatus.empty()) json["outlineStatus"] = file.outlineStatus;
+    if (!file.summaryStatus.empty()) json["summaryStatus"] = file.summaryStatus;
+    return json;
 }
 
 Json FakeEstate::filesJson(const EstateAssessment& assessment) const {
@@ -986,27 +1119,91 @@ Json FakeEstate::measurementsJson(const EstateAssessment& assessment) const {
                                                 {"sourceFileUID", drawing.id},
                                                 {"sourcePage", i + 1},
                                                 {"method", "manual"},
-                                                {"layer", "Areas"},
+                                                {"layer", mark.layer},
                                                 {"annotationId", mark.id},
                                                 {"origin", "person"},
                                                 {"colour", colourText(mark.colour)},
                                                 {"lineItemIds", Json::array()}}));
+                for (const std::string& id : mark.lineItemIds) objects.back()["lineItemIds"].push_back(id);
+                if (mark.layer.empty()) objects.back().erase("layer");
             }
         }
     }
     return Json::object({{"objects", std::move(objects)}});
 }
 
+namespace {
+
+Json damageCompliance(const std::string& id, const std::string& code, const std::string& description,
+                      const char* category, const char* status) {
+    Json entry = Json::object({{"id", id}, {"code", code}, {"description", description}});
+    if (category) entry["category"] = category;
+    if (status) entry["status"] = status;
+    return entry;
+}
+
+// The storm damage's items in full: one with the service's details HTML, one
+// with every fact, compliance and markdown prose, one with its own document.
+void addDamageDetails(Json& item, const std::string& photoId) {
+    if (photoId == "ph-dm-roof") {
+        item["detailsHtml"] =
+            "<h3>Slipped tiles</h3><p>Eleven tiles lifted above the bay; see the "
+            "<a href=\"citation:doc?type=drawing&file=dm-dwg-gf&page=1\">ground floor plan</a> and the "
+            "<a href=\"quillory://line-item/0x1f2e\">roof line item</a>.</p>"
+            "<p>Manufacturer's guide: <a href=\"https://example.com/tile-fixing\">tile fixing</a>.</p>"
+            "<script>document.body.innerHTML = 'replaced';</script>"
+            "<img src=\"https://example.com/roof.jpg\" alt=\"Roof from the street\">";
+    } else if (photoId == "ph-dm-ceiling") {
+        item["name"] = "Ceiling water stain";
+        item["damageType"] = "MOISTURE_WATER";
+        item["damageCause"] = "GRADUAL";
+        item["policyPayoutType"] = "SUDDEN";
+        item["severity"] = "Moderate";
+        item["fixArea"] = 3.6;
+        item["confidenceScore"] = 0.874;
+        item["materials"] = "Plasterboard\n\n  Emulsion paint  ";
+        item["fixMethod"] = "Cut out the stained board, re-board, joint and repaint the ceiling.";
+        item["description"] = "Water came through the **felt** and stained the ceiling, about *1.5 m* across.";
+        item["explanation"] = "The stain sits under the slipped tiles:\n\n- wet felt seen from the loft\n- "
+                              "board soft to the touch";
+        item["codeCompliances"] = Json::array(
+            {damageCompliance("cc-dm-1", "BS 8212", "Dry lining and partitioning using gypsum plasterboard, code of practice",
+                              "SPECIFIC", "REQUIRED"),
+             damageCompliance("cc-dm-2", "Approved Document C", "Resistance to moisture", nullptr, "COMPLIANT"),
+             damageCompliance("cc-dm-3", "BS 5250", "No description", "GENERAL", "NON_COMPLIANT"),
+             damageCompliance("cc-dm-4", "Approved Document L", "Conservation of fuel and power", nullptr, nullptr),
+             damageCompliance("cc-dm-5", "BS 6262", "Glazing for buildings", nullptr, nullptr)});
+    } else if (photoId == "ph-dm-gutter") {
+        item["name"] = "Blocked front gutter";
+        item["damageType"] = "MOISTURE_WATER";
+        item["fixMethod"] = "Clear the gutter and the downpipe; refit two brackets.";
+        item["confidenceScore"] = 92;
+        item["details"] = testing_support::compileRemoteUiDocument(
+                              testing_support::structuredDamageItemDocument(),
+                              {.surface = "damageItem.details",
+                               .events = {"openImage", "openCompliance"},
+                               .widgets = {"Column", "Text", "KeyValueTable", "Row", "ActionButton"}})
+                              .toJson();
+        item["codeCompliances"] = Json::array(
+            {damageCompliance("cc-dm-6", "BS EN 12056-3", "Gravity drainage inside buildings: roof drainage", nullptr,
+                              "REQUIRED")});
+    }
+}
+
+}  // namespace
+
 Json FakeEstate::damageItemsJson(const EstateAssessment& assessment) const {
     Json items = Json::array();
     for (const EstatePhoto& photo : assessment.photos) {
-        items.push_back(Json::object({{"id", "dmg-" + photo.id},
-                                      {"name", photo.description},
-                                      {"description", photo.description},
-                                      {"damageZone", photo.location},
-                                      {"severity", "moderate"},
-                                      {"isChecked", true},
-                                      {"assessmentImage", Json::object({{"id", photo.id}})}}));
+        Json item = Json::object({{"id", "dmg-" + photo.id},
+                                  {"name", photo.description},
+                                  {"description", photo.description},
+                                  {"damageZone", photo.location},
+                                  {"severity", "moderate"},
+                                  {"isChecked", true},
+                                  {"assessmentImage", Json::object({{"id", photo.id}})}});
+        if (assessment.id == "asm-damage") addDamageDetails(item, photo.id);
+        items.push_back(std::move(item));
     }
     return Json::object({{"damageItems", std::move(items)}});
 }
@@ -1392,6 +1589,10 @@ bool seedStore(const FakeEstate& estate, FakeStore& store, FakeStorage* storage)
                                .position = static_cast<double>(i + 1), .body = page});
                     store.put({.kind = "measurement-result", .id = drawing.pages[i].id + "-marks", .owner = owner,
                                .parent = drawing.pages[i].id, .body = marksResultJson(drawing.pages[i])});
+                    if (drawing.pages[i].listedMeasurements > 0)
+                        store.put({.kind = "listed-measurements", .id = drawing.pages[i].id + "-listed", .owner = owner,
+                                   .parent = drawing.pages[i].id,
+                                   .body = Json::object({{"count", drawing.pages[i].listedMeasurements}})});
                 }
             }
             for (const EstateFile& file : assessment.files) {
@@ -1420,6 +1621,43 @@ bool seedStore(const FakeEstate& estate, FakeStore& store, FakeStorage* storage)
         for (const Json& request : damageQuoteRequests()) {
             store.put({.kind = "quote-request", .id = request["uid"].get<std::string>(), .owner = estate.userId,
                        .parent = "asm-damage", .position = ++order, .body = request});
+        }
+        // Ann's own library (GET /go-api/user/files): path folders, report templates among them,
+        // and files linked to her assessments.
+        struct LibraryFile {
+            const char* id;
+            const char* name;
+            const char* contentType;
+            std::size_t size;
+            const char* path;  // empty: linked to the assessment instead
+            const char* assessmentId;
+            const char* assessmentName;
+            int ageDays;
+        };
+        const LibraryFile library[] = {
+            {"uf-tpl-tender", "Tender report.docx",
+             "application/vnd.openxmlformats-officedocument.wordprocessingml.document", 48213, "report-templates", "", "",
+             40},
+            {"uf-tpl-damage", "Damage report.pdf", "application/pdf", 1536000, "report-templates", "", "", 12},
+            {"uf-tpl-visit", "Site visit summary.md", "text/markdown", 2310, "report-templates", "", "", 60},
+            {"uf-rates", "Rate book 2026.xlsx", "application/vnd.ms-excel", 91230, "rate-books", "", "", 90},
+            {"uf-logo", "Company logo.png", "image/png", 18220, "branding", "", "", 120},
+            {"uf-as-scope", "Scope of works.txt", "text/plain", 66, "", "asm-tender", "Riverside offices fit-out", 1},
+            {"uf-as-notes", "Site notes.txt", "text/plain", 64, "", "asm-damage", "14 Elm Street storm damage", 9},
+        };
+        for (const LibraryFile& entry : library) {
+            Json file = Json::object({{"id", entry.id},
+                                      {"name", entry.name},
+                                      {"file", storedObject(estate, std::string(entry.id) + "-object",
+                                                            estate.userId + "/library/" + entry.name, entry.contentType,
+                                                            entry.size)},
+                                      {"createdAt", isoDaysAgo(entry.ageDays, 10)}});
+            if (*entry.path) file["path"] = entry.path;
+            if (*entry.assessmentId) {
+                file["assessmentId"] = entry.assessmentId;
+                file["assessmentName"] = entry.assessmentName;
+            }
+            store.put({.kind = "user-file", .id = entry.id, .owner = estate.userId, .position = ++order, .body = file});
         }
         // Ann's first visit to the storm damage, and two on no assessment yet.
         store.put({.kind = "site-visit", .id = "sv-dm-1", .owner = estate.userId, .parent = "asm-damage",
@@ -1692,6 +1930,73 @@ void addDrawingToolRoutes(FakeBackend& backend) {
         return Reply::json(200, Json::object({{"runs", Json::array({Json::object({{"name", "Rafter"}, {"members", std::move(members)},
                                                                                    {"total_length_mm", 32400}, {"spacing_mm", 600}})})},
                                               {"picked", 0}}));
+    });
+}
+
+namespace {
+
+Json twinElementJson(const char* guid, const char* mark, const char* name, const char* kind, int page,
+                     Json lineItems, Json extra = Json::object()) {
+    Json element = Json::object({{"guid", guid},
+                                 {"markId", mark},
+                                 {"name", name},
+                                 {"kind", kind},
+                                 {"fileId", "te-dwg-gf"},
+                                 {"page", page},
+                                 {"storey", "L1"},
+                                 {"lineItemIds", std::move(lineItems)},
+                                 {"marks", Json::array({Json::object({{"markId", mark}, {"name", name}, {"kind", kind}, {"page", page}})})}});
+    for (auto it = extra.begin(); it != extra.end(); ++it) element[it.key()] = it.value();
+    return element;
+}
+
+Json tenderTwinManifestJson() {
+    Json kitchen = twinElementJson("tw-te-kitchen", "te-mk-kitchen", "Kitchen floor", "floor", 1,
+                                   Json::array({"li-te-floor"}),
+                                   Json::object({{"value", 18.4}, {"unit", "m2"}, {"materialNames", Json::array({"Screed"})}}));
+    Json living = twinElementJson("tw-te-living", "te-mk-living", "Living room floor", "floor", 1,
+                                  Json::array({"li-te-floor"}), Json::object({{"value", 26.1}, {"unit", "m2"}}));
+    Json wall = twinElementJson(
+        "tw-te-wall", "te-mk-wall", "Partition A", "wall", 2, Json::array({"li-te-studs"}),
+        Json::object({{"value", 7.9},
+                       {"unit", "m"},
+                       {"componentId", "cmp-te-partition"},
+                       {"materialNames", Json::array({"Metal stud", "Plasterboard"})},
+                       {"face", Json::object({{"baseZ", 0}, {"topZ", 2.7}, {"totalM2", 21.33}, {"topZWitness", "schedule"},
+                                              {"provisional", true}})},
+                       {"planes", Json::array({Json::object({{"tag", "L1"}, {"aboveM2", 6.1}, {"belowM2", 2.3}})})},
+                       {"editable", Json::object({{"figures", Json::array({Json::object({{"field", "height"}, {"value", 2.7},
+                                                                                         {"unit", "m"}, {"label", "Height"}})})}})}}));
+    return Json::object({{"links", Json::array({wall, kitchen, living})},
+                         {"planes", Json::array({Json::object({{"tag", "L1"}, {"aboveM2", 14.2}, {"belowM2", 3.0}}),
+                                                 Json::object({{"tag", "L2"}, {"belowM2", 1.0}})})}});
+}
+
+}  // namespace
+
+void addTenderTwinRoutes(FakeBackend& backend) {
+    // The model page runs on its own loopback origin: the service lets it read the model.
+    auto shared = [](Reply reply) {
+        return reply.withHeader("Access-Control-Allow-Origin", "*")
+            .withHeader("Access-Control-Allow-Headers", "Authorization")
+            .withHeader("Access-Control-Allow-Methods", "GET");
+    };
+    for (const char* path : {"/go-api/assessments/:id/twin/manifest", "/go-api/assessments/:id/twin"}) {
+        backend.on("OPTIONS", path, [shared](const LoggedRequest&) { return shared(Reply::empty(204)); });
+    }
+    backend.on("GET", "/go-api/assessments/:id/twin/manifest", [shared](const LoggedRequest& request) {
+        if (request.params.at("id") != "asm-tender") return shared(Reply::json(404, Json::object({{"error", "no model yet"}})));
+        return shared(Reply::json(200, tenderTwinManifestJson()));
+    });
+    backend.on("GET", "/go-api/assessments/:id/twin", [](const LoggedRequest& request) {
+        if (request.params.at("id") != "asm-tender") return Reply::json(404, Json::object({{"error", "no model yet"}}));
+        return Reply::json(200, Json::object({{"elements", 3}}));
+    });
+    // A section edit re-derives the partition's line item; a locked one keeps its quantity.
+    backend.on("PATCH", "/go-api/assessments/:id/component-sections", [](const LoggedRequest&) {
+        return Reply::json(200, Json::object({{"updated", 1},
+                                              {"rederived", Json::array({Json::object({{"kind", "LINE_ITEM"},
+                                                                                       {"status", "UPDATED"}})})}}));
     });
 }
 

@@ -57,12 +57,18 @@ struct EstateMark {
     std::uint32_t colour = 0xFF1E88E5;  // ARGB
     double value = 0;                   // the measured area
     std::string unit = "m2";
+    // Empty for a mark on no layer.
+    std::string layer = "Areas";
+    // The line items the mark backs.
+    std::vector<std::string> lineItemIds{};
 };
 
 struct EstateDrawingPage {
     std::string id;
     std::string title;  // printed in the sheet's title block
     std::vector<EstateMark> marks;
+    // Measurements the list shows on this page without a mark on the drawing.
+    int listedMeasurements = 0;
 };
 
 // A PDF file of one or more sheets.
@@ -107,9 +113,13 @@ struct EstateTodo {
 // A plain document: its bytes are the text.
 struct EstateFile {
     std::string id;
-    std::string name;
+    std::string name;  // empty: sent without a name
     std::string contentType = "text/plain";
     std::string text;
+    std::string status = "SUCCEEDED";
+    // The outline and summary stages ("done", "running", "failed", ...); empty: not sent.
+    std::string outlineStatus;
+    std::string summaryStatus;
 };
 
 struct EstateAssessment {
@@ -253,6 +263,12 @@ void addTenderReviewRoutes(FakeBackend& backend);
 // regions, the page's spaces and candidates, corner outlines, symbol counts
 // and frame runs. Other drawings get empty replies with a message.
 void addDrawingToolRoutes(FakeBackend& backend);
+
+// asm-tender's 3D model: a manifest of three elements built from the
+// ground-floor plan's marks (the kitchen and living floors, partition A with
+// its component and face) over two storey planes, and the component-section
+// edits the model's cards send.
+void addTenderTwinRoutes(FakeBackend& backend);
 
 // The estate in a store of its own in memory, served as serveStore does
 // (every request the estate's user's), its bytes in storage when given.

@@ -321,20 +321,51 @@ Json measurementsJson(const FakeStore& store, const std::string& assessmentId) {
                     const Json* paint = mark.findMember("paint");
                     const auto colour = static_cast<std::uint32_t>(
                         paint && paint->is_object() ? number(*paint, "color", 0xFF1E88E5) : 0xFF1E88E5);
+                    // The list gives a mark's colour as "#rrggbb".
                     char colourText[10];
-                    std::snprintf(colourText, sizeof colourText, "#%08x", colour);
-                    objects.push_back(Json::object({{"id", "ms-" + text(mark, "id")},
-                                                    {"label", text(mark, "label")},
-                                                    {"value", number(first, "value")},
-                                                    {"unit", text(first, "unit")},
-                                                    {"sourceFileUID", file.id},
-                                                    {"sourcePage", pageNumber},
-                                                    {"method", "manual"},
-                                                    {"layer", "Areas"},
-                                                    {"annotationId", text(mark, "id")},
-                                                    {"origin", "person"},
-                                                    {"colour", std::string(colourText)},
-                                                    {"lineItemIds", Json::array()}}));
+                    std::snprintf(colourText, sizeof colourText, "#%06x", colour & 0xFFFFFFu);
+                    // The mark's layer and links, as the measurements panel lists them.
+                    const Json* metadata = mark.findMember("metadata");
+                    const std::string layer = metadata && metadata->is_object() ? text(*metadata, "layer") : "";
+                    const Json* links = mark.findMember("lineItemIds");
+                    Json object = Json::object({{"id", "ms-" + text(mark, "id")},
+                                                {"label", text(mark, "label")},
+                                                {"value", number(first, "value")},
+                                                {"unit", text(first, "unit")},
+                                                {"sourceFileUID", file.id},
+                                                {"sourcePage", pageNumber},
+                                                {"method", "manual"},
+                                                {"layer", layer},
+                                                {"annotationId", text(mark, "id")},
+                                                {"origin", "person"},
+                                                {"colour", std::string(colourText)},
+                                                {"lineItemIds", links && links->is_array() ? *links : Json::array()}});
+                    if (layer.empty()) object.erase("layer");
+                    objects.push_back(std::move(object));
+                }
+            }
+            // Generated on request, so that seeding stays quick: three layers and
+            // none, one in ten backing a line item of the assessment's tree.
+            static const char* const layers[] = {"Walls", "Floors", "Ceilings", ""};
+            static const char* const colours[] = {"#e53935", "#1e88e5", "#43a047", "#fb8c00"};
+            for (const FakeRecord& listed : store.list("listed-measurements", page.id)) {
+                const auto count = static_cast<int>(number(listed.body, "count", 0));
+                for (int k = 0; k < count; ++k) {
+                    const int n = static_cast<int>(pageNumber - 1) * count + k;
+                    Json object = Json::object({{"id", "ms-" + page.id + "-" + std::to_string(k + 1)},
+                                                {"label", "Zone " + std::to_string(pageNumber) + "." + std::to_string(k + 1)},
+                                                {"value", 1.0 + (n % 23) * 0.5},
+                                                {"unit", "m2"},
+                                                {"sourceFileUID", file.id},
+                                                {"sourcePage", pageNumber},
+                                                {"method", "manual"},
+                                                {"layer", layers[n % 4]},
+                                                {"origin", "person"},
+                                                {"colour", colours[n % 4]},
+                                                {"lineItemIds", Json::array()}});
+                    if (n % 10 == 0) object["lineItemIds"].push_back("li-tl-" + std::to_string((n / 10) % 2000));
+                    if (n % 4 == 3) object.erase("layer");
+                    objects.push_back(std::move(object));
                 }
             }
         }
@@ -1247,9 +1278,24 @@ void addSiteVisitRoutes(FakeBackend& backend, const ServicePtr& service) {
         s.store->put(file);
         return Reply::json(201, Json::object({{"assessment_file_uid", file.id}}));
     });
+    // The caller's library: the seeded files and those registered since (by their key alone).
+    route(backend, service, "GET", "/go-api/user/files", [](Service& s, const FakeRecord& caller, const LoggedRequest&) {
+        Json files = Json::array();
+        for (const FakeRecord& record : s.store->list("user-file", {}, caller.id)) {
+            Json file = record.body;
+            if (!file.contains("file") && !text(file, "s3_key").empty()) {
+                file["file"] = Json::object({{"id", record.id + "-object"}, {"key", text(file, "s3_key")}});
+            }
+            files.push_back(std::move(file));
+        }
+        return Reply::json(200, Json::object({{"files", std::move(files)}, {"images", Json::array()}}));
+    });
     route(backend, service, "POST", "/go-api/files/:id/index", [](Service&, const FakeRecord&, const LoggedRequest& r) {
         return Reply::json(200, Json::object({{"id", r.params.at("id")}, {"status", "QUEUED"}}));
     });
+    // An assessment's upload asks for its file's index last: held, so the upload's
+    // progress dialog stays on screen for a screenshot.
+    backend.on("POST", "/go-api/assessment/:id/file/:file/index", Reply::never());
 }
 
 // ---- drawing pages' scales ----
@@ -1444,6 +1490,147 @@ void addQuoteRoutes(FakeBackend& backend, const ServicePtr& service) {
 }  // namespace
 
 // The seeded material and labour schedules of an assessment; empty ones for the others.
+// Every mark of an assessment's drawings through edit, which says whether it changed the mark;
+// the results holding a changed mark are stored again. Gives the number of marks changed.
+int editMarks(FakeStore& store, const std::string& assessmentId, const std::function<bool(Json& mark)>& edit) {
+    int changed = 0;
+    for (const FakeRecord& file : store.list("file", assessmentId)) {
+        for (const FakeRecord& page : store.list("page", file.id)) {
+            for (FakeRecord result : store.list("measurement-result", page.id)) {
+                const Json* marks = result.body.findMember("annotations");
+                if (!marks || !marks->is_array()) continue;
+                Json next = Json::array();
+                bool any = false;
+                for (Json mark : *marks) {
+                    if (edit(mark)) {
+                        any = true;
+                        ++changed;
+                    }
+                    next.push_back(std::move(mark));
+                }
+                if (!any) continue;
+                result.body["annotations"] = std::move(next);
+                store.put(result);
+            }
+        }
+    }
+    return changed;
+}
+
+// The mark's page: its file and 1-based page number; none for an unknown mark.
+std::optional<std::pair<std::string, std::int64_t>> markPage(const FakeStore& store, const std::string& assessmentId,
+                                                              const std::string& markId) {
+    for (const FakeRecord& file : store.list("file", assessmentId)) {
+        for (const FakeRecord& page : store.list("page", file.id)) {
+            for (const FakeRecord& result : store.list("measurement-result", page.id)) {
+                const Json* marks = result.body.findMember("annotations");
+                if (!marks || !marks->is_array()) continue;
+                for (const Json& mark : *marks)
+                    if (text(mark, "id") == markId)
+                        return std::make_pair(file.id, static_cast<std::int64_t>(number(page.body, "pageNumber", 1)));
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The measurements panel's update run (a mark's state, staged link changes and their approval)
+// and its layer edits.
+void addMeasurementPanelRoutes(FakeBackend& backend, const ServicePtr& service) {
+    onAssessment(backend, service, "GET", "/measurement-overlays/:o/state",
+                 [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest& r) {
+                     const std::string markId = r.params.at("o");
+                     const auto page = markPage(*s.store, a.id, markId);
+                     if (!page) return notFound("mark");
+                     Json state = Json::object({{"id", markId}, {"revision", "r1"}, {"fileId", page->first},
+                                                {"pageNumber", page->second}, {"lineItemIds", Json::array()}});
+                     editMarks(*s.store, a.id, [&](Json& mark) {
+                         if (text(mark, "id") != markId) return false;
+                         if (const Json* ids = mark.findMember("lineItemIds"); ids && ids->is_array()) state["lineItemIds"] = *ids;
+                         if (const Json* revision = mark.findMember("revision"); revision && revision->is_string())
+                             state["revision"] = *revision;
+                         return false;
+                     });
+                     return Reply::json(200, state);
+                 });
+    onAssessment(backend, service, "POST", "/measurement-changes",
+                 [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest& r) {
+                     const Json body = parsedBody(r);
+                     const Json* changes = body.findMember("changes");
+                     if (!changes || !changes->is_array()) throw Refusal{400, "\"changes\" is not a list"};
+                     Json proposals = Json::array();
+                     for (const Json& change : *changes) {
+                         FakeRecord proposal{.kind = "measurement-proposal", .id = newId(s, "mp"), .parent = a.id,
+                                             .body = change};
+                         s.store->put(proposal);
+                         proposals.push_back(Json::object({{"id", proposal.id}}));
+                     }
+                     return Reply::json(200, Json::object({{"proposals", std::move(proposals)}}));
+                 });
+    route(backend, service, "POST", "/go-api/pm/projects/:p/proposals/decisions",
+          [](Service& s, const FakeRecord& caller, const LoggedRequest& r) {
+              const FakeRecord assessment = readableAssessment(s, caller, r.params.at("p"));
+              const Json body = parsedBody(r);
+              const Json* decisions = body.findMember("decisions");
+              std::int64_t applied = 0;
+              for (const Json& decision : decisions && decisions->is_array() ? *decisions : Json::array()) {
+                  auto proposal = s.store->get("measurement-proposal", text(decision, "proposalId"));
+                  if (!proposal || text(decision, "gesture") != "APPROVE") continue;
+                  const std::string markId = text(proposal->body, "subjectOverlayId");
+                  const Json* after = proposal->body.findMember("afterValue");
+                  editMarks(*s.store, assessment.id, [&](Json& mark) {
+                      if (text(mark, "id") != markId || !after) return false;
+                      mark["lineItemIds"] = *after;
+                      mark["revision"] = "r" + std::to_string(++applied + 1);
+                      return true;
+                  });
+              }
+              return Reply::json(200, Json::object({{"appliedCount", applied}, {"results", Json::array()}}));
+          });
+    onAssessment(backend, service, "PATCH", "/annotation-layers",
+                 [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest& r) {
+                     const Json body = parsedBody(r);
+                     const std::string op = text(body, "op");
+                     const std::string layer = text(body, "layer");
+                     std::set<std::string> moved;
+                     if (const Json* ids = body.findMember("annotationIds"); ids && ids->is_array())
+                         for (const Json& id : *ids)
+                             if (id.is_string()) moved.insert(id.stringRef());
+                     const auto layerOf = [](const Json& mark) {
+                         const Json* metadata = mark.findMember("metadata");
+                         return metadata && metadata->is_object() ? text(*metadata, "layer") : std::string();
+                     };
+                     const auto setLayer = [](Json& mark, const std::string& name) {
+                         Json metadata = mark.contains("metadata") ? mark["metadata"] : Json::object();
+                         if (!metadata.is_object()) metadata = Json::object();
+                         metadata["layer"] = name;
+                         mark["metadata"] = std::move(metadata);
+                     };
+                     const int updated = editMarks(*s.store, a.id, [&](Json& mark) {
+                         if (op == "move") {
+                             if (!moved.count(text(mark, "id"))) return false;
+                             setLayer(mark, layer);
+                             return true;
+                         }
+                         if (layerOf(mark) != layer) return false;
+                         if (op == "rename") {
+                             setLayer(mark, text(body, "newName"));
+                             return true;
+                         }
+                         if (op == "recolour") {
+                             const std::string colour = text(body, "colour");
+                             if (colour.size() != 9 || colour[0] != '#') return false;
+                             Json paint = mark.contains("paint") ? mark["paint"] : Json::object();
+                             paint["color"] = static_cast<std::int64_t>(std::stoul(colour.substr(1), nullptr, 16));
+                             mark["paint"] = std::move(paint);
+                             return true;
+                         }
+                         return false;
+                     });
+                     return Reply::json(200, Json::object({{"updated", updated}}));
+                 });
+}
+
 void addResourceScheduleRoutes(FakeBackend& backend, const ServicePtr& service) {
     onAssessment(backend, service, "GET", "/resource-schedule",
                  [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest& r) {
@@ -1475,8 +1662,10 @@ void serveStore(std::shared_ptr<FakeStore> store, FakeBackend& backend, EstateSe
     addSiteVisitRoutes(backend, service);
     addQuoteRoutes(backend, service);
     addResourceScheduleRoutes(backend, service);
+    addMeasurementPanelRoutes(backend, service);
     addTenderReviewRoutes(backend);
     addDrawingToolRoutes(backend);
+    addTenderTwinRoutes(backend);
 
     backend.on("GET", "/go-api/notifications/active", [](const LoggedRequest&) {
         return Reply::json(200, Json::object({{"serverTime", isoNow()}, {"notifications", Json::array()}}));

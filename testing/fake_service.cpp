@@ -237,6 +237,13 @@ void seedClientPricing(FakeBackend& backend, const std::shared_ptr<FakeStore>& s
     backend.on("POST", "/go-api/marketing/contacts", [store](const LoggedRequest& request) {
         Json contact = Json::parse(request.body);
         contact["uid"] = "ct-new-" + std::to_string(store->nextNumber("contact"));
+        // Stored as the service stores one: a stage, a status and its times.
+        for (const auto& [key, value] : {std::pair{"stage", "LEAD"}, std::pair{"status", "NEW"}}) {
+            if (!contact.contains(key)) contact[key] = value;
+        }
+        const std::string now = vondi::DateTime::now().toUtc().toIso8601String();
+        contact["createdAt"] = now;
+        contact["updatedAt"] = now;
         store->put({.kind = "contact", .id = contact["uid"].get<std::string>(), .position = 1e6, .body = contact});
         return Reply::json(201, Json::object({{"contact", contact}}));
     });
@@ -757,12 +764,24 @@ void FakeService::start() {
             return Json::object({{"name", name}, {"colour", colour}, {"marks", std::move(marks)},
                                  {"totals", Json::array({Json::object({{"value", value}, {"unit", unit}})})}});
         };
+        // Partition A carries its component, so the model's properties window has one to set.
+        Json partition = mark("te-mk-wall", 2, "Partition A", "7.9 m", "Partition");
+        partition["component"] = Json::object(
+            {{"kind", "wall"},
+             {"mark", "P1"},
+             {"section", Json::object({{"basis", "assumed"},
+                                       {"layers", Json::array({Json::object({{"material", "plasterboard"}, {"thickness_mm", 12.5},
+                                                                             {"basis", "assumed"}}),
+                                                               Json::object({{"material", "metal stud"}, {"thickness_mm", 70},
+                                                                             {"basis", "assumed"}}),
+                                                               Json::object({{"material", "plasterboard"}, {"thickness_mm", 12.5},
+                                                                             {"basis", "assumed"}})})}})}});
         Json layers = Json::array(
             {layer("Floor areas", "#1e88e5",
                    Json::array({kitchen(mark("te-mk-kitchen", 1, "Kitchen", "18.4 m2", "Floor finish")),
                                 mark("te-mk-living", 1, "Living room", "26.1 m2", "Floor finish")}),
                    44.5, "m2"),
-             layer("Walls", "#e53935", Json::array({mark("te-mk-wall", 2, "Partition A", "7.9 m", "Partition")}), 7.9,
+             layer("Walls", "#e53935", Json::array({partition}), 7.9,
                    "m")});
         return Reply::json(200, Json::object({{"layers", std::move(layers)}, {"pages", Json::array({1, 2})}, {"marks", 3}}));
     });

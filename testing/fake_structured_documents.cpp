@@ -86,4 +86,18 @@ const char* structuredLineItemDocument() {
     {"$": "widget", "name": "RecordList", "args": {"data": [{"label": "Access through the side gate"}]}}]}}}})";
 }
 
+const char* structuredDamageItemDocument() {
+    return R"({"imports": ["quillory"], "components": {"root": {"$": "widget", "name": "Column", "args": {"gap": 16,
+  "children": [
+    {"$": "widget", "name": "Text", "args": {"value": {"$": "data", "path": ["damageItem", "identity", "name"]},
+      "variant": "title"}},
+    {"$": "widget", "name": "KeyValueTable", "args": {"data": {"$": "data", "path": ["damageItem", "damage"]}}},
+    {"$": "widget", "name": "Text", "args": {"value": {"$": "data", "path": ["damageItem", "repair", "fixMethod"]}}},
+    {"$": "widget", "name": "Row", "args": {"gap": 8, "children": [
+      {"$": "widget", "name": "ActionButton", "args": {"label": "Open the photo",
+        "onPressed": {"$": "event", "name": "openImage", "args": {"imageId": "ph-dm-gutter"}}}},
+      {"$": "widget", "name": "ActionButton", "args": {"label": "Code compliance",
+        "onPressed": {"$": "event", "name": "openCompliance", "args": {}}}}]}}]}}}})";
+}
+
 }  // namespace testing_support

@@ -11,5 +11,7 @@ namespace testing_support {
 const char* structuredSummaryDocument();
 // For the surface "lineItem.details"; events "openItem", "focusMeasurement".
 const char* structuredLineItemDocument();
+// For the surface "damageItem.details"; events "openImage", "openCompliance".
+const char* structuredDamageItemDocument();
 
 }  // namespace testing_support

@@ -64,8 +64,8 @@ void scrollIntoView(Gtk::Widget& widget) {
 
 // One input step, as a user gives it: "name" clicks the named button (or
 // taps the named widget) once it is drawn; "name=text" types text into the named field in place of what it
-// holds; "@x:y" (or "@x,y") taps at that point of the window, "@x:y>x:y" drags
-// from one point to the other.
+// holds; "name~" holds a press on the named widget (a long press); "@x:y" (or
+// "@x,y") taps at that point of the window, "@x:y>x:y" drags from one point to the other.
 bool runInputStep(const std::string& step, Gtk::Widget& root) {
     auto* window = dynamic_cast<Gtk::Window*>(root.get_toplevel());
     if (!step.empty() && step.front() == '@') {
@@ -101,7 +101,8 @@ bool runInputStep(const std::string& step, Gtk::Widget& root) {
         else driver.click(driver.at(*found, x1 * w, y1 * h));
         return true;
     }
-    const auto equals = step.find('=');
+    const bool hold = !step.empty() && step.back() == '~' && step.find('=') == std::string::npos;
+    const auto equals = hold ? step.size() - 1 : step.find('=');
     const std::string path = step.substr(0, equals);
     // "outer/inner": the inner one under the outer one.
     auto lookupUnder = [&](Gtk::Widget& top) -> Gtk::Widget* {
@@ -131,6 +132,16 @@ bool runInputStep(const std::string& step, Gtk::Widget& root) {
     Gtk::Widget* found = lookup();
     if (!found) return false;
     scrollIntoView(*found);
+    if (hold) {
+        auto driver = InputDriver::of(*found);
+        const auto at = driver.at(*found);
+        driver.press(at);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        pumpUntil([&] { return std::chrono::steady_clock::now() >= until; }, std::chrono::seconds(2));
+        driver.release(at);
+        pumpUntilIdle();
+        return true;
+    }
     if (equals == std::string::npos) {
         // A button is clicked, a menu entry chosen (its menu then closes), a switch
         // flipped; anything else that takes a press is tapped where nothing covers it.

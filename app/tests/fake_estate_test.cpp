@@ -3,6 +3,7 @@
 // decode every reply; the drawn drawings and photos open.
 
 #include "app/services/api/assessment_files_api.h"
+#include "vondi_common/uploads/user_files_api.h"
 #include "app/services/api/assessment_measurements_api.h"
 #include "app/services/api/assessment_pages_api.h"
 #include "app/services/api/assessment_todos_api.h"
@@ -197,7 +198,11 @@ TEST_F(SeededEstate, EachAssessmentsRequestsDecodeThroughTheAppsClients) {
         EXPECT_EQ(todos.completedTotal + todos.remainingTotal, todos.allTotal);
 
         std::size_t markCount = 0;
-        for (const auto& drawing : seeded.drawings) markCount += marksOf(drawing).size();
+        for (const auto& drawing : seeded.drawings) {
+            markCount += marksOf(drawing).size();
+            // And the measurements listed without a mark.
+            for (const auto& page : drawing.pages) markCount += static_cast<std::size_t>(page.listedMeasurements);
+        }
         EXPECT_EQ(runUntilComplete(quillory::AssessmentMeasurementsApi(http).list(seeded.id)).size(), markCount);
 
         for (const auto& photo : seeded.photos) {
@@ -214,6 +219,21 @@ TEST_F(SeededEstate, EachAssessmentsRequestsDecodeThroughTheAppsClients) {
 }
 
 // An id the estate does not hold is a 404, not another assessment's data.
+// The user's library as the file picker reads it: path folders, and files linked to assessments.
+TEST_F(SeededEstate, TheUsersLibraryHasPathFoldersAndAssessmentFiles) {
+    vondi::UserFileLibrary library = runUntilComplete(vondi::UserFilesApi(http).listLibrary());
+    std::map<std::string, int> byFolder;
+    for (const vondi::AssessmentFilePtr& file : library.files) {
+        ASSERT_TRUE(file->file) << file->id;
+        ++byFolder[file->path ? *file->path : "assessment:" + file->assessmentId.value_or("")];
+    }
+    EXPECT_EQ(byFolder, (std::map<std::string, int>{{"assessment:asm-damage", 1},
+                                                    {"assessment:asm-tender", 1},
+                                                    {"branding", 1},
+                                                    {"rate-books", 1},
+                                                    {"report-templates", 3}}));
+}
+
 TEST_F(SeededEstate, UnknownIdsAreNotFound) {
     for (const std::vector<std::string>& path : std::vector<std::vector<std::string>>{
              {"assessments", "nope"}, {"assessments", "nope", "files"}, {"assessment-pages", "nope"},

@@ -36,6 +36,16 @@ void reportUncaughtError(std::exception_ptr error, const std::string& stackText,
     std::fprintf(stderr, "[Uncaught] %s\n%s", describeException(error).c_str(), stackText.c_str());
 }
 
+std::string exceptionMessage(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return describeException(error);
+    }
+}
+
 std::string describeException(const std::exception_ptr& error) {
     if (!error) return "<no exception>";
     try {

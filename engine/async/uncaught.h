@@ -39,6 +39,8 @@ void reportUncaughtError(std::exception_ptr error, const std::string& stackText 
 
 // The text of the exception, for logs and messages ("<unknown exception>" when it is not a std::exception).
 std::string describeException(const std::exception_ptr& error);
+// The exception's own message without its type name, for log lines naming the failed operation.
+std::string exceptionMessage(const std::exception_ptr& error);
 
 // A short native stack text of the calling thread.
 std::string captureStackText(int skipFrames = 1);

@@ -1,35 +1,34 @@
 #include "vondi_common/crm/contacts_controller.h"
 
-#include "vondi_common/api/api_url.h"
-#include "vondi_common/api/http_client_wrapper.h"
-#include "vondi_common/api/http_response.h"
+#include "engine/async/task_scope.h"
+#include "engine/async/uncaught.h"
 #include "vondi_common/crm/finance_contacts.h"
-#include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/error/centralized_error_handler.h"
+#include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/utils/errors.h"
-#include "vondi_common/utils/text.h"
+
+#include <type_traits>
+#include <utility>
 
 namespace vondi {
 
-const engine::FutureProviderFamily<Json, std::string> contactsProvider =
-    engine::futureProviderFamily<std::string>(
-        "contactsProvider", [](engine::Ref&, const std::string&) -> engine::Future<Json> { co_return Json::object(); })
-        .autoDispose();
+namespace {
 
-const engine::FutureProviderFamily<Json, std::string> contactDetailProvider =
-    engine::futureProviderFamily<std::string>(
-        "contactDetailProvider",
-        [](engine::Ref&, const std::string&) -> engine::Future<Json> { co_return Json::object(); })
-        .autoDispose();
+// A reply came back and failed the contract: whatever the service stored is
+// no longer what the reads hold.
+bool replyArrived(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const FormatException&) {
+        return true;
+    } catch (const TypeError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
-const engine::FutureProvider<Json> contactFunnelProvider =
-    engine::futureProvider("contactFunnelProvider", [](engine::Ref&) -> engine::Future<Json> {
-        co_return Json::object();
-    }).autoDispose();
-
-const engine::FutureProvider<Json> ownerContactTagsProvider =
-    engine::futureProvider("ownerContactTagsProvider", [](engine::Ref&) -> engine::Future<Json> {
-        co_return Json::object();
-    }).autoDispose();
+}  // namespace
 
 void ContactsController::invalidateReads(const std::optional<std::string>& uid) {
     const engine::Ref& handle = ref();
@@ -40,20 +39,57 @@ void ContactsController::invalidateReads(const std::optional<std::string>& uid) 
     if (uid) handle.invalidate(contactDetailProvider(*uid));
 }
 
-engine::Future<Contact> ContactsController::create(Json fields) {
-    const Json* name = fields.findMember("displayName");
-    if (!name || !name->is_string() || trimWhitespace(name->get<std::string>()).empty()) {
-        throw ArgumentError("A contact needs a display name");
+template <typename T>
+engine::Future<T> ContactsController::write(const char* word, const char* context, std::optional<std::string> uid,
+                                            std::function<engine::Future<T>(std::shared_ptr<ContactsApi>)> action) {
+    std::exception_ptr failure;
+    std::string stackText;
+    try {
+        std::shared_ptr<ContactsApi> api = co_await ref().read(contactsApiProvider.future());
+        if constexpr (std::is_void_v<T>) {
+            co_await action(std::move(api));
+            if (mounted()) invalidateReads(uid);
+            co_return;
+        } else {
+            T result = co_await action(std::move(api));
+            if (mounted()) invalidateReads(uid);
+            co_return result;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+        stackText = engine::detail::stackTextForCurrentException();
     }
-    Json body = Json::object({{"displayName", *name}});
-    if (const Json* category = fields.findMember("category")) body["category"] = *category;
-    auto client = ref().read(httpClientProvider.future());
-    std::shared_ptr<HttpClientWrapper> http = co_await client;
-    HttpResponse reply =
-        co_await http->post(apiUrl({"marketing", "contacts"}), {.body = std::move(body), .operationName = "createContact"});
-    Contact created = readCreatedContactReply(reply.json());
-    if (mounted()) invalidateReads();
-    co_return created;
+    if (replyArrived(failure) && mounted()) invalidateReads(uid);
+    logError(std::string("Failed to ") + word + ": " + engine::exceptionMessage(failure));
+    CentralizedErrorHandler::instance().handleException(failure, context, {.stackTrace = stackText});
+    std::rethrow_exception(failure);
+}
+
+engine::Future<Contact> ContactsController::create(Json fields) {
+    return engine::outlivingTheCaller(write<Contact>(
+        "create contact", "contactsController.create", std::nullopt,
+        [fields = std::move(fields)](std::shared_ptr<ContactsApi> api) { return api->createContact(fields); }));
+}
+
+engine::Future<Contact> ContactsController::update(std::string uid, Json fields) {
+    return engine::outlivingTheCaller(write<Contact>("update contact", "contactsController.update", uid,
+                                                     [uid, fields = std::move(fields)](std::shared_ptr<ContactsApi> api) {
+                                                         return api->updateContact(uid, fields);
+                                                     }));
+}
+
+engine::Future<void> ContactsController::del(std::string uid) {
+    return engine::outlivingTheCaller(write<void>(
+        "delete contact", "contactsController.delete", uid,
+        [uid](std::shared_ptr<ContactsApi> api) { return api->deleteContact(uid); }));
+}
+
+engine::Future<Contact> ContactsController::logFollowUp(std::string uid, bool clearFollowUp,
+                                                        std::optional<DateTime> nextFollowUpAt,
+                                                        std::optional<std::string> note) {
+    return engine::outlivingTheCaller(write<Contact>(
+        "log contact follow-up", "contactsController.logFollowUp", uid,
+        [=](std::shared_ptr<ContactsApi> api) { return api->logContactFollowUp(uid, clearFollowUp, nextFollowUpAt, note); }));
 }
 
 const engine::NotifierProvider<ContactsController> contactsControllerProvider =

@@ -1,27 +1,22 @@
 #pragma once
 
-// The contacts controller and the cached contact reads it drops. The page,
-// detail, funnel and tag reads are stand-ins that load nothing until the
-// contacts client lands; their names and the controller's invalidation are
-// the ones other holders rely on.
+// The one way contacts are written: each write goes through the contacts
+// client and then drops the cached reads it made stale.
 
 #include "engine/async/future.h"
 #include "engine/state/providers.h"
+#include "vondi_common/crm/contacts_providers.h"
 #include "vondi_common/models/contact.h"
+#include "vondi_common/utils/date_time.h"
 #include "vondi_common/utils/json.h"
 
+#include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
 
 namespace vondi {
-
-// Contact pages per filter set.
-extern const engine::FutureProviderFamily<Json, std::string> contactsProvider;
-// One contact by id.
-extern const engine::FutureProviderFamily<Json, std::string> contactDetailProvider;
-extern const engine::FutureProvider<Json> contactFunnelProvider;
-extern const engine::FutureProvider<Json> ownerContactTagsProvider;
 
 // Holds no state: it exists to run contact writes and invalidations with
 // access to the container.
@@ -32,13 +27,24 @@ public:
     // The finance contacts list is dropped with the pages.
     void invalidateReads(const std::optional<std::string>& uid = std::nullopt);
 
-    // POST /go-api/marketing/contacts with {"displayName", "category"} from
-    // fields; a display name blank after trimming fails (ArgumentError) before
-    // any request. The reply's "contact", then the reads are invalidated.
+    // Each write runs to its end even when the view that asked for it closes.
+    // A failure is logged ("Failed to create contact: …"), reported to the
+    // central handler without being shown, and raised again unchanged. A reply
+    // that arrived but failed its checks still drops the reads: the service
+    // may have stored the write.
     engine::Future<Contact> create(Json fields);
+    engine::Future<Contact> update(std::string uid, Json fields);
+    engine::Future<void> del(std::string uid);
+    engine::Future<Contact> logFollowUp(std::string uid, bool clearFollowUp, std::optional<DateTime> nextFollowUpAt,
+                                        std::optional<std::string> note);
 
 protected:
     std::monostate build() override { return {}; }
+
+private:
+    template <typename T>
+    engine::Future<T> write(const char* word, const char* context, std::optional<std::string> uid,
+                            std::function<engine::Future<T>(std::shared_ptr<ContactsApi>)> action);
 };
 
 // Kept for the container's life.

@@ -31,17 +31,6 @@ engine::Future<PriceList> fetchPriceList(engine::Future<std::shared_ptr<PriceLis
     co_return co_await lists->get(std::move(id));
 }
 
-// The error's own text for the log line (an ApiError's names its class).
-std::string priceListErrorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return engine::describeException(error);
-    }
-}
-
 }  // namespace
 
 const engine::FutureProvider<std::shared_ptr<PriceListsApi>> priceListsApiProvider =
@@ -91,7 +80,7 @@ engine::Future<T> PriceListsController::write(std::string word, std::function<en
         failure = std::current_exception();
         stackText = engine::detail::stackTextForCurrentException();
     }
-    logError("Failed to " + word + " price list: " + priceListErrorText(failure));
+    logError("Failed to " + word + " price list: " + engine::exceptionMessage(failure));
     CentralizedErrorHandler::instance().handleException(failure, "priceListsController." + word,
                                                         {.stackTrace = stackText});
     std::rethrow_exception(failure);

@@ -191,12 +191,12 @@ Gtk::Widget* AssessmentDetailScreen::itemPanel(SelectionState selection, vondi::
     if (selection.type == SelectionType::lineItem) {
         DamageLineItemDetailsPanelInputs inputs;
         inputs.assessmentId = assessmentId();
-        inputs.readOnly = isSnapshot_;
+        inputs.isSnapshot = isSnapshot_;
         // Not awaited: the handler's own form for callers that do not wait.
-        inputs.onUpdate = [handler = lineItemHandler_](vondi::LineItemPtr item, vondi::Json changes) {
+        inputs.onLineItemUpdated = [handler = lineItemHandler_](vondi::LineItemPtr item, vondi::Json changes) {
             handler->startLineItemUpdate(std::move(item), std::move(changes));
         };
-        inputs.onOpenRelated = [this](const std::string& id) { openRelatedItemById(id); };
+        inputs.onOpenRelatedItem = [this](const std::string& id) { openRelatedItemById(id); };
         inputs.onClose = std::move(close);
         return Gtk::manage(new DamageLineItemDetailsPanel(ref(), std::move(inputs)));
     }

@@ -11,6 +11,7 @@
 #include "app/screens/assessments/tender/line_items_tab.h"
 #include "app/screens/assessments/tender/takeoff_file_library.h"
 #include "app/screens/assessments/tender/takeoff_workspace.h"
+#include "app/screens/assessments/tender/widgets/assessment_questions_strip.h"
 #include "app/screens/assessments/tender/widgets/assessment_summary_pane.h"
 #include "app/screens/assessments/tender/widgets/guided_pane.h"
 #include "app/screens/assessments/tender/widgets/image_measurement_content.h"
@@ -41,6 +42,7 @@
 #include "app/services/providers/overlay_pool_notifier.h"
 #include "app/services/providers/project_link_provider.h"
 #include "app/services/providers/project_programme_generation.h"
+#include "app/services/providers/run_delivery_provider.h"
 #include "app/services/providers/takeoff_workspace_provider.h"
 #include "app/services/providers/tender_assessment_provider.h"
 #include "engine/ui/tab_controller.h"
@@ -54,6 +56,8 @@
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/project_management/providers/issue_provider.h"
 #include "vondi_common/providers/chat/chat_adapter_registry.h"
+#include "vondi_common/providers/chat/chat_delivery_providers.h"
+#include "vondi_common/widgets/files/file_upload_surface.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "vondi_common/session/auth_controller.h"
 #include "vondi_common/widgets/chat/floating_chat_panel.h"
@@ -92,6 +96,12 @@ std::optional<int> tenderDesktopIndex(TenderDetailTab tab) {
 }
 
 namespace {
+
+// A poll brings the same record as a new object: the bars it draws stay unless its content changed.
+bool sameHeaderRecord(const vondi::AssessmentPtr& shown, const vondi::AssessmentPtr& now) {
+    if (shown == now) return true;
+    return shown && now && shown->toJson() == now->toJson();
+}
 
 const char* tabIcon(TenderDetailTab tab) {
     switch (tab) {
@@ -162,7 +172,7 @@ TenderAssessmentDetailScreen::TenderAssessmentDetailScreen(engine::Ref ref, vond
     base.assessmentId = assessmentId();
     base.mode = vondi::ChatPanelMode::document;
     baseAdapter_ = std::make_shared<AssessmentChatAdapter>(std::move(base));
-    hooks_.handleRefresh = [this] { loadAssessment(); };
+    installActions();
     pages_ = Gtk::manage(new Gtk::Stack());
     pages_->set_name("tender-pages");
     pages_->set_homogeneous(false);
@@ -217,6 +227,8 @@ void TenderAssessmentDetailScreen::onMount() {
     if (!id.empty()) listen(assessmentInspectionsProvider(id), [this](const auto&) { build(); });
     listen(overlayPoolProvider(id), [this](const auto&) { build(); });
     listen(companyProvider, [this](const auto&) { build(); });
+    // The guided pane's wait-for-indexing switch follows the delivery in effect.
+    listen(vondi::effectiveChatDeliveryProvider(id), [this](const auto&) { build(); });
     listen(linkedProjectProvider(id), [this](const auto&) { build(); });
     listen(selectedLineItemIdProvider(id), [this](const auto&) { build(); });
     listen(takeoffWorkspaceProvider(id).select([](const TakeoffWorkspaceState& state) { return state.focusedActiveTab(); }),
@@ -647,6 +659,7 @@ Gtk::Widget* TenderAssessmentDetailScreen::guidedPane(const TenderAssessmentStat
                 if (hooks_.handleFilesDropped) hooks_.handleFilesDropped(paths);
             };
         }
+        inputs.sourceActions = guidedSourceActions(state);
         vondi::FilesSourceAction attach;
         attach.label = "Attach site visit";
         attach.action = [this](Gtk::Widget&) { spawn(attachExistingSiteVisits(viewContextOf(*this), ref(), assessmentId())); };
@@ -669,6 +682,13 @@ Gtk::Widget* TenderAssessmentDetailScreen::guidedPane(const TenderAssessmentStat
     inputs.runActive = state.isSummaryGenerating || d.processing;
     inputs.onFollowInChat = [this] { revealChatPanel(); };
     inputs.isBasicAssessment = d.rapid;
+    inputs.waitForIndexing = std::holds_alternative<vondi::ChatDeliveryFileIndex>(
+        read(vondi::effectiveChatDeliveryProvider(assessmentId())));
+    if (d.canEdit && hooks_.handleWaitForIndexingChanged) {
+        inputs.onWaitForIndexingChanged = [this](bool wait) {
+            if (hooks_.handleWaitForIndexingChanged) hooks_.handleWaitForIndexingChanged(wait);
+        };
+    }
     if (auto* pane = dynamic_cast<AssessmentGuidedPane*>(guided_)) {
         pane->setInputs(std::move(inputs));
         return pane;
@@ -709,12 +729,12 @@ void TenderAssessmentDetailScreen::updateWorkingPage(const TenderAssessmentState
                                   static_cast<bool>(header.onGenerateReport), static_cast<bool>(header.onGenerateProject),
                                   static_cast<bool>(header.onEditAssessment), static_cast<bool>(header.onShowSnapshots),
                                   static_cast<bool>(header.onClearChat), header.isGeneratingProject, header.canClearChat};
-    if (headerFor_ != state.assessment || headerShown_ != shown) {
+    if (!sameHeaderRecord(headerFor_, state.assessment) || headerShown_ != shown) {
         headerFor_ = state.assessment;
         headerShown_ = shown;
         header_->update(std::move(header));
     }
-    if (pricingFor_ != state.assessment) {
+    if (!sameHeaderRecord(pricingFor_, state.assessment)) {
         pricingFor_ = state.assessment;
         clearBox(*pricingSlot_);
         pricingSlot_->pack_start(*Gtk::manage(new AssessmentClientPricingBar(state.assessment)), false, false);
@@ -767,6 +787,14 @@ void TenderAssessmentDetailScreen::updateTabPages(const TenderAssessmentState& s
         summary.contentFormat = state.summaryContentFormat;
         summary.isGenerating = state.isSummaryGenerating;
         if (d.canEdit && !d.rapid && hooks_.handleRegenerateSummary) summary.onRegenerate = hookCall(hooks_.handleRegenerateSummary);
+        summary.onDocumentEvent = [this](const std::string& event, const vondi::Json& payload) {
+            handleSummaryDocumentEvent(event, payload);
+        };
+        if (d.canEdit) {
+            summary.onAnchoredEdit = [this](const AssessmentSummaryAnchoredEdit& edit) {
+                spawn(handleAssessmentSummaryAnchoredEdit(edit));
+            };
+        }
         summary.chrome = SummaryPaneChrome::action;
         summary.assessmentId = assessmentId();
         // A new summary reaches the pane; a poll of the same one does not rebuild it.
@@ -929,6 +957,9 @@ void TenderAssessmentDetailScreen::updateChatPage(const TenderAssessmentState& s
         inputs.mode = vondi::ChatPanelMode::document;
         inputs.assessmentFileId = fileId;
         inputs.pageNumber = page;
+        inputs.aboveInput = [ref = containerRef(), id = assessmentId()]() -> Gtk::Widget* {
+            return Gtk::manage(new AssessmentQuestionsStrip(ref, id));
+        };
         mobileAdapter_ = std::make_shared<AssessmentChatAdapter>(std::move(inputs));
     }
     vondi::FloatingChatPanelArgs args;
@@ -1014,6 +1045,9 @@ std::shared_ptr<AssessmentChatAdapter> TenderAssessmentDetailScreen::desktopAdap
     inputs.mode = vondi::ChatPanelMode::document;
     inputs.assessmentFileId = fileId;
     inputs.pageNumber = page;
+    inputs.aboveInput = [ref = containerRef(), id = assessmentId()]() -> Gtk::Widget* {
+        return Gtk::manage(new AssessmentQuestionsStrip(ref, id));
+    };
     if (measuring) {
         inputs.getCurrentDrawables = [key = std::weak_ptr<ImageMeasurementViewKey>(measurementKey_)]()
             -> std::optional<vondi::Json> {

@@ -35,9 +35,11 @@ class TabController;
 }
 
 namespace vondi {
+class Json;
 class ChatAdapterRegistry;
 class ChatDomainAdapter;
 class GlobalChatHost;
+struct FilesSourceAction;
 struct LineItemCitation;
 struct SourceAnchor;
 }  // namespace vondi
@@ -53,6 +55,7 @@ class ImageMeasurementViewKey;
 class LinkedProjectProgrammeLauncher;
 class CommercialWorkspaceTab;
 struct PooledOverlayChange;
+struct AssessmentSummaryAnchoredEdit;
 
 enum class TenderDetailTab { takeoff, chat, team, memory, reports, project, commercial };
 
@@ -124,6 +127,7 @@ public:
     void handleShowQuotes() { animateToTab(TenderDetailTab::commercial); }
     void markGuidedRunRequested(GuidedRunKind kind);
     bool isGuidedRunRequested() const;
+    GuidedRunKind guidedRunKind() const { return guidedRunKind_; }
     AssessmentLifecycleStage lifecycleStage() const { return stage_; }
 
     // The cached heavy bodies, for tests: the same objects until their inputs change.
@@ -135,6 +139,45 @@ public:
     const std::shared_ptr<vondi::ChatDomainAdapter>& syncedChatAdapter() const { return syncedAdapter_; }
     const std::shared_ptr<AssessmentChatAdapter>& baseChatAdapter() const { return baseAdapter_; }
     int projectFocusCounter() const { return projectFocusCounter_; }
+
+    // The page's operations, each reading the tender state as it runs; the
+    // hooks above call them. Those that await stop quietly once the page has gone.
+    // Files in.
+    engine::Future<void> handleUploadFiles();
+    engine::Future<void> handleFilesDropped(std::vector<std::string> paths);
+    engine::Future<void> handleAttachExistingFiles(std::vector<vondi::AssessmentFilePtr> files);
+    engine::Future<void> handleRetryIndex(vondi::AssessmentFilePtr file);
+    engine::Future<void> handleDownloadFile(vondi::AssessmentFilePtr file);
+    bool isUploadInProgress() const { return uploadInProgress_; }
+    // Jumps.
+    engine::Future<void> handleJumpToCitation(vondi::LineItemCitation citation);
+    engine::Future<void> openFileCitationById(std::string fileId);
+    void handleJumpToMeasurement(const vondi::MeasurementRef& reference,
+                                 std::optional<std::set<std::string>> annotationIds);
+    void handleOpenMeasurementSource(const vondi::SourceAnchor& anchor);
+    void openRelatedLineItemById(const std::string& itemId);
+    // Summary document.
+    void handleSummaryDocumentEvent(const std::string& event, const vondi::Json& payload);
+    engine::Future<void> handleAssessmentSummaryAnchoredEdit(AssessmentSummaryAnchoredEdit edit);
+    // Agent runs.
+    void handleRunAssessment();
+    engine::Future<void> handleRunScopeGeneration();
+    engine::Future<void> handleInstructAgent();
+    engine::Future<void> handleRegenerateSummary();
+    void handleWaitForIndexingChanged(bool wait);
+    // Header.
+    engine::Future<void> handleRefresh();
+    engine::Future<void> handleEditAssessment();
+    void handleShowSnapshots();
+    engine::Future<void> handleGenerateReport();
+    engine::Future<void> handleGenerateProjectProgramme();
+    engine::Future<void> handleClearChat();
+    void handleBack();
+    // Line items.
+    void handleAddLineItem();
+    void handleAddChildLineItem(vondi::LineItemPtr parent);
+    void handleEditLineItem(vondi::LineItemPtr item);
+    engine::Future<void> handleDeleteLineItem(vondi::LineItemPtr item);
 
 private:
     enum class Page { none, loading, error, working, measuring };
@@ -187,6 +230,9 @@ private:
     void onNavigationRequest();
     void loadAssessment();
     void listenToProgramme(const std::optional<std::string>& projectId);
+    void installActions();
+    engine::Future<void> uploadWithProgress(std::size_t count, std::function<engine::Future<void>()> upload);
+    std::vector<vondi::FilesSourceAction> guidedSourceActions(const TenderAssessmentState& state);
 
     vondi::AssessmentPtr assessment_;
     bool isSnapshot_;
@@ -265,6 +311,7 @@ private:
     std::optional<std::string> programmeProjectId_;
     engine::ListenerHandle programmeListener_;
     bool agentBusy_ = false;
+    bool uploadInProgress_ = false;
     int projectFocusCounter_ = 0;
     bool building_ = false;
     // Expires with the screen: callbacks that may outlive it check it.

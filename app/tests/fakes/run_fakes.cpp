@@ -6,7 +6,8 @@
 //
 // QUILLORY_FAKES_GO=<location> signs in and opens the location (any route path,
 // e.g. /assessments/asm-damage, /assessments/tender/asm-tender, /settings?tab=x);
-// the estate's assessments are asm-damage, asm-rapid and asm-tender; asm-missing reads
+// the estate's assessments are asm-damage, asm-rapid and asm-tender (asm-tender-files:
+// a tender of 2,000 files); asm-missing reads
 // as none and asm-failing fails (the error pages of an assessment link).
 // /inspections/<id> opens a seeded site visit: sv-walk, sv-done, sv-empty, sv-audio,
 // sv-large, sv-slow (never loads), sv-broken (fails), sv-loose-1, sv-loose-2.
@@ -54,14 +55,24 @@
 // QUILLORY_FAKES_SIZE="600x720" sets the window size (default 1280x720).
 // QUILLORY_FAKES_NOTIFICATIONS=1 seeds notifications of the three bar sizes,
 // read and unread, and a tip for the dashboard's strip.
+// QUILLORY_FAKES_PICK=<file>,<file> makes the file dialog answer with these local
+// files (the tender's upload: the estate answers its steps and holds the last, the
+// file's index, so its progress dialog stays for the shot). asm-tender-failed is a
+// tender whose run failed (three indexed files, nothing scoped), asm-rapid-failed a
+// failed rapid one; asm-tender's "Floor screed" cites a file no longer held.
 // QUILLORY_FAKES_LINE_ITEM=<id> selects that line item of the assessment at
 // QUILLORY_FAKES_GO once it is shown (rows are not buttons to click).
 // QUILLORY_FAKES_CLICK="a,b" clicks the buttons named a, then b, once signed in
-// and at the location (e.g. "unified_app_bar_menu" opens the drawer); an entry
-// "name@x:y" taps the named widget at those fractions of its size and
-// "name@x:y->x:y" drags across it (at /assessments/asm-tender:
-// "takeoff_file_te-dwg-gf,document_viewer_measure,measure-tool-rectangle,
-// pdf_page_area@0.3:0.3->0.6:0.5,measure_done" draws a rectangle and saves it).
+// and at the location (e.g. "unified_app_bar_menu" opens the drawer); a named
+// widget that is no button, such as a list row ("takeoff_file_<file id>"), is
+// tapped through testing_support::tap; an entry "name@x:y" taps the named
+// widget at those fractions of its size and "name@x:y->x:y" drags across it
+// (at /assessments/asm-tender: "takeoff_tab_files,takeoff_file_te-dwg-gf,
+// document_viewer_measure,measure-tool-rectangle,pdf_page_area@0.3:0.3->0.6:0.5,
+// measure_done" draws a rectangle and saves it).
+// QUILLORY_FAKES_MODEL=picked|drawing|properties, after the clicks that open the
+// 3D model tab: picks the model's first element through its page's own script,
+// then (drawing, properties) opens the card's "Edit on drawing" or "Properties".
 // QUILLORY_FAKES_SHOT=<file.png> saves the window once the scene has settled
 // (4 s after the location or scene is reached; for the sign-in scenes once
 // their message shows, and for signin-timeout 12 s later, past the late answer),
@@ -97,6 +108,9 @@
 #include "engine/ui/toast_layer.h"
 #include "plugins/audio_recorder/audio_recorder_plugin.h"
 #include "plugins/sonvelle/sonvelle_plugin.h"
+#include "plugins/web_view/client/web_view.h"
+#include "plugins/web_view/web_view_plugin.h"
+#include "app/widgets/cad_viewer/viewer_page_view.h"
 #include "testing/plugin_host.h"
 #include "testing/sound_server.h"
 #include "engine/router/router.h"
@@ -233,6 +247,7 @@ std::string optionProblem(const std::string& scene, bool connected, bool serving
         {"QUILLORY_FAKES_DASHBOARD", [&] { return signedIn || serving; }, "a signed-in scene"},
         {"QUILLORY_FAKES_GO", [&] { return signedIn; }, "a signed-in scene"},
         {"QUILLORY_FAKES_LINE_ITEM", [&] { return !env("QUILLORY_FAKES_GO", "").empty(); }, "QUILLORY_FAKES_GO"},
+        {"QUILLORY_FAKES_MODEL", [&] { return !env("QUILLORY_FAKES_GO", "").empty(); }, "QUILLORY_FAKES_GO"},
         {"QUILLORY_FAKES_THEME", [&] { return signedIn; }, "a signed-in scene"},
         {"QUILLORY_FAKES_CAPTURE", [&] { return signedIn; }, "a signed-in scene"},
     };
@@ -844,6 +859,42 @@ Gtk::Window* showChat(testing_support::FakeAgentService& agent, int width) {
     return tab;
 }
 
+// The 3D model tab's first element picked as a user picks it, on the page, and
+// then the card's "Edit on drawing" or "Properties".
+static void pickInModel(Gtk::Widget& root, const std::string& then, std::function<void()> done) {
+    auto loaded = [&root]() -> quillory::ViewerPageView* {
+        auto* view = dynamic_cast<quillory::ViewerPageView*>(testing_support::findByName(root, "twin_model_view"));
+        auto* footer = dynamic_cast<Gtk::Label*>(testing_support::findByName(root, "twin_model_footer"));
+        return view && view->webViewId() && footer && footer->get_text() != "0 elements" ? view : nullptr;
+    };
+    auto waited = std::make_shared<int>(0);
+    Glib::signal_timeout().connect(
+        [&root, then, done, loaded, waited] {
+            quillory::ViewerPageView* view = loaded();
+            if (!view && ++*waited < 150) return true;
+            if (!view) {
+                std::printf("[run-fakes] the 3D model did not load\n");
+                done();
+                return false;
+            }
+            engine::unawaited(web_view::WebViewPlatform::instance()->evaluateJavascript(
+                *view->webViewId(), "document.querySelector('#elements li').click()"));
+            Glib::signal_timeout().connect_once(
+                [&root, then, done] {
+                    const char* button = then == "drawing"      ? "twin_popover_edit"
+                                         : then == "properties" ? "twin_popover_properties"
+                                                                : nullptr;
+                    if (button && !testing_support::runInputStep(button, root)) {
+                        std::printf("[run-fakes] step \"%s\" could not be done\n", button);
+                    }
+                    Glib::signal_timeout().connect_once(done, 1500);
+                },
+                1500);
+            return false;
+        },
+        200);
+}
+
 int main(int argc, char** argv) {
     const std::string go = env("QUILLORY_FAKES_GO", "");
     const std::string scene = env("QUILLORY_FAKES_SCENE", go.empty() ? "signin" : "signed-in");
@@ -949,7 +1000,10 @@ int main(int argc, char** argv) {
     testing_support::PluginHost plugins;
     plugins.registerPlugin("AudioRecorderPlugin", audio_recorder_plugin_register_with_registrar);
     plugins.registerPlugin("SonvellePlugin", sonvelle_plugin_register_with_registrar);
+    // HTML summaries and details, and the CAD and 3D viewers' pages, show in the real embedded web view.
+    plugins.registerPlugin("WebViewPlugin", web_view_plugin_register_with_registrar);
     engine::setDefaultBinaryMessenger(plugins.messenger());
+    web_view::WebViewPlatform::setInstance(std::make_shared<web_view::MethodChannelWebView>(plugins.messenger(), plugins.view()));
 
     quillory::StartupOptions options;
     options.host = GTK_WIDGET(host->gobj());
@@ -1131,6 +1185,14 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(600));
         }
+        if (const std::string model = env("QUILLORY_FAKES_MODEL", ""); !model.empty()) {
+            // The page loads on the main loop: the scene settles once the pick is done.
+            pickInModel(*clickRoot, model, [&settled, &clickRoot] {
+                printReadings(*clickRoot);
+                settled = true;
+            });
+            return;
+        }
         printReadings(*clickRoot);
         if (env("QUILLORY_FAKES_QUIT", "") == "1") {
             std::printf("[run-fakes] done\n");
@@ -1224,6 +1286,9 @@ int main(int argc, char** argv) {
     }
     window.signal_hide().connect([] { Gtk::Main::quit(); });
     Gtk::Main::run();
+    // The screens' web views go back to their plug-in while it is still there.
+    gtk_widget_destroy(GTK_WIDGET(host->gobj()));
+    while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
     quillory::resetStartupForTesting();
     engine::setDefaultBinaryMessenger(nullptr);
     return 0;

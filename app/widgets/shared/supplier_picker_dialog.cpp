@@ -18,17 +18,11 @@ namespace {
 using Contact = std::pair<std::string, std::string>;  // id, name
 
 // The contacts of a page, by name; entries without an id or a name are left out.
-std::vector<Contact> contactsOf(const vondi::Json& page) {
+std::vector<Contact> contactsOf(const vondi::ContactPage& page) {
     std::vector<Contact> out;
-    const vondi::Json* list = page.is_object() ? page.findMember("contacts") : nullptr;
-    if (!list || !list->is_array()) return out;
-    for (const auto& contact : *list) {
-        if (!contact.is_object()) continue;
-        const auto* id = contact.findMember("id");
-        const auto* name = contact.findMember("displayName");
-        if (!name) name = contact.findMember("name");
-        if (!id || !id->is_string() || !name || !name->is_string() || name->get<std::string>().empty()) continue;
-        out.emplace_back(id->get<std::string>(), name->get<std::string>());
+    for (const vondi::Contact& contact : page.items) {
+        if (contact.uid.empty() || contact.displayName.empty()) continue;
+        out.emplace_back(contact.uid, contact.displayName);
     }
     std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     return out;
@@ -49,7 +43,7 @@ engine::Future<std::optional<SupplierSelection>> SupplierPickerDialog::show(Gtk:
                                                                             SupplierPickerArgs args) {
     std::vector<Contact> contacts;
     try {
-        contacts = contactsOf(co_await ref.read(vondi::contactsProvider("").future()));
+        contacts = contactsOf(co_await ref.read(vondi::contactsProvider(vondi::ContactsFilters{}).future()));
     } catch (...) {
         contacts.clear();
     }

@@ -18,11 +18,45 @@
     messageLine.hidden = !text;
   }
 
+  // What a pick passes on of its link, each member only when it has the type
+  // the application reads (a wrong one would void the whole report).
+  const textMembers = ['name', 'kind', 'colour', 'unit', 'storey', 'componentId', 'fileId', 'focusLineItemId'];
+  const listMembers = ['lineItemIds', 'measurementIds', 'materialNames', 'assumed'];
+  const objectListMembers = ['marks', 'planes', 'figures'];
+
+  function detailsOf(link) {
+    const out = {};
+    for (const key of textMembers) if (typeof link[key] === 'string') out[key] = link[key];
+    for (const key of listMembers) {
+      if (Array.isArray(link[key])) out[key] = link[key].filter((v) => typeof v === 'string');
+    }
+    for (const key of objectListMembers) {
+      if (Array.isArray(link[key])) out[key] = link[key].filter((v) => v && typeof v === 'object' && !Array.isArray(v));
+    }
+    if (typeof link.value === 'number' && isFinite(link.value)) out.value = link.value;
+    if (Number.isInteger(link.page)) out.page = link.page;
+    if (link.face && typeof link.face === 'object' && !Array.isArray(link.face)) out.face = link.face;
+    if (link.editable && typeof link.editable === 'object' && !Array.isArray(link.editable)) out.editable = link.editable;
+    return out;
+  }
+
   function linksOf(manifest) {
     const links = manifest && Array.isArray(manifest.links) ? manifest.links : [];
     return links.filter((l) => l && typeof l.guid === 'string' && l.guid)
                 .map((l) => ({guid: l.guid, markId: typeof l.markId === 'string' ? l.markId : null,
-                              lineItemIds: Array.isArray(l.lineItemIds) ? l.lineItemIds.map(String) : []}));
+                              lineItemIds: Array.isArray(l.lineItemIds) ? l.lineItemIds.map(String) : [],
+                              details: detailsOf(l)}));
+  }
+
+  function planesOf(manifest) {
+    const planes = manifest && Array.isArray(manifest.planes) ? manifest.planes : [];
+    return planes.filter((p) => p && typeof p === 'object' && typeof p.tag === 'string')
+                 .map((p) => {
+                   const out = {tag: p.tag};
+                   if (typeof p.aboveM2 === 'number' && isFinite(p.aboveM2)) out.aboveM2 = p.aboveM2;
+                   if (typeof p.belowM2 === 'number' && isFinite(p.belowM2)) out.belowM2 = p.belowM2;
+                   return out;
+                 });
   }
 
   function render() {
@@ -32,7 +66,8 @@
       item.setAttribute('role', 'option');
       item.setAttribute('aria-selected', link.guid === state.selectedGuid ? 'true' : 'false');
       const name = document.createElement('span');
-      name.textContent = link.guid;
+      // Plain text: a name is the service's data, never markup.
+      name.textContent = link.details.name || link.guid;
       const mark = document.createElement('span');
       mark.className = 'mark';
       mark.textContent = link.markId || '';
@@ -49,7 +84,9 @@
 
   function pick(link) {
     select(link.guid);
-    post({type: 'twin-viewer-select', guid: link.guid, markId: link.markId});
+    const message = Object.assign({}, link.details, {type: 'twin-viewer-select', guid: link.guid});
+    if (link.markId) message.markId = link.markId;
+    post(message);
   }
 
   async function open(config) {
@@ -79,7 +116,7 @@
     state.links = linksOf(manifest);
     showMessage(state.links.length ? '' : 'The model has no elements yet.');
     render();
-    post({type: 'twin-viewer-ready', elements: new Set(state.links.map((l) => l.guid)).size});
+    post({type: 'twin-viewer-ready', elements: new Set(state.links.map((l) => l.guid)).size, planes: planesOf(manifest)});
   }
 
   window.twinViewer = {

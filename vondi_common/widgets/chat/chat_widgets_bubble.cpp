@@ -9,6 +9,7 @@
 #include "vondi_common/widgets/chat/chat_widgets_images.h"
 #include "vondi_common/widgets/chat/chat_widgets_preview.h"
 #include "vondi_common/widgets/chat/connection_status_banner.h"
+#include "vondi_common/utils/date_patterns.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <atkmm/object.h>
@@ -62,8 +63,6 @@ Gtk::Image* themedIcon(const char* name, int size) {
 const char* kChevronCollapsed = "pan-down-symbolic";
 const char* kChevronExpanded = "pan-up-symbolic";
 
-constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 }  // namespace
 
@@ -112,7 +111,7 @@ std::string formatChatTimestamp(const DateTime& time) {
     if (!local) return {};
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%d %s %d, %02d:%02d", g_date_time_get_day_of_month(local),
-                  kMonths[static_cast<std::size_t>(g_date_time_get_month(local) - 1)], g_date_time_get_year(local),
+                  englishMonthAbbreviation(g_date_time_get_month(local)), g_date_time_get_year(local),
                   g_date_time_get_hour(local), g_date_time_get_minute(local));
     g_date_time_unref(local);
     return buffer;

@@ -5,6 +5,7 @@
 #include "vondi_common/theme/tokens/app_shape.h"
 #include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/entity_list/entity_card_dates.h"
+#include "vondi_common/utils/date_patterns.h"
 
 #include <gtkmm.h>
 
@@ -233,10 +234,8 @@ EntityCardForm EntityCard::formFor(EntityCardLayout layout, int width) {
 
 std::string EntityCard::timestampText(const std::string& label, const std::optional<DateTime>& when) {
     if (!when) return {};
-    static constexpr std::array<const char*, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const auto day = when->toLocal().calendarDay();
-    std::string text = std::to_string(day.day) + " " + kMonths[(day.month - 1) % 12] + " " + std::to_string(day.year);
+    std::string text = std::to_string(day.day) + " " + englishMonthAbbreviation(day.month) + " " + std::to_string(day.year);
     return label.empty() ? text : label + " " + text;
 }
 

@@ -5,6 +5,7 @@
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/utils/text.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vondi {
@@ -152,6 +153,40 @@ std::vector<AssessmentFilePtr> filterUserFilePathFolderFiles(const std::vector<A
         if (file && !isSet(file->assessmentId) && file->path && *file->path == path) out.push_back(file);
     }
     return out;
+}
+
+std::vector<FolderItem> sortFolderItems(const std::vector<FolderItem>& folders, FilesSortField field,
+                                        SortDirection direction) {
+    std::vector<FolderItem> sorted = folders;
+    const std::int64_t epoch = DateTime::local(1970).microsecondsSinceEpoch();
+    auto lower = [](const std::string& text) {
+        std::string out = text;
+        for (auto& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        return out;
+    };
+    auto compare = [&](const FolderItem& a, const FolderItem& b) -> int {
+        switch (field) {
+            case FilesSortField::name:
+            case FilesSortField::type: {
+                const auto x = lower(a.label);
+                const auto y = lower(b.label);
+                return x < y ? -1 : (y < x ? 1 : 0);
+            }
+            case FilesSortField::date: {
+                const auto x = a.createdAt ? a.createdAt->microsecondsSinceEpoch() : epoch;
+                const auto y = b.createdAt ? b.createdAt->microsecondsSinceEpoch() : epoch;
+                return x < y ? -1 : (y < x ? 1 : 0);
+            }
+            case FilesSortField::size: return a.itemCount < b.itemCount ? -1 : (b.itemCount < a.itemCount ? 1 : 0);
+        }
+        return 0;
+    };
+    const bool descending = direction == SortDirection::descending;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const FolderItem& a, const FolderItem& b) {
+        const int order = compare(a, b);
+        return descending ? order > 0 : order < 0;
+    });
+    return sorted;
 }
 
 }  // namespace vondi

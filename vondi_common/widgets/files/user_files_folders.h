@@ -15,6 +15,7 @@
 namespace vondi {
 
 enum class SortDirection { ascending, descending };
+enum class FilesSortField { name, date, size, type };
 
 struct FolderItem {
     // For a path folder, the path itself.
@@ -47,5 +48,10 @@ std::vector<AssessmentFilePtr> filterAssessmentFileFolderFiles(const std::vector
 // The unlinked files whose path is exactly `path`.
 std::vector<AssessmentFilePtr> filterUserFilePathFolderFiles(const std::vector<AssessmentFilePtr>& files,
                                                              const std::string& path);
+
+// A sorted copy: name and type by lower-cased label, date by creation time
+// (none counts as 1 January 1970, local), size by item count; no tie-break.
+std::vector<FolderItem> sortFolderItems(const std::vector<FolderItem>& folders, FilesSortField field,
+                                        SortDirection direction);
 
 }  // namespace vondi

@@ -1,8 +1,8 @@
 #include "app/screens/assessments/tender/takeoff_workspace.h"
 
-#include "app/screens/assessments/tender/assessment_measurements_panel.h"
+#include "app/screens/assessments/tender/widgets/assessment_measurements_panel.h"
 #include "app/screens/assessments/tender/takeoff_document_pane.h"
-#include "app/screens/assessments/tender/twin_model_pane.h"
+#include "app/screens/assessments/tender/widgets/twin_model_pane.h"
 #include "app/screens/assessments/tender/widgets/review_items_panel.h"
 #include "app/screens/assessments/tender/widgets/takeoff_schedule_panel.h"
 #include "app/screens/assessments/widgets/named_stand_in.h"

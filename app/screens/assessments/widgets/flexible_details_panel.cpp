@@ -32,10 +32,10 @@ DamageItemDetailsViewInputs damageItemInputs(const FlexibleDetailsPanelInputs& i
     if (!compliance) compliance = [] {};
     return {.damageItem = std::move(item),
             .onUpdate = std::move(update),
-            .onCodeCompliance = std::move(compliance),
+            .onShowCodeCompliance = std::move(compliance),
             .onClose = in.onClose,
-            .isReadOnly = in.isReadOnly,
-            .onCitationTap = in.onCitationTap};
+            .readOnly = in.isReadOnly,
+            .onJumpToCitation = in.onCitationTap};
 }
 
 }  // namespace

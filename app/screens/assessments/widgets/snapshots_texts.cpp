@@ -2,6 +2,7 @@
 
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/models/assessment_type.h"
+#include "vondi_common/utils/date_patterns.h"
 
 #include <algorithm>
 #include <limits>
@@ -37,13 +38,11 @@ std::string displayName(const std::optional<std::string>& name) {
 
 std::string dateText(const std::optional<vondi::DateTime>& createdAt) {
     if (!createdAt) return "Unknown date";
-    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const vondi::DateTime local = createdAt->toLocal();
     const int hour = local.hour();
     const int shown = hour % 12 == 0 ? 12 : hour % 12;
     const int minute = local.minute();
-    return std::string(kMonths[local.month() - 1]) + " " + std::to_string(local.day()) + ", " +
+    return std::string(vondi::englishMonthAbbreviation(local.month())) + " " + std::to_string(local.day()) + ", " +
            std::to_string(local.year()) + " " + std::to_string(shown) + ":" + (minute < 10 ? "0" : "") +
            std::to_string(minute) + (hour < 12 ? " AM" : " PM");
 }

@@ -1,6 +1,7 @@
 // Both viewer views on the real web view plug-in, driving a tiny page of our
 // own whose viewer objects record every call.
 #include "app/widgets/cad_viewer/cad_drawing_view.h"
+#include "app/widgets/twin_viewer/tests/recording_viewer_page.h"
 #include "app/widgets/twin_viewer/twin_element_selection.h"
 #include "app/widgets/twin_viewer/twin_model_view.h"
 #include "engine/state/scopes.h"
@@ -19,16 +20,7 @@ using testing_support::pumpUntil;
 using vondi::Json;
 using Type = web_view::WebViewEvent::Type;
 
-constexpr const char* kRecordingPage = R"(<!doctype html><html><body><script>
-window.calls = [];
-function record(name) {
-  return function () { window.calls.push([name].concat(Array.prototype.slice.call(arguments))); };
-}
-window.cadViewer = {open: record('open'), setSheet: record('setSheet'), clearLocator: record('clearLocator')};
-window.twinViewer = {open: record('open'), reload: record('reload'), setMode: record('setMode'),
-                     selectByGuid: record('selectByGuid'), selectByLineItem: record('selectByLineItem'),
-                     clearSelection: record('clearSelection')};
-</script></body></html>)";
+using viewer_testing::kRecordingPage;
 
 class ViewerPageTest : public SummaryWebViewTest {
 protected:

@@ -87,6 +87,8 @@ protected:
         host->pack_start(*makeChatHistoryPanel(scope->ref(), {sid, [this] { ++closed; }, {}, {}}), true, true);
         window->show_all();
         ASSERT_TRUE(waitFor([&] { return findByName(*window, "chat_history_user_rail") || findByName(*window, "chat_history_user_empty"); }));
+        // The resize reaches the window through the X server: a loaded machine can lay out at the old width first.
+        ASSERT_TRUE(waitFor([&] { return window->get_allocated_width() == width; }));
         frames();
     }
     std::vector<client_testing::LoggedRequest> history() { return agent.requestsFor(sid, "/messages/history"); }

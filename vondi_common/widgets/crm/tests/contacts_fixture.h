@@ -87,6 +87,10 @@ protected:
         if (createStatus != 200) return Reply::json(createStatus, Json::object({{"error", "contact store full"}}));
         Json contact = Json::parse(request.body);
         contact["uid"] = "new-" + std::to_string(++createdCount);
+        contact["stage"] = "LEAD";
+        contact["status"] = "NEW";
+        contact["createdAt"] = "2026-03-07T09:00:00Z";
+        contact["updatedAt"] = "2026-03-07T09:00:00Z";
         contacts.push_back(contact);
         return Reply::json(201, Json::object({{"contact", contact}}));
     }

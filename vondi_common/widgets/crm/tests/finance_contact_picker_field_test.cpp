@@ -211,7 +211,7 @@ TEST_F(FinanceContactFieldTest, AFailedCreateShowsTheErrorAndKeepsTheText) {
 TEST_F(FinanceContactFieldTest, ABlankNameFailsBeforeAnyRequest) {
     auto controller = container->read(contactsControllerProvider.notifier());
     const std::string failure = failureOf(controller->create(Json::object({{"displayName", "  "}, {"category", "CLIENT"}})));
-    EXPECT_NE(failure.find("display name"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("displayName is required"), std::string::npos) << failure;
     EXPECT_EQ(requestCount("POST", "/go-api/marketing/contacts"), 0u);
 }
 

@@ -1,5 +1,6 @@
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
 
+#include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_controls.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_drag.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_layout.h"
 #include "app/screens/assessments/widgets/line_items/line_item_card.h"
@@ -8,6 +9,7 @@
 #include "app/screens/assessments/widgets/line_items/line_item_outline.h"
 #include "app/screens/assessments/widgets/line_items/line_item_outline_rail.h"
 #include "app/screens/assessments/widgets/line_items/line_item_total_bar.h"
+#include "app/screens/assessments/widgets/review_mode/review_mode_controller.h"
 #include "app/services/providers/change_signals.h"
 #include "app/services/providers/line_item_view_state.h"
 #include "app/services/providers/tender_assessment_provider.h"
@@ -166,21 +168,10 @@ HierarchicalLineItemsList::HierarchicalLineItemsList(engine::Ref ref, Hierarchic
         for (const auto& id : *inputs_.selectedIds) state_.expandAncestorsOf(id, inputs_.items);
     }
 
-    controls_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-    controls_->set_name("line_items_controls");
-    controls_->set_border_width(4);
-    outlineToggle_ = Gtk::manage(new Gtk::Button("Outline"));
-    outlineToggle_->set_name("line_item_outline_toggle");
-    outlineToggle_->set_relief(Gtk::RELIEF_NONE);
-    outlineToggle_->set_no_show_all(true);
-    controls_->pack_start(*outlineToggle_, false, false);
-    addItem_ = Gtk::manage(new Gtk::Button("Add item"));
-    addItem_->set_name("line_item_add_item");
-    addItem_->set_no_show_all(true);
-    controls_->pack_end(*addItem_, false, false);
+    bar_ = Gtk::manage(new LineItemControlsBar(this->ref(), {}));
     // Everything sits under an overlay: the embedded layout floats its bulk bar over the rows.
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-    column->pack_start(*controls_, false, false);
+    column->pack_start(*bar_, false, false);
 
     body_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
     content_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
@@ -220,13 +211,6 @@ HierarchicalLineItemsList::~HierarchicalLineItemsList() {
 
 void HierarchicalLineItemsList::onMount() {
     ready_ = true;
-    outlineToggle_->signal_clicked().connect([this] {
-        const bool shown = rail_ != nullptr;
-        read(lineItemOutlinePreferenceProvider.notifier())->setState(!shown);
-    });
-    addItem_->signal_clicked().connect([this] {
-        if (auto add = inputs_.onAddLineItem) add();
-    });
     tablePreference_ = read(lineItemDisplayModeProvider) == LineItemDisplayMode::table;
     showMarkup_ = read(lineItemShowMarkupProvider);
     showPreMarginCost_ = read(lineItemShowPreMarginCostProvider);
@@ -248,6 +232,7 @@ void HierarchicalLineItemsList::onMount() {
     listen(lineItemOutlinePreferenceProvider, [this](const std::optional<bool>& shown) {
         outlinePreference_ = shown;
         scheduleOutline();
+        refreshControls();
     });
     // Optimistic edits change the items in place and then bump the counter.
     listen(lineItemsVersionProvider, [this](const int&) {
@@ -323,6 +308,7 @@ void HierarchicalLineItemsList::setInputs(HierarchicalLineItemsListInputs inputs
     groupSubtreesStale_ = true;
     itemStepsStale_ = true;
     totalsStale_ = true;
+    controlsItemsStale_ = true;
     // Runs once, when a list that started empty first gets items.
     state_.runInitialExpansion(inputs_.items);
     // A new host highlight opens its ancestors without scrolling.
@@ -413,7 +399,7 @@ void HierarchicalLineItemsList::rebuild() {
         outlineItemsChanged_ = false;
         refreshOutline();
     }
-    addItem_->set_visible(inputs_.onAddLineItem != nullptr && !inputs_.readOnly);
+    refreshControls();
 }
 
 namespace {
@@ -580,17 +566,27 @@ void HierarchicalLineItemsList::placeMode() {
     cardScroll_->set_vexpand(true);
     // About the rows a tall screen builds with its margins are kept: after a collapse, "expand all"
     // or the way back takes them over instead of building rows.
-    cardList_ = Gtk::manage(new engine::ui::VirtualList(ref(), [this](std::size_t index) { return makeRow(index); },
-                                                        {.estimatedRowHeight = 72, .margin = 240, .keptRows = 40}));
+    // A list taken out waits for the idle turn to go: rows it still asks for until then are
+    // plain boxes, so none registers with the rows of the body that replaced it.
+    auto owner = std::make_shared<engine::ui::VirtualList*>(nullptr);
+    cardList_ = Gtk::manage(new engine::ui::VirtualList(
+        ref(),
+        [this, owner](std::size_t index) -> Gtk::Widget* {
+            if (*owner != cardList_) return Gtk::manage(new Gtk::Box());
+            return makeRow(index);
+        },
+        {.estimatedRowHeight = 72, .margin = 240, .keptRows = 40}));
+    *owner = cardList_;
     cardList_->set_name("line_item_cards");
-    cardList_->setUpdater([this](Gtk::Widget& row, std::size_t index) {
-        if (index >= rows_.size()) return;
+    cardList_->setUpdater([this, owner](Gtk::Widget& row, std::size_t index) {
+        if (index >= rows_.size() || *owner != cardList_) return;
         placeRowSpacing(row, index);
         if (const auto header = groupHeaders_.find(&row); header != groupHeaders_.end()) {
             header->second->setExpanded(rows_[index].isExpanded);
         }
     });
-    cardList_->setRecycler([this](Gtk::Widget& row, std::size_t index) { return recycleRow(row, index); });
+    cardList_->setRecycler(
+        [this, owner](Gtk::Widget& row, std::size_t index) { return *owner == cardList_ && recycleRow(row, index); });
     cardList_->onRowDropped([this](const engine::ui::RowKey&, Gtk::Widget& widget) {
         rowScopes_.erase(&widget);
         groupHeaders_.erase(&widget);
@@ -849,18 +845,20 @@ void HierarchicalLineItemsList::refreshBody() {
     if (cardColumn_) cardColumn_->set_visible(rows);
     if (rows) {
         if (emptyState_) emptyState_->hide();
+        if (filteredEmptyState_) filteredEmptyState_->hide();
         return;
     }
-    if (!emptyState_) {
-        emptyState_ = Gtk::manage(new Gtk::Label());
-        emptyState_->set_line_wrap(true);
-        emptyState_->set_margin_top(24);
-        content_->pack_start(*emptyState_, false, false);
-    }
     const bool filtered = bodyKind_ == LineItemListBody::filteredEmpty;
-    emptyState_->set_name(filtered ? "line_items_filtered_empty" : "line_items_empty");
-    emptyState_->set_text(filtered ? "No line items match the filters" : "No line items yet");
-    emptyState_->show();
+    if (!emptyState_) {
+        emptyState_ = lineItemsEmptyState(inputs_.emptyTitle, inputs_.emptyMessage);
+        content_->pack_start(*emptyState_, true, true);
+        filteredEmptyState_ = lineItemsFilteredEmptyState();
+        content_->pack_start(*filteredEmptyState_, true, true);
+    }
+    emptyState_->set_visible(!filtered);
+    filteredEmptyState_->set_visible(filtered);
+    if (!filtered) emptyState_->show_all();
+    else filteredEmptyState_->show_all();
 }
 
 void HierarchicalLineItemsList::refreshTotals() {
@@ -878,12 +876,15 @@ void HierarchicalLineItemsList::refreshTotals() {
         return;
     }
     LineItemTotalBarInputs totals;
-    totals.itemCount = countedLineItems(current);
-    totals.total = hostTotals && inputs_.total ? *inputs_.total : summedCost(current);
+    totals.itemCount = countAllLineItems(current);
+    totals.total = hostTotals && inputs_.total ? *inputs_.total : lineItemsTotalCost(current);
     totals.taxRate = inputs_.taxRate;
     totals.taxName = inputs_.taxName.value_or("TAX");
-    totals.costBeforeMargin =
-        hostTotals && inputs_.costBeforeMargin ? inputs_.costBeforeMargin : summedCostBeforeMargin(current);
+    if (hostTotals && inputs_.costBeforeMargin) {
+        totals.costBeforeMargin = inputs_.costBeforeMargin;
+    } else if (const double sum = lineItemsCostBeforeMargin(current); sum > 0) {
+        totals.costBeforeMargin = sum;
+    }
     totals.showPreMarginCost = showPreMarginCost_;
     totals.showMarkup = showMarkup_;
     totals.style = LineItemTotalBarStyle::full;
@@ -933,17 +934,20 @@ void HierarchicalLineItemsList::applyOutline() {
     }
     const bool railAllowed = !inputs_.shrinkWrap && inputs_.outlineRailAllowed;
     // The toggle opens the rail: without room for one there is nothing for it to open.
-    outlineToggle_->set_visible(offered && railAllowed);
-    const bool shown = lineItemOutlineLayout(get_allocated_width(), offered, outlinePreference_, !railAllowed).visible;
+    const auto layout = lineItemOutlineLayout(get_allocated_width(), offered, outlinePreference_, !railAllowed);
+    railFits_ = railAllowed && layout.canFit;
+    const bool shown = layout.visible;
     if (!shown) {
         if (rail_) {
             body_->remove(*rail_);
             rail_ = nullptr;
         }
+        refreshControls();
         return;
     }
     if (rail_) {
         rail_->setSpec(*outline_);
+        refreshControls();
         return;
     }
     rail_ = Gtk::manage(new LineItemOutlineRail(ref(), *outline_, [this] {
@@ -951,6 +955,7 @@ void HierarchicalLineItemsList::applyOutline() {
     }));
     body_->pack_start(*rail_, false, false);
     rail_->show_all();
+    refreshControls();
 }
 
 void HierarchicalLineItemsList::toggleExpansion(const std::string& itemId) {
@@ -970,13 +975,92 @@ void HierarchicalLineItemsList::toggleExpansion(const std::string& itemId) {
 }
 
 void HierarchicalLineItemsList::expandAll() {
-    // One walk into both sets, with no set of its own in between.
-    forEachTreeItem(inputs_.items, [this](const vondi::LineItem& item) {
-        if (!expandable(item)) return;
-        state_.expandedParentIds.insert(item.id);
-        state_.expandedDependencyIds.insert(item.id);
-    });
+    expandAllLineItems(inputs_.items, state_);
     rebuild();
+}
+
+void HierarchicalLineItemsList::collapseAll() {
+    collapseAllLineItems(state_);
+    rebuild();
+}
+
+void HierarchicalLineItemsList::expandOneLevel() {
+    if (expandOneLineItemLevel(inputs_.items, state_)) rebuild();
+}
+
+void HierarchicalLineItemsList::collapseOneLevel() {
+    if (collapseOneLineItemLevel(inputs_.items, state_)) rebuild();
+}
+
+int HierarchicalLineItemsList::currentExpandLevel() const {
+    return lineItemExpandLevels(inputs_.items, state_.expandedParentIds).current;
+}
+
+int HierarchicalLineItemsList::maxExpandLevel() const {
+    return lineItemExpandLevels(inputs_.items, state_.expandedParentIds).max;
+}
+
+engine::Future<void> HierarchicalLineItemsList::showTagPicker() {
+    auto tags = presentLineItemTags(inputs_.items);
+    auto counts = countLineItemTags(inputs_.items);
+    const auto chosen = co_await showLineItemTagPicker(*this, std::move(tags), std::move(counts), state_.selectedTagKeys);
+    if (!chosen || scopes().ended()) co_return;
+    setTagFilter(*chosen);
+}
+
+void HierarchicalLineItemsList::refreshControls() {
+    if (!ready_ || !bar_) return;
+    const auto& base = *currentItems_;
+    if (controlsItemsStale_ || controlsFor_ != &base) {
+        controlsItemsStale_ = false;
+        controlsFor_ = &base;
+        anyWarning_ = anyLineItemHasWarning(base);
+        anyUnseenChange_ = anyLineItemHasUnseenChange(base);
+        presentTags_ = presentLineItemTags(inputs_.items);
+    }
+    LineItemControlsBarInputs in;
+    const bool hasItems = !base.empty();
+    in.levels = lineItemExpandLevels(inputs_.items, state_.expandedParentIds);
+    in.warningsOffered = inputs_.enableWarningFilter && hasItems && anyWarning_;
+    in.changedOffered = state_.changedOnly || anyUnseenChange_;
+    in.levelsOffered = hasItems && in.levels.max > 0;
+    in.reviewOffered = reviewAvailable();
+    in.outlineOffered = outline_.has_value();
+    in.moneyOffered = hasItems;
+    in.displayModeOffered = hasItems && editable();
+    in.addItemOffered = inputs_.onAddLineItem != nullptr && !inputs_.readOnly;
+    in.tags = presentTags_;
+    in.railFits = railFits_;
+    in.railVisible = rail_ != nullptr;
+    in.outline = outline_;
+    in.warningsOnly = state_.warningsOnly;
+    in.changedOnly = state_.changedOnly;
+    in.selectedTagCount = state_.selectedTagKeys.size();
+    in.reviewOn = reviewEnabled_;
+    in.tableMode = tablePreference_;
+    in.showMarkup = showMarkup_;
+    in.showPreMarginCost = showPreMarginCost_;
+    in.onWarnings = [this](bool on) { setWarningsOnly(on); };
+    in.onChanged = [this](bool on) { setChangedOnly(on); };
+    in.onTags = [this] { spawn(showTagPicker()); };
+    in.onExpandOne = [this] { expandOneLevel(); };
+    in.onCollapseOne = [this] { collapseOneLevel(); };
+    in.onExpandAll = [this] { expandAll(); };
+    in.onCollapseAll = [this] { collapseAll(); };
+    in.onOutline = [this](bool on) { read(lineItemOutlinePreferenceProvider.notifier())->setState(on); };
+    in.onReview = [this] {
+        if (reviewController_) reviewController_->toggle();
+    };
+    in.onDisplayMode = [this](bool table) {
+        read(lineItemDisplayModeProvider.notifier())
+            ->setState(table ? LineItemDisplayMode::table : LineItemDisplayMode::cards);
+    };
+    in.onMarkup = [this](bool on) { read(lineItemShowMarkupProvider.notifier())->setState(on); };
+    in.onPreMargin = [this](bool on) { read(lineItemShowPreMarginCostProvider.notifier())->setState(on); };
+    in.onAddItem = [this] {
+        if (auto add = inputs_.onAddLineItem) add();
+    };
+    bar_->setInputs(std::move(in));
 }
 
 void HierarchicalLineItemsList::setChecked(const std::string& itemId, LineItemSelectionState value) {

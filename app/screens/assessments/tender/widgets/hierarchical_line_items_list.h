@@ -11,6 +11,7 @@
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_state.h"
 #include "app/screens/assessments/widgets/line_items/line_item_grid_table.h"
 #include "app/screens/assessments/widgets/line_items/line_item_outline_spec.h"
+#include "app/screens/assessments/widgets/line_items/line_item_tags.h"
 #include "engine/async/future.h"
 #include "engine/async/subscription.h"
 #include "engine/ui/view.h"
@@ -60,6 +61,7 @@ struct LineItemCardInputs;
 struct LineItemGroupSubtree;
 class LineItemOutlineRail;
 class LineItemTotalBar;
+class LineItemControlsBar;
 class _LineItemBulkActionBar;
 struct LineItemBulkBarInputs;
 class _LineItemDragSession;
@@ -106,6 +108,10 @@ struct HierarchicalLineItemsListInputs {
     std::function<void(const vondi::MeasurementRef&, const std::set<std::string>& annotationIds)> onJumpToMeasurement;
     bool readOnly = false;
     bool shrinkWrap = false;
+    // Offers the warnings filter when some item carries a warning.
+    bool enableWarningFilter = false;
+    // The empty state's texts; none keeps the defaults.
+    std::optional<std::string> emptyTitle, emptyMessage;
     // False for a tree the host scrolls in a capped pane: the outline never takes a rail there.
     bool outlineRailAllowed = true;
     LineItemRefresh onRefresh;
@@ -160,8 +166,16 @@ public:
     const std::set<std::string>& markedIds() const { return markedIds_; }
 
     void toggleExpansion(const std::string& itemId);
-    // Opens every parent, in one rebuild.
+    // Opens every parent and every dependency list, in one rebuild.
     void expandAll();
+    void collapseAll();
+    void expandOneLevel();
+    void collapseOneLevel();
+    int currentExpandLevel() const;
+    int maxExpandLevel() const;
+    LineItemControlsBar* controlsBar() { return bar_; }
+    // Opens the tag picker with the tags of the tree and applies what it returns.
+    engine::Future<void> showTagPicker();
     // Ticks, unticks (or, indeterminate, unticks) the item with its descendants.
     void setChecked(const std::string& itemId, LineItemSelectionState value);
     void setWarningsOnly(bool on);
@@ -319,9 +333,15 @@ private:
     bool totalsStale_ = true;
     std::optional<std::string> activeGroup_;
 
-    Gtk::Box* controls_ = nullptr;
-    Gtk::Button* outlineToggle_ = nullptr;
-    Gtk::Button* addItem_ = nullptr;
+    LineItemControlsBar* bar_ = nullptr;
+    void refreshControls();
+    // What the bar reads of the items, walked again only when they change.
+    bool controlsItemsStale_ = true;
+    const std::vector<vondi::LineItemPtr>* controlsFor_ = nullptr;
+    bool anyWarning_ = false;
+    bool anyUnseenChange_ = false;
+    std::vector<LineItemTag> presentTags_;
+    bool railFits_ = false;
     Gtk::Box* body_ = nullptr;
     Gtk::Box* content_ = nullptr;
     Gtk::Widget* header_ = nullptr;
@@ -331,7 +351,8 @@ private:
     engine::ui::VirtualList* cardList_ = nullptr;
     // The embedded layout: every row at once.
     Gtk::Box* cardColumn_ = nullptr;
-    Gtk::Label* emptyState_ = nullptr;
+    Gtk::Widget* emptyState_ = nullptr;
+    Gtk::Widget* filteredEmptyState_ = nullptr;
     RowContextRegistry rowContexts_;
     std::map<Gtk::Widget*, std::unique_ptr<_RowContextScope>> rowScopes_;
     // The group header inside each built row of a group: a toggle turns its chevron in place.

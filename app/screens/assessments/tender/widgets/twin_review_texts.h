@@ -10,6 +10,11 @@
 
 namespace quillory {
 
+// The program has another plainTextLabel(name, text) of the same signature
+// (named_stand_in.h): a namespace of its own keeps the linker from taking that
+// one for this one, which swapped the texts and names of these labels.
+inline namespace twin_texts {
+
 // A start-aligned label of plain text: what the server or the agent names is never markup.
 inline Gtk::Label* plainTextLabel(const std::string& text, const std::string& name = {}) {
     auto* label = Gtk::make_managed<Gtk::Label>();
@@ -18,5 +23,7 @@ inline Gtk::Label* plainTextLabel(const std::string& text, const std::string& na
     label->set_xalign(0);
     return label;
 }
+
+}  // namespace twin_texts
 
 }  // namespace quillory

@@ -124,6 +124,7 @@ HierarchicalLineItemsListInputs AssessmentLineItemsPanel::listInputs() {
     in.onOpenMeasurement = inputs_.onOpenMeasurement;
     in.onJumpToCitation = inputs_.onJumpToCitation;
     in.headerBuilder = inputs_.headerBuilder;
+    in.enableWarningFilter = inputs_.enableWarningFilter;
     in.unitSystem = inputs_.unitSystem;
     in.showTotals = inputs_.showTotals;
     in.taxRate = inputs_.taxRate;

@@ -33,6 +33,8 @@ struct AssessmentLineItemsPanelInputs {
     std::optional<std::string> taxName;
     std::optional<std::string> unitSystem;
     bool readOnly = false;
+    // Offers the tree's warnings filter.
+    bool enableWarningFilter = false;
     LineItemAction onItemTap;
     LineItemAction onShowDetails;
     LineItemAction onEdit, onDelete, onAddChild;

@@ -37,16 +37,6 @@ std::string costCodeOption(const CostCode& code) {
     return code.code + " \u00b7 " + type + " \u00b7 " + code.description;
 }
 
-std::string errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return engine::describeException(error);
-    }
-}
-
 // What the user reads: an HTTP error's own message, anything else its text form.
 std::string errorMessage(const std::exception_ptr& error) {
     try {
@@ -54,7 +44,7 @@ std::string errorMessage(const std::exception_ptr& error) {
     } catch (const vondi::ApiError& e) {
         return e.message();
     } catch (...) {
-        return errorText(error);
+        return engine::exceptionMessage(error);
     }
 }
 
@@ -66,7 +56,7 @@ engine::Future<void> saveOutlivingTheDialog(std::function<engine::Future<void>()
         co_await start();
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        vondi::logError("Error updating line item: " + errorText(failure));
+        vondi::logError("Error updating line item: " + engine::exceptionMessage(failure));
         vondi::logError("Updates that failed: " + changes);
         vondi::logError("Stack trace: " + engine::detail::stackTextForCurrentException());
         std::rethrow_exception(failure);

@@ -6,6 +6,7 @@
 #include "vondi_common/models/user.h"
 #include "vondi_common/utils/es_space.h"
 #include "vondi_common/utils/text.h"
+#include "vondi_common/utils/date_patterns.h"
 
 #include <glib.h>
 
@@ -87,16 +88,12 @@ std::string editLogUserName(const EditLog& entry) {
 
 // "MMM d, yyyy h:mm a" in the local zone, in English whatever the locale says.
 std::string approvalDate(const vondi::DateTime& time) {
-    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const vondi::DateTime local = time.toLocal();
     const int hour = local.hour();
     const int twelve = hour % 12 == 0 ? 12 : hour % 12;
     const int minute = local.minute();
-    // "yyyy" is at least four digits: year 999 is "0999".
-    std::string year = std::to_string(local.year());
-    if (local.year() >= 0 && year.size() < 4) year.insert(0, 4 - year.size(), '0');
-    return std::string(months[local.month() - 1]) + " " + std::to_string(local.day()) + ", " + year + " " +
+    return std::string(vondi::englishMonthAbbreviation(local.month())) + " " + std::to_string(local.day()) + ", " +
+           vondi::fourDigitYear(local.year()) + " " +
            std::to_string(twelve) + ":" + (minute < 10 ? "0" : "") + std::to_string(minute) +
            (hour < 12 ? " AM" : " PM");
 }

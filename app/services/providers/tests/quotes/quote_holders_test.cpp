@@ -105,7 +105,7 @@ protected:
         log.watch(*container, assessmentContractorQuotesProvider(kAid), "contractorQuotes");
         log.watch(*container, assessmentLineItemsProvider(kAid), "lineItems");
         log.watch(*container, allAssessmentsProvider, "assessments");
-        log.watch(*container, vondi::contactsProvider("all"), "contacts");
+        log.watch(*container, vondi::contactsProvider(vondi::ContactsFilters{}), "contacts");
         log.watch(*container, vondi::contactFunnelProvider, "funnel");
         log.watch(*container, vondi::ownerContactTagsProvider, "tags");
         log.watch(*container, vondi::contactDetailProvider("c1"), "contact c1");

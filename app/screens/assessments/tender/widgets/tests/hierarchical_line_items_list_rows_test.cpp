@@ -464,7 +464,7 @@ TEST_F(ReviewRowsTest, TheTotalsCoverTheCurrentStepInReviewMode) {
     showList(in);
     pumpUntilIdleAndFrames();
     ASSERT_NE(list->totalBar(), nullptr);
-    EXPECT_EQ(list->totalBar()->inputs().itemCount, 3);
+    EXPECT_EQ(list->totalBar()->inputs().itemCount, 4) << "every item, the group too";
     EXPECT_EQ(list->totalBar()->inputs().total, 999) << "the host's figure outside review mode";
 
     review()->toggle();
@@ -477,7 +477,7 @@ TEST_F(ReviewRowsTest, TheTotalsCoverTheCurrentStepInReviewMode) {
     EXPECT_EQ(list->totalBar()->inputs().itemCount, 1);
     review()->toggle();
     pumpUntilIdleAndFrames();
-    EXPECT_EQ(list->totalBar()->inputs().itemCount, 3);
+    EXPECT_EQ(list->totalBar()->inputs().itemCount, 4);
     EXPECT_EQ(list->totalBar()->inputs().total, 999);
 
     // No items: no totals section.

@@ -81,9 +81,8 @@ protected:
                    [this](const LoggedRequest&) { return Reply::json(200, schedule); });
         backend.on("PUT", "/go-api/line-items/batch-edit", [this](const LoggedRequest&) { return batchReply; });
         extraOverrides.push_back(vondi::contactsProvider.overrideWith(
-            [](engine::Ref&, const std::string&) -> engine::Future<Json> {
-                co_return Json::parse(R"({"contacts":[{"id":"c-zed","displayName":"Zed Supply"},
-                                                      {"id":"c-acme","displayName":"Acme"}]})");
+            [](engine::Ref&, const vondi::ContactsFilters&) -> engine::Future<vondi::ContactPage> {
+                co_return vondi::ContactPage{{vondi::Contact("c-zed", "Zed Supply"), vondi::Contact("c-acme", "Acme")}};
             }));
     }
 

@@ -205,11 +205,14 @@ TEST_F(PanelTest, ADamageItemShowsItsDetailsWithTheCloseAction) {
     auto* view = findByType<DamageItemDetailsView>(*panel);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->inputs().damageItem->id, "d1");
-    EXPECT_TRUE(view->inputs().isReadOnly);
-    ASSERT_TRUE(view->inputs().onUpdate && view->inputs().onCodeCompliance);
+    EXPECT_TRUE(view->inputs().readOnly);
+    ASSERT_TRUE(view->inputs().onUpdate && view->inputs().onShowCodeCompliance);
     view->inputs().onUpdate({});
-    view->inputs().onCodeCompliance();
-    testing_support::click(*window, "damage_item_details_close");
+    view->inputs().onShowCodeCompliance();
+    // A side panel bounds the view's height: it has no footer, but the close action is passed on.
+    EXPECT_FALSE(testing_support::findByName(*view, "damage_item_details_close")->get_mapped());
+    ASSERT_TRUE(view->inputs().onClose);
+    view->inputs().onClose();
     EXPECT_EQ(closes, 1);
 }
 

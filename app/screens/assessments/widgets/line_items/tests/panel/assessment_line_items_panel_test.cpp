@@ -3,6 +3,7 @@
 // read-only form, and its two refreshes through the tender controller.
 
 #include "app/screens/assessments/widgets/line_items/assessment_line_items_panel.h"
+#include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_controls.h"
 #include "app/screens/assessments/widgets/line_items/tests/panel/panel_fixture.h"
 #include "app/services/providers/assessment_list_providers.h"
 #include "app/services/providers/change_signals.h"
@@ -146,11 +147,13 @@ TEST_F(AssessmentPanelTest, ReadOnlyHandsNoSaveNoAddItemAndNoTreePreservingRefre
         EXPECT_TRUE(handed().readOnly == c.readOnly);
         EXPECT_FALSE(handed().shrinkWrap);
         EXPECT_TRUE(handed().processingStatuses.empty());
-        EXPECT_EQ(findByName(*window, "line_item_add_item")->get_visible(), !c.readOnly);
+        auto* bar = panel->list().controlsBar();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->inputs().addItemOffered, !c.readOnly) << "the controls menu's Add Item row";
     }
     panel->setInputs(inputs());
     pumpUntilIdle();
-    testing_support::tap(shownNamed("line_item_add_item"));
+    panel->list().controlsBar()->choose("add_item");
     EXPECT_EQ(saves, std::vector<std::string>{"add"});
 }
 

@@ -812,7 +812,7 @@ TEST_F(HierarchicalListTest, TheTotalsSectionShowsTheGivenTotal) {
     showList(in);
     EXPECT_EQ(text("total_bar_total"), "$1,234.50");
     EXPECT_EQ(text("total_bar_ex_tax"), "ex. TAX");
-    EXPECT_EQ(list->totalBar()->inputs().itemCount, 4);
+    EXPECT_EQ(list->totalBar()->inputs().itemCount, 9) << "every item, group and dependency item";
     EXPECT_EQ(list->totalBar()->inputs().costBeforeMargin, 1000);
 
     in.showTotals = false;

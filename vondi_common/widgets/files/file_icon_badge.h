@@ -1,0 +1,30 @@
+#pragma once
+
+// The small square type badge of file lists: the glyph at half the size on a
+// 10 % tint of its colour, corners rounded by a quarter of the size.
+
+#include <gtkmm/drawingarea.h>
+
+#include <cstdint>
+
+namespace vondi {
+
+class FileIconBadge : public Gtk::DrawingArea {
+public:
+    // color is 0xAARRGGBB; size in logical pixels.
+    FileIconBadge(char32_t icon, std::uint32_t color, int size);
+
+    char32_t icon() const { return icon_; }
+    std::uint32_t color() const { return color_; }
+    int size() const { return size_; }
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+private:
+    char32_t icon_;
+    std::uint32_t color_;
+    int size_;
+};
+
+}  // namespace vondi
