@@ -15,6 +15,7 @@
 #include "vondi_common/theme/tokens/app_shape.h"
 #include "vondi_common/widgets/measurement/mark_measurement_text.h"
 
+#include <gtkmm/adjustment.h>
 #include <gtkmm/button.h>
 #include <gtkmm/fixed.h>
 #include <gtkmm/label.h>
