@@ -4,6 +4,7 @@
 
 #include "testing/fake_backend.h"
 #include "testing/fake_cloud_storage.h"
+#include "testing/office_samples.h"
 #include "testing/fake_store.h"
 #include "testing/fake_structured_documents.h"
 #include "testing/remote_ui_compiler.h"
@@ -529,8 +530,25 @@ FakeEstate seededEstate() {
                    // An image file (not a photo of the assessment): measured from the workspace.
                    {.id = "fl-te-survey", .name = "Survey sketch.png", .contentType = "image/png",
                     .text = photoPng({.id = "fl-te-survey", .name = "Survey sketch", .colour = 0xFFB0BEC5})},
+                   // One of each office and model type, for the file viewers.
+                   {.id = "fl-te-book", .name = "Cost plan.xlsx",
+                    .contentType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+                    .text = sampleXlsx({{"Summary", {{"Element", "Cost"}, {"Partitions", "18450"}, {"Ceilings", "9200"}}},
+                                        {"Take-off", generatedRows(2000, 8)},
+                                        {"Notes", {{"Rates exclude VAT"}}}})},
+                   {.id = "fl-te-rates", .name = "Rates.csv", .contentType = "text/csv",
+                    .text = "Item,Unit,Rate\n\"Partition, 70 mm\",m2,38.50\nDoor set,nr,412.00\n"},
+                   {.id = "fl-te-docx", .name = "Specification of works.docx",
+                    .contentType = "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+                    .text = sampleDocx()},
+                   {.id = "fl-te-old", .name = "Old schedule.doc", .contentType = "application/msword",
+                    .text = sampleBinaryDoc()},
+                   {.id = "fl-te-dxf", .name = "Setting-out.dxf", .contentType = "application/octet-stream",
+                    .text = sampleDxf()},
+                   {.id = "fl-te-model", .name = "Riverside.ifc", .contentType = "application/octet-stream",
+                    .text = sampleIfc()},
                    // The files tab's states: outline and summary stages, every processing state, no name.
-                   {.id = "fl-te-spec", .name = "Specification.docx",
+                   {.id = "fl-te-works", .name = "Works schedule.docx",
                     .contentType = "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
                     .text = "Finishes schedule.", .outlineStatus = "done", .summaryStatus = "running"},
                    {.id = "fl-te-prelims", .name = "Preliminaries.pdf", .contentType = "application/pdf",
@@ -586,7 +604,7 @@ FakeEstate seededEstate() {
          .description = "Tender for a replacement warehouse roof.",
          .address = "Unit 4, Mill Lane, Derby DE1 3AA",
          .ageDays = 1,
-         .files = {{.id = "fl-tf-spec", .name = "Roof specification.txt",
+         .files = {{.id = "fl-tf-roof", .name = "Roof notes.txt",
                     .text = "Replace the fibre-cement sheets with insulated panels."},
                    {.id = "fl-tf-survey", .name = "Condition survey.txt", .text = "Sheets brittle; gutters failing."},
                    {.id = "fl-tf-prelims", .name = "Preliminaries.txt", .text = "Working hours 8 to 5, no weekends."}}},

@@ -264,6 +264,9 @@ void addTenderReviewRoutes(FakeBackend& backend);
 // and frame runs. Other drawings get empty replies with a message.
 void addDrawingToolRoutes(FakeBackend& backend);
 
+// The file viewers' replies for asm-tender's files: the DXF's CAD description,
+// the model's BIM previews (one direction failing) and the hosted office viewers.
+void addFileViewerRoutes(FakeBackend& backend);
 // asm-tender's 3D model: a manifest of three elements built from the
 // ground-floor plan's marks (the kitchen and living floors, partition A with
 // its component and face) over two storey planes, and the component-section

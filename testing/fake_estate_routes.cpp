@@ -1665,6 +1665,7 @@ void serveStore(std::shared_ptr<FakeStore> store, FakeBackend& backend, EstateSe
     addMeasurementPanelRoutes(backend, service);
     addTenderReviewRoutes(backend);
     addDrawingToolRoutes(backend);
+    addFileViewerRoutes(backend);
     addTenderTwinRoutes(backend);
 
     backend.on("GET", "/go-api/notifications/active", [](const LoggedRequest&) {

@@ -2,6 +2,7 @@
 
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/assessment_image.h"
+#include "vondi_common/widgets/files/office/office_viewers.h"
 
 #include <glib.h>
 
@@ -43,6 +44,11 @@ FileViewerItem FileViewerItem::fromAssessmentFile(std::shared_ptr<const vondi::A
     FileViewerItem item{.id = file->id, .name = file->name, .source = FileViewerItemSource::assessmentFile};
     item.description = file->description;
     item.s3Object = file->file;
+    if (item.s3Object) {
+        item.officeViewerResolver = [object = *item.s3Object](std::string fileName) {
+            return vondi::resolveOfficeViewers(object, std::move(fileName));
+        };
+    }
     item.assessmentFile = std::move(file);
     return item;
 }

@@ -5,6 +5,7 @@
 
 #include "engine/async/future.h"
 #include "vondi_common/models/s3_object.h"
+#include "vondi_common/widgets/files/office/office_viewer.h"
 
 #include <functional>
 #include <memory>
@@ -22,14 +23,8 @@ namespace quillory {
 
 enum class FileViewerItemSource { assessmentFile, assessmentImage, inlineBytes, inlineHtml };
 
-// A hosted document viewer that can show a stored office file.
-struct OfficeViewer {
-    std::string provider;
-    std::string label;
-    std::string url;
-};
-
-using OfficeViewerResolver = std::function<engine::Future<std::vector<OfficeViewer>>(std::string fileName)>;
+using OfficeViewer = vondi::OfficeViewer;
+using OfficeViewerResolver = vondi::OfficeViewerResolver;
 
 // A viewer asked for content the entry does not carry.
 class FileViewerItemError : public std::runtime_error {
@@ -50,6 +45,7 @@ struct FileViewerItem {
     std::optional<std::string> htmlText{};
     OfficeViewerResolver officeViewerResolver{};
 
+    // A file with a stored object gets a resolver of the backend's hosted office viewers.
     static FileViewerItem fromAssessmentFile(std::shared_ptr<const vondi::AssessmentFile> file);
     static FileViewerItem fromAssessmentImage(std::shared_ptr<const vondi::AssessmentImage> image);
     // An entry for bytes held in memory; HTML content (by type or by a

@@ -2,7 +2,7 @@
 
 #include "app/screens/assessments/tender/widgets/document_viewer.h"
 #include "app/screens/assessments/tender/widgets/page_navigator.h"
-#include "app/screens/assessments/tender/widgets/viewers/image_file_viewer.h"
+#include "app/screens/assessments/tender/widgets/viewers/file_viewer.h"
 #include "app/screens/assessments/widgets/named_stand_in.h"
 #include "app/screens/files/file_viewer_item.h"
 #include "app/services/providers/takeoff_workspace_provider.h"
@@ -90,16 +90,12 @@ void TakeoffDocumentPane::refresh() {
         rebuild(kind);
         return;
     }
-    if (kind_ != Kind::pdf) return;
+    if (kind_ == Kind::image || !fileViewer_) return;
     const int page = wantedPage();
     if (page == page_) return;
     page_ = page;
-    DocumentViewerInputs viewer;
-    viewer.assessmentId = inputs_.assessmentId;
-    viewer.file = file_;
-    viewer.pageIndex = page_;
-    viewer.onPageChanged = [this](int index) { onPageChanged(index); };
-    viewer_->setInputs(std::move(viewer));
+    fileViewer_->setInputs(fileViewerInputs());
+    if (kind_ != Kind::pdf) return;
     if (navigator_) {
         PageNavigatorInputs rail;
         rail.assessmentId = inputs_.assessmentId;
@@ -119,9 +115,23 @@ void TakeoffDocumentPane::onPageChanged(int page) {
     read(takeoffWorkspaceProvider(inputs_.assessmentId).notifier())->setDocumentPage(inputs_.tab, page);
 }
 
+FileViewerInputs TakeoffDocumentPane::fileViewerInputs() {
+    FileViewerFileOptions options;
+    if (inputs_.onDownloadFile) options.onDownload = [this] { inputs_.onDownloadFile(file_); };
+    if (kind_ == Kind::imageFile) {
+        options.onMeasure = [this] {
+            read(takeoffWorkspaceProvider(inputs_.assessmentId).notifier())->keepOpen(inputs_.tab);
+            if (file_) read(tenderAssessmentControllerProvider(inputs_.assessmentId).notifier())->openMeasurement(file_);
+        };
+    }
+    return FileViewer::assessmentFileInputs(inputs_.assessmentId, page_, file_,
+                                            [this](int index) { onPageChanged(index); }, std::move(options));
+}
+
 void TakeoffDocumentPane::rebuild(Kind kind) {
     kind_ = kind;
     viewer_ = nullptr;
+    fileViewer_ = nullptr;
     navigator_ = nullptr;
     navigatorSlot_ = nullptr;
     for (Gtk::Widget* child : get_children()) {
@@ -129,41 +139,30 @@ void TakeoffDocumentPane::rebuild(Kind kind) {
         engine::ui::destroyOnIdle(*child);
     }
     switch (kind) {
-    case Kind::pdf: {
-        page_ = wantedPage();
-        // The rail comes once the pane is wide enough for it.
-        navigatorSlot_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-        navigatorSlot_->set_name("takeoff_document_navigator");
-        navigatorSlot_->set_no_show_all(true);
-        pack_start(*navigatorSlot_, false, false);
-        DocumentViewerInputs viewer;
-        viewer.assessmentId = inputs_.assessmentId;
-        viewer.file = file_;
-        viewer.pageIndex = page_;
-        viewer.onPageChanged = [this](int index) { onPageChanged(index); };
-        viewer_ = Gtk::manage(new DocumentViewer(ref(), std::move(viewer)));
-        viewer_->set_hexpand(true);
-        pack_start(*viewer_, true, true);
-        break;
-    }
+    case Kind::pdf:
     case Kind::imageFile:
-    case Kind::image: {
-        ImageFileViewerInputs viewer;
-        viewer.item = kind == Kind::image ? FileViewerItem::fromAssessmentImage(image_)
-                                          : FileViewerItem::fromAssessmentFile(file_);
-        if (kind == Kind::imageFile) {
-            viewer.onMeasure = [this] {
-                read(takeoffWorkspaceProvider(inputs_.assessmentId).notifier())->keepOpen(inputs_.tab);
-                if (file_) read(tenderAssessmentControllerProvider(inputs_.assessmentId).notifier())->openMeasurement(file_);
-            };
+    case Kind::other: {
+        page_ = wantedPage();
+        if (kind == Kind::pdf) {
+            // The rail comes once the pane is wide enough for it.
+            navigatorSlot_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+            navigatorSlot_->set_name("takeoff_document_navigator");
+            navigatorSlot_->set_no_show_all(true);
+            pack_start(*navigatorSlot_, false, false);
         }
-        pack_start(*Gtk::manage(new ImageFileViewer(ref(), std::move(viewer))), true, true);
+        fileViewer_ = Gtk::manage(new FileViewer(ref(), fileViewerInputs()));
+        viewer_ = dynamic_cast<DocumentViewer*>(fileViewer_->viewer());
+        pack_start(*fileViewer_, true, true);
         break;
     }
-    case Kind::other:
-        pack_start(*plainTextLabel("takeoff_document_other", file_ && file_->name ? *file_->name : "Unnamed file"),
-                   true, true);
+    case Kind::image: {
+        FileViewerInputs viewer;
+        viewer.assessmentId = inputs_.assessmentId;
+        viewer.item = FileViewerItem::fromAssessmentImage(image_);
+        fileViewer_ = Gtk::manage(new FileViewer(ref(), std::move(viewer)));
+        pack_start(*fileViewer_, true, true);
         break;
+    }
     case Kind::missing:
     case Kind::none:
         pack_start(*plainTextLabel("takeoff_document_missing", "This document is not in the assessment"), true, true);

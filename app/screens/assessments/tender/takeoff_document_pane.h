@@ -1,8 +1,8 @@
 #pragma once
 
-// One open document of the takeoff workspace: a drawing beside its page
-// navigator, an image file or a photo in the image viewer, a line naming a
-// file of another type, or a notice when the record is not in the assessment.
+// One open document of the takeoff workspace: the file viewer of its type
+// (a drawing beside its page navigator), or a notice when the record is not
+// in the assessment.
 
 #include "app/models/takeoff_workbench.h"
 #include "engine/state/ref.h"
@@ -17,7 +17,9 @@
 namespace quillory {
 
 class DocumentViewer;
+class FileViewer;
 class PageNavigator;
+struct FileViewerInputs;
 
 struct TakeoffDocumentPaneInputs {
     std::string assessmentId;
@@ -36,6 +38,7 @@ public:
 
     // For tests: what the pane holds now.
     DocumentViewer* documentViewer() const { return viewer_; }
+    FileViewer* fileViewer() const { return fileViewer_; }
     PageNavigator* pageNavigator() const { return navigator_; }
     int shownPage() const { return page_; }
 
@@ -49,6 +52,7 @@ private:
     // The page to show: the controller's when this is its document, else the remembered one.
     int wantedPage() const;
     void onPageChanged(int page);
+    FileViewerInputs fileViewerInputs();
     void placeNavigator();
 
     TakeoffDocumentPaneInputs inputs_;
@@ -56,6 +60,7 @@ private:
     vondi::AssessmentFilePtr file_;
     vondi::AssessmentImagePtr image_;
     DocumentViewer* viewer_ = nullptr;
+    FileViewer* fileViewer_ = nullptr;
     PageNavigator* navigator_ = nullptr;
     Gtk::Box* navigatorSlot_ = nullptr;
     int page_ = 0;

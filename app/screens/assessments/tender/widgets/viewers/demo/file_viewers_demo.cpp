@@ -1,13 +1,17 @@
-// The image, audio, unsupported-file, markdown and e-mail viewers against a
-// loopback store holding a photo, a tall image with a highlighted anchor, a
-// recording, an unknown file, a markdown file with a table and pictures
-// (one remote, never fetched) and a message preview, saved as PNG files at
-// 1280 and 600 wide:
+// The image, audio, unsupported-file, markdown, e-mail, spreadsheet, DOCX and
+// BIM viewers against a loopback store holding a photo, a tall image with a
+// highlighted anchor, a recording, an unknown file, a markdown file with a
+// table and pictures (one remote, never fetched), a message preview, a
+// workbook, a document and a model's previews (one direction failing), saved
+// as PNG files at 1280 and 600 wide:
 //   file_viewers_demo OUTPUT_DIR   (DEMO_DARK=1 for the dark look)
 #include "vondi_common/widgets/demo/demo_support.h"
 
 #include "app/screens/assessments/tender/widgets/viewers/demo/viewer_demo_files.h"
 #include "app/screens/assessments/tender/widgets/viewers/audio_file_viewer.h"
+#include "app/screens/assessments/tender/widgets/viewers/bim_file_viewer.h"
+#include "app/screens/assessments/tender/widgets/viewers/docx_file_viewer.h"
+#include "app/screens/assessments/tender/widgets/viewers/spreadsheet_viewer.h"
 #include "app/screens/assessments/tender/widgets/viewers/image_file_viewer.h"
 #include "app/screens/assessments/tender/widgets/viewers/markdown_file_viewer.h"
 #include "app/screens/assessments/tender/widgets/viewers/msg_file_viewer.h"
@@ -17,6 +21,7 @@
 #include "testing/demo_session.h"
 #include "testing/fake_backend.h"
 #include "testing/media_samples.h"
+#include "testing/office_samples.h"
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/material_icons.h"
@@ -52,7 +57,11 @@ int main(int argc, char** argv) {
     std::map<std::string, std::string> objects{{"photo", picture(1600, 1000, "jpeg")},
                                                {"tall", picture(600, 1400, "png")},
                                                {"voice", testing_support::wavTone(65'000, 8000, 330)},
-                                               {"archive", "PK\x03\x04 not really a zip"}};
+                                               {"archive", "PK\x03\x04 not really a zip"},
+                                               {"book", testing_support::sampleXlsx(
+                                                            {{"Summary", {{"Element", "Cost"}, {"Partitions", "18450"}}},
+                                                             {"Take-off", testing_support::generatedRows(400, 8)}})},
+                                               {"spec", testing_support::sampleDocx()}};
     {
         const std::string small = picture(320, 200, "png");
         gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(small.data()), small.size());
@@ -82,6 +91,12 @@ int main(int argc, char** argv) {
                                                      {"body", "Hello,\n\nplease find the **quote** attached.\n\n![logo](https://tracker.example/l.png)"},
                                                      {"attachments", attachments}}));
     });
+    backend.on("GET", "/go-api/assessment-files/:id/bim-preview", [](const LoggedRequest& request) {
+        if (request.queryValue("view").value_or("iso") == "west") {
+            return Reply::json(500, vondi::Json::object({{"message", "Render timed out"}}));
+        }
+        return Reply::text(200, viewer_demo::picture(900, 560, "png"), "image/png");
+    });
     backend.on("GET", "/blob/*", [&](const LoggedRequest& request) {
         auto it = objects.find(request.path.substr(6));
         return it == objects.end() ? Reply::text(404, "missing") : Reply::text(200, it->second, "application/octet-stream");
@@ -109,6 +124,16 @@ int main(int argc, char** argv) {
         session.ref(), {.assessmentId = "a1",
                         .file = std::make_shared<vondi::AssessmentFile>("f-mail", "quote.msg",
                                                                         vondi::S3Object("s-mail", "demo-bucket", "mail"))}));
+    const auto file = [](const std::string& id, const std::string& name, const std::string& key) {
+        return std::make_shared<vondi::AssessmentFile>(id, name, vondi::S3Object("s-" + id, "demo-bucket", key));
+    };
+    auto* sheet = Gtk::manage(new SpreadsheetViewer(session.ref(), {.file = file("f-book", "cost-plan.xlsx", "book")}));
+    auto* docx = Gtk::manage(new DocxFileViewer(session.ref(), {.file = file("f-spec", "specification.docx", "spec")}));
+    auto* model = Gtk::manage(new BimFileViewer(
+        session.ref(), {.item = stored("f-model", "riverside.ifc", "model.ifc"), .onDownload = [] {}}));
+    stack.add(*sheet, "sheet");
+    stack.add(*docx, "docx");
+    stack.add(*model, "model");
     stack.add(*notes, "notes");
     stack.add(*mail, "mail");
     stack.add(*photo, "photo");
@@ -136,6 +161,11 @@ int main(int argc, char** argv) {
         shot("unknown", "unknown_1280.png"),
         shot("notes", "markdown_1280.png"),
         shot("mail", "email_1280.png"),
+        shot("sheet", "spreadsheet_1280.png"),
+        shot("docx", "docx_1280.png"),
+        shot("model", "bim_1280.png"),
+        [&] { model->choose(vondi::BimPreviewView::west); },
+        shot("model", "bim_failed_direction_1280.png"),
         [&] {
             photo->resetZoom();
             window.resize(600, 800);

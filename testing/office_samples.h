@@ -1,0 +1,28 @@
+#pragma once
+
+// Office files drawn at run time for the fakes, the tests and the benches:
+// zip archives of the parts a reader needs (XLSX, DOCX), an old binary
+// .doc, a small DXF and an IFC text.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+
+using ZipEntries = std::vector<std::pair<std::string, std::string>>;
+
+std::string zipOf(const ZipEntries& entries);
+
+// A workbook of named sheets, each given as rows of cell texts (numbers stay numbers).
+std::string sampleXlsx(const std::vector<std::pair<std::string, std::vector<std::vector<std::string>>>>& sheets);
+// rows x columns of generated cells ("R<row>C<col>" and numbers).
+std::vector<std::vector<std::string>> generatedRows(int rows, int columns);
+// A document with a heading, runs, a bullet list, a table and an embedded PNG; pages paragraphs on each page.
+std::string sampleDocx(int pages = 1);
+// The signature of an old binary Word file and zeros: no zip.
+std::string sampleBinaryDoc();
+std::string sampleDxf();
+std::string sampleIfc();
+
+}  // namespace testing_support

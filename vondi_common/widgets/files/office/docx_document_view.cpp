@@ -1,0 +1,259 @@
+#include "vondi_common/widgets/files/office/docx_document_view.h"
+
+#include "engine/async/worker.h"
+#include "engine/ui/image_loader.h"
+#include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/utils/error_text.h"
+#include "vondi_common/widgets/files/office/office_readers.h"
+
+#include <glibmm/markup.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/grid.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/spinner.h>
+
+#include <algorithm>
+#include <map>
+
+namespace vondi {
+
+namespace {
+
+constexpr int kPageWidth = 816;
+constexpr int kPlaceholderHeight = 1056;
+constexpr int kMaxPictureWidth = kPageWidth - 2 * 72;
+
+struct DocumentLook {
+    const char* paper;
+    const char* ink;
+    const char* rule;
+};
+
+const DocumentLook kLight{"#ffffff", "#1f1f1f", "#c8c8c8"};
+const DocumentLook kDark{"#1e1f22", "#e3e3e3", "#4a4b50"};
+
+std::string runsMarkup(const DocxBlock& block) {
+    std::string out;
+    for (const auto& run : block.runs) {
+        std::string piece = Glib::Markup::escape_text(run.text);
+        if (run.bold) piece = "<b>" + piece + "</b>";
+        if (run.italic) piece = "<i>" + piece + "</i>";
+        if (run.underline) piece = "<u>" + piece + "</u>";
+        if (run.strike) piece = "<s>" + piece + "</s>";
+        out += piece;
+    }
+    return out;
+}
+
+Gtk::Label* paragraphLabel(const std::string& markup, int size, bool bold) {
+    auto* label = Gtk::manage(new Gtk::Label());
+    label->set_markup("<span size=\"" + std::to_string(size * 1024) + "\"" + (bold ? " weight=\"bold\"" : "") + ">" +
+                      markup + "</span>");
+    label->set_xalign(0);
+    label->set_line_wrap(true);
+    label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    label->set_selectable(true);
+    return label;
+}
+
+class BlockBuilder {
+public:
+    explicit BlockBuilder(const DocumentLook& look) : look_(look) {}
+
+    void add(Gtk::Box& into, const DocxBlock& block, int depth = 0) {
+        switch (block.kind) {
+            case DocxBlock::Kind::paragraph:
+                counters_.clear();
+                into.pack_start(*paragraphLabel(runsMarkup(block), 11, false), false, false);
+                break;
+            case DocxBlock::Kind::heading: {
+                counters_.clear();
+                static constexpr int sizes[] = {0, 20, 16, 14, 12, 11, 11};
+                auto* label = paragraphLabel(runsMarkup(block), sizes[std::clamp(block.level, 1, 6)], true);
+                label->set_name("docx_heading");
+                label->set_margin_top(8);
+                into.pack_start(*label, false, false);
+                break;
+            }
+            case DocxBlock::Kind::listItem: {
+                std::string marker = "\u2022";
+                if (block.numbered) {
+                    counters_.resize(static_cast<std::size_t>(block.level) + 1, 0);
+                    counters_.back() += 1;
+                    marker = std::to_string(counters_.back()) + ".";
+                }
+                auto* label = paragraphLabel(Glib::Markup::escape_text(marker) + "  " + runsMarkup(block), 11, false);
+                label->set_name("docx_list_item");
+                label->set_margin_start(24 * (block.level + 1));
+                into.pack_start(*label, false, false);
+                break;
+            }
+            case DocxBlock::Kind::table: {
+                counters_.clear();
+                auto* grid = Gtk::manage(new Gtk::Grid());
+                grid->set_name("docx_table");
+                setSharedStylesheet(*grid, "docx-table",
+                                 std::string("* { border: 1px solid ") + look_.rule + "; }");
+                for (std::size_t r = 0; r < block.rows.size(); ++r) {
+                    for (std::size_t c = 0; c < block.rows[r].size() && c < 64; ++c) {
+                        auto* cell = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+                        cell->set_hexpand(true);
+                        setSharedStylesheet(*cell, "docx-cell",
+                                         std::string("* { border: 1px solid ") + look_.rule + "; padding: 4px 6px; }");
+                        BlockBuilder inner(look_);
+                        for (const auto& child : block.rows[r][c].blocks) inner.add(*cell, child, depth + 1);
+                        grid->attach(*cell, static_cast<int>(c), static_cast<int>(r));
+                    }
+                }
+                grid->set_margin_top(6);
+                grid->set_margin_bottom(6);
+                into.pack_start(*grid, false, false);
+                break;
+            }
+            case DocxBlock::Kind::image: {
+                if (!block.image) break;
+                try {
+                    auto decoded = engine::ui::decodeImage(*block.image, [](int width, int height) {
+                        if (width <= kMaxPictureWidth) return std::make_pair(width, height);
+                        return std::make_pair(kMaxPictureWidth,
+                                              std::max(1, static_cast<int>(static_cast<long long>(height) *
+                                                                           kMaxPictureWidth / width)));
+                    });
+                    auto pixbuf = Glib::wrap(decoded.pixbuf(), true);
+                    if (pixbuf->get_width() > kMaxPictureWidth) {
+                        pixbuf = pixbuf->scale_simple(
+                            kMaxPictureWidth,
+                            std::max(1, pixbuf->get_height() * kMaxPictureWidth / pixbuf->get_width()),
+                            Gdk::INTERP_BILINEAR);
+                    }
+                    auto* picture = Gtk::manage(new Gtk::Image(pixbuf));
+                    picture->set_name("docx_image");
+                    picture->set_halign(Gtk::ALIGN_START);
+                    into.pack_start(*picture, false, false);
+                } catch (const std::exception&) {
+                    // A picture that does not decode leaves its place empty.
+                }
+                break;
+            }
+            case DocxBlock::Kind::pageBreak: break;
+        }
+    }
+
+private:
+    const DocumentLook& look_;
+    std::vector<int> counters_;
+};
+
+}  // namespace
+
+DocxDocumentView::DocxDocumentView(engine::Ref ref, std::shared_ptr<const Bytes> bytes)
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), bytes_(std::move(bytes)) {
+    set_name("docx_document_view");
+    set_hexpand(true);
+    set_vexpand(true);
+    auto* spinner = Gtk::manage(new Gtk::Spinner());
+    spinner->set_name("docx_document_parsing");
+    spinner->set_size_request(32, 32);
+    spinner->set_halign(Gtk::ALIGN_CENTER);
+    spinner->set_valign(Gtk::ALIGN_CENTER);
+    spinner->start();
+    pack_start(*spinner, true, true);
+    show_all();
+}
+
+DocxDocumentView::~DocxDocumentView() = default;
+
+void DocxDocumentView::onMount() { spawn(parse()); }
+
+std::size_t DocxDocumentView::builtPages() const {
+    return static_cast<std::size_t>(std::count_if(pages_.begin(), pages_.end(), [](const Page& p) { return p.built; }));
+}
+
+engine::Future<void> DocxDocumentView::parse() {
+    auto bytes = bytes_;
+    try {
+        document_ = co_await engine::runOnWorker([bytes] {
+            return std::make_shared<const DocxDocument>(
+                readDocx(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())));
+        });
+    } catch (...) {
+        logError("Failed to render DOCX document: " + errorText(std::current_exception()));
+        failed_ = true;
+    }
+    parsing_ = false;
+    showDocument();
+}
+
+void DocxDocumentView::showDocument() {
+    for (auto* child : get_children()) {
+        remove(*child);
+        delete child;
+    }
+    if (failed_) {
+        auto* label = Gtk::manage(new Gtk::Label(kDocxRenderFailed));
+        label->set_name("docx_document_failed");
+        label->set_halign(Gtk::ALIGN_CENTER);
+        label->set_valign(Gtk::ALIGN_CENTER);
+        pack_start(*label, true, true);
+        show_all();
+        return;
+    }
+    dark_ = appThemeOf(*this).brightness == Brightness::dark;
+    const DocumentLook& look = dark_ ? kDark : kLight;
+    scroller_ = Gtk::manage(new Gtk::ScrolledWindow());
+    scroller_->set_name("docx_document_scroller");
+    scroller_->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 24));
+    column->set_halign(Gtk::ALIGN_CENTER);
+    column->set_margin_top(24);
+    column->set_margin_bottom(24);
+    pages_.clear();
+    pageBlocks_.clear();
+    for (const auto& blocks : document_->pages()) {
+        auto* frame = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+        frame->set_name("docx_page");
+        frame->set_size_request(kPageWidth, kPlaceholderHeight);
+        setSharedStylesheet(*frame, "docx-page",
+                         std::string("* { background-color: ") + look.paper + "; color: " + look.ink +
+                             "; padding: 72px; box-shadow: 0 1px 4px rgba(0,0,0,0.25); }");
+        column->pack_start(*frame, false, false);
+        pages_.push_back({frame, false});
+        pageBlocks_.emplace_back(blocks.begin(), blocks.end());
+    }
+    scroller_->add(*column);
+    pack_start(*scroller_, true, true);
+    scroller_->get_vadjustment()->signal_value_changed().connect([this] { buildVisiblePages(); });
+    scroller_->signal_size_allocate().connect([this](Gtk::Allocation&) { buildVisiblePages(); });
+    // The first pages before the first frame, the rest as they come into view.
+    for (std::size_t i = 0; i < std::min<std::size_t>(2, pages_.size()); ++i) buildPage(i);
+    show_all();
+}
+
+void DocxDocumentView::buildVisiblePages() {
+    if (!scroller_) return;
+    auto adjustment = scroller_->get_vadjustment();
+    const double top = adjustment->get_value();
+    const double bottom = top + adjustment->get_page_size() + kPlaceholderHeight;
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
+        if (pages_[i].built) continue;
+        int x = 0, y = 0;
+        if (!pages_[i].frame->translate_coordinates(*scroller_->get_child(), 0, 0, x, y)) continue;
+        if (y <= bottom && y + pages_[i].frame->get_allocated_height() >= top) buildPage(i);
+    }
+}
+
+void DocxDocumentView::buildPage(std::size_t index) {
+    Page& page = pages_[index];
+    if (page.built) return;
+    page.built = true;
+    page.frame->set_size_request(kPageWidth, -1);
+    BlockBuilder builder(dark_ ? kDark : kLight);
+    for (const void* block : pageBlocks_[index]) builder.add(*page.frame, *static_cast<const DocxBlock*>(block));
+    page.frame->show_all();
+}
+
+}  // namespace vondi

@@ -1,0 +1,655 @@
+#include "vondi_common/widgets/files/office/office_readers.h"
+
+#include <freexl.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <pugixml.hpp>
+#include <zip.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+
+namespace vondi {
+
+namespace {
+
+const std::string kEmpty;
+
+std::string validUtf8(std::string_view bytes) {
+    gchar* valid = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
+    std::string out(valid);
+    g_free(valid);
+    return out;
+}
+
+void checkSheetSize(std::uint64_t rows, std::uint64_t columns) {
+    if (rows != 0 && columns > kMaxSheetCells / rows) throw OfficeReadError("Sheet exceeds 10000000 cells");
+}
+
+void setCell(SheetTable& sheet, std::size_t row, std::size_t column, std::string text) {
+    checkSheetSize(row + 1, column + 1);
+    if (sheet.rows.size() <= row) sheet.rows.resize(row + 1);
+    auto& cells = sheet.rows[row];
+    if (cells.size() <= column) cells.resize(column + 1);
+    cells[column] = std::move(text);
+    sheet.columnCount = std::max(sheet.columnCount, column + 1);
+}
+
+// Trailing rows and cells that hold nothing are dropped.
+void trim(SheetTable& sheet) {
+    for (auto& row : sheet.rows) {
+        while (!row.empty() && row.back().empty()) row.pop_back();
+    }
+    while (!sheet.rows.empty() && sheet.rows.back().empty()) sheet.rows.pop_back();
+    sheet.columnCount = 0;
+    for (const auto& row : sheet.rows) sheet.columnCount = std::max(sheet.columnCount, row.size());
+}
+
+pugi::xml_document parseXml(const std::string& text, const char* what) {
+    pugi::xml_document doc;
+    const auto result = doc.load_buffer(text.data(), text.size(), pugi::parse_default);
+    if (!result) throw OfficeReadError(std::string("Malformed ") + what + ": " + result.description());
+    return doc;
+}
+
+// Local name without its namespace prefix.
+std::string_view local(const pugi::xml_node& node) {
+    std::string_view name = node.name();
+    const auto colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+pugi::xml_node child(const pugi::xml_node& node, std::string_view name) {
+    for (auto c = node.first_child(); c; c = c.next_sibling()) {
+        if (c.type() == pugi::node_element && local(c) == name) return c;
+    }
+    return {};
+}
+
+pugi::xml_attribute attribute(const pugi::xml_node& node, std::string_view name) {
+    for (auto a = node.first_attribute(); a; a = a.next_attribute()) {
+        std::string_view n = a.name();
+        const auto colon = n.find(':');
+        if ((colon == std::string_view::npos ? n : n.substr(colon + 1)) == name) return a;
+    }
+    return {};
+}
+
+// Every text of "t" elements below node, in order (runs of rich text, no phonetic runs).
+void collectText(const pugi::xml_node& node, std::string& out) {
+    for (auto c = node.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element) continue;
+        const auto name = local(c);
+        if (name == "t") {
+            out += c.text().get();
+        } else if (name != "rPh") {
+            collectText(c, out);
+        }
+    }
+}
+
+// "B12" as (row 11, column 1); none when it is no cell reference.
+std::optional<std::pair<std::size_t, std::size_t>> cellReference(std::string_view ref) {
+    std::size_t i = 0;
+    std::uint64_t column = 0;
+    while (i < ref.size() && std::isalpha(static_cast<unsigned char>(ref[i]))) {
+        column = column * 26 + (std::toupper(static_cast<unsigned char>(ref[i])) - 'A' + 1);
+        if (column > 16384) return std::nullopt;
+        ++i;
+    }
+    std::uint64_t row = 0;
+    const std::size_t digits = i;
+    while (i < ref.size() && std::isdigit(static_cast<unsigned char>(ref[i]))) {
+        row = row * 10 + (ref[i] - '0');
+        if (row > 1048576) return std::nullopt;
+        ++i;
+    }
+    if (column == 0 || row == 0 || i == digits || i != ref.size()) return std::nullopt;
+    return std::make_pair(static_cast<std::size_t>(row - 1), static_cast<std::size_t>(column - 1));
+}
+
+// A part's path from its relationship target, relative to the folder of the part that names it.
+std::string resolveTarget(const std::string& base, std::string target) {
+    if (!target.empty() && target[0] == '/') return target.substr(1);
+    std::vector<std::string> parts;
+    auto split = [&parts](const std::string& path) {
+        std::size_t start = 0;
+        while (start <= path.size()) {
+            const auto slash = path.find('/', start);
+            const std::string piece = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+            if (piece == "..") {
+                if (!parts.empty()) parts.pop_back();
+            } else if (!piece.empty() && piece != ".") {
+                parts.push_back(piece);
+            }
+            if (slash == std::string::npos) break;
+            start = slash + 1;
+        }
+    };
+    split(base);
+    split(target);
+    std::string out;
+    for (const auto& p : parts) out += (out.empty() ? "" : "/") + p;
+    return out;
+}
+
+std::map<std::string, std::string> relationships(const ZipArchive& zip, const std::string& relsPath,
+                                                 const std::string& baseFolder) {
+    std::map<std::string, std::string> out;
+    if (!zip.has(relsPath)) return out;
+    const auto doc = parseXml(zip.read(relsPath), "relationships");
+    for (auto rel = child(doc.document_element(), "Relationship"); rel; rel = rel.next_sibling()) {
+        if (local(rel) != "Relationship") continue;
+        out[rel.attribute("Id").value()] = resolveTarget(baseFolder, rel.attribute("Target").value());
+    }
+    return out;
+}
+
+}  // namespace
+
+const std::string& SheetTable::cell(std::size_t row, std::size_t column) const {
+    if (row >= rows.size() || column >= rows[row].size()) return kEmpty;
+    return rows[row][column];
+}
+
+std::vector<std::string> Workbook::sheetNames() const {
+    std::vector<std::string> names;
+    for (const auto& sheet : sheets) names.push_back(sheet.name);
+    return names;
+}
+
+Workbook readCsv(std::string_view bytes, std::string sheetName) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    const std::string text = validUtf8(bytes);
+    SheetTable sheet{.name = std::move(sheetName)};
+    std::vector<std::string> row;
+    std::string field;
+    bool quoted = false, fieldStarted = false;
+    std::uint64_t cells = 0;
+    auto endField = [&] {
+        row.push_back(std::move(field));
+        field.clear();
+        fieldStarted = false;
+        if (++cells > kMaxSheetCells) throw OfficeReadError("Sheet exceeds 10000000 cells");
+    };
+    auto endRow = [&] {
+        endField();
+        sheet.columnCount = std::max(sheet.columnCount, row.size());
+        sheet.rows.push_back(std::move(row));
+        row.clear();
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"') {
+                if (i + 1 < text.size() && text[i + 1] == '"') {
+                    field += '"';
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                field += c;
+            }
+        } else if (c == '"' && !fieldStarted) {
+            quoted = true;
+            fieldStarted = true;
+        } else if (c == ',') {
+            endField();
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            endRow();
+        } else {
+            field += c;
+            fieldStarted = true;
+        }
+    }
+    if (fieldStarted || !field.empty() || !row.empty()) endRow();
+    trim(sheet);
+    Workbook book;
+    book.sheets.push_back(std::move(sheet));
+    return book;
+}
+
+struct ZipArchive::State {
+    zip_t* archive = nullptr;
+    std::map<std::string, zip_uint64_t> entries;
+};
+
+ZipArchive::ZipArchive(std::string_view bytes) : state_(std::make_unique<State>()) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    if (!source) {
+        zip_error_fini(&error);
+        throw OfficeReadError("Not a zip archive");
+    }
+    state_->archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (!state_->archive) {
+        zip_source_free(source);
+        const std::string text = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw OfficeReadError("Not a zip archive: " + text);
+    }
+    zip_error_fini(&error);
+    const zip_int64_t count = zip_get_num_entries(state_->archive, 0);
+    std::uint64_t total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(state_->archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0) continue;
+        if (!(stat.valid & ZIP_STAT_NAME) || !(stat.valid & ZIP_STAT_SIZE)) continue;
+        if (stat.size > kMaxArchiveEntryBytes) {
+            zip_close(state_->archive);
+            state_->archive = nullptr;
+            throw OfficeReadError("Archive entry exceeds 256 MiB");
+        }
+        total += stat.size;
+        if (total > kMaxArchiveTotalBytes) {
+            zip_close(state_->archive);
+            state_->archive = nullptr;
+            throw OfficeReadError("Archive exceeds 1 GiB uncompressed");
+        }
+        state_->entries[stat.name] = static_cast<zip_uint64_t>(i);
+    }
+}
+
+ZipArchive::~ZipArchive() {
+    if (state_->archive) zip_discard(state_->archive);
+}
+
+bool ZipArchive::has(const std::string& name) const { return state_->entries.count(name) != 0; }
+
+std::string ZipArchive::read(const std::string& name) const {
+    const auto it = state_->entries.find(name);
+    if (it == state_->entries.end()) throw OfficeReadError("Missing archive entry " + name);
+    zip_file_t* file = zip_fopen_index(state_->archive, it->second, 0);
+    if (!file) throw OfficeReadError("Unreadable archive entry " + name);
+    std::string out;
+    char buffer[65536];
+    for (;;) {
+        const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+        if (n < 0) {
+            zip_fclose(file);
+            throw OfficeReadError("Corrupt archive entry " + name);
+        }
+        if (n == 0) break;
+        // The declared size may lie; the cap holds for what inflates.
+        if (out.size() + static_cast<std::size_t>(n) > kMaxArchiveEntryBytes) {
+            zip_fclose(file);
+            throw OfficeReadError("Archive entry exceeds 256 MiB");
+        }
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    zip_fclose(file);
+    return out;
+}
+
+Workbook readXlsx(std::string_view bytes) {
+    const ZipArchive zip(bytes);
+    std::vector<std::string> shared;
+    if (zip.has("xl/sharedStrings.xml")) {
+        const auto doc = parseXml(zip.read("xl/sharedStrings.xml"), "shared strings");
+        for (auto si = doc.document_element().first_child(); si; si = si.next_sibling()) {
+            if (si.type() != pugi::node_element || local(si) != "si") continue;
+            std::string text;
+            collectText(si, text);
+            shared.push_back(std::move(text));
+        }
+    }
+    const auto rels = relationships(zip, "xl/_rels/workbook.xml.rels", "xl");
+    const auto workbook = parseXml(zip.read("xl/workbook.xml"), "workbook");
+    Workbook book;
+    const auto sheets = child(workbook.document_element(), "sheets");
+    std::uint64_t cells = 0;
+    for (auto entry = sheets.first_child(); entry; entry = entry.next_sibling()) {
+        if (entry.type() != pugi::node_element || local(entry) != "sheet") continue;
+        SheetTable table{.name = entry.attribute("name").value()};
+        const auto target = rels.find(attribute(entry, "id").value());
+        if (target == rels.end() || !zip.has(target->second)) {
+            book.sheets.push_back(std::move(table));
+            continue;
+        }
+        const auto doc = parseXml(zip.read(target->second), "worksheet");
+        const auto data = child(doc.document_element(), "sheetData");
+        std::size_t nextRow = 0;
+        for (auto row = data.first_child(); row; row = row.next_sibling()) {
+            if (row.type() != pugi::node_element || local(row) != "row") continue;
+            std::size_t rowIndex = nextRow;
+            if (auto r = row.attribute("r")) {
+                const long long n = std::atoll(r.value());
+                if (n < 1 || n > 1048576) throw OfficeReadError("Bad row number");
+                rowIndex = static_cast<std::size_t>(n - 1);
+            }
+            nextRow = rowIndex + 1;
+            std::size_t nextColumn = 0;
+            for (auto c = row.first_child(); c; c = c.next_sibling()) {
+                if (c.type() != pugi::node_element || local(c) != "c") continue;
+                std::size_t column = nextColumn;
+                if (auto r = c.attribute("r")) {
+                    const auto at = cellReference(r.value());
+                    if (!at) throw OfficeReadError("Bad cell reference");
+                    column = at->second;
+                }
+                nextColumn = column + 1;
+                const std::string_view type = c.attribute("t").value();
+                std::string text;
+                if (type == "inlineStr") {
+                    collectText(child(c, "is"), text);
+                } else {
+                    const std::string value = child(c, "v").text().get();
+                    if (type == "s") {
+                        const long long index = value.empty() ? -1 : std::atoll(value.c_str());
+                        if (index >= 0 && static_cast<std::size_t>(index) < shared.size()) text = shared[index];
+                    } else if (type == "b") {
+                        text = value == "1" ? "TRUE" : value == "0" ? "FALSE" : value;
+                    } else {
+                        text = value;
+                    }
+                }
+                if (text.empty()) continue;
+                if (++cells > kMaxSheetCells) throw OfficeReadError("Sheet exceeds 10000000 cells");
+                setCell(table, rowIndex, column, validUtf8(text));
+            }
+        }
+        trim(table);
+        book.sheets.push_back(std::move(table));
+    }
+    if (book.sheets.empty()) throw OfficeReadError("The workbook has no sheets");
+    return book;
+}
+
+Workbook readXls(std::string_view bytes) {
+    // freexl reads only files: the bytes go under a fixed name in a directory only we can enter.
+    GError* error = nullptr;
+    gchar* dir = g_dir_make_tmp("quillory-xls-XXXXXX", &error);
+    if (!dir) {
+        const std::string text = error ? error->message : "no temporary directory";
+        if (error) g_error_free(error);
+        throw OfficeReadError("Could not stage the workbook: " + text);
+    }
+    g_chmod(dir, 0700);
+    const std::string path = std::string(dir) + "/workbook.xls";
+    struct Cleanup {
+        std::string path;
+        gchar* dir;
+        ~Cleanup() {
+            g_remove(path.c_str());
+            g_rmdir(dir);
+            g_free(dir);
+        }
+    } cleanup{path, dir};
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out) throw OfficeReadError("Could not stage the workbook");
+    }
+    const void* handle = nullptr;
+    if (freexl_open(path.c_str(), &handle) != FREEXL_OK) {
+        if (handle) freexl_close(handle);
+        throw OfficeReadError("Not an Excel 97-2003 workbook");
+    }
+    struct Closer {
+        const void* handle;
+        ~Closer() { freexl_close(handle); }
+    } closer{handle};
+    unsigned int count = 0;
+    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) {
+        throw OfficeReadError("Unreadable workbook");
+    }
+    Workbook book;
+    std::uint64_t cells = 0;
+    for (unsigned short index = 0; index < count; ++index) {
+        SheetTable table;
+        const char* name = nullptr;
+        if (freexl_get_worksheet_name(handle, index, &name) == FREEXL_OK && name) table.name = validUtf8(name);
+        if (freexl_select_active_worksheet(handle, index) != FREEXL_OK) throw OfficeReadError("Unreadable sheet");
+        unsigned int rows = 0;
+        unsigned short columns = 0;
+        if (freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) throw OfficeReadError("Unreadable sheet");
+        checkSheetSize(rows, columns);
+        for (unsigned int r = 0; r < rows; ++r) {
+            for (unsigned short c = 0; c < columns; ++c) {
+                FreeXL_CellValue value;
+                if (freexl_get_cell_value(handle, r, c, &value) != FREEXL_OK) continue;
+                std::string text;
+                switch (value.type) {
+                    case FREEXL_CELL_INT: text = std::to_string(value.value.int_value); break;
+                    case FREEXL_CELL_DOUBLE: {
+                        char buffer[64];
+                        std::snprintf(buffer, sizeof buffer, "%.15g", value.value.double_value);
+                        text = buffer;
+                        break;
+                    }
+                    case FREEXL_CELL_TEXT:
+                    case FREEXL_CELL_SST_TEXT:
+                    case FREEXL_CELL_DATE:
+                    case FREEXL_CELL_DATETIME:
+                    case FREEXL_CELL_TIME:
+                        if (value.value.text_value) text = validUtf8(value.value.text_value);
+                        break;
+                    default: break;
+                }
+                if (text.empty()) continue;
+                if (++cells > kMaxSheetCells) throw OfficeReadError("Sheet exceeds 10000000 cells");
+                setCell(table, r, c, std::move(text));
+            }
+        }
+        trim(table);
+        book.sheets.push_back(std::move(table));
+    }
+    if (book.sheets.empty()) throw OfficeReadError("The workbook has no sheets");
+    return book;
+}
+
+// --- DOCX ---
+
+namespace {
+
+struct DocxContext {
+    const ZipArchive& zip;
+    std::map<std::string, std::string> rels;
+    // numId → whether its first level counts (decimal and the like) rather than bullets.
+    std::map<std::string, bool> numbered;
+    std::size_t images = 0;
+};
+
+bool onOff(const pugi::xml_node& property) {
+    if (!property) return false;
+    const std::string_view value = attribute(property, "val").value();
+    return value.empty() || (value != "0" && value != "false" && value != "none");
+}
+
+void readRuns(const pugi::xml_node& paragraph, DocxContext& context, DocxBlock& block,
+              std::vector<DocxBlock>& images, bool& pageBreak) {
+    for (auto node = paragraph.first_child(); node; node = node.next_sibling()) {
+        if (node.type() != pugi::node_element) continue;
+        const auto name = local(node);
+        if (name == "hyperlink" || name == "ins" || name == "smartTag" || name == "sdt" || name == "sdtContent") {
+            readRuns(node, context, block, images, pageBreak);
+            continue;
+        }
+        if (name != "r") continue;
+        DocxRun run;
+        if (const auto props = child(node, "rPr")) {
+            run.bold = onOff(child(props, "b"));
+            run.italic = onOff(child(props, "i"));
+            run.underline = onOff(child(props, "u"));
+            run.strike = onOff(child(props, "strike")) || onOff(child(props, "dstrike"));
+        }
+        for (auto part = node.first_child(); part; part = part.next_sibling()) {
+            if (part.type() != pugi::node_element) continue;
+            const auto what = local(part);
+            if (what == "t") {
+                run.text += part.text().get();
+            } else if (what == "tab") {
+                run.text += '\t';
+            } else if (what == "br" || what == "cr") {
+                if (std::string_view(attribute(part, "type").value()) == "page") {
+                    pageBreak = true;
+                } else {
+                    run.text += '\n';
+                }
+            } else if (what == "drawing" || what == "pict") {
+                // The picture's relationship id is on a blip (or an imagedata) somewhere below.
+                std::vector<pugi::xml_node> stack{part};
+                while (!stack.empty()) {
+                    const auto n = stack.back();
+                    stack.pop_back();
+                    const auto kind = local(n);
+                    if (kind == "blip" || kind == "imagedata") {
+                        const auto id = kind == "blip" ? attribute(n, "embed") : attribute(n, "id");
+                        const auto target = context.rels.find(id.value());
+                        if (target != context.rels.end() && context.zip.has(target->second) && context.images < 200) {
+                            auto bytes = std::make_shared<std::string>(context.zip.read(target->second));
+                            const bool png = bytes->rfind("\x89PNG", 0) == 0;
+                            const bool jpeg = bytes->rfind("\xFF\xD8\xFF", 0) == 0;
+                            if (png || jpeg) {
+                                ++context.images;
+                                DocxBlock image{.kind = DocxBlock::Kind::image};
+                                image.image = std::move(bytes);
+                                images.push_back(std::move(image));
+                            }
+                        }
+                        break;
+                    }
+                    for (auto c = n.last_child(); c; c = c.previous_sibling()) {
+                        if (c.type() == pugi::node_element) stack.push_back(c);
+                    }
+                }
+            }
+        }
+        if (!run.text.empty()) block.runs.push_back(std::move(run));
+    }
+}
+
+void readBody(const pugi::xml_node& body, DocxContext& context, std::vector<DocxBlock>& out, int depth);
+
+void readParagraph(const pugi::xml_node& node, DocxContext& context, std::vector<DocxBlock>& out) {
+    DocxBlock block;
+    if (const auto props = child(node, "pPr")) {
+        const std::string style = attribute(child(props, "pStyle"), "val").value();
+        std::string lower = style;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (lower == "title") {
+            block.kind = DocxBlock::Kind::heading;
+            block.level = 1;
+        } else if (lower.rfind("heading", 0) == 0 && lower.size() == 8 && lower[7] >= '1' && lower[7] <= '6') {
+            block.kind = DocxBlock::Kind::heading;
+            block.level = lower[7] - '0';
+        }
+        if (const auto numbering = child(props, "numPr")) {
+            const std::string numId = attribute(child(numbering, "numId"), "val").value();
+            if (!numId.empty() && numId != "0") {
+                block.kind = DocxBlock::Kind::listItem;
+                block.level = std::clamp(std::atoi(attribute(child(numbering, "ilvl"), "val").value()), 0, 8);
+                const auto it = context.numbered.find(numId);
+                block.numbered = it != context.numbered.end() && it->second;
+            }
+        }
+        if (onOff(child(props, "pageBreakBefore"))) out.push_back(DocxBlock{.kind = DocxBlock::Kind::pageBreak});
+    }
+    std::vector<DocxBlock> images;
+    bool pageBreak = false;
+    readRuns(node, context, block, images, pageBreak);
+    if (!block.runs.empty() || images.empty()) out.push_back(std::move(block));
+    for (auto& image : images) out.push_back(std::move(image));
+    if (pageBreak) out.push_back(DocxBlock{.kind = DocxBlock::Kind::pageBreak});
+}
+
+void readTable(const pugi::xml_node& node, DocxContext& context, std::vector<DocxBlock>& out, int depth) {
+    DocxBlock table{.kind = DocxBlock::Kind::table};
+    for (auto row = node.first_child(); row; row = row.next_sibling()) {
+        if (row.type() != pugi::node_element || local(row) != "tr") continue;
+        std::vector<DocxTableCell> cells;
+        for (auto cell = row.first_child(); cell; cell = cell.next_sibling()) {
+            if (cell.type() != pugi::node_element || local(cell) != "tc") continue;
+            DocxTableCell shown;
+            readBody(cell, context, shown.blocks, depth + 1);
+            cells.push_back(std::move(shown));
+        }
+        table.rows.push_back(std::move(cells));
+    }
+    out.push_back(std::move(table));
+}
+
+void readBody(const pugi::xml_node& body, DocxContext& context, std::vector<DocxBlock>& out, int depth) {
+    // Tables nest; deeper than this they are read no further.
+    if (depth > 8) return;
+    for (auto node = body.first_child(); node; node = node.next_sibling()) {
+        if (node.type() != pugi::node_element) continue;
+        const auto name = local(node);
+        if (name == "p") {
+            readParagraph(node, context, out);
+        } else if (name == "tbl") {
+            readTable(node, context, out, depth);
+        } else if (name == "sdt") {
+            readBody(child(node, "sdtContent"), context, out, depth);
+        }
+    }
+}
+
+std::map<std::string, bool> numberingKinds(const ZipArchive& zip) {
+    std::map<std::string, bool> out;
+    if (!zip.has("word/numbering.xml")) return out;
+    const auto doc = parseXml(zip.read("word/numbering.xml"), "numbering");
+    std::map<std::string, bool> abstractNumbered;
+    const auto root = doc.document_element();
+    for (auto n = root.first_child(); n; n = n.next_sibling()) {
+        if (local(n) != "abstractNum") continue;
+        bool counted = false;
+        for (auto level = n.first_child(); level; level = level.next_sibling()) {
+            if (local(level) != "lvl" || std::string_view(attribute(level, "ilvl").value()) != "0") continue;
+            const std::string_view format = attribute(child(level, "numFmt"), "val").value();
+            counted = !format.empty() && format != "bullet" && format != "none";
+        }
+        abstractNumbered[attribute(n, "abstractNumId").value()] = counted;
+    }
+    for (auto n = root.first_child(); n; n = n.next_sibling()) {
+        if (local(n) != "num") continue;
+        out[attribute(n, "numId").value()] = abstractNumbered[attribute(child(n, "abstractNumId"), "val").value()];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string DocxBlock::plainText() const {
+    std::string out;
+    for (const auto& run : runs) out += run.text;
+    return out;
+}
+
+std::vector<std::vector<const DocxBlock*>> DocxDocument::pages() const {
+    std::vector<std::vector<const DocxBlock*>> out(1);
+    for (const auto& block : blocks) {
+        if (block.kind == DocxBlock::Kind::pageBreak) {
+            if (!out.back().empty()) out.emplace_back();
+            continue;
+        }
+        if (out.back().size() >= kMaxBlocksPerPage) out.emplace_back();
+        out.back().push_back(&block);
+    }
+    if (out.size() > 1 && out.back().empty()) out.pop_back();
+    return out;
+}
+
+DocxDocument readDocx(std::string_view bytes) {
+    const ZipArchive zip(bytes);
+    DocxContext context{.zip = zip,
+                        .rels = relationships(zip, "word/_rels/document.xml.rels", "word"),
+                        .numbered = numberingKinds(zip)};
+    const auto doc = parseXml(zip.read("word/document.xml"), "document");
+    const auto body = child(doc.document_element(), "body");
+    if (!body) throw OfficeReadError("The document has no body");
+    DocxDocument document;
+    readBody(body, context, document.blocks, 0);
+    return document;
+}
+
+}  // namespace vondi

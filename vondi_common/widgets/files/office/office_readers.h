@@ -1,0 +1,108 @@
+#pragma once
+
+// Readers of spreadsheets (CSV, XLSX, XLS) and word-processing documents
+// (DOCX) into plain models, free of any widget: they run on a worker, and
+// the fuzz target and the benches call them as they are. Archives are
+// untrusted: entries, totals and sheets above the caps are refused.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vondi {
+
+inline constexpr std::uint64_t kMaxArchiveEntryBytes = 256ull << 20;
+inline constexpr std::uint64_t kMaxArchiveTotalBytes = 1ull << 30;
+inline constexpr std::uint64_t kMaxSheetCells = 10'000'000;
+
+class OfficeReadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct SheetTable {
+    std::string name;
+    // Rows of cell texts; a row holds cells up to its last filled one.
+    std::vector<std::vector<std::string>> rows;
+    std::size_t columnCount = 0;
+
+    bool empty() const { return rows.empty() || columnCount == 0; }
+    // "" outside the filled cells.
+    const std::string& cell(std::size_t row, std::size_t column) const;
+};
+
+struct Workbook {
+    std::vector<SheetTable> sheets;
+    std::vector<std::string> sheetNames() const;
+};
+
+// Quoted fields ("" for a quote, commas and line breaks inside), CRLF, LF or
+// CR line ends, a leading byte-order mark dropped, malformed UTF-8 as U+FFFD.
+Workbook readCsv(std::string_view bytes, std::string sheetName = "Sheet1");
+// Shared strings, inline strings and formulas' cached values, as plain text;
+// a shared-string index out of range gives an empty cell.
+Workbook readXlsx(std::string_view bytes);
+// Through freexl, from a file in a private directory removed after reading.
+Workbook readXls(std::string_view bytes);
+
+// The entries of a zip archive, each read whole under the caps.
+class ZipArchive {
+public:
+    explicit ZipArchive(std::string_view bytes);
+    ~ZipArchive();
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
+    bool has(const std::string& name) const;
+    // Throws OfficeReadError when missing.
+    std::string read(const std::string& name) const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+struct DocxRun {
+    std::string text;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+};
+
+struct DocxBlock;
+
+struct DocxTableCell {
+    std::vector<DocxBlock> blocks;
+};
+
+struct DocxBlock {
+    enum class Kind { paragraph, heading, listItem, table, image, pageBreak };
+    Kind kind = Kind::paragraph;
+    // Heading 1-6; list nesting from 0.
+    int level = 0;
+    bool numbered = false;
+    std::vector<DocxRun> runs;
+    std::vector<std::vector<DocxTableCell>> rows;
+    // PNG or JPEG bytes of an embedded picture.
+    std::shared_ptr<const std::string> image;
+
+    std::string plainText() const;
+};
+
+struct DocxDocument {
+    std::vector<DocxBlock> blocks;
+    // The blocks split into pages: at page breaks, and every kMaxBlocksPerPage otherwise.
+    std::vector<std::vector<const DocxBlock*>> pages() const;
+    static constexpr std::size_t kMaxBlocksPerPage = 40;
+};
+
+// Fonts embedded in the file are not loaded.
+DocxDocument readDocx(std::string_view bytes);
+
+}  // namespace vondi

@@ -1,0 +1,140 @@
+#include "vondi_common/widgets/files/office/office_readers.h"
+#include "vondi_common/widgets/files/office/office_viewers.h"
+#include "vondi_common/widgets/files/office/tests/office_fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace vondi;
+using office_testing::docxOf;
+using office_testing::sheetXml;
+using office_testing::xlsxOf;
+
+using Rows = std::vector<std::vector<std::string>>;
+
+TEST(CsvReader, QuotedFieldsLineEndsAndBadBytes) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        Rows rows;
+    } cases[] = {
+        {"byte-order mark dropped", "\xEF\xBB\xBF" "a,b\n1,2\n", {{"a", "b"}, {"1", "2"}}},
+        {"quoted comma", "\"x, y\",z", {{"x, y", "z"}}},
+        {"quoted line break and quote", "\"line1\nline2\",\"say \"\"hi\"\"\"\r\nn", {{"line1\nline2", "say \"hi\""}, {"n"}}},
+        {"CR line ends", "a\rb\r", {{"a"}, {"b"}}},
+        {"bad byte becomes U+FFFD", "ok\xFF", {{"ok\xEF\xBF\xBD"}}},
+        {"empty", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Workbook book = readCsv(c.bytes);
+        ASSERT_EQ(book.sheets.size(), 1u);
+        EXPECT_EQ(book.sheets[0].rows, c.rows);
+    }
+}
+
+TEST(XlsxReader, SheetsSharedStringsAndCachedValues) {
+    const std::string bytes = xlsxOf(
+        {{"Costs", sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"C1\" t=\"s\"><v>7</v></c></row>"
+                            "<row r=\"3\"><c r=\"B3\"><f>1+1</f><v>2</v></c><c r=\"C3\" t=\"inlineStr\"><is><t>&lt;b&gt;x</t></is></c>"
+                            "<c r=\"D3\" t=\"b\"><v>1</v></c></row>")},
+         {"Empty", sheetXml("")},
+         {"Third", sheetXml("<row><c><v>5</v></c></row>")}},
+        {"Item"});
+    const Workbook book = readXlsx(bytes);
+    EXPECT_EQ(book.sheetNames(), (std::vector<std::string>{"Costs", "Empty", "Third"}));
+    const auto& costs = book.sheets[0];
+    EXPECT_EQ(costs.cell(0, 0), "Item");
+    EXPECT_EQ(costs.cell(0, 2), "") << "a shared-string index out of range gives an empty cell";
+    EXPECT_EQ(costs.cell(2, 1), "2") << "a formula shows its cached value";
+    EXPECT_EQ(costs.cell(2, 2), "<b>x") << "cell text stays plain text";
+    EXPECT_EQ(costs.cell(2, 3), "TRUE");
+    EXPECT_EQ(costs.columnCount, 4u);
+    EXPECT_TRUE(book.sheets[1].empty());
+    EXPECT_EQ(book.sheets[2].cell(0, 0), "5");
+}
+
+TEST(XlsxReader, RefusesWhatIsNoWorkbookOrTooLarge) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string error;
+    } cases[] = {
+        {"no zip", "plain text", "Not a zip archive"},
+        {"zip without workbook", office_testing::zipOf({{"a.txt", "x"}}), "Missing archive entry xl/workbook.xml"},
+        {"sheet beyond ten million cells",
+         xlsxOf({{"Big", sheetXml("<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>")}}),
+         "Sheet exceeds 10000000 cells"},
+        {"entry above 256 MiB", office_testing::zipOf({{"xl/workbook.xml", std::string((256u << 20) + 1, ' ')}}),
+         "Archive entry exceeds 256 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            readXlsx(c.bytes);
+            ADD_FAILURE() << "read";
+        } catch (const OfficeReadError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.error, 0), 0u) << e.what();
+        }
+    }
+}
+
+TEST(XlsReader, ReadsAnOldWorkbookThroughAPrivateFile) {
+    EXPECT_THROW(readXls("not a workbook"), OfficeReadError);
+}
+
+TEST(DocxReader, ParagraphsRunsHeadingsListsTablesAndPictures) {
+    const std::string png("\x89PNG\r\n\x1a\nrest", 12);
+    const std::string bytes = docxOf(
+        "<w:p><w:pPr><w:pStyle w:val=\"Heading2\"/></w:pPr><w:r><w:t>Scope</w:t></w:r></w:p>"
+        "<w:p><w:r><w:rPr><w:b/><w:i w:val=\"0\"/></w:rPr><w:t>Bold</w:t></w:r><w:r><w:rPr><w:strike/></w:rPr>"
+        "<w:t xml:space=\"preserve\"> gone</w:t></w:r></w:p>"
+        "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"3\"/></w:numPr></w:pPr><w:r><w:t>Item</w:t></w:r></w:p>"
+        "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>A1</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>B1</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+        "<w:p><w:r><w:drawing><a:blip r:embed=\"rIdImg\"/></w:drawing></w:r></w:p>"
+        "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p><w:p><w:r><w:t>Next page</w:t></w:r></w:p>",
+        {{"word/media/image1.png", png}},
+        "<Relationship Id=\"rIdImg\" Target=\"media/image1.png\" Type=\"image\"/>");
+    const DocxDocument doc = readDocx(bytes);
+    using Kind = DocxBlock::Kind;
+    ASSERT_GE(doc.blocks.size(), 7u);
+    EXPECT_EQ(doc.blocks[0].kind, Kind::heading);
+    EXPECT_EQ(doc.blocks[0].level, 2);
+    ASSERT_EQ(doc.blocks[1].runs.size(), 2u);
+    EXPECT_TRUE(doc.blocks[1].runs[0].bold);
+    EXPECT_FALSE(doc.blocks[1].runs[0].italic);
+    EXPECT_TRUE(doc.blocks[1].runs[1].strike);
+    EXPECT_EQ(doc.blocks[1].plainText(), "Bold gone");
+    EXPECT_EQ(doc.blocks[2].kind, Kind::listItem);
+    EXPECT_EQ(doc.blocks[2].level, 1);
+    EXPECT_EQ(doc.blocks[3].kind, Kind::table);
+    EXPECT_EQ(doc.blocks[3].rows.at(0).at(1).blocks.at(0).plainText(), "B1");
+    EXPECT_EQ(doc.blocks[4].kind, Kind::image);
+    EXPECT_EQ(*doc.blocks[4].image, png);
+    const auto pages = doc.pages();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[1].back()->plainText(), "Next page");
+}
+
+TEST(DocxReader, AnOldBinaryDocIsRefused) {
+    EXPECT_THROW(readDocx(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(512, '\0')), OfficeReadError);
+}
+
+TEST(OfficeViewerNames, FileNamesAndAllowedAddresses) {
+    EXPECT_EQ(officeViewerFilename("plan", SupportedFileType::xlsx), "plan.xlsx");
+    EXPECT_EQ(officeViewerFilename("PLAN.XLSX", SupportedFileType::xlsx), "PLAN.XLSX");
+    EXPECT_EQ(officeViewerFilename("  notes ", SupportedFileType::doc), "notes.doc");
+    const struct {
+        const char* url;
+        bool allowed;
+    } urls[] = {
+        {"https://view.example.com/op.aspx?src=x", true}, {"http://127.0.0.1:8080/v", true},
+        {"http://localhost/v", true},                     {"http://view.example.com/v", false},
+        {"javascript:alert(1)", false},                   {"file:///etc/passwd", false},
+        {"https://user:pw@view.example.com/", false},     {"no scheme", false},
+    };
+    for (const auto& u : urls) EXPECT_EQ(hostedViewerUrlAllowed(u.url), u.allowed) << u.url;
+}
+
+}  // namespace
