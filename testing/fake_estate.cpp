@@ -202,7 +202,7 @@ std::vector<EstateLineItem> tenderLineItems() {
          .children = {{.id = "li-te-site", .name = "Site set-up and welfare", .costType = "OVERHEAD", .quantity = 1,
                        .unit = "item", .unitPrice = 1850},
                       {.id = "li-te-skip", .name = "Skip hire", .costType = "PLANT", .quantity = 4, .unit = "week",
-                       .unitPrice = 260}}},
+                       .unitPrice = 260, .fields = Json::object({{"quantitySource", "none"}})}}},
         {.id = "li-te-walls",
          .name = "Internal walls",
          .costType = "",

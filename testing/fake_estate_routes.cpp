@@ -195,10 +195,18 @@ Json lineItemsTreeJson(const FakeStore& store, const std::string& assessmentId) 
         count += subtreeCount(tree, root);
         items.push_back(std::move(item));
     }
-    return Json::object({{"allItems", std::move(items)},
-                         {"totalCount", count},
-                         {"totalCost", cost},
-                         {"totalCostBeforeMargin", cost}});
+    Json out = Json::object({{"allItems", std::move(items)},
+                             {"totalCount", count},
+                             {"totalCost", cost},
+                             {"totalCostBeforeMargin", cost}});
+    // Where each item's quantity comes from, for the items seeded with one.
+    Json sources = Json::object();
+    for (const FakeRecord& item : tree.items) {
+        const Json* source = item.body.findMember("quantitySource");
+        if (source && source->is_string()) sources[item.id] = *source;
+    }
+    if (!sources.empty()) out["quantitySources"] = std::move(sources);
+    return out;
 }
 
 // One line item as the service sends it back: with its cost, its children and its "uid".

@@ -748,6 +748,18 @@ void FakeService::start() {
         auto mark = [](const char* id, int page, const char* name, const char* quantity, const char* takeoff) {
             return Json::object({{"id", id}, {"page", page}, {"name", name}, {"quantity", quantity}, {"takeoff", takeoff}});
         };
+        // The kitchen disagrees with the drawing, whose own outline leaves out the pantry.
+        auto kitchen = [](Json mark) {
+            mark["disputed"] = true;
+            mark["disputeReason"] = "The drawing encloses a smaller room";
+            mark["drawingRing"] = Json::array({Json::array({0.12, 0.18}), Json::array({0.42, 0.18}), Json::array({0.42, 0.46}),
+                                               Json::array({0.12, 0.46})});
+            mark["drawingHoles"] = Json::array({Json::array({Json::array({0.30, 0.34}), Json::array({0.38, 0.34}),
+                                                             Json::array({0.38, 0.44}), Json::array({0.30, 0.44})})});
+            mark["drawingAreaM2"] = 12.5;
+            mark["lineItemIds"] = Json::array({"li-te-floor"});
+            return mark;
+        };
         auto layer = [](const char* name, const char* colour, Json marks, double value, const char* unit) {
             return Json::object({{"name", name}, {"colour", colour}, {"marks", std::move(marks)},
                                  {"totals", Json::array({Json::object({{"value", value}, {"unit", unit}})})}});
@@ -766,12 +778,34 @@ void FakeService::start() {
                                                                              {"basis", "assumed"}})})}})}});
         Json layers = Json::array(
             {layer("Floor areas", "#1e88e5",
-                   Json::array({mark("te-mk-kitchen", 1, "Kitchen", "18.4 m2", "Floor finish"),
+                   Json::array({kitchen(mark("te-mk-kitchen", 1, "Kitchen", "18.4 m2", "Floor finish")),
                                 mark("te-mk-living", 1, "Living room", "26.1 m2", "Floor finish")}),
                    44.5, "m2"),
              layer("Walls", "#e53935", Json::array({partition}), 7.9,
                    "m")});
         return Reply::json(200, Json::object({{"layers", std::move(layers)}, {"pages", Json::array({1, 2})}, {"marks", 3}}));
+    });
+    // Updating the tender's take-off: three line items move, four stay, one new mark goes to Oxa.
+    backend.on("POST", "/go-api/assessments/asm-tender/takeoff/update", [](const LoggedRequest&) {
+        auto change = [](const char* id, const char* name, const char* unit, double before, double after, double costBefore,
+                         double costAfter, const char* reason) {
+            Json out = Json::object({{"lineItemId", id}, {"name", name}, {"unit", unit}, {"before", before}, {"after", after},
+                                     {"costBefore", costBefore}, {"costAfter", costAfter}, {"markIds", Json::array()}});
+            if (*reason) out["reason"] = reason;
+            return out;
+        };
+        return Reply::json(200, Json::object(
+            {{"changes", Json::array({change("li-te-walls", "Wall framing", "m", 12, 12.5, 1080, 1125, "Partition A redrawn longer"),
+                                      change("li-te-floor", "Floor finish", "m2", 44.5, 38.6, 2447.5, 2123, "Kitchen follows the drawing"),
+                                      change("li-te-skirting", "Skirting", "m", 30, 32, 360, 384, "")})},
+             {"unchanged", 4},
+             {"sentToOxa", Json::object({{"markIds", Json::array({"te-mk-living"})}, {"sessionId", "ses-te-1"}})}}));
+    });
+    // A mark of the ground-floor plan that no line item counts yet.
+    backend.on("GET", "/go-api/assessments/asm-tender/uncounted-marks", [](const LoggedRequest&) {
+        return Reply::json(200, Json::object({{"marks", Json::array({Json::object(
+            {{"annotationId", "te-mk-living"}, {"label", "Living room"}, {"fileName", "Ground floor plan.pdf"}, {"page", 1},
+             {"reason", "linked_to_nothing"}})})}}));
     });
     // The summary's other forms: a whole HTML document, markdown, and none yet.
     backend.on("GET", "/go-api/assessment/asm-rapid/summary", [](const LoggedRequest&) {

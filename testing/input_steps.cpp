@@ -82,6 +82,25 @@ bool runInputStep(const std::string& step, Gtk::Widget& root) {
         driver.click({x1, y1});
         return true;
     }
+    // "name@x:y" and "name@x:y->x:y": fractions of the named widget.
+    if (const auto at = step.find('@'); at != std::string::npos && at > 0 && step.find('=') == std::string::npos) {
+        if (!window) return false;
+        const std::string name = step.substr(0, at);
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        const int read = std::sscanf(step.c_str() + at + 1, "%lf:%lf->%lf:%lf", &x1, &y1, &x2, &y2);
+        if (read != 2 && read != 4) return false;
+        pumpUntil([&] {
+            Gtk::Widget* found = findByName(root, name);
+            return found && found->get_mapped() && found->get_allocated_width() > 1;
+        });
+        Gtk::Widget* found = findByName(root, name);
+        if (!found) return false;
+        InputDriver driver(*window);
+        const double w = found->get_allocated_width(), h = found->get_allocated_height();
+        if (read == 4) driver.drag(driver.at(*found, x1 * w, y1 * h), driver.at(*found, x2 * w, y2 * h), 8);
+        else driver.click(driver.at(*found, x1 * w, y1 * h));
+        return true;
+    }
     const bool hold = !step.empty() && step.back() == '~' && step.find('=') == std::string::npos;
     const auto equals = hold ? step.size() - 1 : step.find('=');
     const std::string path = step.substr(0, equals);

@@ -9,6 +9,8 @@
 //                     the named widget) in place of what it holds
 //   "@x:y" or "@x,y"  taps at that point of the window
 //   "@x:y>x:y"        drags from one point to the other
+//   "name@x:y"        taps the named widget at those fractions of its width and height
+//   "name@x:y->x:y"   drags across the named widget between two such points
 // A named widget is first scrolled into view, as a user would scroll to it.
 
 #include <string>

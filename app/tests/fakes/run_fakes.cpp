@@ -65,7 +65,11 @@
 // QUILLORY_FAKES_CLICK="a,b" clicks the buttons named a, then b, once signed in
 // and at the location (e.g. "unified_app_bar_menu" opens the drawer); a named
 // widget that is no button, such as a list row ("takeoff_file_<file id>"), is
-// tapped through testing_support::tap.
+// tapped through testing_support::tap; an entry "name@x:y" taps the named
+// widget at those fractions of its size and "name@x:y->x:y" drags across it
+// (at /assessments/asm-tender: "takeoff_tab_files,takeoff_file_te-dwg-gf,
+// document_viewer_measure,measure-tool-rectangle,pdf_page_area@0.3:0.3->0.6:0.5,
+// measure_done" draws a rectangle and saves it).
 // QUILLORY_FAKES_MODEL=picked|drawing|properties, after the clicks that open the
 // 3D model tab: picks the model's first element through its page's own script,
 // then (drawing, properties) opens the card's "Edit on drawing" or "Properties".

@@ -68,6 +68,7 @@ void DocumentViewer::onMount() {
     spawn(loadPdf());
     requestPageOverlays(inputs_.pageIndex + 1);
     listenToProviders();
+    spawn(loadTakeoffSchedule());
     buildShell();
     firstFrame_ = afterFrame([this] {
         if (inputs_.followsNavigation) {
@@ -86,6 +87,11 @@ void DocumentViewer::setInputs(DocumentViewerInputs inputs) {
     inputs_ = std::move(inputs);
     followInputSources();
     if (!sameFile) {
+        // Nothing of the last file's schedule is drawn over this one.
+        takeoffSchedule_.reset();
+        takeoffScheduleRead_.reset();
+        closeAnnotationsPopover();
+        spawn(loadTakeoffSchedule());
         endFindSimilar();
         if (measuring_) spawn(exitMeasureMode());
         else if (directSelect_) spawn(exitDirectSelect());

@@ -13,6 +13,8 @@
 #include "engine/async/timer.h"
 #include "engine/ui/view.h"
 
+typedef struct _cairo cairo_t;
+
 #include <gtkmm/box.h>
 
 #include <cstdint>
@@ -34,12 +36,19 @@ class Widget;
 
 namespace vondi {
 class AssessmentFile;
+class MeasurementCanvas;
+struct CanvasRect;
 class HttpClientWrapper;
 class LineItem;
 using LineItemPtr = std::shared_ptr<LineItem>;
 }
 
+namespace engine::ui {
+class OverlayLayer;
+}
+
 namespace engine::ui::pdf {
+struct ViewRect;
 class Document;
 class DocumentRef;
 class PdfPageView;
@@ -56,10 +65,16 @@ struct PageSpace;
 struct PageFrame;
 class MeasurementMenu;
 class PdfMeasurementEditorController;
+class PdfViewControllerViewer;
 class ToolStripScroll;
 struct DrawPresetRequest;
 struct MarkReading;
 struct TakeoffSchedule;
+struct TakeoffScheduleMark;
+struct TakeoffUpdateResult;
+struct TakeoffOverlayVisibility;
+struct TakeoffOverlayScope;
+struct PageAnnotationEntry;
 struct AnnotationMutationResult;
 struct DrawingDisagreement;
 struct MarkSaveLink;
@@ -238,6 +253,52 @@ public:
     std::optional<double> calibrationReferenceFraction();
     std::optional<std::string> resolvedUnitSystem();
 
+    // The take-off schedule of the file (document_viewer_schedule.cpp). One read
+    // is kept while it runs and after it succeeded; a failed one is forgotten.
+    using ScheduleRead = engine::Future<std::shared_ptr<TakeoffSchedule>>;
+    ScheduleRead readTakeoffSchedule(bool refresh = false);
+    engine::Future<void> loadTakeoffSchedule(bool refresh = false);
+    const std::shared_ptr<TakeoffSchedule>& takeoffSchedule() const { return takeoffSchedule_; }
+    bool scheduleScope() const { return popoverScheduleScope_; }
+    void setScheduleScope(bool wholeDrawing);
+    void openMarkFromSchedule(const TakeoffScheduleMark& mark, const std::set<std::string>& ids);
+    void compareMarkWithDrawing(const TakeoffScheduleMark& mark);
+    void showMarkOnSheet(std::int64_t pageNumber, std::set<std::string> ids);
+
+    // Page painting and the page overlays (document_viewer_page_painting.cpp).
+    TakeoffOverlayScope overlayScope() const;
+    TakeoffOverlayVisibility overlayVisibility();
+    // Paints what the page shows besides the page itself on a canvas in document
+    // space; the visible part, when known, in the same coordinates.
+    void paintPageOverlay(vondi::MeasurementCanvas& canvas, const vondi::CanvasRect& pageRect, int pageNumber,
+                          const vondi::CanvasRect* visible = nullptr);
+    const TakeoffScheduleMark* comparedMark();
+    std::optional<std::set<std::string>> highlightedOnSheet();
+    // A tap on a page that is not being measured moves measuring there.
+    void measureOnPage(int pageNumber);
+    const std::optional<std::pair<int, PdfMeasureTool>>& pendingTool() const { return pendingTool_; }
+    // The widget laid over the page now; none without one.
+    Gtk::Widget* pageOverlayChild(int pageNumber) const;
+
+    // The marks popover (document_viewer_popover.cpp).
+    void toggleAnnotationsPopover();
+    // A page without marks opens on the whole drawing, unless the scope was just chosen.
+    void openAnnotationsPopover(bool keepScope = false);
+    void closeAnnotationsPopover();
+    void rebuildAnnotationsPopover();
+    bool popoverOpen() const { return marksPopover_.has_value(); }
+    std::optional<std::vector<PageAnnotationEntry>> currentPageAnnotationEntries();
+    std::vector<vondi::AnnotationPtr> marksOnPage(int pageNumber, const vondi::AnnotationOverlayData& data);
+    std::set<std::string> combinationIds(const std::string& markId);
+    void toggleOverlay(const std::string& markId, bool hidden);
+    void toggleLayer(const std::string& layerName);
+    void setAllOverlaysVisible(bool visible, const std::vector<PageAnnotationEntry>& entries);
+
+    // Take-off update (document_viewer_takeoff_update.cpp).
+    bool updatingTakeoff() const { return updatingTakeoff_; }
+    engine::Future<void> updateTakeoff();
+    static std::string takeoffUpdateFailureMessage(const std::exception_ptr& error);
+
 private:
     void onMount() override;
 
@@ -272,6 +333,14 @@ private:
     // Direct selection (document_viewer_direct_select.cpp).
     Gtk::Widget* buildPageOverlay(int pageIndex);
     void refreshDirectSelectOverlay();
+    // The edit overlay or a tap region of each page host (document_viewer_page_painting.cpp).
+    void refreshPageOverlayHosts();
+    Gtk::Widget* buildEditOverlay(int pageNumber);
+    Gtk::Widget* buildTapRegion(int pageNumber, std::function<void(double width, double height, double x, double y)> onTap);
+    void paintHook(cairo_t* cr, int pageIndex, const engine::ui::pdf::ViewRect& pageRect);
+    // Repaints the pages whose painted inputs changed since they were painted.
+    void invalidateChangedPages();
+    const std::set<std::string>& usedIds();
     // The editor's page size in points, from the document.
     void sizeEditorToPage(int pageNumber);
 
@@ -279,8 +348,7 @@ private:
     engine::Future<void> armDrawPreset(ArmedFiling filing, std::optional<std::string> fileId);
     void refreshAfterFiling();
     void refreshLinks();
-    engine::Future<void> readTakeoffSchedule();
-    engine::Future<void> refreshTakeoffSchedule();
+    ScheduleRead fetchTakeoffSchedule(std::string assessmentId, std::string fileId);
     void disarmFiling();
     Gtk::Widget* markLineItemsButton(const std::string& markId);
     void openLineItem(const vondi::LineItem& item);
@@ -438,7 +506,22 @@ private:
     std::set<std::string> awaitingFilingIds_;
     bool filingOpen_ = false;
     std::shared_ptr<TakeoffSchedule> takeoffSchedule_;
-    int scheduleReads_ = 0;
+    std::optional<ScheduleRead> takeoffScheduleRead_;
+    bool popoverScheduleScope_ = false;
+    std::optional<std::uint64_t> marksPopover_;
+    engine::ui::OverlayLayer* marksPopoverLayer_ = nullptr;
+    std::optional<std::pair<int, PdfMeasureTool>> pendingTool_;
+    // The used-id walk, kept while the tree is the same value.
+    std::vector<vondi::LineItemPtr> usedIdsTree_;
+    std::set<std::string> usedIds_;
+    bool usedIdsKnown_ = false;
+    // What the pages were last painted from; a page whose basis changes is painted again.
+    struct PaintBasis;
+    std::shared_ptr<PaintBasis> paintedBasis_;
+    // What each page host's child was built for.
+    std::map<int, std::string> hostKeys_;
+    std::shared_ptr<PdfViewControllerViewer> editOverlayViewer_;
+    Gtk::Box* bottomChips_ = nullptr;
     std::unique_ptr<MeasurementMenu> lineItemsMenu_;
     std::optional<std::pair<vondi::AnnotationPtr, int>> pendingFrame_;
     engine::Timer frameTimer_;

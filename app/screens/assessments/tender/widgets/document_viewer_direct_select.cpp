@@ -7,6 +7,8 @@
 #include "app/screens/assessments/tender/widgets/direct_select_overlay.h"
 #include "app/screens/assessments/tender/widgets/document_viewer_saving.h"
 #include "app/screens/assessments/tender/widgets/pdf_measurement_editor_controller.h"
+#include "app/screens/assessments/tender/widgets/uncounted_marks_chip.h"
+#include "app/screens/assessments/tender/widgets/unsourced_items_chip.h"
 #include "app/screens/assessments/tender/widgets/viewers/viewer_look.h"
 #include "app/services/providers/takeoff_overlay_visibility_provider.h"
 #include "engine/state/observer.h"
@@ -71,6 +73,26 @@ void DocumentViewer::placePageChips() {
                                false, false);
     }
     pageChips_->show_all();
+    // The marks not yet counted and the items without a source, once per page area, with an assessment.
+    if (bottomChips_ && hasAssessment() && containerRef().mounted() && bottomChips_->get_children().empty()) {
+        const std::weak_ptr<bool> alive = aliveToken_;
+        auto* uncounted = Gtk::manage(new UncountedMarksChip(
+            containerRef(), inputs_.assessmentId,
+            [this, alive](const UncountedMark& mark) {
+                if (alive.expired()) return;
+                spawn(fileMark(mark.annotationId, mark.label.empty() ? "this mark" : mark.label, mark.reading));
+            },
+            [this, alive] {
+                if (!alive.expired()) refreshAfterFiling();
+            }));
+        auto* unsourced = Gtk::manage(new UnsourcedItemsChip(containerRef(), inputs_.assessmentId,
+                                                             [this, alive](const vondi::LineItemPtr& item) {
+                                                                 if (!alive.expired() && item) openLineItem(*item);
+                                                             }));
+        bottomChips_->pack_start(*uncounted, false, false);
+        bottomChips_->pack_start(*unsourced, false, false);
+        bottomChips_->show_all();
+    }
 }
 
 Gtk::Widget* DocumentViewer::buildPageOverlay(int pageIndex) {
@@ -86,10 +108,13 @@ Gtk::Widget* DocumentViewer::buildPageOverlay(int pageIndex) {
 }
 
 void DocumentViewer::refreshDirectSelectOverlay() {
+    if (measuring_ || findSimilar_) return refreshPageOverlayHosts();
     const int pageNumber = inputs_.pageIndex + 1;
     for (auto& [index, host] : pageOverlayHosts_) {
-        if (index == inputs_.pageIndex) continue;
+        if (index == inputs_.pageIndex && hostKeys_.count(index) == 0) continue;
         for (Gtk::Widget* child : host->get_children()) engine::ui::destroyOnIdle(*child);
+        if (index == inputs_.pageIndex) directSelectOverlay_ = nullptr;
+        hostKeys_.erase(index);
     }
     auto at = pageOverlayHosts_.find(inputs_.pageIndex);
     if (at == pageOverlayHosts_.end()) return;
@@ -101,7 +126,6 @@ void DocumentViewer::refreshDirectSelectOverlay() {
         for (Gtk::Widget* child : host->get_children()) engine::ui::destroyOnIdle(*child);
         directSelectOverlay_ = nullptr;
     };
-    if (measuring_ || findSimilar_) return clear();
     const vondi::AnnotationOverlayData* saved = currentOverlay();
     const std::vector<vondi::AnnotationPtr> marks =
         active ? editor().annotations() : (saved ? saved->annotations : std::vector<vondi::AnnotationPtr>{});

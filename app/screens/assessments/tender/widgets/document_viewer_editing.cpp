@@ -95,6 +95,8 @@ engine::Future<void> DocumentViewer::startEditingPage(int pageNumber, bool resol
     editor().startSession(marks, pageId, pageNumber, paperFormat, saved ? saved->resultId : std::nullopt,
                           scaleDenominator);
     saveLink_->savedMarks.insert_or_assign(pageNumber, SavedMarks(std::move(marks), paperFormat, scaleDenominator));
+    // Measuring moved here by a tap on this page: the tool that was in use comes along.
+    if (pendingTool_ && pendingTool_->first == pageNumber) editor().setTool(std::exchange(pendingTool_, std::nullopt)->second);
     selectLinkedAnnotation();
     scaleResolvingPage_.reset();
     scaleStatus_.reset();

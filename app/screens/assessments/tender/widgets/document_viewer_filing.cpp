@@ -141,25 +141,7 @@ void DocumentViewer::refreshLinks() {
     } catch (const engine::SignedOutError&) {
         return;
     }
-    spawn(refreshTakeoffSchedule());
-}
-
-engine::Future<void> DocumentViewer::refreshTakeoffSchedule() {
-    try {
-        co_await readTakeoffSchedule();
-    } catch (...) {
-        vondi::logWarning("DocumentViewer: could not read the take-off: " + vondi::errorText(std::current_exception()));
-    }
-}
-
-engine::Future<void> DocumentViewer::readTakeoffSchedule() {
-    if (!hasAssessment() || !inputs_.file || !containerRef().mounted()) co_return;
-    const int generation = ++scheduleReads_;
-    const std::string fileId = inputs_.file->id;
-    auto client = read(vondi::httpClientProvider.future());
-    std::shared_ptr<vondi::HttpClientWrapper> http = co_await client;
-    TakeoffSchedule schedule = co_await AssessmentFilesApi(http).fetchTakeoffSchedule(inputs_.assessmentId, fileId);
-    if (generation == scheduleReads_ && inputs_.file && inputs_.file->id == fileId) takeoffSchedule_ = std::make_shared<TakeoffSchedule>(std::move(schedule));
+    spawn(loadTakeoffSchedule(true));
 }
 
 engine::Future<void> DocumentViewer::armDrawPreset(ArmedFiling filing, std::optional<std::string> fileId) {
@@ -264,15 +246,15 @@ engine::Future<void> DocumentViewer::highlightLineItem(std::optional<std::string
     const std::string fileId = inputs_.file ? inputs_.file->id : std::string();
     try {
         while (inputs_.file) {
-            const int generation = scheduleReads_ + 1;
-            co_await readTakeoffSchedule();
+            ScheduleRead awaited = readTakeoffSchedule();
+            std::shared_ptr<TakeoffSchedule> schedule = co_await awaited;
             if (!containerRef().mounted() || !inputs_.file || inputs_.file->id != fileId) co_return;
             // A newer read started meanwhile: this answer may be older than the item's marks.
-            if (generation != scheduleReads_) continue;
+            if (takeoffScheduleRead_ && takeoffScheduleRead_->state() != awaited.state()) continue;
             if (read(selectedLineItemIdProvider(inputs_.assessmentId)) != lineItemId) co_return;
-            if (!takeoffSchedule_) co_return;
+            if (!schedule) co_return;
             std::set<std::string> ids;
-            for (const TakeoffScheduleMark* mark : takeoffSchedule_->marksForLineItem(*lineItemId)) ids.insert(mark->id);
+            for (const TakeoffScheduleMark* mark : schedule->marksForLineItem(*lineItemId)) ids.insert(mark->id);
             if (ids.empty()) co_return;
             lineItemHighlightIds_ = ids;
             controller->setHighlightedAnnotations(std::move(ids));

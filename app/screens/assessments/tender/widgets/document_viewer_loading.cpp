@@ -38,6 +38,9 @@ void DocumentViewer::buildDocumentContent() {
     pageArea_ = nullptr;
     pageChips_ = nullptr;
     pageOverlayHosts_.clear();
+    hostKeys_.clear();
+    paintedBasis_.reset();
+    editOverlayViewer_.reset();
     directSelectOverlay_ = nullptr;
     progress_ = nullptr;
     renderError_ = nullptr;
@@ -130,6 +133,9 @@ Gtk::Widget* DocumentViewer::buildPageView() {
         if (!live.expired()) onRenderingFailure(error, stack);
     };
 
+    params.paintPage = [this, live](cairo_t* cr, int pageIndex, engine::ui::pdf::ViewRect rect) {
+        if (!live.expired()) paintHook(cr, pageIndex, rect);
+    };
     params.buildPageOverlay = [this, live](int pageIndex) -> Gtk::Widget* {
         return live.expired() ? nullptr : buildPageOverlay(pageIndex);
     };
@@ -163,6 +169,14 @@ Gtk::Widget* DocumentViewer::buildPageView() {
     pageChips_->set_margin_top(8);
     pageArea_->add_overlay(*pageChips_);
     pageArea_->set_overlay_pass_through(*pageChips_, true);
+    bottomChips_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    bottomChips_->set_name("document_viewer_bottom_chips");
+    bottomChips_->set_halign(Gtk::ALIGN_START);
+    bottomChips_->set_valign(Gtk::ALIGN_END);
+    bottomChips_->set_margin_start(8);
+    bottomChips_->set_margin_bottom(8);
+    pageArea_->add_overlay(*bottomChips_);
+    pageArea_->set_overlay_pass_through(*bottomChips_, true);
     placePageChips();
     return pageArea_;
 }

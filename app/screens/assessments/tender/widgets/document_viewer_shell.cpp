@@ -95,6 +95,7 @@ void DocumentViewer::buildShell() {
     placeMeasureToolbar();
     placePageChips();
     refreshDirectSelectOverlay();
+    invalidateChangedPages();
 }
 
 void DocumentViewer::buildToolbar() {
@@ -123,8 +124,9 @@ void DocumentViewer::buildToolbar() {
         actions.push_back(scale);
     }
     if (overlay) {
-        // The marks popover opens from here once it exists.
-        actions.push_back(iconButton<Gtk::Button>("document_viewer_marks", "Measurements", viewerIcon("format_list_bulleted")));
+        auto* marks = iconButton<Gtk::Button>("document_viewer_marks", "Measurements", viewerIcon("format_list_bulleted"));
+        marks->signal_clicked().connect([this] { toggleAnnotationsPopover(); });
+        actions.push_back(marks);
     }
     actions.push_back(toggle("document_viewer_label_detail", labelDetailTooltip(detail), viewerIcon(labelDetailIcon(detail)),
                              detail != vondi::MeasurementLabelDetail::none, [this, fileId, withContainer] {
@@ -167,6 +169,7 @@ void DocumentViewer::buildToolbar() {
         update->add(*inner);
         update->set_tooltip_text("Update take-off");
         update->set_sensitive(!updatingTakeoff_);
+        update->signal_clicked().connect([this] { spawn(updateTakeoff()); });
         update->set_valign(Gtk::ALIGN_CENTER);
         update->set_margin_start(8);
         outlined(*update, theme);

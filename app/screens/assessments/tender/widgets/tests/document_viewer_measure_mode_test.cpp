@@ -395,10 +395,16 @@ TEST_F(DocumentViewerModesTest, TheSelectedLineItemHighlightsItsScheduleMarks) {
     drain();
     EXPECT_TRUE(container->read(tenderAssessmentControllerProvider(kId)).highlightedAnnotationIds.empty());
 
+    // A viewer whose first read failed asks again for the highlight.
     failing = true;
+    open(1);
+    ASSERT_TRUE(ready());
+    ASSERT_TRUE(pumpUntil([&] { return logged("DocumentViewer: could not read the take-off schedule: "); }));
+    const std::size_t reads = backend.requestsTo("GET", "/go-api/assessments/a1/files/f1/takeoff").size();
     selection->select("li-1");
     ASSERT_TRUE(pumpUntil([&] { return logged("DocumentViewer: could not read the take-off for line item li-1: "); }))
         << allLogs();
+    EXPECT_EQ(backend.requestsTo("GET", "/go-api/assessments/a1/files/f1/takeoff").size(), reads + 1);
 }
 
 TEST_F(DocumentViewerModesTest, FrameZoomTable) {
