@@ -289,6 +289,8 @@ TEST_F(ClientKill, APhotoUploadCutOffLeavesNothingBehind) {
 // and signed in sends it: the site visit gets its photo, once, and the queue empties.
 TEST_F(ClientKill, ASiteVisitCaptureIsDeliveredAfterTheRestart) {
     startService();
+    // The seeded estate holds the user's own library already: the capture adds one file.
+    const std::size_t userFiles = service->store().list("user-file").size();
     service->storage().holdUploads(true);
     {
         RunFakesProcess first(client({{"QUILLORY_FAKES_CAPTURE", photo() + "@sv-dm-1"}}));
@@ -321,7 +323,7 @@ TEST_F(ClientKill, ASiteVisitCaptureIsDeliveredAfterTheRestart) {
     ASSERT_TRUE(testing_support::pumpUntil([&] { return photos() > 0 || again.exited(); }, std::chrono::seconds(60)))
         << again.output();
     EXPECT_EQ(photos(), 1u);
-    EXPECT_EQ(service->store().list("user-file").size(), 1u);
+    EXPECT_EQ(service->store().list("user-file").size(), userFiles + 1);
     // The sidecar goes once the last step (the analysis) is done.
     EXPECT_TRUE(testing_support::pumpUntil([&] { return queued() == 0 || again.exited(); }, std::chrono::seconds(30)));
     EXPECT_EQ(queued(), 0u) << "delivered, the capture leaves the queue";

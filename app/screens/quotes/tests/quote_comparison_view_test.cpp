@@ -120,6 +120,11 @@ TEST_F(ViewTest, ShowsBidsLowestMarksSumsAndTheFooter) {
 
 TEST_F(ViewTest, ColumnsAndTreeInsetsLineUpInHeaderRowsAndFooter) {
     show(roofRequest());
+    // Built rows are laid out at a later frame: on a loaded machine that can come after the settle.
+    ASSERT_TRUE(testing_support::pumpUntil([&] {
+        Gtk::Widget* cell = find("quote-comparison-cell-2-2");
+        return cell && cell->get_allocated_width() > 1;
+    }));
     for (const std::string name : {"quote-comparison-header-first", "quote-comparison-item-0", "quote-comparison-item-2",
                                    "quote-comparison-footer-first"}) {
         SCOPED_TRACE(name);

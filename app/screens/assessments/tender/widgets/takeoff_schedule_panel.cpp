@@ -167,8 +167,7 @@ vondi::LineItemPtr scheduleGroupOf(const std::vector<vondi::LineItemPtr>& topLev
 }
 
 
-void focusTakeoffMark(const engine::Ref& ref, const TakeoffOverlayScope& scope, const TakeoffScheduleMark& mark,
-                      const std::set<std::string>& ids) {
+void focusTakeoffMark(engine::Ref ref, TakeoffOverlayScope scope, TakeoffScheduleMark mark, std::set<std::string> ids) {
     ref.read(takeoffOverlayVisibilityProvider(scope).notifier())->toggleFocus(ids);
     const TakeoffOverlayVisibility& now = ref.read(takeoffOverlayVisibilityProvider(scope));
     auto controller = ref.read(tenderAssessmentControllerProvider(scope.assessmentId).notifier());
@@ -353,7 +352,8 @@ Gtk::Widget* TakeoffSchedulePanel::selectedItem_(const std::vector<const Takeoff
             if (!mark->id.empty()) ids.insert(mark->id);
         }
         show->signal_clicked().connect([this, first, ids] {
-            if (inputs_.onFocusMark) inputs_.onFocusMark(first, ids);
+            // The focus re-renders the rows, this handler's button among them: nothing captured is read after it.
+            if (auto focus = inputs_.onFocusMark) focus(TakeoffScheduleMark(first), std::set<std::string>(ids));
         });
         actions.push_back(show);
     }
@@ -540,7 +540,7 @@ Gtk::Widget* TakeoffSchedulePanel::takeoffRow_(const std::vector<const TakeoffSc
     const TakeoffScheduleMark first = head;
     const std::set<std::string> focus = pieceIds_(marks);
     auto* tap = tappable(row, "takeoff_schedule_takeoff_" + head.id, !ids.empty(), [this, first, focus] {
-        if (inputs_.onFocusMark) inputs_.onFocusMark(first, focus);
+        if (auto onFocus = inputs_.onFocusMark) onFocus(TakeoffScheduleMark(first), std::set<std::string>(focus));
     });
     if (inSelection) tintSelected(*tap);
     outer->pack_start(*tap, false, false);
@@ -644,10 +644,12 @@ Gtk::Widget* TakeoffSchedulePanel::markRow_(const TakeoffScheduleMark& mark, boo
         row->pack_start(*draw, false, false);
     }
     auto* tap = tappable(row, "takeoff_schedule_mark_" + mark.id, !mark.id.empty(), [this, mark, open] {
+        TakeoffSchedulePanel* self = this;
+        const TakeoffScheduleMark target = mark;
         expandedMarkId_ = open ? std::nullopt : std::optional<std::string>(mark.id);
-        const std::set<std::string> ids = pieceIds_({&mark});
-        if (inputs_.onFocusMark) inputs_.onFocusMark(mark, ids);
-        render_();
+        const std::set<std::string> ids = pieceIds_({&target});
+        if (auto focus = inputs_.onFocusMark) focus(target, ids);
+        self->render_();
     });
     if (inSelection) tintSelected(*tap);
     outer->pack_start(*tap, false, false);

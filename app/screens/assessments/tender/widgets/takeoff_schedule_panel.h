@@ -33,9 +33,9 @@ namespace quillory {
 vondi::LineItemPtr scheduleGroupOf(const std::vector<vondi::LineItemPtr>& topLevel, const std::set<std::string>& ids);
 
 // Focuses the ids on the drawing, or clears the focus when they were the
-// focus; the viewer jumps to the mark on a new focus.
-void focusTakeoffMark(const engine::Ref& ref, const TakeoffOverlayScope& scope, const TakeoffScheduleMark& mark,
-                      const std::set<std::string>& ids);
+// focus; the viewer jumps to the mark on a new focus. Taken by value: the
+// focus change rebuilds the rows whose handlers hold the caller's mark and ids.
+void focusTakeoffMark(engine::Ref ref, TakeoffOverlayScope scope, TakeoffScheduleMark mark, std::set<std::string> ids);
 
 class TakeoffSchedulePanel : public engine::ui::View<Gtk::Box> {
 public:

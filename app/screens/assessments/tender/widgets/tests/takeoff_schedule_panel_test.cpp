@@ -490,6 +490,39 @@ TEST_F(DrawThisTest, AFailedTreeReadIsToastedAndRequestsNothing) {
     EXPECT_FALSE(container->read(quillory::drawPresetProvider("a1")).has_value());
 }
 
+// The docked pane hands the panel new inputs from inside the focus, which
+// rebuilds the row whose handler is running.
+TEST_F(TakeoffSchedulePanelTest, AFocusThatRebuildsTheRowsStillNamesTheTappedMark) {
+    backend.on("GET", schedulePath,
+               Reply::json(200, scheduleJson(Json::array({Json::object({{"name", "Walls"},
+                                                                       {"marks", Json::array({wall("w1", 1, "a"),
+                                                                                              wall("w2", 1, "b")})}})}),
+                                             2)));
+    start();
+    auto in = inputs();
+    in.onFocusMark = [this](const TakeoffScheduleMark& mark, const std::set<std::string>& ids) {
+        panel->setInputs(inputs());
+        focusedMarks.push_back(mark.id);
+        focused.push_back(ids);
+    };
+    open(in);
+    auto rebuildOnFocus = inputs();
+    rebuildOnFocus.onFocusMark = in.onFocusMark;
+    for (const char* name : {"takeoff_schedule_mark_w1", "takeoff_schedule_mark_w2"}) {
+        SCOPED_TRACE(name);
+        panel->setInputs(rebuildOnFocus);
+        settle();
+        focusedMarks.clear();
+        focused.clear();
+        ASSERT_NE(find(name), nullptr);
+        tap(name);
+        settle();
+        ASSERT_EQ(focusedMarks.size(), 1u);
+        EXPECT_EQ(focusedMarks[0], std::string(name).back() == '1' ? "w1" : "w2");
+        EXPECT_EQ(focused[0].size(), 1u);
+    }
+}
+
 TEST_F(TakeoffSchedulePanelTest, FocusingTheSameSetTwiceClearsTheFocus) {
     start();
     const quillory::TakeoffOverlayScope scope{"a1", "f1"};
