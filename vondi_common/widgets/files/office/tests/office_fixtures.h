@@ -1,9 +1,9 @@
 #pragma once
 
 // Small office files written at run time: zip archives of the parts a
-// reader needs, built with libzip.
+// reader needs.
 
-#include <zip.h>
+#include "testing/office_samples.h"
 
 #include <stdexcept>
 #include <string>
@@ -12,33 +12,8 @@
 
 namespace office_testing {
 
-using Entries = std::vector<std::pair<std::string, std::string>>;
-
-inline std::string zipOf(const Entries& entries) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t* archive = zip_open_from_source(source, ZIP_TRUNCATE, &error);
-    if (!archive) throw std::runtime_error("zip");
-    zip_source_keep(source);
-    for (const auto& [name, data] : entries) {
-        auto* copy = static_cast<char*>(malloc(data.size() + 1));
-        std::copy(data.begin(), data.end(), copy);
-        zip_source_t* part = zip_source_buffer(archive, copy, data.size(), 1);
-        zip_file_add(archive, name.c_str(), part, ZIP_FL_OVERWRITE);
-    }
-    zip_close(archive);
-    zip_source_open(source);
-    zip_source_seek(source, 0, SEEK_END);
-    const zip_int64_t size = zip_source_tell(source);
-    zip_source_seek(source, 0, SEEK_SET);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    zip_source_read(source, out.data(), static_cast<zip_uint64_t>(size));
-    zip_source_close(source);
-    zip_source_free(source);
-    zip_error_fini(&error);
-    return out;
-}
+using Entries = testing_support::ZipEntries;
+using testing_support::zipOf;
 
 inline std::string sheetXml(const std::string& rows) {
     return "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
