@@ -43,9 +43,19 @@ std::string packed(const Entries& entries, bool workbook) {
     }
     zip_source_keep(source);
     const auto add = [&](const std::string& entry, std::string_view data) {
-        auto* copy = static_cast<char*>(std::malloc(data.size() + 1));
-        std::memcpy(copy, data.data(), data.size());
-        zip_file_add(archive, entry.c_str(), zip_source_buffer(archive, copy, data.size(), 1), ZIP_FL_OVERWRITE);
+        // libzip keeps no pointer to an empty buffer, so it would never free one.
+        char* copy = nullptr;
+        if (!data.empty()) {
+            copy = static_cast<char*>(std::malloc(data.size()));
+            std::memcpy(copy, data.data(), data.size());
+        }
+        zip_source_t* part = zip_source_buffer(archive, copy, data.size(), copy != nullptr);
+        if (!part) {
+            std::free(copy);
+            return;
+        }
+        // A refused entry (a bad name) leaves its source with the caller.
+        if (zip_file_add(archive, entry.c_str(), part, ZIP_FL_OVERWRITE) < 0) zip_source_free(part);
     };
     for (const auto& [name, bytes] : entries) add(name, bytes);
     if (workbook) {
@@ -54,7 +64,13 @@ std::string packed(const Entries& entries, bool workbook) {
         add("xl/_rels/workbook.xml.rels",
             "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
     }
-    zip_close(archive);
+    // An archive that cannot be written (an entry's name it refuses) is dropped whole.
+    if (zip_close(archive) < 0) {
+        zip_discard(archive);
+        zip_source_free(source);
+        zip_error_fini(&error);
+        return {};
+    }
     std::string out;
     if (zip_source_open(source) == 0) {
         zip_source_seek(source, 0, SEEK_END);
