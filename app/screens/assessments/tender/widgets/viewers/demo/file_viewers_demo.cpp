@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
                                                {"book", testing_support::sampleXlsx(
                                                             {{"Summary", {{"Element", "Cost"}, {"Partitions", "18450"}}},
                                                              {"Take-off", testing_support::generatedRows(400, 8)}})},
-                                               {"spec", testing_support::sampleDocx()}};
+                                               {"works", testing_support::sampleDocx()}};
     {
         const std::string small = picture(320, 200, "png");
         gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(small.data()), small.size());
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
         return std::make_shared<vondi::AssessmentFile>(id, name, vondi::S3Object("s-" + id, "demo-bucket", key));
     };
     auto* sheet = Gtk::manage(new SpreadsheetViewer(session.ref(), {.file = file("f-book", "cost-plan.xlsx", "book")}));
-    auto* docx = Gtk::manage(new DocxFileViewer(session.ref(), {.file = file("f-spec", "specification.docx", "spec")}));
+    auto* docx = Gtk::manage(new DocxFileViewer(session.ref(), {.file = file("f-works", "schedule-of-works.docx", "works")}));
     auto* model = Gtk::manage(new BimFileViewer(
         session.ref(), {.item = stored("f-model", "riverside.ifc", "model.ifc"), .onDownload = [] {}}));
     stack.add(*sheet, "sheet");

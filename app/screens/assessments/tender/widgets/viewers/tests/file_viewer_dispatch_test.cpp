@@ -64,7 +64,7 @@ TEST_F(Dispatch, EachEntryReachesTheViewerOfItsType) {
          FileViewerMarkdownMode::preview, "cad_drawing_viewer"},
         {"octet-stream .IFC", FileViewerItem::fromAssessmentFile(file("f5", "MODEL.IFC", "application/octet-stream", "sha/2")),
          FileViewerMarkdownMode::preview, "bim_file_viewer"},
-        {"application/pdf wins over .docx", FileViewerItem::fromAssessmentFile(file("f6", "spec.docx", "application/pdf", "k/spec.docx")),
+        {"application/pdf wins over .docx", FileViewerItem::fromAssessmentFile(file("f6", "works.docx", "application/pdf", "k/works.docx")),
          FileViewerMarkdownMode::preview, "document_viewer"},
         {"a type with parameters in mixed case",
          FileViewerItem::fromAssessmentFile(file("f7", "x", " Application/PDF ; charset=binary", "sha/3")),
