@@ -137,21 +137,7 @@ engine::Future<void> AssessmentDetailScreen::handleEditAssessment() {
 engine::Future<void> AssessmentDetailScreen::handleGenerateReport() {
     auto assessment = read(assessmentDetailControllerProvider(assessmentId())).assessment;
     if (!assessment) assessment = assessment_;
-    const auto handle = WidgetHandle::ofView(*this, scopes());
-    engine::Ref ref = this->ref();
-    auto options = co_await ReportGenerationOptionsDialog::show(*this, ref, assessment);
-    if (!options || !handle.mounted()) co_return;
-    std::exception_ptr failure;
-    try {
-        co_await startAssessmentReportGeneration(assessment, std::move(*options), ref);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) co_return;
-    if (auto* widget = handle.get()) {
-        BuildContextExtensions::showErrorToast(*widget,
-                                               "Failed to start report generation: " + vondi::errorText(failure));
-    }
+    co_await askAndStartReportGeneration(*this, WidgetHandle::ofView(*this, scopes()), ref(), std::move(assessment));
 }
 
 engine::Future<void> AssessmentDetailScreen::handleGenerateProjectProgramme() {

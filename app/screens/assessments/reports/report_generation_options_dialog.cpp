@@ -1,5 +1,6 @@
 #include "app/screens/assessments/reports/report_generation_options_dialog.h"
 
+#include "app/core/build_context_extensions.h"
 #include "app/core/widgets/label_style.h"
 #include "app/screens/assessments/reports/report_line_item_options.h"
 #include "app/screens/assessments/reports/report_view_parts.h"
@@ -194,6 +195,22 @@ engine::Future<std::optional<ReportGenerationOptions>> ReportGenerationOptionsDi
     return openEntryDialog<ReportGenerationOptions>(
         context, *dialog, {.name = "ReportGenerationOptionsDialog"},
         [closer](EntryClose<ReportGenerationOptions> close) { *closer = std::move(close); });
+}
+
+engine::Future<void> askAndStartReportGeneration(Gtk::Widget& host, WidgetHandle handle, engine::Ref ref,
+                                                 vondi::AssessmentPtr assessment) {
+    auto options = co_await ReportGenerationOptionsDialog::show(host, ref, assessment);
+    if (!options || !handle.mounted()) co_return;
+    std::exception_ptr failure;
+    try {
+        co_await startAssessmentReportGeneration(assessment, std::move(*options), ref);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+    if (auto* widget = handle.get()) {
+        BuildContextExtensions::showErrorToast(*widget, "Failed to start report generation: " + vondi::errorText(failure));
+    }
 }
 
 }  // namespace quillory

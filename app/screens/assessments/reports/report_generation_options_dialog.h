@@ -4,6 +4,7 @@
 // line-item options adjusted to it and to the tax settings found.
 
 #include "app/services/providers/report_generation.h"
+#include "app/widgets/shared/components/widget_handle.h"
 #include "engine/async/future.h"
 #include "engine/ui/view.h"
 #include "vondi_common/models/model_fwd.h"
@@ -55,5 +56,10 @@ private:
     Gtk::ComboBoxText* picker_ = nullptr;
     Gtk::Label* description_ = nullptr;
 };
+
+// "Generate report" from a screen: the options asked over host, then the
+// generation started; a failure is toasted while the screen is still shown.
+engine::Future<void> askAndStartReportGeneration(Gtk::Widget& host, WidgetHandle handle, engine::Ref ref,
+                                                 vondi::AssessmentPtr assessment);
 
 }  // namespace quillory
