@@ -182,6 +182,8 @@ TEST_F(AnnotationsPopoverTest, TheBodyShowsItsRowsUnderTheButtonInBothScopes) {
     int minimum = 0, natural = 0;
     rows->get_preferred_height_for_width(AnnotationsPopover::kPanelWidth, minimum, natural);
     ASSERT_GT(natural, 40);
+    // The opened panel is laid out at a later frame: a loaded machine can reach here first.
+    testing_support::pumpUntil([&] { return named("annotations_popover_body")->get_allocated_height() > 1; });
     EXPECT_GE(named("annotations_popover_body")->get_allocated_height(), natural);
     EXPECT_GT(below(), 0);
     press("annotations_popover_scope");
