@@ -5,6 +5,7 @@
 #include "app/screens/inspections/inspection_panel_kit.h"
 #include "vondi_common/models/inspection_record.h"
 #include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/document/doc_style.h"
 
 #include <gtkmm.h>
@@ -66,9 +67,13 @@ InlineCapture::~InlineCapture() = default;
 
 void InlineCapture::build() {
     auto* panel = Gtk::make_managed<InspectionPanel>();
+    // The host spaces the composer among its cards; on a narrow window every pixel is the field's.
+    panel->set_border_width(0);
     pack_start(*panel, false, false);
     Gtk::Box& content = panel->content();
     content.set_spacing(10);
+    // The panel draws its fill inside its border: the composer keeps its own inner padding.
+    content.property_margin() = 14;
     const CaptureDraft& draft = *inputs_.draft;
 
     if (draft.label && !draft.label->empty()) {
@@ -86,6 +91,8 @@ void InlineCapture::build() {
         auto* button = Gtk::make_managed<Gtk::ToggleButton>(segment.label);
         button->set_name(segment.name);
         button->set_no_show_all(true);
+        // Four kinds fit a 360-pixel window.
+        vondi::setSharedStylesheet(*button, "inline_capture_kind", "button { padding-left: 10px; padding-right: 10px; }");
         const int kind = static_cast<int>(static_cast<EntryKind::Value>(segment.kind));
         button->signal_toggled().connect([this, kind] {
             if (!syncing_) chooseKind(kind);
@@ -104,8 +111,12 @@ void InlineCapture::build() {
 
     auto* overlay = Gtk::make_managed<Gtk::Overlay>();
     textScroll_ = Gtk::make_managed<Gtk::ScrolledWindow>();
-    textScroll_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    // External: the text wraps to the width it is given rather than asking for its longest line.
+    textScroll_->set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_AUTOMATIC);
     textScroll_->set_shadow_type(Gtk::SHADOW_IN);
+    // The frame of a field in either brightness, as the entries below it have.
+    vondi::setSharedStylesheet(*textScroll_, "inline_capture_text_frame",
+                               "scrolledwindow { border: 1px solid alpha(currentColor, 0.3); border-radius: 4px; }");
     textScroll_->set_propagate_natural_height(true);
     text_ = Gtk::make_managed<Gtk::TextView>();
     text_->set_name("inline_capture_text");
@@ -127,12 +138,15 @@ void InlineCapture::build() {
     overlay->add(*textScroll_);
     hint_ = Gtk::make_managed<Gtk::Label>();
     hint_->set_name("inline_capture_hint");
-    hint_->set_halign(Gtk::ALIGN_START);
+    hint_->set_halign(Gtk::ALIGN_FILL);
+    hint_->set_xalign(0);
     hint_->set_valign(Gtk::ALIGN_START);
     hint_->set_margin_start(9);
     hint_->set_margin_top(7);
     hint_->get_style_context()->add_class("dim-label");
     hint_->set_no_show_all(true);
+    hint_->set_ellipsize(Pango::ELLIPSIZE_END);
+    hint_->set_margin_end(9);
     overlay->add_overlay(*hint_);
     overlay->set_overlay_pass_through(*hint_, true);
     field->pack_start(*overlay, false, false);
@@ -183,6 +197,9 @@ void InlineCapture::build() {
         if (discard) discard();
     });
     actions->pack_end(*discard_, false, false);
+    for (auto* button : {fieldsToggle_, discard_, save_}) {
+        vondi::setSharedStylesheet(*button, "inline_capture_action", "button { padding-left: 12px; padding-right: 12px; }");
+    }
     content.pack_start(*actions, false, false);
 
     follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) { restyle(theme); });
