@@ -225,12 +225,13 @@ InlineCapture::NumberField InlineCapture::addNumberField(Gtk::Box& row, const ch
 
 void InlineCapture::bind() {
     CaptureDraft& draft = *inputs_.draft;
-    auto buffer = text_->get_buffer();
-    buffer->signal_changed().connect([this, buffer] {
-        if (!syncing_) inputs_.draft->text.setValue(buffer->get_text());
+    // The buffer is looked up, not captured: a handler of its own holding it would keep it alive.
+    text_->get_buffer()->signal_changed().connect([this] {
+        if (!syncing_) inputs_.draft->text.setValue(text_->get_buffer()->get_text());
     });
-    draftListeners_.push_back(draft.text.addListener([this, buffer] {
+    draftListeners_.push_back(draft.text.addListener([this] {
         const std::string& value = inputs_.draft->text.value();
+        auto buffer = text_->get_buffer();
         if (buffer->get_text() != value) {
             syncing_ = true;
             buffer->set_text(value);
