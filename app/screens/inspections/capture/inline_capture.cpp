@@ -135,6 +135,8 @@ void InlineCapture::build() {
         textScroll_->set_max_content_height(line * kComposerLines + 12);
     }
     textScroll_->add(*text_);
+    // The caption names the field for screen readers too.
+    textCaption_->set_mnemonic_widget(*text_);
     overlay->add(*textScroll_);
     hint_ = Gtk::make_managed<Gtk::Label>();
     hint_->set_name("inline_capture_hint");
@@ -216,6 +218,7 @@ InlineCapture::NumberField InlineCapture::addNumberField(Gtk::Box& row, const ch
     entry->set_name(name);
     entry->set_width_chars(6);
     if (signedDecimal) entry->set_input_purpose(Gtk::INPUT_PURPOSE_NUMBER);
+    label->set_mnemonic_widget(*entry);
     column->pack_start(*entry, false, false);
     column->show_all();
     column->set_no_show_all(true);
