@@ -4,6 +4,8 @@
 // a crash.
 #include "app/screens/dashboard/dashboard_assessment_filter.h"
 #include "vondi_common/models/assessment.h"
+#include "vondi_common/models/integrations/integration_settings.h"
+#include "vondi_common/services/integration_registry.h"
 #include "vondi_common/services/integrations_service.h"
 #include "vondi_common/utils/json.h"
 
@@ -36,13 +38,14 @@ std::vector<std::string_view> parts(std::string_view text, std::size_t count) {
 void integrations(std::string_view listText, std::string_view instancesText) {
     std::map<std::string, std::vector<vondi::IntegrationPtr>> lists;
     try {
-        for (const Json& entry : vondi::integrationReplyObjects(Json::parse(listText), "integrations", "Integrations")) {
-            const std::string id = entry.value("id", std::string());
+        for (const auto& entry : vondi::integrationSettingsList(Json::parse(listText), "integrations", std::nullopt)) {
+            const std::string id = entry->integrationId;
             try {
-                lists[id] = vondi::knownIntegrationInstances(
-                    vondi::integrationReplyObjects(Json::parse(instancesText), "instances", "IntegrationInstances"));
+                lists[id] = vondi::integrationsOfInstances(
+                    vondi::integrationSettingsList(Json::parse(instancesText), "instances", id));
             } catch (const std::exception&) {
-                lists[id] = {vondi::integrationFromJson(entry, id)};
+                auto own = vondi::IntegrationRegistry::build(id, entry);
+                lists[id] = own ? std::vector<vondi::IntegrationPtr>{own} : std::vector<vondi::IntegrationPtr>{};
             }
         }
     } catch (const std::exception&) {

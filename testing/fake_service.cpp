@@ -294,9 +294,9 @@ void seedAssessmentDialog(FakeBackend& backend) {
 // The job systems: Fergus and Prime enabled, Dizaredezed disabled.
 void seedIntegrations(FakeBackend& backend) {
     backend.on("GET", "/go-api/integrations", Reply::json(200, Json::parse(R"({"integrations":[
-        {"id":"fergus","displayName":"Fergus","isConfigured":true},
-        {"id":"primeeco","displayName":"Prime","isConfigured":true},
-        {"id":"dizaredezed","displayName":"Dizaredezed","isConfigured":true}]})")));
+        {"integrationId":"fergus","displayName":"Fergus","isConfigured":true},
+        {"integrationId":"primeeco","displayName":"Prime","isConfigured":true},
+        {"integrationId":"dizaredezed","displayName":"Dizaredezed","isConfigured":true}]})")));
     backend.on("GET", "/go-api/integrations/:id/instances", [](const LoggedRequest& request) {
         const std::string id = request.params.at("id");
         return Reply::json(200, Json::object({{"instances", Json::array({Json::object(

@@ -6,9 +6,15 @@
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/models/json_read.h"
+#include "vondi_common/models/integrations/dizaredezed_records.h"
+#include "vondi_common/models/integrations/integration_auth.h"
+#include "vondi_common/models/integrations/integration_settings.h"
 #include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/services/integration_registry.h"
+#include "vondi_common/services/integrations_call.h"
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 #include <utility>
 
@@ -25,17 +31,163 @@ engine::Future<IntegrationImportRun> IntegrationsService::integrationImportRun(s
     co_return IntegrationImportRun::fromJson(reply.json());
 }
 
-engine::Future<std::vector<Json>> IntegrationsService::listIntegrations() {
-    auto http = http_;
-    auto reply = co_await http->get(apiUrl({"integrations"}), {.operationName = "listIntegrations"});
-    co_return integrationReplyObjects(reply.json(), "integrations", "Integrations");
+namespace {
+
+std::string countText(std::size_t count) { return std::to_string(count); }
+
+IntegrationCall instanceCall(std::string method, std::string url, std::string operationName, std::string prefix,
+                             std::string before, std::string after, const std::string& integrationId,
+                             const std::string& instanceId) {
+    IntegrationCall call{.method = std::move(method), .url = std::move(url), .operationName = std::move(operationName)};
+    call.failurePrefix = std::move(prefix);
+    call.beforeMessage = std::move(before);
+    call.afterMessage = std::move(after);
+    call.beforeProperties = Json::object({{"integrationId", integrationId}, {"instanceId", instanceId}});
+    call.afterProperties = call.beforeProperties;
+    call.readReply = false;
+    return call;
 }
 
-engine::Future<std::vector<Json>> IntegrationsService::listIntegrationInstances(std::string integrationId) {
-    auto http = http_;
-    auto reply = co_await http->get(apiUrl({"integrations", integrationId, "instances"}),
-                                    {.operationName = "listIntegrationInstances"});
-    co_return integrationReplyObjects(reply.json(), "instances", "IntegrationInstances");
+}  // namespace
+
+engine::Future<std::vector<IntegrationSettingsPtr>> IntegrationsService::listIntegrations() {
+    IntegrationCall call{.method = "GET", .url = apiUrl({"integrations"}), .operationName = "listIntegrations"};
+    call.failurePrefix = "Failed to list integrations: ";
+    call.beforeMessage = "Fetching integrations list";
+    call.afterMessage = "Integrations list fetched successfully";
+    auto out = std::make_shared<std::vector<IntegrationSettingsPtr>>();
+    co_await instrumentedIntegrationCall(http_, std::move(call), [out](const Json& reply, Json& after) {
+        *out = integrationSettingsList(reply, "integrations", std::nullopt);
+        after["count"] = countText(out->size());
+    });
+    co_return std::move(*out);
+}
+
+engine::Future<std::vector<IntegrationSettingsPtr>> IntegrationsService::listInstances(std::string integrationId) {
+    IntegrationCall call{.method = "GET",
+                         .url = apiUrl({"integrations", integrationId, "instances"}),
+                         .operationName = "listIntegrationInstances"};
+    call.failurePrefix = "Failed to list instances: ";
+    call.beforeMessage = "Fetching integration instances";
+    call.afterMessage = "Integration instances fetched successfully";
+    call.beforeProperties = Json::object({{"integrationId", integrationId}});
+    call.afterProperties = call.beforeProperties;
+    auto out = std::make_shared<std::vector<IntegrationSettingsPtr>>();
+    co_await instrumentedIntegrationCall(http_, std::move(call), [out, integrationId](const Json& reply, Json& after) {
+        *out = integrationSettingsList(reply, "instances", integrationId);
+        after["count"] = countText(out->size());
+    });
+    co_return std::move(*out);
+}
+
+engine::Future<void> IntegrationsService::createInstance(std::string integrationId, std::string displayName,
+                                                        std::shared_ptr<const IntegrationAuth> auth,
+                                                        std::optional<Json> customSettings) {
+    Json body = Json::object({{"displayName", displayName}, {"auth", auth ? auth->toJson() : Json::object()}});
+    if (customSettings) body["customSettings"] = *customSettings;
+    IntegrationCall call{.method = "POST",
+                         .url = apiUrl({"integrations", integrationId, "instances"}),
+                         .operationName = "createIntegrationInstance",
+                         .body = std::move(body),
+                         .successStatus = 201};
+    call.failurePrefix = "Failed to create instance: ";
+    call.beforeMessage = "Creating integration instance";
+    call.afterMessage = "Integration instance created successfully";
+    call.beforeProperties = Json::object({{"integrationId", integrationId}, {"displayName", displayName}});
+    call.afterProperties = call.beforeProperties;
+    call.readReply = false;
+    co_await instrumentedIntegrationCall(http_, std::move(call), nullptr);
+}
+
+engine::Future<void> IntegrationsService::updateInstance(std::string integrationId, std::string instanceId,
+                                                        std::optional<std::string> displayName,
+                                                        std::shared_ptr<const IntegrationAuth> auth,
+                                                        std::optional<Json> customSettings) {
+    Json body = Json::object();
+    if (displayName) body["displayName"] = *displayName;
+    if (auth) body["auth"] = auth->toJson();
+    if (customSettings) body["customSettings"] = *customSettings;
+    IntegrationCall call = instanceCall("PUT", apiUrl({"integrations", integrationId, "instances", instanceId}),
+                                        "updateIntegrationInstance", "Failed to update instance: ",
+                                        "Updating integration instance", "Integration instance updated successfully",
+                                        integrationId, instanceId);
+    call.body = std::move(body);
+    co_await instrumentedIntegrationCall(http_, std::move(call), nullptr);
+}
+
+engine::Future<void> IntegrationsService::deleteInstance(std::string integrationId, std::string instanceId) {
+    co_await instrumentedIntegrationCall(
+        http_,
+        instanceCall("DELETE", apiUrl({"integrations", integrationId, "instances", instanceId}),
+                     "deleteIntegrationInstance", "Failed to delete instance: ", "Deleting integration instance",
+                     "Integration instance deleted successfully", integrationId, instanceId),
+        nullptr);
+}
+
+engine::Future<void> IntegrationsService::setDefaultInstance(std::string integrationId, std::string instanceId) {
+    IntegrationCall call = instanceCall(
+        "POST", apiUrl({"integrations", integrationId, "instances", instanceId, "default"}),
+        "setDefaultIntegrationInstance", "Failed to set default instance: ", "Setting default integration instance",
+        "Default integration instance set successfully", integrationId, instanceId);
+    call.body = Json::object();
+    co_await instrumentedIntegrationCall(http_, std::move(call), nullptr);
+}
+
+engine::Future<bool> IntegrationsService::testConnection(std::string integrationId,
+                                                        std::optional<std::string> instanceId) {
+    IntegrationCall call{.method = "GET",
+                         .url = integrationEndpointUri(integrationId, "test", instanceId),
+                         .operationName = "testIntegrationConnection"};
+    call.failurePrefix = "Failed to test connection: ";
+    call.beforeMessage = "Testing integration connection";
+    call.afterMessage = "Integration connection test completed";
+    call.beforeProperties = Json::object({{"integrationId", integrationId}});
+    call.afterProperties = call.beforeProperties;
+    auto success = std::make_shared<bool>(false);
+    try {
+        co_await instrumentedIntegrationCall(http_, std::move(call), [success](const Json& reply, Json& after) {
+            *success = optionalBool(reply, "success").value_or(false);
+            after["success"] = *success ? "true" : "false";
+        });
+    } catch (...) {
+        // Reported already; a failed test is a connection that does not work.
+        co_return false;
+    }
+    co_return *success;
+}
+
+engine::Future<void> IntegrationsService::disable() {
+    IntegrationCall call{.method = "DELETE", .url = apiUrl({"integrations", "fergus"}), .operationName = "disableIntegration"};
+    call.failurePrefix = "Failed to disable integration: ";
+    call.beforeMessage = "Disabling integration";
+    call.afterMessage = "Integration disabled successfully";
+    call.beforeProperties = Json::object({{"integrationId", "fergus"}});
+    call.afterProperties = call.beforeProperties;
+    call.readReply = false;
+    co_await instrumentedIntegrationCall(http_, std::move(call), nullptr);
+}
+
+engine::Future<DizaredezedInboundSettings> IntegrationsService::dizaredezedInboundSettings(
+    std::optional<std::string> instanceId) {
+    Json reply = co_await bareIntegrationCall(http_, "GET", integrationEndpointUri("dizaredezed", "inbound", instanceId),
+                                              "dizaredezedInboundSettings", std::nullopt);
+    co_return DizaredezedInboundSettings::fromJson(reply);
+}
+
+engine::Future<std::vector<std::string>> IntegrationsService::configureDizaredezedInbound(
+    std::vector<std::string> statuses, std::optional<std::string> instanceId) {
+    Json body = Json::object({{"statuses", Json(statuses)}});
+    Json reply = co_await bareIntegrationCall(http_, "PUT", integrationEndpointUri("dizaredezed", "inbound", instanceId),
+                                              "configureDizaredezedInbound", std::move(body));
+    co_return optionalTextList(reply, "statuses").value_or(std::vector<std::string>{});
+}
+
+engine::Future<std::vector<DizaredezedCostCode>> IntegrationsService::dizaredezedCostCodes(
+    std::optional<std::string> instanceId) {
+    Json reply = co_await bareIntegrationCall(http_, "GET",
+                                              integrationEndpointUri("dizaredezed", "cost-codes", instanceId),
+                                              "dizaredezedCostCodes", std::nullopt);
+    co_return readObjectList(reply, "costCodes", DizaredezedCostCode::fromJson);
 }
 
 namespace {
@@ -177,42 +329,61 @@ engine::Future<std::string> IntegrationsService::startPrimeEcoImport(Json assess
                                                   instanceId, selection.toJson()));
 }
 
-const std::vector<std::string>& knownIntegrationIds() {
-    static const std::vector<std::string> ids = {"fergus", "xero", "quickbooks", "myob", "primeeco", "dizaredezed"};
-    return ids;
+std::optional<QueryParameters> integrationInstanceQuery(const std::optional<std::string>& instanceId) {
+    if (!instanceId || instanceId->empty()) return std::nullopt;
+    return QueryParameters{{"instanceId", *instanceId}};
 }
 
-std::vector<Json> integrationReplyObjects(const Json& reply, std::string_view key, const char* what) {
-    requireObject(reply, what);
-    std::vector<Json> out;
-    const Json* list = presentMember(reply, key);
-    if (!list) return out;
-    if (!list->is_array()) throw TypeError(std::string(what) + ": \"" + std::string(key) + "\" is not a list");
-    for (const Json& element : *list) {
-        requireObject(element, what);
-        out.push_back(element);
+std::string integrationEndpointUri(const std::string& integrationId, const std::string& path,
+                                   const std::optional<std::string>& instanceId) {
+    std::vector<std::string> segments = {"integrations", integrationId};
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t cut = path.find('/', start);
+        segments.push_back(path.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
+        if (cut == std::string::npos) break;
+        start = cut + 1;
     }
-    return out;
+    return apiUrl(segments, integrationInstanceQuery(instanceId).value_or(QueryParameters{}));
 }
 
-IntegrationPtr integrationFromJson(const Json& object, const std::string& integrationId) {
-    auto integration = std::make_shared<Integration>();
-    integration->id = integrationId;
-    integration->displayName = optionalText(object, "displayName").value_or("");
-    integration->name = optionalText(object, "name").value_or("");
-    integration->instanceId = optionalText(object, "instanceId").value_or("");
-    integration->isEnabled = optionalBool(object, "isEnabled").value_or(false);
-    integration->isDefault = optionalBool(object, "isDefault").value_or(false);
-    return integration;
+namespace {
+
+std::string trimmedId(std::string_view text) {
+    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return std::string(text);
 }
 
-std::vector<IntegrationPtr> knownIntegrationInstances(const std::vector<Json>& instances) {
-    const auto& known = knownIntegrationIds();
+}  // namespace
+
+IntegrationSettingsPtr integrationSettingsFromJson(const Json& object, const std::optional<std::string>& providerId) {
+    const std::string id = trimmedId(providerId ? *providerId : optionalText(object, "integrationId").value_or(""));
+    std::string lower = id;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower == "fergus") return FergusSettings::fromJson(object);
+    if (lower == "primeeco") return PrimeEcoSettings::fromJson(object);
+    if (lower == "dizaredezed") return DizaredezedSettings::fromJson(object);
+    if (lower == "xero") return XeroSettings::fromJson(object);
+    if (lower == "quickbooks") return QuickBooksSettings::fromJson(object);
+    if (lower == "myob") return MyobSettings::fromJson(object);
+    return GenericIntegrationSettings::fromJson(object, id);
+}
+
+std::vector<IntegrationSettingsPtr> integrationSettingsList(const Json& reply, std::string_view key,
+                                                            const std::optional<std::string>& providerId) {
+    requireObject(reply, "IntegrationsReply");
+    return readObjectList(reply, key, [&](const Json& element) { return integrationSettingsFromJson(element, providerId); });
+}
+
+std::vector<IntegrationPtr> integrationsOfInstances(const std::vector<IntegrationSettingsPtr>& instances) {
     std::vector<IntegrationPtr> out;
-    for (const Json& instance : instances) {
-        const std::string own = optionalText(instance, "integrationId").value_or("");
-        if (std::find(known.begin(), known.end(), own) == known.end()) continue;
-        out.push_back(integrationFromJson(instance, own));
+    for (const IntegrationSettingsPtr& instance : instances) {
+        if (auto integration = IntegrationRegistry::build(instance->integrationId, instance)) {
+            out.push_back(std::move(integration));
+        }
     }
     return out;
 }
@@ -231,17 +402,17 @@ engine::Future<void> IntegrationsController::loadIntegrations() {
     try {
         std::shared_ptr<IntegrationsService> service = co_await ref().read(integrationsServiceProvider.future());
         if (!current()) co_return;
-        std::vector<Json> listed = co_await service->listIntegrations();
+        std::vector<IntegrationSettingsPtr> listed = co_await service->listIntegrations();
         if (!current()) co_return;
         std::map<std::string, std::vector<IntegrationPtr>> integrations;
         std::size_t totalInstances = 0;
-        for (const Json& entry : listed) {
-            if (!optionalBool(entry, "isConfigured").value_or(false)) continue;
-            const std::string id = requiredText(entry, "id");
+        for (const IntegrationSettingsPtr& entry : listed) {
+            if (!entry->isConfigured) continue;
+            const std::string id = entry->integrationId;
             std::vector<IntegrationPtr> instances;
             std::exception_ptr instancesFailure;
             try {
-                instances = knownIntegrationInstances(co_await service->listIntegrationInstances(id));
+                instances = integrationsOfInstances(co_await service->listInstances(id));
             } catch (...) {
                 instancesFailure = std::current_exception();
             }
@@ -249,7 +420,9 @@ engine::Future<void> IntegrationsController::loadIntegrations() {
             if (instancesFailure) {
                 logWarning("Failed to list instances for " + id + ", using default",
                            Json::object({{"error", errorText(instancesFailure)}}));
-                instances = {integrationFromJson(entry, id)};
+                instances.clear();
+                // The integration's own record stands in for its accounts.
+                if (auto own = IntegrationRegistry::build(id, entry)) instances.push_back(std::move(own));
             }
             totalInstances += instances.size();
             integrations[id] = std::move(instances);

@@ -1,15 +1,18 @@
 #pragma once
 
 // The client of the backend's integrations with outside systems (job
-// management, accounting): as much of it as the import runs need, its records,
-// and the providers that hand it and the integrations state out.
+// management, accounting): the integrations and their connected accounts,
+// the import runs, the settings dispatch, and the providers that hand the
+// client and the integrations state out.
 
 #include "engine/async/future.h"
 #include "engine/state/state.h"
+#include "vondi_common/api/api_url.h"
 #include "vondi_common/models/assessment_type.h"
 #include "vondi_common/models/integrations/import_filters.h"
 #include "vondi_common/models/integrations/import_listings.h"
 #include "vondi_common/models/integrations/import_selections.h"
+#include "vondi_common/models/integrations/integration.h"
 #include "vondi_common/models/integrations/integration_import_run.h"
 #include "vondi_common/utils/json.h"
 
@@ -18,25 +21,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vondi {
 
 class HttpClientWrapper;
 
-// One connected account (instance) of an outside system.
-class Integration {
-public:
-    // The fixed integration id ("fergus", "xero", ...).
-    std::string id;
-    std::string name;
-    std::string displayName;
-    std::string instanceId;
-    bool isEnabled = false;
-    bool isDefault = false;
-};
+class IntegrationSettings;
+class IntegrationAuth;
+struct DizaredezedInboundSettings;
+struct DizaredezedCostCode;
 
-using IntegrationPtr = std::shared_ptr<const Integration>;
+using IntegrationSettingsPtr = std::shared_ptr<const IntegrationSettings>;
 
 class IntegrationsService {
 public:
@@ -77,10 +74,34 @@ public:
                                                     IntegrationImportExisting existing, bool includeAttachments,
                                                     std::optional<std::string> instanceId,
                                                     PrimeEcoImportSelection selection);
-    // GET /go-api/integrations: the reply's "integrations" objects, in order.
-    engine::Future<std::vector<Json>> listIntegrations();
-    // GET /go-api/integrations/<integration id>/instances: the reply's "instances" objects.
-    engine::Future<std::vector<Json>> listIntegrationInstances(std::string integrationId);
+    // The integration-level records, each of the class its own "integrationId" names.
+    engine::Future<std::vector<IntegrationSettingsPtr>> listIntegrations();
+    // The integration's accounts, each read as that integration's class.
+    engine::Future<std::vector<IntegrationSettingsPtr>> listInstances(std::string integrationId);
+    // Only 201 counts as created.
+    engine::Future<void> createInstance(std::string integrationId, std::string displayName,
+                                        std::shared_ptr<const IntegrationAuth> auth,
+                                        std::optional<Json> customSettings = std::nullopt);
+    // Sends only the parts given (a null auth is none).
+    engine::Future<void> updateInstance(std::string integrationId, std::string instanceId,
+                                        std::optional<std::string> displayName = std::nullopt,
+                                        std::shared_ptr<const IntegrationAuth> auth = nullptr,
+                                        std::optional<Json> customSettings = std::nullopt);
+    engine::Future<void> deleteInstance(std::string integrationId, std::string instanceId);
+    engine::Future<void> setDefaultInstance(std::string integrationId, std::string instanceId);
+    // The reply's "success"; false for every failure, which it never throws.
+    engine::Future<bool> testConnection(std::string integrationId, std::optional<std::string> instanceId = std::nullopt);
+    // Disables the Fergus integration.
+    engine::Future<void> disable();
+
+    // Bare calls: nothing logged or reported, every failure comes through unchanged.
+    engine::Future<DizaredezedInboundSettings> dizaredezedInboundSettings(
+        std::optional<std::string> instanceId = std::nullopt);
+    // The statuses the backend stored.
+    engine::Future<std::vector<std::string>> configureDizaredezedInbound(
+        std::vector<std::string> statuses, std::optional<std::string> instanceId = std::nullopt);
+    engine::Future<std::vector<DizaredezedCostCode>> dizaredezedCostCodes(
+        std::optional<std::string> instanceId = std::nullopt);
 
 private:
     engine::Future<std::string> startImport(std::string integrationId, std::string operationName, Json body);
@@ -107,17 +128,28 @@ public:
     std::vector<IntegrationPtr> getInstances(const std::string& integrationId) const;
 };
 
-// The ids of the outside systems this client knows, exact case.
-const std::vector<std::string>& knownIntegrationIds();
+// {"instanceId": id} when the id is given and not empty, else none.
+std::optional<QueryParameters> integrationInstanceQuery(const std::optional<std::string>& instanceId);
+// "<REST base>/go-api/integrations/<integration id>/<path>" with the instance
+// query; every piece of path between "/" is one encoded segment, and an
+// empty, "." or ".." piece is refused (std::invalid_argument).
+std::string integrationEndpointUri(const std::string& integrationId, const std::string& path,
+                                   const std::optional<std::string>& instanceId);
 
-// The objects of a reply's list member key (none when absent); TypeError for
-// a reply that is no object, a member that is no list, or an element that is
-// no object.
-std::vector<Json> integrationReplyObjects(const Json& reply, std::string_view key, const char* what);
-// One instance (or an integration's own default) under the integration id.
-IntegrationPtr integrationFromJson(const Json& object, const std::string& integrationId);
-// The instances whose own "integrationId" is a known id.
-std::vector<IntegrationPtr> knownIntegrationInstances(const std::vector<Json>& instances);
+// One settings record: the class follows providerId when given, else the
+// object's own "integrationId" (trimmed, any case); an id no vendor claims
+// gives the generic record.
+IntegrationSettingsPtr integrationSettingsFromJson(const Json& object,
+                                                   const std::optional<std::string>& providerId = std::nullopt);
+// The records of a reply's list member key (none when absent or null);
+// TypeError for a reply that is no object, a member that is no list, or an
+// element that is no object.
+std::vector<IntegrationSettingsPtr> integrationSettingsList(const Json& reply, std::string_view key,
+                                                            const std::optional<std::string>& providerId);
+// The accounts built through the registry from their own "integrationId";
+// records of an unregistered id are left out, one of another system's class
+// is a TypeError.
+std::vector<IntegrationPtr> integrationsOfInstances(const std::vector<IntegrationSettingsPtr>& instances);
 
 // Which instances of which outside systems the company has connected. Kept
 // for the signed-in user; starts empty until something loads it.

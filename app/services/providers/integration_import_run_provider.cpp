@@ -131,7 +131,7 @@ const engine::ProviderFamily<std::vector<vondi::IntegrationPtr>, std::string> en
             const vondi::IntegrationsState& state = ref.watch(vondi::integrationsControllerProvider);
             std::vector<vondi::IntegrationPtr> enabled;
             for (const auto& instance : state.getInstances(integrationId)) {
-                if (instance && instance->isEnabled) enabled.push_back(instance);
+                if (instance && instance->isEnabled()) enabled.push_back(instance);
             }
             return enabled;
         });

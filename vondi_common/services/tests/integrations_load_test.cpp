@@ -18,9 +18,9 @@ using testing_support::Reply;
 class IntegrationsLoadTest : public SessionTest {
 protected:
     Reply integrations = Reply::json(200, Json::parse(R"({"integrations":[
-        {"id":"fergus","displayName":"Fergus","isConfigured":true},
-        {"id":"xero","displayName":"Xero","isConfigured":false},
-        {"id":"primeeco","displayName":"Prime","isConfigured":true,"isEnabled":true,"isDefault":true}]})"));
+        {"integrationId":"fergus","displayName":"Fergus","isConfigured":true},
+        {"integrationId":"xero","displayName":"Xero","isConfigured":false},
+        {"integrationId":"primeeco","displayName":"Prime","isConfigured":true,"isEnabled":true,"isDefault":true}]})"));
     std::map<std::string, Reply> instances = {
         {"fergus", Reply::json(200, Json::parse(R"({"instances":[
             {"integrationId":"fergus","instanceId":"f-1","displayName":"Fergus A","isEnabled":true,"isDefault":true},
@@ -70,18 +70,18 @@ TEST_F(IntegrationsLoadTest, ListsConfiguredIntegrationsThenEachOnesInstancesInT
     // Exact-case registry ids only: "FERGUS" and "acme" are left out.
     const auto fergus = state().getInstances("fergus");
     ASSERT_EQ(fergus.size(), 1u);
-    EXPECT_EQ(fergus[0]->instanceId, "f-1");
-    EXPECT_EQ(fergus[0]->displayName, "Fergus A");
-    EXPECT_TRUE(fergus[0]->isEnabled);
-    EXPECT_TRUE(fergus[0]->isDefault);
+    EXPECT_EQ(fergus[0]->instanceId(), "f-1");
+    EXPECT_EQ(fergus[0]->displayName(), "Fergus A");
+    EXPECT_TRUE(fergus[0]->isEnabled());
+    EXPECT_TRUE(fergus[0]->isDefault());
 
     // The failed instance list falls back to the integration's own entry.
     const auto prime = state().getInstances("primeeco");
     ASSERT_EQ(prime.size(), 1u);
-    EXPECT_EQ(prime[0]->id, "primeeco");
-    EXPECT_EQ(prime[0]->displayName, "Prime");
-    EXPECT_TRUE(prime[0]->isEnabled);
-    EXPECT_EQ(prime[0]->instanceId, "");
+    EXPECT_EQ(prime[0]->id(), "primeeco");
+    EXPECT_EQ(prime[0]->displayName(), "Prime");
+    EXPECT_TRUE(prime[0]->isEnabled());
+    EXPECT_EQ(prime[0]->instanceId(), "");
     auto warning = record("Failed to list instances for primeeco, using default");
     ASSERT_TRUE(warning.has_value());
     EXPECT_FALSE(warning->value("error", "").empty());

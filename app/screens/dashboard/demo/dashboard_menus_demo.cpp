@@ -54,11 +54,8 @@ int main(int argc, char** argv) {
     const auto& container = session.shared();
     {
         vondi::IntegrationsState state;
-        auto fergus = std::make_shared<vondi::Integration>();
-        fergus->id = "fergus";
-        fergus->instanceId = "fergus-1";
-        fergus->isEnabled = true;
-        state.integrations["fergus"] = {fergus};
+        state.integrations["fergus"] = {vondi::FergusIntegration::fromSettings(vondi::integrationSettingsFromJson(
+            vondi::Json::object({{"instanceId", "fergus-1"}, {"isEnabled", true}}), "fergus"))};
         container->read(vondi::integrationsControllerProvider.notifier())->setState(state);
     }
 

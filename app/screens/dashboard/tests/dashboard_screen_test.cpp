@@ -603,7 +603,7 @@ TEST_F(DashboardTest, IntegrationsLoadOnStartOnlyWhenNoneAreHeldOrLoading) {
         SCOPED_TRACE(c.what);
         vondi::IntegrationsState state;
         state.isLoading = c.loading;
-        if (c.held) state.integrations["fergus"].push_back(std::make_shared<vondi::Integration>());
+        if (c.held) state.integrations["fergus"].push_back(std::make_shared<vondi::FergusIntegration>());
         auto kept = scope->ref().listen(vondi::integrationsControllerProvider, [](const vondi::IntegrationsState&) {});
         container->read(vondi::integrationsControllerProvider.notifier())->setState(state);
         markRequests();

@@ -406,16 +406,16 @@ void JobImportPicker::onMount() {
     const std::vector<vondi::IntegrationPtr> instances = read(enabledIntegrationInstancesProvider(member_->key));
     vondi::IntegrationPtr chosen;
     for (const auto& instance : instances) {
-        if (instance->isDefault) {
+        if (instance->isDefault()) {
             chosen = instance;
             break;
         }
     }
     if (!chosen && !instances.empty()) chosen = instances.front();
-    if (chosen) instance_ = chosen->instanceId;
+    if (chosen) instance_ = chosen->instanceId();
     if (instances.size() > 1) {
         syncing_ = true;
-        for (const auto& instance : instances) instanceBox_->append(instance->instanceId, instance->displayName);
+        for (const auto& instance : instances) instanceBox_->append(instance->instanceId(), instance->displayName());
         if (instance_) instanceBox_->set_active_id(*instance_);
         syncing_ = false;
         instanceBox_->show();

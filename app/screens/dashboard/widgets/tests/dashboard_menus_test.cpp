@@ -6,6 +6,7 @@
 #include "app/screens/inspections/inspection_screen.h"
 #include "app/services/handlers/tests/creation_fixture.h"
 #include "app/services/providers/route_providers.h"
+#include "vondi_common/services/integration_registry.h"
 #include "vondi_common/services/integrations_service.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
@@ -53,11 +54,9 @@ protected:
     void connect(std::vector<std::pair<std::string, bool>> instances) {
         vondi::IntegrationsState state;
         for (auto& [id, enabled] : instances) {
-            auto integration = std::make_shared<vondi::Integration>();
-            integration->id = id;
-            integration->instanceId = id + "-1";
-            integration->isEnabled = enabled;
-            state.integrations[id].push_back(integration);
+            state.integrations[id].push_back(vondi::IntegrationRegistry::build(
+                id, vondi::integrationSettingsFromJson(
+                        vondi::Json::object({{"instanceId", id + "-1"}, {"isEnabled", enabled}}), id)));
         }
         container->read(vondi::integrationsControllerProvider.notifier())->setState(state);
         testing_support::pumpUntilIdle();

@@ -4,6 +4,7 @@
 #include "app/screens/dashboard/widgets/job_import_dialogs.h"
 #include "app/services/handlers/tests/creation_fixture.h"
 #include "app/services/providers/integration_import_run_provider.h"
+#include "vondi_common/services/integration_registry.h"
 #include "vondi_common/services/integrations_service.h"
 
 #include <map>
@@ -104,13 +105,14 @@ protected:
     void connect(const std::string& integration, const Names& instances) {
         vondi::IntegrationsState state;
         for (const std::string& name : instances) {
-            auto integration_ = std::make_shared<vondi::Integration>();
-            integration_->id = integration;
-            integration_->isDefault = name.back() == '*';
-            integration_->instanceId = integration_->isDefault ? name.substr(0, name.size() - 1) : name;
-            integration_->displayName = "Account " + integration_->instanceId;
-            integration_->isEnabled = true;
-            state.integrations[integration].push_back(integration_);
+            const bool isDefault = name.back() == '*';
+            const std::string instanceId = isDefault ? name.substr(0, name.size() - 1) : name;
+            state.integrations[integration].push_back(vondi::IntegrationRegistry::build(
+                integration, vondi::integrationSettingsFromJson(vondi::Json::object({{"instanceId", instanceId},
+                                                                                     {"displayName", "Account " + instanceId},
+                                                                                     {"isEnabled", true},
+                                                                                     {"isDefault", isDefault}}),
+                                                                integration)));
         }
         container->read(vondi::integrationsControllerProvider.notifier())->setState(state);
         testing_support::pumpUntilIdle();

@@ -212,18 +212,15 @@ TEST_F(ImportRuns, FollowedRunsAndEnabledInstances) {
     EXPECT_EQ(runs->state().size(), 1u);
 
     auto instance = [](std::string instanceId, bool enabled) {
-        auto i = std::make_shared<vondi::Integration>();
-        i->id = "fergus";
-        i->instanceId = std::move(instanceId);
-        i->isEnabled = enabled;
-        return vondi::IntegrationPtr(i);
+        return vondi::IntegrationPtr(vondi::FergusIntegration::fromSettings(vondi::integrationSettingsFromJson(
+            vondi::Json::object({{"instanceId", instanceId}, {"isEnabled", enabled}}), "fergus")));
     };
     std::vector<std::string> seenIds;
     keep.push_back(container->listen(
         enabledIntegrationInstancesProvider("fergus"),
         [&](const std::vector<vondi::IntegrationPtr>& list) {
             seenIds.clear();
-            for (const auto& i : list) seenIds.push_back(i->instanceId);
+            for (const auto& i : list) seenIds.push_back(i->instanceId());
         },
         {.fireImmediately = true}));
     EXPECT_TRUE(seenIds.empty());
