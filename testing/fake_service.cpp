@@ -306,6 +306,12 @@ void seedIntegrations(FakeBackend& backend) {
                                                                   {"isEnabled", id != "dizaredezed"},
                                                                   {"isDefault", true}})})}}));
     });
+    // Account changes succeed; a created account answers 201 as the backend does.
+    backend.on("POST", "/go-api/integrations/:id/instances", Reply::empty(201));
+    backend.on("PUT", "/go-api/integrations/:id/instances/:instance", Reply::empty(200));
+    backend.on("DELETE", "/go-api/integrations/:id/instances/:instance", Reply::empty(200));
+    backend.on("POST", "/go-api/integrations/:id/instances/:instance/default", Reply::empty(200));
+    backend.on("GET", "/go-api/integrations/:id/test", Reply::json(200, Json::object({{"success", true}})));
 }
 
 
