@@ -68,7 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     std::optional<std::string> provider;
     if (const std::size_t cut = text.find('\0'); cut != std::string::npos && cut < 24) {
-        provider = text.substr(0, cut);
+        // The client's provider ids are its own texts (registry ids, ids read from
+        // JSON): ASCII bytes here, so that the records stay valid UTF-8.
+        provider.emplace();
+        for (char c : text.substr(0, cut)) {
+            if (static_cast<unsigned char>(c) < 0x80) provider->push_back(c);
+        }
         text.erase(0, cut + 1);
     }
     vondi::HttpResponse reply;

@@ -12,7 +12,9 @@
 #include "vondi_common/services/integration_registry.h"
 #include "vondi_common/services/integrations_call.h"
 #include "vondi_common/services/integrations_service.h"
+#include "vondi_common/session/frontend_log_relay.h"
 #include "vondi_common/session/tests/session_fixture.h"
+#include "testing/loop.h"
 #include "vondi_common/utils/errors.h"
 
 #include <gtest/gtest.h>
@@ -301,6 +303,8 @@ TEST_F(IntegrationsAccountsTest, CredentialsOfAFailingCreateOrUpdateReachNoLogRe
     prime.clientSecret = "client-Secret-77";
     auto primeAuth = std::make_shared<PrimeEcoAuth>(prime);
     auto fergusAuth = std::make_shared<FergusAuth>("api-Token-5150");
+    // As the application shell keeps it, so that the records are relayed too.
+    auto relay = container->listen(frontendLogRelayProvider, [](bool) {});
 
     reply = Reply::json(400, Json::object({{"message", "bad credentials"}}));
     EXPECT_EQ(outcome(service->createInstance("primeeco", "Prime", primeAuth), done), "ApiError VALIDATION_ERROR");
@@ -310,6 +314,10 @@ TEST_F(IntegrationsAccountsTest, CredentialsOfAFailingCreateOrUpdateReachNoLogRe
     outcome(service->updateInstance("fergus", "f1", std::nullopt, fergusAuth), done);
     reply = Reply::drop();
     outcome(service->updateInstance("primeeco", "p1", "P", primeAuth), done);
+
+    testing_support::runUntilComplete(logs->flush());
+    testing_support::pumpUntilIdle();
+    ASSERT_FALSE(relayBatches().empty());
 
     // The secrets were sent...
     bool carried = false;
