@@ -55,8 +55,11 @@ bool guestsChanged(const std::vector<CalendarAttendee>& guests, const CalendarEv
         if (!attendee.isOrganizer) before.insert(lowerCaseForMatching(attendee.email));
     }
     if (guests.size() != before.size()) return true;
+    // Distinct draft addresses too: a repeated guest must not hide a removed one.
+    std::unordered_set<std::string> seen;
     for (const auto& guest : guests) {
-        if (!before.contains(lowerCaseForMatching(guest.email))) return true;
+        std::string email = lowerCaseForMatching(guest.email);
+        if (!before.contains(email) || !seen.insert(std::move(email)).second) return true;
     }
     return false;
 }
