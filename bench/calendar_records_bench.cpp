@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -77,4 +78,28 @@ void BM_ReadMonthEvents(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadMonthEvents)->Unit(benchmark::kMillisecond);
 
+// Both steps in each iteration, so the ratio is printed beside its goal.
+void BM_ReadToParseRatio(benchmark::State& state) {
+    vondi::DateTime::setLocalTimeZoneForTesting("Pacific/Auckland");
+    double parseSeconds = 0;
+    double readSeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const vondi::Json json = vondi::Json::parse(body());
+        const auto t1 = std::chrono::steady_clock::now();
+        std::vector<vondi::CalendarEvent> events;
+        events.reserve(json.size());
+        for (const vondi::Json& element : json) events.push_back(vondi::CalendarEvent::fromJson(element));
+        benchmark::DoNotOptimize(events);
+        const auto t2 = std::chrono::steady_clock::now();
+        parseSeconds += std::chrono::duration<double>(t1 - t0).count();
+        readSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["read_to_parse"] = parseSeconds > 0 ? readSeconds / parseSeconds : 0;
+    quillory::bench::goalAtMost(state, "read_to_parse", 1.5);
+}
+BENCHMARK(BM_ReadToParseRatio)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+BENCHMARK_MAIN();

@@ -23,6 +23,7 @@ public:
     std::string_view displayName() const;
     // "microsoft" gives microsoft; any other value (null included) google.
     static CalendarProviderKind fromJson(const Json* value);
+    static CalendarProviderKind fromJson(const Json& value) { return fromJson(&value); }
 
 private:
     Value v_;

@@ -12,9 +12,26 @@ namespace vondi {
 namespace {
 
 // The date part of an ISO-8601 text: everything before the time's "T" or blank.
-std::string_view datePart(std::string_view text) {
+std::string_view writtenDatePart(std::string_view text) {
     const std::size_t cut = text.find_first_of("Tt ");
     return cut == std::string_view::npos ? text : text.substr(0, cut);
+}
+
+// "startAt"/"endAt": a missing or unparsable text gives the epoch as a local
+// time; an all-day value is local midnight of the date as written; any other
+// the instant in local time.
+DateTime calendarEventInstant(const Json* value, bool isAllDay, const char* key) {
+    const DateTime epoch = DateTime::fromMicrosecondsSinceEpoch(0);
+    if (!value || value->is_null()) return epoch;
+    if (!value->is_string()) throwWrongType(*value, "String?", key);
+    const std::string_view text = value->stringRef();
+    const std::optional<DateTime> parsed = DateTime::tryParse(text);
+    if (!parsed) return epoch;
+    if (!isAllDay) return parsed->toLocal();
+    // The date as written, whatever zone the text names: a UTC midnight keeps its UTC date.
+    const std::optional<DateTime> date = DateTime::tryParse(writtenDatePart(text));
+    const DateTime::Day day = (date ? *date : *parsed).calendarDay();
+    return DateTime::local(day.year, day.month, day.day);
 }
 
 }  // namespace
@@ -32,20 +49,6 @@ CalendarAttendee CalendarAttendee::fromJson(const Json& json) {
     out.isOrganizer = calendarFlag(json, "isOrganizer");
     out.contactId = calendarText(json, "contactId");
     return out;
-}
-
-DateTime calendarEventInstant(const Json* value, bool isAllDay, const char* key) {
-    const DateTime epoch = DateTime::fromMicrosecondsSinceEpoch(0);
-    if (!value || value->is_null()) return epoch;
-    if (!value->is_string()) throwWrongType(*value, "String?", key);
-    const std::string_view text = value->stringRef();
-    const std::optional<DateTime> parsed = DateTime::tryParse(text);
-    if (!parsed) return epoch;
-    if (!isAllDay) return parsed->toLocal();
-    // The date as written, whatever zone the text names: a UTC midnight keeps its UTC date.
-    const std::optional<DateTime> date = DateTime::tryParse(datePart(text));
-    const DateTime::Day day = (date ? *date : *parsed).calendarDay();
-    return DateTime::local(day.year, day.month, day.day);
 }
 
 CalendarEvent CalendarEvent::copyWith(std::optional<std::string> title, std::optional<std::string> description,

@@ -72,9 +72,4 @@ struct CalendarEvent {
     static CalendarEvent fromJson(const Json& json);
 };
 
-// "startAt"/"endAt" as events read them: a missing or unparsable text gives
-// the epoch as a local time; an all-day value is local midnight of the date as
-// written; any other the instant in local time.
-DateTime calendarEventInstant(const Json* value, bool isAllDay, const char* key);
-
 }  // namespace vondi
