@@ -93,11 +93,20 @@ std::vector<std::string> FilesEntry::tags() const {
 }
 
 bool FilesEntry::matchesSearch(std::string_view query) const {
-    const std::string lowered = files_text::loweredForMatching(query);
-    const auto terms = files_text::splitAtWhitespace(lowered);
+    // A keystroke searches the whole library with one query: its terms and
+    // the haystack buffer are kept from one entry to the next.
+    static thread_local std::string lastQuery;
+    static thread_local std::vector<std::string> terms;
+    static thread_local bool prepared = false;
+    if (!prepared || query != lastQuery) {
+        lastQuery.assign(query);
+        const std::string lowered = files_text::loweredForMatching(query);
+        terms.clear();
+        for (auto term : files_text::splitAtWhitespace(lowered)) terms.emplace_back(term);
+        prepared = true;
+    }
     if (terms.empty()) return true;
 
-    // One buffer for every call: a keystroke searches the whole library.
     static thread_local std::string haystack;
     haystack.clear();
     appendField(haystack, std::string_view(name()));
@@ -109,7 +118,7 @@ bool FilesEntry::matchesSearch(std::string_view query) const {
         appendField(haystack, i->description);
         appendField(haystack, i->summary);
     }
-    for (auto term : terms) {
+    for (const auto& term : terms) {
         if (haystack.find(term) == std::string::npos) return false;
     }
     return true;

@@ -25,11 +25,11 @@ struct FilesEntry {
 
     Item item;
     // The owning record's label (an assessment, a task or the project), shown as a chip.
-    std::optional<std::string> ownerLabel;
+    std::optional<std::string> ownerLabel = std::nullopt;
     // The owner is a task, not the project: its chip is blue rather than violet.
     bool ownerIsTask = false;
     // Used as the id in place of the record's, so one record under several owners gives distinct entries.
-    std::optional<std::string> idOverride;
+    std::optional<std::string> idOverride = std::nullopt;
 
     // The record's name, else the last "/" segment of its object key, else
     // "Unnamed file" / "Unnamed image"; "Unnamed" for any other item.

@@ -136,13 +136,19 @@ int main(int, char** argv) {
     window.add(layer);
     window.show_all();
 
-    std::optional<testing_support::InputDriver> driver;
     engine::Timer open(std::chrono::milliseconds(600), [&] {
         if (tooltip) {
-            // Rest the pointer on the first chip until its tooltip shows.
-            driver.emplace(window);
+            // Rest the display's pointer on the first chip until its tooltip shows.
             auto* chip = testing_support::findByName(page, "file_tag_chip");
-            if (chip) driver->move(driver->at(*chip));
+            if (!chip) return;
+            int x = 0;
+            int y = 0;
+            chip->get_window()->get_root_coords(chip->get_allocation().get_x() + chip->get_allocated_width() / 2,
+                                                chip->get_allocation().get_y() + chip->get_allocated_height() / 2, x,
+                                                y);
+            auto pointer = window.get_display()->get_default_seat()->get_pointer();
+            pointer->warp(window.get_screen(), x + 1, y);
+            pointer->warp(window.get_screen(), x, y);
             return;
         }
         auto done = showFileTagsEditor(page, *files.front()->name, files.front()->displayTags());
@@ -154,7 +160,17 @@ int main(int, char** argv) {
             input->set_text("Acoustic");
         }
     });
-    demo::saveShotLater(window);
+    engine::Timer shot(std::chrono::milliseconds(2600), [&] {
+        // The tooltip is a window of its own: the shot takes the screen where the demo lies.
+        const char* path = std::getenv("DEMO_SHOT");
+        if (!tooltip || !path) return;
+        int x = 0;
+        int y = 0;
+        window.get_window()->get_origin(x, y);
+        Gdk::Pixbuf::create(window.get_screen()->get_root_window(), x, y, window.get_width(), window.get_height())
+            ->save(path, "png");
+    });
+    if (!tooltip) demo::saveShotLater(window);
     auto quit = demo::quitLater(window);
     int appArgc = 1;
     return app->run(window, appArgc, argv);
