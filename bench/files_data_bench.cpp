@@ -1,5 +1,6 @@
-// Searching 10,000 entries with a two-term query against a raw scan of the
-// same lower-cased haystacks prepared once (goal: within 3x and under 8 ms),
+// Searching 10,000 entries with a two-term query (a keystroke's work: the
+// entries keep their search texts from the first search) against a raw scan
+// of the same lower-cased haystacks prepared once (goal: within 3x and under 8 ms),
 // the folders of a 10,000-file library (under 16 ms) and a tag filter bar of
 // 200 tags built (under 16 ms).
 
@@ -46,7 +47,7 @@ std::vector<AssessmentFilePtr> generatedFiles(int count) {
 
 std::vector<FilesEntry> generatedEntries() {
     std::vector<FilesEntry> entries;
-    for (const auto& file : generatedFiles(kEntries)) entries.push_back(FilesEntry{file});
+    for (const auto& file : generatedFiles(kEntries)) entries.push_back(FilesEntry{.item = file});
     return entries;
 }
 
@@ -84,6 +85,24 @@ void BM_SearchTenThousandEntries(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SearchTenThousandEntries)->Unit(benchmark::kMillisecond);
+
+// The first search over fresh entries, which also makes their search texts (no goal; for reference).
+void BM_FirstSearchOfFreshEntries(benchmark::State& state) {
+    const auto files = generatedFiles(kEntries);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<FilesEntry> entries;
+        for (const auto& file : files) entries.push_back(FilesEntry{.item = file});
+        state.ResumeTiming();
+        int matches = 0;
+        for (const auto& entry : entries) matches += entry.matchesSearch(kQuery) ? 1 : 0;
+        benchmark::DoNotOptimize(matches);
+        state.PauseTiming();
+        entries.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstSearchOfFreshEntries)->Unit(benchmark::kMillisecond);
 
 void BM_FoldersOfTenThousandFiles(benchmark::State& state) {
     quillory::bench::goalMs(state, 16);

@@ -14,16 +14,23 @@ namespace vondi {
 
 namespace {
 
-std::string lastSegment(const std::string& key) {
+std::string_view lastSegment(std::string_view key) {
     const auto slash = key.rfind('/');
-    return slash == std::string::npos ? key : key.substr(slash + 1);
+    return slash == std::string_view::npos ? key : key.substr(slash + 1);
 }
 
-std::string nameOf(const std::optional<std::string>& name, const std::optional<S3Object>& object,
-                   const char* fallback) {
+// A view into the record, or the fallback text: no copy while searching.
+std::string_view nameOf(const std::optional<std::string>& name, const std::optional<S3Object>& object,
+                        std::string_view fallback) {
     if (name && !name->empty()) return *name;
     if (object) return lastSegment(object->key);
     return fallback;
+}
+
+std::string_view nameViewOf(const FilesEntry& entry) {
+    if (const auto* f = entry.file()) return nameOf(f->name, f->file, "Unnamed file");
+    if (const auto* i = entry.image()) return nameOf(i->name, i->image, "Unnamed image");
+    return "Unnamed";
 }
 
 void appendField(std::string& haystack, std::string_view field) {
@@ -52,11 +59,7 @@ const AssessmentImage* FilesEntry::image() const {
     return image ? image->get() : nullptr;
 }
 
-std::string FilesEntry::name() const {
-    if (const auto* f = file()) return nameOf(f->name, f->file, "Unnamed file");
-    if (const auto* i = image()) return nameOf(i->name, i->image, "Unnamed image");
-    return "Unnamed";
-}
+std::string FilesEntry::name() const { return std::string(nameViewOf(*this)); }
 
 std::string FilesEntry::id() const {
     if (idOverride) return *idOverride;
@@ -93,8 +96,8 @@ std::vector<std::string> FilesEntry::tags() const {
 }
 
 bool FilesEntry::matchesSearch(std::string_view query) const {
-    // A keystroke searches the whole library with one query: its terms and
-    // the haystack buffer are kept from one entry to the next.
+    // A keystroke searches the whole library with one query: its terms are
+    // kept from one entry to the next.
     static thread_local std::string lastQuery;
     static thread_local std::vector<std::string> terms;
     static thread_local bool prepared = false;
@@ -107,17 +110,20 @@ bool FilesEntry::matchesSearch(std::string_view query) const {
     }
     if (terms.empty()) return true;
 
-    static thread_local std::string haystack;
-    haystack.clear();
-    appendField(haystack, std::string_view(name()));
-    if (const auto* f = file()) {
-        appendField(haystack, f->path);
-        appendField(haystack, f->description);
-        appendField(haystack, f->summary);
-    } else if (const auto* i = image()) {
-        appendField(haystack, i->description);
-        appendField(haystack, i->summary);
+    if (!searchText.text_) {
+        std::string haystack;
+        appendField(haystack, nameViewOf(*this));
+        if (const auto* f = file()) {
+            appendField(haystack, f->path);
+            appendField(haystack, f->description);
+            appendField(haystack, f->summary);
+        } else if (const auto* i = image()) {
+            appendField(haystack, i->description);
+            appendField(haystack, i->summary);
+        }
+        searchText.text_ = std::make_shared<const std::string>(std::move(haystack));
     }
+    const std::string& haystack = *searchText.text_;
     for (const auto& term : terms) {
         if (haystack.find(term) == std::string::npos) return false;
     }

@@ -16,8 +16,15 @@ namespace vondi {
 
 struct UserFileLibrary;
 
+// The lower-cased search text of an entry, made on its first search and
+// shared by its copies.
+class FilesEntrySearchText {
+    friend struct FilesEntry;
+    mutable std::shared_ptr<const std::string> text_;
+};
+
 // One row of the file browser. A value: hosts build fresh entries on every
-// rebuild, and the browser tells entries apart by id.
+// rebuild (whenever a record changes), and the browser tells entries apart by id.
 struct FilesEntry {
     // The wrapped record: an assessment file, a photo, or another item that
     // the browser shows with neutral fallbacks.
@@ -30,6 +37,8 @@ struct FilesEntry {
     bool ownerIsTask = false;
     // Used as the id in place of the record's, so one record under several owners gives distinct entries.
     std::optional<std::string> idOverride = std::nullopt;
+    // Kept from the first search, so each keystroke scans text ready made.
+    FilesEntrySearchText searchText = {};
 
     // The record's name, else the last "/" segment of its object key, else
     // "Unnamed file" / "Unnamed image"; "Unnamed" for any other item.

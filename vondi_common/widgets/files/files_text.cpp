@@ -51,16 +51,19 @@ std::string loweredForMatching(std::string_view text) {
 }
 
 void appendLowered(std::string& out, std::string_view text) {
-    if (!isAscii(text)) {
-        out += loweredForMatching(text);
-        return;
-    }
+    // One pass lowers ASCII and notes any other byte; such text takes the slow way.
     const std::size_t start = out.size();
-    out.append(text);
-    for (std::size_t i = start; i < out.size(); ++i) {
-        const char c = out[i];
-        if (c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c - 'A' + 'a');
+    out.resize(start + text.size());
+    char* to = out.data() + start;
+    unsigned char high = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        high |= c;
+        to[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
     }
+    if (high < 0x80) return;
+    out.resize(start);
+    out += loweredForMatching(text);
 }
 
 std::vector<std::string_view> splitAtWhitespace(std::string_view validText) {

@@ -107,6 +107,14 @@ TEST(FilesEntry, EveryTermOfTheQueryOccursSomewhere) {
         EXPECT_EQ(c.entry.matchesSearch(c.query), c.matches) << c.query;
     }
 
+    // One entry searched again and again, as keystrokes do, and its copies.
+    const FilesEntry typed{plan};
+    EXPECT_TRUE(typed.matchesSearch("roof"));
+    EXPECT_FALSE(typed.matchesSearch("roof chimney"));
+    const FilesEntry copy = typed;
+    EXPECT_TRUE(copy.matchesSearch("ROOF north"));
+    EXPECT_TRUE(typed.matchesSearch(""));
+
     // Letters beyond ASCII match in either case.
     auto cafe = fileOf("ÉCOLE Übersicht.pdf");
     EXPECT_TRUE(FilesEntry{cafe}.matchesSearch("école übersicht"));
