@@ -47,7 +47,7 @@ public:
 
     AddContractorView(engine::Ref ref, const vondi::AppThemeData& theme, std::string assessmentId,
                       std::string quoteRequestId)
-        : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 12),
+        : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 0),
           theme_(theme),
           assessmentId_(std::move(assessmentId)),
           quoteRequestId_(std::move(quoteRequestId)) {
@@ -113,10 +113,13 @@ void AddContractorView::build() {
     const auto& text = theme_.textTheme;
     set_name("add-contractor-dialog");
     set_size_request(kAddWidth, -1);
-    set_border_width(24);
+    // The painted box lays its children out edge to edge: the padding is the inner box's.
+    auto* inner = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+    inner->set_border_width(24);
+    Gtk::Box::pack_start(*inner, true, true);
     setLook({.fill = scheme.surfaceContainerHigh, .radius = vondi::AppShape::lg});
 
-    pack_start(*quote_dialogs::plainLabel("Add contractor", "add-contractor-title", text.titleLarge, scheme.onSurface),
+    inner->pack_start(*quote_dialogs::plainLabel("Add contractor", "add-contractor-title", text.titleLarge, scheme.onSurface),
                false, false);
 
     search_ = Gtk::manage(new Gtk::Entry());
@@ -127,9 +130,9 @@ void AddContractorView::build() {
         query_ = search_->get_text();
         applyFilter();
     });
-    pack_start(*search_, false, false);
+    inner->pack_start(*search_, false, false);
 
-    pack_start(*quote_dialogs::plainLabel("From contacts", "add-contractor-from-contacts", text.titleSmall,
+    inner->pack_start(*quote_dialogs::plainLabel("From contacts", "add-contractor-from-contacts", text.titleSmall,
                                           scheme.onSurface),
                false, false);
     auto* frame = Gtk::manage(new Gtk::Frame());
@@ -161,9 +164,9 @@ void AddContractorView::build() {
     body->pack_start(*rowsBox_, false, false);
     scroller->add(*body);
     frame->add(*scroller);
-    pack_start(*frame, false, false);
+    inner->pack_start(*frame, false, false);
 
-    pack_start(*quote_dialogs::plainLabel("Or add manually", "add-contractor-or-manual", text.titleSmall,
+    inner->pack_start(*quote_dialogs::plainLabel("Or add manually", "add-contractor-or-manual", text.titleSmall,
                                           scheme.onSurface),
                false, false);
     auto field = [&](const std::string& caption, const std::string& name) {
@@ -173,7 +176,7 @@ void AddContractorView::build() {
         auto* entry = Gtk::manage(new Gtk::Entry());
         entry->set_name(name);
         box->pack_start(*entry, false, false);
-        pack_start(*box, false, false);
+        inner->pack_start(*box, false, false);
         return entry;
     };
     manualName_ = field("Name", "add-contractor-manual-name");
@@ -184,7 +187,7 @@ void AddContractorView::build() {
     sendEmail_ = Gtk::manage(new Gtk::CheckButton("Send invite email"));
     sendEmail_->set_name("add-contractor-send-email");
     sendEmail_->set_active(true);
-    pack_start(*sendEmail_, false, false);
+    inner->pack_start(*sendEmail_, false, false);
 
     auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     actions->set_halign(Gtk::ALIGN_END);
@@ -201,7 +204,7 @@ void AddContractorView::build() {
     submit_->signal_clicked().connect([this] { spawn(submit()); });
     actions->pack_start(*cancel_, false, false);
     actions->pack_start(*submit_, false, false);
-    pack_start(*actions, false, false);
+    inner->pack_start(*actions, false, false);
     updateSubmit();
 }
 

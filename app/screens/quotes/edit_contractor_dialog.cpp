@@ -46,7 +46,7 @@ public:
 
     EditContractorView(engine::Ref ref, const vondi::AppThemeData& theme, std::string assessmentId,
                        const vondi::ContractorQuote& quote, std::string quoteRequestId)
-        : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 12),
+        : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 0),
           theme_(theme),
           assessmentId_(std::move(assessmentId)),
           quoteRequestId_(std::move(quoteRequestId)),
@@ -84,10 +84,13 @@ void EditContractorView::build(const std::string& name) {
     const auto& text = theme_.textTheme;
     set_name("edit-contractor-dialog");
     set_size_request(kEditWidth, -1);
-    set_border_width(24);
+    // The painted box lays its children out edge to edge: the padding is the inner box's.
+    auto* inner = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+    inner->set_border_width(24);
+    Gtk::Box::pack_start(*inner, true, true);
     setLook({.fill = scheme.surfaceContainerHigh, .radius = vondi::AppShape::lg});
 
-    pack_start(*quote_dialogs::plainLabel("Edit contractor", "edit-contractor-title", text.titleLarge,
+    inner->pack_start(*quote_dialogs::plainLabel("Edit contractor", "edit-contractor-title", text.titleLarge,
                                           scheme.onSurface),
                false, false);
     auto* note = quote_dialogs::plainLabel(
@@ -96,7 +99,7 @@ void EditContractorView::build(const std::string& name) {
         "edit-contractor-note", text.bodySmall, scheme.onSurfaceVariant);
     note->set_line_wrap(true);
     note->set_max_width_chars(40);
-    pack_start(*note, false, false);
+    inner->pack_start(*note, false, false);
 
     auto field = [&](const std::string& caption, const std::string& widgetName, const std::string& value) {
         auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
@@ -107,7 +110,7 @@ void EditContractorView::build(const std::string& name) {
         entry->set_name(widgetName);
         entry->set_text(value);
         box->pack_start(*entry, false, false);
-        pack_start(*box, false, false);
+        inner->pack_start(*box, false, false);
         return entry;
     };
     name_ = field("Name", "edit-contractor-name", name);
@@ -119,7 +122,7 @@ void EditContractorView::build(const std::string& name) {
     error_->set_line_wrap(true);
     error_->set_max_width_chars(40);
     error_->set_no_show_all(true);
-    pack_start(*error_, false, false);
+    inner->pack_start(*error_, false, false);
 
     auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     actions->set_halign(Gtk::ALIGN_END);
@@ -133,20 +136,20 @@ void EditContractorView::build(const std::string& name) {
     save_->set_name("edit-contractor-submit-btn");
     save_->get_style_context()->add_class("filled");
     save_->get_style_context()->add_class("suggested-action");
-    auto* inner = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+    auto* face = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
     saveLabel_ = Gtk::manage(new Gtk::Label("Save"));
     saveLabel_->set_name("edit-contractor-submit-label");
     saveProgress_ = Gtk::manage(new Gtk::Spinner());
     saveProgress_->set_name("edit-contractor-saving");
     saveProgress_->set_size_request(16, 16);
     saveProgress_->set_no_show_all(true);
-    inner->pack_start(*saveLabel_, false, false);
-    inner->pack_start(*saveProgress_, false, false);
-    save_->add(*inner);
+    face->pack_start(*saveLabel_, false, false);
+    face->pack_start(*saveProgress_, false, false);
+    save_->add(*face);
     save_->signal_clicked().connect([this] { spawn(save()); });
     actions->pack_start(*cancel_, false, false);
     actions->pack_start(*save_, false, false);
-    pack_start(*actions, false, false);
+    inner->pack_start(*actions, false, false);
     update();
 }
 
