@@ -1,6 +1,7 @@
 // The add-contractor dialog over one CRM page of 100 contacts (e-mails, tags,
 // companies) and the attachment picker over 600 photos and 150 files.
-// Goals: the add dialog from opening to its first painted frame under 100 ms,
+// Goals: the add dialog from opening to its first painted frame under 100 ms
+// (the rows beyond the first screenful follow in later frames),
 // a search keystroke to its frame under 16 ms; the picker to its first frame
 // (tiles in view built) under 150 ms, a tick to its frame under 8 ms.
 //
@@ -147,13 +148,17 @@ void BM_AddDialogFirstFrame(benchmark::State& state) {
         state.SkipWithError("the lists did not load");
         return;
     }
+    double built = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         Gtk::Widget* dialog = openAdd(host);
-        if (!dialog || !host.find("add-contractor-contact-ct-99")) state.SkipWithError("no contact rows");
+        built += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (!dialog || !host.find("add-contractor-contact-ct-0")) state.SkipWithError("no contact rows");
         state.SetIterationTime(std::chrono::duration<double>(painted(*dialog) - start).count());
         host.closeDialogs();
     }
+    // Of which building the widgets, before the frame's layout and paint.
+    state.counters["built_ms"] = built / static_cast<double>(state.iterations());
 }
 
 void BM_SearchKeystroke(benchmark::State& state) {
@@ -164,7 +169,9 @@ void BM_SearchKeystroke(benchmark::State& state) {
         return;
     }
     Gtk::Widget* dialog = openAdd(host);
-    painted(*dialog);
+    // Every row built: the rest come a batch a frame after the first.
+    while (!host.find("add-contractor-contact-ct-99")) painted(*dialog);
+    drain();
     auto* search = dynamic_cast<Gtk::Entry*>(host.find("add-contractor-search"));
     // One more letter, then one fewer: rows hide and come back.
     const char* texts[] = {"tra", "trad", "tr", "t", "", "roofing"};

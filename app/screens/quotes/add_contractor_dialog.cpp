@@ -18,6 +18,7 @@
 
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -30,6 +31,9 @@ namespace {
 
 constexpr int kAddWidth = 460;
 constexpr int kListHeight = 240;
+// About what the list shows, built with the dialog; the rest a batch a frame after.
+constexpr std::size_t kRowsAtOnce = 10;
+constexpr std::size_t kRowsAFrame = 30;
 
 // The batch and its refreshes run on the container's own scope, so they
 // finish (and refresh the request, its quotes and the CRM reads) when the
@@ -58,17 +62,23 @@ public:
     bool submitting() const { return submitting_; }
 
 private:
+    // One label a row, its lines styled by ranges: a hundred rows lay out in
+    // a third of the time three labels each would take.
     struct Row {
-        Gtk::CheckButton* check = nullptr;
-        Gtk::Label* name = nullptr;
-        Gtk::Label* email = nullptr;
-        Gtk::Label* tags = nullptr;
+        Gtk::CheckButton* check = nullptr;  // none until built
+        Gtk::Label* text = nullptr;
         std::string searchText;
+        vondi::Contact contact;
     };
 
     void build();
-    Row& rowFor(const vondi::Contact& contact);
-    void fillRow(Row& row, const vondi::Contact& contact);
+    void buildRow(Row& row, const std::string& id);
+    void fillRow(Row& row);
+    // Builds and fills row, placed after the built rows before it.
+    void placeRow(Row& row, const std::string& id, int position);
+    bool shownByQuery(const Row& row, const std::string& key) const;
+    void buildLater();
+    void buildMore();
     void showContacts(const engine::AsyncValue<vondi::ContactPage>& page);
     void applyFilter();
     void togglePick(const std::string& id, bool picked);
@@ -99,6 +109,9 @@ private:
     // Rows of the last reply by contact id, and the ids in reply order.
     std::unordered_map<std::string, Row> rows_;
     std::vector<std::string> order_;
+    // The rows beyond the first screenful are built after the dialog's first
+    // frame, a batch a frame, so it opens at once.
+    engine::Subscription moreRows_;
     const vondi::ContactPage* shownPage_ = nullptr;
     bool loaded_ = false;
     std::string query_;
@@ -208,50 +221,50 @@ void AddContractorView::build() {
     updateSubmit();
 }
 
-AddContractorView::Row& AddContractorView::rowFor(const vondi::Contact& contact) {
-    auto [it, fresh] = rows_.try_emplace(contact.uid);
-    Row& row = it->second;
-    if (!fresh) return row;
-    const auto& scheme = theme_.colorScheme;
-    const auto& text = theme_.textTheme;
+void AddContractorView::buildRow(Row& row, const std::string& id) {
     row.check = Gtk::manage(new Gtk::CheckButton());
-    row.check->set_name("add-contractor-contact-" + contact.uid);
+    row.check->set_name("add-contractor-contact-" + id);
     row.check->set_margin_start(8);
     row.check->set_margin_end(8);
     row.check->set_margin_top(4);
     row.check->set_margin_bottom(4);
-    auto* lines = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
-    row.name = quote_dialogs::plainLabel("", "add-contractor-contact-name-" + contact.uid, text.bodyLarge,
-                                         scheme.onSurface);
-    row.name->set_ellipsize(Pango::ELLIPSIZE_END);
-    row.name->set_lines(1);
-    lines->pack_start(*row.name, false, false);
-    row.email = quote_dialogs::plainLabel("", "add-contractor-contact-email-" + contact.uid, text.bodySmall,
-                                          scheme.onSurfaceVariant);
-    row.email->set_ellipsize(Pango::ELLIPSIZE_END);
-    row.email->set_no_show_all(true);
-    lines->pack_start(*row.email, false, false);
-    row.tags = quote_dialogs::plainLabel("", "add-contractor-contact-tags-" + contact.uid, text.bodySmall,
-                                         scheme.primary);
-    row.tags->set_ellipsize(Pango::ELLIPSIZE_END);
-    row.tags->set_no_show_all(true);
-    lines->pack_start(*row.tags, false, false);
-    row.check->add(*lines);
-    const std::string id = contact.uid;
+    row.text = Gtk::manage(new Gtk::Label());
+    row.text->set_name("add-contractor-contact-text-" + id);
+    row.text->set_use_markup(false);
+    row.text->set_xalign(0);
+    row.text->set_ellipsize(Pango::ELLIPSIZE_END);
+    row.check->add(*row.text);
     row.check->signal_toggled().connect([this, id, check = row.check] { togglePick(id, check->get_active()); });
     rowsBox_->pack_start(*row.check, false, false);
-    row.check->show_all();
-    return row;
+    row.text->show();
 }
 
-void AddContractorView::fillRow(Row& row, const vondi::Contact& contact) {
-    row.name->set_text(contact.displayName);
-    const bool hasEmail = contact.email && !contact.email->empty();
-    row.email->set_text(hasEmail ? *contact.email : std::string());
-    row.email->set_visible(hasEmail);
-    row.tags->set_text(contactTagsLine(contact.tags));
-    row.tags->set_visible(!contact.tags.empty());
-    row.searchText = contactSearchText(contact);
+void AddContractorView::placeRow(Row& row, const std::string& id, int position) {
+    if (!row.check) buildRow(row, id);
+    fillRow(row);
+    rowsBox_->reorder_child(*row.check, position);
+}
+
+void AddContractorView::fillRow(Row& row) {
+    const vondi::Contact& contact = row.contact;
+    const auto& scheme = theme_.colorScheme;
+    const auto& text = theme_.textTheme;
+    // The display name on its line; below it the e-mail and the tags, each on
+    // a line of its own (each line is cut short on its own).
+    std::string lines = contact.displayName;
+    PangoAttrList* attributes = pango_attr_list_new();
+    vondi::insertTextStyle(attributes, text.bodyLarge, scheme.onSurface, 0, static_cast<unsigned>(lines.size()));
+    const auto addLine = [&](const std::string& line, const vondi::TextStyle& style, vondi::Argb colour) {
+        lines += '\n';
+        const auto from = static_cast<unsigned>(lines.size());
+        lines += line;
+        vondi::insertTextStyle(attributes, style, colour, from, static_cast<unsigned>(lines.size()));
+    };
+    if (contact.email && !contact.email->empty()) addLine(*contact.email, text.bodySmall, scheme.onSurfaceVariant);
+    if (!contact.tags.empty()) addLine(contactTagsLine(contact.tags), text.bodySmall, scheme.primary);
+    row.text->set_text(lines);
+    gtk_label_set_attributes(row.text->gobj(), attributes);
+    pango_attr_list_unref(attributes);
     row.check->set_active(pickedSet_.count(contact.uid) > 0);
 }
 
@@ -260,7 +273,9 @@ void AddContractorView::showContacts(const engine::AsyncValue<vondi::ContactPage
     if (!items) {
         loaded_ = false;
         shownPage_ = nullptr;
-        for (auto& [id, row] : rows_) row.check->hide();
+        for (auto& [id, row] : rows_) {
+            if (row.check) row.check->hide();
+        }
         const bool failed = page.hasError() && !page.isLoading();
         spinner_->set_visible(!failed);
         if (failed) {
@@ -285,12 +300,14 @@ void AddContractorView::showContacts(const engine::AsyncValue<vondi::ContactPage
     shownPage_ = items;
     std::unordered_set<std::string> listed;
     std::vector<std::string> order;
+    int built = 0;
     for (const vondi::Contact& contact : items->items) {
         // One row per id: a repeated id would pick the same contact twice.
         if (!listed.insert(contact.uid).second) continue;
-        Row& row = rowFor(contact);
-        fillRow(row, contact);
-        rowsBox_->reorder_child(*row.check, static_cast<int>(order.size()));
+        Row& row = rows_[contact.uid];
+        row.contact = contact;
+        row.searchText = contactSearchText(contact);
+        if (row.check || order.size() < kRowsAtOnce) placeRow(row, contact.uid, built++);
         order.push_back(contact.uid);
     }
     for (auto it = rows_.begin(); it != rows_.end();) {
@@ -298,11 +315,40 @@ void AddContractorView::showContacts(const engine::AsyncValue<vondi::ContactPage
             ++it;
             continue;
         }
-        engine::ui::destroyOnIdle(*it->second.check);
+        if (it->second.check) engine::ui::destroyOnIdle(*it->second.check);
         it = rows_.erase(it);
     }
     order_ = std::move(order);
     applyFilter();
+    buildLater();
+}
+
+bool AddContractorView::shownByQuery(const Row& row, const std::string& key) const {
+    return key.empty() || row.searchText.find(key) != std::string::npos;
+}
+
+void AddContractorView::buildLater() {
+    const bool pending = std::any_of(order_.begin(), order_.end(), [this](const std::string& id) {
+        return rows_.at(id).check == nullptr;
+    });
+    if (pending) moreRows_ = scopes().afterFrame([this] { buildMore(); });
+}
+
+void AddContractorView::buildMore() {
+    const std::string key = contactSearchKey(query_);
+    int position = 0;
+    std::size_t made = 0;
+    for (const std::string& id : order_) {
+        Row& row = rows_.at(id);
+        if (row.check) {
+            ++position;
+            continue;
+        }
+        if (made++ == kRowsAFrame) break;
+        placeRow(row, id, position++);
+        row.check->set_visible(shownByQuery(row, key));
+    }
+    buildLater();
 }
 
 void AddContractorView::applyFilter() {
@@ -311,8 +357,8 @@ void AddContractorView::applyFilter() {
     bool any = false;
     for (const std::string& id : order_) {
         Row& row = rows_.at(id);
-        const bool shown = key.empty() || row.searchText.find(key) != std::string::npos;
-        row.check->set_visible(shown);
+        const bool shown = shownByQuery(row, key);
+        if (row.check) row.check->set_visible(shown);
         any = any || shown;
     }
     status_->set_text(any ? std::string() : noContactsText(query_));

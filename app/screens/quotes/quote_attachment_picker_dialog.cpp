@@ -144,6 +144,49 @@ private:
     bool syncing_ = false;
 };
 
+// The footer's count, drawn in place: a tick repaints it alone, where a
+// label's new text would lay the whole dialog out again. Its text is also its
+// accessible name.
+class CountText : public Gtk::DrawingArea {
+public:
+    CountText(const vondi::TextStyle& style, vondi::Argb colour) : style_(style), colour_(colour) {
+        auto layout = makeLayout("9999 selected");
+        int width = 0;
+        int height = 0;
+        layout->get_pixel_size(width, height);
+        set_size_request(width, height);
+    }
+    void setText(const std::string& text) {
+        if (text == text_) return;
+        text_ = text;
+        get_accessible()->set_name(text);
+        queue_draw();
+    }
+
+private:
+    Glib::RefPtr<Pango::Layout> makeLayout(const std::string& text) {
+        auto layout = create_pango_layout(text);
+        PangoAttrList* attributes = pango_attr_list_new();
+        vondi::insertTextStyle(attributes, style_, colour_, 0, static_cast<unsigned>(text.size()));
+        pango_layout_set_attributes(layout->gobj(), attributes);
+        pango_attr_list_unref(attributes);
+        return layout;
+    }
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        auto layout = makeLayout(text_);
+        int width = 0;
+        int height = 0;
+        layout->get_pixel_size(width, height);
+        cr->move_to(0, (get_allocated_height() - height) / 2.0);
+        layout->show_in_cairo_context(cr);
+        return true;
+    }
+
+    vondi::TextStyle style_;
+    vondi::Argb colour_;
+    std::string text_;
+};
+
 class AttachmentPickerView : public engine::ui::View<vondi::DocBox> {
 public:
     using Close = std::function<void(std::optional<QuoteAttachmentSelection>)>;
@@ -186,7 +229,7 @@ private:
     Gtk::Spinner* spinner_ = nullptr;
     Gtk::Label* error_ = nullptr;
     engine::ui::VirtualList* list_ = nullptr;
-    Gtk::Label* count_ = nullptr;
+    CountText* count_ = nullptr;
 
     // What the list shows: the last data and its rows in order.
     AssessmentFilesData data_;
@@ -261,8 +304,10 @@ void AttachmentPickerView::build(int height) {
     pack_start(*Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL)), false, false);
     auto* footer = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     footer->set_border_width(12);
-    count_ = quote_dialogs::plainLabel("", "quote-attachment-count", text.bodySmall, scheme.onSurfaceVariant);
+    count_ = Gtk::manage(new CountText(text.bodySmall, scheme.onSurfaceVariant));
+    count_->set_name("quote-attachment-count");
     count_->set_valign(Gtk::ALIGN_CENTER);
+    count_->set_halign(Gtk::ALIGN_START);
     footer->pack_start(*count_, true, true);
     auto* cancel = Gtk::manage(new Gtk::Button("Cancel"));
     cancel->set_name("quote-attachment-cancel");
@@ -369,7 +414,7 @@ void AttachmentPickerView::toggle(bool image, const std::string& id, bool ticked
 }
 
 void AttachmentPickerView::updateCount() {
-    count_->set_text(std::to_string(fileIds_.size() + imageIds_.size()) + " selected");
+    count_->setText(std::to_string(fileIds_.size() + imageIds_.size()) + " selected");
 }
 
 }  // namespace

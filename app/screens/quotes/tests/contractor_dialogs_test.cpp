@@ -133,13 +133,13 @@ TEST_F(AddContractorTest, ReadsOnePageAndShowsRowsInReplyOrder) {
 
     EXPECT_EQ(textOf("add-contractor-title"), "Add contractor");
     EXPECT_EQ(entry("add-contractor-search")->get_placeholder_text(), "Search contacts");
-    EXPECT_EQ(textOf("add-contractor-contact-name-c1"), "Ann Roofing");
-    EXPECT_EQ(textOf("add-contractor-contact-email-c1"), "ann@roof.example");
-    EXPECT_EQ(textOf("add-contractor-contact-tags-c1"), "HVAC \u00b7 Preferred");
-    EXPECT_FALSE(shown("add-contractor-contact-email-c2"));
-    EXPECT_FALSE(shown("add-contractor-contact-tags-c2"));
-    EXPECT_FALSE(shown("add-contractor-contact-email-c3"));  // an empty e-mail is none
-    // 100 of the 123: the page only, in reply order.
+    // The name; below it the e-mail and the tags' labels, when there are any.
+    EXPECT_EQ(textOf("add-contractor-contact-text-c1"), "Ann Roofing\nann@roof.example\nHVAC \u00b7 Preferred");
+    EXPECT_EQ(textOf("add-contractor-contact-text-c2"), "Bob Builds");
+    EXPECT_EQ(textOf("add-contractor-contact-text-c3"), "Cat Co");  // an empty e-mail is none
+    // 100 of the 123: the page only, in reply order. Rows beyond the first
+    // screenful come in the frames after the first.
+    waitFor([&] { return find("add-contractor-contact-n96") != nullptr; });
     auto rows = testing_support::findAllByName(*window, "add-contractor-contact-rows");
     ASSERT_EQ(rows.size(), 1u);
     auto children = static_cast<Gtk::Box*>(rows[0])->get_children();
@@ -164,6 +164,25 @@ TEST_F(AddContractorTest, SearchHidesRowsAndExplainsAnEmptyList) {
     EXPECT_EQ(textOf("add-contractor-contacts-status"), "No contacts match \"zed\".");
     type("add-contractor-search", "   ");
     EXPECT_EQ(shownRows(), (std::vector<std::string>{"c1", "c2", "c3"}));
+    EXPECT_FALSE(shown("add-contractor-contacts-status"));
+}
+
+TEST_F(AddContractorTest, RowsBuiltAfterTheFirstFrameFollowTheSearch) {
+    std::vector<Json> many;
+    for (int i = 0; i < 40; ++i) many.push_back(contactJson("n" + std::to_string(i), "Contact " + std::to_string(i)));
+    serveContacts(backend, many);
+    keep.push_back(container->listen(vondi::contactsProvider(vondi::ContactsFilters{}), [](const auto&) {}));
+    waitFor([&] { return container->read(vondi::contactsProvider(vondi::ContactsFilters{})).hasValue(); });
+    flow = showAddContractorFlow(*host, root->ref(), "a1", "qr1");
+    // Typed before the later rows exist.
+    ASSERT_NE(find("add-contractor-contact-n0"), nullptr);
+    ASSERT_EQ(find("add-contractor-contact-n39"), nullptr);
+    entry("add-contractor-search")->set_text("contact 39");
+    waitFor([&] { return find("add-contractor-contact-n39") != nullptr; });
+    settle();
+    EXPECT_TRUE(shown("add-contractor-contact-n39"));
+    EXPECT_FALSE(shown("add-contractor-contact-n38"));
+    EXPECT_FALSE(shown("add-contractor-contact-n0"));
     EXPECT_FALSE(shown("add-contractor-contacts-status"));
 }
 

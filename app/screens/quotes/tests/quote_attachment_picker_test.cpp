@@ -51,6 +51,11 @@ protected:
             settle();
         }
     }
+    // The footer's count is drawn; its text is its accessible name.
+    std::string countText() {
+        Gtk::Widget* count = find("quote-attachment-count");
+        return count ? std::string(count->get_accessible()->get_name()) : "<none>";
+    }
     bool shown(const std::string& name) {
         Gtk::Widget* w = find(name);
         return w && w->is_visible() && w->get_mapped();
@@ -109,7 +114,7 @@ TEST_F(PickerTest, TileTitlesAndSubtitlesFallBack) {
         EXPECT_EQ(textOf("quote-attachment-" + kind + "-title-" + id), texts.first) << tile;
         EXPECT_EQ(textOf("quote-attachment-" + kind + "-subtitle-" + id), texts.second) << tile;
     }
-    EXPECT_EQ(textOf("quote-attachment-count"), "0 selected");
+    EXPECT_EQ(countText(), "0 selected");
 }
 
 TEST_F(PickerTest, ApplyReturnsTheSelectionAndCancelNothing) {
@@ -119,7 +124,7 @@ TEST_F(PickerTest, ApplyReturnsTheSelectionAndCancelNothing) {
     const std::vector<std::string> images = {"i2", "i1"};
     open(files, images);
     // An id no longer listed still counts and comes back.
-    EXPECT_EQ(textOf("quote-attachment-count"), "4 selected");
+    EXPECT_EQ(countText(), "4 selected");
     EXPECT_TRUE(dynamic_cast<Gtk::CheckButton*>(find("quote-attachment-file-f1"))->get_active());
     EXPECT_EQ(applied(), (QuoteAttachmentSelection{files, images}));
 
@@ -127,7 +132,7 @@ TEST_F(PickerTest, ApplyReturnsTheSelectionAndCancelNothing) {
     testing_support::click(*dynamic_cast<Gtk::Button*>(find("quote-attachment-image-i2")));
     testing_support::click(*dynamic_cast<Gtk::Button*>(find("quote-attachment-file-f1")));
     settle();
-    EXPECT_EQ(textOf("quote-attachment-count"), "2 selected");
+    EXPECT_EQ(countText(), "2 selected");
     press("quote-attachment-cancel");
     ASSERT_TRUE(result.isDone());
     EXPECT_EQ(result.value(), std::nullopt);
@@ -155,7 +160,7 @@ TEST_F(PickerTest, EmptyAndFailedBodiesKeepTheFooter) {
     const std::string error = textOf("quote-attachment-error");
     EXPECT_EQ(error.rfind("Failed to load files: ", 0), 0u) << error;
     EXPECT_NE(error.find("No access to files"), std::string::npos);
-    EXPECT_EQ(textOf("quote-attachment-count"), "1 selected");
+    EXPECT_EQ(countText(), "1 selected");
     EXPECT_EQ(applied(), (QuoteAttachmentSelection{{"f1"}, {}}));
 }
 
@@ -175,7 +180,7 @@ TEST_F(PickerTest, AnIndexingFileIsFetchedAgainWithTheTicksKept) {
     // The same tile, updated in place, still ticked.
     EXPECT_EQ(find("quote-attachment-file-f1"), tile);
     EXPECT_TRUE(dynamic_cast<Gtk::CheckButton*>(tile)->get_active());
-    EXPECT_EQ(textOf("quote-attachment-count"), "1 selected");
+    EXPECT_EQ(countText(), "1 selected");
     EXPECT_EQ(applied(), (QuoteAttachmentSelection{{"f1"}, {}}));
 }
 
