@@ -10,3 +10,8 @@ if(TARGET vondi_widgets)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/dropped_tree_bench.cpp
     DEPS vondi_widgets)
 endif()
+if(TARGET vondi_uploads AND TARGET quillory_testing)
+  quillory_bench(upload_proxy_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/upload_proxy_bench.cpp
+    DEPS vondi_uploads quillory_testing)
+endif()
