@@ -123,6 +123,7 @@ void InspectionScreen::renderBody() {
         column_.pack_start(*chip, false, false);
         column_.pack_start(*statusBar_, false, false);
         column_.pack_start(captureSlot_, false, false);
+        chip->show();
     }
     renderBanner();
 

@@ -16,18 +16,18 @@ InspectionUploadsChip::InspectionUploadsChip(engine::Ref ref, InspectionUploadsC
     : View(std::move(ref), Gtk::ORIENTATION_HORIZONTAL, 0), inputs_(std::move(inputs)) {
     set_name("inspection_uploads_chip");
     set_halign(Gtk::ALIGN_START);
-    set_margin_start(12);
-    set_margin_bottom(6);
-    // Hidden until an upload waits; show_all of the column leaves it be.
-    set_no_show_all(true);
     button_ = Gtk::make_managed<Gtk::Button>();
     button_->set_name("inspection-uploads-chip");
     button_->set_relief(Gtk::RELIEF_NONE);
+    button_->set_margin_start(12);
+    button_->set_margin_bottom(6);
+    // The view stays shown (it mounts when realized); the chip itself shows only while an upload waits.
+    button_->set_no_show_all(true);
     button_->signal_clicked().connect([this] {
         if (recordId_) openInspectionUploadsSheet(*this, this->ref(), inputs_.target, *recordId_);
     });
     pack_start(*button_, false, false);
-    hide();
+    show();
 }
 
 void InspectionUploadsChip::onMount() {
@@ -56,7 +56,7 @@ void InspectionUploadsChip::follow(const std::optional<std::string>& recordId) {
 
 void InspectionUploadsChip::render() {
     if (!recordId_ || rows_.empty()) {
-        hide();
+        button_->hide();
         return;
     }
     const auto& theme = vondi::appThemeOf(*this);
@@ -83,8 +83,8 @@ void InspectionUploadsChip::render() {
                              refused ? scheme.onErrorContainer : scheme.onSecondaryContainer);
     box->pack_start(*label, false, false);
     button_->add(*box);
-    button_->show_all();
-    show();
+    box->show_all();
+    button_->show();
 }
 
 }  // namespace quillory

@@ -210,9 +210,12 @@ Gtk::Widget* InspectionUploadsSheet::build(std::size_t index) {
 }
 
 void InspectionUploadsSheet::retry(const QueuedUpload& row, bool asRecord) {
-    // The retry goes on if the sheet closes; only the toast needs the sheet.
-    engine::Future<void> running = QueuedUploadActions(containerRef()).retry(row, asRecord);
-    running.onComplete([running] {
+    // The retry goes on if the sheet closes (its actions and their scope live
+    // until it ends); only the toast needs the sheet.
+    auto scope = std::make_shared<engine::ListenerScope>(containerRef());
+    auto actions = std::make_shared<QueuedUploadActions>(scope->ref());
+    engine::Future<void> running = actions->retry(row, asRecord);
+    running.onComplete([running, scope, actions] {
         if (!running.hasError()) return;
         running.ignoreError();
         try {

@@ -47,8 +47,8 @@ Gtk::Widget* captureChip(const QueuedUpload& row, const vondi::AppThemeData& the
 SectionWaitingCaptures::SectionWaitingCaptures(engine::Ref ref, SectionWaitingCapturesInputs inputs)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 0), inputs_(std::move(inputs)) {
     set_name("section_waiting_captures");
-    set_no_show_all(true);
-    hide();
+    // Shown and empty while nothing waits: the view mounts when realized.
+    show();
 }
 
 void SectionWaitingCaptures::onMount() {
@@ -73,10 +73,7 @@ void SectionWaitingCaptures::render() {
     if (shown_ && *shown_ == mine) return;
     shown_ = mine;
     for (Gtk::Widget* child : get_children()) delete child;
-    if (mine.empty()) {
-        hide();
-        return;
-    }
+    if (mine.empty()) return;
     const auto& theme = vondi::appThemeOf(*this);
     const auto& scheme = theme.colorScheme;
     const std::string recordId = inputs_.record.id;
@@ -141,7 +138,6 @@ void SectionWaitingCaptures::render() {
     tap->add(*card);
     pack_start(*tap, false, false);
     tap->show_all();
-    show();
 }
 
 }  // namespace quillory
