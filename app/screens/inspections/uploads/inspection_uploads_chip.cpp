@@ -79,6 +79,7 @@ void InspectionUploadsChip::render() {
     label->set_use_markup(false);
     label->set_text(uploadsChipText(rows_));
     label->set_name("inspection-uploads-chip-text");
+    label->set_margin_end(4);
     vondi::setLabelTextStyle(*label, theme.textTheme.labelLarge,
                              refused ? scheme.onErrorContainer : scheme.onSecondaryContainer);
     box->pack_start(*label, false, false);
