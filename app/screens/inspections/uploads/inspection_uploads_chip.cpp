@@ -30,7 +30,15 @@ InspectionUploadsChip::InspectionUploadsChip(engine::Ref ref, InspectionUploadsC
     show();
 }
 
+InspectionUploadsChip::~InspectionUploadsChip() = default;
+
 void InspectionUploadsChip::onMount() {
+    // Restyled with the theme of wherever it is shown, and when that theme changes.
+    if (!follow_) {
+        follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData&) {
+            render();
+        });
+    }
     listen(inspectionProvider(inputs_.target),
            [this](const InspectionSession& session) {
                follow(session.record ? std::optional<std::string>(session.record->id) : std::nullopt);

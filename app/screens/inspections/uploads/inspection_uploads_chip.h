@@ -9,12 +9,17 @@
 
 #include <gtkmm/box.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace Gtk {
 class Button;
+}
+
+namespace vondi {
+class DocThemeFollow;
 }
 
 namespace quillory {
@@ -26,6 +31,8 @@ struct InspectionUploadsChipInputs {
 class InspectionUploadsChip : public engine::ui::View<Gtk::Box> {
 public:
     InspectionUploadsChip(engine::Ref ref, InspectionUploadsChipInputs inputs);
+
+    ~InspectionUploadsChip() override;
 
 protected:
     void onMount() override;
@@ -39,6 +46,7 @@ private:
     engine::ListenerHandle uploads_;
     std::vector<QueuedUpload> rows_;
     Gtk::Button* button_ = nullptr;
+    std::unique_ptr<vondi::DocThemeFollow> follow_;
 };
 
 }  // namespace quillory

@@ -92,62 +92,90 @@ public:
 private:
     void render() {
         for (Gtk::Widget* child : get_children()) delete child;
+        inks_.clear();
         set_name("uploads-row-" + row_.id);
-        const auto& theme = vondi::appThemeOf(*this);
-        const auto& scheme = theme.colorScheme;
         auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-        auto* leading = Gtk::make_managed<vondi::DocBox>(Gtk::ORIENTATION_HORIZONTAL, 0);
-        leading->set_size_request(kLeadingSide, kLeadingSide);
-        leading->set_valign(Gtk::ALIGN_START);
-        leading->setLook({.fill = scheme.surfaceContainerHighest, .radius = vondi::AppShape::sm});
+        leading_ = Gtk::make_managed<vondi::DocBox>(Gtk::ORIENTATION_HORIZONTAL, 0);
+        leading_->set_size_request(kLeadingSide, kLeadingSide);
+        leading_->set_valign(Gtk::ALIGN_START);
         if (row_.kind == QueuedUploadKind::photo && row_.photoPath) {
             auto* preview = Gtk::make_managed<UploadPhotoPreview>(ref(), *row_.photoPath, kLeadingSide, 24);
-            leading->pack_start(*preview, true, true);
+            leading_->pack_start(*preview, true, true);
         } else {
             const char* icon = row_.kind == QueuedUploadKind::recording ? "mic"
                                : row_.kind == QueuedUploadKind::note    ? "notes"
                                                                         : "photo";
             auto* glyph = Gtk::manage(Glib::wrap(vondi::materialIcon(icon, 24)));
             glyph->set_name("uploads-row-icon");
-            vondi::setDocInk(*glyph, scheme.onSurfaceVariant);
             glyph->set_halign(Gtk::ALIGN_CENTER);
             glyph->set_valign(Gtk::ALIGN_CENTER);
-            leading->pack_start(*glyph, true, true);
+            leading_->pack_start(*glyph, true, true);
+            inks_.push_back({glyph, Ink::muted, Style::none});
         }
-        top->pack_start(*leading, false, false);
+        top->pack_start(*leading_, false, false);
         auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
         auto* title = sheetLabel(queuedUploadTitle(row_), "uploads-row-title", 2);
-        vondi::setLabelTextStyle(*title, theme.textTheme.titleSmall, scheme.onSurface);
         texts->pack_start(*title, false, false);
+        inks_.push_back({title, Ink::text, Style::title});
         const QueuedUploadSubtitle subtitle = queuedUploadSubtitle(row_);
         auto* sub = sheetLabel(subtitle.text, "uploads-row-subtitle", 3);
-        vondi::setLabelTextStyle(*sub, theme.textTheme.bodySmall, subtitle.error ? scheme.error : scheme.onSurfaceVariant);
         texts->pack_start(*sub, false, false);
+        inks_.push_back({sub, subtitle.error ? Ink::error : Ink::muted, Style::body});
         top->pack_start(*texts, true, true);
         pack_start(*top, false, false);
 
         auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
         actions->set_margin_start(kLeadingSide + 12 - 8);
-        auto button = [&](const std::string& name, const char* caption, vondi::Argb ink, std::function<void()> onClick) {
+        auto button = [&](const std::string& name, const char* caption, Ink ink, std::function<void()> onClick) {
             auto* b = Gtk::make_managed<Gtk::Button>(caption);
             b->set_name(name);
             b->set_relief(Gtk::RELIEF_NONE);
-            if (auto* text = dynamic_cast<Gtk::Label*>(b->get_child())) {
-                vondi::setLabelTextStyle(*text, theme.textTheme.labelLarge, ink);
-            }
+            if (auto* text = b->get_child()) inks_.push_back({text, ink, Style::label});
             b->signal_clicked().connect(std::move(onClick));
             actions->pack_start(*b, false, false);
         };
-        button("uploads-retry-" + row_.id, "Retry", scheme.primary, [this] { sheet_.retry(row_, false); });
+        button("uploads-retry-" + row_.id, "Retry", Ink::action, [this] { sheet_.retry(row_, false); });
         if (canSaveAsRecord(row_)) {
-            button("uploads-save-as-record-" + row_.id, "Save as record", scheme.primary,
-                   [this] { sheet_.retry(row_, true); });
+            button("uploads-save-as-record-" + row_.id, "Save as record", Ink::action, [this] { sheet_.retry(row_, true); });
         }
-        button("uploads-discard-" + row_.id, "Discard", scheme.error, [this] { sheet_.discard(row_); });
+        button("uploads-discard-" + row_.id, "Discard", Ink::error, [this] { sheet_.discard(row_); });
         pack_start(*actions, false, false);
+        restyle(vondi::appThemeOf(*this));
         show_all();
     }
 
+    // Colours follow the theme of wherever the row is shown (it is built before it has a place).
+    enum class Ink { text, muted, action, error };
+    enum class Style { none, title, body, label };
+    struct Inked {
+        Gtk::Widget* widget;
+        Ink ink;
+        Style style;
+    };
+    void restyle(const vondi::AppThemeData& theme) {
+        const auto& scheme = theme.colorScheme;
+        if (leading_) leading_->setLook({.fill = scheme.surfaceContainerHighest, .radius = vondi::AppShape::sm});
+        for (const Inked& inked : inks_) {
+            const vondi::Argb color = inked.ink == Ink::text    ? scheme.onSurface
+                                      : inked.ink == Ink::muted ? scheme.onSurfaceVariant
+                                      : inked.ink == Ink::error ? scheme.error
+                                                                : scheme.primary;
+            auto* label = dynamic_cast<Gtk::Label*>(inked.widget);
+            if (!label || inked.style == Style::none) {
+                vondi::setDocInk(*inked.widget, color);
+                continue;
+            }
+            const auto& style = inked.style == Style::title  ? theme.textTheme.titleSmall
+                                : inked.style == Style::body ? theme.textTheme.bodySmall
+                                                             : theme.textTheme.labelLarge;
+            vondi::setLabelTextStyle(*label, style, color);
+        }
+    }
+
+    vondi::DocBox* leading_ = nullptr;
+    std::vector<Inked> inks_;
+    std::unique_ptr<vondi::DocThemeFollow> follow_ =
+        std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) { restyle(theme); });
     InspectionUploadsSheet& sheet_;
     QueuedUpload row_;
     bool shown_ = false;
@@ -191,18 +219,19 @@ void InspectionUploadsSheet::show(const std::vector<QueuedUpload>& rows) {
 }
 
 Gtk::Widget* InspectionUploadsSheet::build(std::size_t index) {
-    const auto& theme = vondi::appThemeOf(*this);
     if (index == 0) {
         const bool empty = rows_.empty();
         auto* label = sheetLabel(empty ? "Everything has been uploaded." : "Kept on this device until the server has them.",
                                  empty ? "inspection-uploads-empty" : "inspection-uploads-intro", 3);
-        vondi::setLabelTextStyle(*label, empty ? theme.textTheme.bodyLarge : theme.textTheme.bodyMedium,
-                                 theme.colorScheme.onSurfaceVariant);
         label->set_margin_start(16);
         label->set_margin_end(16);
         label->set_margin_top(empty ? 24 : 4);
         label->set_margin_bottom(empty ? 24 : 4);
         if (empty) label->set_xalign(0.5);
+        introFollow_ = std::make_unique<vondi::DocThemeFollow>(*label, [label, empty](const vondi::AppThemeData& theme) {
+            vondi::setLabelTextStyle(*label, empty ? theme.textTheme.bodyLarge : theme.textTheme.bodyMedium,
+                                     theme.colorScheme.onSurfaceVariant);
+        });
         label->show();
         return label;
     }

@@ -25,6 +25,10 @@ namespace engine::ui {
 class VirtualList;
 }
 
+namespace vondi {
+class DocThemeFollow;
+}
+
 namespace quillory {
 
 class UploadRowView;
@@ -60,6 +64,7 @@ private:
     std::vector<QueuedUpload> rows_;
     Gtk::ScrolledWindow* scroller_ = nullptr;
     engine::ui::VirtualList* list_ = nullptr;
+    std::unique_ptr<vondi::DocThemeFollow> introFollow_;
 };
 
 // Opens the sheet for the record over opener (the window's overlay layer).

@@ -51,7 +51,16 @@ SectionWaitingCaptures::SectionWaitingCaptures(engine::Ref ref, SectionWaitingCa
     show();
 }
 
+SectionWaitingCaptures::~SectionWaitingCaptures() = default;
+
 void SectionWaitingCaptures::onMount() {
+    // Restyled with the theme of wherever it is shown, and when that theme changes.
+    if (!follow_) {
+        follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData&) {
+            shown_.reset();
+        render();
+        });
+    }
     if (!inputs_.record.id.empty() || inputs_.target.record) {
         const std::string recordId = inputs_.record.id.empty() ? *inputs_.target.record : inputs_.record.id;
         listen(inspectionWaitingUploadsProvider(recordId),

@@ -11,9 +11,14 @@
 
 #include <gtkmm/box.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace vondi {
+class DocThemeFollow;
+}
 
 namespace quillory {
 
@@ -32,6 +37,8 @@ public:
     // The section view hands it the record as it changes.
     void setRecord(vondi::InspectionRecord record);
 
+    ~SectionWaitingCaptures() override;
+
 protected:
     void onMount() override;
 
@@ -41,6 +48,7 @@ private:
     SectionWaitingCapturesInputs inputs_;
     std::vector<QueuedUpload> all_;
     std::optional<std::vector<QueuedUpload>> shown_;
+    std::unique_ptr<vondi::DocThemeFollow> follow_;
 };
 
 }  // namespace quillory
