@@ -72,9 +72,6 @@ void InspectionUploadsChip::render() {
     const bool refused = refusedCount(rows_) > 0;
     if (Gtk::Widget* old = button_->get_child()) delete old;
     auto* box = Gtk::make_managed<vondi::DocBox>(Gtk::ORIENTATION_HORIZONTAL, 6);
-    box->set_border_width(6);
-    box->set_margin_start(4);
-    box->set_margin_end(4);
     box->setLook({.fill = refused ? scheme.errorContainer : scheme.secondaryContainer,
                   .border = scheme.outlineVariant,
                   .borderWidth = 1,
@@ -82,12 +79,16 @@ void InspectionUploadsChip::render() {
     auto* glyph = Gtk::manage(Glib::wrap(vondi::materialIcon(refused ? "error" : "cloud_upload", 18)));
     glyph->set_name(refused ? "inspection-uploads-chip-error" : "inspection-uploads-chip-upload");
     vondi::setDocInk(*glyph, refused ? scheme.error : scheme.onSecondaryContainer);
+    // The painted box pads nothing itself: its content keeps the margins.
+    glyph->set_margin_start(8);
+    glyph->set_margin_top(6);
+    glyph->set_margin_bottom(6);
     box->pack_start(*glyph, false, false);
     auto* label = Gtk::make_managed<Gtk::Label>();
     label->set_use_markup(false);
     label->set_text(uploadsChipText(rows_));
     label->set_name("inspection-uploads-chip-text");
-    label->set_margin_end(4);
+    label->set_margin_end(10);
     vondi::setLabelTextStyle(*label, theme.textTheme.labelLarge,
                              refused ? scheme.onErrorContainer : scheme.onSecondaryContainer);
     box->pack_start(*label, false, false);

@@ -16,18 +16,21 @@ namespace {
 
 constexpr int kPreviewSide = 96;
 constexpr int kChipWidth = 220;
-// About 7 px a character of the label style: 220 less 18 (icon), 6 (gap) and 12 (padding).
-constexpr int kChipTextChars = (kChipWidth - 18 - 6 - 12) / 7;
+// About 9 px a character of the label style, as measured: 220 less 18 (icon), 6 (gap) and 12 (padding).
+constexpr int kChipTextChars = (kChipWidth - 18 - 6 - 12) / 9;
 
 Gtk::Widget* captureChip(const QueuedUpload& row, const vondi::AppThemeData& theme) {
     const auto& scheme = theme.colorScheme;
     auto* chip = Gtk::make_managed<vondi::DocBox>(Gtk::ORIENTATION_HORIZONTAL, 6);
     chip->set_name("section-waiting-chip-" + row.id);
-    chip->set_border_width(6);
     chip->set_valign(Gtk::ALIGN_CENTER);
     chip->setLook({.fill = scheme.surfaceContainerHighest, .radius = vondi::AppShape::sm});
     auto* glyph = Gtk::manage(Glib::wrap(vondi::materialIcon(row.kind == QueuedUploadKind::recording ? "mic" : "notes", 18)));
     vondi::setDocInk(*glyph, scheme.onSurfaceVariant);
+    // The painted box pads nothing itself: its content keeps the margins.
+    glyph->set_margin_start(8);
+    glyph->set_margin_top(6);
+    glyph->set_margin_bottom(6);
     chip->pack_start(*glyph, false, false);
     auto* label = Gtk::make_managed<Gtk::Label>();
     label->set_use_markup(false);
@@ -37,6 +40,7 @@ Gtk::Widget* captureChip(const QueuedUpload& row, const vondi::AppThemeData& the
     label->set_ellipsize(Pango::ELLIPSIZE_END);
     // The chip is cut at kChipWidth: the text gets what the icon, gap and padding leave.
     label->set_max_width_chars(kChipTextChars);
+    label->set_margin_end(8);
     vondi::setLabelTextStyle(*label, theme.textTheme.labelMedium, scheme.onSurface);
     chip->pack_start(*label, true, true);
     return chip;
@@ -89,8 +93,14 @@ void SectionWaitingCaptures::render() {
     auto* tap = Gtk::make_managed<vondi::DocTapArea>(
         [this, recordId] { openInspectionUploadsSheet(*this, ref(), inputs_.target, recordId); }, vondi::AppShape::md);
     tap->set_name("section-waiting-captures-card");
-    auto* card = Gtk::make_managed<vondi::DocBox>(Gtk::ORIENTATION_VERTICAL, 8);
-    card->set_border_width(12);
+    auto* card = Gtk::make_managed<vondi::DocBox>(Gtk::ORIENTATION_VERTICAL, 0);
+    // The painted box leaves its own border to its content: the padding is the content's margin.
+    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+    content->set_margin_start(12);
+    content->set_margin_end(12);
+    content->set_margin_top(12);
+    content->set_margin_bottom(12);
+    card->pack_start(*content, true, true);
     card->setLook({.fill = scheme.surfaceContainerLow,
                    .border = scheme.outlineVariant,
                    .borderWidth = 1,
@@ -106,7 +116,7 @@ void SectionWaitingCaptures::render() {
     count->set_xalign(0);
     vondi::setLabelTextStyle(*count, theme.textTheme.titleSmall, scheme.onSurface);
     head->pack_start(*count, true, true);
-    card->pack_start(*head, false, false);
+    content->pack_start(*head, false, false);
     if (!inputs_.compact) {
         auto* flow = Gtk::make_managed<Gtk::FlowBox>();
         flow->set_name("section-waiting-captures-previews");
@@ -132,7 +142,7 @@ void SectionWaitingCaptures::render() {
             item->set_halign(Gtk::ALIGN_START);
             flow->add(*item);
         }
-        card->pack_start(*flow, false, false);
+        content->pack_start(*flow, false, false);
     }
     const bool refused = refusedCount(mine) > 0;
     if (refused) {
@@ -142,7 +152,7 @@ void SectionWaitingCaptures::render() {
         note->set_name("section-waiting-captures-refused");
         note->set_xalign(0);
         vondi::setLabelTextStyle(*note, theme.textTheme.bodySmall, scheme.error);
-        card->pack_start(*note, false, false);
+        content->pack_start(*note, false, false);
     }
     tap->add(*card);
     pack_start(*tap, false, false);
