@@ -84,9 +84,22 @@ public:
 
     void setRow(QueuedUpload row) {
         if (shown_ && row == row_) return;
+        // A new attempt or error changes only the texts: the row and its buttons stay (and keep focus).
+        const bool sameShape = shown_ && row.id == row_.id && row.kind == row_.kind && row.photoPath == row_.photoPath &&
+                               canSaveAsRecord(row) == canSaveAsRecord(row_);
         row_ = std::move(row);
         shown_ = true;
-        render();
+        if (!sameShape) {
+            render();
+            return;
+        }
+        title_->set_text(queuedUploadTitle(row_));
+        const QueuedUploadSubtitle subtitle = queuedUploadSubtitle(row_);
+        subtitle_->set_text(subtitle.text);
+        for (Inked& inked : inks_) {
+            if (inked.widget == subtitle_) inked.ink = subtitle.error ? Ink::error : Ink::muted;
+        }
+        restyle(vondi::appThemeOf(*this));
     }
 
 private:
@@ -114,13 +127,13 @@ private:
         }
         top->pack_start(*leading_, false, false);
         auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-        auto* title = sheetLabel(queuedUploadTitle(row_), "uploads-row-title", 2);
-        texts->pack_start(*title, false, false);
-        inks_.push_back({title, Ink::text, Style::title});
+        title_ = sheetLabel(queuedUploadTitle(row_), "uploads-row-title", 2);
+        texts->pack_start(*title_, false, false);
+        inks_.push_back({title_, Ink::text, Style::title});
         const QueuedUploadSubtitle subtitle = queuedUploadSubtitle(row_);
-        auto* sub = sheetLabel(subtitle.text, "uploads-row-subtitle", 3);
-        texts->pack_start(*sub, false, false);
-        inks_.push_back({sub, subtitle.error ? Ink::error : Ink::muted, Style::body});
+        subtitle_ = sheetLabel(subtitle.text, "uploads-row-subtitle", 3);
+        texts->pack_start(*subtitle_, false, false);
+        inks_.push_back({subtitle_, subtitle.error ? Ink::error : Ink::muted, Style::body});
         top->pack_start(*texts, true, true);
         pack_start(*top, false, false);
 
@@ -173,6 +186,8 @@ private:
     }
 
     vondi::DocBox* leading_ = nullptr;
+    Gtk::Label* title_ = nullptr;
+    Gtk::Label* subtitle_ = nullptr;
     std::vector<Inked> inks_;
     std::unique_ptr<vondi::DocThemeFollow> follow_ =
         std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) { restyle(theme); });

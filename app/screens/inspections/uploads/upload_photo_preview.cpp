@@ -51,7 +51,8 @@ UploadPhotoPreview::UploadPhotoPreview(engine::Ref ref, std::string path, int si
 
 void UploadPhotoPreview::onMount() {
     if (showsPhoto_ || settled_) return;
-    spawn(load());
+    // After the frame that shows the rows: decoding does not compete with drawing them.
+    waitForFrame_ = afterFrame([this] { spawn(load()); });
 }
 
 engine::Future<void> UploadPhotoPreview::load() {

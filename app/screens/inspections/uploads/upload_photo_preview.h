@@ -6,6 +6,7 @@
 // keeps the icon.
 
 #include "engine/async/future.h"
+#include "engine/async/subscription.h"
 #include "engine/ui/view.h"
 
 #include <gtkmm/box.h>
@@ -38,6 +39,7 @@ private:
     std::string path_;
     int side_;
     int iconSize_;
+    engine::Subscription waitForFrame_;
     bool showsPhoto_ = false;
     bool settled_ = false;
 };

@@ -56,6 +56,7 @@ protected:
     }
     void TearDown() override {
         setQueueStepHook(nullptr);
+        failArmed = false;
         window.reset();
         testing_support::pumpUntilIdle();
         QueueHelpers::TearDown();
@@ -258,13 +259,15 @@ TEST_F(UploadsViewsTest, AFailingRetryIsLoggedAndToasted) {
 
     openSheet();
     ASSERT_TRUE(pumpUntil([&] { return sheet().rows().size() == 1; }));
+    // Every sidecar write fails while armed (a delivery attempt of its own may write one first).
     setQueueStepHook([](std::string_view step) -> int {
-        if (step == "sidecar.temp-written" && failArmed.exchange(false)) throw std::runtime_error("No space left on device");
+        if (step == "sidecar.temp-written" && failArmed) throw std::runtime_error("No space left on device");
         return 0;
     });
     failArmed = true;
     press("uploads-retry-n-1");
     ASSERT_TRUE(pumpUntil([&] { return testing_support::findLabelByText(*window, "Could not retry: No space left on device"); }));
+    failArmed = false;
     bool logged = false;
     for (const auto& line : logs.lines()) {
         if (line.rfind("error: Queued upload action failed: No space left on device\n", 0) == 0) logged = true;
