@@ -6,6 +6,7 @@
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/config/config.h"
+#include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/integrations/dizaredezed_records.h"
 #include "vondi_common/models/integrations/integration_auth.h"
 #include "vondi_common/models/integrations/integration_settings.h"
