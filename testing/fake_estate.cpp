@@ -483,7 +483,8 @@ FakeEstate seededEstate() {
                     .status = "DONE", .resolvedBy = "agent", .resolutionNote = "Matched the photo of the ceiling"}},
          .files = {{.id = "fl-dm-notes", .name = "Site notes.txt",
                     .text = "Visited on 4 March. Access through the side gate. Owner present."}},
-         .labourSchedule = damageLabour()},
+         .labourSchedule = damageLabour(),
+         .metadata = R"({"scope":"Storm damage repairs","scopeElement":"Roof and bedroom ceiling","scopeVersion":"2"})"},
         {.id = "asm-rapid",
          .name = "7 Birch Lane fence",
          .category = "BASICASSESSMENT",
@@ -960,6 +961,7 @@ Json FakeEstate::assessmentJson(const EstateAssessment& assessment, bool whole) 
                                                   {"user", userJson()}})})},
          {"createdAt", isoDaysAgo(assessment.ageDays)},
          {"updatedAt", isoDaysAgo(0, 8)}});
+    if (!assessment.metadata.empty()) json["metadata"] = assessment.metadata;
     if (whole) {
         Json files = filesJson(assessment);
         json["images"] = std::move(files["images"]);

@@ -6,6 +6,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/combobox.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/menushell.h>
 #include <gtkmm/switch.h>
@@ -156,6 +157,12 @@ bool runInputStep(const std::string& step, Gtk::Widget& root) {
         } else if (auto* toggle = dynamic_cast<Gtk::Switch*>(found)) {
             if (!toggle->is_sensitive()) throw std::logic_error("the switch cannot be flipped");
             tap(*toggle);
+        } else if (auto* combo = dynamic_cast<Gtk::ComboBox*>(found)) {
+            // A dropdown's list opened as its press opens it: a synthesised press
+            // and release would close the list again, its pointer grab never made.
+            if (!combo->is_sensitive()) throw std::logic_error("the dropdown cannot be opened");
+            combo->popup();
+            pumpUntilIdle();
         } else {
             tap(*found);
         }

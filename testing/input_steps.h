@@ -3,7 +3,8 @@
 // Input as a user gives it, named the way run-fakes' steps and the main-road
 // test name it, all through the one input driver (testing/widgets.h):
 //   "name"            clicks the named button, or taps the named widget, once drawn
-//                     (an entry of an open menu is chosen, a switch flipped)
+//                     (an entry of an open menu is chosen, a switch flipped,
+//                     a dropdown's list opened)
 //                     ("outer/inner": the widget named inner under the one named outer)
 //   "name=text"       types text into the named field (or the first field under
 //                     the named widget) in place of what it holds

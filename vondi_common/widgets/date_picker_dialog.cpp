@@ -16,11 +16,6 @@
 
 namespace vondi {
 
-DateTime localDayOf(const DateTime& time) {
-    const auto day = time.calendarDay();
-    return DateTime::local(day.year, day.month, day.day);
-}
-
 engine::Future<std::optional<DateTime>> showDatePicker(Gtk::Widget& opener, DatePickerRange range, std::string name) {
     auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
     const auto& scheme = appThemeOf(opener).colorScheme;

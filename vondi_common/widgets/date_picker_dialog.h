@@ -26,7 +26,10 @@ struct DatePickerRange {
 };
 
 // The local midnight of time's day.
-DateTime localDayOf(const DateTime& time);
+inline DateTime localDayOf(const DateTime& time) {
+    const auto day = time.calendarDay();
+    return DateTime::local(day.year, day.month, day.day);
+}
 
 // Opens on range.initial moved into the range; the pick is a local midnight.
 engine::Future<std::optional<DateTime>> showDatePicker(Gtk::Widget& opener, DatePickerRange range,

@@ -511,7 +511,7 @@ void AssessmentCreationDialog::initializeFromContext() {
     if (context.creationType() == AssessmentCreationType::property) {
         selectedProperty_ = context.property();
         if (selectedProperty_ && name_->get_text().empty()) {
-            name_->set_text(selectedProperty_->name.value_or("Property") + " Assessment");
+            name_->set_text(propertyAssessmentName(*selectedProperty_));
         }
     } else if (context.creationType() == AssessmentCreationType::event) {
         selectedProperty_ = context.event() ? context.event()->property : nullptr;

@@ -3,6 +3,7 @@
 #include "app/widgets/shared/assessment_form.h"
 #include "vondi_common/models/address.h"
 #include "vondi_common/models/property.h"
+#include "vondi_common/utils/text.h"
 
 #include <glib.h>
 
@@ -52,12 +53,19 @@ vondi::PropertyPtr resolveSelectedProperty(const std::vector<vondi::PropertyPtr>
     return nullptr;
 }
 
+namespace {
+// A blank name reads as none: an empty dropdown row or " Assessment" would name nothing.
+bool named(const vondi::Property& property) {
+    return property.name && !vondi::trimWhitespace(*property.name).empty();
+}
+}  // namespace
+
 std::string propertyOptionLabel(const vondi::Property& property) {
-    return property.name ? *property.name : std::string("Unnamed Property");
+    return named(property) ? *property.name : std::string("Unnamed Property");
 }
 
 std::string propertyAssessmentName(const vondi::Property& property) {
-    return property.name.value_or("Property") + " Assessment";
+    return (named(property) ? *property.name : std::string("Property")) + " Assessment";
 }
 
 std::optional<int> constructionYear(std::string_view text) {
@@ -81,7 +89,11 @@ std::optional<int> constructionYear(std::string_view text) {
     std::size_t to = text.size();
     while (from < to && asciiSpace(text[from])) ++from;
     while (to > from && asciiSpace(text[to - 1])) --to;
-    if (from < to && text[from] == '+') ++from;
+    // One sign at most: "+-5" is no integer.
+    if (from < to && text[from] == '+') {
+        ++from;
+        if (from < to && text[from] == '-') return std::nullopt;
+    }
     if (from == to) return std::nullopt;
     int value = 0;
     const auto [end, error] = std::from_chars(text.data() + from, text.data() + to, value);

@@ -30,10 +30,11 @@ std::vector<vondi::PropertyPtr> propertyOptions(const std::vector<vondi::Propert
 vondi::PropertyPtr resolveSelectedProperty(const std::vector<vondi::PropertyPtr>& options,
                                            const vondi::PropertyPtr& selected);
 
-// What the dropdown shows for a property: its name, or "Unnamed Property".
+// What the dropdown shows for a property: its name, or "Unnamed Property"
+// when it has none or a blank one.
 std::string propertyOptionLabel(const vondi::Property& property);
 
-// "<name> Assessment", "Property Assessment" without a name.
+// "<name> Assessment", "Property Assessment" without a name (or a blank one).
 std::string propertyAssessmentName(const vondi::Property& property);
 
 // The first four-digit run beginning 19 or 20 that stands as a whole word;

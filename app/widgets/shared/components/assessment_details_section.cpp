@@ -93,7 +93,6 @@ AssessmentDetailsSection::AssessmentDetailsSection(engine::Ref ref, Options opti
     stack_->set_transition_duration(kFadeMs);
     // Closed it takes no room, open the panel's.
     stack_->set_homogeneous(false);
-    stack_->set_interpolate_size(true);
     auto* closed = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
     stack_->add(*closed, "closed");
     stack_->add(buildPanel(), "open");
@@ -115,6 +114,8 @@ void AssessmentDetailsSection::setShown(bool shown) {
     if (shown_ == shown) return;
     shown_ = shown;
     stack_->set_visible_child(shown ? "open" : "closed");
+    // Else the form may keep the closed panel's height: GTK drops a resize while one is pending.
+    engine::ui::queueResizeAfterChildChange(*stack_);
 }
 
 Gtk::Widget& AssessmentDetailsSection::buildPanel() {
@@ -327,12 +328,16 @@ void AssessmentDetailsSection::setMetadataRows(const std::vector<MetadataFieldRo
 }
 
 void AssessmentDetailsSection::showProperties(const engine::AsyncValue<std::vector<vondi::PropertyPtr>>& value) {
+    // The bar, the box and the dropdown differ in height.
+    struct Resize {
+        Gtk::Widget& widget;
+        ~Resize() { engine::ui::queueResizeAfterChildChange(widget); }
+    } resize{*stack_};
     value.when(
         [this](const std::vector<vondi::PropertyPtr>& properties) {
             loading_->hide();
             errorBox_->hide();
-            loaded_ = properties;
-            listOptions();
+            listProperties(properties);
             dropdownBox_->show();
         },
         [this](const std::exception_ptr& error) {
@@ -349,8 +354,14 @@ void AssessmentDetailsSection::showProperties(const engine::AsyncValue<std::vect
         });
 }
 
-void AssessmentDetailsSection::fillDropdownStore(const Glib::RefPtr<Gtk::ListStore>& store,
-                                                 const std::vector<vondi::PropertyPtr>& options) {
+void AssessmentDetailsSection::listProperties(std::vector<vondi::PropertyPtr> loaded) {
+    loaded_ = std::move(loaded);
+    listOptions();
+}
+
+namespace {
+
+void fillDropdownStore(const Glib::RefPtr<Gtk::ListStore>& store, const std::vector<vondi::PropertyPtr>& options) {
     const auto& columns = dropdownColumns();
     store->clear();
     auto first = *store->append();
@@ -363,6 +374,8 @@ void AssessmentDetailsSection::fillDropdownStore(const Glib::RefPtr<Gtk::ListSto
         row[columns.label] = propertyOptionLabel(*property);
     }
 }
+
+}  // namespace
 
 void AssessmentDetailsSection::listOptions() {
     if (!dropdown_) return;

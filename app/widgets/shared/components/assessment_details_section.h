@@ -83,9 +83,8 @@ public:
     std::vector<std::string> dropdownLabels() const;
     int dropdownActive() const;
 
-    // Fills a store's rows as the dropdown lists them; for the measurements.
-    static void fillDropdownStore(const Glib::RefPtr<Gtk::ListStore>& store,
-                                  const std::vector<vondi::PropertyPtr>& options);
+    // Lists loaded properties in the dropdown, as a loaded list does.
+    void listProperties(std::vector<vondi::PropertyPtr> loaded);
 
 private:
     struct MetadataRowFields;

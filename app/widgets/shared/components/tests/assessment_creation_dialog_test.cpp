@@ -748,7 +748,9 @@ protected:
     }
     AssessmentDetailsSection& details() { return static_cast<AssessmentDetailsSection&>(named("assessment_details_section")); }
     void openDetails() {
+        const bool wasShown = details().shown();
         tap(named("details_mode_toggle"));
+        EXPECT_NE(details().shown(), wasShown) << "the tap reached the toggle";
         auto& stack = static_cast<Gtk::Stack&>(named("assessment_details_stack"));
         pumpUntil([&] { return !stack.get_transition_running(); });
         testing_support::pumpUntilIdle();
@@ -1032,6 +1034,28 @@ TEST_F(AssessmentDetailsDialogTest, EditMetadataRowsAreRemovedAddedAndSent) {
     press();
     EXPECT_TRUE(pumpUntil([&] { return closed(); }));
     EXPECT_EQ(Json::parse(requests("PATCH", "/go-api/assessments/a1").at(0).body)["metadata"], R"({"date":"March"})");
+}
+
+}  // namespace
+namespace {
+
+TEST_F(AssessmentDetailsDialogTest, TheOpenedPanelTakesItsFullHeightSoItsLastFieldCanBeReached) {
+    // A window as small as the run's: the panel opens after the form was measured without it.
+    window.resize(1280, 720);
+    ASSERT_TRUE(pumpUntil([&] { return window.get_allocated_height() == 720; }));
+    open(AssessmentCreationContext::standalone());
+    openDetails();
+    ASSERT_TRUE(pumpUntil([&] { return shows("assessment_property_dropdown"); }));
+    testing_support::pumpUntilIdle();
+    Gtk::Widget& stack = named("assessment_details_stack");
+    int minimum = 0;
+    int natural = 0;
+    stack.get_preferred_height(minimum, natural);
+    // Laid out at the next frame.
+    pumpUntil([&] { return stack.get_allocated_height() >= minimum; }, std::chrono::seconds(3));
+    EXPECT_GE(stack.get_allocated_height(), minimum);
+    Gtk::Widget& weather = named("assessment_weather");
+    EXPECT_TRUE(testing_support::reachable(weather));
 }
 
 }  // namespace

@@ -51,6 +51,9 @@ TEST(AssessmentDetailsRules, OptionsKeepEachIdOnceDropEmptyIdsAndPutAnUnlistedSe
     EXPECT_EQ(propertyOptionLabel(*a), "Quay");
     EXPECT_EQ(propertyAssessmentName(*a), "Quay Assessment");
     EXPECT_EQ(propertyAssessmentName(*b), "Property Assessment");
+    // A blank name is none: no empty dropdown row, no " Assessment".
+    EXPECT_EQ(propertyOptionLabel(*property("p-c", "  ")), "Unnamed Property");
+    EXPECT_EQ(propertyAssessmentName(*property("p-c", "")), "Property Assessment");
 }
 
 TEST(AssessmentDetailsRules, TheYearIsAWholeWordRunOf19Or20ElseTheWholeTextAsAnInteger) {
@@ -71,6 +74,7 @@ TEST(AssessmentDetailsRules, TheYearIsAWholeWordRunOf19Or20ElseTheWholeTextAsAnI
         {std::nullopt, std::nullopt},
         {" 1850 ", 1850},
         {"-12", -12},
+        {"+-12", std::nullopt},
         {"99999999999", std::nullopt},  // past int: none rather than a wrapped year
         {"\xE9" "1999", 1999},          // GLib's Unicode \b would not see a boundary after é
         {"\xff\xfe" "2010", 2010},      // no UTF-8
