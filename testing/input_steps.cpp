@@ -157,18 +157,35 @@ bool runInputStep(const std::string& step, Gtk::Widget& root) {
         } else if (auto* toggle = dynamic_cast<Gtk::Switch*>(found)) {
             if (!toggle->is_sensitive()) throw std::logic_error("the switch cannot be flipped");
             tap(*toggle);
-        } else if (auto* combo = dynamic_cast<Gtk::ComboBox*>(found)) {
-            // A dropdown's list opened as its press opens it: a synthesised press
-            // and release would close the list again, its pointer grab never made.
-            if (!combo->is_sensitive()) throw std::logic_error("the dropdown cannot be opened");
-            combo->popup();
-            pumpUntilIdle();
         } else {
             tap(*found);
         }
         return true;
     }
     const std::string text = step.substr(equals + 1);
+    // A dropdown: the entry that reads text is chosen, as from its opened list
+    // (a synthesised press cannot hold the list's pointer grab open).
+    if (auto* combo = dynamic_cast<Gtk::ComboBox*>(found); combo && !combo->get_has_entry()) {
+        if (!combo->is_sensitive()) throw std::logic_error("the dropdown cannot be opened");
+        GtkTreeModel* model = gtk_combo_box_get_model(combo->gobj());
+        GtkTreeIter iter;
+        for (bool more = model && gtk_tree_model_get_iter_first(model, &iter); more;
+             more = gtk_tree_model_iter_next(model, &iter)) {
+            for (int column = 0; column < gtk_tree_model_get_n_columns(model); ++column) {
+                if (gtk_tree_model_get_column_type(model, column) != G_TYPE_STRING) continue;
+                gchar* shown = nullptr;
+                gtk_tree_model_get(model, &iter, column, &shown, -1);
+                const bool match = shown && text == shown;
+                g_free(shown);
+                if (match) {
+                    gtk_combo_box_set_active_iter(combo->gobj(), &iter);
+                    pumpUntilIdle();
+                    return true;
+                }
+            }
+        }
+        throw std::logic_error("the dropdown has no entry \"" + text + "\"");
+    }
     Gtk::Widget* field = found;
     if (!dynamic_cast<Gtk::Entry*>(field) && !dynamic_cast<Gtk::TextView*>(field)) {
         field = nullptr;

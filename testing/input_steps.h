@@ -3,11 +3,11 @@
 // Input as a user gives it, named the way run-fakes' steps and the main-road
 // test name it, all through the one input driver (testing/widgets.h):
 //   "name"            clicks the named button, or taps the named widget, once drawn
-//                     (an entry of an open menu is chosen, a switch flipped,
-//                     a dropdown's list opened)
+//                     (an entry of an open menu is chosen, a switch flipped)
 //                     ("outer/inner": the widget named inner under the one named outer)
 //   "name=text"       types text into the named field (or the first field under
-//                     the named widget) in place of what it holds
+//                     the named widget) in place of what it holds; for a dropdown,
+//                     chooses its entry that reads text
 //   "@x:y" or "@x,y"  taps at that point of the window
 //   "@x:y>x:y"        drags from one point to the other
 //   "name@x:y"        taps the named widget at those fractions of its width and height

@@ -413,10 +413,9 @@ Gtk::Widget& AssessmentCreationDialog::buildForm() {
 }
 
 void AssessmentCreationDialog::buildTaxFields() {
-    for (Gtk::Widget* child : taxSlot_->get_children()) {
-        taxSlot_->remove(*child);
-        delete child;
-    }
+    // The old fields go once the new ones are in: a slot empty for a moment
+    // would shorten the form and scroll it away from where the user works.
+    const std::vector<Gtk::Widget*> old = taxSlot_->get_children();
     vondi::TaxSettingsFields::Settings tax;
     tax.taxName = taxName_;
     tax.taxRatePercent = taxRate_;
@@ -426,6 +425,10 @@ void AssessmentCreationDialog::buildTaxFields() {
     auto* fields = new vondi::TaxSettingsFields(std::move(tax));
     taxSlot_->pack_start(*fields, false, false);
     fields->show_all();
+    for (Gtk::Widget* child : old) {
+        taxSlot_->remove(*child);
+        delete child;
+    }
 }
 
 Gtk::Widget& AssessmentCreationDialog::buildActions() {

@@ -17,6 +17,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/liststore.h>
 #include <gtkmm/progressbar.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/stack.h>
 #include <gtkmm/textview.h>
@@ -114,8 +115,16 @@ void AssessmentDetailsSection::setShown(bool shown) {
     if (shown_ == shown) return;
     shown_ = shown;
     stack_->set_visible_child(shown ? "open" : "closed");
-    // Else the form may keep the closed panel's height: GTK drops a resize while one is pending.
-    engine::ui::queueResizeAfterChildChange(*stack_);
+    resizeForm();
+}
+
+void AssessmentDetailsSection::resizeForm() {
+    // Else the form may keep an older height of the panel (GTK drops a resize
+    // while one is pending), cutting the panel off below.
+    for (Gtk::Widget* widget = stack_; widget; widget = widget->get_parent()) {
+        engine::ui::queueResizeAfterChildChange(*widget);
+        if (dynamic_cast<Gtk::ScrolledWindow*>(widget)) break;
+    }
 }
 
 Gtk::Widget& AssessmentDetailsSection::buildPanel() {
@@ -301,6 +310,7 @@ void AssessmentDetailsSection::addMetadataRow(const MetadataFieldRow& values) {
     metadataRowsBox_->pack_start(*row, false, false);
     row->show_all();
     metadata_.push_back(std::move(fields));
+    if (stack_) resizeForm();
 }
 
 void AssessmentDetailsSection::removeMetadataRow(Gtk::Widget* row) {
@@ -309,6 +319,7 @@ void AssessmentDetailsSection::removeMetadataRow(Gtk::Widget* row) {
     metadata_.erase(it);
     // Out now, destroyed at the idle turn: its own button's click may still be running.
     engine::ui::destroyOnIdle(*row);
+    resizeForm();
 }
 
 std::vector<MetadataFieldRow> AssessmentDetailsSection::metadataRows() const {
@@ -330,9 +341,9 @@ void AssessmentDetailsSection::setMetadataRows(const std::vector<MetadataFieldRo
 void AssessmentDetailsSection::showProperties(const engine::AsyncValue<std::vector<vondi::PropertyPtr>>& value) {
     // The bar, the box and the dropdown differ in height.
     struct Resize {
-        Gtk::Widget& widget;
-        ~Resize() { engine::ui::queueResizeAfterChildChange(widget); }
-    } resize{*stack_};
+        AssessmentDetailsSection& section;
+        ~Resize() { section.resizeForm(); }
+    } resize{*this};
     value.when(
         [this](const std::vector<vondi::PropertyPtr>& properties) {
             loading_->hide();

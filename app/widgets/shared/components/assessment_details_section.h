@@ -98,6 +98,7 @@ private:
     void listOptions();
     void addMetadataRow(const MetadataFieldRow& row);
     void removeMetadataRow(Gtk::Widget* row);
+    void resizeForm();
 
     Options options_;
     bool shown_;
