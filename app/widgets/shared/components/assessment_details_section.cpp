@@ -237,6 +237,8 @@ Gtk::Widget& AssessmentDetailsSection::buildDateAndWeather() {
     auto* date = Gtk::manage(new Gtk::Entry(options_.dateText));
     date->set_name("assessment_date_inspected");
     date->set_placeholder_text("M/D/YYYY");
+    // Narrow enough for two side by side on a phone-width page.
+    date->set_width_chars(6);
     date->set_icon_from_icon_name("x-office-calendar-symbolic", Gtk::ENTRY_ICON_SECONDARY);
     date->set_icon_tooltip_text("Pick the date", Gtk::ENTRY_ICON_SECONDARY);
     date->signal_icon_release().connect([this](Gtk::EntryIconPosition, const GdkEventButton*) {
@@ -254,6 +256,7 @@ Gtk::Widget& AssessmentDetailsSection::buildDateAndWeather() {
     auto* weather = Gtk::manage(new Gtk::Entry(options_.weather));
     weather->set_name("assessment_weather");
     weather->set_placeholder_text("e.g., Clear, sunny");
+    weather->set_width_chars(6);
     row->pack_start(labelled("Weather During Inspection", "assessment_weather_heading", *weather), true, true);
     return *row;
 }
@@ -293,8 +296,10 @@ void AssessmentDetailsSection::addMetadataRow(const MetadataFieldRow& values) {
     auto* key = Gtk::manage(new Gtk::Entry(fields->key));
     key->set_name("assessment_metadata_key");
     key->set_placeholder_text("e.g. scope");
+    key->set_width_chars(4);
     auto* value = Gtk::manage(new Gtk::Entry(fields->value));
     value->set_name("assessment_metadata_value");
+    value->set_width_chars(4);
     grid->attach(labelled("Key", "assessment_metadata_key_label", *key), 0, 0, 1, 1);
     grid->attach(labelled("Value", "assessment_metadata_value_label", *value), 1, 0, 2, 1);
     row->pack_start(*grid, true, true);
