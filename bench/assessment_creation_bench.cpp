@@ -74,6 +74,16 @@ void BM_TypeChangeToFadeStart(benchmark::State& state) {
 }
 BENCHMARK(BM_TypeChangeToFadeStart)->Unit(benchmark::kMillisecond);
 
+Gtk::Widget* named(Gtk::Widget& root, const char* name) {
+    if (root.get_name() == name) return &root;
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            if (Gtk::Widget* found = named(*child, name)) return found;
+        }
+    }
+    return nullptr;
+}
+
 // A user's properties: ids p-0 … (every 50th listed twice), every 25th without a name.
 std::vector<vondi::PropertyPtr> manyProperties(int count) {
     std::vector<vondi::PropertyPtr> properties;
@@ -94,7 +104,7 @@ struct RawColumns : Gtk::TreeModelColumnRecord {
     }
 };
 
-// The yardstick: the same rows, their texts ready, into a new store given to a dropdown.
+// The yardstick: the same rows, their texts ready, into a new store.
 void BM_DropdownRowsFilledRaw(benchmark::State& state) {
     const auto properties = manyProperties(5000);
     std::vector<Glib::ustring> labels = {"-- Create New Property --"};
@@ -102,15 +112,7 @@ void BM_DropdownRowsFilledRaw(benchmark::State& state) {
         labels.push_back(quillory::propertyOptionLabel(*option));
     }
     static const RawColumns columns;
-    Gtk::Window window;
-    auto* combo = Gtk::manage(new Gtk::ComboBox());
-    auto* cell = Gtk::manage(new Gtk::CellRendererText());
-    combo->pack_start(*cell, true);
-    combo->add_attribute(cell->property_text(), columns.label);
-    window.add(*combo);
-    firstFrame(window);
     for (auto _ : state) {
-        combo->unset_model();
         auto store = Gtk::ListStore::create(columns);
         int index = -1;
         for (const auto& label : labels) {
@@ -118,11 +120,8 @@ void BM_DropdownRowsFilledRaw(benchmark::State& state) {
             row[columns.index] = index++;
             row[columns.label] = label;
         }
-        combo->set_model(store);
-        combo->set_active(0);
+        benchmark::DoNotOptimize(store);
     }
-    window.hide();
-    drain();
 }
 BENCHMARK(BM_DropdownRowsFilledRaw)->Unit(benchmark::kMillisecond);
 
@@ -152,16 +151,6 @@ void BM_FiveThousandPropertiesListed(benchmark::State& state) {
     drain();
 }
 BENCHMARK(BM_FiveThousandPropertiesListed)->Unit(benchmark::kMillisecond);
-
-Gtk::Widget* named(Gtk::Widget& root, const char* name) {
-    if (root.get_name() == name) return &root;
-    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
-        for (Gtk::Widget* child : container->get_children()) {
-            if (Gtk::Widget* found = named(*child, name)) return found;
-        }
-    }
-    return nullptr;
-}
 
 // "Fill Details" pressed on a shown dialog, to the frame that first draws the panel.
 void BM_FillDetailsToFirstFrame(benchmark::State& state) {

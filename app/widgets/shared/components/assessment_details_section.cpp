@@ -191,6 +191,11 @@ Gtk::Widget& AssessmentDetailsSection::buildPropertySection() {
         store_ = Gtk::ListStore::create(dropdownColumns());
         dropdown_ = Gtk::manage(new Gtk::ComboBox());
         dropdown_->set_name("assessment_property_dropdown");
+        // A list rather than a menu: a menu makes a widget per property, thousands for some users.
+        vondi::setOwnStylesheet(*dropdown_, "assessment-property-dropdown",
+                                "combobox { -GtkComboBox-appears-as-list: true; }");
+        // The dropdown reads it when its style is updated, which a sheet given before it is shown does not do.
+        dropdown_->signal_realize().connect([this] { dropdown_->reset_style(); });
         auto* cell = Gtk::manage(new Gtk::CellRendererText());
         cell->property_ellipsize() = Pango::ELLIPSIZE_END;
         dropdown_->pack_start(*cell, true);
@@ -350,12 +355,7 @@ void AssessmentDetailsSection::showProperties(const engine::AsyncValue<std::vect
         ~Resize() { section.resizeForm(); }
     } resize{*this};
     value.when(
-        [this](const std::vector<vondi::PropertyPtr>& properties) {
-            loading_->hide();
-            errorBox_->hide();
-            listProperties(properties);
-            dropdownBox_->show();
-        },
+        [this](const std::vector<vondi::PropertyPtr>& properties) { listProperties(properties); },
         [this](const std::exception_ptr& error) {
             loading_->hide();
             dropdownBox_->hide();
@@ -371,8 +371,12 @@ void AssessmentDetailsSection::showProperties(const engine::AsyncValue<std::vect
 }
 
 void AssessmentDetailsSection::listProperties(std::vector<vondi::PropertyPtr> loaded) {
+    if (!dropdown_) return;
     loaded_ = std::move(loaded);
+    loading_->hide();
+    errorBox_->hide();
     listOptions();
+    dropdownBox_->show();
 }
 
 namespace {

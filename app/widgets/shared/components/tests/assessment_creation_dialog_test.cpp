@@ -764,25 +764,23 @@ protected:
         for (const auto& request : backend.requests()) n += request.path.rfind("/go-api/default-configs/", 0) == 0;
         return n;
     }
-    // Opens the dropdown and chooses its entry at index, as a user would.
+    // Opens the dropdown's list and chooses its entry at index, as a user would.
     void choose(int index) {
         auto& dropdown = static_cast<Gtk::ComboBox&>(named("assessment_property_dropdown"));
-        // A tap's quick release closes the menu again under Xvfb: it is opened as the press opens it.
+        // A tap's quick release closes the list again under Xvfb: it is opened as the press opens it.
         dropdown.popup();
-        Gtk::Menu* menu = nullptr;
+        Gtk::TreeView* list = nullptr;
         ASSERT_TRUE(pumpUntil([&] {
             for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
                 if (top == &window || !top->get_visible()) continue;
-                if (auto* found = testing_support::findByType<Gtk::Menu>(*top)) menu = found;
+                if (auto* found = testing_support::findByType<Gtk::TreeView>(*top)) list = found;
             }
-            return menu != nullptr && menu->get_mapped();
-        }));
-        auto items = menu->get_children();
-        ASSERT_LT(index, static_cast<int>(items.size()));
-        auto* item = dynamic_cast<Gtk::MenuItem*>(items[index]);
-        ASSERT_NE(item, nullptr);
-        item->activate();
-        menu->deactivate();
+            return list != nullptr && list->get_mapped();
+        })) << "the list opens, not a menu of a widget per property";
+        ASSERT_LT(index, static_cast<int>(list->get_model()->children().size()));
+        // What the list's click does: the row becomes the choice and the list closes.
+        dropdown.set_active(index);
+        dropdown.popdown();
         testing_support::pumpUntilIdle();
     }
     std::string country() { return static_cast<Gtk::ComboBoxText&>(named("locale_country")).get_active_id(); }
