@@ -146,6 +146,9 @@ void BM_FiveThousandPropertiesListed(benchmark::State& state) {
     auto* section = Gtk::manage(new quillory::AssessmentDetailsSection(scope.ref(), std::move(options)));
     window.add(*section);
     firstFrame(window);
+    // Shown once, as a loaded list shows it; then each list is filled at once.
+    section->listProperties(properties);
+    drain();
     for (auto _ : state) section->listProperties(properties);
     window.hide();
     drain();

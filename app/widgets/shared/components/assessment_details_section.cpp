@@ -194,8 +194,16 @@ Gtk::Widget& AssessmentDetailsSection::buildPropertySection() {
         // A list rather than a menu: a menu makes a widget per property, thousands for some users.
         vondi::setOwnStylesheet(*dropdown_, "assessment-property-dropdown",
                                 "combobox { -GtkComboBox-appears-as-list: true; }");
-        // The dropdown reads it when its style is updated, which a sheet given before it is shown does not do.
-        dropdown_->signal_realize().connect([this] { dropdown_->reset_style(); });
+        // The dropdown takes it up when its style is updated once it is shown; it is
+        // filled only then, so it never makes the menu first.
+        dropdown_->signal_realize().connect([this] {
+            dropdown_->reset_style();
+            relist_.disconnect();
+            relist_ = Glib::signal_idle().connect([this] {
+                if (fillPending_) listOptions();
+                return false;
+            });
+        });
         auto* cell = Gtk::manage(new Gtk::CellRendererText());
         cell->property_ellipsize() = Pango::ELLIPSIZE_END;
         dropdown_->pack_start(*cell, true);
@@ -384,14 +392,15 @@ namespace {
 void fillDropdownStore(const Glib::RefPtr<Gtk::ListStore>& store, const std::vector<vondi::PropertyPtr>& options) {
     const auto& columns = dropdownColumns();
     store->clear();
-    auto first = *store->append();
-    first[columns.index] = -1;
-    first[columns.label] = kCreateNewProperty;
-    int index = 0;
+    // One insertion per row with its values: a row appended and then set is announced twice.
+    GtkListStore* raw = store->gobj();
+    const int index = columns.index.index();
+    const int label = columns.label.index();
+    gtk_list_store_insert_with_values(raw, nullptr, -1, index, -1, label, kCreateNewProperty, -1);
+    int at = 0;
     for (const auto& property : options) {
-        auto row = *store->append();
-        row[columns.index] = index++;
-        row[columns.label] = propertyOptionLabel(*property);
+        const std::string text = propertyOptionLabel(*property);
+        gtk_list_store_insert_with_values(raw, nullptr, -1, index, at++, label, text.c_str(), -1);
     }
 }
 
@@ -400,6 +409,8 @@ void fillDropdownStore(const Glib::RefPtr<Gtk::ListStore>& store, const std::vec
 void AssessmentDetailsSection::listOptions() {
     if (!dropdown_) return;
     listed_ = propertyOptions(loaded_, selected_);
+    fillPending_ = !dropdown_->get_realized();
+    if (fillPending_) return;
     const vondi::PropertyPtr chosen = resolveSelectedProperty(listed_, selected_);
     quiet_ = true;
     // Filled apart from the dropdown, which would follow each row on its own.
@@ -419,6 +430,10 @@ void AssessmentDetailsSection::listOptions() {
 void AssessmentDetailsSection::setSelectedProperty(vondi::PropertyPtr property) {
     selected_ = std::move(property);
     if (!dropdown_) return;
+    if (fillPending_) {
+        listed_ = propertyOptions(loaded_, selected_);
+        return;
+    }
     if (propertyOptions(loaded_, selected_) == listed_) {
         const vondi::PropertyPtr chosen = resolveSelectedProperty(listed_, selected_);
         const int active =

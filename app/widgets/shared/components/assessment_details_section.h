@@ -107,6 +107,7 @@ private:
     std::vector<vondi::PropertyPtr> listed_;  // the dropdown's entries after the first
     bool quiet_ = false;                      // set while the program sets the dropdown
     sigc::connection relist_;
+    bool fillPending_ = false;  // listed, but not yet filled in: the dropdown is not shown yet
     Gtk::Stack* stack_ = nullptr;
     Gtk::ProgressBar* loading_ = nullptr;
     Gtk::Box* errorBox_ = nullptr;

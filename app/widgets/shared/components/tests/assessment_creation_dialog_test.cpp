@@ -773,9 +773,10 @@ protected:
         ASSERT_TRUE(pumpUntil([&] {
             for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
                 if (top == &window || !top->get_visible()) continue;
-                if (auto* found = testing_support::findByType<Gtk::TreeView>(*top)) list = found;
+                auto* found = testing_support::findByType<Gtk::TreeView>(*top);
+                if (found && found->get_mapped() && found->get_model()) list = found;
             }
-            return list != nullptr && list->get_mapped();
+            return list != nullptr;
         })) << "the list opens, not a menu of a widget per property";
         ASSERT_LT(index, static_cast<int>(list->get_model()->children().size()));
         // What the list's click does: the row becomes the choice and the list closes.
