@@ -824,6 +824,8 @@ TEST_F(AssessmentDetailsDialogTest, TheToggleCrossFadesThePanelAndTheDropdownFol
     EXPECT_EQ(labelText("assessment_property_dropdown_label"), "Select Existing Property (Optional)");
     EXPECT_EQ(labelText("assessment_property_dropdown_hint"), "Select a property or fill details below");
     EXPECT_EQ(labelText("assessment_property_divider_label"), "Property Details");
+    // Filled once it is shown.
+    EXPECT_TRUE(pumpUntil([&] { return !details().dropdownLabels().empty(); }));
     EXPECT_EQ(details().dropdownLabels(),
               (std::vector<std::string>{"-- Create New Property --", "Quay Apartments", "Unnamed Property"}));
     EXPECT_EQ(details().dropdownActive(), 0);
