@@ -12,6 +12,7 @@
 #include "app/services/providers/line_item_view_state.h"
 #include "app/services/providers/takeoff_workspace_provider.h"
 #include "app/services/providers/tender_assessment_provider.h"
+#include "engine/ui/frame_wait.h"
 #include "testing/widgets.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/utils/preferences.h"
@@ -58,7 +59,7 @@ protected:
                                                   {"images", imageRecords}}));
         });
         backend.on("GET", "/go-api/assessments/:id/files", [this](const LoggedRequest&) {
-            return Reply::json(200, Json::object({{"images", Json::array()}, {"files", fileRecords}}));
+            return Reply::json(200, Json::object({{"images", imageRecords}, {"files", fileRecords}}));
         });
     }
     void TearDown() override {
@@ -103,6 +104,8 @@ protected:
         signIn();
         auto assessment = std::make_shared<vondi::Assessment>(kId);
         assessment->category = "tender";
+        // Held as the screen holds it, so the loaded controller is the one the workspace reads.
+        keep.push_back(container->listen(quillory::tenderAssessmentControllerProvider(kId), [](const auto&) {}));
         settle(controller()->loadAssessment(assessment));
         given = in;
         workspace = Gtk::manage(new quillory::TakeoffWorkspace(screen->scopes().ref(), std::move(in)));
@@ -116,9 +119,16 @@ protected:
         pumpUntil([&] { return workspace->get_allocated_width() == width; });
         frames(4);
     }
+    // Each frame: 16 ms on the virtual clock and a painted frame, so work put after a frame runs.
     void frames(int n = 1) {
         for (int i = 0; i < n; ++i) {
             clock->advance(engine::milliseconds(16));
+            testing_support::pumpUntilIdle();
+            if (!workspace || !workspace->get_mapped()) continue;
+            bool painted = false;
+            auto wait = engine::ui::afterNextPaint(GTK_WIDGET(workspace->gobj()), [&] { painted = true; });
+            workspace->queue_draw();
+            pumpUntil([&] { return painted; });
             testing_support::pumpUntilIdle();
         }
     }

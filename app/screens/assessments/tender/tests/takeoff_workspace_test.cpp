@@ -126,5 +126,192 @@ TEST_F(WorkspaceTest, EveryTabShowsItsView) {
     }
 }
 
+TEST_F(WorkspaceTest, DesktopRowNarrowChipsAndTheResizeDrag) {
+    open(inputs(), 1280);
+    EXPECT_EQ(workspace->layout(), TakeoffWorkspaceLayout::desktop);
+    EXPECT_TRUE(shown("takeoff_panel_primary"));
+    EXPECT_TRUE(shown("takeoff_panel_secondary"));
+    EXPECT_FALSE(shown("takeoff_mobile_panel_switcher"));
+    EXPECT_EQ(workspace->statusBar()->get_allocated_height(), quillory::TakeoffStatusBar::kWideHeight);
+
+    // The handle's drag moves the border as a fraction of the row; its end writes the layout at once.
+    ASSERT_FALSE(storedLayout());
+    auto* handle = find("takeoff_panel_resize_0");
+    ASSERT_NE(handle, nullptr);
+    const double before = layout().panels.front().flex;
+    auto input = driver();
+    const auto from = input.at(*handle);
+    input.drag(from, {from.x + 128, from.y}, 4);
+    testing_support::pumpUntilIdle();
+    EXPECT_GT(layout().panels.front().flex, before);
+    EXPECT_TRUE(pumpUntil([&] { return storedLayout().has_value(); }));
+
+    // Narrow: the focused panel alone, with one chip per panel; a chip focuses its panel.
+    resizeTo(700);
+    EXPECT_EQ(workspace->layout(), TakeoffWorkspaceLayout::narrow);
+    EXPECT_TRUE(shown("takeoff_panel_primary"));
+    EXPECT_EQ(find("takeoff_panel_secondary"), nullptr);
+    EXPECT_TRUE(shown("takeoff_mobile_panel_switcher"));
+    EXPECT_EQ(text("takeoff_mobile_panel_chip_label_secondary"), "Line Items");
+    tapNamed("takeoff_mobile_panel_chip_secondary");
+    EXPECT_EQ(layout().focusedPanelId, "secondary");
+    EXPECT_TRUE(shown("takeoff_panel_secondary"));
+    EXPECT_EQ(find("takeoff_panel_primary"), nullptr);
+
+    // One panel: no strip.
+    workbench()->closePanel("primary");
+    frames(2);
+    EXPECT_FALSE(shown("takeoff_mobile_panel_switcher"));
+}
+
+TEST_F(WorkspaceTest, AnEmptyPanelsChipAndTheCompactBar) {
+    storeLayout(W({P("primary", {}), P("secondary", {lineItems})}, "secondary"));
+    open(inputs(/*guided=*/false), 599);
+    EXPECT_EQ(workspace->layout(), TakeoffWorkspaceLayout::compact);
+    EXPECT_EQ(text("takeoff_mobile_panel_chip_label_primary"), "Empty panel");
+    EXPECT_EQ(find("takeoff_mobile_panel_switcher")->get_allocated_height(), 48);
+    EXPECT_EQ(workspace->statusBar()->get_allocated_height(), quillory::TakeoffStatusBar::kCompactHeight);
+}
+
+// The guided and summary tabs follow their views, once the stored layout is in.
+TEST_F(WorkspaceTest, OptionalTabsFollowTheirViews) {
+    storeLayout(W({P("primary", {files}), P("secondary", {lineItems, TakeoffWorkTabKind::guided}).active(TakeoffWorkTabKind::guided)},
+                  "primary"));
+    open(inputs(/*guided=*/true, /*summary=*/false));
+    EXPECT_EQ(layout().panelFor(TakeoffWorkTabKind::guided)->id, "secondary");
+
+    // The guided view goes as a summary comes: the summary takes its place.
+    auto next = given;
+    next.guided = nullptr;
+    next.summary = standIn("view_summary");
+    workspace->setInputs(next);
+    frames(2);
+    EXPECT_FALSE(layout().contains(TakeoffWorkTabKind::guided));
+    ASSERT_TRUE(layout().contains(TakeoffWorkTabKind::summary));
+    EXPECT_EQ(layout().panelFor(TakeoffWorkTabKind::summary)->id, "secondary");
+
+    // Closed by the user, it stays closed while the summary stays.
+    workbench()->hide(TakeoffWorkTabKind::summary);
+    workspace->setInputs(next);
+    frames(2);
+    EXPECT_FALSE(layout().contains(TakeoffWorkTabKind::summary));
+    // Gone and back: it opens again, away from the line items.
+    auto without = next;
+    without.summary = nullptr;
+    workspace->setInputs(without);
+    frames(2);
+    auto back = without;
+    back.summary = standIn("view_summary_2");
+    workspace->setInputs(back);
+    frames(2);
+    ASSERT_TRUE(layout().contains(TakeoffWorkTabKind::summary));
+    EXPECT_NE(layout().panelFor(TakeoffWorkTabKind::summary), layout().panelFor(lineItems));
+    // A summary that goes closes its tab wherever it is.
+    workspace->setInputs(without);
+    frames(2);
+    EXPECT_FALSE(layout().contains(TakeoffWorkTabKind::summary));
+}
+
+TEST_F(WorkspaceTest, ASummaryOverARestoredLayoutOpensAwayFromTheLineItems) {
+    storeLayout(W({P("primary", {lineItems}), P("panel_2", {files})}, "primary"));
+    open(inputs(/*guided=*/false, /*summary=*/true));
+    ASSERT_TRUE(layout().contains(TakeoffWorkTabKind::summary));
+    EXPECT_EQ(layout().panelFor(TakeoffWorkTabKind::summary)->id, "panel_2");
+}
+
+TEST_F(WorkspaceTest, AKindWithoutItsViewSaysSo) {
+    // Staged changes left in a stored layout while none are staged.
+    storeLayout(W({P("primary", {TakeoffWorkTabKind::pool, files}).active(TakeoffWorkTabKind::pool)}, "primary"));
+    open(inputs());
+    EXPECT_EQ(text("takeoff_tab_unavailable"), "Staged Changes is unavailable");
+}
+
+TEST_F(WorkspaceTest, ListSelectionsOpenTheDetailsTabAfterTheFrame) {
+    open(inputs());
+    auto selection = container->read(quillory::selectedLineItemIdProvider(kId).notifier());
+    const auto details = TakeoffWorkTab(TakeoffWorkTabKind::details);
+    const struct {
+        const char* what;
+        const char* id;
+        quillory::LineItemSelectionOrigin origin;
+        bool opens;
+    } cases[] = {
+        {"from the list", "li1", quillory::LineItemSelectionOrigin::list, true},
+        {"the same id again", "li1", quillory::LineItemSelectionOrigin::list, false},
+        {"from the 3D model", "li2", quillory::LineItemSelectionOrigin::model, false},
+        {"another id from the list", "li3", quillory::LineItemSelectionOrigin::list, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        workbench()->hide(details);
+        frames(1);
+        selection->select(c.id, c.origin);
+        testing_support::pumpUntilIdle();
+        EXPECT_FALSE(layout().contains(details)) << "before the frame";
+        frames(2);
+        EXPECT_EQ(layout().contains(details), c.opens);
+        if (c.opens) {
+            EXPECT_NE(layout().panelFor(details), layout().panelFor(lineItems));
+            EXPECT_TRUE(shown("view_details"));
+        }
+    }
+}
+
+TEST_F(WorkspaceTest, DocumentTabLabels) {
+    storeLayout(W({P("primary", {fileTab("f1"), fileTab("f3"), fileTab("gone"), imageTab("i1"), imageTab("i2")})}, "primary"));
+    open(inputs());
+    const struct {
+        const char* tab;
+        const char* label;
+    } cases[] = {{"takeoff_tab_file:f1", "plan.pdf"}, {"takeoff_tab_file:f3", "Unnamed file"},
+                 {"takeoff_tab_file:gone", "Missing document"}, {"takeoff_tab_image:i1", "site.jpg"},
+                 {"takeoff_tab_image:i2", "Image"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tab);
+        auto* tab = find(c.tab);
+        ASSERT_NE(tab, nullptr);
+
+        EXPECT_NE(testing_support::findLabelByText(*tab, c.label), nullptr);
+    }
+}
+
+// The focused document tab leads the controller, step by step.
+TEST_F(WorkspaceTest, TheFocusedDocumentLeadsTheController) {
+    open(inputs());
+    auto state = [&]() -> const quillory::TenderAssessmentState& {
+        return container->read(quillory::tenderAssessmentControllerProvider(kId));
+    };
+    auto selected = [&] { return state().selectedFile ? state().selectedFile->id : std::string("-"); };
+    auto image = [&] { return state().activeSourceImage ? state().activeSourceImage->id : std::string("-"); };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        std::string file;
+        std::int64_t page;
+        std::string image;
+        std::optional<std::pair<TakeoffDocumentTab, int>> remembered;
+    } steps[] = {
+        {"a file tab selects its file at page 0", [&] { workbench()->openDocument(fileTab("f1"), {.preview = false}); }, "f1", 0, "-", {}},
+        {"its page turns: only the page changes", [&] { workbench()->setDocumentPage(fileTab("f1"), 3); }, "f1", 3, "-", {}},
+        {"another file at its page, the first's page kept",
+         [&] { workbench()->openDocument(fileTab("f2"), {.page = 2, .preview = false}); }, "f2", 2, "-",
+         std::make_pair(fileTab("f1"), 3)},
+        {"an image tab opens the image", [&] { workbench()->openDocument(imageTab("i1"), {.preview = false}); }, "-",
+         2, "i1", std::make_pair(fileTab("f2"), 2)},
+        {"a record not found changes nothing", [&] { workbench()->openDocument(fileTab("gone"), {.preview = false}); },
+         "-", 2, "i1", {}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        frames(2);
+        EXPECT_EQ(selected(), step.file);
+        if (step.file != "-") EXPECT_EQ(state().selectedPage, step.page);
+        EXPECT_EQ(image(), step.image);
+        if (step.remembered) EXPECT_EQ(layout().pageOf(step.remembered->first), step.remembered->second);
+
+    }
+}
+
 }  // namespace
 }  // namespace takeoff_testing
