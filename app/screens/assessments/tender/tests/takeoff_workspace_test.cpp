@@ -313,5 +313,151 @@ TEST_F(WorkspaceTest, TheFocusedDocumentLeadsTheController) {
     }
 }
 
+class KeyboardTest : public WorkspaceTest {
+protected:
+    void openThreePanels(int width = 1280) {
+        storeLayout(W({P("primary", {files, TakeoffWorkTabKind::labour}), P("panel_2", {TakeoffWorkTabKind::todos}),
+                       P("panel_3", {TakeoffWorkTabKind::materialList})},
+                      "primary"));
+        open(inputs(/*guided=*/false), width);
+        // A press inside gives the shell the keyboard.
+        tapNamed("view_files");
+        ASSERT_TRUE(find("takeoff_workspace_keyboard")->is_focus());
+    }
+    std::string focusedActive() {
+        const auto tab = layout().focusedActiveTab();
+        return layout().focusedPanelId + "/" + (tab ? tab->key() : "-");
+    }
+    void press(unsigned keyval, Gdk::ModifierType modifiers = Gdk::ModifierType(0)) {
+        driver().key(keyval, modifiers);
+        frames(1);
+    }
+    void shortcutsOff() {
+        auto preferences = container->read(quillory::uiPreferencesControllerProvider.notifier());
+        ASSERT_TRUE(pumpUntil([&] { return container->read(quillory::uiPreferencesControllerProvider).hasValue(); }));
+        auto record = container->read(quillory::uiPreferencesControllerProvider).value();
+        record.enableKeyboardShortcuts = false;
+        settle(preferences->updatePreferences(record));
+        frames(1);
+        ASSERT_FALSE(workspace->shortcutsEnabled());
+    }
+};
+
+TEST_F(KeyboardTest, BindingsStepByStep) {
+    openThreePanels();
+    const auto control = Gdk::CONTROL_MASK;
+    const auto alt = Gdk::MOD1_MASK;
+    const struct {
+        const char* what;
+        unsigned keyval;
+        Gdk::ModifierType modifiers;
+        const char* focused;
+    } steps[] = {
+        {"Ctrl+5 with three panels does nothing", GDK_KEY_5, control, "primary/files"},
+        {"Ctrl+2 focuses the second panel", GDK_KEY_2, control, "panel_2/todos"},
+        {"Ctrl+1 the first", GDK_KEY_1, control, "primary/files"},
+        {"F4 with two tabs: the second", GDK_KEY_F4, {}, "primary/labour"},
+        {"Ctrl+Right wraps to the first", GDK_KEY_Right, control, "primary/files"},
+        {"Ctrl+Left wraps to the last", GDK_KEY_Left, control, "primary/labour"},
+        {"Alt+Left goes back", GDK_KEY_Left, alt, "primary/files"},
+        {"Alt+Right goes forward", GDK_KEY_Right, alt, "primary/labour"},
+        {"Ctrl+W closes the active tab", GDK_KEY_w, control, "primary/files"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        press(step.keyval, step.modifiers);
+        EXPECT_EQ(focusedActive(), step.focused);
+    }
+    EXPECT_FALSE(layout().contains(TakeoffWorkTabKind::labour));
+    // A pinned tab stays.
+    workbench()->togglePin(files);
+    press(GDK_KEY_w, control);
+    EXPECT_EQ(focusedActive(), "primary/files");
+}
+
+TEST_F(KeyboardTest, ShortcutsOffActOnNothingWhilePressesStillFocusPanels) {
+    openThreePanels();
+    shortcutsOff();
+    const struct {
+        unsigned keyval;
+        Gdk::ModifierType modifiers;
+    } keys[] = {{GDK_KEY_2, Gdk::CONTROL_MASK}, {GDK_KEY_F2, {}},          {GDK_KEY_Right, Gdk::CONTROL_MASK},
+                {GDK_KEY_Left, Gdk::MOD1_MASK}, {GDK_KEY_w, Gdk::CONTROL_MASK}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.keyval);
+        press(k.keyval, k.modifiers);
+        EXPECT_EQ(focusedActive(), "primary/files");
+    }
+    auto input = driver();
+    input.keyPress(GDK_KEY_Control_L);
+    input.key(GDK_KEY_Tab);
+    input.keyRelease(GDK_KEY_Control_L);
+    frames(1);
+    EXPECT_EQ(find("takeoff_tab_switcher"), nullptr);
+    tapNamed("view_todos");
+    EXPECT_EQ(focusedActive(), "panel_2/todos");
+}
+
+// The rows of the open switcher, top to bottom, and the highlighted one.
+std::vector<std::string> switcherRows(Gtk::Widget& root, std::string* highlighted = nullptr) {
+    std::vector<std::string> rows;
+    const std::string prefix = "takeoff_tab_switcher_";
+    for (auto* widget : testing_support::widgetTree(root)) {
+        const std::string name = widget->get_name();
+        if (name.rfind(prefix, 0) != 0 || name.find('-') != std::string::npos) continue;
+        rows.push_back(name.substr(prefix.size()));
+        if (highlighted && widget->get_style_context()->has_class("theme-primary-container")) *highlighted = rows.back();
+    }
+    return rows;
+}
+
+TEST_F(KeyboardTest, TheSwitcherListsRecentTabsFirstAndShowsTheChosenOne) {
+    openThreePanels();
+    workbench()->show(TakeoffWorkTabKind::todos);
+    workbench()->show(TakeoffWorkTabKind::labour);
+    frames(1);
+    auto input = driver();
+    input.keyPress(GDK_KEY_Control_L);
+    input.key(GDK_KEY_Tab);
+    frames(1);
+    std::string highlighted;
+    EXPECT_EQ(switcherRows(*window, &highlighted),
+              (std::vector<std::string>{"labour", "todos", "files", "material_list"}));
+    EXPECT_EQ(highlighted, "todos");
+    EXPECT_NE(testing_support::findLabelByText(*find("takeoff_tab_switcher_material_list"), "Panel 3"), nullptr);
+    input.keyRelease(GDK_KEY_Control_L);
+    frames(2);
+    EXPECT_EQ(focusedActive(), "panel_2/todos");
+
+    // Reversed it starts on the last entry; with one panel no captions.
+    workbench()->closePanel("panel_2");
+    workbench()->closePanel("panel_3");
+    frames(2);
+    input.keyPress(GDK_KEY_Control_L);
+    input.keyPress(GDK_KEY_Shift_L);
+    input.key(GDK_KEY_Tab);
+    frames(1);
+    highlighted.clear();
+    const auto rows = switcherRows(*window, &highlighted);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(highlighted, rows.back());
+    EXPECT_EQ(testing_support::findLabelByText(*find("takeoff_tab_switcher_files"), "Panel 1"), nullptr);
+    input.keyRelease(GDK_KEY_Shift_L);
+    input.keyRelease(GDK_KEY_Control_L);
+    frames(2);
+    EXPECT_EQ(find("takeoff_tab_switcher"), nullptr);
+}
+
+TEST_F(KeyboardTest, NarrowOpensNoSwitcher) {
+    openThreePanels(700);
+    ASSERT_EQ(workspace->layout(), TakeoffWorkspaceLayout::narrow);
+    auto input = driver();
+    input.keyPress(GDK_KEY_Control_L);
+    input.key(GDK_KEY_Tab);
+    frames(1);
+    EXPECT_EQ(find("takeoff_tab_switcher"), nullptr);
+    input.keyRelease(GDK_KEY_Control_L);
+}
+
 }  // namespace
 }  // namespace takeoff_testing
