@@ -459,5 +459,238 @@ TEST_F(KeyboardTest, NarrowOpensNoSwitcher) {
     input.keyRelease(GDK_KEY_Control_L);
 }
 
+class PanelTest : public WorkspaceTest {
+protected:
+    std::string focusedActive() {
+        const auto tab = layout().focusedActiveTab();
+        return layout().focusedPanelId + "/" + (tab ? tab->key() : "-");
+    }
+    std::size_t tabsCount(const std::string& panel) { return tabsOf(panel).size(); }
+    std::vector<vondi::WorkbenchMenuEntry> menu(const std::string& panel, const TakeoffWorkTab& tab) {
+        auto* view = workspace->panelView(panel);
+        EXPECT_NE(view, nullptr) << panel;
+        return view ? view->tabMenu(tab) : std::vector<vondi::WorkbenchMenuEntry>{};
+    }
+    static const vondi::WorkbenchMenuEntry* item(const std::vector<vondi::WorkbenchMenuEntry>& entries,
+                                                 const std::string& key) {
+        for (const auto& entry : entries) {
+            if (entry.key == key) return &entry;
+        }
+        return nullptr;
+    }
+    std::vector<std::string> tabsOf(const std::string& panel) {
+        std::vector<std::string> out;
+        for (const auto& p : layout().panels) {
+            if (p.id != panel) continue;
+            for (const auto& tab : p.tabs) out.push_back(tab.key());
+        }
+        return out;
+    }
+    // Taps an item of a panel's own menu (panel actions or add-tab).
+    bool menuItemEnabled(const std::string& menuButton, const std::string& itemName) {
+        tapNamed(menuButton);
+        auto* item = find(itemName);
+        const bool enabled = item && item->is_sensitive() && item->get_mapped();
+        return enabled;
+    }
+    void dragTab(const std::string& tabName, const std::string& target, double fx, double fy) {
+        auto* tab = find(tabName);
+        auto* content = find(target);
+        ASSERT_NE(tab, nullptr) << tabName;
+        ASSERT_NE(content, nullptr) << target;
+        auto input = driver();
+        input.drag(input.at(*tab), input.at(*content, content->get_allocated_width() * fx,
+                                           content->get_allocated_height() * fy),
+                   8);
+        frames(2);
+    }
+};
+
+// The tab menu and the panel actions, case by case.
+TEST_F(PanelTest, TabMenuAndPanelActions) {
+    storeLayout(W({P("primary", {files, lineItems, TakeoffWorkTabKind::todos}).pins(2).active(TakeoffWorkTabKind::todos),
+                   P("panel_2", {TakeoffWorkTabKind::labour}), P("panel_3", {TakeoffWorkTabKind::materialList})},
+                  "primary"));
+    open(inputs(/*guided=*/false));
+    const auto todos = TakeoffWorkTab(TakeoffWorkTabKind::todos);
+    const auto labour = TakeoffWorkTab(TakeoffWorkTabKind::labour);
+    {
+        SCOPED_TRACE("a pinned tab offers Unpin Tab");
+        const auto entries = menu("primary", files);
+        ASSERT_NE(item(entries, "takeoff_tab_menu_pin_files"), nullptr);
+        EXPECT_EQ(item(entries, "takeoff_tab_menu_pin_files")->label, "Unpin Tab");
+        EXPECT_EQ(item(entries, "takeoff_tab_menu_keep_open_files"), nullptr);
+    }
+    {
+        SCOPED_TRACE("Close Others with every other tab pinned");
+        const auto entries = menu("primary", todos);
+        EXPECT_FALSE(item(entries, "takeoff_tab_menu_close_others_todos")->enabled);
+        EXPECT_FALSE(item(entries, "takeoff_tab_menu_close_right_todos")->enabled);
+        EXPECT_TRUE(item(entries, "takeoff_tab_menu_close_all_todos")->enabled);
+        EXPECT_EQ(item(entries, "takeoff_tab_menu_pin_todos")->label, "Pin Tab");
+    }
+    {
+        SCOPED_TRACE("the second of three panels moves to panels 1 and 3; its only tab cannot split");
+        const auto entries = menu("panel_2", labour);
+        EXPECT_NE(item(entries, "takeoff_tab_menu_move_1_labour"), nullptr);
+        EXPECT_EQ(item(entries, "takeoff_tab_menu_move_2_labour"), nullptr);
+        ASSERT_NE(item(entries, "takeoff_tab_menu_move_3_labour"), nullptr);
+        EXPECT_EQ(item(entries, "takeoff_tab_menu_move_3_labour")->label, "Move to Panel 3");
+        EXPECT_FALSE(item(entries, "takeoff_tab_menu_split_right_labour")->enabled);
+        item(entries, "takeoff_tab_menu_move_3_labour")->action();
+        frames(2);
+        EXPECT_EQ(tabsOf("panel_3"), (std::vector<std::string>{"materialList", "labour"}));
+    }
+    {
+        SCOPED_TRACE("Close All keeps the pinned tabs");
+        item(menu("primary", todos), "takeoff_tab_menu_close_all_todos")->action();
+        frames(2);
+        EXPECT_EQ(tabsOf("primary"), (std::vector<std::string>{"files", "lineItems"}));
+    }
+    {
+        SCOPED_TRACE("a tab dragged from another panel splits a one-tab panel at its edge");
+        workbench()->hide(lineItems);
+        frames(2);
+        ASSERT_EQ(tabsOf("primary"), (std::vector<std::string>{"files"}));
+        const auto before = layout().panels.size();
+        dragTab("takeoff_tab_material_list", "takeoff_panel_content_primary", 0.03, 0.5);
+        EXPECT_EQ(layout().panels.size(), before + 1);
+        EXPECT_EQ(layout().panels.front().tabs[0], TakeoffWorkTab(TakeoffWorkTabKind::materialList));
+    }
+    {
+        SCOPED_TRACE("four panels: no split");
+        workbench()->show(todos, {.panelId = layout().panelFor(labour)->id});
+        workbench()->splitWith(todos, layout().panelFor(labour)->id, quillory::TakeoffSplitSide::right);
+        frames(2);
+        ASSERT_EQ(layout().panels.size(), 4u);
+        const std::string holder = layout().panelFor(labour)->id;
+        const auto entries = menu(holder, labour);
+        ASSERT_NE(item(entries, "takeoff_tab_menu_split_right_labour"), nullptr);
+        EXPECT_FALSE(item(entries, "takeoff_tab_menu_split_right_labour")->enabled);
+        EXPECT_FALSE(menuItemEnabled("takeoff_panel_menu_" + holder, "takeoff_panel_split_right_" + holder));
+        driver().key(GDK_KEY_Escape);
+        frames(1);
+    }
+    {
+        SCOPED_TRACE("Close all tabs takes the panel with its tabs");
+        EXPECT_TRUE(menuItemEnabled("takeoff_panel_menu_primary", "takeoff_panel_close_all_primary"));
+        tapNamed("takeoff_panel_close_all_primary");
+        EXPECT_EQ(layout().panels.size(), 3u);
+        EXPECT_FALSE(layout().contains(files));
+    }
+}
+
+TEST_F(PanelTest, TheOnlyPanelEmptiesAndTheRightClickMenu) {
+    storeLayout(W({P("primary", {files, TakeoffWorkTabKind::todos}).pins(1)}, "primary"));
+    open(inputs(/*guided=*/false));
+    // A right click opens the tab's menu with its items by name.
+    auto input = driver();
+    input.click(input.at(*find("takeoff_tab_todos")), 3);
+    frames(1);
+    ASSERT_NE(find("takeoff_tab_menu_close_todos"), nullptr);
+    EXPECT_NE(testing_support::findLabelByText(*find("takeoff_tab_menu_close_todos"), "Close"), nullptr);
+    input.key(GDK_KEY_Escape);
+    frames(1);
+    tapNamed("takeoff_panel_menu_primary");
+    tapNamed("takeoff_panel_close_all_primary");
+    ASSERT_EQ(layout().panels.size(), 1u);
+    EXPECT_TRUE(layout().panels.front().tabs.empty());
+    EXPECT_TRUE(shown("takeoff_panel_empty"));
+    EXPECT_EQ(text("workbench_empty_label"), "Drop a tab here");
+    EXPECT_FALSE(menuItemEnabled("takeoff_panel_menu_primary", "takeoff_panel_close_all_primary"));
+}
+
+TEST_F(PanelTest, TheAddTabMenuOffersWhatIsNotOpen) {
+    const struct {
+        const char* what;
+        bool selection;
+        bool pool;
+        std::vector<const char*> offered, absent;
+    } cases[] = {
+        {"nothing selected, nothing staged", false, false, {"takeoff_add_tab_review", "takeoff_add_tab_todos"},
+         {"takeoff_add_tab_line_item_details", "takeoff_add_tab_pool", "takeoff_add_tab_files",
+          "takeoff_add_tab_line_items"}},
+        {"a selection and staged changes", true, true,
+         {"takeoff_add_tab_line_item_details", "takeoff_add_tab_pool"}, {"takeoff_add_tab_files"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case on a fresh window and container.
+        if (&c != &cases[0]) {
+            TearDown();
+            store = vondi::Preferences::inMemory();
+            SetUp();
+        }
+        open(inputs(/*guided=*/false, /*summary=*/false, c.pool));
+        if (c.selection) {
+            container->read(quillory::selectedLineItemIdProvider(kId).notifier())->select("li1", quillory::LineItemSelectionOrigin::model);
+            frames(2);
+        }
+        tapNamed("takeoff_add_tab");
+        for (const char* name : c.offered) EXPECT_TRUE(shown(name)) << name;
+        for (const char* name : c.absent) EXPECT_EQ(find(name), nullptr) << name;
+        tapNamed(c.offered.front());
+    }
+}
+
+TEST_F(PanelTest, DoubleTapsHistoryAndTheMouseBackButton) {
+    storeLayout(W({P("primary", {files, fileTab("f1")}).preview(fileTab("f1")).active(files), P("panel_2", {lineItems})},
+                  "panel_2"));
+    open(inputs(/*guided=*/false));
+    EXPECT_FALSE(find("takeoff_panel_back_primary")->is_sensitive());
+    // A double tap keeps the preview; on a kind tab it only activates.
+    tapNamed("takeoff_tab_file:f1");
+    ASSERT_TRUE(layout().panels.front().preview.has_value());
+    tapNamed("takeoff_tab_file:f1");
+    EXPECT_FALSE(layout().panels.front().preview.has_value());
+    tapNamed("takeoff_tab_files");
+    tapNamed("takeoff_tab_files");
+    EXPECT_EQ(focusedActive(), "primary/files");
+    EXPECT_EQ(tabsCount("primary"), 2u);
+    EXPECT_TRUE(find("takeoff_panel_back_primary")->is_sensitive());
+
+    // The mouse back button goes back in the panel pressed, whichever was focused.
+    workbench()->focusPanel("panel_2");
+    frames(1);
+    auto input = driver();
+    input.click(input.at(*find("takeoff_panel_content_primary")), quillory::TakeoffWorkPanel::kBackButton);
+    frames(1);
+    EXPECT_EQ(focusedActive(), "primary/file:f1");
+    input.click(input.at(*find("takeoff_panel_content_primary")), quillory::TakeoffWorkPanel::kForwardButton);
+    frames(1);
+    EXPECT_EQ(focusedActive(), "primary/files");
+}
+
+TEST_F(PanelTest, SplitsByWidth) {
+    const struct {
+        const char* what;
+        int width;
+        bool offered;
+        bool dropSplits;
+    } cases[] = {{"desktop", 1280, true, true}, {"narrow", 700, true, false}, {"compact", 599, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case on a fresh window and container.
+        if (&c != &cases[0]) {
+            TearDown();
+            store = vondi::Preferences::inMemory();
+            SetUp();
+        }
+        storeLayout(W({P("primary", {files, TakeoffWorkTabKind::todos}), P("panel_2", {lineItems})}, "primary"));
+        open(inputs(/*guided=*/false), c.width);
+        const auto entries = menu("primary", TakeoffWorkTab(TakeoffWorkTabKind::todos));
+        EXPECT_EQ(item(entries, "takeoff_tab_menu_split_right_todos") != nullptr, c.offered);
+        tapNamed("takeoff_panel_menu_primary");
+        EXPECT_EQ(find("takeoff_panel_split_right_primary") != nullptr, c.offered);
+        driver().key(GDK_KEY_Escape);
+        frames(1);
+        if (c.width >= 600) {
+            // The compact bar's tabs do not drag.
+            dragTab("takeoff_tab_todos", "takeoff_panel_content_primary", 0.97, 0.5);
+            EXPECT_EQ(layout().panels.size(), c.dropSplits ? 3u : 2u);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace takeoff_testing
