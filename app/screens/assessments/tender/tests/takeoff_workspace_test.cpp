@@ -692,5 +692,172 @@ TEST_F(PanelTest, SplitsByWidth) {
     }
 }
 
+class StatusBarTest : public WorkspaceTest {
+protected:
+    std::string tooltip(const std::string& name) {
+        auto* widget = find(name);
+        return widget ? std::string(widget->get_tooltip_text()) : "<no " + name + ">";
+    }
+    std::vector<std::string> buttons() {
+        std::vector<std::string> out;
+        for (auto* widget : testing_support::widgetTree(*workspace->statusBar())) {
+            const std::string name = widget->get_name();
+            if (name.rfind("takeoff_status_", 0) == 0 && name != "takeoff_status_bar") out.push_back(name.substr(15));
+        }
+        return out;
+    }
+};
+
+TEST_F(StatusBarTest, ButtonsByWidthAndSummary) {
+    const struct {
+        const char* what;
+        int width;
+        bool summary;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"compact with a summary", 599, true,
+         {"summary", "files", "line_items", "material_list", "measurements", "model", "takeoff_schedule", "chat"}},
+        {"wide without a summary view", 1280, false,
+         {"files", "line_items", "material_list", "labour", "measurements", "model", "takeoff_schedule", "review",
+          "todos", "chat"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (&c != &cases[0]) {
+            TearDown();
+            store = vondi::Preferences::inMemory();
+            SetUp();
+            // A stored summary tab without its view brings no button.
+            storeLayout(W({P("primary", {files, TakeoffWorkTabKind::summary})}, "primary"));
+        }
+        open(inputs(/*guided=*/false, c.summary), c.width);
+        EXPECT_EQ(buttons(), c.shown);
+        EXPECT_NE(testing_support::findLabelByText(*find("takeoff_status_material_list"), "Materials"), nullptr);
+        if (c.width < 600) {
+            const int width = find("takeoff_status_files")->get_allocated_width();
+            for (const auto& name : c.shown) {
+                EXPECT_NEAR(find("takeoff_status_" + name)->get_allocated_width(), width, 1) << name;
+            }
+        }
+    }
+}
+
+TEST_F(StatusBarTest, KindButtonsShowGoToAndHide) {
+    open(inputs(/*guided=*/false));
+    workbench()->focusPanel("secondary");
+    frames(1);
+    const struct {
+        const char* what;
+        const char* tooltipBefore;
+        std::string focusedAfter;
+    } steps[] = {
+        {"open in an unfocused panel: a tap focuses it", "Go to Files", "primary/files"},
+        {"the focused panel's tab: a second tap closes it", "Hide Files", "primary/-"},
+        {"not open: a tap opens it in the focused panel", "Show Files", "primary/files"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(tooltip("takeoff_status_files"), step.tooltipBefore);
+        tapNamed("takeoff_status_files");
+        const auto tab = layout().focusedActiveTab();
+        EXPECT_EQ(layout().focusedPanelId + "/" + (tab ? tab->key() : "-"), step.focusedAfter);
+    }
+}
+
+TEST_F(StatusBarTest, TheChatButton) {
+    const struct {
+        const char* what;
+        int width;
+        bool minimizedBefore;
+        const char* tooltip;
+        bool minimizedAfter;
+        int reveals;
+    } cases[] = {
+        {"wide, shown: minimises", 1280, false, "Hide Chat", true, 0},
+        {"wide, minimised: restores and reveals", 1280, true, "Show Chat", false, 1},
+        {"compact, shown: reveals", 599, false, "Hide Chat", false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (&c != &cases[0]) {
+            TearDown();
+            store = vondi::Preferences::inMemory();
+            SetUp();
+            chatReveals = 0;
+        }
+        open(inputs(/*guided=*/false), c.width);
+        panel()->setMinimized(c.minimizedBefore);
+        frames(1);
+        EXPECT_EQ(tooltip("takeoff_status_chat"), c.tooltip);
+        tapNamed("takeoff_status_chat");
+        EXPECT_EQ(container->read(vondi::floatingChatPanelControllerProvider).isMinimized, c.minimizedAfter);
+        EXPECT_EQ(chatReveals, c.reveals);
+    }
+}
+
+// The bar is made again only when the open kinds or the focused panel's active tab change.
+TEST_F(StatusBarTest, RebuildsOnlyForWhatItShows) {
+    open(inputs(/*guided=*/false));
+    auto* bar = workspace->statusBar();
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        int rebuilds;
+    } steps[] = {
+        {"a document opens in the focused panel", [&] { workbench()->openDocument(fileTab("f1")); }, 1},
+        {"its page turns", [&] { workbench()->setDocumentPage(fileTab("f1"), 2); }, 0},
+        {"a resize", [&] { workbench()->resize("primary", "secondary", 0.05); }, 0},
+        {"the focused active tab changes", [&] { workbench()->show(files); }, 1},
+        {"a tab opened in the other panel, then the focus back", [&] {
+             workbench()->show(TakeoffWorkTabKind::todos, {.panelId = "secondary"});
+             workbench()->focusPanel("primary");
+         }, 2},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int before = bar->rebuilds();
+        step.act();
+        frames(1);
+        EXPECT_EQ(bar->rebuilds() - before, step.rebuilds);
+    }
+}
+
+// What the user left in a tab is still there when they come back, and a moved tab is the same widget.
+TEST_F(WorkspaceTest, VisitedAndMovedTabsKeepTheirViews) {
+    auto in = inputs(/*guided=*/false);
+    auto* entry = Gtk::manage(new Gtk::Entry());
+    entry->set_name("view_todos_entry");
+    in.todos = entry;
+    open(in);
+    workbench()->show(TakeoffWorkTabKind::todos, {.panelId = "primary"});
+    frames(2);
+    testing_support::typeInto(*entry, "typed");
+    workbench()->show(files);
+    frames(2);
+    EXPECT_FALSE(entry->get_mapped());
+    EXPECT_FALSE(workspace->panelView("primary") == nullptr);
+    workbench()->show(TakeoffWorkTabKind::todos);
+    frames(2);
+    EXPECT_EQ(find("view_todos_entry"), entry);
+    EXPECT_EQ(entry->get_text(), "typed");
+
+    const int bars = workspace->panelView("secondary")->barRebuilds();
+    workbench()->move(TakeoffWorkTab(TakeoffWorkTabKind::todos), "secondary");
+    frames(2);
+    EXPECT_EQ(find("view_todos_entry"), entry);
+    EXPECT_TRUE(entry->get_mapped());
+    EXPECT_EQ(entry->get_text(), "typed");
+    EXPECT_GT(workspace->panelView("secondary")->barRebuilds(), bars);
+
+    // The screen rebuilt with the same views: nothing is made again.
+    auto* primary = workspace->panelView("primary");
+    const int primaryBars = primary->barRebuilds();
+    workspace->setInputs(in);
+    frames(2);
+    EXPECT_EQ(workspace->panelView("primary"), primary);
+    EXPECT_EQ(primary->barRebuilds(), primaryBars);
+    EXPECT_EQ(find("view_todos_entry"), entry);
+}
+
 }  // namespace
 }  // namespace takeoff_testing
