@@ -6,6 +6,7 @@
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/lucide_icons.h"
 #include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/theme/tokens/argb.h"
 #include "vondi_common/widgets/workbench/workbench_pane_content.h"
 #include "vondi_common/widgets/workbench/workbench_pane_drop_target.h"
 
@@ -155,7 +156,13 @@ TakeoffWorkPanel::TakeoffWorkPanel(engine::Ref ref, TakeoffWorkPanelInputs input
 
 TakeoffWorkPanel::~TakeoffWorkPanel() = default;
 
-void TakeoffWorkPanel::onMount() { queue_draw(); }
+void TakeoffWorkPanel::onMount() {
+    // The fill is the window's background: painting it in the draw pass would cover the content.
+    vondi::setOwnStylesheet(*this, "takeoff-panel-fill",
+                            "#" + std::string(get_name()) + " { background-color: " +
+                                vondi::cssColor(vondi::appThemeOf(*this).colorScheme.surface) + "; }");
+    queue_draw();
+}
 
 std::shared_ptr<TakeoffWorkspaceNotifier> TakeoffWorkPanel::notifier() const {
     return read(takeoffWorkspaceProvider(inputs_.assessmentId).notifier());
@@ -306,17 +313,13 @@ void TakeoffWorkPanel::fillAddMenu() {
 }
 
 bool TakeoffWorkPanel::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
-    const double width = get_allocated_width();
-    const double height = get_allocated_height();
-    auto channel = [](std::uint32_t argb, int shift) { return ((argb >> shift) & 0xFF) / 255.0; };
-    cr->set_source_rgb(channel(scheme.surface, 16), channel(scheme.surface, 8), channel(scheme.surface, 0));
-    cr->paint();
     Gtk::EventBox::on_draw(cr);
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    auto channel = [](std::uint32_t argb, int shift) { return ((argb >> shift) & 0xFF) / 255.0; };
     const std::uint32_t border = inputs_.focused ? scheme.primary : scheme.outlineVariant;
     cr->set_source_rgba(channel(border, 16), channel(border, 8), channel(border, 0), inputs_.focused ? 0.45 : 1.0);
     cr->set_line_width(1);
-    cr->rectangle(0.5, 0.5, width - 1, height - 1);
+    cr->rectangle(0.5, 0.5, get_allocated_width() - 1, get_allocated_height() - 1);
     cr->stroke();
     return false;
 }

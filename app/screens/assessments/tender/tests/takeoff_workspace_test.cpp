@@ -158,7 +158,16 @@ TEST_F(WorkspaceTest, DesktopRowNarrowChipsAndTheResizeDrag) {
     EXPECT_TRUE(shown("takeoff_panel_secondary"));
     EXPECT_EQ(find("takeoff_panel_primary"), nullptr);
 
+    // Back to the row: every panel again, the one shown alone included.
+    resizeTo(1280);
+    EXPECT_TRUE(shown("takeoff_panel_primary"));
+    EXPECT_TRUE(shown("takeoff_panel_secondary"));
+    EXPECT_TRUE(shown("takeoff_tab_files"));
+    EXPECT_TRUE(shown("takeoff_tab_line_items"));
+    EXPECT_FALSE(shown("takeoff_mobile_panel_switcher"));
+
     // One panel: no strip.
+    resizeTo(700);
     workbench()->closePanel("primary");
     frames(2);
     EXPECT_FALSE(shown("takeoff_mobile_panel_switcher"));
