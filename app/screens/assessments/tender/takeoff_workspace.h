@@ -38,7 +38,7 @@ namespace quillory {
 
 class TakeoffStatusBar;
 class TakeoffWorkPanel;
-struct TenderAssessmentState;
+class TenderAssessmentState;
 
 // The views are managed and handed over: the workspace holds them from then
 // on, and lets one go when another object comes for its tab.

@@ -3,6 +3,7 @@
 #include "app/screens/assessments/tender/takeoff_workspace.h"
 #include "app/screens/assessments/widgets/named_stand_in.h"
 #include "app/services/providers/takeoff_workspace_provider.h"
+#include "engine/ui/widget_signals.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/lucide_icons.h"
 #include "vondi_common/theme/theme_scope.h"

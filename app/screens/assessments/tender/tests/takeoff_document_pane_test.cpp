@@ -7,6 +7,7 @@
 #include "app/screens/assessments/tender/widgets/page_navigator.h"
 #include "app/screens/assessments/tender/widgets/viewers/file_viewer.h"
 #include "engine/ui/split_view.h"
+#include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/assessment_measurement.h"
 #include "vondi_common/storage/file_cache_service.h"
 #include "vondi_common/storage/signed_url_cache.h"
