@@ -2,11 +2,15 @@
 // already loaded. Goals: from building the screen to its first painted frame
 // under 150 ms; a session change that only sets busy, or only offers an undo,
 // until the next frame is painted, under 8 ms (its own run, and that frame's
-// layout and paint: not the wait for the frame clock's tick).
+// layout and paint: not the wait for the frame clock's tick). The inline
+// composer: one keystroke in a 2,000-character reading (its parse, the preview
+// and the Save state) under 2 ms; the visit's 200 stored drafts loaded under 10 ms.
 //
 //   xvfb-run -a -s "-screen 0 1280x1000x24" taskset -c 0,1 build-rel/bench/inspection_screen_bench --benchmark_repetitions=5
 
 #include "bench/frame_timing.h"
+#include "app/screens/inspections/capture/capture_draft.h"
+#include "app/screens/inspections/capture/inline_capture.h"
 #include "app/screens/inspections/inspection_screen.h"
 #include "app/services/providers/inspection_provider.h"
 #include "app/services/providers/voice_recording_provider.h"
@@ -17,9 +21,11 @@
 #include "testing/fake_backend.h"
 #include "testing/fake_site_visits.h"
 #include "testing/loop.h"
+#include "testing/widgets.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/config/config.h"
 #include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/utils/preferences.h"
 
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
@@ -176,8 +182,67 @@ void BM_UndoOffer(benchmark::State& state) {
     }
 }
 
+// A reading of 2,000 characters, typed one key more and one key back.
+void BM_ComposerKeystroke(benchmark::State& state) {
+    quillory::bench::goalMs(state, 2);
+    engine::ProviderContainer container;
+    engine::ListenerScope scope(container);
+    std::string text = "18 %WME dry 12";
+    while (text.size() < 2000) text += " damp along the skirting behind the bath panel";
+    text.resize(2000);
+    auto draft = std::make_shared<quillory::CaptureDraft>(
+        quillory::CaptureDraftOptions{.kind = vondi::EntryKind::reading, .text = text});
+    Window w;
+    auto* composer = Gtk::manage(new quillory::InlineCapture(scope.ref(), {.draft = draft, .keep = [] {}, .discard = [] {}}));
+    w.content.pack_start(*composer, false, false);
+    composer->show_all();
+    drain();
+    auto* field = dynamic_cast<Gtk::TextView*>(testing_support::findByName(*composer, "inline_capture_text"));
+    if (!field) {
+        state.SkipWithError("no text field");
+        return;
+    }
+    auto buffer = field->get_buffer();
+    bool grown = false;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        if (!grown) {
+            buffer->insert(buffer->end(), "x");
+        } else {
+            auto last = buffer->end();
+            last.backward_char();
+            buffer->erase(last, buffer->end());
+        }
+        grown = !grown;
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        drain();
+    }
+    if (draft->text.value().size() < 2000) state.SkipWithError("the draft did not follow the typing");
+}
+
+// The screen's restore as it opens: 200 drafts, each with a label and all four texts.
+void BM_DraftStoreLoad(benchmark::State& state) {
+    quillory::bench::goalMs(state, 10);
+    auto preferences = vondi::Preferences::inMemory();
+    quillory::CaptureDraftMap drafts;
+    for (int i = 0; i < 200; ++i) {
+        drafts["check:s" + std::to_string(i % 40) + ":Gap " + std::to_string(i)] = std::make_shared<quillory::CaptureDraft>(
+            quillory::CaptureDraftOptions{.kind = vondi::EntryKind::reading, .label = "Gap " + std::to_string(i),
+                                          .text = "18 %WME dry 12 behind the bath panel, left of the tap",
+                                          .value = "19", .unit = "%WME", .reference = "12"});
+    }
+    quillory::InspectionDraftStore store("sv-large", preferences);
+    testing_support::runUntilComplete(store.save(drafts, std::nullopt));
+    for (auto _ : state) {
+        auto loaded = testing_support::runUntilComplete(store.load());
+        if (loaded.drafts.size() != 200) state.SkipWithError("the drafts did not load");
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_ComposerKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
+BENCHMARK(BM_DraftStoreLoad)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_FirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BusyFlip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_UndoOffer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);

@@ -3,7 +3,8 @@
 set(fuzz_domain_files_sources
   ${CMAKE_SOURCE_DIR}/app/services/providers/record_lists.cpp
   ${CMAKE_SOURCE_DIR}/app/screens/records/record_item.cpp
-  ${CMAKE_SOURCE_DIR}/vondi_common/widgets/files/user_files_folders.cpp)
+  ${CMAKE_SOURCE_DIR}/vondi_common/widgets/files/user_files_folders.cpp
+  ${CMAKE_SOURCE_DIR}/vondi_common/widgets/files/files_text.cpp)
 # Included before models.cmake (fragments go in name order): the record
 # objects come from there by target name, their libraries are named here.
 set(fuzz_domain_files_deps vondi_utils vondi_config vondi_logging vondi_api vondi_error vondi_providers vondi_storage

@@ -1485,6 +1485,83 @@ void addQuoteRoutes(FakeBackend& backend, const ServicePtr& service) {
               }
               throw Refusal{404, "contractor quote not found"};
           });
+    // Invitations: a picked contact, or one typed in (it joins the contacts). A
+    // contact already on the request is refused; this company has no mailbox,
+    // so an invitation to an e-mail address is not sent.
+    route(backend, service, "POST", "/go-api/quote-requests/:id/contractors/batch",
+          [readableRequest](Service& s, const FakeRecord& caller, const LoggedRequest& request) {
+              FakeRecord record = readableRequest(s, caller, request.params.at("id"));
+              const Json body = Json::parse(request.body);
+              const bool sendEmail = body.value("sendEmail", false);
+              Json results = Json::array();
+              std::int64_t index = 0;
+              for (const Json& entry : body.value("contractors", Json::array())) {
+                  Json result = Json::object({{"index", index++}});
+                  std::string contactId = entry.value("contactUID", "");
+                  std::string name = entry.value("name", "");
+                  std::string email = entry.value("email", "");
+                  if (!contactId.empty()) {
+                      auto contact = s.store->get("contact", contactId);
+                      if (!contact) {
+                          result["contactUID"] = contactId;
+                          result["error"] = "Contact not found";
+                          results.push_back(result);
+                          continue;
+                      }
+                      name = contact->body.value("displayName", "");
+                      email = contact->body.value("email", "");
+                  } else {
+                      contactId = "ct-new-" + std::to_string(s.store->nextNumber("contact"));
+                      Json contact = Json::object({{"uid", contactId}, {"displayName", name}});
+                      if (!email.empty()) contact["email"] = email;
+                      s.store->put({.kind = "contact", .id = contactId, .position = 1e6, .body = contact});
+                  }
+                  result["contactUID"] = contactId;
+                  bool invited = false;
+                  for (const Json& quote : record.body["contractorQuotes"]) {
+                      invited = invited || quote.value("contactUID", "") == contactId;
+                  }
+                  if (invited) {
+                      result["error"] = name + " is already invited to this request";
+                      results.push_back(result);
+                      continue;
+                  }
+                  const std::string quoteId = "cq-new-" + std::to_string(s.store->nextNumber("contractor-quote"));
+                  Json quote = Json::object({{"uid", quoteId}, {"contractorName", name}, {"status", "OPEN"},
+                                             {"quoteLines", Json::array()}, {"contactUID", contactId}});
+                  if (!email.empty()) quote["contractorEmail"] = email;
+                  record.body["contractorQuotes"].push_back(quote);
+                  result["contractorQuoteUID"] = quoteId;
+                  if (sendEmail && !email.empty()) {
+                      result["emailError"] = "Set up a mailbox to send invitations from.";
+                      result["emailErrorCode"] = "no_send_from_address";
+                  }
+                  results.push_back(result);
+              }
+              s.store->put(record);
+              return Reply::json(200, Json::object({{"results", results}}));
+          });
+    route(backend, service, "PUT", "/go-api/contractor-quotes/:id/contractor",
+          [readableRequest](Service& s, const FakeRecord& caller, const LoggedRequest& request) {
+              const std::string id = request.params.at("id");
+              const Json body = Json::parse(request.body);
+              for (const FakeRecord& found : s.store->list("quote-request")) {
+                  FakeRecord record = readableRequest(s, caller, found.id);
+                  for (Json& quote : record.body["contractorQuotes"]) {
+                      if (quote["uid"] != Json(id)) continue;
+                      const std::string name = body.value("name", "");
+                      if (name.empty()) throw Refusal{400, "A contractor needs a name"};
+                      quote["contractorName"] = name;
+                      if (body.contains("email")) quote["contractorEmail"] = body["email"];
+                      if (body.value("clearEmail", false)) quote.erase("contractorEmail");
+                      s.store->put(record);
+                      Json reply = Json::object({{"success", true}});
+                      if (quote.contains("contactUID")) reply["contactUID"] = quote["contactUID"];
+                      return Reply::json(200, reply);
+                  }
+              }
+              throw Refusal{404, "contractor quote not found"};
+          });
 }
 
 }  // namespace

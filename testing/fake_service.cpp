@@ -9,6 +9,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -227,12 +228,49 @@ void seedClientPricing(FakeBackend& backend, const std::shared_ptr<FakeStore>& s
             store->setValue("contacts-seeded", "1");
         });
     }
-    backend.on("GET", "/go-api/marketing/contacts", [store](const LoggedRequest&) {
+    // Trades to invite to quote requests: tagged, some without e-mail or company.
+    if (!store->value("trade-contacts-seeded")) {
+        store->transaction([&] {
+            const char* first[] = {"Aria", "Ben", "Cleo", "Dev", "Ema", "Finn", "Gia", "Hugo", "Isla", "Jack"};
+            const char* trades[] = {"Roofing", "Plumbing", "Electrical", "Building", "Glazing"};
+            const std::vector<std::vector<const char*>> tags = {
+                {"roofing", "preferred"}, {"plumbing"}, {"hvac"}, {}, {"glazing", "insurance panel"}};
+            for (int i = 0; i < 100; ++i) {
+                const std::string n = std::to_string(i + 1);
+                const std::string trade = trades[(i / 10) % 5];
+                Json contact = Json::object({{"uid", "ct-trade-" + n},
+                                             {"displayName", std::string(first[i % 10]) + " " + trade + " " + n}});
+                if (i % 3 != 2) contact["email"] = "office" + n + "@trades.example";
+                if (i % 2 == 0) contact["companyName"] = trade + " Co " + std::to_string(i / 2 + 1);
+                Json list = Json::array();
+                for (const char* tag : tags[i % tags.size()]) list.push_back(tag);
+                contact["tags"] = std::move(list);
+                store->put({.kind = "contact", .id = "ct-trade-" + n, .position = 1000.0 + i, .body = contact});
+            }
+            store->setValue("trade-contacts-seeded", "1");
+        });
+    }
+    backend.on("GET", "/go-api/marketing/contacts", [store](const LoggedRequest& request) {
+        const auto number = [&](const char* name, std::int64_t fallback) {
+            const auto text = request.queryValue(name);
+            return text ? std::max<std::int64_t>(0, std::atoll(text->c_str())) : fallback;
+        };
+        const std::int64_t offset = number("offset", 0);
+        const std::int64_t limit = std::clamp<std::int64_t>(number("limit", 100), 1, 100);
+        const std::vector<FakeRecord> all = store->list("contact");
         Json items = Json::array();
-        for (const FakeRecord& contact : store->list("contact")) items.push_back(contact.body);
-        const std::size_t total = items.size();
-        return Reply::json(200, Json::object({{"items", std::move(items)}, {"total", total}, {"offset", 0},
-                                              {"limit", 100}}));
+        for (std::int64_t i = offset; i < static_cast<std::int64_t>(all.size()) && i < offset + limit; ++i) {
+            Json contact = all[static_cast<std::size_t>(i)].body;
+            // Listed as the service lists one: a stage, a status and its times.
+            for (const auto& [key, value] : {std::pair{"stage", "LEAD"}, std::pair{"status", "NEW"},
+                                             std::pair{"createdAt", "2026-01-05T09:00:00Z"},
+                                             std::pair{"updatedAt", "2026-01-05T09:00:00Z"}}) {
+                if (!contact.contains(key)) contact[key] = value;
+            }
+            items.push_back(std::move(contact));
+        }
+        return Reply::json(200, Json::object({{"items", std::move(items)}, {"total", all.size()}, {"offset", offset},
+                                              {"limit", limit}}));
     });
     backend.on("POST", "/go-api/marketing/contacts", [store](const LoggedRequest& request) {
         Json contact = Json::parse(request.body);

@@ -1,5 +1,7 @@
 #include "vondi_common/storage/platform_file.h"
 
+#include <glib.h>
+
 #include <utility>
 
 namespace vondi {
@@ -27,6 +29,24 @@ engine::Future<std::int64_t> LocalPlatformFile::length() const {
 
 engine::Future<Bytes> LocalPlatformFile::readAsBytes() const {
     return engine::makeReadyFuture(*bytes_);
+}
+
+std::string LocalPlatformFile::uri() const {
+    if (path_) {
+        // A relative path is taken from the working folder, as the file would be opened.
+        gchar* absolute = g_canonicalize_filename(path_->c_str(), nullptr);
+        gchar* uri = g_filename_to_uri(absolute, nullptr, nullptr);
+        g_free(absolute);
+        if (uri) {
+            std::string text(uri);
+            g_free(uri);
+            return text;
+        }
+    }
+    gchar* encoded = g_base64_encode(bytes_->data(), bytes_->size());
+    std::string text = std::string("data:application/octet-stream;base64,") + encoded;
+    g_free(encoded);
+    return text;
 }
 
 }  // namespace vondi

@@ -44,6 +44,8 @@ public:
     const std::optional<std::string>& path() const override { return path_; }
     engine::Future<std::int64_t> length() const override;
     engine::Future<Bytes> readAsBytes() const override;
+    // "file://…" of the path when there is one, else a "data:" URI of the bytes.
+    std::string uri() const;
 
 private:
     // Shared between copies of the record; each read hands out a copy.

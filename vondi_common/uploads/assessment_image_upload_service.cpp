@@ -9,11 +9,10 @@
 #include "vondi_common/models/s3_object.h"
 #include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/storage/platform_file.h"
-#include "vondi_common/uploads/base_upload_service.h"
+#include "vondi_common/uploads/photo_store.h"
 #include "vondi_common/utils/error_text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -22,23 +21,6 @@
 namespace vondi {
 
 namespace {
-
-std::string photoContentType(const PlatformFile& file) {
-    std::string extension = file.extension().value_or("");
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return BaseUploadService::getContentType(extension.empty() ? "jpg" : extension);
-}
-
-engine::Future<S3Object> storePhoto(std::shared_ptr<const PlatformFile> file) {
-    std::exception_ptr failure;
-    try {
-        co_return co_await BaseUploadService::uploadToS3(photoContentType(*file), file);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    throw std::runtime_error("Failed to upload to S3: " + errorText(failure));
-}
 
 engine::Future<AssessmentImagePtr> createPhotoRecord(std::string assessmentId, Json metadata, std::string fileName,
                                                      S3Object stored) {
@@ -71,7 +53,7 @@ engine::Future<AssessmentImagePtr> AssessmentImageUploadService::uploadSingleIma
     AssessmentPtr assessment, Json metadata, std::shared_ptr<const PlatformFile> file) {
     std::exception_ptr failure;
     try {
-        S3Object stored = co_await storePhoto(file);
+        S3Object stored = co_await storePhotoContentAddressed(file);
         co_return co_await createPhotoRecord(assessment->id, std::move(metadata), file->name(), std::move(stored));
     } catch (...) {
         failure = std::current_exception();

@@ -3,14 +3,20 @@
 #include "engine/async/worker.h"
 #include "vondi_common/config/config.h"
 #include "vondi_common/models/s3_object.h"
+#include "vondi_common/providers/storage_client.h"
+#include "vondi_common/storage/file_picker_lock.h"
 #include "vondi_common/storage/object_store.h"
 #include "vondi_common/storage/platform_file.h"
 #include "vondi_common/utils/decimal_text.h"
+#include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/errors.h"
 #include "vondi_common/utils/sha256.h"
 #include "vondi_common/utils/text.h"
 
+#include <algorithm>
+#include <exception>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace vondi {
@@ -136,10 +142,24 @@ engine::Future<S3Object> BaseUploadService::uploadBytesToS3(Bytes bytes, std::st
 }
 
 engine::Future<S3Object> BaseUploadService::uploadToS3(std::string contentType,
-                                                       std::shared_ptr<const PlatformFile> file) {
+                                                       std::shared_ptr<const PlatformFile> file, std::string key,
+                                                       bool useContentAddressedKey) {
     requireConfiguredBucket();
     Bytes bytes = co_await readFileBytes(*file);
-    co_return co_await uploadBytesToS3(std::move(bytes), std::move(contentType));
+    if (useContentAddressedKey) co_return co_await uploadBytesToS3(std::move(bytes), std::move(contentType));
+    auto held = std::make_shared<Bytes>(std::move(bytes));
+    std::string hash = co_await computeSha256HexOffLoop(held);
+    const auto size = static_cast<std::int64_t>(held->size());
+    // The hash is done with the bytes: they move on to the storage client.
+    co_await StorageClient::instance()->uploadData(key, std::move(*held), contentType);
+    held.reset();
+    UploadedS3Data data;
+    data.bucket = Config::bucket();
+    data.key = std::move(key);
+    data.contentType = std::move(contentType);
+    data.size = size;
+    data.fileHash = std::move(hash);
+    co_return co_await S3Object::create(data.toJson());
 }
 
 engine::Future<UploadedS3Data> BaseUploadService::uploadFileBytesToS3(std::string contentType,
@@ -165,6 +185,19 @@ std::string BaseUploadService::formatFileSize(std::int64_t bytes) {
     // rounds an exact half (1280 bytes, 1.25 KB) down to even.
     const auto decimal = DecimalText::fromDouble(value);
     return (decimal ? decimal->rounded(1).fixed(1) : std::string("0.0")) + " " + kUnits[unit];
+}
+
+engine::Future<std::vector<std::shared_ptr<const PlatformFile>>> BaseUploadService::pickFiles() {
+    std::exception_ptr failure;
+    try {
+        std::vector<std::shared_ptr<const PlatformFile>> picked;
+        auto file = co_await FilePickerLock::pickFile(FilePickerType::custom, std::vector<std::string>{"pdf"});
+        if (file) picked.push_back(std::move(file));
+        co_return picked;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    throw std::runtime_error("Failed to pick files: " + errorText(failure));
 }
 
 }  // namespace vondi

@@ -1,6 +1,10 @@
 #include "vondi_common/uploads/company_logo_upload_service.h"
 
+#include "vondi_common/api/api_url.h"
+#include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/models/s3_object.h"
+#include "vondi_common/models/user.h"
+#include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/storage/platform_file.h"
 #include "vondi_common/uploads/base_upload_service.h"
 #include "vondi_common/utils/errors.h"
@@ -32,6 +36,19 @@ engine::Future<S3Object> CompanyLogoUploadService::uploadCompanyLogo(std::shared
     }
     if (co_await file->length() > kMaxLogoBytes) throw ArgumentError("File size exceeds 2MB limit");
     co_return co_await BaseUploadService::uploadToS3(BaseUploadService::getContentType(extension), std::move(file));
+}
+
+engine::Future<UserPtr> CompanyLogoUploadService::updateUserLogo(std::shared_ptr<const PlatformFile> file,
+                                                                 UserPtr user) {
+    const std::string userId = user->id;
+    S3Object stored = co_await uploadCompanyLogo(std::move(file), userId);
+    std::shared_ptr<HttpClientWrapper> http = co_await readSharedHttpClient();
+    PatchOptions options;
+    options.operationName = "updateCompanyLogo";
+    HttpResponse reply = co_await http->patch(apiUrl({"companies", userId}),
+                                              HttpBody(Json::object({{"avatar", Json::object({{"id", stored.id}})}})),
+                                              std::move(options));
+    co_return User::fromJson(reply.json());
 }
 
 }  // namespace vondi

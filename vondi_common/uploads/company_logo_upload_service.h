@@ -1,9 +1,10 @@
 #pragma once
 
 // Uploading a company's logo image as a stored object, within the logo
-// types and size limit.
+// types and size limit, and setting it as the company's avatar.
 
 #include "engine/async/future.h"
+#include "vondi_common/models/model_fwd.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,9 @@ public:
     // content-addressed with the type of its extension. Other failures pass on.
     static engine::Future<S3Object> uploadCompanyLogo(std::shared_ptr<const PlatformFile> file,
                                                       std::string companyId);
+    // The logo uploaded under the user's id, then set as the company's
+    // avatar; the account as the server gives it back. Failures pass on.
+    static engine::Future<UserPtr> updateUserLogo(std::shared_ptr<const PlatformFile> file, UserPtr user);
 };
 
 }  // namespace vondi

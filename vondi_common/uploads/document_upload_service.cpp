@@ -11,6 +11,21 @@
 
 namespace vondi {
 
+engine::Future<std::shared_ptr<const PlatformFile>> DocumentUploadService::pickPdfFile() {
+    std::exception_ptr failure;
+    try {
+        auto picked = co_await BaseUploadService::pickFiles();
+        co_return picked.empty() ? nullptr : picked.front();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    throw std::runtime_error("Failed to pick PDF file: " + errorText(failure));
+}
+
+bool DocumentUploadService::isPdfFile(const PlatformFile& file) {
+    return BaseUploadService::isFileTypeAllowed(file, {"pdf"});
+}
+
 engine::Future<S3Object> DocumentUploadService::uploadPdf(std::shared_ptr<const PlatformFile> file) {
     std::exception_ptr failure;
     try {

@@ -68,6 +68,11 @@ bool stillMounted(const bool& destroyed, Gtk::Widget& context) {
     return !destroyed && gtk_widget_is_toplevel(gtk_widget_get_toplevel(context.gobj()));
 }
 
+engine::Future<bool> showAndHandled(Gtk::Widget& context, std::optional<std::string> message) {
+    co_await showSendFromSetupDialog(context, std::move(message));
+    co_return true;
+}
+
 }  // namespace
 
 bool isNoSendFromAddressError(std::string_view text) { return text == kNoSendFromAddressCode; }
@@ -108,6 +113,12 @@ engine::Future<bool> handleSendFromSetupError(Gtk::Widget& context, std::excepti
     }
     co_await showSendFromSetupDialog(context, std::move(message));
     co_return true;
+}
+
+engine::Future<bool> handleSendFromSetupError(Gtk::Widget& context, const std::optional<std::string>& code,
+                                              std::optional<std::string> message) {
+    if (!code || !isNoSendFromAddressError(std::string_view(*code))) return engine::makeReadyFuture(false);
+    return showAndHandled(context, std::move(message));
 }
 
 engine::Future<void> showSendFromSetupDialog(Gtk::Widget& context, std::optional<std::string> message) {

@@ -29,6 +29,10 @@ bool isNoSendFromAddressError(std::string_view text);
 // true once it has closed: the caller treats the failure as handled.
 engine::Future<bool> handleSendFromSetupError(Gtk::Widget& context, std::exception_ptr error,
                                               std::optional<std::string> message = std::nullopt);
+// The same for an error code the backend gave as text (a per-entry reply):
+// only "no_send_from_address" shows the dialog, with message as its text.
+engine::Future<bool> handleSendFromSetupError(Gtk::Widget& context, const std::optional<std::string>& code,
+                                              std::optional<std::string> message);
 
 // Shows "No mailbox to send from" (named "send_from_setup_dialog") with the
 // message trimmed, or the standard text when it is blank or none. When the

@@ -36,8 +36,6 @@
 #include "app/services/providers/run_delivery_provider.h"
 #include "app/services/providers/signed_in_user.h"
 #include "app/services/providers/tender_assessment_provider.h"
-#include "app/services/providers/audio_upload_provider.h"
-#include "app/services/records/audio_import.h"
 #include "app/services/report_renderer/anchored_edit.h"
 #include "app/widgets/shared/components/assessment_creation_dialog.h"
 #include "app/widgets/shared/components/dialog_card.h"
@@ -60,6 +58,7 @@
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/storage/platform_file.h"
+#include "vondi_common/storage/supported_file_picker.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
 #include "vondi_common/widgets/files/existing_file_source_actions.h"
@@ -79,10 +78,6 @@ namespace quillory {
 
 namespace {
 namespace tender_page_actions {
-
-constexpr const char* kSupportedUploadSummary =
-    "PDF, CAD (.dwg/.dxf), BIM (.ifc/.ifcxml/.ifczip), Word, Excel, CSV, text, Markdown, HTML, images, audio, "
-    "email (.msg) and archives";
 
 std::string nameOfPath(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
@@ -260,10 +255,9 @@ engine::Future<void> TenderAssessmentDetailScreen::handleUploadFiles() {
         }
     } clear{alive_, &uploadInProgress_};
     const auto handle = WidgetHandle::ofView(*this, scopes());
-    UploadFileFilterResult picked;
+    vondi::PickedFilesResult picked;
     try {
-        picked = co_await SupportedFilePicker::pickFiles(supportedUploadExtensions(), true,
-                                                         actions::kSupportedUploadSummary);
+        picked = co_await vondi::SupportedFilePicker::pickFiles();
     } catch (...) {
         auto failure = std::current_exception();
         if (!handle.mounted()) co_return;
@@ -272,27 +266,22 @@ engine::Future<void> TenderAssessmentDetailScreen::handleUploadFiles() {
         co_return;
     }
     if (!handle.mounted()) co_return;
-    if (!picked.rejectedNames.empty()) BuildContextExtensions::showWarningToast(*this, picked.rejectionMessage());
-    if (picked.files.empty()) co_return;
+    if (picked.hasRejections()) BuildContextExtensions::showWarningToast(*this, picked.rejectionMessage());
+    if (picked.isEmpty()) co_return;
     auto controller = read(tenderAssessmentControllerProvider(assessmentId()).notifier());
-    co_await uploadWithProgress(picked.files.size(),
-                                [controller, files = picked.files] { return controller->uploadFiles(files); });
+    co_await uploadWithProgress(picked.accepted().size(),
+                                [controller, files = picked.accepted()] { return controller->uploadFiles(files); });
 }
 
 engine::Future<void> TenderAssessmentDetailScreen::handleFilesDropped(std::vector<std::string> paths) {
     const auto handle = WidgetHandle::ofView(*this, scopes());
-    const std::vector<std::string> expanded = co_await vondi::expandDroppedItems(std::move(paths));
-    std::vector<std::string> names;
-    names.reserve(expanded.size());
-    for (const auto& path : expanded) names.push_back(actions::nameOfPath(path));
-    const UploadFileFilter split = filterUploadNames(names, supportedUploadExtensions());
+    std::vector<std::string> expanded = co_await vondi::expandDroppedItems(std::move(paths));
+    const auto split = vondi::SupportedFilePicker::filter(std::move(expanded), actions::nameOfPath);
     if (!handle.mounted()) co_return;
-    if (!split.rejectedNames.empty()) {
-        BuildContextExtensions::showWarningToast(*this, split.rejectionMessage(actions::kSupportedUploadSummary));
-    }
-    if (split.accepted.empty()) co_return;
+    if (split.hasRejections()) BuildContextExtensions::showWarningToast(*this, split.rejectionMessage());
+    if (split.isEmpty()) co_return;
     std::vector<DroppedFile> files;
-    for (std::size_t index : split.accepted) files.push_back(DroppedFile{.path = expanded[index]});
+    for (const std::string& path : split.accepted()) files.push_back(DroppedFile{.path = path});
     auto controller = read(tenderAssessmentControllerProvider(assessmentId()).notifier());
     const std::size_t count = files.size();
     co_await uploadWithProgress(count, [controller, files = std::move(files)] { return controller->uploadXFiles(files); });

@@ -5,12 +5,13 @@
 
 #include "engine/ui/view.h"
 #include "vondi_common/models/model_fwd.h"
+#include "vondi_common/widgets/files/files_enums.h"
 
 #include <gtkmm/box.h>
 
 namespace quillory {
 
-enum class FilesViewMode { list, preview };
+using vondi::FilesViewMode;
 
 class AssessmentFilesContent : public engine::ui::View<Gtk::Box> {
 public:

@@ -1,7 +1,12 @@
 #include "app/screens/records/record_item.h"
 
 #include "vondi_common/models/assessment_file.h"
+#include "vondi_common/utils/date_patterns.h"
+#include "vondi_common/utils/text.h"
 
+#include <fmt/format.h>
+
+#include <cmath>
 #include <string_view>
 
 namespace quillory {
@@ -29,6 +34,27 @@ std::string leadingCharacters(const std::string& text, std::size_t count) {
     return text;
 }
 
+RecordStatus statusOf(const std::optional<vondi::ProcessingStatus>& status) {
+    if (!status) return RecordStatus::unknown;
+    using S = vondi::ProcessingStatus;
+    switch (*status) {
+        case S::queued:
+        case S::inPreProcessing:
+        case S::inProgress:
+        case S::indexing:
+        case S::preprocessed: return RecordStatus::processing;
+        case S::succeeded: return RecordStatus::completed;
+        case S::errored:
+        case S::cancelled:
+        case S::expired: return RecordStatus::failed;
+        default: return RecordStatus::unknown;
+    }
+}
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
 }  // namespace
 
 RecordItem RecordItem::fromAssessmentFile(const vondi::AssessmentFilePtr& file) {
@@ -44,15 +70,59 @@ RecordItem RecordItem::fromAssessmentFile(const vondi::AssessmentFilePtr& file) 
     item.id = stripAudioExtension(slash == std::string::npos ? item.storageKey : item.storageKey.substr(slash + 1));
     item.transcriptJson = file->transcriptJson;
     item.summary = file->summary;
+    item.mindmap = file->mindmap;
     item.createdAt = file->createdAt;
+    item.status = statusOf(file->status);
     if (file->name && !file->name->empty() && *file->name != "Voice Recording") item.title = file->name;
+    item.speakerCount = file->speakerCount;
     item.durationSec = file->durationSec;
+    item.errorMessage = file->errorMessage;
+    for (const auto& [speaker, label] : file->speakerLabels) item.speakerLabels.insert_or_assign(speaker, label);
     return item;
+}
+
+bool RecordItem::isRecordFile(const vondi::AssessmentFilePtr& file) {
+    if (!file || !file->file) return false;
+    const std::string& key = file->file->key;
+    if (key.find("/records/") == std::string::npos) return false;
+    const std::string lower = vondi::lowerAscii(key);
+    return endsWith(lower, ".ogg") || endsWith(lower, ".m4a") || endsWith(lower, ".wav");
 }
 
 std::string RecordItem::displayTitle() const {
     if (title && !title->empty()) return *title;
     return "Recording " + leadingCharacters(id, 8);
 }
+
+std::string formatRecordDate(const vondi::DateTime& time) {
+    const vondi::DateTime local = time.toLocal();
+    const int hour = local.hour();
+    const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
+    return fmt::format("{} {}, {} \u00b7 {}:{:02} {}", vondi::englishMonthAbbreviation(local.month()), local.day(),
+                       vondi::fourDigitYear(local.year()), hour12, local.minute(), hour < 12 ? "AM" : "PM");
+}
+
+std::string RecordItem::displayDate() const { return createdAt ? formatRecordDate(*createdAt) : "Unknown date"; }
+
+std::string RecordItem::displayDuration() const {
+    if (!durationSec) return "";
+    // A negative, infinite or NaN duration from the server has no clock form;
+    // neither has one past the 64-bit range.
+    if (!(*durationSec >= 0)) return "";
+    const double rounded = std::round(*durationSec);
+    if (!(rounded < 9223372036854775808.0)) return "";
+    const auto total = static_cast<std::int64_t>(rounded);
+    return fmt::format("{:02}:{:02}", total / 60, total % 60);
+}
+
+std::string RecordItem::displaySize() const {
+    if (!sizeBytes) return "";
+    const double kilobytes = static_cast<double>(*sizeBytes) / 1024.0;
+    // + 0.0: a small negative size would round to "-0".
+    if (kilobytes < 1024) return fmt::format("{:.0f} KB", std::round(kilobytes) + 0.0);
+    return fmt::format("{:.1f} MB", kilobytes / 1024.0);
+}
+
+bool RecordItem::hasMindmap() const { return mindmap && !vondi::trimWhitespace(*mindmap).empty(); }
 
 }  // namespace quillory

@@ -5,7 +5,6 @@
 #include "app/services/providers/voice_recording_provider.h"
 #include "engine/async/clock.h"
 #include "vondi_common/logging/app_logging_service.h"
-#include "vondi_common/storage/file_picker_lock.h"
 #include "vondi_common/storage/platform_file.h"
 #include "vondi_common/utils/error_text.h"
 
@@ -36,44 +35,12 @@ private:
 
 }  // namespace
 
-std::string UploadFileFilterResult::rejectionMessage() const {
-    UploadFileFilter filter;
-    filter.rejectedNames = rejectedNames;
-    return filter.rejectionMessage(supportedSummary);
-}
-
-UploadFileFilterResult SupportedFilePicker::filter(std::vector<std::shared_ptr<const vondi::PlatformFile>> files,
-                                                   const std::vector<std::string>& allowedExtensions,
-                                                   std::string supportedSummary) {
-    std::vector<std::string> names;
-    for (const auto& file : files) {
-        const std::string& name = file->name();
-        names.push_back(name.substr(name.find_last_of('/') + 1));
-    }
-    const UploadFileFilter split = filterUploadNames(names, allowedExtensions);
-    UploadFileFilterResult result;
-    for (std::size_t index : split.accepted) result.files.push_back(files[index]);
-    result.rejectedNames = split.rejectedNames;
-    result.supportedSummary = std::move(supportedSummary);
-    return result;
-}
-
-engine::Future<UploadFileFilterResult> SupportedFilePicker::pickFiles(std::vector<std::string> allowedExtensions,
-                                                                      bool allowMultiple,
-                                                                      std::string supportedSummary) {
-    std::vector<vondi::PlatformFilePtr> picked;
-    if (allowMultiple) {
-        picked = co_await vondi::FilePickerLock::pickFiles(vondi::FilePickerType::custom, allowedExtensions);
-    } else if (auto file = co_await vondi::FilePickerLock::pickFile(vondi::FilePickerType::custom, allowedExtensions)) {
-        picked.push_back(std::move(file));
-    }
-    co_return filter(std::move(picked), allowedExtensions, std::move(supportedSummary));
-}
-
 AudioUploadNotifier::AudioUploadNotifier(Picker picker, ImportFolder importFolder)
     : picker_(std::move(picker)), importFolder_(std::move(importFolder)) {
     if (!picker_) {
-        picker_ = [] { return SupportedFilePicker::pickFiles(importableAudioExtensions(), false, kImportableAudioSummary); };
+        picker_ = [] {
+            return vondi::SupportedFilePicker::pickFiles(false, importableAudioExtensions(), kImportableAudioSummary);
+        };
     }
     if (!importFolder_) importFolder_ = [] { return ensureSupportSubfolder("voice_records"); };
 }
@@ -90,17 +57,17 @@ engine::Future<void> AudioUploadNotifier::pickAndUpload() {
     auto self = std::static_pointer_cast<AudioUploadNotifier>(shared_from_this());
     setState({.status = AudioUploadStatus::picking});
     try {
-        UploadFileFilterResult picked = co_await picker_();
+        vondi::PickedFilesResult picked = co_await picker_();
         if (!mounted()) co_return;
         if (picked.isEmpty()) {
-            if (picked.rejectedNames.empty()) {
+            if (!picked.hasRejections()) {
                 setState({});
             } else {
                 fail(picked.rejectionMessage());
             }
             co_return;
         }
-        co_await importPicked(picked.files.front());
+        co_await importPicked(picked.accepted().front());
     } catch (...) {
         const std::string text = vondi::errorText(std::current_exception());
         vondi::logError("[AudioUpload] Failed: " + text);

@@ -9,6 +9,7 @@
 #include "app/services/records/audio_import.h"
 #include "engine/async/future.h"
 #include "engine/state/state.h"
+#include "vondi_common/storage/supported_file_picker.h"
 
 #include <functional>
 #include <memory>
@@ -21,32 +22,9 @@ class PlatformFile;
 
 namespace quillory {
 
-// The accepted files of a pick and the names it refused.
-struct UploadFileFilterResult {
-    std::vector<std::shared_ptr<const vondi::PlatformFile>> files;
-    std::vector<std::string> rejectedNames;
-    std::string supportedSummary;
-
-    bool isEmpty() const { return files.empty(); }
-    std::string rejectionMessage() const;
-};
-
-class SupportedFilePicker {
-public:
-    SupportedFilePicker() = delete;
-
-    // Opens the platform picker (one file unless allowMultiple) under the
-    // picker lock; a cancelled picker gives a result with no files.
-    static engine::Future<UploadFileFilterResult> pickFiles(std::vector<std::string> allowedExtensions,
-                                                            bool allowMultiple, std::string supportedSummary);
-    static UploadFileFilterResult filter(std::vector<std::shared_ptr<const vondi::PlatformFile>> files,
-                                         const std::vector<std::string>& allowedExtensions,
-                                         std::string supportedSummary);
-};
-
 class AudioUploadNotifier : public engine::Notifier<AudioUploadState> {
 public:
-    using Picker = std::function<engine::Future<UploadFileFilterResult>()>;
+    using Picker = std::function<engine::Future<vondi::PickedFilesResult>()>;
     // Where picked bytes are written before they are queued ("voice_records" in the support folder).
     using ImportFolder = std::function<std::string()>;
 

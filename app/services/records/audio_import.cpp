@@ -1,6 +1,7 @@
 #include "app/services/records/audio_import.h"
 
 #include "app/services/records/queue_files.h"
+#include "vondi_common/storage/supported_upload_types.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -56,22 +57,13 @@ bool isPrivateImportName(const std::string& name) {
 
 }  // namespace
 
-const std::vector<std::string>& supportedUploadExtensions() {
-    static const std::vector<std::string> extensions{
-        "pdf",  "doc", "docx", "xls",  "xlsx", "csv",  "txt",  "md",   "html", "rtf",  "dwg",  "dxf",  "ifc",
-        "ifcxml", "ifczip", "zip", "7z", "tar", "gz",  "tgz",  "rar",  "jpg",  "jpeg", "png",  "webp", "gif",
-        "bmp",  "tiff", "heic", "heif", "mp3", "wav",  "flac", "ogg",  "oga",  "opus", "m4a",  "aac",  "amr",
-        "3gp",  "3gpp", "aiff", "aif",  "caf", "wma",  "mp4",  "webm", "msg"};
-    return extensions;
-}
-
 const std::vector<std::string>& importableAudioExtensions() {
     static const std::vector<std::string> audio = [] {
         static const std::set<std::string> audioKinds{"mp3", "wav",  "flac", "ogg",  "oga", "opus",
                                                       "m4a", "aac",  "amr",  "3gp",  "3gpp", "aiff",
                                                       "aif", "caf",  "wma",  "mp4",  "webm"};
         std::vector<std::string> out;
-        for (const auto& extension : supportedUploadExtensions()) {
+        for (const auto& extension : vondi::SupportedUploadTypes::extensions()) {
             if (audioKinds.count(extension)) out.push_back(extension);
         }
         return out;
@@ -89,36 +81,6 @@ std::string_view audioUploadStatusName(AudioUploadStatus status) {
         case AudioUploadStatus::error: return "error";
     }
     return "idle";
-}
-
-std::string UploadFileFilter::rejectionMessage(std::string_view supportedSummary) const {
-    if (rejectedNames.empty()) return "";
-    const std::string supported = ". Supported: " + std::string(supportedSummary) + ".";
-    if (rejectedNames.size() == 1) return rejectedNames.front() + " is not a supported file type" + supported;
-    std::string message = "Skipped " + std::to_string(rejectedNames.size()) + " unsupported files: ";
-    const std::size_t shown = std::min<std::size_t>(3, rejectedNames.size());
-    for (std::size_t i = 0; i < shown; ++i) {
-        if (i > 0) message += ", ";
-        message += rejectedNames[i];
-    }
-    if (rejectedNames.size() > 3) message += " and " + std::to_string(rejectedNames.size() - 3) + " more";
-    return message + supported;
-}
-
-UploadFileFilter filterUploadNames(const std::vector<std::string>& names,
-                                   const std::vector<std::string>& allowedExtensions) {
-    std::set<std::string> allowed;
-    for (const auto& extension : allowedExtensions) allowed.insert(importLowerCase(extension));
-    UploadFileFilter filter;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const auto extension = importExtensionOfName(names[i]);
-        if (extension && allowed.count(*extension)) {
-            filter.accepted.push_back(i);
-        } else {
-            filter.rejectedNames.push_back(names[i]);
-        }
-    }
-    return filter;
 }
 
 std::string writePrivateImportFile(const std::string& folder, const std::string& pickedName,

@@ -1,8 +1,7 @@
 #pragma once
 
 // What the audio import needs besides the recording queue: the extensions it
-// accepts, its state, the filter that splits picked files into accepted ones
-// and refused names, and the private file that picked bytes without a path
+// accepts, its state, and the private file that picked bytes without a path
 // are written to before they go through the queue.
 
 #include <cstdint>
@@ -14,10 +13,7 @@
 
 namespace quillory {
 
-// The supported upload extensions (lower case, no dot), in their order.
-const std::vector<std::string>& supportedUploadExtensions();
-
-// The audio ones of them, in that order: mp3, wav, flac, ogg, oga, opus, m4a,
+// The audio ones of the supported upload extensions, in their order: mp3, wav, flac, ogg, oga, opus, m4a,
 // aac, amr, 3gp, 3gpp, aiff, aif, caf, wma, mp4, webm.
 const std::vector<std::string>& importableAudioExtensions();
 
@@ -37,21 +33,6 @@ struct AudioUploadState {
 
     bool operator==(const AudioUploadState&) const = default;
 };
-
-// Which picked names are accepted, by the text after their last "." (case
-// does not matter), and the message for the refused ones.
-struct UploadFileFilter {
-    std::vector<std::size_t> accepted;   // indexes into the names given
-    std::vector<std::string> rejectedNames;
-
-    // Empty when nothing was refused; for one file "<name> is not a supported
-    // file type. Supported: <summary>."; for several "Skipped <n> unsupported
-    // files: <first three>[ and <rest> more]. Supported: <summary>."
-    std::string rejectionMessage(std::string_view supportedSummary) const;
-};
-
-UploadFileFilter filterUploadNames(const std::vector<std::string>& names,
-                                   const std::vector<std::string>& allowedExtensions);
 
 // Writes bytes to a new private file in folder (0600, created exclusively,
 // named "import_XXXXXX" plus the picked name's extension, so the queue keeps

@@ -48,6 +48,17 @@ Gtk::Box* newBox(Gtk::Orientation orientation, const char* name) {
     return box;
 }
 
+// The line that holds a wrapping title. A new box keeps the request mode it first reads
+// until it is laid out, and it may read it before the title is in it: it would then give a
+// two-line title one line's height, and the line below would be drawn over it.
+class TitleLine : public Gtk::Box {
+public:
+    TitleLine() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0) { set_name("entity-card-head"); }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+};
+
 }  // namespace
 
 // The card's content: draws the accent bar beside its children.
@@ -416,7 +427,7 @@ void EntityCard::arrange(EntityCardForm form) {
         column->set_margin_top(16);
         column->set_margin_end(16);
         column->set_margin_bottom(16);
-        auto* head = newBox(Gtk::ORIENTATION_HORIZONTAL, "entity-card-head");
+        auto* head = Gtk::manage(new TitleLine());
         if (leading) place(*leading, *head, {.end = 8});
         title_->set_valign(Gtk::ALIGN_START);
         place(*title_, *head, {}, true);
@@ -477,7 +488,7 @@ void EntityCard::arrange(EntityCardForm form) {
     } else {
         auto* column = newBox(Gtk::ORIENTATION_VERTICAL, "entity-card-stacked");
         column->set_margin_start(kAccentWidth + 12);
-        auto* head = newBox(Gtk::ORIENTATION_HORIZONTAL, "entity-card-head");
+        auto* head = Gtk::manage(new TitleLine());
         if (leading) place(*leading, *head, {.end = 8});
         title_->set_valign(Gtk::ALIGN_START);
         place(*title_, *head, {}, true);

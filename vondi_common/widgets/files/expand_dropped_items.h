@@ -1,7 +1,9 @@
 #pragma once
 
-// What a drop hands the upload: the dropped paths with every dropped folder
-// replaced by the files inside it, recursively.
+// What a drop hands the upload: the dropped items with every dropped folder
+// replaced by the files inside it, walked depth first in the file system's
+// order. Not filtered by type: callers pass the list through the supported
+// upload filter.
 
 #include "engine/async/future.h"
 
@@ -10,14 +12,32 @@
 
 namespace vondi {
 
-// Local paths only; entries whose name begins with "." are left out, and no
-// symbolic link to a folder inside a dropped folder is followed, so a folder
-// that links to its parent ends. Plain files stay, in the order given; a
-// folder's files follow in name order. Paths that cannot be read are
-// skipped. The walk runs off the UI thread.
+// One dropped item: a path, or a folder that may arrive with its children.
+struct DroppedItem {
+    std::string path;
+    bool isDirectory = false;
+    // Only for a directory item; when empty its path is walked.
+    std::vector<DroppedItem> children;
+};
+
+// Items in drop order, each fully before the next. Names beginning with "."
+// are left out, links are followed (a folder met again through a link is
+// skipped, so a link to an ancestor ends), anything neither file nor folder
+// is skipped. A folder that cannot be read is logged and keeps the files
+// found before the failure. The walk runs off the UI thread.
+engine::Future<std::vector<std::string>> expandDroppedItems(std::vector<DroppedItem> items);
+// Plain dropped paths.
 engine::Future<std::vector<std::string>> expandDroppedItems(std::vector<std::string> paths);
 
-// The same walk, on the calling thread.
+// The same, on the calling thread.
+std::vector<std::string> expandDroppedItemsNow(const std::vector<DroppedItem>& items);
 std::vector<std::string> expandDroppedItemsNow(const std::vector<std::string>& paths);
+
+// Whether path names a folder (links resolved); empty or unreadable: false.
+bool isDirectoryPath(const std::string& path);
+
+// Appends the files under folder to out and logs how many; a read failure
+// is logged, and the files appended before it stay.
+void expandDirectoryPath(const std::string& folder, std::vector<std::string>& out);
 
 }  // namespace vondi

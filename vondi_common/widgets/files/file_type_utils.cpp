@@ -105,21 +105,25 @@ std::optional<std::string> FileTypeUtils::extensionOf(std::string_view text) {
     return lowerAscii(text.substr(dot + 1));
 }
 
+SupportedFileType FileTypeUtils::fromS3Key(const std::optional<std::string>& keyOrName) {
+    if (!keyOrName) return T::unsupported;
+    const auto extension = extensionOf(*keyOrName);
+    return extension ? fromExtension(*extension) : T::unsupported;
+}
+
+bool FileTypeUtils::isGenericMimeType(const std::optional<std::string>& mimeType) {
+    if (!mimeType || mimeType->empty()) return false;
+    const std::string essence = essenceOf(*mimeType);
+    return essence == "text/plain" || essence == "application/octet-stream";
+}
+
 SupportedFileType FileTypeUtils::detect(const std::optional<std::string>& fileName,
                                         const std::optional<std::string>& contentType,
                                         const std::optional<std::string>& objectKey) {
     const T byMime = contentType ? fromMimeType(*contentType) : T::unsupported;
-    if (byMime != T::unsupported) {
-        const std::string essence = essenceOf(*contentType);
-        if (essence != "text/plain" && essence != "application/octet-stream") return byMime;
-    }
-    for (const auto* text : {&objectKey, &fileName}) {
-        if (!*text) continue;
-        if (auto extension = extensionOf(**text)) {
-            const T byExtension = fromExtension(*extension);
-            if (byExtension != T::unsupported) return byExtension;
-        }
-    }
+    if (byMime != T::unsupported && !isGenericMimeType(contentType)) return byMime;
+    if (const T byKey = fromS3Key(objectKey); byKey != T::unsupported) return byKey;
+    if (const T byName = fromS3Key(fileName); byName != T::unsupported) return byName;
     return byMime;
 }
 

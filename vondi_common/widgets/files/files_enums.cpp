@@ -26,6 +26,26 @@ const char* supportedFileTypeName(SupportedFileType type) {
     return "unsupported";
 }
 
+const char* supportedFileTypeLabel(SupportedFileType type) {
+    switch (type) {
+        case Kind::pdf: return "PDF";
+        case Kind::xlsx: return "Excel";
+        case Kind::xls: return "Excel (Legacy)";
+        case Kind::csv: return "CSV";
+        case Kind::docx: return "Word";
+        case Kind::doc: return "Word (Legacy)";
+        case Kind::image: return "Image";
+        case Kind::audio: return "Audio";
+        case Kind::markdown: return "Markdown";
+        case Kind::msg: return "Email";
+        case Kind::html: return "HTML";
+        case Kind::cad: return "CAD Drawing";
+        case Kind::bim: return "BIM Model";
+        case Kind::unsupported: break;
+    }
+    return "File";
+}
+
 char32_t supportedFileTypeGlyph(SupportedFileType type) {
     switch (type) {
         case Kind::pdf:
@@ -64,6 +84,56 @@ std::uint32_t supportedFileTypeTint(SupportedFileType type) {
         case Kind::unsupported: break;
     }
     return 0xFF9E9E9E;  // grey
+}
+
+const char* filesViewModeName(FilesViewMode mode) {
+    switch (mode) {
+        case FilesViewMode::list: return "list";
+        case FilesViewMode::gallery: return "gallery";
+        case FilesViewMode::preview: break;
+    }
+    return "preview";
+}
+
+const char* filesSortFieldName(FilesSortField field) {
+    switch (field) {
+        case FilesSortField::name: return "name";
+        case FilesSortField::date: return "date";
+        case FilesSortField::size: return "size";
+        case FilesSortField::type: break;
+    }
+    return "type";
+}
+
+const char* sortDirectionName(SortDirection direction) {
+    return direction == SortDirection::ascending ? "ascending" : "descending";
+}
+
+const char* officeViewerProviderName(OfficeViewerProvider provider) {
+    return provider == OfficeViewerProvider::microsoft ? "microsoft" : "google";
+}
+
+const char* officeViewerProviderWireValue(OfficeViewerProvider provider) {
+    return provider == OfficeViewerProvider::microsoft ? "m365" : "google";
+}
+
+const char* officeViewerProviderLabel(OfficeViewerProvider provider) {
+    return provider == OfficeViewerProvider::microsoft ? "Microsoft" : "Google";
+}
+
+std::optional<OfficeViewerProvider> officeViewerProviderFromWire(std::string_view wire) {
+    for (auto provider : {OfficeViewerProvider::microsoft, OfficeViewerProvider::google}) {
+        if (wire == officeViewerProviderWireValue(provider)) return provider;
+    }
+    return std::nullopt;
+}
+
+std::string toString(SupportedFileType type) { return std::string("SupportedFileType.") + supportedFileTypeName(type); }
+std::string toString(FilesViewMode mode) { return std::string("FilesViewMode.") + filesViewModeName(mode); }
+std::string toString(FilesSortField field) { return std::string("FilesSortField.") + filesSortFieldName(field); }
+std::string toString(SortDirection direction) { return std::string("SortDirection.") + sortDirectionName(direction); }
+std::string toString(OfficeViewerProvider provider) {
+    return std::string("OfficeViewerProvider.") + officeViewerProviderName(provider);
 }
 
 }  // namespace vondi

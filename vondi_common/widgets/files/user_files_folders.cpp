@@ -4,6 +4,7 @@
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/utils/text.h"
+#include "vondi_common/widgets/files/files_text.h"
 
 #include <algorithm>
 #include <utility>
@@ -157,35 +158,38 @@ std::vector<AssessmentFilePtr> filterUserFilePathFolderFiles(const std::vector<A
 
 std::vector<FolderItem> sortFolderItems(const std::vector<FolderItem>& folders, FilesSortField field,
                                         SortDirection direction) {
-    std::vector<FolderItem> sorted = folders;
+    // Each folder's key worked out once, then the folders ordered by it.
     const std::int64_t epoch = DateTime::local(1970).microsecondsSinceEpoch();
-    auto lower = [](const std::string& text) {
-        std::string out = text;
-        for (auto& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        return out;
+    const bool byLabel = field == FilesSortField::name || field == FilesSortField::type;
+    struct Keyed {
+        std::string label;
+        std::int64_t number = 0;
+        std::size_t index = 0;
     };
-    auto compare = [&](const FolderItem& a, const FolderItem& b) -> int {
-        switch (field) {
-            case FilesSortField::name:
-            case FilesSortField::type: {
-                const auto x = lower(a.label);
-                const auto y = lower(b.label);
-                return x < y ? -1 : (y < x ? 1 : 0);
-            }
-            case FilesSortField::date: {
-                const auto x = a.createdAt ? a.createdAt->microsecondsSinceEpoch() : epoch;
-                const auto y = b.createdAt ? b.createdAt->microsecondsSinceEpoch() : epoch;
-                return x < y ? -1 : (y < x ? 1 : 0);
-            }
-            case FilesSortField::size: return a.itemCount < b.itemCount ? -1 : (b.itemCount < a.itemCount ? 1 : 0);
+    std::vector<Keyed> keys(folders.size());
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        const FolderItem& folder = folders[i];
+        keys[i].index = i;
+        if (byLabel) {
+            keys[i].label = files_text::loweredForMatching(folder.label);
+        } else if (field == FilesSortField::date) {
+            keys[i].number = folder.createdAt ? folder.createdAt->microsecondsSinceEpoch() : epoch;
+        } else {
+            keys[i].number = folder.itemCount;
         }
-        return 0;
+    }
+    auto compare = [&](const Keyed& a, const Keyed& b) -> int {
+        if (byLabel) return a.label.compare(b.label);
+        return a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);
     };
     const bool descending = direction == SortDirection::descending;
-    std::stable_sort(sorted.begin(), sorted.end(), [&](const FolderItem& a, const FolderItem& b) {
+    std::stable_sort(keys.begin(), keys.end(), [&](const Keyed& a, const Keyed& b) {
         const int order = compare(a, b);
         return descending ? order > 0 : order < 0;
     });
+    std::vector<FolderItem> sorted;
+    sorted.reserve(folders.size());
+    for (const auto& key : keys) sorted.push_back(folders[key.index]);
     return sorted;
 }
 

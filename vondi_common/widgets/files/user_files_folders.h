@@ -6,6 +6,7 @@
 
 #include "vondi_common/models/model_fwd.h"
 #include "vondi_common/utils/date_time.h"
+#include "vondi_common/widgets/files/files_enums.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,9 +14,6 @@
 #include <vector>
 
 namespace vondi {
-
-enum class SortDirection { ascending, descending };
-enum class FilesSortField { name, date, size, type };
 
 struct FolderItem {
     // For a path folder, the path itself.

@@ -35,6 +35,7 @@
 #include "vondi_common/utils/preferences.h"
 #include "vondi_common/widgets/files/expand_dropped_items.h"
 
+#include <gmock/gmock.h>
 #include <gtkmm/button.h>
 #include <gtkmm/combobox.h>
 #include <gtkmm/entry.h>
@@ -392,8 +393,11 @@ TEST_F(TenderActionsTest, DroppedFoldersAreWalkedWithoutDotEntriesOrLinksBack) {
     std::filesystem::create_symlink(folder + "/a.pdf", folder + "/linked.pdf");
     const std::string loose = writeFile("loose.txt");
     const auto expanded = vondi::expandDroppedItemsNow({loose, folder});
-    EXPECT_EQ(expanded, (std::vector<std::string>{loose, folder + "/a.pdf", folder + "/linked.pdf",
-                                                  folder + "/sub/b.png"}));
+    // The folder's files come in the file system's listing order.
+    ASSERT_FALSE(expanded.empty());
+    EXPECT_EQ(expanded.front(), loose);
+    EXPECT_THAT(std::vector<std::string>(expanded.begin() + 1, expanded.end()),
+                testing::UnorderedElementsAre(folder + "/a.pdf", folder + "/linked.pdf", folder + "/sub/b.png"));
 }
 
 TEST_F(TenderActionsTest, DropsUploadTheSupportedFilesAndASecondDropStartsASecondUpload) {

@@ -12,16 +12,15 @@
 #include "app/screens/assessments/widgets/todo_sheet_actions_views.h"
 #include "app/services/api/assessment_todos_api.h"
 #include "app/services/providers/assessment_todos_providers.h"
-#include "app/services/providers/audio_upload_provider.h"
 #include "app/services/providers/line_item_view_state.h"
 #include "app/services/providers/takeoff_workspace_provider.h"
 #include "app/services/providers/todo_pages.h"
-#include "app/services/records/audio_import.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/models/line_item_citation.h"
 #include "vondi_common/models/message.h"
+#include "vondi_common/storage/supported_file_picker.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/chat/clarification_answer_widget.h"
@@ -437,12 +436,12 @@ void AssessmentTodoDialogView::sendMessage() {
 
 engine::Future<void> AssessmentTodoDialogView::upload() {
     if (busy_ || !lastKnown_) co_return;
-    UploadFileFilterResult picked = co_await SupportedFilePicker::pickFiles(supportedUploadExtensions(), false, "");
-    if (!active() || picked.files.size() != 1) co_return;
+    vondi::PickedFilesResult picked = co_await vondi::SupportedFilePicker::pickFiles(false);
+    if (!active() || picked.accepted().size() != 1) co_return;
     AssessmentTodo todo = *lastKnown_;
     const std::string assessmentId = inputs_.assessmentId;
     auto r = ref();
-    auto file = picked.files.front();
+    auto file = picked.accepted().front();
     try {
         co_await run([r, assessmentId, todo, file]() {
             return r.read(assessmentTodosProvider(assessmentId).notifier())->uploadAttachment(todo, file);

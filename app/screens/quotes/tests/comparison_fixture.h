@@ -80,6 +80,9 @@ protected:
     engine::ui::OverlayLayer* overlay = nullptr;
     HostScreen* host = nullptr;
 
+    // Whether the HTTP client writes its diagnostics lines (operation names).
+    virtual bool logsHttp() const { return false; }
+
     void SetUp() override {
         if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
         vondi::Config::resetForTesting();
@@ -90,7 +93,7 @@ protected:
         logs->initialize("test");
         auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("test-token")); };
         container = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{
-            .overrides = {vondi::httpClientProvider.overrideWithValue(std::make_shared<vondi::HttpClientWrapper>(token, token)),
+            .overrides = {vondi::httpClientProvider.overrideWithValue(std::make_shared<vondi::HttpClientWrapper>(token, token, logsHttp())),
                           vondi::authControllerProvider.overrideWith([] { return std::make_shared<SignedInSession>(); })}});
         container->setUserScope("u1");
         engine::initializeGlobalProviderContainer(container);

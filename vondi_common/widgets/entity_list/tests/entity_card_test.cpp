@@ -287,6 +287,34 @@ TEST_F(EntityCardTest, StackedCardKeepsItsInnerSpaceAndShowsTheAge) {
     }
 }
 
+// A title that wraps to two lines gets their height, and the line below starts under it,
+// in the stacked list card (which starts as a row and changes shape) and in the tiles.
+TEST_F(EntityCardTest, ATwoLineTitleTakesTwoLinesAndPushesTheRestDown) {
+    const struct {
+        EntityCardLayout layout;
+        int width;
+        EntityCardForm form;
+    } cases[] = {{EntityCardLayout::list, 420, EntityCardForm::stacked},
+                 {EntityCardLayout::grid, 250, EntityCardForm::stacked},
+                 {EntityCardLayout::grid, 330, EntityCardForm::richGrid}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        auto o = options(c.layout);
+        o.title = "Kitchen and laundry walkthrough with the owners and the plumber";
+        show(std::move(o), c.width);
+        ASSERT_EQ(card->form(), c.form);
+        Gtk::Label* title = label("entity-card-title");
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->get_layout()->get_line_count(), 2);
+        int textWidth = 0, textHeight = 0;
+        title->get_layout()->get_pixel_size(textWidth, textHeight);
+        const auto head = at(*title);
+        EXPECT_GE(head.get_height(), textHeight);
+        const auto below = at("entity-card-description");
+        EXPECT_GE(below.get_y(), head.get_y() + head.get_height());
+    }
+}
+
 TEST_F(EntityCardTest, ListRowEndsWithTheTimePillsStatusAndMenuOrSpace) {
     for (bool withMenu : {true, false}) {
         SCOPED_TRACE(withMenu);

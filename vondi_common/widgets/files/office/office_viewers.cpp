@@ -52,8 +52,9 @@ bool hostedViewerUrlAllowed(std::string_view url) {
 
 std::string officeViewerProviderLabel(std::string_view provider) {
     const std::string p = lower(provider);
-    if (p == "microsoft") return "Microsoft";
-    if (p == "google") return "Google";
+    for (auto known : {OfficeViewerProvider::microsoft, OfficeViewerProvider::google}) {
+        if (p == officeViewerProviderName(known)) return officeViewerProviderLabel(known);
+    }
     return {};
 }
 

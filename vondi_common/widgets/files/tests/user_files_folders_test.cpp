@@ -107,3 +107,37 @@ TEST(UserFilesFolders, FolderContentsKeepInputOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UserFilesFolders, SortsACopyByOneKeyEachWay) {
+    const auto at = [](int day) { return DateTime::local(2024, 5, day); };
+    const std::vector<FolderItem> folders = {
+        {.label = "beta", .itemCount = 3, .createdAt = at(2)},
+        {.label = "Alpha", .itemCount = 1},
+        {.label = "Édition", .itemCount = 7, .createdAt = at(1)},
+        {.label = "alpine", .itemCount = 2, .createdAt = at(3)},
+    };
+    const struct {
+        FilesSortField field;
+        SortDirection direction;
+        std::vector<std::string> order;
+    } cases[] = {
+        // Lower-cased labels by character code: "é" sorts after every ASCII letter.
+        {FilesSortField::name, SortDirection::ascending, {"Alpha", "alpine", "beta", "Édition"}},
+        {FilesSortField::type, SortDirection::ascending, {"Alpha", "alpine", "beta", "Édition"}},
+        {FilesSortField::name, SortDirection::descending, {"Édition", "beta", "alpine", "Alpha"}},
+        // A folder without a time counts as 1970 and comes first.
+        {FilesSortField::date, SortDirection::ascending, {"Alpha", "Édition", "beta", "alpine"}},
+        {FilesSortField::date, SortDirection::descending, {"alpine", "beta", "Édition", "Alpha"}},
+        {FilesSortField::size, SortDirection::ascending, {"Alpha", "alpine", "beta", "Édition"}},
+        {FilesSortField::size, SortDirection::descending, {"Édition", "beta", "alpine", "Alpha"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(labels(sortFolderItems(folders, c.field, c.direction)), c.order)
+            << toString(c.field) << " " << toString(c.direction);
+    }
+    EXPECT_EQ(labels(folders), (std::vector<std::string>{"beta", "Alpha", "Édition", "alpine"}));
+}
+
+}  // namespace

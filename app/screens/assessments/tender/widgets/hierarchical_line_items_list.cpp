@@ -1001,9 +1001,13 @@ int HierarchicalLineItemsList::maxExpandLevel() const {
 }
 
 engine::Future<void> HierarchicalLineItemsList::showTagPicker() {
-    auto tags = presentLineItemTags(inputs_.items);
-    auto counts = countLineItemTags(inputs_.items);
-    const auto chosen = co_await showLineItemTagPicker(*this, std::move(tags), std::move(counts), state_.selectedTagKeys);
+    // The bar's tags when they are of these items; counted once per change of the items.
+    if (!bar_ || controlsItemsStale_ || controlsFor_ != &*currentItems_) {
+        presentTags_ = presentLineItemTags(inputs_.items);
+        tagCounts_.reset();
+    }
+    if (!tagCounts_) tagCounts_ = countLineItemTags(inputs_.items);
+    const auto chosen = co_await showLineItemTagPicker(*this, presentTags_, *tagCounts_, state_.selectedTagKeys);
     if (!chosen || scopes().ended()) co_return;
     setTagFilter(*chosen);
 }
@@ -1017,6 +1021,7 @@ void HierarchicalLineItemsList::refreshControls() {
         anyWarning_ = anyLineItemHasWarning(base);
         anyUnseenChange_ = anyLineItemHasUnseenChange(base);
         presentTags_ = presentLineItemTags(inputs_.items);
+        tagCounts_.reset();
     }
     LineItemControlsBarInputs in;
     const bool hasItems = !base.empty();

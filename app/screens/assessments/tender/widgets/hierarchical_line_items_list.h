@@ -341,6 +341,8 @@ private:
     bool anyWarning_ = false;
     bool anyUnseenChange_ = false;
     std::vector<LineItemTag> presentTags_;
+    // Each tag's item count, counted when the picker first opens over these items.
+    std::optional<std::map<std::string, int>> tagCounts_;
     bool railFits_ = false;
     Gtk::Box* body_ = nullptr;
     Gtk::Box* content_ = nullptr;

@@ -4,6 +4,7 @@
 #include "app/screens/assessments/widgets/line_items/line_item_widget_look.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "engine/async/clock.h"
+#include "engine/ui/virtual_list.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/argb.h"
@@ -177,17 +178,26 @@ struct RowsLook {
     double activeTint;
 };
 
-// The rows of the visible nodes. A refresh hands over a new outline of
-// mostly the same groups, so each row is kept by its node's id and only
-// what changed is redrawn; rows of nodes no longer visible go on the idle
-// turn (a tap in one of them may be what rebuilds).
-class OutlineRows : public Gtk::Box {
+// The rows of the visible nodes, built only where they are in view: an
+// outline opened at every level can hold a row for each of thousands of
+// groups. A refresh hands over a new outline of mostly the same groups, so
+// each built row is kept by its node's id and only what changed is redrawn.
+class OutlineRows : public engine::ui::VirtualList {
 public:
-    OutlineRows(RowsLook look, std::function<void(const std::string&)> onTap,
+    OutlineRows(engine::Ref ref, RowsLook look, std::function<void(const std::string&)> onTap,
                 std::function<void(const std::string&)> onToggle)
-        : Gtk::Box(Gtk::ORIENTATION_VERTICAL), look_(look), onTap_(std::move(onTap)), onToggle_(std::move(onToggle)) {}
+        : VirtualList(std::move(ref), [this](std::size_t index) { return buildRow(index); },
+                      {.estimatedRowHeight = look.rail ? 44.0 : 30.0}),
+          look_(look),
+          onTap_(std::move(onTap)),
+          onToggle_(std::move(onToggle)) {
+        setUpdater([this](Gtk::Widget&, std::size_t index) { updateRow(index); });
+        onRowDropped([this](const engine::ui::RowKey& key, Gtk::Widget&) { rows_.erase(key.text()); });
+    }
 
     void build(const LineItemOutlineSpec& outlineSpec, const ExpandedIds& expanded) {
+        outlineSpec_ = &outlineSpec;
+        expanded_ = &expanded;
         // Another theme around the rows (they were made before their window): every row is drawn again.
         const auto& colors = vondi::appThemeOf(*this).colorScheme;
         const std::array<vondi::Argb, 3> ink{colors.primary, colors.onSurfaceVariant, colors.primaryContainer};
@@ -202,57 +212,41 @@ public:
         std::vector<Pending> stack;
         const OutlineNodes& roots = outlineSpec.roots();
         for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back({&*it, 0});
-        std::map<std::string, Row> kept;
         std::map<std::string, int> seen;
-        std::vector<Gtk::Widget*> order;
+        visible_.clear();
+        std::vector<engine::ui::RowKey> keys;
         while (!stack.empty()) {
             const Pending next = stack.back();
             stack.pop_back();
             const LineItemOutlineNode& node = *next.node;
             // The same id twice (a server's data may repeat one) gets a row of its own.
             const int occurrence = seen[node.id()]++;
-            const std::string slot = occurrence == 0 ? node.id() : node.id() + "#" + std::to_string(occurrence);
-            auto found = rows_.find(slot);
-            Row row;
-            if (found != rows_.end()) {
-                row = found->second;
-                rows_.erase(found);
-            } else {
-                row = create(outlineSpec, node.id());
-            }
-            row.node = &node;
-            update(row, outlineSpec, node, next.depth, expanded.contains(node.id()));
-            order.push_back(row.holder);
-            kept.emplace(slot, row);
+            keys.emplace_back(occurrence == 0 ? node.id() : node.id() + "#" + std::to_string(occurrence));
+            visible_.push_back({&node, next.depth});
             if (node.hasChildren() && expanded.contains(node.id())) {
                 const auto& children = node.children();
                 for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({&*it, next.depth + 1});
             }
         }
-        for (auto& [slot, gone] : rows_) engine::ui::destroyOnIdle(*gone.holder);
-        rows_ = std::move(kept);
-        const std::vector<Gtk::Widget*> current = get_children();
-        if (current != order) {
-            for (std::size_t i = 0; i < order.size(); ++i) reorder_child(*order[i], static_cast<int>(i));
-        }
+        setRows(std::move(keys));
     }
 
     // Only the active node moved, over the same nodes and open rows: its old and new rows alone.
     void updateActive(const LineItemOutlineSpec& outlineSpec, const std::optional<std::string>& before) {
+        outlineSpec_ = &outlineSpec;
         for (const std::optional<std::string>* id : {&before, &outlineSpec.activeId}) {
             if (!*id) continue;
             for (int occurrence = 0;; ++occurrence) {
                 const auto found = rows_.find(occurrence == 0 ? **id : **id + "#" + std::to_string(occurrence));
-                if (found == rows_.end()) break;
+                if (found == rows_.end()) {
+                    // Not built (out of view) is not the end of its repeats.
+                    if (!indexOf(occurrence == 0 ? **id : **id + "#" + std::to_string(occurrence))) break;
+                    continue;
+                }
                 Row& row = found->second;
                 update(row, outlineSpec, *row.node, row.depth, row.open == 1);
             }
         }
-    }
-
-    Gtk::Widget* rowOf(const std::string& id) const {
-        auto it = rows_.find(id);
-        return it == rows_.end() ? nullptr : it->second.frame;
     }
 
 private:
@@ -373,8 +367,25 @@ private:
         row.holder = Gtk::manage(new Gtk::Box());
         row.holder->pack_start(*row.frame, true, true);
         row.holder->show();
-        pack_start(*row.holder, false, false);
         return row;
+    }
+
+    Gtk::Widget* buildRow(std::size_t index) {
+        const Visible& shown = visible_.at(index);
+        const std::string& slot = keys().at(index).text();
+        Row row = create(*outlineSpec_, shown.node->id());
+        row.node = shown.node;
+        update(row, *outlineSpec_, *shown.node, shown.depth, expanded_->contains(shown.node->id()));
+        return rows_.insert_or_assign(slot, row).first->second.holder;
+    }
+
+    void updateRow(std::size_t index) {
+        const Visible& shown = visible_.at(index);
+        const auto found = rows_.find(keys().at(index).text());
+        if (found == rows_.end()) return;
+        Row& row = found->second;
+        row.node = shown.node;
+        update(row, *outlineSpec_, *shown.node, shown.depth, expanded_->contains(shown.node->id()));
     }
 
     void update(Row& row, const LineItemOutlineSpec& outlineSpec, const LineItemOutlineNode& node, int depth, bool open) {
@@ -437,10 +448,20 @@ private:
         row.parent = parent;
     }
 
+    struct Visible {
+        const LineItemOutlineNode* node;
+        int depth;
+    };
+
     RowsLook look_;
     std::function<void(const std::string&)> onTap_;
     std::function<void(const std::string&)> onToggle_;
-    // By node id (a repeated id by id, "#" and its occurrence).
+    // What the rows show, held by the body that owns the list.
+    const LineItemOutlineSpec* outlineSpec_ = nullptr;
+    const ExpandedIds* expanded_ = nullptr;
+    // The visible nodes in order, one per key.
+    std::vector<Visible> visible_;
+    // The built rows by key (a repeated id by id, "#" and its occurrence).
     std::map<std::string, Row> rows_;
     std::array<vondi::Argb, 3> ink_{};
 };
@@ -452,7 +473,7 @@ void toggleExpanded(ExpandedIds& expanded, const std::string& id) {
 // What the rail and the menu share: the outline outlineSpec, the expanded set, and a
 // column of a header (title, level controls), a divider and the rows.
 struct OutlineBody {
-    OutlineBody(Gtk::Box& column, LineItemOutlineSpec given, RowsLook look, const std::string& keyPrefix,
+    OutlineBody(engine::Ref ref, Gtk::Box& column, LineItemOutlineSpec given, RowsLook look, const std::string& keyPrefix,
                 std::function<void(const std::string&)> onTap)
         : column(column),
           look(look),
@@ -476,7 +497,7 @@ struct OutlineBody {
         scroller = Gtk::manage(new Gtk::ScrolledWindow());
         scroller->set_name(keyPrefix + "list");
         scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-        rows = Gtk::manage(new OutlineRows(look, std::move(onTap), [this](const std::string& id) {
+        rows = Gtk::manage(new OutlineRows(std::move(ref), look, std::move(onTap), [this](const std::string& id) {
             toggleExpanded(expanded, id);
             rebuild();
         }));
@@ -515,7 +536,7 @@ public:
     OutlineMenuContent(engine::Ref ref, LineItemOutlineSpec outlineSpec, std::function<void()> onClose)
         : View(std::move(ref), Gtk::ORIENTATION_VERTICAL),
           onClose_(std::move(onClose)),
-          body_(*this, std::move(outlineSpec), {.indentBase = 12, .indentStep = 14, .rail = false, .activeTint = 0.3},
+          body_(this->ref(), *this, std::move(outlineSpec), {.indentBase = 12, .indentStep = 14, .rail = false, .activeTint = 0.3},
                 "outline_menu_", [this](const std::string& id) {
                     auto select = body_.outlineSpec.onSelect;
                     auto close = onClose_;
@@ -557,7 +578,7 @@ LineItemOutlineRail::LineItemOutlineRail(engine::Ref ref, LineItemOutlineSpec ou
     set_hexpand(false);
     set_size_request(width, -1);
     body_ = std::make_unique<outline_detail::OutlineBody>(
-        *this, std::move(outlineSpec), outline_detail::RowsLook{.indentBase = 16, .indentStep = 12, .rail = true, .activeTint = 0.4},
+        this->ref(), *this, std::move(outlineSpec), outline_detail::RowsLook{.indentBase = 16, .indentStep = 12, .rail = true, .activeTint = 0.4},
         "outline_rail_", [this](const std::string& id) {
             auto select = body_->outlineSpec.onSelect;
             if (select) select(id);
@@ -609,36 +630,39 @@ void LineItemOutlineRail::setSpec(LineItemOutlineSpec outlineSpec) {
 void LineItemOutlineRail::revealActive() {
     if (!body_->outlineSpec.activeId) return;
     revealAfterFrame_ = afterFrame([this, id = *body_->outlineSpec.activeId] {
-        Gtk::Widget* row = body_->rows->rowOf(id);
-        Gtk::ScrolledWindow& scroller = list();
-        auto adjustment = scroller.get_vadjustment();
-        const int listHeight = scroller.get_allocated_height();
-        if (!row || !adjustment || !row->get_mapped() || listHeight <= 1) return;
-        int x = 0;
-        int y = 0;
-        if (!row->translate_coordinates(scroller, 0, 0, x, y)) return;
-        const double current = adjustment->get_value();
-        const double lowest = adjustment->get_lower();
-        const double highest = std::max(lowest, adjustment->get_upper() - adjustment->get_page_size());
-        // Whole pixels, as the list scrolls.
-        const double target = std::clamp(std::round(current + y - listHeight / 2.0), lowest, highest);
-        if (std::fabs(target - current) < 0.5) return;
-        scrollTo(target);
+        const outline_detail::OutlineRows& rows = *body_->rows;
+        if (!rows.get_mapped() || rows.viewportHeight() <= 1 || !centredOffset(id)) return;
+        if (std::fabs(*centredOffset(id) - rows.offset()) < 0.5) return;
+        scrollTo(id);
     });
 }
 
-void LineItemOutlineRail::scrollTo(double target) {
-    // The adjustment is held, and no widget is looked at while it moves: a rail
-    // destroyed by GTK (its list freed) while its C++ owner keeps it stops here.
+// The offset that puts the node's row in the middle, in whole pixels as the list scrolls;
+// rows not built yet count by their estimate, so it is asked again on the way.
+std::optional<double> LineItemOutlineRail::centredOffset(const std::string& id) const {
+    const outline_detail::OutlineRows& rows = *body_->rows;
+    const auto index = rows.indexOf(id);
+    if (!index) return std::nullopt;
+    return std::clamp(std::round(rows.rowTop(*index) - rows.viewportHeight() / 2.0), 0.0, rows.maxOffset());
+}
+
+void LineItemOutlineRail::scrollTo(const std::string& id) {
+    // The adjustment is held: a rail destroyed by GTK (its list freed) while its C++
+    // owner keeps it stops here, as its destroy cancels the timer.
     Glib::RefPtr<Gtk::Adjustment> adjustment = list().get_vadjustment();
     const double from = adjustment->get_value();
     const engine::Duration start = engine::Clock::current().monotonicNow();
-    scrolling_ = engine::PeriodicTimer(std::chrono::milliseconds(16), [this, adjustment, from, target, start](int) {
+    scrolling_ = engine::PeriodicTimer(std::chrono::milliseconds(16), [this, adjustment, from, id, start](int) {
         const double t = std::min(
             1.0, static_cast<double>((engine::Clock::current().monotonicNow() - start).count()) / revealDuration.count());
+        const std::optional<double> target = centredOffset(id);
+        if (!target) {
+            scrolling_.cancel();
+            return;
+        }
         // Ease in and out.
         const double eased = t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2;
-        adjustment->set_value(from + (target - from) * eased);
+        adjustment->set_value(from + (*target - from) * eased);
         if (t >= 1) scrolling_.cancel();
     });
 }

@@ -79,7 +79,8 @@ public:
 private:
     void onMount() override;
     void revealActive();
-    void scrollTo(double target);
+    std::optional<double> centredOffset(const std::string& id) const;
+    void scrollTo(const std::string& id);
 
     std::function<void()> onClose_;
     std::unique_ptr<outline_detail::OutlineBody> body_;

@@ -23,6 +23,8 @@ void PrintTo(const AudioUploadState& state, std::ostream* out) {
 namespace quillory::voice_testing {
 namespace {
 
+using UploadFileFilterResult = vondi::PickedFilesResult;
+
 class ImportTest : public VoiceQueuesTest {
 protected:
     // What the next pick answers; a held pick waits for `answer`.
@@ -50,11 +52,9 @@ protected:
     AudioUploadState state() { return container->read(*provider); }
 
     void pick(const std::string& name, std::optional<fs::path> path, std::size_t bytes = 0) {
-        UploadFileFilterResult result;
-        result.supportedSummary = kImportableAudioSummary;
-        result.files.push_back(std::make_shared<vondi::LocalPlatformFile>(
-            vondi::Bytes(bytes, 'b'), name, path ? std::optional<std::string>(path->string()) : std::nullopt));
-        nextPick = result;
+        vondi::PlatformFilePtr file = std::make_shared<vondi::LocalPlatformFile>(
+            vondi::Bytes(bytes, 'b'), name, path ? std::optional<std::string>(path->string()) : std::nullopt);
+        nextPick = UploadFileFilterResult({file}, {}, kImportableAudioSummary);
     }
     void importNow() { settle(importer()->pickAndUpload()); }
 };
@@ -191,10 +191,7 @@ TEST_F(ImportTest, CancelledAndRefusedPicks) {
     importNow();
     EXPECT_EQ(state(), AudioUploadState{});
 
-    UploadFileFilterResult refused;
-    refused.rejectedNames = {"notes.pdf"};
-    refused.supportedSummary = kImportableAudioSummary;
-    nextPick = refused;
+    nextPick = UploadFileFilterResult({}, {"notes.pdf"}, kImportableAudioSummary);
     importNow();
     EXPECT_EQ(state(), (AudioUploadState{.status = AudioUploadStatus::error,
                                          .errorMessage = "notes.pdf is not a supported file type. Supported: MP3, WAV, FLAC, OGG, "
@@ -213,9 +210,8 @@ TEST_F(ImportTest, ASecondImportWhilePickingDoesNothing) {
     EXPECT_EQ(state().status, AudioUploadStatus::picking);
 
     const fs::path picked = writeAudio("memo.mp3", 3000);
-    UploadFileFilterResult result;
-    result.files.push_back(std::make_shared<vondi::LocalPlatformFile>(vondi::Bytes{}, "memo.mp3", picked.string()));
-    heldPick->complete(result);
+    vondi::PlatformFilePtr file = std::make_shared<vondi::LocalPlatformFile>(vondi::Bytes{}, "memo.mp3", picked.string());
+    heldPick->complete(UploadFileFilterResult({file}, {}, ""));
     settle(first);
     EXPECT_EQ(state().status, AudioUploadStatus::done);
     EXPECT_EQ(summarizeRequests().size(), 1u);

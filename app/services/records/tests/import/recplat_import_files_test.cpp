@@ -1,5 +1,7 @@
 #include "app/services/records/audio_import.h"
 
+#include "vondi_common/storage/supported_upload_types.h"
+
 #include <gtest/gtest.h>
 #include <glib.h>
 #include <fcntl.h>
@@ -25,26 +27,28 @@ TEST(AudioImportFiles, TheImportableExtensionsAreTheAudioOnesInTheSupportedOrder
                                         "aiff", "aif", "caf", "wma", "mp4", "webm"}));
 }
 
-TEST(AudioImportFiles, TheFilterSplitsPickedNamesAndSaysWhatItRefused) {
+TEST(AudioImportFiles, TheSharedFilterSplitsPickedNamesByTheAudioTypes) {
     struct Case {
         std::vector<std::string> names;
-        std::vector<std::size_t> accepted;
+        std::vector<std::string> accepted;
         std::string message;
     };
     const std::string supported = ". Supported: MP3, WAV, FLAC, OGG, M4A, AAC and other audio files.";
     const std::vector<Case> cases = {
-        {{"Memo.MP3", "site.m4a"}, {0, 1}, ""},
+        {{"Memo.MP3", "site.m4a"}, {"Memo.MP3", "site.m4a"}, ""},
         {{"notes.pdf"}, {}, "notes.pdf is not a supported file type" + supported},
-        {{"a.pdf", "b.wav", "noext", "c.json"}, {1}, "Skipped 3 unsupported files: a.pdf, noext, c.json" + supported},
+        {{"a.pdf", "b.wav", "noext", "c.json"}, {"b.wav"}, "Skipped 3 unsupported files: a.pdf, noext, c.json" + supported},
         {{"1.txt", "2.txt", "3.txt", "4.txt", "5.txt"},
          {},
          "Skipped 5 unsupported files: 1.txt, 2.txt, 3.txt and 2 more" + supported},
         {{"trailing.", "wav"}, {}, "Skipped 2 unsupported files: trailing., wav" + supported},
     };
     for (const auto& c : cases) {
-        const UploadFileFilter filter = filterUploadNames(c.names, importableAudioExtensions());
-        EXPECT_EQ(filter.accepted, c.accepted) << c.names.front();
-        EXPECT_EQ(filter.rejectionMessage(kImportableAudioSummary), c.message);
+        const auto result = vondi::SupportedUploadTypes::filter(
+            c.names, [](const std::string& name) -> const std::string& { return name; }, importableAudioExtensions(),
+            kImportableAudioSummary);
+        EXPECT_EQ(result.accepted(), c.accepted) << c.names.front();
+        EXPECT_EQ(result.rejectionMessage(), c.message);
     }
 }
 

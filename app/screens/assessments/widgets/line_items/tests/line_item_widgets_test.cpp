@@ -1085,7 +1085,10 @@ TEST_F(LineItemWidgetsTest, RailStartsWithEveryParentOrTheActiveNodesAncestors) 
                                                           [] {})),
                       true);
     EXPECT_EQ(all.expandedIds(), (ExpandedIds{"a", "b", "c"}));
-    for (const char* id : {"node_a", "node_b", "node_c", "node_d", "node_e", "node_f"}) EXPECT_TRUE(shown(id)) << id;
+    // The rows come with the list's first frame.
+    for (const char* id : {"node_a", "node_b", "node_c", "node_d", "node_e", "node_f"}) {
+        EXPECT_TRUE(pumpUntil([&] { return shown(id); })) << id;
+    }
     delete &all;
     pumpUntilIdle();
 
@@ -1093,7 +1096,7 @@ TEST_F(LineItemWidgetsTest, RailStartsWithEveryParentOrTheActiveNodesAncestors) 
                              scope->ref(), specOf(shareLineItemOutline(deepTree()), picks, "c"), [] {})),
                          true);
     EXPECT_EQ(active.expandedIds(), (ExpandedIds{"a", "b"}));
-    EXPECT_TRUE(shown("node_c"));
+    EXPECT_TRUE(pumpUntil([&] { return shown("node_c"); }));
     EXPECT_FALSE(shown("node_d"));
     EXPECT_EQ(active.list().get_vadjustment()->get_value(), 0);
 }
@@ -1148,6 +1151,8 @@ TEST_F(LineItemWidgetsTest, RailActiveTintIsPaintedAndFollowsTheMark) {
     auto& rail = place(Gtk::manage(new LineItemOutlineRail(scope->ref(), specOf(nodes, picks, "b"), [] {})), true);
     // A pixel of the row's inset start, where no child draws, over white.
     const auto cornerOf = [&](const char* name) {
+        // Laid out first: a row whose label changed weight waits for the next frame's layout.
+        window->check_resize();
         Gtk::Widget* row = findByName(*window, name);
         auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, row->get_allocated_width(),
                                                    row->get_allocated_height());
@@ -1160,6 +1165,7 @@ TEST_F(LineItemWidgetsTest, RailActiveTintIsPaintedAndFollowsTheMark) {
                0xffffff;
     };
     constexpr std::uint32_t white = 0xffffff;
+    ASSERT_TRUE(pumpUntil([&] { return shown("node_a") && shown("node_b"); }));
     pumpUntilIdle();
     const std::uint32_t tint = cornerOf("node_b");
     EXPECT_NE(tint, white);
@@ -1211,12 +1217,14 @@ TEST_F(LineItemWidgetsTest, ANewActiveNodeIsRevealedInTheMiddle) {
 
     rail.setSpec(specOf(nodes, picks, "r30c"));
     EXPECT_TRUE(rail.expandedIds().contains("r30"));
-    // After the frame the scroll runs for 200 ms on the clock.
-    ASSERT_TRUE(pumpUntil([&] { return shown("node_r30c") && clock->pendingTimers() > 0; }));
+    // After the frame the scroll runs for 200 ms on the clock, to a row not built before it.
+    ASSERT_TRUE(pumpUntil([&] { return clock->pendingTimers() > 0; }));
+    EXPECT_FALSE(shown("node_r30c"));
     clock->advance(std::chrono::milliseconds(100));
     const double halfway = adjustment->get_value();
     EXPECT_GT(halfway, 0);
     clock->advance(std::chrono::milliseconds(150));
+    ASSERT_TRUE(pumpUntil([&] { return shown("node_r30c"); }));
     pumpUntilIdle();
     int x = 0;
     int y = 0;
@@ -1242,7 +1250,7 @@ TEST_F(LineItemWidgetsTest, ARailDestroyedWhileItScrollsLeavesItsListAlone) {
     window->set_default_size(700, 400);
     auto& rail = place(Gtk::manage(new LineItemOutlineRail(scope->ref(), specOf(nodes, picks), [] {})), true);
     rail.setSpec(specOf(nodes, picks, "r30c"));
-    ASSERT_TRUE(pumpUntil([&] { return shown("node_r30c") && clock->pendingTimers() > 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return clock->pendingTimers() > 0; }));
     clock->advance(std::chrono::milliseconds(48));
     Glib::RefPtr<Gtk::Adjustment> adjustment = rail.list().get_vadjustment();
     const double moving = adjustment->get_value();
@@ -1308,7 +1316,9 @@ TEST_F(LineItemWidgetsTest, TheMenuOpensAfreshAndClosesBeforeSelecting) {
     button.set_halign(Gtk::ALIGN_START);
     EXPECT_TRUE(testing_support::findLabelByText(button, "Groups"));
     testing_support::tap(button);
-    ASSERT_TRUE(pumpUntil([&] { return shown("outline_menu") && findByName(*window, "outline_menu")->get_allocated_height() > 1; }));
+    ASSERT_TRUE(pumpUntil([&] {
+        return shown("outline_menu") && findByName(*window, "outline_menu")->get_allocated_height() > 1 && shown("node_a");
+    }));
     EXPECT_TRUE(button.isOpen());
     EXPECT_EQ(findByName(*window, "outline_menu")->get_allocated_width(), 340);
     EXPECT_LE(findByName(*window, "outline_menu_list")->get_allocated_height(), 420);
@@ -1320,6 +1330,7 @@ TEST_F(LineItemWidgetsTest, TheMenuOpensAfreshAndClosesBeforeSelecting) {
     testing_support::tap(*findByName(*window, "node_a_toggle"));
     pumpUntilIdle();
     EXPECT_EQ(findByName(*window, "node_a_toggle")->get_tooltip_text(), "Collapse");
+    ASSERT_TRUE(pumpUntil([&] { return shown("node_b"); }));
     EXPECT_EQ(dynamic_cast<Gtk::Bin*>(findByName(*window, "node_b"))->get_child()->get_margin_start(), 12 + 14);
     button.setSpec(specOf(shareLineItemOutline(roots), picks, "c", true));
     pumpUntilIdle();

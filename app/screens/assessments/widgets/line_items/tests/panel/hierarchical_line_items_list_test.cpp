@@ -271,7 +271,7 @@ TEST_F(HierarchicalListTest, TheOutlineAppearsFromTwoGroups) {
     EXPECT_EQ(outline.buttonLabel, "Outline");
     EXPECT_EQ(outline.keyPrefix, "line_item_outline_node_");
     EXPECT_TRUE(outline.expandAllInitially);
-    EXPECT_NE(findByName(*window, "line_item_outline_node_g-frame"), nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return findByName(*window, "line_item_outline_node_g-frame") != nullptr; }));
 
     // The active node is the last one whose row the first visible row has reached.
     for (const char* id : {"g-frame", "g-site"}) list->toggleExpansion(id);

@@ -1,0 +1,71 @@
+#pragma once
+
+// The tag toolkit of the file browser: the cleaning rule for tag lists, the
+// chips that tell manual from inferred tags, the tag filter bar, the tag
+// editor dialog and the one-line summary of a drawing's page roles.
+
+#include "engine/async/future.h"
+#include "vondi_common/utils/ordered_map.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Gtk {
+class Widget;
+}
+
+namespace vondi {
+
+// Trimmed, inner white-space runs made one space, blanks dropped, and a tag
+// whose lower case was already taken dropped (the first kept as written).
+std::vector<std::string> normalizeFileTags(const std::vector<std::string>& tags);
+
+// "3 plans · 1 section": the table's roles in its fixed order, the five plan
+// roles counted together; unknown roles and counts below 1 ignored.
+std::string formatPageRoleSummary(const OrderedMap<std::string, std::int64_t>& pageRoles);
+
+// The chips of a file's tags, the manual ones marked by a person, the
+// inferred-only ones by a sparkle.
+struct FileTagChips {
+    enum class Icon { none, manual, inferred };
+    struct Chip {
+        std::string text;
+        Icon icon = Icon::none;
+        std::string tooltip;
+    };
+
+    std::vector<std::string> tags;
+    // Chips shown before the "+<n>" chip; none shows all (wrapping).
+    std::optional<int> maxVisible;
+    std::vector<std::string> manualTags;
+    std::vector<std::string> inferredTags;
+
+    // The chips in order, the overflow chip last.
+    std::vector<Chip> chips() const;
+    // A new managed widget; an empty box when there are no tags.
+    Gtk::Widget* build() const;
+};
+
+// The horizontally scrolled row of tag filters above the listing.
+struct FilesTagFilterBar {
+    OrderedMap<std::string, std::int64_t> tagCounts;
+    std::int64_t totalCount = 0;
+    std::optional<std::string> selectedTag;
+    // With the tag picked, or none for "All" and for the selected tag picked again.
+    std::function<void(std::optional<std::string>)> onSelectTag;
+
+    // A new managed widget.
+    Gtk::Widget* build() const;
+};
+
+// Opens the tag editor over context's overlay layer: the edited list on
+// "Save", an empty list on "Clear", none on "Cancel", on dismissal or
+// without a layer.
+engine::Future<std::optional<std::vector<std::string>>> showFileTagsEditor(Gtk::Widget& context,
+                                                                           std::string fileName,
+                                                                           std::vector<std::string> initialTags);
+
+}  // namespace vondi

@@ -1,0 +1,355 @@
+#include "vondi_common/widgets/files/file_tags.h"
+
+#include "engine/ui/overlay_layer.h"
+#include "vondi_common/theme/extensions/app_decorations.h"
+#include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/theme/tokens/argb.h"
+#include "vondi_common/theme/tokens/box_decoration.h"
+#include "vondi_common/widgets/files/files_text.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/flowbox.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/togglebutton.h>
+
+#include <memory>
+#include <utility>
+
+namespace vondi {
+
+namespace {
+
+constexpr int kMaxEditedTags = 20;
+constexpr int kMaxTypedTagLength = 40;
+
+constexpr const char* kSuggestedTags[] = {"Architectural", "Structural", "Civil",  "Services", "Specification",
+                                          "Schedule",      "Report",     "Photo", "Contract"};
+
+bool containsIgnoringCase(const std::vector<std::string>& tags, const std::string& tag) {
+    const std::string lowered = files_text::loweredForMatching(tag);
+    for (const auto& candidate : tags) {
+        if (files_text::loweredForMatching(candidate) == lowered) return true;
+    }
+    return false;
+}
+
+std::string tagTextCss(const TextStyle& style) {
+    std::string css;
+    if (style.fontSize) css += "font-size: " + std::to_string(static_cast<int>(*style.fontSize)) + "px;";
+    if (style.fontWeight) css += "font-weight: " + std::to_string(*style.fontWeight) + ";";
+    if (style.color) css += "color: " + cssColor(*style.color) + ";";
+    return css;
+}
+
+// Plain text only: tags and file names are never markup.
+Gtk::Label* plainLabel(const std::string& text, const char* name) {
+    auto* label = Gtk::manage(new Gtk::Label());
+    label->set_use_markup(false);
+    label->set_text(text);
+    label->set_name(name);
+    return label;
+}
+
+Gtk::Widget* tagChipWidget(const FileTagChips::Chip& chip, bool overflow, bool shrinkable) {
+    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 3));
+    box->set_name(overflow ? "file_tag_overflow" : "file_tag_chip");
+    box->set_valign(Gtk::ALIGN_CENTER);
+    const AppThemeData& theme = appThemeOf(*box);
+    const Argb primary = theme.colorScheme.primary;
+    setSharedStylesheet(*box, "file_tag_chip",
+                        "* { padding: 2px 6px;" + boxDecorationCss(dec(*box)->tintedSurface(primary)) + "}");
+    if (chip.icon != FileTagChips::Icon::none) {
+        const bool manual = chip.icon == FileTagChips::Icon::manual;
+        auto* icon = Gtk::manage(Glib::wrap(materialIcon(manual ? "person" : "auto_awesome", 12)));
+        icon->set_name(manual ? "file_tag_icon_manual" : "file_tag_icon_inferred");
+        setSharedStylesheet(*icon, "file_tag_icon", "* { color: " + cssColor(primary) + "; }");
+        box->pack_start(*icon, Gtk::PACK_SHRINK);
+    }
+    auto* label = plainLabel(chip.text, "file_tag_text");
+    label->set_lines(1);
+    label->set_single_line_mode(true);
+    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    if (!shrinkable) label->set_max_width_chars(40);
+    setSharedStylesheet(*label, "file_tag_text",
+                        "* {" + tagTextCss(theme.textTheme.labelSmall.withWeight(600).withColor(primary)) + "}");
+    box->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
+    box->set_tooltip_text(chip.tooltip);
+    return box;
+}
+
+// A filter chip without a check mark: a toggle that shows `selected` and
+// leaves the choice to the callback, since the owner rebuilds it.
+Gtk::ToggleButton* filterChip(const std::string& text, const std::string& name, bool selected,
+                              std::function<void()> chosen) {
+    auto* chip = Gtk::manage(new Gtk::ToggleButton());
+    chip->add(*plainLabel(text, "filter_chip_label"));
+    chip->set_name(name);
+    chip->get_style_context()->add_class("chip");
+    chip->set_active(selected);
+    // Setting the state back emits clicked again: that one is not a choice.
+    auto restoring = std::make_shared<bool>(false);
+    chip->signal_clicked().connect([chip, selected, restoring, chosen = std::move(chosen)] {
+        if (*restoring) return;
+        *restoring = true;
+        chip->set_active(selected);
+        *restoring = false;
+        if (chosen) chosen();
+    });
+    return chip;
+}
+
+}  // namespace
+
+Gtk::Widget* FileTagChips::build() const {
+    const auto all = chips();
+    if (all.empty()) {
+        auto* empty = Gtk::manage(new Gtk::Box());
+        empty->set_name("file_tag_chips");
+        return empty;
+    }
+    const bool overflowed = maxVisible && static_cast<std::size_t>(std::max(*maxVisible, 0)) < tags.size();
+    if (!maxVisible) {
+        auto* flow = Gtk::manage(new Gtk::FlowBox());
+        flow->set_name("file_tag_chips");
+        flow->set_selection_mode(Gtk::SELECTION_NONE);
+        flow->set_column_spacing(4);
+        flow->set_row_spacing(2);
+        flow->set_homogeneous(false);
+        flow->set_max_children_per_line(64);
+        flow->set_valign(Gtk::ALIGN_START);
+        for (const auto& chip : all) {
+            // Each chip at its own width, not its column's.
+            auto* widget = tagChipWidget(chip, false, false);
+            widget->set_halign(Gtk::ALIGN_START);
+            flow->add(*widget);
+        }
+        return flow;
+    }
+    // Natural widths while they fit; short of room the tag chips give way
+    // (ellipsised), the overflow chip keeps its text.
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+    row->set_name("file_tag_chips");
+    row->set_halign(Gtk::ALIGN_START);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const bool isOverflow = overflowed && i + 1 == all.size();
+        row->pack_start(*tagChipWidget(all[i], isOverflow, !isOverflow), Gtk::PACK_SHRINK);
+    }
+    return row;
+}
+
+Gtk::Widget* FilesTagFilterBar::build() const {
+    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    scroller->set_name("files_tag_filter_bar");
+    scroller->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+    scroller->set_size_request(-1, 48);
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    row->set_margin_start(16);
+    row->set_margin_end(16);
+    row->set_valign(Gtk::ALIGN_CENTER);
+    auto select = onSelectTag;
+    row->pack_start(*filterChip("All (" + std::to_string(totalCount) + ")", "files_tag_filter_all", !selectedTag,
+                                [select] {
+                                    if (select) select(std::nullopt);
+                                }),
+                    Gtk::PACK_SHRINK);
+    for (const auto& [rawTag, count] : tagCounts) {
+        const std::string tag = files_text::repairedUtf8(rawTag);
+        const bool selected = selectedTag && *selectedTag == rawTag;
+        row->pack_start(*filterChip(tag + " (" + std::to_string(count) + ")", "files_tag_filter_" + tag, selected,
+                                    [select, rawTag, selected] {
+                                        if (select) select(selected ? std::nullopt : std::optional(rawTag));
+                                    }),
+                        Gtk::PACK_SHRINK);
+    }
+    scroller->add(*row);
+    scroller->show_all();
+    return scroller;
+}
+
+namespace {
+
+using TagsResult = std::optional<std::vector<std::string>>;
+
+// The editor's state: the edited list and the widgets it rebuilds.
+struct TagsEditor : std::enable_shared_from_this<TagsEditor> {
+    engine::ui::OverlayLayer* layer = nullptr;
+    std::uint64_t entry = 0;
+    engine::Completer<TagsResult> completer;
+    std::vector<std::string> tags;
+    Gtk::FlowBox* options = nullptr;
+    Gtk::Entry* input = nullptr;
+    Gtk::Label* counter = nullptr;
+    Gtk::Button* clear = nullptr;
+
+    // The first outcome wins; the entry closes before the caller hears.
+    void finish(TagsResult result, bool chosen) {
+        if (completer.isCompleted()) return;
+        if (chosen) {
+            completer.future().state()->answersTheUser = true;
+            if (layer) layer->closeEntry(entry);
+        }
+        completer.complete(std::move(result));
+    }
+
+    void toggle(const std::string& tag) {
+        if (containsIgnoringCase(tags, tag)) {
+            const std::string lowered = files_text::loweredForMatching(tag);
+            std::erase_if(tags, [&](const std::string& t) { return files_text::loweredForMatching(t) == lowered; });
+        } else if (static_cast<int>(tags.size()) < kMaxEditedTags) {
+            tags.push_back(tag);
+            tags = normalizeFileTags(tags);
+        } else {
+            return;
+        }
+        rebuild();
+    }
+
+    void addTyped() {
+        const auto typed = normalizeFileTags({input->get_text()});
+        if (typed.empty()) return;
+        if (!containsIgnoringCase(tags, typed.front())) toggle(typed.front());
+        input->set_text("");
+    }
+
+    void rebuild() {
+        for (auto* child : options->get_children()) gtk_widget_destroy(child->gobj());
+        std::vector<std::string> shown(std::begin(kSuggestedTags), std::end(kSuggestedTags));
+        for (const auto& tag : tags) {
+            if (!containsIgnoringCase(shown, tag)) shown.push_back(tag);
+        }
+        std::weak_ptr<TagsEditor> weak = weak_from_this();
+        for (const auto& tag : shown) {
+            auto* chip = filterChip(tag, "file_tag_option_" + tag, containsIgnoringCase(tags, tag), [weak, tag] {
+                // Rebuilding destroys the chip whose click is running: do it after.
+                Glib::signal_idle().connect_once([weak, tag] {
+                    if (auto self = weak.lock()) self->toggle(tag);
+                });
+            });
+            chip->set_halign(Gtk::ALIGN_START);
+            options->add(*chip);
+        }
+        options->show_all();
+        clear->set_sensitive(!tags.empty());
+    }
+
+    void updateCounter() {
+        counter->set_text(std::to_string(input->get_text_length()) + "/" + std::to_string(kMaxTypedTagLength));
+    }
+};
+
+}  // namespace
+
+engine::Future<std::optional<std::vector<std::string>>> showFileTagsEditor(Gtk::Widget& context,
+                                                                           std::string fileName,
+                                                                           std::vector<std::string> initialTags) {
+    auto* layer = engine::ui::OverlayLayer::of(context);
+    if (!layer) return engine::makeReadyFuture(TagsResult());
+    auto editor = std::make_shared<TagsEditor>();
+    editor->layer = layer;
+    editor->tags = normalizeFileTags(initialTags);
+    const AppThemeData& theme = appThemeOf(context);
+
+    auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16));
+    body->set_name("file_tags_editor");
+    setOwnStylesheet(*body, "file_tags_editor",
+                     "#file_tags_editor { padding: 24px;" + boxDecorationCss(dec(context)->cardElevated()) + "}");
+    auto* title = plainLabel("Tags for " + files_text::repairedUtf8(fileName), "file_tags_title");
+    title->set_xalign(0);
+    title->set_ellipsize(Pango::ELLIPSIZE_END);
+    title->set_max_width_chars(40);
+    setSharedStylesheet(*title, "file_tags_title", "* {" + tagTextCss(theme.textTheme.titleLarge) + "}");
+    body->pack_start(*title, Gtk::PACK_SHRINK);
+
+    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    scroller->set_name("file_tags_scroller");
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller->set_propagate_natural_height(true);
+    scroller->set_max_content_height(420);
+    scroller->set_size_request(420, -1);
+    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+    editor->options = Gtk::manage(new Gtk::FlowBox());
+    editor->options->set_name("file_tag_options");
+    editor->options->set_selection_mode(Gtk::SELECTION_NONE);
+    editor->options->set_column_spacing(8);
+    editor->options->set_row_spacing(8);
+    editor->options->set_min_children_per_line(3);
+    editor->options->set_max_children_per_line(32);
+    content->pack_start(*editor->options, Gtk::PACK_SHRINK);
+
+    auto* field = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+    auto* fieldLabel = plainLabel("Add a tag", "file_tag_input_label");
+    fieldLabel->set_xalign(0);
+    field->pack_start(*fieldLabel, Gtk::PACK_SHRINK);
+    auto* inputRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+    editor->input = Gtk::manage(new Gtk::Entry());
+    editor->input->set_name("file_tag_input");
+    editor->input->set_max_length(kMaxTypedTagLength);
+    editor->input->set_placeholder_text("Add a tag");
+    inputRow->pack_start(*editor->input, Gtk::PACK_EXPAND_WIDGET);
+    auto* add = Gtk::manage(new Gtk::Button());
+    add->set_name("file_tag_add");
+    add->add(*Gtk::manage(Glib::wrap(materialIcon("add", 20))));
+    add->set_tooltip_text("Add tag");
+    add->get_style_context()->add_class("flat");
+    inputRow->pack_start(*add, Gtk::PACK_SHRINK);
+    field->pack_start(*inputRow, Gtk::PACK_SHRINK);
+    editor->counter = plainLabel("", "file_tag_input_counter");
+    editor->counter->set_xalign(1);
+    field->pack_start(*editor->counter, Gtk::PACK_SHRINK);
+    content->pack_start(*field, Gtk::PACK_SHRINK);
+
+    auto* hint = plainLabel("Edit your tags. Document-inferred tags remain visible.", "file_tags_hint");
+    hint->set_xalign(0);
+    hint->set_line_wrap(true);
+    setSharedStylesheet(*hint, "file_tags_hint", "* {" + tagTextCss(theme.textTheme.bodySmall) + "}");
+    content->pack_start(*hint, Gtk::PACK_SHRINK);
+    scroller->add(*content);
+    body->pack_start(*scroller, Gtk::PACK_SHRINK);
+
+    auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    actions->set_halign(Gtk::ALIGN_END);
+    auto* cancel = Gtk::manage(new Gtk::Button("Cancel"));
+    cancel->set_name("file_tags_cancel");
+    cancel->get_style_context()->add_class("flat");
+    editor->clear = Gtk::manage(new Gtk::Button("Clear"));
+    editor->clear->set_name("file_tags_clear");
+    editor->clear->get_style_context()->add_class("flat");
+    auto* save = Gtk::manage(new Gtk::Button("Save"));
+    save->set_name("file_tags_save");
+    save->get_style_context()->add_class("filled");
+    actions->pack_start(*cancel, Gtk::PACK_SHRINK);
+    actions->pack_start(*editor->clear, Gtk::PACK_SHRINK);
+    actions->pack_start(*save, Gtk::PACK_SHRINK);
+    body->pack_start(*actions, Gtk::PACK_SHRINK);
+
+    std::weak_ptr<TagsEditor> weak = editor;
+    auto withEditor = [weak](auto action) {
+        return [weak, action] {
+            if (auto self = weak.lock()) action(*self);
+        };
+    };
+    cancel->signal_clicked().connect(withEditor([](TagsEditor& e) { e.finish(std::nullopt, true); }));
+    editor->clear->signal_clicked().connect(withEditor([](TagsEditor& e) { e.finish(std::vector<std::string>{}, true); }));
+    save->signal_clicked().connect(withEditor([](TagsEditor& e) { e.finish(e.tags, true); }));
+    add->signal_clicked().connect(withEditor([](TagsEditor& e) { e.addTyped(); }));
+    editor->input->signal_activate().connect(withEditor([](TagsEditor& e) { e.addTyped(); }));
+    editor->input->signal_changed().connect(withEditor([](TagsEditor& e) { e.updateCounter(); }));
+
+    editor->rebuild();
+    editor->updateCounter();
+    body->set_halign(Gtk::ALIGN_CENTER);
+    body->set_valign(Gtk::ALIGN_CENTER);
+    body->show_all();
+    // The layer holds the editor through its dismissal callback while the entry is open.
+    editor->entry = layer->openEntry(context, *body, {.name = "file_tags_dialog"},
+                                     [editor] { editor->finish(std::nullopt, false); });
+    editor->input->grab_focus();
+    return editor->completer.future();
+}
+
+}  // namespace vondi
