@@ -173,29 +173,30 @@ PageNavigatorInputs TakeoffDocumentPane::navigatorInputs() {
     return rail;
 }
 
+// The viewer, if any, stays hidden with its state: a record that comes back shows it again.
 void TakeoffDocumentPane::showMissing() {
     if (kind_ == Kind::missing) return;
     kind_ = Kind::missing;
-    fileViewer_ = nullptr;
-    navigator_ = nullptr;
-    split_ = nullptr;
-    navigatorSlot_ = nullptr;
-    viewerSlot_ = nullptr;
-    for (Gtk::Widget* child : get_children()) remove(*child);
-    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
-    column->set_name("takeoff_document_missing_notice");
-    column->set_halign(Gtk::ALIGN_CENTER);
-    column->set_valign(Gtk::ALIGN_CENTER);
-    column->set_hexpand(true);
-    column->pack_start(*Gtk::manage(Glib::wrap(vondi::lucideIcon(kMissingGlyph, 32))), false, false);
-    auto* text = Gtk::manage(new Gtk::Label("This document is not in the assessment"));
-    text->set_name("takeoff_document_missing");
-    column->pack_start(*text, false, false);
-    vondi::setOwnStylesheet(*column, "takeoff-document-missing",
-                            "* { color: " + vondi::cssColor(scheme.onSurfaceVariant) + "; }");
-    pack_start(*column, true, true);
-    show_all();
+    shown_.reset();
+    if (fileViewer_) fileViewer_->hide();
+    if (split_) split_->hide();
+    if (!notice_) {
+        const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+        auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+        notice_ = column;
+        column->set_name("takeoff_document_missing_notice");
+        column->set_halign(Gtk::ALIGN_CENTER);
+        column->set_valign(Gtk::ALIGN_CENTER);
+        column->set_hexpand(true);
+        column->pack_start(*Gtk::manage(Glib::wrap(vondi::lucideIcon(kMissingGlyph, 32))), false, false);
+        auto* text = Gtk::manage(new Gtk::Label("This document is not in the assessment"));
+        text->set_name("takeoff_document_missing");
+        column->pack_start(*text, false, false);
+        vondi::setOwnStylesheet(*column, "takeoff-document-missing",
+                                "* { color: " + vondi::cssColor(scheme.onSurfaceVariant) + "; }");
+        pack_start(*column, true, true);
+    }
+    notice_->show_all();
 }
 
 void TakeoffDocumentPane::refresh() {
@@ -221,14 +222,16 @@ void TakeoffDocumentPane::refresh() {
                 .stale = current && state.sourceNavigationStatus == SourceAnchorNavigationStatus::staleSource};
     if (fileViewer_ && shown_ && *shown_ == shown) return;
     shown_ = std::make_unique<Shown>(std::move(shown));
+    if (notice_) notice_->hide();
+    kind_ = isImage ? Kind::image : Kind::file;
     if (fileViewer_) {
         // New inputs for the same viewer; setInputs keeps it while the type stays.
         fileViewer_->setInputs(viewerInputs());
         if (navigator_) navigator_->update(navigatorInputs());
+        fileViewer_->show();
+        place();
         return;
     }
-    for (Gtk::Widget* child : get_children()) remove(*child);
-    kind_ = isImage ? Kind::image : Kind::file;
     fileViewer_ = Gtk::manage(new FileViewer(ref(), viewerInputs()));
     fileViewer_->set_name("takeoff_document_viewer");
     fileViewer_->set_hexpand(true);
@@ -253,7 +256,7 @@ void TakeoffDocumentPane::refresh() {
 }
 
 bool TakeoffDocumentPane::navigatorShown() const {
-    return split_ && fileViewer_ && fileViewer_->get_parent() == viewerSlot_;
+    return kind_ != Kind::missing && split_ && fileViewer_ && fileViewer_->get_parent() == viewerSlot_;
 }
 
 // The viewer moves between the pane and the split as the width crosses 520; it is the same widget.
@@ -264,6 +267,7 @@ void TakeoffDocumentPane::place() {
         navigator_ = Gtk::manage(new PageNavigator(ref(), navigatorInputs()));
         navigatorSlot_->pack_start(*navigator_, true, true);
     }
+    if (kind_ == Kind::missing) return;
     Gtk::Container* target = wide ? static_cast<Gtk::Container*>(viewerSlot_) : this;
     if (fileViewer_->get_parent() != target) {
         dynamic_cast<Gtk::Container*>(fileViewer_->get_parent())->remove(*fileViewer_);

@@ -82,6 +82,7 @@ private:
     FileViewer* fileViewer_ = nullptr;
     PageNavigator* navigator_ = nullptr;
     Gtk::Widget* split_ = nullptr;
+    Gtk::Widget* notice_ = nullptr;
     Gtk::Box* navigatorSlot_ = nullptr;
     Gtk::Box* viewerSlot_ = nullptr;
     std::shared_ptr<engine::ui::SplitViewController> splitController_;

@@ -122,6 +122,26 @@ TEST_F(DocumentPaneTest, MissingRecordsAndThePageListByWidth) {
         if (!c.missing) EXPECT_NE(view->fileViewer(), nullptr);
         drop(view);
     }
+    // A file deleted while shown: the notice takes the viewer's place.
+    auto* shownThenGone = pane(fileTab("f2"), 800);
+    ASSERT_NE(shownThenGone->fileViewer(), nullptr);
+    fileRecords = Json::array({fileJson("f1", std::string("plan.pdf"), "application/pdf", 4)});
+    settle(controller()->refresh());
+    auto missing = [&] {
+        auto* notice = testing_support::findByName(*shownThenGone, "takeoff_document_missing");
+        return notice && notice->get_mapped();
+    };
+    ASSERT_TRUE(pumpUntil(missing));
+    EXPECT_FALSE(shownThenGone->fileViewer()->get_mapped());
+    // Back again: the same viewer.
+    auto* viewerBefore = shownThenGone->fileViewer();
+    fileRecords = Json::array({fileJson("f2", std::string("notes.pdf"), "application/pdf", 6),
+                               fileJson("p1", std::string("site.png"), "image/png")});
+    settle(controller()->refresh());
+    ASSERT_TRUE(pumpUntil([&] { return !missing() && viewerBefore->get_mapped(); }));
+    EXPECT_EQ(shownThenGone->fileViewer(), viewerBefore);
+    drop(shownThenGone);
+
     // Across the threshold the same viewer moves between the split and the pane.
     auto* view = pane(fileTab("p1"), 600);
     auto* viewer = view->fileViewer();
