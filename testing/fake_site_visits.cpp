@@ -185,6 +185,9 @@ Reply FakeSiteVisits::act(const std::string& id, const Json& body) {
     if (actOnSections(record, action, body)) return Reply::json(200, record);
     if (action == "file_entry") {
         const Json& fields = body.at("entry");
+        if (unavailableCaptureKeys.contains(fields.value("captureKey", ""))) {
+            return Reply::json(503, Json::object({{"message", "Service unavailable"}}));
+        }
         Json entry = Json::object();
         entry["id"] = "entry-" + std::to_string(record["entries"].size() + 1);
         for (const auto& [key, value] : fields.items()) {

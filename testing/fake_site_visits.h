@@ -52,6 +52,8 @@ public:
     std::deque<Reply> startReplies;
     std::deque<Reply> uploadReplies;
     std::deque<Reply> analysisReplies;
+    // Filings of these capture keys answer 503, as when the service is down.
+    std::set<std::string> unavailableCaptureKeys;
     // The next update_entry calls answer 409 with the entry changed elsewhere.
     int conflictsLeft = 0;
     // The next file_entry calls are carried out but answered 409 "busy", as

@@ -43,4 +43,10 @@ public:
     explicit StateError(const std::string& message) : std::logic_error(message) {}
 };
 
+// An operation that this implementation of an interface does not offer.
+class UnsupportedError : public std::logic_error {
+public:
+    explicit UnsupportedError(const std::string& message) : std::logic_error(message) {}
+};
+
 }  // namespace vondi

@@ -8,12 +8,12 @@
 #include "app/screens/inspections/inspection_readable_width.h"
 #include "app/screens/inspections/inspection_screen.h"
 #include "app/screens/inspections/inspection_status_bar.h"
-#include "app/screens/inspections/inspection_uploads_chip.h"
 #include "app/screens/inspections/sections/section_list.h"
 #include "app/screens/inspections/section_view.h"
 #include "app/screens/inspections/signed_off_actions.h"
 #include "app/screens/inspections/start_view.h"
 #include "app/screens/inspections/suggestions_view.h"
+#include "app/screens/inspections/uploads/inspection_uploads_chip.h"
 #include "app/services/providers/inspection_provider.h"
 #include "engine/async/clock.h"
 #include "vondi_common/theme/icons/material_icons.h"
@@ -119,11 +119,11 @@ void InspectionScreen::renderBody() {
     spinner_.stop();
     if (!statusBar_->get_parent()) {
         // The column's foot, in order: the uploads chip, the status bar, the capture area.
-        auto* chip = Gtk::make_managed<InspectionUploadsChip>(InspectionUploadsChipInputs{.target = inputs_.target});
+        auto* chip = Gtk::make_managed<InspectionUploadsChip>(ref(), InspectionUploadsChipInputs{.target = inputs_.target});
         column_.pack_start(*chip, false, false);
         column_.pack_start(*statusBar_, false, false);
         column_.pack_start(captureSlot_, false, false);
-        chip->show_all();
+        chip->show();
     }
     renderBanner();
 

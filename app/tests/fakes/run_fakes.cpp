@@ -101,6 +101,10 @@
 #include "app/services/providers/voice_recording_provider.h"
 #include "app/services/providers/pending_captures_provider.h"
 #include "app/services/inspection/pending_capture_uploader.h"
+#include "app/services/inspection/pending_capture_store.h"
+#include "app/services/providers/signed_in_user.h"
+#include "app/services/records/pending_recording_store.h"
+#include "engine/state/scopes.h"
 #include "vondi_common/storage/platform_file.h"
 #include "engine/embedding/method_channel.h"
 #include "engine/state/scopes.h"
@@ -152,6 +156,7 @@
 
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdkmm/pixbuf.h>
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
@@ -250,6 +255,7 @@ std::string optionProblem(const std::string& scene, bool connected, bool serving
         {"QUILLORY_FAKES_MODEL", [&] { return !env("QUILLORY_FAKES_GO", "").empty(); }, "QUILLORY_FAKES_GO"},
         {"QUILLORY_FAKES_THEME", [&] { return signedIn; }, "a signed-in scene"},
         {"QUILLORY_FAKES_CAPTURE", [&] { return signedIn; }, "a signed-in scene"},
+        {"QUILLORY_FAKES_QUEUE", [&] { return signedIn; }, "a signed-in scene"},
     };
     for (const Need& need : needs) {
         if (!env(need.variable, "").empty() && !need.met()) {
@@ -367,6 +373,89 @@ void queueCapture(const std::string& capture) {
                                          Json::object({{"captureKey", id}, {"label", "Hall ceiling"}}), file, recordId);
     testing_support::pumpUntil([&] { return queued.isDone(); });
     std::printf(queued.hasError() ? "[run-fakes] capture %s not queued\n" : "[run-fakes] captured %s\n", id.c_str());
+    std::fflush(stdout);
+}
+
+// QUILLORY_FAKES_QUEUE=waiting|refused: site-visit uploads waiting on this
+// device for "sv-walk", written through the queues' own stores once Ann is
+// signed in (they are hers): two photos (one on an observation, which lives in
+// the living room), a typed note and a clip; refused adds a photo and a clip
+// the server refused. Their deliveries answer 503 (see main), so they stay.
+std::string samplePhoto(std::uint32_t rgb) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 640, 480);
+    for (int y = 0; y < 480; ++y) {
+        guchar* row = gdk_pixbuf_get_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf);
+        for (int x = 0; x < 640; ++x) {
+            // A diagonal band, so the crop to the square shows.
+            const bool band = ((x + y) / 80) % 2 == 0;
+            row[x * 3] = guchar((rgb >> 16 & 0xff) * (band ? 1.0 : 0.7));
+            row[x * 3 + 1] = guchar((rgb >> 8 & 0xff) * (band ? 1.0 : 0.7));
+            row[x * 3 + 2] = guchar((rgb & 0xff) * (band ? 1.0 : 0.7));
+        }
+    }
+    gchar* buffer = nullptr;
+    gsize length = 0;
+    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &length, "jpeg", nullptr, "quality", "85", nullptr);
+    g_object_unref(pixbuf);
+    std::string bytes(buffer, length);
+    g_free(buffer);
+    return bytes;
+}
+
+void queueWaitingUploads(const std::string& mode, const std::filesystem::path& folder) {
+    auto& container = engine::requireGlobalProviderContainer();
+    engine::ListenerScope scope(container);
+    const auto userId = quillory::currentSignedInUserId(scope.ref());
+    if (!userId) return;
+    const quillory::QueueOwner owner{*userId, std::string(vondi::Config::selectedEnvironment().value())};
+    auto uploader = testing_support::runUntilComplete(container.read(quillory::pendingCaptureUploaderProvider.future()));
+    auto captures = uploader->store();
+    const std::filesystem::path picked = folder / "queued-photos";
+    std::filesystem::create_directories(picked);
+    auto photo = [&](const std::string& id, std::optional<std::string> entryId, std::optional<Json> entry, std::uint32_t rgb) {
+        const std::filesystem::path source = picked / (id + ".jpg");
+        std::ofstream(source, std::ios::binary | std::ios::trunc) << samplePhoto(rgb);
+        return testing_support::runUntilComplete(
+            captures->enqueuePhoto(std::move(entryId), id, std::move(entry), "sv-walk", source, id + ".jpg", owner));
+    };
+    auto newEntry = [](const std::string& key, const char* section, const char* kind, const char* label) {
+        return Json::object({{"captureKey", key}, {"sectionId", section}, {"kind", kind}, {"label", label}});
+    };
+    photo("cap-walk-sink", std::nullopt, newEntry("cap-walk-sink", "sec-kitchen", "PHOTO", "Water under the sink"), 0x4a7fb5);
+    photo("cap-walk-width", "ent-width", std::nullopt, 0xb58a4a);
+    // No label: the row names it by its text.
+    Json note = Json::object({{"captureKey", "cap-walk-moss"}, {"sectionId", "sec-roof"}, {"kind", "NOTE"},
+                              {"text", "Moss on the north slope"}});
+    testing_support::runUntilComplete(captures->enqueueNote("cap-walk-moss", note, "sv-walk", owner));
+    auto voice = container.read(quillory::voiceRecordingProvider.notifier());
+    auto recordings = testing_support::runUntilComplete(voice->pendingStore());
+    auto clip = [&](const std::string& uuid, const char* name) {
+        const std::filesystem::path source = picked / (uuid + ".m4a");
+        std::ofstream(source, std::ios::binary | std::ios::trunc) << std::string(4000, '\0');
+        quillory::RecordingEnqueueRequest request;
+        request.uuid = uuid;
+        request.source = source.string();
+        request.createdAtEpoch = g_get_real_time() / 1000000;
+        request.inspectionRecordUid = "sv-walk";
+        request.newEntry = Json::object({{"captureKey", uuid}, {"sectionId", "sec-living"}, {"kind", "NOTE"}});
+        request.sourceName = name;
+        request.owner = owner;
+        return testing_support::runUntilComplete(recordings->enqueue(std::move(request)));
+    };
+    clip("rec-walk-living", "living-room.m4a");
+    if (mode == "refused") {
+        auto refused = photo("cap-walk-meter", std::nullopt, newEntry("cap-walk-meter", "sec-kitchen", "PHOTO", "Meter box"), 0x8a4ab5);
+        testing_support::runUntilComplete(
+            captures->save(refused.refused("The server refused this photo (HTTP 422: the image is too small)", std::nullopt)));
+        if (auto rejected = clip("rec-walk-roof", "roof.m4a")) {
+            testing_support::runUntilComplete(recordings->markRejected(
+                *rejected, "The server rejected this recording (HTTP 404: no such observation)", std::nullopt));
+        }
+    }
+    // Written behind the uploaders' backs: the lists read the queues afresh.
+    container.invalidate(quillory::pendingCapturesProvider);
+    container.invalidate(quillory::inspectionQueuedUploadsProvider("sv-walk"));
+    std::printf("[run-fakes] queued uploads for sv-walk (%s)\n", mode.c_str());
     std::fflush(stdout);
 }
 
@@ -932,6 +1021,13 @@ int main(int argc, char** argv) {
         service.emplace(serviceOptions);
         siteVisits.emplace(service->backend(), "");
         seedSiteVisitsFor(*siteVisits);
+        if (!env("QUILLORY_FAKES_QUEUE", "").empty()) {
+            // The queued uploads stay waiting: their deliveries find the service unavailable.
+            const Reply unavailable = Reply::json(503, Json::object({{"message", "Service unavailable"}}));
+            service->backend().on("POST", "/go-api/s3-objects/upload-intent", unavailable);
+            siteVisits->unavailableCaptureKeys = {"cap-walk-moss", "rec-walk-living", "rec-walk-roof"};
+            service->backend().on("POST", "/go-api/records/summarize", unavailable);
+        }
         // Ahead of the estate's routes: Ann's company in the US, whose tax the
         // assessment dialog starts from, and AU's defaults failing to load.
         service->backend().on("GET", "/go-api/companies", Reply::json(200, Json::parse(R"({"userRoles":[
@@ -955,6 +1051,10 @@ int main(int argc, char** argv) {
     auto settings = vondi::Config::deploymentSettings().withLocalService(description);
     settings.signInCallbackPort = 0;  // beside other runs and tests
     vondi::Config::setDeploymentSettings(settings);
+    if (connect.empty() && !env("QUILLORY_FAKES_QUEUE", "").empty()) {
+        // The queues it writes are the run's own, not those of the user's real support folder.
+        g_setenv("XDG_DATA_HOME", (data.path / "share").c_str(), TRUE);
+    }
     if (connect.empty()) {
         Json stored = Json::object();
         if (const std::string seen = env("QUILLORY_FAKES_LAST_SEEN", ""); !seen.empty()) stored["last_seen_version"] = seen;
@@ -1076,6 +1176,9 @@ int main(int argc, char** argv) {
             auto theme = engine::requireGlobalProviderContainer().read(quillory::themeControllerProvider.notifier());
             engine::unawaited(theme->setThemeMode(mode == "dark" ? vondi::ThemeMode::dark : vondi::ThemeMode::light));
             testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(500));
+        }
+        if (const std::string queue = env("QUILLORY_FAKES_QUEUE", ""); queue == "waiting" || queue == "refused") {
+            queueWaitingUploads(queue, data.path);
         }
         if (!go.empty()) {
             router()->go(go);

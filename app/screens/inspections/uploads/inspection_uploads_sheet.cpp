@@ -1,0 +1,313 @@
+#include "app/screens/inspections/uploads/inspection_uploads_sheet.h"
+
+#include "app/core/build_context_extensions.h"
+#include "app/screens/inspections/uploads/inspection_waiting_uploads.h"
+#include "app/screens/inspections/uploads/upload_photo_preview.h"
+#include "app/services/providers/inspection_provider.h"
+#include "app/services/providers/pending_captures_provider.h"
+#include "engine/state/scopes.h"
+#include "engine/ui/bottom_sheet.h"
+#include "engine/ui/virtual_list.h"
+#include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/theme/tokens/app_shape.h"
+#include "vondi_common/utils/error_text.h"
+#include "vondi_common/widgets/document/doc_style.h"
+
+#include <gtkmm.h>
+
+namespace quillory {
+
+namespace {
+
+constexpr const char* kIntroKey = "intro";
+constexpr const char* kEmptyKey = "empty";
+constexpr int kLeadingSide = 48;
+
+std::string rowKey(const std::string& id) { return "upload:" + id; }
+
+Gtk::Label* sheetLabel(const std::string& text, const std::string& name, int lines) {
+    auto* label = Gtk::make_managed<Gtk::Label>();
+    label->set_use_markup(false);
+    label->set_text(text);
+    label->set_name(name);
+    label->set_xalign(0);
+    label->set_line_wrap(true);
+    label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    label->set_lines(lines);
+    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    label->set_max_width_chars(1);
+    label->set_hexpand(true);
+    return label;
+}
+
+void setSet(const engine::Ref& ref, const std::string& id, bool discarding) {
+    ref.read(inspectionDiscardingUploadsProvider.notifier())->update([&](const std::set<std::string>& ids) {
+        std::set<std::string> next = ids;
+        if (discarding) {
+            next.insert(id);
+        } else {
+            next.erase(id);
+        }
+        return next;
+    });
+}
+
+engine::Future<void> undoDiscard(std::shared_ptr<engine::ListenerScope> scope, std::string id) {
+    setSet(scope->ref(), id, false);
+    co_return;
+}
+
+engine::Future<void> commitDiscard(std::shared_ptr<engine::ListenerScope> scope, QueuedUpload row) {
+    std::exception_ptr failure;
+    try {
+        co_await QueuedUploadActions(scope->ref()).discard(row);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Done or failed, the offer is over: a failed upload shows again.
+    setSet(scope->ref(), row.id, false);
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+// One waiting upload: its preview or icon, title and why it waits, then its actions.
+class UploadRowView : public engine::ui::View<Gtk::Box> {
+public:
+    UploadRowView(engine::Ref ref, InspectionUploadsSheet& sheet, QueuedUpload row)
+        : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 6), sheet_(sheet) {
+        set_border_width(12);
+        setRow(std::move(row));
+    }
+
+    void setRow(QueuedUpload row) {
+        if (shown_ && row == row_) return;
+        // A new attempt or error changes only the texts: the row and its buttons stay (and keep focus).
+        const bool sameShape = shown_ && row.id == row_.id && row.kind == row_.kind && row.photoPath == row_.photoPath &&
+                               canSaveAsRecord(row) == canSaveAsRecord(row_);
+        row_ = std::move(row);
+        shown_ = true;
+        if (!sameShape) {
+            render();
+            return;
+        }
+        title_->set_text(queuedUploadTitle(row_));
+        const QueuedUploadSubtitle subtitle = queuedUploadSubtitle(row_);
+        subtitle_->set_text(subtitle.text);
+        for (Inked& inked : inks_) {
+            if (inked.widget == subtitle_) inked.ink = subtitle.error ? Ink::error : Ink::muted;
+        }
+        restyle(vondi::appThemeOf(*this));
+    }
+
+private:
+    void render() {
+        for (Gtk::Widget* child : get_children()) delete child;
+        inks_.clear();
+        set_name("uploads-row-" + row_.id);
+        auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+        leading_ = Gtk::make_managed<vondi::DocBox>(Gtk::ORIENTATION_HORIZONTAL, 0);
+        leading_->set_size_request(kLeadingSide, kLeadingSide);
+        leading_->set_valign(Gtk::ALIGN_START);
+        if (row_.kind == QueuedUploadKind::photo && row_.photoPath) {
+            auto* preview = Gtk::make_managed<UploadPhotoPreview>(ref(), *row_.photoPath, kLeadingSide, 24);
+            leading_->pack_start(*preview, true, true);
+        } else {
+            const char* icon = row_.kind == QueuedUploadKind::recording ? "mic"
+                               : row_.kind == QueuedUploadKind::note    ? "notes"
+                                                                        : "photo";
+            auto* glyph = Gtk::manage(Glib::wrap(vondi::materialIcon(icon, 24)));
+            glyph->set_name("uploads-row-icon");
+            glyph->set_halign(Gtk::ALIGN_CENTER);
+            glyph->set_valign(Gtk::ALIGN_CENTER);
+            leading_->pack_start(*glyph, true, true);
+            inks_.push_back({glyph, Ink::muted, Style::none});
+        }
+        top->pack_start(*leading_, false, false);
+        auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+        title_ = sheetLabel(queuedUploadTitle(row_), "uploads-row-title", 2);
+        texts->pack_start(*title_, false, false);
+        inks_.push_back({title_, Ink::text, Style::title});
+        const QueuedUploadSubtitle subtitle = queuedUploadSubtitle(row_);
+        subtitle_ = sheetLabel(subtitle.text, "uploads-row-subtitle", 3);
+        texts->pack_start(*subtitle_, false, false);
+        inks_.push_back({subtitle_, subtitle.error ? Ink::error : Ink::muted, Style::body});
+        top->pack_start(*texts, true, true);
+        pack_start(*top, false, false);
+
+        auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+        actions->set_margin_start(kLeadingSide + 12 - 8);
+        auto button = [&](const std::string& name, const char* caption, Ink ink, std::function<void()> onClick) {
+            auto* b = Gtk::make_managed<Gtk::Button>(caption);
+            b->set_name(name);
+            b->set_relief(Gtk::RELIEF_NONE);
+            if (auto* text = b->get_child()) inks_.push_back({text, ink, Style::label});
+            b->signal_clicked().connect(std::move(onClick));
+            actions->pack_start(*b, false, false);
+        };
+        button("uploads-retry-" + row_.id, "Retry", Ink::action, [this] { sheet_.retry(row_, false); });
+        if (canSaveAsRecord(row_)) {
+            button("uploads-save-as-record-" + row_.id, "Save as record", Ink::action, [this] { sheet_.retry(row_, true); });
+        }
+        button("uploads-discard-" + row_.id, "Discard", Ink::error, [this] { sheet_.discard(row_); });
+        pack_start(*actions, false, false);
+        restyle(vondi::appThemeOf(*this));
+        show_all();
+    }
+
+    // Colours follow the theme of wherever the row is shown (it is built before it has a place).
+    enum class Ink { text, muted, action, error };
+    enum class Style { none, title, body, label };
+    struct Inked {
+        Gtk::Widget* widget;
+        Ink ink;
+        Style style;
+    };
+    void restyle(const vondi::AppThemeData& theme) {
+        const auto& scheme = theme.colorScheme;
+        if (leading_) leading_->setLook({.fill = scheme.surfaceContainerHighest, .radius = vondi::AppShape::sm});
+        for (const Inked& inked : inks_) {
+            const vondi::Argb color = inked.ink == Ink::text    ? scheme.onSurface
+                                      : inked.ink == Ink::muted ? scheme.onSurfaceVariant
+                                      : inked.ink == Ink::error ? scheme.error
+                                                                : scheme.primary;
+            auto* label = dynamic_cast<Gtk::Label*>(inked.widget);
+            if (!label || inked.style == Style::none) {
+                vondi::setDocInk(*inked.widget, color);
+                continue;
+            }
+            const auto& style = inked.style == Style::title  ? theme.textTheme.titleSmall
+                                : inked.style == Style::body ? theme.textTheme.bodySmall
+                                                             : theme.textTheme.labelLarge;
+            vondi::setLabelTextStyle(*label, style, color);
+        }
+    }
+
+    vondi::DocBox* leading_ = nullptr;
+    Gtk::Label* title_ = nullptr;
+    Gtk::Label* subtitle_ = nullptr;
+    std::vector<Inked> inks_;
+    std::unique_ptr<vondi::DocThemeFollow> follow_ =
+        std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) { restyle(theme); });
+    InspectionUploadsSheet& sheet_;
+    QueuedUpload row_;
+    bool shown_ = false;
+};
+
+InspectionUploadsSheet::InspectionUploadsSheet(engine::Ref ref, InspectionUploadsSheetInputs inputs)
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 0), inputs_(std::move(inputs)) {
+    set_name("inspection-uploads-sheet");
+    scroller_ = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller_->set_name("inspection-uploads-scroller");
+    scroller_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller_->set_propagate_natural_height(true);
+    if (inputs_.maxHeight > 0) scroller_->set_max_content_height(inputs_.maxHeight);
+    list_ = Gtk::make_managed<engine::ui::VirtualList>(
+        this->ref(), [this](std::size_t index) { return build(index); },
+        engine::ui::VirtualListSettings{.estimatedRowHeight = 104});
+    list_->set_name("inspection-uploads-list");
+    list_->setUpdater([this](Gtk::Widget& widget, std::size_t index) {
+        if (index == 0) return;
+        if (auto* row = dynamic_cast<UploadRowView*>(&widget)) row->setRow(rows_[index - 1]);
+    });
+    scroller_->add(*list_);
+    pack_start(*scroller_, true, true);
+    scroller_->show_all();
+}
+
+InspectionUploadsSheet::~InspectionUploadsSheet() = default;
+
+void InspectionUploadsSheet::onMount() {
+    listen(inspectionWaitingUploadsProvider(inputs_.recordId),
+           [this](const std::vector<QueuedUpload>& rows) { show(rows); }, {.fireImmediately = true});
+}
+
+void InspectionUploadsSheet::show(const std::vector<QueuedUpload>& rows) {
+    rows_ = rows;
+    std::vector<std::string> keys;
+    keys.reserve(rows_.size() + 1);
+    keys.emplace_back(rows_.empty() ? kEmptyKey : kIntroKey);
+    for (const auto& row : rows_) keys.push_back(rowKey(row.id));
+    list_->setRows(keys);
+}
+
+Gtk::Widget* InspectionUploadsSheet::build(std::size_t index) {
+    if (index == 0) {
+        const bool empty = rows_.empty();
+        auto* label = sheetLabel(empty ? "Everything has been uploaded." : "Kept on this device until the server has them.",
+                                 empty ? "inspection-uploads-empty" : "inspection-uploads-intro", 3);
+        label->set_margin_start(16);
+        label->set_margin_end(16);
+        label->set_margin_top(empty ? 24 : 4);
+        label->set_margin_bottom(empty ? 24 : 4);
+        if (empty) label->set_xalign(0.5);
+        introFollow_ = std::make_unique<vondi::DocThemeFollow>(*label, [label, empty](const vondi::AppThemeData& theme) {
+            vondi::setLabelTextStyle(*label, empty ? theme.textTheme.bodyLarge : theme.textTheme.bodyMedium,
+                                     theme.colorScheme.onSurfaceVariant);
+        });
+        label->show();
+        return label;
+    }
+    return Gtk::make_managed<UploadRowView>(ref(), *this, rows_[index - 1]);
+}
+
+void InspectionUploadsSheet::retry(const QueuedUpload& row, bool asRecord) {
+    // The retry goes on if the sheet closes (its actions and their scope live
+    // until it ends); only the toast needs the sheet.
+    auto scope = std::make_shared<engine::ListenerScope>(containerRef());
+    auto actions = std::make_shared<QueuedUploadActions>(scope->ref());
+    engine::Future<void> running = actions->retry(row, asRecord);
+    running.onComplete([running, scope, actions] {
+        if (!running.hasError()) return;
+        running.ignoreError();
+        try {
+            std::rethrow_exception(running.error());
+        } catch (...) {
+            vondi::logError("Queued upload action failed: " + vondi::errorText(std::current_exception()) + "\n" +
+                            engine::detail::stackTextForCurrentException());
+        }
+    });
+    spawn(reportRetry(running));
+}
+
+engine::Future<void> InspectionUploadsSheet::reportRetry(engine::Future<void> running) {
+    try {
+        co_await running;
+    } catch (...) {
+        BuildContextExtensions::showErrorToast(*this, "Could not retry: " + vondi::errorText(std::current_exception()));
+    }
+}
+
+void InspectionUploadsSheet::discard(const QueuedUpload& row) {
+    // The offer's undo and commit outlive the sheet: they hold a scope of their own on the container.
+    auto scope = std::make_shared<engine::ListenerScope>(containerRef());
+    setSet(scope->ref(), row.id, true);
+    auto controller = read(inspectionProvider(inputs_.target).notifier());
+    const std::string id = row.id;
+    controller->offerUndo(InspectionUndo{
+        .label = std::string(queuedUploadDisplayName(row.kind)) + " discarded",
+        .undo = [scope, id] { return undoDiscard(scope, id); },
+        .commit = [scope, row] { return commitDiscard(scope, row); },
+    });
+}
+
+void openInspectionUploadsSheet(Gtk::Widget& opener, const engine::Ref& ref, InspectionTarget target,
+                                std::string recordId) {
+    constexpr double kShare = 0.7;
+    int maxHeight = -1;
+    if (auto* top = opener.get_toplevel(); top && top->get_is_toplevel()) {
+        // Less the drag handle's strip, which the sheet keeps above its content.
+        maxHeight = std::max(120, int(top->get_allocated_height() * kShare) - 28);
+    }
+    auto build = [ref, target = std::move(target), recordId = std::move(recordId), maxHeight](
+                     std::function<void(bool)>) -> Gtk::Widget* {
+        return Gtk::make_managed<InspectionUploadsSheet>(
+            ref, InspectionUploadsSheetInputs{.target = target, .recordId = recordId, .maxHeight = maxHeight});
+    };
+    engine::unawaited(engine::ui::showModalBottomSheet<bool>(
+        opener, build, {.name = "inspection-uploads-bottom-sheet", .showDragHandle = true, .maxHeightFraction = kShare}));
+}
+
+}  // namespace quillory
