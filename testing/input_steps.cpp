@@ -65,9 +65,15 @@ void scrollIntoView(Gtk::Widget& widget) {
 
 // One input step, as a user gives it: "name" clicks the named button (or
 // taps the named widget) once it is drawn; "name=text" types text into the named field in place of what it
-// holds; "name~" holds a press on the named widget (a long press); "@x:y" (or
+// holds; "name~" holds a press on the named widget (a long press); "name*2" activates it twice in quick
+// succession; "@x:y" (or
 // "@x,y") taps at that point of the window, "@x:y>x:y" drags from one point to the other.
 bool runInputStep(const std::string& step, Gtk::Widget& root) {
+    // "name*2": the same widget activated twice in quick succession (a double tap).
+    if (step.size() > 2 && step.ends_with("*2") && step.find('=') == std::string::npos) {
+        const std::string once = step.substr(0, step.size() - 2);
+        return runInputStep(once, root) && runInputStep(once, root);
+    }
     auto* window = dynamic_cast<Gtk::Window*>(root.get_toplevel());
     if (!step.empty() && step.front() == '@') {
         if (!window) return false;
