@@ -589,7 +589,8 @@ FakeEstate seededEstate() {
          .category = "DAMAGEASSESSMENT",
          .description = "Kitchen ceiling leak, not yet visited.",
          .address = "22 Oak Road, Leeds LS6 3CD",
-         .ageDays = 0},
+         .ageDays = 0,
+         .metadata = R"({"scope":"Kitchen ceiling leak","scopeElement":"Ceiling and joists","scopeVersion":"2"})"},
         {.id = "asm-rapid-empty",
          .name = "3 Ash Close gate",
          .category = "BASICASSESSMENT",
@@ -960,6 +961,7 @@ Json FakeEstate::assessmentJson(const EstateAssessment& assessment, bool whole) 
                                                   {"user", userJson()}})})},
          {"createdAt", isoDaysAgo(assessment.ageDays)},
          {"updatedAt", isoDaysAgo(0, 8)}});
+    if (!assessment.metadata.empty()) json["metadata"] = assessment.metadata;
     if (whole) {
         Json files = filesJson(assessment);
         json["images"] = std::move(files["images"]);

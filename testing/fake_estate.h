@@ -142,6 +142,8 @@ struct EstateAssessment {
     vondi::Json labourSchedule;
     // The labour schedule fails (422) with this text, for the tab's error state.
     std::string labourScheduleFailure;
+    // The report metadata as the service stores it (a JSON object as text); empty: none.
+    std::string metadata;
 };
 
 // A support ticket of the user (served as a line item).

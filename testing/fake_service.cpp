@@ -329,6 +329,41 @@ void seedAssessmentDialog(FakeBackend& backend) {
 }
 
 
+// The properties of the assessment dialog's dropdown: Ann's six, one with an
+// empty name and two sharing an id; Bo's list fails, for its error box.
+void seedAssessmentProperties(FakeBackend& backend, const FakeService& service) {
+    static const Json annProperties = [] {
+        const Json properties = Json::parse(R"([
+            {"id":"prop-quay","name":"Quay Apartments","address":"12 Quay Street, Auckland Central, Auckland 1010",
+             "country":"NZ","propertyType":"RESIDENTIAL","propertyOwner":"Harbour Property Group","squareMeter":120.5,
+             "bedrooms":3,"bathrooms":2,"yearBuilt":1999,"roomHeight":2.7},
+            {"id":"prop-mill","name":"The Old Mill","address":"3 Mill Lane, Fremantle WA 6160","country":"AU",
+             "propertyType":"COMMERCIAL","propertyOwner":"Mill Lane Trust","squareMeter":640,"yearBuilt":1890,
+             "roomHeight":3.5},
+            {"id":"prop-lot7","name":"","address":"Lot 7 Station Road","country":"NZ","propertyType":"INDUSTRIAL"},
+            {"id":"prop-riverside","name":"Riverside Tower","address":"500 River Road, Austin, TX 78701","country":"US",
+             "propertyType":"COMMERCIAL","yearBuilt":2004,"roomHeight":2.4},
+            {"id":"prop-harbour","name":"Harbour View Apartments","address":"1 Harbour View Road, Devonport, Auckland 0624",
+             "country":"NZ","propertyType":"RESIDENTIAL","bedrooms":2,"bathrooms":1,"yearBuilt":1975},
+            {"id":"prop-harbour","name":"Harbour View Apartments","address":"1 Harbour View Road, Devonport, Auckland 0624",
+             "country":"NZ","propertyType":"RESIDENTIAL","bedrooms":2,"bathrooms":1,"yearBuilt":1975}])");
+        Json roles = Json::array();
+        int n = 0;
+        for (std::size_t i = 0; i < properties.size(); ++i) {
+            const Json& property = properties.at(i);
+            roles.push_back(Json::object({{"id", "role-prop-" + std::to_string(++n)}, {"role", "OWNER"},
+                                          {"property", property}}));
+        }
+        return Json::object({{"userRoles", roles}});
+    }();
+    backend.on("GET", "/go-api/properties", [&service](const LoggedRequest& request) {
+        if (service.callerEmail(request) == std::optional<std::string>(FakeService::boEmail)) {
+            return Reply::json(403, Json::object({{"message", "Property list unavailable"}}));
+        }
+        return Reply::json(200, annProperties);
+    });
+}
+
 // The job systems: Fergus and Prime enabled, Dizaredezed disabled.
 void seedIntegrations(FakeBackend& backend) {
     backend.on("GET", "/go-api/integrations", Reply::json(200, Json::parse(R"({"integrations":[
@@ -759,6 +794,7 @@ void FakeService::start() {
     seedAssessmentCreation(backend);
     seedClientPricing(backend, store_);
     seedAssessmentDialog(backend);
+    seedAssessmentProperties(backend, *this);
     seedImportPickers(backend, options_.pickerState);
     seedImportRuns(backend, store_, *this);
     seedIntegrations(backend);

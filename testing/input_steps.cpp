@@ -6,6 +6,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/combobox.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/menushell.h>
 #include <gtkmm/switch.h>
@@ -64,9 +65,15 @@ void scrollIntoView(Gtk::Widget& widget) {
 
 // One input step, as a user gives it: "name" clicks the named button (or
 // taps the named widget) once it is drawn; "name=text" types text into the named field in place of what it
-// holds; "name~" holds a press on the named widget (a long press); "@x:y" (or
+// holds; "name~" holds a press on the named widget (a long press); "name*2" activates it twice in quick
+// succession; "@x:y" (or
 // "@x,y") taps at that point of the window, "@x:y>x:y" drags from one point to the other.
 bool runInputStep(const std::string& step, Gtk::Widget& root) {
+    // "name*2": the same widget activated twice in quick succession (a double tap).
+    if (step.size() > 2 && step.ends_with("*2") && step.find('=') == std::string::npos) {
+        const std::string once = step.substr(0, step.size() - 2);
+        return runInputStep(once, root) && runInputStep(once, root);
+    }
     auto* window = dynamic_cast<Gtk::Window*>(root.get_toplevel());
     if (!step.empty() && step.front() == '@') {
         if (!window) return false;
@@ -162,6 +169,29 @@ bool runInputStep(const std::string& step, Gtk::Widget& root) {
         return true;
     }
     const std::string text = step.substr(equals + 1);
+    // A dropdown: the entry that reads text is chosen, as from its opened list
+    // (a synthesised press cannot hold the list's pointer grab open).
+    if (auto* combo = dynamic_cast<Gtk::ComboBox*>(found); combo && !combo->get_has_entry()) {
+        if (!combo->is_sensitive()) throw std::logic_error("the dropdown cannot be opened");
+        GtkTreeModel* model = gtk_combo_box_get_model(combo->gobj());
+        GtkTreeIter iter;
+        for (bool more = model && gtk_tree_model_get_iter_first(model, &iter); more;
+             more = gtk_tree_model_iter_next(model, &iter)) {
+            for (int column = 0; column < gtk_tree_model_get_n_columns(model); ++column) {
+                if (gtk_tree_model_get_column_type(model, column) != G_TYPE_STRING) continue;
+                gchar* shown = nullptr;
+                gtk_tree_model_get(model, &iter, column, &shown, -1);
+                const bool match = shown && text == shown;
+                g_free(shown);
+                if (match) {
+                    gtk_combo_box_set_active_iter(combo->gobj(), &iter);
+                    pumpUntilIdle();
+                    return true;
+                }
+            }
+        }
+        throw std::logic_error("the dropdown has no entry \"" + text + "\"");
+    }
     Gtk::Widget* field = found;
     if (!dynamic_cast<Gtk::Entry*>(field) && !dynamic_cast<Gtk::TextView*>(field)) {
         field = nullptr;

@@ -5,8 +5,10 @@
 //   "name"            clicks the named button, or taps the named widget, once drawn
 //                     (an entry of an open menu is chosen, a switch flipped)
 //                     ("outer/inner": the widget named inner under the one named outer)
+//   "name*2"          activates the named widget twice in quick succession (a double tap)
 //   "name=text"       types text into the named field (or the first field under
-//                     the named widget) in place of what it holds
+//                     the named widget) in place of what it holds; for a dropdown,
+//                     chooses its entry that reads text
 //   "@x:y" or "@x,y"  taps at that point of the window
 //   "@x:y>x:y"        drags from one point to the other
 //   "name@x:y"        taps the named widget at those fractions of its width and height

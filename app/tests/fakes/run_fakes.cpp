@@ -50,7 +50,9 @@
 // QUILLORY_FAKES_LAST_SEEN=0.9.0 stores the version last greeted, so an older
 // one brings What's New on the dashboard.
 // QUILLORY_FAKES_USER=second signs in as bo@example.test, who has no
-// assessments; QUILLORY_FAKES_DASHBOARD=loading|error holds or fails Ann's list;
+// assessments and whose property list fails (the assessment dialog's error box;
+// Ann has six properties, and asm-damage-empty, the dashboard's first card,
+// three report metadata rows); QUILLORY_FAKES_DASHBOARD=loading|error holds or fails Ann's list;
 // QUILLORY_FAKES_LABOUR=loading|empty|failed holds, empties or fails asm-damage's labour schedule.
 // QUILLORY_FAKES_SIZE="600x720" sets the window size (default 1280x720).
 // QUILLORY_FAKES_NOTIFICATIONS=1 seeds notifications of the three bar sizes,

@@ -23,16 +23,16 @@ vondi::JsonLimits metadataLimits() {
     return limits;
 }
 
+std::string trimmed(const std::string& text) { return std::string(vondi::trimWhitespace(text)); }
+
+}  // namespace
+
 std::string decimalText(double value) {
     char buffer[64];
     auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
     if (error != std::errc()) return std::string();
     return std::string(buffer, end);
 }
-
-std::string trimmed(const std::string& text) { return std::string(vondi::trimWhitespace(text)); }
-
-}  // namespace
 
 MetadataRowsResult metadataRowsFromText(const std::optional<std::string>& text) {
     MetadataRowsResult result;

@@ -53,6 +53,8 @@ struct PropertyFieldTexts {
 };
 
 std::optional<double> numberOfText(const std::string& text);
+// The shortest text that reads back as value: 3.1 → "3.1".
+std::string decimalText(double value);
 std::optional<std::int64_t> integerOfText(const std::string& text);
 
 struct LocaleChoice {

@@ -7,6 +7,7 @@
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/argb.h"
 #include "vondi_common/utils/text.h"
+#include "vondi_common/widgets/date_picker_dialog.h"
 
 #include <gtkmm.h>
 
@@ -23,10 +24,7 @@ using project_views::plainLabel;
 constexpr int kInstructionLinesMin = 3;
 constexpr int kInstructionLinesMax = 6;
 
-vondi::DateTime dayOf(const vondi::DateTime& time) {
-    const auto day = time.calendarDay();
-    return vondi::DateTime::local(day.year, day.month, day.day);
-}
+vondi::DateTime dayOf(const vondi::DateTime& time) { return vondi::localDayOf(time); }
 
 void styleCard(Gtk::Widget& opener, Gtk::Widget& card) {
     const auto& scheme = vondi::appThemeOf(opener).colorScheme;
@@ -38,45 +36,6 @@ void styleCard(Gtk::Widget& opener, Gtk::Widget& card) {
 int windowWidth(const Gtk::Widget& widget) {
     const auto* top = widget.get_toplevel();
     return top && top->get_is_toplevel() ? top->get_allocated_width() : 0;
-}
-
-// A Gtk::Calendar over the layer; its confirm button is off on a day outside the range.
-engine::Future<std::optional<vondi::DateTime>> showDatePicker(Gtk::Widget& opener, ProgrammeDatePickerRange range) {
-    auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
-    styleCard(opener, *card);
-    auto* calendar = Gtk::manage(new Gtk::Calendar());
-    calendar->set_name("programme-date-picker-calendar");
-    const auto initial = range.initial.calendarDay();
-    calendar->select_month(initial.month - 1, static_cast<int>(initial.year));
-    calendar->select_day(initial.day);
-    card->pack_start(*calendar, Gtk::PACK_SHRINK);
-    auto* actions = Gtk::manage(new Gtk::ButtonBox(Gtk::ORIENTATION_HORIZONTAL));
-    actions->set_layout(Gtk::BUTTONBOX_END);
-    actions->set_spacing(8);
-    auto* cancel = Gtk::manage(new Gtk::Button("Cancel"));
-    cancel->set_name("programme-date-picker-cancel");
-    auto* confirm = Gtk::manage(new Gtk::Button("OK"));
-    confirm->set_name("programme-date-picker-confirm");
-    actions->pack_start(*cancel, Gtk::PACK_SHRINK);
-    actions->pack_start(*confirm, Gtk::PACK_SHRINK);
-    card->pack_start(*actions, Gtk::PACK_SHRINK);
-    auto selected = [calendar] {
-        guint year = 0, month = 0, day = 0;
-        calendar->get_date(year, month, day);
-        return vondi::DateTime::local(year, static_cast<int>(month) + 1, static_cast<int>(day));
-    };
-    auto check = [selected, confirm, range] {
-        const auto day = selected();
-        confirm->set_sensitive(day >= range.first && day <= range.last);
-    };
-    calendar->signal_day_selected().connect(check);
-    calendar->signal_month_changed().connect(check);
-    check();
-    return openEntryDialog<vondi::DateTime>(
-        opener, *card, {.name = "programme-date-picker"}, [cancel, confirm, selected](EntryClose<vondi::DateTime> close) {
-            cancel->signal_clicked().connect([close] { close(std::nullopt); });
-            confirm->signal_clicked().connect([close, selected] { close(selected()); });
-        });
 }
 
 }  // namespace
@@ -285,7 +244,7 @@ engine::Future<void> ProjectProgrammeDialog::pickDate(bool completion) {
     picking_ = true;
     const auto range = programmeDatePickerRange(completion, completion ? completion_ : commencement_, commencement_,
                                                 vondi::DateTime::now());
-    const std::optional<vondi::DateTime> picked = co_await showDatePicker(*this, range);
+    const std::optional<vondi::DateTime> picked = co_await vondi::showDatePicker(*this, range, "programme-date-picker");
     picking_ = false;
     if (!picked) co_return;
     if (completion) {

@@ -8,6 +8,7 @@
 #include "engine/async/future.h"
 #include "engine/ui/view.h"
 #include "vondi_common/utils/date_time.h"
+#include "vondi_common/widgets/date_picker_dialog.h"
 
 #include <gtkmm/box.h>
 #include <sigc++/connection.h>
@@ -28,11 +29,7 @@ namespace quillory {
 std::string programmeDateText(const vondi::DateTime& day);
 
 // The days a date field's picker offers and the day it opens on.
-struct ProgrammeDatePickerRange {
-    vondi::DateTime first;
-    vondi::DateTime last;
-    vondi::DateTime initial;
-};
+using ProgrammeDatePickerRange = vondi::DatePickerRange;
 // From 2000-01-01 (for the completion, from the commencement when there is
 // one) to 2100-01-01; it opens on the field's date, else the commencement,
 // else today.

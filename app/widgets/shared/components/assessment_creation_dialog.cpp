@@ -9,10 +9,11 @@
 #include "app/widgets/shared/client_pricing_controller.h"
 #include "app/services/providers/company_providers.h"
 #include "app/widgets/shared/components/assessment_defaults_rules.h"
+#include "app/widgets/shared/components/assessment_details_rules.h"
+#include "app/widgets/shared/components/assessment_details_section.h"
 #include "app/widgets/shared/components/assessment_type_section.h"
 #include "app/widgets/shared/components/client_pricing_section.h"
 #include "app/widgets/shared/components/details_mode_toggle.h"
-#include "app/widgets/shared/components/inline_property_section.h"
 #include "engine/async/task_scope.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -33,6 +34,7 @@
 #include "vondi_common/utils/units.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
 #include "vondi_common/widgets/crm/finance_contact_picker_field.h"
+#include "vondi_common/widgets/date_picker_dialog.h"
 #include "vondi_common/widgets/locale_settings_fields.h"
 #include "vondi_common/widgets/plain_label.h"
 #include "vondi_common/widgets/tax_settings_fields.h"
@@ -45,7 +47,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/spinner.h>
-#include <gtkmm/textview.h>
+#include <gtkmm/textbuffer.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -64,10 +66,7 @@ constexpr int kInset = 16;
 
 std::string textOf(const Glib::RefPtr<Gtk::EntryBuffer>& buffer) { return buffer->get_text(); }
 
-std::string dateText(const vondi::DateTime& date) {
-    const vondi::DateTime local = date.toLocal();
-    return std::to_string(local.month()) + "/" + std::to_string(local.day()) + "/" + std::to_string(local.year());
-}
+std::string dateText(const vondi::DateTime& date) { return inspectionDateText(date); }
 
 // The day typed as "M/D/YYYY" at the time of day of shown; shown itself while
 // the text is what it showed; none when the text is no such day.
@@ -177,10 +176,7 @@ AssessmentCreationDialog::AssessmentCreationDialog(engine::Ref ref, Options opti
     } else {
         clientPricing_ = std::make_shared<ClientPricingController>();
     }
-    description_ = Gtk::manage(new Gtk::TextView());
-    description_->set_name("assessment_description");
-    description_->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
-    description_->set_size_request(-1, 4 * 20);
+    description_ = Gtk::TextBuffer::create();
 
     if (editing()) {
         initializeFromEditingAssessment();
@@ -392,32 +388,34 @@ Gtk::Widget& AssessmentCreationDialog::buildForm() {
         "Hide Details", "Fill Details"));
     form->pack_start(*toggle_, false, false);
 
-    details_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
-    details_->set_name("assessment_details");
-    details_->set_no_show_all(true);
-    heading(*details_, "Describe what happened and what you want to assess (Optional)", "assessment_description_heading");
-    details_->pack_start(*description_, false, false);
-    InlinePropertySection::Controllers controllers{propertyBuffers_[0], propertyBuffers_[1], propertyBuffers_[2],
-                                                   propertyBuffers_[3], propertyBuffers_[4], propertyBuffers_[5],
-                                                   propertyBuffers_[6], propertyBuffers_[7]};
-    propertySection_ = Gtk::manage(new InlinePropertySection(
-        ref(), controllers, propertyType_, [this](vondi::PropertyType type) { propertyType_ = type; },
-        [this](const std::optional<vondi::Address>& address) { handleAddressSelected(address); }));
-    details_->pack_start(*propertySection_, false, false);
-    heading(*details_, "Date Inspected", "assessment_date_heading");
-    entry(*details_, dateText_, "assessment_date_inspected", "M/D/YYYY");
-    heading(*details_, "Weather During Inspection", "assessment_weather_heading");
-    entry(*details_, weather_, "assessment_weather", "e.g., Clear, sunny");
-    for (Gtk::Widget* child : details_->get_children()) child->show_all();
+    AssessmentDetailsSection::Options details;
+    details.controllers = {propertyBuffers_[0], propertyBuffers_[1], propertyBuffers_[2], propertyBuffers_[3],
+                           propertyBuffers_[4], propertyBuffers_[5], propertyBuffers_[6], propertyBuffers_[7]};
+    details.description = description_;
+    details.dateText = dateText_;
+    details.weather = weather_;
+    details.propertyType = propertyType_;
+    details.shown = showDetails_;
+    // Every edit is opened with a standalone context.
+    details.propertyDropdown = options_.creationContext.creationType() == AssessmentCreationType::standalone;
+    details.metadata = editing();
+    details.metadataRows = metadataRows_;
+    details.selectedProperty = selectedProperty_;
+    details.onPropertySelected = [this](vondi::PropertyPtr property) { onPropertySelected(std::move(property)); };
+    details.onPropertyTypeChanged = [this](vondi::PropertyType type) { propertyType_ = type; };
+    details.onAddressSelected = [this](const std::optional<vondi::Address>& address) { handleAddressSelected(address); };
+    details.onDateTapped = [this] {
+        if (!pickingDate_) spawn(pickDateInspected());
+    };
+    details_ = Gtk::manage(new AssessmentDetailsSection(ref(), std::move(details)));
     form->pack_start(*details_, false, false);
     return *form;
 }
 
 void AssessmentCreationDialog::buildTaxFields() {
-    for (Gtk::Widget* child : taxSlot_->get_children()) {
-        taxSlot_->remove(*child);
-        delete child;
-    }
+    // The old fields go once the new ones are in: a slot empty for a moment
+    // would shorten the form and scroll it away from where the user works.
+    const std::vector<Gtk::Widget*> old = taxSlot_->get_children();
     vondi::TaxSettingsFields::Settings tax;
     tax.taxName = taxName_;
     tax.taxRatePercent = taxRate_;
@@ -427,6 +425,10 @@ void AssessmentCreationDialog::buildTaxFields() {
     auto* fields = new vondi::TaxSettingsFields(std::move(tax));
     taxSlot_->pack_start(*fields, false, false);
     fields->show_all();
+    for (Gtk::Widget* child : old) {
+        taxSlot_->remove(*child);
+        delete child;
+    }
 }
 
 Gtk::Widget& AssessmentCreationDialog::buildActions() {
@@ -465,7 +467,7 @@ void AssessmentCreationDialog::refresh() {
     }
     if (typeSection_) typeSection_->setSelected(selectedType_);
     if (toggle_) toggle_->setShown(showDetails_);
-    if (details_) details_->set_visible(showDetails_);
+    if (details_) details_->setShown(showDetails_);
     std::string label;
     if (editing()) {
         label = submitting_ ? "Saving..." : "Save Changes";
@@ -512,7 +514,7 @@ void AssessmentCreationDialog::initializeFromContext() {
     if (context.creationType() == AssessmentCreationType::property) {
         selectedProperty_ = context.property();
         if (selectedProperty_ && name_->get_text().empty()) {
-            name_->set_text(selectedProperty_->name.value_or("Property") + " Assessment");
+            name_->set_text(propertyAssessmentName(*selectedProperty_));
         }
     } else if (context.creationType() == AssessmentCreationType::event) {
         selectedProperty_ = context.event() ? context.event()->property : nullptr;
@@ -524,7 +526,7 @@ void AssessmentCreationDialog::initializeFromContext() {
 void AssessmentCreationDialog::initializeFromEditingAssessment() {
     const auto& assessment = *options_.editingAssessment;
     name_->set_text(assessment.name.value_or(""));
-    description_->get_buffer()->set_text(assessment.description.value_or(""));
+    description_->set_text(assessment.description.value_or(""));
     weather_->set_text(assessment.weather.value_or(""));
     taxName_->set_text(assessment.taxName.value_or(""));
     taxRate_->set_text(vondi::formatPercent(assessment.taxRate));
@@ -565,20 +567,47 @@ void AssessmentCreationDialog::populatePropertyFields(const vondi::PropertyPtr& 
     for (std::size_t i = 0; i < propertyBuffers_.size(); ++i) propertyBuffers_[i]->set_text(*values[i]);
     propertyType_ = property->propertyType;
     propertyCountry_ = property->country;
-    if (propertySection_) propertySection_->setPropertyType(propertyType_);
+    if (details_) details_->setPropertyType(propertyType_);
 }
 
 void AssessmentCreationDialog::handleAddressSelected(const std::optional<vondi::Address>& address) {
     selectedAddress_ = address;
-    if (!address) {
-        propertyCountry_.reset();
-        propertyBuffers_[6]->set_text("");
-        propertyBuffers_[7]->set_text("2.4");
-    } else {
-        propertyCountry_ = address->country;
-        syncLocaleFromMappedCountry();
-    }
+    const AddressPickChange change = addressPickChange(address, textOf(propertyBuffers_[0]));
+    propertyCountry_ = change.propertyCountry;
+    if (change.syncLocale) syncLocaleFromMappedCountry();
+    if (change.roomHeightText) propertyBuffers_[7]->set_text(*change.roomHeightText);
+    if (change.yearBuiltText) propertyBuffers_[6]->set_text(*change.yearBuiltText);
+    if (change.propertyNameText) propertyBuffers_[0]->set_text(*change.propertyNameText);
     spawn(loadTaxDefaults());
+}
+
+void AssessmentCreationDialog::onPropertySelected(vondi::PropertyPtr property) {
+    selectedProperty_ = std::move(property);
+    populatePropertyFields(selectedProperty_);
+    syncLocaleFromMappedCountry();
+    if (selectedProperty_ && name_->get_text().empty()) name_->set_text(propertyAssessmentName(*selectedProperty_));
+    if (details_) details_->setSelectedProperty(selectedProperty_);
+    spawn(loadTaxDefaults());
+}
+
+engine::Future<void> AssessmentCreationDialog::pickDateInspected() {
+    pickingDate_ = true;
+    const vondi::DatePickerRange range = inspectionDatePickerRange(dateInspected_, vondi::DateTime::now());
+    const std::optional<vondi::DateTime> picked = co_await vondi::showDatePicker(*this, range, "assessment_date_picker");
+    pickingDate_ = false;
+    if (!picked || !open()) co_return;
+    dateInspected_ = *picked;
+    dateText_->set_text(dateText(dateInspected_));
+    setError(std::nullopt);
+}
+
+std::vector<MetadataFieldRow> AssessmentCreationDialog::metadataRows() const {
+    return details_ && editing() ? details_->metadataRows() : metadataRows_;
+}
+
+void AssessmentCreationDialog::setMetadataRows(std::vector<MetadataFieldRow> rows) {
+    if (details_) details_->setMetadataRows(rows);
+    metadataRows_ = std::move(rows);
 }
 
 void AssessmentCreationDialog::syncLocaleFromMappedCountry() {
@@ -669,7 +698,7 @@ AssessmentFormValues AssessmentCreationDialog::formValues() const {
     values.name = textOf(name_);
     values.type = selectedType_;
     values.dateInspected = typedDate(textOf(dateText_), dateInspected_).value_or(dateInspected_);
-    values.description = description_->get_buffer()->get_text();
+    values.description = description_->get_text();
     values.weather = textOf(weather_);
     values.taxName = textOf(taxName_);
     values.taxRateText = textOf(taxRate_);
@@ -851,7 +880,7 @@ engine::Future<void> AssessmentCreationDialog::saveAssessmentEdits() {
     }
     const auto property =
         propertyUpdatePayload(propertyId, propertyTexts(), addressText(), propertyCountry_, propertyType_);
-    const Json body = assessmentEditBody(formValues(), property, metadataRows_);
+    const Json body = assessmentEditBody(formValues(), property, metadataRows());
     AssessmentPtr saved;
     std::exception_ptr failure;
     try {

@@ -35,17 +35,17 @@ namespace Gtk {
 class Button;
 class Label;
 class Spinner;
-class TextView;
+class TextBuffer;
 class Widget;
 }  // namespace Gtk
 
 namespace quillory {
 
+class AssessmentDetailsSection;
 class AssessmentTypeSection;
 class ClientPricingController;
 class ClientPricingSection;
 class DetailsModeToggle;
-class InlinePropertySection;
 
 class AssessmentCreationDialog : public engine::ui::View<Gtk::Box> {
 public:
@@ -74,8 +74,12 @@ public:
     bool submitting() const { return submitting_; }
     const std::optional<std::string>& errorMessage() const { return errorMessage_; }
     const vondi::AssessmentPtr& createdAssessment() const { return createdAssessment_; }
-    const std::vector<MetadataFieldRow>& metadataRows() const { return metadataRows_; }
-    void setMetadataRows(std::vector<MetadataFieldRow> rows) { metadataRows_ = std::move(rows); }
+    // The report metadata rows as their fields hold them.
+    std::vector<MetadataFieldRow> metadataRows() const;
+    void setMetadataRows(std::vector<MetadataFieldRow> rows);
+    const vondi::PropertyPtr& selectedProperty() const { return selectedProperty_; }
+    const vondi::DateTime& dateInspected() const { return dateInspected_; }
+    const std::optional<std::string>& propertyCountry() const { return propertyCountry_; }
     // The users to give admin access once the assessment exists, in order of choice.
     void setSelectedShareUsers(std::vector<vondi::UserPtr> users) { shareUsers_ = std::move(users); }
 
@@ -97,6 +101,9 @@ private:
                                   std::optional<std::string> currencySymbol, std::optional<std::string> unitSystem);
     void populatePropertyFields(const vondi::PropertyPtr& property);
     void handleAddressSelected(const std::optional<vondi::Address>& address);
+    void onPropertySelected(vondi::PropertyPtr property);
+    // The picker on the date inspected; a pick replaces it, a dismissal changes nothing.
+    engine::Future<void> pickDateInspected();
     // The newest run only: one that ends after a newer started, or after the close, changes nothing.
     engine::Future<void> loadTaxDefaults();
     // After a property or address pick, unless the user chose the country.
@@ -149,6 +156,7 @@ private:
     bool currencyTouched_ = false;
     bool taxTouched_ = false;
     bool quiet_ = false;  // set while the program writes the texts
+    bool pickingDate_ = false;
     unsigned taxDefaultsRequestId_ = 0;
     std::optional<std::string> defaultTaxName_;
     std::optional<double> defaultTaxRate_;
@@ -165,14 +173,13 @@ private:
 
     Gtk::Label* error_ = nullptr;
     Gtk::Box* errorBanner_ = nullptr;
-    Gtk::TextView* description_ = nullptr;
+    Glib::RefPtr<Gtk::TextBuffer> description_;
     Gtk::Box* taxSlot_ = nullptr;
     Gtk::Box* localeSlot_ = nullptr;
-    Gtk::Box* details_ = nullptr;
+    AssessmentDetailsSection* details_ = nullptr;
     AssessmentTypeSection* typeSection_ = nullptr;
     ClientPricingSection* pricing_ = nullptr;
     DetailsModeToggle* toggle_ = nullptr;
-    InlinePropertySection* propertySection_ = nullptr;
     Gtk::Button* cancel_ = nullptr;
     Gtk::Button* submit_ = nullptr;
     Gtk::Label* submitLabel_ = nullptr;

@@ -1,6 +1,9 @@
 // The assessment dialog's bodies, and the dialog itself against the fake backend.
 #include "app/widgets/shared/assessment_form.h"
 #include "app/widgets/shared/components/assessment_creation_dialog.h"
+#include "app/widgets/shared/components/assessment_details_rules.h"
+#include "app/widgets/shared/components/assessment_details_section.h"
+#include "app/screens/properties/components/address_text_field.h"
 
 #include "engine/state/scopes.h"
 #include "engine/ui/overlay_layer.h"
@@ -707,3 +710,353 @@ TEST_F(AssessmentDialogTest, TheCompanysTaxLeadsWhenItLoads) {
     EXPECT_EQ(static_cast<Gtk::ComboBoxText&>(named("locale_unit_system")).get_active_id(), "imperial");
     EXPECT_EQ(requests("GET", "/go-api/default-configs/US").size(), 1u);
 }
+
+// --- the details panel ---
+
+namespace {
+
+Json propertyRoles(const std::vector<Json>& properties) {
+    Json roles = Json::array();
+    int n = 0;
+    for (const Json& property : properties) {
+        roles.push_back(Json::object({{"id", "role-" + std::to_string(++n)}, {"role", "OWNER"}, {"property", property}}));
+    }
+    return Json::object({{"userRoles", roles}});
+}
+
+class AssessmentDetailsDialogTest : public AssessmentDialogTest {
+protected:
+    Reply listReply = Reply::json(200, Json::object());
+    std::optional<Reply> propertiesReply;  // none holds the list
+    void SetUp() override {
+        AssessmentDialogTest::SetUp();
+        listReply = Reply::json(200, propertyRoles({
+            Json::parse(R"({"id":"p-quay","name":"Quay Apartments","address":"12 Quay Street","country":"US",
+                "propertyOwner":"Harbour Group","squareMeter":120.5,"bedrooms":3,"bathrooms":2,"yearBuilt":1999,
+                "roomHeight":2.7,"propertyType":"COMMERCIAL"})"),
+            Json::parse(R"j({"id":"p-quay","name":"Quay Apartments (twin)"})j"),
+            Json::parse(R"({"id":"","name":"Without id"})"),
+            Json::parse(R"({"id":"p-blank"})"),
+        }));
+        propertiesReply = listReply;
+        backend.on("GET", "/go-api/properties", [this](const LoggedRequest&) {
+            return propertiesReply ? *propertiesReply : Reply::never();
+        });
+        backend.on("GET", "/go-api/default-configs/:country", [](const LoggedRequest& request) {
+            return Reply::json(404, Json::object({{"error", "none for " + request.params.at("country")}}));
+        });
+    }
+    AssessmentDetailsSection& details() { return static_cast<AssessmentDetailsSection&>(named("assessment_details_section")); }
+    void openDetails() {
+        const bool wasShown = details().shown();
+        tap(named("details_mode_toggle"));
+        EXPECT_NE(details().shown(), wasShown) << "the tap reached the toggle";
+        auto& stack = static_cast<Gtk::Stack&>(named("assessment_details_stack"));
+        pumpUntil([&] { return !stack.get_transition_running(); });
+        testing_support::pumpUntilIdle();
+    }
+    bool shows(std::string_view name) {
+        Gtk::Widget* widget = findByName(window, name);
+        return widget && widget->get_mapped();
+    }
+    std::size_t defaultsLoads() {
+        std::size_t n = 0;
+        for (const auto& request : backend.requests()) n += request.path.rfind("/go-api/default-configs/", 0) == 0;
+        return n;
+    }
+    // Opens the dropdown's list and chooses its entry at index, as a user would.
+    void choose(int index) {
+        auto& dropdown = static_cast<Gtk::ComboBox&>(named("assessment_property_dropdown"));
+        // A tap's quick release closes the list again under Xvfb: it is opened as the press opens it.
+        dropdown.popup();
+        Gtk::TreeView* list = nullptr;
+        ASSERT_TRUE(pumpUntil([&] {
+            for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
+                if (top == &window || !top->get_visible()) continue;
+                auto* found = testing_support::findByType<Gtk::TreeView>(*top);
+                if (found && found->get_mapped() && found->get_model()) list = found;
+            }
+            return list != nullptr;
+        })) << "the list opens, not a menu of a widget per property";
+        ASSERT_LT(index, static_cast<int>(list->get_model()->children().size()));
+        // What the list's click does: the row becomes the choice and the list closes.
+        dropdown.set_active(index);
+        dropdown.popdown();
+        testing_support::pumpUntilIdle();
+    }
+    std::string country() { return static_cast<Gtk::ComboBoxText&>(named("locale_country")).get_active_id(); }
+    std::string unitSystem() { return static_cast<Gtk::ComboBoxText&>(named("locale_unit_system")).get_active_id(); }
+};
+
+TEST_F(AssessmentDetailsDialogTest, TheToggleCrossFadesThePanelAndTheDropdownFollowsTheList) {
+    propertiesReply.reset();
+    open(AssessmentCreationContext::standalone());
+    auto& toggle = static_cast<Gtk::Label&>(named("details_mode_toggle_label"));
+    EXPECT_EQ(toggle.get_text(), "Fill Details");
+    auto& stack = static_cast<Gtk::Stack&>(named("assessment_details_stack"));
+    EXPECT_EQ(stack.get_transition_duration(), 300u);
+    EXPECT_EQ(stack.get_transition_type(), Gtk::STACK_TRANSITION_TYPE_CROSSFADE);
+    EXPECT_EQ(stack.get_visible_child_name(), "closed");
+    openDetails();
+    EXPECT_EQ(toggle.get_text(), "Hide Details");
+    EXPECT_EQ(stack.get_visible_child_name(), "open");
+    ASSERT_TRUE(pumpUntil([&] { return shows("assessment_details"); }));
+    EXPECT_EQ(labelText("assessment_description_heading"), "Describe what happened and what you want to assess (Optional)");
+    EXPECT_EQ(labelText("assessment_description_hint"),
+              "e.g., Water leak from upstairs bathroom caused damage to the ceiling and walls in the living room. Need "
+              "to assess the extent of water damage and estimate repair costs.");
+    EXPECT_EQ(labelText("assessment_property_heading"), "Property");
+    EXPECT_EQ(labelText("assessment_additional_heading"), "Additional Assessment Details");
+    EXPECT_EQ(labelText("assessment_date_heading"), "Date Inspected");
+    EXPECT_EQ(labelText("assessment_weather_heading"), "Weather During Inspection");
+    EXPECT_EQ(static_cast<Gtk::Entry&>(named("assessment_weather")).get_placeholder_text(), "e.g., Clear, sunny");
+    EXPECT_EQ(named("assessment_date_inspected").get_allocated_width(), named("assessment_weather").get_allocated_width())
+        << "side by side in equal widths";
+    EXPECT_FALSE(findByName(window, "assessment_metadata")) << "metadata is for edits";
+
+    // Held: the bar; answered: the dropdown, each id once, "Unnamed Property" for a nameless one.
+    EXPECT_TRUE(shows("assessment_properties_loading"));
+    EXPECT_FALSE(shows("assessment_property_dropdown"));
+    EXPECT_TRUE(backend.releaseOldestPending([](const LoggedRequest& r) { return r.path == "/go-api/properties"; },
+                                             listReply));
+    ASSERT_TRUE(pumpUntil([&] { return shows("assessment_property_dropdown"); }));
+    EXPECT_FALSE(shows("assessment_properties_loading"));
+    EXPECT_EQ(labelText("assessment_property_dropdown_label"), "Select Existing Property (Optional)");
+    EXPECT_EQ(labelText("assessment_property_dropdown_hint"), "Select a property or fill details below");
+    EXPECT_EQ(labelText("assessment_property_divider_label"), "Property Details");
+    // Filled once it is shown.
+    EXPECT_TRUE(pumpUntil([&] { return !details().dropdownLabels().empty(); }));
+    EXPECT_EQ(details().dropdownLabels(),
+              (std::vector<std::string>{"-- Create New Property --", "Quay Apartments", "Unnamed Property"}));
+    EXPECT_EQ(details().dropdownActive(), 0);
+
+    openDetails();
+    EXPECT_EQ(toggle.get_text(), "Fill Details");
+    EXPECT_EQ(stack.get_visible_child_name(), "closed");
+}
+
+TEST_F(AssessmentDetailsDialogTest, AFailedListShowsItsErrorAndEventAndPropertyContextsHaveNoDropdown) {
+    propertiesReply = Reply::json(403, Json::object({{"message", "no access"}}));
+    open(AssessmentCreationContext::standalone());
+    openDetails();
+    ASSERT_TRUE(pumpUntil([&] { return shows("assessment_properties_error"); }));
+    EXPECT_EQ(labelText("assessment_properties_error"),
+              "Error loading properties: ApiError: Failed to load properties: AuthorizationError: no access (code: "
+              "FORBIDDEN) (code: PROPERTY_LOAD_ERROR)");
+    EXPECT_FALSE(shows("assessment_property_dropdown"));
+    EXPECT_TRUE(shows("property_name_entry")) << "a new property can still be described";
+    tap(named("assessment_creation_close"));
+    EXPECT_TRUE(pumpUntil([&] { return closed(); }));
+
+    auto property = vondi::Property::fromJson(Json::object({{"id", "p1"}, {"name", "Beach House"}}));
+    for (auto context : {AssessmentCreationContext::forProperty(property), AssessmentCreationContext::forEvent(nullptr, "BASICASSESSMENT")}) {
+        const auto lists = requests("GET", "/go-api/properties").size();
+        open(context);
+        openDetails();
+        EXPECT_FALSE(findByName(window, "assessment_property_dropdown"));
+        EXPECT_FALSE(findByName(window, "assessment_properties_loading"));
+        EXPECT_TRUE(shows("property_name_entry"));
+        EXPECT_EQ(labelText("assessment_property_heading"), "Property");
+        EXPECT_EQ(requests("GET", "/go-api/properties").size(), lists) << "the list is not read";
+        tap(named("assessment_creation_close"));
+        EXPECT_TRUE(pumpUntil([&] { return closed(); }));
+    }
+}
+
+TEST_F(AssessmentDetailsDialogTest, ChoosingAPropertyFillsTheFieldsNamesAnEmptyNameAndLoadsTheDefaultsOnce) {
+    open(AssessmentCreationContext::standalone({.defaultTitle = "New Assessment"}));
+    openDetails();
+    ASSERT_TRUE(pumpUntil([&] { return shows("assessment_property_dropdown"); }));
+    EXPECT_EQ(country(), "NZ");
+    auto loads = defaultsLoads();
+    choose(1);
+    EXPECT_EQ(details().dropdownActive(), 1);
+    ASSERT_NE(dialogOrNull()->selectedProperty(), nullptr);
+    EXPECT_EQ(dialogOrNull()->selectedProperty()->id, "p-quay");
+    EXPECT_EQ(entryText("assessment_name"), "New Assessment") << "a name is kept";
+    const std::vector<std::pair<const char*, const char*>> filled = {
+        {"property_name_entry", "Quay Apartments"}, {"address_field_entry", "12 Quay Street"},
+        {"property_owner_entry", "Harbour Group"}, {"property_size_entry", "120.5"},
+        {"property_bedrooms_entry", "3"},          {"property_bathrooms_entry", "2"},
+        {"property_year_built_entry", "1999"},     {"property_room_height_entry", "2.7"}};
+    for (const auto& [field, text] : filled) EXPECT_EQ(entryText(field), text) << field;
+    EXPECT_EQ(country(), "US") << "the locale follows the property's country";
+    EXPECT_EQ(unitSystem(), "imperial");
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(defaultsLoads(), loads + 1);
+    EXPECT_EQ(requests("GET", "/go-api/default-configs/US").size(), 1u);
+
+    // With the name emptied a choice names the assessment after the property.
+    setText("assessment_name", "");
+    choose(0);
+    EXPECT_EQ(dialogOrNull()->selectedProperty(), nullptr);
+    choose(2);
+    EXPECT_EQ(entryText("assessment_name"), "Property Assessment") << "a nameless property";
+    setText("assessment_name", "");
+    choose(1);
+    EXPECT_EQ(entryText("assessment_name"), "Quay Apartments Assessment");
+}
+
+TEST_F(AssessmentDetailsDialogTest, CreateNewPropertyAfterAChoiceKeepsItsValuesAndCreatesANewPropertyFromThem) {
+    backend.on("POST", "/go-api/properties", Reply::json(200, Json::parse(R"({"id":"role-new","property":{"id":"prop-new"}})")));
+    open(AssessmentCreationContext::standalone());
+    openDetails();
+    ASSERT_TRUE(pumpUntil([&] { return shows("assessment_property_dropdown"); }));
+    choose(1);
+    choose(0);
+    EXPECT_EQ(dialogOrNull()->selectedProperty(), nullptr);
+    EXPECT_EQ(details().dropdownActive(), 0);
+    EXPECT_EQ(entryText("property_name_entry"), "Quay Apartments") << "the values stay";
+    press();
+    EXPECT_TRUE(pumpUntil([&] { return closed(); }));
+    const auto posts = requests("POST", "/go-api/properties");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].body,
+              R"({"name":"Quay Apartments","address":"12 Quay Street","yearBuilt":1999,"propertyOwner":"Harbour Group","propertyType":"COMMERCIAL","country":"US","roomHeight":2.7,"squareMeter":120.5,"bedrooms":3,"bathrooms":2})");
+    EXPECT_EQ(Json::parse(creates().at(0).body)["property"], Json::object({{"id", "prop-new"}}));
+}
+
+TEST_F(AssessmentDetailsDialogTest, APickedAddressFillsTheFieldsAndClearingItResetsThemAndTheCountry) {
+    backend.on("GET", "/go-api/companies", Reply::json(200, Json::parse(R"({"userRoles":[{"id":"r","entity":
+        {"id":"co","userType":"COMPANY","country":"AU"}}]})")));
+    backend.on("GET", "/go-api/addresses/search", Reply::json(200, Json::parse(R"({"addresses":[{"id":"a-us",
+        "fullAddress":"12 Queen Street, Springfield","country":"US","building":"Queen Street Lofts",
+        "buildingHeight":18.5,"height":21.0,"constructionDate":"circa 1985"}]})")));
+    open(AssessmentCreationContext::standalone());
+    openDetails();
+    auto& address = static_cast<Gtk::Entry&>(named("address_field_entry"));
+    address.grab_focus();
+    typeInto(address, "12 Q");
+    clock->advance(std::chrono::milliseconds(500));
+    auto& field = details().propertySection().addressField();
+    ASSERT_TRUE(pumpUntil([&] { return field.suggestionsShown(); }));
+    testing_support::pumpUntilIdle();
+    tap(named("address_suggestion"));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(entryText("property_name_entry"), "Queen Street Lofts");
+    EXPECT_EQ(entryText("property_room_height_entry"), "18.5");
+    EXPECT_EQ(entryText("property_year_built_entry"), "1985");
+    EXPECT_EQ(dialogOrNull()->propertyCountry(), "US");
+    EXPECT_EQ(country(), "US");
+    ASSERT_TRUE(pumpUntil([&] { return requests("GET", "/go-api/default-configs/US").size() == 1; }));
+
+    // Editing the text away clears the pick: the company's country leads the next load.
+    const auto auLoads = requests("GET", "/go-api/default-configs/AU").size();
+    address.grab_focus();
+    typeInto(address, "x");
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(entryText("property_room_height_entry"), "2.4");
+    EXPECT_EQ(entryText("property_year_built_entry"), "");
+    EXPECT_EQ(entryText("property_name_entry"), "Queen Street Lofts") << "the name stays";
+    EXPECT_EQ(dialogOrNull()->propertyCountry(), std::nullopt);
+    ASSERT_TRUE(pumpUntil([&] { return requests("GET", "/go-api/default-configs/AU").size() == auLoads + 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return country() == "AU"; }));
+}
+
+TEST_F(AssessmentDetailsDialogTest, TheDatePickerOpensOnTheDateWithinItsRangeAndOnlyAPickChangesIt) {
+    // Inspected three years ago: the picker opens on its first day; the date stays until a pick.
+    const vondi::DateTime now = vondi::DateTime::now();
+    const vondi::DateTime old = now.subtract(std::chrono::hours(24 * 365 * 3));
+    auto assessment = vondi::Assessment::fromJson(Json::object(
+        {{"id", "a1"}, {"name", "Roof"}, {"dateInspected", old.toUtc().toIso8601String()}}));
+    backend.on("PATCH", "/go-api/assessments/a1", Reply::json(200, Json::object({{"id", "a1"}})));
+    auto& dialog = open(AssessmentCreationContext::standalone(), assessment);
+    const auto range = inspectionDatePickerRange(old, now);
+    auto picker = [&] { return dynamic_cast<Gtk::Calendar*>(findByName(window, "assessment_date_picker-calendar")); };
+    auto shown = [&] {
+        guint y = 0, m = 0, d = 0;
+        picker()->get_date(y, m, d);
+        return vondi::DateTime::local(y, int(m) + 1, int(d));
+    };
+    auto select = [&](const vondi::DateTime& day) {
+        const auto when = day.calendarDay();
+        picker()->select_month(when.month - 1, int(when.year));
+        picker()->select_day(when.day);
+        return findByName(window, "assessment_date_picker-confirm")->get_sensitive();
+    };
+    tap(named("assessment_date_inspected"));
+    ASSERT_TRUE(pumpUntil([&] { return picker() != nullptr; }));
+    EXPECT_EQ(shown(), range.first);
+    EXPECT_FALSE(select(range.first.subtract(std::chrono::hours(24))));
+    EXPECT_TRUE(select(range.first));
+    EXPECT_TRUE(select(range.last));
+    EXPECT_FALSE(select(range.last.add(std::chrono::hours(24 + 1))));
+    tap(*findByName(window, "assessment_date_picker-cancel"));
+    ASSERT_TRUE(pumpUntil([&] { return picker() == nullptr; }));
+    EXPECT_TRUE(dialog.dateInspected().isAtSameMomentAs(old)) << "dismissing changes nothing";
+    EXPECT_EQ(entryText("assessment_date_inspected"), inspectionDateText(old));
+
+    tap(named("assessment_date_inspected"));
+    ASSERT_TRUE(pumpUntil([&] { return picker() != nullptr; }));
+    const vondi::DateTime day = vondi::localDayOf(now.subtract(std::chrono::hours(24 * 10)));
+    ASSERT_TRUE(select(day));
+    tap(*findByName(window, "assessment_date_picker-confirm"));
+    ASSERT_TRUE(pumpUntil([&] { return picker() == nullptr; }));
+    EXPECT_EQ(dialog.dateInspected(), day);
+    EXPECT_EQ(entryText("assessment_date_inspected"), inspectionDateText(day));
+    press();
+    EXPECT_TRUE(pumpUntil([&] { return closed(); }));
+    const Json body = Json::parse(requests("PATCH", "/go-api/assessments/a1").at(0).body);
+    EXPECT_TRUE(vondi::DateTime::parse(body["dateInspected"].get<std::string>()).isAtSameMomentAs(day));
+}
+
+TEST_F(AssessmentDetailsDialogTest, EditMetadataRowsAreRemovedAddedAndSent) {
+    backend.on("PATCH", "/go-api/assessments/a1", Reply::json(200, Json::object({{"id", "a1"}})));
+    auto assessment = vondi::Assessment::fromJson(Json::object(
+        {{"id", "a1"}, {"name", "Roof"}, {"metadata", R"({"scope":"Roof","scopeElement":"Membrane","scopeVersion":2})"}}));
+    auto& dialog = open(AssessmentCreationContext::standalone(), assessment);
+    EXPECT_EQ(labelText("assessment_metadata_heading"), "Report Metadata");
+    EXPECT_EQ(labelText("assessment_metadata_text"),
+              "Custom key/value fields used by the generated report header, e.g. scope, scopeElement, scopeVersion, date.");
+    ASSERT_EQ(testing_support::findAllByName(window, "assessment_metadata_row").size(), 3u);
+    auto* key = static_cast<Gtk::Entry*>(testing_support::findAllByName(window, "assessment_metadata_key").at(0));
+    EXPECT_EQ(key->get_text(), "scope");
+    EXPECT_EQ(key->get_placeholder_text(), "e.g. scope");
+    auto* remove = testing_support::findAllByName(window, "assessment_metadata_remove").at(0);
+    EXPECT_EQ(remove->get_tooltip_text(), "Remove field");
+    const int keyWidth = key->get_allocated_width();
+    const int valueWidth = testing_support::findAllByName(window, "assessment_metadata_value").at(0)->get_allocated_width();
+    EXPECT_NEAR(valueWidth, 2 * keyWidth + 8, 4) << "the value twice as wide";
+
+    while (Gtk::Widget* first = findByName(window, "assessment_metadata_remove")) {
+        reveal(*first);
+        tap(*first);
+        testing_support::pumpUntilIdle();
+    }
+    EXPECT_TRUE(dialog.metadataRows().empty());
+    EXPECT_TRUE(testing_support::findAllByName(window, "assessment_metadata_row").empty());
+    tap(named("assessment_metadata_add"));
+    testing_support::pumpUntilIdle();
+    ASSERT_EQ(dialog.metadataRows().size(), 1u);
+    EXPECT_EQ(dialog.metadataRows()[0].key, "");
+    EXPECT_EQ(dialog.metadataRows()[0].value, "");
+    typeInto(window, "assessment_metadata_key", "date");
+    typeInto(window, "assessment_metadata_value", "March");
+    press();
+    EXPECT_TRUE(pumpUntil([&] { return closed(); }));
+    EXPECT_EQ(Json::parse(requests("PATCH", "/go-api/assessments/a1").at(0).body)["metadata"], R"({"date":"March"})");
+}
+
+}  // namespace
+namespace {
+
+TEST_F(AssessmentDetailsDialogTest, TheOpenedPanelTakesItsFullHeightSoItsLastFieldCanBeReached) {
+    // A window as small as the run's: the panel opens after the form was measured without it.
+    window.resize(1280, 720);
+    ASSERT_TRUE(pumpUntil([&] { return window.get_allocated_height() == 720; }));
+    open(AssessmentCreationContext::standalone());
+    openDetails();
+    ASSERT_TRUE(pumpUntil([&] { return shows("assessment_property_dropdown"); }));
+    testing_support::pumpUntilIdle();
+    Gtk::Widget& stack = named("assessment_details_stack");
+    int minimum = 0;
+    int natural = 0;
+    stack.get_preferred_height(minimum, natural);
+    // Laid out at the next frame.
+    pumpUntil([&] { return stack.get_allocated_height() >= minimum; }, std::chrono::seconds(3));
+    EXPECT_GE(stack.get_allocated_height(), minimum);
+    Gtk::Widget& weather = named("assessment_weather");
+    EXPECT_TRUE(testing_support::reachable(weather));
+}
+
+}  // namespace
