@@ -37,6 +37,7 @@
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/config/config.h"
 #include "vondi_common/models/assessment.h"
+#include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/chat/go_agent_session_state.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "vondi_common/providers/http_client_provider.h"
@@ -373,6 +374,9 @@ void BM_SwitcherOverTwentyTabs(benchmark::State& state) {
     testing_support::InputDriver input(screen.window);
     std::size_t rows = 0;
     for (auto _ : state) {
+        // Control held, as after Ctrl+Tab: the switcher stays up past its first frame.
+        input.keyPress(GDK_KEY_Control_L);
+        drain();
         state.SetIterationTime(bench::workSeconds(screen.window, [&] {
             screen.workspace()->openSwitcher(false);
             drain();
@@ -385,6 +389,7 @@ void BM_SwitcherOverTwentyTabs(benchmark::State& state) {
             if (name.rfind("takeoff_tab_switcher_", 0) == 0 && name.find('-') == std::string::npos) ++rows;
         }
         input.key(GDK_KEY_Escape);
+        input.keyRelease(GDK_KEY_Control_L);
         drain();
         screen.frame();
         state.ResumeTiming();
