@@ -185,10 +185,12 @@ TEST_F(VoiceRecordingScreenTest, RecordPauseAndSaveThroughTheScreen) {
     EXPECT_TRUE(find("voice_recording_save")->is_sensitive());
 
     tap("voice_recording_save");
-    // The saving dialog holds the screen while the save runs.
-    EXPECT_TRUE(settleUntil([&] { return find("saving_recording_dialog") != nullptr || state().status == S::saved; }))
-        << voiceRecordingStatusName(state().status) << " " << text("voice_recording_save_label") << " "
-        << find("voice_recording_save")->is_sensitive() << " dialogs " << dialogs->openDialogs();
+    // The saving dialog holds the screen while the save runs; on a loaded machine the save may
+    // have ended, and the screen gone, before the first look.
+    EXPECT_TRUE(settleUntil([&] {
+        return find("saving_recording_dialog") != nullptr || state().status == S::saved || toasted("Recording saved");
+    })) << voiceRecordingStatusName(state().status) << " " << text("voice_recording_save_label") << " dialogs "
+        << dialogs->openDialogs();
     ASSERT_TRUE(settleUntil([&] { return toasted("Recording saved"); }));
     EXPECT_EQ(router->location(), "/dashboard");
     idle();
