@@ -6,6 +6,7 @@
 #include "app/screens/assessments/widgets/tinted_icon.h"
 #include "engine/ui/scroll_bin.h"
 #include "engine/ui/tab_controller.h"
+#include "engine/ui/widget_signals.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
@@ -167,19 +168,38 @@ Gtk::Widget* AssessmentHeaderChrome::buildDesktop() {
     if (options_.tabController) left->pack_start(*buildTabBar(), true, true);
     bar->pack_start(*left, true, true);
 
-    auto* right = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
-    right->set_name("header-chrome-actions");
-    right->set_valign(Gtk::ALIGN_CENTER);
+    actionsBox_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+    actionsBox_->set_name("header-chrome-actions");
+    actionsBox_->set_valign(Gtk::ALIGN_CENTER);
+    fillActions();
+    bar->pack_end(*actionsBox_, false, false);
+    return bar;
+}
+
+void AssessmentHeaderChrome::fillActions() {
     if (options_.leading) {
         if (auto* parent = options_.leading->get_parent()) parent->remove(*options_.leading);
-        right->pack_start(*options_.leading, false, false);
+        actionsBox_->pack_start(*options_.leading, false, false);
     }
     for (auto* action : options_.actions) {
         if (auto* parent = action->get_parent()) parent->remove(*action);
-        right->pack_start(*action, false, false);
+        actionsBox_->pack_start(*action, false, false);
     }
-    bar->pack_end(*right, false, false);
-    return bar;
+}
+
+void AssessmentHeaderChrome::setActions(Gtk::Widget* leading, std::vector<Gtk::Widget*> actions) {
+    if (actionsBox_) {
+        // An action may be running its own handler (the one that changed the header).
+        for (Gtk::Widget* old : actionsBox_->get_children()) {
+            actionsBox_->remove(*old);
+            engine::ui::destroyOnIdle(*old);
+        }
+    }
+    options_.leading = leading;
+    options_.actions = std::move(actions);
+    if (!actionsBox_) return;
+    fillActions();
+    actionsBox_->show_all();
 }
 
 Gtk::Widget* AssessmentHeaderChrome::buildTabBar() {

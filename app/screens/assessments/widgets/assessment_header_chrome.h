@@ -62,6 +62,9 @@ public:
     ~AssessmentHeaderChrome() override;
 
     bool isMobileForm() const { return mobile_; }
+    // A new leading control and actions in place of the old: the back button and the tabs
+    // stay, so a press on a tab that is in flight as the header changes still lands.
+    void setActions(Gtk::Widget* leading, std::vector<Gtk::Widget*> actions);
     // Builds the form for the window's present width at once (without waiting for an allocation).
     void updateForm();
     // Opens the narrow form's menu, as its button does.
@@ -84,6 +87,7 @@ private:
     void onMount() override;
     void showForm(bool mobile);
     Gtk::Widget* buildDesktop();
+    void fillActions();
     Gtk::Widget* buildMobile();
     Gtk::Widget* buildBackButton(bool compact);
     Gtk::Widget* buildTabBar();
@@ -100,6 +104,7 @@ private:
     bool built_ = false;
     bool outOfSight_ = false;
     Gtk::Widget* desktop_ = nullptr;
+    Gtk::Box* actionsBox_ = nullptr;
     Gtk::Widget* mobileForm_ = nullptr;
     Gtk::Widget* anchor_ = nullptr;
     std::vector<Gtk::Widget*> tabLabels_;

@@ -59,7 +59,14 @@ TenderHeader::~TenderHeader() { pendingRebuild_.disconnect(); }
 void TenderHeader::setRunFromMenuForTesting(RunFromMenu run) { runFromMenuOverride() = std::move(run); }
 
 void TenderHeader::update(TenderHeaderOptions options) {
+    const bool sameFrame = chrome_ && builtTheme_ == &vondi::appThemeOf(*this) &&
+                           options.tabController == options_.tabController && options.tabs == options_.tabs;
     options_ = std::move(options);
+    if (sameFrame) {
+        // Only the status and the actions follow the assessment: the tabs stay as they are.
+        chrome_->setActions(buildDesktopLeading(), buildDesktopActions());
+        return;
+    }
     if (chrome_) {
         remove(*chrome_);
         engine::ui::destroyOnIdle(*chrome_);
@@ -72,7 +79,9 @@ void TenderHeader::update(TenderHeaderOptions options) {
 void TenderHeader::build() {
     builtTheme_ = &vondi::appThemeOf(*this);
     AssessmentHeaderChromeOptions chrome{
-        .onBack = options_.onBack,
+        .onBack = [this] {
+            if (options_.onBack) options_.onBack();
+        },
         .tabController = options_.tabController,
         .tabs = options_.tabs,
         .leading = buildDesktopLeading(),

@@ -2,6 +2,7 @@
 #include "app/screens/assessments/tender/widgets/tender_status_chip.h"
 #include "tender_kit_fixture.h"
 #include "app/screens/assessments/widgets/assessment_header_chrome.h"
+#include "engine/ui/tab_controller.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/app_colors.h"
@@ -212,6 +213,35 @@ TEST_F(TenderHeaderTest, WideFormControlsFollowTheInputs) {
         EXPECT_EQ(refreshed, 1);
         drop(bar);
     }
+}
+
+// The assessment changing (a run's status, say) replaces the status and the actions but
+// keeps the back button and the tabs: a press on a tab as the record changes still lands.
+TEST_F(TenderHeaderTest, AnUpdateKeepsTheTabsAndReplacesTheActions) {
+    start(1280);
+    signIn();
+    auto controller = std::make_shared<engine::ui::TabController>(3);
+    const auto withTabs = [&](TenderHeaderOptions o) {
+        o.tabController = controller;
+        o.tabs = {"Takeoff", "Team", "Reports"};
+        return o;
+    };
+    auto* bar = header(withTabs(loaded("NOT_STARTED")));
+    Gtk::Widget* tab = find("header-tab-2");
+    Gtk::Widget* back = find("header-back-button");
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(find("tender_header_leading"), nullptr);
+
+    auto queued = withTabs(loaded("QUEUED"));
+    queued.isRunning = true;
+    bar->update(std::move(queued));
+    layout();
+    EXPECT_EQ(find("header-tab-2"), tab);
+    EXPECT_EQ(find("header-back-button"), back);
+    EXPECT_EQ(desktopControls(), (std::vector<std::string>{"tender_header_leading", "tender_header_run_control",
+                                                           "tender_header_refresh_action", "export-button"}));
+    testing_support::click(*dynamic_cast<Gtk::Button*>(tab));
+    EXPECT_EQ(controller->index(), 2);
 }
 
 TEST_F(TenderHeaderTest, ExportButtonTakesTheThemeAboveIt) {
