@@ -27,7 +27,7 @@ namespace {
 constexpr int kMaxEditedTags = 20;
 constexpr int kMaxTypedTagLength = 40;
 
-constexpr const char* kSuggestedTags[] = {"Architectural", "Structural", "Civil",  "Services", "Specification",
+constexpr const char* kSuggestedTags[] = {"Architectural", "Structural", "Civil",  "Services", "Requirements",
                                           "Schedule",      "Report",     "Photo", "Contract"};
 
 bool containsIgnoringCase(const std::vector<std::string>& tags, const std::string& tag) {

@@ -36,7 +36,7 @@ std::vector<AssessmentFilePtr> generatedFiles() {
     const std::vector<Seed> seeds = {
         {"A-101 Ground floor plan.pdf", {"Architectural", "Fire rating"}, {"architectural", "Schedule", "Glazing"},
          {{"storey_plan", 2}, {"roof_plan", 1}, {"section", 1}, {"legend", 4}}},
-        {"S-200 Footings and slab.pdf", {"Structural"}, {"Civil", "Specification", "Concrete", "Reinforcement"},
+        {"S-200 Footings and slab.pdf", {"Structural"}, {"Civil", "Requirements", "Concrete", "Reinforcement"},
          {{"elevation", 2}, {"storey_plan", 1}, {"detail", 6}}},
         {"Door and window schedule.xlsx", {}, {"Schedule"}, {{"schedule", 3}, {"notes", 1}}},
     };
