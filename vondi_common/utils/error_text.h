@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace vondi {
 
@@ -17,6 +18,14 @@ inline std::string errorText(const std::exception_ptr& error) {
     } catch (...) {
         return "unknown error";
     }
+}
+
+// The text a user is shown of a failure: its first "Exception: " taken out, as the
+// service's own messages carry it.
+inline std::string withoutExceptionPrefix(std::string text) {
+    constexpr std::string_view prefix = "Exception: ";
+    if (auto at = text.find(prefix); at != std::string::npos) text.erase(at, prefix.size());
+    return text;
 }
 
 }  // namespace vondi

@@ -44,9 +44,8 @@ engine::Future<void> LinkedProjectProgrammeLauncher::generate(std::string source
     } catch (...) {
         auto* shown = context.get();
         if (!shown) co_return;
-        std::string text = vondi::errorText(std::current_exception());
-        if (auto at = text.find("Exception: "); at != std::string::npos) text.erase(at, 11);
-        BuildContextExtensions::showErrorToast(*shown, text);
+        BuildContextExtensions::showErrorToast(*shown,
+                                               vondi::withoutExceptionPrefix(vondi::errorText(std::current_exception())));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "vondi_common/crm/contact_list_records.h"
 #include "vondi_common/models/contact.h"
 #include "vondi_common/utils/text.h"
+#include "vondi_common/utils/error_text.h"
 
 #include <glib.h>
 
@@ -108,13 +109,7 @@ AddContractorOutcome classifyBatchResults(const std::vector<BatchAddContractorRe
 }
 
 AddContractorOutcome failedBatchOutcome(int selectionCount, const std::string& errorText) {
-    return {.addedCount = 0, .failedCount = selectionCount, .firstError = withoutExceptionPrefix(errorText)};
-}
-
-std::string withoutExceptionPrefix(std::string text) {
-    constexpr std::string_view prefix = "Exception: ";
-    if (auto at = text.find(prefix); at != std::string::npos) text.erase(at, prefix.size());
-    return text;
+    return {.addedCount = 0, .failedCount = selectionCount, .firstError = vondi::withoutExceptionPrefix(errorText)};
 }
 
 OutcomeToast addOutcomeToast(const AddContractorOutcome& outcome) {

@@ -62,8 +62,6 @@ AddContractorOutcome classifyBatchResults(const std::vector<BatchAddContractorRe
 // A batch that threw: nothing added, every chosen entry failed.
 AddContractorOutcome failedBatchOutcome(int selectionCount, const std::string& errorText);
 
-// The error's text form as the add flow shows it: its first "Exception: " taken out.
-std::string withoutExceptionPrefix(std::string text);
 
 enum class OutcomeToastLevel { success, warning, error };
 struct OutcomeToast {

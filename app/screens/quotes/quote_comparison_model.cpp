@@ -150,10 +150,4 @@ ApplyQuestion applyQuestion(const vondi::QuoteRequest& request, const vondi::Con
     return question;
 }
 
-std::string applyFailureText(std::string text) {
-    constexpr std::string_view prefix = "Exception: ";
-    if (auto at = text.find(prefix); at != std::string::npos) text.erase(at, prefix.size());
-    return text;
-}
-
 }  // namespace quillory

@@ -81,7 +81,4 @@ struct ApplyQuestion {
 };
 ApplyQuestion applyQuestion(const vondi::QuoteRequest& request, const vondi::ContractorQuote& quote);
 
-// A failure's text as an apply shows it: its first "Exception: " taken out.
-std::string applyFailureText(std::string text);
-
 }  // namespace quillory

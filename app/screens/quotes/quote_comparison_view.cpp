@@ -663,7 +663,7 @@ engine::Future<void> QuoteComparisonView::confirmApply(std::size_t column) {
     }
     applyRunning_ = false;
     if (failure) {
-        pendingError_ = applyFailureText(vondi::errorText(failure));
+        pendingError_ = vondi::withoutExceptionPrefix(vondi::errorText(failure));
         render();
         co_return;
     }

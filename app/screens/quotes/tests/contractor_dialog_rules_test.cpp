@@ -2,6 +2,7 @@
 
 #include "app/services/providers/quote_requests_providers.h"
 #include "vondi_common/models/contact.h"
+#include "vondi_common/utils/error_text.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ TEST(ContractorBatch, AThrownBatchFailsEveryEntryWithTheTextShown) {
     EXPECT_EQ(outcome, (AddContractorOutcome{.failedCount = 3, .firstError = "boom"}));
     EXPECT_EQ(addOutcomeToast(outcome), (OutcomeToast{OutcomeToastLevel::error, "boom"}));
     // Only the first one goes.
-    EXPECT_EQ(withoutExceptionPrefix("Error: Exception: a Exception: b"), "Error: a Exception: b");
+    EXPECT_EQ(vondi::withoutExceptionPrefix("Error: Exception: a Exception: b"), "Error: a Exception: b");
     EXPECT_EQ(invitationNotSentText(std::nullopt), "Invitation email not sent");
     EXPECT_EQ(invitationNotSentText("SMTP down"), "Invitation email not sent \u2014 SMTP down");
 }

@@ -5,6 +5,7 @@
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/models/quote_request.h"
 #include "vondi_common/utils/json.h"
+#include "vondi_common/utils/error_text.h"
 
 #include <gtest/gtest.h>
 
@@ -204,7 +205,7 @@ TEST(QuoteComparisonModel, ApplyQuestionNamesThePreviouslyAppliedQuote) {
     EXPECT_EQ(applyQuestion(fresh, fresh.contractorQuotes[0]).message,
               "This will update the parent assessment's line item prices with C q1's submitted prices. "
               "This cannot be undone.");
-    EXPECT_EQ(applyFailureText("Exception: boom (Exception: again)"), "boom (Exception: again)");
+    EXPECT_EQ(vondi::withoutExceptionPrefix("Exception: boom (Exception: again)"), "boom (Exception: again)");
 }
 
 TEST(QuoteComparisonModel, SurvivesTheDeepestScopeAReplyHolds) {
