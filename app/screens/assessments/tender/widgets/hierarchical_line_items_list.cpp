@@ -1001,28 +1001,29 @@ int HierarchicalLineItemsList::maxExpandLevel() const {
 }
 
 engine::Future<void> HierarchicalLineItemsList::showTagPicker() {
-    // The bar's tags when they are of these items; counted once per change of the items.
-    if (!bar_ || controlsItemsStale_ || controlsFor_ != &*currentItems_) {
-        presentTags_ = presentLineItemTags(inputs_.items);
-        tagCounts_.reset();
-    }
+    // The bar's tags, counted once per change of the items.
+    readItemsForControls();
     if (!tagCounts_) tagCounts_ = countLineItemTags(inputs_.items);
     const auto chosen = co_await showLineItemTagPicker(*this, presentTags_, *tagCounts_, state_.selectedTagKeys);
     if (!chosen || scopes().ended()) co_return;
     setTagFilter(*chosen);
 }
 
+void HierarchicalLineItemsList::readItemsForControls() {
+    const auto& base = *currentItems_;
+    if (!controlsItemsStale_ && controlsFor_ == &base) return;
+    controlsItemsStale_ = false;
+    controlsFor_ = &base;
+    anyWarning_ = anyLineItemHasWarning(base);
+    anyUnseenChange_ = anyLineItemHasUnseenChange(base);
+    presentTags_ = presentLineItemTags(inputs_.items);
+    tagCounts_.reset();
+}
+
 void HierarchicalLineItemsList::refreshControls() {
     if (!ready_ || !bar_) return;
+    readItemsForControls();
     const auto& base = *currentItems_;
-    if (controlsItemsStale_ || controlsFor_ != &base) {
-        controlsItemsStale_ = false;
-        controlsFor_ = &base;
-        anyWarning_ = anyLineItemHasWarning(base);
-        anyUnseenChange_ = anyLineItemHasUnseenChange(base);
-        presentTags_ = presentLineItemTags(inputs_.items);
-        tagCounts_.reset();
-    }
     LineItemControlsBarInputs in;
     const bool hasItems = !base.empty();
     in.levels = lineItemExpandLevels(inputs_.items, state_.expandedParentIds);

@@ -336,6 +336,7 @@ private:
     LineItemControlsBar* bar_ = nullptr;
     void refreshControls();
     // What the bar reads of the items, walked again only when they change.
+    void readItemsForControls();
     bool controlsItemsStale_ = true;
     const std::vector<vondi::LineItemPtr>* controlsFor_ = nullptr;
     bool anyWarning_ = false;

@@ -631,8 +631,9 @@ void LineItemOutlineRail::revealActive() {
     if (!body_->outlineSpec.activeId) return;
     revealAfterFrame_ = afterFrame([this, id = *body_->outlineSpec.activeId] {
         const outline_detail::OutlineRows& rows = *body_->rows;
-        if (!rows.get_mapped() || rows.viewportHeight() <= 1 || !centredOffset(id)) return;
-        if (std::fabs(*centredOffset(id) - rows.offset()) < 0.5) return;
+        if (!rows.get_mapped() || rows.viewportHeight() <= 1) return;
+        const std::optional<double> target = centredOffset(id);
+        if (!target || std::fabs(*target - rows.offset()) < 0.5) return;
         scrollTo(id);
     });
 }
