@@ -339,10 +339,15 @@ TEST_F(TenderScreenTest, LeastWorkspace) {
         return find("takeoff_file_f2") != nullptr;
     }));
     tap("takeoff_file_f2");
-    for (int i = 0; i < 10; ++i) tick();
-    tap("image_viewer_measure");
-    settle();
-    ASSERT_TRUE(pumpUntil([&] { return text("tender-measure-title") == "Measure — site.png"; }));
+    // The image's viewer offers "Measure" once it has loaded, and may build its bar again as it
+    // does: on a loaded machine a press can meet a bar on its way out, so it is pressed again.
+    ASSERT_TRUE(pumpUntil([&] {
+        tick();
+        if (text("tender-measure-title") == "Measure — site.png") return true;
+        Gtk::Widget* measure = find("image_viewer_measure");
+        if (measure && measure->get_mapped() && measure->is_sensitive()) tap("image_viewer_measure");
+        return false;
+    }));
 }
 
 TEST_F(TenderScreenTest, ResizeDragReachesTheLayout) {

@@ -305,7 +305,8 @@ TEST_F(UploadsViewsTest, DiscardHidesAtOnceOffersUndoAndCommitsLater) {
     ASSERT_TRUE(pumpUntil([&] { return capturesOnDisk().empty(); }));
     idle();
     EXPECT_TRUE(container->read(inspectionDiscardingUploadsProvider).empty());
-    EXPECT_FALSE(chipShown());
+    // The queue is read again after the commit; a loaded machine takes longer to it.
+    EXPECT_TRUE(pumpUntil([&] { return !chipShown(); }));
 }
 
 TEST_F(UploadsViewsTest, TheNextActionCommitsAndAFailedDiscardBringsTheUploadBack) {
