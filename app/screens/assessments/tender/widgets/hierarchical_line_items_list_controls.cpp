@@ -469,7 +469,7 @@ LineItemTagPicker::LineItemTagPicker(const std::vector<LineItemTag>& tags, const
             auto* text = Gtk::manage(new Gtk::Label());
             text->set_name("line_item_tag_chip_label");
             // The tag is whatever the user typed: escaped, never read as markup.
-            text->set_markup(std::string("<span foreground=\"") + dotColor + "\" size=\"6144\">\u25CF</span>  " +
+            text->set_markup(std::string("<span foreground=\"") + dotColor + "\" size=\"6144\" rise=\"1536\">\u25CF</span>  " +
                              Glib::Markup::escape_text(tag->label + "  " + std::to_string(count)).raw());
             chip->add(*text);
             const auto paint = [chip, color](bool on) {
