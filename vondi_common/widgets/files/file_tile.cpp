@@ -124,6 +124,9 @@ struct TooltipHolder {
         body->set_max_content_width(360);
         body->set_max_content_height(320);
         Gtk::Widget* markdown = makeMarkdownView(description, options);
+        // As tall as the text: the tooltip window takes the body's height.
+        markdown->set_vexpand(false);
+        markdown->set_valign(Gtk::ALIGN_START);
         markdown->set_margin_start(4);
         markdown->set_margin_end(4);
         markdown->set_margin_top(4);

@@ -253,7 +253,10 @@ protected:
 };
 
 TEST_F(Tiles, FileRowIsNarrowBelow660) {
-    DateTime::setLocalTimeZoneForTesting("Pacific/Auckland");
+    struct Zone {
+        Zone() { DateTime::setLocalTimeZoneForTesting("Pacific/Auckland"); }
+        ~Zone() { DateTime::setLocalTimeZoneForTesting(std::nullopt); }
+    } zone;
     const FileTile tile({.file = pdfFile()});
     place(tile.build(), 659);
     EXPECT_TRUE(shown("file_tile_size_date"));
@@ -270,7 +273,6 @@ TEST_F(Tiles, FileRowIsNarrowBelow660) {
     EXPECT_EQ(findByName(window, "file_tile_type")->get_allocated_width(), 140);
     EXPECT_EQ(findByName(window, "file_tile_size")->get_allocated_width(), 80);
     EXPECT_EQ(findByName(window, "file_tile_date")->get_allocated_width(), 110);
-    DateTime::setLocalTimeZoneForTesting(std::nullopt);
 }
 
 TEST_F(Tiles, UidLineCopiesTheIdAloneAndSubtitleTakesItsPlace) {
