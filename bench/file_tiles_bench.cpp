@@ -82,6 +82,7 @@ vondi::FileTileParams tileParams(const std::shared_ptr<const vondi::AssessmentFi
 // it until painted; reports the widgets per tile.
 void runPage(benchmark::State& state, int width, bool grid, const std::function<Gtk::Widget*(int)>& make) {
     std::size_t widgets = 0;
+    double building = 0;
     for (auto _ : state) {
         Gtk::Window window;
         window.set_default_size(width, 1000);
@@ -106,6 +107,7 @@ void runPage(benchmark::State& state, int width, bool grid, const std::function<
             if (grid) tile->set_size_request(220, 260);
             page->add(*tile);
         }
+        building += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         scroller->add(*page);
         scroller->show_all();
         waitForPaint(*page);
@@ -117,6 +119,8 @@ void runPage(benchmark::State& state, int width, bool grid, const std::function<
         state.ResumeTiming();
     }
     state.counters["widgets_per_tile"] = double(widgets) / kPage;
+    // The share of the time spent making the widgets, before GTK styles, measures and paints them.
+    state.counters["build_ms"] = building * 1000 / double(state.iterations());
 }
 
 void BM_PlainCards(benchmark::State& state) {

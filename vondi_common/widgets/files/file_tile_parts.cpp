@@ -27,8 +27,27 @@ engine::Future<void> copyId(std::string id, std::function<void(std::string)> onM
     if (onMessage) onMessage("UID copied");
 }
 
-std::string chipCss(const BoxDecoration& decoration, int height) {
-    return "* { padding: 0 6px; min-height: " + std::to_string(height) + "px;" + boxDecorationCss(decoration) + "}";
+// A chip painted by its box, not by a stylesheet of its own: a widget with its
+// own sheet is styled apart from its siblings, and a page has hundreds.
+Gtk::Widget* paintedChip(Gtk::Label& text, const BoxDecoration& decoration, const char* name) {
+    auto* chip = Gtk::manage(new DocBox(Gtk::ORIENTATION_HORIZONTAL));
+    chip->set_name(name);
+    DocBoxLook look;
+    look.fill = decoration.color.value_or(kTransparent);
+    if (decoration.border) {
+        look.border = decoration.border->color;
+        look.borderWidth = decoration.border->width;
+    }
+    look.radius = decoration.borderRadius ? decoration.borderRadius->topLeft : 8;
+    chip->setLook(look);
+    chip->set_size_request(-1, 18);
+    chip->set_halign(Gtk::ALIGN_START);
+    chip->set_valign(Gtk::ALIGN_CENTER);
+    text.set_margin_start(6);
+    text.set_margin_end(6);
+    text.set_valign(Gtk::ALIGN_CENTER);
+    chip->pack_start(text, true, true);
+    return chip;
 }
 
 }  // namespace
@@ -78,16 +97,19 @@ Gtk::CheckButton* tileCheckbox(bool selected, std::function<void(bool)> onSelect
 }
 
 Gtk::Widget* tileCardCheckbox(bool selected, std::function<void(bool)> onSelectedChanged) {
-    auto* backdrop = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+    auto* backdrop = Gtk::manage(new DocBox(Gtk::ORIENTATION_HORIZONTAL));
     backdrop->set_name("file_card_check_backdrop");
     backdrop->set_halign(Gtk::ALIGN_START);
     backdrop->set_valign(Gtk::ALIGN_START);
     backdrop->set_margin_top(4);
     backdrop->set_margin_start(4);
-    setSharedStylesheet(*backdrop, "file_card_check_backdrop",
-                        "* { border-radius: 6px; padding: 2px; background-color: " +
-                            cssColor(withOpacity(tileTheme().colorScheme.surface, 0.86)) + "; }");
-    backdrop->pack_start(*tileCheckbox(selected, std::move(onSelectedChanged)), false, false);
+    backdrop->setLook({.fill = withOpacity(tileTheme().colorScheme.surface, 0.86), .radius = 6});
+    auto* check = tileCheckbox(selected, std::move(onSelectedChanged));
+    check->set_margin_start(2);
+    check->set_margin_end(2);
+    check->set_margin_top(2);
+    check->set_margin_bottom(2);
+    backdrop->pack_start(*check, false, false);
     return backdrop;
 }
 
@@ -121,20 +143,15 @@ Gtk::Widget* tileOwnerChip(const std::string& label, bool ownerIsTask) {
     const AppThemeData& theme = tileTheme();
     const AppSemanticColors colors = semanticColors(theme);
     const Argb color = ownerIsTask ? colors.info : colors.statusReview;
-    auto* chip = tileText(label, theme.textTheme.labelSmall.withWeight(600), color, 1, "tile_owner_chip");
-    chip->set_halign(Gtk::ALIGN_START);
-    setSharedStylesheet(*chip, "tile_chip", chipCss(dec(theme)->tintedSurface(color), 18));
-    return chip;
+    auto* text = tileText(label, theme.textTheme.labelSmall.withWeight(600), color, 1, "tile_owner_chip");
+    return paintedChip(*text, dec(theme)->tintedSurface(color), "tile_owner_chip_box");
 }
 
 Gtk::Widget* tileTypeChip(const std::string& label, Argb color, const char* name) {
     const AppThemeData& theme = tileTheme();
-    auto* chip = tileText(label, theme.textTheme.labelSmall.withWeight(600), color, 1, name);
-    chip->set_halign(Gtk::ALIGN_START);
-    chip->set_valign(Gtk::ALIGN_CENTER);
-    chip->set_ellipsize(Pango::ELLIPSIZE_NONE);
-    setSharedStylesheet(*chip, "tile_chip", chipCss(dec(theme)->tintedSurface(color), 18));
-    return chip;
+    auto* text = tileText(label, theme.textTheme.labelSmall.withWeight(600), color, 1, name);
+    text->set_ellipsize(Pango::ELLIPSIZE_NONE);
+    return paintedChip(*text, dec(theme)->tintedSurface(color), "tile_type_chip_box");
 }
 
 Gtk::Widget* tileUidLine(const std::string& id, std::function<void(std::string)> onMessage) {
