@@ -21,7 +21,6 @@
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
-#include <gtkmm/menubutton.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/scrolledwindow.h>
@@ -252,24 +251,46 @@ struct MenuEntry {
     bool danger;
 };
 
-// The menu's entries are made on its first opening: a page of tiles pays for a button only.
+// The menu is made on its first opening: a page of tiles pays for a button
+// only (a popover is a window of its own once its toplevel is shown).
+// The popover's window owns it (it ends with its toplevel); a button that goes
+// first takes it along. Cleared when the popover is finalised.
+struct ActionsPopover {
+    Gtk::Popover* popover = nullptr;
+    GtkWidget* widget = nullptr;
+    ~ActionsPopover() {
+        if (widget) g_object_remove_weak_pointer(G_OBJECT(widget), reinterpret_cast<gpointer*>(&widget));
+    }
+};
+
 Gtk::Widget* actionsMenu(const FileTileParams& params) {
     const AppThemeData& theme = tileTheme();
-    auto* button = Gtk::manage(new Gtk::MenuButton());
+    auto* button = Gtk::manage(new DocFlatButton());
     button->set_name("file_actions");
-    button->set_relief(Gtk::RELIEF_NONE);
-    addDocStyleClass(*button, "doc-flat");
     button->set_tooltip_text("File actions");
     button->set_halign(Gtk::ALIGN_CENTER);
     button->set_valign(Gtk::ALIGN_CENTER);
-    if (button->get_child()) button->remove();
     button->add(*docIcon(kMenuGlyph, 16, theme.colorScheme.onSurfaceVariant));
-    auto* popover = Gtk::manage(new Gtk::Popover(*button));
-    popover->set_name("file_actions_menu");
-    button->set_popover(*popover);
     auto shared = std::make_shared<FileTileParams>(params);
-    button->signal_toggled().connect([button, popover, shared] {
-        if (!button->get_active() || popover->get_child()) return;
+    // Held by the handler, so it goes with the button.
+    auto holder = std::make_shared<ActionsPopover>();
+    g_signal_connect_data(
+        button->gobj(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+            const auto& held = *static_cast<std::shared_ptr<ActionsPopover>*>(data);
+            if (held->widget) gtk_widget_destroy(held->widget);
+        }),
+        new std::shared_ptr<ActionsPopover>(holder),
+        +[](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<ActionsPopover>*>(data); }, GConnectFlags(0));
+    button->signal_clicked().connect([button, holder, shared] {
+        if (holder->widget) {
+            holder->popover->popup();
+            return;
+        }
+        auto* popover = Gtk::manage(new Gtk::Popover(*button));
+        holder->popover = popover;
+        holder->widget = GTK_WIDGET(popover->gobj());
+        g_object_add_weak_pointer(G_OBJECT(holder->widget), reinterpret_cast<gpointer*>(&holder->widget));
+        popover->set_name("file_actions_menu");
         const AppThemeData& theme = appThemeOf(*button);
         const ColorScheme& scheme = theme.colorScheme;
         const FileTileParams& p = *shared;
@@ -307,6 +328,7 @@ Gtk::Widget* actionsMenu(const FileTileParams& params) {
         }
         popover->add(*list);
         list->show_all();
+        popover->popup();
     });
     return button;
 }

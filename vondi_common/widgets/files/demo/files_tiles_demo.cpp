@@ -265,8 +265,8 @@ int main(int, char** argv) {
 
     engine::Timer open(std::chrono::milliseconds(900), [&] {
         if (mode == "cards" && menuHost) {
-            if (auto* button = dynamic_cast<Gtk::ToggleButton*>(testing_support::findByName(*menuHost, "file_actions"))) {
-                button->set_active(true);
+            if (auto* button = dynamic_cast<Gtk::Button*>(testing_support::findByName(*menuHost, "file_actions"))) {
+                button->clicked();
             }
         }
         if (mode == "tooltip") {

@@ -338,10 +338,11 @@ TEST_F(Tiles, EachMenuEntryCallsItsCallbackInOrder) {
         openMenu();
         const std::vector<std::string> order{"generate_summary", "edit_tags", "share", "download", "delete"};
         EXPECT_EQ(menuEntries(), order);
-        auto* button = dynamic_cast<Gtk::MenuButton*>(findByName(window, "file_actions"));
-        EXPECT_EQ(button->get_tooltip_text(), "File actions");
+        EXPECT_EQ(findByName(window, "file_actions")->get_tooltip_text(), "File actions");
         for (const auto& value : order) {
-            if (!button->get_active()) openMenu();
+            auto* menu = findByName(window, "file_actions_menu");
+            ASSERT_NE(menu, nullptr);
+            if (!menu->is_visible()) openMenu();
             testing_support::click(window, "file_action_" + value);
         }
         EXPECT_EQ(calls, order);
