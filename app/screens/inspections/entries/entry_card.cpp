@@ -232,9 +232,8 @@ EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
     render();
 }
 
-EntryCard::~EntryCard() {
-    if (menu_) menu_->detach();
-}
+// The menu goes with the button it is attached to.
+EntryCard::~EntryCard() = default;
 
 void EntryCard::onMount() {
     listen(inspectionProvider(inputs_.target),
@@ -335,8 +334,9 @@ void EntryCard::renderPhotos() {
         const vondi::AssessmentImage image = *photo;
         button->signal_clicked().connect([this, image] { spawn(showEntryPhoto(*this, controller(), image)); });
         photos_->add(*button);
+        button->show_all();
+        if (Gtk::Widget* child = button->get_parent()) child->show();
     }
-    photos_->show_all();
     photos_->set_visible(!ids.empty());
 }
 
@@ -387,8 +387,8 @@ void EntryCard::renderClips() {
                 retryButtons_.push_back(retry);
             }
             clips_->pack_start(*row, false, false);
+            row->show_all();
         }
-        clips_->show_all();
     }
     clips_->set_visible(!key.empty());
     for (Gtk::Button* retry : retryButtons_) retry->set_sensitive(!busy_);
@@ -492,7 +492,7 @@ void EntryCard::setNotDoneOpen(bool open) {
     if (notDone_) {
         notDone_->reset();
         notDone_->setEnabled(!busy_);
-        notDone_->show();
+        notDone_->show_all();
     }
     notDoneSlot_->set_visible(!signedOff_ && notDoneOpen_);
 }
