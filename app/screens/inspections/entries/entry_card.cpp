@@ -11,6 +11,7 @@
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/app_shape.h"
 #include "vondi_common/widgets/document/doc_style.h"
+#include "vondi_common/widgets/document/doc_tag.h"
 #include "vondi_common/widgets/files/cached_s3_image.h"
 
 #include <gtkmm.h>
@@ -117,10 +118,15 @@ EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
     rail->pack_start(*connector_, true, true);
     pack_start(*rail, false, false);
 
-    panel_ = Gtk::make_managed<vondi::DocBox>(Gtk::ORIENTATION_VERTICAL, 6);
+    panel_ = Gtk::make_managed<vondi::DocBox>(Gtk::ORIENTATION_VERTICAL, 0);
     panel_->set_name("entry-panel");
-    panel_->set_border_width(12);
     panel_->set_margin_bottom(8);
+    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
+    content->set_margin_start(14);
+    content->set_margin_end(14);
+    content->set_margin_top(10);
+    content->set_margin_bottom(10);
+    panel_->pack_start(*content, true, true);
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     title_ = cardLabel("entry-title");
     header->pack_start(*title_, true, true);
@@ -138,14 +144,14 @@ EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
     chipLabel_->show();
     chip_->pack_start(*chipLabel_, false, false);
     header->pack_end(*chip_, false, false);
-    panel_->pack_start(*header, false, false);
+    content->pack_start(*header, false, false);
 
     text_ = cardLabel("entry-text");
     reading_ = cardLabel("entry-reading");
     choice_ = cardLabel("entry-choice");
     for (Gtk::Label* label : {text_, reading_, choice_}) {
         label->set_no_show_all(true);
-        panel_->pack_start(*label, false, false);
+        content->pack_start(*label, false, false);
     }
     photos_ = Gtk::make_managed<Gtk::FlowBox>();
     photos_->set_name("entry-photos");
@@ -155,19 +161,14 @@ EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
     photos_->set_row_spacing(6);
     photos_->set_max_children_per_line(12);
     photos_->set_no_show_all(true);
-    panel_->pack_start(*photos_, false, false);
+    content->pack_start(*photos_, false, false);
     clips_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     clips_->set_name("entry-clips");
     clips_->set_no_show_all(true);
-    panel_->pack_start(*clips_, false, false);
+    content->pack_start(*clips_, false, false);
 
-    actions_ = Gtk::make_managed<Gtk::FlowBox>();
+    actions_ = Gtk::make_managed<vondi::DocTagWrap>(6, 6, Gtk::ALIGN_START);
     actions_->set_name("entry-actions");
-    actions_->set_selection_mode(Gtk::SELECTION_NONE);
-    actions_->set_homogeneous(false);
-    actions_->set_column_spacing(6);
-    actions_->set_row_spacing(6);
-    actions_->set_max_children_per_line(8);
     actions_->set_no_show_all(true);
     auto actionButton = [](const char* name) {
         auto* button = Gtk::make_managed<Gtk::Button>();
@@ -186,7 +187,7 @@ EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
     }
     moveToSection_->set_no_show_all(true);
     moveToSection_->signal_clicked().connect([this] { spawn(moveEntryToSection(*this, this->ref(), inputs_.target, inputs_.entry)); });
-    actions_->add(*moveToSection_);
+    actions_->append(*moveToSection_);
     const char* names[] = {"entry-capture-photo", "entry-capture-voice", "entry-capture-type"};
     for (int i = 0; i < 3; ++i) {
         Gtk::Button* button = actionButton(names[i]);
@@ -199,7 +200,7 @@ EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
         row->show_all();
         const CaptureMode mode = static_cast<CaptureMode>(i);
         button->signal_clicked().connect([this, mode] { capture(mode); });
-        actions_->add(*button);
+        actions_->append(*button);
         captureButtons_.push_back(button);
         captureLabels_.push_back(label);
         captureIcons_.push_back(icon);
@@ -209,16 +210,15 @@ EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
     more_->get_style_context()->add_class("circular");
     more_->add(*cardIcon("more_vert", 20));
     more_->signal_clicked().connect([this] { openMenu(); });
-    actions_->add(*more_);
-    for (Gtk::Widget* child : actions_->get_children()) child->show();
+    actions_->append(*more_);
     for (Gtk::Button* button : captureButtons_) button->show_all();
     more_->show_all();
-    panel_->pack_start(*actions_, false, false);
+    content->pack_start(*actions_, false, false);
 
     notDoneSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     notDoneSlot_->set_name("entry-not-done-slot");
     notDoneSlot_->set_no_show_all(true);
-    panel_->pack_start(*notDoneSlot_, false, false);
+    content->pack_start(*notDoneSlot_, false, false);
     pack_start(*panel_, true, true);
 
     try {
@@ -403,7 +403,6 @@ void EntryCard::renderActions() {
         inputs_.entry, {.busy = busy_, .recording = capture.recording, .recordingEntryId = capture.recordingEntryId});
     moveToSection_->set_visible(actions.moveToSection);
     moveToSection_->set_sensitive(actions.moveEnabled);
-    if (auto* child = dynamic_cast<Gtk::FlowBoxChild*>(moveToSection_->get_parent())) child->set_visible(actions.moveToSection);
     vondi::setSharedStylesheet(*moveToSection_, "entry-tonal", shown_->tonalCss);
     vondi::setSharedStylesheet(*moveToSection_, "entry-compact", shown_->compactCss);
     for (std::size_t i = 0; i < actions.buttons.size() && i < captureButtons_.size(); ++i) {

@@ -28,6 +28,7 @@ namespace vondi {
 class AssessmentFile;
 class AssessmentImage;
 class DocBox;
+class DocTagWrap;
 class DocThemeFollow;
 struct AppThemeData;
 }  // namespace vondi
@@ -95,7 +96,7 @@ private:
     Gtk::Label* choice_ = nullptr;
     Gtk::FlowBox* photos_ = nullptr;
     Gtk::Box* clips_ = nullptr;
-    Gtk::FlowBox* actions_ = nullptr;
+    vondi::DocTagWrap* actions_ = nullptr;
     Gtk::Button* moveToSection_ = nullptr;
     // Photo, voice, type.
     std::vector<Gtk::Button*> captureButtons_;
