@@ -140,21 +140,28 @@ Gtk::Widget* dialogCard(const std::string& name, const std::string& title, Gtk::
                         std::function<void(std::optional<bool>)> complete) {
     auto* card = Gtk::make_managed<DialogCard>();
     card->set_name(name);
-    card->set_border_width(20);
     card->set_halign(Gtk::ALIGN_CENTER);
     card->set_valign(Gtk::ALIGN_CENTER);
+    card->set_margin_start(24);
+    card->set_margin_end(24);
     card->set_size_request(360, -1);
+    auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+    inner->set_margin_start(24);
+    inner->set_margin_end(24);
+    inner->set_margin_top(20);
+    inner->set_margin_bottom(12);
+    card->pack_start(*inner, true, true);
     if (!title.empty()) {
         card->heading = plainLabel(title, "entry-dialog-title");
-        card->pack_start(*card->heading, false, false);
+        inner->pack_start(*card->heading, false, false);
     }
-    card->pack_start(content, true, true);
+    inner->pack_start(content, true, true);
     auto* close = Gtk::make_managed<Gtk::Button>("Close");
     close->set_name("entry-dialog-close");
     close->get_style_context()->add_class("flat");
     close->set_halign(Gtk::ALIGN_END);
     close->signal_clicked().connect([complete] { complete(true); });
-    card->pack_start(*close, false, false);
+    inner->pack_start(*close, false, false);
     card->show_all();
     return card;
 }

@@ -74,6 +74,9 @@ Gtk::Widget* thumbnail(const vondi::AssessmentImage& photo) {
         .borderRadius = vondi::CornerRadius::all(vondi::AppShape::sm)};
     auto* image = Gtk::make_managed<vondi::CachedS3Image>(std::move(params));
     image->set_size_request(kThumb, kThumb);
+    // Its own size, not the column's: square.
+    image->set_halign(Gtk::ALIGN_CENTER);
+    image->set_valign(Gtk::ALIGN_CENTER);
     return image;
 }
 
@@ -129,6 +132,8 @@ EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
     panel_->pack_start(*content, true, true);
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     title_ = cardLabel("entry-title");
+    // Asks for its whole line, so the chip beside it ellipsizes first.
+    title_->set_max_width_chars(-1);
     header->pack_start(*title_, true, true);
     chip_ = Gtk::make_managed<vondi::DocBox>(Gtk::ORIENTATION_HORIZONTAL, 0);
     chip_->set_name("entry-chip");
@@ -136,7 +141,7 @@ EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
     chip_->set_no_show_all(true);
     chipLabel_ = cardLabel("entry-chip-label", false);
     chipLabel_->set_ellipsize(Pango::ELLIPSIZE_END);
-    chipLabel_->set_max_width_chars(28);
+    chipLabel_->set_max_width_chars(20);
     chipLabel_->set_margin_start(8);
     chipLabel_->set_margin_end(8);
     chipLabel_->set_margin_top(2);
@@ -329,6 +334,7 @@ void EntryCard::renderPhotos() {
         button->set_tooltip_text("View photo");
         button->get_style_context()->add_class("flat");
         button->set_relief(Gtk::RELIEF_NONE);
+        button->set_halign(Gtk::ALIGN_START);
         button->add(*thumbnail(*photo));
         if (auto accessible = button->get_accessible()) accessible->set_name("View photo");
         const vondi::AssessmentImage image = *photo;
@@ -374,20 +380,23 @@ void EntryCard::renderClips() {
             const vondi::AssessmentFile file = *clip;
             play->signal_clicked().connect([this, file] { spawn(playEntryClip(*this, controller(), file)); });
             row->pack_start(*play, true, true);
+            clips_->pack_start(*row, false, false);
+            row->show_all();
             if (clipRetryable(*clip)) {
+                // On a line of its own under the clip: the row itself plays.
                 auto* retry = Gtk::make_managed<Gtk::Button>("Retry transcript");
                 retry->set_name("entry-clip-retry-" + clip->id);
                 retry->get_style_context()->add_class("flat");
-                retry->set_valign(Gtk::ALIGN_CENTER);
+                retry->set_halign(Gtk::ALIGN_START);
+                retry->set_margin_start(40);
                 vondi::setSharedStylesheet(*retry, "entry-compact", shown_->compactCss);
                 const std::string entryId = entry.id;
                 retry->signal_clicked().connect(
                     [this, file, entryId] { spawn(retryEntryTranscript(ref(), controller(), entryId, file)); });
-                row->pack_start(*retry, false, false);
+                clips_->pack_start(*retry, false, false);
+                retry->show_all();
                 retryButtons_.push_back(retry);
             }
-            clips_->pack_start(*row, false, false);
-            row->show_all();
         }
     }
     clips_->set_visible(!key.empty());

@@ -1,10 +1,10 @@
 #include "app/screens/inspections/entries/not_done_reasons.h"
 
 #include "vondi_common/utils/text.h"
+#include "vondi_common/widgets/document/doc_tag.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
-#include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
 
 namespace quillory {
@@ -28,13 +28,9 @@ std::string trimmed(const Glib::ustring& text) { return std::string(vondi::trimW
 NotDoneReasons::NotDoneReasons(std::function<void(std::string)> onReason, bool enabled)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6), onReason_(std::move(onReason)), enabled_(enabled) {
     set_name("not-done-reasons");
-    auto* chips = Gtk::make_managed<Gtk::FlowBox>();
+    // Chips at their own widths, wrapping as the card narrows.
+    auto* chips = Gtk::make_managed<vondi::DocTagWrap>(6, 6, Gtk::ALIGN_START);
     chips->set_name("not-done-chips");
-    chips->set_selection_mode(Gtk::SELECTION_NONE);
-    chips->set_homogeneous(false);
-    chips->set_column_spacing(6);
-    chips->set_row_spacing(6);
-    chips->set_max_children_per_line(4);
     int n = 0;
     for (const char* reason : kNotDoneReasons) {
         Gtk::Button* button = chip(reason, "not-done-reason-" + std::to_string(n++));
@@ -42,18 +38,25 @@ NotDoneReasons::NotDoneReasons(std::function<void(std::string)> onReason, bool e
         button->signal_clicked().connect([this, text] {
             if (enabled_ && onReason_) onReason_(text);
         });
-        chips->add(*button);
+        chips->append(*button);
         chips_.push_back(button);
     }
     Gtk::Button* other = chip("Other", "not-done-other");
     other->signal_clicked().connect([this] { toggleOther(); });
-    chips->add(*other);
+    chips->append(*other);
     chips_.push_back(other);
     pack_start(*chips, false, false);
 
     otherRow_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
     otherRow_->set_name("not-done-other-row");
     otherRow_->set_no_show_all(true);
+    auto* fieldColumn = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+    auto* fieldLabel = Gtk::make_managed<Gtk::Label>("Reason");
+    fieldLabel->set_name("not-done-field-label");
+    fieldLabel->set_xalign(0);
+    fieldLabel->get_style_context()->add_class("dim-label");
+    fieldLabel->show();
+    fieldColumn->pack_start(*fieldLabel, false, false);
     field_ = Gtk::make_managed<Gtk::Entry>();
     field_->set_name("not-done-field");
     field_->set_placeholder_text("Reason");
@@ -62,10 +65,13 @@ NotDoneReasons::NotDoneReasons(std::function<void(std::string)> onReason, bool e
     field_->signal_changed().connect([this] { refresh(); });
     field_->signal_activate().connect([this] { submit(); });
     field_->show();
-    otherRow_->pack_start(*field_, true, true);
+    fieldColumn->pack_start(*field_, false, false);
+    fieldColumn->show();
+    otherRow_->pack_start(*fieldColumn, true, true);
     save_ = Gtk::make_managed<Gtk::Button>("Save");
     save_->set_name("not-done-save");
     save_->signal_clicked().connect([this] { submit(); });
+    save_->set_valign(Gtk::ALIGN_END);
     save_->show();
     otherRow_->pack_start(*save_, false, false);
     pack_start(*otherRow_, false, false);

@@ -12,7 +12,6 @@
 namespace Gtk {
 class Button;
 class Entry;
-class FlowBox;
 }
 
 namespace quillory {
