@@ -8,6 +8,7 @@
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/app_shape.h"
 #include "vondi_common/widgets/document/doc_style.h"
@@ -26,6 +27,28 @@ namespace {
 
 constexpr int kBadge = 36;
 constexpr int kThumb = 72;
+
+// The tonal fill is the theme's secondary container role; the sheet below only takes the
+// elevated button's shadow and border away, and makes buttons compact. One sheet for the
+// screen, so no button carries a sheet of its own.
+constexpr const char* kTonalFill = "theme-secondary-container";
+
+void installCardSheet() {
+    static const bool installed = [] {
+        auto sheet = Gtk::CssProvider::create();
+        sheet->load_from_data("button.entry-compact { padding: 2px 12px; min-height: 28px; }\n"
+                              "button.entry-tonal { box-shadow: none; border-color: transparent; background-image: none; }\n");
+        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), sheet,
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+        return true;
+    }();
+    (void)installed;
+}
+
+void makeTonal(Gtk::Button& button) {
+    button.get_style_context()->add_class("entry-tonal");
+    vondi::applyThemeRole(GTK_WIDGET(button.gobj()), vondi::ThemeRole::secondaryContainer);
+}
 
 Gtk::Widget* cardIcon(const std::string& name, int size) {
     return Gtk::manage(Glib::wrap(vondi::materialIcon(name, size)));
@@ -90,14 +113,13 @@ struct EntryCard::Shown {
     std::array<std::string, 3> icons;
     std::array<std::optional<EntryButtonEmphasis>, 3> emphasis;
     std::array<bool, 3> stop{};
-    std::string tonalCss;
-    std::string compactCss;
     vondi::Argb connector = 0;
 };
 
 EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
     : View(std::move(ref), Gtk::ORIENTATION_HORIZONTAL, 12), inputs_(std::move(inputs)), shown_(std::make_unique<Shown>()) {
     set_name("entry-card-" + inputs_.entry.id);
+    installCardSheet();
     auto* rail = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     rail->set_name("entry-rail");
     badgeSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
@@ -181,6 +203,7 @@ EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
         return button;
     };
     moveToSection_ = actionButton("entry-move-to-section");
+    moveToSection_->get_style_context()->add_class("entry-compact");
     {
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
         row->pack_start(*cardIcon("drive_file_move", 18), false, false);
@@ -191,11 +214,13 @@ EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
         row->show_all();
     }
     moveToSection_->set_no_show_all(true);
+    makeTonal(*moveToSection_);
     moveToSection_->signal_clicked().connect([this] { spawn(moveEntryToSection(*this, this->ref(), inputs_.target, inputs_.entry)); });
     actions_->append(*moveToSection_);
     const char* names[] = {"entry-capture-photo", "entry-capture-voice", "entry-capture-type"};
     for (int i = 0; i < 3; ++i) {
         Gtk::Button* button = actionButton(names[i]);
+        button->get_style_context()->add_class("entry-compact");
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
         auto* icon = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
         row->pack_start(*icon, false, false);
@@ -277,16 +302,11 @@ void EntryCard::restyle(const vondi::AppThemeData& theme) {
     vondi::setLabelTextStyle(*reading_, t.bodyMedium, s.onSurface, true);
     vondi::setLabelTextStyle(*choice_, t.bodyMedium, s.onSurface);
     shown_->connector = s.outlineVariant;
-    shown_->tonalCss = "button { background-color: " + vondi::cssColor(s.secondaryContainer) +
-                       "; color: " + vondi::cssColor(s.onSecondaryContainer) +
-                       "; background-image: none; border-color: transparent; box-shadow: none; }";
-    shown_->compactCss = "button { padding: 2px 12px; min-height: 28px; }";
-    // Sheets follow the theme: every button takes them again.
-    shown_->emphasis = {};
-    shown_->clips.reset();
+    for (auto& [name, subtitle] : clipLabels_) {
+        vondi::setLabelTextStyle(*name, t.bodyMedium, s.onSurface);
+        vondi::setLabelTextStyle(*subtitle, t.bodySmall, s.onSurfaceVariant);
+    }
     connector_->queue_draw();
-    renderActions();
-    renderClips();
 }
 
 void EntryCard::render() {
@@ -356,6 +376,7 @@ void EntryCard::renderClips() {
     if (shown_->clips != key) {
         shown_->clips = key;
         retryButtons_.clear();
+        clipLabels_.clear();
         for (Gtk::Widget* child : clips_->get_children()) delete child;
         const vondi::AppThemeData& theme = vondi::appThemeOf(*this);
         for (const auto& clip : entry.audio) {
@@ -373,6 +394,7 @@ void EntryCard::renderClips() {
             Gtk::Label* subtitle = cardLabel("entry-clip-subtitle");
             subtitle->set_text(clipSubtitle(*clip));
             vondi::setLabelTextStyle(*subtitle, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant);
+            clipLabels_.emplace_back(name, subtitle);
             column->pack_start(*name, false, false);
             column->pack_start(*subtitle, false, false);
             inner->pack_start(*column, true, true);
@@ -389,7 +411,7 @@ void EntryCard::renderClips() {
                 retry->get_style_context()->add_class("flat");
                 retry->set_halign(Gtk::ALIGN_START);
                 retry->set_margin_start(40);
-                vondi::setSharedStylesheet(*retry, "entry-compact", shown_->compactCss);
+                retry->get_style_context()->add_class("entry-compact");
                 const std::string entryId = entry.id;
                 retry->signal_clicked().connect(
                     [this, file, entryId] { spawn(retryEntryTranscript(ref(), controller(), entryId, file)); });
@@ -412,8 +434,6 @@ void EntryCard::renderActions() {
         inputs_.entry, {.busy = busy_, .recording = capture.recording, .recordingEntryId = capture.recordingEntryId});
     moveToSection_->set_visible(actions.moveToSection);
     moveToSection_->set_sensitive(actions.moveEnabled);
-    vondi::setSharedStylesheet(*moveToSection_, "entry-tonal", shown_->tonalCss);
-    vondi::setSharedStylesheet(*moveToSection_, "entry-compact", shown_->compactCss);
     for (std::size_t i = 0; i < actions.buttons.size() && i < captureButtons_.size(); ++i) {
         const EntryActionButton& spec = actions.buttons[i];
         Gtk::Button& button = *captureButtons_[i];
@@ -427,7 +447,7 @@ void EntryCard::renderActions() {
             shown_->emphasis[i] = spec.emphasis;
             shown_->stop[i] = spec.stop;
             auto style = button.get_style_context();
-            for (const char* cls : {"filled", "flat", "destructive-action", "tonal"}) style->remove_class(cls);
+            for (const char* cls : {"filled", "flat", "destructive-action", "entry-tonal", kTonalFill}) style->remove_class(cls);
             if (spec.stop) {
                 style->add_class("destructive-action");
             } else if (spec.emphasis == EntryButtonEmphasis::filled) {
@@ -435,11 +455,8 @@ void EntryCard::renderActions() {
             } else if (spec.emphasis == EntryButtonEmphasis::text) {
                 style->add_class("flat");
             } else {
-                style->add_class("tonal");
+                makeTonal(button);
             }
-            const bool tonal = !spec.stop && spec.emphasis == EntryButtonEmphasis::tonal;
-            vondi::setSharedStylesheet(button, "entry-tonal", tonal ? shown_->tonalCss : std::string());
-            vondi::setSharedStylesheet(button, "entry-compact", shown_->compactCss);
         }
     }
     more_->set_sensitive(actions.menuEnabled);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Gtk {
@@ -107,6 +108,7 @@ private:
     Gtk::Box* notDoneSlot_ = nullptr;
     NotDoneReasons* notDone_ = nullptr;
     std::vector<Gtk::Button*> retryButtons_;
+    std::vector<std::pair<Gtk::Label*, Gtk::Label*>> clipLabels_;
     std::unique_ptr<vondi::DocThemeFollow> follow_;
 };
 

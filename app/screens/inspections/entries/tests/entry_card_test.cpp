@@ -323,7 +323,7 @@ TEST_F(EntryCardTest, CaptureButtonsCaptureIntoTheirEntryWithTheKindsEmphasis) {
     // An open reading: typing filled, the others tonal; a done photo: three text buttons.
     auto classes = [&](const std::string& id, const char* inner) {
         auto style = button(id, inner).get_style_context();
-        return std::string(style->has_class("filled") ? "filled" : style->has_class("tonal") ? "tonal"
+        return std::string(style->has_class("filled") ? "filled" : style->has_class("entry-tonal") ? "tonal"
                                                             : style->has_class("flat")    ? "text"
                                                                                           : "?");
     };
