@@ -72,6 +72,12 @@ FakeSiteVisits::FakeSiteVisits(FakeBackend& backend, std::string recordId) : bac
                                               {"mode", "proxy"}}));
     });
     backend.on("PUT", "/go-api/s3-objects/upload-proxy/:hash", Reply::empty(200));
+    backend.on("POST", "/go-api/records/summarize", [this](const LoggedRequest&) {
+        if (summarizeReplies.empty()) return Reply::json(200, Json::object());
+        Reply reply = summarizeReplies.front();
+        summarizeReplies.pop_front();
+        return reply;
+    });
     backend.on("POST", "/go-api/user/files", [this](const LoggedRequest&) {
         ++fileCount;
         return Reply::json(201, Json::object({{"assessment_file_uid", "file-" + std::to_string(fileCount)}}));
@@ -183,6 +189,7 @@ Reply FakeSiteVisits::act(const std::string& id, const Json& body) {
     Json& record = found->second;
     const std::string action = body.value("action", "");
     if (actOnSections(record, action, body)) return Reply::json(200, record);
+    if (actOnEntries(record, action, body)) return Reply::json(200, record);
     if (action == "file_entry") {
         const Json& fields = body.at("entry");
         if (unavailableCaptureKeys.contains(fields.value("captureKey", ""))) {

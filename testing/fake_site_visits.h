@@ -52,6 +52,8 @@ public:
     std::deque<Reply> startReplies;
     std::deque<Reply> uploadReplies;
     std::deque<Reply> analysisReplies;
+    // Replies to POST /go-api/records/summarize (a transcript asked for again); else 200 {}.
+    std::deque<Reply> summarizeReplies;
     // Filings of these capture keys answer 503, as when the service is down.
     std::set<std::string> unavailableCaptureKeys;
     // The next update_entry calls answer 409 with the entry changed elsewhere.
@@ -83,6 +85,8 @@ private:
     vondi::Json imagesFrom(const vondi::Json& entry);
     // The section actions: add, rename, delete and restore, merge and its undo, duplicate, move, sensitive.
     bool actOnSections(vondi::Json& record, const std::string& action, const vondi::Json& body);
+    // The entry actions: refile (to a section, or {"unsorted": true}), mark not done, delete and restore.
+    bool actOnEntries(vondi::Json& record, const std::string& action, const vondi::Json& body);
 
     FakeBackend& backend_;
     std::string firstId_;

@@ -259,7 +259,8 @@ void InspectionScreen::fillSectionView(Gtk::Box& holder) {
     holder.set_name(inspectionSectionViewKey(state_));
     auto* view = Gtk::make_managed<SectionView>(SectionViewInputs{
         .record = *record(), .sectionId = state_.selectedSectionId,
-        .onFinish = [this] { setStep(InspectionStep::finish); }});
+        .onFinish = [this] { setStep(InspectionStep::finish); }, .target = inputs_.target, .ref = ref(),
+        .captureActions = {.recording = recorder_ == VoiceRecordingStatus::recording}});
     holder.pack_start(*view, true, true);
     view->show_all();
 }

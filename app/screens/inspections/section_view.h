@@ -2,9 +2,11 @@
 
 // Stands in for the site-visit view of the same name until it is built.
 
+#include "app/screens/inspections/capture/entry_capture_actions.h"
 #include "app/screens/inspections/inspection_place.h"
 #include "app/screens/inspections/inspection_screen_state.h"
 #include "app/services/inspection/inspection_controller.h"
+#include "engine/state/ref.h"
 #include "vondi_common/models/inspection_record.h"
 
 #include <functional>
@@ -18,6 +20,10 @@ struct SectionViewInputs {
     // None: the entries that need a section.
     std::optional<std::string> sectionId;
     std::function<void()> onFinish;
+    // With a target, the section's observations show as entry cards.
+    std::optional<InspectionTarget> target{};
+    engine::Ref ref{};
+    EntryCaptureActions captureActions{};
 };
 
 class SectionView : public InspectionPlace {
