@@ -185,8 +185,9 @@ std::string SectionView::signatureOf(const SectionRowPlan& row) const {
                              inputs_.focusEntryId.has_value(), guideOpen_);
             return std::string(tools.whatsMissing ? "m" : "") + (tools.showAll ? "a" : "") + (busy_ ? "b" : "");
         }
-        // The guide and the composer follow the session themselves.
-        case SectionRowKind::guide: return "guide";
+        // The guide follows the session itself; the voice capture is handed to it.
+        case SectionRowKind::guide:
+            return std::string(actions.recording ? "R" : "") + actions.recordingEntryId.value_or("");
         case SectionRowKind::composer: return "composer";
         case SectionRowKind::hidden: return std::to_string(entries_.size());
         case SectionRowKind::entry: {

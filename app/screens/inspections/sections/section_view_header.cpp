@@ -74,7 +74,6 @@ Gtk::Widget* SectionView::buildHeader() {
     auto* status = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     Gtk::Label* line = sectionLabel(texts.status, "section-view-status", theme, theme.textTheme.bodyMedium);
     vondi::setLabelTextStyle(*line, theme.textTheme.bodyMedium, s.onSurfaceVariant);
-    status->pack_start(*line, false, true);
     if (texts.sensitive) {
         auto* chip = Gtk::make_managed<vondi::DocBox>(Gtk::ORIENTATION_HORIZONTAL, 4);
         chip->set_name("section-view-sensitive");
@@ -89,6 +88,7 @@ Gtk::Widget* SectionView::buildHeader() {
         chip->set_valign(Gtk::ALIGN_CENTER);
         status->pack_start(*chip, false, false);
     }
+    status->pack_start(*line, true, true);
     box->pack_start(*status, false, false);
     return box;
 }

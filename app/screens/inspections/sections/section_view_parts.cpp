@@ -40,8 +40,9 @@ Gtk::Label* sectionLabel(const std::string& text, const char* name, const vondi:
     } else {
         label->set_line_wrap(true);
         label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+        // Wraps to the width it is given rather than asking for its whole text.
+        label->set_max_width_chars(1);
     }
-    label->set_max_width_chars(1);
     vondi::setLabelTextStyle(*label, style, theme.colorScheme.onSurface);
     return label;
 }
