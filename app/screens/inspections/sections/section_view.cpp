@@ -67,6 +67,7 @@ SectionView::SectionView(engine::Ref ref, SectionViewInputs inputs)
     list_->setUpdater([this](Gtk::Widget& widget, std::size_t index) { update(widget, index); });
     list_->onRowDropped([this](const engine::ui::RowKey& key, Gtk::Widget&) { drawn_.erase(key.text()); });
     scroller_->add(*list_);
+    if (Gtk::Scrollbar* bar = scroller_->get_vscrollbar()) bar->set_name("section-view-scrollbar");
     pack_start(*scroller_, true, true);
     scroller_->show_all();
 }

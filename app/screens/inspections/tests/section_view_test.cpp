@@ -386,5 +386,49 @@ TEST_F(SectionViewTest, ANewRecordRedrawsOnlyTheChangedCard) {
     EXPECT_EQ(view->cardRenders(), 6u);  // the new card, and e3 no longer last
 }
 
+// Through the site-visit screen: chosen in the section list, kept across records, new per section.
+TEST_F(SectionViewTest, TheScreenShowsTheChosenSectionAndKeepsItsViewAcrossRecords) {
+    Gtk::Box* home = nullptr;
+    engine::RouterConfig config;
+    config.initialLocation = "/home";
+    config.routes.push_back(engine::Route{.path = "/home", .builder = [&home](const engine::PageContext&) {
+                                              home = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+                                              return static_cast<Gtk::Widget*>(home);
+                                          }});
+    config.routes.push_back(engine::Route{.path = "/inspections/:recordId", .builder = inspectionRoutePage});
+    auto router = std::make_shared<engine::Router>(std::move(config));
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(1280, 800);
+    auto* layer = Gtk::manage(new engine::ui::OverlayLayer());
+    layer->setContent(*Gtk::manage(new engine::RouterView(router, scope->ref())));
+    window->add(*layer);
+    window->show_all();
+    testing_support::pumpUntilIdle();
+    auto opened = openInspectionScreen(*home, target());
+    ASSERT_TRUE(pumpUntil([&] { return find("section-row-s2") != nullptr; }));
+    settle();
+    testing_support::tap(named("section-row-s2"));
+    ASSERT_TRUE(pumpUntil([&] { return find("section-view-s2") != nullptr && find("section-view-title-text"); }));
+    settle();
+    EXPECT_EQ(text("section-view-title-text"), "Hall");
+    testing_support::markWidget(named("section_view"), "kept");
+    visits.record("r1")["entries"].push_back(entry("e7", "s2", "DONE", "Door frame"));
+    refresh();
+    ASSERT_TRUE(pumpUntil([&] { return text("section-view-status") == "1 observation"; }));
+    EXPECT_TRUE(testing_support::hasMark(named("section_view"), "kept"));
+    testing_support::click(button("section-view-next"));
+    ASSERT_TRUE(pumpUntil([&] { return find("section-view-s3") != nullptr; }));
+    settle();
+    EXPECT_FALSE(testing_support::hasMark(named("section_view"), "kept"));
+    EXPECT_EQ(text("section-view-title-text"), "Bedroom");
+    testing_support::tap(named("section-unfiled-row"));
+    ASSERT_TRUE(pumpUntil([&] { return find("section-view-unsorted") != nullptr; }));
+    settle();
+    EXPECT_EQ(text("section-view-title-text"), "Needs a section");
+    window.reset();
+    testing_support::pumpUntilIdle();
+    router.reset();
+}
+
 }  // namespace
 }  // namespace quillory
