@@ -87,19 +87,28 @@ void SectionView::onMount() {
             relist();
         });
     }
-    listen(inspectionProvider(inputs_.target), [this](const InspectionSession& session) { show(session); },
+    listen(inspectionProvider(inputs_.target), [this](const InspectionSession& session) { showSession(session); },
            {.fireImmediately = true});
 }
 
-void SectionView::show(const InspectionSession& session) {
+void SectionView::showSession(const InspectionSession& session) {
     record_ = session.record;
     busy_ = session.busy;
     relist();
 }
 
 void SectionView::setCaptureActions(EntryCaptureActions actions) {
+    std::vector<std::string> reading{"guide"};
+    for (const auto* id : {&inputs_.captureActions.recordingEntryId, &actions.recordingEntryId}) {
+        if (*id) reading.push_back("entry:" + **id);
+    }
     inputs_.captureActions = std::move(actions);
-    relist();
+    // Only the rows that read the voice capture: the cards recorded into and the guide's step.
+    for (const std::string& key : reading) {
+        Gtk::Widget* widget = list_->widgetFor(key);
+        const std::optional<std::size_t> index = list_->indexOf(key);
+        if (widget && index && *index < rows_.size()) update(*widget, *index);
+    }
 }
 
 void SectionView::openGuide(bool open) {

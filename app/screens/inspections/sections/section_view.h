@@ -71,7 +71,7 @@ private:
         std::string signature;
     };
 
-    void show(const InspectionSession& session);
+    void showSession(const InspectionSession& session);
     void relist();
     // From a row's own handler: the row may be drawn again, so not within it.
     void relistSoon();
