@@ -11,6 +11,7 @@
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/document/doc_style.h"
 
 #include <gtkmm.h>

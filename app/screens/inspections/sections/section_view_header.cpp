@@ -1,5 +1,6 @@
 // The section view's header (where it is, its title, its progress) and its tools.
 #include "app/screens/inspections/sections/inspection_section_ops.h"
+#include "app/screens/inspections/sections/room_gaps_guide.h"
 #include "app/screens/inspections/sections/section_view.h"
 #include "app/screens/inspections/sections/section_view_parts.h"
 #include "app/screens/inspections/sections/section_view_rules.h"

@@ -386,6 +386,18 @@ TEST_F(SectionViewTest, ANewRecordRedrawsOnlyTheChangedCard) {
     EXPECT_EQ(view->cardRenders(), 6u);  // the new card, and e3 no longer last
 }
 
+TEST_F(SectionViewTest, ALongRoomBuildsOnlyTheRowsInView) {
+    for (int n = 1; n <= 300; ++n) visits.record("r1")["entries"].push_back(entry("h" + std::to_string(n), "s2", "DONE", "Bay " + std::to_string(n)));
+    open("s2");
+    EXPECT_EQ(view->list().rowCount(), 304u);
+    EXPECT_LT(view->list().builtCount(), 60u);
+    view->list().scrollToOffset(view->list().maxOffset() / 2);
+    settle();
+    std::vector<std::string> titles = texts("section-view-entry-title");
+    EXPECT_LT(titles.size(), 60u);
+    EXPECT_TRUE(std::find(titles.begin(), titles.end(), "Bay 150") != titles.end()) << titles.front();
+}
+
 // Through the site-visit screen: chosen in the section list, kept across records, new per section.
 TEST_F(SectionViewTest, TheScreenShowsTheChosenSectionAndKeepsItsViewAcrossRecords) {
     Gtk::Box* home = nullptr;
