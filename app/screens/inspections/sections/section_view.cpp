@@ -99,17 +99,25 @@ void SectionView::showSession(const InspectionSession& session) {
 }
 
 void SectionView::setCaptureActions(EntryCaptureActions actions) {
-    std::vector<std::string> reading{"guide"};
+    std::vector<std::string> cards;
     for (const auto* id : {&inputs_.captureActions.recordingEntryId, &actions.recordingEntryId}) {
-        if (*id) reading.push_back("entry:" + **id);
+        if (*id) cards.push_back(**id);
     }
     inputs_.captureActions = std::move(actions);
-    // Only the rows that read the voice capture: the cards recorded into and the guide's step.
-    for (const std::string& key : reading) {
-        Gtk::Widget* widget = list_->widgetFor(key);
-        const std::optional<std::size_t> index = list_->indexOf(key);
-        if (widget && index && *index < rows_.size()) update(*widget, *index);
+    // Only what reads the voice capture: the cards recorded into take their look in place (nothing
+    // is laid out again), and the guide's step is drawn again.
+    for (const std::string& id : cards) {
+        if (Gtk::Widget* widget = list_->widgetFor("entry:" + id)) {
+            Gtk::Box* holder = holderOf(*widget);
+            const std::vector<Gtk::Widget*> children = holder ? holder->get_children() : std::vector<Gtk::Widget*>{};
+            if (auto* card = children.empty() ? nullptr : dynamic_cast<vondi::DocBox*>(children.front())) {
+                styleEntryCard(*card, id);
+            }
+        }
     }
+    Gtk::Widget* guide = list_->widgetFor("guide");
+    const std::optional<std::size_t> index = list_->indexOf("guide");
+    if (guide && index && *index < rows_.size()) update(*guide, *index);
 }
 
 void SectionView::openGuide(bool open) {
@@ -204,8 +212,7 @@ std::string SectionView::signatureOf(const SectionRowPlan& row) const {
         case SectionRowKind::entry: {
             for (const RecordEntry& entry : entries_) {
                 if (entry.id != row.entryId) continue;
-                const bool recordingInto = actions.recording && actions.recordingEntryId == entry.id;
-                return entrySignature(entry) + (row.last ? "L" : "") + (recordingInto ? "R" : "");
+                return entrySignature(entry) + (row.last ? "L" : "");
             }
             return "";
         }

@@ -27,6 +27,7 @@ namespace engine::ui {
 class VirtualList;
 }
 namespace vondi {
+class DocBox;
 class DocThemeFollow;
 struct AppThemeData;
 }  // namespace vondi
@@ -87,6 +88,8 @@ private:
     Gtk::Widget* buildGuide();
     Gtk::Widget* buildHidden();
     Gtk::Widget* buildEntry(const vondi::RecordEntry& entry, bool last);
+    // The card's look: marked while voice capture records into it.
+    void styleEntryCard(vondi::DocBox& card, const std::string& entryId) const;
     Gtk::Widget* buildWaiting();
     Gtk::Widget* buildEmpty();
     Gtk::Widget* buildNavigation();

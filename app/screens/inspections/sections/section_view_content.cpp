@@ -66,15 +66,20 @@ Gtk::Widget* SectionView::buildHidden() {
     return button;
 }
 
+void SectionView::styleEntryCard(vondi::DocBox& card, const std::string& entryId) const {
+    const auto& s = theme_->colorScheme;
+    const bool recordingInto = inputs_.captureActions.recording && inputs_.captureActions.recordingEntryId == entryId;
+    card.setLook({.fill = recordingInto ? s.errorContainer : s.surfaceContainerLow, .radius = vondi::AppShape::lg});
+}
+
 // One observation's card: what it is, what it holds and its status.
 Gtk::Widget* SectionView::buildEntry(const RecordEntry& entry, bool last) {
     const vondi::AppThemeData& theme = *theme_;
     const auto& s = theme.colorScheme;
-    const bool recordingInto = inputs_.captureActions.recording && inputs_.captureActions.recordingEntryId == entry.id;
     auto* card = Gtk::make_managed<vondi::DocBox>(Gtk::ORIENTATION_HORIZONTAL, 12);
     card->set_name("section-view-entry");
     card->set_border_width(12);
-    card->setLook({.fill = recordingInto ? s.errorContainer : s.surfaceContainerLow, .radius = vondi::AppShape::lg});
+    styleEntryCard(*card, entry.id);
     const bool voice = !entry.audio.empty() || entry.audioPending;
     const char* icon = voice ? "mic" : entry.kind ? entryKindIcon(*entry.kind) : "notes";
     const InspectionTone tone = entry.status == vondi::EntryStatus::open ? InspectionTone::tertiary
