@@ -46,7 +46,6 @@ Gtk::Widget* SectionView::buildHeader() {
         auto* title = Gtk::make_managed<Gtk::Button>();
         title->set_name("section-view-title");
         title->set_relief(Gtk::RELIEF_NONE);
-        title->set_sensitive(true);
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
         Gtk::Label* text = sectionLabel(texts.title, "section-view-title-text", theme, theme.textTheme.titleLarge, true);
         vondi::setLabelTextStyle(*text, theme.textTheme.titleLarge.withWeight(700),
@@ -66,7 +65,6 @@ Gtk::Widget* SectionView::buildHeader() {
         } else {
             // Nothing to tap: the title is only text.
             title->set_can_focus(false);
-            title->set_sensitive(true);
         }
         title->set_halign(Gtk::ALIGN_START);
         box->pack_start(*title, false, false);
