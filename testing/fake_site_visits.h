@@ -65,6 +65,13 @@ public:
     int updatedUnanswered = 0;
     int fileCount = 0;
     int imageCount = 0;
+    // POST /go-api/inspections/<id>/sections/<sid>/gaps, keyed "<id>/<sid>": the scripted
+    // items (none scripted: no gaps), held replies, and replies that answer 500.
+    std::map<std::string, vondi::Json> gaps;
+    std::set<std::string> gapsHeld;
+    std::set<std::string> gapsBroken;
+    static vondi::Json gap(const std::string& kind, const std::string& label, const std::string& unit = "",
+                           const std::string& reason = "");
 
     vondi::Json* entryById(const std::string& id) { return entryIn(record(), id); }
     void addEntry(vondi::Json entry) { record()["entries"].push_back(std::move(entry)); }
@@ -96,10 +103,11 @@ private:
 };
 
 // The site visits run-fakes opens at /inspections/<id>: "sv-walk" (in
-// progress on asm-damage: three sections, entries of every kind and status,
-// photos, clips in each transcription state, one unfiled), "sv-done" (signed
+// progress on asm-damage: three sections and a sensitive bedroom of three notes
+// while the insured is present, entries of every kind and status, photos, clips
+// in each transcription state, one unfiled; its rooms' gaps scripted), "sv-done" (signed
 // off, on asm-damage and asm-rapid), "sv-empty", "sv-audio" (audio pending),
-// "sv-large" (40 sections, 600 entries), "sv-slow" (its GET held), "sv-held" (two sections; its actions held), "sv-broken"
+// "sv-large" (40 sections, 600 entries), "sv-big" (one room of 300 observations), "sv-slow" (its GET held), "sv-held" (two sections; its actions held), "sv-broken"
 // (its GET fails), and the two on no assessment yet, "sv-loose-1" and
 // "sv-loose-2". Add before the estate's routes: these answer for every site visit.
 void seedSiteVisits(FakeSiteVisits& visits);
