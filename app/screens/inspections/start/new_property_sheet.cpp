@@ -15,6 +15,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/progressbar.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
 
 namespace quillory {
 
@@ -23,6 +24,7 @@ NewPropertySheet::NewPropertySheet(engine::Ref ref, std::function<void(std::stri
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 12), finish_(std::move(finish)), onCancel_(std::move(onCancel)) {
     set_name("new_property_sheet");
     set_border_width(16);
+    set_can_focus(true);
 
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     auto* title = Gtk::make_managed<Gtk::Label>();
@@ -102,6 +104,12 @@ void NewPropertySheet::onAddressSelected(const std::optional<vondi::Address>& ad
 
 void NewPropertySheet::setBusy(bool busy) {
     busy_ = busy;
+    // The pressed button and the fields turn insensitive: the sheet keeps the focus, so Escape still closes it.
+    if (busy) {
+        auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+        Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+        if (focus && focus->is_ancestor(*this)) grab_focus();
+    }
     cancel_->set_sensitive(!busy);
     createButton_->set_sensitive(!busy);
     busyBar_->set_visible(busy);
