@@ -9,6 +9,7 @@
 #include "engine/ui/bottom_sheet.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/theme/theme_roles.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/error_text.h"
 
 #include <gtkmm/button.h>

@@ -26,6 +26,7 @@
 #include <gtkmm/togglebutton.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace quillory {
 
@@ -87,6 +88,23 @@ constexpr ChipSpec kChips[] = {
     {kStartPersonOther, "Someone else", "group"},
 };
 
+// The panel draws its fill inside its border: its header and content keep the padding instead.
+InspectionPanel* startPanel(const char* name, const char* icon, const char* title) {
+    auto* panel = Gtk::make_managed<InspectionPanel>(InspectionPanelOptions{.icon = icon, .title = title});
+    panel->set_name(name);
+    panel->set_border_width(0);
+    for (Gtk::Widget* child : panel->get_children()) {
+        child->set_margin_start(16);
+        child->set_margin_end(16);
+    }
+    std::vector<Gtk::Widget*> children = panel->get_children();
+    if (!children.empty()) {
+        children.front()->set_margin_top(14);
+        children.back()->set_margin_bottom(16);
+    }
+    return panel;
+}
+
 const char* chipLabel(const std::string& value) {
     for (const ChipSpec& spec : kChips) {
         if (value == spec.value) return spec.label;
@@ -119,8 +137,7 @@ StartView::StartView(engine::Ref ref, StartViewInputs inputs)
 StartView::~StartView() = default;
 
 Gtk::Widget* StartView::buildWhere() {
-    auto* panel = Gtk::make_managed<InspectionPanel>(InspectionPanelOptions{.icon = "home_work", .title = "Where"});
-    panel->set_name("start_where");
+    InspectionPanel* panel = startPanel("start_where", "home_work", "Where");
     FormField title = makeFormField(
         {.name = "start_title", .label = "Title (optional)", .hint = "e.g. 12 Harbour St water damage"}, {});
     title_ = title.entry;
@@ -146,8 +163,7 @@ Gtk::Widget* StartView::buildWhere() {
 }
 
 Gtk::Widget* StartView::buildWho() {
-    auto* panel = Gtk::make_managed<InspectionPanel>(InspectionPanelOptions{.icon = "groups", .title = "Who's here?"});
-    panel->set_name("start_who");
+    InspectionPanel* panel = startPanel("start_who", "groups", "Who's here?");
     auto* flow = Gtk::make_managed<Gtk::FlowBox>();
     flow->set_selection_mode(Gtk::SELECTION_NONE);
     flow->set_homogeneous(false);
@@ -195,8 +211,7 @@ void StartView::renderChip(Chip& chip) {
 }
 
 Gtk::Widget* StartView::buildBriefing() {
-    auto* panel = Gtk::make_managed<InspectionPanel>(InspectionPanelOptions{.icon = "description", .title = "Briefing"});
-    panel->set_name("start_briefing_panel");
+    InspectionPanel* panel = startPanel("start_briefing_panel", "description", "Briefing");
     auto* label = startLabel("Briefing (optional)", "start_briefing_label");
     vondi::setOwnStylesheet(*label, "start-field-label", "label { font-weight: 500; }");
     panel->content().pack_start(*label, false, false);
@@ -294,6 +309,8 @@ void StartView::showProperties(const engine::AsyncValue<std::vector<vondi::Prope
         for (Gtk::Widget* child : propertySlot_->get_children()) delete child;
         propertyField_ = nullptr;
         auto* label = wrappedLabel("Could not load properties: " + vondi::withoutExceptionPrefix(vondi::errorText(properties.error())), "start_properties_error");
+        // Beside the button the text asks for its whole width, not one character's, so the row's height follows its lines.
+        label->set_max_width_chars(-1);
         vondi::applyThemeRole(GTK_WIDGET(label->gobj()), vondi::ThemeRole::error);
         propertySlot_->pack_start(*label, false, false);
         propertySlot_->show_all();
