@@ -11,7 +11,7 @@
 #include "app/screens/inspections/sections/section_list.h"
 #include "app/screens/inspections/sections/section_view.h"
 #include "app/screens/inspections/signed_off_actions.h"
-#include "app/screens/inspections/start_view.h"
+#include "app/screens/inspections/start/start_view.h"
 #include "app/screens/inspections/suggestions_view.h"
 #include "app/screens/inspections/uploads/inspection_uploads_chip.h"
 #include "app/services/providers/inspection_provider.h"
@@ -229,7 +229,7 @@ Gtk::Widget* InspectionScreen::buildStep() {
     const vondi::InspectionRecord* current = record();
     Gtk::Widget* view = nullptr;
     if (!current) {
-        view = Gtk::make_managed<StartView>(StartViewInputs{
+        view = Gtk::make_managed<StartView>(ref(), StartViewInputs{
             .target = inputs_.target, .onStart = [this](InspectionStartRequest request) { start(std::move(request)); }});
     } else if (state_.step == InspectionStep::working) {
         return buildSections();

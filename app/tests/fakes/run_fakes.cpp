@@ -53,7 +53,7 @@
 // one brings What's New on the dashboard.
 // QUILLORY_FAKES_USER=second signs in as bo@example.test, who has no
 // assessments and whose property list fails (the assessment dialog's error box;
-// Ann has six properties, and asm-damage-empty, the dashboard's first card,
+// Ann has seven properties, and asm-damage-empty, the dashboard's first card,
 // three report metadata rows); QUILLORY_FAKES_DASHBOARD=loading|error holds or fails Ann's list;
 // QUILLORY_FAKES_LABOUR=loading|empty|failed holds, empties or fails asm-damage's labour schedule.
 // QUILLORY_FAKES_SIZE="600x720" sets the window size (default 1280x720).
