@@ -91,9 +91,9 @@ vondi::SpreadsheetPreview* openWorkbook(Gtk::OffscreenWindow& window, int n) {
     vondi::SpreadsheetPreviewInputs inputs;
     inputs.loadBytes = [bytes] { return engine::makeReadyFuture(vondi::Bytes(*bytes)); };
     inputs.loadBytesWithProgress = [bytes](vondi::S3ProgressCallback) { return engine::makeReadyFuture(vondi::Bytes(*bytes)); };
-    inputs.type = vondi::SupportedFileType::xlsx;
-    inputs.name = "take-off.xlsx";
-    inputs.fileId = "book-" + std::to_string(n);
+    inputs.fileType = vondi::SupportedFileType::xlsx;
+    inputs.fileName = "take-off.xlsx";
+    inputs.recordId = "book-" + std::to_string(n);
     auto* preview = Gtk::manage(new vondi::SpreadsheetPreview(viewRef(), std::move(inputs)));
     window.add(*preview);
     window.show_all();
