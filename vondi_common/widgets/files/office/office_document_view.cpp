@@ -27,10 +27,8 @@ OfficeDocumentView::OfficeDocumentView(engine::Ref ref, OfficeDocumentViewInputs
     show();
 }
 
-OfficeDocumentView::~OfficeDocumentView() {
-    pending_.disconnect();
-    dropFrame();
-}
+// The frame is a child: the box's own teardown destroys it.
+OfficeDocumentView::~OfficeDocumentView() { pending_.disconnect(); }
 
 Gtk::Widget* OfficeDocumentView::switcherRowChrome(Gtk::Widget& row, bool) {
     row.set_halign(Gtk::ALIGN_END);
@@ -210,10 +208,13 @@ void OfficeDocumentView::show() {
     } else {
         const bool builtIn = selectedIndex_ < 0;
         if (auto* chrome = inputs_.chromeBuilder(*switcherRow(), builtIn)) pack_start(*chrome, false, false);
-        Gtk::Widget* kept = frame_;
         if (auto* shown = content()) {
-            if (shown != kept) pack_start(*shown, true, true);
-            reorder_child(*shown, -1);
+            // The kept frame is still packed: it only moves below the new chrome.
+            if (shown->get_parent() == this) {
+                reorder_child(*shown, -1);
+            } else {
+                pack_start(*shown, true, true);
+            }
         }
     }
     show_all();

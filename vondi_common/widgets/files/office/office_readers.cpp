@@ -329,6 +329,8 @@ Workbook readXlsx(std::string_view bytes) {
                 rowIndex = static_cast<std::size_t>(n - 1);
             }
             nextRow = rowIndex + 1;
+            // A row without cells still counts: a sheet of only such rows shows nothing rather than "empty".
+            if (table.rows.size() <= rowIndex) table.rows.resize(rowIndex + 1);
             std::size_t nextColumn = 0;
             for (auto c = row.first_child(); c; c = c.next_sibling()) {
                 if (c.type() != pugi::node_element || local(c) != "c") continue;
