@@ -58,9 +58,11 @@ std::string runsMarkup(const DocxBlock& block) {
     return out;
 }
 
-Gtk::Label* paragraphLabel(const std::string& markup, int size, bool bold, const std::string& face) {
+// The ink is set on the text itself: the page's colour does not reach the labels on it.
+Gtk::Label* paragraphLabel(const std::string& markup, int size, bool bold, const std::string& face, const char* ink) {
     auto* label = Gtk::manage(new Gtk::Label());
-    label->set_markup("<span font_family=\"" + Glib::Markup::escape_text(familyList(face)) + "\" size=\"" +
+    label->set_markup("<span foreground=\"" + std::string(ink) + "\" font_family=\"" +
+                      Glib::Markup::escape_text(familyList(face)) + "\" size=\"" +
                       std::to_string(size * 1024) + "\"" + (bold ? " weight=\"bold\"" : "") + ">" + markup + "</span>");
     label->set_xalign(0);
     label->set_line_wrap(true);
@@ -77,14 +79,15 @@ public:
         switch (block.kind) {
             case DocxBlock::Kind::paragraph:
                 counters_.clear();
-                into.pack_start(*paragraphLabel(runsMarkup(block), 11, false, document_.bodyFont), false, false);
+                into.pack_start(*paragraphLabel(runsMarkup(block), 11, false, document_.bodyFont, look_.ink), false, false);
                 break;
             case DocxBlock::Kind::heading: {
                 counters_.clear();
                 static constexpr int sizes[] = {0, 20, 16, 14, 12, 11, 11};
                 auto* label = paragraphLabel(runsMarkup(block), sizes[std::clamp(block.level, 1, 6)], true,
                                              document_.theme.majorFont.empty() ? document_.bodyFont
-                                                                               : document_.theme.majorFont);
+                                                                               : document_.theme.majorFont,
+                                             look_.ink);
                 label->set_name("docx_heading");
                 label->set_margin_top(8);
                 into.pack_start(*label, false, false);
@@ -98,7 +101,7 @@ public:
                     marker = std::to_string(counters_.back()) + ".";
                 }
                 auto* label = paragraphLabel(Glib::Markup::escape_text(marker) + "  " + runsMarkup(block), 11, false,
-                                             document_.bodyFont);
+                                             document_.bodyFont, look_.ink);
                 label->set_name("docx_list_item");
                 label->set_margin_start(24 * (block.level + 1));
                 into.pack_start(*label, false, false);

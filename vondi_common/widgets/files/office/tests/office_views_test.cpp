@@ -382,6 +382,8 @@ TEST_F(OfficeViews, DocxRegistersItsEmbeddedFontBeforeShowing) {
     auto* label = testing_support::findLabelByText(*root_, "Hamburgefonstiv");
     ASSERT_TRUE(label);
     EXPECT_EQ(resolvedFamily(*label), "Qvillo Serif");
+    EXPECT_NE(std::string(label->get_label()).find("foreground=\"#1f1f1f\""), std::string::npos)
+        << "the light page's ink: " << std::string(label->get_label());
 
     // Equal content in a new array parses again; the same array does not.
     view.setBytes(bytes);
