@@ -541,6 +541,10 @@ FakeEstate seededEstate() {
                    {.id = "fl-te-docx", .name = "Schedule of works.docx",
                     .contentType = "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
                     .text = sampleDocx()},
+                   // Not a workbook inside: the built-in renderer's failure and its "Retry".
+                   {.id = "fl-te-damaged", .name = "Damaged take-off.xlsx",
+                    .contentType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+                    .text = "These bytes were cut short in transfer."},
                    {.id = "fl-te-finishes", .name = "Finishes specification.docx",
                     .contentType = "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
                     .text = sampleDocxWithEmbeddedFont()},
