@@ -9,7 +9,6 @@ quillory_fuzz(office_viewers_fuzz
   SOURCES office_viewers_fuzz.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/widgets/files/office/office_readers.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/widgets/files/office/office_viewer_rules.cpp
-          ${CMAKE_SOURCE_DIR}/vondi_common/widgets/files/files_enums.cpp
           ${CMAKE_SOURCE_DIR}/app/screens/assessments/tender/widgets/viewers/cad_drawing_config.cpp
           $<TARGET_OBJECTS:rest_replies_fuzz_clients> $<TARGET_OBJECTS:records_fuzz_models>
   DEPS ${fuzz_rest_deps} PkgConfig::FUZZ_OFFICE)
