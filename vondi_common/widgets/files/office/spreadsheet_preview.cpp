@@ -46,12 +46,24 @@ void setSource(cairo_t* cr, std::uint32_t argb) {
                           ((argb >> 24) & 0xFF) / 255.0);
 }
 
-PangoLayout* cellLayout(PangoLayout* layout, const PangoFontDescription* font, const std::string& text, double width,
-                        bool bold) {
-    PangoFontDescription* face = pango_font_description_copy(font);
-    if (bold) pango_font_description_set_weight(face, PANGO_WEIGHT_BOLD);
-    pango_layout_set_font_description(layout, face);
-    pango_font_description_free(face);
+// The regular face and its bold, for the header row.
+struct CellFonts {
+    PangoFontDescription* regular;
+    PangoFontDescription* bold;
+    explicit CellFonts(const std::string& font)
+        : regular(pango_font_description_from_string(font.c_str())), bold(pango_font_description_copy(regular)) {
+        pango_font_description_set_weight(bold, PANGO_WEIGHT_BOLD);
+    }
+    ~CellFonts() {
+        pango_font_description_free(regular);
+        pango_font_description_free(bold);
+    }
+    CellFonts(const CellFonts&) = delete;
+    CellFonts& operator=(const CellFonts&) = delete;
+};
+
+PangoLayout* cellLayout(PangoLayout* layout, const CellFonts& fonts, const std::string& text, double width, bool bold) {
+    pango_layout_set_font_description(layout, bold ? fonts.bold : fonts.regular);
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     if (width > 0) {
         pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
@@ -107,7 +119,7 @@ SheetTableLayout measureSheetTable(const SheetTable& sheet, const std::string& f
     out.columnWidths.assign(columns, kMinColumn);
     PangoFontMap* map = pango_cairo_font_map_get_default();
     PangoContext* context = pango_font_map_create_context(map);
-    PangoFontDescription* description = pango_font_description_from_string(font.c_str());
+    const CellFonts description(font);
     PangoLayout* probe = cellLayout(pango_layout_new(context), description, "Ag", 0, false);
     int lineHeight = 0;
     pango_layout_get_pixel_size(probe, nullptr, &lineHeight);
@@ -145,7 +157,6 @@ SheetTableLayout measureSheetTable(const SheetTable& sheet, const std::string& f
             g_object_unref(layout);
         }
     }
-    pango_font_description_free(description);
     g_object_unref(context);
     out.rowHeight = 2 * kCellPadY + lines * lineHeight;
     return out;
@@ -346,14 +357,17 @@ void SpreadsheetPreview::showTable(const SheetTable& sheet) {
     };
     auto book = workbook_;
     const SheetTable* table = &sheet;
-    std::shared_ptr<PangoFontDescription> description(pango_font_description_from_string(font.c_str()),
-                                                      pango_font_description_free);
+    auto description = std::make_shared<const CellFonts>(font);
+    struct LayoutUnref {
+        void operator()(PangoLayout* layout) const { g_object_unref(layout); }
+    };
+    auto layoutOf = std::make_shared<std::unique_ptr<PangoLayout, LayoutUnref>>();
     for (std::size_t c = 0; c < sheet.columnCount; ++c) {
         engine::ui::DataGridColumn column{.field = std::to_string(c)};
         column.width = layout_.columnWidths[c];
         column.minWidth = kMinColumn;
         column.readOnly = true;
-        column.renderer = [book, table, c, description, divider, ink = scheme.onSurface](engine::ui::DataGridCellPaint& paint) {
+        column.renderer = [book, table, c, description, layoutOf, divider, ink = scheme.onSurface](engine::ui::DataGridCellPaint& paint) {
             const auto row = static_cast<std::size_t>(paint.rowIndex);
             const std::string& text = table->cell(row, c);
             if (paint.paintedText) paint.paintedText->append(text);
@@ -367,12 +381,16 @@ void SpreadsheetPreview::showTable(const SheetTable& sheet) {
             if (row == 0) cairo_rectangle(cr, r.x, r.y, r.width, 1);
             cairo_fill(cr);
             if (text.empty()) return;
-            PangoLayout* layout =
-                cellLayout(pango_cairo_create_layout(cr), description.get(), text, r.width - 2 * kCellPadX, row == 0);
+            // One layout for the whole frame: making one per cell costs more than drawing it.
+            if (!*layoutOf) {
+                layoutOf->reset(pango_cairo_create_layout(cr));
+            } else {
+                pango_cairo_update_layout(cr, layoutOf->get());
+            }
+            PangoLayout* layout = cellLayout(layoutOf->get(), *description, text, r.width - 2 * kCellPadX, row == 0);
             setSource(cr, ink);
             cairo_move_to(cr, r.x + kCellPadX, r.y + kCellPadY);
             pango_cairo_show_layout(cr, layout);
-            g_object_unref(layout);
         };
         config.columns.push_back(std::move(column));
     }
