@@ -541,6 +541,17 @@ FakeEstate seededEstate() {
                    {.id = "fl-te-docx", .name = "Schedule of works.docx",
                     .contentType = "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
                     .text = sampleDocx()},
+                   // Not a workbook inside: the built-in renderer's failure and its "Retry".
+                   {.id = "fl-te-damaged", .name = "Damaged take-off.xlsx",
+                    .contentType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+                    .text = "These bytes were cut short in transfer."},
+                   // Its download stalls after a kilobyte: the built-in renderer's progress.
+                   {.id = "fl-te-survey-book", .name = "Survey quantities.xlsx",
+                    .contentType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+                    .text = sampleXlsx({{"Quantities", generatedRows(3000, 10)}}), .readStalls = true},
+                   {.id = "fl-te-finishes", .name = "Finishes specification.docx",
+                    .contentType = "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+                    .text = sampleDocxWithEmbeddedFont()},
                    {.id = "fl-te-old", .name = "Old schedule.doc", .contentType = "application/msword",
                     .text = sampleBinaryDoc()},
                    {.id = "fl-te-dxf", .name = "Setting-out.dxf", .contentType = "application/octet-stream",
@@ -1719,6 +1730,7 @@ bool seedStore(const FakeEstate& estate, FakeStore& store, FakeStorage* storage)
             }
             for (const EstateFile& file : assessment.files) {
                 storage->putObject(estate.bucket, FakeEstate::fileKey(assessment, file), file.text, file.contentType);
+                if (file.readStalls) storage->stallReadsOf(estate.bucket, FakeEstate::fileKey(assessment, file));
             }
         }
     }
