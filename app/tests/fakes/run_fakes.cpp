@@ -1030,7 +1030,7 @@ int main(int argc, char** argv) {
             const Reply unavailable = Reply::json(503, Json::object({{"message", "Service unavailable"}}));
             service->backend().on("POST", "/go-api/s3-objects/upload-intent", unavailable);
             siteVisits->unavailableCaptureKeys = {"cap-walk-moss", "rec-walk-living", "rec-walk-roof"};
-            service->backend().on("POST", "/go-api/records/summarize", unavailable);
+            siteVisits->summarizeOtherwise = unavailable;
         }
         // Ahead of the estate's routes: Ann's company in the US, whose tax the
         // assessment dialog starts from, and AU's defaults failing to load.
