@@ -1456,6 +1456,10 @@ std::vector<Json> damageQuoteRequests() {
                                            contractorQuoteJson("cq-open-1", "Boundary Co", "OPEN", Json::array())})}}));
     requests.push_back(Json::object({{"uid", "qr-failing"}, {"title", "Driveway resurfacing"}, {"status", "OPEN"},
                                      {"scopeLineItems", Json::array()}, {"contractorQuotes", Json::array()}}));
+    requests.push_back(Json::object(
+        {{"uid", "qr-slow"}, {"title", "Carport repairs"}, {"status", "OPEN"}, {"createdAt", "2024-05-20T08:00:00Z"},
+         {"scopeLineItems", Json::array({quoteScopeItem("qr-slow-0", "Replace carport roof", 1, "item")})},
+         {"contractorQuotes", Json::array({contractorQuoteJson("cq-slow-0", "Northside Fencing", "OPEN", Json::array())})}}));
     // Nothing shared and nobody invited yet.
     requests.push_back(Json::object(
         {{"uid", "qr-empty"}, {"title", "Garden shed"}, {"status", "OPEN"}, {"createdAt", "2024-05-01T08:00:00Z"},

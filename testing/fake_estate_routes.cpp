@@ -1410,6 +1410,7 @@ void addScaleRoutes(FakeBackend& backend, const ServicePtr& service) {
 // Contractor quote requests: the request with its scope and quotes, the
 // assessment's lists, and the apply that marks one quote applied. The roof's
 // Summit Builders apply is held, never answered; "qr-failing" fails to read.
+// Closing, deleting and the shared files (kept as ids, read as the records).
 void addQuoteRoutes(FakeBackend& backend, const ServicePtr& service) {
     auto readableRequest = [](Service& s, const FakeRecord& caller, const std::string& id) {
         auto request = s.store->get("quote-request", id);
@@ -1426,6 +1427,8 @@ void addQuoteRoutes(FakeBackend& backend, const ServicePtr& service) {
               const std::string id = request.params.at("id");
               if (id == "qr-failing") return Reply::json(500, Json::object({{"message", "quote request store unavailable"}}));
               const FakeRecord record = readableRequest(s, caller, id);
+              // "qr-slow" answers its first read and holds every later one (a refresh in flight).
+              if (id == "qr-slow" && s.store->nextNumber("qr-slow-read") > 1) return Reply::never();
               Json body = record.body;
               // The shared files as the assessment holds them now.
               Json images = Json::array(), files = Json::array();

@@ -191,6 +191,11 @@ QuoteRequestDetailScreen::QuoteRequestDetailScreen(engine::Ref ref, std::string 
     body_->set_name("quote-request-page");
     pack_start(*body_, true, true);
     show_all();
+    // Hidden until wanted, their content shown already.
+    for (Gtk::Widget* button : {static_cast<Gtk::Widget*>(back_), static_cast<Gtk::Widget*>(addContractor_),
+                                static_cast<Gtk::Widget*>(actions_)}) {
+        if (auto* bin = dynamic_cast<Gtk::Bin*>(button); bin && bin->get_child()) bin->get_child()->show_all();
+    }
     updateBar();
 }
 
