@@ -594,6 +594,8 @@ void QuoteRequestDetailScreen::fillScopeCard() {
     inputs.selectedIds = std::set<std::string>{};
     scopePane_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     scopePane_->set_name("quote-request-scope-pane");
+    // The list fills the pane; the pane keeps its height in the page's column.
+    scopePane_->set_vexpand(false);
     scopeList_ = Gtk::manage(new HierarchicalLineItemsList(ref(), std::move(inputs)));
     scopeList_->set_name("quote-request-scope-list");
     scopeList_->set_vexpand(true);
