@@ -261,6 +261,7 @@ TEST_F(DetailTest, TheScopeListIsReadOnlyInACappedPane) {
     // About 60 % of the 720 window, and only the rows in view are built.
     Gtk::Widget* pane = find("quote-request-scope-pane");
     ASSERT_NE(pane, nullptr);
+    waitFor([&] { return pane->get_allocated_height() > 1; });
     EXPECT_NEAR(pane->get_allocated_height(), 432, 2);
     EXPECT_LT(screen->scopeList()->builtCardCount(), 40u);
 }
@@ -468,6 +469,7 @@ TEST_F(DetailTest, WithTheAssessmentTheComparisonIsEmbeddedAndPassedOn) {
     waitFor([&] { return shown("quote-request-view-side-by-side"); });
     press("quote-request-view-side-by-side");
     ASSERT_TRUE(shown("quote-request-comparison"));
+    waitFor([&] { return find("quote-request-comparison")->get_allocated_height() > 1; });
     EXPECT_EQ(find("quote-request-comparison")->get_allocated_height(), 600);
     EXPECT_TRUE(shown("QuoteComparisonView"));
 
