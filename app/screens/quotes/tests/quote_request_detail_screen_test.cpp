@@ -28,6 +28,10 @@ Json request(Json extra = Json::object()) {
     return j;
 }
 
+Json submitted() {
+    return request(Json::object({{"contractorQuotes", Json::array({contractorQuote("q1", "Ann", "SUBMITTED", Json::array())})}}));
+}
+
 Json namedFile(const std::string& id, std::optional<std::string> name) {
     Json j = Json::object({{"id", id}});
     if (name) j["name"] = *name;
@@ -277,10 +281,9 @@ TEST_F(DetailTest, CreatedDateReadsTheRecordsOwnFields) {
 
 TEST_F(DetailTest, SharedFilesListImagesFirstAndOpenTheirViewer) {
     openRouted(true);
-    serve((request(Json::object(
-                                                   {{"files", Json::array({namedFile("f1", std::nullopt)})},
-                                                    {"images", Json::array({namedFile("i1", "roof.jpg"),
-                                                                            namedFile("i2", std::nullopt)})}}))));
+    serve(request(Json::object(
+        {{"files", Json::array({namedFile("f1", std::nullopt)})},
+         {"images", Json::array({namedFile("i1", "roof.jpg"), namedFile("i2", std::nullopt)})}})));
     container->invalidate(quoteRequestDetailProvider("qr1"));
     waitFor([&] { return shown("quote-request-files"); });
     EXPECT_EQ(textOf("quote-request-files-title"), "Shared files · 3");
@@ -446,8 +449,7 @@ TEST_F(DetailTest, CardsWrapWithTheWidth) {
 
 TEST_F(DetailTest, SideBySideNeedsTheAssessmentWhileTheFullPageDoesNot) {
     openRouted(false);
-    serve((request(Json::object(
-                                    {{"contractorQuotes", Json::array({contractorQuote("q1", "Ann", "SUBMITTED", Json::array())})}}))));
+    serve(submitted());
     container->invalidate(quoteRequestDetailProvider("qr1"));
     waitFor([&] { return shown("quote-request-view-side-by-side"); });
     press("quote-request-view-side-by-side");
@@ -462,9 +464,8 @@ TEST_F(DetailTest, SideBySideNeedsTheAssessmentWhileTheFullPageDoesNot) {
 TEST_F(DetailTest, WithTheAssessmentTheComparisonIsEmbeddedAndPassedOn) {
     auto assessment = std::make_shared<vondi::Assessment>("a1");
     openRouted(true, RouteExtraMap{{"assessment", vondi::AssessmentPtr(assessment)}});
-    serve((request(Json::object(
-                                    {{"scopeLineItems", Json::array({lineItem("a", "A")})},
-                                     {"contractorQuotes", Json::array({contractorQuote("q1", "Ann", "SUBMITTED", Json::array())})}}))));
+    serve(request(Json::object({{"scopeLineItems", Json::array({lineItem("a", "A")})},
+                                {"contractorQuotes", Json::array({contractorQuote("q1", "Ann", "SUBMITTED", Json::array())})}})));
     container->invalidate(quoteRequestDetailProvider("qr1"));
     waitFor([&] { return shown("quote-request-view-side-by-side"); });
     press("quote-request-view-side-by-side");
@@ -474,9 +475,8 @@ TEST_F(DetailTest, WithTheAssessmentTheComparisonIsEmbeddedAndPassedOn) {
     EXPECT_TRUE(shown("QuoteComparisonView"));
 
     // The last submission gone: the segment is disabled, still chosen, and the comparison stays.
-    serve((request(Json::object(
-                                    {{"scopeLineItems", Json::array({lineItem("a", "A")})},
-                                     {"contractorQuotes", Json::array({contractorQuote("q1", "Ann", "OPEN", Json::array())})}}))));
+    serve(request(Json::object({{"scopeLineItems", Json::array({lineItem("a", "A")})},
+                                {"contractorQuotes", Json::array({contractorQuote("q1", "Ann", "OPEN", Json::array())})}})));
     container->invalidate(quoteRequestDetailProvider("qr1"));
     waitFor([&] { return !sensitive("quote-request-view-side-by-side"); });
     settle();
@@ -487,8 +487,7 @@ TEST_F(DetailTest, WithTheAssessmentTheComparisonIsEmbeddedAndPassedOn) {
     press("quote-request-view-by-contractor");
     EXPECT_TRUE(shown("contractor-card-q1"));
     // Back to a submission: the full page gets the assessment.
-    serve((request(Json::object(
-                                    {{"contractorQuotes", Json::array({contractorQuote("q1", "Ann", "SUBMITTED", Json::array())})}}))));
+    serve(submitted());
     container->invalidate(quoteRequestDetailProvider("qr1"));
     waitFor([&] { return shown("quote-request-expand-comparison"); });
     press("quote-request-expand-comparison");
@@ -562,7 +561,7 @@ TEST_F(DetailTest, CloseAsksThenPostsAndTheScreenShowsItClosed) {
 
 TEST_F(DetailTest, DeletePopsOnlyWhenTheRouterCan) {
     const std::string del = "/go-api/quote-requests/qr1";
-    serve((request()));
+    serve(request());
     backend.on("DELETE", del, Reply::json(200, Json::object()));
     for (const bool pushed : {true, false}) {
         SCOPED_TRACE(pushed ? "pushed" : "only page");
@@ -590,7 +589,7 @@ TEST_F(DetailTest, DeletePopsOnlyWhenTheRouterCan) {
 }
 
 TEST_F(DetailTest, FailuresToastTheErrorAndChangeNothing) {
-    serve((request()));
+    serve(request());
     backend.on("POST", "/go-api/quote-requests/qr1/close", Reply::json(500, Json::object({{"message", "closed shop"}})));
     backend.on("DELETE", "/go-api/quote-requests/qr1", Reply::json(500, Json::object({{"message", "kept"}})));
     openRouted(true);
@@ -616,7 +615,7 @@ TEST_F(DetailTest, FailuresToastTheErrorAndChangeNothing) {
 }
 
 TEST_F(DetailTest, AScreenGoneDuringACloseStillRefreshesButToastsNothing) {
-    serve((request()));
+    serve(request());
     backend.on("POST", "/go-api/quote-requests/qr1/close", Reply::never());
     // Another reader of the request: it hears the invalidation.
     keep.push_back(container->listen(quoteRequestDetailProvider("qr1"), [](const auto&) {}));
@@ -682,7 +681,7 @@ TEST_F(DetailTest, ARefreshRebuildsOnlyTheCardThatChanged) {
     auto* screen = openServed(body("OPEN"));
     Gtk::Widget* first = find("contractor-card-q1");
     const int scopeBuilds = screen->scopeBuilds(), cardBuilds = screen->cardBuilds();
-    serve((body("SUBMITTED")));
+    serve(body("SUBMITTED"));
     press("quote-request-refresh");
     waitFor([&] { return textOf("contractor-card-status-q2") == "SUBMITTED"; });
     EXPECT_EQ(screen->scopeBuilds(), scopeBuilds);
