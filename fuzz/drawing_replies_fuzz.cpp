@@ -15,7 +15,6 @@
 #include "app/services/api/assessment_summary.h"
 #include "app/services/api/drawing_file_clients.h"
 #include "app/services/api/pdf_pages_api.h"
-#include "app/services/report_renderer/tests/stand_in_rules.h"
 #include "fuzz/fuzz_guard.h"
 #include "fuzz/fuzz_require.h"
 #include "vondi_common/api/http_response.h"
@@ -156,12 +155,6 @@ const Decoder kDecoders[] = {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // The summary's payload goes through the renderer's rules, not a refusal.
-    static const bool rules = [] {
-        quillory::setRenderPayloadRules(std::make_shared<quillory::render_testing::StandInRules>());
-        return true;
-    }();
-    (void)rules;
     HttpResponse reply;
     reply.statusCode = 200;
     reply.body.assign(reinterpret_cast<const char*>(data), size);

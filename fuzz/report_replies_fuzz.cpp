@@ -12,7 +12,6 @@
 #include "app/services/api/report_templates_api.h"
 #include "app/services/api/reports_api.h"
 #include "app/services/inspection/cache/inspection_record_cache.h"
-#include "app/services/report_renderer/tests/stand_in_rules.h"
 #include "fuzz/fuzz_guard.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/api/http_response.h"
@@ -127,11 +126,6 @@ const Decoder kDecoders[] = {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool rules = [] {
-        quillory::setRenderPayloadRules(std::make_shared<quillory::render_testing::StandInRules>());
-        return true;
-    }();
-    (void)rules;
     HttpResponse reply;
     reply.statusCode = 200;
     reply.body.assign(reinterpret_cast<const char*>(data), size);

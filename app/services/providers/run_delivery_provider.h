@@ -3,6 +3,7 @@
 // How the agent's run results are delivered for one assessment, and the
 // anchored summary edit last sent to the agent.
 
+#include "app/services/report_renderer/render_payloads.h"
 #include "engine/state/state.h"
 #include "vondi_common/models/chat/chat_delivery_selection.h"
 #include "vondi_common/utils/json.h"
@@ -11,13 +12,6 @@
 #include <string>
 
 namespace quillory {
-
-// Where an anchored edit of the assessment summary applies.
-struct AssessmentSummaryEditConstraint {
-    std::string assessmentUid;
-    std::string blockId;
-    bool operator==(const AssessmentSummaryEditConstraint&) const = default;
-};
 
 // An edit request anchored in the rendered assessment summary.
 struct AssessmentSummaryAnchoredEdit {

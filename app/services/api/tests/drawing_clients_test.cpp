@@ -8,7 +8,7 @@
 #include "app/services/api/pdf_pages_api.h"
 #include "app/services/api/tests/api_table.h"
 #include "app/services/api/tests/client_test_helpers.h"
-#include "app/services/report_renderer/tests/stand_in_rules.h"
+#include "app/services/report_renderer/tests/payload_fixtures.h"
 #include "app/services/scale_extraction_service.h"
 
 #include "engine/state/state.h"
@@ -780,7 +780,6 @@ TEST(AssessmentSummaryReplies, DecodingEdgeCases) {
         R"("compiledBlob":"Y29tcGlsZWQgY29tcG9uZW50IGxpYnJhcnk=",)"
         R"("compiledSHA256":"532e2f52d1e7a470a5933d363641205055ca2964f91abb1a015805890a3b2379",)"
         R"("bindings":[],"events":[],"widgets":["w"]})";
-    const quillory::render_testing::ScopedStandInRules rules;
     auto read = [&](int status, const std::string& body) {
         vondi::HttpResponse reply;
         reply.statusCode = status;
@@ -795,7 +794,8 @@ TEST(AssessmentSummaryReplies, DecodingEdgeCases) {
     EXPECT_FALSE(only->document || only->data || only->htmlRenderPayload || only->updatedAt);
 
     auto both = read(200, R"({"summary":"x","rfwPayload":{"data":{"a":1}},"document":)" + document +
-                              R"(,"htmlRenderPayload":{"html":"<p/>"},"updatedAt":"2026-03-01T23:30:00Z","contentFormat":"md"})");
+                              R"(,"htmlRenderPayload":)" + quillory::render_testing::summaryPayloadJson().dump() +
+                              R"(,"updatedAt":"2026-03-01T23:30:00Z","contentFormat":"md"})");
     ASSERT_TRUE(both);
     EXPECT_TRUE(both->document);
     EXPECT_EQ(both->data, Json::object({{"a", 1}}));

@@ -2,6 +2,7 @@
 // their requests: time-outs, raw calls, uploads, downloads, empty replies,
 // offline copies, conflicts, decoding and the library providers.
 #include "app/screens/reports/report_snippet_kinds.h"
+#include "app/services/api/assessment_summary.h"
 #include "app/services/api/dashboard_api.h"
 #include "app/services/api/file_process_service.h"
 #include "app/services/api/inspection_api.h"
@@ -14,7 +15,7 @@
 #include "app/services/api/tests/client_test_helpers.h"
 #include "app/services/api/user_files_api.h"
 #include "app/services/inspection/cache/inspection_record_cache.h"
-#include "app/services/report_renderer/tests/stand_in_rules.h"
+#include "app/services/report_renderer/tests/payload_fixtures.h"
 
 #include "testing/loop.h"
 #include "vondi_common/api/api_error.h"
@@ -106,10 +107,7 @@ std::string whatOf(const engine::Future<T>& future) {
     return failure ? failure->what() : "(no such failure)";
 }
 
-class ReportSiteVisitBehaviour : public ApiTableTest {
-protected:
-    render_testing::ScopedStandInRules rules;
-};
+class ReportSiteVisitBehaviour : public ApiTableTest {};
 
 // Routes that never answer: each call makes its attempts and fails at its
 // own time-out; none fails earlier.
@@ -436,7 +434,7 @@ TEST_F(ReportSiteVisitBehaviour, ReportOutcomes) {
     std::vector<std::string> lines;
     {
         const testing_support::HttpOperationLog log;
-        answerAll(jsonText(R"({"html":"x"})"));
+        answerAll(jsonText(render_testing::reportPayloadJson().dump()));
         runUntilComplete(ReportsApi(http).getPublicRenderPayload("pub-secret-1"));
         answerAll(jsonText(R"({"audio":{"signedUrl":"https://s3/secret-sig"}})"));
         runUntilComplete(PublicRecordsApi(http).getRecord("pub-secret-2"));
@@ -457,8 +455,36 @@ TEST_F(ReportSiteVisitBehaviour, ReportOutcomes) {
     EXPECT_EQ(whatOf<vondi::FormatException>(ReportsApi(http).getHtmlRenderPayload("r1")),
                  "HTML render payload must be an object");
     answerAll(jsonText(R"({"html":"x","script":"alert"})"));
-    EXPECT_TRUE(failedAs<vondi::FormatException>(ReportsApi(http).getHtmlRenderPayload("r1")));
-    EXPECT_TRUE(failedAs<vondi::FormatException>(ReportTemplatesApi(http).getHtmlRenderPayload("t1")));
+    EXPECT_EQ(whatOf<vondi::FormatException>(ReportsApi(http).getHtmlRenderPayload("r1")),
+              "HTML render payload has unsupported fields");
+    EXPECT_EQ(whatOf<vondi::FormatException>(ReportTemplatesApi(http).getHtmlRenderPayload("t1")),
+              "Report template HTML payload has unsupported fields (unexpected: [script]) (missing: [bodySha256, "
+              "contentFormat, documentKind, documentUid])");
+}
+
+// Valid payloads reach their callers whole; one key too many fails the call.
+TEST_F(ReportSiteVisitBehaviour, ValidRenderPayloadsComeThroughTheClients) {
+    const Json report = render_testing::reportPayloadJson({"<h1>A</h1>\n", "<p>B</p>"});
+    answerAll(jsonText(report.dump()));
+    auto payload = runUntilComplete(ReportsApi(http).getHtmlRenderPayload("r1"));
+    EXPECT_EQ(payload.json(), report);
+    EXPECT_EQ(payload.reportUid(), "0xa1");
+
+    const Json templ = render_testing::templatePayloadJson();
+    answerAll(jsonText(templ.dump()));
+    EXPECT_EQ(runUntilComplete(ReportTemplatesApi(http).getHtmlRenderPayload("t1")).json(), templ);
+
+    const Json summary = render_testing::summaryPayloadJson();
+    answerAll(jsonText(Json::object({{"summary", "S"}, {"htmlRenderPayload", summary}}).dump()));
+    auto read = runUntilComplete(fetchAssessmentSummary(http, "a1"));
+    ASSERT_TRUE(read && read->htmlRenderPayload);
+    EXPECT_EQ(read->htmlRenderPayload->json(), summary);
+
+    Json extra = summary;
+    extra["theme"] = "dark";
+    answerAll(jsonText(Json::object({{"summary", "S"}, {"htmlRenderPayload", extra}}).dump()));
+    EXPECT_EQ(whatOf<vondi::FormatException>(fetchAssessmentSummary(http, "a1")),
+              "Summary HTML render payload has unsupported fields");
 }
 
 TEST_F(ReportSiteVisitBehaviour, CompanyRolesDecoding) {

@@ -11,7 +11,7 @@
 #include "app/services/api/tests/api_table.h"
 #include "app/services/api/tests/client_test_helpers.h"
 #include "app/services/api/user_files_api.h"
-#include "app/services/report_renderer/tests/stand_in_rules.h"
+#include "app/services/report_renderer/tests/payload_fixtures.h"
 
 #include "testing/loop.h"
 #include "vondi_common/config/config.h"
@@ -58,10 +58,7 @@ ReportTemplateFields templateFields() {
     return f;
 }
 
-class ReportSiteVisitClients : public ApiTableTest {
-protected:
-    render_testing::ScopedStandInRules rules;
-};
+class ReportSiteVisitClients : public ApiTableTest {};
 
 TEST_F(ReportSiteVisitClients, RateLibraryFilesDashboardAndCompanyRequests) {
     runRows({
@@ -516,13 +513,13 @@ TEST_F(ReportSiteVisitClients, ReportRequests) {
          .method = "GET",
          .path = kReport + "/render-payload",
          .label = "getHtmlReportRenderPayload",
-         .reply = jsonText(R"({"html":"<p>x</p>"})"),
+         .reply = jsonText(render_testing::reportPayloadJson().dump()),
          .call = [](const Http& http) { return ignoreValue(ReportsApi(http).getHtmlRenderPayload(kNastyId)); }},
         {.operation = "public render payload",
          .method = "GET",
          .path = "/go-api/public/reports/" + kSeg + "/render-payload",
          .label = "getPublicReportRenderPayload",
-         .reply = jsonText(R"({"html":"<p>x</p>"})"),
+         .reply = jsonText(render_testing::reportPayloadJson().dump()),
          .call = [](const Http& http) {
              return ignoreValue(ReportsApi(http).getPublicRenderPayload(std::string(" ") + kNastyId + " "));
          }},
@@ -704,7 +701,7 @@ TEST_F(ReportSiteVisitClients, TemplateSharingAndSnippetRequests) {
          .method = "GET",
          .path = "/go-api/report-templates/" + kSeg + "/render-payload",
          .label = "getReportTemplateHtmlRenderPayload",
-         .reply = jsonText(R"({"html":"<h1>x</h1>"})"),
+         .reply = jsonText(render_testing::templatePayloadJson().dump()),
          .call = [](const Http& http) { return ignoreValue(ReportTemplatesApi(http).getHtmlRenderPayload(kNastyId)); }},
         {.operation = "share view",
          .method = "GET",

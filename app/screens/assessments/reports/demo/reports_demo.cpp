@@ -6,7 +6,7 @@
 #include "app/screens/assessments/reports/report_generation_options_dialog.h"
 #include "app/screens/assessments/reports/report_html_body.h"
 #include "app/screens/assessments/reports/reports_tab.h"
-#include "app/services/report_renderer/tests/stand_in_rules.h"
+#include "app/services/report_renderer/tests/payload_fixtures.h"
 #include "engine/ui/overlay_layer.h"
 #include "engine/ui/toast_layer.h"
 #include "engine/ui/view.h"
@@ -63,7 +63,6 @@ int main(int argc, char** argv) {
         std::nullopt, dark ? vondi::Brightness::dark : vondi::Brightness::light, vondi::AppStyle::material, 1.0);
     vondi::installAppTheme(theme);
     vondi::registerIconFonts(QUILLORY_BUNDLE_FONTS_DIR);
-    quillory::render_testing::ScopedStandInRules rules;
 
     testing_support::FakeBackend backend;
     const Json reports = Json::array({report("r1", "Storm damage report", "2026-12-14T09:30:00Z"),
@@ -92,8 +91,10 @@ int main(int argc, char** argv) {
         const std::string& id = request.params.at("id");
         if (id == "r-slow") return Reply::never();
         if (id == "r-broken") return Reply::json(422, Json::object({{"error", "broken"}}));
-        if (id == "r-empty") return Reply::json(200, Json::object({{"html", "  "}}));
-        return Reply::json(200, Json::object({{"html", "<p>Report</p>"}, {"programmeStale", true}}));
+        if (id == "r-empty") return Reply::json(200, quillory::render_testing::reportPayloadJson({}));
+        Json stale = quillory::render_testing::reportPayloadJson({"<p>Report</p>"});
+        stale["programmeStale"] = true;
+        return Reply::json(200, stale);
     });
     testing_support::DemoSession session(backend);
 

@@ -1,6 +1,8 @@
 #include "app/screens/assessments/reports/report_html_prompt.h"
 
 #include "app/services/report_renderer/render_payloads.h"
+#include "app/services/report_renderer/tests/payload_fixtures.h"
+#include "vondi_common/utils/errors.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/report.h"
 
@@ -64,16 +66,28 @@ TEST(ReportHtmlPrompt, MetadataKeysInOrderAndAssessmentOnlyWhenLinkedWithAnId) {
 
 TEST(ReportHtmlPrompt, ProgrammeStaleOnlyForTheJsonValueTrue) {
     const struct {
-        Json json;
+        std::optional<Json> value;  // none: the key is absent
         bool expected;
+        bool refused;
     } cases[] = {
-        {Json::object({{"programmeStale", true}}), true},
-        {Json::object({{"programmeStale", false}}), false},
-        {Json::object({{"programmeStale", "true"}}), false},
-        {Json::object({{"programmeStale", 1}}), false},
-        {Json::object(), false},
+        {Json(true), true, false},   {Json(false), false, false}, {Json(nullptr), false, false},
+        {Json("true"), false, true}, {Json(1), false, true},      {std::nullopt, false, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(ReportRenderPayload{c.json}.programmeStale(), c.expected) << c.json.dump();
+    for (const auto& c : cases) {
+        Json json = render_testing::reportPayloadJson();
+        if (c.value) json["programmeStale"] = *c.value;
+        SCOPED_TRACE(json.dump());
+        if (c.refused) {
+            try {
+                (void)ReportRenderPayload::fromJson(json);
+                ADD_FAILURE() << "accepted";
+            } catch (const vondi::FormatException& e) {
+                EXPECT_STREQ(e.what(), "Programme stale flag must be a boolean");
+            }
+            continue;
+        }
+        EXPECT_EQ(ReportRenderPayload::fromJson(json).programmeStale(), c.expected);
+    }
 }
 
 }  // namespace

@@ -16,8 +16,17 @@ namespace {
 using quillory::PinnedReportEdit;
 using quillory::ReportAnchoredEdit;
 
+// A valid payload of the HTML as one block (none when it is blank).
+Json payloadJson(const std::string& html) {
+    if (html.find_first_not_of(" \n\t") != std::string::npos) return quillory::render_testing::reportPayloadJson({html});
+    Json json = quillory::render_testing::reportPayloadJson({});
+    json["html"] = html;
+    json["bodySha256"] = quillory::renderPayloadDigest(html);
+    return json;
+}
+
 Reply payload(const std::string& html, Json extra = Json::object()) {
-    Json body = Json::object({{"html", html}});
+    Json body = payloadJson(html);
     for (const auto& [key, value] : extra.items()) body[std::string(key)] = value;
     return Reply::json(200, body);
 }
@@ -112,9 +121,14 @@ TEST_F(HtmlBodyTest, ProgrammeStaleBannerOnlyForTheValueTrue) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        Json json = Json::object({{"html", "<p>x</p>"}});
+        Json json = payloadJson("<p>x</p>");
         if (!c.value.is_null()) json["programmeStale"] = c.value;
-        const quillory::ReportRenderPayload p{json};
+        if (c.value.is_string()) {
+            // Refused before any view sees it.
+            EXPECT_THROW(quillory::ReportRenderPayload::fromJson(json), vondi::FormatException);
+            continue;
+        }
+        const auto p = quillory::ReportRenderPayload::fromJson(json);
         Gtk::Widget* banner = quillory::buildProgrammeStaleBanner(*screen, &p);
         EXPECT_EQ(banner != nullptr, c.banner);
         if (!banner) continue;

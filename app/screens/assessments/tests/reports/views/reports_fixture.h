@@ -6,7 +6,7 @@
 
 #include "app/screens/assessments/tests/views_fixture.h"
 #include "app/services/providers/company_providers.h"
-#include "app/services/report_renderer/tests/stand_in_rules.h"
+#include "app/services/report_renderer/tests/payload_fixtures.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "vondi_common/models/assessment.h"
@@ -46,7 +46,6 @@ inline Json reportJson(const std::string& id, const std::string& assessmentId, c
 
 class ReportsViewsTest : public ViewsTest {
 protected:
-    quillory::render_testing::ScopedStandInRules rules;
     std::shared_ptr<ScriptedCompany> company = std::make_shared<ScriptedCompany>();
     // The reports the server lists, by assessment.
     std::map<std::string, std::vector<Json>> reportsOf;
