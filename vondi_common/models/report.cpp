@@ -473,7 +473,8 @@ ReportState ReportState::copyWith(Changes changes) const {
     if (changes.filteredReports) copy.filteredReports = std::move(*changes.filteredReports);
     if (changes.isLoading) copy.isLoading = *changes.isLoading;
     copy.error = std::move(changes.error);
-    if (changes.currentOffset) copy.currentOffset = *changes.currentOffset;
+    // Every change goes back to the first page: nothing pages further yet.
+    copy.currentOffset = 0;
     if (changes.hasMore) copy.hasMore = *changes.hasMore;
     return copy;
 }
