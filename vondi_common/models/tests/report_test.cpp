@@ -389,7 +389,9 @@ TEST(ReportStateRecord, CopyWithKeepsWhatIsNotGivenButAlwaysTakesTheError) {
     EXPECT_EQ(loading.error, std::nullopt);
     ASSERT_EQ(loading.reports.size(), 1u);
     EXPECT_EQ(loading.reports[0]->id, "r1");
-    EXPECT_EQ(loading.currentOffset, 20);
+    // The offset is never carried: every stored list is the first page.
+    EXPECT_EQ(failed.currentOffset, 0);
+    EXPECT_EQ(loading.currentOffset, 0);
     EXPECT_FALSE(loading.hasMore);
 }
 
