@@ -12,6 +12,7 @@
 #include "app/services/api/report_templates_api.h"
 #include "app/services/api/reports_api.h"
 #include "app/services/inspection/cache/inspection_record_cache.h"
+#include "app/services/report_renderer/render_payloads.h"
 #include "fuzz/fuzz_guard.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/api/http_response.h"
@@ -22,6 +23,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -98,6 +105,76 @@ void texts(const HttpResponse& reply) {
     (void)quillory::InspectionRecordCache::fileNameFor(reply.body);
 }
 
+// The factories fail only with a FormatException carrying one of their messages.
+bool knownPayloadMessage(std::string_view message) {
+    static constexpr std::string_view known[] = {
+        "HTML render payload has unsupported fields",
+        "HTML render payload metadata is invalid",
+        "HTML render payload body hash is invalid",
+        "Programme stale flag must be a boolean",
+        "Summary HTML render payload has unsupported fields",
+        "Summary HTML render payload metadata is invalid",
+        "Summary HTML render payload edit metadata is invalid",
+        "Report template HTML payload metadata is invalid",
+        "Report template HTML payload edit metadata is invalid",
+        "Calibration HTML render payload has unsupported fields",
+        "Calibration HTML render payload metadata is invalid",
+        "HTML render payload is missing anchors",
+        "HTML render payload anchors are invalid",
+        "Non-empty HTML payload requires anchors",
+        "HTML render payload anchor is invalid",
+        "HTML render payload anchor splits a UTF-8 sequence",
+        "HTML render payload anchor does not match its body range",
+        "HTML render payload media is invalid",
+    };
+    for (std::string_view k : known) {
+        if (message == k) return true;
+    }
+    // With its optional lists of unexpected and missing keys.
+    return message.starts_with("Report template HTML payload has unsupported fields");
+}
+
+template <typename Make>
+void payloadFactory(const char* what, Make&& make) {
+    try {
+        make();
+    } catch (const vondi::FormatException& e) {
+        if (!knownPayloadMessage(e.what())) {
+            std::fprintf(stderr, "%s: unknown message: %s\n", what, e.what());
+            std::abort();
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: unexpected %s: %s\n", what, typeid(e).name(), e.what());
+        std::abort();
+    }
+}
+
+// The four factories on the decoded body, and each accepted payload asked for
+// the anchors the body names.
+void renderPayloadFactories(const vondi::Json& json) {
+    std::vector<std::string> anchors;
+    if (const vondi::Json* list = json.is_object() ? json.findMember("anchors") : nullptr; list && list->is_array()) {
+        for (const auto& entry : *list) {
+            const vondi::Json* anchor = entry.is_object() ? entry.findMember("anchor") : nullptr;
+            if (anchor && anchor->is_string()) anchors.push_back(anchor->get<std::string>());
+        }
+    }
+    payloadFactory("ReportRenderPayload", [&] {
+        const auto payload = quillory::ReportRenderPayload::fromJson(json);
+        for (const auto& anchor : anchors) (void)payload.constraintForAnchor(anchor);
+        (void)quillory::reportRendererPayloadJsonWithColorScheme(payload, "dark");
+    });
+    payloadFactory("SummaryHtmlRenderPayload", [&] {
+        const auto payload = quillory::SummaryHtmlRenderPayload::fromJson(json);
+        for (const auto& anchor : anchors) (void)payload.constraintForAnchor(anchor);
+    });
+    payloadFactory("ReportTemplateHtmlRenderPayload", [&] {
+        const auto payload = quillory::ReportTemplateHtmlRenderPayload::fromJson(json);
+        for (const auto& anchor : anchors) (void)payload.constraintForAnchor(anchor);
+    });
+    payloadFactory("CalibrationHtmlRenderPayload", [&] { (void)quillory::CalibrationHtmlRenderPayload::fromJson(json); });
+}
+
 const Decoder kDecoders[] = {
     {"ReportTemplatesApi.listReportTemplates", templates},
     {"ReportTemplate", oneTemplate},
@@ -140,10 +217,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             parses = false;
         }
     });
+    // The body as an address the renderer page might open.
+    fuzzing::mustNotThrow("isAllowedNativeReportRendererNavigation", [&] {
+        (void)quillory::isAllowedNativeReportRendererNavigation(
+            reply.body, "http://127.0.0.1:4000/html-host.html?assetRev=20260830-1&embedded=1&nativeHost=1");
+    });
     if (!parses) {
         for (auto decode : {templates, conflicts, texts}) fuzzing::guarded("unparsed body", [&] { decode(reply); });
         return 0;
     }
     for (const auto& decoder : kDecoders) fuzzing::guarded(decoder.name, [&] { decoder.decode(reply); });
+    renderPayloadFactories(reply.json());
     return 0;
 }

@@ -1865,6 +1865,41 @@ Json tenderPoolJson() {
 
 }  // namespace
 
+namespace {
+
+Json damageReportsJson() {
+    const auto report = [](const char* id, const char* name, const char* status, const char* updatedAt) {
+        Json r = Json::object({{"id", id},
+                               {"name", name},
+                               {"contentFormat", "HTML"},
+                               {"status", status},
+                               {"createdAt", "2026-12-01T08:00:00Z"},
+                               {"assessment", Json::object({{"id", "asm-damage"}})}});
+        if (updatedAt) r["updatedAt"] = updatedAt;
+        return r;
+    };
+    // Out of order on purpose: the list shows them newest first, the untimed one last.
+    return Json::array({report("rep-damage-scope", "Scope of works draft", "NOT_STARTED", nullptr),
+                        report("rep-damage-insurer", "Insurer summary", "COMPLETED", "2026-12-10T16:00:00Z"),
+                        report("rep-damage-storm", "Storm damage report", "IN_PROGRESS", "2026-12-14T09:30:00Z")});
+}
+
+}  // namespace
+
+void addReportRoutes(FakeBackend& backend) {
+    backend.on("GET", "/go-api/assessments/:id/reports", [](const LoggedRequest& request) {
+        const bool damage = request.params.at("id") == "asm-damage";
+        return Reply::json(200, Json::object({{"reports", damage ? damageReportsJson() : Json::array()}}));
+    });
+    backend.on("GET", "/go-api/reports", [](const LoggedRequest&) {
+        Json roles = Json::array();
+        for (const Json& report : damageReportsJson()) {
+            roles.push_back(Json::object({{"id", "role-" + report.value("id", "")}, {"report", report}}));
+        }
+        return Reply::json(200, Json::object({{"userRoles", roles}}));
+    });
+}
+
 void addTenderReviewRoutes(FakeBackend& backend) {
     backend.on("GET", "/go-api/assessments/:id/review-items", [](const LoggedRequest& request) {
         if (request.params.at("id") != "asm-tender") return Reply::json(200, Json::object({{"items", Json::array()}}));

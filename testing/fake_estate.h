@@ -263,6 +263,10 @@ void serveStore(std::shared_ptr<FakeStore> store, FakeBackend& backend, EstateSe
 // pool of proposed link changes (asm-tender's; every other project's is empty).
 void addTenderReviewRoutes(FakeBackend& backend);
 
+// asm-damage's three reports (one never updated) by assessment and as the
+// user's report roles; every other assessment has none.
+void addReportRoutes(FakeBackend& backend);
+
 // The drawing tools' replies for asm-tender's ground-floor plan: traced
 // regions, the page's spaces and candidates, corner outlines, symbol counts
 // and frame runs. Other drawings get empty replies with a message.

@@ -1778,6 +1778,7 @@ void serveStore(std::shared_ptr<FakeStore> store, FakeBackend& backend, EstateSe
     addResourceScheduleRoutes(backend, service);
     addMeasurementPanelRoutes(backend, service);
     addTenderReviewRoutes(backend);
+    addReportRoutes(backend);
     addDrawingToolRoutes(backend);
     addFileViewerRoutes(backend);
     addTenderTwinRoutes(backend);
