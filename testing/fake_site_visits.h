@@ -4,7 +4,8 @@
 // reading one, starting one (standalone or on an assessment, once per start
 // key), the lists, and the action endpoint (filing and updating observations
 // with scripted conflicts, the insured's presence; every action answers the
-// whole record), with the user-file upload and the photo analysis a capture
+// whole record; details, suggested items and sign-off too), the section
+// suggestions and the saved sections, with the user-file upload and the photo analysis a capture
 // needs. Replies can be scripted, held or failed per record.
 //
 //   FakeSiteVisits visits(backend);               // serves "rec-1"
@@ -63,6 +64,15 @@ public:
     int updatedUnanswered = 0;
     int fileCount = 0;
     int imageCount = 0;
+    // The backend's section suggestions by record ("suggestions" objects), and
+    // records whose suggestions POST is held or answered 500.
+    std::map<std::string, vondi::Json> suggestions;
+    std::set<std::string> heldSuggestions;
+    std::set<std::string> brokenSuggestions;
+    // The user's saved sections ("sections" objects); the GET can be held or failed.
+    vondi::Json savedSections = vondi::Json::array();
+    bool savedSectionsHeld = false;
+    bool savedSectionsBroken = false;
 
     vondi::Json* entryById(const std::string& id) { return entryIn(record(), id); }
     void addEntry(vondi::Json entry) { record()["entries"].push_back(std::move(entry)); }

@@ -1,0 +1,31 @@
+#pragma once
+
+// The small pieces the details, suggestions and finish steps share: plain
+// labels, buttons in their three weights, and a tile of a badge and two lines.
+
+#include <optional>
+#include <string>
+
+namespace Gtk {
+class Box;
+class Button;
+class Label;
+class Widget;
+}  // namespace Gtk
+
+namespace quillory {
+
+enum class StepButtonWeight { text, tonal, filled };
+
+// Plain text (never markup), wrapping to the width it is given.
+Gtk::Label* stepLabel(const std::string& text, const std::string& name, bool wrap = true);
+// A button with a label and an optional icon, before the label or after it.
+Gtk::Button* stepButton(const std::string& name, const std::string& label, StepButtonWeight weight,
+                        std::optional<std::string> icon = std::nullopt, bool iconAfter = false);
+// The label stepButton put in it.
+Gtk::Label* stepButtonLabel(Gtk::Button& button);
+// A row: the leading widget, then the title over the subtitle (when given).
+Gtk::Box* stepTile(Gtk::Widget* leading, const std::string& title, const std::optional<std::string>& subtitle,
+                   const std::string& name);
+
+}  // namespace quillory
