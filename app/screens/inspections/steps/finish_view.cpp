@@ -110,8 +110,8 @@ Gtk::Widget* reasonChips(std::function<void(std::string)> onReason, bool enabled
 
 }  // namespace
 
-struct FinishView::Row : public Gtk::Box {
-    Row() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6) {}
+struct FinishView::Row : public StepColumn {
+    Row() : StepColumn(6) {}
     std::string key;
     std::string signature;
     // Disabled while the session is busy.

@@ -1,6 +1,8 @@
 #include "app/screens/inspections/steps/suggestions_view.h"
 
 #include "app/screens/inspections/inspection_panel_kit.h"
+#include "app/screens/inspections/inspection_readable_width.h"
+#include "app/screens/inspections/inspection_screen_state.h"
 #include "app/screens/inspections/sections/inspection_section_ops.h"
 #include "app/screens/inspections/steps/step_rules.h"
 #include "app/screens/inspections/steps/step_widgets.h"
@@ -91,7 +93,7 @@ SuggestionsView::SuggestionsView(engine::Ref ref, SuggestionsViewInputs inputs)
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller->set_name("suggestions_scroller");
-    auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
+    auto* list = Gtk::make_managed<StepColumn>(16);
     list->set_border_width(16);
     auto* heading = stepLabel("Plan your walk-through", "suggestions_heading");
     heading->get_style_context()->add_class("title-2");
@@ -113,7 +115,10 @@ SuggestionsView::SuggestionsView(engine::Ref ref, SuggestionsViewInputs inputs)
     saved->content().pack_start(savedTiles_, false, false);
     list->pack_start(*saved, false, false);
     list->pack_start(alreadySlot_, false, false);
-    scroller->add(*list);
+    // Holds the list at the width the scroller gives, so wrapped texts ask for their height at that width.
+    auto* readable = Gtk::make_managed<InspectionReadableWidth>(kInspectionReadableMaxWidth);
+    readable->add(*list);
+    scroller->add(*readable);
     pack_start(*scroller, true, true);
 
     auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);

@@ -4,6 +4,7 @@
 // the briefing and the user's saved sections, ticked and used in one batch
 // with one undo, or skipped. Tiles are kept by key and updated in place.
 
+#include "app/screens/inspections/steps/step_widgets.h"
 #include "app/services/api/inspection_api.h"
 #include "app/services/inspection/inspection_controller.h"
 #include "engine/state/async_value.h"
@@ -84,11 +85,11 @@ private:
     bool syncing_ = false;
     sigc::connection firstLoad_;
 
-    Gtk::Box briefingStatus_{Gtk::ORIENTATION_VERTICAL, 0};
-    Gtk::Box briefingTiles_{Gtk::ORIENTATION_VERTICAL, 2};
-    Gtk::Box savedStatus_{Gtk::ORIENTATION_VERTICAL, 0};
-    Gtk::Box savedTiles_{Gtk::ORIENTATION_VERTICAL, 2};
-    Gtk::Box alreadySlot_{Gtk::ORIENTATION_VERTICAL, 0};
+    StepColumn briefingStatus_{0};
+    StepColumn briefingTiles_{2};
+    StepColumn savedStatus_{0};
+    StepColumn savedTiles_{2};
+    StepColumn alreadySlot_{0};
     std::string briefingStatusKey_;
     std::string savedStatusKey_;
     std::string alreadyKey_;
