@@ -56,9 +56,11 @@ FakeSiteVisits::FakeSiteVisits(FakeBackend& backend, std::string recordId) : bac
                [this](const LoggedRequest& r) { return act(r.params.at("id"), Json::parse(r.body)); });
     backend.on("POST", "/go-api/inspections/:id/suggestions", [this](const LoggedRequest& r) {
         const std::string id = r.params.at("id");
-        if (heldSuggestions.contains(id)) return Reply::never();
-        if (brokenSuggestions.contains(id)) return Reply::json(500, Json::object({{"error", "suggestions unavailable"}}));
+        auto listed = [&](const std::set<std::string>& ids) { return ids.contains(id) || ids.contains("*"); };
+        if (listed(heldSuggestions)) return Reply::never();
+        if (listed(brokenSuggestions)) return Reply::json(500, Json::object({{"error", "suggestions unavailable"}}));
         auto found = suggestions.find(id);
+        if (found == suggestions.end()) found = suggestions.find("*");
         return Reply::json(200, Json::object({{"suggestions", found == suggestions.end() ? Json::array() : found->second}}));
     });
     backend.on("GET", "/go-api/inspection/saved-sections", [this](const LoggedRequest&) {

@@ -65,7 +65,8 @@ public:
     int fileCount = 0;
     int imageCount = 0;
     // The backend's section suggestions by record ("suggestions" objects), and
-    // records whose suggestions POST is held or answered 500.
+    // records whose suggestions POST is held or answered 500; "*" stands for
+    // every record (a visit just started too).
     std::map<std::string, vondi::Json> suggestions;
     std::set<std::string> heldSuggestions;
     std::set<std::string> brokenSuggestions;
@@ -105,9 +106,13 @@ private:
 // progress on asm-damage: three sections, entries of every kind and status,
 // photos, clips in each transcription state, one unfiled), "sv-done" (signed
 // off, on asm-damage and asm-rapid), "sv-empty", "sv-audio" (audio pending),
-// "sv-large" (40 sections, 600 entries), "sv-slow" (its GET held), "sv-held" (two sections; its actions held), "sv-broken"
+// "sv-large" (40 sections, 600 entries), "sv-big" (12 sections, 600 entries,
+// 300 of them unfiled photos), "sv-slow" (its GET held), "sv-held" (two sections; its actions held), "sv-broken"
 // (its GET fails), and the two on no assessment yet, "sv-loose-1" and
-// "sv-loose-2". Add before the estate's routes: these answer for every site visit.
+// "sv-loose-2". sv-walk and every visit started in the run have section
+// suggestions (one of a saved section); the user has four saved sections (one
+// always suggested, one removed). Add before the estate's routes: these answer
+// for every site visit.
 void seedSiteVisits(FakeSiteVisits& visits);
 // Forty more for the list: Ann's and her team's, in progress and signed off,
 // on no job, one or two, with and without clips.

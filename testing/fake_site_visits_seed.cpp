@@ -2,6 +2,7 @@
 #include "testing/fake_site_visits.h"
 
 #include <string>
+#include <tuple>
 
 namespace testing_support {
 
@@ -75,6 +76,56 @@ Json walk() {
     Json loose = entry("ent-unfiled", nullptr, "PHOTO", "DONE", "Front of house");
     loose["images"] = Json::array({photo("img-walk-3", "front.jpg")});
     entries.push_back(loose);
+    // Suggested while walking, still open.
+    for (const auto& [id, sectionId, label] : {std::tuple{"ent-suggested-gutters", "sec-roof", "Check the gutters"},
+                                               std::tuple{"ent-suggested-skirting", "sec-living", "Skirting boards"}}) {
+        Json suggested = entry(id, sectionId, "NOTE", "OPEN", label);
+        suggested["suggested"] = true;
+        entries.push_back(suggested);
+    }
+    return record;
+}
+
+// What the backend reads from a briefing: one already on sv-walk, one of a saved section.
+Json walkSuggestions() {
+    return Json::array({
+        Json::object({{"title", "Kitchen"}, {"items", Json::array({"Ceiling", "Cabinets"})}}),
+        Json::object({{"title", "Bathroom"}, {"items", Json::array({"Extractor fan", "Ceiling"})}}),
+        Json::object({{"title", "Main bedroom"}, {"sensitive", true}}),
+        Json::object({{"title", "Garage"}, {"selected", false}}),
+        Json::object({{"title", "Laundry"}, {"savedSectionId", "ss-laundry"}, {"items", Json::array({"Floor"})}}),
+    });
+}
+
+Json savedSections() {
+    return Json::array({
+        Json::object({{"id", "ss-laundry"}, {"title", "Laundry"}, {"useCount", 6}, {"lastUsedAt", "2026-01-03T10:00:00Z"}}),
+        Json::object({{"id", "ss-meter"}, {"title", "Meter box"}, {"useCount", 11}, {"alwaysSuggest", true}}),
+        Json::object({{"id", "ss-nursery"}, {"title", "Nursery"}, {"useCount", 2}, {"sensitive", true}}),
+        Json::object({{"id", "ss-cellar"}, {"title", "Cellar"}, {"useCount", 1}, {"removedAt", "2026-01-02T10:00:00Z"}}),
+    });
+}
+
+// The finish step's size: 12 rooms, 300 filed notes, 300 unfiled photos, 40 open suggestions among the notes.
+Json big() {
+    Json record = visit("sv-big", "Warehouse after the flood", "IN_PROGRESS");
+    for (int s = 0; s < 12; ++s) {
+        record["sections"].push_back(section("sec-big-" + std::to_string(s + 1), "Bay " + std::to_string(s + 1), s));
+    }
+    for (int n = 1; n <= 600; ++n) {
+        const std::string id = "ent-big-" + std::to_string(n);
+        if (n % 2 == 0) {
+            Json loose = entry(id, nullptr, "PHOTO", "DONE", n % 4 == 0 ? "" : "Pallet " + std::to_string(n));
+            loose["images"].push_back(photo("img-big-" + std::to_string(n), "photo.jpg"));
+            record["entries"].push_back(loose);
+        } else {
+            const std::string sectionId = "sec-big-" + std::to_string(n % 12 + 1);
+            const bool open = n % 30 == 1 || n % 30 == 23;
+            Json note = entry(id, sectionId.c_str(), "NOTE", open ? "OPEN" : "DONE", "Note " + std::to_string(n));
+            if (open) note["suggested"] = true;
+            record["entries"].push_back(note);
+        }
+    }
     return record;
 }
 
@@ -122,6 +173,9 @@ void seedSiteVisits(FakeSiteVisits& visits) {
     visits.add(visit("sv-empty", "", "IN_PROGRESS"));
     visits.add(audio());
     visits.add(large());
+    visits.add(big());
+    visits.suggestions["*"] = walkSuggestions();
+    visits.savedSections = savedSections();
     visits.add(visit("sv-slow", "Slow to load", "IN_PROGRESS"));
     visits.held.insert("sv-slow");
     Json held = visit("sv-held", "Waiting on the backend", "IN_PROGRESS");

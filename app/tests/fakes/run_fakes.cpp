@@ -302,11 +302,14 @@ struct DataFolder {
 };
 
 // The site visits of the run: none for Bo (QUILLORY_FAKES_USER=second);
-// QUILLORY_FAKES_INSPECTIONS=loading|error holds or fails the lists.
+// QUILLORY_FAKES_INSPECTIONS=loading|error holds or fails the lists (and the section suggestions).
 void seedSiteVisitsFor(testing_support::FakeSiteVisits& visits) {
     const std::string list = env("QUILLORY_FAKES_INSPECTIONS", "");
     visits.listHeld = list == "loading";
     visits.listBroken = list == "error";
+    // The suggestions step's two waits with them.
+    if (list == "loading") visits.heldSuggestions.insert("*");
+    if (list == "error") visits.brokenSuggestions.insert("*");
     if (env("QUILLORY_FAKES_USER", "") == std::string("second")) return;
     testing_support::seedSiteVisits(visits);
     testing_support::seedSiteVisitList(visits);
