@@ -105,6 +105,8 @@ void DetailsView::build(const vondi::InspectionRecord& opened) {
     cancelLabel_ = stepButtonLabel(*cancel_);
     buttons->pack_start(*cancel_, false, false);
     save_ = stepButton("details_save", "Save", StepButtonWeight::filled);
+    // Shown only while editable: its own content is shown here, as show_all passes it by.
+    save_->get_child()->show_all();
     save_->set_no_show_all(true);
     buttons->pack_start(*save_, false, false);
     pack_start(*buttons, false, false);

@@ -51,6 +51,7 @@ public:
         for (const auto& stat : stats) {
             auto* panel = Gtk::make_managed<InspectionPanel>();
             panel->set_name(std::string("finish_stat_") + stat.caption);
+            panel->set_hexpand(true);
             panel->content().pack_start(
                 *Gtk::make_managed<InspectionStat>(stat.icon, std::to_string(stat.value), stat.caption), false, false);
             tiles_.push_back(panel);

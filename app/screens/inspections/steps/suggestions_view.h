@@ -86,9 +86,9 @@ private:
     sigc::connection firstLoad_;
 
     StepColumn briefingStatus_{0};
-    StepColumn briefingTiles_{2};
+    StepColumn briefingTiles_{6};
     StepColumn savedStatus_{0};
-    StepColumn savedTiles_{2};
+    StepColumn savedTiles_{6};
     StepColumn alreadySlot_{0};
     std::string briefingStatusKey_;
     std::string savedStatusKey_;
