@@ -134,6 +134,8 @@ void BM_FinishRefileFrame(benchmark::State& state) {
     auto controller = host.controller();
     // The first leftovers, filed one by one; each reply held until the timed part.
     int n = 0;
+    double replyMs = 0;
+    int replies = 0;
     for (auto _ : state) {
         const std::string id = "ent-big-" + std::to_string(2 * (++n));
         for (auto& entry : host.visits.record("sv-big")["entries"]) {
@@ -144,13 +146,20 @@ void BM_FinishRefileFrame(benchmark::State& state) {
         engine::unawaited(controller->refresh());
         testing_support::pumpUntil([&] { return host.backend.pendingCount() == 1; }, std::chrono::seconds(10));
         host.visits.held.clear();
+        Clock::time_point applied;
+        const Clock::time_point released = Clock::now();
         state.SetIterationTime(workSeconds(*view, [&] {
             host.backend.releasePending(testing_support::Reply::json(200, reply));
             while (host.record()->entryById(id)->sectionId != std::optional<std::string>("sec-big-1")) {
                 Gtk::Main::iteration(false);
             }
+            applied = Clock::now();
         }));
+        // Of that, the reply's way to the session (decoding included) up to the view's update.
+        replyMs += std::chrono::duration<double, std::milli>(applied - released).count();
+        ++replies;
     }
+    if (replies) state.counters["until_applied_ms"] = replyMs / replies;
     drain();
 }
 
