@@ -8,6 +8,7 @@
 #include "engine/ui/virtual_list.h"
 #include "vondi_common/models/inspection_record.h"
 #include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_scope.h"
 
 #include <glibmm/main.h>
 #include <gtkmm.h>
@@ -295,7 +296,12 @@ void FinishView::fillRow(Row& row, std::size_t index) {
         }
         row.pack_start(*panel, false, false);
     }
-    for (Gtk::Widget* control : row.controls) control->set_sensitive(!busy());
+    for (Gtk::Widget* control : row.controls) {
+        // Flat chips: a list of hundreds of them paints each frame without shadows or gradients.
+        vondi::setSharedStylesheet(*control, "finish-chip",
+                                   "button { box-shadow: none; background-image: none; text-shadow: none; }");
+        control->set_sensitive(!busy());
+    }
     row.show_all_children();
 }
 
