@@ -1,4 +1,4 @@
-# The finish step of a site visit over "sv-big" (600 live entries, 300 of them
+# The finish step of a site visit over "sv-finish" (600 live entries, 300 of them
 # unfiled photos, 12 sections, 40 open suggestions): its first frame, and one
 # refile applied to its frame. Run under xvfb-run -a.
 if(TARGET app_screens_inspections AND TARGET quillory_fake_site_visits)

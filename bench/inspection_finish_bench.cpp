@@ -1,4 +1,4 @@
-// The finish step on "sv-big" (600 live entries, 300 unfiled photos, 12
+// The finish step on "sv-finish" (600 live entries, 300 unfiled photos, 12
 // sections, 40 open suggestions), the visit already loaded. Goals: from
 // building the step to its first painted frame under 150 ms; one leftover
 // refiled, from the backend's reply to the painted frame, under 16 ms (the
@@ -32,7 +32,7 @@
 
 namespace {
 
-const quillory::InspectionTarget kTarget{.record = "sv-big"};
+const quillory::InspectionTarget kTarget{.record = "sv-finish"};
 
 void drain() {
     while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
@@ -137,12 +137,12 @@ void BM_FinishRefileFrame(benchmark::State& state) {
     double replyMs = 0;
     int replies = 0;
     for (auto _ : state) {
-        const std::string id = "ent-big-" + std::to_string(2 * (++n));
-        for (auto& entry : host.visits.record("sv-big")["entries"]) {
-            if (entry.value("id", "") == id) entry["sectionId"] = "sec-big-1";
+        const std::string id = "ent-fin-" + std::to_string(2 * (++n));
+        for (auto& entry : host.visits.record("sv-finish")["entries"]) {
+            if (entry.value("id", "") == id) entry["sectionId"] = "sec-fin-1";
         }
-        const vondi::Json reply = host.visits.record("sv-big");
-        host.visits.held.insert("sv-big");
+        const vondi::Json reply = host.visits.record("sv-finish");
+        host.visits.held.insert("sv-finish");
         engine::unawaited(controller->refresh());
         testing_support::pumpUntil([&] { return host.backend.pendingCount() == 1; }, std::chrono::seconds(10));
         host.visits.held.clear();
@@ -150,7 +150,7 @@ void BM_FinishRefileFrame(benchmark::State& state) {
         const Clock::time_point released = Clock::now();
         state.SetIterationTime(workSeconds(*view, [&] {
             host.backend.releasePending(testing_support::Reply::json(200, reply));
-            while (host.record()->entryById(id)->sectionId != std::optional<std::string>("sec-big-1")) {
+            while (host.record()->entryById(id)->sectionId != std::optional<std::string>("sec-fin-1")) {
                 Gtk::Main::iteration(false);
             }
             applied = Clock::now();

@@ -10,8 +10,10 @@
 // a tender of 2,000 files); asm-missing reads
 // as none and asm-failing fails (the error pages of an assessment link).
 // /inspections/<id> opens a seeded site visit: sv-walk, sv-done, sv-empty, sv-audio,
-// sv-large, sv-big (300 unfiled photos), sv-slow (never loads), sv-broken (fails), sv-loose-1, sv-loose-2;
-// /inspections/new starts one (start_view_suggest: into the suggestions step).
+// sv-large, sv-big (one room of 300 observations), sv-finish (300 unfiled photos), sv-slow (never
+// loads), sv-broken (fails), sv-loose-1, sv-loose-2; /inspections/new starts one (start_view_suggest:
+// into the suggestions step). sv-walk's room guide finds four steps in the kitchen, none left in
+// the living room, holds the roof's check and fails the bedroom's.
 // QUILLORY_FAKES_SCENE picks a state that no location reaches:
 //   signin (default without a location), signup, signed-in (the dashboard),
 //   not-found, toasts, account-error (the backend unreachable after signing

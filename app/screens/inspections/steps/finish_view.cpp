@@ -1,5 +1,6 @@
 #include "app/screens/inspections/steps/finish_view.h"
 
+#include "app/screens/inspections/entries/not_done_reasons.h"
 #include "app/screens/inspections/inspection_panel_kit.h"
 #include "app/screens/inspections/steps/step_rules.h"
 #include "app/screens/inspections/steps/step_widgets.h"
@@ -93,23 +94,6 @@ private:
     sigc::connection relayout_;
 };
 
-// The fixed reasons an open suggestion is not done for; stands in for the
-// observation card's reasons panel until that lands.
-Gtk::Widget* reasonChips(std::function<void(std::string)> onReason, bool enabled, std::vector<Gtk::Widget*>& controls) {
-    auto* row = Gtk::make_managed<Gtk::FlowBox>();
-    row->set_name("not_done_reasons");
-    row->set_selection_mode(Gtk::SELECTION_NONE);
-    row->set_max_children_per_line(6);
-    for (const char* reason : {"Not accessible", "Not needed", "Next visit"}) {
-        auto* chip = stepButton(std::string("not_done_reason_") + reason, reason, StepButtonWeight::tonal);
-        chip->set_sensitive(enabled);
-        chip->signal_clicked().connect([onReason, reason] { onReason(reason); });
-        controls.push_back(chip);
-        row->add(*chip);
-    }
-    return row;
-}
-
 }  // namespace
 
 struct FinishView::Row : public StepColumn {
@@ -119,6 +103,7 @@ struct FinishView::Row : public StepColumn {
     // Disabled while the session is busy.
     std::vector<Gtk::Widget*> controls;
     FinishTiles* tiles = nullptr;
+    NotDoneReasons* reasons = nullptr;
 };
 
 FinishView::FinishView(engine::Ref ref, FinishViewInputs inputs)
@@ -233,12 +218,14 @@ void FinishView::updateRow(Gtk::Widget& widget, std::size_t index) {
         return;
     }
     for (Gtk::Widget* control : row->controls) control->set_sensitive(!busy());
+    if (row->reasons) row->reasons->setEnabled(!busy());
 }
 
 void FinishView::fillRow(Row& row, std::size_t index) {
     for (Gtk::Widget* child : row.get_children()) delete child;
     row.controls.clear();
     row.tiles = nullptr;
+    row.reasons = nullptr;
     row.key = keys_.at(index);
     row.signature = signatureOf(index);
     const std::string& key = row.key;
@@ -289,10 +276,9 @@ void FinishView::fillRow(Row& row, std::size_t index) {
             chips->add(*remove);
             panel->content().pack_start(*chips, false, false);
         } else {
-            panel->content().pack_start(
-                *reasonChips([this, entryId](std::string reason) { spawn(markNotDone(entryId, std::move(reason))); },
-                             !busy(), row.controls),
-                false, false);
+            row.reasons = Gtk::make_managed<NotDoneReasons>(
+                [this, entryId](std::string reason) { spawn(markNotDone(entryId, std::move(reason))); }, !busy());
+            panel->content().pack_start(*row.reasons, false, false);
         }
         row.pack_start(*panel, false, false);
     }

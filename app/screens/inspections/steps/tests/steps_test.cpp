@@ -464,7 +464,7 @@ TEST_F(FinishTest, AnOpenSuggestionIsMarkedNotDoneWithAReason) {
         entry("e3", std::string("s1"), Json::object({{"suggested", true}, {"status", "OPEN"}, {"label", "Gutters"}})));
     openFinish();
     EXPECT_EQ(text("finish_open_title"), "Not done · 1 suggestion");
-    testing_support::tap(*testing_support::findByName(row("open:e3"), "not_done_reason_Not needed"));
+    testing_support::tap(*testing_support::findByName(row("open:e3"), "not-done-reason-1"));
     ASSERT_TRUE(pumpUntil([&] { return visits.actionBodies("mark_not_done").size() == 1 && idle(); }));
     EXPECT_EQ(visits.actionBodies("mark_not_done")[0].at("reason"), Json("Not needed"));
     EXPECT_EQ(undoLabel(), "Marked not done");
