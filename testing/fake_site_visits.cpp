@@ -94,7 +94,7 @@ FakeSiteVisits::FakeSiteVisits(FakeBackend& backend, std::string recordId) : bac
     });
     backend.on("PUT", "/go-api/s3-objects/upload-proxy/:hash", Reply::empty(200));
     backend.on("POST", "/go-api/records/summarize", [this](const LoggedRequest&) {
-        if (summarizeReplies.empty()) return Reply::json(200, Json::object());
+        if (summarizeReplies.empty()) return summarizeOtherwise;
         Reply reply = summarizeReplies.front();
         summarizeReplies.pop_front();
         return reply;

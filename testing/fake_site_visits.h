@@ -53,8 +53,10 @@ public:
     std::deque<Reply> startReplies;
     std::deque<Reply> uploadReplies;
     std::deque<Reply> analysisReplies;
-    // Replies to POST /go-api/records/summarize (a transcript asked for again); else 200 {}.
+    // Replies to POST /go-api/records/summarize (a transcript asked for again), in turn.
     std::deque<Reply> summarizeReplies;
+    // The reply once those are used up (200 {}).
+    Reply summarizeOtherwise = Reply::json(200, vondi::Json::object());
     // Filings of these capture keys answer 503, as when the service is down.
     std::set<std::string> unavailableCaptureKeys;
     // The next update_entry calls answer 409 with the entry changed elsewhere.

@@ -9,7 +9,7 @@
 #include "app/screens/inspections/sections/section_list.h"
 #include "app/screens/inspections/sections/section_view.h"
 #include "app/screens/inspections/signed_off_actions.h"
-#include "app/screens/inspections/start_view.h"
+#include "app/screens/inspections/start/start_view.h"
 #include "app/screens/inspections/steps/details_view.h"
 #include "app/screens/inspections/steps/finish_view.h"
 #include "app/screens/inspections/steps/suggestions_view.h"
@@ -230,7 +230,7 @@ Gtk::Widget* InspectionScreen::buildStep() {
     const vondi::InspectionRecord* current = record();
     Gtk::Widget* view = nullptr;
     if (!current) {
-        view = Gtk::make_managed<StartView>(StartViewInputs{
+        view = Gtk::make_managed<StartView>(ref(), StartViewInputs{
             .target = inputs_.target, .onStart = [this](InspectionStartRequest request) { start(std::move(request)); }});
     } else if (state_.step == InspectionStep::working) {
         return buildSections();

@@ -183,7 +183,7 @@ TEST_F(SectionViewTest, TheUnfiledViewHasNoEditToolsGuideOrNavigation) {
 TEST_F(SectionViewTest, AFocusEntryShowsOneCardAndShowAll) {
     open("s1", "e2");
     EXPECT_EQ(rows(), (std::vector<std::string>{"header", "tools", "entry:e2"}));
-    EXPECT_EQ(texts("section-view-entry-title"), std::vector<std::string>{"Moisture"});
+    EXPECT_EQ(texts("entry-title"), std::vector<std::string>{"Moisture"});
     EXPECT_FALSE(find("section-view-whats-missing"));
     EXPECT_FALSE(find("section_waiting_captures"));
     EXPECT_FALSE(find("section-view-navigation"));
@@ -220,9 +220,9 @@ TEST_F(SectionViewTest, ASensitiveRoomHidesItsNotesWhileTheInsuredIsPresent) {
     EXPECT_EQ(named("section-view-sensitive").is_visible(), true);
     EXPECT_EQ(text("section-view-hidden-title"), "3 earlier notes hidden");
     EXPECT_EQ(text("section-view-hidden-subtitle"), "Tap to show");
-    EXPECT_TRUE(texts("section-view-entry-title").empty());
+    EXPECT_TRUE(texts("entry-title").empty());
     testing_support::click(button("section-view-hidden"));
-    ASSERT_TRUE(pumpUntil([&] { return texts("section-view-entry-title").size() == 3; }));
+    ASSERT_TRUE(pumpUntil([&] { return texts("entry-title").size() == 3; }));
     EXPECT_FALSE(find("section-view-hidden"));
 
     // A fresh view hides them again; the insured leaving shows them without a tap.
@@ -230,7 +230,7 @@ TEST_F(SectionViewTest, ASensitiveRoomHidesItsNotesWhileTheInsuredIsPresent) {
     EXPECT_TRUE(find("section-view-hidden"));
     visits.record("r1")["insuredPresentLog"] = Json::array({"2026-01-05T09:00:00Z/2026-01-05T09:30:00Z"});
     refresh();
-    ASSERT_TRUE(pumpUntil([&] { return texts("section-view-entry-title").size() == 3; }));
+    ASSERT_TRUE(pumpUntil([&] { return texts("entry-title").size() == 3; }));
 
     // Without notes: the empty panel even while the insured is present.
     visits.record("r1")["insuredPresentLog"] = Json::array({"2026-01-05T09:00:00Z/"});
@@ -376,7 +376,10 @@ TEST_F(SectionViewTest, ANewRecordRedrawsOnlyTheChangedCard) {
     (*changed)["text"] = "Still damp";
     (*changed)["updatedAt"] = "v2";
     refresh();
-    ASSERT_TRUE(pumpUntil([&] { return find("section-view-entry-text") != nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto shown = texts("entry-text");
+        return std::find(shown.begin(), shown.end(), "Still damp") != shown.end();
+    }));
     EXPECT_EQ(view->cardRenders(), 4u);
     EXPECT_TRUE(testing_support::hasMark(named("section-view-header"), "kept"));
     // An added entry adds its row; a removed one drops it.
@@ -393,8 +396,9 @@ TEST_F(SectionViewTest, ALongRoomBuildsOnlyTheRowsInView) {
     EXPECT_LT(view->list().builtCount(), 60u);
     view->list().scrollToOffset(view->list().maxOffset() / 2);
     settle();
-    std::vector<std::string> titles = texts("section-view-entry-title");
+    std::vector<std::string> titles = texts("entry-title");
     EXPECT_LT(titles.size(), 60u);
+    ASSERT_FALSE(titles.empty());
     EXPECT_TRUE(std::find(titles.begin(), titles.end(), "Bay 150") != titles.end()) << titles.front();
 }
 
