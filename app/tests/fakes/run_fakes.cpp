@@ -10,8 +10,9 @@
 // a tender of 2,000 files); asm-missing reads
 // as none and asm-failing fails (the error pages of an assessment link).
 // /inspections/<id> opens a seeded site visit: sv-walk, sv-done, sv-empty, sv-audio,
-// sv-large, sv-big (one room of 300 observations), sv-slow (never loads), sv-broken (fails),
-// sv-loose-1, sv-loose-2. sv-walk's room guide finds four steps in the kitchen, none left in
+// sv-large, sv-big (one room of 300 observations), sv-finish (300 unfiled photos), sv-slow (never
+// loads), sv-broken (fails), sv-loose-1, sv-loose-2; /inspections/new starts one (start_suggestions:
+// into the suggestions step). sv-walk's room guide finds four steps in the kitchen, none left in
 // the living room, holds the roof's check and fails the bedroom's.
 // QUILLORY_FAKES_SCENE picks a state that no location reaches:
 //   signin (default without a location), signup, signed-in (the dashboard),
@@ -304,11 +305,14 @@ struct DataFolder {
 };
 
 // The site visits of the run: none for Bo (QUILLORY_FAKES_USER=second);
-// QUILLORY_FAKES_INSPECTIONS=loading|error holds or fails the lists.
+// QUILLORY_FAKES_INSPECTIONS=loading|error holds or fails the lists (and the section suggestions).
 void seedSiteVisitsFor(testing_support::FakeSiteVisits& visits) {
     const std::string list = env("QUILLORY_FAKES_INSPECTIONS", "");
     visits.listHeld = list == "loading";
     visits.listBroken = list == "error";
+    // The suggestions step's two waits with them.
+    if (list == "loading") visits.heldSuggestions.insert("*");
+    if (list == "error") visits.brokenSuggestions.insert("*");
     if (env("QUILLORY_FAKES_USER", "") == std::string("second")) return;
     testing_support::seedSiteVisits(visits);
     testing_support::seedSiteVisitList(visits);
