@@ -25,6 +25,9 @@ namespace vondi {
 namespace {
 
 constexpr std::size_t kFetchWorkers = 4;
+// Stored files are mostly compressed already (PDF, JPEG, Office): the fastest
+// level gives nearly the same size in a fraction of the time.
+constexpr zip_uint32_t kDeflateLevel = 1;
 constexpr std::string_view kSeparators = "\\/";
 // Characters no common file system takes in a name (NUL too: it would cut the name short).
 constexpr std::string_view kUnsafeInName{":*?\"<>|\0", 8};
@@ -103,7 +106,7 @@ Bytes encodeZip(const std::vector<EncodedEntry>& entries, std::time_t modified) 
             fail(archive);
         }
         const auto at = static_cast<zip_uint64_t>(index);
-        if (zip_set_file_compression(archive, at, ZIP_CM_DEFLATE, 0) < 0 ||
+        if (zip_set_file_compression(archive, at, ZIP_CM_DEFLATE, kDeflateLevel) < 0 ||
             zip_file_set_mtime(archive, at, modified, 0) < 0 ||
             zip_file_set_external_attributes(archive, at, 0, ZIP_OPSYS_UNIX,
                                              static_cast<zip_uint32_t>(S_IFREG | 0644) << 16) < 0) {

@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <utility>
 
 namespace vondi {
@@ -113,8 +113,16 @@ bool FilesViewState::searchesAllEntries(const FilesData& data) const {
 }
 
 std::vector<FilesSection> FilesViewState::sourceSections(const FilesData& data) const {
-    if (searchesAllEntries(data)) return {FilesSection{"Search results", *data.searchEntries}};
-    return data.sections;
+    std::vector<FilesSection> holder;
+    return sourceSectionsOf(data, holder);
+}
+
+const std::vector<FilesSection>& FilesViewState::sourceSectionsOf(const FilesData& data,
+                                                                  std::vector<FilesSection>& holder) const {
+    // The data's own sections are read in place: a large library is not copied per layout.
+    if (!searchesAllEntries(data)) return data.sections;
+    holder = {FilesSection{"Search results", *data.searchEntries}};
+    return holder;
 }
 
 std::vector<FilesEntry> FilesViewState::filterAndSort(const std::vector<FilesEntry>& entries) const {
@@ -167,15 +175,16 @@ std::vector<FilesEntry> FilesViewState::filterAndSortMatched(const std::vector<F
 }
 
 std::vector<FilesTagCount> FilesViewState::tagCounts(const std::vector<FilesEntry>& entries) {
-    std::map<std::string, std::size_t> counts;
+    std::unordered_map<std::string, std::size_t> counts;
     for (const FilesEntry& entry : entries) {
         const auto* file = entry.file();
         if (!file) continue;
-        for (const std::string& tag : file->displayTags()) ++counts[tag];
+        for (std::string& tag : file->displayTags()) ++counts[std::move(tag)];
     }
     std::vector<FilesTagCount> out(counts.begin(), counts.end());
-    // The map gave tag order; a stable sort by count keeps it among equal counts.
-    std::stable_sort(out.begin(), out.end(), [](const FilesTagCount& a, const FilesTagCount& b) { return a.second > b.second; });
+    std::sort(out.begin(), out.end(), [](const FilesTagCount& a, const FilesTagCount& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
     return out;
 }
 
@@ -226,7 +235,8 @@ std::optional<FilesDerivedListing> FilesViewState::derive(double width, double /
     out.focusedEntry = resolveFocusedEntry(data);
     out.showInspector = capabilities.showInspector && out.focusedEntry && out.wide;
 
-    const std::vector<FilesSection> sections = sourceSections(data);
+    std::vector<FilesSection> searchHolder;
+    const std::vector<FilesSection>& sections = sourceSectionsOf(data, searchHolder);
     // Whether each entry matches the search, worked out once for the tag counts and the filter.
     std::vector<std::vector<bool>> matches(sections.size());
     std::vector<FilesEntry> matching;
@@ -352,7 +362,8 @@ bool FilesViewState::allSelected(const std::vector<FolderItem>& listedFolders,
 std::vector<FilesEntry> FilesViewState::resolveSelectedEntries() const {
     std::vector<FilesEntry> out;
     if (!holdsData()) return out;
-    for (const FilesSection& section : sourceSections(params_.data.value())) {
+    std::vector<FilesSection> searchHolder;
+    for (const FilesSection& section : sourceSectionsOf(params_.data.value(), searchHolder)) {
         for (const FilesEntry& entry : section.entries) {
             if (selectedEntryIds_.contains(entry.id())) out.push_back(entry);
         }
@@ -381,7 +392,8 @@ void FilesViewState::clearFocus() {
 
 std::optional<FilesEntry> FilesViewState::resolveFocusedEntry(const FilesData& data) const {
     if (!focusedEntryId_) return std::nullopt;
-    for (const FilesSection& section : sourceSections(data)) {
+    std::vector<FilesSection> searchHolder;
+    for (const FilesSection& section : sourceSectionsOf(data, searchHolder)) {
         for (const FilesEntry& entry : section.entries) {
             if (entry.id() == *focusedEntryId_) return entry;
         }

@@ -167,6 +167,8 @@ private:
     };
 
     bool holdsData() const;
+    // The source sections; the search-all section is built in `holder`.
+    const std::vector<FilesSection>& sourceSectionsOf(const FilesData& data, std::vector<FilesSection>& holder) const;
     void applySearch(const std::string& text);
     void resetForNewFilter();
     void message(const std::string& text, bool isError) const;
