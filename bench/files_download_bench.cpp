@@ -199,7 +199,11 @@ vondi::Bytes rawZip(const std::vector<vondi::Bytes>& parts) {
 // The yardstick: the same bytes by plain GETs, four at a time, then one raw archive of them.
 void BM_PlainGetsAndRawZip200x1MB(benchmark::State& state) {
     Backend backend;
+    double peak = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        resetPeakMemory();
+        state.ResumeTiming();
         auto fetched = std::make_shared<std::vector<vondi::Bytes>>(kObjects);
         auto next = std::make_shared<int>(0);
         // One session, as the object store keeps one.
@@ -208,7 +212,9 @@ void BM_PlainGetsAndRawZip200x1MB(benchmark::State& state) {
         for (int i = 0; i < 4; ++i) workers.push_back(plainGetWorker(session, backend.backend.baseUrl(), next, fetched));
         testing_support::runUntilComplete(engine::whenAll(std::move(workers)), kLimit);
         benchmark::DoNotOptimize(rawZip(*fetched).size());
+        peak = std::max(peak, peakMemoryMiB());
     }
+    state.counters["peak_MiB"] = peak;
 }
 BENCHMARK(BM_PlainGetsAndRawZip200x1MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -83,6 +83,23 @@ void BM_DeriveAfterKeystroke10k(benchmark::State& state) {
 }
 BENCHMARK(BM_DeriveAfterKeystroke10k)->Unit(benchmark::kMillisecond);
 
+// For comparison, no goal: the first layout after the host hands over a new
+// data set, which works out every name and tag afresh.
+void BM_DeriveNewData10k(benchmark::State& state) {
+    engine::ScopedVirtualClock clock;
+    FilesViewParams params{.data = engine::AsyncValue<FilesData>::data(library()),
+                           .capabilities = {.showFolders = true, .showSearch = true, .showSort = true},
+                           .initialViewMode = FilesViewMode::gallery};
+    auto view = FilesViewState::create(params);
+    for (auto _ : state) {
+        state.PauseTiming();
+        view->update(params);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(view->derive(1280, 800));
+    }
+}
+BENCHMARK(BM_DeriveNewData10k)->Unit(benchmark::kMillisecond);
+
 // The yardstick: one sort of the 10,000 names, lower-cased beforehand.
 void BM_SortLoweredNames10k(benchmark::State& state) {
     std::vector<std::string> lowered;

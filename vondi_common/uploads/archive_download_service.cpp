@@ -77,7 +77,7 @@ std::string zipFailure(zip_error_t* error) {
 }
 
 // Deflated entries with UTF-8 names, rw-r--r-- and the given time, in order.
-Bytes encodeZip(const std::vector<EncodedEntry>& entries, std::time_t modified) {
+Bytes encodeZip(std::vector<EncodedEntry> entries, std::time_t modified) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -114,6 +114,8 @@ Bytes encodeZip(const std::vector<EncodedEntry>& entries, std::time_t modified) 
         }
     }
     if (zip_close(archive) < 0) fail(archive);
+    // The archive holds them now: freed before it is copied out.
+    std::vector<EncodedEntry>().swap(entries);
 
     Bytes out;
     if (zip_source_open(target) == 0) {
@@ -214,10 +216,13 @@ engine::Future<ArchiveBuild> ArchiveDownloadService::buildZip(std::vector<Archiv
         throw std::runtime_error("None of the " + std::to_string(shared->size()) + " selected files could be downloaded");
     }
     result.zippedCount = entries.size();
+    // The items' records go: only the fetched bytes are needed from here on.
+    shared.reset();
+    fetched.clear();
     const std::time_t modified = static_cast<std::time_t>(DateTime::now().microsecondsSinceEpoch() / 1'000'000);
     // Deflating hundreds of megabytes would stall the loop: on a worker.
     Bytes bytes = co_await engine::runOnWorker(
-        [entries = std::move(entries), modified]() { return encodeZip(entries, modified); });
+        [entries = std::move(entries), modified]() mutable { return encodeZip(std::move(entries), modified); });
     co_return ArchiveBuild{std::move(bytes), result};
 }
 

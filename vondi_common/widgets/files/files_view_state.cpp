@@ -17,7 +17,9 @@
 #include <chrono>
 #include <cstdint>
 #include <unordered_map>
+#include <string_view>
 #include <utility>
+#include <variant>
 
 namespace vondi {
 
@@ -77,12 +79,16 @@ std::shared_ptr<FilesViewState> FilesViewState::create(FilesViewParams params) {
 }
 
 FilesViewState::FilesViewState(FilesViewParams params)
-    : params_(std::move(params)), viewMode_(params_.initialViewMode), searchDebounce_(std::make_unique<engine::Timer>()) {}
+    : params_(std::move(params)),
+      viewMode_(params_.initialViewMode),
+      searchDebounce_(std::make_unique<engine::Timer>()),
+      cache_(std::make_unique<Cache>()) {}
 
 FilesViewState::~FilesViewState() = default;
 
 void FilesViewState::update(FilesViewParams params) {
     params_ = std::move(params);
+    cache_ = std::make_unique<Cache>();
     // A loading or failed value keeps the focus: its entry may come back.
     if (focusedEntryId_ && holdsData() && !resolveFocusedEntry(params_.data.value())) focusedEntryId_.reset();
     changed();
@@ -129,48 +135,97 @@ std::vector<FilesEntry> FilesViewState::filterAndSort(const std::vector<FilesEnt
     return filterAndSortMatched(entries, nullptr);
 }
 
+// What the listing works out per record once for a given data set: the
+// lower-cased name and the display tags (as ids). Like an entry's search
+// text, it is kept while the host's data stays the same and dropped with
+// new parameters.
+struct FilesViewState::Cache {
+    std::unordered_map<const void*, std::string> loweredNames;
+    std::unordered_map<const AssessmentFile*, std::vector<std::uint32_t>> tagIds;
+    std::unordered_map<std::string, std::uint32_t> tagIndex;
+    std::vector<std::string> tagNames;
+
+    static const void* recordOf(const FilesEntry& entry) {
+        return std::visit([](const auto& pointer) -> const void* { return pointer.get(); }, entry.item);
+    }
+    const std::string& loweredName(const FilesEntry& entry) {
+        auto [at, inserted] = loweredNames.try_emplace(recordOf(entry));
+        if (inserted) at->second = files_text::loweredForMatching(entry.name());
+        return at->second;
+    }
+    const std::vector<std::uint32_t>& tagsOf(const AssessmentFile& file) {
+        auto [at, inserted] = tagIds.try_emplace(&file);
+        if (inserted) {
+            for (std::string& tag : file.displayTags()) {
+                auto [known, added] = tagIndex.try_emplace(std::move(tag), static_cast<std::uint32_t>(tagNames.size()));
+                if (added) tagNames.push_back(known->first);
+                at->second.push_back(known->second);
+            }
+        }
+        return at->second;
+    }
+    std::optional<std::uint32_t> tagId(const std::string& tag) const {
+        const auto found = tagIndex.find(tag);
+        if (found == tagIndex.end()) return std::nullopt;
+        return found->second;
+    }
+};
+
 std::vector<FilesEntry> FilesViewState::filterAndSortMatched(const std::vector<FilesEntry>& entries,
                                                              const std::vector<bool>* matches) const {
-    // Each entry's sort key worked out once, then the keys ordered.
-    struct Keyed {
-        std::string text;
-        std::int64_t number = 0;
-        std::size_t index = 0;
-    };
+    Cache& cache = *cache_;
     const bool byName = sortField_ == FilesSortField::name || sortField_ == FilesSortField::type;
     const std::int64_t epoch = DateTime::local(1970).microsecondsSinceEpoch();
-    std::vector<Keyed> keys;
-    keys.reserve(entries.size());
+    // Looked up once the entries' tags are known; a tag no file carries passes nothing.
+    std::optional<std::uint32_t> tag;
+    std::vector<std::uint32_t> passing;
+    passing.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const FilesEntry& entry = entries[i];
         const bool matched = matches ? (*matches)[i] : (searchQuery_.empty() || entry.matchesSearch(searchQuery_));
         if (!matched) continue;
         if (selectedTag_) {
-            const auto tags = entry.tags();
-            if (std::find(tags.begin(), tags.end(), *selectedTag_) == tags.end()) continue;
+            const auto* file = entry.file();
+            if (!file) continue;
+            const auto& ids = cache.tagsOf(*file);
+            if (!tag) tag = cache.tagId(*selectedTag_);
+            if (!tag || std::find(ids.begin(), ids.end(), *tag) == ids.end()) continue;
         }
-        Keyed key{.index = i};
-        if (byName) {
-            key.text = files_text::loweredForMatching(entry.name());
-        } else if (sortField_ == FilesSortField::date) {
+        passing.push_back(static_cast<std::uint32_t>(i));
+    }
+    const bool descending = sortDirection_ == SortDirection::descending;
+    std::vector<FilesEntry> out;
+    out.reserve(passing.size());
+    if (byName) {
+        std::vector<std::pair<std::string_view, std::uint32_t>> keys;
+        keys.reserve(passing.size());
+        for (std::uint32_t i : passing) keys.emplace_back(cache.loweredName(entries[i]), i);
+        std::sort(keys.begin(), keys.end(), [descending](const auto& a, const auto& b) {
+            return descending ? b.first < a.first : a.first < b.first;
+        });
+        for (const auto& key : keys) out.push_back(entries[key.second]);
+        return out;
+    }
+    std::vector<std::pair<std::int64_t, std::uint32_t>> keys;
+    keys.reserve(passing.size());
+    for (std::uint32_t i : passing) {
+        const FilesEntry& entry = entries[i];
+        std::int64_t number = 0;
+        if (sortField_ == FilesSortField::date) {
             std::optional<DateTime> created;
             if (const auto* file = entry.file()) created = file->createdAt;
             if (const auto* image = entry.image()) created = image->createdAt;
-            key.number = created ? created->microsecondsSinceEpoch() : epoch;
+            number = created ? created->microsecondsSinceEpoch() : epoch;
         } else {
             const S3Object* object = downloadObjectOf(entry);
-            key.number = object && object->size ? *object->size : 0;
+            number = object && object->size ? *object->size : 0;
         }
-        keys.push_back(std::move(key));
+        keys.emplace_back(number, i);
     }
-    const bool descending = sortDirection_ == SortDirection::descending;
-    std::sort(keys.begin(), keys.end(), [&](const Keyed& a, const Keyed& b) {
-        const int order = byName ? a.text.compare(b.text) : (a.number < b.number ? -1 : (b.number < a.number ? 1 : 0));
-        return descending ? order > 0 : order < 0;
+    std::sort(keys.begin(), keys.end(), [descending](const auto& a, const auto& b) {
+        return descending ? b.first < a.first : a.first < b.first;
     });
-    std::vector<FilesEntry> out;
-    out.reserve(keys.size());
-    for (const Keyed& key : keys) out.push_back(entries[key.index]);
+    for (const auto& key : keys) out.push_back(entries[key.second]);
     return out;
 }
 
@@ -238,18 +293,29 @@ std::optional<FilesDerivedListing> FilesViewState::derive(double width, double /
     std::vector<FilesSection> searchHolder;
     const std::vector<FilesSection>& sections = sourceSectionsOf(data, searchHolder);
     // Whether each entry matches the search, worked out once for the tag counts and the filter.
+    Cache& cache = *cache_;
     std::vector<std::vector<bool>> matches(sections.size());
-    std::vector<FilesEntry> matching;
+    std::vector<std::size_t> counts(cache.tagNames.size());
     for (std::size_t s = 0; s < sections.size(); ++s) {
         const auto& entries = sections[s].entries;
         matches[s].resize(entries.size());
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const bool matched = searchQuery_.empty() || entries[i].matchesSearch(searchQuery_);
             matches[s][i] = matched;
-            if (matched && entries[i].file()) matching.push_back(entries[i]);
+            const auto* file = matched ? entries[i].file() : nullptr;
+            if (!file) continue;
+            for (std::uint32_t id : cache.tagsOf(*file)) {
+                if (id >= counts.size()) counts.resize(id + 1);
+                ++counts[id];
+            }
         }
     }
-    out.tagCounts = tagCounts(matching);
+    for (std::uint32_t id = 0; id < counts.size(); ++id) {
+        if (counts[id] > 0) out.tagCounts.emplace_back(cache.tagNames[id], counts[id]);
+    }
+    std::sort(out.tagCounts.begin(), out.tagCounts.end(), [](const FilesTagCount& a, const FilesTagCount& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
     if (selectedTag_ && std::none_of(out.tagCounts.begin(), out.tagCounts.end(),
                                      [&](const FilesTagCount& count) { return count.first == *selectedTag_; })) {
         // Its files are gone from the listing: the filter goes with them, nothing else resets.

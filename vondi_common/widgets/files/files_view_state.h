@@ -195,6 +195,8 @@ private:
     std::unique_ptr<engine::Timer> searchDebounce_;
     std::function<void()> onChanged_;
     std::function<void()> onScrollToTop_;
+    struct Cache;
+    std::unique_ptr<Cache> cache_;
 };
 
 }  // namespace vondi
