@@ -208,13 +208,15 @@ void remountEndedViews(Gtk::Widget& root) {
 }
 
 bool ViewScopes::runningWithin() const {
+    // Its object may be gone already (a view freed as its GObject is finalised): then only its own tasks count.
+    GtkWidget* mine = widget_.gobj();
     for (const ViewScopes* scopes : liveViewScopes()) {
         // Code of its tasks is on the stack, or was when its end cut them off this turn, or is
         // still to act on the user's answer.
         if (!scopes->tasks_->running() && !scopes->state_->endedRunning && !scopes->finishing()) continue;
         if (scopes == this) return true;
         GtkWidget* own = scopes->widget_.gobj();
-        if (own && gtk_widget_is_ancestor(own, widget_.gobj())) return true;
+        if (own && mine && gtk_widget_is_ancestor(own, mine)) return true;
     }
     return false;
 }

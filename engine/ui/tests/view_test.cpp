@@ -740,3 +740,64 @@ TEST_F(UiTest, APageWhoseScopesEndedAndIsDeletedWhileItsRowsCodeRunsStaysWholeUn
     pumpUntilIdle();
     EXPECT_EQ(ui::liveViewCount(), viewsBefore);
 }
+
+namespace {
+
+class PlainRow : public ui::View<Gtk::Box> {
+public:
+    PlainRow(Ref ref, bool* destroyed) : View(std::move(ref)), destroyed_(destroyed) {}
+    ~PlainRow() override { *destroyed_ = true; }
+
+private:
+    bool* destroyed_;
+};
+
+// Its task destroys a view beside it, not inside it.
+class SiblingDropper : public ui::View<Gtk::Box> {
+public:
+    SiblingDropper(Ref ref, Completer<void> reply, Gtk::Widget* sibling)
+        : View(std::move(ref)), reply_(std::move(reply)), sibling_(sibling) {}
+    void start() { spawn(drop()); }
+
+private:
+    Future<void> drop() {
+        co_await reply_.future();
+        gtk_widget_destroy(sibling_->gobj());
+    }
+    Completer<void> reply_;
+    Gtk::Widget* sibling_;
+};
+
+}  // namespace
+
+// A view freed in the turn it is destroyed, while an unrelated view's task runs,
+// goes quietly: its wrapper has no object by then.
+TEST_F(UiTest, AViewDestroyedBesideARunningTaskGoesWithoutAWarning) {
+    ProviderContainer container;
+    ListenerScope root(container);
+    int criticals = 0;
+    const guint handler = g_log_set_handler(
+        "Gtk", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+        [](const gchar*, GLogLevelFlags, const gchar*, gpointer count) { ++*static_cast<int*>(count); }, &criticals);
+    bool destroyed = false;
+    Completer<void> reply;
+    {
+        Gtk::Window window;
+        Gtk::Box box;
+        auto* row = Gtk::manage(new PlainRow(root.ref(), &destroyed));
+        auto* dropper = Gtk::manage(new SiblingDropper(root.ref(), reply, row));
+        box.pack_start(*dropper);
+        box.pack_start(*row);
+        window.add(box);
+        window.show_all();
+        pumpUntilIdle();
+        dropper->start();
+        reply.complete();
+        pumpUntilIdle();
+        EXPECT_TRUE(destroyed);
+        EXPECT_EQ(box.get_children().size(), 1u);
+    }
+    pumpUntilIdle();
+    g_log_remove_handler("Gtk", handler);
+    EXPECT_EQ(criticals, 0);
+}

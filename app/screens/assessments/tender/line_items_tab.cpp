@@ -181,13 +181,20 @@ void LineItemsTab::onMount() {
     listen(lineItemsVersionProvider, [this](const int&) { rebuild(); });
     listen(assessmentLineItemsProvider(id), [this](const auto&) { rebuild(); });
     listen(lineItemScopeProvider(id), [this](const LineItemScope&) { rebuild(); });
-    const auto sheet = tenderAssessmentControllerProvider(id).select([](const TenderAssessmentState& state) {
+    const auto sheetOf = [](const TenderAssessmentState& state) {
         SheetInView out;
         if (state.selectedFile) out.fileId = state.selectedFile->id;
         out.page = state.selectedPage;
         return out;
+    };
+    const auto sheet = tenderAssessmentControllerProvider(id).select(sheetOf);
+    listen(sheet, [this, id, last = sheetOf(read(tenderAssessmentControllerProvider(id)))](const SheetInView& now) mutable {
+        // Over all items a page turn changes nothing shown; only the file shows or hides the scope control.
+        const bool onlyPage = now.fileId == last.fileId;
+        last = now;
+        if (onlyPage && read(lineItemScopeProvider(id)) == LineItemScope::all) return;
+        rebuild();
     });
-    listen(sheet, [this](const SheetInView&) { rebuild(); });
     listen(lineItemDisplayModeProvider, [this](const LineItemDisplayMode&) { rebuild(); });
     listen(lineItemShowMarkupProvider, [this](const bool&) { rebuild(); });
     listen(lineItemShowPreMarginCostProvider, [this](const bool&) { rebuild(); });

@@ -63,13 +63,20 @@ std::string tooltipFor(const std::string& label, bool active, bool closes) {
     return "Show " + label;
 }
 
-Gtk::Button* statusButton(const std::string& key, char32_t glyph, const std::string& label, bool active,
-                          bool closes, bool compact, const vondi::AppThemeData& theme, std::function<void()> onTap) {
+std::string buttonCss(const vondi::AppThemeData& theme, bool active, bool compact) {
+    const auto& scheme = theme.colorScheme;
+    const std::string color = vondi::cssColor(active ? scheme.primary : scheme.onSurfaceVariant);
+    const int inset = compact ? 4 : 9;
+    return "* { color: " + color + "; font-size: 11px; } button { padding: 0 " + std::to_string(inset) +
+           "px; min-height: 0; border-radius: 0; }";
+}
+
+Gtk::Button* statusButton(const std::string& key, char32_t glyph, const std::string& label, bool compact,
+                          std::function<void()> onTap) {
     auto* button = Gtk::manage(new Gtk::Button());
     button->set_name(key);
     button->set_relief(Gtk::RELIEF_NONE);
     button->set_focus_on_click(false);
-    button->set_tooltip_text(tooltipFor(label, active, closes));
     auto* content = Gtk::manage(new Gtk::Box(compact ? Gtk::ORIENTATION_VERTICAL : Gtk::ORIENTATION_HORIZONTAL,
                                              compact ? 3 : 5));
     content->set_halign(Gtk::ALIGN_CENTER);
@@ -85,12 +92,6 @@ Gtk::Button* statusButton(const std::string& key, char32_t glyph, const std::str
     content->pack_start(*icon, false, false);
     content->pack_start(*text, false, false);
     button->add(*content);
-    const auto& scheme = theme.colorScheme;
-    const std::string color = vondi::cssColor(active ? scheme.primary : scheme.onSurfaceVariant);
-    const int inset = compact ? 4 : 9;
-    vondi::setOwnStylesheet(*button, "takeoff-status-button",
-                            "* { color: " + color + "; font-size: 11px; } button { padding: 0 " +
-                                std::to_string(inset) + "px; min-height: 0; border-radius: 0; }");
     button->signal_clicked().connect(std::move(onTap));
     return button;
 }
@@ -115,8 +116,13 @@ void TakeoffStatusBar::onMount() {
     listen(takeoffWorkspaceProvider(inputs_.assessmentId).select(
                [](const TakeoffWorkspaceState& state) { return StatusBarState::of(state); }),
            [this](const StatusBarState& state) {
+               const bool built = state_.has_value();
                state_ = state;
-               rebuild();
+               if (built) {
+                   refresh();
+               } else {
+                   rebuild();
+               }
            },
            {.fireImmediately = true});
     listen(vondi::floatingChatPanelControllerProvider.select(
@@ -124,7 +130,7 @@ void TakeoffStatusBar::onMount() {
            [this](const bool& minimized) {
                const bool changed = minimized != minimized_;
                minimized_ = minimized;
-               if (changed && state_) rebuild();
+               if (changed && state_) refresh();
            },
            {.fireImmediately = true});
 }
@@ -140,22 +146,21 @@ void TakeoffStatusBar::rebuild() {
     vondi::setOwnStylesheet(*this, "takeoff-status-bar",
                             "* { background-color: " + vondi::cssColor(theme.colorScheme.surfaceContainer) + "; }");
     const std::string id = inputs_.assessmentId;
+    slots_.clear();
     auto* kinds = compact ? static_cast<Gtk::Box*>(this) : Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
     for (const auto& entry : kEntries) {
         if (entry.kind == TakeoffWorkTabKind::summary && !inputs_.hasSummary) continue;
         if (entry.wideOnly && compact) continue;
-        const bool active = state_->contains(entry.kind);
-        const bool closes = state_->focusedTab && *state_->focusedTab == TakeoffWorkTab(entry.kind);
         const TakeoffWorkTabKind kind = entry.kind;
-        auto* button = statusButton(entry.key, takeoffTabPresentation(kind).glyph, entry.label, active, closes,
-                                    compact, theme, [this, id, kind] {
+        auto* button = statusButton(entry.key, takeoffTabPresentation(kind).glyph, entry.label, compact,
+                                    [this, id, kind] {
                                         read(takeoffWorkspaceProvider(id).notifier())->revealOrHide(kind);
                                     });
+        slots_.push_back({kind, button, entry.label});
         kinds->pack_start(*button, compact, compact);
     }
     if (!compact) pack_start(*kinds, true, true);
-    const bool chatShown = !minimized_;
-    auto* chat = statusButton("takeoff_status_chat", kChatGlyph, "Chat", chatShown, chatShown, compact, theme, [this] {
+    auto* chat = statusButton("takeoff_status_chat", kChatGlyph, "Chat", compact, [this] {
         auto panel = read(vondi::floatingChatPanelControllerProvider.notifier());
         const bool minimized = read(vondi::floatingChatPanelControllerProvider).isMinimized;
         if (inputs_.compact || minimized) {
@@ -165,8 +170,34 @@ void TakeoffStatusBar::rebuild() {
         }
         panel->setMinimized(true);
     });
+    slots_.push_back({std::nullopt, chat, "Chat"});
     pack_start(*chat, compact, compact);
+    refresh();
     show_all();
+}
+
+void TakeoffStatusBar::refresh() {
+    for (auto& slot : slots_) {
+        if (slot.kind) {
+            applyLook(slot, state_->contains(*slot.kind),
+                      state_->focusedTab && *state_->focusedTab == TakeoffWorkTab(*slot.kind));
+        } else {
+            applyLook(slot, !minimized_, !minimized_);
+        }
+    }
+}
+
+void TakeoffStatusBar::applyLook(Slot& slot, bool active, bool closes) {
+    if (slot.closes != closes || slot.active != active) {
+        slot.button->set_tooltip_text(tooltipFor(slot.label, active, closes));
+    }
+    if (slot.active != active) {
+        // The shared sheets parse once for every bar.
+        vondi::setSharedStylesheet(*slot.button, "takeoff-status-button",
+                                   buttonCss(vondi::appThemeOf(*this), active, inputs_.compact));
+    }
+    slot.active = active;
+    slot.closes = closes;
 }
 
 }  // namespace quillory

@@ -10,6 +10,10 @@
 
 #include <gtkmm/box.h>
 
+namespace Gtk {
+class Button;
+}
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -51,10 +55,23 @@ public:
     int rebuilds() const { return rebuilds_; }
 
 private:
+    // One button and the look it was last given.
+    struct Slot {
+        std::optional<TakeoffWorkTabKind> kind;  // none: the chat
+        Gtk::Button* button = nullptr;
+        std::string label;
+        std::optional<bool> active;  // none until first styled
+        std::optional<bool> closes;
+    };
+
     void onMount() override;
     void rebuild();
+    // A new focus or open set restyles only the buttons whose look changed.
+    void refresh();
+    void applyLook(Slot& slot, bool active, bool closes);
 
     TakeoffStatusBarInputs inputs_;
+    std::vector<Slot> slots_;
     std::optional<StatusBarState> state_;
     bool minimized_ = false;
     int rebuilds_ = 0;

@@ -804,30 +804,38 @@ TEST_F(StatusBarTest, TheChatButton) {
     }
 }
 
-// The bar is made again only when the open kinds or the focused panel's active tab change.
-TEST_F(StatusBarTest, RebuildsOnlyForWhatItShows) {
+// The bar's buttons are made once; what it shows follows the open kinds and the
+// focused panel's active tab in place.
+TEST_F(StatusBarTest, RestylesInPlaceForWhatItShows) {
     open(inputs(/*guided=*/false));
     auto* bar = workspace->statusBar();
+    const int built = bar->rebuilds();
+    auto* filesButton = find("takeoff_status_files");
+    ASSERT_NE(filesButton, nullptr);
     const struct {
         const char* what;
         std::function<void()> act;
-        int rebuilds;
+        const char* filesTooltip;
+        const char* todosTooltip;
     } steps[] = {
-        {"a document opens in the focused panel", [&] { workbench()->openDocument(fileTab("f1")); }, 1},
-        {"its page turns", [&] { workbench()->setDocumentPage(fileTab("f1"), 2); }, 0},
-        {"a resize", [&] { workbench()->resize("primary", "secondary", 0.05); }, 0},
-        {"the focused active tab changes", [&] { workbench()->show(files); }, 1},
+        {"a document opens in the focused panel", [&] { workbench()->openDocument(fileTab("f1")); }, "Go to Files",
+         "Show To-dos"},
+        {"its page turns", [&] { workbench()->setDocumentPage(fileTab("f1"), 2); }, "Go to Files", "Show To-dos"},
+        {"a resize", [&] { workbench()->resize("primary", "secondary", 0.05); }, "Go to Files", "Show To-dos"},
+        {"the focused active tab changes", [&] { workbench()->show(files); }, "Hide Files", "Show To-dos"},
         {"a tab opened in the other panel, then the focus back", [&] {
              workbench()->show(TakeoffWorkTabKind::todos, {.panelId = "secondary"});
              workbench()->focusPanel("primary");
-         }, 2},
+         }, "Hide Files", "Go to To-dos"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
-        const int before = bar->rebuilds();
         step.act();
         frames(1);
-        EXPECT_EQ(bar->rebuilds() - before, step.rebuilds);
+        EXPECT_EQ(bar->rebuilds(), built);
+        EXPECT_EQ(find("takeoff_status_files"), filesButton);
+        EXPECT_EQ(tooltip("takeoff_status_files"), step.filesTooltip);
+        EXPECT_EQ(tooltip("takeoff_status_todos"), step.todosTooltip);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "app/services/providers/tender_assessment_provider.h"
 #include "app/services/providers/twin_highlight_provider.h"
 #include "engine/ui/virtual_list.h"
+#include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/icons/material_icons.h"
 
@@ -155,7 +156,16 @@ void AssessmentMeasurementsPanel::onMount() {
                pageChoice_.reset();
                render();
            });
-    listen(tenderAssessmentControllerProvider(id), [this](const TenderAssessmentState&) { render(); });
+    // Of the rest of the page's state the panel shows only the files' names.
+    listen(tenderAssessmentControllerProvider(id).select([](const TenderAssessmentState& state) {
+               std::vector<std::pair<std::string, std::optional<std::string>>> names;
+               names.reserve(state.files.size());
+               for (const auto& file : state.files) {
+                   if (file) names.emplace_back(file->id, file->name);
+               }
+               return names;
+           }),
+           [this](const std::vector<std::pair<std::string, std::optional<std::string>>>&) { render(); });
     listen(twinHighlightProvider(id), [this](const TwinHighlight& highlight) {
         showLitRow(highlight);
         render();

@@ -540,6 +540,8 @@ private:
     std::string listenedFileId_;
     bool listenedToProviders_ = false;
     int rebuilds_ = 0;
+    // What the toolbar last showed: a page turn that changes none of it keeps the bar.
+    std::string toolbarLook_;
     Gtk::Box* toolbarSlot_ = nullptr;
     Gtk::Box* measureToolbarSlot_ = nullptr;
     Gtk::Box* pageBarSlot_ = nullptr;

@@ -99,13 +99,38 @@ void DocumentViewer::buildShell() {
 }
 
 void DocumentViewer::buildToolbar() {
-    for (Gtk::Widget* child : toolbarSlot_->get_children()) engine::ui::destroyOnIdle(*child);
     const auto& theme = viewers::themeOf(*this);
     const vondi::AnnotationOverlayData* overlay = currentOverlay();
     const std::string fileId = inputs_.file ? inputs_.file->id : std::string();
     vondi::MeasurementLabelDetail detail = vondi::MeasurementLabelDetail::full;
     const bool withContainer = containerRef().mounted();
     if (withContainer) detail = read(takeoffOverlayVisibilityProvider({inputs_.assessmentId, fileId})).labelDetail;
+
+    // Everything below reads only these.
+    std::string look;
+    {
+        const auto flag = [&look](bool on) { look += on ? '1' : '0'; };
+        flag(overlay != nullptr);
+        if (overlay && overlay->scaleDenominator && *overlay->scaleDenominator > 0 && overlay->paperFormat) {
+            look += vondi::formatScaleDenominator(*overlay->scaleDenominator) + '\x1f' + *overlay->paperFormat;
+        }
+        look += '\x1f';
+        flag(overlay && !overlay->symbolDetectorIds.empty());
+        flag(measuring_);
+        flag(showAllIndexMarks_);
+        flag(findSimilar_);
+        flag(withContainer);
+        flag(hasAssessment());
+        flag(updatingTakeoff_);
+        look += std::to_string(static_cast<int>(detail)) + '\x1f' + std::to_string(similarCount_) + '\x1f' +
+                similarName_.value_or("") + '\x1f' + std::to_string(static_cast<int>(zoom_ * 100)) + '\x1f' +
+                fileId + '\x1f' + (inputs_.file ? inputs_.file->name.value_or("") : std::string()) + '\x1f' +
+                inputs_.assessmentId + '\x1f' + vondi::cssColor(theme.colorScheme.onSurface) +
+                vondi::cssColor(theme.colorScheme.primary) + vondi::cssColor(theme.colorScheme.surfaceContainerHighest);
+    }
+    if (look == toolbarLook_) return;
+    toolbarLook_ = std::move(look);
+    for (Gtk::Widget* child : toolbarSlot_->get_children()) engine::ui::destroyOnIdle(*child);
 
     std::vector<Gtk::Widget*> actions;
     if (!measuring_ && overlay && overlay->scaleDenominator && *overlay->scaleDenominator > 0 && overlay->paperFormat) {

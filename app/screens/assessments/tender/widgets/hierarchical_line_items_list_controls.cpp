@@ -10,6 +10,7 @@
 #include "vondi_common/widgets/confirmation_dialogs.h"
 #include "vondi_common/widgets/document/doc_tag.h"
 
+#include <glibmm/markup.h>
 #include <gtkmm/button.h>
 #include <gtkmm/gesturelongpress.h>
 #include <gtkmm/label.h>
@@ -461,17 +462,16 @@ LineItemTagPicker::LineItemTagPicker(const std::vector<LineItemTag>& tags, const
             auto* chip = Gtk::manage(new Gtk::ToggleButton());
             chip->set_name("line_item_tag_filter_" + tag->key);
             chip->set_focus_on_click(false);
-            auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
             const vondi::Argb color = lineItemTagColor(theme, tag->key);
-            auto* dot = Gtk::manage(new Gtk::Label("\u25CF"));
-            dot->set_name("line_item_tag_dot");
-            // Plain text everywhere: a tag is whatever the user typed.
-            auto* text = Gtk::manage(new Gtk::Label(tag->label + "  " + std::to_string(count)));
+            // One label per chip, the dot drawn in its text: a picker holds hundreds of chips.
+            char dotColor[8];
+            std::snprintf(dotColor, sizeof dotColor, "#%06X", static_cast<unsigned>(color & 0xFFFFFF));
+            auto* text = Gtk::manage(new Gtk::Label());
             text->set_name("line_item_tag_chip_label");
-            line->pack_start(*dot, false, false);
-            line->pack_start(*text, false, false);
-            chip->add(*line);
-            vondi::setSharedStylesheet(*dot, "tag_dot", "label { color: " + hexColor(color, 1) + "; font-size: 8px; }");
+            // The tag is whatever the user typed: escaped, never read as markup.
+            text->set_markup(std::string("<span foreground=\"") + dotColor + "\" size=\"6144\" rise=\"1536\">\u25CF</span>  " +
+                             Glib::Markup::escape_text(tag->label + "  " + std::to_string(count)).raw());
+            chip->add(*text);
             const auto paint = [chip, color](bool on) {
                 vondi::setSharedStylesheet(*chip, "tag_chip",
                                            "button { border: 1px solid " + hexColor(color, on ? 0.65 : 0.28) +

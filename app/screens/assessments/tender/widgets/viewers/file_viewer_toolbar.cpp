@@ -112,6 +112,11 @@ FileViewerToolbar::~FileViewerToolbar() { pendingTitle_.disconnect(); }
 
 bool FileViewerToolbar::titleShown() const { return title_->get_visible(); }
 
+void FileViewerToolbar::setFileName(std::optional<std::string> fileName) {
+    fields_.fileName = std::move(fileName);
+    title_->set_text(fields_.fileName.value_or(fields_.fallbackTitle));
+}
+
 void FileViewerToolbar::on_size_allocate(Gtk::Allocation& allocation) {
     const bool wide = allocation.get_width() >= kTitleMinWidth;
     if (wide != title_->get_visible()) {

@@ -45,6 +45,8 @@ public:
 
     const FileViewerToolbarFields& fields() const { return fields_; }
     bool titleShown() const;
+    // A renamed file keeps its bar, and a press in flight on it.
+    void setFileName(std::optional<std::string> fileName);
 
 protected:
     void on_size_allocate(Gtk::Allocation& allocation) override;

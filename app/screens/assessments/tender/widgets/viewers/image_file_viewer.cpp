@@ -5,6 +5,7 @@
 #include "engine/async/worker.h"
 #include "engine/ui/image_loader.h"
 #include "engine/ui/pdf/range_reader.h"
+#include "engine/ui/widget_signals.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/theme/app_theme.h"
@@ -308,10 +309,15 @@ void ImageFileViewer::onMount() { startLoad(); }
 
 void ImageFileViewer::setInputs(ImageFileViewerInputs inputs) {
     const bool reload = inputs.item.id != inputs_.item.id;
-    const bool toolbarChanged = reload || inputs.item.name != inputs_.item.name ||
-                                static_cast<bool>(inputs.onMeasure) != static_cast<bool>(inputs_.onMeasure);
+    const bool toolbarChanged =
+        reload || static_cast<bool>(inputs.onMeasure) != static_cast<bool>(inputs_.onMeasure) || !toolbar_;
+    const bool renamed = inputs.item.name != inputs_.item.name;
     inputs_ = std::move(inputs);
-    if (toolbarChanged) buildToolbar();
+    if (toolbarChanged) {
+        buildToolbar();
+    } else if (renamed) {
+        toolbar_->setFileName(inputs_.item.name);
+    }
     if (reload) startLoad();
     picture_->redraw();
 }
@@ -334,10 +340,8 @@ std::shared_ptr<engine::ui::ImageLoader> ImageFileViewer::loader() const {
 }
 
 void ImageFileViewer::buildToolbar() {
-    for (auto* child : toolbarSlot_->get_children()) {
-        toolbarSlot_->remove(*child);
-        delete child;
-    }
+    // The bar may hold the button whose press asked for this: it goes at the idle turn.
+    for (auto* child : toolbarSlot_->get_children()) engine::ui::destroyOnIdle(*child);
     const auto& theme = viewers::themeOf(*this);
     auto iconButton = [](const char* name, const char* tooltip, Gtk::Widget* icon) {
         auto* button = Gtk::manage(new Gtk::Button());
@@ -381,12 +385,12 @@ void ImageFileViewer::buildToolbar() {
     fit->signal_clicked().connect([this] { resetZoom(); });
     actions.push_back(fit);
 
-    toolbarSlot_->pack_start(*Gtk::manage(new FileViewerToolbar({.fileUid = inputs_.item.id,
-                                                                 .fileName = inputs_.item.name,
-                                                                 .fallbackTitle = "Image",
-                                                                 .fileType = vondi::SupportedFileType::image,
-                                                                 .actions = std::move(actions)})),
-                             false, false);
+    toolbar_ = Gtk::manage(new FileViewerToolbar({.fileUid = inputs_.item.id,
+                                                  .fileName = inputs_.item.name,
+                                                  .fallbackTitle = "Image",
+                                                  .fileType = vondi::SupportedFileType::image,
+                                                  .actions = std::move(actions)}));
+    toolbarSlot_->pack_start(*toolbar_, false, false);
     toolbarSlot_->show_all();
     // A rebuilt toolbar shows the scale; the matrix stays as the user left it.
     showScale();

@@ -52,6 +52,7 @@ struct ViewerRect {
 // The highlight on a box of width x height: four bounds give a rectangle, any other count none.
 std::optional<ViewerRect> highlightRect(const std::vector<double>& bounds, double width, double height);
 
+class FileViewerToolbar;
 class ImagePicture;
 
 class ImageFileViewer : public engine::ui::View<Gtk::Box> {
@@ -113,6 +114,7 @@ private:
     std::shared_ptr<engine::ui::DecodedImage> decoded_;
 
     Gtk::Box* toolbarSlot_ = nullptr;
+    FileViewerToolbar* toolbar_ = nullptr;
     Gtk::Stack* content_ = nullptr;
     Gtk::Label* zoomLabel_ = nullptr;
     Gtk::Label* errorLabel_ = nullptr;
