@@ -7,7 +7,6 @@ set(fuzz_files_download_deps vondi_models vondi_storage vondi_logging vondi_util
 quillory_fuzz_objects(files_download_fuzz_sources
   SOURCES ${CMAKE_SOURCE_DIR}/vondi_common/uploads/document_download_service.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/uploads/archive_download_service.cpp
-          ${CMAKE_SOURCE_DIR}/vondi_common/storage/mime_types.cpp
   DEPS ${fuzz_files_download_deps})
 quillory_fuzz(files_download_fuzz
   SOURCES files_download_fuzz.cpp $<TARGET_OBJECTS:files_download_fuzz_sources>
