@@ -28,6 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using client_testing::ClientTest;
+using client_testing::LoggedRequest;
+using client_testing::Reply;
 using testing_support::ScriptedFileSelector;
 
 // Opens every address and remembers it.
