@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::require(zipName.find_first_of("\\/:*?\"<>|") == std::string::npos, "unsafe archive name", zipName);
     fuzzing::require(zipName.size() >= 4, "archive name without .zip", zipName);
 
-    std::unordered_set<std::string> used;
+    vondi::ArchiveEntryNames used;
     std::unordered_set<std::string> given;
     for (const std::string& line : lines) {
         const std::string entry = vondi::ArchiveDownloadService::uniqueName(line, used);

@@ -169,7 +169,8 @@ std::string ArchiveDownloadService::zipFileName(const std::string& archiveName) 
     return name;
 }
 
-std::string ArchiveDownloadService::uniqueName(const std::string& name, std::unordered_set<std::string>& used) {
+std::string ArchiveDownloadService::uniqueName(const std::string& name, ArchiveEntryNames& names) {
+    std::unordered_set<std::string>& used = names.used;
     const std::string text = validUtf8(name);
     std::vector<std::string> segments;
     std::size_t start = 0;
@@ -191,9 +192,13 @@ std::string ArchiveDownloadService::uniqueName(const std::string& name, std::uno
     const bool hasExtension = dot != std::string::npos && dot > lastSegment;
     const std::string base = hasExtension ? plain.substr(0, dot) : plain;
     const std::string extension = hasExtension ? plain.substr(dot) : "";
-    for (std::size_t n = 2;; ++n) {
-        std::string candidate = base + " (" + std::to_string(n) + ")" + extension;
-        if (used.insert(candidate).second) return candidate;
+    std::size_t& next = names.nextNumber.try_emplace(plain, 2).first->second;
+    for (;; ++next) {
+        std::string candidate = base + " (" + std::to_string(next) + ")" + extension;
+        if (used.insert(candidate).second) {
+            ++next;
+            return candidate;
+        }
     }
 }
 
@@ -203,7 +208,7 @@ engine::Future<ArchiveBuild> ArchiveDownloadService::buildZip(std::vector<Archiv
     std::vector<std::optional<Bytes>> fetched = co_await fetchAll(shared);
 
     std::vector<EncodedEntry> entries;
-    std::unordered_set<std::string> used;
+    ArchiveEntryNames used;
     ArchiveDownloadResult result;
     for (std::size_t i = 0; i < shared->size(); ++i) {
         if (!fetched[i]) {

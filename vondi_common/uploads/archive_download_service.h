@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -32,6 +33,14 @@ struct ArchiveBuild {
     ArchiveDownloadResult result;
 };
 
+// The entry names an archive has given so far.
+struct ArchiveEntryNames {
+    std::unordered_set<std::string> used;
+    // Per repeated name, the first number not yet known to be taken: every
+    // smaller one is in `used`, so a thousand repeats do not retry from 2.
+    std::unordered_map<std::string, std::size_t> nextNumber;
+};
+
 class ArchiveDownloadService {
 public:
     // Builds the archive, offers it as "<archive name>.zip" and completes with
@@ -50,9 +59,9 @@ public:
 
     // An entry path that stays inside the archive: separators normalised,
     // empty, "." and ".." segments dropped ("file" when nothing is left), and
-    // " (2)", " (3)"... before the extension when `used` holds it already.
-    // The chosen name is added to `used`.
-    static std::string uniqueName(const std::string& name, std::unordered_set<std::string>& used);
+    // " (2)", " (3)"... before the extension when the archive holds it
+    // already. The chosen name is added to `names`.
+    static std::string uniqueName(const std::string& name, ArchiveEntryNames& names);
 };
 
 }  // namespace vondi

@@ -118,12 +118,13 @@ TEST(ArchiveNames, EntryNamesStayInsideAndRepeatsAreNumbered) {
         // Letter case counts; a numbered name already taken is skipped.
         {{"Plan.pdf", "plan.pdf"}, {"Plan.pdf", "plan.pdf"}},
         {{"x (2).pdf", "x.pdf", "x.pdf"}, {"x (2).pdf", "x.pdf", "x (3).pdf"}},
+        {{"a", "a", "a (3)", "a", "a (5)", "a"}, {"a", "a (2)", "a (3)", "a (4)", "a (5)", "a (6)"}},
         // An invalid or NUL byte cannot cut or break the name.
         {{std::string("a\0b", 3)}, {"a\xEF\xBF\xBD" "b"}},
         {{"a\xFF.pdf"}, {"a\xEF\xBF\xBD.pdf"}},
     };
     for (const auto& [names, expected] : cases) {
-        std::unordered_set<std::string> used;
+        ArchiveEntryNames used;
         std::vector<std::string> got;
         for (const auto& name : names) got.push_back(ArchiveDownloadService::uniqueName(name, used));
         EXPECT_EQ(got, expected) << names.front();
