@@ -54,6 +54,13 @@ FakeSiteVisits::FakeSiteVisits(FakeBackend& backend, std::string recordId) : bac
     backend.on("GET", "/go-api/inspections/:id", [this](const LoggedRequest& r) { return get(r.params.at("id")); });
     backend.on("POST", "/go-api/inspections/:id/actions",
                [this](const LoggedRequest& r) { return act(r.params.at("id"), Json::parse(r.body)); });
+    backend.on("POST", "/go-api/inspections/:id/sections/:sid/gaps", [this](const LoggedRequest& r) {
+        const std::string key = r.params.at("id") + "/" + r.params.at("sid");
+        if (gapsHeld.contains(key)) return Reply::never();
+        if (gapsBroken.contains(key)) return Reply::json(500, Json::object({{"error", "gap check unavailable"}}));
+        auto found = gaps.find(key);
+        return Reply::json(200, Json::object({{"items", found == gaps.end() ? Json::array() : found->second}}));
+    });
     backend.on("GET", "/go-api/assessments/:id/inspections",
                [this](const LoggedRequest& r) { return list(r, r.params.at("id")); });
     backend.on("POST", "/go-api/assessments/:id/inspection",
@@ -72,6 +79,12 @@ FakeSiteVisits::FakeSiteVisits(FakeBackend& backend, std::string recordId) : bac
                                               {"mode", "proxy"}}));
     });
     backend.on("PUT", "/go-api/s3-objects/upload-proxy/:hash", Reply::empty(200));
+    backend.on("POST", "/go-api/records/summarize", [this](const LoggedRequest&) {
+        if (summarizeReplies.empty()) return summarizeOtherwise;
+        Reply reply = summarizeReplies.front();
+        summarizeReplies.pop_front();
+        return reply;
+    });
     backend.on("POST", "/go-api/user/files", [this](const LoggedRequest&) {
         ++fileCount;
         return Reply::json(201, Json::object({{"assessment_file_uid", "file-" + std::to_string(fileCount)}}));
@@ -85,6 +98,11 @@ FakeSiteVisits::FakeSiteVisits(FakeBackend& backend, std::string recordId) : bac
         }
         return Reply::json(200, Json::object());
     });
+}
+
+Json FakeSiteVisits::gap(const std::string& kind, const std::string& label, const std::string& unit,
+                         const std::string& reason) {
+    return Json::object({{"kind", kind}, {"label", label}, {"unit", unit}, {"reason", reason}});
 }
 
 Json& FakeSiteVisits::add(Json record) {
@@ -183,6 +201,7 @@ Reply FakeSiteVisits::act(const std::string& id, const Json& body) {
     Json& record = found->second;
     const std::string action = body.value("action", "");
     if (actOnSections(record, action, body)) return Reply::json(200, record);
+    if (actOnEntries(record, action, body)) return Reply::json(200, record);
     if (action == "file_entry") {
         const Json& fields = body.at("entry");
         if (unavailableCaptureKeys.contains(fields.value("captureKey", ""))) {

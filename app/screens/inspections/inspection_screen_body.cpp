@@ -9,9 +9,9 @@
 #include "app/screens/inspections/inspection_screen.h"
 #include "app/screens/inspections/inspection_status_bar.h"
 #include "app/screens/inspections/sections/section_list.h"
-#include "app/screens/inspections/section_view.h"
+#include "app/screens/inspections/sections/section_view.h"
 #include "app/screens/inspections/signed_off_actions.h"
-#include "app/screens/inspections/start_view.h"
+#include "app/screens/inspections/start/start_view.h"
 #include "app/screens/inspections/suggestions_view.h"
 #include "app/screens/inspections/uploads/inspection_uploads_chip.h"
 #include "app/services/providers/inspection_provider.h"
@@ -229,7 +229,7 @@ Gtk::Widget* InspectionScreen::buildStep() {
     const vondi::InspectionRecord* current = record();
     Gtk::Widget* view = nullptr;
     if (!current) {
-        view = Gtk::make_managed<StartView>(StartViewInputs{
+        view = Gtk::make_managed<StartView>(ref(), StartViewInputs{
             .target = inputs_.target, .onStart = [this](InspectionStartRequest request) { start(std::move(request)); }});
     } else if (state_.step == InspectionStep::working) {
         return buildSections();
@@ -254,14 +254,37 @@ Gtk::Widget* InspectionScreen::buildStep() {
 }
 
 void InspectionScreen::fillSectionView(Gtk::Box& holder) {
+    // Keyed by the section, so each section starts with a fresh view; within one the view
+    // follows the session itself.
+    const std::string key = inspectionSectionViewKey(state_) + "|" + state_.focusEntryId.value_or("");
+    if (shownSectionView_ == key && shownSection()) return;
     clear(holder);
-    // Keyed by the section, so each section starts with a fresh view.
+    shownSectionView_ = key;
     holder.set_name(inspectionSectionViewKey(state_));
-    auto* view = Gtk::make_managed<SectionView>(SectionViewInputs{
-        .record = *record(), .sectionId = state_.selectedSectionId,
+    auto* view = Gtk::make_managed<SectionView>(ref(), SectionViewInputs{
+        .target = inputs_.target, .sectionId = state_.selectedSectionId, .focusEntryId = state_.focusEntryId,
+        .captureActions = sectionCaptureActions(),
+        .onShowAll = [this] {
+            InspectionScreenState next = state_;
+            next.focusEntryId.reset();
+            setState(std::move(next));
+        },
+        .onSelect = [this](std::optional<std::string> id) { select(std::move(id)); },
         .onFinish = [this] { setStep(InspectionStep::finish); }});
     holder.pack_start(*view, true, true);
     view->show_all();
+}
+
+SectionView* InspectionScreen::shownSection() const {
+    if (!sectionViewHolder_) return nullptr;
+    for (Gtk::Widget* child : sectionViewHolder_->get_children()) {
+        if (auto* view = dynamic_cast<SectionView*>(child)) return view;
+    }
+    return nullptr;
+}
+
+EntryCaptureActions InspectionScreen::sectionCaptureActions() const {
+    return EntryCaptureActions{.recording = recorder_ == VoiceRecordingStatus::recording};
 }
 
 Gtk::Widget* InspectionScreen::buildSections() {
@@ -281,7 +304,8 @@ Gtk::Widget* InspectionScreen::buildSections() {
         return sectionViewHolder_;
     };
     const int column = inspectionListColumnWidth(width_);
-    if (column == 0) return scrolling(state_.sectionOpened ? static_cast<Gtk::Widget*>(view()) : list());
+    // The section view scrolls its own rows.
+    if (column == 0) return state_.sectionOpened ? static_cast<Gtk::Widget*>(view()) : scrolling(list());
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
     row->set_name("inspection_sections");
     // A scrolled column asks for no more than its fixed width, whatever the list holds.
@@ -290,7 +314,7 @@ Gtk::Widget* InspectionScreen::buildSections() {
     left->set_size_request(column, -1);
     row->pack_start(*left, false, false);
     row->pack_start(*Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_VERTICAL), false, false);
-    row->pack_start(*scrolling(view()), true, true);
+    row->pack_start(*view(), true, true);
     return row;
 }
 

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace quillory {
+namespace vondi {
 
 class LatestCall {
 public:
@@ -50,4 +50,4 @@ private:
     std::shared_ptr<std::uint64_t> counter_ = std::make_shared<std::uint64_t>(0);
 };
 
-}  // namespace quillory
+}  // namespace vondi
