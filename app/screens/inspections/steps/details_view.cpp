@@ -6,6 +6,7 @@
 #include "app/services/providers/inspection_provider.h"
 #include "vondi_common/models/inspection_record.h"
 #include "vondi_common/utils/errors.h"
+#include "vondi_common/utils/time_of_day.h"
 
 #include <gtkmm.h>
 
@@ -94,7 +95,7 @@ void DetailsView::build(const vondi::InspectionRecord& opened) {
     if (opened.startedAt) {
         people->content().pack_start(
             *stepTile(Gtk::make_managed<InspectionBadge>("schedule"), "Started",
-                      localFullDate(opened.startedAt->millisecondsSinceEpoch()), "details_started"),
+                      vondi::localFullDate(opened.startedAt->millisecondsSinceEpoch()), "details_started"),
             false, false);
     }
     pack_start(*people, false, false);

@@ -5,11 +5,6 @@
 #include "vondi_common/models/inspection_record.h"
 #include "vondi_common/utils/text.h"
 
-#include <unicode/datefmt.h>
-#include <unicode/locid.h>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
-
 #include <memory>
 
 namespace quillory {
@@ -205,18 +200,6 @@ int finishTileColumns(int width) { return width >= 560 ? 4 : 2; }
 
 std::string finishRowSignature(const vondi::RecordEntry& entry) {
     return finishEntryLabel(entry) + '\x1f' + entry.updatedAt.value_or("");
-}
-
-std::string localFullDate(std::int64_t millisSinceEpoch, const std::string& locale, const std::string& timeZone) {
-    const icu::Locale where = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(icu::DateFormat::kFull, where));
-    if (!format) return {};
-    if (!timeZone.empty()) format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)));
-    icu::UnicodeString text;
-    format->format(static_cast<UDate>(millisSinceEpoch), text);
-    std::string out;
-    text.toUTF8String(out);
-    return out;
 }
 
 }  // namespace quillory

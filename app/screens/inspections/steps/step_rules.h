@@ -90,9 +90,5 @@ int finishTileColumns(int width);
 // What a row of the finish list shows of an entry, so a row is built again only when it changed.
 std::string finishRowSignature(const vondi::RecordEntry& entry);
 
-// The date part of an instant in full, in the locale's words; empty locale and
-// time zone take the user's.
-std::string localFullDate(std::int64_t millisSinceEpoch, const std::string& locale = {},
-                          const std::string& timeZone = {});
 
 }  // namespace quillory

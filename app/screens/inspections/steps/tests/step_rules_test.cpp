@@ -5,6 +5,7 @@
 
 #include "app/services/api/inspection_api.h"
 #include "vondi_common/models/inspection_record.h"
+#include "vondi_common/utils/time_of_day.h"
 
 #include <gtest/gtest.h>
 
@@ -184,8 +185,8 @@ TEST(StepRules, FinishFiguresLeftoversAndLabels) {
 
 TEST(StepRules, TheStartDateInFullInTheGivenLocale) {
     // 2026-01-05T09:30:00Z
-    EXPECT_EQ(localFullDate(1767605400000, "en_GB", "UTC"), "Monday, 5 January 2026");
-    EXPECT_EQ(localFullDate(1767605400000, "en_US", "UTC"), "Monday, January 5, 2026");
+    EXPECT_EQ(vondi::localFullDate(1767605400000, "en_GB", "UTC"), "Monday, 5 January 2026");
+    EXPECT_EQ(vondi::localFullDate(1767605400000, "en_US", "UTC"), "Monday, January 5, 2026");
 }
 
 }  // namespace
