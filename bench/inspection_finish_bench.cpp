@@ -7,18 +7,12 @@
 //   xvfb-run -a -s "-screen 0 1280x1000x24" taskset -c 13,14 build-rel/bench/inspection_finish_bench --benchmark_repetitions=5
 
 #include "bench/frame_timing.h"
+#include "bench/site_visit_bench_host.h"
 #include "app/screens/inspections/steps/finish_view.h"
 #include "app/services/providers/inspection_provider.h"
 #include "bench/bench_goal.h"
-#include "engine/state/container.h"
-#include "engine/state/scopes.h"
 #include "engine/ui/virtual_list.h"
-#include "testing/fake_backend.h"
-#include "testing/fake_site_visits.h"
 #include "testing/loop.h"
-#include "vondi_common/api/http_client_wrapper.h"
-#include "vondi_common/config/config.h"
-#include "vondi_common/providers/http_client_provider.h"
 
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
@@ -34,62 +28,24 @@ namespace {
 
 const quillory::InspectionTarget kTarget{.record = "sv-finish"};
 
-void drain() {
-    while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
-}
+using quillory::bench::drainEvents;
 
-struct Host {
-    testing_support::FakeBackend backend;
-    testing_support::FakeSiteVisits visits{backend, ""};
-    std::filesystem::path data;
-    std::shared_ptr<engine::ProviderContainer> container;
-    std::unique_ptr<engine::ListenerScope> root;
-    std::vector<engine::Subscription> keep;
-
+struct Host : quillory::bench::SiteVisitBenchHost {
     bool load() {
         testing_support::seedSiteVisits(visits);
-        data = std::filesystem::temp_directory_path() / ("inspection-finish-bench-" + std::to_string(::getpid()));
-        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-        vondi::Config::resetForTesting();
-        auto settings = vondi::Config::deploymentSettings();
-        settings.prodRestUrl = backend.baseUrl();
-        vondi::Config::setDeploymentSettings(settings);
-        auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("bench-token")); };
-        container = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{
-            .overrides = {vondi::httpClientProvider.overrideWithValue(std::make_shared<vondi::HttpClientWrapper>(token, token))}});
-        container->setUserScope("bench");
-        engine::initializeGlobalProviderContainer(container);
-        root = std::make_unique<engine::ListenerScope>(*container);
+        startContainer("inspection-finish-bench", /*idleRecorder=*/false);
         keep.push_back(container->listen(quillory::inspectionProvider(kTarget), [](const auto&) {}));
-        return testing_support::pumpUntil([&] { return record() != nullptr; }, std::chrono::seconds(60));
+        return waitForRecord(kTarget);
     }
     const vondi::InspectionRecord* record() {
         const auto& session = container->read(quillory::inspectionProvider(kTarget));
         return session.record ? &*session.record : nullptr;
     }
-    std::shared_ptr<quillory::InspectionController> controller() {
-        return container->read(quillory::inspectionProvider(kTarget).notifier());
-    }
-    ~Host() {
-        keep.clear();
-        root.reset();
-        engine::initializeGlobalProviderContainer(nullptr);
-        if (container) container->dispose();
-        drain();
-        std::error_code ignored;
-        std::filesystem::remove_all(data, ignored);
-    }
+    std::shared_ptr<quillory::InspectionController> controller() { return SiteVisitBenchHost::controller(kTarget); }
 };
 
-struct Window {
-    Gtk::Window window;
-    Gtk::Box content{Gtk::ORIENTATION_VERTICAL};
-    Window() {
-        window.set_default_size(640, 900);
-        window.add(content);
-        window.show_all();
-        drain();
-    }
+struct Window : quillory::bench::BenchWindow {
+    Window() : BenchWindow(640, 900) {}
 };
 
 using Clock = std::chrono::steady_clock;
@@ -117,7 +73,7 @@ void BM_FinishFirstFrame(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(painted(*view) - start).count());
         state.counters["rows"] = static_cast<double>(view->list().rowCount());
         gtk_widget_destroy(GTK_WIDGET(view->gobj()));
-        drain();
+        drainEvents();
     }
 }
 
@@ -160,7 +116,7 @@ void BM_FinishRefileFrame(benchmark::State& state) {
         ++replies;
     }
     if (replies) state.counters["until_applied_ms"] = replyMs / replies;
-    drain();
+    drainEvents();
 }
 
 }  // namespace
