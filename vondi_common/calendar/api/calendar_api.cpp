@@ -5,8 +5,6 @@
 #include "vondi_common/api/http_response.h"
 #include "vondi_common/api/retry.h"
 #include "vondi_common/calendar/models/calendar_scope.h"
-#include "vondi_common/models/json_read.h"
-#include "vondi_common/utils/errors.h"
 
 #include <chrono>
 #include <utility>
@@ -18,14 +16,6 @@ namespace {
 constexpr const char* kCalendar = "calendar";
 constexpr const char* kEvents = "events";
 constexpr const char* kAccounts = "accounts";
-
-// The reply as one object: an empty body fails like any other non-object.
-Json replyObject(std::string_view body, const char* what) {
-    if (body.empty()) throw FormatException(std::string(what) + ": the reply was empty");
-    Json reply = HttpResponse::parseJson(body);
-    requireObject(reply, what);
-    return reply;
-}
 
 std::string_view linkedTypeWord(CalendarLinkedType type) {
     // The service files project events under their assessment.
@@ -40,20 +30,6 @@ RetryConfig calendarSingleAttempt() {
                        .backoffMultiplier = 2.0,
                        .maxDelay = std::chrono::seconds(30),
                        .shouldRetry = [](const ApiError&) { return false; }};
-}
-
-std::vector<CalendarEvent> readCalendarEventList(std::string_view body) {
-    const Json reply = replyObject(body, "listCalendarEvents reply");
-    return readObjectListSkipping(reply, "events", &CalendarEvent::fromJson);
-}
-
-CalendarEvent readCalendarEvent(std::string_view body) {
-    return CalendarEvent::fromJson(replyObject(body, "calendar event reply"));
-}
-
-std::vector<CalendarAccount> readCalendarAccountList(std::string_view body) {
-    const Json reply = replyObject(body, "listCalendarAccounts reply");
-    return readObjectListSkipping(reply, "accounts", &CalendarAccount::fromJson);
 }
 
 CalendarApi::CalendarApi(std::shared_ptr<HttpClientWrapper> http) : http_(std::move(http)) {}
