@@ -5,12 +5,16 @@
 // layout and paint: not the wait for the frame clock's tick). The inline
 // composer: one keystroke in a 2,000-character reading (its parse, the preview
 // and the Save state) under 2 ms; the visit's 200 stored drafts loaded under 10 ms.
+// An observation card with four photos and two clips built and laid out under
+// 3 ms (the photos arrive after it); the card brought up to date in place for
+// a changed entry under 1 ms.
 //
 //   xvfb-run -a -s "-screen 0 1280x1000x24" taskset -c 0,1 build-rel/bench/inspection_screen_bench --benchmark_repetitions=5
 
 #include "bench/frame_timing.h"
 #include "app/screens/inspections/capture/capture_draft.h"
 #include "app/screens/inspections/capture/inline_capture.h"
+#include "app/screens/inspections/entries/entry_card.h"
 #include "app/screens/inspections/inspection_screen.h"
 #include "app/services/providers/inspection_provider.h"
 #include "app/services/providers/voice_recording_provider.h"
@@ -239,8 +243,70 @@ void BM_DraftStoreLoad(benchmark::State& state) {
     }
 }
 
+// An observation with four stored photos and two clips, one of them errored.
+vondi::RecordEntry richEntry(int n) {
+    vondi::Json photos = vondi::Json::array();
+    for (int i = 0; i < 4; ++i) {
+        const std::string id = "img-" + std::to_string(i);
+        photos.push_back(vondi::Json::object(
+            {{"id", id}, {"image", vondi::Json::object({{"id", "obj-" + id}, {"bucket", "b"}, {"key", "photos/" + id}})}}));
+    }
+    vondi::Json clips = vondi::Json::array(
+        {vondi::Json::object({{"id", "clip-1"}, {"name", "hall.m4a"}, {"status", "SUCCEEDED"},
+                              {"transcriptJson", R"({"segments":[{"text":"Floor wet."}]})"}}),
+         vondi::Json::object({{"id", "clip-2"}, {"status", "ERRORED"}})});
+    return vondi::RecordEntry::fromJson(vondi::Json::object(
+        {{"id", "ent-bench"}, {"sectionId", "sec-large-1"}, {"kind", "PHOTO"}, {"status", n % 2 ? "OPEN" : "DONE"},
+         {"label", "Ceiling stain " + std::to_string(n)}, {"text", "Water marks spreading from the light fitting."},
+         {"images", photos}, {"audio", clips}, {"updatedAt", "v" + std::to_string(n)}}));
+}
+
+void BM_EntryCardBuild(benchmark::State& state) {
+    quillory::bench::goalMs(state, 3);
+    Host host;
+    if (!host.load()) {
+        state.SkipWithError("the site visit did not load");
+        return;
+    }
+    Window w;
+    const vondi::RecordEntry entry = richEntry(1);
+    for (auto _ : state) {
+        quillory::EntryCard* card = nullptr;
+        state.SetIterationTime(workSeconds(w.content, [&] {
+            card = Gtk::manage(new quillory::EntryCard(host.root->ref(), {.target = kTarget, .entry = entry}));
+            w.content.pack_start(*card, false, false);
+            card->show_all();
+        }));
+        gtk_widget_destroy(GTK_WIDGET(card->gobj()));
+        drain();
+    }
+}
+
+void BM_EntryCardUpdate(benchmark::State& state) {
+    quillory::bench::goalMs(state, 1);
+    Host host;
+    if (!host.load()) {
+        state.SkipWithError("the site visit did not load");
+        return;
+    }
+    Window w;
+    auto* card = Gtk::manage(new quillory::EntryCard(host.root->ref(), {.target = kTarget, .entry = richEntry(0)}));
+    w.content.pack_start(*card, false, false);
+    card->show_all();
+    painted(*card);
+    Gtk::Widget* kept = testing_support::findByName(*card, "entry-thumb-img-0");
+    int n = 0;
+    for (auto _ : state) {
+        const vondi::RecordEntry next = richEntry(++n);
+        state.SetIterationTime(workSeconds(*card, [&] { card->update({.target = kTarget, .entry = next}); }));
+    }
+    if (testing_support::findByName(*card, "entry-thumb-img-0") != kept) state.SkipWithError("the card rebuilt its photos");
+}
+
 }  // namespace
 
+BENCHMARK(BM_EntryCardBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_EntryCardUpdate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_ComposerKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
 BENCHMARK(BM_DraftStoreLoad)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_FirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);

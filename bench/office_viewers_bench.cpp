@@ -1,5 +1,6 @@
 // The spreadsheet and DOCX views against their goals, each library cost
-// measured in the same run:
+// measured in the same run (a 50,000-row workbook, a 50 MB CSV, a 100-page
+// document and one with two embedded fonts):
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build-rel/bench/office_viewers_bench
 #include "bench/bench_goal.h"
 #include "engine/state/scopes.h"
@@ -91,9 +92,9 @@ vondi::SpreadsheetPreview* openWorkbook(Gtk::OffscreenWindow& window, int n) {
     vondi::SpreadsheetPreviewInputs inputs;
     inputs.loadBytes = [bytes] { return engine::makeReadyFuture(vondi::Bytes(*bytes)); };
     inputs.loadBytesWithProgress = [bytes](vondi::S3ProgressCallback) { return engine::makeReadyFuture(vondi::Bytes(*bytes)); };
-    inputs.type = vondi::SupportedFileType::xlsx;
-    inputs.name = "take-off.xlsx";
-    inputs.fileId = "book-" + std::to_string(n);
+    inputs.fileType = vondi::SupportedFileType::xlsx;
+    inputs.fileName = "take-off.xlsx";
+    inputs.recordId = "book-" + std::to_string(n);
     auto* preview = Gtk::manage(new vondi::SpreadsheetPreview(viewRef(), std::move(inputs)));
     window.add(*preview);
     window.show_all();
@@ -194,6 +195,136 @@ void BM_BareDocxInflateAndParse(benchmark::State& state) {
     for (auto _ : state) bareRead(archive, {"word/document.xml"});
 }
 BENCHMARK(BM_BareDocxInflateAndParse)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---- A 50 MB CSV ----
+
+const std::string& bigCsv() {
+    static const std::string bytes = [] {
+        std::string out;
+        out.reserve(52u << 20);
+        for (int r = 0; out.size() < (50u << 20); ++r) {
+            out += "R" + std::to_string(r) + ",\"Partition, 70 mm stud\",m2," + std::to_string(r % 997) + ".50,\"say \"\"hi\"\"\"\r\n";
+        }
+        return out;
+    }();
+    return bytes;
+}
+
+// The reader: quotes, line ends, valid UTF-8 and the cell cap, into rows of texts.
+void BM_Csv50MbRead(benchmark::State& state) {
+    const std::string& bytes = bigCsv();
+    for (auto _ : state) benchmark::DoNotOptimize(vondi::readCsv(bytes));
+    state.counters["mb"] = static_cast<double>(bytes.size()) / (1u << 20);
+    quillory::bench::goalWithin(state, "BM_BareCsvSplit", 1.5);
+}
+BENCHMARK(BM_Csv50MbRead)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A bare RFC 4180 split of the same bytes into rows of field strings.
+void BM_BareCsvSplit(benchmark::State& state) {
+    const std::string& bytes = bigCsv();
+    for (auto _ : state) {
+        std::vector<std::vector<std::string>> rows;
+        std::vector<std::string> row;
+        std::string field;
+        bool quoted = false;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const char c = bytes[i];
+            if (quoted) {
+                if (c == '"') {
+                    if (i + 1 < bytes.size() && bytes[i + 1] == '"') {
+                        field += '"';
+                        ++i;
+                    } else {
+                        quoted = false;
+                    }
+                } else {
+                    field += c;
+                }
+            } else if (c == '"') {
+                quoted = true;
+            } else if (c == ',') {
+                row.push_back(std::move(field));
+                field.clear();
+            } else if (c == '\r' || c == '\n') {
+                if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+                row.push_back(std::move(field));
+                field.clear();
+                rows.push_back(std::move(row));
+                row.clear();
+            } else {
+                field += c;
+            }
+        }
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_BareCsvSplit)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// ---- A DOCX with two embedded fonts ----
+
+// Two paragraphs, each in its own embedded family.
+std::string twoFontDocx(const std::string& first, const std::string& firstFont, const std::string& second,
+                        const std::string& secondFont, const std::string& guid) {
+    const auto paragraph = [](const std::string& family, const std::string& text) {
+        return "<w:p><w:r><w:rPr><w:rFonts w:ascii=\"" + family + "\"/></w:rPr><w:t>" + text + "</w:t></w:r></w:p>";
+    };
+    const auto font = [&](const std::string& family, const char* id) {
+        return "<w:font w:name=\"" + family + "\"><w:embedRegular r:id=\"" + id + "\" w:fontKey=\"" + guid +
+               "\"/></w:font>";
+    };
+    return testing_support::zipOf({
+        {"word/document.xml",
+         "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+         "<w:body>" + paragraph(first, "Set in the first embedded face.") +
+             paragraph(second, "Set in the second embedded face.") + "</w:body></w:document>"},
+        {"word/fontTable.xml",
+         "<?xml version=\"1.0\"?><w:fonts xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">" +
+             font(first, "rIdF1") + font(second, "rIdF2") + "</w:fonts>"},
+        {"word/_rels/fontTable.xml.rels",
+         "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rIdF1\" Target=\"fonts/font1.odttf\" Type=\"font\"/>"
+         "<Relationship Id=\"rIdF2\" Target=\"fonts/font2.odttf\" Type=\"font\"/></Relationships>"},
+        {"word/fonts/font1.odttf", firstFont},
+        {"word/fonts/font2.odttf", secondFont},
+    });
+}
+
+// Each run registers two families of its own, as a new document's fonts would be.
+void BM_DocxTwoEmbeddedFontsFirstPaint(benchmark::State& state) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    const std::string guid = "{6C3A1F0E-92B4-4D7A-8E15-3F0B2C9D7A41}";
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string serif = "Qvs" + std::to_string(n) + std::string(9 - std::to_string(n).size(), 'a');
+        const std::string sans = "Qvn" + std::to_string(n) + std::string(8 - std::to_string(n).size(), 'a');
+        const std::string a = testing_support::renamedFont("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+                                                           "DejaVu Serif", serif);
+        const std::string b = testing_support::renamedFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                                           "DejaVu Sans", sans);
+        const std::string docx = twoFontDocx(serif, testing_support::obfuscatedFont(a, guid), sans,
+                                             testing_support::obfuscatedFont(b, guid), guid);
+        const auto bytes = asBytes(docx);
+        ++n;
+        state.ResumeTiming();
+        Gtk::OffscreenWindow window;
+        window.set_default_size(kWidth, kHeight);
+        const auto start = Clock::now();
+        auto* view = Gtk::manage(new vondi::DocxDocumentView(viewRef(), bytes));
+        window.add(*view);
+        window.show_all();
+        testing_support::pumpUntil([&] { return !view->parsing(); }, std::chrono::seconds(60));
+        drawFrame(window, surface);
+        state.SetIterationTime(msSince(start) / 1000.0);
+        if (view->failed() || view->embeddedFamilies().size() < static_cast<std::size_t>(2 * n)) {
+            state.SkipWithError("the fonts were not registered");
+        }
+    }
+    quillory::bench::goalMs(state, 200);
+    cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_DocxTwoEmbeddedFontsFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

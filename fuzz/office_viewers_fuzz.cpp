@@ -2,7 +2,12 @@
 // and packed as the one entry a reader looks for, so the XML parsers see them)
 // and the XLS path through its private file. A reader may refuse its input
 // only with OfficeReadError; what it reads stays within the sheet cap and
-// every row within the sheet's column count. The same bytes as a CAD drawing
+// every row within the sheet's column count; CSV is one sheet "Sheet 1"
+// whose rows, written back with every field quoted and CR LF between
+// records, read the same. The same bytes as JSON go through the hosted
+// viewers' list (a TypeError is its only refusal; every viewer kept is
+// https or loopback http) and, split into an address and two flags, through
+// the frame's navigation rule. The same bytes as a CAD drawing
 // reply go through the configuration builder: its keys come in the page's
 // order, and the DXF address stays below "/go-api" on the REST base.
 #include "app/screens/assessments/tender/widgets/viewers/cad_drawing_config.h"
@@ -12,7 +17,10 @@
 #include "fuzz/fuzz_require.h"
 #include "vondi_common/api/http_response.h"
 #include "vondi_common/config/config.h"
+#include "vondi_common/utils/errors.h"
+#include "vondi_common/utils/json.h"
 #include "vondi_common/widgets/files/office/office_readers.h"
+#include "vondi_common/widgets/files/office/office_viewers.h"
 
 #include <zip.h>
 
@@ -113,7 +121,21 @@ void office(std::string_view bytes) {
     reading("csv", [&] {
         const auto book = vondi::readCsv(bytes);
         require(book.sheets.size() == 1, "a CSV file is one sheet", "");
+        require(book.sheets[0].name == "Sheet 1", "a CSV sheet's name", book.sheets[0].name);
         checkWorkbook(book);
+        // Written back as RFC 4180 (every field quoted, quotes doubled, CR LF), the rows read the same.
+        std::string written;
+        for (const auto& row : book.sheets[0].rows) {
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                if (i) written += ',';
+                written += '"';
+                for (char c : row[i]) written += c == '"' ? std::string("\"\"") : std::string(1, c);
+                written += '"';
+            }
+            written += "\r\n";
+        }
+        const auto again = vondi::readCsv(written);
+        require(again.sheets[0].rows == book.sheets[0].rows, "CSV rows change when written back", written.substr(0, 200));
     });
     reading("xlsx", [&] { checkWorkbook(vondi::readXlsx(bytes)); });
     reading("xls", [&] { checkWorkbook(vondi::readXls(bytes)); });
@@ -135,6 +157,32 @@ void office(std::string_view bytes) {
         const auto document = vondi::readDocx(packed({{"word/document.xml", bytes}}, false));
         for (const auto& block : document.blocks) (void)block.plainText();
     });
+}
+
+void hostedViewers(std::string_view bytes) {
+    vondi::Json json;
+    try {
+        json = vondi::Json::parse(bytes);
+    } catch (const std::exception&) {
+        json = vondi::Json(std::string(bytes));
+    }
+    try {
+        for (const auto& viewer : vondi::OfficeViewer::listFromJson(json)) {
+            require(vondi::hostedViewerUrlAllowed(viewer.url), "a viewer the client would not open", viewer.url);
+            require(!viewer.label().empty(), "a viewer without its label", viewer.url);
+        }
+    } catch (const vondi::TypeError&) {
+        // A member of another kind: the whole list is refused.
+    }
+    // The address, then two flags from the first byte.
+    if (bytes.empty()) return;
+    const bool link = (bytes[0] & 1) != 0, gesture = (bytes[0] & 2) != 0;
+    const std::string_view url = bytes.substr(1);
+    const bool keep = vondi::officeViewerKeepsNavigation(url, link, gesture);
+    if (!link && !gesture) require(keep, "a redirect or a script navigation left the frame", std::string(url));
+    if ((link || gesture) && (url.rfind("mailto:", 0) == 0 || url.rfind("MAILTO:", 0) == 0)) {
+        require(!keep, "a mail link stayed in the frame", std::string(url));
+    }
 }
 
 void cadReply(std::string_view bytes) {
@@ -171,6 +219,7 @@ void cadReply(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     office(bytes);
+    hostedViewers(bytes);
     cadReply(bytes);
     return 0;
 }

@@ -24,14 +24,18 @@ public:
 
 }  // namespace
 
-DemoSession::DemoSession(FakeBackend& backend) {
+DemoSession::DemoSession(FakeBackend& backend) : DemoSession(backend, {}) {}
+
+DemoSession::DemoSession(FakeBackend& backend, std::vector<engine::Override> overrides) {
     auto settings = vondi::Config::deploymentSettings();
     settings.prodRestUrl = backend.baseUrl();
     vondi::Config::setDeploymentSettings(settings);
     auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("demo-token")); };
-    container_ = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{
-        .overrides = {vondi::httpClientProvider.overrideWithValue(std::make_shared<vondi::HttpClientWrapper>(token, token)),
-                      vondi::authControllerProvider.overrideWith([] { return std::make_shared<SignedIn>(); })}});
+    overrides.push_back(
+        vondi::httpClientProvider.overrideWithValue(std::make_shared<vondi::HttpClientWrapper>(token, token)));
+    overrides.push_back(vondi::authControllerProvider.overrideWith([] { return std::make_shared<SignedIn>(); }));
+    container_ = std::make_shared<engine::ProviderContainer>(
+        engine::ProviderContainerOptions{.overrides = std::move(overrides)});
     container_->setUserScope("u1");
     engine::initializeGlobalProviderContainer(container_);
     scope_ = std::make_unique<engine::ListenerScope>(*container_);

@@ -7,6 +7,7 @@
 #include "engine/state/state.h"
 
 #include <memory>
+#include <vector>
 
 namespace testing_support {
 
@@ -15,6 +16,8 @@ class FakeBackend;
 class DemoSession {
 public:
     explicit DemoSession(FakeBackend& backend);
+    // With more providers built differently (a scripted recorder).
+    DemoSession(FakeBackend& backend, std::vector<engine::Override> overrides);
     ~DemoSession();
     DemoSession(const DemoSession&) = delete;
     DemoSession& operator=(const DemoSession&) = delete;

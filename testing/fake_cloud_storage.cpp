@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 namespace testing_support {
@@ -413,6 +414,7 @@ struct FakeStorage::Impl {
     std::vector<FakeStorageCheck> checks;
     bool holdPuts = false;
     FakeStorage::ReadFaults readFaults;
+    std::set<std::pair<std::string, std::string>> stalledReads;
     std::vector<std::pair<std::pair<std::string, std::string>, Object>> held;
     std::optional<Refusal> putFailure;
     int putFailures = 0;
@@ -600,7 +602,7 @@ struct FakeStorage::Impl {
             check.outcome = "ok";
             checks.push_back(check);
             if (readFaults.corrupt) return rangeReply(request, "%PDF-1.7 this is no drawing", {}, found->second.contentType);
-            if (readFaults.stall) {
+            if (readFaults.stall || stalledReads.count(id)) {
                 Reply held = Reply::eventStream({{.data = found->second.bytes.substr(0, 1024)}}, false);
                 held.contentType = found->second.contentType;
                 return held;
@@ -627,6 +629,10 @@ FakeStorage::~FakeStorage() = default;
 std::string FakeStorage::endpoint() const { return impl_->backend.baseUrl(); }
 
 void FakeStorage::setReadFaults(ReadFaults faults) { impl_->readFaults = faults; }
+
+void FakeStorage::stallReadsOf(const std::string& bucket, const std::string& key) {
+    impl_->stalledReads.insert({bucket, key});
+}
 
 void FakeStorage::addBucket(std::string name, std::string region) { impl_->buckets[std::move(name)] = std::move(region); }
 

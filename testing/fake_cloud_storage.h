@@ -120,6 +120,8 @@ public:
         bool corrupt = false;
     };
     void setReadFaults(ReadFaults faults);
+    // Reads of this one object stall after its first kilobyte, whatever the faults.
+    void stallReadsOf(const std::string& bucket, const std::string& key);
 
     // PUTs that were stored, in order (keys).
     std::vector<std::string> storedKeys() const;

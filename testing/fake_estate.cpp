@@ -541,6 +541,17 @@ FakeEstate seededEstate() {
                    {.id = "fl-te-docx", .name = "Schedule of works.docx",
                     .contentType = "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
                     .text = sampleDocx()},
+                   // Not a workbook inside: the built-in renderer's failure and its "Retry".
+                   {.id = "fl-te-damaged", .name = "Damaged take-off.xlsx",
+                    .contentType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+                    .text = "These bytes were cut short in transfer."},
+                   // Its download stalls after a kilobyte: the built-in renderer's progress.
+                   {.id = "fl-te-survey-book", .name = "Survey quantities.xlsx",
+                    .contentType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+                    .text = sampleXlsx({{"Quantities", generatedRows(3000, 10)}}), .readStalls = true},
+                   {.id = "fl-te-finishes", .name = "Finishes specification.docx",
+                    .contentType = "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+                    .text = sampleDocxWithEmbeddedFont()},
                    {.id = "fl-te-old", .name = "Old schedule.doc", .contentType = "application/msword",
                     .text = sampleBinaryDoc()},
                    {.id = "fl-te-dxf", .name = "Setting-out.dxf", .contentType = "application/octet-stream",
@@ -1423,6 +1434,11 @@ std::vector<Json> damageQuoteRequests() {
     });
     std::vector<Json> requests;
     requests.push_back(Json::object({{"uid", "qr-roof"}, {"title", "Roof repairs after the storm"}, {"status", "OPEN"},
+                                     {"createdAt", "2024-03-07T09:30:00Z"}, {"ableToStartDate", "2024-04-02"},
+                                     {"workPeriod", 14},
+                                     {"notes", "Access from the rear lane. Please price the verandah separately."},
+                                     {"assessmentImageUIDs", Json::array({"ph-dm-roof", "ph-dm-gutter"})},
+                                     {"assessmentFileUIDs", Json::array({"fl-dm-notes"})},
                                      {"scopeLineItems", scope}, {"contractorQuotes", roofQuotes}}));
 
     Json wideScope = Json::array();
@@ -1451,6 +1467,39 @@ std::vector<Json> damageQuoteRequests() {
                                            contractorQuoteJson("cq-open-1", "Boundary Co", "OPEN", Json::array())})}}));
     requests.push_back(Json::object({{"uid", "qr-failing"}, {"title", "Driveway resurfacing"}, {"status", "OPEN"},
                                      {"scopeLineItems", Json::array()}, {"contractorQuotes", Json::array()}}));
+    requests.push_back(Json::object(
+        {{"uid", "qr-slow"}, {"title", "Carport repairs"}, {"status", "OPEN"}, {"createdAt", "2024-05-20T08:00:00Z"},
+         {"scopeLineItems", Json::array({quoteScopeItem("qr-slow-0", "Replace carport roof", 1, "item")})},
+         {"contractorQuotes", Json::array({contractorQuoteJson("cq-slow-0", "Northside Fencing", "OPEN", Json::array())})}}));
+    // Nothing shared and nobody invited yet.
+    requests.push_back(Json::object(
+        {{"uid", "qr-empty"}, {"title", "Garden shed"}, {"status", "OPEN"}, {"createdAt", "2024-05-01T08:00:00Z"},
+         {"scopeLineItems", Json::array({quoteScopeItem("qr-empty-0", "Replace shed roof", 1, "item")})},
+         {"contractorQuotes", Json::array()}}));
+    // A whole-house scope: 100 rooms of 19 items, 2,000 in all, and 30 contractors.
+    Json largeScope = Json::array();
+    for (int room = 0; room < 100; ++room) {
+        Json group = quoteScopeItem("qr-large-" + std::to_string(room), "Room " + std::to_string(room + 1));
+        Json children = Json::array();
+        for (int i = 0; i < 19; ++i) {
+            children.push_back(quoteScopeItem("qr-large-" + std::to_string(room) + "-" + std::to_string(i),
+                                              works[i % 5], 1 + i % 6, units[i % 5]));
+        }
+        group["childLineItems"] = std::move(children);
+        largeScope.push_back(std::move(group));
+    }
+    Json largeQuotes = Json::array();
+    for (int c = 0; c < 30; ++c) {
+        const char* status = c % 3 == 0 ? "SUBMITTED" : "OPEN";
+        Json extra = Json::object({{"contractorEmail", "quotes" + std::to_string(c + 1) + "@trades.example"}});
+        if (c % 3 == 0) extra["totalAmount"] = 40000 + c * 1234.5;
+        largeQuotes.push_back(contractorQuoteJson("cq-large-" + std::to_string(c),
+                                                  std::string(names[c % 12]) + " " + std::to_string(c / 12 + 1), status,
+                                                  Json::array(), extra));
+    }
+    requests.push_back(Json::object({{"uid", "qr-large"}, {"title", "Whole-house refurbishment"}, {"status", "OPEN"},
+                                     {"createdAt", "2024-06-10T08:00:00Z"},
+                                     {"scopeLineItems", largeScope}, {"contractorQuotes", largeQuotes}}));
     return requests;
 }
 
@@ -1719,6 +1768,7 @@ bool seedStore(const FakeEstate& estate, FakeStore& store, FakeStorage* storage)
             }
             for (const EstateFile& file : assessment.files) {
                 storage->putObject(estate.bucket, FakeEstate::fileKey(assessment, file), file.text, file.contentType);
+                if (file.readStalls) storage->stallReadsOf(estate.bucket, FakeEstate::fileKey(assessment, file));
             }
         }
     }

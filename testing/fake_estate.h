@@ -120,6 +120,8 @@ struct EstateFile {
     // The outline and summary stages ("done", "running", "failed", ...); empty: not sent.
     std::string outlineStatus;
     std::string summaryStatus;
+    // Its storage read sends the first kilobyte and then stalls (a download in progress).
+    bool readStalls = false;
 };
 
 struct EstateAssessment {

@@ -1410,6 +1410,7 @@ void addScaleRoutes(FakeBackend& backend, const ServicePtr& service) {
 // Contractor quote requests: the request with its scope and quotes, the
 // assessment's lists, and the apply that marks one quote applied. The roof's
 // Summit Builders apply is held, never answered; "qr-failing" fails to read.
+// Closing, deleting and the shared files (kept as ids, read as the records).
 void addQuoteRoutes(FakeBackend& backend, const ServicePtr& service) {
     auto readableRequest = [](Service& s, const FakeRecord& caller, const std::string& id) {
         auto request = s.store->get("quote-request", id);
@@ -1425,7 +1426,43 @@ void addQuoteRoutes(FakeBackend& backend, const ServicePtr& service) {
           [readableRequest](Service& s, const FakeRecord& caller, const LoggedRequest& request) {
               const std::string id = request.params.at("id");
               if (id == "qr-failing") return Reply::json(500, Json::object({{"message", "quote request store unavailable"}}));
-              return Reply::json(200, readableRequest(s, caller, id).body);
+              const FakeRecord record = readableRequest(s, caller, id);
+              // "qr-slow" answers its first read and holds every later one (a refresh in flight).
+              if (id == "qr-slow" && s.store->nextNumber("qr-slow-read") > 1) return Reply::never();
+              Json body = record.body;
+              // The shared files as the assessment holds them now.
+              Json images = Json::array(), files = Json::array();
+              for (const Json& uid : body.value("assessmentImageUIDs", Json::array())) {
+                  if (auto image = s.store->get("image", uid.get<std::string>())) images.push_back(image->body);
+              }
+              for (const Json& uid : body.value("assessmentFileUIDs", Json::array())) {
+                  if (auto file = s.store->get("file", uid.get<std::string>())) files.push_back(fileJson(*s.store, *file));
+              }
+              body["images"] = std::move(images);
+              body["files"] = std::move(files);
+              return Reply::json(200, std::move(body));
+          });
+    route(backend, service, "POST", "/go-api/quote-requests/:id/close",
+          [readableRequest](Service& s, const FakeRecord& caller, const LoggedRequest& request) {
+              FakeRecord record = readableRequest(s, caller, request.params.at("id"));
+              record.body["status"] = "CLOSED";
+              s.store->put(record);
+              return Reply::json(200, Json::object({{"success", true}}));
+          });
+    route(backend, service, "DELETE", "/go-api/quote-requests/:id",
+          [readableRequest](Service& s, const FakeRecord& caller, const LoggedRequest& request) {
+              const FakeRecord record = readableRequest(s, caller, request.params.at("id"));
+              s.store->remove("quote-request", record.id);
+              return Reply::json(200, Json::object({{"success", true}}));
+          });
+    route(backend, service, "PUT", "/go-api/quote-requests/:id/attachments",
+          [readableRequest](Service& s, const FakeRecord& caller, const LoggedRequest& request) {
+              FakeRecord record = readableRequest(s, caller, request.params.at("id"));
+              const Json body = Json::parse(request.body);
+              record.body["assessmentFileUIDs"] = body.value("assessmentFileUIDs", Json::array());
+              record.body["assessmentImageUIDs"] = body.value("assessmentImageUIDs", Json::array());
+              s.store->put(record);
+              return Reply::json(200, Json::object({{"success", true}}));
           });
     onAssessment(backend, service, "GET", "/quote-requests",
                  [](Service& s, const FakeRecord&, const FakeRecord& assessment, const LoggedRequest&) {

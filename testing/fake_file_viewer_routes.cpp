@@ -1,7 +1,7 @@
 // The file viewers' replies for asm-tender's files: the DXF's CAD
 // description (its rendition on this REST base), one BIM preview per
-// direction with "top" failing (a segment in reach of a narrow pane), and the hosted office viewers: one page on
-// loopback for each office file, a 413 for the old .doc.
+// direction with "top" failing (a segment in reach of a narrow pane), and the hosted office viewers: for each
+// office file a loopback "file not found" page and one that shows it, a 413 for the old .doc.
 #include "testing/fake_estate.h"
 #include "testing/media_samples.h"
 #include "testing/office_samples.h"
@@ -53,8 +53,14 @@ void addFileViewerRoutes(FakeBackend& backend) {
         gchar* name = g_uri_escape_string(body.value("filename", "").c_str(), nullptr, FALSE);
         const std::string page = backend.baseUrl() + "/fake-office-viewer?name=" + name + "&signature=fake-signed";
         g_free(name);
-        return Reply::json(200, Json::object({{"viewers", Json::array({Json::object({{"provider", "microsoft"},
-                                                                                      {"url", page}})})}}));
+        // The first viewer cannot open the document (its "file not found" page), the second shows it.
+        const std::string missing = backend.baseUrl() + "/fake-office-viewer/FileNotFound.aspx?signature=fake-signed";
+        return Reply::json(200, Json::object({{"viewers", Json::array({Json::object({{"provider", "m365"}, {"url", missing}}),
+                                                                       Json::object({{"provider", "google"}, {"url", page}})})}}));
+    });
+    backend.on("GET", "/fake-office-viewer/FileNotFound.aspx", [](const LoggedRequest&) {
+        return Reply::text(200, "<!doctype html><html><body><p>The file could not be found.</p></body></html>",
+                           "text/html; charset=utf-8");
     });
     backend.on("GET", "/fake-office-viewer", [](const LoggedRequest& request) {
         std::string name = request.queryValue("name").value_or("");

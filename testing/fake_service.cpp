@@ -329,8 +329,9 @@ void seedAssessmentDialog(FakeBackend& backend) {
 }
 
 
-// The properties of the assessment dialog's dropdown: Ann's six, one with an
-// empty name and two sharing an id; Bo's list fails, for its error box.
+// The properties of the assessment dialog's dropdown and the site-visit start:
+// Ann's seven, one with an empty name, one without an address and two sharing
+// an id; Bo's list fails, for its error box.
 void seedAssessmentProperties(FakeBackend& backend, const FakeService& service) {
     static const Json annProperties = [] {
         const Json properties = Json::parse(R"([
@@ -341,6 +342,7 @@ void seedAssessmentProperties(FakeBackend& backend, const FakeService& service) 
              "propertyType":"COMMERCIAL","propertyOwner":"Mill Lane Trust","squareMeter":640,"yearBuilt":1890,
              "roomHeight":3.5},
             {"id":"prop-lot7","name":"","address":"Lot 7 Station Road","country":"NZ","propertyType":"INDUSTRIAL"},
+            {"id":"prop-boatshed","name":"Harbour boat shed","country":"NZ","propertyType":"COMMERCIAL"},
             {"id":"prop-riverside","name":"Riverside Tower","address":"500 River Road, Austin, TX 78701","country":"US",
              "propertyType":"COMMERCIAL","yearBuilt":2004,"roomHeight":2.4},
             {"id":"prop-harbour","name":"Harbour View Apartments","address":"1 Harbour View Road, Devonport, Auckland 0624",

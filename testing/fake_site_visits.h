@@ -4,7 +4,8 @@
 // reading one, starting one (standalone or on an assessment, once per start
 // key), the lists, and the action endpoint (filing and updating observations
 // with scripted conflicts, the insured's presence; every action answers the
-// whole record), with the user-file upload and the photo analysis a capture
+// whole record; details, suggested items and sign-off too), the section
+// suggestions and the saved sections, with the user-file upload and the photo analysis a capture
 // needs. Replies can be scripted, held or failed per record.
 //
 //   FakeSiteVisits visits(backend);               // serves "rec-1"
@@ -52,6 +53,10 @@ public:
     std::deque<Reply> startReplies;
     std::deque<Reply> uploadReplies;
     std::deque<Reply> analysisReplies;
+    // Replies to POST /go-api/records/summarize (a transcript asked for again), in turn.
+    std::deque<Reply> summarizeReplies;
+    // The reply once those are used up (200 {}).
+    Reply summarizeOtherwise = Reply::json(200, vondi::Json::object());
     // Filings of these capture keys answer 503, as when the service is down.
     std::set<std::string> unavailableCaptureKeys;
     // The next update_entry calls answer 409 with the entry changed elsewhere.
@@ -63,6 +68,23 @@ public:
     int updatedUnanswered = 0;
     int fileCount = 0;
     int imageCount = 0;
+    // The backend's section suggestions by record ("suggestions" objects), and
+    // records whose suggestions POST is held or answered 500; "*" stands for
+    // every record (a visit just started too).
+    std::map<std::string, vondi::Json> suggestions;
+    std::set<std::string> heldSuggestions;
+    std::set<std::string> brokenSuggestions;
+    // The user's saved sections ("sections" objects); the GET can be held or failed.
+    vondi::Json savedSections = vondi::Json::array();
+    bool savedSectionsHeld = false;
+    bool savedSectionsBroken = false;
+    // POST /go-api/inspections/<id>/sections/<sid>/gaps, keyed "<id>/<sid>": the scripted
+    // items (none scripted: no gaps), held replies, and replies that answer 500.
+    std::map<std::string, vondi::Json> gaps;
+    std::set<std::string> gapsHeld;
+    std::set<std::string> gapsBroken;
+    static vondi::Json gap(const std::string& kind, const std::string& label, const std::string& unit = "",
+                           const std::string& reason = "");
 
     vondi::Json* entryById(const std::string& id) { return entryIn(record(), id); }
     void addEntry(vondi::Json entry) { record()["entries"].push_back(std::move(entry)); }
@@ -83,6 +105,8 @@ private:
     vondi::Json imagesFrom(const vondi::Json& entry);
     // The section actions: add, rename, delete and restore, merge and its undo, duplicate, move, sensitive.
     bool actOnSections(vondi::Json& record, const std::string& action, const vondi::Json& body);
+    // The entry actions: refile (to a section, or {"unsorted": true}), mark not done, delete and restore.
+    bool actOnEntries(vondi::Json& record, const std::string& action, const vondi::Json& body);
 
     FakeBackend& backend_;
     std::string firstId_;
@@ -92,12 +116,17 @@ private:
 };
 
 // The site visits run-fakes opens at /inspections/<id>: "sv-walk" (in
-// progress on asm-damage: three sections, entries of every kind and status,
-// photos, clips in each transcription state, one unfiled), "sv-done" (signed
+// progress on asm-damage: three sections and a sensitive bedroom of three notes
+// while the insured is present, entries of every kind and status, photos, clips
+// in each transcription state, one unfiled; its rooms' gaps scripted), "sv-done" (signed
 // off, on asm-damage and asm-rapid), "sv-empty", "sv-audio" (audio pending),
-// "sv-large" (40 sections, 600 entries), "sv-slow" (its GET held), "sv-held" (two sections; its actions held), "sv-broken"
+// "sv-large" (40 sections, 600 entries), "sv-big" (one room of 300 observations), "sv-finish" (12 sections,
+// 600 entries, 300 of them unfiled photos), "sv-slow" (its GET held), "sv-held" (two sections; its actions held), "sv-broken"
 // (its GET fails), and the two on no assessment yet, "sv-loose-1" and
-// "sv-loose-2". Add before the estate's routes: these answer for every site visit.
+// "sv-loose-2". sv-walk and every visit started in the run have section
+// suggestions (one of a saved section); the user has four saved sections (one
+// always suggested, one removed). Add before the estate's routes: these answer
+// for every site visit.
 void seedSiteVisits(FakeSiteVisits& visits);
 // Forty more for the list: Ann's and her team's, in progress and signed off,
 // on no job, one or two, with and without clips.

@@ -2,6 +2,7 @@
 #include "testing/fake_site_visits.h"
 
 #include <string>
+#include <tuple>
 
 namespace testing_support {
 
@@ -41,8 +42,12 @@ Json walk() {
     record["assessments"].push_back(damage);
     record["briefing"] = "Roof lifted in the storm; water came through the kitchen ceiling.";
     record["peoplePresent"] = Json::array({"insured"});
+    // The insured is here: the sensitive bedroom's notes stay hidden until tapped.
+    record["insuredPresentLog"] = Json::array({"2026-01-05T09:55:00Z/"});
+    Json bedroom = section("sec-bedroom", "Main bedroom", 3);
+    bedroom["sensitive"] = true;
     record["sections"] = Json::array({section("sec-kitchen", "Kitchen", 0), section("sec-living", "Living room", 1),
-                                      section("sec-roof", "Roof", 2)});
+                                      section("sec-roof", "Roof", 2), bedroom});
     Json& entries = record["entries"];
     Json ceiling = entry("ent-ceiling", "sec-kitchen", "PHOTO", "DONE", "Ceiling stain");
     ceiling["images"] = Json::array({photo("img-walk-1", "ceiling-1.jpg"), photo("img-walk-2", "ceiling-2.jpg")});
@@ -72,9 +77,65 @@ Json walk() {
     Json removed = entry("ent-removed", "sec-kitchen", "NOTE", "DONE", "Duplicate note");
     removed["deletedAt"] = "2026-01-05T10:05:00Z";
     entries.push_back(removed);
+    for (const auto& [id, label] : {std::pair{"ent-bed-1", "Medication on the nightstand"},
+                                    std::pair{"ent-bed-2", "Mobility aids by the bed"}, std::pair{"ent-bed-3", "Damp wardrobe"}}) {
+        Json private_ = entry(id, "sec-bedroom", "NOTE", "DONE", label);
+        private_["text"] = "Noted with the insured's consent.";
+        entries.push_back(private_);
+    }
     Json loose = entry("ent-unfiled", nullptr, "PHOTO", "DONE", "Front of house");
     loose["images"] = Json::array({photo("img-walk-3", "front.jpg")});
     entries.push_back(loose);
+    // Suggested while walking, still open.
+    for (const auto& [id, sectionId, label] : {std::tuple{"ent-suggested-gutters", "sec-roof", "Check the gutters"},
+                                               std::tuple{"ent-suggested-skirting", "sec-living", "Skirting boards"}}) {
+        Json suggested = entry(id, sectionId, "NOTE", "OPEN", label);
+        suggested["suggested"] = true;
+        entries.push_back(suggested);
+    }
+    return record;
+}
+
+// What the backend reads from a briefing: one already on sv-walk, one of a saved section.
+Json walkSuggestions() {
+    return Json::array({
+        Json::object({{"title", "Kitchen"}, {"items", Json::array({"Ceiling", "Cabinets"})}}),
+        Json::object({{"title", "Bathroom"}, {"items", Json::array({"Extractor fan", "Ceiling"})}}),
+        Json::object({{"title", "Main bedroom"}, {"sensitive", true}}),
+        Json::object({{"title", "Garage"}, {"selected", false}}),
+        Json::object({{"title", "Laundry"}, {"savedSectionId", "ss-laundry"}, {"items", Json::array({"Floor"})}}),
+    });
+}
+
+Json savedSections() {
+    return Json::array({
+        Json::object({{"id", "ss-laundry"}, {"title", "Laundry"}, {"useCount", 6}, {"lastUsedAt", "2026-01-03T10:00:00Z"}}),
+        Json::object({{"id", "ss-meter"}, {"title", "Meter box"}, {"useCount", 11}, {"alwaysSuggest", true}}),
+        Json::object({{"id", "ss-nursery"}, {"title", "Nursery"}, {"useCount", 2}, {"sensitive", true}}),
+        Json::object({{"id", "ss-cellar"}, {"title", "Cellar"}, {"useCount", 1}, {"removedAt", "2026-01-02T10:00:00Z"}}),
+    });
+}
+
+// The finish step's size: 12 rooms, 300 filed notes, 300 unfiled photos, 40 open suggestions among the notes.
+Json finishing() {
+    Json record = visit("sv-finish", "Warehouse after the flood", "IN_PROGRESS");
+    for (int s = 0; s < 12; ++s) {
+        record["sections"].push_back(section("sec-fin-" + std::to_string(s + 1), "Bay " + std::to_string(s + 1), s));
+    }
+    for (int n = 1; n <= 600; ++n) {
+        const std::string id = "ent-fin-" + std::to_string(n);
+        if (n % 2 == 0) {
+            Json loose = entry(id, nullptr, "PHOTO", "DONE", n % 4 == 0 ? "" : "Pallet " + std::to_string(n));
+            loose["images"].push_back(photo("img-fin-" + std::to_string(n), "photo.jpg"));
+            record["entries"].push_back(loose);
+        } else {
+            const std::string sectionId = "sec-fin-" + std::to_string(n % 12 + 1);
+            const bool open = n % 30 == 1 || n % 30 == 23;
+            Json note = entry(id, sectionId.c_str(), "NOTE", open ? "OPEN" : "DONE", "Note " + std::to_string(n));
+            if (open) note["suggested"] = true;
+            record["entries"].push_back(note);
+        }
+    }
     return record;
 }
 
@@ -114,6 +175,28 @@ Json large() {
     return record;
 }
 
+// One room of 300 observations: photos, clips and readings.
+Json big() {
+    Json record = visit("sv-big", "Warehouse floor survey", "IN_PROGRESS");
+    record["sections"] = Json::array({section("sec-big-floor", "Warehouse floor", 0), section("sec-big-yard", "Yard", 1)});
+    for (int n = 1; n <= 300; ++n) {
+        const std::string id = "ent-fin-" + std::to_string(n);
+        const char* kind = n % 3 == 0 ? "PHOTO" : n % 3 == 1 ? "READING" : "NOTE";
+        Json one = entry(id, "sec-big-floor", kind, n % 7 == 0 ? "OPEN" : "DONE", "Bay " + std::to_string(n));
+        if (n % 3 == 0) one["images"] = Json::array({photo("img-big-" + std::to_string(n), "bay.jpg")});
+        if (n % 3 == 1) {
+            one["value"] = 10 + n % 20;
+            one["unit"] = "%";
+        }
+        if (n % 3 == 2) {
+            one["text"] = "Cracking along the slab joint in bay " + std::to_string(n) + ".";
+            one["audio"] = Json::array({clip("clip-big-" + std::to_string(n), "SUCCEEDED", true)});
+        }
+        record["entries"].push_back(one);
+    }
+    return record;
+}
+
 }  // namespace
 
 void seedSiteVisits(FakeSiteVisits& visits) {
@@ -122,6 +205,20 @@ void seedSiteVisits(FakeSiteVisits& visits) {
     visits.add(visit("sv-empty", "", "IN_PROGRESS"));
     visits.add(audio());
     visits.add(large());
+    visits.add(big());
+    visits.add(finishing());
+    visits.suggestions["*"] = walkSuggestions();
+    visits.savedSections = savedSections();
+    // What the room guide finds: four steps in the kitchen (the first already answered), the
+    // living room done, the roof's check held and the bedroom's failing.
+    visits.gaps["sv-walk/sec-kitchen"] = Json::array(
+        {FakeSiteVisits::gap("PHOTO", "Ceiling stain", "", "Shows the extent of the water damage."),
+         FakeSiteVisits::gap("READING", "Ceiling moisture", "%", "Tells whether the ceiling is still wet."),
+         FakeSiteVisits::gap("DIMENSION", "Stain width", "mm", "Sizes the patch to be replaced."),
+         FakeSiteVisits::gap("NOTE", "Likely cause", "", "")});
+    visits.gaps["sv-walk/sec-living"] = Json::array({FakeSiteVisits::gap("NOTE", "Carpet")});
+    visits.gapsHeld.insert("sv-walk/sec-roof");
+    visits.gapsBroken.insert("sv-walk/sec-bedroom");
     visits.add(visit("sv-slow", "Slow to load", "IN_PROGRESS"));
     visits.held.insert("sv-slow");
     Json held = visit("sv-held", "Waiting on the backend", "IN_PROGRESS");

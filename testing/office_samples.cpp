@@ -4,8 +4,11 @@
 
 #include <zip.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace testing_support {
@@ -186,6 +189,72 @@ std::string sampleDxf() {
 std::string sampleIfc() {
     return "ISO-10303-21;\nHEADER;\nFILE_NAME('riverside.ifc');\nENDSEC;\nDATA;\n#1=IFCPROJECT('0YvctVUKr0kugbFTf53O9L',$,"
            "'Riverside',$,$,$,$,$,$);\nENDSEC;\nEND-ISO-10303-21;\n";
+}
+
+std::string renamedFont(const std::string& path, const std::string& from, const std::string& to) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto wide = [](const std::string& text) {
+        std::string out;
+        for (char c : text) {
+            out += '\0';
+            out += c;
+        }
+        return out;
+    };
+    for (const auto& [a, b] : {std::pair{from, to}, std::pair{wide(from), wide(to)}}) {
+        for (std::size_t at = font.find(a); at != std::string::npos; at = font.find(a, at + b.size())) {
+            font.replace(at, a.size(), b);
+        }
+    }
+    return font;
+}
+
+std::string obfuscatedFont(std::string font, const std::string& guid) {
+    std::string hex;
+    for (char c : guid) {
+        if (std::isxdigit(static_cast<unsigned char>(c))) hex += c;
+    }
+    for (std::size_t i = 0; i < 32 && i < font.size(); ++i) {
+        const std::size_t at = 30 - 2 * (i % 16);
+        font[i] = static_cast<char>(font[i] ^ std::stoi(hex.substr(at, 2), nullptr, 16));
+    }
+    return font;
+}
+
+std::string docxWithEmbeddedFont(const std::string& family, const std::string& storedFont, const std::string& guid,
+                                 const std::string& text) {
+    const std::string body = "<w:p><w:r><w:rPr><w:rFonts w:ascii=\"" + family + "\"/></w:rPr><w:t>" + text +
+                             "</w:t></w:r></w:p>";
+    ZipEntries entries{
+        {"word/fontTable.xml",
+         "<?xml version=\"1.0\"?><w:fonts xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:font w:name=\"" +
+             family + "\"><w:embedRegular r:id=\"rIdF1\" w:fontKey=\"" + guid + "\"/></w:font></w:fonts>"},
+        {"word/_rels/fontTable.xml.rels",
+         "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rIdF1\" Target=\"fonts/font1.odttf\" Type=\"font\"/></Relationships>"},
+        {"word/fonts/font1.odttf", storedFont},
+        {"word/theme/theme1.xml",
+         "<?xml version=\"1.0\"?><a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+         "<a:themeElements><a:fontScheme><a:majorFont><a:latin typeface=\"Major Face\"/></a:majorFont>"
+         "<a:minorFont><a:latin typeface=\"Minor Face\"/></a:minorFont></a:fontScheme></a:themeElements></a:theme>"},
+    };
+    entries.emplace_back("word/document.xml",
+                         "<?xml version=\"1.0\"?><w:document "
+                         "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+                             body + "</w:body></w:document>");
+    return zipOf(entries);
+}
+
+std::string sampleDocxWithEmbeddedFont() {
+    const std::string font =
+        renamedFont("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", "DejaVu Serif", "Qvillo Serif");
+    const std::string guid = "{6C3A1F0E-92B4-4D7A-8E15-3F0B2C9D7A41}";
+    return docxWithEmbeddedFont("Qvillo Serif", obfuscatedFont(font, guid), guid,
+                                "Finishes specification: walls in two coats of emulsion over a mist coat; "
+                                "ceilings in flat matt white. This text is set in the document's own embedded face.");
 }
 
 }  // namespace testing_support

@@ -20,6 +20,16 @@ std::string sampleXlsx(const std::vector<std::pair<std::string, std::vector<std:
 std::vector<std::vector<std::string>> generatedRows(int rows, int columns);
 // A document with a heading, runs, a bullet list, a table and an embedded PNG; pages paragraphs on each page.
 std::string sampleDocx(int pages = 1);
+// A system font with its family renamed (every ASCII and UTF-16BE spelling,
+// same length), a family fontconfig does not have; empty when the file is missing.
+std::string renamedFont(const std::string& path, const std::string& from, const std::string& to);
+// A font as a DOCX stores it: its first 32 bytes XORed with the key's bytes, last hex pair first.
+std::string obfuscatedFont(std::string font, const std::string& guid);
+// A DOCX whose paragraph is written in family, carried as an embedded (stored) font under guid.
+std::string docxWithEmbeddedFont(const std::string& family, const std::string& storedFont, const std::string& guid,
+                                 const std::string& text = "Hamburgefonstiv");
+// A specification in "Qvillo Serif", DejaVu Serif renamed and embedded; sampleDocx() without the font file.
+std::string sampleDocxWithEmbeddedFont();
 // The signature of an old binary Word file and zeros: no zip.
 std::string sampleBinaryDoc();
 std::string sampleDxf();

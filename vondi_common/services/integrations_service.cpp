@@ -3,13 +3,10 @@
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
-#include "vondi_common/logging/app_logging_service.h"
-#include "vondi_common/utils/error_text.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/integrations/dizaredezed_records.h"
 #include "vondi_common/models/integrations/integration_auth.h"
 #include "vondi_common/models/integrations/integration_settings.h"
-#include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/services/integration_registry.h"
 #include "vondi_common/services/integrations_call.h"
 
@@ -387,79 +384,5 @@ std::vector<IntegrationPtr> integrationsOfInstances(const std::vector<Integratio
     }
     return out;
 }
-
-engine::Future<void> IntegrationsController::loadIntegrations() {
-    auto self = shared_from_this();
-    const std::uint64_t load = ++loads_;
-    auto current = [&] { return mounted() && loads_ == load; };
-    {
-        IntegrationsState loading = state();
-        loading.isLoading = true;
-        loading.error.reset();
-        setState(std::move(loading));
-    }
-    std::exception_ptr failure;
-    try {
-        std::shared_ptr<IntegrationsService> service = co_await ref().read(integrationsServiceProvider.future());
-        if (!current()) co_return;
-        std::vector<IntegrationSettingsPtr> listed = co_await service->listIntegrations();
-        if (!current()) co_return;
-        std::map<std::string, std::vector<IntegrationPtr>> integrations;
-        std::size_t totalInstances = 0;
-        for (const IntegrationSettingsPtr& entry : listed) {
-            if (!entry->isConfigured) continue;
-            const std::string id = entry->integrationId;
-            std::vector<IntegrationPtr> instances;
-            std::exception_ptr instancesFailure;
-            try {
-                instances = integrationsOfInstances(co_await service->listInstances(id));
-            } catch (...) {
-                instancesFailure = std::current_exception();
-            }
-            if (!current()) co_return;
-            if (instancesFailure) {
-                logWarning("Failed to list instances for " + id + ", using default",
-                           Json::object({{"error", errorText(instancesFailure)}}));
-                instances.clear();
-                // The integration's own record stands in for its accounts.
-                if (auto own = IntegrationRegistry::build(id, entry)) instances.push_back(std::move(own));
-            }
-            totalInstances += instances.size();
-            integrations[id] = std::move(instances);
-        }
-        logInfo("Loaded integrations", Json::object({{"providers", static_cast<std::int64_t>(integrations.size())},
-                                                     {"totalInstances", static_cast<std::int64_t>(totalInstances)}}));
-        IntegrationsState loaded;
-        loaded.integrations = std::move(integrations);
-        setState(std::move(loaded));
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!current()) co_return;
-    const std::string text = errorText(failure);
-    logError("Failed to load integrations", Json::object({{"error", text}}));
-    IntegrationsState failed = state();
-    failed.isLoading = false;
-    failed.error = text;
-    setState(std::move(failed));
-}
-
-std::vector<IntegrationPtr> IntegrationsState::getInstances(const std::string& integrationId) const {
-    auto it = integrations.find(integrationId);
-    if (it == integrations.end()) return {};
-    return it->second;
-}
-
-const engine::FutureProvider<std::shared_ptr<IntegrationsService>> integrationsServiceProvider =
-    engine::futureProvider("integrationsServiceProvider",
-                           [](engine::Ref& ref) -> engine::Future<std::shared_ptr<IntegrationsService>> {
-                               auto client = ref.watch(httpClientProvider.future());
-                               co_return std::make_shared<IntegrationsService>(co_await client);
-                           })
-        .autoDispose();
-
-const engine::NotifierProvider<IntegrationsController> integrationsControllerProvider =
-    engine::notifierProvider<IntegrationsController>("integrationsControllerProvider").userScoped();
 
 }  // namespace vondi

@@ -2,11 +2,10 @@
 
 // The client of the backend's integrations with outside systems (job
 // management, accounting): the integrations and their connected accounts,
-// the import runs, the settings dispatch, and the providers that hand the
-// client and the integrations state out.
+// the import runs and the settings dispatch. The state and its providers are
+// in vondi_common/providers/integrations/.
 
 #include "engine/async/future.h"
-#include "engine/state/state.h"
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/models/assessment_type.h"
 #include "vondi_common/models/integrations/import_filters.h"
@@ -114,20 +113,6 @@ Json integrationImportStartBody(const Json& assessmentDefaults, AssessmentType c
                                 IntegrationImportExisting existing, bool includeAttachments,
                                 const std::optional<std::string>& instanceId, Json selection);
 
-// Immutable; replaced as a whole on every change.
-class IntegrationsState {
-public:
-    bool isLoading = false;
-    std::optional<std::string> error;
-    // Integration id → its instances, in load order.
-    std::map<std::string, std::vector<IntegrationPtr>> integrations;
-
-    static IntegrationsState initial() { return {}; }
-
-    // The instances held for the id; a new empty list when there are none.
-    std::vector<IntegrationPtr> getInstances(const std::string& integrationId) const;
-};
-
 // {"instanceId": id} when the id is given and not empty, else none.
 std::optional<QueryParameters> integrationInstanceQuery(const std::optional<std::string>& instanceId);
 // "<REST base>/go-api/integrations/<integration id>/<path>" with the instance
@@ -150,24 +135,5 @@ std::vector<IntegrationSettingsPtr> integrationSettingsList(const Json& reply, s
 // records of an unregistered id are left out, one of another system's class
 // is a TypeError.
 std::vector<IntegrationPtr> integrationsOfInstances(const std::vector<IntegrationSettingsPtr>& instances);
-
-// Which instances of which outside systems the company has connected. Kept
-// for the signed-in user; starts empty until something loads it.
-class IntegrationsController : public engine::Notifier<IntegrationsState> {
-public:
-    // Never fails: a failure is logged and kept as the state's error beside
-    // the lists held before. The latest started load wins.
-    engine::Future<void> loadIntegrations();
-
-protected:
-    IntegrationsState build() override { return IntegrationsState::initial(); }
-
-private:
-    std::uint64_t loads_ = 0;
-};
-
-// The service on the container's HTTP client; rebuilt when the client changes.
-extern const engine::FutureProvider<std::shared_ptr<IntegrationsService>> integrationsServiceProvider;
-extern const engine::NotifierProvider<IntegrationsController> integrationsControllerProvider;
 
 }  // namespace vondi

@@ -17,6 +17,14 @@ inline const char* englishMonthAbbreviation(int month) {
     return kEnglishMonthAbbreviations[static_cast<std::size_t>(((month - 1) % 12 + 12) % 12)];
 }
 
+inline constexpr std::array<const char*, 7> kEnglishWeekdayAbbreviations{"Mon", "Tue", "Wed", "Thu",
+                                                                          "Fri", "Sat", "Sun"};
+
+// "Mon" for 1 … "Sun" for 7, as DateTime::weekday() counts; out of range wraps.
+inline const char* englishWeekdayAbbreviation(int weekday) {
+    return kEnglishWeekdayAbbreviations[static_cast<std::size_t>(((weekday - 1) % 7 + 7) % 7)];
+}
+
 // "yyyy": at least four digits, so year 999 is "0999".
 std::string fourDigitYear(long long year);
 

@@ -89,14 +89,18 @@ Gtk::Widget* confirmationCard(const OverlayConfirmation& confirmation,
     auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     actions->set_halign(Gtk::ALIGN_END);
     actions->set_margin_top(24);
-    auto* cancel = Gtk::manage(new Gtk::Button("Cancel"));
+    auto* cancel = Gtk::manage(new Gtk::Button(confirmation.cancelLabel));
     cancel->set_name("overlay_confirmation_cancel");
     cancel->set_relief(Gtk::RELIEF_NONE);
     cancel->signal_clicked().connect([complete] { complete(false); });
     auto* confirm = Gtk::manage(new Gtk::Button(confirmation.confirmLabel));
     confirm->set_name("overlay_confirmation_confirm");
-    confirm->set_relief(Gtk::RELIEF_NONE);
-    if (auto* label = confirm->get_child()) applyThemeRole(label->gobj(), ThemeRole::error);
+    if (confirmation.filled) {
+        confirm->get_style_context()->add_class(confirmation.destructive ? "destructive-action" : "suggested-action");
+    } else {
+        confirm->set_relief(Gtk::RELIEF_NONE);
+        if (auto* label = confirm->get_child()) applyThemeRole(label->gobj(), ThemeRole::error);
+    }
     confirm->signal_clicked().connect([complete] { complete(true); });
     actions->pack_start(*cancel, false, false);
     actions->pack_start(*confirm, false, false);

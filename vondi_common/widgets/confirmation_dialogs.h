@@ -63,6 +63,11 @@ struct OverlayConfirmation {
     std::string message;
     std::string icon;  // a Material icon name
     std::string confirmLabel;
+    // A filled confirm button: in the error colour when destructive, else the
+    // primary one. Unfilled, it is the flat button in the error colour.
+    bool filled = false;
+    bool destructive = false;
+    std::string cancelLabel = "Cancel";
 };
 
 // True for the confirm button; false for "Cancel" or a tap on the barrier.

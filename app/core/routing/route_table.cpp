@@ -20,6 +20,7 @@
 #include "app/screens/mailbox/email_settings_tab.h"
 #include "app/screens/properties/property_screens.h"
 #include "app/screens/quotes/quote_comparison_screen.h"
+#include "app/screens/quotes/quote_request_detail_screen.h"
 #include "app/screens/quotes/quote_screens.h"
 #include "app/screens/files/file_viewer_item.h"
 #include "app/screens/records/record_screens.h"
@@ -175,11 +176,13 @@ std::vector<engine::RouteNode> assessmentChildren() {
                                      mapRecord<vondi::AssessmentPtr>(s, "assessment")));
                              }};
     engine::Route quote{.path = "quotes/:quoteRequestId",
-                        .builder = page([](const engine::RouteState& s) {
-                            return new QuoteRequestDetailScreen(s.param("id"), s.param("quoteRequestId"),
-                                                                mapRecord<vondi::AssessmentPtr>(s, "assessment"),
-                                                                mapValue<vondi::QuoteRequestSummary>(s, "summary"));
-                        }),
+                        .builder = [](const engine::PageContext& context) -> Gtk::Widget* {
+                            const engine::RouteState& s = context.state;
+                            return Gtk::manage(new QuoteRequestDetailScreen(
+                                context.ref, s.param("id"), s.param("quoteRequestId"),
+                                mapRecord<vondi::AssessmentPtr>(s, "assessment"),
+                                mapValue<vondi::QuoteRequestSummary>(s, "summary")));
+                        },
                         .routes = {std::move(comparison)}};
     engine::Route report{.path = "reports/:reportId", .builder = page([](const engine::RouteState& s) {
                              return new ReportDetailScreen(s.param("reportId"), extraRecord<vondi::ReportPtr>(s));

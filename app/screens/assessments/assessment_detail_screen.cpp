@@ -33,6 +33,7 @@
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "vondi_common/kit_utils/record_currency.h"
 #include "vondi_common/error/user_error_text.h"
+#include "vondi_common/providers/integrations/integrations_provider.h"
 #include "vondi_common/services/integrations_service.h"
 #include "vondi_common/session/auth_controller.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"

@@ -21,6 +21,7 @@
 #include "vondi_common/config/config.h"
 #include "vondi_common/error/centralized_error_handler.h"
 #include "vondi_common/models/assessment.h"
+#include "vondi_common/providers/integrations/integrations_provider.h"
 #include "vondi_common/services/integrations_service.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"

@@ -1,6 +1,7 @@
 #include "app/screens/inspections/inspection_screen.h"
 
 #include "app/screens/inspections/inspection_status_bar.h"
+#include "app/screens/inspections/sections/section_view.h"
 #include "app/services/providers/inspection_provider.h"
 #include "app/services/providers/voice_recording_provider.h"
 #include "engine/router/route.h"
@@ -86,6 +87,7 @@ void InspectionScreen::onMount() {
     listen(voiceRecordingProvider, [this](const VoiceRecordingState& voice) {
         if (voice.status == recorder_) return;
         recorder_ = voice.status;
+        if (SectionView* view = shownSection()) view->setCaptureActions(sectionCaptureActions());
         render();
     }, {.fireImmediately = true});
     listen(inspectionProvider(inputs_.target),

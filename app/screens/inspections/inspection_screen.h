@@ -34,6 +34,8 @@ namespace quillory {
 
 class InspectionStatusBar;
 class SectionList;
+class SectionView;
+struct EntryCaptureActions;
 
 struct InspectionScreenInputs {
     InspectionTarget target;
@@ -105,6 +107,8 @@ private:
     Gtk::Widget* buildStep();
     Gtk::Widget* buildSections();
     void fillSectionView(Gtk::Box& holder);
+    EntryCaptureActions sectionCaptureActions() const;
+    SectionView* shownSection() const;
     void scheduleChatHide();
 
     InspectionScreenInputs inputs_;
@@ -117,6 +121,7 @@ private:
     // Parts of the sections step kept across records and selections (none when not shown).
     SectionList* sectionList_ = nullptr;
     Gtk::Box* sectionViewHolder_ = nullptr;
+    std::optional<std::string> shownSectionView_;
     std::optional<AppBarKey> shownAppBar_;
     std::vector<Gtk::Widget*> appBarControls_;
     std::optional<std::string> shownSignedOff_;

@@ -2,17 +2,17 @@
 // the banner, busy bar, signed-off actions, the step, the audio note, the
 // uploads chip, the status bar and the capture area. Only the parts whose
 // inputs changed are built again.
-#include "app/screens/inspections/details_view.h"
-#include "app/screens/inspections/finish_view.h"
 #include "app/screens/inspections/inspection_capture_area.h"
 #include "app/screens/inspections/inspection_readable_width.h"
 #include "app/screens/inspections/inspection_screen.h"
 #include "app/screens/inspections/inspection_status_bar.h"
 #include "app/screens/inspections/sections/section_list.h"
-#include "app/screens/inspections/section_view.h"
+#include "app/screens/inspections/sections/section_view.h"
 #include "app/screens/inspections/signed_off_actions.h"
-#include "app/screens/inspections/start_view.h"
-#include "app/screens/inspections/suggestions_view.h"
+#include "app/screens/inspections/start/start_view.h"
+#include "app/screens/inspections/steps/details_view.h"
+#include "app/screens/inspections/steps/finish_view.h"
+#include "app/screens/inspections/steps/suggestions_view.h"
 #include "app/screens/inspections/uploads/inspection_uploads_chip.h"
 #include "app/services/providers/inspection_provider.h"
 #include "engine/async/clock.h"
@@ -196,8 +196,9 @@ void InspectionScreen::renderStep() {
     const vondi::InspectionRecord* current = record();
     StepKey key{.hasRecord = current != nullptr, .step = state_.step};
     if (current) {
-        key.recordVersion = recordVersion_;
+        // The other steps follow the session themselves.
         if (state_.step == InspectionStep::working) {
+            key.recordVersion = recordVersion_;
             key.selected = state_.selectedSectionId;
             key.opened = state_.sectionOpened;
             key.layout = inspectionListColumnWidth(width_);
@@ -229,13 +230,13 @@ Gtk::Widget* InspectionScreen::buildStep() {
     const vondi::InspectionRecord* current = record();
     Gtk::Widget* view = nullptr;
     if (!current) {
-        view = Gtk::make_managed<StartView>(StartViewInputs{
+        view = Gtk::make_managed<StartView>(ref(), StartViewInputs{
             .target = inputs_.target, .onStart = [this](InspectionStartRequest request) { start(std::move(request)); }});
     } else if (state_.step == InspectionStep::working) {
         return buildSections();
     } else if (state_.step == InspectionStep::suggestions) {
-        view = Gtk::make_managed<SuggestionsView>(SuggestionsViewInputs{
-            .record = *current, .onDone = [this](std::optional<std::string> section) {
+        view = Gtk::make_managed<SuggestionsView>(ref(), SuggestionsViewInputs{
+            .target = inputs_.target, .onDone = [this](std::optional<std::string> section) {
                 InspectionScreenState next = state_;
                 next.step = InspectionStep::working;
                 if (section) next = inspectionSelect(std::move(next), std::move(section));
@@ -243,25 +244,50 @@ Gtk::Widget* InspectionScreen::buildStep() {
             }});
     } else if (state_.step == InspectionStep::finish) {
         view = Gtk::make_managed<FinishView>(
-            FinishViewInputs{.record = *current, .onDone = [this] { setStep(InspectionStep::working); }});
+            ref(), FinishViewInputs{.target = inputs_.target, .onDone = [this] { setStep(InspectionStep::working); }});
     } else {
         view = Gtk::make_managed<DetailsView>(
-            DetailsViewInputs{.record = *current, .onDone = [this] { setStep(InspectionStep::working); }});
+            ref(), DetailsViewInputs{.target = inputs_.target, .onDone = [this] { setStep(InspectionStep::working); }});
     }
     auto* readable = Gtk::make_managed<InspectionReadableWidth>(kInspectionReadableMaxWidth);
     readable->add(*view);
+    // The suggestions and finish steps scroll their own list above a footer.
+    if (current && (state_.step == InspectionStep::suggestions || state_.step == InspectionStep::finish)) return readable;
     return scrolling(readable);
 }
 
 void InspectionScreen::fillSectionView(Gtk::Box& holder) {
+    // Keyed by the section, so each section starts with a fresh view; within one the view
+    // follows the session itself.
+    const std::string key = inspectionSectionViewKey(state_) + "|" + state_.focusEntryId.value_or("");
+    if (shownSectionView_ == key && shownSection()) return;
     clear(holder);
-    // Keyed by the section, so each section starts with a fresh view.
+    shownSectionView_ = key;
     holder.set_name(inspectionSectionViewKey(state_));
-    auto* view = Gtk::make_managed<SectionView>(SectionViewInputs{
-        .record = *record(), .sectionId = state_.selectedSectionId,
+    auto* view = Gtk::make_managed<SectionView>(ref(), SectionViewInputs{
+        .target = inputs_.target, .sectionId = state_.selectedSectionId, .focusEntryId = state_.focusEntryId,
+        .captureActions = sectionCaptureActions(),
+        .onShowAll = [this] {
+            InspectionScreenState next = state_;
+            next.focusEntryId.reset();
+            setState(std::move(next));
+        },
+        .onSelect = [this](std::optional<std::string> id) { select(std::move(id)); },
         .onFinish = [this] { setStep(InspectionStep::finish); }});
     holder.pack_start(*view, true, true);
     view->show_all();
+}
+
+SectionView* InspectionScreen::shownSection() const {
+    if (!sectionViewHolder_) return nullptr;
+    for (Gtk::Widget* child : sectionViewHolder_->get_children()) {
+        if (auto* view = dynamic_cast<SectionView*>(child)) return view;
+    }
+    return nullptr;
+}
+
+EntryCaptureActions InspectionScreen::sectionCaptureActions() const {
+    return EntryCaptureActions{.recording = recorder_ == VoiceRecordingStatus::recording};
 }
 
 Gtk::Widget* InspectionScreen::buildSections() {
@@ -281,7 +307,8 @@ Gtk::Widget* InspectionScreen::buildSections() {
         return sectionViewHolder_;
     };
     const int column = inspectionListColumnWidth(width_);
-    if (column == 0) return scrolling(state_.sectionOpened ? static_cast<Gtk::Widget*>(view()) : list());
+    // The section view scrolls its own rows.
+    if (column == 0) return state_.sectionOpened ? static_cast<Gtk::Widget*>(view()) : scrolling(list());
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
     row->set_name("inspection_sections");
     // A scrolled column asks for no more than its fixed width, whatever the list holds.
@@ -290,7 +317,7 @@ Gtk::Widget* InspectionScreen::buildSections() {
     left->set_size_request(column, -1);
     row->pack_start(*left, false, false);
     row->pack_start(*Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_VERTICAL), false, false);
-    row->pack_start(*scrolling(view()), true, true);
+    row->pack_start(*view(), true, true);
     return row;
 }
 

@@ -1,6 +1,8 @@
 #include "app/screens/quotes/quote_texts.h"
 
 #include "vondi_common/models/contractor_quote.h"
+#include "vondi_common/utils/date_patterns.h"
+#include "vondi_common/utils/date_time.h"
 #include "vondi_common/utils/decimal_text.h"
 
 #include <cmath>
@@ -33,6 +35,28 @@ std::string quoteMoneyText(std::optional<double> amount, std::string_view symbol
     if (!decimal) return std::string(kNoAmountText);
     std::string text(symbol);
     text += decimal->rounded(2).fixed(2);
+    return text;
+}
+
+namespace {
+
+std::string twoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+
+}  // namespace
+
+std::string fmtDate(const vondi::DateTime& time) {
+    return std::to_string(time.year()) + "-" + twoDigits(time.month()) + "-" + twoDigits(time.day());
+}
+
+std::string dayMonthYearText(const vondi::DateTime& time) {
+    const vondi::DateTime local = time.toLocal();
+    return std::to_string(local.day()) + " " + vondi::englishMonthAbbreviation(local.month()) + " " +
+           vondi::fourDigitYear(local.year());
+}
+
+std::string countedText(long long n, std::string_view noun) {
+    std::string text = std::to_string(n) + " " + std::string(noun);
+    if (n != 1) text += "s";
     return text;
 }
 

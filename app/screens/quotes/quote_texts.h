@@ -8,6 +8,7 @@
 #include <string_view>
 
 namespace vondi {
+class DateTime;
 class QuoteLine;
 }
 
@@ -25,5 +26,14 @@ std::string quoteQuantityText(double quantity);
 std::string quoteMoneyText(std::optional<double> amount, std::string_view symbol);
 
 inline constexpr std::string_view kNoAmountText = "—";
+
+// The time's own calendar fields, unconverted: "2024-03-07" (the year unpadded).
+std::string fmtDate(const vondi::DateTime& time);
+
+// "d MMM yyyy" in local time: "7 Mar 2024".
+std::string dayMonthYearText(const vondi::DateTime& time);
+
+// "<n> <noun>", with an "s" unless n is 1: "1 line item", "0 line items".
+std::string countedText(long long n, std::string_view noun);
 
 }  // namespace quillory

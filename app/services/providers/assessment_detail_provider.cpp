@@ -242,7 +242,7 @@ engine::Future<void> AssessmentDetailController::refresh() {
 }
 
 engine::Future<void> AssessmentDetailController::runLoad(vondi::AssessmentPtr assessment, bool isRetry,
-                                                         LatestCall::Ticket ticket) {
+                                                         vondi::LatestCall::Ticket ticket) {
     auto self = shared_from_this();
     engine::KeepAliveLink alive = holdAlive();
     if (!ticket.current() || !live()) co_return;
@@ -302,7 +302,7 @@ engine::Future<void> AssessmentDetailController::selectImage(vondi::AssessmentIm
 }
 
 engine::Future<void> AssessmentDetailController::runSelect(vondi::AssessmentImagePtr image, bool forceRefresh,
-                                                           bool isRetry, LatestCall::Ticket ticket) {
+                                                           bool isRetry, vondi::LatestCall::Ticket ticket) {
     auto self = shared_from_this();
     engine::KeepAliveLink alive = holdAlive();
     if (!live()) co_return;

@@ -10,7 +10,7 @@
 // assessment_detail_provider.cpp and assessment_detail_live.cpp, the upload
 // operations in assessment_detail_uploads.cpp.
 
-#include "app/services/providers/latest_call.h"
+#include "vondi_common/utils/latest_call.h"
 #include "app/widgets/shared/pending_image_upload.h"
 #include "engine/async/future.h"
 #include "engine/async/subscription.h"
@@ -190,9 +190,9 @@ private:
                                                                      bool link, bool refreshing);
     // The shared tree's top-level items; refetched first when refetch is set.
     engine::Future<std::vector<vondi::LineItemPtr>> treeItems(std::string assessmentId, bool refetch);
-    engine::Future<void> runLoad(vondi::AssessmentPtr assessment, bool isRetry, LatestCall::Ticket ticket);
+    engine::Future<void> runLoad(vondi::AssessmentPtr assessment, bool isRetry, vondi::LatestCall::Ticket ticket);
     engine::Future<void> runSelect(vondi::AssessmentImagePtr image, bool forceRefresh, bool isRetry,
-                                   LatestCall::Ticket ticket);
+                                   vondi::LatestCall::Ticket ticket);
     void reportFailure(const std::exception_ptr& failure) const;
 
     // --- uploads internals (assessment_detail_uploads.cpp) ---
@@ -230,8 +230,8 @@ private:
     engine::Subscription eventSubscription_;
     // One-shot timers (pending removals); cancelled on disposal.
     std::vector<std::shared_ptr<engine::Timer>> timers_;
-    LatestCall loads_;
-    LatestCall selections_;
+    vondi::LatestCall loads_;
+    vondi::LatestCall selections_;
 };
 
 // Keyed by assessment id; disposed when unwatched unless an operation holds it.

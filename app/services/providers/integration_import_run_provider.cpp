@@ -3,6 +3,7 @@
 #include "app/services/providers/company_providers.h"
 #include "app/widgets/shared/assessment_creation_service.h"
 #include "vondi_common/models/user.h"
+#include "vondi_common/providers/integrations/integrations_provider.h"
 #include "vondi_common/session/auth_controller.h"
 
 #include <chrono>

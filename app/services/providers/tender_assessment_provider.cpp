@@ -134,7 +134,7 @@ void TenderAssessmentController::patchState(const TenderAssessmentStateChanges& 
 engine::Future<void> TenderAssessmentController::loadAssessment(vondi::AssessmentPtr assessment) {
     auto keep = shared_from_this();
     if (!assessment || disposed()) co_return;
-    const LatestCall::Ticket ticket = loads_.begin();
+    const vondi::LatestCall::Ticket ticket = loads_.begin();
     loadTicket_ = ticket;
     // A later load took over, or the controller went: this one's results are dropped.
     auto superseded = [this, ticket] { return disposed() || !ticket.current(); };
@@ -292,7 +292,7 @@ engine::Future<void> TenderAssessmentController::pollProcessingStatus() {
     }
     const bool scopeWasGenerating = isScopeGenerating(state().assessment);
     const std::string assessmentId = state().assessment->id;
-    const LatestCall::Ticket load = loadTicket_;
+    const vondi::LatestCall::Ticket load = loadTicket_;
     pollInFlight_ = true;
     std::exception_ptr failure;
     try {

@@ -14,7 +14,7 @@
 
 #include "app/core/source_anchors/source_anchor_navigation.h"
 #include "app/services/api/agent_service.h"
-#include "app/services/providers/latest_call.h"
+#include "vondi_common/utils/latest_call.h"
 #include "app/services/report_renderer/render_payloads.h"
 #include "engine/async/future.h"
 #include "engine/async/subscription.h"
@@ -322,9 +322,9 @@ private:
     std::shared_ptr<ProjectTaskChangeStream> projectTaskStream_;
     std::int64_t navigationCounter_ = 0;
     // A load that is no longer the latest drops its results.
-    LatestCall loads_;
+    vondi::LatestCall loads_;
     // The latest load's ticket: a poll reply that a newer load overtook is dropped.
-    LatestCall::Ticket loadTicket_;
+    vondi::LatestCall::Ticket loadTicket_;
     // Keeps the assessment's event stream member alive, and its events.
     std::optional<engine::ListenerHandle> eventStreamListener_;
     std::optional<engine::Subscription> eventSubscription_;

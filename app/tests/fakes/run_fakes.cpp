@@ -10,7 +10,10 @@
 // a tender of 2,000 files); asm-missing reads
 // as none and asm-failing fails (the error pages of an assessment link).
 // /inspections/<id> opens a seeded site visit: sv-walk, sv-done, sv-empty, sv-audio,
-// sv-large, sv-slow (never loads), sv-broken (fails), sv-loose-1, sv-loose-2.
+// sv-large, sv-big (one room of 300 observations), sv-finish (300 unfiled photos), sv-slow (never
+// loads), sv-broken (fails), sv-loose-1, sv-loose-2; /inspections/new starts one (start_suggestions:
+// into the suggestions step). sv-walk's room guide finds four steps in the kitchen, none left in
+// the living room, holds the roof's check and fails the bedroom's.
 // QUILLORY_FAKES_SCENE picks a state that no location reaches:
 //   signin (default without a location), signup, signed-in (the dashboard),
 //   not-found, toasts, account-error (the backend unreachable after signing
@@ -51,7 +54,7 @@
 // one brings What's New on the dashboard.
 // QUILLORY_FAKES_USER=second signs in as bo@example.test, who has no
 // assessments and whose property list fails (the assessment dialog's error box;
-// Ann has six properties, and asm-damage-empty, the dashboard's first card,
+// Ann has seven properties, and asm-damage-empty, the dashboard's first card,
 // three report metadata rows); QUILLORY_FAKES_DASHBOARD=loading|error holds or fails Ann's list;
 // QUILLORY_FAKES_LABOUR=loading|empty|failed holds, empties or fails asm-damage's labour schedule.
 // QUILLORY_FAKES_SIZE="600x720" sets the window size (default 1280x720).
@@ -483,11 +486,14 @@ void seedCalendar(testing_support::FakeService& service) {
 }
 
 // The site visits of the run: none for Bo (QUILLORY_FAKES_USER=second);
-// QUILLORY_FAKES_INSPECTIONS=loading|error holds or fails the lists.
+// QUILLORY_FAKES_INSPECTIONS=loading|error holds or fails the lists (and the section suggestions).
 void seedSiteVisitsFor(testing_support::FakeSiteVisits& visits) {
     const std::string list = env("QUILLORY_FAKES_INSPECTIONS", "");
     visits.listHeld = list == "loading";
     visits.listBroken = list == "error";
+    // The suggestions step's two waits with them.
+    if (list == "loading") visits.heldSuggestions.insert("*");
+    if (list == "error") visits.brokenSuggestions.insert("*");
     if (env("QUILLORY_FAKES_USER", "") == std::string("second")) return;
     testing_support::seedSiteVisits(visits);
     testing_support::seedSiteVisitList(visits);
@@ -1211,7 +1217,7 @@ int main(int argc, char** argv) {
             const Reply unavailable = Reply::json(503, Json::object({{"message", "Service unavailable"}}));
             service->backend().on("POST", "/go-api/s3-objects/upload-intent", unavailable);
             siteVisits->unavailableCaptureKeys = {"cap-walk-moss", "rec-walk-living", "rec-walk-roof"};
-            service->backend().on("POST", "/go-api/records/summarize", unavailable);
+            siteVisits->summarizeOtherwise = unavailable;
         }
         // Ahead of the estate's routes: Ann's company in the US, whose tax the
         // assessment dialog starts from, and AU's defaults failing to load.

@@ -12,6 +12,7 @@
 #include "vondi_common/models/integrations/integration_settings.h"
 #include "vondi_common/services/integration_registry.h"
 #include "vondi_common/services/integrations_call.h"
+#include "vondi_common/providers/integrations/integrations_provider.h"
 #include "vondi_common/services/integrations_service.h"
 #include "vondi_common/session/frontend_log_relay.h"
 #include "vondi_common/session/tests/session_fixture.h"

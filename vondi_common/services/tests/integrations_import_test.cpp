@@ -1,6 +1,7 @@
 // The import calls against the fake backend: paths and queries exactly as
 // sent, the start body's keys in order, and how a refused start is told apart.
 #include "vondi_common/api/api_error.h"
+#include "vondi_common/providers/integrations/integrations_provider.h"
 #include "vondi_common/services/integrations_service.h"
 #include "vondi_common/session/tests/session_fixture.h"
 

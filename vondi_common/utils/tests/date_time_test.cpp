@@ -1,4 +1,5 @@
 #include "vondi_common/utils/date_time.h"
+#include "vondi_common/utils/date_patterns.h"
 #include "vondi_common/utils/errors.h"
 
 #include <glib.h>
@@ -287,6 +288,15 @@ TEST(DateTimeClock, NowReadsTheEngineClock) {
     EXPECT_EQ(DateTime::nowUtc().toIso8601String(), "2026-01-01T00:00:01.500Z");
     EXPECT_FALSE(DateTime::now().isUtc());
     EXPECT_EQ(DateTime::now().microsecondsSinceEpoch(), DateTime::nowUtc().microsecondsSinceEpoch());
+}
+
+TEST(EnglishDateNames, WeekdaysFollowDateTimeWeekdayWhateverTheLocale) {
+    // 5 March 2025 was a Wednesday; 9 March a Sunday.
+    EXPECT_STREQ(vondi::englishWeekdayAbbreviation(vondi::DateTime::utc(2025, 3, 5).weekday()), "Wed");
+    EXPECT_STREQ(vondi::englishWeekdayAbbreviation(vondi::DateTime::utc(2025, 3, 9).weekday()), "Sun");
+    EXPECT_STREQ(vondi::englishWeekdayAbbreviation(1), "Mon");
+    EXPECT_STREQ(vondi::englishWeekdayAbbreviation(8), "Mon");
+    EXPECT_STREQ(vondi::englishMonthAbbreviation(3), "Mar");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/screens/assessments/assessment_route_resolver.h"
 #include "app/screens/inspections/inspection_screen.h"
 #include "app/screens/mailbox/email_settings_tab.h"
+#include "app/screens/quotes/quote_request_detail_screen.h"
 #include "app/screens/reports/report_screens.h"
 #include "app/screens/triggers/trigger_settings_tab.h"
 #include "engine/async/clock.h"
@@ -406,6 +407,14 @@ TEST_F(RoutingTest, RoutesAndRedirect) {
                 ASSERT_TRUE(screen);
                 EXPECT_EQ(c.argument.substr(0, colon), "assessment");
                 EXPECT_EQ(screen->assessmentId(), c.argument.substr(colon + 2));
+                continue;
+            }
+            if (c.page == "QuoteRequestDetailScreen") {
+                auto* screen = dynamic_cast<QuoteRequestDetailScreen*>(testing_support::findByName(*window, c.page));
+                ASSERT_TRUE(screen);
+                EXPECT_EQ(c.argument.substr(0, colon), "quoteRequestId");
+                EXPECT_EQ(screen->quoteRequestId(), c.argument.substr(colon + 2));
+                EXPECT_EQ(screen->assessmentId(), "a1");
                 continue;
             }
             if (c.page == "InspectionScreen") {

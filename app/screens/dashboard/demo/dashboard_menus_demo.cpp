@@ -17,6 +17,7 @@
 #include "vondi_common/config/config.h"
 #include "vondi_common/models/user.h"
 #include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/providers/integrations/integrations_provider.h"
 #include "vondi_common/services/integrations_service.h"
 #include "vondi_common/session/auth_controller.h"
 #include "vondi_common/theme/app_theme.h"

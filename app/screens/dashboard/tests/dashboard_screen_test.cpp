@@ -12,6 +12,7 @@
 #include "engine/async/uncaught.h"
 #include "plugins/url_launcher/client/url_launcher.h"
 #include "vondi_common/config/config.h"
+#include "vondi_common/providers/integrations/integrations_provider.h"
 #include "vondi_common/services/integrations_service.h"
 #include "vondi_common/session/session_container.h"
 #include "vondi_common/theme/app_theme.h"

@@ -6,6 +6,7 @@
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "vondi_common/api/api_error.h"
+#include "vondi_common/providers/integrations/integrations_provider.h"
 #include "vondi_common/services/integrations_service.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_roles.h"

@@ -4,6 +4,7 @@
 #include "app/services/providers/integration_import_run_provider.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/providers/integrations/integrations_provider.h"
 #include "vondi_common/services/integrations_service.h"
 #include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/theme/theme_scope.h"

@@ -198,7 +198,7 @@ void ClientPricingSection::rebuildHint() {
 
 void ClientPricingSection::clientChanged(const std::optional<vondi::Contact>& contact) {
     controller_->setClient(contact);
-    LatestCall::Ticket ticket = loads_.begin();
+    vondi::LatestCall::Ticket ticket = loads_.begin();
     if (loadError_) {
         loadError_.reset();
         rebuild();
@@ -211,7 +211,7 @@ void ClientPricingSection::clientChanged(const std::optional<vondi::Contact>& co
     spawn(loadClientLists(ticket, *contact));
 }
 
-engine::Future<void> ClientPricingSection::loadClientLists(LatestCall::Ticket ticket, vondi::Contact contact) {
+engine::Future<void> ClientPricingSection::loadClientLists(vondi::LatestCall::Ticket ticket, vondi::Contact contact) {
     std::vector<vondi::PriceList> lists;
     std::optional<std::string> failure;
     try {

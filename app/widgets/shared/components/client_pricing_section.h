@@ -13,7 +13,7 @@
 // "assessment_price_lists_error", hint rows "price_list_hint_<id>" with
 // "assessment_attach_price_list_<id>".
 
-#include "app/services/providers/latest_call.h"
+#include "vondi_common/utils/latest_call.h"
 #include "engine/async/subscription.h"
 #include "engine/ui/view.h"
 #include "vondi_common/models/contact.h"
@@ -62,14 +62,14 @@ private:
     void rebuildHint();
     void followHint();
     void clientChanged(const std::optional<vondi::Contact>& contact);
-    engine::Future<void> loadClientLists(LatestCall::Ticket ticket, vondi::Contact contact);
+    engine::Future<void> loadClientLists(vondi::LatestCall::Ticket ticket, vondi::Contact contact);
     engine::Future<void> addByHand();
 
     std::shared_ptr<ClientPricingController> controller_;
     vondi::DateTime referenceDate_;
     bool showHint_;
     bool enabled_;
-    LatestCall loads_;
+    vondi::LatestCall loads_;
     std::optional<std::string> loadError_;
     // The hint's view of the client's lists: none while loading or failed.
     std::vector<vondi::PriceList> hintLists_;

@@ -6,7 +6,9 @@
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/error_text.h"
+#include "vondi_common/widgets/files/office/docx_font_loader.h"
 #include "vondi_common/widgets/files/office/office_readers.h"
+#include "vondi_common/theme/appearance/widgets/appearance_widgets.h"
 
 #include <glibmm/markup.h>
 #include <gtkmm/adjustment.h>
@@ -36,10 +38,17 @@ struct DocumentLook {
 const DocumentLook kLight{"#ffffff", "#1f1f1f", "#c8c8c8"};
 const DocumentLook kDark{"#1e1f22", "#e3e3e3", "#4a4b50"};
 
+// The family list a text asks for: its own face, then the fallbacks.
+std::string familyList(const std::string& face) {
+    std::string out = face.empty() ? "" : face + ", ";
+    return out + "Roboto, Arial, Helvetica";
+}
+
 std::string runsMarkup(const DocxBlock& block) {
     std::string out;
     for (const auto& run : block.runs) {
         std::string piece = Glib::Markup::escape_text(run.text);
+        if (!run.font.empty()) piece = "<span font_family=\"" + Glib::Markup::escape_text(familyList(run.font)) + "\">" + piece + "</span>";
         if (run.bold) piece = "<b>" + piece + "</b>";
         if (run.italic) piece = "<i>" + piece + "</i>";
         if (run.underline) piece = "<u>" + piece + "</u>";
@@ -49,10 +58,12 @@ std::string runsMarkup(const DocxBlock& block) {
     return out;
 }
 
-Gtk::Label* paragraphLabel(const std::string& markup, int size, bool bold) {
+// The ink is set on the text itself: the page's colour does not reach the labels on it.
+Gtk::Label* paragraphLabel(const std::string& markup, int size, bool bold, const std::string& face, const char* ink) {
     auto* label = Gtk::manage(new Gtk::Label());
-    label->set_markup("<span size=\"" + std::to_string(size * 1024) + "\"" + (bold ? " weight=\"bold\"" : "") + ">" +
-                      markup + "</span>");
+    label->set_markup("<span foreground=\"" + std::string(ink) + "\" font_family=\"" +
+                      Glib::Markup::escape_text(familyList(face)) + "\" size=\"" +
+                      std::to_string(size * 1024) + "\"" + (bold ? " weight=\"bold\"" : "") + ">" + markup + "</span>");
     label->set_xalign(0);
     label->set_line_wrap(true);
     label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
@@ -62,18 +73,21 @@ Gtk::Label* paragraphLabel(const std::string& markup, int size, bool bold) {
 
 class BlockBuilder {
 public:
-    explicit BlockBuilder(const DocumentLook& look) : look_(look) {}
+    BlockBuilder(const DocumentLook& look, const DocxDocument& document) : look_(look), document_(document) {}
 
     void add(Gtk::Box& into, const DocxBlock& block, int depth = 0) {
         switch (block.kind) {
             case DocxBlock::Kind::paragraph:
                 counters_.clear();
-                into.pack_start(*paragraphLabel(runsMarkup(block), 11, false), false, false);
+                into.pack_start(*paragraphLabel(runsMarkup(block), 11, false, document_.bodyFont, look_.ink), false, false);
                 break;
             case DocxBlock::Kind::heading: {
                 counters_.clear();
                 static constexpr int sizes[] = {0, 20, 16, 14, 12, 11, 11};
-                auto* label = paragraphLabel(runsMarkup(block), sizes[std::clamp(block.level, 1, 6)], true);
+                auto* label = paragraphLabel(runsMarkup(block), sizes[std::clamp(block.level, 1, 6)], true,
+                                             document_.theme.majorFont.empty() ? document_.bodyFont
+                                                                               : document_.theme.majorFont,
+                                             look_.ink);
                 label->set_name("docx_heading");
                 label->set_margin_top(8);
                 into.pack_start(*label, false, false);
@@ -86,7 +100,8 @@ public:
                     counters_.back() += 1;
                     marker = std::to_string(counters_.back()) + ".";
                 }
-                auto* label = paragraphLabel(Glib::Markup::escape_text(marker) + "  " + runsMarkup(block), 11, false);
+                auto* label = paragraphLabel(Glib::Markup::escape_text(marker) + "  " + runsMarkup(block), 11, false,
+                                             document_.bodyFont, look_.ink);
                 label->set_name("docx_list_item");
                 label->set_margin_start(24 * (block.level + 1));
                 into.pack_start(*label, false, false);
@@ -104,7 +119,7 @@ public:
                         cell->set_hexpand(true);
                         setSharedStylesheet(*cell, "docx-cell",
                                          std::string("* { border: 1px solid ") + look_.rule + "; padding: 4px 6px; }");
-                        BlockBuilder inner(look_);
+                        BlockBuilder inner(look_, document_);
                         for (const auto& child : block.rows[r][c].blocks) inner.add(*cell, child, depth + 1);
                         grid->attach(*cell, static_cast<int>(c), static_cast<int>(r));
                     }
@@ -145,6 +160,7 @@ public:
 
 private:
     const DocumentLook& look_;
+    const DocxDocument& document_;
     std::vector<int> counters_;
 };
 
@@ -155,6 +171,31 @@ DocxDocumentView::DocxDocumentView(engine::Ref ref, std::shared_ptr<const Bytes>
     set_name("docx_document_view");
     set_hexpand(true);
     set_vexpand(true);
+    showSpinner();
+}
+
+DocxDocumentView::~DocxDocumentView() = default;
+
+void DocxDocumentView::onMount() { spawn(parse(++generation_)); }
+
+void DocxDocumentView::setBytes(std::shared_ptr<const Bytes> bytes) {
+    if (bytes == bytes_) return;
+    bytes_ = std::move(bytes);
+    parsing_ = true;
+    failed_ = false;
+    document_.reset();
+    showSpinner();
+    spawn(parse(++generation_));
+}
+
+void DocxDocumentView::showSpinner() {
+    scroller_ = nullptr;
+    pages_.clear();
+    pageBlocks_.clear();
+    for (auto* child : get_children()) {
+        remove(*child);
+        delete child;
+    }
     auto* spinner = Gtk::manage(new Gtk::Spinner());
     spinner->set_name("docx_document_parsing");
     spinner->set_size_request(32, 32);
@@ -165,25 +206,30 @@ DocxDocumentView::DocxDocumentView(engine::Ref ref, std::shared_ptr<const Bytes>
     show_all();
 }
 
-DocxDocumentView::~DocxDocumentView() = default;
-
-void DocxDocumentView::onMount() { spawn(parse()); }
-
 std::size_t DocxDocumentView::builtPages() const {
     return static_cast<std::size_t>(std::count_if(pages_.begin(), pages_.end(), [](const Page& p) { return p.built; }));
 }
 
-engine::Future<void> DocxDocumentView::parse() {
+engine::Future<void> DocxDocumentView::parse(std::uint64_t generation) {
+    ++parses_;
     auto bytes = bytes_;
+    std::shared_ptr<const DocxDocument> document;
+    bool failed = false;
     try {
-        document_ = co_await engine::runOnWorker([bytes] {
+        if (!bytes) throw OfficeReadError("No document bytes");
+        document = co_await engine::runOnWorker([bytes] {
             return std::make_shared<const DocxDocument>(
                 readDocx(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())));
         });
     } catch (...) {
         logError("Failed to render DOCX document: " + errorText(std::current_exception()));
-        failed_ = true;
+        failed = true;
     }
+    if (generation != generation_) co_return;
+    // Before anything is shown, so the first layout already finds the document's faces.
+    if (document) families_ = registerDocxFonts(document->fonts);
+    document_ = std::move(document);
+    failed_ = failed;
     parsing_ = false;
     showDocument();
 }
@@ -194,10 +240,14 @@ void DocxDocumentView::showDocument() {
         delete child;
     }
     if (failed_) {
-        auto* label = Gtk::manage(new Gtk::Label(kDocxRenderFailed));
+        auto* label = appearance::makeText(kDocxRenderFailed, "bodyLarge");
         label->set_name("docx_document_failed");
         label->set_halign(Gtk::ALIGN_CENTER);
         label->set_valign(Gtk::ALIGN_CENTER);
+        label->set_margin_start(16);
+        label->set_margin_end(16);
+        label->set_margin_top(16);
+        label->set_margin_bottom(16);
         pack_start(*label, true, true);
         show_all();
         return;
@@ -209,8 +259,10 @@ void DocxDocumentView::showDocument() {
     scroller_->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 24));
     column->set_halign(Gtk::ALIGN_CENTER);
-    column->set_margin_top(24);
-    column->set_margin_bottom(24);
+    column->set_margin_start(16);
+    column->set_margin_end(16);
+    column->set_margin_top(16);
+    column->set_margin_bottom(16);
     pages_.clear();
     pageBlocks_.clear();
     for (const auto& blocks : document_->pages()) {
@@ -251,7 +303,7 @@ void DocxDocumentView::buildPage(std::size_t index) {
     if (page.built) return;
     page.built = true;
     page.frame->set_size_request(kPageWidth, -1);
-    BlockBuilder builder(dark_ ? kDark : kLight);
+    BlockBuilder builder(dark_ ? kDark : kLight, *document_);
     for (const void* block : pageBlocks_[index]) builder.add(*page.frame, *static_cast<const DocxBlock*>(block));
     page.frame->show_all();
 }

@@ -1,14 +1,17 @@
 #pragma once
 
 // A DOCX document in page mode: parsed on a worker with a spinner meanwhile,
-// shown as pages of paragraphs, headings, lists, tables and pictures in the
-// light or dark document theme, each page built as it scrolls into view.
+// its embedded fonts registered before it shows, then shown as pages of
+// paragraphs, headings, lists, tables and pictures in the document's fonts
+// (falling back to Roboto, Arial, Helvetica) and the light or dark document
+// theme, each page built as it scrolls into view.
 
 #include "engine/ui/view.h"
 #include "vondi_common/api/http_response.h"
 
 #include <gtkmm/box.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +32,12 @@ public:
     DocxDocumentView(engine::Ref ref, std::shared_ptr<const Bytes> bytes);
     ~DocxDocumentView() override;
 
+    // Another byte array parses again, even with equal content.
+    void setBytes(std::shared_ptr<const Bytes> bytes);
+    int parses() const { return parses_; }
+    // The families the embedded fonts made available.
+    const std::vector<std::string>& embeddedFamilies() const { return families_; }
+
     bool parsing() const { return parsing_; }
     bool failed() const { return failed_; }
     std::size_t pageCount() const { return pages_.size(); }
@@ -37,7 +46,8 @@ public:
 
 private:
     void onMount() override;
-    engine::Future<void> parse();
+    engine::Future<void> parse(std::uint64_t generation);
+    void showSpinner();
     void showDocument();
     void buildVisiblePages();
     void buildPage(std::size_t index);
@@ -52,6 +62,9 @@ private:
     bool parsing_ = true;
     bool failed_ = false;
     bool dark_ = false;
+    int parses_ = 0;
+    std::uint64_t generation_ = 0;
+    std::vector<std::string> families_;
     Gtk::ScrolledWindow* scroller_ = nullptr;
     std::vector<Page> pages_;
     std::vector<std::vector<const void*>> pageBlocks_;

@@ -1,11 +1,13 @@
 #include "vondi_common/widgets/files/office/office_document_view.h"
 
 #include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/utils/error_text.h"
+#include "vondi_common/widgets/files/office/office_viewer_frame.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
-#include <gtkmm/label.h>
+#include <gtkmm/image.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/togglebutton.h>
 
@@ -16,31 +18,49 @@ OfficeDocumentView::OfficeDocumentView(engine::Ref ref, OfficeDocumentViewInputs
     set_name("office_document_view");
     set_hexpand(true);
     set_vexpand(true);
-}
-
-OfficeDocumentView::~OfficeDocumentView() { pending_.disconnect(); }
-
-void OfficeDocumentView::onMount() { spawn(load()); }
-
-std::optional<std::size_t> OfficeDocumentView::selected() const {
-    if (loading_ || selected_ >= viewers_.size()) return std::nullopt;
-    return selected_;
-}
-
-void OfficeDocumentView::reload() {
-    if (selected_ < viewers_.size()) keptProvider_ = viewers_[selected_].provider;
-    spawn(load());
-}
-
-void OfficeDocumentView::select(std::optional<std::size_t> index) {
-    const std::size_t wanted = index && *index < viewers_.size() ? *index : viewers_.size();
-    if (wanted < viewers_.size() && failed(wanted)) return;
-    if (wanted == selected_) return;
-    selected_ = wanted;
+    if (!inputs_.chromeBuilder) inputs_.chromeBuilder = &OfficeDocumentView::switcherRowChrome;
+    if (!inputs_.frameBuilder) {
+        inputs_.frameBuilder = [this](const std::string& url, std::function<void()> onFailed) -> Gtk::Widget* {
+            return Gtk::manage(new OfficeViewerFrame(this->ref(), {.url = url, .onFailed = std::move(onFailed)}));
+        };
+    }
     show();
 }
 
-engine::Future<void> OfficeDocumentView::load() {
+// The frame is a child: the box's own teardown destroys it.
+OfficeDocumentView::~OfficeDocumentView() { pending_.disconnect(); }
+
+Gtk::Widget* OfficeDocumentView::switcherRowChrome(Gtk::Widget& row, bool) {
+    row.set_halign(Gtk::ALIGN_END);
+    row.set_margin_start(12);
+    row.set_margin_end(12);
+    row.set_margin_top(6);
+    row.set_margin_bottom(6);
+    return &row;
+}
+
+void OfficeDocumentView::onMount() { spawn(load(std::nullopt)); }
+
+std::optional<std::size_t> OfficeDocumentView::selected() const {
+    if (loading_ || selectedIndex_ < 0) return std::nullopt;
+    return static_cast<std::size_t>(selectedIndex_);
+}
+
+void OfficeDocumentView::reload() {
+    std::optional<OfficeViewerProvider> keep;
+    if (!loading_ && selectedIndex_ >= 0) keep = viewers_[static_cast<std::size_t>(selectedIndex_)].provider;
+    spawn(load(keep));
+}
+
+void OfficeDocumentView::select(std::optional<std::size_t> index) {
+    if (loading_ || viewers_.empty()) return;
+    const int wanted = index && *index < viewers_.size() ? static_cast<int>(*index) : -1;
+    if (wanted == selectedIndex_) return;
+    selectedIndex_ = wanted;
+    show();
+}
+
+engine::Future<void> OfficeDocumentView::load(std::optional<OfficeViewerProvider> keep) {
     const std::uint64_t generation = ++generation_;
     ++loads_;
     loading_ = true;
@@ -54,37 +74,35 @@ engine::Future<void> OfficeDocumentView::load() {
         logWarning("Hosted Office viewers unavailable, using the built-in renderer: " +
                    errorText(std::current_exception()));
     }
+    // A reload pressed meanwhile: its answer is the one shown.
     if (generation != generation_) co_return;
     loading_ = false;
     viewers_ = std::move(viewers);
-    selected_ = 0;
-    if (keptProvider_) {
+    selectedIndex_ = viewers_.empty() ? -1 : 0;
+    if (keep) {
         for (std::size_t i = 0; i < viewers_.size(); ++i) {
-            if (viewers_[i].provider == *keptProvider_) selected_ = i;
+            if (viewers_[i].provider == *keep) {
+                selectedIndex_ = static_cast<int>(i);
+                break;
+            }
         }
-        keptProvider_.reset();
     }
     show();
 }
 
-void OfficeDocumentView::pageFailed(std::size_t index) {
-    if (index >= viewers_.size() || failed(index)) return;
+void OfficeDocumentView::frameFailed(std::size_t index) {
+    if (loading_ || index >= viewers_.size() || failed(index)) return;
     failed_.insert(index);
-    if (selected_ == index) {
-        std::size_t next = viewers_.size();
+    if (selectedIndex_ == static_cast<int>(index)) {
+        selectedIndex_ = -1;
         for (std::size_t i = index + 1; i < viewers_.size(); ++i) {
             if (!failed(i)) {
-                next = i;
+                selectedIndex_ = static_cast<int>(i);
                 break;
             }
         }
-        selected_ = next;
     }
-    // The failing page reports from its own handler: it is replaced once that returns.
-    later();
-}
-
-void OfficeDocumentView::later() {
+    // The frame reports from its own handler: it is replaced once that returns.
     pending_.disconnect();
     pending_ = Glib::signal_idle().connect([this] {
         show();
@@ -94,33 +112,38 @@ void OfficeDocumentView::later() {
 
 Gtk::Widget* OfficeDocumentView::switcherRow() {
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-    row->set_name("office_viewer_switcher");
-    if (selected_ < viewers_.size()) {
+    row->set_name("office_viewer_switcher_row");
+    if (selectedIndex_ >= 0) {
         auto* reloadButton = Gtk::manage(new Gtk::Button());
         reloadButton->set_name("office_viewer_reload");
-        reloadButton->set_image_from_icon_name("view-refresh-symbolic");
+        reloadButton->set_image(*Gtk::manage(Glib::wrap(materialIcon("refresh", 18))));
         reloadButton->set_tooltip_text("Reload viewer");
         reloadButton->set_relief(Gtk::RELIEF_NONE);
-        reloadButton->signal_clicked().connect([this] { reload(); });
+        reloadButton->set_valign(Gtk::ALIGN_CENTER);
+        reloadButton->signal_clicked().connect([this] {
+            // The rebuild replaces this button; leave its handler first.
+            pending_.disconnect();
+            pending_ = Glib::signal_idle().connect([this] {
+                reload();
+                return false;
+            });
+        });
         row->pack_start(*reloadButton, false, false);
     }
     auto* segments = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+    segments->set_name("office_viewer_switcher");
     segments->get_style_context()->add_class("linked");
-    auto segment = [this, segments](const std::string& name, const std::string& label, std::size_t index,
-                                    bool enabled) {
+    auto segment = [this, segments](const std::string& name, const std::string& label, int index, bool enabled) {
         auto* button = Gtk::manage(new Gtk::ToggleButton(label));
         button->set_name(name);
-        button->set_active(index == selected_);
+        button->set_active(index == selectedIndex_);
         button->set_sensitive(enabled);
         button->signal_clicked().connect([this, index, button] {
-            if (index == selected_) {
+            if (index == selectedIndex_) {
                 button->set_active(true);
                 return;
             }
-            const std::optional<std::size_t> wanted =
-                index < viewers_.size() ? std::optional<std::size_t>(index) : std::nullopt;
-            // The rebuild replaces this button; leave the handler first.
-            pendingSelection_ = wanted;
+            pendingSelection_ = index < 0 ? std::nullopt : std::optional<std::size_t>(index);
             pending_.disconnect();
             pending_ = Glib::signal_idle().connect([this] {
                 select(pendingSelection_);
@@ -130,20 +153,48 @@ Gtk::Widget* OfficeDocumentView::switcherRow() {
         segments->pack_start(*button, false, false);
     };
     for (std::size_t i = 0; i < viewers_.size(); ++i) {
-        segment("office_viewer_segment_" + viewers_[i].provider, viewers_[i].label, i, !failed(i));
+        segment(std::string("office_viewer_segment_") + officeViewerProviderName(viewers_[i].provider),
+                viewers_[i].label(), static_cast<int>(i), !failed(i));
     }
-    segment("office_viewer_segment_builtin", "Built-in", viewers_.size(), true);
+    segment("office_viewer_segment_builtin", "Built-in", -1, true);
     row->pack_start(*segments, false, false);
     return row;
 }
 
+void OfficeDocumentView::dropFrame() {
+    if (!frame_) return;
+    // Deleting a child takes it out of this box too.
+    delete std::exchange(frame_, nullptr);
+    frameUrl_.clear();
+}
+
+Gtk::Widget* OfficeDocumentView::content() {
+    if (selectedIndex_ < 0) {
+        dropFrame();
+        return inputs_.fallbackBuilder ? inputs_.fallbackBuilder() : nullptr;
+    }
+    const auto index = static_cast<std::size_t>(selectedIndex_);
+    const std::string& url = viewers_[index].url;
+    // The same address keeps its frame (and its loaded page); another one gets a new frame.
+    if (frame_ && frameUrl_ == url) return frame_;
+    dropFrame();
+    frame_ = inputs_.frameBuilder(url, [this, index, generation = generation_] {
+        if (generation == generation_) frameFailed(index);
+    });
+    frameUrl_ = url;
+    return frame_;
+}
+
 void OfficeDocumentView::show() {
     pending_.disconnect();
+    // The kept frame stays packed; everything else is made again.
     for (auto* child : get_children()) {
+        if (child == frame_) continue;
         remove(*child);
         delete child;
     }
     if (loading_) {
+        dropFrame();
         auto* spinner = Gtk::manage(new Gtk::Spinner());
         spinner->set_name("office_viewer_loading");
         spinner->set_size_request(32, 32);
@@ -152,20 +203,19 @@ void OfficeDocumentView::show() {
         spinner->start();
         pack_start(*spinner, true, true);
     } else if (viewers_.empty()) {
-        if (auto* builtIn = inputs_.buildBuiltIn()) pack_start(*builtIn, true, true);
+        dropFrame();
+        if (auto* builtIn = inputs_.fallbackBuilder ? inputs_.fallbackBuilder() : nullptr) pack_start(*builtIn, true, true);
     } else {
-        const bool builtIn = selected_ >= viewers_.size();
-        if (auto* header = inputs_.buildHeader(*switcherRow(), builtIn)) pack_start(*header, false, false);
-        Gtk::Widget* content = nullptr;
-        if (builtIn) {
-            content = inputs_.buildBuiltIn();
-        } else {
-            const std::size_t index = selected_;
-            content = inputs_.buildHostedPage(viewers_[index], [this, index, generation = generation_] {
-                if (generation == generation_) pageFailed(index);
-            });
+        const bool builtIn = selectedIndex_ < 0;
+        if (auto* chrome = inputs_.chromeBuilder(*switcherRow(), builtIn)) pack_start(*chrome, false, false);
+        if (auto* shown = content()) {
+            // The kept frame is still packed: it only moves below the new chrome.
+            if (shown->get_parent() == this) {
+                reorder_child(*shown, -1);
+            } else {
+                pack_start(*shown, true, true);
+            }
         }
-        if (content) pack_start(*content, true, true);
     }
     show_all();
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-// The choice between the hosted office viewers and the built-in one: the
+// The choice between the hosted office viewers and the built-in renderer: the
 // viewer list loads once (and again on "Reload viewer"); with none only the
-// built-in viewer shows, else a header with the switcher row over the
-// selected viewer. A hosted page that fails is marked and the next one chosen.
+// built-in renderer shows, else the chrome with the switcher row over the
+// selected viewer. A viewer whose frame fails is marked and the next one
+// chosen, never an earlier one.
 
 #include "engine/async/future.h"
 #include "engine/ui/view.h"
@@ -22,10 +23,13 @@ namespace vondi {
 struct OfficeDocumentViewInputs {
     std::function<engine::Future<std::vector<OfficeViewer>>()> loadViewers;
     // Managed widgets, made on demand.
-    std::function<Gtk::Widget*()> buildBuiltIn;
-    std::function<Gtk::Widget*(Gtk::Widget& switcherRow, bool builtInSelected)> buildHeader;
-    // The page calls onFailed when it cannot open the document.
-    std::function<Gtk::Widget*(const OfficeViewer& viewer, std::function<void()> onFailed)> buildHostedPage;
+    std::function<Gtk::Widget*()> fallbackBuilder;
+    // Places the switcher row; builtInShown is true while the built-in renderer shows.
+    // Unset: the row alone, right-aligned (OfficeDocumentView::switcherRowChrome).
+    std::function<Gtk::Widget*(Gtk::Widget& switcherRow, bool builtInShown)> chromeBuilder;
+    // The frame of one viewer address; it calls onFailed when it cannot show the document.
+    // Unset: an OfficeViewerFrame.
+    std::function<Gtk::Widget*(const std::string& url, std::function<void()> onFailed)> frameBuilder;
 };
 
 class OfficeDocumentView : public engine::ui::View<Gtk::Box> {
@@ -33,9 +37,12 @@ public:
     OfficeDocumentView(engine::Ref ref, OfficeDocumentViewInputs inputs);
     ~OfficeDocumentView() override;
 
+    // The default chrome: the row at the right with 12 × 6 around it.
+    static Gtk::Widget* switcherRowChrome(Gtk::Widget& row, bool builtInShown);
+
     bool loading() const { return loading_; }
     const std::vector<OfficeViewer>& viewers() const { return viewers_; }
-    // The selected hosted viewer's index; none for "Built-in".
+    // The selected hosted viewer's index; none for "Built-in" and while loading.
     std::optional<std::size_t> selected() const;
     bool failed(std::size_t index) const { return failed_.count(index) != 0; }
     void select(std::optional<std::size_t> index);
@@ -44,21 +51,24 @@ public:
 
 private:
     void onMount() override;
-    engine::Future<void> load();
+    engine::Future<void> load(std::optional<OfficeViewerProvider> keep);
     void show();
-    void pageFailed(std::size_t index);
+    void frameFailed(std::size_t index);
     Gtk::Widget* switcherRow();
-    void later();
+    Gtk::Widget* content();
+    void dropFrame();
 
     OfficeDocumentViewInputs inputs_;
     bool loading_ = true;
     std::vector<OfficeViewer> viewers_;
     std::set<std::size_t> failed_;
-    // viewers_.size() is "Built-in".
-    std::size_t selected_ = 0;
-    std::optional<std::string> keptProvider_;
+    // -1: the built-in renderer.
+    int selectedIndex_ = -1;
     int loads_ = 0;
     std::uint64_t generation_ = 0;
+    // The shown viewer's frame, kept across rebuilds while its address stays.
+    Gtk::Widget* frame_ = nullptr;
+    std::string frameUrl_;
     std::optional<std::size_t> pendingSelection_;
     sigc::connection pending_;
 };

@@ -45,7 +45,9 @@ void trim(SheetTable& sheet) {
     for (auto& row : sheet.rows) {
         while (!row.empty() && row.back().empty()) row.pop_back();
     }
-    while (!sheet.rows.empty() && sheet.rows.back().empty()) sheet.rows.pop_back();
+    // Rows that are all empty stay: such a sheet shows nothing, one without rows says so.
+    const bool anyFilled = std::any_of(sheet.rows.begin(), sheet.rows.end(), [](const auto& row) { return !row.empty(); });
+    while (anyFilled && sheet.rows.back().empty()) sheet.rows.pop_back();
     sheet.columnCount = 0;
     for (const auto& row : sheet.rows) sheet.columnCount = std::max(sheet.columnCount, row.size());
 }
@@ -327,6 +329,8 @@ Workbook readXlsx(std::string_view bytes) {
                 rowIndex = static_cast<std::size_t>(n - 1);
             }
             nextRow = rowIndex + 1;
+            // A row without cells still counts: a sheet of only such rows shows nothing rather than "empty".
+            if (table.rows.size() <= rowIndex) table.rows.resize(rowIndex + 1);
             std::size_t nextColumn = 0;
             for (auto c = row.first_child(); c; c = c.next_sibling()) {
                 if (c.type() != pugi::node_element || local(c) != "c") continue;
@@ -456,6 +460,7 @@ struct DocxContext {
     std::map<std::string, std::string> rels;
     // numId → whether its first level counts (decimal and the like) rather than bullets.
     std::map<std::string, bool> numbered;
+    DocxTheme theme;
     std::size_t images = 0;
 };
 
@@ -463,6 +468,76 @@ bool onOff(const pugi::xml_node& property) {
     if (!property) return false;
     const std::string_view value = attribute(property, "val").value();
     return value.empty() || (value != "0" && value != "false" && value != "none");
+}
+
+// rFonts: an explicit ASCII face, else the theme font it names.
+std::string runFont(const pugi::xml_node& fonts, const DocxTheme& theme) {
+    if (!fonts) return {};
+    if (const std::string ascii = attribute(fonts, "ascii").value(); !ascii.empty()) return ascii;
+    const std::string_view themed = attribute(fonts, "asciiTheme").value();
+    if (themed.rfind("major", 0) == 0) return theme.majorFont;
+    if (themed.rfind("minor", 0) == 0) return theme.minorFont;
+    return {};
+}
+
+DocxTheme readTheme(const ZipArchive& zip, const std::map<std::string, std::string>& rels) {
+    DocxTheme theme;
+    std::string path = "word/theme/theme1.xml";
+    for (const auto& [id, target] : rels) {
+        if (target.find("theme/") != std::string::npos) path = target;
+    }
+    if (!zip.has(path)) return theme;
+    const auto doc = parseXml(zip.read(path), "theme");
+    std::vector<pugi::xml_node> stack{doc.document_element()};
+    while (!stack.empty()) {
+        const auto n = stack.back();
+        stack.pop_back();
+        const auto name = local(n);
+        if (name == "majorFont" || name == "minorFont") {
+            const std::string face = child(n, "latin").attribute("typeface").value();
+            (name == "majorFont" ? theme.majorFont : theme.minorFont) = face;
+            continue;
+        }
+        for (auto c = n.first_child(); c; c = c.next_sibling()) {
+            if (c.type() == pugi::node_element) stack.push_back(c);
+        }
+    }
+    return theme;
+}
+
+std::string defaultBodyFont(const ZipArchive& zip, const DocxTheme& theme) {
+    if (zip.has("word/styles.xml")) {
+        const auto doc = parseXml(zip.read("word/styles.xml"), "styles");
+        const auto defaults = child(child(child(doc.document_element(), "docDefaults"), "rPrDefault"), "rPr");
+        if (std::string face = runFont(child(defaults, "rFonts"), theme); !face.empty()) return face;
+    }
+    return theme.minorFont;
+}
+
+std::vector<DocxEmbeddedFont> embeddedFonts(const ZipArchive& zip) {
+    std::vector<DocxEmbeddedFont> out;
+    if (!zip.has("word/fontTable.xml")) return out;
+    const auto rels = relationships(zip, "word/_rels/fontTable.xml.rels", "word");
+    const auto doc = parseXml(zip.read("word/fontTable.xml"), "font table");
+    for (auto font = doc.document_element().first_child(); font; font = font.next_sibling()) {
+        if (font.type() != pugi::node_element || local(font) != "font") continue;
+        const std::string family = attribute(font, "name").value();
+        if (family.empty()) continue;
+        for (auto embed = font.first_child(); embed; embed = embed.next_sibling()) {
+            const auto name = local(embed);
+            if (name.rfind("embed", 0) != 0 || name.size() <= 5) continue;
+            const auto target = rels.find(attribute(embed, "id").value());
+            if (target == rels.end() || !zip.has(target->second)) continue;
+            if (out.size() >= kMaxEmbeddedFonts) return out;
+            std::string style(name.substr(5));
+            style[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(style[0])));
+            out.push_back({.family = family,
+                           .style = style,
+                           .fontKey = attribute(embed, "fontKey").value(),
+                           .data = std::make_shared<const std::string>(zip.read(target->second))});
+        }
+    }
+    return out;
 }
 
 void readRuns(const pugi::xml_node& paragraph, DocxContext& context, DocxBlock& block,
@@ -481,6 +556,7 @@ void readRuns(const pugi::xml_node& paragraph, DocxContext& context, DocxBlock& 
             run.italic = onOff(child(props, "i"));
             run.underline = onOff(child(props, "u"));
             run.strike = onOff(child(props, "strike")) || onOff(child(props, "dstrike"));
+            run.font = runFont(child(props, "rFonts"), context.theme);
         }
         for (auto part = node.first_child(); part; part = part.next_sibling()) {
             if (part.type() != pugi::node_element) continue;
@@ -644,11 +720,15 @@ DocxDocument readDocx(std::string_view bytes) {
     DocxContext context{.zip = zip,
                         .rels = relationships(zip, "word/_rels/document.xml.rels", "word"),
                         .numbered = numberingKinds(zip)};
+    context.theme = readTheme(zip, context.rels);
     const auto doc = parseXml(zip.read("word/document.xml"), "document");
     const auto body = child(doc.document_element(), "body");
     if (!body) throw OfficeReadError("The document has no body");
     DocxDocument document;
     readBody(body, context, document.blocks, 0);
+    document.theme = context.theme;
+    document.bodyFont = defaultBodyFont(zip, context.theme);
+    document.fonts = embeddedFonts(zip);
     return document;
 }
 

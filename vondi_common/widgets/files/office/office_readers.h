@@ -31,7 +31,8 @@ struct SheetTable {
     std::vector<std::vector<std::string>> rows;
     std::size_t columnCount = 0;
 
-    bool empty() const { return rows.empty() || columnCount == 0; }
+    // No rows at all; rows that hold no cells are not empty, they show nothing.
+    bool empty() const { return rows.empty(); }
     // "" outside the filled cells.
     const std::string& cell(std::size_t row, std::size_t column) const;
 };
@@ -43,7 +44,7 @@ struct Workbook {
 
 // Quoted fields ("" for a quote, commas and line breaks inside), CRLF, LF or
 // CR line ends, a leading byte-order mark dropped, malformed UTF-8 as U+FFFD.
-Workbook readCsv(std::string_view bytes, std::string sheetName = "Sheet1");
+Workbook readCsv(std::string_view bytes, std::string sheetName = "Sheet 1");
 // Shared strings, inline strings and formulas' cached values, as plain text;
 // a shared-string index out of range gives an empty cell.
 Workbook readXlsx(std::string_view bytes);
@@ -69,6 +70,8 @@ private:
 
 struct DocxRun {
     std::string text;
+    // The run's own font family; empty for the document's.
+    std::string font;
     bool bold = false;
     bool italic = false;
     bool underline = false;
@@ -95,14 +98,35 @@ struct DocxBlock {
     std::string plainText() const;
 };
 
+// A font the document carries, as stored: obfuscated with its key.
+struct DocxEmbeddedFont {
+    std::string family;
+    // "regular", "bold", "italic" or "boldItalic".
+    std::string style;
+    // The "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" the bytes are obfuscated with.
+    std::string fontKey;
+    std::shared_ptr<const std::string> data;
+};
+
+// The document's theme fonts: headings in the major, body text in the minor.
+struct DocxTheme {
+    std::string majorFont;
+    std::string minorFont;
+};
+
 struct DocxDocument {
     std::vector<DocxBlock> blocks;
+    DocxTheme theme;
+    // The body text's family: the document defaults', else the theme's minor font.
+    std::string bodyFont;
+    std::vector<DocxEmbeddedFont> fonts;
     // The blocks split into pages: at page breaks, and every kMaxBlocksPerPage otherwise.
     std::vector<std::vector<const DocxBlock*>> pages() const;
     static constexpr std::size_t kMaxBlocksPerPage = 40;
 };
 
-// Fonts embedded in the file are not loaded.
+// Embedded fonts are read as stored; docx_font_loader registers them.
+inline constexpr std::size_t kMaxEmbeddedFonts = 32;
 DocxDocument readDocx(std::string_view bytes);
 
 }  // namespace vondi

@@ -7,6 +7,7 @@
 #include "app/services/handlers/tests/creation_fixture.h"
 #include "app/services/providers/route_providers.h"
 #include "vondi_common/services/integration_registry.h"
+#include "vondi_common/providers/integrations/integrations_provider.h"
 #include "vondi_common/services/integrations_service.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"

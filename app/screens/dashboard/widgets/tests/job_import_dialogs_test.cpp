@@ -5,6 +5,7 @@
 #include "app/services/handlers/tests/creation_fixture.h"
 #include "app/services/providers/integration_import_run_provider.h"
 #include "vondi_common/services/integration_registry.h"
+#include "vondi_common/providers/integrations/integrations_provider.h"
 #include "vondi_common/services/integrations_service.h"
 
 #include <map>

@@ -7,6 +7,7 @@
 #include "app/services/providers/tests/files/files_fixture.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/project_management/providers/issue_provider.h"
+#include "vondi_common/providers/integrations/integrations_provider.h"
 #include "vondi_common/services/integrations_service.h"
 #include "vondi_common/utils/money.h"
 

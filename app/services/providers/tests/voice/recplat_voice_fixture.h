@@ -88,12 +88,13 @@ protected:
         SessionTest::SetUp();
         knowUser("u-ann", "ann@example.com");
         knowUser("u-bob", "bob@example.com");
-        siteVisit = std::make_unique<testing_support::FakeSiteVisits>(backend, "rec-1");
+        // Before the site visit's own routes: the first match answers, and this one is the test's.
         backend.on("POST", "/go-api/records/summarize", [this](const LoggedRequest&) {
             if (!summarizeOnline) return Reply::drop();
             if (summarizeStatus != 200) return Reply::json(summarizeStatus, Json::parse(summarizeBody));
             return Reply::json(200, Json::object({{"assessment_file_uid", "afu-" + std::to_string(nextFile++)}}));
         });
+        siteVisit = std::make_unique<testing_support::FakeSiteVisits>(backend, "rec-1");
         // The session fixture's run has no overrides: start one that has.
         endRun();
         startRun();

@@ -64,4 +64,12 @@ inline std::string docxOf(const std::string& body, const Entries& extra = {}, co
     return zipOf(entries);
 }
 
+using testing_support::obfuscatedFont;
+using testing_support::renamedFont;
+
+inline std::string docxWithFont(const std::string& family, const std::string& storedFont, const std::string& guid,
+                                const std::string& text = "Hamburgefonstiv") {
+    return testing_support::docxWithEmbeddedFont(family, storedFont, guid, text);
+}
+
 }  // namespace office_testing

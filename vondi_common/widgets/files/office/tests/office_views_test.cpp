@@ -1,1 +1,570 @@
+// The office previews on a display: the hosted-or-built-in choice, the
+// viewer frame over a scripted web view, DOCX with embedded fonts, and the
+// spreadsheet table.
+#include "engine/async/future.h"
+#include "engine/state/scopes.h"
+#include "engine/state/state.h"
+#include "engine/ui/data_grid/data_grid.h"
+#include "plugins/url_launcher/client/url_launcher.h"
+#include "plugins/web_view/client/web_view.h"
+#include "testing/log_capture.h"
+#include "testing/loop.h"
+#include "testing/widgets.h"
+#include "vondi_common/widgets/files/office/docx_document_view.h"
+#include "vondi_common/widgets/files/office/docx_font_loader.h"
+#include "vondi_common/widgets/files/office/office_document_view.h"
+#include "vondi_common/widgets/files/office/office_readers.h"
+#include "vondi_common/widgets/files/office/office_viewer_frame.h"
+#include "vondi_common/widgets/files/office/office_viewers.h"
+#include "vondi_common/widgets/files/office/spreadsheet_preview.h"
+#include "vondi_common/widgets/files/office/tests/office_fixtures.h"
 
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+#include <pango/pangocairo.h>
+
+#include <map>
+
+namespace {
+
+using namespace vondi;
+using testing_support::findByName;
+using testing_support::pumpUntil;
+using Type = web_view::WebViewEvent::Type;
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// A web view whose events the test writes; it records what the frame decides.
+class ScriptedWebView : public web_view::WebViewPlatform {
+public:
+    std::vector<web_view::WebViewCreateOptions> made;
+    std::vector<std::string> loaded;
+    std::vector<std::pair<int64_t, bool>> decisions;
+    engine::Future<int64_t> create(web_view::WebViewCreateOptions options) override {
+        made.push_back(std::move(options));
+        return engine::makeReadyFuture<int64_t>(static_cast<int64_t>(made.size()));
+    }
+    engine::Future<void> loadHtml(int64_t, std::string, std::optional<std::string>) override {
+        return engine::makeReadyFuture();
+    }
+    engine::Future<void> loadUrl(int64_t, std::string url) override {
+        loaded.push_back(std::move(url));
+        return engine::makeReadyFuture();
+    }
+    engine::Future<std::optional<std::string>> evaluateJavascript(int64_t, std::string) override {
+        return engine::makeReadyFuture(std::optional<std::string>());
+    }
+    engine::Future<void> decideNavigation(int64_t, int64_t requestId, bool allow) override {
+        decisions.emplace_back(requestId, allow);
+        return engine::makeReadyFuture();
+    }
+    engine::Future<void> configure(int64_t, web_view::WebViewSettings) override { return engine::makeReadyFuture(); }
+    engine::Future<void> dispose(int64_t) override { return engine::makeReadyFuture(); }
+    engine::Stream<web_view::WebViewEvent> events() override { return controller_.stream(); }
+    GtkWidget* widget(int64_t) override { return nullptr; }
+    void emit(web_view::WebViewEvent event) {
+        controller_.add(std::move(event));
+        testing_support::pumpUntilIdle();
+    }
+
+private:
+    engine::StreamController<web_view::WebViewEvent> controller_;
+};
+
+class RecordingLauncher : public url_launcher::UrlLauncherPlatform {
+public:
+    engine::Future<bool> launch(std::string url) override {
+        launched.push_back(url);
+        co_return true;
+    }
+    engine::Future<bool> canLaunch(std::string) override { co_return true; }
+    std::vector<std::string> launched;
+};
+
+class OfficeViews : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (gdk_display_get_default() == nullptr) GTEST_SKIP() << "needs a display";
+        container_ = std::make_shared<engine::ProviderContainer>();
+        scope_ = std::make_unique<engine::ListenerScope>(*container_);
+        window_ = std::make_unique<Gtk::OffscreenWindow>();
+        window_->set_size_request(900, 700);
+        root_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+        window_->add(*root_);
+        window_->show_all();
+        web_ = std::make_shared<ScriptedWebView>();
+        web_view::WebViewPlatform::setInstance(web_);
+        launcher_ = std::make_shared<RecordingLauncher>();
+        url_launcher::UrlLauncherPlatform::setInstance(launcher_);
+    }
+    void TearDown() override {
+        if (shown_) {
+            root_->remove(*shown_);
+            delete shown_;
+        }
+        testing_support::pumpUntilIdle();
+        window_.reset();
+        scope_.reset();
+    }
+    template <typename W>
+    W& place(W* widget) {
+        if (shown_) {
+            root_->remove(*shown_);
+            delete shown_;
+        }
+        shown_ = Gtk::manage(widget);
+        root_->pack_start(*shown_, true, true);
+        shown_->show();
+        return *widget;
+    }
+    engine::Ref ref() { return scope_->ref(); }
+    Gtk::Widget* find(const char* name) { return findByName(*root_, name); }
+    std::string text(const char* name) {
+        auto* label = dynamic_cast<Gtk::Label*>(find(name));
+        return label ? std::string(label->get_text()) : "<none>";
+    }
+
+    std::shared_ptr<engine::ProviderContainer> container_;
+    std::unique_ptr<engine::ListenerScope> scope_;
+    std::unique_ptr<Gtk::OffscreenWindow> window_;
+    Gtk::Box* root_ = nullptr;
+    Gtk::Widget* shown_ = nullptr;
+    std::shared_ptr<ScriptedWebView> web_;
+    std::shared_ptr<RecordingLauncher> launcher_;
+    testing_support::LogCapture log_;
+};
+
+// Frames that stand in for hosted pages: labels that fail on request.
+struct Frames {
+    std::vector<std::string> built;
+    std::map<std::string, std::function<void()>> fail;
+    OfficeDocumentViewInputs inputs(std::function<engine::Future<std::vector<OfficeViewer>>()> load) {
+        OfficeDocumentViewInputs in;
+        in.loadViewers = std::move(load);
+        in.fallbackBuilder = [] {
+            auto* l = Gtk::manage(new Gtk::Label("built-in"));
+            l->set_name("builtin_marker");
+            return l;
+        };
+        in.frameBuilder = [this](const std::string& url, std::function<void()> onFailed) -> Gtk::Widget* {
+            built.push_back(url);
+            fail[url] = std::move(onFailed);
+            auto* l = Gtk::manage(new Gtk::Label(url));
+            l->set_name("frame_marker");
+            return l;
+        };
+        return in;
+    }
+};
+
+const OfficeViewer kMs{OfficeViewerProvider::microsoft, "https://view.officeapps.live.com/op?s=1"};
+const OfficeViewer kGoogle{OfficeViewerProvider::google, "https://docs.google.com/gview?s=2"};
+
+TEST_F(OfficeViews, ViewerChoiceFailuresAndReload) {
+    std::vector<OfficeViewer> offered{kMs, kGoogle};
+    int loads = 0;
+    Frames frames;
+    auto& view = place(new OfficeDocumentView(ref(), frames.inputs([&] {
+        ++loads;
+        return engine::makeReadyFuture(offered);
+    })));
+    ASSERT_TRUE(pumpUntil([&] { return !view.loading(); }));
+    EXPECT_EQ(view.selected(), std::optional<std::size_t>(0)) << "the first viewer shows";
+    EXPECT_EQ(text("frame_marker"), kMs.url);
+    ASSERT_TRUE(find("office_viewer_reload"));
+    EXPECT_EQ(find("office_viewer_reload")->get_tooltip_text(), "Reload viewer");
+    auto* switcher = find("office_viewer_switcher");
+    ASSERT_TRUE(switcher);
+    std::vector<std::string> labels;
+    for (auto* child : dynamic_cast<Gtk::Box*>(switcher)->get_children()) {
+        labels.push_back(dynamic_cast<Gtk::Button*>(child)->get_label());
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"Microsoft", "Google", "Built-in"}));
+    // The default chrome puts the row at the right with 12 × 6 around it.
+    auto* row = find("office_viewer_switcher_row");
+    EXPECT_EQ(row->get_halign(), Gtk::ALIGN_END);
+    EXPECT_EQ(row->get_margin_start(), 12);
+    EXPECT_EQ(row->get_margin_top(), 6);
+
+    // Microsoft fails: disabled, Google shows; a second report changes nothing.
+    frames.fail[kMs.url]();
+    frames.fail[kMs.url]();
+    ASSERT_TRUE(pumpUntil([&] { return text("frame_marker") == kGoogle.url; }));
+    EXPECT_TRUE(view.failed(0));
+    EXPECT_FALSE(find("office_viewer_segment_microsoft")->get_sensitive());
+    EXPECT_TRUE(find("office_viewer_segment_google")->get_sensitive());
+    // Google fails after it: the built-in renderer, never back to Microsoft.
+    ASSERT_TRUE(frames.fail.count(kGoogle.url));
+    frames.fail[kGoogle.url]();
+    ASSERT_TRUE(pumpUntil([&] { return find("builtin_marker") != nullptr; }));
+    EXPECT_EQ(view.selected(), std::nullopt);
+    EXPECT_FALSE(find("office_viewer_reload")) << "no reload while the built-in renderer is selected";
+    EXPECT_TRUE(dynamic_cast<Gtk::ToggleButton*>(find("office_viewer_segment_builtin"))->get_active());
+    EXPECT_TRUE(find("office_viewer_switcher")) << "the switcher stays while viewers were offered";
+
+    // Reload with Google selected keeps Google when it is offered again, else the first.
+    view.reload();
+    ASSERT_TRUE(pumpUntil([&] { return !view.loading(); }));
+    EXPECT_FALSE(view.failed(0)) << "a reload forgets the failures";
+    view.select(1);
+    EXPECT_EQ(text("frame_marker"), kGoogle.url);
+    const std::size_t builtFrames = frames.built.size();
+    view.select(1);
+    EXPECT_EQ(frames.built.size(), builtFrames) << "the same address keeps its frame";
+    dynamic_cast<Gtk::Button*>(find("office_viewer_reload"))->clicked();
+    ASSERT_TRUE(pumpUntil([&] { return loads == 3 && !view.loading(); }));
+    EXPECT_EQ(view.selected(), std::optional<std::size_t>(1));
+    offered = {kMs, kMs};
+    view.reload();
+    ASSERT_TRUE(pumpUntil([&] { return !view.loading(); }));
+    EXPECT_EQ(view.selected(), std::optional<std::size_t>(0));
+}
+
+TEST_F(OfficeViews, AFailedOrEmptyListShowsTheBuiltInRendererAlone) {
+    for (const bool fails : {false, true}) {
+        Frames frames;
+        auto& view = place(new OfficeDocumentView(ref(), frames.inputs([fails]() -> engine::Future<std::vector<OfficeViewer>> {
+            if (fails) throw TypeError("Office viewer 'url' is not a string");
+            co_return std::vector<OfficeViewer>{};
+        })));
+        ASSERT_TRUE(pumpUntil([&] { return !view.loading(); }));
+        EXPECT_TRUE(find("builtin_marker"));
+        EXPECT_FALSE(find("office_viewer_switcher"));
+        EXPECT_FALSE(find("office_viewer_reload"));
+    }
+    EXPECT_TRUE(log_.hasMessage("Hosted Office viewers unavailable, using the built-in renderer: "
+                                "Office viewer 'url' is not a string"));
+}
+
+TEST_F(OfficeViews, TheFrameKeepsToTheViewersAndReportsOnce) {
+    setExtraOfficeViewerHostsForTesting({"127.0.0.1"});
+    int failures = 0;
+    const std::string page = "http://127.0.0.1:9/viewer?sig=secret";
+    auto& frame = place(new OfficeViewerFrame(ref(), {.url = page, .onFailed = [&] { ++failures; }}));
+    ASSERT_TRUE(pumpUntil([&] { return frame.viewId().has_value() && !web_->loaded.empty(); }));
+    EXPECT_EQ(web_->loaded.back(), page);
+    const auto& options = web_->made.back();
+    EXPECT_TRUE(options.javaScriptEnabled && options.networkEnabled && options.forwardNavigation);
+    EXPECT_TRUE(options.scriptMessageHandlers.empty()) << "no bridge to the app";
+    EXPECT_TRUE(frame.loading());
+    EXPECT_TRUE(find("office_viewer_frame_loading")->get_visible());
+    const int64_t id = *frame.viewId();
+
+    const struct {
+        const char* what;
+        Type type;
+        const char* url;
+        const char* navigationType;
+        bool gesture;
+        bool allowed;
+        bool outside;
+    } navigations[] = {
+        {"a link to an outside site", Type::navigationRequest, "https://outside.example/", "link", false, false, true},
+        {"the same address as a redirect", Type::navigationRequest, "https://outside.example/", "other", false, true, false},
+        {"a mail link", Type::navigationRequest, "mailto:a@example.com", "link", true, false, true},
+        {"a viewer page", Type::navigationRequest, "http://127.0.0.1:9/next", "link", true, true, false},
+        {"a blank page", Type::navigationRequest, "about:blank", "link", true, true, false},
+        {"a pop-up to a viewer", Type::newWindowRequest, "http://127.0.0.1:9/popup", "other", true, false, true},
+        {"a pop-up of another scheme", Type::newWindowRequest, "ftp://x.example/", "other", true, false, false},
+    };
+    int64_t request = 0;
+    for (const auto& n : navigations) {
+        SCOPED_TRACE(n.what);
+        const std::size_t opened = launcher_->launched.size();
+        web_->emit({.type = n.type, .viewId = id, .url = n.url, .requestId = ++request,
+                    .navigationType = n.navigationType, .userGesture = n.gesture});
+        ASSERT_FALSE(web_->decisions.empty());
+        EXPECT_EQ(web_->decisions.back(), std::make_pair(request, n.allowed));
+        EXPECT_EQ(launcher_->launched.size(), opened + (n.outside ? 1 : 0));
+        if (n.outside) EXPECT_EQ(launcher_->launched.back(), n.url);
+    }
+    EXPECT_EQ(web_->made.size(), 1u) << "no window is ever made";
+
+    // A cancelled load (a newer one took its place) and another view's events are not failures.
+    web_->emit({.type = Type::loadFailed, .viewId = id, .domain = "WebKitNetworkError", .code = 302});
+    web_->emit({.type = Type::loadFailed, .viewId = id + 100, .message = "elsewhere"});
+    web_->emit({.type = Type::loadFinished, .viewId = id, .url = page, .httpStatus = 0});
+    EXPECT_FALSE(frame.loading());
+    EXPECT_FALSE(find("office_viewer_frame_loading")->get_visible());
+    EXPECT_EQ(failures, 0);
+    web_->emit({.type = Type::loadFinished, .viewId = id, .url = "http://127.0.0.1:9/op/FileNotFound.aspx"});
+    web_->emit({.type = Type::loadFinished, .viewId = id, .url = page, .httpStatus = 404});
+    EXPECT_EQ(failures, 1) << "a frame reports once";
+    EXPECT_TRUE(log_.hasMessage("Office viewer 127.0.0.1 failed: the viewer could not open the document"));
+    EXPECT_FALSE(log_.mentions("secret")) << "the signed address stays out of the log";
+    setExtraOfficeViewerHostsForTesting({});
+}
+
+TEST_F(OfficeViews, FrameFailureReasons) {
+    const struct {
+        web_view::WebViewEvent event;
+        const char* logged;
+    } cases[] = {
+        {{.type = Type::loadFinished, .url = "https://v.test/doc", .httpStatus = 404}, "Office viewer v.test failed: HTTP 404"},
+        {{.type = Type::loadFinished, .url = "https://v.test/doc", .httpStatus = 500}, "Office viewer v.test failed: HTTP 500"},
+        {{.type = Type::loadFailed, .url = "https://v.test/doc", .domain = "WebKitNetworkError", .message = "Could not connect"},
+         "Office viewer v.test failed: Could not connect"},
+    };
+    for (const auto& c : cases) {
+        int failures = 0;
+        auto& frame = place(new OfficeViewerFrame(ref(), {.url = "https://v.test/doc?sig=1", .onFailed = [&] { ++failures; }}));
+        ASSERT_TRUE(pumpUntil([&] { return frame.viewId().has_value(); }));
+        auto event = c.event;
+        event.viewId = *frame.viewId();
+        web_->emit(event);
+        EXPECT_EQ(failures, 1) << c.logged;
+        EXPECT_TRUE(log_.hasMessage(c.logged)) << c.logged;
+    }
+}
+
+// The family's first glyph run in a label, as Pango resolved it.
+std::string resolvedFamily(Gtk::Label& label) {
+    PangoLayout* layout = label.get_layout()->gobj();
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    std::string family;
+    do {
+        if (PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter)) {
+            PangoFontDescription* description = pango_font_describe(run->item->analysis.font);
+            family = pango_font_description_get_family(description);
+            pango_font_description_free(description);
+            break;
+        }
+    } while (pango_layout_iter_next_run(iter));
+    pango_layout_iter_free(iter);
+    return family;
+}
+
+// Text drawn in a family, as pixels.
+std::vector<unsigned char> drawn(const std::string& family) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 400, 80);
+    cairo_t* cr = cairo_create(surface);
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string((family + " 40px").c_str());
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, "Hamburg", -1);
+    pango_cairo_show_layout(cr, layout);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    std::vector<unsigned char> out(data, data + cairo_image_surface_get_stride(surface) * 80);
+    pango_font_description_free(font);
+    g_object_unref(layout);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return out;
+}
+
+TEST_F(OfficeViews, DocxRegistersItsEmbeddedFontBeforeShowing) {
+    const std::string font = office_testing::renamedFont("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+                                                         "DejaVu Serif", "Qvillo Serif");
+    if (font.empty()) GTEST_SKIP() << "needs DejaVu Serif";
+    const std::string guid = "{6C3A1F0E-92B4-4D7A-8E15-3F0B2C9D7A41}";
+    const auto before = drawn("Qvillo Serif");
+    ASSERT_NE(before, drawn("DejaVu Serif")) << "the family is unknown before the document";
+
+    // A damaged font of another family is skipped without a word.
+    std::string damaged = font.substr(0, 4096);
+    damaged.replace(12, 64, std::string(64, '\xFF'));
+    auto& broken = place(new DocxDocumentView(
+        ref(), std::make_shared<const Bytes>(bytesOf(office_testing::docxWithFont(
+                   "Broken Face", office_testing::obfuscatedFont(damaged, guid), guid)))));
+    ASSERT_TRUE(pumpUntil([&] { return !broken.parsing(); }));
+    EXPECT_FALSE(broken.failed());
+    EXPECT_FALSE(docxFontRegistered("Broken Face", "regular"));
+
+    auto bytes = std::make_shared<const Bytes>(
+        bytesOf(office_testing::docxWithFont("Qvillo Serif", office_testing::obfuscatedFont(font, guid), guid)));
+    auto& view = place(new DocxDocumentView(ref(), bytes));
+    EXPECT_TRUE(find("docx_document_parsing"));
+    ASSERT_TRUE(pumpUntil([&] { return !view.parsing(); }));
+    ASSERT_FALSE(view.failed());
+    EXPECT_TRUE(docxFontRegistered("Qvillo Serif", "regular"));
+    EXPECT_EQ(drawn("Qvillo Serif"), drawn("DejaVu Serif")) << "the embedded face draws the text";
+    auto* label = testing_support::findLabelByText(*root_, "Hamburgefonstiv");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(resolvedFamily(*label), "Qvillo Serif");
+    EXPECT_NE(std::string(label->get_label()).find("foreground=\"#1f1f1f\""), std::string::npos)
+        << "the light page's ink: " << std::string(label->get_label());
+
+    // Equal content in a new array parses again; the same array does not.
+    view.setBytes(bytes);
+    EXPECT_EQ(view.parses(), 1);
+    view.setBytes(std::make_shared<const Bytes>(*bytes));
+    EXPECT_TRUE(view.parsing());
+    EXPECT_TRUE(find("docx_document_parsing"));
+    ASSERT_TRUE(pumpUntil([&] { return !view.parsing(); }));
+    EXPECT_EQ(view.parses(), 2);
+
+    auto& bad = place(new DocxDocumentView(ref(), std::make_shared<const Bytes>(bytesOf("not a docx"))));
+    ASSERT_TRUE(pumpUntil([&] { return !bad.parsing(); }));
+    EXPECT_EQ(text("docx_document_failed"), "This document could not be rendered.");
+    EXPECT_TRUE(log_.mentions("Failed to render DOCX document: "));
+}
+
+// Bytes released by the test, with progress reported on the way.
+struct HeldBytes {
+    engine::Completer<Bytes> completer;
+    S3ProgressCallback progress;
+};
+
+TEST_F(OfficeViews, SpreadsheetSheetsPickerAndSelection) {
+    const std::string three = office_testing::xlsxOf({{"A", office_testing::sheetXml("<row><c t=\"inlineStr\"><is><t>a</t></is></c></row>")},
+                                                      {"B", office_testing::sheetXml("<row><c><v>1</v></c></row>")},
+                                                      {"C", office_testing::sheetXml("<row><c><v>2</v></c></row>")}});
+    const struct {
+        const char* what;
+        std::string bytes;
+        SupportedFileType type;
+        bool picker;
+        int initial;
+        std::vector<std::string> names;
+        int selected;
+        bool pickerShown;
+    } cases[] = {
+        {"CSV", "a,b\n1,2\n", SupportedFileType::csv, true, 0, {"Sheet 1"}, 0, false},
+        {"two sheets, picker on", office_testing::xlsxOf({{"One", office_testing::sheetXml("<row><c><v>1</v></c></row>")},
+                                                          {"Two", office_testing::sheetXml("")}}),
+         SupportedFileType::xlsx, true, 0, {"One", "Two"}, 0, true},
+        {"two sheets, picker off", office_testing::xlsxOf({{"One", office_testing::sheetXml("<row><c><v>1</v></c></row>")},
+                                                           {"Two", office_testing::sheetXml("")}}),
+         SupportedFileType::xlsx, false, 0, {"One", "Two"}, 0, false},
+        {"initial sheet past the last", three, SupportedFileType::xlsx, true, 5, {"A", "B", "C"}, 2, true},
+        {"negative initial sheet", three, SupportedFileType::xlsx, true, -1, {"A", "B", "C"}, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> events;
+        SpreadsheetPreviewInputs in;
+        in.loadBytes = [bytes = c.bytes] { return engine::makeReadyFuture(bytesOf(bytes)); };
+        in.fileType = c.type;
+        in.fileName = "book";
+        in.initialSheet = c.initial;
+        in.showSheetPicker = c.picker;
+        in.onSheetsLoaded = [&](const std::vector<std::string>& names) {
+            std::string all = "names";
+            for (const auto& n : names) all += " " + n;
+            events.push_back(all);
+        };
+        in.onSheetChanged = [&](int index) { events.push_back("sheet " + std::to_string(index)); };
+        auto& preview = place(new SpreadsheetPreview(ref(), in));
+        ASSERT_TRUE(pumpUntil([&] { return !preview.loading(); }));
+        std::string names = "names";
+        for (const auto& n : c.names) names += " " + n;
+        EXPECT_EQ(events, (std::vector<std::string>{names, "sheet " + std::to_string(c.selected)}));
+        EXPECT_EQ(preview.selectedSheet(), c.selected);
+        EXPECT_EQ(find("spreadsheet_sheet_picker") != nullptr, c.pickerShown);
+        // Out of range and the current sheet are ignored.
+        events.clear();
+        preview.selectSheet(static_cast<int>(c.names.size()));
+        preview.selectSheet(-1);
+        preview.selectSheet(c.selected);
+        EXPECT_TRUE(events.empty());
+    }
+}
+
+TEST_F(OfficeViews, SpreadsheetProgressFailureAndRetry) {
+    const struct {
+        std::optional<std::int64_t> expected;
+        std::optional<std::int64_t> reported;
+        const char* text;
+        bool determinate;
+    } cases[] = {
+        {2'000'000, std::nullopt, "Loading spreadsheet: 1000 / 2000000 bytes", true},
+        {2'000'000, 4000, "Loading spreadsheet: 1000 / 4000 bytes", true},
+        {std::nullopt, std::nullopt, "Loading spreadsheet: 1000 bytes", false},
+        {0, std::nullopt, "Loading spreadsheet: 1000 bytes", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto held = std::make_shared<HeldBytes>();
+        SpreadsheetPreviewInputs in;
+        in.loadBytes = [] { return engine::makeReadyFuture(Bytes()); };
+        in.loadBytesWithProgress = [held](S3ProgressCallback progress) {
+            held->progress = std::move(progress);
+            held->completer = engine::Completer<Bytes>();
+            return held->completer.future();
+        };
+        in.expectedSize = c.expected;
+        in.fileType = SupportedFileType::csv;
+        auto& preview = place(new SpreadsheetPreview(ref(), in));
+        ASSERT_TRUE(pumpUntil([&] { return static_cast<bool>(held->progress); }));
+        held->progress(1000, c.reported);
+        EXPECT_EQ(text("spreadsheet_loading_text"), c.text);
+        EXPECT_EQ(preview.progressDeterminate(), c.determinate);
+        EXPECT_EQ(find("spreadsheet_progress_ring") != nullptr, c.determinate);
+        EXPECT_EQ(find("spreadsheet_progress_spinner") != nullptr, !c.determinate);
+        held->completer.completeError(std::make_exception_ptr(std::runtime_error("storage down")));
+        ASSERT_TRUE(pumpUntil([&] { return !preview.loading(); }));
+        EXPECT_EQ(text("spreadsheet_error"), "Failed to load spreadsheet: storage down");
+    }
+    // "Retry" loads again and shows the sheet.
+    auto* retry = dynamic_cast<Gtk::Button*>(find("spreadsheet_retry"));
+    ASSERT_TRUE(retry);
+    EXPECT_TRUE(retry->get_style_context()->has_class("suggested-action"));
+    auto& preview = *dynamic_cast<SpreadsheetPreview*>(shown_);
+    const int loads = preview.loadCount();
+    retry->clicked();
+    EXPECT_EQ(preview.loadCount(), loads + 1);
+}
+
+TEST_F(OfficeViews, SpreadsheetTableRowsAndEmptySheets) {
+    const auto load = [&](std::string bytes, SupportedFileType type) -> SpreadsheetPreview& {
+        SpreadsheetPreviewInputs in;
+        in.loadBytes = [bytes] { return engine::makeReadyFuture(bytesOf(bytes)); };
+        in.fileType = type;
+        auto& preview = place(new SpreadsheetPreview(ref(), in));
+        EXPECT_TRUE(pumpUntil([&] { return !preview.loading(); }));
+        return preview;
+    };
+    auto& padded = load("Name,Qty\r\na,b,c,d,\"a much longer cell that needs more room than the rest of them\"\r\n",
+                        SupportedFileType::csv);
+    ASSERT_TRUE(padded.grid());
+    EXPECT_EQ(padded.grid()->stateManager().columns().size(), 5u) << "the longest row gives the columns";
+    EXPECT_EQ(padded.grid()->stateManager().rows().size(), 2u) << "the first row is the header, in the table";
+    const auto& widths = padded.tableLayout().columnWidths;
+    ASSERT_EQ(widths.size(), 5u);
+    EXPECT_EQ(widths[2], 80) << "narrow cells take the least width";
+    EXPECT_EQ(widths[4], 300) << "wide cells the most, wrapping";
+    EXPECT_GT(padded.tableLayout().rowHeight, 16 + 20) << "rows high enough for a wrapped cell";
+
+    load(office_testing::xlsxOf({{"Blank", office_testing::sheetXml("<row r=\"1\"/><row r=\"2\"/>")}}), SupportedFileType::xlsx);
+    EXPECT_FALSE(find("spreadsheet_grid"));
+    EXPECT_FALSE(find("spreadsheet_empty")) << "rows without cells show nothing";
+    load(office_testing::xlsxOf({{"None", office_testing::sheetXml("")}}), SupportedFileType::xlsx);
+    EXPECT_EQ(text("spreadsheet_empty"), "This sheet is empty");
+}
+
+TEST_F(OfficeViews, SpreadsheetReloadsOnlyForAnotherFile) {
+    std::map<std::string, std::shared_ptr<engine::Completer<Bytes>>> pending;
+    const auto inputs = [&](std::string name, int initial) {
+        SpreadsheetPreviewInputs in;
+        in.loadBytes = [&pending, name] {
+            auto completer = std::make_shared<engine::Completer<Bytes>>();
+            pending[name] = completer;
+            return completer->future();
+        };
+        in.fileType = SupportedFileType::csv;
+        in.fileName = name;
+        in.recordId = "rec-" + name;
+        in.initialSheet = initial;
+        return in;
+    };
+    auto& preview = place(new SpreadsheetPreview(ref(), inputs("first", 0)));
+    ASSERT_TRUE(pumpUntil([&] { return pending.count("first") != 0; }));
+    // Another file while the first still loads: the first's bytes are never shown.
+    preview.setInputs(inputs("second", 0));
+    ASSERT_TRUE(pumpUntil([&] { return pending.count("second") != 0; }));
+    pending["first"]->complete(bytesOf("from the first\n"));
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(preview.loading());
+    pending["second"]->complete(bytesOf("from the second\n"));
+    ASSERT_TRUE(pumpUntil([&] { return !preview.loading(); }));
+    ASSERT_TRUE(preview.workbook());
+    EXPECT_EQ(preview.workbook()->sheets[0].cell(0, 0), "from the second");
+    // A new initial sheet alone changes nothing.
+    const int loads = preview.loadCount();
+    preview.setInputs(inputs("second", 3));
+    EXPECT_EQ(preview.loadCount(), loads);
+    EXPECT_EQ(preview.selectedSheet(), 0);
+}
+
+}  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 
 // An office file (xlsx, xls, docx, doc) in the backend's hosted viewers or
-// the built-in one, with a switch between them. A hosted page runs in a web
-// view that can neither leave its viewer's origin nor open windows.
+// the built-in one, with a switch between them. A hosted page runs in the
+// office viewer frame, which keeps it among the viewers and opens no windows.
 
 #include "app/screens/files/file_viewer_item.h"
 #include "engine/ui/view.h"
@@ -14,11 +14,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
-namespace web_view {
-struct WebViewEvent;
-class WebViewPlatform;
-}  // namespace web_view
 
 namespace vondi {
 class OfficeDocumentView;
@@ -52,30 +47,6 @@ private:
 
     OfficeFileViewerInputs inputs_;
     vondi::OfficeDocumentView* view_ = nullptr;
-};
-
-// One hosted viewer page in a web view: scripts and network on, kept on the
-// viewer's origin, no new windows. onFailed runs when the page cannot load.
-class HostedOfficePage : public engine::ui::View<Gtk::Box> {
-public:
-    HostedOfficePage(engine::Ref ref, std::string url, std::function<void()> onFailed);
-    ~HostedOfficePage() override;
-
-    const std::string& url() const { return url_; }
-    std::optional<int64_t> webViewId() const { return viewId_; }
-
-private:
-    void onMount() override;
-    engine::Future<void> start();
-    void onEvent(const web_view::WebViewEvent& event);
-
-    std::string url_;
-    std::function<void()> onFailed_;
-    std::shared_ptr<web_view::WebViewPlatform> platform_;
-    std::optional<int64_t> viewId_;
-    engine::Future<int64_t> creating_;
-    engine::Subscription events_;
-    bool failed_ = false;
 };
 
 }  // namespace quillory

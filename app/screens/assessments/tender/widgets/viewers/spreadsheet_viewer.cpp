@@ -22,17 +22,17 @@ vondi::SpreadsheetPreviewInputs previewInputs(const SpreadsheetViewerInputs& inp
         return object.getBinary(std::move(progress));
     };
     preview.expectedSize = object.size;
-    preview.type = type;
-    preview.name = file.name.value_or(object.key);
-    preview.fileId = file.id;
+    preview.fileType = type;
+    preview.fileName = file.name.value_or(object.key);
+    preview.recordId = file.id;
     preview.initialSheet = inputs.currentPage;
     preview.onSheetChanged = inputs.onPageChanged;
-    preview.onSheetNamesLoaded = [total = inputs.onTotalPagesChanged,
+    preview.onSheetsLoaded = [total = inputs.onTotalPagesChanged,
                                   names = inputs.onSheetNamesChanged](const std::vector<std::string>& sheets) {
         if (total) total(static_cast<int>(sheets.size()));
         if (names) names(sheets);
     };
-    preview.showSheetDropdown = false;
+    preview.showSheetPicker = false;
     return preview;
 }
 

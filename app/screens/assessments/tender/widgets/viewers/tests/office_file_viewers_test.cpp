@@ -147,22 +147,19 @@ TEST_F(OfficeViewers, DocxLoadsRendersAndDropsAnEarlierFile) {
 
 TEST_F(OfficeViewers, HostedViewersOrTheBuiltInOne) {
     testing_support::DemoSession session(backend);
-    // Pages load, except the first viewer's, which cannot open the document.
+    // Pages load; the first viewer's reports the viewer's "file not found" page.
     struct Pages : viewer_testing::RecordingWebView {
-        std::vector<std::string> loaded;
-        engine::Future<void> loadUrl(int64_t, std::string url) override {
-            loaded.push_back(url);
-            if (url.find("/ms") != std::string::npos) throw std::runtime_error("cannot open");
-            return engine::makeReadyFuture();
-        }
+        engine::Future<void> loadUrl(int64_t, std::string) override { return engine::makeReadyFuture(); }
     };
     auto web = std::make_shared<Pages>();
     web_view::WebViewPlatform::setInstance(web);
     int status = 200;
     vondi::Json viewers = vondi::Json::array();
     std::vector<std::string> filenames;
+    vondi::Json sent;
     backend.on("POST", "/go-api/s3-objects/office-viewer-urls", [&](const viewer_testing::LoggedRequest& request) {
-        filenames.push_back(vondi::Json::parse(request.body).value("filename", ""));
+        sent = vondi::Json::parse(request.body);
+        filenames.push_back(sent.value("filename", ""));
         if (status != 200) return viewer_testing::Reply::json(status, vondi::Json::object({{"message", "nope"}}));
         return viewer_testing::Reply::json(200, vondi::Json::object({{"viewers", viewers}}));
     });
@@ -198,14 +195,26 @@ TEST_F(OfficeViewers, HostedViewersOrTheBuiltInOne) {
     EXPECT_TRUE(logged("Hosted Office viewers unavailable, using the built-in renderer: "));
 
     status = 200;
-    viewers = vondi::Json::array({vondi::Json::object({{"provider", "microsoft"}, {"url", "http://view.example.com/x"}}),
-                                  vondi::Json::object({{"provider", "other"}, {"url", "https://x.example.com/"}}),
-                                  vondi::Json::object({{"provider", "microsoft"}, {"url", backend.baseUrl() + "/ms?sig=1"}}),
+    // A numeric address fails the whole list: the built-in renderer alone.
+    viewers = vondi::Json::array({vondi::Json::object({{"provider", "m365"}, {"url", 7}})});
+    ASSERT_TRUE(settle(open("a.docx", vondi::SupportedFileType::docx)));
+    EXPECT_FALSE(findByName(*shown, "office_viewer_switcher"));
+    EXPECT_TRUE(findByName(*shown, "builtin_marker"));
+
+    viewers = vondi::Json::array({vondi::Json::object({{"provider", "m365"}, {"url", "http://view.example.com/x"}}),
+                                  vondi::Json::object({{"provider", "microsoft"}, {"url", "https://x.example.com/"}}),
+                                  vondi::Json::object({{"provider", "m365"}, {"url", backend.baseUrl() + "/ms?sig=1"}}),
                                   vondi::Json::object({{"provider", "google"}, {"url", backend.baseUrl() + "/g?sig=2"}})});
     auto& hosted = open("old.doc", vondi::SupportedFileType::doc);
     ASSERT_TRUE(settle(hosted));
+    EXPECT_EQ(sent, vondi::Json::object({{"bucket", "bucket"}, {"key", "k/doc"}, {"filename", "old.doc"},
+                                         {"assessmentFileId", "f1"}}))
+        << "the request carries the object and only the scope ids it knows";
     auto* office = hosted.documentView();
-    ASSERT_EQ(office->viewers().size(), 2u) << "plain http off loopback and unknown providers are skipped";
+    ASSERT_EQ(office->viewers().size(), 2u) << "plain http off loopback and providers other than m365 and google are skipped";
+    ASSERT_TRUE(wait([&] { return !web->made.empty(); }));
+    web->emit({.type = web_view::WebViewEvent::Type::loadFinished, .viewId = static_cast<int64_t>(web->made.size()),
+               .url = backend.baseUrl() + "/op/FileNotFound.aspx"});
     ASSERT_TRUE(wait([&] { return office->failed(0); }));
     EXPECT_EQ(office->selected(), std::optional<std::size_t>(1)) << "the failed page gives way to the next";
     EXPECT_FALSE(findByName(*shown, "office_viewer_segment_microsoft")->get_sensitive());

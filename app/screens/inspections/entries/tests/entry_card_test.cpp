@@ -1,0 +1,593 @@
+// Observation cards on the loopback backend: each action's request and undo,
+// the capture buttons and their locks, the not-done reasons, the move sheet,
+// playing a clip, showing a photo, retrying a transcript, a signed-off visit,
+// and an update that keeps the card's widgets.
+#include "app/screens/inspections/entries/entry_card.h"
+
+#include "app/screens/inspections/entries/entry_actions.h"
+#include "app/screens/records/audio_player_bar.h"
+#include "app/services/providers/inspection_provider.h"
+#include "engine/state/scopes.h"
+#include "engine/ui/overlay_layer.h"
+#include "testing/fake_site_visits.h"
+#include "testing/input_steps.h"
+#include "testing/widgets.h"
+#include "vondi_common/models/user.h"
+#include "vondi_common/session/auth_controller.h"
+#include "vondi_common/storage/signed_url_cache.h"
+#include "vondi_common/uploads/tests/client_fixture.h"
+#include "vondi_common/widgets/files/cached_s3_image.h"
+#include "vondi_common/widgets/files/shared_s3_image_cache.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace quillory {
+namespace {
+
+using testing_support::findByName;
+using testing_support::LoggedRequest;
+using testing_support::Reply;
+using vondi::Json;
+
+class SignedIn : public vondi::AuthController {
+public:
+    engine::Future<vondi::UserPtr> build() override { co_return vondi::UserPtr(); }
+    void signInAs(const std::string& id) {
+        setData(std::make_shared<vondi::User>(id, std::nullopt, std::nullopt, std::nullopt, vondi::UserType::company));
+    }
+};
+
+Json object(const std::string& id, const std::string& key) {
+    return Json::object({{"id", id}, {"bucket", "broker-bucket"}, {"key", key}});
+}
+
+Json entry(const std::string& id, std::optional<std::string> sectionId, const char* kind, const char* status) {
+    Json out = Json::object({{"id", id}, {"kind", kind}, {"status", status}, {"updatedAt", "v1"}});
+    if (sectionId) out["sectionId"] = *sectionId;
+    return out;
+}
+
+// One capture action's call: which and into what.
+struct Call {
+    std::string action;
+    std::optional<std::string> into;
+    bool operator==(const Call&) const = default;
+};
+
+class EntryCardTest : public vondi::client_testing::ClientTest {
+public:
+    std::filesystem::path data = std::filesystem::temp_directory_path() / ("entry-card-" + std::to_string(::getpid()));
+    testing_support::FakeSiteVisits site{backend};
+    std::shared_ptr<SignedIn> session = std::make_shared<SignedIn>();
+    InspectionTarget target{std::string("rec-1"), std::nullopt};
+    std::vector<engine::Subscription> watching;
+    std::shared_ptr<InspectionController> controller;
+    std::unique_ptr<engine::ListenerScope> scope;
+    std::unique_ptr<Gtk::Window> window;
+    engine::ui::OverlayLayer* layer = nullptr;
+    Gtk::Box* column = nullptr;
+    std::vector<Call> calls;
+    // Keys whose signing fails.
+    std::set<std::string> unsigned_;
+
+    void SetUp() override {
+        ClientTest::SetUp();
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        endContainer();
+        vondi::signedUrlCache().clear();
+        vondi::SharedS3ImageCache::clearForTesting();
+        AudioPlayerBar::configure({.audioOutput = "null"});
+        engine::ProviderContainerOptions options;
+        options.overrides.push_back(vondi::httpClientProvider.overrideWithValue(http));
+        options.overrides.push_back(vondi::authControllerProvider.overrideWith([this] { return session; }));
+        container = std::make_shared<engine::ProviderContainer>(std::move(options));
+        engine::initializeGlobalProviderContainer(container);
+        container->read(vondi::authControllerProvider);
+        session->signInAs("user-a");
+        testing_support::pumpUntilIdle();
+        backend.on("POST", "/go-api/s3-objects/download-url", [this](const LoggedRequest& request) {
+            const std::string key = Json::parse(request.body).value("key", "");
+            if (unsigned_.contains(key)) return Reply::json(500, Json::object({{"message", "Signing is down"}}));
+            return Reply::json(200, Json::object({{"url", backend.baseUrl() + "/blob/" + key + "?X-Amz-Signature=sig"},
+                                                  {"expiresIn", 3600}}));
+        });
+        backend.on("GET", "/blob/*", Reply::text(404, "missing"));
+        Json& record = site.record();
+        record["sections"] = Json::array({Json::object({{"id", "s1"}, {"title", "Kitchen"}, {"position", 0}}),
+                                          Json::object({{"id", "s2"}, {"title", "Hall"}, {"position", 1}}),
+                                          Json::object({{"id", "s3"}, {"title", "Roof"}, {"position", 2}}),
+                                          Json::object({{"id", "s4"}, {"title", "Old shed"}, {"position", 3},
+                                                        {"deletedAt", "2026-01-05T10:00:00Z"}})});
+        Json open = entry("e-open", "s1", "READING", "OPEN");
+        open["label"] = "Damp patch";
+        open["suggested"] = true;
+        Json loose = entry("e-loose", std::nullopt, "PHOTO", "DONE");
+        loose["images"] = Json::array({Json::object({{"id", "img-1"}, {"image", object("obj-1", "photos/p1.jpg")}}),
+                                       Json::object({{"id", "img-2"}})});
+        Json spoken = entry("e-spoken", "s2", "NOTE", "DONE");
+        spoken["text"] = "Floor wet by the door.";
+        spoken["audio"] = Json::array(
+            {Json::object({{"id", "clip-ok"}, {"name", "hall.m4a"}, {"status", "SUCCEEDED"},
+                           {"transcriptJson", R"({"segments":[{"text":"Floor is wet."},{"text":"Skirting swollen."}]})"},
+                           {"file", object("obj-2", "audio/hall.m4a")}}),
+             Json::object({{"id", "clip-failed"}, {"status", "ERRORED"}, {"file", object("obj-3", "audio/failed.m4a")}}),
+             Json::object({{"id", "clip-gone"}, {"status", "ERRORED"}}),
+             Json::object({{"id", "clip-garbled"}, {"name", "garbled.m4a"}, {"status", "SUCCEEDED"},
+                           {"transcriptJson", "not a transcript"}, {"file", object("obj-4", "audio/garbled.m4a")}})});
+        record["entries"] = Json::array({open, loose, spoken});
+        watching.push_back(container->listen(inspectionProvider(target), [](const InspectionSession&) {}));
+        controller = container->read(inspectionProvider(target).notifier());
+        ASSERT_TRUE(waitFor([&] { return state().record.has_value(); }));
+        scope = std::make_unique<engine::ListenerScope>(*container);
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(760, 900);
+        layer = Gtk::manage(new engine::ui::OverlayLayer());
+        auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+        column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+        scroller->add(*column);
+        layer->setContent(*scroller);
+        window->add(*layer);
+        window->show_all();
+    }
+    void TearDown() override {
+        window.reset();
+        testing_support::pumpUntilIdle();
+        scope.reset();
+        watching.clear();
+        controller.reset();
+        AudioPlayerBar::configure({});
+        vondi::signedUrlCache().clear();
+        ClientTest::TearDown();
+        ::unsetenv("XDG_DATA_HOME");
+        std::error_code ignored;
+        std::filesystem::remove_all(data, ignored);
+    }
+
+    bool waitFor(const std::function<bool()>& done) { return testing_support::pumpUntil(done, std::chrono::seconds(10)); }
+    void settle() {
+        testing_support::pumpUntilIdle();
+        testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(30));
+        testing_support::pumpUntilIdle();
+    }
+    void idle() {
+        ASSERT_TRUE(waitFor([&] { return !state().busy; }));
+        settle();
+    }
+    const InspectionSession& state() { return container->read(inspectionProvider(target)); }
+    vondi::RecordEntry current(const std::string& id) { return *controller->currentEntry(id); }
+
+    EntryCaptureActions recorder(bool recording = false, std::optional<std::string> into = std::nullopt) {
+        auto note = [this](const char* name) {
+            return [this, name](CaptureTarget t) {
+                calls.push_back({name, t.into ? std::optional<std::string>(t.into->id) : std::nullopt});
+            };
+        };
+        return {.photo = note("photo"), .type = note("type"), .importAudio = note("importAudio"), .voice = note("voice"),
+                .recording = recording, .recordingEntryId = std::move(into)};
+    }
+    // A card per live entry of the record, the last without its connector.
+    void mount(EntryCaptureActions actions = {}) {
+        if (!actions.photo) actions = recorder();
+        for (Gtk::Widget* child : column->get_children()) delete child;
+        const auto entries = state().record->liveEntries();
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            auto* card = Gtk::manage(new EntryCard(scope->ref(), {.target = target, .entry = entries[i],
+                                                                  .captureActions = actions,
+                                                                  .last = i + 1 == entries.size()}));
+            column->pack_start(*card, false, false);
+        }
+        column->show_all();
+        settle();
+    }
+    EntryCard& card(const std::string& id) { return dynamic_cast<EntryCard&>(named("entry-card-" + id)); }
+    Gtk::Widget* find(std::string_view name) { return findByName(*window, name); }
+    Gtk::Widget& named(std::string_view name) {
+        Gtk::Widget* widget = find(name);
+        if (!widget) throw std::logic_error("no widget " + std::string(name));
+        return *widget;
+    }
+    Gtk::Widget& under(const std::string& id, std::string_view inner) {
+        Gtk::Widget* widget = findByName(card(id), inner);
+        if (!widget) throw std::logic_error("no widget " + std::string(inner) + " in " + id);
+        return *widget;
+    }
+    Gtk::Button& button(const std::string& id, std::string_view inner) { return dynamic_cast<Gtk::Button&>(under(id, inner)); }
+    bool shown(Gtk::Widget& widget) { return widget.is_visible() && widget.get_mapped(); }
+    bool shownUnder(const std::string& id, std::string_view inner) {
+        Gtk::Widget* widget = findByName(card(id), inner);
+        return widget && shown(*widget);
+    }
+    void press(const std::string& id, std::string_view inner) {
+        testing_support::click(button(id, inner));
+        settle();
+    }
+    std::string textOf(const std::string& id, std::string_view inner) {
+        return dynamic_cast<Gtk::Label&>(under(id, inner)).get_text();
+    }
+    // Chooses an entry of the card's open menu, as a user would.
+    void choose(const std::string& id, const char* item) {
+        press(id, "entry-more");
+        Gtk::MenuItem* found = nullptr;
+        for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
+            if (!top->get_visible()) continue;
+            if (auto* candidate = dynamic_cast<Gtk::MenuItem*>(findByName(*top, item))) found = candidate;
+        }
+        ASSERT_NE(found, nullptr) << item;
+        auto* shell = dynamic_cast<Gtk::MenuShell*>(found->get_parent());
+        found->activate();
+        if (shell) shell->deactivate();
+        settle();
+    }
+    std::vector<std::string> menuLabels() {
+        std::vector<std::string> out;
+        for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
+            if (!top->get_visible()) continue;
+            for (Gtk::Widget* w : testing_support::widgetTree(*top)) {
+                if (auto* item = dynamic_cast<Gtk::MenuItem*>(w); item && item->get_mapped()) out.push_back(item->get_label());
+            }
+        }
+        return out;
+    }
+    std::size_t mark = 0;
+    std::vector<std::string> posted() {
+        std::vector<std::string> out;
+        const auto& requests = backend.requests();
+        for (std::size_t i = mark; i < requests.size(); ++i) {
+            if (requests[i].method == "POST" && requests[i].path.ends_with("/actions")) out.push_back(requests[i].body);
+        }
+        return out;
+    }
+    std::vector<LoggedRequest> since(const std::string& method, const std::string& path) {
+        std::vector<LoggedRequest> out;
+        const auto& requests = backend.requests();
+        for (std::size_t i = mark; i < requests.size(); ++i) {
+            if (requests[i].method == method && requests[i].path == path) out.push_back(requests[i]);
+        }
+        return out;
+    }
+    // A write whose reply never comes: the session stays busy.
+    engine::Future<bool> holdBusy() {
+        site.heldActions.insert("rec-1");
+        std::weak_ptr<InspectionController> weak = controller;
+        auto held = controller->perform([weak]() -> engine::Future<void> {
+            if (auto c = weak.lock()) co_await c->act("touch");
+        });
+        waitFor([&] { return state().busy; });
+        settle();
+        return held;
+    }
+};
+
+TEST_F(EntryCardTest, EachEntryActionSendsItsRequestAndOffersItsUndo) {
+    struct Case {
+        const char* name;
+        std::function<void(EntryCardTest&)> run;
+        std::string body;
+        std::string undoLabel;
+        std::string undoBody;
+    };
+    const std::vector<Case> cases = {
+        {"dismiss", [](EntryCardTest& t) { t.choose("e-open", "entry-menu-dismiss"); },
+         R"({"action":"update_entry","entryId":"e-open","expectedEntryUpdatedAt":"v1","fields":["status"],"entry":{"status":"DISMISSED"}})",
+         "Suggestion dismissed",
+         R"({"action":"update_entry","entryId":"e-open","expectedEntryUpdatedAt":"v1!","fields":["status"],"entry":{"status":"OPEN"}})"},
+        {"delete", [](EntryCardTest& t) { t.choose("e-open", "entry-menu-delete"); },
+         R"({"action":"delete_entry","entryId":"e-open","expectedEntryUpdatedAt":"v1"})", "Observation deleted",
+         R"({"action":"restore_entry","entryId":"e-open"})"},
+        {"not done", [](EntryCardTest& t) {
+             t.choose("e-open", "entry-menu-not-done");
+             t.press("e-open", "not-done-reason-1");
+         },
+         R"({"action":"mark_not_done","entryId":"e-open","expectedEntryUpdatedAt":"v1","reason":"Not needed"})",
+         "Marked not done",
+         R"({"action":"update_entry","entryId":"e-open","expectedEntryUpdatedAt":"v1!","fields":["status","notDoneReason"],"entry":{"status":"OPEN","notDoneReason":null}})"},
+        {"move", [](EntryCardTest& t) {
+             t.choose("e-open", "entry-menu-move");
+             testing_support::click(dynamic_cast<Gtk::Button&>(t.named("entry-move-section-s2")));
+         },
+         R"({"action":"refile_entry","entryId":"e-open","expectedEntryUpdatedAt":"v1","sectionId":"s2"})", "Moved to Hall",
+         R"({"action":"refile_entry","entryId":"e-open","expectedEntryUpdatedAt":"v1!","sectionId":"s1"})"},
+    };
+    const Json start = site.record();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        site.record() = start;
+        testing_support::settleOnVirtualClock(*clock, controller->refresh());
+        mount();
+        mark = backend.requests().size();
+        c.run(*this);
+        idle();
+        ASSERT_EQ(posted(), std::vector<std::string>{c.body});
+        ASSERT_TRUE(state().undo.has_value());
+        EXPECT_EQ(state().undo->label, c.undoLabel);
+        EXPECT_FALSE(card("e-open").notDoneOpen());
+        testing_support::settleOnVirtualClock(*clock, controller->runUndo());
+        ASSERT_EQ(posted().size(), 2u);
+        EXPECT_EQ(posted()[1], c.undoBody);
+    }
+}
+
+TEST_F(EntryCardTest, CaptureButtonsCaptureIntoTheirEntryWithTheKindsEmphasis) {
+    mount();
+    press("e-open", "entry-capture-photo");
+    press("e-open", "entry-capture-voice");
+    press("e-open", "entry-capture-type");
+    choose("e-loose", "entry-menu-audio-file");
+    EXPECT_EQ(calls, (std::vector<Call>{{"photo", "e-open"}, {"voice", "e-open"}, {"type", "e-open"},
+                                        {"importAudio", "e-loose"}}));
+    // An open reading: typing filled, the others tonal; a done photo: three text buttons.
+    auto classes = [&](const std::string& id, const char* inner) {
+        auto style = button(id, inner).get_style_context();
+        return std::string(style->has_class("filled") ? "filled" : style->has_class("entry-tonal") ? "tonal"
+                                                            : style->has_class("flat")    ? "text"
+                                                                                          : "?");
+    };
+    EXPECT_EQ(classes("e-open", "entry-capture-type"), "filled");
+    EXPECT_EQ(classes("e-open", "entry-capture-photo"), "tonal");
+    EXPECT_EQ(classes("e-open", "entry-capture-voice"), "tonal");
+    for (const char* inner : {"entry-capture-photo", "entry-capture-voice", "entry-capture-type"}) {
+        EXPECT_EQ(classes("e-loose", inner), "text") << inner;
+    }
+    auto label = [&](const std::string& id, const char* inner) {
+        return testing_support::shownText(button(id, inner));
+    };
+    EXPECT_EQ(label("e-open", "entry-capture-type"), "Type");
+    EXPECT_EQ(label("e-loose", "entry-capture-type"), "Edit");
+    // Only the unfiled entry offers "Move to section"; its menu has no "Move".
+    EXPECT_TRUE(shownUnder("e-loose", "entry-move-to-section"));
+    EXPECT_FALSE(shownUnder("e-open", "entry-move-to-section"));
+    press("e-open", "entry-more");
+    EXPECT_EQ(menuLabels(), (std::vector<std::string>{"Move", "Not done", "Dismiss", "Add audio file", "Delete"}));
+    dynamic_cast<Gtk::Menu&>(*dynamic_cast<Gtk::MenuItem*>(findByName(*Gtk::Window::list_toplevels().back(), "entry-menu-move"))
+                                 ->get_parent())
+        .popdown();
+    settle();
+}
+
+TEST_F(EntryCardTest, VoiceCaptureIntoAnotherEntryLocksTheCardAndTheRecordingCardKeepsStop) {
+    mount(recorder(true, "e-spoken"));
+    for (const char* inner : {"entry-capture-photo", "entry-capture-voice", "entry-capture-type", "entry-more"}) {
+        EXPECT_FALSE(button("e-open", inner).get_sensitive()) << inner;
+    }
+    EXPECT_FALSE(button("e-loose", "entry-move-to-section").get_sensitive());
+    Gtk::Button& stop = button("e-spoken", "entry-capture-voice");
+    EXPECT_EQ(testing_support::shownText(stop), "Stop");
+    EXPECT_TRUE(stop.get_style_context()->has_class("destructive-action"));
+    EXPECT_TRUE(stop.get_sensitive());
+    EXPECT_FALSE(button("e-spoken", "entry-capture-photo").get_sensitive());
+    press("e-spoken", "entry-capture-voice");
+    EXPECT_EQ(calls, (std::vector<Call>{{"voice", "e-spoken"}}));
+    auto held = holdBusy();
+    EXPECT_FALSE(button("e-spoken", "entry-capture-voice").get_sensitive());
+    EXPECT_FALSE(button("e-spoken", "entry-clip-retry-clip-failed").get_sensitive());
+}
+
+TEST_F(EntryCardTest, OtherReasonIsTrimmedAndBlankDoesNothing) {
+    mount();
+    choose("e-open", "entry-menu-not-done");
+    ASSERT_TRUE(card("e-open").notDoneOpen());
+    EXPECT_FALSE(shownUnder("e-open", "not-done-field"));
+    press("e-open", "not-done-other");
+    ASSERT_TRUE(shownUnder("e-open", "not-done-field"));
+    EXPECT_TRUE(under("e-open", "not-done-field").is_focus());
+    mark = backend.requests().size();
+    auto& field = dynamic_cast<Gtk::Entry&>(under("e-open", "not-done-field"));
+    testing_support::typeInto(field, "   ");
+    EXPECT_FALSE(button("e-open", "not-done-save").get_sensitive());
+    field.activate();
+    settle();
+    EXPECT_TRUE(posted().empty());
+    EXPECT_TRUE(card("e-open").notDoneOpen());
+    EXPECT_TRUE(shownUnder("e-open", "not-done-field"));
+    testing_support::typeInto(field, "  Owner asked to wait  ");
+    press("e-open", "not-done-save");
+    idle();
+    EXPECT_EQ(posted(), std::vector<std::string>{
+                            R"({"action":"mark_not_done","entryId":"e-open","expectedEntryUpdatedAt":"v1","reason":"Owner asked to wait"})"});
+    EXPECT_FALSE(card("e-open").notDoneOpen());
+    EXPECT_FALSE(shownUnder("e-open", "not-done-reasons"));
+    // While busy the reasons cannot be chosen.
+    mount();
+    choose("e-spoken", "entry-menu-audio-file");
+    auto held = holdBusy();
+    EXPECT_FALSE(button("e-spoken", "entry-capture-photo").get_sensitive());
+}
+
+TEST_F(EntryCardTest, MoveSheetListsTheOtherActiveSectionsAndRefilesAnUnfiledEntry) {
+    mount();
+    mark = backend.requests().size();
+    press("e-loose", "entry-move-to-section");
+    ASSERT_TRUE(waitFor([&] { return find("entry-move-header") != nullptr; }));
+    for (const char* id : {"s1", "s2", "s3"}) EXPECT_NE(find(std::string("entry-move-section-") + id), nullptr) << id;
+    EXPECT_EQ(find("entry-move-section-s4"), nullptr);
+    testing_support::click(dynamic_cast<Gtk::Button&>(named("entry-move-section-s1")));
+    idle();
+    EXPECT_EQ(posted(), std::vector<std::string>{
+                            R"({"action":"refile_entry","entryId":"e-loose","expectedEntryUpdatedAt":"v1","sectionId":"s1"})"});
+    EXPECT_EQ(state().undo->label, "Moved to Kitchen");
+    EXPECT_EQ(find("entry-move-header"), nullptr);
+    testing_support::settleOnVirtualClock(*clock, controller->runUndo());
+    EXPECT_EQ(posted().back(), R"({"action":"refile_entry","entryId":"e-loose","expectedEntryUpdatedAt":"v1!","unsorted":true})");
+    EXPECT_FALSE(current("e-loose").sectionId.has_value());
+
+    // A filed entry's sheet leaves its own section out; closing it sends nothing.
+    mount();
+    mark = backend.requests().size();
+    choose("e-open", "entry-menu-move");
+    EXPECT_EQ(find("entry-move-section-s1"), nullptr);
+    EXPECT_NE(find("entry-move-section-s2"), nullptr);
+    layer->closeTop();
+    settle();
+    EXPECT_EQ(find("entry-move-header"), nullptr);
+    EXPECT_TRUE(posted().empty());
+}
+
+TEST_F(EntryCardTest, MoveToANewSectionAddsItFirstAndAFailedAddLeavesTheEntry) {
+    mount();
+    mark = backend.requests().size();
+    choose("e-open", "entry-menu-move");
+    testing_support::click(dynamic_cast<Gtk::Button&>(named("entry-move-new-section")));
+    settle();
+    auto& field = dynamic_cast<Gtk::Entry&>(named("entry-move-new-field"));
+    EXPECT_TRUE(field.is_focus());
+    EXPECT_EQ(field.get_placeholder_text(), "e.g. Kitchen");
+    EXPECT_EQ(named("entry-move-new-add").get_tooltip_text(), "Add and move");
+    // Blank: the sheet stays.
+    testing_support::typeInto(field, "  ");
+    field.activate();
+    settle();
+    EXPECT_NE(find("entry-move-header"), nullptr);
+    testing_support::typeInto(field, " Laundry ");
+    testing_support::click(dynamic_cast<Gtk::Button&>(named("entry-move-new-add")));
+    idle();
+    ASSERT_EQ(posted().size(), 2u);
+    EXPECT_EQ(posted()[0], R"({"action":"add_section","title":"Laundry","sensitive":false,"origin":"TYPED"})");
+    EXPECT_EQ(posted()[1], R"({"action":"refile_entry","entryId":"e-open","expectedEntryUpdatedAt":"v1","sectionId":"sec-5"})");
+    EXPECT_EQ(state().undo->label, "Moved to Laundry");
+    EXPECT_EQ(current("e-open").sectionId, std::optional<std::string>("sec-5"));
+
+    mount();
+    mark = backend.requests().size();
+    site.actionReplies.push_back(Reply::json(500, Json::object({{"message", "Could not add the section"}})));
+    choose("e-spoken", "entry-menu-move");
+    testing_support::click(dynamic_cast<Gtk::Button&>(named("entry-move-new-section")));
+    settle();
+    testing_support::typeInto(dynamic_cast<Gtk::Entry&>(named("entry-move-new-field")), "Garage");
+    dynamic_cast<Gtk::Entry&>(named("entry-move-new-field")).activate();
+    idle();
+    ASSERT_EQ(posted().size(), 1u);
+    EXPECT_NE(posted()[0].find("add_section"), std::string::npos);
+    EXPECT_EQ(current("e-spoken").sectionId, std::optional<std::string>("s2"));
+    EXPECT_TRUE(state().error.has_value());
+}
+
+TEST_F(EntryCardTest, PlayingAClipOpensItsPlayerAndTranscript) {
+    mount();
+    EXPECT_EQ(textOf("e-spoken", "entry-title"), "Voice observation");
+    mark = backend.requests().size();
+    press("e-spoken", "entry-clip-clip-ok");
+    ASSERT_TRUE(waitFor([&] { return find("entry-clip-dialog") != nullptr; }));
+    settle();
+    const auto previews = since("POST", "/go-api/s3-objects/download-url");
+    ASSERT_EQ(previews.size(), 1u);
+    EXPECT_EQ(Json::parse(previews[0].body).value("assessmentFileId", ""), "clip-ok");
+    EXPECT_EQ(testing_support::shownText(named("entry-dialog-title")), "hall.m4a");
+    EXPECT_EQ(testing_support::shownText(named("entry-clip-transcript")), "Floor is wet. | Skirting swollen.");
+    testing_support::click(dynamic_cast<Gtk::Button&>(named("entry-dialog-close")));
+    settle();
+    EXPECT_EQ(find("entry-clip-dialog"), nullptr);
+
+    // A transcript that does not decode: the player alone, the failure logged.
+    press("e-spoken", "entry-clip-clip-garbled");
+    ASSERT_TRUE(waitFor([&] { return find("entry-clip-dialog") != nullptr; }));
+    EXPECT_NE(find("entry-clip-player"), nullptr);
+    EXPECT_EQ(find("entry-clip-transcript"), nullptr);
+    EXPECT_THAT(messages("warn"), ::testing::Contains(::testing::StartsWith("Could not read the transcript of clip clip-garbled")));
+    layer->closeTop();
+    settle();
+
+    // No stored object, and an address that cannot be signed: notices, no dialog.
+    press("e-spoken", "entry-clip-clip-gone");
+    EXPECT_EQ(state().notice, std::optional<std::string>("Audio file is missing"));
+    unsigned_.insert("audio/failed.m4a");
+    press("e-spoken", "entry-clip-clip-failed");
+    ASSERT_TRUE(waitFor([&] { return state().notice != std::optional<std::string>("Audio file is missing"); }));
+    ASSERT_TRUE(state().notice.has_value());
+    EXPECT_NE(state().notice->find("Signing is down"), std::string::npos) << *state().notice;
+    EXPECT_EQ(find("entry-clip-dialog"), nullptr);
+    EXPECT_FALSE(anyRecordHolds("X-Amz-Signature"));
+}
+
+TEST_F(EntryCardTest, APhotoOpensFromItsSignedAddressAndAMissingOneIsANotice) {
+    mount();
+    Gtk::Widget& thumb = under("e-loose", "entry-thumb-img-1");
+    EXPECT_EQ(thumb.get_tooltip_text(), "View photo");
+    mark = backend.requests().size();
+    press("e-loose", "entry-thumb-img-1");
+    ASSERT_TRUE(waitFor([&] { return find("entry-photo-dialog") != nullptr; }));
+    EXPECT_NE(find("entry-photo-image"), nullptr);
+    auto& shownImage = dynamic_cast<vondi::CachedS3Image&>(named("entry-photo-image"));
+    ASSERT_TRUE(waitFor([&] { return shownImage.signedUrl().has_value(); }));
+    EXPECT_NE(shownImage.signedUrl()->find("/blob/photos/p1.jpg"), std::string::npos);
+    testing_support::click(dynamic_cast<Gtk::Button&>(named("entry-dialog-close")));
+    settle();
+    EXPECT_EQ(find("entry-photo-dialog"), nullptr);
+    press("e-loose", "entry-thumb-img-2");
+    EXPECT_EQ(state().notice, std::optional<std::string>("Image file is missing"));
+    EXPECT_EQ(find("entry-photo-dialog"), nullptr);
+}
+
+TEST_F(EntryCardTest, RetryAsksForTheTranscriptAgainThenReloadsAndWithoutAFileIsTheError) {
+    mount();
+    EXPECT_EQ(textOf("e-spoken", "entry-clip-subtitle"), "Server transcript available");
+    mark = backend.requests().size();
+    press("e-spoken", "entry-clip-retry-clip-failed");
+    idle();
+    const auto asked = since("POST", "/go-api/records/summarize");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].body,
+              R"({"s3_bucket":"broker-bucket","s3_key_audio":"audio/failed.m4a","inspection_record_uid":"rec-1","record_entry_uid":"e-spoken"})");
+    // Reloaded after it.
+    bool reloaded = false;
+    const auto& requests = backend.requests();
+    for (std::size_t i = mark; i < requests.size(); ++i) {
+        if (requests[i].method == "POST" && requests[i].path == "/go-api/records/summarize") reloaded = false;
+        if (requests[i].method == "GET" && requests[i].path == "/go-api/inspections/rec-1") reloaded = true;
+    }
+    EXPECT_TRUE(reloaded);
+    EXPECT_FALSE(state().error.has_value());
+
+    mark = backend.requests().size();
+    press("e-spoken", "entry-clip-retry-clip-gone");
+    idle();
+    EXPECT_TRUE(since("POST", "/go-api/records/summarize").empty());
+    EXPECT_EQ(state().error, std::optional<std::string>("Audio file is missing"));
+}
+
+TEST_F(EntryCardTest, ASignedOffVisitShowsContentAndPlaysClipsWithoutActions) {
+    site.record()["status"] = "SIGNED_OFF";
+    testing_support::settleOnVirtualClock(*clock, controller->refresh());
+    mount();
+    EXPECT_EQ(textOf("e-spoken", "entry-text"), "Floor wet by the door.");
+    EXPECT_TRUE(shownUnder("e-spoken", "entry-clips"));
+    EXPECT_TRUE(shownUnder("e-loose", "entry-photos"));
+    for (const char* id : {"e-open", "e-loose", "e-spoken"}) EXPECT_FALSE(shownUnder(id, "entry-actions")) << id;
+    press("e-spoken", "entry-clip-clip-ok");
+    ASSERT_TRUE(waitFor([&] { return find("entry-clip-dialog") != nullptr; }));
+}
+
+TEST_F(EntryCardTest, AnUpdateKeepsTheCardsWidgetsAndTheConnectorEndsAtTheLastCard) {
+    mount();
+    EXPECT_TRUE(shownUnder("e-open", "entry-connector"));
+    EXPECT_FALSE(shownUnder("e-spoken", "entry-connector"));
+    EXPECT_EQ(textOf("e-open", "entry-chip-label"), "To do");
+    Gtk::Widget* photo = &under("e-loose", "entry-thumb-img-1");
+    Gtk::Widget* clip = &under("e-spoken", "entry-clip-clip-ok");
+    Gtk::Widget* typeButton = &under("e-open", "entry-capture-type");
+    vondi::RecordEntry loose = current("e-loose");
+    loose.label = "Front of house";
+    card("e-loose").update({.target = target, .entry = loose, .captureActions = recorder()});
+    vondi::RecordEntry spoken = current("e-spoken");
+    spoken.text = "Floor dry now.";
+    card("e-spoken").update({.target = target, .entry = spoken, .captureActions = recorder(), .last = false});
+    vondi::RecordEntry open = current("e-open");
+    open.status = vondi::EntryStatus::notDone;
+    card("e-open").update({.target = target, .entry = open, .captureActions = recorder()});
+    settle();
+    EXPECT_EQ(&under("e-loose", "entry-thumb-img-1"), photo);
+    EXPECT_EQ(&under("e-spoken", "entry-clip-clip-ok"), clip);
+    EXPECT_EQ(&under("e-open", "entry-capture-type"), typeButton);
+    EXPECT_EQ(textOf("e-loose", "entry-title"), "Front of house");
+    EXPECT_EQ(textOf("e-spoken", "entry-text"), "Floor dry now.");
+    EXPECT_TRUE(shownUnder("e-spoken", "entry-connector"));
+    EXPECT_EQ(textOf("e-open", "entry-chip-label"), "Not done: ");
+    EXPECT_EQ(testing_support::shownText(button("e-open", "entry-capture-type")), "Edit");
+}
+
+}  // namespace
+}  // namespace quillory

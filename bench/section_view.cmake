@@ -1,0 +1,8 @@
+# The section view over one room of 300 observations: the first frame, a polled
+# record that changes one observation, and a voice-capture notification. Run under xvfb-run -a.
+if(TARGET app_screens_inspections AND TARGET quillory_fake_site_visits)
+  quillory_bench(section_view_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/section_view_bench.cpp
+    DEPS app_screens_inspections app_services_providers quillory_fake_site_visits quillory_testing
+         vondi_platform_api)
+endif()

@@ -1,0 +1,500 @@
+#include "vondi_common/widgets/files/file_tile.h"
+
+#include "engine/async/future.h"
+#include "plugins/url_launcher/client/url_launcher.h"
+#include "vondi_common/models/assessment_file.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/utils/text.h"
+#include "vondi_common/widgets/cards/app_card.h"
+#include "vondi_common/widgets/document/doc_style.h"
+#include "vondi_common/widgets/files/cached_s3_image.h"
+#include "vondi_common/widgets/files/file_icon_badge.h"
+#include "vondi_common/widgets/files/file_outline_summary_status.h"
+#include "vondi_common/widgets/files/file_tags.h"
+#include "vondi_common/widgets/files/file_tile_parts.h"
+#include "vondi_common/widgets/files/file_tile_texts.h"
+#include "vondi_common/widgets/files/file_type_utils.h"
+#include "vondi_common/widgets/files/files_data.h"
+#include "vondi_common/widgets/markdown/markdown_view.h"
+
+#include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/popover.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/spinner.h>
+#include <gtkmm/tooltip.h>
+
+#include <utility>
+
+namespace vondi {
+
+namespace {
+
+constexpr char32_t kMenuGlyph = 0xE0B7;             // ellipsis-vertical
+constexpr char32_t kGenerateSummaryGlyph = 0xE412;  // sparkles
+constexpr char32_t kEditTagsGlyph = 0xE35C;         // tags
+constexpr char32_t kShareGlyph = 0xE156;            // share-2
+
+char32_t statusGlyph(FileStatusGlyph glyph) {
+    switch (glyph) {
+        case FileStatusGlyph::neutral: return 0xE076;   // circle
+        case FileStatusGlyph::existed: return 0xE3FB;   // copy-check
+        case FileStatusGlyph::waiting: return 0xE296;   // hourglass
+        case FileStatusGlyph::ring: return 0xE076;      // drawn as a spinner
+        case FileStatusGlyph::success: return 0xE226;   // circle-check
+        case FileStatusGlyph::failure: return 0xE084;   // circle-x
+        case FileStatusGlyph::stopped: return 0xE083;   // circle-stop
+        case FileStatusGlyph::archive: return 0xE041;   // archive
+    }
+    return 0xE076;
+}
+
+Argb toneColor(FileStatusTone tone, const AppThemeData& theme) {
+    const AppSemanticColors colors = semanticColors(theme);
+    switch (tone) {
+        case FileStatusTone::onSurfaceVariant: return theme.colorScheme.onSurfaceVariant;
+        case FileStatusTone::blue: return colors.info;
+        case FileStatusTone::amber: return colors.warning;
+        case FileStatusTone::primary: return theme.colorScheme.primary;
+        case FileStatusTone::green: return colors.success;
+        case FileStatusTone::error: return theme.colorScheme.error;
+    }
+    return theme.colorScheme.onSurfaceVariant;
+}
+
+SupportedFileType typeOf(const AssessmentFile& file) {
+    return FileTypeUtils::detect(file.name, file.file ? file.file->contentType : std::nullopt,
+                                 file.file ? std::optional(file.file->key) : std::nullopt);
+}
+
+std::string trimmed(const std::optional<std::string>& text) {
+    return text ? std::string(trimWhitespace(*text)) : std::string();
+}
+
+engine::Future<void> openLink(std::string url) {
+    try {
+        co_await url_launcher::launchUrl(std::move(url));
+    } catch (const std::exception&) {
+        // The launcher refused or failed: the tooltip stays as it is.
+    }
+}
+
+// The description tooltip's body, built on the first hover and kept with the tile.
+struct TooltipHolder {
+    std::string description;
+    std::unique_ptr<Gtk::ScrolledWindow> body;
+
+    Gtk::Widget* get() {
+        if (body) return body.get();
+        const AppThemeData& theme = tileTheme();
+        const ColorScheme& scheme = theme.colorScheme;
+        const TextStyle p = theme.textTheme.bodySmall.withColor(scheme.onInverseSurface);
+        MarkdownViewOptions options;
+        options.namePrefix = "file_description";
+        options.selectable = false;
+        MarkdownStyleSheet& sheet = options.styleSheet;
+        sheet.p = p;
+        sheet.strong = p.withWeight(600);
+        sheet.em = p;
+        sheet.a = p.withColor(scheme.inversePrimary);
+        sheet.linkUnderline = scheme.inversePrimary;
+        sheet.listBullet = p;
+        sheet.headings = {theme.textTheme.titleSmall.withWeight(600).withColor(scheme.onInverseSurface),
+                          theme.textTheme.bodyMedium.withWeight(600).withColor(scheme.onInverseSurface),
+                          theme.textTheme.bodySmall.withWeight(600).withColor(scheme.onInverseSurface)};
+        TextStyle code = p;
+        code.fontFamily = "monospace";
+        sheet.code = code;
+        sheet.codeBackground = withOpacity(scheme.onInverseSurface, 0.12);
+        sheet.blockSpacing = 4;
+        sheet.listIndent = 12;
+        options.onTapLink = [](const MarkdownLink& link) {
+            // Only through the launcher's allow-list, and only after a click.
+            if (descriptionLinkOpens(link.href)) engine::unawaited(openLink(link.href));
+        };
+        body = std::make_unique<Gtk::ScrolledWindow>();
+        body->set_name("file_description_tooltip");
+        body->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        body->set_propagate_natural_width(true);
+        body->set_propagate_natural_height(true);
+        body->set_max_content_width(360);
+        body->set_max_content_height(320);
+        Gtk::Widget* markdown = makeMarkdownView(description, options);
+        // As tall as the text: the tooltip window takes the body's height.
+        markdown->set_vexpand(false);
+        markdown->set_valign(Gtk::ALIGN_START);
+        markdown->set_margin_start(4);
+        markdown->set_margin_end(4);
+        markdown->set_margin_top(4);
+        markdown->set_margin_bottom(4);
+        body->add(*markdown);
+        body->show_all();
+        return body.get();
+    }
+};
+
+const Glib::Quark& tooltipQuark() {
+    static const Glib::Quark quark("quillory-file-tile-tooltip");
+    return quark;
+}
+
+void wrapInDescriptionTooltip(Gtk::Widget& outer, const std::optional<std::string>& description) {
+    std::string text = trimmed(description);
+    if (text.empty()) return;
+    auto holder = std::make_shared<TooltipHolder>();
+    holder->description = std::move(text);
+    outer.set_data(tooltipQuark(), holder.get());
+    outer.set_has_tooltip(true);
+    outer.signal_query_tooltip().connect(
+        [holder](int, int, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+            tooltip->set_custom(*holder->get());
+            return true;
+        });
+}
+
+Gtk::Widget* fileBadge(const AssessmentFile& file, int size) {
+    const SupportedFileType type = typeOf(file);
+    return Gtk::manage(new FileIconBadge(supportedFileTypeGlyph(type), supportedFileTypeTint(type), size));
+}
+
+Gtk::Widget* placeholderView(SupportedFileType type) {
+    auto* surface = Gtk::manage(new DocBox(Gtk::ORIENTATION_VERTICAL));
+    surface->set_name("file_grid_placeholder");
+    surface->setLook({.fill = tileTheme().colorScheme.surfaceContainerHighest});
+    surface->pack_start(*Gtk::manage(new FileIconBadge(supportedFileTypeGlyph(type), supportedFileTypeTint(type), 56)),
+                        true, true);
+    surface->show_all();
+    return surface;
+}
+
+Gtk::Widget* thumbnailPreview(const AssessmentFile& file, SupportedFileType type, const FileThumbnailBuilder& builder,
+                              Gtk::Widget& context) {
+    auto placeholder = [type] { return placeholderView(type); };
+    auto errorView = [] {
+        const ColorScheme& scheme = tileTheme().colorScheme;
+        auto* view = tileGlyphSurface(kTileErrorGlyph, 32, scheme.error, scheme.surfaceContainerHighest,
+                                      "file_grid_error");
+        view->show_all();
+        return view;
+    };
+    const S3Object* object = nullptr;
+    std::optional<std::string> fileId;
+    std::string name;
+    if (file.thumbnail) {
+        object = &*file.thumbnail;
+        fileId = file.id;
+        name = "file_grid_thumb_" + file.thumbnail->id;
+    } else if (file.file && type == SupportedFileType::image) {
+        object = &*file.file;
+        name = "file_grid_img_" + file.file->id;
+    }
+    if (object) {
+        // A new object id is a new preview: the tile is rebuilt, never updated.
+        auto* image = Gtk::manage(new CachedS3Image({.s3Object = *object,
+                                                     .assessmentFileId = fileId,
+                                                     .fit = ImageFit::cover,
+                                                     .placeholder = placeholder,
+                                                     .errorView = errorView}));
+        image->set_name(name);
+        return image;
+    }
+    if (builder) {
+        if (Gtk::Widget* built = builder(context, file)) return built;
+    }
+    return placeholderView(type);
+}
+
+Gtk::Widget* statusBadge(ProcessingStatus status) {
+    const AppThemeData& theme = tileTheme();
+    const ColorScheme& scheme = theme.colorScheme;
+    const FileStatusLook look = fileStatusLook(status);
+    auto* badge = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    badge->set_name("file_status_badge");
+    badge->set_size_request(28, 28);
+    badge->set_halign(Gtk::ALIGN_END);
+    badge->set_valign(Gtk::ALIGN_START);
+    badge->set_margin_top(8);
+    badge->set_margin_end(8);
+    badge->set_tooltip_text(look.label);
+    setSharedStylesheet(*badge, "file_status_badge",
+                        "* { border-radius: 14px; background-color: " + cssColor(withOpacity(scheme.surface, 0.92)) +
+                            "; border: 1px solid " + cssColor(withOpacity(scheme.outlineVariant, 0.7)) +
+                            "; box-shadow: 0 2px 6px rgba(0,0,0,0.12); }");
+    const Argb color = toneColor(look.tone, theme);
+    if (look.glyph == FileStatusGlyph::ring) {
+        auto* ring = Gtk::manage(new Gtk::Spinner());
+        ring->set_name("file_status_ring");
+        ring->set_size_request(16, 16);
+        ring->set_halign(Gtk::ALIGN_CENTER);
+        ring->set_valign(Gtk::ALIGN_CENTER);
+        setDocInk(*ring, color);
+        ring->start();
+        badge->pack_start(*ring, true, true);
+    } else {
+        auto* glyph = docIcon(statusGlyph(look.glyph), 14, color);
+        glyph->set_name("file_status_glyph");
+        glyph->set_halign(Gtk::ALIGN_CENTER);
+        glyph->set_valign(Gtk::ALIGN_CENTER);
+        badge->pack_start(*glyph, true, true);
+    }
+    return badge;
+}
+
+struct MenuEntry {
+    const char* value;
+    std::string text;
+    char32_t glyph;
+    const std::function<void()>* callback;
+    bool danger;
+};
+
+// The menu is made on its first opening: a page of tiles pays for a button
+// only (a popover is a window of its own once its toplevel is shown).
+// The popover's window owns it (it ends with its toplevel); a button that goes
+// first takes it along. Cleared when the popover is finalised.
+struct ActionsPopover {
+    Gtk::Popover* popover = nullptr;
+    GtkWidget* widget = nullptr;
+    ~ActionsPopover() {
+        if (widget) g_object_remove_weak_pointer(G_OBJECT(widget), reinterpret_cast<gpointer*>(&widget));
+    }
+};
+
+Gtk::Widget* actionsMenu(const FileTileParams& params) {
+    const AppThemeData& theme = tileTheme();
+    auto* button = Gtk::manage(new DocFlatButton());
+    button->set_name("file_actions");
+    button->set_tooltip_text("File actions");
+    button->set_halign(Gtk::ALIGN_CENTER);
+    button->set_valign(Gtk::ALIGN_CENTER);
+    button->add(*docIcon(kMenuGlyph, 16, theme.colorScheme.onSurfaceVariant));
+    auto shared = std::make_shared<FileTileParams>(params);
+    // Held by the handler, so it goes with the button.
+    auto holder = std::make_shared<ActionsPopover>();
+    g_signal_connect_data(
+        button->gobj(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+            const auto& held = *static_cast<std::shared_ptr<ActionsPopover>*>(data);
+            if (held->widget) gtk_widget_destroy(held->widget);
+        }),
+        new std::shared_ptr<ActionsPopover>(holder),
+        +[](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<ActionsPopover>*>(data); }, GConnectFlags(0));
+    button->signal_clicked().connect([button, holder, shared] {
+        if (holder->widget) {
+            holder->popover->popup();
+            return;
+        }
+        auto* popover = Gtk::manage(new Gtk::Popover(*button));
+        holder->popover = popover;
+        holder->widget = GTK_WIDGET(popover->gobj());
+        g_object_add_weak_pointer(G_OBJECT(holder->widget), reinterpret_cast<gpointer*>(&holder->widget));
+        popover->set_name("file_actions_menu");
+        const AppThemeData& theme = appThemeOf(*button);
+        const ColorScheme& scheme = theme.colorScheme;
+        const FileTileParams& p = *shared;
+        const MenuEntry entries[] = {
+            {"generate_summary", generateSummaryLabel(*p.file), kGenerateSummaryGlyph, &p.onGenerateSummary, false},
+            {"edit_tags", "Edit tags", kEditTagsGlyph, &p.onEditTags, false},
+            {"share", "Share", kShareGlyph, &p.onShare, false},
+            {"download", "Download", kTileDownloadGlyph, &p.onDownload, false},
+            {"delete", "Delete", kTileDeleteGlyph, &p.onDelete, true},
+        };
+        auto* list = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+        list->set_margin_top(4);
+        list->set_margin_bottom(4);
+        for (const MenuEntry& entry : entries) {
+            if (!*entry.callback) continue;
+            const Argb color = entry.danger ? scheme.error : scheme.onSurface;
+            auto* item = Gtk::manage(new DocFlatButton());
+            item->set_name(std::string("file_action_") + entry.value);
+            auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+            line->set_margin_start(12);
+            line->set_margin_end(16);
+            line->set_margin_top(8);
+            line->set_margin_bottom(8);
+            line->pack_start(*docIcon(entry.glyph, 16, entry.danger ? scheme.error : scheme.onSurfaceVariant), false,
+                             false);
+            line->pack_start(*tileText(entry.text, theme.textTheme.bodyMedium, color, 1, "file_action_text"), true,
+                             true);
+            item->add(*line);
+            const std::function<void()> callback = *entry.callback;
+            item->signal_clicked().connect([popover, callback] {
+                popover->popdown();
+                runDocCallback(callback);
+            });
+            list->pack_start(*item, false, false);
+        }
+        popover->add(*list);
+        list->show_all();
+        popover->popup();
+    });
+    return button;
+}
+
+// A column that starts a flow box flush left narrows it to one item a line:
+// the two stages keep one line.
+Gtk::Widget* stagesLine(const AssessmentFile& file) {
+    auto* stages = Gtk::manage(new FileOutlineSummaryStatus(file));
+    stages->set_min_children_per_line(2);
+    return stages;
+}
+
+// The page-role line and the tag chips of every display tag.
+void addClassification(Gtk::Box& column, const AssessmentFile& file) {
+    const std::string roles = formatPageRoleSummary(file.pageRoles);
+    if (!roles.empty()) column.pack_start(*tileSecondaryText(roles, "file_page_roles"), false, false);
+    auto tags = file.displayTags();
+    if (!tags.empty()) {
+        column.pack_start(
+            *FileTagChips{.tags = std::move(tags), .manualTags = file.tags, .inferredTags = file.autoTags}.build(),
+            false, false);
+    }
+}
+
+}  // namespace
+
+FileTile::FileTile(FileTileParams params) : params_(std::move(params)) {}
+
+bool FileTile::hasActions() const {
+    return params_.onGenerateSummary || params_.onEditTags || params_.onShare || params_.onDownload ||
+           params_.onDelete;
+}
+
+Gtk::Widget* FileTile::build() const {
+    return params_.viewMode == FilesViewMode::list ? buildRow() : buildCard();
+}
+
+Gtk::Widget* FileTile::tooltipBody(Gtk::Widget& tile) {
+    auto* holder = static_cast<TooltipHolder*>(tile.get_data(tooltipQuark()));
+    return holder ? holder->get() : nullptr;
+}
+
+Gtk::Widget* FileTile::buildRow() const {
+    const AssessmentFile& file = *params_.file;
+    const AppThemeData& theme = tileTheme();
+    const ColorScheme& scheme = theme.colorScheme;
+    const SupportedFileType type = typeOf(file);
+    const std::string size = fileTileSizeText(file.file);
+    const std::string date = fileTileDateText(file.createdAt);
+
+    auto* tile = Gtk::manage(new TileWidthSwitch());
+    tile->set_name("file_tile_row");
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+    row->pack_start(*tileCheckbox(params_.selected, params_.onSelectedChanged), false, false);
+    row->pack_start(*fileBadge(file, 32), false, false);
+
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+    column->set_valign(Gtk::ALIGN_CENTER);
+    column->pack_start(*tileText(fileTileDisplayName(file.name, file.file, "Unnamed file"),
+                                 theme.textTheme.bodyMedium.withWeight(500), scheme.onSurface, 1, "file_tile_name"),
+                       false, false);
+    auto* sizeAndDate = tileSecondaryText(joinSizeAndDate(size, date), "file_tile_size_date");
+    column->pack_start(*sizeAndDate, false, false);
+    tile->addNarrowOnly(*sizeAndDate);
+    if (params_.subtitle && !params_.subtitle->empty()) {
+        column->pack_start(*tileSecondaryText(*params_.subtitle, "file_tile_subtitle"), false, false);
+    } else {
+        column->pack_start(*tileUidLine(file.id, params_.onMessage), false, false);
+    }
+    addClassification(*column, file);
+    if (auto* owner = tileOwnerChip(params_.ownerLabel.value_or(""), params_.ownerIsTask)) {
+        column->pack_start(*owner, false, false);
+    }
+    if (params_.showStatus && fileStagesShown(file)) {
+        column->pack_start(*stagesLine(file), false, false);
+    }
+    row->pack_start(*column, true, true);
+
+    auto* typeLabel = tileSecondaryText(supportedFileTypeLabel(type), "file_tile_type");
+    typeLabel->set_size_request(140, -1);
+    auto* sizeLabel = tileSecondaryText(size, "file_tile_size");
+    sizeLabel->set_size_request(80, -1);
+    sizeLabel->set_xalign(1);
+    auto* dateLabel = tileSecondaryText(date, "file_tile_date");
+    dateLabel->set_size_request(110, -1);
+    dateLabel->set_xalign(1);
+    for (auto* label : {typeLabel, sizeLabel, dateLabel}) {
+        row->pack_start(*label, false, false);
+        tile->addWideOnly(*label);
+    }
+    auto* slot = tileSlot(36, "file_tile_menu_slot");
+    if (hasActions()) slot->pack_start(*actionsMenu(params_), true, true);
+    row->pack_start(*slot, false, false);
+
+    auto* card = Gtk::manage(new AppCard(*row, {.padding = EdgeInsets::symmetric(12, 8),
+                                                .onTap = params_.onTap,
+                                                .selected = params_.active}));
+    tile->pack_start(*card, true, true);
+    wrapInDescriptionTooltip(*tile, file.description);
+    tile->show_all();
+    return tile;
+}
+
+Gtk::Widget* FileTile::buildCard() const {
+    const AssessmentFile& file = *params_.file;
+    const AppThemeData& theme = tileTheme();
+    const ColorScheme& scheme = theme.colorScheme;
+    const SupportedFileType type = typeOf(file);
+
+    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    auto* preview = Gtk::manage(new Gtk::Overlay());
+    preview->set_name("file_card_preview");
+    preview->set_vexpand(true);
+    preview->set_size_request(-1, 96);
+    preview->add(*thumbnailPreview(file, type, params_.thumbnailBuilder, *preview));
+    if (fileStatusBadgeShown(file.status, params_.showStatus)) preview->add_overlay(*statusBadge(*file.status));
+    preview->add_overlay(*tileCardCheckbox(params_.selected, params_.onSelectedChanged));
+    content->pack_start(*preview, true, true);
+
+    auto* footer = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+    footer->set_margin_start(10);
+    footer->set_margin_end(6);
+    footer->set_margin_top(8);
+    footer->set_margin_bottom(8);
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 3));
+    const bool subtitled = params_.subtitle && !params_.subtitle->empty();
+    column->pack_start(*tileText(fileTileDisplayName(file.name, file.file, "Unnamed file"),
+                                 theme.textTheme.bodySmall.withWeight(500), scheme.onSurface, subtitled ? 1 : 2,
+                                 "file_tile_name"),
+                       false, false);
+    if (subtitled) column->pack_start(*tileSecondaryText(*params_.subtitle, "file_tile_subtitle"), false, false);
+    auto* chips = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+    chips->pack_start(*tileTypeChip(supportedFileTypeLabel(type), supportedFileTypeTint(type), "file_type_chip"), false,
+                      false);
+    auto tags = file.displayTags();
+    if (!tags.empty()) {
+        chips->pack_start(*FileTagChips{.tags = std::move(tags),
+                                        .maxVisible = 2,
+                                        .manualTags = file.tags,
+                                        .inferredTags = file.autoTags}
+                               .build(),
+                          true, true);
+    }
+    column->pack_start(*chips, false, false);
+    if (auto* owner = tileOwnerChip(params_.ownerLabel.value_or(""), params_.ownerIsTask)) {
+        column->pack_start(*owner, false, false);
+    }
+    if (params_.showStatus && fileStagesShown(file)) {
+        column->pack_start(*stagesLine(file), false, false);
+    }
+    footer->pack_start(*column, true, true);
+    if (hasActions()) {
+        auto* slot = tileSlot(32, "file_tile_menu_slot");
+        slot->set_valign(Gtk::ALIGN_START);
+        slot->pack_start(*actionsMenu(params_), true, true);
+        footer->pack_start(*slot, false, false);
+    }
+    content->pack_start(*footer, false, false);
+
+    auto* card = Gtk::manage(new AppCard(*content, {.onTap = params_.onTap,
+                                                   .selected = params_.active,
+                                                   .clip = CardClip::antiAlias}));
+    card->set_name("file_tile_card");
+    wrapInDescriptionTooltip(*card, file.description);
+    card->show_all();
+    return card;
+}
+
+}  // namespace vondi

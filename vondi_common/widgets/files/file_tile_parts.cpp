@@ -1,0 +1,200 @@
+#include "vondi_common/widgets/files/file_tile_parts.h"
+
+#include "engine/async/future.h"
+#include "plugins/clipboard/client/clipboard.h"
+#include "vondi_common/theme/extensions/app_decorations.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/theme/tokens/box_decoration.h"
+#include "vondi_common/widgets/document/doc_style.h"
+
+#include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/label.h>
+
+#include <utility>
+
+namespace vondi {
+
+namespace {
+
+engine::Future<void> copyId(std::string id, std::function<void(std::string)> onMessage) {
+    try {
+        co_await clipboard::setText(std::move(id));
+    } catch (const std::exception&) {
+        // No clipboard (no display): nothing was copied, so nothing is said.
+        co_return;
+    }
+    if (onMessage) onMessage("UID copied");
+}
+
+// A chip painted by its box, not by a stylesheet of its own: a widget with its
+// own sheet is styled apart from its siblings, and a page has hundreds.
+Gtk::Widget* paintedChip(Gtk::Label& text, const BoxDecoration& decoration, const char* name) {
+    auto* chip = Gtk::manage(new DocBox(Gtk::ORIENTATION_HORIZONTAL));
+    chip->set_name(name);
+    DocBoxLook look;
+    look.fill = decoration.color.value_or(kTransparent);
+    if (decoration.border) {
+        look.border = decoration.border->color;
+        look.borderWidth = decoration.border->width;
+    }
+    look.radius = decoration.borderRadius ? decoration.borderRadius->topLeft : 8;
+    chip->setLook(look);
+    chip->set_size_request(-1, 18);
+    chip->set_halign(Gtk::ALIGN_START);
+    chip->set_valign(Gtk::ALIGN_CENTER);
+    text.set_margin_start(6);
+    text.set_margin_end(6);
+    text.set_valign(Gtk::ALIGN_CENTER);
+    chip->pack_start(text, true, true);
+    return chip;
+}
+
+}  // namespace
+
+TileWidthSwitch::TileWidthSwitch() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {}
+
+void TileWidthSwitch::addWideOnly(Gtk::Widget& widget) {
+    widget.set_no_show_all(true);
+    widget.set_visible(!narrow_);
+    wideOnly_.push_back(&widget);
+}
+
+void TileWidthSwitch::addNarrowOnly(Gtk::Widget& widget) {
+    widget.set_no_show_all(true);
+    widget.set_visible(narrow_);
+    narrowOnly_.push_back(&widget);
+}
+
+void TileWidthSwitch::apply(bool narrow) {
+    narrow_ = narrow;
+    for (auto* widget : wideOnly_) widget->set_visible(!narrow);
+    for (auto* widget : narrowOnly_) widget->set_visible(narrow);
+}
+
+void TileWidthSwitch::on_size_allocate(Gtk::Allocation& allocation) {
+    const bool narrow = allocation.get_width() < kTileNarrowBelow;
+    if (narrow != narrow_) apply(narrow);
+    Gtk::Box::on_size_allocate(allocation);
+}
+
+const AppThemeData& tileTheme() {
+    // A widget outside every provided scope reads the new-widget theme.
+    static Gtk::Box* probe = new Gtk::Box();
+    return appThemeOf(*probe);
+}
+
+Gtk::CheckButton* tileCheckbox(bool selected, std::function<void(bool)> onSelectedChanged) {
+    auto* box = Gtk::manage(new Gtk::CheckButton());
+    box->set_name("tile_checkbox");
+    box->set_active(selected);
+    box->set_valign(Gtk::ALIGN_CENTER);
+    box->set_halign(Gtk::ALIGN_START);
+    box->signal_toggled().connect([box, onSelectedChanged = std::move(onSelectedChanged)] {
+        if (onSelectedChanged) onSelectedChanged(box->get_active() && !box->get_inconsistent());
+    });
+    return box;
+}
+
+Gtk::Widget* tileCardCheckbox(bool selected, std::function<void(bool)> onSelectedChanged) {
+    auto* backdrop = Gtk::manage(new DocBox(Gtk::ORIENTATION_HORIZONTAL));
+    backdrop->set_name("file_card_check_backdrop");
+    backdrop->set_halign(Gtk::ALIGN_START);
+    backdrop->set_valign(Gtk::ALIGN_START);
+    backdrop->set_margin_top(4);
+    backdrop->set_margin_start(4);
+    backdrop->setLook({.fill = withOpacity(tileTheme().colorScheme.surface, 0.86), .radius = 6});
+    auto* check = tileCheckbox(selected, std::move(onSelectedChanged));
+    check->set_margin_start(2);
+    check->set_margin_end(2);
+    check->set_margin_top(2);
+    check->set_margin_bottom(2);
+    backdrop->pack_start(*check, false, false);
+    return backdrop;
+}
+
+Gtk::Label* tileText(const std::string& text, const TextStyle& style, Argb color, int lines, const char* name) {
+    auto* label = Gtk::manage(new Gtk::Label());
+    label->set_use_markup(false);
+    label->set_text(text);
+    label->set_name(name);
+    label->set_xalign(0);
+    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    if (lines > 1) {
+        label->set_line_wrap(true);
+        label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+        label->set_lines(lines);
+    } else {
+        label->set_single_line_mode(true);
+    }
+    // Ellipsised texts give way to the row's fixed columns.
+    label->set_width_chars(1);
+    setLabelTextStyle(*label, style, color);
+    return label;
+}
+
+Gtk::Label* tileSecondaryText(const std::string& text, const char* name) {
+    const AppThemeData& theme = tileTheme();
+    return tileText(text, theme.textTheme.bodySmall, withOpacity(theme.colorScheme.onSurface, 0.55), 1, name);
+}
+
+Gtk::Widget* tileOwnerChip(const std::string& label, bool ownerIsTask) {
+    if (label.empty()) return nullptr;
+    const AppThemeData& theme = tileTheme();
+    const AppSemanticColors colors = semanticColors(theme);
+    const Argb color = ownerIsTask ? colors.info : colors.statusReview;
+    auto* text = tileText(label, theme.textTheme.labelSmall.withWeight(600), color, 1, "tile_owner_chip");
+    return paintedChip(*text, dec(theme)->tintedSurface(color), "tile_owner_chip_box");
+}
+
+Gtk::Widget* tileTypeChip(const std::string& label, Argb color, const char* name) {
+    const AppThemeData& theme = tileTheme();
+    auto* text = tileText(label, theme.textTheme.labelSmall.withWeight(600), color, 1, name);
+    text->set_ellipsize(Pango::ELLIPSIZE_NONE);
+    return paintedChip(*text, dec(theme)->tintedSurface(color), "tile_type_chip_box");
+}
+
+Gtk::Widget* tileUidLine(const std::string& id, std::function<void(std::string)> onMessage) {
+    const AppThemeData& theme = tileTheme();
+    TextStyle style = theme.textTheme.bodySmall;
+    style.fontFamily = "monospace";
+    auto* text = tileText("UID: " + id, style, withOpacity(theme.colorScheme.onSurface, 0.55), 1, "tile_uid_text");
+    auto* button = Gtk::manage(new DocFlatButton());
+    button->set_name("tile_uid");
+    button->set_halign(Gtk::ALIGN_START);
+    button->add(*text);
+    button->signal_clicked().connect([id, onMessage = std::move(onMessage)] { engine::unawaited(copyId(id, onMessage)); });
+    return button;
+}
+
+Gtk::Button* tileGlyphButton(char32_t glyph, int size, Argb color, const std::string& tooltip, const char* name,
+                             std::function<void()> onClick) {
+    auto* button = Gtk::manage(new DocFlatButton());
+    button->set_name(name);
+    button->add(*docIcon(glyph, size, color));
+    button->set_halign(Gtk::ALIGN_CENTER);
+    button->set_valign(Gtk::ALIGN_CENTER);
+    if (!tooltip.empty()) button->set_tooltip_text(tooltip);
+    button->signal_clicked().connect([onClick = std::move(onClick)] { runDocCallback(onClick); });
+    return button;
+}
+
+Gtk::Widget* tileGlyphSurface(char32_t glyph, int size, Argb glyphColor, Argb fill, const char* name) {
+    auto* surface = Gtk::manage(new DocBox(Gtk::ORIENTATION_VERTICAL));
+    surface->set_name(name);
+    surface->setLook({.fill = fill});
+    auto* icon = docIcon(glyph, size, glyphColor);
+    icon->set_halign(Gtk::ALIGN_CENTER);
+    icon->set_valign(Gtk::ALIGN_CENTER);
+    surface->pack_start(*icon, true, true);
+    return surface;
+}
+
+Gtk::Box* tileSlot(int width, const char* name) {
+    auto* slot = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+    slot->set_name(name);
+    slot->set_size_request(width, -1);
+    return slot;
+}
+
+}  // namespace vondi

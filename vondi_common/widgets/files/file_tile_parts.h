@@ -1,0 +1,83 @@
+#pragma once
+
+// What the file, folder and image tiles share: the row that picks its wide or
+// narrow layout from its own width, the checkbox, plain one- and two-line
+// texts, the owner and type chips, the "UID: <id>" line that copies the id,
+// glyph buttons and the glyph on a surface that fills a preview.
+
+#include "vondi_common/theme/tokens/argb.h"
+
+#include <gtkmm/box.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Gtk {
+class Button;
+class CheckButton;
+class Label;
+}
+
+namespace vondi {
+
+struct AppThemeData;
+struct TextStyle;
+
+// Rows narrower than this use the narrow layout.
+inline constexpr int kTileNarrowBelow = 660;
+
+// Holds a row and shows its wide-only or its narrow-only widgets by the width
+// it is given; an unbounded or unallocated row is wide.
+class TileWidthSwitch : public Gtk::Box {
+public:
+    TileWidthSwitch();
+    void addWideOnly(Gtk::Widget& widget);
+    void addNarrowOnly(Gtk::Widget& widget);
+    bool narrow() const { return narrow_; }
+
+protected:
+    void on_size_allocate(Gtk::Allocation& allocation) override;
+
+private:
+    void apply(bool narrow);
+    std::vector<Gtk::Widget*> wideOnly_;
+    std::vector<Gtk::Widget*> narrowOnly_;
+    bool narrow_ = false;
+};
+
+// The theme the tile reads while it is built (the new-widget theme).
+const AppThemeData& tileTheme();
+
+// A compact checkbox named "tile_checkbox"; a toggle reports the new value,
+// an undetermined one as false.
+Gtk::CheckButton* tileCheckbox(bool selected, std::function<void(bool)> onSelectedChanged);
+// The card's checkbox 4 px from the top left, on a rounded backdrop of the surface at 86 %.
+Gtk::Widget* tileCardCheckbox(bool selected, std::function<void(bool)> onSelectedChanged);
+// Plain text (never markup) in style and colour, cut with an ellipsis on lines lines.
+Gtk::Label* tileText(const std::string& text, const TextStyle& style, Argb color, int lines, const char* name);
+// A secondary text: small body at 55 % of the on-surface colour, one line.
+Gtk::Label* tileSecondaryText(const std::string& text, const char* name);
+// The owner chip, violet or blue for a task; null for an empty label.
+Gtk::Widget* tileOwnerChip(const std::string& label, bool ownerIsTask);
+// An 18 high chip of a type label in its colour on its tint.
+Gtk::Widget* tileTypeChip(const std::string& label, Argb color, const char* name);
+// "UID: <id>" in monospace; a click writes the id alone to the clipboard and
+// then calls onMessage with "UID copied".
+Gtk::Widget* tileUidLine(const std::string& id, std::function<void(std::string)> onMessage);
+// A flat button holding one glyph; tooltip may be empty.
+Gtk::Button* tileGlyphButton(char32_t glyph, int size, Argb color, const std::string& tooltip, const char* name,
+                             std::function<void()> onClick);
+// A glyph centred on a fill (the previews' placeholders and error views).
+Gtk::Widget* tileGlyphSurface(char32_t glyph, int size, Argb glyphColor, Argb fill, const char* name);
+// A fixed-width slot (an action's place, kept when empty).
+Gtk::Box* tileSlot(int width, const char* name);
+
+// Glyphs the tiles share.
+inline constexpr char32_t kTileFolderGlyph = 0xE0D7;    // folder
+inline constexpr char32_t kTileImageGlyph = 0xE0F6;     // image
+inline constexpr char32_t kTileDeleteGlyph = 0xE18E;    // trash-2
+inline constexpr char32_t kTileDownloadGlyph = 0xE0B2;  // download
+inline constexpr char32_t kTileErrorGlyph = 0xE077;     // circle-alert
+
+}  // namespace vondi
