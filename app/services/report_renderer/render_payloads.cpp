@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <set>
 #include <span>
 #include <unordered_set>
 #include <utility>
@@ -277,16 +276,26 @@ vondi::Json ReportTemplateEditConstraint::toJson() const {
 }
 
 bool isCredentialLikeKey(std::string_view key) {
-    std::string k(key);
-    for (char& c : k) {
-        c = c == '-' ? '_' : static_cast<char>(g_ascii_tolower(c));
+    // Most keys are short: folded on the stack, no allocation per key.
+    char folded[64];
+    std::string heap;
+    char* out = folded;
+    if (key.size() > sizeof folded) {
+        heap.resize(key.size());
+        out = heap.data();
     }
-    static const std::set<std::string, std::less<>> exact = {"token",        "jwt",          "auth",
-                                                             "authorization", "accesstoken",  "access_token",
-                                                             "idtoken",      "id_token",     "refreshtoken",
-                                                             "refresh_token", "authentication"};
-    return exact.contains(k) || k.starts_with("authentication_") || k.starts_with("authorization_") ||
-           k.ends_with("token");
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        const char c = key[i];
+        out[i] = c == '-' ? '_' : static_cast<char>(g_ascii_tolower(c));
+    }
+    const std::string_view k(out, key.size());
+    static constexpr std::string_view exact[] = {"token",        "jwt",          "auth",          "authorization",
+                                                 "accesstoken",  "access_token", "idtoken",       "id_token",
+                                                 "refreshtoken", "refresh_token", "authentication"};
+    for (std::string_view e : exact) {
+        if (k == e) return true;
+    }
+    return k.starts_with("authentication_") || k.starts_with("authorization_") || k.ends_with("token");
 }
 
 bool isCredentialFree(const vondi::Json& value) {
