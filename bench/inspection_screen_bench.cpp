@@ -12,23 +12,16 @@
 //   xvfb-run -a -s "-screen 0 1280x1000x24" taskset -c 0,1 build-rel/bench/inspection_screen_bench --benchmark_repetitions=5
 
 #include "bench/frame_timing.h"
+#include "bench/site_visit_bench_host.h"
 #include "app/screens/inspections/capture/capture_draft.h"
 #include "app/screens/inspections/capture/inline_capture.h"
 #include "app/screens/inspections/entries/entry_card.h"
 #include "app/screens/inspections/inspection_screen.h"
 #include "app/services/providers/inspection_provider.h"
-#include "app/services/providers/voice_recording_provider.h"
 #include "bench/bench_goal.h"
-#include "engine/state/container.h"
-#include "engine/state/scopes.h"
 #include "engine/ui/frame_wait.h"
-#include "testing/fake_backend.h"
-#include "testing/fake_site_visits.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
-#include "vondi_common/api/http_client_wrapper.h"
-#include "vondi_common/config/config.h"
-#include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/utils/preferences.h"
 
 #include <benchmark/benchmark.h>
@@ -45,67 +38,17 @@ namespace {
 
 const quillory::InspectionTarget kTarget{.record = "sv-large"};
 
-void drain() {
-    while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
-}
+using quillory::bench::drainEvents;
+using Window = quillory::bench::BenchWindow;
 
-// The recorder idle; nothing of the real capture runs.
-class IdleVoice : public quillory::VoiceRecordingNotifier {
-protected:
-    quillory::VoiceRecordingState build() override { return {}; }
-};
-
-struct Host {
-    testing_support::FakeBackend backend;
-    testing_support::FakeSiteVisits visits{backend, ""};
-    std::filesystem::path data;
-    std::shared_ptr<engine::ProviderContainer> container;
-    std::unique_ptr<engine::ListenerScope> root;
-    std::vector<engine::Subscription> keep;
-
+struct Host : quillory::bench::SiteVisitBenchHost {
     bool load() {
         testing_support::seedSiteVisits(visits);
-        data = std::filesystem::temp_directory_path() / ("inspection-bench-" + std::to_string(::getpid()));
-        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-        vondi::Config::resetForTesting();
-        auto settings = vondi::Config::deploymentSettings();
-        settings.prodRestUrl = backend.baseUrl();
-        vondi::Config::setDeploymentSettings(settings);
-        auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("bench-token")); };
-        container = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{
-            .overrides = {vondi::httpClientProvider.overrideWithValue(std::make_shared<vondi::HttpClientWrapper>(token, token)),
-                          quillory::voiceRecordingProvider.overrideWith([] { return std::make_shared<IdleVoice>(); })}});
-        container->setUserScope("bench");
-        engine::initializeGlobalProviderContainer(container);
-        root = std::make_unique<engine::ListenerScope>(*container);
+        startContainer("inspection-bench");
         keep.push_back(container->listen(quillory::inspectionProvider(kTarget), [](const auto&) {}));
-        return testing_support::pumpUntil(
-            [&] { return container->read(quillory::inspectionProvider(kTarget)).record.has_value(); },
-            std::chrono::seconds(60));
+        return waitForRecord(kTarget);
     }
-    std::shared_ptr<quillory::InspectionController> controller() {
-        return container->read(quillory::inspectionProvider(kTarget).notifier());
-    }
-    ~Host() {
-        keep.clear();
-        root.reset();
-        engine::initializeGlobalProviderContainer(nullptr);
-        if (container) container->dispose();
-        drain();
-        std::error_code ignored;
-        std::filesystem::remove_all(data, ignored);
-    }
-};
-
-struct Window {
-    Gtk::Window window;
-    Gtk::Box content{Gtk::ORIENTATION_VERTICAL};
-    Window() {
-        window.set_default_size(1280, 900);
-        window.add(content);
-        window.show_all();
-        drain();
-    }
+    std::shared_ptr<quillory::InspectionController> controller() { return SiteVisitBenchHost::controller(kTarget); }
 };
 
 using Clock = std::chrono::steady_clock;
@@ -133,7 +76,7 @@ void BM_FirstFrame(benchmark::State& state) {
         auto* screen = showScreen(host, w);
         state.SetIterationTime(std::chrono::duration<double>(painted(*screen) - start).count());
         gtk_widget_destroy(GTK_WIDGET(screen->gobj()));
-        drain();
+        drainEvents();
     }
 }
 
@@ -163,7 +106,7 @@ void BM_BusyFlip(benchmark::State& state) {
         }));
     }
     if (gate) gate->complete();
-    drain();
+    drainEvents();
 }
 
 void BM_UndoOffer(benchmark::State& state) {
@@ -200,7 +143,7 @@ void BM_ComposerKeystroke(benchmark::State& state) {
     auto* composer = Gtk::manage(new quillory::InlineCapture(scope.ref(), {.draft = draft, .keep = [] {}, .discard = [] {}}));
     w.content.pack_start(*composer, false, false);
     composer->show_all();
-    drain();
+    drainEvents();
     auto* field = dynamic_cast<Gtk::TextView*>(testing_support::findByName(*composer, "inline_capture_text"));
     if (!field) {
         state.SkipWithError("no text field");
@@ -219,7 +162,7 @@ void BM_ComposerKeystroke(benchmark::State& state) {
         }
         grown = !grown;
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        drain();
+        drainEvents();
     }
     if (draft->text.value().size() < 2000) state.SkipWithError("the draft did not follow the typing");
 }
@@ -278,7 +221,7 @@ void BM_EntryCardBuild(benchmark::State& state) {
             card->show_all();
         }));
         gtk_widget_destroy(GTK_WIDGET(card->gobj()));
-        drain();
+        drainEvents();
     }
 }
 

@@ -7,21 +7,14 @@
 //   xvfb-run -a -s "-screen 0 1280x1000x24" taskset -c 0,1 build-rel/bench/inspection_sections_bench --benchmark_repetitions=5
 
 #include "bench/frame_timing.h"
+#include "bench/site_visit_bench_host.h"
 #include "app/screens/inspections/sections/section_list.h"
 #include "app/services/providers/inspection_provider.h"
-#include "app/services/providers/voice_recording_provider.h"
 #include "bench/bench_goal.h"
-#include "engine/state/container.h"
-#include "engine/state/scopes.h"
 #include "engine/ui/frame_wait.h"
-#include "testing/fake_backend.h"
-#include "testing/fake_site_visits.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
-#include "vondi_common/api/http_client_wrapper.h"
-#include "vondi_common/config/config.h"
 #include "vondi_common/models/inspection_record.h"
-#include "vondi_common/providers/http_client_provider.h"
 
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
@@ -38,14 +31,7 @@ namespace {
 using vondi::Json;
 const quillory::InspectionTarget kTarget{.record = "sv-bench"};
 
-void drain() {
-    while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
-}
-
-class IdleVoice : public quillory::VoiceRecordingNotifier {
-protected:
-    quillory::VoiceRecordingState build() override { return {}; }
-};
+using quillory::bench::drainEvents;
 
 Json bigVisit() {
     Json record = Json::object({{"id", "sv-bench"}, {"title", "Tower block"}, {"status", "IN_PROGRESS"},
@@ -72,31 +58,13 @@ std::size_t photos(const vondi::InspectionRecord& record) {
     return out;
 }
 
-struct Host {
-    testing_support::FakeBackend backend;
-    testing_support::FakeSiteVisits visits{backend, ""};
-    std::filesystem::path data;
-    std::shared_ptr<engine::ProviderContainer> container;
-    std::unique_ptr<engine::ListenerScope> root;
-    std::vector<engine::Subscription> keep;
+struct Host : quillory::bench::SiteVisitBenchHost {
     // When the session last brought a new record: the list's own listener runs after this one.
     std::optional<std::chrono::steady_clock::time_point> arrived;
 
     bool load() {
         visits.add(bigVisit());
-        data = std::filesystem::temp_directory_path() / ("sections-bench-" + std::to_string(::getpid()));
-        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-        vondi::Config::resetForTesting();
-        auto settings = vondi::Config::deploymentSettings();
-        settings.prodRestUrl = backend.baseUrl();
-        vondi::Config::setDeploymentSettings(settings);
-        auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("bench-token")); };
-        container = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{
-            .overrides = {vondi::httpClientProvider.overrideWithValue(std::make_shared<vondi::HttpClientWrapper>(token, token)),
-                          quillory::voiceRecordingProvider.overrideWith([] { return std::make_shared<IdleVoice>(); })}});
-        container->setUserScope("bench");
-        engine::initializeGlobalProviderContainer(container);
-        root = std::make_unique<engine::ListenerScope>(*container);
+        startContainer("sections-bench");
         keep.push_back(container->listen(quillory::inspectionProvider(kTarget),
                                          [this](const quillory::InspectionSession* before, const quillory::InspectionSession& now) {
                                              if (before && now.record && before->record &&
@@ -104,22 +72,9 @@ struct Host {
                                                  arrived = std::chrono::steady_clock::now();
                                              }
                                          }));
-        return testing_support::pumpUntil(
-            [&] { return container->read(quillory::inspectionProvider(kTarget)).record.has_value(); },
-            std::chrono::seconds(60));
+        return waitForRecord(kTarget);
     }
-    std::shared_ptr<quillory::InspectionController> controller() {
-        return container->read(quillory::inspectionProvider(kTarget).notifier());
-    }
-    ~Host() {
-        keep.clear();
-        root.reset();
-        engine::initializeGlobalProviderContainer(nullptr);
-        if (container) container->dispose();
-        drain();
-        std::error_code ignored;
-        std::filesystem::remove_all(data, ignored);
-    }
+    std::shared_ptr<quillory::InspectionController> controller() { return SiteVisitBenchHost::controller(kTarget); }
 };
 
 struct Window {
@@ -129,7 +84,7 @@ struct Window {
         window.set_default_size(360, 900);
         window.add(scroller);
         window.show_all();
-        drain();
+        drainEvents();
     }
 };
 
@@ -164,7 +119,7 @@ void BM_FirstFrame(benchmark::State& state) {
         auto* list = showList(host, w);
         state.SetIterationTime(std::chrono::duration<double>(painted(*list) - start).count());
         gtk_widget_destroy(GTK_WIDGET(w.scroller.get_child()->gobj()));
-        drain();
+        drainEvents();
     }
 }
 

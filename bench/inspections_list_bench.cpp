@@ -6,20 +6,14 @@
 //   xvfb-run -a -s "-screen 0 1280x1000x24" taskset -c 0,1 build-rel/bench/inspections_list_bench --benchmark_repetitions=5
 
 #include "bench/frame_timing.h"
+#include "bench/site_visit_bench_host.h"
 #include "app/screens/inspections/list/inspections_screen.h"
 #include "app/services/inspection/inspection_providers.h"
 #include "bench/bench_goal.h"
-#include "engine/state/container.h"
-#include "engine/state/scopes.h"
 #include "engine/ui/frame_wait.h"
-#include "testing/fake_backend.h"
-#include "testing/fake_site_visits.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
-#include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/api/http_response.h"
-#include "vondi_common/config/config.h"
-#include "vondi_common/providers/http_client_provider.h"
 
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
@@ -60,56 +54,16 @@ void seedThousands(testing_support::FakeSiteVisits& visits) {
     for (int i = 0; i < kVisits; ++i) visits.add(row(i));
 }
 
-void drain() {
-    while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
-}
+using quillory::bench::drainEvents;
+using Window = quillory::bench::BenchWindow;
 
-struct Host {
-    testing_support::FakeBackend backend;
-    testing_support::FakeSiteVisits visits{backend, ""};
-    std::filesystem::path data;
-    std::shared_ptr<engine::ProviderContainer> container;
-    std::unique_ptr<engine::ListenerScope> root;
-    std::vector<engine::Subscription> keep;
-
+struct Host : quillory::bench::SiteVisitBenchHost {
     bool load() {
         seedThousands(visits);
-        data = std::filesystem::temp_directory_path() / ("inspections-list-bench-" + std::to_string(::getpid()));
-        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-        vondi::Config::resetForTesting();
-        auto settings = vondi::Config::deploymentSettings();
-        settings.prodRestUrl = backend.baseUrl();
-        vondi::Config::setDeploymentSettings(settings);
-        auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("bench-token")); };
-        container = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{
-            .overrides = {vondi::httpClientProvider.overrideWithValue(std::make_shared<vondi::HttpClientWrapper>(token, token)),
-}});
-        container->setUserScope("bench");
-        engine::initializeGlobalProviderContainer(container);
-        root = std::make_unique<engine::ListenerScope>(*container);
+        startContainer("inspections-list-bench", /*idleRecorder=*/false);
         keep.push_back(container->listen(quillory::inspectionListProvider(kAll), [](const auto&) {}));
         return testing_support::pumpUntil(
             [&] { return container->read(quillory::inspectionListProvider(kAll)).hasValue(); }, std::chrono::seconds(60));
-    }
-    ~Host() {
-        keep.clear();
-        root.reset();
-        engine::initializeGlobalProviderContainer(nullptr);
-        if (container) container->dispose();
-        drain();
-        std::error_code ignored;
-        std::filesystem::remove_all(data, ignored);
-    }
-};
-
-struct Window {
-    Gtk::Window window;
-    Gtk::Box content{Gtk::ORIENTATION_VERTICAL};
-    Window() {
-        window.set_default_size(1280, 900);
-        window.add(content);
-        window.show_all();
-        drain();
     }
 };
 
@@ -193,7 +147,7 @@ void BM_FirstFrame(benchmark::State& state) {
         auto* screen = showScreen(host, w);
         state.SetIterationTime(std::chrono::duration<double>(painted(*screen) - start).count());
         gtk_widget_destroy(GTK_WIDGET(screen->gobj()));
-        drain();
+        drainEvents();
     }
 }
 

@@ -9,18 +9,11 @@
 
 #include "app/screens/inspections/sections/section_view.h"
 #include "app/services/providers/inspection_provider.h"
-#include "app/services/providers/voice_recording_provider.h"
 #include "bench/bench_goal.h"
 #include "bench/frame_timing.h"
+#include "bench/site_visit_bench_host.h"
 #include "engine/ui/virtual_list.h"
-#include "engine/state/container.h"
-#include "engine/state/scopes.h"
-#include "testing/fake_backend.h"
-#include "testing/fake_site_visits.h"
 #include "testing/loop.h"
-#include "vondi_common/api/http_client_wrapper.h"
-#include "vondi_common/config/config.h"
-#include "vondi_common/providers/http_client_provider.h"
 
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
@@ -37,69 +30,21 @@ namespace {
 const quillory::InspectionTarget kTarget{.record = "sv-big"};
 const std::string kSection = "sec-big-floor";
 
-void drain() {
-    while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
-}
+using quillory::bench::drainEvents;
+using Window = quillory::bench::BenchWindow;
 
-class IdleVoice : public quillory::VoiceRecordingNotifier {
-protected:
-    quillory::VoiceRecordingState build() override { return {}; }
-};
-
-struct Host {
-    testing_support::FakeBackend backend;
-    testing_support::FakeSiteVisits visits{backend, ""};
-    std::filesystem::path data;
-    std::shared_ptr<engine::ProviderContainer> container;
-    std::unique_ptr<engine::ListenerScope> root;
-    std::vector<engine::Subscription> keep;
+struct Host : quillory::bench::SiteVisitBenchHost {
     std::optional<std::chrono::steady_clock::time_point> changedAt;
 
     bool load() {
         testing_support::seedSiteVisits(visits);
-        data = std::filesystem::temp_directory_path() / ("section-view-bench-" + std::to_string(::getpid()));
-        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-        vondi::Config::resetForTesting();
-        auto settings = vondi::Config::deploymentSettings();
-        settings.prodRestUrl = backend.baseUrl();
-        vondi::Config::setDeploymentSettings(settings);
-        auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("bench-token")); };
-        container = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{
-            .overrides = {vondi::httpClientProvider.overrideWithValue(std::make_shared<vondi::HttpClientWrapper>(token, token)),
-                          quillory::voiceRecordingProvider.overrideWith([] { return std::make_shared<IdleVoice>(); })}});
-        container->setUserScope("bench");
-        engine::initializeGlobalProviderContainer(container);
-        root = std::make_unique<engine::ListenerScope>(*container);
+        startContainer("section-view-bench");
         // Listens before the view does: marks when a new session reaches the listeners.
         keep.push_back(container->listen(quillory::inspectionProvider(kTarget),
                                          [this](const auto&) { changedAt = std::chrono::steady_clock::now(); }));
-        return testing_support::pumpUntil(
-            [&] { return container->read(quillory::inspectionProvider(kTarget)).record.has_value(); },
-            std::chrono::seconds(60));
+        return waitForRecord(kTarget);
     }
-    std::shared_ptr<quillory::InspectionController> controller() {
-        return container->read(quillory::inspectionProvider(kTarget).notifier());
-    }
-    ~Host() {
-        keep.clear();
-        root.reset();
-        engine::initializeGlobalProviderContainer(nullptr);
-        if (container) container->dispose();
-        drain();
-        std::error_code ignored;
-        std::filesystem::remove_all(data, ignored);
-    }
-};
-
-struct Window {
-    Gtk::Window window;
-    Gtk::Box content{Gtk::ORIENTATION_VERTICAL};
-    Window() {
-        window.set_default_size(1280, 900);
-        window.add(content);
-        window.show_all();
-        drain();
-    }
+    std::shared_ptr<quillory::InspectionController> controller() { return SiteVisitBenchHost::controller(kTarget); }
 };
 
 using Clock = std::chrono::steady_clock;
@@ -127,7 +72,7 @@ void BM_FirstFrame(benchmark::State& state) {
         auto* view = showView(host, w);
         state.SetIterationTime(std::chrono::duration<double>(painted(*view) - start).count());
         gtk_widget_destroy(GTK_WIDGET(view->gobj()));
-        drain();
+        drainEvents();
     }
 }
 
@@ -145,7 +90,7 @@ void BM_PolledChange(benchmark::State& state) {
     painted(*view);
     // The margin's rows are built once, not counted as redrawn.
     view->list().fillMargin();
-    drain();
+    drainEvents();
     auto controller = host.controller();
     vondi::Json* changed = nullptr;
     for (vondi::Json& entry : host.visits.record("sv-big")["entries"]) {
@@ -178,7 +123,7 @@ void BM_PolledChange(benchmark::State& state) {
         const Clock::time_point frameStart = frameAt && *frameAt > *takenAt ? *frameAt : *takenAt;
         state.SetIterationTime(std::chrono::duration<double>((*takenAt - *host.changedAt) + (paintedAt - frameStart)).count());
         rebuilt += static_cast<double>(view->cardRenders() - before);
-        drain();
+        drainEvents();
     }
     g_signal_handler_disconnect(frames, frame);
     state.counters["rebuilt_cards"] = rebuilt / static_cast<double>(state.iterations());

@@ -54,6 +54,20 @@ FakeSiteVisits::FakeSiteVisits(FakeBackend& backend, std::string recordId) : bac
     backend.on("GET", "/go-api/inspections/:id", [this](const LoggedRequest& r) { return get(r.params.at("id")); });
     backend.on("POST", "/go-api/inspections/:id/actions",
                [this](const LoggedRequest& r) { return act(r.params.at("id"), Json::parse(r.body)); });
+    backend.on("POST", "/go-api/inspections/:id/suggestions", [this](const LoggedRequest& r) {
+        const std::string id = r.params.at("id");
+        auto listed = [&](const std::set<std::string>& ids) { return ids.contains(id) || ids.contains("*"); };
+        if (listed(heldSuggestions)) return Reply::never();
+        if (listed(brokenSuggestions)) return Reply::json(500, Json::object({{"error", "suggestions unavailable"}}));
+        auto found = suggestions.find(id);
+        if (found == suggestions.end()) found = suggestions.find("*");
+        return Reply::json(200, Json::object({{"suggestions", found == suggestions.end() ? Json::array() : found->second}}));
+    });
+    backend.on("GET", "/go-api/inspection/saved-sections", [this](const LoggedRequest&) {
+        if (savedSectionsHeld) return Reply::never();
+        if (savedSectionsBroken) return Reply::json(500, Json::object({{"error", "saved sections unavailable"}}));
+        return Reply::json(200, Json::object({{"sections", savedSections}}));
+    });
     backend.on("POST", "/go-api/inspections/:id/sections/:sid/gaps", [this](const LoggedRequest& r) {
         const std::string key = r.params.at("id") + "/" + r.params.at("sid");
         if (gapsHeld.contains(key)) return Reply::never();
@@ -243,6 +257,29 @@ Reply FakeSiteVisits::act(const std::string& id, const Json& body) {
         }
         return Reply::json(200, record);
     }
+    if (action == "update_details") {
+        for (const Json& field : body.value("fields", Json::array())) {
+            const std::string name = field.get<std::string>();
+            record[name] = body.value(name, Json(""));
+        }
+        return Reply::json(200, record);
+    }
+    if (action == "suggest_items") {
+        for (const Json& item : body.value("entries", Json::array())) {
+            Json entry = item;
+            entry["id"] = "entry-" + std::to_string(record["entries"].size() + 1);
+            entry["sectionId"] = body.value("sectionId", Json(""));
+            entry["suggested"] = true;
+            entry["status"] = "OPEN";
+            entry["updatedAt"] = "v1";
+            record["entries"].push_back(std::move(entry));
+        }
+        return Reply::json(200, record);
+    }
+    if (action == "sign_off") {
+        record["status"] = "SIGNED_OFF";
+        return Reply::json(200, record);
+    }
     if (action == "insured_present") {
         const bool present = body.value("insuredPresent", false);
         Json log = record.value("insuredPresentLog", Json::array());
@@ -319,7 +356,8 @@ bool FakeSiteVisits::actOnSections(Json& record, const std::string& action, cons
     if (action == "add_section") {
         const std::string id = freshId();
         append(Json::object({{"id", id}, {"title", body.value("title", "")}, {"sensitive", body.value("sensitive", false)},
-                             {"origin", body.value("origin", "TYPED")}, {"savedSectionId", "saved-" + id}}));
+                             {"origin", body.value("origin", "TYPED")},
+                             {"savedSectionId", body.value("savedSectionId", Json("saved-" + id))}}));
         return true;
     }
     if (action == "duplicate_section") {

@@ -4,7 +4,8 @@
 // reading one, starting one (standalone or on an assessment, once per start
 // key), the lists, and the action endpoint (filing and updating observations
 // with scripted conflicts, the insured's presence; every action answers the
-// whole record), with the user-file upload and the photo analysis a capture
+// whole record; details, suggested items and sign-off too), the section
+// suggestions and the saved sections, with the user-file upload and the photo analysis a capture
 // needs. Replies can be scripted, held or failed per record.
 //
 //   FakeSiteVisits visits(backend);               // serves "rec-1"
@@ -67,6 +68,16 @@ public:
     int updatedUnanswered = 0;
     int fileCount = 0;
     int imageCount = 0;
+    // The backend's section suggestions by record ("suggestions" objects), and
+    // records whose suggestions POST is held or answered 500; "*" stands for
+    // every record (a visit just started too).
+    std::map<std::string, vondi::Json> suggestions;
+    std::set<std::string> heldSuggestions;
+    std::set<std::string> brokenSuggestions;
+    // The user's saved sections ("sections" objects); the GET can be held or failed.
+    vondi::Json savedSections = vondi::Json::array();
+    bool savedSectionsHeld = false;
+    bool savedSectionsBroken = false;
     // POST /go-api/inspections/<id>/sections/<sid>/gaps, keyed "<id>/<sid>": the scripted
     // items (none scripted: no gaps), held replies, and replies that answer 500.
     std::map<std::string, vondi::Json> gaps;
@@ -109,9 +120,13 @@ private:
 // while the insured is present, entries of every kind and status, photos, clips
 // in each transcription state, one unfiled; its rooms' gaps scripted), "sv-done" (signed
 // off, on asm-damage and asm-rapid), "sv-empty", "sv-audio" (audio pending),
-// "sv-large" (40 sections, 600 entries), "sv-big" (one room of 300 observations), "sv-slow" (its GET held), "sv-held" (two sections; its actions held), "sv-broken"
+// "sv-large" (40 sections, 600 entries), "sv-big" (one room of 300 observations), "sv-finish" (12 sections,
+// 600 entries, 300 of them unfiled photos), "sv-slow" (its GET held), "sv-held" (two sections; its actions held), "sv-broken"
 // (its GET fails), and the two on no assessment yet, "sv-loose-1" and
-// "sv-loose-2". Add before the estate's routes: these answer for every site visit.
+// "sv-loose-2". sv-walk and every visit started in the run have section
+// suggestions (one of a saved section); the user has four saved sections (one
+// always suggested, one removed). Add before the estate's routes: these answer
+// for every site visit.
 void seedSiteVisits(FakeSiteVisits& visits);
 // Forty more for the list: Ann's and her team's, in progress and signed off,
 // on no job, one or two, with and without clips.

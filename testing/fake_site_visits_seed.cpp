@@ -2,6 +2,7 @@
 #include "testing/fake_site_visits.h"
 
 #include <string>
+#include <tuple>
 
 namespace testing_support {
 
@@ -85,6 +86,56 @@ Json walk() {
     Json loose = entry("ent-unfiled", nullptr, "PHOTO", "DONE", "Front of house");
     loose["images"] = Json::array({photo("img-walk-3", "front.jpg")});
     entries.push_back(loose);
+    // Suggested while walking, still open.
+    for (const auto& [id, sectionId, label] : {std::tuple{"ent-suggested-gutters", "sec-roof", "Check the gutters"},
+                                               std::tuple{"ent-suggested-skirting", "sec-living", "Skirting boards"}}) {
+        Json suggested = entry(id, sectionId, "NOTE", "OPEN", label);
+        suggested["suggested"] = true;
+        entries.push_back(suggested);
+    }
+    return record;
+}
+
+// What the backend reads from a briefing: one already on sv-walk, one of a saved section.
+Json walkSuggestions() {
+    return Json::array({
+        Json::object({{"title", "Kitchen"}, {"items", Json::array({"Ceiling", "Cabinets"})}}),
+        Json::object({{"title", "Bathroom"}, {"items", Json::array({"Extractor fan", "Ceiling"})}}),
+        Json::object({{"title", "Main bedroom"}, {"sensitive", true}}),
+        Json::object({{"title", "Garage"}, {"selected", false}}),
+        Json::object({{"title", "Laundry"}, {"savedSectionId", "ss-laundry"}, {"items", Json::array({"Floor"})}}),
+    });
+}
+
+Json savedSections() {
+    return Json::array({
+        Json::object({{"id", "ss-laundry"}, {"title", "Laundry"}, {"useCount", 6}, {"lastUsedAt", "2026-01-03T10:00:00Z"}}),
+        Json::object({{"id", "ss-meter"}, {"title", "Meter box"}, {"useCount", 11}, {"alwaysSuggest", true}}),
+        Json::object({{"id", "ss-nursery"}, {"title", "Nursery"}, {"useCount", 2}, {"sensitive", true}}),
+        Json::object({{"id", "ss-cellar"}, {"title", "Cellar"}, {"useCount", 1}, {"removedAt", "2026-01-02T10:00:00Z"}}),
+    });
+}
+
+// The finish step's size: 12 rooms, 300 filed notes, 300 unfiled photos, 40 open suggestions among the notes.
+Json finishing() {
+    Json record = visit("sv-finish", "Warehouse after the flood", "IN_PROGRESS");
+    for (int s = 0; s < 12; ++s) {
+        record["sections"].push_back(section("sec-fin-" + std::to_string(s + 1), "Bay " + std::to_string(s + 1), s));
+    }
+    for (int n = 1; n <= 600; ++n) {
+        const std::string id = "ent-fin-" + std::to_string(n);
+        if (n % 2 == 0) {
+            Json loose = entry(id, nullptr, "PHOTO", "DONE", n % 4 == 0 ? "" : "Pallet " + std::to_string(n));
+            loose["images"].push_back(photo("img-fin-" + std::to_string(n), "photo.jpg"));
+            record["entries"].push_back(loose);
+        } else {
+            const std::string sectionId = "sec-fin-" + std::to_string(n % 12 + 1);
+            const bool open = n % 30 == 1 || n % 30 == 23;
+            Json note = entry(id, sectionId.c_str(), "NOTE", open ? "OPEN" : "DONE", "Note " + std::to_string(n));
+            if (open) note["suggested"] = true;
+            record["entries"].push_back(note);
+        }
+    }
     return record;
 }
 
@@ -129,7 +180,7 @@ Json big() {
     Json record = visit("sv-big", "Warehouse floor survey", "IN_PROGRESS");
     record["sections"] = Json::array({section("sec-big-floor", "Warehouse floor", 0), section("sec-big-yard", "Yard", 1)});
     for (int n = 1; n <= 300; ++n) {
-        const std::string id = "ent-big-" + std::to_string(n);
+        const std::string id = "ent-fin-" + std::to_string(n);
         const char* kind = n % 3 == 0 ? "PHOTO" : n % 3 == 1 ? "READING" : "NOTE";
         Json one = entry(id, "sec-big-floor", kind, n % 7 == 0 ? "OPEN" : "DONE", "Bay " + std::to_string(n));
         if (n % 3 == 0) one["images"] = Json::array({photo("img-big-" + std::to_string(n), "bay.jpg")});
@@ -155,6 +206,9 @@ void seedSiteVisits(FakeSiteVisits& visits) {
     visits.add(audio());
     visits.add(large());
     visits.add(big());
+    visits.add(finishing());
+    visits.suggestions["*"] = walkSuggestions();
+    visits.savedSections = savedSections();
     // What the room guide finds: four steps in the kitchen (the first already answered), the
     // living room done, the roof's check held and the bedroom's failing.
     visits.gaps["sv-walk/sec-kitchen"] = Json::array(

@@ -64,7 +64,7 @@
 #include "vondi_common/widgets/files/existing_file_source_actions.h"
 #include "vondi_common/widgets/files/expand_dropped_items.h"
 #include "vondi_common/widgets/files/file_upload_surface.h"
-#include "vondi_common/widgets/files/trigger_url_download.h"
+#include "vondi_common/storage/trigger_url_download.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_controller.h"
 
 #include <gtkmm/box.h>

@@ -32,7 +32,8 @@ Gtk::Widget* kitIcon(const std::string& name, int size) { return Gtk::manage(Gli
 
 InspectionPanel::InspectionPanel(InspectionPanelOptions options) : vondi::DocBox(Gtk::ORIENTATION_VERTICAL, 10) {
     set_name("inspection_panel");
-    set_border_width(16);
+    // Margins inside the card, not a border width: the card's own box takes no border space.
+    constexpr int kInset = 16;
     Gtk::Widget* glyph = nullptr;
     Gtk::Label* title = nullptr;
     if (options.icon || options.title) {
@@ -51,8 +52,15 @@ InspectionPanel::InspectionPanel(InspectionPanelOptions options) : vondi::DocBox
             header->pack_start(*title, true, true);
             if (options.trailing) header->pack_end(*options.trailing, false, false);
         }
+        header->set_margin_start(kInset);
+        header->set_margin_end(kInset);
+        header->set_margin_top(kInset);
         pack_start(*header, false, false);
     }
+    content_.set_margin_start(kInset);
+    content_.set_margin_end(kInset);
+    content_.set_margin_bottom(kInset);
+    if (!options.icon && !options.title) content_.set_margin_top(kInset);
     pack_start(content_, true, true);
     const bool emphasised = options.emphasised;
     follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this, glyph, title, emphasised](const vondi::AppThemeData& theme) {

@@ -2,8 +2,6 @@
 // the banner, busy bar, signed-off actions, the step, the audio note, the
 // uploads chip, the status bar and the capture area. Only the parts whose
 // inputs changed are built again.
-#include "app/screens/inspections/details_view.h"
-#include "app/screens/inspections/finish_view.h"
 #include "app/screens/inspections/inspection_capture_area.h"
 #include "app/screens/inspections/inspection_readable_width.h"
 #include "app/screens/inspections/inspection_screen.h"
@@ -12,7 +10,9 @@
 #include "app/screens/inspections/sections/section_view.h"
 #include "app/screens/inspections/signed_off_actions.h"
 #include "app/screens/inspections/start/start_view.h"
-#include "app/screens/inspections/suggestions_view.h"
+#include "app/screens/inspections/steps/details_view.h"
+#include "app/screens/inspections/steps/finish_view.h"
+#include "app/screens/inspections/steps/suggestions_view.h"
 #include "app/screens/inspections/uploads/inspection_uploads_chip.h"
 #include "app/services/providers/inspection_provider.h"
 #include "engine/async/clock.h"
@@ -196,8 +196,9 @@ void InspectionScreen::renderStep() {
     const vondi::InspectionRecord* current = record();
     StepKey key{.hasRecord = current != nullptr, .step = state_.step};
     if (current) {
-        key.recordVersion = recordVersion_;
+        // The other steps follow the session themselves.
         if (state_.step == InspectionStep::working) {
+            key.recordVersion = recordVersion_;
             key.selected = state_.selectedSectionId;
             key.opened = state_.sectionOpened;
             key.layout = inspectionListColumnWidth(width_);
@@ -234,8 +235,8 @@ Gtk::Widget* InspectionScreen::buildStep() {
     } else if (state_.step == InspectionStep::working) {
         return buildSections();
     } else if (state_.step == InspectionStep::suggestions) {
-        view = Gtk::make_managed<SuggestionsView>(SuggestionsViewInputs{
-            .record = *current, .onDone = [this](std::optional<std::string> section) {
+        view = Gtk::make_managed<SuggestionsView>(ref(), SuggestionsViewInputs{
+            .target = inputs_.target, .onDone = [this](std::optional<std::string> section) {
                 InspectionScreenState next = state_;
                 next.step = InspectionStep::working;
                 if (section) next = inspectionSelect(std::move(next), std::move(section));
@@ -243,13 +244,15 @@ Gtk::Widget* InspectionScreen::buildStep() {
             }});
     } else if (state_.step == InspectionStep::finish) {
         view = Gtk::make_managed<FinishView>(
-            FinishViewInputs{.record = *current, .onDone = [this] { setStep(InspectionStep::working); }});
+            ref(), FinishViewInputs{.target = inputs_.target, .onDone = [this] { setStep(InspectionStep::working); }});
     } else {
         view = Gtk::make_managed<DetailsView>(
-            DetailsViewInputs{.record = *current, .onDone = [this] { setStep(InspectionStep::working); }});
+            ref(), DetailsViewInputs{.target = inputs_.target, .onDone = [this] { setStep(InspectionStep::working); }});
     }
     auto* readable = Gtk::make_managed<InspectionReadableWidth>(kInspectionReadableMaxWidth);
     readable->add(*view);
+    // The suggestions and finish steps scroll their own list above a footer.
+    if (current && (state_.step == InspectionStep::suggestions || state_.step == InspectionStep::finish)) return readable;
     return scrolling(readable);
 }
 

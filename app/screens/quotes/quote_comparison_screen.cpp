@@ -1,5 +1,6 @@
 #include "app/screens/quotes/quote_comparison_screen.h"
 
+#include "app/screens/quotes/quote_page_states.h"
 #include "app/core/widgets/label_style.h"
 #include "app/screens/assessments/assessment_route_resolver.h"
 #include "app/screens/quotes/quote_comparison_view.h"
@@ -147,62 +148,17 @@ void QuoteComparisonScreen::setBody(Gtk::Widget& body) {
     body.show_all();
 }
 
-Gtk::Widget& QuoteComparisonScreen::progress() {
-    auto* spinner = Gtk::manage(new Gtk::Spinner());
-    spinner->set_name("quote-comparison-loading");
-    spinner->set_size_request(36, 36);
-    spinner->set_halign(Gtk::ALIGN_CENTER);
-    spinner->set_valign(Gtk::ALIGN_CENTER);
-    spinner->set_vexpand(true);
-    spinner->start();
-    return *spinner;
-}
+Gtk::Widget& QuoteComparisonScreen::progress() { return *quotePageLoading("quote-comparison-loading"); }
 
 Gtk::Widget& QuoteComparisonScreen::errorView(const std::string& title, const std::exception_ptr& failure,
                                               bool request) {
-    const auto& theme = vondi::appThemeOf(*this);
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
-    column->set_name("quote-comparison-error");
-    column->set_halign(Gtk::ALIGN_CENTER);
-    column->set_valign(Gtk::ALIGN_CENTER);
-    column->set_vexpand(true);
-    column->set_border_width(24);
-    auto* icon = Gtk::manage(Glib::wrap(vondi::materialIcon("error_outline", 48)));
-    icon->set_name("quote-comparison-error-icon");
-    icon->set_halign(Gtk::ALIGN_CENTER);
-    vondi::applyThemeRole(GTK_WIDGET(icon->gobj()), vondi::ThemeRole::error);
-    column->pack_start(*icon, false, false);
-    auto* heading = Gtk::manage(new Gtk::Label());
-    heading->set_name("quote-comparison-error-title");
-    heading->set_text(title);
-    setLabelStyle(*heading, theme.textTheme.titleMedium.fontSize.value_or(16), PANGO_WEIGHT_MEDIUM,
-                  theme.colorScheme.onSurface);
-    column->pack_start(*heading, false, false);
-    auto* text = Gtk::manage(new Gtk::Label());
-    text->set_name("quote-comparison-error-text");
-    text->set_text(vondi::errorText(failure));
-    text->set_line_wrap(true);
-    text->set_max_width_chars(60);
-    text->set_justify(Gtk::JUSTIFY_CENTER);
-    setLabelStyle(*text, theme.textTheme.bodySmall.fontSize.value_or(12), PANGO_WEIGHT_NORMAL,
-                  theme.colorScheme.onSurfaceVariant);
-    column->pack_start(*text, false, false);
-    auto* retry = Gtk::manage(new Gtk::Button());
-    retry->set_name("quote-comparison-retry");
-    retry->set_halign(Gtk::ALIGN_CENTER);
-    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
-    content->pack_start(*Gtk::manage(Glib::wrap(vondi::materialIcon("refresh", 18))), false, false);
-    content->pack_start(*Gtk::manage(new Gtk::Label("Retry")), false, false);
-    retry->add(*content);
-    retry->signal_clicked().connect([this, request] {
+    return *quotePageError(*this, "quote-comparison", title, failure, [this, request] {
         if (request) {
             ref().invalidate(quoteRequestDetailProvider(quoteRequestId_));
         } else {
             ref().invalidate(assessmentByIdProvider(assessmentId_));
         }
     });
-    column->pack_start(*retry, false, false);
-    return *column;
 }
 
 void QuoteComparisonScreen::back() {

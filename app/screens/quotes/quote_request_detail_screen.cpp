@@ -1,5 +1,6 @@
 #include "app/screens/quotes/quote_request_detail_screen.h"
 
+#include "app/screens/quotes/quote_page_states.h"
 #include "app/core/build_context_extensions.h"
 #include "app/core/routing/route_extras.h"
 #include "app/core/widgets/label_style.h"
@@ -297,54 +298,11 @@ void QuoteRequestDetailScreen::setBody(Gtk::Widget* body) {
     body->show_all();
 }
 
-Gtk::Widget* QuoteRequestDetailScreen::progressView() {
-    auto* spinner = Gtk::manage(new Gtk::Spinner());
-    spinner->set_name("quote-request-loading");
-    spinner->set_size_request(36, 36);
-    spinner->set_halign(Gtk::ALIGN_CENTER);
-    spinner->set_valign(Gtk::ALIGN_CENTER);
-    spinner->set_vexpand(true);
-    spinner->start();
-    return spinner;
-}
+Gtk::Widget* QuoteRequestDetailScreen::progressView() { return quotePageLoading("quote-request-loading"); }
 
 Gtk::Widget* QuoteRequestDetailScreen::errorView(const std::exception_ptr& failure) {
-    const auto& theme = vondi::appThemeOf(*this);
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
-    column->set_name("quote-request-error");
-    column->set_halign(Gtk::ALIGN_CENTER);
-    column->set_valign(Gtk::ALIGN_CENTER);
-    column->set_vexpand(true);
-    column->set_border_width(24);
-    auto* icon = Gtk::manage(Glib::wrap(vondi::materialIcon("error_outline", 48)));
-    icon->set_name("quote-request-error-icon");
-    icon->set_halign(Gtk::ALIGN_CENTER);
-    vondi::applyThemeRole(GTK_WIDGET(icon->gobj()), vondi::ThemeRole::error);
-    column->pack_start(*icon, false, false);
-    auto* heading = Gtk::manage(new Gtk::Label("Failed to load quote request"));
-    heading->set_name("quote-request-error-title");
-    setLabelStyle(*heading, theme.textTheme.titleMedium.fontSize.value_or(16), PANGO_WEIGHT_MEDIUM,
-                  theme.colorScheme.onSurface);
-    column->pack_start(*heading, false, false);
-    auto* text = Gtk::manage(new Gtk::Label(vondi::errorText(failure)));
-    text->set_name("quote-request-error-text");
-    text->set_line_wrap(true);
-    text->set_max_width_chars(60);
-    text->set_justify(Gtk::JUSTIFY_CENTER);
-    setLabelStyle(*text, theme.textTheme.bodySmall.fontSize.value_or(12), PANGO_WEIGHT_NORMAL,
-                  theme.colorScheme.onSurfaceVariant);
-    column->pack_start(*text, false, false);
-    auto* retry = Gtk::manage(new Gtk::Button());
-    retry->set_name("quote-request-retry");
-    retry->set_halign(Gtk::ALIGN_CENTER);
-    retry->get_style_context()->add_class("outlined");
-    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
-    content->pack_start(*Gtk::manage(Glib::wrap(vondi::materialIcon("refresh", 18))), false, false);
-    content->pack_start(*Gtk::manage(new Gtk::Label("Retry")), false, false);
-    retry->add(*content);
-    retry->signal_clicked().connect([this] { ref().invalidate(quoteRequestDetailProvider(quoteRequestId_)); });
-    column->pack_start(*retry, false, false);
-    return column;
+    return quotePageError(*this, "quote-request", "Failed to load quote request", failure,
+                          [this] { ref().invalidate(quoteRequestDetailProvider(quoteRequestId_)); });
 }
 
 void QuoteRequestDetailScreen::showRequest() {

@@ -10,8 +10,9 @@
 // a tender of 2,000 files); asm-missing reads
 // as none and asm-failing fails (the error pages of an assessment link).
 // /inspections/<id> opens a seeded site visit: sv-walk, sv-done, sv-empty, sv-audio,
-// sv-large, sv-big (one room of 300 observations), sv-slow (never loads), sv-broken (fails),
-// sv-loose-1, sv-loose-2. sv-walk's room guide finds four steps in the kitchen, none left in
+// sv-large, sv-big (one room of 300 observations), sv-finish (300 unfiled photos), sv-slow (never
+// loads), sv-broken (fails), sv-loose-1, sv-loose-2; /inspections/new starts one (start_suggestions:
+// into the suggestions step). sv-walk's room guide finds four steps in the kitchen, none left in
 // the living room, holds the roof's check and fails the bedroom's.
 // QUILLORY_FAKES_SCENE picks a state that no location reaches:
 //   signin (default without a location), signup, signed-in (the dashboard),
@@ -303,12 +304,196 @@ struct DataFolder {
     }
 };
 
+// The calendar service for Ann (Bo has no accounts): three accounts (a Google
+// one that can write and is active, a Microsoft one syncing for the first time
+// that turns active after three polls, a Google one whose sign-in lapsed) and
+// events around the current month, answered by "from"/"to" and the linked
+// scope. QUILLORY_FAKES_CALENDAR=many adds events up to 2,000 in the month;
+// none|empty|error|loading: no accounts, accounts without events, the lists
+// failing (500) or held.
+void seedCalendar(testing_support::FakeService& service) {
+    struct Calendar {
+        std::vector<Json> events;
+        int accountPolls = 0;
+        int created = 0;
+    };
+    const std::string mode = env("QUILLORY_FAKES_CALENDAR", "");
+    auto calendar = std::make_shared<Calendar>();
+    const vondi::DateTime today = vondi::DateTime::nowUtc();
+    const vondi::DateTime monthStart = vondi::DateTime::utc(today.year(), today.month(), 1);
+    auto at = [&](int day, int hour, int minute = 0) {
+        return monthStart.add(std::chrono::hours(24 * (day - 1) + hour) + std::chrono::minutes(minute))
+            .toIso8601String();
+    };
+    const std::string stamp = monthStart.add(std::chrono::hours(-24)).toIso8601String();
+    auto event = [&](const std::string& id, const std::string& identity, const std::string& title, int day, int hour,
+                     int minutes) {
+        Json e = Json::object({{"id", id}, {"identityId", identity},
+                               {"provider", identity == "cal-ms" ? "microsoft" : "google"},
+                               {"title", title}, {"description", ""}, {"location", ""},
+                               {"startAt", at(day, hour)}, {"endAt", at(day, hour, minutes)}, {"isAllDay", false},
+                               {"status", "confirmed"}, {"organizerEmail", kEmail}, {"isOrganizer", true},
+                               {"myResponseStatus", "accepted"}, {"attendees", Json::array()},
+                               {"updatedAt", stamp}});
+        return e;
+    };
+    auto guest = [](const std::string& email, const std::string& name, const char* response,
+                    const std::string& contactId = "") {
+        return Json::object({{"email", email}, {"displayName", name}, {"responseStatus", response},
+                             {"isOrganizer", false}, {"contactId", contactId}});
+    };
+    auto invitation = [&](Json e, const char* answer) {
+        e["isOrganizer"] = false;
+        e["organizerEmail"] = "site@harbourbuild.example";
+        e["myResponseStatus"] = answer;
+        e["attendees"] = Json::array({guest("site@harbourbuild.example", "Harbour Build", "accepted"),
+                                      guest(kEmail, "Ann Lee", answer)});
+        return e;
+    };
+    const int mid = std::min(today.day(), 25);
+    if (mode != "empty" && mode != "none") {
+        auto& list = calendar->events;
+        list.push_back(event("ev-standup", "cal-google", "Site stand-up", mid, 8, 60));
+        list.push_back(event("ev-review", "cal-ms", "Estimate review", mid, 8, 90));  // overlaps the stand-up
+        Json leave = event("ev-leave", "cal-google", "Trade show", mid + 1, 0, 0);
+        leave["isAllDay"] = true;
+        leave["startAt"] = at(mid + 1, 0);
+        leave["endAt"] = at(mid + 4, 0);
+        list.push_back(leave);
+        Json cancelled = event("ev-cancelled", "cal-google", "Supplier visit", mid, 13, 60);
+        cancelled["status"] = "cancelled";
+        list.push_back(cancelled);
+        Json tentative = event("ev-tentative", "cal-google", "Roof inspection", mid + 1, 10, 60);
+        tentative["status"] = "tentative";
+        list.push_back(tentative);
+        list.push_back(invitation(event("ev-declined", "cal-google", "Council pre-application", mid + 2, 9, 60),
+                                  "declined"));
+        list.push_back(invitation(event("ev-invite", "cal-ms", "Harbour Build handover", mid + 2, 14, 45),
+                                  "needsAction"));
+        Json guests = event("ev-guests", "cal-google", "Client walk-through", mid - 1, 15, 60);
+        guests["attendees"] = Json::array({guest("kim@example.test", "Kim Tan", "accepted"),
+                                           guest("raj@example.test", "", "tentative")});
+        list.push_back(guests);
+        Json weekly = event("ev-weekly-" + std::to_string(mid + 7), "cal-google", "Weekly programme", mid + 7, 9, 30);
+        weekly["recurringEventId"] = "ev-weekly";
+        list.push_back(weekly);
+        Json meet = event("ev-call", "cal-ms", "Subcontractor call", mid + 3, 11, 30);
+        meet["conferenceUrl"] = "https://meet.example.test/sub-call";
+        meet["htmlLink"] = "https://calendar.example.test/event/ev-call";
+        list.push_back(meet);
+        Json damage = event("ev-damage", "cal-google", "Damage assessment visit", mid, 10, 120);
+        damage["assessmentId"] = "asm-damage";
+        damage["location"] = "14 Harbour Road";
+        list.push_back(damage);
+        Json contact = event("ev-harbour", "cal-google", "Harbour Build catch-up", mid + 1, 15, 30);
+        contact["attendees"] = Json::array({guest("site@harbourbuild.example", "Harbour Build", "accepted", "ct-harbour")});
+        list.push_back(contact);
+        for (int i = static_cast<int>(list.size()); mode == "many" && i < 2000; ++i) {
+            list.push_back(event("ev-many-" + std::to_string(i), i % 2 ? "cal-ms" : "cal-google",
+                                 "Booking " + std::to_string(i), 1 + i % 28, 7 + i % 11, 30));
+        }
+    }
+    testing_support::FakeBackend& backend = service.backend();
+    auto forAnn = [&service](const LoggedRequest& request) { return service.callerEmail(request) == kEmail; };
+    auto find = [calendar](const std::string& id) -> Json* {
+        for (Json& e : calendar->events) {
+            if (e.value("id", std::string()) == id) return &e;
+        }
+        return nullptr;
+    };
+    auto eventReply = [](int status, const Json& e) { return Reply::json(status, e); };
+    backend.on("GET", "/go-api/calendar/accounts", [calendar, mode, forAnn](const LoggedRequest& request) {
+        Json accounts = Json::array();
+        if (forAnn(request) && mode != "none") {
+            // The first sync finishes at the fourth fetch.
+            const bool synced = ++calendar->accountPolls > 3;
+            accounts.push_back(Json::object({{"identityId", "cal-google"}, {"provider", "google"},
+                                             {"email", kEmail}, {"displayName", "Ann Lee"}, {"syncEnabled", true},
+                                             {"syncStatus", "ACTIVE"}, {"lastSyncedAt", vondi::DateTime::nowUtc().toIso8601String()},
+                                             {"canWrite", true}}));
+            accounts.push_back(Json::object({{"identityId", "cal-ms"}, {"provider", "microsoft"},
+                                             {"email", "ann.lee@outlook.example"}, {"displayName", ""},
+                                             {"syncEnabled", true}, {"syncStatus", synced ? "ACTIVE" : "SYNCING"},
+                                             {"canWrite", true}}));
+            accounts.push_back(Json::object({{"identityId", "cal-old"}, {"provider", "google"},
+                                             {"email", "ann.site@gmail.example"}, {"displayName", "Site phone"},
+                                             {"syncEnabled", true}, {"syncStatus", "FAILED_REAUTH"},
+                                             {"lastError", "The sign-in expired"}, {"canWrite", true}}));
+        }
+        return Reply::json(200, Json::object({{"accounts", accounts}}));
+    });
+    backend.on("POST", "/go-api/calendar/accounts/:id/sync", Reply::empty(204));
+    backend.on("GET", "/go-api/calendar/events", [calendar, mode, forAnn](const LoggedRequest& request) {
+        if (mode == "loading") return Reply::never();
+        if (mode == "error") return Reply::json(500, Json::object({{"message", "The calendar service is down"}}));
+        Json events = Json::array();
+        const auto from = vondi::DateTime::tryParse(request.queryValue("from").value_or(""));
+        const auto to = vondi::DateTime::tryParse(request.queryValue("to").value_or(""));
+        const std::string type = request.queryValue("linkedType").value_or("");
+        const std::string id = request.queryValue("linkedId").value_or("");
+        for (const Json& e : forAnn(request) ? calendar->events : std::vector<Json>{}) {
+            const auto start = vondi::DateTime::tryParse(e.value("startAt", std::string()));
+            const auto end = vondi::DateTime::tryParse(e.value("endAt", std::string()));
+            if (from && end && !end->isAfter(*from)) continue;
+            if (to && start && !start->isBefore(*to)) continue;
+            if (type == "assessment" && e.value("assessmentId", std::string()) != id) continue;
+            if (type == "contact") {
+                bool linked = false;
+                for (const Json& g : e["attendees"]) linked = linked || g.value("contactId", std::string()) == id;
+                if (!linked) continue;
+            }
+            events.push_back(e);
+        }
+        return Reply::json(200, Json::object({{"events", events}}));
+    });
+    backend.on("GET", "/go-api/calendar/events/:id", [find, eventReply](const LoggedRequest& request) {
+        const Json* e = find(request.params.at("id"));
+        return e ? eventReply(200, *e) : Reply::json(404, Json::object({{"error", "no such event"}}));
+    });
+    backend.on("POST", "/go-api/calendar/events", [calendar](const LoggedRequest& request) {
+        Json body = Json::parse(request.body);
+        Json e = Json::object({{"id", "ev-new-" + std::to_string(++calendar->created)},
+                               {"provider", "google"}, {"status", "confirmed"}, {"organizerEmail", kEmail},
+                               {"isOrganizer", true}, {"myResponseStatus", "accepted"},
+                               {"updatedAt", vondi::DateTime::nowUtc().toIso8601String()}});
+        for (const auto& [key, value] : body.items()) e[key] = value;
+        calendar->events.push_back(e);
+        return Reply::json(201, e);
+    });
+    // A change to an event Ann does not organise is refused, as the provider would.
+    backend.on("PATCH", "/go-api/calendar/events/:id", [find, eventReply](const LoggedRequest& request) {
+        Json* e = find(request.params.at("id"));
+        if (!e) return Reply::json(404, Json::object({{"error", "no such event"}}));
+        if (!e->value("isOrganizer", false)) return Reply::json(409, Json::object({{"error", "not_organizer"}}));
+        for (const auto& [key, value] : Json::parse(request.body).items()) {
+            if (key != "notifyAttendees") (*e)[key] = value;
+        }
+        (*e)["updatedAt"] = vondi::DateTime::nowUtc().toIso8601String();
+        return eventReply(200, *e);
+    });
+    backend.on("DELETE", "/go-api/calendar/events/:id", [calendar](const LoggedRequest& request) {
+        auto& list = calendar->events;
+        std::erase_if(list, [&](const Json& e) { return e.value("id", std::string()) == request.params.at("id"); });
+        return Reply::empty(204);
+    });
+    backend.on("POST", "/go-api/calendar/events/:id/respond", [find, eventReply](const LoggedRequest& request) {
+        Json* e = find(request.params.at("id"));
+        if (!e) return Reply::json(404, Json::object({{"error", "no such event"}}));
+        (*e)["myResponseStatus"] = Json::parse(request.body).value("response", std::string("accepted"));
+        (*e)["updatedAt"] = vondi::DateTime::nowUtc().toIso8601String();
+        return eventReply(200, *e);
+    });
+}
+
 // The site visits of the run: none for Bo (QUILLORY_FAKES_USER=second);
-// QUILLORY_FAKES_INSPECTIONS=loading|error holds or fails the lists.
+// QUILLORY_FAKES_INSPECTIONS=loading|error holds or fails the lists (and the section suggestions).
 void seedSiteVisitsFor(testing_support::FakeSiteVisits& visits) {
     const std::string list = env("QUILLORY_FAKES_INSPECTIONS", "");
     visits.listHeld = list == "loading";
     visits.listBroken = list == "error";
+    // The suggestions step's two waits with them.
+    if (list == "loading") visits.heldSuggestions.insert("*");
+    if (list == "error") visits.brokenSuggestions.insert("*");
     if (env("QUILLORY_FAKES_USER", "") == std::string("second")) return;
     testing_support::seedSiteVisits(visits);
     testing_support::seedSiteVisitList(visits);
@@ -321,6 +506,7 @@ int serve(const testing_support::FakeServiceOptions& options, const std::filesys
     testing_support::FakeService service(options);
     testing_support::FakeSiteVisits siteVisits(service.backend(), "");
     seedSiteVisitsFor(siteVisits);
+    seedCalendar(service);
     service.start();
     const std::filesystem::path file = folder / "service.json";
     const std::filesystem::path temporary = folder / "service.json.part";
@@ -1025,6 +1211,7 @@ int main(int argc, char** argv) {
         service.emplace(serviceOptions);
         siteVisits.emplace(service->backend(), "");
         seedSiteVisitsFor(*siteVisits);
+        seedCalendar(*service);
         if (!env("QUILLORY_FAKES_QUEUE", "").empty()) {
             // The queued uploads stay waiting: their deliveries find the service unavailable.
             const Reply unavailable = Reply::json(503, Json::object({{"message", "Service unavailable"}}));

@@ -1,6 +1,7 @@
 #include "vondi_common/widgets/files/file_type_utils.h"
 
 #include "vondi_common/models/assessment_file.h"
+#include "vondi_common/storage/mime_types.h"
 #include "vondi_common/utils/text.h"
 
 #include <utility>
@@ -112,9 +113,7 @@ SupportedFileType FileTypeUtils::fromS3Key(const std::optional<std::string>& key
 }
 
 bool FileTypeUtils::isGenericMimeType(const std::optional<std::string>& mimeType) {
-    if (!mimeType || mimeType->empty()) return false;
-    const std::string essence = essenceOf(*mimeType);
-    return essence == "text/plain" || essence == "application/octet-stream";
+    return vondi::isGenericMimeType(mimeType);
 }
 
 SupportedFileType FileTypeUtils::detect(const std::optional<std::string>& fileName,

@@ -3,6 +3,8 @@
 // The area that takes files: a tap opens the chooser, files dropped on it go
 // to the dropped-files action. Disabled, it ignores both.
 
+#include "vondi_common/widgets/files/files_view_types.h"
+
 #include <gtkmm/eventbox.h>
 
 #include <functional>
@@ -21,13 +23,6 @@ class DropZone;
 }
 
 namespace vondi {
-
-// A further way to add inputs, run with the view it was pressed in.
-struct FilesSourceAction {
-    std::string label;
-    char32_t icon = 0;
-    std::function<void(Gtk::Widget& view)> action;
-};
 
 struct FileUploadSurfaceOptions {
     std::function<void()> onTap;

@@ -435,24 +435,24 @@ void EntryCard::renderActions() {
     moveToSection_->set_visible(actions.moveToSection);
     moveToSection_->set_sensitive(actions.moveEnabled);
     for (std::size_t i = 0; i < actions.buttons.size() && i < captureButtons_.size(); ++i) {
-        const EntryActionButton& spec = actions.buttons[i];
+        const EntryActionButton& wanted = actions.buttons[i];
         Gtk::Button& button = *captureButtons_[i];
-        if (captureLabels_[i]->get_text().raw() != spec.label) captureLabels_[i]->set_text(spec.label);
-        if (shown_->icons[i] != spec.icon) {
-            shown_->icons[i] = spec.icon;
-            replaceChild(*captureIcons_[i], *cardIcon(spec.icon, 18));
+        if (captureLabels_[i]->get_text().raw() != wanted.label) captureLabels_[i]->set_text(wanted.label);
+        if (shown_->icons[i] != wanted.icon) {
+            shown_->icons[i] = wanted.icon;
+            replaceChild(*captureIcons_[i], *cardIcon(wanted.icon, 18));
         }
-        button.set_sensitive(spec.enabled);
-        if (shown_->emphasis[i] != spec.emphasis || shown_->stop[i] != spec.stop) {
-            shown_->emphasis[i] = spec.emphasis;
-            shown_->stop[i] = spec.stop;
+        button.set_sensitive(wanted.enabled);
+        if (shown_->emphasis[i] != wanted.emphasis || shown_->stop[i] != wanted.stop) {
+            shown_->emphasis[i] = wanted.emphasis;
+            shown_->stop[i] = wanted.stop;
             auto style = button.get_style_context();
             for (const char* cls : {"filled", "flat", "destructive-action", "entry-tonal", kTonalFill}) style->remove_class(cls);
-            if (spec.stop) {
+            if (wanted.stop) {
                 style->add_class("destructive-action");
-            } else if (spec.emphasis == EntryButtonEmphasis::filled) {
+            } else if (wanted.emphasis == EntryButtonEmphasis::filled) {
                 style->add_class("filled");
-            } else if (spec.emphasis == EntryButtonEmphasis::text) {
+            } else if (wanted.emphasis == EntryButtonEmphasis::text) {
                 style->add_class("flat");
             } else {
                 makeTonal(button);

@@ -76,13 +76,13 @@ Gtk::Button* iconButton(const char* name, const std::string& icon, const std::st
     return button;
 }
 
-struct ChipSpec {
+struct ChipChoice {
     const char* value;
     const char* label;
     const char* icon;
 };
 
-constexpr ChipSpec kChips[] = {
+constexpr ChipChoice kChips[] = {
     {kStartPersonInsured, "Insured", "person_outline"},
     {kStartPersonTenant, "Tenant", "key"},
     {kStartPersonOther, "Someone else", "group"},
@@ -106,8 +106,8 @@ InspectionPanel* startPanel(const char* name, const char* icon, const char* titl
 }
 
 const char* chipLabel(const std::string& value) {
-    for (const ChipSpec& spec : kChips) {
-        if (value == spec.value) return spec.label;
+    for (const ChipChoice& choice : kChips) {
+        if (value == choice.value) return choice.label;
     }
     return "";
 }
@@ -170,10 +170,10 @@ Gtk::Widget* StartView::buildWho() {
     flow->set_column_spacing(8);
     flow->set_row_spacing(8);
     flow->set_max_children_per_line(8);
-    for (const ChipSpec& spec : kChips) {
-        Chip chip{.value = spec.value, .icon = spec.icon};
+    for (const ChipChoice& choice : kChips) {
+        Chip chip{.value = choice.value, .icon = choice.icon};
         chip.button = Gtk::make_managed<Gtk::ToggleButton>();
-        chip.button->set_name(std::string("start_person_") + spec.value);
+        chip.button->set_name(std::string("start_person_") + choice.value);
         chip.button->get_style_context()->add_class("inspection-chip");
         auto* child = Gtk::make_managed<Gtk::FlowBoxChild>();
         child->set_can_focus(false);

@@ -328,7 +328,7 @@ protected:
         backend.on("GET", "/go-api/assessments/a1/files",
                    Reply::json(200, Json::object({{"images", Json::array({namedFile("i1", "roof.jpg")})},
                                                   {"files", Json::array({namedFile("f1", "plan.pdf"),
-                                                                         namedFile("f2", "spec.pdf")})}})));
+                                                                         namedFile("f2", "drawings.pdf")})}})));
     }
     void pick() {
         press("quote-request-manage-files");

@@ -176,9 +176,9 @@ TEST_F(InspectionControllerTest, AnOlderReplyNeverReplacesANewerRecord) {
     site.getReplies.push_back(Reply::never());
     auto slow = controller->refresh();
     ASSERT_TRUE(backend.waitForRequests(backend.requests().size()));
-    site.record()["title"] = "Renamed";
     EXPECT_TRUE(settle(controller->perform([controller]() -> engine::Future<void> {
-        co_await controller->act("update_details", Json::object({{"fields", Json::array({"title"})}}));
+        co_await controller->act("update_details",
+                                 Json::object({{"fields", Json::array({"title"})}, {"title", "Renamed"}}));
     })));
     EXPECT_EQ(state().record->title, "Renamed");
     Json old = site.record();

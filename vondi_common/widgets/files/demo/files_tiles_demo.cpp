@@ -97,10 +97,10 @@ Records generated() {
     auto photo = file("f2", "Site entry.jpg", "image/jpeg", 845'000);
     photo->status = ProcessingStatus::indexing;
     photo->autoTags = {"Photo"};
-    auto spec = file("f3", "Structural notes.pdf", "application/pdf", 312'000);
-    spec->status = ProcessingStatus::errored;
-    spec->tags = {"Structural"};
-    spec->pageRoles = {{"notes", 3}};
+    auto notes = file("f3", "Structural notes.pdf", "application/pdf", 312'000);
+    notes->status = ProcessingStatus::errored;
+    notes->tags = {"Structural"};
+    notes->pageRoles = {{"notes", 3}};
     auto processed = file("f4", "Door and window schedule.xlsx",
                           "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", 58'300);
     processed->status = ProcessingStatus::succeeded;
@@ -108,7 +108,7 @@ Records generated() {
     processed->summaryStatus = "failed";
     processed->summary = "Twenty-four doors and eighteen windows.";
     processed->tags = {"Schedule"};
-    r.files = {plan, photo, spec, processed};
+    r.files = {plan, photo, notes, processed};
     r.photo = std::make_shared<AssessmentImage>("img-7", stored("o-img-7", "images/roof.jpg", "image/jpeg", 1'204'000));
     r.photo->name = "Roof north face.jpg";
     r.photo->createdAt = DateTime::utc(2025, 4, 9, 22, 40);

@@ -47,18 +47,18 @@ class TenderNavigationTest : public TenderTest {
 protected:
     vondi::AssessmentFilePtr drawing =
         std::make_shared<vondi::AssessmentFile>("f1", "plan.pdf", storedWithHash("f1", std::string(64, 'f')));
-    vondi::AssessmentFilePtr specs = std::make_shared<vondi::AssessmentFile>("f2", "specs.pdf");
+    vondi::AssessmentFilePtr schedule = std::make_shared<vondi::AssessmentFile>("f2", "schedule.pdf");
     vondi::AssessmentFilePtr model = std::make_shared<vondi::AssessmentFile>("bim", "model.ifc");
     vondi::AssessmentImagePtr photo = std::make_shared<vondi::AssessmentImage>("img1", storedWithHash("img1", std::string(64, 'e')));
     vondi::LineItemPtr deep = item("deep");
 
-    // A workspace showing specs.pdf with mark "old" highlighted.
+    // A workspace showing schedule.pdf with mark "old" highlighted.
     TenderAssessmentState seeded() {
         TenderAssessmentState s;
         s.assessment = given("x");
         s.assessment->images = {photo};
-        s.files = {drawing, specs, model};
-        s.selectedFile = specs;
+        s.files = {drawing, schedule, model};
+        s.selectedFile = schedule;
         s.highlightedAnnotationIds = {"old"};
         s.lineItems = {item("g", {item("g1", {item("g11", {deep})})}), item("top")};
         return s;
@@ -206,7 +206,7 @@ TEST_F(TenderNavigationTest, LineItemThreeLevelsDownIsHighlightedAndScrolledTo) 
     ASSERT_TRUE(state().navigationRequest);
     EXPECT_EQ(*state().navigationRequest, (AssessmentNavRequest{AssessmentNavTarget::lineItems, 1}));
     // The document pane is left as it was.
-    EXPECT_EQ(state().selectedFile, specs);
+    EXPECT_EQ(state().selectedFile, schedule);
 
     EXPECT_EQ(nav->jumpToLineItem("missing"), CitationJumpResult::missingTarget);
     EXPECT_TRUE(anyRecordHolds("jumpToLineItem: line item missing not found in state"));
@@ -295,7 +295,7 @@ TEST_F(TenderNavigationTest, MeasurementsOpenTheirAnchorOrALegacyOne) {
     wholePage.pageNumber = 5;
     nav->jumpToMeasurement(wholePage, Marks{});
     EXPECT_EQ(state().activeSourceAnchor->kind, vondi::SourceAnchorKind::pdfPage);
-    EXPECT_EQ(state().selectedFile, specs);
+    EXPECT_EQ(state().selectedFile, schedule);
     EXPECT_EQ(state().selectedPage, 4);
     EXPECT_FALSE(state().activeSourceImage);
 
@@ -320,7 +320,7 @@ TEST_F(TenderNavigationTest, ShapesForAFileNotLoadedAreKeptWithTheMissingStatus)
     EXPECT_EQ(s.shownShapes->fileUid, "gone");
     EXPECT_EQ(s.shownShapes->pageNum, 2);
     EXPECT_EQ(s.activeSourceAnchor->id, "legacy_");
-    EXPECT_EQ(s.selectedFile, specs);
+    EXPECT_EQ(s.selectedFile, schedule);
     EXPECT_FALSE(s.navigationRequest);
 
     // Shapes on a loaded page show it.
@@ -353,8 +353,8 @@ TEST_F(TenderNavigationTest, SelectionsClearWhatTheyReplace) {
     EXPECT_FALSE(state().activeSourceImage);
     EXPECT_THAT(state().highlightedAnnotationIds, IsEmpty());
 
-    nav->openMeasurement(specs);
-    EXPECT_EQ(state().measurementFile, specs);
+    nav->openMeasurement(schedule);
+    EXPECT_EQ(state().measurementFile, schedule);
     EXPECT_EQ(state().measurementPage, 0);
     nav->closeMeasurement();
     EXPECT_FALSE(state().measurementFile);

@@ -1,4 +1,4 @@
-#include "vondi_common/widgets/files/trigger_url_download.h"
+#include "vondi_common/storage/trigger_url_download.h"
 
 #include "plugins/url_launcher/client/url_launcher.h"
 
