@@ -5,6 +5,7 @@
 #include "app/core/widgets/label_style.h"
 #include "app/screens/quotes/quote_comparison_view.h"
 #include "app/screens/quotes/quote_groups.h"
+#include "app/screens/quotes/quote_page_states.h"
 #include "app/screens/quotes/quote_texts.h"
 #include "app/services/providers/quote_requests_providers.h"
 #include "engine/async/task_scope.h"
@@ -137,57 +138,6 @@ Gtk::Widget* divider(const std::string& name = {}) {
     return line;
 }
 
-Gtk::Widget* progressView(const std::string& name) {
-    auto* spinner = Gtk::manage(new Gtk::Spinner());
-    spinner->set_name(name);
-    spinner->set_size_request(36, 36);
-    spinner->set_halign(Gtk::ALIGN_CENTER);
-    spinner->set_valign(Gtk::ALIGN_CENTER);
-    spinner->set_hexpand(true);
-    spinner->set_vexpand(true);
-    spinner->start();
-    return spinner;
-}
-
-Gtk::Widget* errorView(const Gtk::Widget& context, const std::string& name, const std::string& title,
-                       const std::exception_ptr& failure, std::function<void()> retry) {
-    const auto& theme = vondi::appThemeOf(context);
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
-    column->set_name(name);
-    column->set_halign(Gtk::ALIGN_CENTER);
-    column->set_valign(Gtk::ALIGN_CENTER);
-    column->set_hexpand(true);
-    column->set_vexpand(true);
-    column->set_border_width(24);
-    auto* icon = Gtk::manage(Glib::wrap(vondi::materialIcon("error_outline", 48)));
-    icon->set_name(name + "-icon");
-    icon->set_halign(Gtk::ALIGN_CENTER);
-    vondi::applyThemeRole(GTK_WIDGET(icon->gobj()), vondi::ThemeRole::error);
-    column->pack_start(*icon, false, false);
-    auto* heading = textLabel(title, name + "-title", theme.textTheme.titleMedium.fontSize.value_or(16),
-                              PANGO_WEIGHT_MEDIUM, theme.colorScheme.onSurface);
-    heading->set_halign(Gtk::ALIGN_CENTER);
-    column->pack_start(*heading, false, false);
-    auto* text = textLabel(vondi::errorText(failure), name + "-text", theme.textTheme.bodySmall.fontSize.value_or(12),
-                           PANGO_WEIGHT_NORMAL, theme.colorScheme.onSurfaceVariant);
-    text->set_line_wrap(true);
-    text->set_max_width_chars(60);
-    text->set_justify(Gtk::JUSTIFY_CENTER);
-    text->set_halign(Gtk::ALIGN_CENTER);
-    column->pack_start(*text, false, false);
-    auto* button = Gtk::manage(new Gtk::Button());
-    button->set_name(name + "-retry");
-    button->set_halign(Gtk::ALIGN_CENTER);
-    button->get_style_context()->add_class("outlined");
-    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
-    content->pack_start(*Gtk::manage(Glib::wrap(vondi::materialIcon("refresh", 18))), false, false);
-    content->pack_start(*Gtk::manage(new Gtk::Label("Retry")), false, false);
-    button->add(*content);
-    button->signal_clicked().connect(std::move(retry));
-    column->pack_start(*button, false, false);
-    return column;
-}
-
 Gtk::Widget* emptyState(const Gtk::Widget& context, const std::string& name, const std::string& icon,
                         const std::string& title, const std::string& message) {
     const auto& theme = vondi::appThemeOf(context);
@@ -244,13 +194,13 @@ private:
             quoteRequestDetailProvider(quoteRequestId_),
             [this](const engine::AsyncValue<vondi::QuoteRequest>& state) {
                 if (state.hasError() && !state.isLoading()) {
-                    setChild(errorView(*this, "quote-inline-comparison-error", "Failed to load quote request",
+                    setChild(quotePageError(*this, "quote-inline-comparison", "Failed to load quote request",
                                        state.error(),
                                        [this] { ref().invalidate(quoteRequestDetailProvider(quoteRequestId_)); }));
                 } else if (state.hasValue() && !state.isLoading()) {
                     setChild(Gtk::manage(new QuoteComparisonView(ref(), state.value(), assessment_)));
                 } else if (!state.hasValue()) {
-                    setChild(progressView("quote-inline-comparison-loading"));
+                    setChild(quotePageLoading("quote-inline-comparison-loading"));
                 }
             },
             {.fireImmediately = true});
@@ -443,10 +393,10 @@ void QuoteRequestsTab::showView(TabView view) {
 
 // ---- Requests ----
 
-void QuoteRequestsTab::showRequestsLoading() { setBody(progressView("quote-requests-loading")); }
+void QuoteRequestsTab::showRequestsLoading() { setBody(quotePageLoading("quote-requests-loading")); }
 
 void QuoteRequestsTab::showRequestsFailure(const std::exception_ptr& failure) {
-    setBody(errorView(*this, "quote-requests-error", "Failed to load quote requests", failure,
+    setBody(quotePageError(*this, "quote-requests", "Failed to load quote requests", failure,
                       [this] { ref().invalidate(quoteRequestsProvider(assessmentId())); }));
 }
 
@@ -587,10 +537,10 @@ void QuoteRequestsTab::openFullPageComparison(const std::string& quoteRequestId)
 
 // ---- All quotes ----
 
-void QuoteRequestsTab::showQuotesLoading() { setBody(progressView("all-quotes-loading")); }
+void QuoteRequestsTab::showQuotesLoading() { setBody(quotePageLoading("all-quotes-loading")); }
 
 void QuoteRequestsTab::showQuotesFailure(const std::exception_ptr& failure) {
-    setBody(errorView(*this, "all-quotes-error", "Failed to load contractor quotes", failure,
+    setBody(quotePageError(*this, "all-quotes", "Failed to load contractor quotes", failure,
                       [this] { ref().invalidate(assessmentContractorQuotesProvider(assessmentId())); }));
 }
 

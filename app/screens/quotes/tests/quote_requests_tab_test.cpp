@@ -360,7 +360,7 @@ TEST_F(TabTest, TheInlineComparisonWatchesItsRequestOnlyWhileOpen) {
     EXPECT_EQ(label("quote-group-compare-toggle-A"), "Hide compare");
     EXPECT_EQ(textOf("quote-inline-comparison-error-title"), "Failed to load quote request");
     EXPECT_EQ(backend.requestsTo("GET", detail).size(), 1u);
-    press("quote-inline-comparison-error-retry");
+    press("quote-inline-comparison-retry");
     waitFor([&] { return backend.requestsTo("GET", detail).size() == 2u; });
     press("quote-group-compare-toggle-A");
     EXPECT_EQ(find("quote-inline-comparison-A"), nullptr);
@@ -496,14 +496,14 @@ TEST_F(TabTest, LoadFailuresShowTheirErrorViewAndRetry) {
     open();
     waitFor([&] { return shown("quote-requests-error"); });
     EXPECT_EQ(textOf("quote-requests-error-title"), "Failed to load quote requests");
-    press("quote-requests-error-retry");
+    press("quote-requests-retry");
     waitFor([&] { return backend.requestsTo("GET", kRequests).size() == 2u; });
     EXPECT_EQ(backend.requestsTo("GET", kRequests).size(), 2u);
     allQuotes();
     EXPECT_EQ(textOf("all-quotes-error-title"), "Failed to load contractor quotes");
     quotesBody = Json::object({{"contractorQuotes", Json::array()}});
     quotesStatus = 200;
-    press("all-quotes-error-retry");
+    press("all-quotes-retry");
     waitFor([&] { return shown("all-quotes-empty"); });
     EXPECT_EQ(textOf("all-quotes-empty-title"), "No contractor quotes yet");
     EXPECT_EQ(textOf("all-quotes-empty-message"), "Add contractors to a quote request and their quotes will appear here.");
