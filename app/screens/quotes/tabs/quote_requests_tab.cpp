@@ -507,8 +507,13 @@ Gtk::Widget* QuoteRequestsTab::buildRequestTile(std::size_t index) {
     vondi::applyThemeRole(GTK_WIDGET(chevron->gobj()), vondi::ThemeRole::onSurfaceVariant);
     row->pack_start(*chevron, false, false);
     tile->add(*row);
-    tile->signal_button_release_event().connect([this, index](GdkEventButton* event) {
+    tile->signal_button_release_event().connect([this, index, menu](GdkEventButton* event) {
         if (event->button != 1) return false;
+        // A click on the actions button reaches the tile too: it only opens the menu.
+        for (GtkWidget* at = gtk_get_event_widget(reinterpret_cast<GdkEvent*>(event)); at;
+             at = gtk_widget_get_parent(at)) {
+            if (at == GTK_WIDGET(menu->gobj())) return false;
+        }
         openDetail(index);
         return true;
     });

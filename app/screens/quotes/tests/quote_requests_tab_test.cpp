@@ -382,6 +382,14 @@ TEST_F(TabTest, ATilePushesTheDetailWithTheSummaryAndAssessment) {
     requestsBody = Json::object({{"quoteRequests", Json::array({summary("r1", "Roof", "OPEN", 2, 1)})}});
     openRouted();
     waitFor([&] { return shown("quote-request-tile-r1"); });
+    rowsBuilt("quote-requests-list");
+    // The actions button opens its menu only.
+    testing_support::tap(*find("quote-request-actions-r1"));
+    settle();
+    EXPECT_FALSE(shown("detail-page"));
+    EXPECT_TRUE(dynamic_cast<Gtk::MenuButton*>(find("quote-request-actions-r1"))->get_active());
+    dynamic_cast<Gtk::MenuButton*>(find("quote-request-actions-r1"))->set_active(false);
+    settle();
     testing_support::tap(*find("quote-request-tile-r1"));
     waitFor([&] { return shown("detail-page"); });
     EXPECT_EQ(detailPath, "r1");
