@@ -4,5 +4,7 @@ if(TARGET vondi_widgets_files)
   quillory_bench(file_tiles_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/file_tiles_bench.cpp
     DEPS vondi_widgets_files quillory_testing)
-  target_compile_definitions(file_tiles_bench PRIVATE FILE_TILES_BENCH_FONTS_DIR="${BUNDLE_DATA_DIR}/fonts")
+  if(TARGET file_tiles_bench)
+    target_compile_definitions(file_tiles_bench PRIVATE FILE_TILES_BENCH_FONTS_DIR="${BUNDLE_DATA_DIR}/fonts")
+  endif()
 endif()

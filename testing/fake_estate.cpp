@@ -1500,6 +1500,21 @@ std::vector<Json> damageQuoteRequests() {
     requests.push_back(Json::object({{"uid", "qr-large"}, {"title", "Whole-house refurbishment"}, {"status", "OPEN"},
                                      {"createdAt", "2024-06-10T08:00:00Z"},
                                      {"scopeLineItems", largeScope}, {"contractorQuotes", largeQuotes}}));
+    // Closed to new submissions, one quote in; and one nobody titled.
+    requests.push_back(Json::object(
+        {{"uid", "qr-closed"}, {"title", "Chimney repointing"}, {"status", "CLOSED"}, {"createdAt", "2024-02-12T08:00:00Z"},
+         {"scopeLineItems", Json::array({quoteScopeItem("qr-closed-0", "Repoint chimney stack", 1, "item")})},
+         {"contractorQuotes",
+          Json::array({contractorQuoteJson("cq-closed-0", "Stack & Flue Ltd", "SUBMITTED", Json::array(),
+                                           Json::object({{"totalAmount", 1850}, {"contractorEmail", "jobs@stackflue.example"},
+                                                         {"submittedAt", "2024-02-20T15:00:00Z"}})),
+                       contractorQuoteJson("cq-closed-1", "Northside Fencing", "OPEN", Json::array())})}}));
+    requests.push_back(Json::object(
+        {{"uid", "qr-untitled"}, {"title", ""}, {"status", "OPEN"}, {"createdAt", "2024-06-12T08:00:00Z"},
+         {"scopeLineItems", Json::array({quoteScopeItem("qr-untitled-0", "Patch plaster", 1, "item")})},
+         {"contractorQuotes", Json::array({contractorQuoteJson("cq-untitled-0", "Bay Plasterers", "SUBMITTED",
+                                                               Json::array(),
+                                                               Json::object({{"submittedAt", "2024-06-14T09:00:00Z"}}))})}}));
     return requests;
 }
 

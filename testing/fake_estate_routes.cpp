@@ -1495,7 +1495,9 @@ void addQuoteRoutes(FakeBackend& backend, const ServicePtr& service) {
                                                         {"quoteRequest", Json::object({{"id", record.id},
                                                                                        {"title", record.body["title"]},
                                                                                        {"status", record.body["status"]}})}});
-                             if (quote.contains("totalAmount")) entry["totalAmount"] = quote["totalAmount"];
+                             for (const char* key : {"totalAmount", "submittedAt", "contractorEmail"}) {
+                                 if (quote.contains(key)) entry[key] = quote[key];
+                             }
                              list.push_back(entry);
                          }
                      }

@@ -236,7 +236,11 @@ TEST_F(TenderScreenTest, ChatSyncFollowsTheShownDocument) {
         return find("takeoff_file_f1") != nullptr;
     }));
     tap("takeoff_file_f1");
-    for (int i = 0; i < 10; ++i) tick();
+    ASSERT_TRUE(pumpUntil([&] {
+        tick();
+        auto synced = std::dynamic_pointer_cast<quillory::AssessmentChatAdapter>(page->syncedChatAdapter());
+        return synced && synced->inputs().assessmentFileId == std::optional<std::string>("f1");
+    }));
     const auto& state = container->read(quillory::tenderAssessmentControllerProvider("t1"));
     ASSERT_TRUE(state.selectedFile);
     EXPECT_EQ(state.selectedFile->id, "f1");
@@ -249,7 +253,11 @@ TEST_F(TenderScreenTest, ChatSyncFollowsTheShownDocument) {
     for (int i = 0; i < 5; ++i) tick();
     EXPECT_EQ(page->syncedChatAdapter(), shown);
     controller()->selectPage(1);
-    for (int i = 0; i < 5; ++i) tick();
+    // The sync follows the next painted frame, which comes on the display's own time.
+    ASSERT_TRUE(pumpUntil([&] {
+        tick();
+        return page->syncedChatAdapter() != shown;
+    }));
     auto next = std::dynamic_pointer_cast<quillory::AssessmentChatAdapter>(page->syncedChatAdapter());
     ASSERT_NE(next, nullptr);
     EXPECT_NE(next, shown);
@@ -321,7 +329,11 @@ TEST_F(TenderScreenTest, LeastWorkspace) {
         return find("takeoff_file_f1") != nullptr;
     }));
     tap("takeoff_file_f1");
-    for (int i = 0; i < 10; ++i) tick();
+    ASSERT_TRUE(pumpUntil([&] {
+        tick();
+        auto synced = std::dynamic_pointer_cast<quillory::AssessmentChatAdapter>(page->syncedChatAdapter());
+        return synced && synced->inputs().assessmentFileId == std::optional<std::string>("f1");
+    }));
     auto* pane = dynamic_cast<quillory::TakeoffDocumentPane*>(find("takeoff_document_file:f1"));
     ASSERT_NE(pane, nullptr);
     EXPECT_NE(pane->documentViewer(), nullptr);
