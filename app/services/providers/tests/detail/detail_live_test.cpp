@@ -188,7 +188,9 @@ TEST_F(LiveTest, EachEventHasItsEffect) {
         {"assessment_entity_changed", R"({"assessmentId":"a1","entityType":"damage_item"})", {}, {.damage = 1}, ""},
         {"assessment_entity_changed", R"({"assessmentId":"a1","entityType":"measurement"})", {}, {.measurements = 1},
          ""},
-        {"assessment_entity_changed", R"({"assessmentId":"a1","entityType":"report"})", {}, {.reports = 1}, ""},
+        // The shared report list reloads the assessment's reports.
+        {"assessment_entity_changed", R"({"assessmentId":"a1","entityType":"report"})",
+         {"GET /go-api/assessments/a1/reports"}, {.reports = 1}, ""},
         {"assessment_entity_changed", R"({"assessmentId":"a1","entityType":"assessment_image","entityIds":["p2"]})",
          {"GET /go-api/assessments/a1/files"}, {}, ""},
         {"assessment_entity_changed", R"({"assessmentId":"a1","entityType":"assessment_image"})", {}, {}, ""},
