@@ -291,6 +291,16 @@ TEST_F(TabTest, GroupsDefaultsPicksAndTheCompareBar) {
     ASSERT_NE(row, nullptr);
     const auto cells = row->get_children();
     ASSERT_EQ(cells.size(), 5u);
+    // The dialog lays out on the display's own time, growing to the window: wait for its settled widths.
+    const int shareOf[] = {3, 2, 1, 1, 1};
+    testing_support::pumpUntil([&] {
+        const double one = cells[4]->get_allocated_width();
+        if (one <= 1) return false;
+        for (std::size_t i = 0; i < 5; ++i) {
+            if (std::abs(cells[i]->get_allocated_width() - one * shareOf[i]) > 2.0) return false;
+        }
+        return true;
+    });
     const double unit = cells[4]->get_allocated_width();
     const int shares[] = {3, 2, 1, 1, 1};
     for (std::size_t i = 0; i < 5; ++i) {

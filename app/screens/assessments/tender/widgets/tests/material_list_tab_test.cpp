@@ -261,11 +261,12 @@ TEST_F(MaterialListTabTest, LitGroupsAreTintedAndBroughtIntoView) {
     ASSERT_GE(partly, 0);
     const std::string lit = "g" + std::to_string(partly);
     highlight->show("el-3", {"u" + std::to_string(partly)}, {}, {}, {});
-    // The reveal waits for a frame, then animates over 250 ms.
-    for (int i = 0; i < 20 && tab->list()->offset() == 0; ++i) {
+    // The reveal waits for a painted frame (on the display's own time), then animates over 250 ms.
+    testing_support::pumpUntil([&] {
         clock->advance(std::chrono::milliseconds(50));
         layout();
-    }
+        return tab->list()->offset() != 0;
+    });
     clock->advance(std::chrono::milliseconds(300));
     layout();
     EXPECT_GT(tab->list()->offset(), 0) << lit << " was not wholly on screen";
