@@ -308,12 +308,12 @@ void SuggestionsView::renderBriefing() {
     } else {
         setStatus(briefingStatus_, briefingStatusKey_, "", nullptr);
     }
-    std::vector<TileSpec> specs;
+    std::vector<TileContent> contents;
     for (const Json& suggestion : offered) {
-        specs.push_back({suggestionKey(suggestion), suggestionTitle(suggestion).value_or(""),
+        contents.push_back({suggestionKey(suggestion), suggestionTitle(suggestion).value_or(""),
                          suggestionSensitive(suggestion) ? std::optional<std::string>("Sensitive") : std::nullopt});
     }
-    syncTiles(briefingTiles_, briefingTileByKey_, specs);
+    syncTiles(briefingTiles_, briefingTileByKey_, contents);
 }
 
 void SuggestionsView::renderSaved() {
@@ -339,16 +339,16 @@ void SuggestionsView::renderSaved() {
     } else {
         setStatus(savedStatus_, savedStatusKey_, "", nullptr);
     }
-    std::vector<TileSpec> specs;
+    std::vector<TileContent> contents;
     for (const SavedSection& section : offeredSavedSections(visible, *session_->record)) {
-        specs.push_back({savedSectionKey(section), section.title, savedSectionSubtitle(section)});
+        contents.push_back({savedSectionKey(section), section.title, savedSectionSubtitle(section)});
     }
-    syncTiles(savedTiles_, savedTileByKey_, specs);
+    syncTiles(savedTiles_, savedTileByKey_, contents);
 }
 
-void SuggestionsView::syncTiles(Gtk::Box& box, std::map<std::string, Tile>& tiles, const std::vector<TileSpec>& specs) {
+void SuggestionsView::syncTiles(Gtk::Box& box, std::map<std::string, Tile>& tiles, const std::vector<TileContent>& contents) {
     std::set<std::string> wanted;
-    for (const TileSpec& spec : specs) wanted.insert(spec.key);
+    for (const TileContent& content : contents) wanted.insert(content.key);
     for (auto it = tiles.begin(); it != tiles.end();) {
         if (wanted.contains(it->first)) {
             ++it;
@@ -358,12 +358,12 @@ void SuggestionsView::syncTiles(Gtk::Box& box, std::map<std::string, Tile>& tile
         it = tiles.erase(it);
     }
     int position = 0;
-    for (const TileSpec& spec : specs) {
-        auto found = tiles.find(spec.key);
+    for (const TileContent& content : contents) {
+        auto found = tiles.find(content.key);
         if (found == tiles.end()) {
             Tile tile;
             tile.check = Gtk::make_managed<Gtk::CheckButton>();
-            tile.check->set_name("suggestion:" + spec.key);
+            tile.check->set_name("suggestion:" + content.key);
             auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
             column->set_margin_start(6);
             tile.title = stepLabel("", "suggestion_title");
@@ -373,22 +373,22 @@ void SuggestionsView::syncTiles(Gtk::Box& box, std::map<std::string, Tile>& tile
             column->pack_start(*tile.title, false, false);
             column->pack_start(*tile.subtitle, false, false);
             tile.check->add(*column);
-            tile.check->signal_toggled().connect([this, key = spec.key, check = tile.check] {
+            tile.check->signal_toggled().connect([this, key = content.key, check = tile.check] {
                 if (!syncing_) toggle(key, check->get_active());
             });
             box.pack_start(*tile.check, false, false);
             tile.check->show_all();
-            found = tiles.emplace(spec.key, tile).first;
+            found = tiles.emplace(content.key, tile).first;
         }
         Tile& tile = found->second;
-        if (tile.title->get_text() != spec.title) tile.title->set_text(spec.title);
-        tile.subtitle->set_text(spec.subtitle.value_or(""));
-        tile.subtitle->set_visible(spec.subtitle.has_value());
-        tile.check->set_active(selected_.contains(spec.key));
+        if (tile.title->get_text() != content.title) tile.title->set_text(content.title);
+        tile.subtitle->set_text(content.subtitle.value_or(""));
+        tile.subtitle->set_visible(content.subtitle.has_value());
+        tile.check->set_active(selected_.contains(content.key));
         tile.check->set_sensitive(!busy());
         box.reorder_child(*tile.check, position++);
     }
-    box.set_visible(!specs.empty());
+    box.set_visible(!contents.empty());
 }
 
 void SuggestionsView::renderAlready() {

@@ -54,7 +54,7 @@ private:
         Gtk::Label* title = nullptr;
         Gtk::Label* subtitle = nullptr;
     };
-    struct TileSpec {
+    struct TileContent {
         std::string key;
         std::string title;
         std::optional<std::string> subtitle;
@@ -65,7 +65,7 @@ private:
     void renderSaved();
     void renderAlready();
     void renderFooter();
-    void syncTiles(Gtk::Box& box, std::map<std::string, Tile>& tiles, const std::vector<TileSpec>& specs);
+    void syncTiles(Gtk::Box& box, std::map<std::string, Tile>& tiles, const std::vector<TileContent>& contents);
     void setStatus(Gtk::Box& box, std::string& shownKey, const std::string& key, std::function<Gtk::Widget*()> build);
     void toggle(const std::string& key, bool on);
     bool busy() const;
