@@ -6,10 +6,28 @@
 
 namespace vondi {
 
+namespace {
+
+// One fetched digest and one context per thread: a payload hashes thousands
+// of small blocks, and a fresh fetch and context each time cost more than the hashing.
+struct Sha256Context {
+    EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    ~Sha256Context() {
+        EVP_MD_CTX_free(ctx);
+        EVP_MD_free(md);
+    }
+};
+
+}  // namespace
+
 std::string sha256Hex(std::span<const std::uint8_t> bytes) {
+    thread_local Sha256Context context;
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1 || length != 32) {
+    if (!context.md || !context.ctx || EVP_DigestInit_ex2(context.ctx, context.md, nullptr) != 1 ||
+        EVP_DigestUpdate(context.ctx, bytes.data(), bytes.size()) != 1 ||
+        EVP_DigestFinal_ex(context.ctx, digest, &length) != 1 || length != 32) {
         throw std::runtime_error("SHA-256 digest failed");
     }
     static constexpr char kHex[] = "0123456789abcdef";
