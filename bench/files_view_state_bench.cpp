@@ -25,7 +25,7 @@ constexpr int kFolders = 500;
 
 FilesData library() {
     const char* rooms[] = {"Kitchen", "Roof", "Garage", "Bathroom", "Laundry", "Deck", "Stairs"};
-    const char* tags[] = {"Plans", "Specs", "Photos", "Invoices", "Permits"};
+    const char* tags[] = {"Plans", "Schedules", "Photos", "Invoices", "Permits"};
     FilesData data;
     FilesSection section;
     for (int i = 0; i < kEntries; ++i) {

@@ -549,7 +549,7 @@ FakeEstate seededEstate() {
                    {.id = "fl-te-survey-book", .name = "Survey quantities.xlsx",
                     .contentType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
                     .text = sampleXlsx({{"Quantities", generatedRows(3000, 10)}}), .readStalls = true},
-                   {.id = "fl-te-finishes", .name = "Finishes specification.docx",
+                   {.id = "fl-te-finishes", .name = "Finishes schedule.docx",
                     .contentType = "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
                     .text = sampleDocxWithEmbeddedFont()},
                    {.id = "fl-te-old", .name = "Old schedule.doc", .contentType = "application/msword",

@@ -253,7 +253,7 @@ std::string sampleDocxWithEmbeddedFont() {
         renamedFont("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", "DejaVu Serif", "Qvillo Serif");
     const std::string guid = "{6C3A1F0E-92B4-4D7A-8E15-3F0B2C9D7A41}";
     return docxWithEmbeddedFont("Qvillo Serif", obfuscatedFont(font, guid), guid,
-                                "Finishes specification: walls in two coats of emulsion over a mist coat; "
+                                "Finishes schedule: walls in two coats of emulsion over a mist coat; "
                                 "ceilings in flat matt white. This text is set in the document's own embedded face.");
 }
 

@@ -28,7 +28,7 @@ std::string obfuscatedFont(std::string font, const std::string& guid);
 // A DOCX whose paragraph is written in family, carried as an embedded (stored) font under guid.
 std::string docxWithEmbeddedFont(const std::string& family, const std::string& storedFont, const std::string& guid,
                                  const std::string& text = "Hamburgefonstiv");
-// A specification in "Qvillo Serif", DejaVu Serif renamed and embedded; sampleDocx() without the font file.
+// A finishes schedule in "Qvillo Serif", DejaVu Serif renamed and embedded; sampleDocx() without the font file.
 std::string sampleDocxWithEmbeddedFont();
 // The signature of an old binary Word file and zeros: no zip.
 std::string sampleBinaryDoc();

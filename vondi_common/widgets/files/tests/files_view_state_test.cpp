@@ -296,13 +296,13 @@ TEST_F(FilesState, SortsByFieldWithMissingDatesAs1970AndMissingSizesAsZero) {
 
 TEST_F(FilesState, TagCountsFilterAndAVanishedTagIsDropped) {
     auto plan = file("p", "plan", {"Plans", "a"});
-    auto spec = file("s", "specs", {"a", "Specs"});
+    auto schedule = file("s", "schedules", {"a", "Schedules"});
     auto other = file("o", "other", {"B"});
-    auto s = state(sectioned({entry(plan), entry(spec), entry(other), entry(image("i", "img/1.png"))}));
+    auto s = state(sectioned({entry(plan), entry(schedule), entry(other), entry(image("i", "img/1.png"))}));
     // Count first, then the tag by character code ("B" before "a").
     const auto shown = s->derive(500, 800);
     EXPECT_EQ(shown->tagCounts,
-              (std::vector<FilesTagCount>{{"a", 2}, {"B", 1}, {"Plans", 1}, {"Specs", 1}}));
+              (std::vector<FilesTagCount>{{"a", 2}, {"B", 1}, {"Plans", 1}, {"Schedules", 1}}));
 
     s->toggleSelected("p", true);
     s->selectTag("Plans");
@@ -316,13 +316,13 @@ TEST_F(FilesState, TagCountsFilterAndAVanishedTagIsDropped) {
     EXPECT_FALSE(s->selectedTag());
 
     s->selectTag("Plans");
-    search(*s, "specs");
+    search(*s, "schedules");
     s->toggleSelected("s", true);
     const auto afterSearch = s->derive(500, 800);
     EXPECT_FALSE(s->selectedTag());
     // Nothing else reset by the drop.
     EXPECT_EQ(s->selectionCount(), 1u);
-    EXPECT_EQ(names(afterSearch->filteredSections[0].entries), std::vector<std::string>{"specs"});
+    EXPECT_EQ(names(afterSearch->filteredSections[0].entries), std::vector<std::string>{"schedules"});
 }
 
 TEST_F(FilesState, SelectionSpansPagesAndSurvivesNewDataButResolvesOnlyWithData) {
