@@ -4,6 +4,7 @@
 #include "app/core/send_from/send_from_setup.h"
 #include "app/screens/quotes/quote_dialog_frame.h"
 #include "app/services/providers/quote_requests_providers.h"
+#include "engine/state/container_scope.h"
 #include "engine/async/task_scope.h"
 #include "engine/state/scopes.h"
 #include "engine/state/state.h"
@@ -34,16 +35,6 @@ constexpr int kListHeight = 240;
 // About what the list shows, built with the dialog; the rest a batch a frame after.
 constexpr std::size_t kRowsAtOnce = 10;
 constexpr std::size_t kRowsAFrame = 30;
-
-// The batch and its refreshes run on the container's own scope, so they
-// finish (and refresh the request, its quotes and the CRM reads) when the
-// screen that asked has gone.
-engine::Future<std::vector<BatchAddContractorResult>> addOnContainer(
-    std::shared_ptr<engine::ProviderContainer> container, engine::Ref fallback, ContractorsBatch batch) {
-    if (!container) co_return co_await addContractorsBatchToQuoteRequest(fallback, std::move(batch));
-    engine::ListenerScope scope(*container);
-    co_return co_await addContractorsBatchToQuoteRequest(scope.ref(), std::move(batch));
-}
 
 class AddContractorView : public engine::ui::View<vondi::DocBox> {
 public:
@@ -406,7 +397,7 @@ engine::Future<void> AddContractorView::submit() {
     try {
         // This task ends with the dialog: a dialog gone meanwhile never gets past the wait.
         const auto results = co_await engine::outlivingTheCaller(
-            addOnContainer(engine::globalProviderContainer(), containerRef(), std::move(batch)));
+            engine::onContainerScope(containerRef(), &addContractorsBatchToQuoteRequest, std::move(batch)));
         outcome = classifyBatchResults(results);
     } catch (...) {
         outcome = failedBatchOutcome(count, vondi::errorText(std::current_exception()));

@@ -3,6 +3,7 @@
 #include "app/screens/quotes/contractor_dialog_rules.h"
 #include "app/screens/quotes/quote_dialog_frame.h"
 #include "app/services/providers/quote_requests_providers.h"
+#include "engine/state/container_scope.h"
 #include "engine/async/task_scope.h"
 #include "engine/state/scopes.h"
 #include "engine/state/state.h"
@@ -27,18 +28,6 @@ namespace quillory {
 namespace {
 
 constexpr int kEditWidth = 380;
-
-// The update and its refreshes run on the container's own scope, so they
-// finish when the screen that asked has gone.
-engine::Future<void> updateOnContainer(std::shared_ptr<engine::ProviderContainer> container, engine::Ref fallback,
-                                       ContractorUpdate update) {
-    if (!container) {
-        co_await updateContractor(fallback, std::move(update));
-        co_return;
-    }
-    engine::ListenerScope scope(*container);
-    co_await updateContractor(scope.ref(), std::move(update));
-}
 
 class EditContractorView : public engine::ui::View<vondi::DocBox> {
 public:
@@ -177,7 +166,7 @@ engine::Future<void> EditContractorView::save() {
     try {
         // This task ends with the dialog: a dialog gone meanwhile never gets past the wait.
         co_await engine::outlivingTheCaller(
-            updateOnContainer(engine::globalProviderContainer(), containerRef(), std::move(change)));
+            engine::onContainerScope(containerRef(), &updateContractor, std::move(change)));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -5,6 +5,7 @@
 #include "app/screens/quotes/linked_scroll_group.h"
 #include "app/screens/quotes/quote_texts.h"
 #include "app/services/providers/quote_requests_providers.h"
+#include "engine/state/container_scope.h"
 #include "engine/async/task_scope.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
@@ -248,18 +249,6 @@ engine::Future<bool> askApply(Gtk::Widget& context, const ApplyQuestion& questio
         },
         {.name = "quote-apply-dialog"});
     co_return (co_await answer).value_or(false);
-}
-
-// The mutation and its refresh run on the container's own scope, so they
-// finish when the view that started them has gone.
-engine::Future<void> applyOnContainer(std::shared_ptr<engine::ProviderContainer> container, engine::Ref fallback,
-                                      ContractorQuoteKey key) {
-    if (!container) {
-        co_await applyContractorQuote(fallback, std::move(key));
-        co_return;
-    }
-    engine::ListenerScope scope(*container);
-    co_await applyContractorQuote(scope.ref(), std::move(key));
 }
 
 }  // namespace
@@ -654,9 +643,9 @@ engine::Future<void> QuoteComparisonView::confirmApply(std::size_t column) {
     renderHeader();
     std::exception_ptr failure;
     try {
-        co_await engine::outlivingTheCaller(applyOnContainer(
-            engine::globalProviderContainer(), containerRef(),
-            {.assessmentId = assessment_ ? assessment_->id : std::string(), .quoteRequestId = request_.id,
+        co_await engine::outlivingTheCaller(engine::onContainerScope(
+            containerRef(), &applyContractorQuote,
+            ContractorQuoteKey{.assessmentId = assessment_ ? assessment_->id : std::string(), .quoteRequestId = request_.id,
              .contractorQuoteId = quote.id}));
     } catch (...) {
         failure = std::current_exception();

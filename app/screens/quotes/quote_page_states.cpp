@@ -66,4 +66,23 @@ Gtk::Widget* quotePageError(const Gtk::Widget& themed, const std::string& prefix
     return column;
 }
 
+vondi::OverlayConfirmation closeQuoteRequestQuestion(const std::string& title) {
+    return {.title = "Close quote request?",
+            .message = "Closing \"" + title +
+                       "\" stops new submissions but keeps existing quotes visible. You can still apply a winning quote.",
+            .icon = "lock_outline",
+            .confirmLabel = "Close",
+            .filled = true};
+}
+
+vondi::OverlayConfirmation deleteQuoteRequestQuestion(const std::string& title) {
+    return {.title = "Delete quote request?",
+            .message = "This permanently hides \"" + title +
+                       "\" and revokes all contractor invite links. This cannot be undone.",
+            .icon = "delete_outline",
+            .confirmLabel = "Delete",
+            .filled = true,
+            .destructive = true};
+}
+
 }  // namespace quillory

@@ -2,6 +2,8 @@
 
 // The loading and failure views the quote pages show in place of their body.
 
+#include "vondi_common/widgets/confirmation_dialogs.h"
+
 #include <exception>
 #include <functional>
 #include <string>
@@ -19,5 +21,9 @@ Gtk::Widget* quotePageLoading(const std::string& name);
 // named prefix + "-error", "-error-icon", "-error-title", "-error-text" and "-retry".
 Gtk::Widget* quotePageError(const Gtk::Widget& themed, const std::string& prefix, const std::string& title,
                             const std::exception_ptr& failure, std::function<void()> onRetry);
+
+// The questions asked before a quote request is closed or deleted, from its page or its tab.
+vondi::OverlayConfirmation closeQuoteRequestQuestion(const std::string& title);
+vondi::OverlayConfirmation deleteQuoteRequestQuestion(const std::string& title);
 
 }  // namespace quillory

@@ -12,6 +12,7 @@
 #include "app/screens/quotes/quote_request_detail_parts.h"
 #include "app/screens/quotes/quote_texts.h"
 #include "app/services/providers/quote_requests_providers.h"
+#include "engine/state/container_scope.h"
 #include "engine/async/task_scope.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
@@ -48,20 +49,6 @@ constexpr const char* kDefaultTitle = "Pricing request";
 constexpr int kComparisonHeight = 600;
 // The scope pane's cap, as a share of the window's height.
 constexpr double kScopeShare = 0.6;
-
-// The mutation and its invalidations run on the container's own scope, so
-// they finish, and the screens watching the request reload, when the screen
-// that started them has gone.
-template <typename Key>
-engine::Future<void> mutateOnContainer(std::shared_ptr<engine::ProviderContainer> container, engine::Ref fallback,
-                                       engine::Future<void> (*mutation)(engine::Ref, Key), Key key) {
-    if (!container) {
-        co_await mutation(fallback, std::move(key));
-        co_return;
-    }
-    engine::ListenerScope scope(*container);
-    co_await mutation(scope.ref(), std::move(key));
-}
 
 bool hasSubmission(const vondi::QuoteRequest& request) {
     return std::any_of(request.contractorQuotes.begin(), request.contractorQuotes.end(), [](const auto& quote) {
@@ -843,8 +830,8 @@ engine::Future<void> QuoteRequestDetailScreen::handleManageAttachments() {
     if (!chosen) co_return;
     std::exception_ptr failure;
     try {
-        co_await engine::outlivingTheCaller(mutateOnContainer(
-            engine::globalProviderContainer(), containerRef(), &updateQuoteRequestAttachments,
+        co_await engine::outlivingTheCaller(engine::onContainerScope(
+            containerRef(), &updateQuoteRequestAttachments,
             QuoteRequestAttachments{
                 .quoteRequestId = quoteRequestId_, .fileIds = chosen->fileIds, .imageIds = chosen->imageIds}));
     } catch (...) {
@@ -860,18 +847,11 @@ engine::Future<void> QuoteRequestDetailScreen::handleManageAttachments() {
 engine::Future<void> QuoteRequestDetailScreen::handleCloseQuoteRequest() {
     if (!request_) co_return;
     const std::string requestId = request_->id;
-    const bool yes = co_await vondi::showOverlayConfirmation(
-        *this, {.title = "Close quote request?",
-                .message = "Closing \"" + request_->title +
-                           "\" stops new submissions but keeps existing quotes visible. You can still apply a "
-                           "winning quote.",
-                .icon = "lock_outline",
-                .confirmLabel = "Close",
-                .filled = true});
+    const bool yes = co_await vondi::showOverlayConfirmation(*this, closeQuoteRequestQuestion(request_->title));
     if (!yes) co_return;
     std::exception_ptr failure;
     try {
-        co_await engine::outlivingTheCaller(mutateOnContainer(engine::globalProviderContainer(), containerRef(),
+        co_await engine::outlivingTheCaller(engine::onContainerScope(containerRef(),
                                                               &closeQuoteRequest,
                                                               QuoteRequestKey{assessmentId_, requestId}));
     } catch (...) {
@@ -887,18 +867,11 @@ engine::Future<void> QuoteRequestDetailScreen::handleCloseQuoteRequest() {
 engine::Future<void> QuoteRequestDetailScreen::handleDeleteQuoteRequest() {
     if (!request_) co_return;
     const std::string requestId = request_->id;
-    const bool yes = co_await vondi::showOverlayConfirmation(
-        *this, {.title = "Delete quote request?",
-                .message = "This permanently hides \"" + request_->title +
-                           "\" and revokes all contractor invite links. This cannot be undone.",
-                .icon = "delete_outline",
-                .confirmLabel = "Delete",
-                .filled = true,
-                .destructive = true});
+    const bool yes = co_await vondi::showOverlayConfirmation(*this, deleteQuoteRequestQuestion(request_->title));
     if (!yes) co_return;
     std::exception_ptr failure;
     try {
-        co_await engine::outlivingTheCaller(mutateOnContainer(engine::globalProviderContainer(), containerRef(),
+        co_await engine::outlivingTheCaller(engine::onContainerScope(containerRef(),
                                                               &deleteQuoteRequest,
                                                               QuoteRequestKey{assessmentId_, requestId}));
     } catch (...) {

@@ -8,6 +8,7 @@
 #include "app/screens/quotes/quote_page_states.h"
 #include "app/screens/quotes/quote_texts.h"
 #include "app/services/providers/quote_requests_providers.h"
+#include "engine/state/container_scope.h"
 #include "engine/async/task_scope.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
@@ -41,20 +42,6 @@ namespace {
 constexpr int kInlineComparisonHeight = 520;
 constexpr int kColumnGap = 12;
 constexpr int kColumnShares[] = {3, 2, 1, 1, 1};
-
-// The mutation and its invalidations run on the container's own scope, so
-// they finish, and the lists watching the request reload, when the tab that
-// started them has gone.
-engine::Future<void> mutateOnContainer(std::shared_ptr<engine::ProviderContainer> container, engine::Ref fallback,
-                                       engine::Future<void> (*mutation)(engine::Ref, QuoteRequestKey),
-                                       QuoteRequestKey key) {
-    if (!container) {
-        co_await mutation(fallback, std::move(key));
-        co_return;
-    }
-    engine::ListenerScope scope(*container);
-    co_await mutation(scope.ref(), std::move(key));
-}
 
 void clearBox(Gtk::Container& box) {
     for (Gtk::Widget* child : box.get_children()) {
@@ -952,18 +939,11 @@ engine::Future<void> QuoteRequestsTab::showCompareDialog() {
 }
 
 engine::Future<void> QuoteRequestsTab::handleCloseQuoteRequest(std::string quoteRequestId, std::string title) {
-    const bool yes = co_await vondi::showOverlayConfirmation(
-        *this, {.title = "Close quote request?",
-                .message = "Closing \"" + title +
-                           "\" stops new submissions but keeps existing quotes visible. You can still apply a "
-                           "winning quote.",
-                .icon = "lock_outline",
-                .confirmLabel = "Close",
-                .filled = true});
+    const bool yes = co_await vondi::showOverlayConfirmation(*this, closeQuoteRequestQuestion(title));
     if (!yes) co_return;
     std::exception_ptr failure;
     try {
-        co_await engine::outlivingTheCaller(mutateOnContainer(engine::globalProviderContainer(), containerRef(),
+        co_await engine::outlivingTheCaller(engine::onContainerScope(containerRef(),
                                                               &closeQuoteRequest,
                                                               QuoteRequestKey{assessmentId(), quoteRequestId}));
     } catch (...) {
@@ -977,18 +957,11 @@ engine::Future<void> QuoteRequestsTab::handleCloseQuoteRequest(std::string quote
 }
 
 engine::Future<void> QuoteRequestsTab::handleDeleteQuoteRequest(std::string quoteRequestId, std::string title) {
-    const bool yes = co_await vondi::showOverlayConfirmation(
-        *this, {.title = "Delete quote request?",
-                .message = "This permanently hides \"" + title +
-                           "\" and revokes all contractor invite links. This cannot be undone.",
-                .icon = "delete_outline",
-                .confirmLabel = "Delete",
-                .filled = true,
-                .destructive = true});
+    const bool yes = co_await vondi::showOverlayConfirmation(*this, deleteQuoteRequestQuestion(title));
     if (!yes) co_return;
     std::exception_ptr failure;
     try {
-        co_await engine::outlivingTheCaller(mutateOnContainer(engine::globalProviderContainer(), containerRef(),
+        co_await engine::outlivingTheCaller(engine::onContainerScope(containerRef(),
                                                               &deleteQuoteRequest,
                                                               QuoteRequestKey{assessmentId(), quoteRequestId}));
     } catch (...) {

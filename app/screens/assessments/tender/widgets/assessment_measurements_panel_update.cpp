@@ -13,6 +13,7 @@
 #include "app/services/providers/measurement_signals.h"
 #include "app/services/providers/measurement_update_batch_provider.h"
 #include "app/services/providers/overlay_pool_notifier.h"
+#include "engine/state/container_scope.h"
 #include "engine/async/task_scope.h"
 #include "engine/state/container.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -181,18 +182,6 @@ engine::Future<MeasurementUpdateOutcome> sendMeasurementUpdate(engine::Ref ref, 
     co_return outcome;
 }
 
-// On the application's container when there is one, so that nothing of the
-// run ends with the view that started it.
-engine::Future<MeasurementUpdateOutcome> sendOnContainer(std::shared_ptr<engine::ProviderContainer> container,
-                                                         engine::Ref fallback, std::string assessmentId,
-                                                         std::vector<MeasurementBatchChange> changes,
-                                                         std::vector<vondi::LineItemPtr> tree) {
-    if (!container) co_return co_await sendMeasurementUpdate(fallback, std::move(assessmentId), std::move(changes),
-                                                             std::move(tree));
-    engine::ListenerScope scope(*container);
-    co_return co_await sendMeasurementUpdate(scope.ref(), std::move(assessmentId), std::move(changes), std::move(tree));
-}
-
 std::string successText(const MeasurementUpdateOutcome& outcome) {
     std::vector<std::string> parts;
     const std::size_t n = outcome.applied.size();
@@ -251,8 +240,8 @@ engine::Future<void> AssessmentMeasurementsPanel::runUpdate(std::vector<Measurem
     MeasurementUpdateOutcome outcome;
     std::exception_ptr failure;
     try {
-        outcome = co_await engine::outlivingTheCaller(sendOnContainer(
-            engine::globalProviderContainer(), containerRef(), inputs_.assessmentId, std::move(changes), std::move(tree)));
+        outcome = co_await engine::outlivingTheCaller(engine::onContainerScope(
+            containerRef(), &sendMeasurementUpdate, inputs_.assessmentId, std::move(changes), std::move(tree)));
     } catch (...) {
         failure = std::current_exception();
     }
