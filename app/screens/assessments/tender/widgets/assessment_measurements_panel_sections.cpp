@@ -397,8 +397,11 @@ void AssessmentMeasurementsPanel::scrollToLitRow(int attempts) {
 }
 
 void AssessmentMeasurementsPanel::clearAllFocus() {
-    for (const auto& [scope, visibility] : visibilityByScope_) {
-        if (visibility.focusedOverlayIds.empty()) continue;
+    // Each write calls back into the panel, which rebuilds the map: walk a copy of the scopes.
+    std::vector<TakeoffOverlayScope> focused;
+    for (const auto& [scope, visibility] : visibilityByScope_)
+        if (!visibility.focusedOverlayIds.empty()) focused.push_back(scope);
+    for (const auto& scope : focused) {
         auto notifier = read(takeoffOverlayVisibilityProvider(scope).notifier());
         if (notifier->state().focusedOverlayIds.empty()) continue;
         notifier->setState(notifier->state().copyWith({.focusedOverlayIds = OverlayIdSet()}));
