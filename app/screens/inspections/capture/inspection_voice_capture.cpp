@@ -55,9 +55,17 @@ std::shared_ptr<InspectionVoiceCapture> InspectionVoiceCapture::create(engine::R
     std::shared_ptr<InspectionVoiceCapture> capture(new InspectionVoiceCapture(
         std::move(ref), std::move(target), std::move(currentSectionId), std::move(canCapture)));
     std::weak_ptr<InspectionVoiceCapture> weak = capture;
-    capture->recorderWatch_ = capture->ref_.listen(voiceRecordingProvider, [weak](const VoiceRecordingState& state) {
-        if (auto self = weak.lock()) self->onRecorder(state);
-    });
+    try {
+        capture->recorderWatch_ = capture->ref_.listen(
+            voiceRecordingProvider,
+            [weak](const VoiceRecordingState& state) {
+                if (auto self = weak.lock()) self->onRecorder(state);
+            },
+            {.fireImmediately = true});
+    } catch (...) {
+        // No recorder on this platform: the screen still opens; a clip's start reports the failure.
+        vondi::logWarning("Voice capture has no recorder: " + vondi::errorText(std::current_exception()));
+    }
     return capture;
 }
 
@@ -67,9 +75,7 @@ InspectionVoiceCapture::InspectionVoiceCapture(engine::Ref ref, InspectionTarget
       target_(std::move(target)),
       currentSectionId_(std::move(currentSectionId)),
       canCapture_(std::move(canCapture)),
-      controller_(ref_.read(inspectionProvider(target_).notifier())) {
-    recorderStatus_ = ref_.read(voiceRecordingProvider).status;
-}
+      controller_(ref_.read(inspectionProvider(target_).notifier())) {}
 
 InspectionVoiceCapture::~InspectionVoiceCapture() {
     poll_.cancel();
