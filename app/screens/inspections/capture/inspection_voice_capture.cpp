@@ -279,8 +279,12 @@ void InspectionVoiceCapture::onRecorder(const VoiceRecordingState& state) {
     if (briefing_ && state.status == VoiceRecordingStatus::saved && state.assessmentFileUid) {
         delivered(*state.assessmentFileUid);
     }
-    // The queue delivered the clip after its keep ended; a start in flight has set a new entry.
-    if (state.status == VoiceRecordingStatus::saved && entryId_ && !starting_) entryId_.reset();
+    // The queue delivered the clip after its keep ended (a start in flight has set a new entry):
+    // nothing is left to keep, so the next press starts a new clip.
+    if (state.status == VoiceRecordingStatus::saved && !starting_) {
+        entryId_.reset();
+        active_ = false;
+    }
     changed();
 }
 

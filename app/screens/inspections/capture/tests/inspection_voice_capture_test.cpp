@@ -349,6 +349,25 @@ TEST_F(VoiceCaptureTest, RetryKeepsTheFailedClipAgain) {
     EXPECT_FALSE(capture->active());
 }
 
+TEST_F(VoiceCaptureTest, AFailedClipThatTheQueueDeliversLaterFreesTheCaptureForTheNextClip) {
+    open();
+    settle(capture->start(false, "e1"));
+    recordSeconds(1);
+    delivery.online = false;
+    settle(capture->stop());
+    ASSERT_TRUE(capture->hasFailedClip());
+    delivery.online = true;
+    settle(recorder()->drainPendingUploads());
+    ASSERT_TRUE(settleUntil([&] { return voiceState().status == S::saved; }));
+    idle();
+    EXPECT_FALSE(capture->hasFailedClip());
+    EXPECT_FALSE(capture->active());
+    EXPECT_EQ(capture->entryId(), std::nullopt);
+    settle(capture->toggle(false, "e1"));
+    EXPECT_EQ(voiceState().status, S::recording);
+    EXPECT_TRUE(capture->active());
+}
+
 TEST_F(VoiceCaptureTest, ABriefingSavedWithoutAFileIdWaitsUntilTheQueueDeliversIt) {
     open();
     visits.shareViewReplies["afu-late"].push_back(FakeSiteVisits::shareView("afu-late", "PROCESSING"));
