@@ -79,14 +79,18 @@ SettingsTabsView::SettingsTabsView(std::vector<SettingsTabDescriptor> tabs, std:
     buildSelectors();
     refresh();
     signal_hierarchy_changed().connect([this](Gtk::Widget*) {
-        themeListener_ = listenAppTheme(*this, [this](const AppThemeData&) {
-            restyle();
-            // The cards take their fill when made: a new theme makes them again.
-            buildSelectors();
-            refresh();
-        });
-        restyle();
+        if (!get_parent()) return;
+        themeListener_ = listenAppTheme(*this, [this](const AppThemeData&) { followTheme(); });
+        followTheme();
     });
+}
+
+void SettingsTabsView::followTheme() {
+    restyle();
+    // The cards take their fill when made: another fill makes them again.
+    if (appThemeOf(*this).colorScheme.surfaceContainerLowest == cardFill_) return;
+    buildSelectors();
+    refresh();
 }
 
 SettingsTabsView::~SettingsTabsView() { pendingWidth_.disconnect(); }
@@ -119,6 +123,7 @@ void SettingsTabsView::buildSelectors() {
     for (Gtk::Widget* old : selectors_->get_children()) delete old;
     rowButtons_.clear();
     const Argb fill = appThemeOf(*this).colorScheme.surfaceContainerLowest;
+    cardFill_ = fill;
 
     row_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
     row_->set_name("settings_tab_row");

@@ -18,6 +18,7 @@
 #include <gtkmm/box.h>
 #include <sigc++/connection.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -68,6 +69,7 @@ private:
     void syncBody();
     void applyWidth();
     void restyle();
+    void followTheme();
     void addStyle(Gtk::Widget& widget, const char* styleClass);
     Gtk::Widget* buildSheet(std::function<void(bool)> finish);
     void choose(const std::string& id);
@@ -91,6 +93,8 @@ private:
     // The sheet's content while it is being opened.
     Gtk::Widget* sheetContent_ = nullptr;
 
+    // The fill the cards were made with.
+    std::uint32_t cardFill_ = 0;
     std::optional<bool> wide_;
     sigc::connection pendingWidth_;
     engine::Subscription themeListener_;

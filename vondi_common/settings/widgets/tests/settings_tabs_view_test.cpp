@@ -9,6 +9,7 @@
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/cards/app_card.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -238,6 +239,25 @@ TEST_F(SettingsTabsViewTest, ANewListUpdatesTheRowInPlaceAndKeepsTheShownBody) {
     EXPECT_TRUE(testing_support::hasMark(*view->body(), "kept"));
     EXPECT_EQ(built["d"], 1);
     EXPECT_EQ(textColor(labelOf("d")), theme.colorScheme.primary);
+}
+
+TEST_F(SettingsTabsViewTest, TheCardsAndLabelsFollowTheWindowsTheme) {
+    // Made before it is in the window, as a routed page is.
+    theme = AppTheme::getTheme(std::nullopt, std::nullopt, true, 1);
+    show(900, {"a", "b"}, "a");
+    auto fill = [&](const char* card) { return dynamic_cast<AppCard*>(find(card))->decoration().color; };
+    EXPECT_EQ(fill("settings_tab_strip"), theme.colorScheme.surfaceContainerLowest);
+    EXPECT_EQ(fill("settings-tab-picker"), theme.colorScheme.surfaceContainerLowest);
+    EXPECT_EQ(textColor(labelOf("a")), theme.colorScheme.primary);
+
+    const AppThemeData light = AppTheme::getTheme(std::nullopt, std::nullopt, false, 1);
+    provideAppTheme(*window, light);
+    pumpUntilIdle();
+    EXPECT_EQ(fill("settings_tab_strip"), light.colorScheme.surfaceContainerLowest);
+    EXPECT_EQ(textColor(labelOf("b")), light.colorScheme.onSurfaceVariant);
+    EXPECT_TRUE(mapped("settings-tab-b"));
+    EXPECT_TRUE(mapped("body-a"));
+    EXPECT_EQ(built["a"], 1);
 }
 
 }  // namespace
