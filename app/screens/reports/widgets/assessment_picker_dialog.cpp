@@ -21,7 +21,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/spinner.h>
-#include <gtkmm/stack.h>
+#include <gtkmm/overlay.h>
 
 #include <algorithm>
 #include <functional>
@@ -99,8 +99,14 @@ private:
     const vondi::AppThemeData theme_;
     Complete complete_;
 
+    // The list stays shown under the other states: a list shown again after it was hidden
+    // would map the row holders it keeps unshown.
+    enum class State { loading, error, empty, list };
+    void showState(State state);
+
     Gtk::Entry* search_ = nullptr;
-    Gtk::Stack* body_ = nullptr;
+    Gtk::Overlay* body_ = nullptr;
+    Gtk::Label* empty_ = nullptr;
     Gtk::Spinner* spinner_ = nullptr;
     Gtk::Label* error_ = nullptr;
     engine::ui::VirtualList* list_ = nullptr;
@@ -166,7 +172,7 @@ void AssessmentPickerView::build(const std::string& title) {
     pack_start(*search_, false, false);
     pack_start(*Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL)), false, false);
 
-    body_ = Gtk::manage(new Gtk::Stack());
+    body_ = Gtk::manage(new Gtk::Overlay());
     body_->set_name("assessment_picker_body");
     body_->set_vexpand(true);
     spinner_ = Gtk::manage(new Gtk::Spinner());
@@ -174,7 +180,7 @@ void AssessmentPickerView::build(const std::string& title) {
     spinner_->set_size_request(32, 32);
     spinner_->set_halign(Gtk::ALIGN_CENTER);
     spinner_->set_valign(Gtk::ALIGN_CENTER);
-    body_->add(*spinner_, "loading");
+    body_->add_overlay(*spinner_);
     error_ = vondi::plainLabel("", "assessment_picker_error");
     error_->set_line_wrap(true);
     error_->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
@@ -185,13 +191,13 @@ void AssessmentPickerView::build(const std::string& title) {
     error_->set_margin_start(24);
     error_->set_margin_end(24);
     vondi::setLabelTextStyle(*error_, text.bodyMedium, scheme.error);
-    body_->add(*error_, "error");
-    auto* empty = vondi::plainLabel("No assessments found.", "assessment_picker_empty");
-    empty->set_xalign(0.5);
-    empty->set_halign(Gtk::ALIGN_CENTER);
-    empty->set_valign(Gtk::ALIGN_CENTER);
-    vondi::setLabelTextStyle(*empty, text.bodyMedium, scheme.onSurfaceVariant);
-    body_->add(*empty, "empty");
+    body_->add_overlay(*error_);
+    empty_ = vondi::plainLabel("No assessments found.", "assessment_picker_empty");
+    empty_->set_xalign(0.5);
+    empty_->set_halign(Gtk::ALIGN_CENTER);
+    empty_->set_valign(Gtk::ALIGN_CENTER);
+    vondi::setLabelTextStyle(*empty_, text.bodyMedium, scheme.onSurfaceVariant);
+    body_->add_overlay(*empty_);
     list_ = Gtk::manage(new engine::ui::VirtualList(
         ref(), [this](std::size_t index) { return buildRow(index); }, {.estimatedRowHeight = 44}));
     list_->set_name("assessment_picker_list");
@@ -203,29 +209,30 @@ void AssessmentPickerView::build(const std::string& title) {
     scroller->set_margin_top(4);
     scroller->set_margin_bottom(12);
     scroller->add(*list_);
-    body_->add(*scroller, "list");
-    body_->set_visible_child("loading");
-    spinner_->start();
+    body_->add(*scroller);
+    for (Gtk::Widget* state : {static_cast<Gtk::Widget*>(spinner_), static_cast<Gtk::Widget*>(error_),
+                               static_cast<Gtk::Widget*>(empty_)}) {
+        state->show_all();
+        state->set_no_show_all(true);
+    }
     pack_start(*body_, true, true);
+    showState(State::loading);
 }
 
 void AssessmentPickerView::show(const engine::AsyncValue<std::vector<vondi::AssessmentPtr>>& value) {
     const auto* assessments = value.valueOrNull();
     if (value.hasError() && (!value.isLoading() || !assessments)) {
-        spinner_->stop();
         loaded_ = false;
         list_->setRows(std::vector<engine::ui::RowKey>{});
         error_->set_text("Could not load assessments: " + vondi::errorText(value.error()));
-        body_->set_visible_child("error");
+        showState(State::error);
         return;
     }
     if (!assessments) {
         if (loaded_) return;  // a reload keeps the list until the new one comes
-        spinner_->start();
-        body_->set_visible_child("loading");
+        showState(State::loading);
         return;
     }
-    spinner_->stop();
     setAssessments(*assessments);
 }
 
@@ -261,7 +268,18 @@ void AssessmentPickerView::applyQuery() {
         keys.push_back(keys_[i]);
     }
     list_->setRows(std::move(keys));
-    body_->set_visible_child(shown_.empty() ? "empty" : "list");
+    showState(shown_.empty() ? State::empty : State::list);
+}
+
+void AssessmentPickerView::showState(State state) {
+    spinner_->set_visible(state == State::loading);
+    if (state == State::loading) {
+        spinner_->start();
+    } else {
+        spinner_->stop();
+    }
+    error_->set_visible(state == State::error);
+    empty_->set_visible(state == State::empty);
 }
 
 Gtk::Widget* AssessmentPickerView::buildRow(std::size_t index) {

@@ -12,10 +12,11 @@
 #include "vondi_common/widgets/plain_label.h"
 
 #include <gtkmm/button.h>
-#include <gtkmm/flowbox.h>
+#include <gtkmm/container.h>
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace quillory {
@@ -35,10 +36,94 @@ const char* kindIcon(ReportStarterOption::Kind kind) {
     return "insert_drive_file";
 }
 
+// Children left to right, `spacing` apart, on as many lines as the width needs.
+class WrapRow : public Gtk::Container {
+public:
+    explicit WrapRow(int spacing) : spacing_(spacing) { set_has_window(false); }
+
+protected:
+    GType child_type_vfunc() const override { return GTK_TYPE_WIDGET; }
+    void on_add(Gtk::Widget* child) override {
+        children_.push_back(child);
+        child->set_parent(*this);
+    }
+    void on_remove(Gtk::Widget* child) override {
+        auto it = std::find(children_.begin(), children_.end(), child);
+        if (it == children_.end()) return;
+        const bool visible = child->get_visible();
+        children_.erase(it);
+        child->unparent();
+        if (visible) queue_resize();
+    }
+    void forall_vfunc(gboolean, GtkCallback callback, gpointer data) override {
+        // A copy: the callback may remove the child it is given.
+        const std::vector<Gtk::Widget*> children = children_;
+        for (Gtk::Widget* child : children) callback(GTK_WIDGET(child->gobj()), data);
+    }
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        minimum = natural = 0;
+        int count = 0;
+        for (Gtk::Widget* child : children_) {
+            if (!child->get_visible()) continue;
+            int min = 0, nat = 0;
+            child->get_preferred_width(min, nat);
+            minimum = std::max(minimum, min);
+            natural += nat;
+            ++count;
+        }
+        if (count > 1) natural += spacing_ * (count - 1);
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        int min = 0, nat = 0;
+        get_preferred_width_vfunc(min, nat);
+        minimum = natural = place(min, nullptr);
+    }
+    void get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const override {
+        get_preferred_width_vfunc(minimum, natural);
+    }
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+        minimum = natural = place(width, nullptr);
+    }
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        set_allocation(allocation);
+        place(allocation.get_width(), &allocation);
+    }
+
+private:
+    // The height the children take at width; with an allocation, puts them there.
+    int place(int width, const Gtk::Allocation* allocation) const {
+        int x = 0, y = 0, line = 0;
+        for (Gtk::Widget* child : children_) {
+            if (!child->get_visible()) continue;
+            int minWidth = 0, natWidth = 0;
+            child->get_preferred_width(minWidth, natWidth);
+            const int w = std::max(minWidth, std::min(natWidth, width));
+            int minHeight = 0, natHeight = 0;
+            child->get_preferred_height_for_width(w, minHeight, natHeight);
+            if (x > 0 && x + w > width) {
+                y += line + spacing_;
+                x = 0;
+                line = 0;
+            }
+            if (allocation) {
+                Gtk::Allocation at(allocation->get_x() + x, allocation->get_y() + y, w, natHeight);
+                child->size_allocate(at);
+            }
+            x += w + spacing_;
+            line = std::max(line, natHeight);
+        }
+        return y + line;
+    }
+
+    int spacing_;
+    std::vector<Gtk::Widget*> children_;
+};
+
 // A box exactly the card's width, whatever its texts would like.
 class CardFrame : public vondi::DocBox {
 public:
-    CardFrame() : DocBox(Gtk::ORIENTATION_VERTICAL, 8) {}
+    CardFrame() : DocBox(Gtk::ORIENTATION_VERTICAL, 0) {}
 
 protected:
     void get_preferred_width_vfunc(int& minimum, int& natural) const override { minimum = natural = kCardWidth; }
@@ -67,7 +152,12 @@ public:
         const auto& scheme = theme.colorScheme;
         const auto& text = theme.textTheme;
         frame_ = Gtk::manage(new CardFrame());
-        frame_->set_border_width(12);
+        auto* inner = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+        inner->set_margin_start(12);
+        inner->set_margin_end(12);
+        inner->set_margin_top(12);
+        inner->set_margin_bottom(12);
+        frame_->pack_start(*inner, true, true);
 
         auto* top = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
         icon_ = Gtk::manage(Glib::wrap(vondi::materialIcon(kindIcon(option.kind()), 20)));
@@ -78,6 +168,7 @@ public:
         title->set_ellipsize(Pango::ELLIPSIZE_END);
         title->set_single_line_mode(true);
         title->set_max_width_chars(1);
+        title->set_halign(Gtk::ALIGN_FILL);
         title->set_valign(Gtk::ALIGN_CENTER);
         vondi::setLabelTextStyle(*title, text.titleSmall.withWeight(600), scheme.onSurface);
         top->pack_start(*title, true, true);
@@ -87,7 +178,7 @@ public:
         vondi::setDocInk(*check_, scheme.primary);
         check_->set_no_show_all(true);
         top->pack_start(*check_, false, false);
-        frame_->pack_start(*top, false, false);
+        inner->pack_start(*top, false, false);
 
         auto* description = vondi::plainLabel(option.description(), "report_starter_description");
         description->set_line_wrap(true);
@@ -98,13 +189,13 @@ public:
         description->set_hexpand(true);
         description->set_halign(Gtk::ALIGN_FILL);
         vondi::setLabelTextStyle(*description, text.bodySmall, scheme.onSurfaceVariant);
-        frame_->pack_start(*description, false, false);
+        inner->pack_start(*description, false, false);
 
         auto* tags = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
         tags->set_name("report_starter_tags");
         tags->pack_start(*optionTag(option.kindTag(), theme), false, false);
         if (auto count = option.sectionCount()) tags->pack_start(*optionTag(reportSectionCountText(*count), theme), false, false);
-        frame_->pack_start(*tags, false, false);
+        inner->pack_start(*tags, false, false);
 
         add(*frame_);
         show_all();
@@ -201,14 +292,8 @@ void ReportStarterOptionsView::showOptions(const std::vector<ReportStarterOption
     std::size_t count = options.size();
     if (limit_ && *limit_ >= 0 && static_cast<std::size_t>(*limit_) < count) count = static_cast<std::size_t>(*limit_);
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
-    auto* cards = Gtk::manage(new Gtk::FlowBox());
+    auto* cards = Gtk::manage(new WrapRow(kCardGap));
     cards->set_name("report_starter_cards");
-    cards->set_selection_mode(Gtk::SELECTION_NONE);
-    cards->set_homogeneous(false);
-    cards->set_column_spacing(kCardGap);
-    cards->set_row_spacing(kCardGap);
-    cards->set_max_children_per_line(64);
-    cards->set_valign(Gtk::ALIGN_START);
     std::vector<std::pair<std::string, Gtk::Widget*>> built;
     for (std::size_t i = 0; i < count; ++i) {
         const ReportStarterOption& option = options[i];
@@ -217,7 +302,6 @@ void ReportStarterOptionsView::showOptions(const std::vector<ReportStarterOption
         card->signal_clicked().connect([this, option] {
             if (onSelected_) onSelected_(option);
         });
-        card->set_halign(Gtk::ALIGN_START);
         cards->add(*card);
         built.emplace_back(option.id(), card);
     }
