@@ -213,7 +213,6 @@ void NewReportDialogView::showLink() {
     choose_->set_visible(!assessment_);
     chip_->set_visible(assessment_ != nullptr);
     chipLabel_->set_text(assessment_ ? assessmentPickerLabel(*assessment_) : std::string());
-    chip_->set_tooltip_text(chipLabel_->get_text());
 }
 
 engine::Future<void> NewReportDialogView::pickAssessment() {

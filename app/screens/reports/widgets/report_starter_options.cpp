@@ -148,7 +148,6 @@ public:
     StarterOptionCard(const ReportStarterOption& option, const vondi::AppThemeData& theme) : theme_(theme) {
         const std::string id = option.id();
         set_name("report_starter_option_" + id);
-        set_tooltip_text(option.title());
         const auto& scheme = theme.colorScheme;
         const auto& text = theme.textTheme;
         frame_ = Gtk::manage(new CardFrame());
