@@ -22,12 +22,6 @@ std::string required(std::string_view text, const char* field) {
     return std::string(trimmed);
 }
 
-Json replyObject(std::string_view body, const char* operation) {
-    Json reply = HttpResponse::parseJson(body);
-    requireObject(reply, std::string(operation) + " response");
-    return reply;
-}
-
 // Reads back one memory; shared by get and the writes that return the fresh record.
 engine::Future<Memory> fetchMemory(std::shared_ptr<HttpClientWrapper> http, std::string id) {
     HttpResponse reply = co_await http->get(apiUrl({kMemories, id}), {.operationName = "getMemory"});
@@ -39,39 +33,6 @@ void addAssessment(const MemoryQuery& query, auto&& add) {
 }
 
 }  // namespace
-
-std::vector<Memory> readMemoryList(std::string_view body) {
-    const Json reply = replyObject(body, "listMemories");
-    const Json* memories = reply.findMember("memories");
-    if (!memories || !memories->is_array()) throw FormatException("listMemories response missing memories");
-    std::vector<Memory> out;
-    out.reserve(memories->size());
-    for (const Json& element : *memories) {
-        requireObject(element, "listMemories memories");
-        out.push_back(Memory::fromJson(element));
-    }
-    return out;
-}
-
-Memory readMemory(std::string_view body) { return Memory::fromJson(replyObject(body, "getMemory")); }
-
-std::string readCreatedMemoryId(std::string_view body) {
-    const Json reply = replyObject(body, "createMemory");
-    const char* key = "id";
-    const Json* id = reply.findMember(key);
-    if (!id || id->is_null()) id = reply.findMember(key = "uid");
-    if (!id || id->is_null()) return required("", "uid");
-    if (!id->is_string()) throwWrongType(*id, "String?", key);
-    return required(id->get_ref<const std::string&>(), "uid");
-}
-
-void requireMemoryConfirmation(std::string_view body, std::string_view operation) {
-    const Json reply = HttpResponse::parseJson(body);
-    const Json* ok = reply.is_object() ? reply.findMember("ok") : nullptr;
-    if (!ok || !ok->is_boolean() || !ok->get<bool>()) {
-        throw FormatException(std::string(operation) + " response missing success confirmation");
-    }
-}
 
 MemoriesApi::MemoriesApi(std::shared_ptr<HttpClientWrapper> http) : http_(std::move(http)) {}
 
