@@ -236,9 +236,9 @@ std::size_t MemoryQuery::hash() const {
 }
 
 std::string MemoryQuery::toString() const {
-    std::string out = std::string("(") + wireText(scope);
+    std::string out = wireText(scope);
     if (assessmentUid) out += ", " + *assessmentUid;
-    return out + ")";
+    return out;
 }
 
 }  // namespace vondi

@@ -87,7 +87,7 @@ struct MemoryQuery {
     using OwnsItsData = void;  // a family key
     bool operator==(const MemoryQuery&) const = default;
     std::size_t hash() const;
-    // "(user)", "(assessment, a1)": how the family member names itself.
+    // "user", "assessment, a1": how a family member names itself, "memoriesProvider(user)".
     std::string toString() const;
 };
 

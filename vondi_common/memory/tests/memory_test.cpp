@@ -198,7 +198,8 @@ TEST(MemoryWords, ScopesAndLinkKinds) {
     const MemoryQuery empty{.scope = MemoryScope::assessment, .assessmentUid = ""};
     EXPECT_NE(none, empty);
     EXPECT_EQ(empty, (MemoryQuery{.scope = MemoryScope::assessment, .assessmentUid = ""}));
-    EXPECT_EQ(empty.toString(), "(assessment, )");
+    EXPECT_EQ(empty.toString(), "assessment, ");
+    EXPECT_EQ(none.toString(), "assessment");
 }
 
 }  // namespace
