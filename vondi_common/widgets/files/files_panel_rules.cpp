@@ -39,7 +39,7 @@ FilesStats filesStats(const FilesData& data) {
     return stats;
 }
 
-std::string filesStatsSizeText(const FilesStats& stats) { return formatFileSize(stats.totalBytes).value_or("0 B"); }
+std::string filesStatsSizeText(const FilesStats& stats) { return formatFileSize(stats.totalBytes).value_or(""); }
 
 std::string paginationRangeText(int page, int totalItems) {
     const int first = int(kFilesPageSize) * page + 1;

@@ -20,7 +20,7 @@ struct FilesStats {
     std::int64_t totalBytes = 0;
 };
 FilesStats filesStats(const FilesData& data);
-// The sum through formatFileSize ("0 B" for nothing).
+// The sum as formatFileSize writes it.
 std::string filesStatsSizeText(const FilesStats& stats);
 
 // Counted in the browser's pages of 40 (kFilesPageSize). "Showing <first>–<last> of <total>".
