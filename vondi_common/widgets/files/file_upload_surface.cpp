@@ -39,6 +39,8 @@ FileUploadSurface::FileUploadSurface(FileUploadSurfaceOptions options) : options
     set_can_focus(options_.enabled);
     add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
     set_sensitive(options_.enabled);
+    // Its texts are painted in their own colours: a disabled surface fades as a whole.
+    if (!options_.enabled) set_opacity(0.5);
     if (auto accessible = get_accessible()) {
         accessible->set_role(Atk::ROLE_PUSH_BUTTON);
         accessible->set_name(options_.title);

@@ -147,6 +147,8 @@ FilesInspectorPanel::FilesInspectorPanel(FilesInspectorPanelParams params)
     metrics->set_row_spacing(12);
     metrics->set_homogeneous(false);
     metrics->set_margin_top(16);
+    metrics->set_min_children_per_line(2);
+    metrics->set_max_children_per_line(4);
     metrics->set_halign(Gtk::ALIGN_START);
     metrics->add(*metricTile(supportedFileTypeGlyph(type), inspectorTypeText(entry), "Type", "type"));
     metrics->add(*metricTile(kPanelStorageGlyph, inspectorSizeText(entry), "Size", "size"));
@@ -186,6 +188,8 @@ FilesInspectorPanel::FilesInspectorPanel(FilesInspectorPanelParams params)
     actions->set_row_spacing(8);
     actions->set_homogeneous(false);
     actions->set_margin_top(16);
+    actions->set_min_children_per_line(2);
+    actions->set_max_children_per_line(4);
     actions->set_halign(Gtk::ALIGN_START);
     auto addAction = [&](char32_t glyph, const std::string& label, Argb color, const char* name,
                          std::function<void()> onClick) {

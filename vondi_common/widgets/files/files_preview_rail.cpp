@@ -68,8 +68,9 @@ int FilesPreviewRail::tileSize() const { return previewRailTileSize(params_.widt
 void FilesPreviewRail::setParams(FilesPreviewRailParams params) {
     params_ = std::move(params);
     set_size_request(int(params_.width), -1);
+    // The area keeps out of the rail's show_all: its own children are shown here.
+    for (auto* child : uploadArea_->get_children()) child->show();
     uploadArea_->set_visible(bool(params_.onUpload));
-    if (params_.onUpload) uploadArea_->show_all();
     upload_->set_sensitive(!params_.busy);
     // Every tile is built afresh: its size, its active look and its callbacks follow the parameters.
     list_->setRows(std::vector<std::string>{});

@@ -60,12 +60,15 @@ FilesStatsStrip::FilesStatsStrip(const FilesData& data) : Gtk::Box(Gtk::ORIENTAT
     flow->set_margin_end(16);
     flow->set_margin_top(4);
     flow->set_margin_bottom(4);
+    // At its natural width the pills sit 8 apart from the start, on one line.
+    flow->set_min_children_per_line(4);
     flow->set_halign(Gtk::ALIGN_START);
+    flow->set_valign(Gtk::ALIGN_START);
     flow->add(*statPill(kTileFolderGlyph, std::to_string(stats.folders), "Folders", "folders"));
     flow->add(*statPill(kPanelFileTextGlyph, std::to_string(stats.files), "Files", "files"));
     flow->add(*statPill(kTileImageGlyph, std::to_string(stats.images), "Images", "images"));
     flow->add(*statPill(kPanelStorageGlyph, filesStatsSizeText(stats), "Total size", "size"));
-    pack_start(*flow, false, false);
+    pack_start(*flow, true, true);
     show_all();
 }
 

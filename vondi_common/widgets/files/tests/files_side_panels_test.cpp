@@ -271,6 +271,7 @@ TEST_F(SidePanels, RailBuildsOnlyTheTilesInViewAndDisablesUploadWhileBusy) {
     EXPECT_EQ(testing_support::findAllByName(*rail, "files_rail_tile_active").size(), 1u);
     auto* upload = testing_support::findByName(*rail, "files_preview_rail_upload");
     ASSERT_NE(upload, nullptr);
+    EXPECT_TRUE(upload->is_visible());
     EXPECT_FALSE(upload->get_sensitive());
     auto* first = testing_support::findByName(*rail, "files_rail_tap");
     ASSERT_NE(first, nullptr);
@@ -284,7 +285,7 @@ TEST_F(SidePanels, RailBuildsOnlyTheTilesInViewAndDisablesUploadWhileBusy) {
     rail->setParams(params);
     testing_support::pumpUntilIdle();
     EXPECT_EQ(rail->tileSize(), 14);
-    EXPECT_FALSE(testing_support::findByName(*rail, "files_preview_rail_upload")->is_visible());
+    EXPECT_FALSE(testing_support::findByName(*rail, "files_preview_rail_upload")->get_parent()->is_visible());
 }
 
 TEST_F(SidePanels, StatsStripAndPaginationShowTheirTexts) {
