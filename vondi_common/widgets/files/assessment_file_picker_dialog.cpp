@@ -13,6 +13,7 @@
 #include "vondi_common/widgets/files/file_tile_parts.h"
 #include "vondi_common/widgets/files/files_panel_parts.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
@@ -92,7 +93,7 @@ AssessmentFilePickerDialog::AssessmentFilePickerDialog(engine::Ref ref, std::set
     show_all();
 }
 
-AssessmentFilePickerDialog::~AssessmentFilePickerDialog() = default;
+AssessmentFilePickerDialog::~AssessmentFilePickerDialog() { alive_.reset(); }
 
 void AssessmentFilePickerDialog::onMount() {
     listen(
@@ -112,6 +113,7 @@ void AssessmentFilePickerDialog::onMount() {
 }
 
 void AssessmentFilePickerDialog::showState() {
+    ++listGeneration_;
     sections_.clear();
     engine::ui::destroyChildrenOnIdle(*body_);
     if (shown_ == 0) {
@@ -146,14 +148,33 @@ void AssessmentFilePickerDialog::showGroups(const std::vector<AssessmentFileGrou
     auto* list = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
     list->set_margin_top(4);
     list->set_margin_bottom(4);
-    const bool openAll = groups.size() == 1 || !trimWhitespace(search_).empty();
-    for (const auto& group : groups) {
-        auto known = expanded_.find(group.assessmentId);
-        const bool expanded = known != expanded_.end() ? known->second : openAll;
-        list->pack_start(*buildSection(group, expanded), false, false);
-    }
     scroller->add(*list);
     body_->pack_start(*scroller, true, true);
+    const bool openAll = groups.size() == 1 || !trimWhitespace(search_).empty();
+    appendSections(list, std::make_shared<const std::vector<AssessmentFileGroup>>(groups), 0, openAll,
+                   listGeneration_);
+}
+
+void AssessmentFilePickerDialog::appendSections(Gtk::Box* list,
+                                                std::shared_ptr<const std::vector<AssessmentFileGroup>> groups,
+                                                std::size_t from, bool openAll, std::uint64_t generation) {
+    if (generation != listGeneration_) return;
+    // About a dialog's height at a time: the first sections paint before the rest are built.
+    constexpr std::size_t kSectionBatch = 24;
+    const std::size_t end = std::min(groups->size(), from + kSectionBatch);
+    for (std::size_t i = from; i < end; ++i) {
+        const auto& group = (*groups)[i];
+        auto known = expanded_.find(group.assessmentId);
+        const bool expanded = known != expanded_.end() ? known->second : openAll;
+        auto* section = buildSection(group, expanded);
+        list->pack_start(*section, false, false);
+        section->show_all();
+        sections_[group.assessmentId]->body->set_visible(expanded);
+    }
+    if (end >= groups->size()) return;
+    Glib::signal_idle().connect_once([this, alive = std::weak_ptr<bool>(alive_), list, groups, end, openAll, generation] {
+        if (alive.lock()) appendSections(list, groups, end, openAll, generation);
+    });
 }
 
 Gtk::Widget* AssessmentFilePickerDialog::buildSection(const AssessmentFileGroup& group, bool expanded) {

@@ -11,6 +11,7 @@
 
 #include <gtkmm/box.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,6 +51,8 @@ private:
     struct Section;
     void showState();
     void showGroups(const std::vector<AssessmentFileGroup>& groups);
+    void appendSections(Gtk::Box* list, std::shared_ptr<const std::vector<AssessmentFileGroup>> groups,
+                        std::size_t from, bool openAll, std::uint64_t generation);
     Gtk::Widget* buildSection(const AssessmentFileGroup& group, bool expanded);
     void fillSection(Section& section);
     Gtk::Widget* buildFileRow(const AssessmentFilePtr& file);
@@ -72,6 +75,9 @@ private:
     Gtk::Label* attachLabel_ = nullptr;
     // 0 loading, 1 error, 2 data.
     int shown_ = 0;
+    // Counts the list's rebuilds: sections still to append belong to the newest only.
+    std::uint64_t listGeneration_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vondi

@@ -246,6 +246,22 @@ TEST_F(ExistingFilePickers, AttachingReturnsTheTickedFilesAlsoThoseASearchHides)
     EXPECT_EQ(find("assessment_file_picker"), nullptr);
 }
 
+TEST_F(ExistingFilePickers, ALongSectionBuildsOnlyTheRowsInView) {
+    for (int i = 0; i < 400; ++i)
+        assessmentFiles.push_back(fileJson("f" + std::to_string(1000 + i), "Sheet " + std::to_string(1000 + i) + ".pdf",
+                                           "a1", "Tower"));
+    auto pick = AssessmentFilePickerDialog::show(opener, scope->ref(), {});
+    // The only group starts open.
+    ASSERT_TRUE(waitFor([&] { return find("assessment_file_row_f1000") != nullptr; }));
+    EXPECT_EQ(text("assessment_group_count"), "400 files");
+    const auto rows = testing_support::findAllByName(window, "assessment_file_name").size();
+    EXPECT_GT(rows, 0u);
+    EXPECT_LT(rows, 100u);
+    layer.closeTop();
+    ASSERT_TRUE(waitFor([&] { return pick.isDone(); }));
+    EXPECT_FALSE(pick.value().has_value());
+}
+
 TEST_F(ExistingFilePickers, CloseCancelAndDismissalRunNoCallback) {
     assessmentFiles = Json::array({fileJson("f1", "Roof.pdf", "a1", "Smith house")});
     records = Json::array({recordJson("r1", "{}", "2025-03-05T09:30:00Z")});
