@@ -9,10 +9,12 @@
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/models/assessment_type.h"
 #include "vondi_common/models/integrations/import_filters.h"
+#include "vondi_common/models/integrations/dizaredezed_export_records.h"
 #include "vondi_common/models/integrations/import_listings.h"
 #include "vondi_common/models/integrations/import_selections.h"
 #include "vondi_common/models/integrations/integration.h"
 #include "vondi_common/models/integrations/integration_import_run.h"
+#include "vondi_common/models/integrations/prime_eco_records.h"
 #include "vondi_common/utils/json.h"
 
 #include <cstdint>
@@ -102,6 +104,25 @@ public:
     engine::Future<std::vector<DizaredezedCostCode>> dizaredezedCostCodes(
         std::optional<std::string> instanceId = std::nullopt);
 
+    // The export panels' previews and lookups: bare calls, HTTP errors
+    // through unchanged. The PrimeEco ones accept only 200; another success
+    // status throws IntegrationsServiceException with the reply body.
+    engine::Future<DizaredezedExportPreview> dizaredezedExportPreview(std::string assessmentId,
+                                                                      std::optional<std::string> instanceId);
+    // One page; the search is trimmed.
+    engine::Future<DizaredezedOpportunityPage> searchDizaredezedOpportunities(std::optional<std::string> instanceId,
+                                                                             std::int64_t offset, std::string search);
+    engine::Future<DizaredezedPhotoImport> importDizaredezedPhotos(std::string assessmentId,
+                                                                   std::optional<std::string> instanceId);
+    engine::Future<PrimeEcoExportPreview> primeEcoExportPreview(std::string assessmentId, bool createEstimate,
+                                                                std::optional<std::string> estimateId,
+                                                                std::optional<std::string> instanceId,
+                                                                std::optional<std::string> jobId);
+    // With refresh, the backend fetches the lists from Prime again first.
+    engine::Future<PrimeEcoLookups> primeEcoLookups(std::optional<std::string> instanceId, bool refresh);
+    engine::Future<PrimeEcoJobPage> searchPrimeEcoJobs(std::optional<std::string> instanceId, std::int64_t offset,
+                                                       std::string search);
+
 private:
     engine::Future<std::string> startImport(std::string integrationId, std::string operationName, Json body);
 
@@ -113,6 +134,10 @@ Json integrationImportStartBody(const Json& assessmentDefaults, AssessmentType c
                                 IntegrationImportExisting existing, bool includeAttachments,
                                 const std::optional<std::string>& instanceId, Json selection);
 
+// "instanceId" when the id is given and not empty.
+void addIntegrationInstance(QueryParameters& query, const std::optional<std::string>& instanceId);
+// "offset" in decimal when above 0.
+void addIntegrationOffset(QueryParameters& query, std::int64_t offset);
 // {"instanceId": id} when the id is given and not empty, else none.
 std::optional<QueryParameters> integrationInstanceQuery(const std::optional<std::string>& instanceId);
 // "<REST base>/go-api/integrations/<integration id>/<path>" with the instance
