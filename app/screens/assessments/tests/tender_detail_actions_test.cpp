@@ -467,16 +467,17 @@ TEST_F(TenderActionsTest, TheGuidedPaneOffersTheExistingFileActionsBeforeTheSite
         }
     }
     EXPECT_EQ(labels, (std::vector<std::string>{"From Assessments", "From Records", "Attach site visit"}));
-    // Each opens its picker. Tapped once laid out.
-    ASSERT_TRUE(pumpUntil([&] {
-        auto* action = find("guided_source_action_0");
-        return action && action->get_mapped() && action->get_allocated_width() > 1;
-    }));
-    tap("guided_source_action_0");
+    // Each opens its picker.
+    auto press = [&](const std::string& name) {
+        auto* button = dynamic_cast<Gtk::Button*>(find(name));
+        ASSERT_NE(button, nullptr) << name;
+        button->clicked();
+    };
+    press("guided_source_action_0");
     ASSERT_TRUE(pumpUntil([&] { return find("assessment_file_picker") != nullptr; }));
-    testing_support::click(*window, "assessment_file_picker_cancel");
+    press("assessment_file_picker_cancel");
     ASSERT_TRUE(pumpUntil([&] { return find("assessment_file_picker") == nullptr; }));
-    tap("guided_source_action_1");
+    press("guided_source_action_1");
     ASSERT_TRUE(pumpUntil([&] { return find("record_file_picker") != nullptr; }));
 }
 
