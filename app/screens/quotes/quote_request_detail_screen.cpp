@@ -708,9 +708,10 @@ void QuoteRequestDetailScreen::fillContractorCards() {
             sameOrder = i < children.size() && children[i] == cards_[order[i]].second;
         }
     }
-    if (!sameOrder) {
+    if (!sameOrder || cardsScopeKey_ != scopeKey_) {
         clearBox(*cardFlow_);
         cards_.clear();
+        cardsScopeKey_ = scopeKey_;
     }
     for (std::size_t i = 0; i < r.contractorQuotes.size(); ++i) {
         const vondi::ContractorQuote& quote = r.contractorQuotes[i];
