@@ -83,10 +83,10 @@ Gtk::Widget* composeCard(Gtk::Widget& context, const vondi::MailboxComposePrefil
         card->set_halign(Gtk::ALIGN_CENTER);
         card->set_valign(Gtk::ALIGN_CENTER);
     } else {
-        card->set_hexpand(true);
-        card->set_vexpand(true);
-        card->set_halign(Gtk::ALIGN_FILL);
-        card->set_valign(Gtk::ALIGN_FILL);
+        // The layer centres its entries: full screen is the window's own size.
+        const Gtk::Widget* top = context.get_toplevel();
+        const int height = top ? top->get_allocated_height() : kMaxHeight;
+        card->set_size_request(static_cast<int>(width), height);
     }
     card->show_all();
     return card;

@@ -392,6 +392,20 @@ TEST_F(CardsTest, RemoveAsksThenDeletesAndACollapsedCardLeavesTheSet) {
     EXPECT_NE(find("contractor-card-q-open"), nullptr);
 }
 
+TEST_F(CardsTest, EditSaysSoOnlyWhenTheDialogSaved) {
+    backend.on("PUT", "/go-api/contractor-quotes/:id/contractor", Reply::json(200, Json::object({{"success", true}})));
+    open(fourCards("OPEN"));
+    press("contractor-card-edit-q-open");
+    press("edit-contractor-cancel");
+    EXPECT_TRUE(toastTexts().empty());
+    press("contractor-card-edit-q-open");
+    testing_support::typeInto(*window, "edit-contractor-name", "Ridge Line Roofing");
+    press("edit-contractor-submit-btn");
+    waitFor([&] { return !toastTexts().empty(); });
+    EXPECT_EQ(lastToast(), "Contractor updated");
+    EXPECT_EQ(backend.requestsTo("PUT", "/go-api/contractor-quotes/q-open/contractor").size(), 1u);
+}
+
 TEST_F(CardsTest, ResendToastsTheAddressOrHandsTheMissingMailboxToItsDialog) {
     std::optional<Reply> reply = Reply::json(200, Json::object({{"link", "https://x.test/i"}}));
     backend.on("POST", "/go-api/contractor-quotes/:id/resend-invite", [&](const LoggedRequest&) { return *reply; });
