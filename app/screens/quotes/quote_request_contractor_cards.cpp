@@ -379,6 +379,8 @@ Gtk::Widget* QuoteRequestDetailScreen::buildContractorCard(const vondi::Contract
     header->add(*headerColumn);
     if (submission) {
         header->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+        // The press is the header's too: the card list around it takes no part in the tap.
+        header->signal_button_press_event().connect([](GdkEventButton* event) { return event->button == 1; });
         header->signal_button_release_event().connect([this, id](GdkEventButton* event) {
             if (event->button != 1) return false;
             // The card is built again: not from inside its own handler.

@@ -721,6 +721,8 @@ void QuoteRequestDetailScreen::fillContractorCards() {
         auto* child = Gtk::manage(new Gtk::FlowBoxChild());
         child->set_name("quote-request-card-slot-" + quote.id);
         child->set_size_request(kContractorCardWidth, -1);
+        // A tap on a card must not focus its slot: the slot goes when the card is built again.
+        child->set_can_focus(false);
         child->add(*buildContractorCard(quote));
         ++cardBuilds_;
         if (found != cards_.end()) {
