@@ -273,8 +273,10 @@ Gtk::Widget* additionalRowWidget(const PanelLook& look, const AdditionalRow& row
     return line;
 }
 
-engine::Future<std::optional<std::string>> contractorInviteLink(engine::Ref ref, std::string contractorQuoteId) {
-    const ContractorInvite invite = co_await getContractorInviteLink(ref, std::move(contractorQuoteId));
+// On the container's own scope: the dialog's copy may outlast the screen's.
+engine::Future<std::optional<std::string>> contractorInviteLink(engine::Ref fallback, std::string contractorQuoteId) {
+    const ContractorInvite invite =
+        co_await engine::onContainerScope(std::move(fallback), &getContractorInviteLink, std::move(contractorQuoteId));
     co_return invite.link;
 }
 
@@ -574,7 +576,9 @@ engine::Future<void> QuoteRequestDetailScreen::copyContractorLink(std::string co
     link.canChangeMode = false;
     link.initialMode = ShareLinkMode::publicLink;
     link.publicDescription = "Anyone with this link can submit a quote";
-    link.createPublicLink = [ref = ref(), contractorQuoteId] { return contractorInviteLink(ref, contractorQuoteId); };
+    link.createPublicLink = [ref = containerRef(), contractorQuoteId] {
+        return contractorInviteLink(ref, contractorQuoteId);
+    };
     co_await ShareDialog::show(*this, ShareConfig{.title = quote->contractorName, .link = std::move(link)});
 }
 
