@@ -566,7 +566,12 @@ void QuoteRequestDetailScreen::updateApplyButtons() {
 
 void QuoteRequestDetailScreen::toggleContractorCard(std::string contractorQuoteId) {
     if (!collapsedContractorIds_.erase(contractorQuoteId)) collapsedContractorIds_.insert(contractorQuoteId);
-    if (request_ && cardFlow_) fillContractorCards();
+    if (!request_ || !cardFlow_) return;
+    // Only the toggled card is looked at again.
+    const auto& quotes = request_->contractorQuotes;
+    for (std::size_t i = 0; i < quotes.size(); ++i) {
+        if (quotes[i].id == contractorQuoteId && cards_.count(contractorQuoteId)) placeContractorCard(i);
+    }
 }
 
 engine::Future<void> QuoteRequestDetailScreen::copyContractorLink(std::string contractorQuoteId) {

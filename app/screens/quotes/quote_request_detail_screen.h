@@ -79,6 +79,8 @@ private:
     void fillContractorsHeader();
     void fillContractorsSection();
     void fillContractorCards();
+    // Builds the card of the request's index-th quote unless the one in place shows the same.
+    void placeContractorCard(std::size_t index);
     void placeScopeHeight();
     void rebuildActionsMenu();
     void back();
