@@ -234,6 +234,8 @@ TEST_F(CardsTest, AScopeOfManyRowsIsListedVirtuallyInACappedScroller) {
                           Json::array({contractorQuote("q1", "Acme", "SUBMITTED", lines)})));
     auto* list = dynamic_cast<engine::ui::VirtualList*>(find("contractor-card-rows-q1"));
     ASSERT_NE(list, nullptr);
+    // The rows in view are built once the list has its size.
+    waitFor([&] { return find("submission-total-q1-0") != nullptr; });
     EXPECT_EQ(list->rowCount(), 401u);
     EXPECT_LT(list->builtCount(), 100u);
     EXPECT_EQ(textOf("submission-total-q1-0"), "$400.00");
