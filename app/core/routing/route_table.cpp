@@ -20,6 +20,7 @@
 #include "app/screens/mailbox/email_settings_tab.h"
 #include "app/screens/properties/property_screens.h"
 #include "app/screens/quotes/quote_comparison_screen.h"
+#include "app/screens/quotes/customer_quote_detail_screen.h"
 #include "app/screens/quotes/quote_request_detail_screen.h"
 #include "app/screens/quotes/quote_screens.h"
 #include "app/screens/files/file_viewer_item.h"
@@ -192,10 +193,12 @@ std::vector<engine::RouteNode> assessmentChildren() {
                               return new SupplierInvoiceReviewScreen(s.param("id"), s.param("invoiceId"));
                           })};
     engine::Route customerQuote{.path = "customer-quotes/:customerQuoteId",
-                                .builder = page([](const engine::RouteState& s) {
-                                    return new CustomerQuoteDetailScreen(s.param("id"), s.param("customerQuoteId"),
-                                                                         mapValue<CustomerQuoteSummary>(s, "summary"));
-                                })};
+                                .builder = [](const engine::PageContext& context) -> Gtk::Widget* {
+                                    const engine::RouteState& s = context.state;
+                                    return Gtk::manage(new CustomerQuoteDetailScreen(
+                                        context.ref, s.param("id"), s.param("customerQuoteId"),
+                                        mapValue<CustomerQuoteSummary>(s, "summary")));
+                                }};
     return {std::move(quote), std::move(report), std::move(invoice), std::move(customerQuote)};
 }
 

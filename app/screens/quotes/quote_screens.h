@@ -10,17 +10,9 @@
 
 namespace quillory {
 
-struct CustomerQuoteSummary;
-
 class SupplierInvoiceReviewScreen : public vondi::PageFrame {
 public:
     SupplierInvoiceReviewScreen(std::string assessmentId, std::string invoiceId);
-};
-
-class CustomerQuoteDetailScreen : public vondi::PageFrame {
-public:
-    CustomerQuoteDetailScreen(std::string assessmentId, std::string customerQuoteId,
-                              std::shared_ptr<const CustomerQuoteSummary> summary);
 };
 
 }  // namespace quillory

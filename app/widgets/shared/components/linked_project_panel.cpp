@@ -1,0 +1,185 @@
+#include "app/widgets/shared/components/linked_project_panel.h"
+
+#include "app/core/build_context_extensions.h"
+#include "app/core/widgets/label_style.h"
+#include "app/services/providers/project_link_provider.h"
+#include "engine/async/task_scope.h"
+#include "engine/router/router.h"
+#include "engine/router/router_view.h"
+#include "engine/state/container.h"
+#include "engine/state/container_scope.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/utils/error_text.h"
+
+#include <glibmm/uriutils.h>
+#include <gtkmm.h>
+
+#include <utility>
+
+namespace quillory {
+
+namespace {
+
+Gtk::Label* panelLabel(const std::string& text, const std::string& name, double size, int weight, vondi::Argb color) {
+    auto* label = Gtk::manage(new Gtk::Label());
+    label->set_use_markup(false);
+    label->set_text(text);
+    label->set_name(name);
+    label->set_xalign(0);
+    setLabelStyle(*label, size, weight, color);
+    return label;
+}
+
+}  // namespace
+
+LinkedProjectPanel::LinkedProjectPanel(engine::Ref ref, std::string assessmentId)
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 8), assessmentId_(std::move(assessmentId)) {
+    set_name("LinkedProjectPanel");
+    auto* header = Gtk::manage(new Gtk::Label("Linked project"));
+    header->set_name("linked-project-header");
+    header->set_xalign(0);
+    pack_start(*header, false, false);
+    body_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+    body_->set_name("linked-project-body");
+    pack_start(*body_, false, false);
+}
+
+void LinkedProjectPanel::onMount() {
+    const auto& theme = vondi::appThemeOf(*this);
+    for (Gtk::Widget* child : get_children()) {
+        if (auto* label = dynamic_cast<Gtk::Label*>(child)) {
+            setLabelStyle(*label, theme.textTheme.titleSmall.fontSize.value_or(14), PANGO_WEIGHT_BOLD,
+                          theme.colorScheme.onSurface);
+        }
+    }
+    listen(
+        linkedProjectProvider(assessmentId_),
+        [this](const engine::AsyncValue<std::optional<vondi::LinkedProjectSummary>>& state) {
+            const auto& t = vondi::appThemeOf(*this);
+            if (state.hasError() && !state.isLoading()) {
+                setBody(panelLabel("Could not load project info.", "linked-project-error",
+                                   t.textTheme.bodySmall.fontSize.value_or(12), PANGO_WEIGHT_NORMAL,
+                                   t.colorScheme.error));
+            } else if (state.hasValue() && state.value()) {
+                const vondi::LinkedProjectSummary project = *state.value();
+                auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+                column->set_name("linked-project-view");
+                column->pack_start(*panelLabel(project.name, "linked-project-name",
+                                               t.textTheme.bodyLarge.fontSize.value_or(15), PANGO_WEIGHT_SEMIBOLD,
+                                               t.colorScheme.onSurface),
+                                   false, false);
+                if (project.description && !project.description->empty()) {
+                    auto* description = panelLabel(*project.description, "linked-project-description",
+                                                   t.textTheme.bodySmall.fontSize.value_or(12), PANGO_WEIGHT_NORMAL,
+                                                   t.colorScheme.onSurfaceVariant);
+                    description->set_line_wrap(true);
+                    description->set_lines(2);
+                    description->set_ellipsize(Pango::ELLIPSIZE_END);
+                    description->set_max_width_chars(1);
+                    column->pack_start(*description, false, false);
+                }
+                auto* view = Gtk::manage(new Gtk::Button("View project"));
+                view->set_name("linked-project-view-button");
+                view->get_style_context()->add_class("tonal");
+                view->set_halign(Gtk::ALIGN_START);
+                view->signal_clicked().connect([this, id = project.id] { openProject(id); });
+                column->pack_start(*view, false, false);
+                setBody(column);
+            } else if (state.hasValue()) {
+                showCreate();
+            } else {
+                auto* spinner = Gtk::manage(new Gtk::Spinner());
+                spinner->set_name("linked-project-loading");
+                spinner->set_size_request(16, 16);
+                spinner->set_halign(Gtk::ALIGN_START);
+                spinner->start();
+                setBody(spinner);
+            }
+        },
+        {.fireImmediately = true});
+}
+
+void LinkedProjectPanel::setBody(Gtk::Widget* body) {
+    for (Gtk::Widget* child : body_->get_children()) {
+        body_->remove(*child);
+        delete child;
+    }
+    createButton_ = nullptr;
+    createSpinner_ = nullptr;
+    body_->pack_start(*body, false, false);
+    body->show_all();
+}
+
+void LinkedProjectPanel::showCreate() {
+    const auto& t = vondi::appThemeOf(*this);
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+    column->set_name("linked-project-none");
+    auto* text = panelLabel("No project linked yet. Create one to turn this scope into a programme.",
+                            "linked-project-none-text", t.textTheme.bodySmall.fontSize.value_or(12),
+                            PANGO_WEIGHT_NORMAL, t.colorScheme.onSurfaceVariant);
+    text->set_line_wrap(true);
+    column->pack_start(*text, false, false);
+    auto* button = Gtk::manage(new Gtk::Button());
+    button->set_name("linked-project-create");
+    button->set_halign(Gtk::ALIGN_START);
+    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+    auto* spinner = Gtk::manage(new Gtk::Spinner());
+    spinner->set_name("linked-project-create-progress");
+    spinner->set_no_show_all(true);
+    content->pack_start(*spinner, false, false);
+    content->pack_start(*Gtk::manage(new Gtk::Label("Create project")), false, false);
+    button->add(*content);
+    button->signal_clicked().connect([this] {
+        if (!creating_) spawn(create());
+    });
+    column->pack_start(*button, false, false);
+    setBody(column);
+    createButton_ = button;
+    createSpinner_ = spinner;
+    createButton_->set_sensitive(!creating_);
+    createSpinner_->set_visible(creating_);
+    if (creating_) createSpinner_->start();
+}
+
+engine::Future<void> LinkedProjectPanel::create() {
+    creating_ = true;
+    if (createButton_) createButton_->set_sensitive(false);
+    if (createSpinner_) {
+        createSpinner_->show();
+        createSpinner_->start();
+    }
+    std::optional<ProjectLinkOutcome> outcome;
+    std::exception_ptr failure;
+    try {
+        // The create finishes even when the page is left; what follows runs only while shown.
+        outcome = co_await engine::outlivingTheCaller(
+            engine::onContainerScope(containerRef(), &createOrOpenProject, assessmentId_));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    creating_ = false;
+    if (createButton_) createButton_->set_sensitive(true);
+    if (createSpinner_) {
+        createSpinner_->stop();
+        createSpinner_->hide();
+    }
+    if (failure) {
+        BuildContextExtensions::showErrorToast(*this, vondi::withoutExceptionPrefix(vondi::errorText(failure)));
+        co_return;
+    }
+    if (outcome->alreadyLinked) {
+        BuildContextExtensions::showSuccessToast(*this, "Opening the project already linked to this job");
+    } else {
+        BuildContextExtensions::showSuccessToast(*this, "Project created: " + outcome->project.name);
+    }
+    openProject(outcome->project.id);
+}
+
+void LinkedProjectPanel::openProject(const std::string& projectId) {
+    auto router = engine::routerOf(*this);
+    if (!router) return;
+    engine::unawaited(router->push("/ovrin/projects/" + Glib::uri_escape_string(projectId)));
+}
+
+}  // namespace quillory
