@@ -1367,6 +1367,44 @@ Json contractorQuoteJson(const std::string& id, const std::string& name, const s
     return quote;
 }
 
+// The quotes sent to the storm-damage customer: one in every status, a sent one
+// with its link, a declined one with its reason and a superseded one of 2,000 items.
+std::vector<Json> damageCustomerQuotes() {
+    auto quote = [](const std::string& id, const std::string& title, const std::string& status, int revision,
+                    Json extra) {
+        Json q = Json::object({{"uid", id}, {"title", title}, {"status", status}, {"kind", "QUOTE"},
+                               {"customerName", "Jordan Avery"}, {"customerEmail", "jordan@avery.test"},
+                               {"revision", revision}, {"currency", "NZD"}, {"createdAt", "2025-03-07T23:30:00Z"}});
+        for (auto it = extra.begin(); it != extra.end(); ++it) q[it.key()] = it.value();
+        return q;
+    };
+    Json small = Json::array({quoteScopeItem("cq-li-1", "Replace damaged roof sheets", 12, "m2"),
+                              quoteScopeItem("cq-li-2", "Replace ridge capping", 6, "lm"),
+                              quoteScopeItem("cq-li-3", "Make good and clean up", 1, "item")});
+    Json large = Json::array();
+    for (int i = 0; i < 2000; ++i) {
+        large.push_back(quoteScopeItem("cq-big-" + std::to_string(i), "Scope item " + std::to_string(i + 1), 1 + i % 7, "each"));
+    }
+    const Json sent = Json::object({{"sentAt", "2025-03-09T02:00:00Z"}});
+    return {
+        quote("cq-draft", "Roof repairs", "DRAFT", 1, Json::object({{"totalAmount", 4820.5}, {"lineItems", small},
+                                                                      {"notes", "Draft for the insurer's review."}})),
+        quote("cq-sent", "Roof repairs", "SENT", 2,
+              Json::object({{"totalAmount", 5120}, {"lineItems", small}, {"sentAt", "2025-03-09T02:00:00Z"},
+                            {"link", "https://quotes.quillory.test/q/cq-sent-7f3a"}})),
+        quote("cq-declined", "Verandah rebuild", "DECLINED", 1,
+              Json::object({{"totalAmount", 18250}, {"lineItems", small}, {"sentAt", "2025-03-09T02:00:00Z"},
+                            {"respondedAt", "2025-03-11T04:00:00Z"},
+                            {"declineReason", "Going with the insurer's preferred builder."}})),
+        quote("cq-accepted", "Gutter replacement", "ACCEPTED", 1,
+              Json::object({{"totalAmount", 2310}, {"currency", "eur"}, {"lineItems", small},
+                            {"sentAt", "2025-03-09T02:00:00Z"}, {"respondedAt", "2025-03-10T01:00:00Z"}})),
+        quote("cq-superseded", "Whole-house repair schedule", "SUPERSEDED", 1,
+              Json::object({{"totalAmount", 98000}, {"lineItems", large}, {"sentAt", sent["sentAt"]}})),
+        quote("cq-cancelled", "Fence panels", "CANCELLED", 1, Json::object({{"kind", "ESTIMATE"}})),
+    };
+}
+
 std::vector<Json> damageQuoteRequests() {
     // The roof: 3 areas × 3 parts × 5 items, and 3 loose items: 60 in all.
     const char* areas[] = {"Main roof", "Garage roof", "Verandah"};
@@ -1722,6 +1760,10 @@ bool seedStore(const FakeEstate& estate, FakeStore& store, FakeStorage* storage)
                 store.put({.kind = "damage-item", .id = item["id"].get<std::string>(), .owner = owner,
                            .parent = assessment.id, .position = ++order, .body = item});
             }
+        }
+        for (const Json& quote : damageCustomerQuotes()) {
+            store.put({.kind = "customer-quote", .id = quote["uid"].get<std::string>(), .owner = estate.userId,
+                       .parent = "asm-damage", .position = ++order, .body = quote});
         }
         for (const Json& request : damageQuoteRequests()) {
             store.put({.kind = "quote-request", .id = request["uid"].get<std::string>(), .owner = estate.userId,

@@ -1815,6 +1815,51 @@ void addMeasurementPanelRoutes(FakeBackend& backend, const ServicePtr& service) 
                  });
 }
 
+// Customer quotes (list rows without scope and files) and the assessment's
+// linked project, created on the first POST.
+void addCustomerQuoteRoutes(FakeBackend& backend, const ServicePtr& service) {
+    onAssessment(backend, service, "GET", "/customer-quotes",
+                 [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest&) {
+                     Json list = Json::array();
+                     for (const FakeRecord& record : s.store->list("customer-quote", a.id)) {
+                         Json row = record.body;
+                         row.erase("lineItems");
+                         row.erase("files");
+                         row.erase("images");
+                         list.push_back(std::move(row));
+                     }
+                     return Reply::json(200, Json::object({{"customerQuotes", list}}));
+                 });
+    route(backend, service, "GET", "/go-api/customer-quotes/:id",
+          [](Service& s, const FakeRecord& caller, const LoggedRequest& request) {
+              auto record = s.store->get("customer-quote", request.params.at("id"));
+              if (!record) throw Refusal{404, "customer quote not found"};
+              try {
+                  readableAssessment(s, caller, record->parent);
+              } catch (const Refusal&) {
+                  throw Refusal{404, "customer quote not found"};
+              }
+              return Reply::json(200, record->body);
+          });
+    onAssessment(backend, service, "GET", "/project",
+                 [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest&) {
+                     auto project = s.store->get("linked-project", a.id);
+                     return Reply::json(200, Json::object({{"project", project ? project->body : Json(nullptr)}}));
+                 });
+    onAssessment(backend, service, "POST", "/project",
+                 [](Service& s, const FakeRecord& caller, const FakeRecord& a, const LoggedRequest&) {
+                     if (auto project = s.store->get("linked-project", a.id)) {
+                         return Reply::json(409, Json::object({{"message", "Assessment already has a project"},
+                                                               {"existingProjectId", project->body["id"]}}));
+                     }
+                     const std::string now = isoNow();
+                     Json body = Json::object({{"id", "prj-" + a.id}, {"name", a.body.value("name", std::string("Project"))},
+                                               {"status", "PLANNING"}, {"createdAt", now}, {"updatedAt", now}});
+                     s.store->put({.kind = "linked-project", .id = a.id, .owner = caller.id, .parent = a.id, .body = body});
+                     return Reply::json(201, body);
+                 });
+}
+
 void addResourceScheduleRoutes(FakeBackend& backend, const ServicePtr& service) {
     onAssessment(backend, service, "GET", "/resource-schedule",
                  [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest& r) {
@@ -1845,6 +1890,7 @@ void serveStore(std::shared_ptr<FakeStore> store, FakeBackend& backend, EstateSe
     addDashboardRoutes(backend, service);
     addSiteVisitRoutes(backend, service);
     addQuoteRoutes(backend, service);
+    addCustomerQuoteRoutes(backend, service);
     addResourceScheduleRoutes(backend, service);
     addMeasurementPanelRoutes(backend, service);
     addTenderReviewRoutes(backend);
