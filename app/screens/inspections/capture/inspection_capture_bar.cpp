@@ -118,7 +118,11 @@ InspectionCaptureBar::Action InspectionCaptureBar::makeAction(const std::string&
     action.label->set_ellipsize(Pango::ELLIPSIZE_END);
     action.label->set_single_line_mode(true);
     action.label->set_max_width_chars(14);
-    column->pack_start(*action.control, false, false);
+    // Every control sits in a slot as tall as Talk's, so the three labels line up.
+    auto* slot = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    slot->set_size_request(-1, kTalkDiameter);
+    slot->pack_start(*action.control, true, false);
+    column->pack_start(*slot, false, false);
     column->pack_start(*action.label, false, false);
     action.area->add(*column);
     row_.pack_start(*action.area, true, true);
