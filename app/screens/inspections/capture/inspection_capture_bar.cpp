@@ -172,7 +172,11 @@ void InspectionCaptureBar::apply(InspectionCaptureBarFacts next) {
     photo_.enabled = !next.busy && !next.recording;
     talk_.enabled = !next.busy;
     type_.enabled = !next.busy && !next.recording;
-    for (Action* action : {&photo_, &talk_, &type_}) action->area->set_sensitive(action->enabled);
+    for (Action* action : {&photo_, &talk_, &type_}) {
+        action->area->set_sensitive(action->enabled);
+        // The controls' ink is set outright, so the toolkit's own greying does not show.
+        action->area->set_opacity(action->enabled ? 1.0 : 0.38);
+    }
     if (first || before.recording != next.recording) {
         setIcon(talk_, next.recording ? "stop" : "mic", 24);
         talk_.control->set_tooltip_text(next.recording ? "Stop voice observation" : "Record voice observation");
