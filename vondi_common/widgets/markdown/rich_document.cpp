@@ -9,10 +9,6 @@ namespace vondi {
 
 namespace {
 
-int charCount(const std::string& text) {
-    return static_cast<int>(g_utf8_strlen(text.data(), static_cast<gssize>(text.size())));
-}
-
 // Byte index of a character offset (clamped to the text).
 std::size_t byteAt(const std::string& text, int offset) {
     if (offset <= 0) return 0;
@@ -71,6 +67,10 @@ const char* richInlineName(unsigned attribute) {
     }
 }
 
+int richCharCount(const std::string& text) {
+    return static_cast<int>(g_utf8_strlen(text.data(), static_cast<gssize>(text.size())));
+}
+
 std::string RichBlock::text() const {
     std::string out;
     for (const auto& span : delta) out += span.text;
@@ -79,7 +79,7 @@ std::string RichBlock::text() const {
 
 int RichBlock::length() const {
     int out = 0;
-    for (const auto& span : delta) out += charCount(span.text);
+    for (const auto& span : delta) out += richCharCount(span.text);
     return out;
 }
 
@@ -101,7 +101,7 @@ std::vector<RichSpan> sliceDelta(const std::vector<RichSpan>& delta, int from, i
     std::vector<RichSpan> out;
     int at = 0;
     for (const auto& span : delta) {
-        const int length = charCount(span.text);
+        const int length = richCharCount(span.text);
         const int start = std::max(from, at);
         const int end = std::min(to, at + length);
         if (start < end) {
@@ -134,8 +134,11 @@ void RichDocument::apply(RichTransaction transaction) {
     if (count == size && transaction.blocks.empty()) transaction.blocks.push_back(RichBlock{});
     if (transaction.userEdit) {
         undo_.push_back({index, std::move(before), transaction.blocks, selection_, transaction.selection});
-        redo_.clear();
+    } else {
+        // Steps recorded before it name blocks that may be gone: replayed, they would bring the old text back.
+        undo_.clear();
     }
+    redo_.clear();
     replace(index, count, std::move(transaction.blocks), transaction.selection, transaction.fromSurface);
 }
 
@@ -221,14 +224,14 @@ void RichDocument::insertText(RichPosition at, const std::string& text, bool fro
     }
     std::vector<RichBlock> out;
     RichBlock first = block;
-    first.delta = concat(left, {RichSpan{lines.front(), attrs}});
+    first.delta = concat(left, {RichSpan{lines.front(), attrs, {}}});
     out.push_back(std::move(first));
     for (std::size_t i = 1; i < lines.size(); ++i) {
         RichBlock next = emptyLike(block, continuationOf(block.type));
-        next.delta = normalizedDelta({RichSpan{lines[i], attrs}});
+        next.delta = normalizedDelta({RichSpan{lines[i], attrs, {}}});
         out.push_back(std::move(next));
     }
-    const int endOffset = (lines.size() == 1 ? at.offset : 0) + charCount(lines.back());
+    const int endOffset = (lines.size() == 1 ? at.offset : 0) + richCharCount(lines.back());
     out.back().delta = concat(out.back().delta, right);
     const RichPosition end{at.block + static_cast<int>(lines.size()) - 1, endOffset};
     apply({.index = at.block, .removeCount = 1, .blocks = std::move(out), .selection = RichSelection{end, end},

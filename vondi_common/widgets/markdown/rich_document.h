@@ -76,7 +76,8 @@ struct RichTransaction {
     std::vector<RichBlock> blocks;
     // The selection after it; none clears it.
     std::optional<RichSelection> selection;
-    // Off: not recorded in the undo history.
+    // Off: not recorded in the undo history, which it ends (earlier steps
+    // would no longer fit the document).
     bool userEdit = true;
     // The surface made this change itself and already shows its text.
     bool fromSurface = false;
@@ -91,6 +92,9 @@ struct RichChange {
     // The removed blocks had the same texts as those inserted: only styles changed.
     bool sameText = false;
 };
+
+// A UTF-8 text's length in characters.
+int richCharCount(const std::string& text);
 
 // Runs a delta's pieces together where their attributes agree, dropping empty ones.
 std::vector<RichSpan> normalizedDelta(std::vector<RichSpan> delta);

@@ -157,20 +157,10 @@ private:
         }
     }
 
-    // An opening <u> counts only with its own closing </u> among the nodes after it.
     bool openUnderline(cmark_node* node) {
-        int depth = 0;
-        for (cmark_node* next = cmark_node_next(node); next; next = cmark_node_next(next)) {
-            if (cmark_node_get_type(next) != CMARK_NODE_HTML_INLINE) continue;
-            const auto value = literal(next);
-            if (value == "<u>") {
-                ++depth;
-            } else if (value == "</u>" && depth-- == 0) {
-                closers_.insert(next);
-                return true;
-            }
-        }
-        return false;
+        cmark_node* closer = underlineCloser(node);
+        if (closer) closers_.insert(closer);
+        return closer != nullptr;
     }
 
     void count(unsigned bit, int delta) {
@@ -449,6 +439,21 @@ bool sameList(RichBlockType a, RichBlockType b) {
 }
 
 }  // namespace
+
+cmark_node* underlineCloser(cmark_node* opening) {
+    if (cmark_node_get_type(opening) != CMARK_NODE_HTML_INLINE || literal(opening) != "<u>") return nullptr;
+    int depth = 0;
+    for (cmark_node* next = cmark_node_next(opening); next; next = cmark_node_next(next)) {
+        if (cmark_node_get_type(next) != CMARK_NODE_HTML_INLINE) continue;
+        const auto value = literal(next);
+        if (value == "<u>") {
+            ++depth;
+        } else if (value == "</u>" && depth-- == 0) {
+            return next;
+        }
+    }
+    return nullptr;
+}
 
 std::vector<RichBlock> importRichMarkdown(std::string_view markdown) {
     Node document = parse(markdown);

@@ -11,9 +11,15 @@
 #include <string_view>
 #include <vector>
 
+struct cmark_node;
+
 namespace vondi {
 
 struct RichBlock;
+
+// For an inline "<u>" node, the "</u>" among the nodes after it that closes
+// it (pairs nest); none when it has none, and then it is literal text.
+cmark_node* underlineCloser(cmark_node* opening);
 
 // Paragraphs, headings 1-3 (deeper ones read as 3), bulleted, numbered and
 // task lists (nested ones flattened), quotes and inline styles; code blocks
