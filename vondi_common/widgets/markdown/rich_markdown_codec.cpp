@@ -7,6 +7,7 @@
 #include <cmark-gfm.h>
 #include <glib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -78,6 +79,22 @@ std::string_view literal(cmark_node* node) {
     return value ? std::string_view(value) : std::string_view();
 }
 
+// U+FFFE and U+FFFF as U+FFFD: cmark's writer would put them out as bytes
+// that are not UTF-8.
+std::string withoutNoncharacters(std::string_view text) {
+    std::string out(text);
+    // Character references to those two come out of cmark's reader as such bytes too.
+    if (!g_utf8_validate(out.data(), static_cast<gssize>(out.size()), nullptr)) {
+        gchar* valid = g_utf8_make_valid(out.data(), static_cast<gssize>(out.size()));
+        out = valid;
+        g_free(valid);
+    }
+    for (std::size_t at = out.find("\xEF\xBF"); at != std::string::npos; at = out.find("\xEF\xBF", at + 1)) {
+        if (at + 2 < out.size() && (out[at + 2] == '\xBE' || out[at + 2] == '\xBF')) out[at + 2] = '\xBD';
+    }
+    return out;
+}
+
 struct Container {
     bool item = false;  // else a quote
     RichBlockType type = RichBlockType::paragraph;
@@ -141,7 +158,7 @@ private:
     void text(std::string_view text, unsigned extra = 0) {
         if (text.empty()) return;
         if (!open_) begin(placed());
-        current_.delta.push_back({std::string(text), attrs_ | extra, href_});
+        current_.delta.push_back({withoutNoncharacters(text), attrs_ | extra, href_});
     }
 
     // Lines of a code or HTML block, each a block of where it stands.
@@ -217,7 +234,7 @@ private:
             case CMARK_NODE_EMPH: count(richItalic, 1); return;
             case CMARK_NODE_STRONG: count(richBold, 1); return;
             case CMARK_NODE_LINK:
-                if (linkDepth_++ == 0) href_ = cmark_node_get_url(node) ? cmark_node_get_url(node) : "";
+                if (linkDepth_++ == 0) href_ = withoutNoncharacters(cmark_node_get_url(node) ? cmark_node_get_url(node) : "");
                 return;
             default: break;
         }
@@ -279,9 +296,13 @@ private:
 
 bool isBlank(gunichar c) { return c == ' ' || c == '\t'; }
 
+// How much of a block's styling is written: all of it; no emphasis or
+// strikethrough delimiters; plain text only.
+enum class Styling { full, noDelimiters, plain };
+
 class Exporter {
 public:
-    explicit Exporter(cmark_node* parent) : parent_(parent) {}
+    Exporter(cmark_node* parent, Styling styling) : parent_(parent), styling_(styling) {}
 
     void block(const RichBlock& block) {
         const std::string text = block.text();
@@ -297,7 +318,12 @@ public:
         int trail = 0;
         while (trail < count - lead && isBlank(chars_[static_cast<std::size_t>(count - 1 - trail)])) ++trail;
         blanks(parent_, lead);
-        emit(parent_, sliceDelta(block.delta, lead, static_cast<int>(count) - trail), 0);
+        auto middle = sliceDelta(block.delta, lead, static_cast<int>(count) - trail);
+        if (styling_ == Styling::plain) {
+            for (auto& span : middle) span = RichSpan{span.text, 0, span.href};
+            middle = normalizedDelta(std::move(middle));
+        }
+        emit(parent_, middle, 0);
         blanks(parent_, trail);
     }
 
@@ -332,10 +358,42 @@ private:
     }
 
     void leaf(cmark_node* parent, const RichSpan& span) {
+        if (styling_ == Styling::plain && span.href.empty()) {
+            plainLeaf(parent, span.text);
+            return;
+        }
         cmark_node* node = cmark_node_new((span.attrs & richCode) ? CMARK_NODE_CODE : CMARK_NODE_TEXT);
-        cmark_node_set_literal(node, span.text.c_str());
+        cmark_node_set_literal(node, withoutNoncharacters(span.text).c_str());
         cmark_node_append_child(parent, node);
         const int count = static_cast<int>(g_utf8_strlen(span.text.data(), static_cast<gssize>(span.text.size())));
+        emitted_ += count;
+        if (count > 0) last_ = chars_[static_cast<std::size_t>(emitted_ - 1)];
+    }
+
+    // Plain text a reader cannot take for an address: "@", ":" and the "w"
+    // of "www." written as character references split the text where the
+    // address finder looks.
+    void plainLeaf(cmark_node* parent, const std::string& text) {
+        std::string run;
+        auto flush = [&] {
+            if (run.empty()) return;
+            cmark_node* node = cmark_node_new(CMARK_NODE_TEXT);
+            cmark_node_set_literal(node, withoutNoncharacters(run).c_str());
+            cmark_node_append_child(parent, node);
+            run.clear();
+        };
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            const bool www = (c == 'w' || c == 'W') && g_ascii_strncasecmp(text.c_str() + i, "www.", 4) == 0;
+            if (c == '@' || c == ':' || www) {
+                flush();
+                html(parent, c == '@' ? "&#64;" : c == ':' ? "&#58;" : c == 'w' ? "&#119;" : "&#87;");
+            } else {
+                run += c;
+            }
+        }
+        flush();
+        const int count = static_cast<int>(g_utf8_strlen(text.data(), static_cast<gssize>(text.size())));
         emitted_ += count;
         if (count > 0) last_ = chars_[static_cast<std::size_t>(emitted_ - 1)];
     }
@@ -381,6 +439,11 @@ private:
         const int total = length(group);
         if (level == 0 || level == 4) {
             cmark_node* into = parent;
+            if (level == 0 && styling_ == Styling::full && bareAutolink(group)) {
+                // Written as the bare text the reader found it in.
+                emit(parent, group, level + 1);
+                return;
+            }
             if (level == 0) {
                 into = cmark_node_new(CMARK_NODE_LINK);
                 cmark_node_set_url(into, group.front().href.c_str());
@@ -399,7 +462,7 @@ private:
         while (trail < total - lead && space(chars_[static_cast<std::size_t>(emitted_ + total - 1 - trail)])) ++trail;
         emit(parent, sliceDelta(group, 0, lead), level + 1);
         auto middle = sliceDelta(group, lead, total - trail);
-        if (!middle.empty() && flanks(emitted_, emitted_ + total - lead - trail)) {
+        if (!middle.empty() && styling_ == Styling::full && flanks(emitted_, emitted_ + total - lead - trail)) {
             cmark_node* node = level == 1   ? cmark_node_new(CMARK_NODE_STRONG)
                                : level == 2 ? cmark_node_new(CMARK_NODE_EMPH)
                                             : strikethroughNode();
@@ -409,6 +472,17 @@ private:
             emit(parent, middle, level + 1);
         }
         emit(parent, sliceDelta(group, total - trail, total), level + 1);
+    }
+
+    // An address the reader's autolinking made of plain text ("www.x.y", "a@b.c", "https://x").
+    static bool bareAutolink(const std::vector<RichSpan>& group) {
+        std::string text;
+        for (const auto& span : group) {
+            if (span.attrs) return false;
+            text += span.text;
+        }
+        const std::string& href = group.front().href;
+        return href == text || href == "mailto:" + text || href == "http://" + text;
     }
 
     static cmark_node* strikethroughNode() {
@@ -423,6 +497,7 @@ private:
     }
 
     cmark_node* parent_;
+    Styling styling_;
     std::vector<gunichar> chars_;
     int emitted_ = 0;
     gunichar last_ = 0;
@@ -460,14 +535,16 @@ std::vector<RichBlock> importRichMarkdown(std::string_view markdown) {
     return Importer().run(document.get());
 }
 
-std::string exportRichMarkdown(const std::vector<RichBlock>& blocks) {
+namespace {
+
+std::string render(const std::vector<const RichBlock*>& blocks, const std::vector<Styling>& styling) {
     (void)strikethroughType();
     Node document(cmark_node_new(CMARK_NODE_DOCUMENT), cmark_node_free);
     cmark_node* list = nullptr;
     RichBlockType listType = RichBlockType::paragraph;
     cmark_node* quote = nullptr;
-    for (const RichBlock& block : blocks) {
-        if (block.delta.empty() || block.text().empty()) continue;
+    for (std::size_t index = 0; index < blocks.size(); ++index) {
+        const RichBlock& block = *blocks[index];
         if (!isListType(block.type) || !list || !sameList(listType, block.type)) list = nullptr;
         if (block.type != RichBlockType::quote) quote = nullptr;
         cmark_node* parent = document.get();
@@ -506,11 +583,76 @@ std::string exportRichMarkdown(const std::vector<RichBlock>& blocks) {
             holder = cmark_node_new(CMARK_NODE_PARAGRAPH);
         }
         cmark_node_append_child(parent, holder);
-        Exporter(holder).block(block);
+        Exporter(holder, styling[index]).block(block);
     }
     char* rendered = cmark_render_commonmark(document.get(), CMARK_OPT_DEFAULT, 0);
     std::string out = rendered ? rendered : "";
     std::free(rendered);
+    return out;
+}
+
+// The characters of a block with the styles a reader sees on each; white
+// space may lose a style at the edge of one, where it is written outside.
+bool readsBack(const RichBlock& written, const RichBlock& read) {
+    if (written.type != read.type || written.checked.value_or(false) != read.checked.value_or(false)) return false;
+    if (written.type == RichBlockType::heading && std::clamp(written.level, 1, 3) != read.level) return false;
+    if (written.text() != read.text()) return false;
+    std::size_t a = 0, b = 0;
+    int aLeft = 0, bLeft = 0;
+    const char* p = nullptr;
+    const char* q = nullptr;
+    for (;;) {
+        while (aLeft == 0 && a < written.delta.size()) {
+            p = written.delta[a].text.c_str();
+            aLeft = static_cast<int>(written.delta[a].text.size());
+            if (aLeft == 0) ++a;
+        }
+        while (bLeft == 0 && b < read.delta.size()) {
+            q = read.delta[b].text.c_str();
+            bLeft = static_cast<int>(read.delta[b].text.size());
+            if (bLeft == 0) ++b;
+        }
+        if (aLeft == 0 || bLeft == 0) return aLeft == bLeft;
+        const gunichar c = g_utf8_get_char(p);
+        const auto& x = written.delta[a];
+        const auto& y = read.delta[b];
+        const unsigned mask = g_unichar_isspace(c) ? richCode | richUnderline : ~0u;
+        // A link the reader's autolinking found in plain text keeps the text.
+        const bool linkKept = x.href == y.href || x.href.empty();
+        if ((x.attrs & mask) != (y.attrs & mask) || (!g_unichar_isspace(c) && !linkKept)) return false;
+        const int step = static_cast<int>(g_utf8_next_char(p) - p);
+        p += step;
+        q += step;
+        aLeft -= step;
+        bLeft -= step;
+        if (aLeft == 0) ++a;
+        if (bLeft == 0) ++b;
+    }
+}
+
+}  // namespace
+
+// Written, then read back: a block a reader would take otherwise is written
+// again with less styling, so no text is lost and a second round writes the same.
+std::string exportRichMarkdown(const std::vector<RichBlock>& blocks) {
+    std::vector<const RichBlock*> shown;
+    for (const RichBlock& block : blocks) {
+        if (!block.delta.empty() && !block.text().empty()) shown.push_back(&block);
+    }
+    std::vector<Styling> styling(shown.size(), Styling::full);
+    std::string out;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        out = render(shown, styling);
+        const auto read = importRichMarkdown(out);
+        bool again = false;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const bool same = read.size() == shown.size() && readsBack(*shown[i], read[i]);
+            if (same || styling[i] == Styling::plain) continue;
+            styling[i] = styling[i] == Styling::full ? Styling::noDelimiters : Styling::plain;
+            again = true;
+        }
+        if (!again) break;
+    }
     return out;
 }
 

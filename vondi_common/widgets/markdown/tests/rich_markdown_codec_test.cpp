@@ -71,5 +71,37 @@ TEST(RichMarkdownCodec, ReadsEachConstructAndWritesItBack) {
     }
 }
 
+// Styles markdown cannot say here are written plainer, never losing text, and
+// a second round writes the same markdown.
+TEST(RichMarkdownCodec, WhatCannotBeWrittenStyledIsWrittenPlainWithItsText) {
+    const auto styled = [](std::vector<RichSpan> delta) { return std::vector<RichBlock>{RichBlock{.delta = std::move(delta)}}; };
+    const struct {
+        const char* what;
+        std::vector<RichBlock> blocks;
+        const char* written;
+    } cases[] = {
+        {"bold punctuation after a letter", styled({{"now"}, {"!", richBold}}), "now\\!\n"},
+        {"bold with blanks at its ends", styled({{"a"}, {" b ", richBold}, {"c"}}), "a **b** c\n"},
+        {"blanks at the block's ends", styled({{"  lead and trail "}}), "&#32;&#32;lead and trail&#32;\n"},
+        {"a literal underline pair", styled({{"<u>x</u>"}}), "\\<u\\>x\\</u\\>\n"},
+        {"a noncharacter", styled({{"a\uFFFFb"}}), "a\uFFFDb\n"},
+        {"an empty block", {RichBlock{}, RichBlock{.type = RichBlockType::todoList, .checked = true}}, "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string written = exportRichMarkdown(c.blocks);
+        EXPECT_EQ(written, c.written);
+        const auto read = importRichMarkdown(written);
+        if (std::string(c.what) != "a noncharacter") EXPECT_EQ(richDocumentText(read), richDocumentText(c.blocks));
+        EXPECT_EQ(exportRichMarkdown(read), written);
+    }
+    // From the fuzz target: "~#*\xAB*\x19~#" reads as one paragraph and writes back stably.
+    const std::string found = "~#*\xC2\xAB*\x19~#";
+    const auto blocks = importRichMarkdown(found);
+    const std::string once = exportRichMarkdown(blocks);
+    EXPECT_EQ(richDocumentText(importRichMarkdown(once)), richDocumentText(blocks));
+    EXPECT_EQ(exportRichMarkdown(importRichMarkdown(once)), once);
+}
+
 }  // namespace
 }  // namespace vondi
