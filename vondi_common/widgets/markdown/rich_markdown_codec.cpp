@@ -358,42 +358,10 @@ private:
     }
 
     void leaf(cmark_node* parent, const RichSpan& span) {
-        if (styling_ == Styling::plain && span.href.empty()) {
-            plainLeaf(parent, span.text);
-            return;
-        }
         cmark_node* node = cmark_node_new((span.attrs & richCode) ? CMARK_NODE_CODE : CMARK_NODE_TEXT);
         cmark_node_set_literal(node, withoutNoncharacters(span.text).c_str());
         cmark_node_append_child(parent, node);
         const int count = static_cast<int>(g_utf8_strlen(span.text.data(), static_cast<gssize>(span.text.size())));
-        emitted_ += count;
-        if (count > 0) last_ = chars_[static_cast<std::size_t>(emitted_ - 1)];
-    }
-
-    // Plain text a reader cannot take for an address: "@", ":" and the "w"
-    // of "www." written as character references split the text where the
-    // address finder looks.
-    void plainLeaf(cmark_node* parent, const std::string& text) {
-        std::string run;
-        auto flush = [&] {
-            if (run.empty()) return;
-            cmark_node* node = cmark_node_new(CMARK_NODE_TEXT);
-            cmark_node_set_literal(node, withoutNoncharacters(run).c_str());
-            cmark_node_append_child(parent, node);
-            run.clear();
-        };
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const char c = text[i];
-            const bool www = (c == 'w' || c == 'W') && g_ascii_strncasecmp(text.c_str() + i, "www.", 4) == 0;
-            if (c == '@' || c == ':' || www) {
-                flush();
-                html(parent, c == '@' ? "&#64;" : c == ':' ? "&#58;" : c == 'w' ? "&#119;" : "&#87;");
-            } else {
-                run += c;
-            }
-        }
-        flush();
-        const int count = static_cast<int>(g_utf8_strlen(text.data(), static_cast<gssize>(text.size())));
         emitted_ += count;
         if (count > 0) last_ = chars_[static_cast<std::size_t>(emitted_ - 1)];
     }
