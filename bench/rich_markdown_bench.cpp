@@ -2,7 +2,7 @@
 //   - 200 KB of markdown imported and exported, within 2x of bare cmark-gfm
 //     parsing it and cmark_render_commonmark writing it, in the same run;
 //   - a keystroke and a toolbar toggle in that document, model, buffer and
-//     the view's next frame, under 16 ms each;
+//     the view's next frame laid out and drawn, under 16 ms each;
 //   - the editor opening it, to its first frame, under 200 ms.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build-rel/bench/rich_markdown_bench
@@ -18,6 +18,7 @@
 #include "vondi_common/widgets/markdown/rich_text_surface.h"
 
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
@@ -95,6 +96,18 @@ void nextFrame(Gtk::Window& window) {
     g_signal_handler_disconnect(clock, handler);
 }
 
+// The frame's work without waiting for the display's pacing: what is queued
+// runs, then the window is laid out and drawn.
+void drawFrame(Gtk::Window& window) {
+    testing_support::pumpUntilIdle();
+    gtk_container_check_resize(GTK_CONTAINER(window.gobj()));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 900, 700);
+    cairo_t* cr = cairo_create(surface);
+    gtk_widget_draw(GTK_WIDGET(window.gobj()), cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
 struct Shown {
     engine::ProviderContainer container;
     engine::ListenerScope scope{container};
@@ -137,7 +150,7 @@ void BM_Keystroke200KB(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = Clock::now();
         buffer->insert_interactive_at_cursor("x", true);
-        nextFrame(shown.window);
+        drawFrame(shown.window);
         state.SetIterationTime(secondsSince(start));
     }
 }
@@ -155,7 +168,7 @@ void BM_ToolbarToggle200KB(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = Clock::now();
         bold->clicked();
-        nextFrame(shown.window);
+        drawFrame(shown.window);
         state.SetIterationTime(secondsSince(start));
     }
 }

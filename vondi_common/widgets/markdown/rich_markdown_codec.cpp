@@ -556,6 +556,12 @@ std::string render(const std::vector<const RichBlock*>& blocks, const std::vecto
     char* rendered = cmark_render_commonmark(document.get(), CMARK_OPT_DEFAULT, 0);
     std::string out = rendered ? rendered : "";
     std::free(rendered);
+    // cmark's writer parts any two lists in a row with this comment; the
+    // lists written here always differ in kind, which parts them already.
+    static constexpr std::string_view kListEnd = "\n<!-- end list -->\n\n";
+    for (std::size_t at = out.find(kListEnd); at != std::string::npos; at = out.find(kListEnd, at)) {
+        out.erase(at + 1, kListEnd.size() - 1);
+    }
     return out;
 }
 

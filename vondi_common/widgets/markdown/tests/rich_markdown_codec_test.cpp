@@ -53,6 +53,8 @@ TEST(RichMarkdownCodec, ReadsEachConstructAndWritesItBack) {
         {"***both** only*", {"paragraph: [bold+italic:both] [italic: only]"}, "***both*** *only*\n"},
         {"[site](https://example.com/a) after", {"paragraph: [link=https://example.com/a:site]  after"},
          "[site](https://example.com/a) after\n"},
+        // Lists of different kinds in a row, with no separator between them.
+        {"- a\n\n1. b\n\n- [ ] c", {"bulleted_list: a", "numbered_list: b", "todo_list[ ]: c"}, "  - a\n\n1.  b\n\n- [ ] c\n"},
         {"`` a`b ``", {"paragraph: [code:a`b]"}, "``a`b``\n"},
         {"<u class=x>a</u> <b>b</b>", {"paragraph: <u class=x>a</u> <b>b</b>"}, "\\<u class=x\\>a\\</u\\> \\<b\\>b\\</b\\>\n"},
     };
