@@ -320,7 +320,7 @@ public:
         blanks(parent_, lead);
         auto middle = sliceDelta(block.delta, lead, static_cast<int>(count) - trail);
         if (styling_ == Styling::plain) {
-            for (auto& span : middle) span = RichSpan{span.text, 0, span.href};
+            for (auto& span : middle) span = RichSpan{span.text, 0, {}};
             middle = normalizedDelta(std::move(middle));
         }
         emit(parent_, middle, 0);
@@ -449,8 +449,16 @@ private:
             if (span.attrs) return false;
             text += span.text;
         }
+        const auto matches = [&text](const std::string& href) {
+            return href == text || href == "mailto:" + text || href == "http://" + text;
+        };
         const std::string& href = group.front().href;
-        return href == text || href == "mailto:" + text || href == "http://" + text;
+        if (matches(href)) return true;
+        // The reader escapes what an address may not hold.
+        gchar* unescaped = g_uri_unescape_string(href.c_str(), nullptr);
+        const bool found = unescaped && matches(unescaped);
+        g_free(unescaped);
+        return found;
     }
 
     static cmark_node* strikethroughNode() {
