@@ -567,10 +567,17 @@ std::string render(const std::vector<const RichBlock*>& blocks, const std::vecto
     // cmark's writer parts any two lists in a row with this comment; the
     // lists written here always differ in kind, which parts them already.
     static constexpr std::string_view kListEnd = "\n<!-- end list -->\n\n";
-    for (std::size_t at = out.find(kListEnd); at != std::string::npos; at = out.find(kListEnd, at)) {
-        out.erase(at + 1, kListEnd.size() - 1);
+    std::size_t at = out.find(kListEnd);
+    if (at == std::string::npos) return out;
+    std::string joined;
+    joined.reserve(out.size());
+    std::size_t from = 0;
+    for (; at != std::string::npos; at = out.find(kListEnd, from)) {
+        joined.append(out, from, at + 1 - from);
+        from = at + kListEnd.size();
     }
-    return out;
+    joined.append(out, from, std::string::npos);
+    return joined;
 }
 
 // The characters of a block with the styles a reader sees on each; white
