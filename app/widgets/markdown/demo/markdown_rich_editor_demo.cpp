@@ -49,16 +49,18 @@ int main(int argc, char** argv) {
         const char* markdown;
         int width;
         bool editable;
-        // The selection to show: from and to as character offsets; code toggled for what is typed next.
+        // The selection to show: from and to as character offsets (one editor
+        // alone holds a range: the display's primary selection is one), then
+        // styles toggled for what is typed next.
         int from, to;
-        bool toggleCode;
+        std::vector<unsigned> toggled;
     };
     const Shown shown[] = {
-        {"Wide: bold and italic in a heading 2", "## Roof **north *slope***\n\nThe felt is sound; the battens are soft.", 760, true, 11, 16, false},
-        {"Compact (520 px): a checked todo, code toggled", "- [x] Quote scaffold\n- [ ] Clear the `gutter` run\n\nAccess from the rear.", 520, true, 6, 6, true},
-        {"Wide: underline and strikethrough in a numbered list", "1. Replace <u>~~40~~</u> tiles\n2. Reseal the ridge", 760, true, 8, 10, false},
-        {"Compact: heading 1, then bulleted, quote, heading 3", "# Site visit\n\n- moss along the gutter\n\n> Access from the rear garden only.\n\n### Notes", 520, true, 2, 2, false},
-        {"Read-only", "Read **only**: no toolbar, *no cursor*, [a link](https://example.com) and `code`.", 760, false, 0, 0, false},
+        {"Wide: bold and italic in a heading 2", "## Roof **north *slope***\n\nThe felt is sound; the battens are soft.", 760, true, 11, 16, {}},
+        {"Compact (520 px): a checked todo, code toggled", "- [x] Quote scaffold\n- [ ] Clear the `gutter` run\n\nAccess from the rear.", 520, true, 6, 6, {vondi::richCode}},
+        {"Wide: underline and strikethrough toggled in a numbered list", "1. Replace <u>~~40~~</u> tiles\n2. Reseal the ridge", 760, true, 9, 9, {vondi::richUnderline, vondi::richStrikethrough}},
+        {"Compact: heading 1, then bulleted, quote, heading 3", "# Site visit\n\n- moss along the gutter\n\n> Access from the rear garden only.\n\n### Notes", 520, true, 2, 2, {}},
+        {"Read-only", "Read **only**: no toolbar, *no cursor*, [a link](https://example.com) and `code`.", 760, false, 0, 0, {}},
     };
     std::vector<std::unique_ptr<MarkdownRichEditorController>> controllers;
     std::vector<MarkdownRichEditor*> editors;
@@ -84,10 +86,10 @@ int main(int argc, char** argv) {
     const std::string suffix = dark ? "_dark" : "";
     std::vector<std::function<void()>> steps = {
         [&] {
-            for (std::size_t i = 0; i < editors.size(); ++i) {
+            for (std::size_t i = editors.size(); i-- > 0;) {
                 auto buffer = editors[i]->textView().get_buffer();
                 buffer->select_range(buffer->get_iter_at_offset(shown[i].to), buffer->get_iter_at_offset(shown[i].from));
-                if (shown[i].toggleCode) controllers[i]->editorState()->document().toggleInline(vondi::richCode);
+                for (unsigned attribute : shown[i].toggled) controllers[i]->editorState()->document().toggleInline(attribute);
             }
         },
         [&] {
