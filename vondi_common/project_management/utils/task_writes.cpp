@@ -1,8 +1,11 @@
 #include "vondi_common/project_management/utils/task_writes.h"
 
+#include "vondi_common/api/http_response.h"
+#include "vondi_common/models/json_read.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/models/user.h"
 #include "vondi_common/utils/calendar_date.h"
+#include "vondi_common/utils/json_tape.h"
 
 #include <algorithm>
 #include <string_view>
@@ -38,6 +41,24 @@ std::optional<std::int64_t> keyBetween(const LineItemPtr* before, const LineItem
 }
 
 }  // namespace
+
+std::vector<LineItemPtr> decodeIssueList(std::string_view body) {
+    const std::size_t first = body.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos || body[first] != '[') {
+        // Valid JSON of another kind is a type error; anything else a format error.
+        const Json value = HttpResponse::parseJson(body);
+        throwWrongType(value, "List<dynamic>", "");
+    }
+    RecordListSink<LineItemPtr, LineItemReader> tasks{LineItemReader{}};
+    HttpResponse::forEachJsonElementTape(body, tasks);
+    return std::move(tasks.records);
+}
+
+LineItemPtr decodeIssueReply(std::string_view body) {
+    const Json reply = HttpResponse::parseJson(body);
+    requireObject(reply);
+    return LineItem::fromJson(reply);
+}
 
 Json IssueWrite::toJson() const {
     Json body = Json::object({{"set", set}});

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vondi {
@@ -37,6 +38,12 @@ struct CreateIssueOptions {
     ProcessingStatus status = ProcessingStatus::backlog;
     std::optional<std::string> workflowStatusId{};
 };
+
+// A list reply's tasks (a JSON array of task objects, else TypeError; text
+// that is not JSON, FormatException), read straight from the parser.
+std::vector<LineItemPtr> decodeIssueList(std::string_view body);
+// A write reply's task (one object, else TypeError).
+LineItemPtr decodeIssueReply(std::string_view body);
 
 // The body of a new task. With neither date, the task starts on today's
 // local date (of `now`) and is due seven calendar days later; one date is

@@ -3,6 +3,7 @@
 
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/models/user.h"
+#include "vondi_common/utils/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -219,4 +220,18 @@ TEST(WriteBodies, SetRemoveReparentAndWhatTouchesThePersonalLists) {
         if (c.remove) remove = Json::parse(c.remove);
         EXPECT_EQ(touchesPersonalLists(Json::parse(c.set), remove), c.touches);
     }
+}
+
+TEST(DecodeIssueList, KeepsTheServersOrderAndRefusesOtherShapes) {
+    EXPECT_EQ(idsOf(decodeIssueList(R"( [{"id":"b"},{"id":"a","parentLineItem":{"id":"b"}}])")),
+              (std::vector<std::string>{"b", "a"}));
+    for (const char* body : {"", "{}", "null", R"({"items":[]})", R"([{"id":"a"},3])"}) {
+        SCOPED_TRACE(body);
+        EXPECT_THROW(decodeIssueList(body), TypeError);
+    }
+    EXPECT_THROW(decodeIssueList("[{"), FormatException);
+    EXPECT_THROW(decodeIssueList("<html>"), FormatException);
+    EXPECT_THROW(decodeIssueReply(""), TypeError);
+    EXPECT_THROW(decodeIssueReply("[]"), TypeError);
+    EXPECT_EQ(decodeIssueReply(R"({"id":"x","orderKey":5})")->orderKey, 5);
 }
