@@ -40,6 +40,49 @@ std::optional<std::int64_t> keyBetween(const LineItemPtr* before, const LineItem
     return key;
 }
 
+// The entries of tasks whose effective parent is parentId, by order key.
+std::vector<const LineItemPtr*> siblingEntries(const std::vector<LineItemPtr>& tasks,
+                                               const std::optional<std::string>& parentId) {
+    std::vector<const LineItemPtr*> siblings;
+    if (parentId) {
+        // A parent that is not loaded has nothing under it: its children count as top-level.
+        const bool parentLoaded = std::any_of(tasks.begin(), tasks.end(),
+                                              [&](const LineItemPtr& task) { return task && task->id == *parentId; });
+        if (!parentLoaded) return siblings;
+        for (const LineItemPtr& task : tasks) {
+            if (task && task->parentLineItem && task->parentLineItem->id == *parentId) siblings.push_back(&task);
+        }
+    } else {
+        // Only tasks that name a parent need the ids: a list of top-level tasks builds no index.
+        std::unordered_set<std::string_view> ids;
+        bool indexed = false;
+        for (const LineItemPtr& task : tasks) {
+            if (!task) continue;
+            if (task->parentLineItem) {
+                if (!indexed) {
+                    ids.reserve(tasks.size());
+                    for (const LineItemPtr& other : tasks) {
+                        if (other) ids.insert(other->id);
+                    }
+                    indexed = true;
+                }
+                if (ids.contains(task->parentLineItem->id)) continue;
+            }
+            siblings.push_back(&task);
+        }
+    }
+    const auto byKey = [](const LineItemPtr* a, const LineItemPtr* b) {
+        const auto& left = (*a)->orderKey;
+        const auto& right = (*b)->orderKey;
+        if (!left || !right) return left.has_value() && !right.has_value();
+        return *left < *right;
+    };
+    if (!std::is_sorted(siblings.begin(), siblings.end(), byKey)) {
+        std::stable_sort(siblings.begin(), siblings.end(), byKey);
+    }
+    return siblings;
+}
+
 }  // namespace
 
 std::vector<LineItemPtr> decodeIssueList(std::string_view body) {
@@ -110,23 +153,8 @@ std::optional<std::string> rawParentId(const LineItem& task) {
 
 std::vector<LineItemPtr> siblingsOf(const std::vector<LineItemPtr>& tasks,
                                     const std::optional<std::string>& parentId) {
-    std::unordered_set<std::string_view> ids;
-    ids.reserve(tasks.size());
-    for (const LineItemPtr& task : tasks) {
-        if (task) ids.insert(task->id);
-    }
     std::vector<LineItemPtr> siblings;
-    for (const LineItemPtr& task : tasks) {
-        if (!task) continue;
-        const LineItem* parent = task->parentLineItem.get();
-        const bool loadedParent = parent && ids.contains(parent->id);
-        const bool matches = parentId ? (loadedParent && parent->id == *parentId) : !loadedParent;
-        if (matches) siblings.push_back(task);
-    }
-    std::stable_sort(siblings.begin(), siblings.end(), [](const LineItemPtr& a, const LineItemPtr& b) {
-        if (!a->orderKey || !b->orderKey) return a->orderKey.has_value() && !b->orderKey.has_value();
-        return *a->orderKey < *b->orderKey;
-    });
+    for (const LineItemPtr* entry : siblingEntries(tasks, parentId)) siblings.push_back(*entry);
     return siblings;
 }
 
@@ -143,45 +171,46 @@ ReorderPlan planReorder(const std::vector<LineItemPtr>& tasks, const LineItem& d
     if (dragged.id == target.id) return plan;
     const std::optional<std::string> destination = rawParentId(target);
 
-    std::vector<LineItemPtr> siblings = siblingsOf(tasks, destination);
-    LineItemPtr draggedEntry;
-    std::erase_if(siblings, [&](const LineItemPtr& task) {
-        if (task->id != dragged.id) return false;
+    std::vector<const LineItemPtr*> siblings = siblingEntries(tasks, destination);
+    const LineItemPtr* draggedEntry = nullptr;
+    std::erase_if(siblings, [&](const LineItemPtr* task) {
+        if ((*task)->id != dragged.id) return false;
         if (!draggedEntry) draggedEntry = task;
         return true;
     });
     const auto at = std::find_if(siblings.begin(), siblings.end(),
-                                 [&](const LineItemPtr& task) { return task->id == target.id; });
+                                 [&](const LineItemPtr* task) { return (*task)->id == target.id; });
     if (at == siblings.end()) return plan;
 
     // The list's own object, so the writes refresh what the views hold.
     if (!draggedEntry) {
         for (const LineItemPtr& task : tasks) {
             if (task && task->id == dragged.id) {
-                draggedEntry = task;
+                draggedEntry = &task;
                 break;
             }
         }
     }
-    if (!draggedEntry) draggedEntry = std::make_shared<LineItem>(dragged);
+    const LineItemPtr copy = draggedEntry ? nullptr : std::make_shared<LineItem>(dragged);
+    if (!draggedEntry) draggedEntry = &copy;
     const auto place = siblings.insert(position == IssueDropPosition::above ? at : at + 1, draggedEntry);
     const std::size_t index = static_cast<std::size_t>(place - siblings.begin());
 
-    const bool keyless = std::any_of(siblings.begin(), siblings.end(), [&](const LineItemPtr& task) {
-        return task != draggedEntry && !task->orderKey;
+    const bool keyless = std::any_of(siblings.begin(), siblings.end(), [&](const LineItemPtr* task) {
+        return task != draggedEntry && !(*task)->orderKey;
     });
     std::optional<std::int64_t> key;
     if (!keyless) {
-        const LineItemPtr* before = index > 0 ? &siblings[index - 1] : nullptr;
-        const LineItemPtr* after = index + 1 < siblings.size() ? &siblings[index + 1] : nullptr;
+        const LineItemPtr* before = index > 0 ? siblings[index - 1] : nullptr;
+        const LineItemPtr* after = index + 1 < siblings.size() ? siblings[index + 1] : nullptr;
         key = keyBetween(before, after);
     }
     if (key) {
-        plan.keyWrites.push_back({draggedEntry, *key});
+        plan.keyWrites.push_back({*draggedEntry, *key});
     } else {
         for (std::size_t i = 0; i < siblings.size(); ++i) {
             const auto renumbered = static_cast<std::int64_t>(i + 1) * orderKeyStep;
-            if (siblings[i]->orderKey != renumbered) plan.keyWrites.push_back({siblings[i], renumbered});
+            if ((*siblings[i])->orderKey != renumbered) plan.keyWrites.push_back({*siblings[i], renumbered});
         }
     }
 
