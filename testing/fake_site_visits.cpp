@@ -75,6 +75,15 @@ FakeSiteVisits::FakeSiteVisits(FakeBackend& backend, std::string recordId) : bac
         auto found = gaps.find(key);
         return Reply::json(200, Json::object({{"items", found == gaps.end() ? Json::array() : found->second}}));
     });
+    backend.on("GET", "/go-api/records/:id/share-view", [this](const LoggedRequest& r) {
+        auto found = shareViewReplies.find(r.params.at("id"));
+        if (found == shareViewReplies.end() || found->second.empty()) {
+            return Reply::json(404, Json::object({{"error", "record not found"}}));
+        }
+        Reply reply = found->second.front();
+        if (found->second.size() > 1) found->second.pop_front();
+        return reply;
+    });
     backend.on("GET", "/go-api/assessments/:id/inspections",
                [this](const LoggedRequest& r) { return list(r, r.params.at("id")); });
     backend.on("POST", "/go-api/assessments/:id/inspection",
@@ -112,6 +121,12 @@ FakeSiteVisits::FakeSiteVisits(FakeBackend& backend, std::string recordId) : bac
         }
         return Reply::json(200, Json::object());
     });
+}
+
+Reply FakeSiteVisits::shareView(const std::string& id, const std::string& status, const std::string& transcriptJson) {
+    Json record = Json::object({{"id", id}, {"title", "Briefing"}, {"status", status}});
+    if (!transcriptJson.empty()) record["transcriptJson"] = transcriptJson;
+    return Reply::json(200, record);
 }
 
 Json FakeSiteVisits::gap(const std::string& kind, const std::string& label, const std::string& unit,
@@ -340,7 +355,9 @@ const char* const kDeletedAt = "2026-01-05T11:00:00Z";
 }  // namespace
 
 bool FakeSiteVisits::actOnSections(Json& record, const std::string& action, const Json& body) {
-    const std::string sectionId = body.value("sectionId", "");
+    // A filing with no section sends null.
+    const Json* givenSection = body.findMember("sectionId");
+    const std::string sectionId = givenSection && givenSection->is_string() ? givenSection->get<std::string>() : "";
     auto append = [&](Json section) {
         std::vector<Json> ordered = byPosition(record);
         ordered.push_back(std::move(section));

@@ -3,7 +3,7 @@
 // Site visits served by the loopback backend, kept as JSON records by id:
 // reading one, starting one (standalone or on an assessment, once per start
 // key), the lists, and the action endpoint (filing and updating observations
-// with scripted conflicts, the insured's presence; every action answers the
+// with scripted conflicts, an entry's audio pending and abandoned, the insured's presence; every action answers the
 // whole record; details, suggested items and sign-off too), the section
 // suggestions and the saved sections, with the user-file upload and the photo analysis a capture
 // needs. Replies can be scripted, held or failed per record.
@@ -59,6 +59,13 @@ public:
     Reply summarizeOtherwise = Reply::json(200, vondi::Json::object());
     // Filings of these capture keys answer 503, as when the service is down.
     std::set<std::string> unavailableCaptureKeys;
+    // GET /go-api/records/<id>/share-view of a voice recording (a briefing's
+    // transcript): its scripted replies in turn, the last one kept for every
+    // later request; a recording with none answers 404.
+    std::map<std::string, std::deque<Reply>> shareViewReplies;
+    // A share view with the processing status ("PROCESSING", "SUCCEEDED",
+    // "ERRORED") and the transcript JSON text when given.
+    static Reply shareView(const std::string& id, const std::string& status, const std::string& transcriptJson = "");
     // The next update_entry calls answer 409 with the entry changed elsewhere.
     int conflictsLeft = 0;
     // The next file_entry calls are carried out but answered 409 "busy", as

@@ -6,12 +6,16 @@ namespace testing_support {
 using vondi::Json;
 
 bool FakeSiteVisits::actOnEntries(Json& record, const std::string& action, const Json& body) {
-    if (action != "refile_entry" && action != "mark_not_done" && action != "delete_entry" && action != "restore_entry") {
+    if (action != "refile_entry" && action != "mark_not_done" && action != "delete_entry" && action != "restore_entry" &&
+        action != "mark_audio_pending" && action != "abandon_audio") {
         return false;
     }
     Json* entry = entryIn(record, body.value("entryId", ""));
     if (entry == nullptr) return true;
-    if (action == "refile_entry") {
+    if (action == "mark_audio_pending" || action == "abandon_audio") {
+        // Sign-off waits while an entry waits for its audio.
+        (*entry)["audioPending"] = action == "mark_audio_pending";
+    } else if (action == "refile_entry") {
         if (body.value("unsorted", false)) {
             entry->erase("sectionId");
         } else {

@@ -60,10 +60,6 @@ void checkObjects(const Json& map, std::initializer_list<std::string_view> keys)
     }
 }
 
-std::string textOrEmpty(const Json& map, std::string_view key) {
-    return vondi::optionalText(map, key).value_or(std::string{});
-}
-
 std::string fixedText(double value, int decimals) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";

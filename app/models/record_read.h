@@ -3,6 +3,7 @@
 // Reading rules the product's own records share, beside the common ones in
 // vondi_common/models/json_read.h.
 
+#include "vondi_common/models/json_read.h"
 #include "vondi_common/utils/json.h"
 
 #include <cstdint>
@@ -31,7 +32,7 @@ void checkObjects(const vondi::Json& map, std::initializer_list<std::string_view
 bool memberIsTrue(const vondi::Json& map, std::string_view key);
 
 // A text that must be a text when present; absent or null gives "".
-std::string textOrEmpty(const vondi::Json& map, std::string_view key);
+using vondi::textOrEmpty;
 // Any number, truncated toward zero; 0 when absent or null.
 std::int64_t wholeOrZero(const vondi::Json& map, std::string_view key);
 

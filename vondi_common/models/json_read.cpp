@@ -153,6 +153,14 @@ const Json& memberOrNull(const Json& map, const std::string& key) {
 
 double numberOrZero(const Json& map, std::string_view key) { return optionalDouble(map, key).value_or(0.0); }
 
+std::string textOrEmpty(const Json& map, std::string_view key) { return optionalText(map, key).value_or(std::string{}); }
+
+std::optional<std::string> nonEmptyText(const Json& map, std::string_view key) {
+    auto text = optionalText(map, key);
+    if (text && text->empty()) return std::nullopt;
+    return text;
+}
+
 std::string preferredText(const Json& json, const std::string& first, const std::string& second) {
     if (auto text = optionalText(json, first)) return *text;
     return optionalText(json, second).value_or(std::string{});

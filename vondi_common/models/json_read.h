@@ -128,6 +128,10 @@ using ReadResult = std::decay_t<std::invoke_result_t<F&, const Json&>>;
 const Json& memberOrNull(const Json& map, const std::string& key);
 // A number, or 0 for null or absent; another type is a TypeError.
 double numberOrZero(const Json& map, std::string_view key);
+// The member's text, "" when absent or null; another type raises TypeError.
+std::string textOrEmpty(const Json& map, std::string_view key);
+// The same, but "" counts as absent too.
+std::optional<std::string> nonEmptyText(const Json& map, std::string_view key);
 // The first of the two keys that holds a value; both must be texts.
 std::string preferredText(const Json& json, const std::string& first, const std::string& second);
 // "uid", else "id", as optional text; "id" is only looked at when "uid" is missing.

@@ -13,15 +13,11 @@
 
 namespace vondi {
 
-namespace {
-
 std::string millisText(engine::Duration took) {
     return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
 }
 
-engine::Duration now() { return engine::Clock::current().monotonicNow(); }
-
-}  // namespace
+engine::Duration integrationCallNow() { return engine::Clock::current().monotonicNow(); }
 
 Json integrationReplyObject(const HttpResponse& reply) {
     if (reply.body.empty()) throw TypeError("The integrations reply is empty, not a JSON object");
@@ -47,14 +43,14 @@ engine::Future<HttpResponse> sendIntegrationRequest(std::shared_ptr<HttpClientWr
 
 engine::Future<void> instrumentedIntegrationCall(std::shared_ptr<HttpClientWrapper> http, IntegrationCall call,
                                                  IntegrationReplyReader read) {
-    const engine::Duration started = now();
+    const engine::Duration started = integrationCallNow();
     Json before = call.beforeProperties;
     before["endpoint"] = call.url;
     logInfo(call.beforeMessage, before);
     std::exception_ptr failure;
     try {
         HttpResponse reply = co_await sendIntegrationRequest(http, call.method, call.url, call.operationName, call.body);
-        const engine::Duration took = now() - started;
+        const engine::Duration took = integrationCallNow() - started;
         const bool success = reply.statusCode == call.successStatus;
         LogUtils::logApiCall(call.url, call.method, took, success, reply.statusCode);
         if (success) {
@@ -73,7 +69,7 @@ engine::Future<void> instrumentedIntegrationCall(std::shared_ptr<HttpClientWrapp
     } catch (...) {
         failure = std::current_exception();
     }
-    CentralizedErrorHandler::instance().handleApiError(call.url, failure, {.duration = now() - started});
+    CentralizedErrorHandler::instance().handleApiError(call.url, failure, {.duration = integrationCallNow() - started});
     std::rethrow_exception(failure);
 }
 

@@ -6,6 +6,7 @@
 // handler before throwing it on. The bare call sends, reads the reply object
 // and lets every failure through unreported.
 
+#include "engine/async/clock.h"
 #include "engine/async/future.h"
 #include "vondi_common/utils/json.h"
 
@@ -49,6 +50,11 @@ struct IntegrationCall {
     // False: the reply carries nothing to read and its body is not looked at.
     bool readReply = true;
 };
+
+// Elapsed milliseconds in decimal, as the call records log them.
+std::string millisText(engine::Duration took);
+// The clock the calls are timed on (virtual in tests).
+engine::Duration integrationCallNow();
 
 // The reply as a JSON object; an empty body or another value is a TypeError.
 Json integrationReplyObject(const HttpResponse& reply);

@@ -189,14 +189,6 @@ engine::Future<std::vector<DizaredezedCostCode>> IntegrationsService::dizaredeze
 
 namespace {
 
-void addInstance(QueryParameters& query, const std::optional<std::string>& instanceId) {
-    if (instanceId && !instanceId->empty()) query.emplace_back("instanceId", *instanceId);
-}
-
-void addOffset(QueryParameters& query, std::int64_t offset) {
-    if (offset > 0) query.emplace_back("offset", std::to_string(offset));
-}
-
 // GET url, its reply read with read.
 template <typename T>
 engine::Future<T> getImportReply(std::shared_ptr<HttpClientWrapper> http, std::string url, std::string operationName,
@@ -227,7 +219,7 @@ engine::Future<FergusImportJobPage> IntegrationsService::fergusImportJobs(std::o
     QueryParameters query = filter.query();
     query.emplace_back("limit", "50");
     if (cursor && !cursor->empty()) query.emplace_back("cursor", *cursor);
-    addInstance(query, instanceId);
+    addIntegrationInstance(query, instanceId);
     return getImportReply(http_, apiUrl({"integrations", "fergus", "import", "jobs"}, query), "fergusImportJobs",
                           &FergusImportJobPage::fromJson);
 }
@@ -235,7 +227,7 @@ engine::Future<FergusImportJobPage> IntegrationsService::fergusImportJobs(std::o
 engine::Future<std::vector<FergusImportQuote>> IntegrationsService::fergusJobQuotes(
     std::int64_t jobId, std::optional<std::string> instanceId) {
     QueryParameters query;
-    addInstance(query, instanceId);
+    addIntegrationInstance(query, instanceId);
     return getImportReply(http_, apiUrl({"integrations", "fergus", "jobs", std::to_string(jobId), "quotes"}, query),
                           "fergusJobQuotes", &fergusQuotesFromReply);
 }
@@ -243,8 +235,8 @@ engine::Future<std::vector<FergusImportQuote>> IntegrationsService::fergusJobQuo
 engine::Future<DizaredezedImportOpportunityPage> IntegrationsService::dizaredezedImportOpportunities(
     DizaredezedImportFilter filter, std::optional<std::string> instanceId, std::int64_t offset) {
     QueryParameters query = filter.query();
-    addOffset(query, offset);
-    addInstance(query, instanceId);
+    addIntegrationOffset(query, offset);
+    addIntegrationInstance(query, instanceId);
     return getImportReply(http_, apiUrl({"integrations", "dizaredezed", "import", "opportunities"}, query),
                           "dizaredezedImportOpportunities", &DizaredezedImportOpportunityPage::fromJson);
 }
@@ -253,8 +245,8 @@ engine::Future<PrimeEcoImportJobPage> IntegrationsService::primeEcoImportJobs(Pr
                                                                              std::optional<std::string> instanceId,
                                                                              std::int64_t offset) {
     QueryParameters query = filter.query();
-    addOffset(query, offset);
-    addInstance(query, instanceId);
+    addIntegrationOffset(query, offset);
+    addIntegrationInstance(query, instanceId);
     return getImportReply(http_, apiUrl({"integrations", "primeeco", "import", "jobs"}, query), "primeEcoImportJobs",
                           &PrimeEcoImportJobPage::fromJson);
 }
@@ -262,7 +254,7 @@ engine::Future<PrimeEcoImportJobPage> IntegrationsService::primeEcoImportJobs(Pr
 engine::Future<std::vector<PrimeEcoImportEstimate>> IntegrationsService::primeEcoJobEstimates(
     std::string jobId, std::optional<std::string> instanceId) {
     QueryParameters query;
-    addInstance(query, instanceId);
+    addIntegrationInstance(query, instanceId);
     return getImportReply(http_, apiUrl({"integrations", "primeeco", "jobs", jobId, "estimates"}, query),
                           "primeEcoJobEstimates", &primeEcoEstimatesFromReply);
 }
@@ -324,6 +316,14 @@ engine::Future<std::string> IntegrationsService::startPrimeEcoImport(Json assess
     return startImport("primeeco", "startPrimeEcoImport",
                        integrationImportStartBody(assessmentDefaults, category, existing, includeAttachments,
                                                   instanceId, selection.toJson()));
+}
+
+void addIntegrationInstance(QueryParameters& query, const std::optional<std::string>& instanceId) {
+    if (instanceId && !instanceId->empty()) query.emplace_back("instanceId", *instanceId);
+}
+
+void addIntegrationOffset(QueryParameters& query, std::int64_t offset) {
+    if (offset > 0) query.emplace_back("offset", std::to_string(offset));
 }
 
 std::optional<QueryParameters> integrationInstanceQuery(const std::optional<std::string>& instanceId) {

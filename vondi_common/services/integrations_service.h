@@ -5,14 +5,21 @@
 // the import runs and the settings dispatch. The state and its providers are
 // in vondi_common/providers/integrations/.
 
+#include "engine/async/clock.h"
 #include "engine/async/future.h"
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/models/assessment_type.h"
 #include "vondi_common/models/integrations/import_filters.h"
+#include "vondi_common/models/integrations/dizaredezed_export_records.h"
+#include "vondi_common/models/integrations/export_links.h"
+#include "vondi_common/models/integrations/export_requests.h"
+#include "vondi_common/models/integrations/export_response.h"
 #include "vondi_common/models/integrations/import_listings.h"
 #include "vondi_common/models/integrations/import_selections.h"
 #include "vondi_common/models/integrations/integration.h"
+#include "vondi_common/models/integrations/integration_export_run.h"
 #include "vondi_common/models/integrations/integration_import_run.h"
+#include "vondi_common/models/integrations/prime_eco_records.h"
 #include "vondi_common/utils/json.h"
 
 #include <cstdint>
@@ -102,7 +109,47 @@ public:
     engine::Future<std::vector<DizaredezedCostCode>> dizaredezedCostCodes(
         std::optional<std::string> instanceId = std::nullopt);
 
+    // The export panels' previews and lookups: bare calls, HTTP errors
+    // through unchanged. The PrimeEco ones accept only 200; another success
+    // status throws IntegrationsServiceException with the reply body.
+    engine::Future<DizaredezedExportPreview> dizaredezedExportPreview(std::string assessmentId,
+                                                                      std::optional<std::string> instanceId);
+    // One page; the search is trimmed.
+    engine::Future<DizaredezedOpportunityPage> searchDizaredezedOpportunities(std::optional<std::string> instanceId,
+                                                                             std::int64_t offset, std::string search);
+    engine::Future<DizaredezedPhotoImport> importDizaredezedPhotos(std::string assessmentId,
+                                                                   std::optional<std::string> instanceId);
+    engine::Future<PrimeEcoExportPreview> primeEcoExportPreview(std::string assessmentId, bool createEstimate,
+                                                                std::optional<std::string> estimateId,
+                                                                std::optional<std::string> instanceId,
+                                                                std::optional<std::string> jobId);
+    // With refresh, the backend fetches the lists from Prime again first.
+    engine::Future<PrimeEcoLookups> primeEcoLookups(std::optional<std::string> instanceId, bool refresh);
+    engine::Future<PrimeEcoJobPage> searchPrimeEcoJobs(std::optional<std::string> instanceId, std::int64_t offset,
+                                                       std::string search);
+
+    // Exports the request's assessment: 200 gives the result at once, 202 a
+    // queued run followed to its end (Fergus, Dizaredezed and PrimeEco are
+    // asked to queue). A refusal while an export of the integration runs
+    // throws IntegrationExportActiveException, unreported; every other
+    // failure is reported and rethrown.
+    engine::Future<ExportResponsePtr> exportAssessment(std::string integrationId, ExportRequestPtr request);
+    engine::Future<ExportResponsePtr> exportWithInstance(std::string integrationId, std::string instanceId,
+                                                         ExportRequestPtr request);
+    // Reads the run every exportPollInterval until it ends; no bound of its
+    // own: the backend ends every run, and a failed read ends the wait.
+    engine::Future<ExportResponsePtr> awaitExportRun(std::string integrationId, std::string runId);
+    engine::Future<IntegrationExportRun> integrationExportRun(std::string integrationId, std::string runId);
+    // Unreported; HTTP errors reach the caller.
+    engine::Future<std::vector<AssessmentExportLink>> assessmentExportLinks(std::string assessmentId);
+    engine::Future<FergusExportLink> fergusExportLink(std::string assessmentId,
+                                                      std::optional<std::string> instanceId = std::nullopt);
+
+    engine::Duration exportPollInterval = engine::seconds(2);
+
 private:
+    engine::Future<ExportResponsePtr> runExport(std::string integrationId, std::optional<std::string> instanceId,
+                                                ExportRequestPtr request);
     engine::Future<std::string> startImport(std::string integrationId, std::string operationName, Json body);
 
     std::shared_ptr<HttpClientWrapper> http_;
@@ -113,6 +160,10 @@ Json integrationImportStartBody(const Json& assessmentDefaults, AssessmentType c
                                 IntegrationImportExisting existing, bool includeAttachments,
                                 const std::optional<std::string>& instanceId, Json selection);
 
+// "instanceId" when the id is given and not empty.
+void addIntegrationInstance(QueryParameters& query, const std::optional<std::string>& instanceId);
+// "offset" in decimal when above 0.
+void addIntegrationOffset(QueryParameters& query, std::int64_t offset);
 // {"instanceId": id} when the id is given and not empty, else none.
 std::optional<QueryParameters> integrationInstanceQuery(const std::optional<std::string>& instanceId);
 // "<REST base>/go-api/integrations/<integration id>/<path>" with the instance

@@ -26,6 +26,7 @@
 #include "app/screens/records/record_screens.h"
 #include "app/screens/voice_recording/voice_recording_screen.h"
 #include "app/screens/reports/report_screens.h"
+#include "app/screens/settings/settings_screen.h"
 #include "app/screens/settings/settings_screens.h"
 #include "app/screens/triggers/trigger_settings_tab.h"
 #include "app/services/api/report_templates_api.h"
@@ -233,8 +234,11 @@ Gtk::Widget* recordDetailPage(const engine::RouteState& state) {
     return new RecordDetailScreen(state.param("recordId"), std::move(record), returnToFiles);
 }
 
-Gtk::Widget* settingsPage(const engine::RouteState& state) {
-    return new SettingsScreen(state.query("tab"), state.query("sub"), state.query("onboarding") == "1");
+// Made anew for each location, query included: the selection is read from the route only here.
+Gtk::Widget* settingsPage(const engine::PageContext& context) {
+    const engine::RouteState& state = context.state;
+    return Gtk::manage(
+        new SettingsScreen(context.ref, state.query("tab"), state.query("sub"), state.query("onboarding") == "1"));
 }
 
 engine::Redirect legacyTemplatesRedirect() {
@@ -334,7 +338,7 @@ std::vector<engine::ShellBranch> shellBranches() {
                                    .parentNavigator = root};
     engine::Route settings{
         .path = "/settings",
-        .builder = page(settingsPage),
+        .builder = settingsPage,
         .redirect = legacyTemplatesRedirect(),
         .routes = {engine::Route{.path = "templates", .redirect = legacyTemplatesRedirect()},
                    engine::Route{.path = "triggers",

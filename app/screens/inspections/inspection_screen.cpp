@@ -1,9 +1,11 @@
 #include "app/screens/inspections/inspection_screen.h"
 
+#include "app/screens/inspections/capture/inspection_voice_capture.h"
 #include "app/screens/inspections/inspection_status_bar.h"
 #include "app/screens/inspections/sections/section_view.h"
 #include "app/services/providers/inspection_provider.h"
 #include "app/services/providers/voice_recording_provider.h"
+#include "engine/async/task_scope.h"
 #include "engine/router/route.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
@@ -81,6 +83,23 @@ void InspectionScreen::onMount() {
     chatHost_ = std::make_unique<vondi::GlobalChatHost>(ref(), [this] { return active(); });
     state_.focusEntryId = inputs_.focusEntryId;
     width_ = engine::ui::windowWidthOf(*this);
+
+    // A briefing may be recorded before the visit exists; other clips need a visit not signed off.
+    voiceCapture_ = InspectionVoiceCapture::create(
+        ref(), inputs_.target, [this] { return state_.selectedSectionId; },
+        [this](bool briefing) {
+            if (briefing) return true;
+            const vondi::InspectionRecord* current = record();
+            return current && current->status != vondi::InspectionStatus::signedOff;
+        });
+    voiceChanges_ = voiceCapture_->addListener([this] {
+        if (SectionView* view = shownSection()) view->setCaptureActions(sectionCaptureActions());
+    });
+    // A clip still going is kept after the page has gone; it touches no widget.
+    ref().onDispose([capture = voiceCapture_] {
+        engine::outlivingTheCaller(capture->finalizeOnExit());
+        capture->dispose();
+    });
 
     // The rest of the column (uploads chip, status bar, capture area) keeps its order.
     statusBar_ = Gtk::make_managed<InspectionStatusBar>(ref(), inputs_.target);

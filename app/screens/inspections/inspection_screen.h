@@ -33,6 +33,7 @@ class GlobalChatHost;
 namespace quillory {
 
 class InspectionStatusBar;
+class InspectionVoiceCapture;
 class SectionList;
 class SectionView;
 struct EntryCaptureActions;
@@ -139,6 +140,9 @@ private:
     Gtk::Box captureSlot_{Gtk::ORIENTATION_VERTICAL, 0};
     InspectionStatusBar* statusBar_ = nullptr;
 
+    // The visit's one voice capture, made at mount; the start step, the cards and the guide drive it.
+    std::shared_ptr<InspectionVoiceCapture> voiceCapture_;
+    engine::Subscription voiceChanges_;
     std::unique_ptr<vondi::GlobalChatHost> chatHost_;
     engine::Subscription chatHide_;
     engine::Subscription activeChanged_;

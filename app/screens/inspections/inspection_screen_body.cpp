@@ -2,6 +2,7 @@
 // the banner, busy bar, signed-off actions, the step, the audio note, the
 // uploads chip, the status bar and the capture area. Only the parts whose
 // inputs changed are built again.
+#include "app/screens/inspections/capture/inspection_voice_capture.h"
 #include "app/screens/inspections/inspection_capture_area.h"
 #include "app/screens/inspections/inspection_readable_width.h"
 #include "app/screens/inspections/inspection_screen.h"
@@ -231,7 +232,8 @@ Gtk::Widget* InspectionScreen::buildStep() {
     Gtk::Widget* view = nullptr;
     if (!current) {
         view = Gtk::make_managed<StartView>(ref(), StartViewInputs{
-            .target = inputs_.target, .onStart = [this](InspectionStartRequest request) { start(std::move(request)); }});
+            .target = inputs_.target, .capture = voiceCapture_,
+            .onStart = [this](InspectionStartRequest request) { start(std::move(request)); }});
     } else if (state_.step == InspectionStep::working) {
         return buildSections();
     } else if (state_.step == InspectionStep::suggestions) {
@@ -287,7 +289,18 @@ SectionView* InspectionScreen::shownSection() const {
 }
 
 EntryCaptureActions InspectionScreen::sectionCaptureActions() const {
-    return EntryCaptureActions{.recording = recorder_ == VoiceRecordingStatus::recording};
+    EntryCaptureActions actions{.recording = recorder_ == VoiceRecordingStatus::recording};
+    std::weak_ptr<InspectionVoiceCapture> weak = voiceCapture_;
+    // Into the observation given, else a new one labelled after the guide's gap.
+    actions.voice = [weak](CaptureTarget target) {
+        auto capture = weak.lock();
+        if (!capture) return;
+        std::optional<std::string> into = target.into ? std::optional<std::string>(target.into->id) : std::nullopt;
+        std::optional<std::string> label = target.check ? std::optional<std::string>(target.check->label) : std::nullopt;
+        engine::unawaited(capture->toggle(false, std::move(into), std::move(label)));
+    };
+    if (voiceCapture_ && voiceCapture_->active()) actions.recordingEntryId = voiceCapture_->entryId();
+    return actions;
 }
 
 Gtk::Widget* InspectionScreen::buildSections() {

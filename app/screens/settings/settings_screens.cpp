@@ -2,10 +2,6 @@
 
 namespace quillory {
 
-SettingsScreen::SettingsScreen(std::optional<std::string> tab, std::optional<std::string> subTab, bool onboarding)
-    : vondi::PageFrame("SettingsScreen",
-                {{"tab", vondi::frameText(tab)}, {"sub", vondi::frameText(subTab)}, {"onboarding", vondi::frameFlag(onboarding)}}) {}
-
 ProfileScreen::ProfileScreen() : vondi::PageFrame("ProfileScreen", {}) {}
 
 CustomPromptsScreen::CustomPromptsScreen() : vondi::PageFrame("CustomPromptsScreen", {}) {}

@@ -1,6 +1,7 @@
 #pragma once
 
-// Frames of the product settings screens until they are built.
+// Frames of the product settings screens until they are built (the settings
+// page itself is settings_screen.h).
 
 #include "vondi_common/widgets/page_frame.h"
 #include "app/screens/triggers/trigger_settings_tab.h"
@@ -9,11 +10,6 @@
 #include <string>
 
 namespace quillory {
-
-class SettingsScreen : public vondi::PageFrame {
-public:
-    SettingsScreen(std::optional<std::string> tab, std::optional<std::string> subTab, bool onboarding);
-};
 
 class ProfileScreen : public vondi::PageFrame {
 public:

@@ -50,6 +50,8 @@
 //   "check the" (an empty composer gets an opening suggestion), so a click
 //   entry "chat_input_field=/co" shows the suggestion list, "chat_input_field=Please check the"
 //   a ghost completion, and "chat_input_field=/context,chat_send_button" the formatted reply.
+// QUILLORY_FAKES_COMPANY=none|loading|error gives Ann no company, holds her
+// company list or fails it (by default she owns Harbour Builders).
 // QUILLORY_FAKES_LAST_SEEN=0.9.0 stores the version last greeted, so an older
 // one brings What's New on the dashboard.
 // QUILLORY_FAKES_USER=second signs in as bo@example.test, who has no
@@ -255,6 +257,8 @@ std::string optionProblem(const std::string& scene, bool connected, bool serving
         {"QUILLORY_FAKES_COMPOSER", [&] { return scene == "chat"; }, "QUILLORY_FAKES_SCENE=chat"},
         {"QUILLORY_FAKES_USER", [&] { return signedIn; }, "a signed-in scene"},
         {"QUILLORY_FAKES_DASHBOARD", [&] { return signedIn || serving; }, "a signed-in scene"},
+        {"QUILLORY_FAKES_COMPANY", [&] { return signedIn && !serving && !connected; },
+         "a signed-in scene with the service in this process"},
         {"QUILLORY_FAKES_GO", [&] { return signedIn; }, "a signed-in scene"},
         {"QUILLORY_FAKES_LINE_ITEM", [&] { return !env("QUILLORY_FAKES_GO", "").empty(); }, "QUILLORY_FAKES_GO"},
         {"QUILLORY_FAKES_MODEL", [&] { return !env("QUILLORY_FAKES_GO", "").empty(); }, "QUILLORY_FAKES_GO"},
@@ -1220,11 +1224,20 @@ int main(int argc, char** argv) {
             siteVisits->unavailableCaptureKeys = {"cap-walk-moss", "rec-walk-living", "rec-walk-roof"};
             siteVisits->summarizeOtherwise = unavailable;
         }
-        // Ahead of the estate's routes: Ann's company in the US, whose tax the
-        // assessment dialog starts from, and AU's defaults failing to load.
-        service->backend().on("GET", "/go-api/companies", Reply::json(200, Json::parse(R"({"userRoles":[
-            {"id":"role-co","role":"ADMIN","entity":{"id":"co-ann","email":"office@example.test","userType":"COMPANY",
-             "country":"US","taxName":"Sales Tax","taxRate":0.0725,"currency":"USD","currencySymbol":"$"}}]})")));
+        // Ahead of the estate's routes: Ann owns Harbour Builders (Mere and Tom its
+        // members), in the US, whose tax the assessment dialog starts from, and
+        // AU's defaults fail to load. QUILLORY_FAKES_COMPANY=none|loading|error:
+        // no company, the list held, or failing.
+        const Reply companies = [company = env("QUILLORY_FAKES_COMPANY", "")] {
+            if (company == "none") return Reply::json(200, Json::parse(R"({"userRoles":[]})"));
+            if (company == "loading") return Reply::never();
+            if (company == "error") return Reply::json(500, Json::object({{"message", "Companies are unavailable"}}));
+            return Reply::json(200, Json::parse(R"({"userRoles":[
+            {"id":"role-co","role":"OWNER","entity":{"id":"co-ann","firstName":"Harbour Builders",
+             "legalName":"Harbour Builders Ltd","email":"office@example.test","userType":"COMPANY",
+             "country":"US","taxName":"Sales Tax","taxRate":0.0725,"currency":"USD","currencySymbol":"$"}}]})"));
+        }();
+        service->backend().on("GET", "/go-api/companies", companies);
         service->backend().on("GET", "/go-api/default-configs/AU",
                               Reply::json(500, Json::object({{"message", "defaults unavailable"}})));
         service->start();

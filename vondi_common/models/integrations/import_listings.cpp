@@ -9,15 +9,6 @@ namespace vondi {
 
 namespace {
 
-std::string textOrEmpty(const Json& json, std::string_view key) { return optionalText(json, key).value_or(""); }
-
-// None for a missing or empty text.
-std::optional<std::string> nonEmptyText(const Json& json, std::string_view key) {
-    auto text = optionalText(json, key);
-    if (text && text->empty()) return std::nullopt;
-    return text;
-}
-
 std::int64_t requiredInt(const Json& json, std::string_view key, const char* what) {
     auto value = optionalInt(json, key);
     if (!value) throw TypeError(std::string(what) + ": \"" + std::string(key) + "\" is not an integer");
@@ -102,13 +93,7 @@ DizaredezedInboundStatus DizaredezedInboundStatus::fromJson(const Json& json) {
 DizaredezedImportOpportunity DizaredezedImportOpportunity::fromJson(const Json& json) {
     requireObject(json, "DizaredezedImportOpportunity");
     DizaredezedImportOpportunity o;
-    o.id = textOrEmpty(json, "id");
-    o.name = textOrEmpty(json, "name");
-    o.description = textOrEmpty(json, "description");
-    o.status = textOrEmpty(json, "status");
-    o.opportunityType = textOrEmpty(json, "opportunityType");
-    o.propertyName = textOrEmpty(json, "propertyName");
-    o.domain = textOrEmpty(json, "domain");
+    static_cast<DizaredezedOpportunity&>(o) = DizaredezedOpportunity::fromJson(json);
     o.propertyAddress = textOrEmpty(json, "propertyAddress");
     o.importedAssessmentId = nonEmptyText(json, "importedAssessmentId");
     return o;
@@ -124,26 +109,10 @@ DizaredezedImportOpportunityPage DizaredezedImportOpportunityPage::fromJson(cons
     return page;
 }
 
-PrimeEcoLookupEntry PrimeEcoLookupEntry::fromJson(const Json& json) {
-    requireObject(json, "PrimeEcoLookupEntry");
-    return {textOrEmpty(json, "id"), textOrEmpty(json, "label"), textOrEmpty(json, "description"),
-            textOrEmpty(json, "statusType")};
-}
-
-std::string PrimeEcoJob::displayName() const {
-    if (!clientReference || clientReference->empty()) return jobNumber;
-    return jobNumber + " · " + *clientReference;
-}
-
 PrimeEcoImportJob PrimeEcoImportJob::fromJson(const Json& json) {
     requireObject(json, "PrimeEcoImportJob");
     PrimeEcoImportJob j;
-    j.id = textOrEmpty(json, "id");
-    j.jobNumber = textOrEmpty(json, "jobNumber");
-    j.clientReference = optionalText(json, "clientReference");
-    j.description = optionalText(json, "description");
-    j.jobType = optionalText(json, "jobType");
-    j.address = optionalText(json, "address");
+    static_cast<PrimeEcoJob&>(j) = PrimeEcoJob::fromJson(json);
     j.statusName = textOrEmpty(json, "statusName");
     j.importedAssessmentId = nonEmptyText(json, "importedAssessmentId");
     return j;

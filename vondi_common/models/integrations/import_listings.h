@@ -5,6 +5,8 @@
 // Readers raise TypeError for a member of the wrong type and FormatException
 // for a number beyond 64 bits.
 
+#include "vondi_common/models/integrations/dizaredezed_export_records.h"
+#include "vondi_common/models/integrations/prime_eco_records.h"
 #include "vondi_common/utils/json.h"
 
 #include <cstdint>
@@ -66,18 +68,6 @@ struct DizaredezedInboundStatus {
     static DizaredezedInboundStatus fromJson(const Json& json);
 };
 
-struct DizaredezedOpportunity {
-    std::string id;
-    std::string name;
-    std::string description;
-    std::string status;
-    std::string opportunityType;
-    std::string propertyName;
-    std::string domain;
-
-    bool isServiceJob() const { return domain == "Service"; }
-};
-
 struct DizaredezedImportOpportunity : DizaredezedOpportunity {
     std::string propertyAddress;
     std::optional<std::string> importedAssessmentId;
@@ -92,27 +82,6 @@ struct DizaredezedImportOpportunityPage {
     std::vector<DizaredezedInboundStatus> statusOptions;
 
     static DizaredezedImportOpportunityPage fromJson(const Json& json);
-};
-
-struct PrimeEcoLookupEntry {
-    std::string id;
-    std::string label;
-    std::string description;
-    std::string statusType;
-
-    static PrimeEcoLookupEntry fromJson(const Json& json);
-};
-
-struct PrimeEcoJob {
-    std::string id;
-    std::string jobNumber;
-    std::optional<std::string> clientReference;
-    std::optional<std::string> description;
-    std::optional<std::string> jobType;
-    std::optional<std::string> address;
-
-    // The job number, then " · " and the client reference when there is one.
-    std::string displayName() const;
 };
 
 struct PrimeEcoImportJob : PrimeEcoJob {

@@ -210,6 +210,50 @@ engine::Future<bool> IntegrationsController::testConnection(std::string integrat
     co_return false;
 }
 
+engine::Future<std::shared_ptr<const ExportResponse>> IntegrationsController::exportViaIntegration(
+    std::string integrationId, std::shared_ptr<const ExportRequest> request) {
+    return runExport(std::move(integrationId), std::nullopt, std::move(request));
+}
+
+engine::Future<std::shared_ptr<const ExportResponse>> IntegrationsController::exportViaInstance(
+    std::string integrationId, std::string instanceId, std::shared_ptr<const ExportRequest> request) {
+    return runExport(std::move(integrationId), std::move(instanceId), std::move(request));
+}
+
+engine::Future<std::shared_ptr<const ExportResponse>> IntegrationsController::runExport(
+    std::string integrationId, std::optional<std::string> instanceId, std::shared_ptr<const ExportRequest> request) {
+    auto self = shared_from_this();
+    Json properties = Json::object({{"integrationId", integrationId}});
+    if (instanceId) properties["instanceId"] = *instanceId;
+    properties["assessmentId"] = request->assessmentId;
+    setState(state().copyWith(true));
+    std::exception_ptr error;
+    std::string stack;
+    try {
+        std::shared_ptr<IntegrationsService> service = co_await ref().read(integrationsServiceProvider.future());
+        ExportResponsePtr result = instanceId ? co_await service->exportWithInstance(integrationId, *instanceId, request)
+                                              : co_await service->exportAssessment(integrationId, request);
+        Json done = properties;
+        done["success"] = result->success ? "true" : "false";
+        logInfo(instanceId ? "Exported via integration instance" : "Exported via integration", done);
+        // Ended with its user: the next user's state is not this export's.
+        if (mounted()) {
+            auto exports = state().lastExports;
+            exports[instanceId ? integrationId + ":" + *instanceId : integrationId] = result;
+            setState(state().copyWith(false, std::nullopt, std::nullopt, std::move(exports)));
+        }
+        co_return result;
+    } catch (...) {
+        error = std::current_exception();
+        stack = engine::detail::stackTextForCurrentException();
+    }
+    const std::string text = errorText(error);
+    logError(instanceId ? "Failed to export via integration instance" : "Failed to export via integration",
+             withFailure(std::move(properties), text, stack));
+    if (mounted()) setState(state().copyWith(false, text));
+    std::rethrow_exception(error);
+}
+
 const engine::FutureProvider<std::shared_ptr<IntegrationsService>> integrationsServiceProvider =
     engine::futureProvider("integrationsServiceProvider",
                            [](engine::Ref& ref) -> engine::Future<std::shared_ptr<IntegrationsService>> {

@@ -21,6 +21,7 @@ namespace vondi {
 
 class IntegrationsService;
 class IntegrationAuth;
+class ExportRequest;
 // Defined with the exports.
 class ExportResponse;
 
@@ -76,10 +77,23 @@ public:
     // False for every failure; the state is left as it is.
     engine::Future<bool> testConnection(std::string integrationId, std::optional<std::string> instanceId = std::nullopt);
 
+    // The export through the integration's default account, or a named one.
+    // isLoading stays set for the whole export, a queued run's wait too; the
+    // result is kept in lastExports under "<integration>" or
+    // "<integration>:<instance>". A failure is kept as the error, the earlier
+    // results stay, and it is rethrown.
+    engine::Future<std::shared_ptr<const ExportResponse>> exportViaIntegration(
+        std::string integrationId, std::shared_ptr<const ExportRequest> request);
+    engine::Future<std::shared_ptr<const ExportResponse>> exportViaInstance(
+        std::string integrationId, std::string instanceId, std::shared_ptr<const ExportRequest> request);
+
 protected:
     IntegrationsState build() override { return IntegrationsState::initial(); }
 
 private:
+    engine::Future<std::shared_ptr<const ExportResponse>> runExport(std::string integrationId,
+                                                                    std::optional<std::string> instanceId,
+                                                                    std::shared_ptr<const ExportRequest> request);
     engine::Future<void> change(std::function<engine::Future<void>(IntegrationsService&)> call, std::string success,
                                 std::string failure, Json properties);
 

@@ -12,6 +12,7 @@
 #include "app/screens/mailbox/email_settings_tab.h"
 #include "app/screens/quotes/quote_request_detail_screen.h"
 #include "app/screens/reports/report_screens.h"
+#include "app/screens/settings/settings_screen.h"
 #include "app/screens/triggers/trigger_settings_tab.h"
 #include "engine/async/clock.h"
 #include "engine/router/location.h"
@@ -30,6 +31,7 @@
 #include "vondi_common/models/user.h"
 #include "vondi_common/navigation/popup_route_observer.h"
 #include "vondi_common/session/auth_controller.h"
+#include "vondi_common/settings/providers/account_company_provider.h"
 #include "vondi_common/utils/preferences.h"
 #include "vondi_common/widgets/auth/tests/auth_test_support.h"
 #include "vondi_common/widgets/page_frame.h"
@@ -58,6 +60,12 @@ public:
     void reload() { setLoading(); }
 };
 
+// The company account without a request: none.
+class NoCompany : public vondi::AccountCompanyNotifier {
+protected:
+    engine::Future<vondi::UserPtr> build() override { co_return vondi::UserPtr(); }
+};
+
 vondi::AssessmentPtr assessmentOf(const std::string& id, vondi::AssessmentType type) {
     auto assessment = std::make_shared<vondi::Assessment>();
     assessment->id = id;
@@ -83,6 +91,7 @@ protected:
         container = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{
             .overrides = {vondi::authControllerProvider.overrideWith([this] { return session; }),
                           // Pages that load by id stay off the network here.
+                          vondi::accountCompanyProvider.overrideWith([] { return std::make_shared<NoCompany>(); }),
                           assessmentByIdProvider.overrideWith([](engine::Ref&, const std::string&) {
                               return engine::makeReadyFuture(vondi::AssessmentPtr());
                           })}});
@@ -329,8 +338,13 @@ TEST_F(RoutingTest, RoutesAndRedirect) {
         {"settings templates tab", "/settings?tab=Templates", true, {}, "/reports/templates", "GlobalReportsScreen", true, "view: templates"},
         {"settings templates", "/settings/templates", true, {}, "/reports/templates", "GlobalReportsScreen", true, "view: templates"},
         {"reports templates view", "/reports?view=templates", true, {}, "/reports/templates", "GlobalReportsScreen", true, "view: templates"},
-        {"settings lower-case tab", "/settings?tab=templates", true, {}, "/settings?tab=templates", "SettingsScreen", true, "tab: \"templates\""},
-        {"settings onboarding", "/settings?onboarding=1&sub=x", true, {}, "/settings?onboarding=1&sub=x", "SettingsScreen", true, "onboarding: true"},
+        {"settings lower-case tab", "/settings?tab=templates", true, {}, "/settings?tab=templates", "CalibrationTab", true, "sub: none"},
+        {"settings onboarding", "/settings?onboarding=1&sub=x", true, {}, "/settings?onboarding=1&sub=x", "CalibrationTab", true, "onboarding: true"},
+        {"settings sub", "/settings?tab=Calibration&sub=rates", true, {}, "/settings?tab=Calibration&sub=rates", "CalibrationTab", true, "sub: \"rates\""},
+        {"settings onboarding true", "/settings?onboarding=true", true, {}, "/settings?onboarding=true", "CalibrationTab", true, "onboarding: false"},
+        {"settings onboarding yes", "/settings?tab=calibration&onboarding=yes", true, {}, "/settings?tab=calibration&onboarding=yes", "CalibrationTab", true, "onboarding: false"},
+        {"settings without onboarding", "/settings?sub=guide", true, {}, "/settings?sub=guide", "CalibrationTab", true, "onboarding: false"},
+        {"settings company", "/settings?tab=Company", true, {}, "/settings?tab=Company", "CompanySettings"},
         {"public record signed out", "/s/recordpub_9", false, {}, "/s/recordpub_9", "PublicRecordScreen", false, "ref: recordpub_9"},
         {"public report signed out", "/s/reportpub_9", false, {}, "/s/reportpub_9", "PublicReportScreen", false},
         {"share resolver", "/s/abc", true, {}, "/s/abc", "ShareResolverScreen", false, "ref: abc"},
@@ -428,6 +442,24 @@ TEST_F(RoutingTest, RoutesAndRedirect) {
             EXPECT_EQ(page->argument(c.argument.substr(0, colon)), c.argument.substr(colon + 2));
         }
     }
+}
+
+TEST_F(RoutingTest, SettingsTakeTheTabFromEachNewLocationOnly) {
+    show();
+    session->signIn();
+    settle();
+    go("/settings");
+    ASSERT_TRUE(frame("CalibrationTab"));
+    auto* first = dynamic_cast<SettingsScreen*>(find("SettingsScreen"));
+    ASSERT_TRUE(first);
+    go("/settings?tab=Company");
+    EXPECT_TRUE(frame("CompanySettings"));
+    EXPECT_FALSE(frame("CalibrationTab"));
+    // Choosing a tab leaves the address as it was.
+    testing_support::tap(*find("settings-tab-security"));
+    settle();
+    EXPECT_TRUE(frame("SecuritySettings"));
+    EXPECT_EQ(router->location(), "/settings?tab=Company");
 }
 
 TEST_F(RoutingTest, DeepLinkSurvivesSignInAndReload) {
