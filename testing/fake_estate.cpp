@@ -1751,6 +1751,67 @@ bool seedStore(const FakeEstate& estate, FakeStore& store, FakeStorage* storage)
             }
             store.put({.kind = "user-file", .id = entry.id, .owner = estate.userId, .position = ++order, .body = file});
         }
+        // Files of Ann's assessments (GET /go-api/user/assessment-files): 40 over five
+        // assessments, one assessment under two names, one file on none.
+        {
+            const std::pair<const char*, const char*> owners[] = {{"asm-tender", "Riverside offices fit-out"},
+                                                                  {"asm-damage", "14 Elm Street storm damage"},
+                                                                  {"asm-kitchen", "Harbour View kitchen"},
+                                                                  {"asm-roof", "Plan of the Quay Street roof"},
+                                                                  {"asm-school", "Northcote school upgrade"}};
+            const char* kinds[] = {"Floor plan", "Electrical schedule", "Site photo log", "Finishes schedule",
+                                   "Structural drawing", "Fire plan", "Door schedule", "Scope notes"};
+            for (int i = 0; i < 40; ++i) {
+                const auto& owner = owners[i % 5];
+                const std::string id = "uaf-" + std::to_string(i + 1);
+                const bool sheet = i % 3 == 1;
+                const std::string name = std::string(kinds[i % 8]) + " " + std::to_string(i / 5 + 1) + (sheet ? ".xlsx" : ".pdf");
+                Json file = Json::object(
+                    {{"id", id},
+                     {"name", name},
+                     {"file", storedObject(estate, id + "-object", "assessments/" + std::string(owner.first) + "/" + name,
+                                           sheet ? "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"
+                                                 : "application/pdf",
+                                           std::size_t(24000 + i * 5137))},
+                     {"createdAt", isoDaysAgo(i % 20 + 1, 11)}});
+                if (i != 39) {
+                    file["assessmentId"] = owner.first;
+                    // The backend named the kitchen again after a rename: the first name heads its group.
+                    file["assessmentName"] = (i == 22) ? "Harbour View kitchen (renamed)" : owner.second;
+                }
+                store.put({.kind = "user-assessment-file", .id = id, .owner = estate.userId, .position = ++order,
+                           .body = file});
+            }
+            // Ann's voice records (GET /go-api/user/records): two still without a transcript, one undated.
+            struct Record {
+                const char* id;
+                const char* name;
+                const char* transcript;
+                int ageDays;  // < 0: undated
+                const char* summary;
+            };
+            const Record recordings[] = {
+                {"rec-1", "Riverside walk-round.m4a", "{\"segments\":[{\"text\":\"Level two ceilings\"}]}", 2,
+                 "Ceilings on level two need replacing."},
+                {"rec-2", "Elm Street roof notes.m4a", "{\"segments\":[{\"text\":\"Ridge capping\"}]}", 6, ""},
+                {"rec-3", "Kitchen measure-up.m4a", "  ", 1, ""},
+                {"rec-4", "Client call.m4a", "{\"segments\":[{\"text\":\"Budget\"}]}", -1, "Budget agreed."},
+                {"rec-5", "School hall survey.m4a", "", 3, ""},
+                {"rec-6", "Quay Street handover.m4a", "{\"segments\":[{\"text\":\"Handover\"}]}", 15, ""},
+            };
+            for (const Record& entry : recordings) {
+                Json record = Json::object({{"id", entry.id},
+                                            {"name", entry.name},
+                                            {"transcriptJson", entry.transcript},
+                                            {"file", storedObject(estate, std::string(entry.id) + "-object",
+                                                                  estate.userId + "/records/" + entry.name, "audio/mp4",
+                                                                  std::size_t(412000 + 9000 * (entry.ageDays + 2)))}});
+                if (entry.ageDays >= 0) record["createdAt"] = isoDaysAgo(entry.ageDays, 15);
+                if (*entry.summary) record["summary"] = entry.summary;
+                store.put({.kind = "user-record", .id = entry.id, .owner = estate.userId, .position = ++order,
+                           .body = record});
+            }
+        }
         // Ann's first visit to the storm damage, and two on no assessment yet.
         store.put({.kind = "site-visit", .id = "sv-dm-1", .owner = estate.userId, .parent = "asm-damage",
                    .body = Json::object({{"id", "sv-dm-1"},

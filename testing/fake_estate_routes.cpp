@@ -1290,6 +1290,19 @@ void addSiteVisitRoutes(FakeBackend& backend, const ServicePtr& service) {
         }
         return Reply::json(200, Json::object({{"files", std::move(files)}, {"images", Json::array()}}));
     });
+    // Every file of the caller's assessments, and the caller's voice records.
+    route(backend, service, "GET", "/go-api/user/assessment-files",
+          [](Service& s, const FakeRecord& caller, const LoggedRequest&) {
+              Json files = Json::array();
+              for (const FakeRecord& record : s.store->list("user-assessment-file", {}, caller.id))
+                  files.push_back(record.body);
+              return Reply::json(200, Json::object({{"files", std::move(files)}}));
+          });
+    route(backend, service, "GET", "/go-api/user/records", [](Service& s, const FakeRecord& caller, const LoggedRequest&) {
+        Json records = Json::array();
+        for (const FakeRecord& record : s.store->list("user-record", {}, caller.id)) records.push_back(record.body);
+        return Reply::json(200, Json::object({{"records", std::move(records)}}));
+    });
     route(backend, service, "POST", "/go-api/files/:id/index", [](Service&, const FakeRecord&, const LoggedRequest& r) {
         return Reply::json(200, Json::object({{"id", r.params.at("id")}, {"status", "QUEUED"}}));
     });
