@@ -1,5 +1,6 @@
 #include "vondi_common/settings/widgets/integrations_settings.h"
 
+#include "vondi_common/error/user_error_text.h"
 #include "vondi_common/project_management/toasts/project_management_toasts.h"
 #include "vondi_common/providers/integrations/integrations_provider.h"
 #include "vondi_common/services/integration_registry.h"
@@ -121,7 +122,9 @@ void IntegrationsSettings::setErrorView(const std::optional<std::string>& error)
         errorView_->hide();
         return;
     }
-    if (errorText_->get_text() != *error) errorText_->set_text(*error);
+    // The controller's text keeps the error class and code for the log; the user reads its words.
+    const std::string words = plainErrorWords(*error);
+    if (errorText_->get_text() != words) errorText_->set_text(words);
     // In place of the list it takes the page's height; above the list only its own.
     gtk_box_set_child_packing(gobj(), GTK_WIDGET(errorView_->gobj()), !listShown_, !listShown_, 0, GTK_PACK_START);
     errorView_->set_valign(listShown_ ? Gtk::ALIGN_START : Gtk::ALIGN_CENTER);

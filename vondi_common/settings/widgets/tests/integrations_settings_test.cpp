@@ -8,6 +8,7 @@
 #include "engine/state/scopes.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
+#include "vondi_common/error/user_error_text.h"
 #include "vondi_common/providers/integrations/integrations_provider.h"
 #include "vondi_common/session/tests/session_fixture.h"
 #include "vondi_common/settings/widgets/integration_cards/integration_card.h"
@@ -181,15 +182,16 @@ TEST_F(IntegrationsPageTest, AFailedLoadStandsInPlaceAndRetryEndsInTheListOrTheN
     EXPECT_EQ(integrationListRequests() >= 1, true);
     EXPECT_EQ(text("integrations-error-title"), "Error loading integrations");
     const std::string first = text("integrations-error-text");
-    EXPECT_EQ(first, *state().error);
+    EXPECT_EQ(first, plainErrorWords(*state().error));
+    EXPECT_NE(first.find("Integrations are down"), std::string::npos);
     EXPECT_FALSE(shown("integrations-column"));
 
     // A second failure: the new text.
     list = Reply::json(500, Json::object({{"message", "Still down"}}));
     tap(*find("integrations-retry"));
     ASSERT_TRUE(settleUntil([&] { return !state().isLoading && shown("integrations-error"); }));
-    EXPECT_EQ(text("integrations-error-text"), *state().error);
-    EXPECT_NE(text("integrations-error-text"), first);
+    EXPECT_EQ(text("integrations-error-text"), plainErrorWords(*state().error));
+    EXPECT_NE(text("integrations-error-text").find("Still down"), std::string::npos);
     EXPECT_FALSE(shown("integrations-column"));
 
     list = Reply::json(200, Json::parse(R"({"integrations":[]})"));
@@ -233,7 +235,7 @@ TEST_F(IntegrationsPageTest, ReloadsAndAFailedChangeKeepTheListAndTheExpandedCar
     EXPECT_NE(failureOf(change), "<no failure>");
     pumpUntilIdle();
     ASSERT_TRUE(shown("integrations-error"));
-    EXPECT_EQ(text("integrations-error-text"), *state().error);
+    EXPECT_EQ(text("integrations-error-text"), plainErrorWords(*state().error));
     EXPECT_TRUE(shown("integrations-column"));
     EXPECT_EQ(card("xero")->settingsCard(), settings);
     EXPECT_TRUE(settings->get_mapped());
