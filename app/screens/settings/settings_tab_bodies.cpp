@@ -1,5 +1,6 @@
 #include "app/screens/settings/settings_tab_bodies.h"
 
+#include "vondi_common/settings/widgets/integrations_settings.h"
 #include "vondi_common/widgets/page_frame.h"
 
 #include <gtkmm/widget.h>
@@ -16,16 +17,6 @@ Gtk::Widget* frame(const char* className, vondi::FrameArguments arguments = {}) 
     return Gtk::manage(new vondi::PageFrame(className, std::move(arguments)));
 }
 
-class IntegrationsSettingsFrame : public vondi::PageFrame {
-public:
-    explicit IntegrationsSettingsFrame(AuthorizationLauncher launcher)
-        : vondi::PageFrame("IntegrationsSettings", {}), launcher_(std::move(launcher)) {}
-    const AuthorizationLauncher& launcher() const { return launcher_; }
-
-private:
-    AuthorizationLauncher launcher_;
-};
-
 Gtk::Widget* calibrationTab(const SettingsTabBodyContext& c) {
     return frame("CalibrationTab", {{"sub", vondi::frameText(c.sub)}, {"onboarding", vondi::frameFlag(c.onboarding)}});
 }
@@ -34,7 +25,7 @@ Gtk::Widget* userSettings(const SettingsTabBodyContext&) { return frame("UserSet
 Gtk::Widget* pendingInvites(const SettingsTabBodyContext&) { return frame("PendingInvites"); }
 Gtk::Widget* companySettings(const SettingsTabBodyContext&) { return frame("CompanySettings"); }
 Gtk::Widget* integrationsSettings(const SettingsTabBodyContext& c) {
-    return Gtk::manage(new IntegrationsSettingsFrame(c.launcher));
+    return Gtk::manage(new vondi::IntegrationsSettings(c.ref, c.launcher));
 }
 // The company's settings: no project.
 Gtk::Widget* ovrinSettings(const SettingsTabBodyContext&) { return frame("OvrinSettings", {{"project", "none"}}); }
@@ -74,8 +65,8 @@ Gtk::Widget* buildSettingsTabBody(const std::string& id, const SettingsTabBodyCo
 }
 
 const AuthorizationLauncher* integrationsLauncherOf(Gtk::Widget& body) {
-    auto* integrations = dynamic_cast<IntegrationsSettingsFrame*>(&body);
-    return integrations ? &integrations->launcher() : nullptr;
+    auto* integrations = dynamic_cast<vondi::IntegrationsSettings*>(&body);
+    return integrations ? &integrations->urlOpener() : nullptr;
 }
 
 }  // namespace quillory

@@ -280,7 +280,8 @@ std::string optionProblem(const std::string& scene, bool connected, bool serving
                                                         "drawing", "chat"};
         if (inProcess.count(scene)) return "QUILLORY_FAKES_SCENE=" + scene + " needs the service in this process";
         for (const char* variable : {"QUILLORY_FAKES_NOTIFICATIONS", "QUILLORY_FAKES_DASHBOARD", "QUILLORY_FAKES_LABOUR",
-                                     "QUILLORY_FAKES_PICKER_STATE", "QUILLORY_FAKES_UPDATE", "QUILLORY_FAKES_RESET"}) {
+                                     "QUILLORY_FAKES_PICKER_STATE", "QUILLORY_FAKES_UPDATE", "QUILLORY_FAKES_RESET",
+                                     "QUILLORY_FAKES_INTEGRATIONS"}) {
             if (!env(variable, "").empty()) {
                 return std::string(variable) + " is the service's: give it where QUILLORY_FAKES_SERVE=1 runs";
             }
@@ -1350,6 +1351,7 @@ int main(int argc, char** argv) {
         .dashboard = env("QUILLORY_FAKES_DASHBOARD", ""),
         .labour = env("QUILLORY_FAKES_LABOUR", ""),
         .pickerState = env("QUILLORY_FAKES_PICKER_STATE", ""),
+        .integrations = env("QUILLORY_FAKES_INTEGRATIONS", ""),
         .update = env("QUILLORY_FAKES_UPDATE", ""),
         .tasks = env("QUILLORY_FAKES_TASKS", "")};
     if (serveOnly) return serve(serviceOptions, data.path);
