@@ -47,17 +47,21 @@ public:
     StoredSwitch(const std::string& name, std::function<void(bool)> onFlip) : onFlip_(std::move(onFlip)) {
         set_name(name);
         set_valign(Gtk::ALIGN_CENTER);
-        property_active().signal_changed().connect([this] {
-            if (settingBack_) return;
-            const bool wanted = get_active();
-            setStored(!wanted);
-            onFlip_(wanted);
-        });
+        // A flip is asked for through state-set; answering it here keeps the
+        // stored state, and the knob is put back at once.
+        signal_state_set().connect(
+            [this](bool wanted) {
+                if (settingBack_) return false;
+                setStored(!wanted);
+                onFlip_(wanted);
+                return true;
+            },
+            false);
     }
     void setStored(bool value) {
-        if (get_active() == value) return;
         settingBack_ = true;
-        set_active(value);
+        if (get_active() != value) set_active(value);
+        if (get_state() != value) set_state(value);
         settingBack_ = false;
     }
 
