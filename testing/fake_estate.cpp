@@ -1408,7 +1408,9 @@ std::vector<Json> damageQuoteRequests() {
         const auto& [id, quantity] = leaves[i];
         const double rate = 18 + static_cast<double>(i % 7) * 6.5;
         const double harbourPrice = std::round(rate * quantity * 100) / 100;
-        harbour.push_back(quoteLine(id, Json::object({{"totalPrice", harbourPrice}})));
+        Json harbourLine = Json::object({{"totalPrice", harbourPrice}});
+        if (i == 1) harbourLine["notes"] = "Includes removal of the old sheets";
+        harbour.push_back(quoteLine(id, std::move(harbourLine)));
         harbourTotal += harbourPrice;
         // Summit ties Harbour on every third item, prices some by the unit and leaves a few out.
         if (i % 5 == 4) {
@@ -1422,15 +1424,23 @@ std::vector<Json> damageQuoteRequests() {
         coastalTotal += (rate + 2) * quantity;
     }
     summit.push_back(Json::object({{"name", "Skip bin hire"}, {"totalPrice", 320}, {"isAdHoc", true}}));
-    coastal.push_back(Json::object({{"unitPrice", 85}, {"quantity", 2}, {"isAdHoc", true}}));
+    coastal.push_back(Json::object({{"unitPrice", 85}, {"quantity", 2}, {"isAdHoc", true},
+                                    {"description", "Second crew day if the weather turns"}}));
+    harbour.push_back(Json::object({{"name", "Roof safety rails"}, {"unitPrice", 12.5}, {"quantity", 40},
+                                    {"description", "Edge protection along the gutter line"}}));
     Json roofQuotes = Json::array({
         contractorQuoteJson("cq-harbour", "Harbour Roofing", "SUBMITTED", harbour,
-                            Json::object({{"totalAmount", harbourTotal}, {"exclusions", "Asbestos testing"}})),
+                            Json::object({{"totalAmount", harbourTotal + 500}, {"exclusions", "Asbestos testing"},
+                                          {"inclusions", "  Scaffold, skip bin and a final roof wash  "},
+                                          {"notes", "Price holds for 30 days. We can start within a week of approval."},
+                                          {"contractorEmail", "quotes@harbourroofing.example"}})),
         contractorQuoteJson("cq-summit", "Summit Builders", "SUBMITTED", summit,
                             Json::object({{"inclusions", "Scaffold and waste removal"}, {"exclusions", "  "}})),
         contractorQuoteJson("cq-coastal", "Coastal Repairs", "APPLIED", coastal,
                             Json::object({{"totalAmount", std::round(coastalTotal * 100) / 100}})),
         contractorQuoteJson("cq-ridge", "Ridge Line Co", "OPEN", Json::array()),
+        contractorQuoteJson("cq-gable", "Gable & Eave Co", "OPEN", Json::array(),
+                            Json::object({{"contractorEmail", "office@gableeave.example"}})),
     });
     std::vector<Json> requests;
     requests.push_back(Json::object({{"uid", "qr-roof"}, {"title", "Roof repairs after the storm"}, {"status", "OPEN"},
@@ -1493,9 +1503,20 @@ std::vector<Json> damageQuoteRequests() {
         const char* status = c % 3 == 0 ? "SUBMITTED" : "OPEN";
         Json extra = Json::object({{"contractorEmail", "quotes" + std::to_string(c + 1) + "@trades.example"}});
         if (c % 3 == 0) extra["totalAmount"] = 40000 + c * 1234.5;
+        // The first prices every item of the house.
+        Json lines = Json::array();
+        if (c == 0) {
+            for (int room = 0; room < 100; ++room) {
+                for (int i = 0; i < 19; ++i) {
+                    lines.push_back(quoteLine("qr-large-" + std::to_string(room) + "-" + std::to_string(i),
+                                              Json::object({{"unitPrice", 20 + (room + i) % 9 * 5},
+                                                            {"quantity", 1 + i % 6}})));
+                }
+            }
+        }
         largeQuotes.push_back(contractorQuoteJson("cq-large-" + std::to_string(c),
                                                   std::string(names[c % 12]) + " " + std::to_string(c / 12 + 1), status,
-                                                  Json::array(), extra));
+                                                  std::move(lines), extra));
     }
     requests.push_back(Json::object({{"uid", "qr-large"}, {"title", "Whole-house refurbishment"}, {"status", "OPEN"},
                                      {"createdAt", "2024-06-10T08:00:00Z"},

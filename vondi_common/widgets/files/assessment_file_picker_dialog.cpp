@@ -323,21 +323,8 @@ engine::Future<void> AssessmentFilePickerDialog::retry() {
 engine::Future<PickedAssessmentFiles> AssessmentFilePickerDialog::show(Gtk::Widget& context, engine::Ref ref,
                                                                        std::set<std::string> excludedIds) {
     auto* dialog = Gtk::manage(new AssessmentFilePickerDialog(std::move(ref), std::move(excludedIds)));
-    engine::Completer<PickedAssessmentFiles> completer;
-    auto entry = openExistingFilePickerCard(context, *dialog, 620, 0.78, "assessment_file_picker_dialog", [completer] {
-        if (!completer.isCompleted()) completer.complete(std::nullopt);
-    });
-    if (!entry.id) {
-        delete dialog;
-        return engine::makeReadyFuture(PickedAssessmentFiles());
-    }
-    dialog->close_ = [completer, close = entry.close](PickedAssessmentFiles result) {
-        if (completer.isCompleted()) return;
-        if (result) completer.future().state()->answersTheUser = true;
-        close();
-        completer.complete(std::move(result));
-    };
-    return completer.future();
+    return showExistingFilePickerCard<PickedAssessmentFiles>(context, dialog, 620, 0.78, "assessment_file_picker_dialog",
+                                          [dialog](std::function<void(PickedAssessmentFiles)> close) { dialog->close_ = std::move(close); });
 }
 
 }  // namespace vondi

@@ -146,21 +146,8 @@ engine::Future<void> RecordFilePickerDialog::retry() {
 engine::Future<PickedRecord> RecordFilePickerDialog::show(Gtk::Widget& context, engine::Ref ref,
                                                           std::set<std::string> excludedIds) {
     auto* dialog = Gtk::manage(new RecordFilePickerDialog(std::move(ref), std::move(excludedIds)));
-    engine::Completer<PickedRecord> completer;
-    auto entry = openExistingFilePickerCard(context, *dialog, 520, 0.70, "record_file_picker_dialog", [completer] {
-        if (!completer.isCompleted()) completer.complete(std::nullopt);
-    });
-    if (!entry.id) {
-        delete dialog;
-        return engine::makeReadyFuture(PickedRecord());
-    }
-    dialog->close_ = [completer, close = entry.close](PickedRecord result) {
-        if (completer.isCompleted()) return;
-        if (result) completer.future().state()->answersTheUser = true;
-        close();
-        completer.complete(std::move(result));
-    };
-    return completer.future();
+    return showExistingFilePickerCard<PickedRecord>(context, dialog, 520, 0.70, "record_file_picker_dialog",
+                                          [dialog](std::function<void(PickedRecord)> close) { dialog->close_ = std::move(close); });
 }
 
 }  // namespace vondi
