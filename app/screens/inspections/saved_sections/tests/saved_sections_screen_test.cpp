@@ -237,6 +237,29 @@ TEST_F(SavedSectionsScreenTest, AFailedWriteShowsTheToastAndKeepsTheStoredValue)
     EXPECT_FALSE(visits.savedSections[0].value("sensitive", false));
 }
 
+TEST_F(SavedSectionsScreenTest, AReplyAfterTheScreenHasGoneReloadsTheListAndShowsNoToast) {
+    // Someone else still shows the list.
+    auto watching = container->listen(savedSectionsProvider, [](const auto&) {});
+    openLoaded();
+    visits.savedSectionUpdateReplies.push_back(Reply::json(200, Json::object()).after(std::chrono::seconds(2)));
+    visits.savedSectionUpdateReplies.push_back(
+        Reply::json(400, Json::object({{"error", "save refused"}})).after(std::chrono::seconds(2)));
+    testing_support::tap(inCard("ss-yard", "saved_section_always"));
+    testing_support::tap(inCard("ss-shed", "saved_section_sensitive"));
+    ASSERT_TRUE(pumpUntil([&] { return patches("ss-yard").size() == 1 && patches("ss-shed").size() == 1; }));
+    const std::size_t before = loads();
+    window.reset();
+    settle();
+    auto toasts = std::make_unique<Gtk::Window>();
+    auto* layer = Gtk::manage(new engine::ui::ToastLayer());
+    layer->setContent(*Gtk::manage(new Gtk::Label("elsewhere")));
+    toasts->add(*layer);
+    toasts->show_all();
+    EXPECT_TRUE(untilOnVirtualClock([&] { return loads() > before; }));
+    settle();
+    EXPECT_FALSE(testing_support::findLabelByText(*toasts, "Could not save section: save refused"));
+}
+
 TEST_F(SavedSectionsScreenTest, EditSavesTheTrimmedNameAndItemLinesAndCancelSendsNothing) {
     openLoaded();
     Gtk::Widget* dialog = openEditor("ss-yard");
