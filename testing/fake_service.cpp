@@ -939,6 +939,7 @@ void FakeService::start() {
                                                   {"nonProductiveCostShare", 0}}));
         });
     }
+    addProjectTaskRoutes(backend, estate_, options_.tasks == "many");
     const std::string held = options_.dashboard;
     const bool reportSaves = options_.reportUnseeded;
     serveStore(store_, backend,

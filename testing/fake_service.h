@@ -48,6 +48,8 @@ struct FakeServiceOptions {
     std::string pickerState;
     // "optional" or "required": the update feed offers a newer version.
     std::string update;
+    // "many": the seeded project has 5,000 tasks.
+    std::string tasks;
     // Sent messages are answered (FakeAgentService::setCannedReplies).
     bool cannedReplies = true;
     // Requests nothing answered are printed as "[run-fakes] unseeded ...".

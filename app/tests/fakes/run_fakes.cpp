@@ -1362,7 +1362,8 @@ int main(int argc, char** argv) {
         .dashboard = env("QUILLORY_FAKES_DASHBOARD", ""),
         .labour = env("QUILLORY_FAKES_LABOUR", ""),
         .pickerState = env("QUILLORY_FAKES_PICKER_STATE", ""),
-        .update = env("QUILLORY_FAKES_UPDATE", "")};
+        .update = env("QUILLORY_FAKES_UPDATE", ""),
+        .tasks = env("QUILLORY_FAKES_TASKS", "")};
     if (serveOnly) return serve(serviceOptions, data.path);
 
     auto kit = Gtk::Main(argc, argv);
