@@ -1,5 +1,6 @@
 #include "app/screens/settings/settings_tab_bodies.h"
 
+#include "app/screens/inspections/saved_sections/saved_sections_screen.h"
 #include "vondi_common/settings/widgets/integrations_settings.h"
 #include "vondi_common/widgets/page_frame.h"
 
@@ -20,7 +21,7 @@ Gtk::Widget* frame(const char* className, vondi::FrameArguments arguments = {}) 
 Gtk::Widget* calibrationTab(const SettingsTabBodyContext& c) {
     return frame("CalibrationTab", {{"sub", vondi::frameText(c.sub)}, {"onboarding", vondi::frameFlag(c.onboarding)}});
 }
-Gtk::Widget* savedSectionsScreen(const SettingsTabBodyContext&) { return frame("SavedSectionsScreen"); }
+Gtk::Widget* savedSectionsScreen(const SettingsTabBodyContext& c) { return Gtk::manage(new SavedSectionsScreen(c.ref)); }
 Gtk::Widget* userSettings(const SettingsTabBodyContext&) { return frame("UserSettings"); }
 Gtk::Widget* pendingInvites(const SettingsTabBodyContext&) { return frame("PendingInvites"); }
 Gtk::Widget* companySettings(const SettingsTabBodyContext&) { return frame("CompanySettings"); }
