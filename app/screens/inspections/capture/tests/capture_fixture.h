@@ -7,6 +7,7 @@
 // answered by a script.
 
 #include "app/screens/inspections/capture/capture_actions.h"
+#include "app/screens/inspections/capture/tests/capture_test_doubles.h"
 #include "app/services/inspection/pending_capture_uploader.h"
 #include "app/services/providers/inspection_provider.h"
 #include "app/services/providers/pending_captures_provider.h"
@@ -35,21 +36,6 @@ using testing_support::FakeSiteVisits;
 using testing_support::Reply;
 using testing_support::ScriptedFileSelector;
 using vondi::Json;
-
-class SignedIn : public vondi::AuthController {
-public:
-    engine::Future<vondi::UserPtr> build() override {
-        co_return std::make_shared<vondi::User>("user-a", std::nullopt, std::nullopt, std::nullopt,
-                                                vondi::UserType::company);
-    }
-};
-
-// The real recorder, whose state a test may also set outright.
-class ShownVoice : public VoiceRecordingNotifier {
-public:
-    using VoiceRecordingNotifier::VoiceRecordingNotifier;
-    void show(VoiceRecordingState state) { setState(std::move(state)); }
-};
 
 class CaptureTest : public RecorderTest {
 protected:
