@@ -9,6 +9,7 @@
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/app_shape.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
@@ -16,7 +17,6 @@
 
 namespace vondi {
 
-using memory_widgets::cssColor;
 using memory_widgets::icon;
 using memory_widgets::textLabel;
 
@@ -43,8 +43,8 @@ Gtk::Widget* linkChip(const Gtk::Widget& themed, const MemoryLink& link, bool bu
     const std::string radius = std::to_string(int(AppShape::sm)) + "px";
     setOwnStylesheet(*button, "memory-link-chip",
                      "button { padding: 8px 12px; border-radius: " + radius + "; background-image: none;"
-                     " background-color: " + cssColor(colour, 0.06) + "; border: 1px solid " +
-                         cssColor(colour, 0.35) + "; } label.memory-link-kind { color: " + cssColor(colour) +
+                     " background-color: " + memory_widgets::cssColor(colour, 0.06) + "; border: 1px solid " +
+                         memory_widgets::cssColor(colour, 0.35) + "; } label.memory-link-kind { color: " + memory_widgets::cssColor(colour) +
                          "; font-weight: 600; }");
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     if (busy) {
@@ -55,7 +55,7 @@ Gtk::Widget* linkChip(const Gtk::Widget& themed, const MemoryLink& link, bool bu
         row->pack_start(*spinner, false, false);
     } else {
         auto* glyph = icon(kindIcon(link.kind), 14);
-        setOwnStylesheet(*glyph, "memory-link-icon", "* { color: " + cssColor(colour) + "; }");
+        setOwnStylesheet(*glyph, "memory-link-icon", "* { color: " + memory_widgets::cssColor(colour) + "; }");
         row->pack_start(*glyph, false, false);
     }
     auto* kind = textLabel(memoryLinkLabel(link), "memory-link-kind");
@@ -66,7 +66,7 @@ Gtk::Widget* linkChip(const Gtk::Widget& themed, const MemoryLink& link, bool bu
     row->pack_start(*name, false, false);
     if (link.evidenceCount > 1) {
         auto* count = textLabel("×" + std::to_string(link.evidenceCount), "memory-link-count");
-        applyThemeRole(count->gobj(), ThemeRole::outline);
+        applyThemeRole(static_cast<Gtk::Widget*>(count)->gobj(), ThemeRole::outline);
         row->pack_start(*count, false, false);
     }
     button->add(*row);
@@ -89,12 +89,12 @@ MemoryLinksSection::MemoryLinksSection(engine::Ref ref, std::string memoryUid,
     error->set_name("memory-links-error");
     error->pack_start(*icon("link_off", 16), false, false);
     auto* text = textLabel("Linked memories unavailable.", "memory-links-error-text");
-    applyThemeRole(text->gobj(), ThemeRole::outline);
+    applyThemeRole(static_cast<Gtk::Widget*>(text)->gobj(), ThemeRole::outline);
     error->pack_start(*text, false, false);
     auto* retry = Gtk::manage(new Gtk::Button("Retry"));
     retry->set_name("memory-links-retry");
     retry->set_relief(Gtk::RELIEF_NONE);
-    retry->signal_clicked().connect([this] { ref().invalidate(memoryDetailProvider(memoryUid_)); });
+    retry->signal_clicked().connect([this] { this->ref().invalidate(memoryDetailProvider(memoryUid_)); });
     error->pack_start(*retry, false, false);
     error->show_all();
     error->set_no_show_all(true);
@@ -105,7 +105,7 @@ MemoryLinksSection::MemoryLinksSection(engine::Ref ref, std::string memoryUid,
     linked->set_margin_top(12);
     auto* heading = textLabel("Linked memories", "memory-links-heading");
     heading->get_style_context()->add_class("label-large");
-    applyThemeRole(heading->gobj(), ThemeRole::onSurfaceVariant);
+    applyThemeRole(static_cast<Gtk::Widget*>(heading)->gobj(), ThemeRole::onSurfaceVariant);
     linked->pack_start(*heading, false, false);
     chips_ = Gtk::manage(new Gtk::FlowBox());
     chips_->set_name("memory-links-chips");

@@ -149,7 +149,7 @@ Gtk::Widget* MemoryReviewSection::buildRow(std::size_t index) {
     title->get_style_context()->add_class("title-small");
     inner->pack_start(*title, false, false);
     auto* subtitle = textLabel(row.subtitle, "memory-review-subtitle");
-    applyThemeRole(subtitle->gobj(), ThemeRole::onSurfaceVariant);
+    applyThemeRole(static_cast<Gtk::Widget*>(subtitle)->gobj(), ThemeRole::onSurfaceVariant);
     inner->pack_start(*subtitle, false, false);
     auto* body = textLabel(row.body, "memory-review-body", 0);
     body->set_ellipsize(Pango::ELLIPSIZE_NONE);

@@ -9,6 +9,7 @@
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/cards/app_card.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/flowbox.h>

@@ -130,7 +130,7 @@ private:
     void close() {
         if (!panel_) return;
         layerGone_.cancel();
-        if (layer_) layer_->remove(*panel_);
+        if (layer_) static_cast<Gtk::Container*>(layer_)->remove(*panel_);
         delete panel_;
         panel_ = nullptr;
         layer_ = nullptr;
