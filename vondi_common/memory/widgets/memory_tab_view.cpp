@@ -208,6 +208,9 @@ void MemoryTabView::buildTopBar() {
     role(*chip, ThemeRole::secondaryContainer);
     chip->set_valign(Gtk::ALIGN_CENTER);
     setOwnStylesheet(*chip, "memory-chip", "* { padding: 4px 10px; border-radius: 999px; }");
+    chip->show_all();
+    chip->set_no_show_all(true);
+    add_->set_no_show_all(true);
     readOnly_ = chip;
     actions_->pack_start(*refresh_, false, false);
     actions_->pack_start(*add_, false, false);
@@ -233,9 +236,9 @@ void MemoryTabView::refreshTopBar() {
                                              : *icon("add", 18),
                             false, false);
         content->pack_start(*textLabel("Add memory", "memory-add-label"), false, false);
+        content->show_all();
         add_->add(*content);
         add_->set_sensitive(!params_.isAdding);
-        add_->show_all();
     }
 }
 

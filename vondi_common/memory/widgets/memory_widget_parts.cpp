@@ -57,18 +57,22 @@ namespace {
 class HoverPreview : public Gtk::EventBox {
 public:
     HoverPreview(Gtk::Widget& card, std::string content) : card_(card), content_(std::move(content)) {
-        add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
         set_visible_window(false);
         add(card);
-        signal_enter_notify_event().connect([this](GdkEventCrossing*) {
-            open();
-            return false;
-        });
-        signal_leave_notify_event().connect([this](GdkEventCrossing* event) {
-            // Crossing into a child of the card is still over it.
-            if (event->detail != GDK_NOTIFY_INFERIOR) close();
-            return false;
-        });
+        card.add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
+        card.signal_enter_notify_event().connect(
+            [this](GdkEventCrossing*) {
+                open();
+                return false;
+            },
+            false);
+        card.signal_leave_notify_event().connect(
+            [this](GdkEventCrossing* event) {
+                // Crossing into a child of the card is still over it.
+                if (event->detail != GDK_NOTIFY_INFERIOR) close();
+                return false;
+            },
+            false);
         signal_unmap().connect([this] { close(); });
     }
     ~HoverPreview() override { close(); }

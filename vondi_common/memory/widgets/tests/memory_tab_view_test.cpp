@@ -90,7 +90,7 @@ TEST_F(MemoryTabViewTest, BodyStatesAndHiddenNames) {
     view.setParams(p);
     settle();
     EXPECT_TRUE(shown("memory-error"));
-    EXPECT_NE(label("memory-error-text").get_text().find("down"), Glib::ustring::npos);
+    EXPECT_NE(label("memory-error-text").get_text().raw().find("down"), std::string::npos);
 
     // A reload over earlier data keeps the cards and shows the spinner on refresh.
     p.memories = engine::AsyncValue<std::vector<Memory>>::data({memory("1", "Roof", "memory-fingerprints")});
