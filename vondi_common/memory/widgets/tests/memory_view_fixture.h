@@ -70,9 +70,10 @@ protected:
         settle();
     }
     void settle() {
-        for (int i = 0; i < 5; ++i) {
+        // Frames and idle turns of the lists come after allocations.
+        for (int i = 0; i < 12; ++i) {
             testing_support::pumpUntilIdle();
-            g_usleep(2000);
+            g_usleep(4000);
         }
         testing_support::pumpUntilIdle();
     }
