@@ -83,7 +83,7 @@ MemoryLinksSection::MemoryLinksSection(engine::Ref ref, std::string memoryUid,
                                        std::function<void(const Memory&)> onOpen)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 0), memoryUid_(std::move(memoryUid)), onOpen_(std::move(onOpen)) {
     set_name("memory-links-section");
-    set_no_show_all(true);
+    // The section stays shown, so it mounts and listens; empty, its rows are hidden and it takes no space.
 
     auto* error = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     error->set_name("memory-links-error");
@@ -134,7 +134,6 @@ void MemoryLinksSection::show(const engine::AsyncValue<Memory>& memory) {
     links_ = data ? data->links : std::vector<MemoryLink>{};
     errorRow_->set_visible(failed);
     linked_->set_visible(!links_.empty());
-    set_visible(failed || !links_.empty());
     rebuildChips();
 }
 

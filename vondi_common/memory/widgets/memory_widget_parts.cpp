@@ -117,8 +117,9 @@ private:
                              "px; box-shadow: 0 3px 6px rgba(0,0,0,0.25); }");
         panel_->show_all();
         int minimum = 0, natural = 0;
-        panel_->get_preferred_height_for_width(static_cast<int>(place.width), minimum, natural);
-        const double height = std::min<double>(natural, place.maxHeight);
+        markdown->get_preferred_height_for_width(static_cast<int>(place.width) - 24, minimum, natural);
+        const double height = std::min<double>(natural + 24, place.maxHeight);
+        panel_->set_size_request(static_cast<int>(place.width), static_cast<int>(height));
         panel_->set_margin_start(static_cast<int>(place.left));
         panel_->set_margin_top(static_cast<int>(place.below ? place.edge : std::max(0.0, place.edge - height)));
         layer->add_overlay(*panel_);
