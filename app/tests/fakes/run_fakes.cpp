@@ -118,6 +118,7 @@
 #include "engine/ui/overlay_layer.h"
 #include "engine/ui/toast_layer.h"
 #include "plugins/audio_recorder/audio_recorder_plugin.h"
+#include "plugins/clipboard/clipboard_plugin.h"
 #include "plugins/sonvelle/sonvelle_plugin.h"
 #include "plugins/web_view/client/web_view.h"
 #include "plugins/web_view/web_view_plugin.h"
@@ -1525,6 +1526,8 @@ int main(int argc, char** argv) {
     plugins.registerPlugin("SonvellePlugin", sonvelle_plugin_register_with_registrar);
     // HTML summaries and details, and the CAD and 3D viewers' pages, show in the real embedded web view.
     plugins.registerPlugin("WebViewPlugin", web_view_plugin_register_with_registrar);
+    // Copied links reach the display's clipboard, as the runner's plug-in puts them.
+    plugins.registerPlugin("ClipboardPlugin", clipboard_plugin_register_with_registrar);
     engine::setDefaultBinaryMessenger(plugins.messenger());
     web_view::WebViewPlatform::setInstance(std::make_shared<web_view::MethodChannelWebView>(plugins.messenger(), plugins.view()));
 
