@@ -277,9 +277,6 @@ void MemoryTabView::refreshBody() {
         if (params_.memories.hasError() && !params_.memories.isLoading()) {
             errorText_->set_text(params_.memories.errorText());
             body_->set_visible_child("error");
-        } else if (params_.memories.hasError()) {
-            errorText_->set_text(params_.memories.errorText());
-            body_->set_visible_child("error");
         } else {
             body_->set_visible_child("loading");
         }
