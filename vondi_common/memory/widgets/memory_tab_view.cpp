@@ -160,6 +160,7 @@ MemoryTabView::~MemoryTabView() { debounce_.cancel(); }
 void MemoryTabView::setParams(MemoryTabViewParams params) {
     params.titleView = nullptr;
     params_ = std::move(params);
+    search_text_.reset();
     refreshTopBar();
     refreshBody();
 }
@@ -282,7 +283,11 @@ void MemoryTabView::refreshBody() {
         }
         return;
     }
-    shown_ = filterMemories(*memories, params_.hiddenNames, appliedQuery_);
+    if (!search_text_ || searchFor_ != memories) {
+        search_text_ = std::make_shared<MemorySearchText>(memorySearchText(*memories, params_.hiddenNames));
+        searchFor_ = memories;
+    }
+    shown_ = filterMemories(*search_text_, appliedQuery_);
     shownIds_.clear();
     for (std::size_t i : shown_) shownIds_.push_back((*memories)[i].id);
     if (shown_.empty()) {

@@ -31,6 +31,8 @@ class VirtualList;
 
 namespace vondi {
 
+struct MemorySearchText;
+
 struct MemoryTabViewParams {
     engine::AsyncValue<std::vector<Memory>> memories = engine::AsyncValue<std::vector<Memory>>::loading();
     bool canEdit = false;
@@ -79,6 +81,9 @@ private:
     void layoutFor(int width);
 
     MemoryTabViewParams params_;
+    // The search text of the list shown, made when a new list arrives.
+    const std::vector<Memory>* searchFor_ = nullptr;
+    std::shared_ptr<MemorySearchText> search_text_;
     std::string appliedQuery_;
     engine::Timer debounce_;
     int columns_ = 0;

@@ -41,20 +41,35 @@ std::string memorySearchQuery(std::string_view fieldText) {
     return lowerCaseForMatching(trimWhitespace(fieldText));
 }
 
-std::vector<std::size_t> filterMemories(const std::vector<Memory>& memories, const std::set<std::string>& hiddenNames,
-                                        std::string_view query) {
+MemorySearchText memorySearchText(const std::vector<Memory>& memories, const std::set<std::string>& hiddenNames) {
+    MemorySearchText text;
+    text.names.reserve(memories.size());
+    text.contents.reserve(memories.size());
+    text.hidden.reserve(memories.size());
+    for (const Memory& memory : memories) {
+        text.names.push_back(lowerCaseForMatching(memory.name));
+        text.contents.push_back(lowerCaseForMatching(memory.content));
+        text.hidden.push_back(hiddenNames.contains(memory.name));
+    }
+    return text;
+}
+
+std::vector<std::size_t> filterMemories(const MemorySearchText& text, std::string_view query) {
     std::vector<std::size_t> out;
-    out.reserve(memories.size());
-    for (std::size_t i = 0; i < memories.size(); ++i) {
-        const Memory& memory = memories[i];
-        if (hiddenNames.contains(memory.name)) continue;
-        if (!query.empty() && lowerCaseForMatching(memory.name).find(query) == std::string::npos &&
-            lowerCaseForMatching(memory.content).find(query) == std::string::npos) {
+    for (std::size_t i = 0; i < text.names.size(); ++i) {
+        if (text.hidden[i]) continue;
+        if (!query.empty() && text.names[i].find(query) == std::string::npos &&
+            text.contents[i].find(query) == std::string::npos) {
             continue;
         }
         out.push_back(i);
     }
     return out;
+}
+
+std::vector<std::size_t> filterMemories(const std::vector<Memory>& memories, const std::set<std::string>& hiddenNames,
+                                        std::string_view query) {
+    return filterMemories(memorySearchText(memories, hiddenNames), query);
 }
 
 MemoryPreviewPlacement placeMemoryPreview(const MemoryPreviewRect& card, double overlayWidth, double overlayHeight) {

@@ -29,8 +29,18 @@ std::string memoryDateText(const DateTime& time);
 
 // The search field's text as the filter applies it: trimmed, lower-cased.
 std::string memorySearchQuery(std::string_view fieldText);
+// The lower-cased names and contents of a list and which of its names are
+// hidden, made once per list so a keystroke only matches.
+struct MemorySearchText {
+    std::vector<std::string> names;
+    std::vector<std::string> contents;
+    std::vector<bool> hidden;
+};
+MemorySearchText memorySearchText(const std::vector<Memory>& memories, const std::set<std::string>& hiddenNames);
+
 // The indexes of the memories shown: hidden names dropped, then name or
 // content containing the (already lower-cased) query.
+std::vector<std::size_t> filterMemories(const MemorySearchText& text, std::string_view query);
 std::vector<std::size_t> filterMemories(const std::vector<Memory>& memories, const std::set<std::string>& hiddenNames,
                                         std::string_view query);
 
