@@ -366,20 +366,42 @@ void seedAssessmentProperties(FakeBackend& backend, const FakeService& service) 
     });
 }
 
-// The job systems: Fergus and Prime enabled, Dizaredezed disabled.
-void seedIntegrations(FakeBackend& backend) {
-    backend.on("GET", "/go-api/integrations", Reply::json(200, Json::parse(R"({"integrations":[
+// The job systems: Fergus and Prime enabled, Dizaredezed disabled; Xero with a
+// default "Head office" and a second account, QuickBooks with one, MYOB none.
+// A state of "loading", "error" or "none" holds, fails or empties the list.
+void seedIntegrations(FakeBackend& backend, const std::string& state) {
+    if (state == "loading") {
+        backend.on("GET", "/go-api/integrations", Reply::never());
+    } else if (state == "error") {
+        backend.on("GET", "/go-api/integrations",
+                   Reply::json(500, Json::object({{"message", "Integrations are unavailable right now"}})));
+    } else if (state == "none") {
+        backend.on("GET", "/go-api/integrations", Reply::json(200, Json::parse(R"({"integrations":[]})")));
+    } else {
+        backend.on("GET", "/go-api/integrations", Reply::json(200, Json::parse(R"({"integrations":[
         {"integrationId":"fergus","displayName":"Fergus","isConfigured":true},
+        {"integrationId":"xero","displayName":"Xero","isConfigured":true},
+        {"integrationId":"quickbooks","displayName":"QuickBooks","isConfigured":true},
         {"integrationId":"primeeco","displayName":"Prime","isConfigured":true},
         {"integrationId":"dizaredezed","displayName":"Dizaredezed","isConfigured":true}]})")));
+    }
     backend.on("GET", "/go-api/integrations/:id/instances", [](const LoggedRequest& request) {
         const std::string id = request.params.at("id");
-        return Reply::json(200, Json::object({{"instances", Json::array({Json::object(
-                                                                 {{"integrationId", id},
-                                                                  {"instanceId", id + "-1"},
-                                                                  {"displayName", id},
-                                                                  {"isEnabled", id != "dizaredezed"},
-                                                                  {"isDefault", true}})})}}));
+        auto instance = [&id](std::string instanceId, std::string name, bool enabled, bool isDefault) {
+            return Json::object({{"integrationId", id},
+                                 {"instanceId", std::move(instanceId)},
+                                 {"displayName", std::move(name)},
+                                 {"isEnabled", enabled},
+                                 {"isDefault", isDefault}});
+        };
+        Json instances = Json::array();
+        if (id == "xero") {
+            instances.push_back(instance("xero-1", "Head office", true, true));
+            instances.push_back(instance("xero-2", "Second account", true, false));
+        } else if (id != "myob") {
+            instances.push_back(instance(id + "-1", id, id != "dizaredezed", true));
+        }
+        return Reply::json(200, Json::object({{"instances", instances}}));
     });
     // Account changes succeed; a created account answers 201 as the backend does.
     backend.on("POST", "/go-api/integrations/:id/instances", Reply::empty(201));
@@ -387,6 +409,11 @@ void seedIntegrations(FakeBackend& backend) {
     backend.on("DELETE", "/go-api/integrations/:id/instances/:instance", Reply::empty(200));
     backend.on("POST", "/go-api/integrations/:id/instances/:instance/default", Reply::empty(200));
     backend.on("GET", "/go-api/integrations/:id/test", Reply::json(200, Json::object({{"success", true}})));
+    // The company's ledger connections: one on a project, one on none.
+    backend.on("GET", "/go-api/finance/ledger-connections", Reply::json(200, Json::parse(R"({"items":[
+        {"id":"lc-1","provider":"XERO","status":"CONNECTED","tenantRef":"Harbour Builders Ltd",
+         "projectName":"Harbour View fit-out"},
+        {"id":"lc-2","provider":"MYOB","status":"PENDING"}]})")));
 }
 
 
@@ -799,7 +826,7 @@ void FakeService::start() {
     seedAssessmentProperties(backend, *this);
     seedImportPickers(backend, options_.pickerState);
     seedImportRuns(backend, store_, *this);
-    seedIntegrations(backend);
+    seedIntegrations(backend, options_.integrations);
     backend.on("POST", "/go-api/account/activities", [](const LoggedRequest& request) {
         return Reply::json(201, Json::object({{"id", "act-1"}, {"action", Json::parse(request.body)["action"]}}));
     });
@@ -939,6 +966,7 @@ void FakeService::start() {
                                                   {"nonProductiveCostShare", 0}}));
         });
     }
+    addProjectTaskRoutes(backend, estate_, options_.tasks == "many");
     const std::string held = options_.dashboard;
     const bool reportSaves = options_.reportUnseeded;
     serveStore(store_, backend,
