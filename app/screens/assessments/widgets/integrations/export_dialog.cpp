@@ -249,9 +249,12 @@ void ExportDialog::onMount() {
     optionsSection_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10));
     optionsSection_->set_name("export-options-section");
     optionsSection_->set_no_show_all(true);
-    optionsSection_->pack_start(*export_look::label("Export Options", "export-options-heading", 15, PANGO_WEIGHT_MEDIUM,
-                                                    scheme.onSurface),
-                                false, false);
+    // The section keeps its own visibility: its parts are shown one by one.
+    auto* optionsHeading =
+        export_look::label("Export Options", "export-options-heading", 15, PANGO_WEIGHT_MEDIUM, scheme.onSurface);
+    optionsHeading->set_margin_top(6);
+    optionsHeading->show();
+    optionsSection_->pack_start(*optionsHeading, false, false);
     syncRow_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
     syncRow_->set_name("export-sync-target");
     syncRow_->set_no_show_all(true);

@@ -99,6 +99,7 @@ TEST_F(ExportDialogTest, LinksChooseTheFirstEntryAndTheirFailureIsShown) {
     start();
     auto first = open();
     EXPECT_EQ(chosen(), "xero:x1");
+    EXPECT_TRUE(shown("export-options-heading"));
     EXPECT_FALSE(shown("export-links-error"));
     EXPECT_EQ(text("export-options-text"), "No export options available for this integration.");
     overlay->closeTop();
