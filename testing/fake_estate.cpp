@@ -1408,7 +1408,9 @@ std::vector<Json> damageQuoteRequests() {
         const auto& [id, quantity] = leaves[i];
         const double rate = 18 + static_cast<double>(i % 7) * 6.5;
         const double harbourPrice = std::round(rate * quantity * 100) / 100;
-        harbour.push_back(quoteLine(id, Json::object({{"totalPrice", harbourPrice}})));
+        Json harbourLine = Json::object({{"totalPrice", harbourPrice}});
+        if (i == 1) harbourLine["notes"] = "Includes removal of the old sheets";
+        harbour.push_back(quoteLine(id, std::move(harbourLine)));
         harbourTotal += harbourPrice;
         // Summit ties Harbour on every third item, prices some by the unit and leaves a few out.
         if (i % 5 == 4) {
@@ -1422,15 +1424,23 @@ std::vector<Json> damageQuoteRequests() {
         coastalTotal += (rate + 2) * quantity;
     }
     summit.push_back(Json::object({{"name", "Skip bin hire"}, {"totalPrice", 320}, {"isAdHoc", true}}));
-    coastal.push_back(Json::object({{"unitPrice", 85}, {"quantity", 2}, {"isAdHoc", true}}));
+    coastal.push_back(Json::object({{"unitPrice", 85}, {"quantity", 2}, {"isAdHoc", true},
+                                    {"description", "Second crew day if the weather turns"}}));
+    harbour.push_back(Json::object({{"name", "Roof safety rails"}, {"unitPrice", 12.5}, {"quantity", 40},
+                                    {"description", "Edge protection along the gutter line"}}));
     Json roofQuotes = Json::array({
         contractorQuoteJson("cq-harbour", "Harbour Roofing", "SUBMITTED", harbour,
-                            Json::object({{"totalAmount", harbourTotal}, {"exclusions", "Asbestos testing"}})),
+                            Json::object({{"totalAmount", harbourTotal + 500}, {"exclusions", "Asbestos testing"},
+                                          {"inclusions", "  Scaffold, skip bin and a final roof wash  "},
+                                          {"notes", "Price holds for 30 days. We can start within a week of approval."},
+                                          {"contractorEmail", "quotes@harbourroofing.example"}})),
         contractorQuoteJson("cq-summit", "Summit Builders", "SUBMITTED", summit,
                             Json::object({{"inclusions", "Scaffold and waste removal"}, {"exclusions", "  "}})),
         contractorQuoteJson("cq-coastal", "Coastal Repairs", "APPLIED", coastal,
                             Json::object({{"totalAmount", std::round(coastalTotal * 100) / 100}})),
         contractorQuoteJson("cq-ridge", "Ridge Line Co", "OPEN", Json::array()),
+        contractorQuoteJson("cq-gable", "Gable & Eave Co", "OPEN", Json::array(),
+                            Json::object({{"contractorEmail", "office@gableeave.example"}})),
     });
     std::vector<Json> requests;
     requests.push_back(Json::object({{"uid", "qr-roof"}, {"title", "Roof repairs after the storm"}, {"status", "OPEN"},
@@ -1493,9 +1503,20 @@ std::vector<Json> damageQuoteRequests() {
         const char* status = c % 3 == 0 ? "SUBMITTED" : "OPEN";
         Json extra = Json::object({{"contractorEmail", "quotes" + std::to_string(c + 1) + "@trades.example"}});
         if (c % 3 == 0) extra["totalAmount"] = 40000 + c * 1234.5;
+        // The first prices every item of the house.
+        Json lines = Json::array();
+        if (c == 0) {
+            for (int room = 0; room < 100; ++room) {
+                for (int i = 0; i < 19; ++i) {
+                    lines.push_back(quoteLine("qr-large-" + std::to_string(room) + "-" + std::to_string(i),
+                                              Json::object({{"unitPrice", 20 + (room + i) % 9 * 5},
+                                                            {"quantity", 1 + i % 6}})));
+                }
+            }
+        }
         largeQuotes.push_back(contractorQuoteJson("cq-large-" + std::to_string(c),
                                                   std::string(names[c % 12]) + " " + std::to_string(c / 12 + 1), status,
-                                                  Json::array(), extra));
+                                                  std::move(lines), extra));
     }
     requests.push_back(Json::object({{"uid", "qr-large"}, {"title", "Whole-house refurbishment"}, {"status", "OPEN"},
                                      {"createdAt", "2024-06-10T08:00:00Z"},
@@ -1742,6 +1763,67 @@ bool seedStore(const FakeEstate& estate, FakeStore& store, FakeStorage* storage)
                 file["assessmentName"] = entry.assessmentName;
             }
             store.put({.kind = "user-file", .id = entry.id, .owner = estate.userId, .position = ++order, .body = file});
+        }
+        // Files of Ann's assessments (GET /go-api/user/assessment-files): 40 over five
+        // assessments, one assessment under two names, one file on none.
+        {
+            const std::pair<const char*, const char*> owners[] = {{"asm-tender", "Riverside offices fit-out"},
+                                                                  {"asm-damage", "14 Elm Street storm damage"},
+                                                                  {"asm-kitchen", "Harbour View kitchen"},
+                                                                  {"asm-roof", "Plan of the Quay Street roof"},
+                                                                  {"asm-school", "Northcote school upgrade"}};
+            const char* kinds[] = {"Floor plan", "Electrical schedule", "Site photo log", "Finishes schedule",
+                                   "Structural drawing", "Fire plan", "Door schedule", "Scope notes"};
+            for (int i = 0; i < 40; ++i) {
+                const auto& owner = owners[i % 5];
+                const std::string id = "uaf-" + std::to_string(i + 1);
+                const bool sheet = i % 3 == 1;
+                const std::string name = std::string(kinds[i % 8]) + " " + std::to_string(i / 5 + 1) + (sheet ? ".xlsx" : ".pdf");
+                Json file = Json::object(
+                    {{"id", id},
+                     {"name", name},
+                     {"file", storedObject(estate, id + "-object", "assessments/" + std::string(owner.first) + "/" + name,
+                                           sheet ? "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"
+                                                 : "application/pdf",
+                                           std::size_t(24000 + i * 5137))},
+                     {"createdAt", isoDaysAgo(i % 20 + 1, 11)}});
+                if (i != 39) {
+                    file["assessmentId"] = owner.first;
+                    // The backend named the kitchen again after a rename: the first name heads its group.
+                    file["assessmentName"] = (i == 22) ? "Harbour View kitchen (renamed)" : owner.second;
+                }
+                store.put({.kind = "user-assessment-file", .id = id, .owner = estate.userId, .position = ++order,
+                           .body = file});
+            }
+            // Ann's voice records (GET /go-api/user/records): two still without a transcript, one undated.
+            struct Record {
+                const char* id;
+                const char* name;
+                const char* transcript;
+                int ageDays;  // < 0: undated
+                const char* summary;
+            };
+            const Record recordings[] = {
+                {"rec-1", "Riverside walk-round.m4a", "{\"segments\":[{\"text\":\"Level two ceilings\"}]}", 2,
+                 "Ceilings on level two need replacing."},
+                {"rec-2", "Elm Street roof notes.m4a", "{\"segments\":[{\"text\":\"Ridge capping\"}]}", 6, ""},
+                {"rec-3", "Kitchen measure-up.m4a", "  ", 1, ""},
+                {"rec-4", "Client call.m4a", "{\"segments\":[{\"text\":\"Budget\"}]}", -1, "Budget agreed."},
+                {"rec-5", "School hall survey.m4a", "", 3, ""},
+                {"rec-6", "Quay Street handover.m4a", "{\"segments\":[{\"text\":\"Handover\"}]}", 15, ""},
+            };
+            for (const Record& entry : recordings) {
+                Json record = Json::object({{"id", entry.id},
+                                            {"name", entry.name},
+                                            {"transcriptJson", entry.transcript},
+                                            {"file", storedObject(estate, std::string(entry.id) + "-object",
+                                                                  estate.userId + "/records/" + entry.name, "audio/mp4",
+                                                                  std::size_t(412000 + 9000 * (entry.ageDays + 2)))}});
+                if (entry.ageDays >= 0) record["createdAt"] = isoDaysAgo(entry.ageDays, 15);
+                if (*entry.summary) record["summary"] = entry.summary;
+                store.put({.kind = "user-record", .id = entry.id, .owner = estate.userId, .position = ++order,
+                           .body = record});
+            }
         }
         // Ann's first visit to the storm damage, and two on no assessment yet.
         store.put({.kind = "site-visit", .id = "sv-dm-1", .owner = estate.userId, .parent = "asm-damage",

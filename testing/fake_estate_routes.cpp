@@ -1290,6 +1290,19 @@ void addSiteVisitRoutes(FakeBackend& backend, const ServicePtr& service) {
         }
         return Reply::json(200, Json::object({{"files", std::move(files)}, {"images", Json::array()}}));
     });
+    // Every file of the caller's assessments, and the caller's voice records.
+    route(backend, service, "GET", "/go-api/user/assessment-files",
+          [](Service& s, const FakeRecord& caller, const LoggedRequest&) {
+              Json files = Json::array();
+              for (const FakeRecord& record : s.store->list("user-assessment-file", {}, caller.id))
+                  files.push_back(record.body);
+              return Reply::json(200, Json::object({{"files", std::move(files)}}));
+          });
+    route(backend, service, "GET", "/go-api/user/records", [](Service& s, const FakeRecord& caller, const LoggedRequest&) {
+        Json records = Json::array();
+        for (const FakeRecord& record : s.store->list("user-record", {}, caller.id)) records.push_back(record.body);
+        return Reply::json(200, Json::object({{"records", std::move(records)}}));
+    });
     route(backend, service, "POST", "/go-api/files/:id/index", [](Service&, const FakeRecord&, const LoggedRequest& r) {
         return Reply::json(200, Json::object({{"id", r.params.at("id")}, {"status", "QUEUED"}}));
     });
@@ -1523,6 +1536,61 @@ void addQuoteRoutes(FakeBackend& backend, const ServicePtr& service) {
                   return Reply::json(200, Json::object({{"success", true}}));
               }
               throw Refusal{404, "contractor quote not found"};
+          });
+    // A contractor's invite: its link, the message to send it with, and a re-send. Stack & Flue's
+    // re-send meets the missing mailbox; the others go through.
+    auto findQuote = [readableRequest](Service& s, const FakeRecord& caller, const std::string& id) {
+        for (const FakeRecord& found : s.store->list("quote-request")) {
+            FakeRecord record = readableRequest(s, caller, found.id);
+            for (std::size_t i = 0; i < record.body["contractorQuotes"].size(); ++i) {
+                if (record.body["contractorQuotes"][i]["uid"] == Json(id)) return std::make_pair(record, i);
+            }
+        }
+        throw Refusal{404, "contractor quote not found"};
+    };
+    route(backend, service, "DELETE", "/go-api/contractor-quotes/:id",
+          [findQuote](Service& s, const FakeRecord& caller, const LoggedRequest& request) {
+              auto [record, index] = findQuote(s, caller, request.params.at("id"));
+              Json kept = Json::array();
+              for (std::size_t i = 0; i < record.body["contractorQuotes"].size(); ++i) {
+                  if (i != index) kept.push_back(record.body["contractorQuotes"][i]);
+              }
+              record.body["contractorQuotes"] = std::move(kept);
+              s.store->put(record);
+              return Reply::json(200, Json::object({{"success", true}}));
+          });
+    route(backend, service, "GET", "/go-api/contractor-quotes/:id/invite-link",
+          [findQuote](Service& s, const FakeRecord& caller, const LoggedRequest& request) {
+              const std::string id = request.params.at("id");
+              findQuote(s, caller, id);
+              return Reply::json(200, Json::object({{"contractorQuoteUID", id},
+                                                    {"link", "https://quotes.example/submit/" + id + "-7f3k9q"}}));
+          });
+    route(backend, service, "GET", "/go-api/contractor-quotes/:id/invite-message",
+          [findQuote](Service& s, const FakeRecord& caller, const LoggedRequest& request) {
+              const std::string id = request.params.at("id");
+              auto [record, index] = findQuote(s, caller, id);
+              const Json& quote = record.body["contractorQuotes"][index];
+              const std::string name = quote.value("contractorName", "");
+              const std::string title = record.body.value("title", "");
+              // The untitled request's message has no subject of its own.
+              const std::string subject = title.empty() ? "" : "Please price: " + title;
+              return Reply::json(
+                  200, Json::object({{"subject", subject},
+                                     {"body", "Hi " + name + ",\n\nWe would like your price for \"" + title +
+                                                  "\". Submit it here: https://quotes.example/submit/" + id +
+                                                  "-7f3k9q\n\nThanks"}}));
+          });
+    route(backend, service, "POST", "/go-api/contractor-quotes/:id/resend-invite",
+          [findQuote](Service& s, const FakeRecord& caller, const LoggedRequest& request) {
+              const std::string id = request.params.at("id");
+              findQuote(s, caller, id);
+              if (id == "cq-closed-0") {
+                  return Reply::json(422, Json::object({{"code", "no_send_from_address"},
+                                                        {"message", "Set up a mailbox to send invitations from."}}));
+              }
+              return Reply::json(200, Json::object({{"contractorQuoteUID", id},
+                                                    {"link", "https://quotes.example/submit/" + id + "-7f3k9q"}}));
           });
     // Invitations: a picked contact, or one typed in (it joins the contacts). A
     // contact already on the request is refused; this company has no mailbox,

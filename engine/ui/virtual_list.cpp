@@ -149,6 +149,18 @@ void VirtualList::on_unrealize() {
     Gtk::Layout::on_unrealize();
 }
 
+void VirtualList::on_map() {
+    // GtkLayout maps every visible child, and GTK refuses those set out of view: the free
+    // holders and those of kept rows. Hidden for the moment of the map, they stay unmapped.
+    std::vector<Gtk::Widget*> outOfView;
+    for (Gtk::Widget* child : get_children()) {
+        if (child->get_visible() && !child->get_child_visible()) outOfView.push_back(child);
+    }
+    for (Gtk::Widget* child : outOfView) child->hide();
+    Gtk::Layout::on_map();
+    for (Gtk::Widget* child : outOfView) child->show();
+}
+
 void VirtualList::on_unmap() {
     // A list out of sight holds no drawing.
     if (drawn_) drawn_->reset();

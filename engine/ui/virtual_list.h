@@ -130,6 +130,7 @@ private:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
     void on_realize() override;
     void on_unrealize() override;
+    void on_map() override;
     void on_unmap() override;
     void on_style_updated() override;
     void on_size_allocate(Gtk::Allocation& allocation) override;

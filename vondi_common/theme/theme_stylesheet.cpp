@@ -251,6 +251,20 @@ std::string themeStylesheet(const AppThemeData& t, std::string_view scopeClass) 
                            kReset, cssColor(t.iconButton.foreground)));
     sheet.rule("button.image-button:hover, button.circular:hover",
                fmt::format("background-color: {}; ", cssColor(t.iconButton.highlight)));
+    // Compact buttons of dense cards: icon buttons with 6 pixels around the glyph and no
+    // minimum size, and a small tonal button.
+    sheet.rule("button.compact-icon",
+               fmt::format("{}background-color: transparent; color: {}; border: 0 solid transparent; "
+                           "border-radius: 9999px; padding: 6px; min-width: 0; min-height: 0; box-shadow: none; ",
+                           kReset, cssColor(t.iconButton.foreground)));
+    sheet.rule("button.compact-icon:hover", fmt::format("background-color: {}; ", cssColor(t.iconButton.highlight)));
+    sheet.rule("button.compact-tonal",
+               fmt::format("{}background-color: {}; color: {}; border: 0 solid transparent; border-radius: 9999px; "
+                           "padding: 4px 12px; min-width: 0; min-height: 0; box-shadow: none; ",
+                           kReset, cssColor(s.secondaryContainer), cssColor(s.onSecondaryContainer)));
+    sheet.rule("button.compact-tonal:disabled",
+               fmt::format("background-color: {}; color: {}; ", cssColor(withOpacity(s.onSurface, 0.12)),
+                           cssColor(withOpacity(s.onSurface, 0.38))));
     // Toggle buttons.
     const ToggleButtonsSettings& tb = t.toggleButtons;
     sheet.rule("button.toggle",

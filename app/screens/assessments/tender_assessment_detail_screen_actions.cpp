@@ -215,7 +215,7 @@ std::vector<vondi::FilesSourceAction> TenderAssessmentDetailScreen::guidedSource
     for (const auto& file : state.files) {
         if (file) attached.push_back(file->id);
     }
-    auto out = vondi::existingFileSourceActions(std::move(attached), [this](std::vector<vondi::AssessmentFilePtr> files) {
+    auto out = vondi::existingFileSourceActions(ref(), std::move(attached), [this](std::vector<vondi::AssessmentFilePtr> files) {
         spawn(handleAttachExistingFiles(std::move(files)));
     });
     return out;

@@ -85,4 +85,14 @@ vondi::OverlayConfirmation deleteQuoteRequestQuestion(const std::string& title) 
             .destructive = true};
 }
 
+vondi::OverlayConfirmation removeContractorQuestion(const std::string& contractorName) {
+    return {.title = "Remove contractor?",
+            .message = "This removes " + contractorName +
+                       " from this quote request and disables their invite link. This cannot be undone.",
+            .icon = "person_remove",
+            .confirmLabel = "Remove",
+            .filled = true,
+            .destructive = true};
+}
+
 }  // namespace quillory

@@ -25,5 +25,7 @@ Gtk::Widget* quotePageError(const Gtk::Widget& themed, const std::string& prefix
 // The questions asked before a quote request is closed or deleted, from its page or its tab.
 vondi::OverlayConfirmation closeQuoteRequestQuestion(const std::string& title);
 vondi::OverlayConfirmation deleteQuoteRequestQuestion(const std::string& title);
+// The question before a contractor is taken off a quote request.
+vondi::OverlayConfirmation removeContractorQuestion(const std::string& contractorName);
 
 }  // namespace quillory

@@ -708,28 +708,41 @@ void QuoteRequestDetailScreen::fillContractorCards() {
             sameOrder = i < children.size() && children[i] == cards_[order[i]].second;
         }
     }
-    if (!sameOrder) {
+    if (!sameOrder || cardsScopeKey_ != scopeKey_) {
         clearBox(*cardFlow_);
         cards_.clear();
+        cardsScopeKey_ = scopeKey_;
     }
-    for (std::size_t i = 0; i < r.contractorQuotes.size(); ++i) {
-        const vondi::ContractorQuote& quote = r.contractorQuotes[i];
-        std::string key = contractorCardKey(quote);
-        auto found = cards_.find(quote.id);
-        if (found != cards_.end() && found->second.first == key) continue;
-        auto* child = Gtk::manage(new Gtk::FlowBoxChild());
-        child->set_name("quote-request-card-slot-" + quote.id);
-        child->set_size_request(kContractorCardWidth, -1);
-        child->add(*buildContractorCard(quote));
-        ++cardBuilds_;
-        if (found != cards_.end()) {
-            cardFlow_->remove(*found->second.second);
-            delete found->second.second;
+    for (std::size_t i = 0; i < r.contractorQuotes.size(); ++i) placeContractorCard(i);
+}
+
+void QuoteRequestDetailScreen::placeContractorCard(std::size_t index) {
+    const vondi::ContractorQuote& quote = request_->contractorQuotes[index];
+    std::string key = contractorCardKey(quote);
+    auto found = cards_.find(quote.id);
+    if (found != cards_.end() && found->second.first == key) return;
+    ++cardBuilds_;
+    if (found != cards_.end()) {
+        // The slot stays in its place; only the card in it is new.
+        auto* slot = static_cast<Gtk::FlowBoxChild*>(found->second.second);
+        if (Gtk::Widget* old = slot->get_child()) {
+            slot->remove();
+            delete old;
         }
-        cardFlow_->insert(*child, static_cast<int>(i));
-        child->show_all();
-        cards_[quote.id] = {std::move(key), child};
+        slot->add(*buildContractorCard(quote));
+        slot->show_all();
+        found->second.first = std::move(key);
+        return;
     }
+    auto* child = Gtk::manage(new Gtk::FlowBoxChild());
+    child->set_name("quote-request-card-slot-" + quote.id);
+    child->set_size_request(kContractorCardWidth, -1);
+    // A tap on a card must not focus its slot.
+    child->set_can_focus(false);
+    child->add(*buildContractorCard(quote));
+    cardFlow_->insert(*child, static_cast<int>(index));
+    child->show_all();
+    cards_[quote.id] = {std::move(key), child};
 }
 
 void QuoteRequestDetailScreen::rebuildActionsMenu() {

@@ -60,6 +60,8 @@ public:
     int bodyBuilds() const { return bodyBuilds_; }
     int scopeBuilds() const { return scopeBuilds_; }
     int cardBuilds() const { return cardBuilds_; }
+    const std::set<std::string>& collapsedContractorIds() const { return collapsedContractorIds_; }
+    const std::optional<std::string>& applyingContractorQuoteId() const { return applyingContractorQuoteId_; }
 
 private:
     void onMount() override;
@@ -77,6 +79,8 @@ private:
     void fillContractorsHeader();
     void fillContractorsSection();
     void fillContractorCards();
+    // Builds the card of the request's index-th quote unless the one in place shows the same.
+    void placeContractorCard(std::size_t index);
     void placeScopeHeight();
     void rebuildActionsMenu();
     void back();
@@ -85,10 +89,23 @@ private:
     void openFullPageComparison();
     void chooseView(ContractorView view);
 
-    // The contractor card (quote_request_contractor_cards.cpp).
+    // The contractor cards (quote_request_contractor_cards.cpp).
     Gtk::Widget* buildContractorCard(const vondi::ContractorQuote& quote);
+    Gtk::Widget* buildContractorSubmissionDetail(const vondi::QuoteRequest& request, const vondi::ContractorQuote& quote);
     // What the card shows: equal keys keep the card built for it.
-    static std::string contractorCardKey(const vondi::ContractorQuote& quote);
+    std::string contractorCardKey(const vondi::ContractorQuote& quote) const;
+    // The apply buttons follow the guard in place, without rebuilding their cards.
+    void updateApplyButtons();
+    void toggleContractorCard(std::string contractorQuoteId);
+    // The quote as loaded now, or none once it has gone.
+    std::optional<vondi::ContractorQuote> loadedQuote(const std::string& contractorQuoteId) const;
+
+    engine::Future<void> copyContractorLink(std::string contractorQuoteId);
+    engine::Future<void> handleResendInvite(std::string contractorQuoteId);
+    engine::Future<void> handleSendEmail(std::string contractorQuoteId);
+    engine::Future<void> confirmApplyContractor(std::string contractorQuoteId);
+    engine::Future<void> handleEditContractor(std::string contractorQuoteId);
+    engine::Future<void> handleRemoveContractor(std::string contractorQuoteId);
 
     engine::Future<void> handleAddContractor();
     engine::Future<void> handleManageAttachments();
@@ -117,6 +134,8 @@ private:
     std::string filesKey_;
     std::string contractorsHeaderKey_;
     std::map<std::string, std::pair<std::string, Gtk::Widget*>> cards_;
+    // The scope the built cards priced; another scope builds every card again.
+    std::string cardsScopeKey_;
     int bodyBuilds_ = 0, scopeBuilds_ = 0, cardBuilds_ = 0;
     int scopeHeight_ = -1;
 

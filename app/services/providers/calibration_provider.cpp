@@ -5,6 +5,7 @@
 #include "app/services/providers/assessment_files_providers.h"
 #include "app/services/providers/change_signals.h"
 #include "app/services/providers/company_providers.h"
+#include "app/services/providers/memory_provider.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
@@ -37,6 +38,22 @@ constexpr std::array<std::string_view, 4> notRules = {"QUILLORY", "memory-finger
 // Unicode spaces too: a report of no-break spaces is still empty.
 bool blank(const std::string& text) { return vondi::trimWhitespace(text).empty(); }
 
+// The rate extraction's board memories carry no more than a name and a
+// content the calibration looks at, and a blank report must read as no
+// report, not fail the board: so they are read leniently, texts or nothing.
+vondi::Memory boardMemoryOf(const vondi::Json& item) {
+    auto text = [&](const char* key) {
+        const vondi::Json* value = item.findMember(key);
+        return value && value->is_string() ? value->get<std::string>() : std::string();
+    };
+    vondi::Memory memory;
+    memory.id = item.contains("id") ? text("id") : text("uid");
+    memory.name = text("name");
+    memory.content = text("content");
+    memory.category = text("category");
+    return memory;
+}
+
 engine::Future<std::vector<vondi::Memory>> fetchBoardMemories(engine::Ref& ref) {
     engine::Future<std::shared_ptr<vondi::HttpClientWrapper>> client = ref.watch(vondi::httpClientProvider.future());
     std::exception_ptr failure;
@@ -58,7 +75,7 @@ engine::Future<std::vector<vondi::Memory>> fetchBoardMemories(engine::Ref& ref) 
         }
         // A reply of another shape fails rather than read as no memories.
         forEachEnvelopeObject(reply, "memories", ListStyle::lenient,
-                              [&](const vondi::Json& item) { memories.push_back(vondi::Memory::fromJson(item)); });
+                              [&](const vondi::Json& item) { memories.push_back(boardMemoryOf(item)); });
     } catch (...) {
         failure = std::current_exception();
     }
@@ -97,8 +114,8 @@ engine::Future<std::int64_t> countRules(engine::Ref& ref) {
     ref.watch(vondi::authControllerProvider);
     engine::Future<vondi::UserRolePtr> role = ref.watch(companyRoleProvider.future());
     vondi::UserRolePtr company = co_await role;
-    const MemoriesQuery query{.scope = company ? vondi::MemoryScope::company : vondi::MemoryScope::user};
-    std::vector<vondi::Memory> memories = co_await ref.watch(memoriesProvider(query).future());
+    const MemoryKey key{.scope = company ? vondi::MemoryScope::company : vondi::MemoryScope::user};
+    std::vector<vondi::Memory> memories = co_await ref.watch(memoriesProvider(key).future());
     co_return std::count_if(memories.begin(), memories.end(), [](const vondi::Memory& memory) {
         return std::find(notRules.begin(), notRules.end(), memory.name) == notRules.end();
     });
@@ -162,23 +179,6 @@ const char* toString(CalibrationStage stage) {
     }
     return "CalibrationStage.unknown";
 }
-
-std::size_t MemoriesQuery::hash() const {
-    std::size_t seed = std::hash<int>{}(static_cast<int>(scope));
-    engine::hashCombine(seed, std::hash<std::string>{}(assessmentId.value_or("")));
-    engine::hashCombine(seed, assessmentId.has_value() ? 1 : 0);
-    return seed;
-}
-
-const engine::FutureProviderFamily<std::vector<vondi::Memory>, MemoriesQuery> memoriesProvider =
-    engine::futureProviderFamily<MemoriesQuery>(
-        "memoriesProvider",
-        [](engine::Ref&, const MemoriesQuery&) -> engine::Future<std::vector<vondi::Memory>> {
-            throw std::runtime_error("The memory list is not available");
-            co_return std::vector<vondi::Memory>();
-        })
-        .autoDispose()
-        .userScoped();
 
 const engine::FutureProvider<bool> calibrationOnboardingSnoozedProvider =
     engine::futureProvider("calibrationOnboardingSnoozedProvider", [](engine::Ref&) { return readSnoozed(); })

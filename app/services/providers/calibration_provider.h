@@ -9,6 +9,7 @@
 #include "vondi_common/memory/memory.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,19 +47,5 @@ CalibrationStage calibrationStageOf(
     const engine::AsyncValue<std::optional<vondi::Memory>>& report, const engine::AsyncValue<std::int64_t>& rates,
     const engine::AsyncValue<std::int64_t>& rules,
     const engine::AsyncValue<std::vector<std::shared_ptr<vondi::AssessmentFile>>>& rateBookFiles);
-
-// Which memories of a list may use (rule counts).
-struct MemoriesQuery {
-    vondi::MemoryScope scope = vondi::MemoryScope::user;
-    std::optional<std::string> assessmentId{};
-
-    using OwnsItsData = void;  // a family key
-    bool operator==(const MemoriesQuery&) const = default;
-    std::size_t hash() const;
-};
-
-// The memories of a scope. Its requests come with the memory screens; until
-// then it fails as unavailable and tests override it.
-extern const engine::FutureProviderFamily<std::vector<vondi::Memory>, MemoriesQuery> memoriesProvider;
 
 }  // namespace quillory

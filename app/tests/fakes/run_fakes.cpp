@@ -118,6 +118,7 @@
 #include "engine/ui/overlay_layer.h"
 #include "engine/ui/toast_layer.h"
 #include "plugins/audio_recorder/audio_recorder_plugin.h"
+#include "plugins/clipboard/clipboard_plugin.h"
 #include "plugins/sonvelle/sonvelle_plugin.h"
 #include "plugins/web_view/client/web_view.h"
 #include "plugins/web_view/web_view_plugin.h"
@@ -189,6 +190,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <tuple>
 #include <memory>
 #include <optional>
 #include <set>
@@ -489,6 +491,155 @@ void seedCalendar(testing_support::FakeService& service) {
     });
 }
 
+// Ann's agent memories (Bo has none): her own (the context note, two
+// preferences, one rule and the agent's fingerprints), her company's (a rule
+// among them, so the calibration counts rules), asm-damage's with tags and a
+// link of every kind, and 2,000 of asm-tender's for size. Reads by id,
+// creates (answered with an "id"), updates and deletes are kept for the run.
+// QUILLORY_FAKES_MEMORIES=empty seeds none (the lists then make only their
+// context notes), error fails the lists (500), loading holds them.
+void seedMemories(testing_support::FakeService& service) {
+    struct Store {
+        // "<email>|<scope>|<assessment uid>" to its memories in order.
+        std::map<std::string, std::vector<Json>> lists;
+        int created = 0;
+    };
+    const std::string mode = env("QUILLORY_FAKES_MEMORIES", "");
+    auto store = std::make_shared<Store>();
+    const vondi::DateTime now = vondi::DateTime::nowUtc();
+    auto daysAgo = [&](int days) { return now.add(-std::chrono::hours(24 * days)).toIso8601String(); };
+    auto memory = [&](const std::string& id, const std::string& name, const std::string& content, const char* origin,
+                      int age) {
+        return Json::object({{"id", id}, {"origin", origin}, {"tags", Json::array()}, {"reviewState", "ACTIVE"},
+                             {"name", name}, {"description", ""}, {"content", content}, {"user_uid", "u-ann"},
+                             {"createdAt", daysAgo(age + 3)}, {"updatedAt", daysAgo(age)}});
+    };
+    auto listOf = [](const std::string& email, const std::string& scope, const std::string& assessment) {
+        return email + "|" + scope + "|" + assessment;
+    };
+    if (mode != "empty") {
+        auto& user = store->lists[listOf(kEmail, "user", "")];
+        user.push_back(memory("mem-ann-ctx", "QUILLORY",
+                              "Quillory context. Edit to add notes the assistant should remember.", "SYSTEM", 30));
+        Json units = memory("mem-ann-units", "Preferred units", "Metric throughout; areas in m², lengths in mm.",
+                            "HUMAN", 12);
+        units["category"] = "preference";
+        user.push_back(units);
+        Json tone = memory("mem-ann-tone", "Report tone", "Plain language, short paragraphs, no jargon for owners.",
+                           "HUMAN", 9);
+        tone["category"] = "preference";
+        user.push_back(tone);
+        Json uplift = memory("mem-ann-uplift", "Weekend labour uplift",
+                             "Add **15%** to labour booked on Saturdays and Sundays.", "AGENT", 4);
+        uplift["category"] = "rule";
+        user.push_back(uplift);
+        user.push_back(memory("mem-ann-prints", "memory-fingerprints", "{\"seen\": 42}", "SYSTEM", 1));
+
+        auto& company = store->lists[listOf(kEmail, "company", "")];
+        company.push_back(memory("mem-co-ctx", "QUILLORY",
+                                 "Quillory context. Edit to add notes the assistant should remember.", "SYSTEM", 40));
+        Json margin = memory("mem-co-margin", "Standard margin", "Apply 18% margin on materials unless quoted.",
+                             "AGENT", 6);
+        margin["category"] = "rule";
+        company.push_back(margin);
+        company.push_back(memory("mem-co-suppliers", "Preferred suppliers",
+                                 "Timber from Harbour Timber; plumbing fittings from Southern Pipe.", "HUMAN", 15));
+
+        auto& damage = store->lists[listOf(kEmail, "assessment", "asm-damage")];
+        Json leak = memory("mem-dm-leak", "Leak source", "Water enters at the north valley flashing.", "AGENT", 2);
+        leak["tags"] = Json::array({"roof", "water"});
+        leak["assessment_uid"] = "asm-damage";
+        auto link = [](const char* kind, bool outgoing, const char* uid, const char* name, const char* reason,
+                       int evidence) {
+            return Json::object({{"kind", kind}, {"outgoing", outgoing}, {"other_uid", uid}, {"other_name", name},
+                                 {"other_description", ""}, {"reason", reason}, {"evidence_count", evidence}});
+        };
+        leak["links"] = Json::array({link("SUPERSEDES", true, "mem-dm-old", "Early guess", "Confirmed on site", 3),
+                                     link("AUGMENTS", true, "mem-dm-photos", "Roof photos", "Photos show the gap", 2),
+                                     link("SUPPORTS", false, "mem-dm-moisture", "Moisture readings", "High readings", 4),
+                                     link("CONTRADICTS", true, "mem-dm-owner", "Owner's account", "Owner blamed gutters", 1),
+                                     link("SEE_ALSO", false, "mem-dm-lining", "Ceiling lining", "", 0)});
+        damage.push_back(leak);
+        for (const auto& [id, name, content, tag] :
+             {std::tuple{"mem-dm-old", "Early guess", "Possibly a blocked gutter.", "roof"},
+              std::tuple{"mem-dm-photos", "Roof photos", "Photos 3 to 7 show the valley.", "photos"},
+              std::tuple{"mem-dm-moisture", "Moisture readings", "Ceiling at 38% near the hallway.", "readings"},
+              std::tuple{"mem-dm-owner", "Owner's account", "Owner reports water after heavy rain only.", "owner"},
+              std::tuple{"mem-dm-lining", "Ceiling lining", "Replace 12 m² of lining in the hallway.", "lining"}}) {
+            Json m = memory(id, name, content, "AGENT", 3);
+            m["tags"] = Json::array({tag});
+            m["assessment_uid"] = "asm-damage";
+            damage.push_back(m);
+        }
+
+        auto& tender = store->lists[listOf(kEmail, "assessment", "asm-tender")];
+        for (int i = 0; i < 2000; ++i) {
+            Json m = memory("mem-td-" + std::to_string(i), "Tender note " + std::to_string(i),
+                            "Clause " + std::to_string(i % 40) + " of the tender schedule.", i % 3 ? "AGENT" : "HUMAN",
+                            i % 30);
+            m["assessment_uid"] = "asm-tender";
+            if (i % 7 == 0) m["links"] = Json::array({link("SEE_ALSO", true, "mem-td-0", "Tender note 0", "", 1)});
+            tender.push_back(m);
+        }
+    }
+    auto find = [store](const std::string& email, const std::string& id) -> std::pair<std::vector<Json>*, std::size_t> {
+        for (auto& [list, memories] : store->lists) {
+            if (list.rfind(email + "|", 0) != 0) continue;
+            for (std::size_t i = 0; i < memories.size(); ++i) {
+                if (memories[i].value("id", std::string()) == id) return {&memories, i};
+            }
+        }
+        return {nullptr, 0};
+    };
+    const Reply ok = Reply::json(200, Json::object({{"ok", true}}));
+    const Reply unknown = Reply::json(404, Json::object({{"error", "no such memory"}}));
+    testing_support::FakeBackend& backend = service.backend();
+    auto caller = [&service](const LoggedRequest& request) { return service.callerEmail(request).value_or(""); };
+    backend.on("GET", "/go-api/memories", [store, mode, caller, listOf](const LoggedRequest& request) {
+        if (mode == "loading") return Reply::never();
+        if (mode == "error") return Reply::json(500, Json::object({{"message", "The memory service is down"}}));
+        const std::string scope = request.queryValue("scope").value_or("");
+        // The calibration's board read has its own category; it stays with the estate's answer.
+        if (scope == "board") return Reply::json(200, Json::object({{"memories", Json::array()}}));
+        Json memories = Json::array();
+        const auto it =
+            store->lists.find(listOf(caller(request), scope, request.queryValue("assessment_uid").value_or("")));
+        if (it != store->lists.end()) {
+            for (const Json& m : it->second) memories.push_back(m);
+        }
+        return Reply::json(200, Json::object({{"memories", memories}}));
+    });
+    backend.on("GET", "/go-api/memories/:id", [find, caller, unknown](const LoggedRequest& request) {
+        auto [list, index] = find(caller(request), request.params.at("id"));
+        return list ? Reply::json(200, (*list)[index]) : unknown;
+    });
+    backend.on("POST", "/go-api/memories", [store, caller, listOf, memory](const LoggedRequest& request) {
+        const Json body = Json::parse(request.body);
+        const std::string id = "mem-new-" + std::to_string(++store->created);
+        Json m = memory(id, body.value("name", std::string()), body.value("content", std::string()), "HUMAN", 0);
+        m["assessment_uid"] = body.value("assessment_uid", std::string());
+        store->lists[listOf(caller(request), body.value("scope", std::string()), body.value("assessment_uid", std::string()))]
+            .push_back(m);
+        return Reply::json(200, Json::object({{"id", id}}));
+    });
+    backend.on("PUT", "/go-api/memories/:id", [find, caller, ok, unknown](const LoggedRequest& request) {
+        auto [list, index] = find(caller(request), request.params.at("id"));
+        if (!list) return unknown;
+        const Json body = Json::parse(request.body);
+        Json& m = (*list)[index];
+        m["name"] = body.value("name", m.value("name", std::string()));
+        m["content"] = body.value("content", m.value("content", std::string()));
+        m["updatedAt"] = vondi::DateTime::nowUtc().toIso8601String();
+        return ok;
+    });
+    backend.on("DELETE", "/go-api/memories/:id", [find, caller, ok, unknown](const LoggedRequest& request) {
+        auto [list, index] = find(caller(request), request.params.at("id"));
+        if (!list) return unknown;
+        list->erase(list->begin() + static_cast<std::ptrdiff_t>(index));
+        return ok;
+    });
+}
+
 // The site visits of the run: none for Bo (QUILLORY_FAKES_USER=second);
 // QUILLORY_FAKES_INSPECTIONS=loading|error holds or fails the lists (and the section suggestions).
 void seedSiteVisitsFor(testing_support::FakeSiteVisits& visits) {
@@ -511,6 +662,7 @@ int serve(const testing_support::FakeServiceOptions& options, const std::filesys
     testing_support::FakeSiteVisits siteVisits(service.backend(), "");
     seedSiteVisitsFor(siteVisits);
     seedCalendar(service);
+    seedMemories(service);
     service.start();
     const std::filesystem::path file = folder / "service.json";
     const std::filesystem::path temporary = folder / "service.json.part";
@@ -1216,6 +1368,7 @@ int main(int argc, char** argv) {
         siteVisits.emplace(service->backend(), "");
         seedSiteVisitsFor(*siteVisits);
         seedCalendar(*service);
+        seedMemories(*service);
         if (!env("QUILLORY_FAKES_QUEUE", "").empty()) {
             // The queued uploads stay waiting: their deliveries find the service unavailable.
             const Reply unavailable = Reply::json(503, Json::object({{"message", "Service unavailable"}}));
@@ -1306,6 +1459,8 @@ int main(int argc, char** argv) {
     plugins.registerPlugin("SonvellePlugin", sonvelle_plugin_register_with_registrar);
     // HTML summaries and details, and the CAD and 3D viewers' pages, show in the real embedded web view.
     plugins.registerPlugin("WebViewPlugin", web_view_plugin_register_with_registrar);
+    // Copied links reach the display's clipboard, as the runner's plug-in puts them.
+    plugins.registerPlugin("ClipboardPlugin", clipboard_plugin_register_with_registrar);
     engine::setDefaultBinaryMessenger(plugins.messenger());
     web_view::WebViewPlatform::setInstance(std::make_shared<web_view::MethodChannelWebView>(plugins.messenger(), plugins.view()));
 

@@ -25,6 +25,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <initializer_list>
@@ -836,3 +837,30 @@ INSTANTIATE_TEST_SUITE_P(RecycledAndKept, RecycledRowsTest, ::testing::Values(fa
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Kept" : "Recycled"; });
 
 }  // namespace
+
+// Free holders and those of kept rows are out of view; mapping the list again must leave them so.
+TEST_F(VirtualListTest, HiddenAndShownAgainItWarnsOfNothing) {
+    static int criticals = 0;
+    criticals = 0;
+    const guint handler = g_log_set_handler(
+        "Gtk", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+        [](const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+            ++criticals;
+            std::fprintf(stderr, "logged: %s\n", message);
+        },
+        nullptr);
+    list->get_vadjustment()->set_value(20000);
+    pumpUntilIdle();
+    list->setRows(std::vector<engine::ui::RowKey>{"k1", "k2"});
+    pumpUntilIdle();
+    list->hide();
+    pumpUntilIdle();
+    list->show();
+    pumpUntilIdle();
+    window->hide();
+    pumpUntilIdle();
+    window->show_all();
+    pumpUntilIdle();
+    g_log_remove_handler("Gtk", handler);
+    EXPECT_EQ(criticals, 0);
+}

@@ -8,6 +8,7 @@
 #include "vondi_common/services/integrations_service.h"
 #include "vondi_common/session/auth_controller.h"
 #include "vondi_common/session/tests/session_fixture.h"
+#include "vondi_common/utils/errors.h"
 #include "testing/loop.h"
 
 #include <gtest/gtest.h>

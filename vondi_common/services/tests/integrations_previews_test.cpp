@@ -5,6 +5,7 @@
 #include "vondi_common/services/integrations_call.h"
 #include "vondi_common/services/integrations_service.h"
 #include "vondi_common/session/tests/session_fixture.h"
+#include "vondi_common/utils/errors.h"
 
 #include <gtest/gtest.h>
 

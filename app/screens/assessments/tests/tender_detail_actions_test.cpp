@@ -467,14 +467,18 @@ TEST_F(TenderActionsTest, TheGuidedPaneOffersTheExistingFileActionsBeforeTheSite
         }
     }
     EXPECT_EQ(labels, (std::vector<std::string>{"From Assessments", "From Records", "Attach site visit"}));
-    // Until their pickers exist, each says so and attaches nothing. Tapped once laid out.
-    ASSERT_TRUE(pumpUntil([&] {
-        auto* action = find("guided_source_action_0");
-        return action && action->get_mapped() && action->get_allocated_width() > 1;
-    }));
-    tap("guided_source_action_0");
-    ASSERT_TRUE(pumpUntil([&] { return find("existing-files-assessments") != nullptr; }));
-    EXPECT_NE(testing_support::findLabelByText(*window, "From Assessments is not available yet."), nullptr);
+    // Each opens its picker.
+    auto press = [&](const std::string& name) {
+        auto* button = dynamic_cast<Gtk::Button*>(find(name));
+        ASSERT_NE(button, nullptr) << name;
+        button->clicked();
+    };
+    press("guided_source_action_0");
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment_file_picker") != nullptr; }));
+    press("assessment_file_picker_cancel");
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment_file_picker") == nullptr; }));
+    press("guided_source_action_1");
+    ASSERT_TRUE(pumpUntil([&] { return find("record_file_picker") != nullptr; }));
 }
 
 TEST_F(TenderActionsTest, RetryingAnIndexNamesTheFile) {

@@ -3,6 +3,7 @@
 #include "app/services/providers/calibration_provider.h"
 #include "app/services/providers/change_signals.h"
 #include "app/services/providers/company_providers.h"
+#include "app/services/providers/memory_provider.h"
 #include "engine/state/scopes.h"
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/user_role.h"
@@ -28,13 +29,17 @@ using Report = engine::AsyncValue<std::optional<vondi::Memory>>;
 using Count = engine::AsyncValue<std::int64_t>;
 using Files = engine::AsyncValue<std::vector<vondi::AssessmentFilePtr>>;
 
+vondi::Memory memo(std::string name, std::string content) {
+    return vondi::Memory{.name = std::move(name), .content = std::move(content)};
+}
+
 template <typename V>
 V failed() {
     return V::error(std::make_exception_ptr(std::runtime_error("down")));
 }
 
 TEST(CalibrationStage, Table) {
-    const vondi::Memory report{"CALIBRATION_REPORT", "# Rates"};
+    const vondi::Memory report = memo("CALIBRATION_REPORT", "# Rates");
     const Files oneFile = Files::data({std::make_shared<vondi::AssessmentFile>("f1")});
     struct Case {
         const char* name;
@@ -289,15 +294,15 @@ TEST_F(Calibration, RateCountFailsSignedInAndGivesZeroSignedOut) {
 
 TEST_F(Calibration, RuleCountTakesTheScopeOfTheCompanyRole) {
     auto asked = std::make_shared<std::vector<vondi::MemoryScope>>();
-    auto memories = [asked](engine::Ref&, const MemoriesQuery& query) -> engine::Future<std::vector<vondi::Memory>> {
+    auto memories = [asked](engine::Ref&, const MemoryKey& query) -> engine::Future<std::vector<vondi::Memory>> {
         asked->push_back(query.scope);
         EXPECT_EQ(query.assessmentId, std::nullopt);
-        return engine::makeReadyFuture(std::vector<vondi::Memory>{{"QUILLORY", "ctx"},
-                                                                  {"CALIBRATION_REPORT", "r"},
-                                                                  {"memory-fingerprints", ""},
-                                                                  {"rate-calibration", ""},
-                                                                  {"Labour uplift", "10%"},
-                                                                  {"quillory", "lower case is a rule"}});
+        return engine::makeReadyFuture(std::vector<vondi::Memory>{memo("QUILLORY", "ctx"),
+                                                                  memo("CALIBRATION_REPORT", "r"),
+                                                                  memo("memory-fingerprints", ""),
+                                                                  memo("rate-calibration", ""),
+                                                                  memo("Labour uplift", "10%"),
+                                                                  memo("quillory", "lower case is a rule")});
     };
     struct Case {
         const char* name;
@@ -317,9 +322,9 @@ TEST_F(Calibration, RuleCountTakesTheScopeOfTheCompanyRole) {
     }
 
     restart({companyRoleProvider.overrideWithValue(vondi::UserRolePtr()),
-             memoriesProvider.overrideWith([](engine::Ref&, const MemoriesQuery&) {
+             memoriesProvider.overrideWith([](engine::Ref&, const MemoryKey&) {
                  return engine::makeReadyFuture(
-                     std::vector<vondi::Memory>{{"QUILLORY", ""}, {"CALIBRATION_REPORT", "r"}});
+                     std::vector<vondi::Memory>{memo("QUILLORY", ""), memo("CALIBRATION_REPORT", "r")});
              })});
     signInAnn();
     EXPECT_EQ(settle(container->read(calibrationRuleCountProvider.future())), 0);
@@ -327,7 +332,7 @@ TEST_F(Calibration, RuleCountTakesTheScopeOfTheCompanyRole) {
 
 TEST_F(Calibration, TheStageFollowsItsInputs) {
     restart({companyRoleProvider.overrideWithValue(vondi::UserRolePtr()),
-             memoriesProvider.overrideWith([](engine::Ref&, const MemoriesQuery&) {
+             memoriesProvider.overrideWith([](engine::Ref&, const MemoryKey&) {
                  return engine::makeReadyFuture(std::vector<vondi::Memory>{});
              })});
     // Signed out: nothing to count, and nothing thrown at the shell.
@@ -353,8 +358,8 @@ namespace {
 TEST_F(Calibration, CountsWatchedWhileSignedOutAreTakenOnceSomeoneSignsIn) {
     totalProducts = 0;
     restart({companyRoleProvider.overrideWithValue(vondi::UserRolePtr()),
-             memoriesProvider.overrideWith([](engine::Ref&, const MemoriesQuery&) {
-                 return engine::makeReadyFuture(std::vector<vondi::Memory>{{"Labour uplift", "10%"}});
+             memoriesProvider.overrideWith([](engine::Ref&, const MemoryKey&) {
+                 return engine::makeReadyFuture(std::vector<vondi::Memory>{memo("Labour uplift", "10%")});
              })});
     watch(calibrationStageProvider);
     watch(calibrationRuleCountProvider);

@@ -1,0 +1,36 @@
+#include "vondi_common/memory/memories_providers.h"
+
+#include "vondi_common/api/http_client_wrapper.h"
+#include "vondi_common/memory/memories_api.h"
+#include "vondi_common/providers/http_client_provider.h"
+
+namespace vondi {
+
+namespace {
+
+engine::Future<std::shared_ptr<MemoriesApi>> memoriesApiOn(engine::Future<std::shared_ptr<HttpClientWrapper>> client) {
+    co_return std::make_shared<MemoriesApi>(co_await client);
+}
+
+engine::Future<std::vector<Memory>> fetchMemories(engine::Future<std::shared_ptr<MemoriesApi>> api, MemoryQuery query) {
+    std::shared_ptr<MemoriesApi> memories = co_await api;
+    co_return co_await memories->list(std::move(query));
+}
+
+}  // namespace
+
+const engine::FutureProvider<std::shared_ptr<MemoriesApi>> memoriesApiProvider =
+    engine::futureProvider("memoriesApiProvider",
+                           [](engine::Ref& ref) { return memoriesApiOn(ref.read(httpClientProvider.future())); })
+        .autoDispose()
+        .userScoped();
+
+const engine::FutureProviderFamily<std::vector<Memory>, MemoryQuery> memoriesProvider =
+    engine::futureProviderFamily<MemoryQuery>(
+        "memoriesProvider",
+        [](engine::Ref& ref, const MemoryQuery& query) {
+            return fetchMemories(ref.read(memoriesApiProvider.future()), query);
+        })
+        .userScoped();
+
+}  // namespace vondi
