@@ -285,7 +285,7 @@ void ExportDialog::onMount() {
     scroller->set_propagate_natural_height(true);
     scroller->set_max_content_height(520);
     scroller->add(*column);
-    main_->pack_start(*scroller, true, true);
+    main_->pack_start(*scroller, false, false);
 
     auto* buttons = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     buttons->set_halign(Gtk::ALIGN_END);
@@ -310,7 +310,7 @@ void ExportDialog::onMount() {
     mainButton_->signal_clicked().connect([this] { handleExport(); });
     buttons->pack_start(*mainButton_, false, false);
     main_->pack_start(*buttons, false, false);
-    pack_start(*main_, true, true);
+    pack_start(*main_, false, false);
     show_all();
 
     listen(vondi::integrationsControllerProvider, [this](const vondi::IntegrationsState&) { refresh(); });

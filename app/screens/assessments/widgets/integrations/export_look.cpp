@@ -54,6 +54,7 @@ ExportEntry openExportEntry(Gtk::Widget& opener, Gtk::Widget& content, const std
     }
     const auto& scheme = vondi::appThemeOf(opener).colorScheme;
     content.set_size_request(width, -1);
+    content.set_valign(Gtk::ALIGN_CENTER);
     vondi::setOwnStylesheet(content, "export-card",
                             "* { background-color: " + vondi::cssColor(scheme.surfaceContainerHigh) +
                                 "; border-radius: 16px; padding: 24px; }");

@@ -129,7 +129,7 @@ void ExportSuccessDialog::onMount() {
     scroller->set_propagate_natural_height(true);
     scroller->set_max_content_height(420);
     scroller->add(*body);
-    pack_start(*scroller, true, true);
+    pack_start(*scroller, false, false);
 
     auto* buttons = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     buttons->set_halign(Gtk::ALIGN_END);
