@@ -405,24 +405,44 @@ void seedExports(FakeBackend& backend) {
         "externalUrl":"https://xero.example.test/quotes/9b1c-77","metadata":{"lineCount":14,"currency":"AUD"}})")));
 }
 
-// The job systems: Fergus (two accounts), Prime and Xero enabled, Dizaredezed disabled.
-void seedIntegrations(FakeBackend& backend) {
-    backend.on("GET", "/go-api/integrations", Reply::json(200, Json::parse(R"({"integrations":[
+// The job systems: Fergus (two accounts, the second the default) and Prime enabled,
+// Dizaredezed disabled; Xero with a
+// default "Head office" and a second account, QuickBooks with one, MYOB none.
+// A state of "loading", "error" or "none" holds, fails or empties the list.
+void seedIntegrations(FakeBackend& backend, const std::string& state) {
+    if (state == "loading") {
+        backend.on("GET", "/go-api/integrations", Reply::never());
+    } else if (state == "error") {
+        backend.on("GET", "/go-api/integrations",
+                   Reply::json(500, Json::object({{"message", "Integrations are unavailable right now"}})));
+    } else if (state == "none") {
+        backend.on("GET", "/go-api/integrations", Reply::json(200, Json::parse(R"({"integrations":[]})")));
+    } else {
+        backend.on("GET", "/go-api/integrations", Reply::json(200, Json::parse(R"({"integrations":[
         {"integrationId":"fergus","displayName":"Fergus","isConfigured":true},
+        {"integrationId":"xero","displayName":"Xero","isConfigured":true},
+        {"integrationId":"quickbooks","displayName":"QuickBooks","isConfigured":true},
         {"integrationId":"primeeco","displayName":"Prime","isConfigured":true},
-        {"integrationId":"dizaredezed","displayName":"Dizaredezed","isConfigured":true},
-        {"integrationId":"xero","displayName":"Xero","isConfigured":true}]})")));
+        {"integrationId":"dizaredezed","displayName":"Dizaredezed","isConfigured":true}]})")));
+    }
     backend.on("GET", "/go-api/integrations/:id/instances", [](const LoggedRequest& request) {
         const std::string id = request.params.at("id");
-        Json instances = Json::array({Json::object({{"integrationId", id},
-                                                    {"instanceId", id + "-1"},
-                                                    {"displayName", id},
-                                                    {"isEnabled", id != "dizaredezed"},
-                                                    {"isDefault", id != "fergus"}})});
-        // Fergus has a second account, the default.
-        if (id == "fergus") {
-            instances.push_back(Json::object({{"integrationId", id}, {"instanceId", "fergus-2"}, {"displayName", "Site crew"},
-                                              {"isEnabled", true}, {"isDefault", true}}));
+        auto instance = [&id](std::string instanceId, std::string name, bool enabled, bool isDefault) {
+            return Json::object({{"integrationId", id},
+                                 {"instanceId", std::move(instanceId)},
+                                 {"displayName", std::move(name)},
+                                 {"isEnabled", enabled},
+                                 {"isDefault", isDefault}});
+        };
+        Json instances = Json::array();
+        if (id == "xero") {
+            instances.push_back(instance("xero-1", "Head office", true, true));
+            instances.push_back(instance("xero-2", "Second account", true, false));
+        } else if (id == "fergus") {
+            instances.push_back(instance("fergus-1", "fergus", true, false));
+            instances.push_back(instance("fergus-2", "Site crew", true, true));
+        } else if (id != "myob") {
+            instances.push_back(instance(id + "-1", id, id != "dizaredezed", true));
         }
         return Reply::json(200, Json::object({{"instances", instances}}));
     });
@@ -433,6 +453,11 @@ void seedIntegrations(FakeBackend& backend) {
     backend.on("DELETE", "/go-api/integrations/:id/instances/:instance", Reply::empty(200));
     backend.on("POST", "/go-api/integrations/:id/instances/:instance/default", Reply::empty(200));
     backend.on("GET", "/go-api/integrations/:id/test", Reply::json(200, Json::object({{"success", true}})));
+    // The company's ledger connections: one on a project, one on none.
+    backend.on("GET", "/go-api/finance/ledger-connections", Reply::json(200, Json::parse(R"({"items":[
+        {"id":"lc-1","provider":"XERO","status":"CONNECTED","tenantRef":"Harbour Builders Ltd",
+         "projectName":"Harbour View fit-out"},
+        {"id":"lc-2","provider":"MYOB","status":"PENDING"}]})")));
 }
 
 
@@ -845,7 +870,7 @@ void FakeService::start() {
     seedAssessmentProperties(backend, *this);
     seedImportPickers(backend, options_.pickerState);
     seedImportRuns(backend, store_, *this);
-    seedIntegrations(backend);
+    seedIntegrations(backend, options_.integrations);
     backend.on("POST", "/go-api/account/activities", [](const LoggedRequest& request) {
         return Reply::json(201, Json::object({{"id", "act-1"}, {"action", Json::parse(request.body)["action"]}}));
     });
@@ -985,6 +1010,7 @@ void FakeService::start() {
                                                   {"nonProductiveCostShare", 0}}));
         });
     }
+    addProjectTaskRoutes(backend, estate_, options_.tasks == "many");
     const std::string held = options_.dashboard;
     const bool reportSaves = options_.reportUnseeded;
     serveStore(store_, backend,

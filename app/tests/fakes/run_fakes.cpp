@@ -280,7 +280,8 @@ std::string optionProblem(const std::string& scene, bool connected, bool serving
                                                         "drawing", "chat"};
         if (inProcess.count(scene)) return "QUILLORY_FAKES_SCENE=" + scene + " needs the service in this process";
         for (const char* variable : {"QUILLORY_FAKES_NOTIFICATIONS", "QUILLORY_FAKES_DASHBOARD", "QUILLORY_FAKES_LABOUR",
-                                     "QUILLORY_FAKES_PICKER_STATE", "QUILLORY_FAKES_UPDATE", "QUILLORY_FAKES_RESET"}) {
+                                     "QUILLORY_FAKES_PICKER_STATE", "QUILLORY_FAKES_UPDATE", "QUILLORY_FAKES_RESET",
+                                     "QUILLORY_FAKES_INTEGRATIONS"}) {
             if (!env(variable, "").empty()) {
                 return std::string(variable) + " is the service's: give it where QUILLORY_FAKES_SERVE=1 runs";
             }
@@ -641,7 +642,8 @@ void seedMemories(testing_support::FakeService& service) {
 }
 
 // The site visits of the run: none for Bo (QUILLORY_FAKES_USER=second);
-// QUILLORY_FAKES_INSPECTIONS=loading|error holds or fails the lists (and the section suggestions).
+// QUILLORY_FAKES_INSPECTIONS=loading|error holds or fails the lists (and the section suggestions
+// and saved sections); no-saved-sections|many-saved-sections gives Ann none or 1,000 more.
 void seedSiteVisitsFor(testing_support::FakeSiteVisits& visits) {
     const std::string list = env("QUILLORY_FAKES_INSPECTIONS", "");
     visits.listHeld = list == "loading";
@@ -649,9 +651,20 @@ void seedSiteVisitsFor(testing_support::FakeSiteVisits& visits) {
     // The suggestions step's two waits with them.
     if (list == "loading") visits.heldSuggestions.insert("*");
     if (list == "error") visits.brokenSuggestions.insert("*");
+    // And the saved sections ("Your sections").
+    visits.savedSectionsHeld = list == "loading";
+    visits.savedSectionsBroken = list == "error";
     if (env("QUILLORY_FAKES_USER", "") == std::string("second")) return;
     testing_support::seedSiteVisits(visits);
     testing_support::seedSiteVisitList(visits);
+    if (list == "no-saved-sections") visits.savedSections = vondi::Json::array();
+    if (list == "many-saved-sections") {
+        for (int i = 1; i <= 1000; ++i) {
+            visits.savedSections.push_back(vondi::Json::object(
+                {{"id", "ss-many-" + std::to_string(i)}, {"title", "Room " + std::to_string(i)}, {"useCount", i % 17},
+                 {"alwaysSuggest", i % 5 == 0}, {"sensitive", i % 7 == 0}}));
+        }
+    }
 }
 
 // QUILLORY_FAKES_SERVE=1: the service alone, until SIGINT or SIGTERM. Its
@@ -1350,7 +1363,9 @@ int main(int argc, char** argv) {
         .dashboard = env("QUILLORY_FAKES_DASHBOARD", ""),
         .labour = env("QUILLORY_FAKES_LABOUR", ""),
         .pickerState = env("QUILLORY_FAKES_PICKER_STATE", ""),
-        .update = env("QUILLORY_FAKES_UPDATE", "")};
+        .integrations = env("QUILLORY_FAKES_INTEGRATIONS", ""),
+        .update = env("QUILLORY_FAKES_UPDATE", ""),
+        .tasks = env("QUILLORY_FAKES_TASKS", "")};
     if (serveOnly) return serve(serviceOptions, data.path);
 
     auto kit = Gtk::Main(argc, argv);
