@@ -366,7 +366,47 @@ void seedAssessmentProperties(FakeBackend& backend, const FakeService& service) 
     });
 }
 
-// The job systems: Fergus and Prime enabled, Dizaredezed disabled; Xero with a
+// The export dialog's routes: the seven server-made files, a Fergus export
+// queued as a run that ends on its third read, a Xero export answered at once,
+// and asm-damage's link to the first Fergus account.
+void seedExports(FakeBackend& backend) {
+    for (const char* file : {"line-items-csv", "line-items-xlsx", "prime-xlsx", "material-list-csv", "material-list-xlsx",
+                             "labour-summary-csv", "labour-summary-xlsx"}) {
+        const std::string name = file;
+        const std::string extension = name.ends_with("csv") ? "csv" : "xlsx";
+        backend.on("GET", "/go-api/assessments/:id/" + name, [name, extension](const LoggedRequest& request) {
+            Reply reply = Reply::text(200, "Level,Name,Total\n1,Strip out,420.00\n", "application/octet-stream");
+            reply.withHeader("Content-Disposition",
+                             "attachment; filename=\"" + request.params.at("id") + " " + name + "." + extension + "\"");
+            return reply;
+        });
+    }
+    backend.on("GET", "/go-api/integrations/export-links/:id", [](const LoggedRequest& request) {
+        Json links = Json::array();
+        if (request.params.at("id") == "asm-damage") {
+            links.push_back(Json::object({{"integrationId", "fergus"}, {"instanceId", "fergus-1"}, {"recordId", "J-1042"}}));
+        }
+        return Reply::json(200, Json::object({{"links", links}}));
+    });
+    auto reads = std::make_shared<std::map<std::string, int>>();
+    auto runs = std::make_shared<int>(0);
+    backend.on("POST", "/go-api/integrations/fergus/instances/:instance/export/:id", [runs](const LoggedRequest&) {
+        return Reply::json(202, Json::object({{"runId", "fergus-run-" + std::to_string(++*runs)}}));
+    });
+    backend.on("GET", "/go-api/integrations/fergus/export-runs/:run", [reads](const LoggedRequest& request) {
+        const std::string run = request.params.at("run");
+        if (++(*reads)[run] < 3) return Reply::json(200, Json::object({{"id", run}, {"status", "RUNNING"}}));
+        return Reply::json(200, Json::parse(R"({"id":"run","status":"COMPLETED","response":{"success":true,
+            "message":"Job J-1042 updated with 14 line items","fergusJobId":"J-1042","fergusQuoteId":"Q-2210",
+            "externalUrl":"https://fergus.example.test/jobs/J-1042"}})"));
+    });
+    backend.on("POST", "/go-api/integrations/xero/instances/:instance/export/:id", Reply::json(200, Json::parse(R"({
+        "success":true,"message":"Quote QU-0031 created in Xero","xeroQuoteId":"9b1c-77","quoteNumber":"QU-0031",
+        "externalUrl":"https://xero.example.test/quotes/9b1c-77","metadata":{"lineCount":14,"currency":"AUD"}})")));
+}
+
+// The job systems: Fergus (two accounts, the second the default) and Prime enabled,
+// Dizaredezed disabled; Xero with a
 // default "Head office" and a second account, QuickBooks with one, MYOB none.
 // A state of "loading", "error" or "none" holds, fails or empties the list.
 void seedIntegrations(FakeBackend& backend, const std::string& state) {
@@ -398,11 +438,15 @@ void seedIntegrations(FakeBackend& backend, const std::string& state) {
         if (id == "xero") {
             instances.push_back(instance("xero-1", "Head office", true, true));
             instances.push_back(instance("xero-2", "Second account", true, false));
+        } else if (id == "fergus") {
+            instances.push_back(instance("fergus-1", "fergus", true, false));
+            instances.push_back(instance("fergus-2", "Site crew", true, true));
         } else if (id != "myob") {
             instances.push_back(instance(id + "-1", id, id != "dizaredezed", true));
         }
         return Reply::json(200, Json::object({{"instances", instances}}));
     });
+    seedExports(backend);
     // Account changes succeed; a created account answers 201 as the backend does.
     backend.on("POST", "/go-api/integrations/:id/instances", Reply::empty(201));
     backend.on("PUT", "/go-api/integrations/:id/instances/:instance", Reply::empty(200));
