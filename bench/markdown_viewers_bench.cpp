@@ -13,13 +13,15 @@
 
 #include "app/screens/assessments/tender/widgets/viewers/markdown_file_viewer.h"
 #include "app/screens/assessments/tender/widgets/viewers/msg_file_viewer.h"
-#include "app/widgets/markdown/markdown_rich_editor_state.h"
 #include "bench/bench_goal.h"
 #include "testing/demo_session.h"
 #include "testing/fake_backend.h"
 #include "testing/loop.h"
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/utils/html_sanitizer.h"
+#include "vondi_common/widgets/markdown/rich_document.h"
+#include "vondi_common/widgets/markdown/rich_markdown_codec.h"
+#include "vondi_common/widgets/markdown/rich_text_surface.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -219,7 +221,7 @@ void BM_EditorImport200KB(benchmark::State& state) {
     quillory::bench::goalWithin(state, "BM_BareCmarkAndTextBuffer200KB", 3);
     const std::string& text = markdown200K();
     for (auto _ : state) {
-        RichTextEditorState editor(text);
+        vondi::RichTextSurface editor(vondi::importRichMarkdown(text));
         benchmark::DoNotOptimize(editor.buffer()->get_char_count());
     }
 }

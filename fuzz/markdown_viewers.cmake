@@ -8,7 +8,8 @@ pkg_check_modules(FUZZ_MARKDOWN_VIEWERS REQUIRED IMPORTED_TARGET gumbo glib-2.0 
 quillory_fuzz(markdown_viewers_fuzz
   SOURCES markdown_viewers_fuzz.cpp
           ${CMAKE_SOURCE_DIR}/app/screens/assessments/tender/widgets/viewers/viewer_texts.cpp
-          ${CMAKE_SOURCE_DIR}/app/widgets/markdown/markdown_rich_editor_import.cpp
+          ${CMAKE_SOURCE_DIR}/vondi_common/widgets/markdown/rich_markdown_codec.cpp
+          ${CMAKE_SOURCE_DIR}/vondi_common/widgets/markdown/rich_document.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/utils/html_sanitizer.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/widgets/files/file_type_utils.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/widgets/files/files_enums.cpp

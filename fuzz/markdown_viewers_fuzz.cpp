@@ -7,11 +7,12 @@
 // parsed again, holds no script, no "on…" attribute and no "javascript:"
 // address; the photo uid is trimmed; decoding either fails or keeps the bytes.
 
-#include "app/widgets/markdown/markdown_rich_editor_import.h"
 #include "app/screens/assessments/tender/widgets/viewers/viewer_texts.h"
 #include "fuzz/fuzz_require.h"
 #include "vondi_common/utils/html_sanitizer.h"
 #include "vondi_common/widgets/markdown/markdown_blocks.h"
+#include "vondi_common/widgets/markdown/rich_document.h"
+#include "vondi_common/widgets/markdown/rich_markdown_codec.h"
 
 #include <glib.h>
 #include <gumbo.h>
@@ -118,10 +119,10 @@ void check(const std::string& input) {
         for (const auto& child : block->children) blocks.push_back(&child);
     }
 
-    const auto imported = quillory::importMarkdownBlocks(input);
-    checkText(quillory::richTextPlain(imported), "the import's text is not clean UTF-8", input);
+    const auto imported = vondi::importRichMarkdown(input);
+    checkText(vondi::richDocumentText(imported), "the import's text is not clean UTF-8", input);
     for (const auto& block : imported) {
-        require(block.kind != quillory::RichTextBlockKind::heading || (block.level >= 1 && block.level <= 3),
+        require(block.type != vondi::RichBlockType::heading || (block.level >= 1 && block.level <= 3),
                 "a heading level outside 1-3", input);
     }
 

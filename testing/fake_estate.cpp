@@ -629,6 +629,14 @@ FakeEstate seededEstate() {
          .address = "9 Elm Grove, York YO1 9KK",
          .ageDays = 0},
     };
+    // A project of Ann's, whose tasks addProjectTaskRoutes serves.
+    estate.assessments.push_back({.id = projectAssessmentId,
+                                  .name = "Harbour View Fit-out",
+                                  .category = "PROJECTMANAGEMENT",
+                                  .status = "IN_PROGRESS",
+                                  .description = "Fit-out of three office floors at Harbour View.",
+                                  .address = "1 Harbour View, Bristol BS1 6XN",
+                                  .ageDays = 21});
     // A colleague's jobs, which Ann's team list shows; Bo works alone and has none.
     estate.otherUsers = {{.id = "u-mere", .email = "mere@example.test", .firstName = "Mere", .lastName = "Tane",
                           .companyId = "co-1"},

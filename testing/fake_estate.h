@@ -281,6 +281,12 @@ void addFileViewerRoutes(FakeBackend& backend);
 // edits the model's cards send.
 void addTenderTwinRoutes(FakeBackend& backend);
 
+// The seeded project "Harbour View Fit-out" (an assessment of type project).
+inline constexpr const char* projectAssessmentId = "asm-project-harbour";
+// Its task routes (list, create, update with set and remove, delete), answered
+// from about forty seeded tasks, or 5,000 with many, keeping the run's writes.
+void addProjectTaskRoutes(FakeBackend& backend, const FakeEstate& estate, bool many);
+
 // The estate in a store of its own in memory, served as serveStore does
 // (every request the estate's user's), its bytes in storage when given.
 // Returns the store, for a test to look into.

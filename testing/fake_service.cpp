@@ -366,27 +366,98 @@ void seedAssessmentProperties(FakeBackend& backend, const FakeService& service) 
     });
 }
 
-// The job systems: Fergus and Prime enabled, Dizaredezed disabled.
-void seedIntegrations(FakeBackend& backend) {
-    backend.on("GET", "/go-api/integrations", Reply::json(200, Json::parse(R"({"integrations":[
+// The export dialog's routes: the seven server-made files, a Fergus export
+// queued as a run that ends on its third read, a Xero export answered at once,
+// and asm-damage's link to the first Fergus account.
+void seedExports(FakeBackend& backend) {
+    for (const char* file : {"line-items-csv", "line-items-xlsx", "prime-xlsx", "material-list-csv", "material-list-xlsx",
+                             "labour-summary-csv", "labour-summary-xlsx"}) {
+        const std::string name = file;
+        const std::string extension = name.ends_with("csv") ? "csv" : "xlsx";
+        backend.on("GET", "/go-api/assessments/:id/" + name, [name, extension](const LoggedRequest& request) {
+            Reply reply = Reply::text(200, "Level,Name,Total\n1,Strip out,420.00\n", "application/octet-stream");
+            reply.withHeader("Content-Disposition",
+                             "attachment; filename=\"" + request.params.at("id") + " " + name + "." + extension + "\"");
+            return reply;
+        });
+    }
+    backend.on("GET", "/go-api/integrations/export-links/:id", [](const LoggedRequest& request) {
+        Json links = Json::array();
+        if (request.params.at("id") == "asm-damage") {
+            links.push_back(Json::object({{"integrationId", "fergus"}, {"instanceId", "fergus-1"}, {"recordId", "J-1042"}}));
+        }
+        return Reply::json(200, Json::object({{"links", links}}));
+    });
+    auto reads = std::make_shared<std::map<std::string, int>>();
+    auto runs = std::make_shared<int>(0);
+    backend.on("POST", "/go-api/integrations/fergus/instances/:instance/export/:id", [runs](const LoggedRequest&) {
+        return Reply::json(202, Json::object({{"runId", "fergus-run-" + std::to_string(++*runs)}}));
+    });
+    backend.on("GET", "/go-api/integrations/fergus/export-runs/:run", [reads](const LoggedRequest& request) {
+        const std::string run = request.params.at("run");
+        if (++(*reads)[run] < 3) return Reply::json(200, Json::object({{"id", run}, {"status", "RUNNING"}}));
+        return Reply::json(200, Json::parse(R"({"id":"run","status":"COMPLETED","response":{"success":true,
+            "message":"Job J-1042 updated with 14 line items","fergusJobId":"J-1042","fergusQuoteId":"Q-2210",
+            "externalUrl":"https://fergus.example.test/jobs/J-1042"}})"));
+    });
+    backend.on("POST", "/go-api/integrations/xero/instances/:instance/export/:id", Reply::json(200, Json::parse(R"({
+        "success":true,"message":"Quote QU-0031 created in Xero","xeroQuoteId":"9b1c-77","quoteNumber":"QU-0031",
+        "externalUrl":"https://xero.example.test/quotes/9b1c-77","metadata":{"lineCount":14,"currency":"AUD"}})")));
+}
+
+// The job systems: Fergus (two accounts, the second the default) and Prime enabled,
+// Dizaredezed disabled; Xero with a
+// default "Head office" and a second account, QuickBooks with one, MYOB none.
+// A state of "loading", "error" or "none" holds, fails or empties the list.
+void seedIntegrations(FakeBackend& backend, const std::string& state) {
+    if (state == "loading") {
+        backend.on("GET", "/go-api/integrations", Reply::never());
+    } else if (state == "error") {
+        backend.on("GET", "/go-api/integrations",
+                   Reply::json(500, Json::object({{"message", "Integrations are unavailable right now"}})));
+    } else if (state == "none") {
+        backend.on("GET", "/go-api/integrations", Reply::json(200, Json::parse(R"({"integrations":[]})")));
+    } else {
+        backend.on("GET", "/go-api/integrations", Reply::json(200, Json::parse(R"({"integrations":[
         {"integrationId":"fergus","displayName":"Fergus","isConfigured":true},
+        {"integrationId":"xero","displayName":"Xero","isConfigured":true},
+        {"integrationId":"quickbooks","displayName":"QuickBooks","isConfigured":true},
         {"integrationId":"primeeco","displayName":"Prime","isConfigured":true},
         {"integrationId":"dizaredezed","displayName":"Dizaredezed","isConfigured":true}]})")));
+    }
     backend.on("GET", "/go-api/integrations/:id/instances", [](const LoggedRequest& request) {
         const std::string id = request.params.at("id");
-        return Reply::json(200, Json::object({{"instances", Json::array({Json::object(
-                                                                 {{"integrationId", id},
-                                                                  {"instanceId", id + "-1"},
-                                                                  {"displayName", id},
-                                                                  {"isEnabled", id != "dizaredezed"},
-                                                                  {"isDefault", true}})})}}));
+        auto instance = [&id](std::string instanceId, std::string name, bool enabled, bool isDefault) {
+            return Json::object({{"integrationId", id},
+                                 {"instanceId", std::move(instanceId)},
+                                 {"displayName", std::move(name)},
+                                 {"isEnabled", enabled},
+                                 {"isDefault", isDefault}});
+        };
+        Json instances = Json::array();
+        if (id == "xero") {
+            instances.push_back(instance("xero-1", "Head office", true, true));
+            instances.push_back(instance("xero-2", "Second account", true, false));
+        } else if (id == "fergus") {
+            instances.push_back(instance("fergus-1", "fergus", true, false));
+            instances.push_back(instance("fergus-2", "Site crew", true, true));
+        } else if (id != "myob") {
+            instances.push_back(instance(id + "-1", id, id != "dizaredezed", true));
+        }
+        return Reply::json(200, Json::object({{"instances", instances}}));
     });
+    seedExports(backend);
     // Account changes succeed; a created account answers 201 as the backend does.
     backend.on("POST", "/go-api/integrations/:id/instances", Reply::empty(201));
     backend.on("PUT", "/go-api/integrations/:id/instances/:instance", Reply::empty(200));
     backend.on("DELETE", "/go-api/integrations/:id/instances/:instance", Reply::empty(200));
     backend.on("POST", "/go-api/integrations/:id/instances/:instance/default", Reply::empty(200));
     backend.on("GET", "/go-api/integrations/:id/test", Reply::json(200, Json::object({{"success", true}})));
+    // The company's ledger connections: one on a project, one on none.
+    backend.on("GET", "/go-api/finance/ledger-connections", Reply::json(200, Json::parse(R"({"items":[
+        {"id":"lc-1","provider":"XERO","status":"CONNECTED","tenantRef":"Harbour Builders Ltd",
+         "projectName":"Harbour View fit-out"},
+        {"id":"lc-2","provider":"MYOB","status":"PENDING"}]})")));
 }
 
 
@@ -799,7 +870,7 @@ void FakeService::start() {
     seedAssessmentProperties(backend, *this);
     seedImportPickers(backend, options_.pickerState);
     seedImportRuns(backend, store_, *this);
-    seedIntegrations(backend);
+    seedIntegrations(backend, options_.integrations);
     backend.on("POST", "/go-api/account/activities", [](const LoggedRequest& request) {
         return Reply::json(201, Json::object({{"id", "act-1"}, {"action", Json::parse(request.body)["action"]}}));
     });
@@ -939,6 +1010,7 @@ void FakeService::start() {
                                                   {"nonProductiveCostShare", 0}}));
         });
     }
+    addProjectTaskRoutes(backend, estate_, options_.tasks == "many");
     const std::string held = options_.dashboard;
     const bool reportSaves = options_.reportUnseeded;
     serveStore(store_, backend,

@@ -46,8 +46,12 @@ struct FakeServiceOptions {
     std::string labour;
     // "loading", "empty" or "failed": every import picker's list.
     std::string pickerState;
+    // "loading", "error" or "none": the integrations list is held, fails or is empty.
+    std::string integrations;
     // "optional" or "required": the update feed offers a newer version.
     std::string update;
+    // "many": the seeded project has 5,000 tasks.
+    std::string tasks;
     // Sent messages are answered (FakeAgentService::setCannedReplies).
     bool cannedReplies = true;
     // Requests nothing answered are printed as "[run-fakes] unseeded ...".

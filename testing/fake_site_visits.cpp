@@ -68,6 +68,24 @@ FakeSiteVisits::FakeSiteVisits(FakeBackend& backend, std::string recordId) : bac
         if (savedSectionsBroken) return Reply::json(500, Json::object({{"error", "saved sections unavailable"}}));
         return Reply::json(200, Json::object({{"sections", savedSections}}));
     });
+    backend.on("PATCH", "/go-api/inspection/saved-sections/:id", [this](const LoggedRequest& r) {
+        if (!savedSectionUpdateReplies.empty()) {
+            Reply reply = savedSectionUpdateReplies.front();
+            savedSectionUpdateReplies.pop_front();
+            return reply;
+        }
+        const std::string id = r.params.at("id");
+        const Json changes = Json::parse(r.body);
+        for (Json& section : savedSections) {
+            if (section.value("id", "") != id) continue;
+            if (changes.value("removed", false)) section["removedAt"] = "2026-01-05T09:00:00Z";
+            for (const char* key : {"alwaysSuggest", "sensitive", "title", "items"}) {
+                if (const Json* value = changes.findMember(key)) section[key] = *value;
+            }
+            return Reply::json(200, section);
+        }
+        return Reply::json(404, Json::object({{"error", "saved section not found"}}));
+    });
     backend.on("POST", "/go-api/inspections/:id/sections/:sid/gaps", [this](const LoggedRequest& r) {
         const std::string key = r.params.at("id") + "/" + r.params.at("sid");
         if (gapsHeld.contains(key)) return Reply::never();

@@ -85,6 +85,10 @@ public:
     vondi::Json savedSections = vondi::Json::array();
     bool savedSectionsHeld = false;
     bool savedSectionsBroken = false;
+    // PATCH /go-api/inspection/saved-sections/<id> applies "removed" (sets the
+    // removal time), "alwaysSuggest", "sensitive", "title" and "items"; these
+    // scripted replies answer first, one per request, and change nothing.
+    std::deque<Reply> savedSectionUpdateReplies;
     // POST /go-api/inspections/<id>/sections/<sid>/gaps, keyed "<id>/<sid>": the scripted
     // items (none scripted: no gaps), held replies, and replies that answer 500.
     std::map<std::string, vondi::Json> gaps;
@@ -131,8 +135,9 @@ private:
 // 600 entries, 300 of them unfiled photos), "sv-slow" (its GET held), "sv-held" (two sections; its actions held), "sv-broken"
 // (its GET fails), and the two on no assessment yet, "sv-loose-1" and
 // "sv-loose-2". sv-walk and every visit started in the run have section
-// suggestions (one of a saved section); the user has four saved sections (one
-// always suggested, one removed). Add before the estate's routes: these answer
+// suggestions (one of a saved section); the user has eight saved sections (used
+// and never used, some with a last use, one always suggested, one sensitive, one
+// removed, one with long items). Add before the estate's routes: these answer
 // for every site visit.
 void seedSiteVisits(FakeSiteVisits& visits);
 // Forty more for the list: Ann's and her team's, in progress and signed off,

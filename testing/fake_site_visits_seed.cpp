@@ -113,6 +113,14 @@ Json savedSections() {
         Json::object({{"id", "ss-meter"}, {"title", "Meter box"}, {"useCount", 11}, {"alwaysSuggest", true}}),
         Json::object({{"id", "ss-nursery"}, {"title", "Nursery"}, {"useCount", 2}, {"sensitive", true}}),
         Json::object({{"id", "ss-cellar"}, {"title", "Cellar"}, {"useCount", 1}, {"removedAt", "2026-01-02T10:00:00Z"}}),
+        Json::object({{"id", "ss-ensuite"}, {"title", "Ensuite"}, {"useCount", 0}}),
+        Json::object({{"id", "ss-garage"}, {"title", "Garage"}, {"useCount", 3}, {"lastUsedAt", "2025-12-18T15:30:00Z"},
+                      {"items", Json::array({"Door", "Slab"})}}),
+        Json::object({{"id", "ss-roof-space"}, {"title", "Roof space"}, {"useCount", 4},
+                      {"items", Json::array({"Sarking and underlay along the full length of the eaves on both sides",
+                                             "Insulation depth and any gaps around downlights",
+                                             "Rafters, purlins and struts for staining or rot", "Vent outlets"})}}),
+        Json::object({{"id", "ss-deck"}, {"title", "Deck"}, {"useCount", 8}, {"lastUsedAt", "2025-11-02T09:00:00Z"}}),
     });
 }
 

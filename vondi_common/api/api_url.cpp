@@ -31,7 +31,21 @@ bool looksLikeCredential(std::string_view name) {
 
 std::string percentEncode(std::string_view text) { return engine::encodeComponent(text); }
 
-std::string apiUrl(const std::vector<std::string>& segments, const QueryParameters& query) {
+std::string formEncode(std::string_view text) {
+    std::string out;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t space = text.find(' ', start);
+        out += percentEncode(text.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start));
+        if (space == std::string_view::npos) break;
+        out += '+';
+        start = space + 1;
+    }
+    return out;
+}
+
+std::string apiUrl(const std::vector<std::string>& segments, const QueryParameters& query, QueryEncoding encoding) {
+    const auto encode = encoding == QueryEncoding::form ? formEncode : percentEncode;
     std::string url = Config::goRestUrl();
     while (!url.empty() && url.back() == '/') url.pop_back();
     url += "/go-api/";
@@ -50,9 +64,9 @@ std::string apiUrl(const std::vector<std::string>& segments, const QueryParamete
     for (const auto& [name, value] : query) {
         url += separator;
         separator = '&';
-        url += percentEncode(name);
+        url += encode(name);
         url += '=';
-        url += percentEncode(value);
+        url += encode(value);
     }
     return url;
 }

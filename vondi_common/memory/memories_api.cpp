@@ -1,5 +1,6 @@
 #include "vondi_common/memory/memories_api.h"
 
+#include "vondi_common/api/api_error.h"
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/api/http_response.h"
@@ -75,6 +76,64 @@ engine::Future<void> MemoriesApi::del(std::string uid) {
     const std::string url = apiUrl({kMemories, required(uid, "uid")});
     HttpResponse reply = co_await http->del(url, {.operationName = "deleteMemory"});
     requireMemoryConfirmation(reply.body, "deleteMemory");
+}
+
+engine::Future<void> MemoriesApi::review(std::string uid, bool accept, MemoryReviewKind kind,
+                                         std::optional<std::string> expectedUpdatedAt) {
+    auto http = http_;
+    const std::string id = required(uid, "uid");
+    Json body = Json::object({{"action", accept ? "accept" : "reject"}});
+    if (const char* wire = wireText(kind)) body["kind"] = wire;
+    if (expectedUpdatedAt && !expectedUpdatedAt->empty()) body["expectedUpdatedAt"] = *expectedUpdatedAt;
+    HttpResponse reply = co_await http->post(apiUrl({kMemories, id, "review"}),
+                                             {.body = std::move(body), .operationName = "reviewMemory"});
+    requireReviewedId(reply.body, id);
+}
+
+engine::Future<MemoryReviewQueue> MemoriesApi::reviewQueue() {
+    auto http = http_;
+    HttpResponse reply = co_await http->get(apiUrl({kMemories, "review"}), {.operationName = "memoryReviewQueue"});
+    co_return readMemoryReviewQueue(reply.body);
+}
+
+engine::Future<MemoryAccess> MemoriesApi::access() {
+    auto http = http_;
+    HttpResponse reply = co_await http->get(apiUrl({"companies"}), {.operationName = "getMemoryAccess"});
+    co_return readMemoryAccess(reply.body);
+}
+
+namespace {
+
+bool hasCode(const std::exception_ptr& error, std::string_view code) {
+    if (!error) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiError& e) {
+        return e.code() && *e.code() == code;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+bool MemoriesApi::isReviewConflict(const std::exception_ptr& error) { return hasCode(error, "HTTP_409"); }
+
+bool MemoriesApi::isWriteRefused(const std::exception_ptr& error) { return hasCode(error, "HTTP_422"); }
+
+std::string MemoriesApi::writeFailureMessage(const std::exception_ptr& error, std::string_view action) {
+    std::string reason;
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const ApiError& e) {
+        if (isWriteRefused(error)) return e.message();
+        reason = e.message();
+    } catch (const std::exception& e) {
+        reason = e.what();
+    } catch (...) {
+        reason = "unknown error";
+    }
+    return "Failed to " + std::string(action) + " memory: " + reason;
 }
 
 }  // namespace vondi

@@ -17,6 +17,23 @@ engine::Future<std::vector<Memory>> fetchMemories(engine::Future<std::shared_ptr
     co_return co_await memories->list(std::move(query));
 }
 
+engine::Future<MemoryAccess> fetchAccess(engine::Future<std::shared_ptr<MemoriesApi>> api) {
+    std::shared_ptr<MemoriesApi> memories = co_await api;
+    co_return co_await memories->access();
+}
+
+engine::Future<Memory> fetchMemory(engine::Future<std::shared_ptr<MemoriesApi>> api, std::string uid) {
+    std::shared_ptr<MemoriesApi> memories = co_await api;
+    co_return co_await memories->get(std::move(uid));
+}
+
+engine::Future<MemoryReviewQueue> fetchQueue(engine::Future<std::shared_ptr<MemoriesApi>> api) {
+    std::shared_ptr<MemoriesApi> memories = co_await api;
+    co_return co_await memories->reviewQueue();
+}
+
+std::optional<engine::Duration> noRetry(int, const std::exception_ptr&) { return std::nullopt; }
+
 }  // namespace
 
 const engine::FutureProvider<std::shared_ptr<MemoriesApi>> memoriesApiProvider =
@@ -31,6 +48,28 @@ const engine::FutureProviderFamily<std::vector<Memory>, MemoryQuery> memoriesPro
         [](engine::Ref& ref, const MemoryQuery& query) {
             return fetchMemories(ref.read(memoriesApiProvider.future()), query);
         })
+        .userScoped();
+
+const engine::FutureProvider<MemoryAccess> memoryAccessProvider =
+    engine::futureProvider("memoryAccessProvider",
+                           [](engine::Ref& ref) { return fetchAccess(ref.read(memoriesApiProvider.future())); })
+        .autoDispose()
+        .retry(noRetry)
+        .userScoped();
+
+const engine::FutureProviderFamily<Memory, std::string> memoryDetailProvider =
+    engine::futureProviderFamily<std::string>(
+        "memoryDetailProvider",
+        [](engine::Ref& ref, const std::string& uid) {
+            return fetchMemory(ref.read(memoriesApiProvider.future()), uid);
+        })
+        .autoDispose()
+        .retry(noRetry)
+        .userScoped();
+
+const engine::FutureProvider<MemoryReviewQueue> memoryReviewQueueProvider =
+    engine::futureProvider("memoryReviewQueueProvider",
+                           [](engine::Ref& ref) { return fetchQueue(ref.watch(memoriesApiProvider.future())); })
         .userScoped();
 
 }  // namespace vondi

@@ -7,6 +7,7 @@
 #include "vondi_common/memory/memory.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vondi {
@@ -18,5 +19,14 @@ extern const engine::FutureProvider<std::shared_ptr<MemoriesApi>> memoriesApiPro
 
 // One list per query, kept for the run and changed only by invalidation; no retry.
 extern const engine::FutureProviderFamily<std::vector<Memory>, MemoryQuery> memoriesProvider;
+
+// What the user may review; disposed when unwatched; no retry.
+extern const engine::FutureProvider<MemoryAccess> memoryAccessProvider;
+
+// One memory by uid, "memoryDetailProvider(<uid>)"; disposed when unwatched; no retry.
+extern const engine::FutureProviderFamily<Memory, std::string> memoryDetailProvider;
+
+// The review queue, kept for the run; watches the client.
+extern const engine::FutureProvider<MemoryReviewQueue> memoryReviewQueueProvider;
 
 }  // namespace vondi

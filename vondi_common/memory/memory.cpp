@@ -229,6 +229,60 @@ Json Memory::toJson() const {
                          {"links", std::move(links)}});
 }
 
+const char* wireText(MemoryReviewKind kind) {
+    switch (kind) {
+        case MemoryReviewKind::memory: return nullptr;
+        case MemoryReviewKind::fragment: return "fragment";
+        case MemoryReviewKind::claim: return "claim";
+    }
+    return nullptr;
+}
+
+const char* memoryOriginLabel(std::string_view origin) {
+    if (origin == "HUMAN") return "You";
+    if (origin == "DREAM") return "Inferred";
+    if (origin == "SYSTEM") return "System";
+    return "Agent";
+}
+
+MemoryFragment MemoryFragment::fromJson(const Json& json) {
+    if (!json.is_object()) throw TypeError("MemoryFragment must be a JSON object, not " + std::string(json.type_name()));
+    MemoryFragment fragment;
+    fragment.id = requiredText(json, "id");
+    fragment.memoryId = requiredText(json, "memoryId");
+    fragment.memoryName = requiredText(json, "memoryName");
+    fragment.content = requiredText(json, "content");
+    fragment.description = optionalText(json, "description");
+    fragment.origin = optionalText(json, "origin");
+    fragment.reviewState = optionalText(json, "reviewState");
+    fragment.createdAt = requiredTimestamp(json, "createdAt");
+    return fragment;
+}
+
+MemoryClaim MemoryClaim::fromJson(const Json& json) {
+    if (!json.is_object()) throw TypeError("MemoryClaim must be a JSON object, not " + std::string(json.type_name()));
+    MemoryClaim claim;
+    claim.id = requiredText(json, "id");
+    claim.ownerId = requiredText(json, "ownerId");
+    claim.record = requiredText(json, "record");
+    claim.heading = requiredText(json, "heading");
+    claim.subject = requiredText(json, "subject");
+    claim.claim = requiredText(json, "claim");
+    claim.kind = requiredText(json, "kind");
+    const Json* support = json.findMember("support");
+    if (!support || support->bigIntegerDigits() || !support->is_number_integer() ||
+        (support->is_number_unsigned() &&
+         support->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))) {
+        throw TypeError("Memory.support must be an integer, not " +
+                        std::string(support ? support->type_name() : "null"));
+    }
+    claim.support = support->get<std::int64_t>();
+    claim.status = requiredText(json, "status");
+    return claim;
+}
+
+const MemoryAccess MemoryAccess::none{};
+
 std::size_t MemoryQuery::hash() const {
     std::size_t seed = static_cast<std::size_t>(scope) * 2 + (assessmentUid.has_value() ? 1 : 0);
     seed ^= std::hash<std::string>{}(assessmentUid.value_or("")) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);

@@ -78,6 +78,66 @@ struct Memory {
     bool operator==(const Memory&) const = default;
 };
 
+// What a review decision is about. A decision on a memory sends no kind.
+enum class MemoryReviewKind { memory, fragment, claim };
+
+// "fragment", "claim"; null for memory.
+const char* wireText(MemoryReviewKind kind);
+
+// "HUMAN" "You", "DREAM" "Inferred", "SYSTEM" "System", anything else "Agent".
+const char* memoryOriginLabel(std::string_view origin);
+
+// A pending proposal to merge new text into an existing memory.
+struct MemoryFragment {
+    std::string id;
+    std::string memoryId;
+    std::string memoryName;
+    std::string content;
+    std::string description;
+    // Empty when absent: no "AGENT" fallback here.
+    std::string origin;
+    std::string reviewState;
+    DateTime createdAt;
+
+    static MemoryFragment fromJson(const Json& json);
+    bool operator==(const MemoryFragment&) const = default;
+};
+
+// A fact the agent inferred from repeated observations.
+struct MemoryClaim {
+    std::string id;
+    std::string ownerId;
+    std::string record;
+    std::string heading;
+    std::string subject;
+    std::string claim;
+    std::string kind;
+    // An integer on the wire; anything else raises TypeError.
+    std::int64_t support = 0;
+    std::string status;
+
+    static MemoryClaim fromJson(const Json& json);
+    bool operator==(const MemoryClaim&) const = default;
+};
+
+struct MemoryReviewQueue {
+    std::vector<Memory> memories;
+    std::vector<MemoryFragment> fragments;
+    std::vector<MemoryClaim> claims;
+
+    std::size_t size() const { return memories.size() + fragments.size() + claims.size(); }
+    bool operator==(const MemoryReviewQueue&) const = default;
+};
+
+// What the user may review: an active company membership, and whether as its owner or admin.
+struct MemoryAccess {
+    bool hasActiveCompany = false;
+    bool isCompanyAdmin = false;
+
+    static const MemoryAccess none;
+    bool operator==(const MemoryAccess&) const = default;
+};
+
 // The key of one memory list. An empty assessment uid is another key than
 // none, though both ask for the same list.
 struct MemoryQuery {

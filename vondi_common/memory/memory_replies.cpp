@@ -55,4 +55,63 @@ void requireMemoryConfirmation(std::string_view body, std::string_view operation
     }
 }
 
+MemoryReviewQueue readMemoryReviewQueue(std::string_view body) {
+    const Json reply = replyObject(body, "memoryReviewQueue");
+    const Json* memories = reply.findMember("memories");
+    if (!memories || !memories->is_array()) throw FormatException("memoryReviewQueue requires memories");
+    const Json* fragments = presentMember(reply, "fragments");
+    const Json* claims = presentMember(reply, "claims");
+    if ((fragments && !fragments->is_array()) || (claims && !claims->is_array())) {
+        throw FormatException("memoryReviewQueue fragments and claims must be lists");
+    }
+    MemoryReviewQueue queue;
+    queue.memories.reserve(memories->size());
+    for (const Json& element : *memories) {
+        requireObject(element, "memoryReviewQueue memories");
+        queue.memories.push_back(Memory::fromJson(element));
+    }
+    if (fragments) {
+        queue.fragments.reserve(fragments->size());
+        for (const Json& element : *fragments) {
+            requireObject(element, "memoryReviewQueue fragments");
+            queue.fragments.push_back(MemoryFragment::fromJson(element));
+        }
+    }
+    if (claims) {
+        queue.claims.reserve(claims->size());
+        for (const Json& element : *claims) {
+            requireObject(element, "memoryReviewQueue claims");
+            queue.claims.push_back(MemoryClaim::fromJson(element));
+        }
+    }
+    return queue;
+}
+
+MemoryAccess readMemoryAccess(std::string_view body) {
+    const Json reply = replyObject(body, "getMemoryAccess");
+    const Json* roles = reply.findMember("userRoles");
+    if (!roles || !roles->is_array()) throw FormatException("getMemoryAccess response missing userRoles");
+    const auto upper = [](const Json& map, std::string_view key) {
+        const Json* value = map.findMember(key);
+        return value && value->is_string() ? upperCaseForMatching(value->get_ref<const std::string&>()) : std::string();
+    };
+    for (const Json& role : *roles) {
+        requireObject(role, "getMemoryAccess userRoles");
+        const Json* entity = role.findMember("entity");
+        if (!entity || !entity->is_object()) continue;
+        if (upper(*entity, "userType") != "COMPANY" || upper(role, "status") != "ACTIVE") continue;
+        const std::string kind = upper(role, "role");
+        return MemoryAccess{.hasActiveCompany = true, .isCompanyAdmin = kind == "OWNER" || kind == "ADMIN"};
+    }
+    return MemoryAccess::none;
+}
+
+void requireReviewedId(std::string_view body, std::string_view uid) {
+    const Json reply = HttpResponse::parseJson(body);
+    const Json* id = reply.is_object() ? reply.findMember("id") : nullptr;
+    if (!id || !id->is_string() || id->get_ref<const std::string&>() != uid) {
+        throw FormatException("reviewMemory response missing record id");
+    }
+}
+
 }  // namespace vondi

@@ -17,4 +17,13 @@ std::string formatMonthDayYearTime24(const DateTime& time) {
            fourDigitYear(local.year()) + " " + twoDigits(local.hour()) + ":" + twoDigits(local.minute());
 }
 
+std::string formatMonthDayYearTime12(const DateTime& time) {
+    const DateTime local = time.toLocal();
+    const int hour = local.hour() % 12 == 0 ? 12 : local.hour() % 12;
+    const int minute = local.minute();
+    return std::string(englishMonthAbbreviation(local.month())) + " " + std::to_string(local.day()) + ", " +
+           fourDigitYear(local.year()) + " " + std::to_string(hour) + ":" + (minute < 10 ? "0" : "") +
+           std::to_string(minute) + (local.hour() < 12 ? " AM" : " PM");
+}
+
 }  // namespace vondi

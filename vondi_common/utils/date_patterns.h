@@ -31,4 +31,7 @@ std::string fourDigitYear(long long year);
 // "MMM d, yyyy HH:mm" in local time: "Mar 4, 2025 09:05".
 std::string formatMonthDayYearTime24(const DateTime& time);
 
+// "MMM d, yyyy h:mm a" in local time: "Mar 4, 2025 9:05 AM", "Mar 4, 2025 12:30 PM".
+std::string formatMonthDayYearTime12(const DateTime& time);
+
 }  // namespace vondi

@@ -1,25 +1,40 @@
 #pragma once
 
-// Stands in for the site-visit view of the same name until it is built.
+// The foot of the site-visit screen where observations are captured: the
+// capture bar (the composer joins it when it opens).
 
-#include "app/screens/inspections/inspection_place.h"
-#include "app/screens/inspections/inspection_screen_state.h"
 #include "app/services/inspection/inspection_controller.h"
+#include "engine/state/ref.h"
+
+#include <gtkmm/box.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace quillory {
 
+class InspectionCaptureBar;
+class InspectionVoiceCapture;
+
 struct InspectionCaptureAreaInputs {
     InspectionTarget target;
     std::optional<std::string> sectionId;
+    std::shared_ptr<InspectionVoiceCapture> capture{};
+    // The screen's composer hook behind Type.
+    std::function<void()> onType{};
+    bool composerOpen = false;
 };
 
-class InspectionCaptureArea : public InspectionPlace {
+class InspectionCaptureArea : public Gtk::Box {
 public:
-    explicit InspectionCaptureArea(InspectionCaptureAreaInputs inputs);
+    InspectionCaptureArea(engine::Ref ref, InspectionCaptureAreaInputs inputs);
+
+    InspectionCaptureBar& bar() { return *bar_; }
+
+private:
+    InspectionCaptureBar* bar_ = nullptr;
 };
 
 }  // namespace quillory

@@ -109,6 +109,8 @@ private:
     Gtk::Widget* buildSections();
     void fillSectionView(Gtk::Box& holder);
     EntryCaptureActions sectionCaptureActions() const;
+    // Type's hook: opens the composer for a new observation.
+    void openComposer();
     SectionView* shownSection() const;
     void scheduleChatHide();
 

@@ -185,7 +185,9 @@ void InspectionScreen::renderBody() {
         clear(captureSlot_);
         if (capture) {
             auto* area = Gtk::make_managed<InspectionCaptureArea>(
-                InspectionCaptureAreaInputs{.target = inputs_.target, .sectionId = state_.selectedSectionId});
+                ref(), InspectionCaptureAreaInputs{.target = inputs_.target, .sectionId = state_.selectedSectionId,
+                                                   .capture = voiceCapture_, .onType = [this] { openComposer(); },
+                                                   .composerOpen = state_.composerKey.has_value()});
             captureSlot_.pack_start(*area, false, false);
             area->show_all();
         }
@@ -286,6 +288,10 @@ SectionView* InspectionScreen::shownSection() const {
         if (auto* view = dynamic_cast<SectionView*>(child)) return view;
     }
     return nullptr;
+}
+
+void InspectionScreen::openComposer() {
+    // The typed-observation composer opens here once it exists.
 }
 
 EntryCaptureActions InspectionScreen::sectionCaptureActions() const {

@@ -1,5 +1,7 @@
 #include "app/screens/settings/settings_tab_bodies.h"
 
+#include "app/screens/inspections/saved_sections/saved_sections_screen.h"
+#include "vondi_common/settings/widgets/integrations_settings.h"
 #include "vondi_common/widgets/page_frame.h"
 
 #include <gtkmm/widget.h>
@@ -16,25 +18,15 @@ Gtk::Widget* frame(const char* className, vondi::FrameArguments arguments = {}) 
     return Gtk::manage(new vondi::PageFrame(className, std::move(arguments)));
 }
 
-class IntegrationsSettingsFrame : public vondi::PageFrame {
-public:
-    explicit IntegrationsSettingsFrame(AuthorizationLauncher launcher)
-        : vondi::PageFrame("IntegrationsSettings", {}), launcher_(std::move(launcher)) {}
-    const AuthorizationLauncher& launcher() const { return launcher_; }
-
-private:
-    AuthorizationLauncher launcher_;
-};
-
 Gtk::Widget* calibrationTab(const SettingsTabBodyContext& c) {
     return frame("CalibrationTab", {{"sub", vondi::frameText(c.sub)}, {"onboarding", vondi::frameFlag(c.onboarding)}});
 }
-Gtk::Widget* savedSectionsScreen(const SettingsTabBodyContext&) { return frame("SavedSectionsScreen"); }
+Gtk::Widget* savedSectionsScreen(const SettingsTabBodyContext& c) { return Gtk::manage(new SavedSectionsScreen(c.ref)); }
 Gtk::Widget* userSettings(const SettingsTabBodyContext&) { return frame("UserSettings"); }
 Gtk::Widget* pendingInvites(const SettingsTabBodyContext&) { return frame("PendingInvites"); }
 Gtk::Widget* companySettings(const SettingsTabBodyContext&) { return frame("CompanySettings"); }
 Gtk::Widget* integrationsSettings(const SettingsTabBodyContext& c) {
-    return Gtk::manage(new IntegrationsSettingsFrame(c.launcher));
+    return Gtk::manage(new vondi::IntegrationsSettings(c.ref, c.launcher));
 }
 // The company's settings: no project.
 Gtk::Widget* ovrinSettings(const SettingsTabBodyContext&) { return frame("OvrinSettings", {{"project", "none"}}); }
@@ -74,8 +66,8 @@ Gtk::Widget* buildSettingsTabBody(const std::string& id, const SettingsTabBodyCo
 }
 
 const AuthorizationLauncher* integrationsLauncherOf(Gtk::Widget& body) {
-    auto* integrations = dynamic_cast<IntegrationsSettingsFrame*>(&body);
-    return integrations ? &integrations->launcher() : nullptr;
+    auto* integrations = dynamic_cast<vondi::IntegrationsSettings*>(&body);
+    return integrations ? &integrations->urlOpener() : nullptr;
 }
 
 }  // namespace quillory

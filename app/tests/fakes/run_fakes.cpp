@@ -280,7 +280,8 @@ std::string optionProblem(const std::string& scene, bool connected, bool serving
                                                         "drawing", "chat"};
         if (inProcess.count(scene)) return "QUILLORY_FAKES_SCENE=" + scene + " needs the service in this process";
         for (const char* variable : {"QUILLORY_FAKES_NOTIFICATIONS", "QUILLORY_FAKES_DASHBOARD", "QUILLORY_FAKES_LABOUR",
-                                     "QUILLORY_FAKES_PICKER_STATE", "QUILLORY_FAKES_UPDATE", "QUILLORY_FAKES_RESET"}) {
+                                     "QUILLORY_FAKES_PICKER_STATE", "QUILLORY_FAKES_UPDATE", "QUILLORY_FAKES_RESET",
+                                     "QUILLORY_FAKES_INTEGRATIONS"}) {
             if (!env(variable, "").empty()) {
                 return std::string(variable) + " is the service's: give it where QUILLORY_FAKES_SERVE=1 runs";
             }
@@ -494,10 +495,11 @@ void seedCalendar(testing_support::FakeService& service) {
 // Ann's agent memories (Bo has none): her own (the context note, two
 // preferences, one rule and the agent's fingerprints), her company's (a rule
 // among them, so the calibration counts rules), asm-damage's with tags and a
-// link of every kind, and 2,000 of asm-tender's for size. Reads by id,
+// link of every kind, and 2,000 of asm-tender's for size; the review queue. Reads by id,
 // creates (answered with an "id"), updates and deletes are kept for the run.
 // QUILLORY_FAKES_MEMORIES=empty seeds none (the lists then make only their
-// context notes), error fails the lists (500), loading holds them.
+// context notes), error fails the lists (500), loading holds them, many gives
+// the review queue a thousand items.
 void seedMemories(testing_support::FakeService& service) {
     struct Store {
         // "<email>|<scope>|<assessment uid>" to its memories in order.
@@ -609,6 +611,72 @@ void seedMemories(testing_support::FakeService& service) {
         }
         return Reply::json(200, Json::object({{"memories", memories}}));
     });
+    // The review queue: two memories in review (one of a board), two merge
+    // proposals and two claims; with QUILLORY_FAKES_MEMORIES=many a thousand
+    // items. A decision takes its item out; the first on mem-rv-rates is a 409.
+    struct Review {
+        Json memories = Json::array(), fragments = Json::array(), claims = Json::array();
+        bool conflicted = false;
+    };
+    auto review = std::make_shared<Review>();
+    if (mode != "empty") {
+        Json rates = memory("mem-rv-rates", "Labour rates 2026", "Carpenter **$78/h**, labourer $52/h.", "DREAM", 1);
+        rates["reviewState"] = "NEEDS_REVIEW";
+        Json board = memory("mem-rv-board", "Site access", "Gate code is kept at the office; call ahead.", "AGENT", 2);
+        board["reviewState"] = "PROPOSED";
+        board["board_uid"] = "board-1";
+        review->memories.push_back(rates);
+        review->memories.push_back(board);
+        const auto fragment = [&](const std::string& id, const char* memoryId, const char* name,
+                                   const std::string& content) {
+            return Json::object({{"id", id}, {"memoryId", memoryId}, {"memoryName", name}, {"content", content},
+                                 {"origin", "AGENT"}, {"reviewState", "PENDING"}, {"createdAt", daysAgo(1)}});
+        };
+        const auto claim = [](const std::string& id, const char* record, const char* heading, const char* text,
+                              int support) {
+            return Json::object({{"id", id}, {"ownerId", "u-ann"}, {"record", record}, {"heading", heading},
+                                 {"subject", record}, {"claim", text}, {"kind", "PREFERENCE"}, {"support", support},
+                                 {"status", "PENDING"}});
+        };
+        review->fragments.push_back(fragment("frag-1", "mem-ann-units", "Preferred units", "Volumes in m³."));
+        review->fragments.push_back(fragment("frag-2", "mem-co-margin", "Standard margin", "15% on labour-only jobs."));
+        review->claims.push_back(claim("claim-1", "Client", "Prefers", "Quotes sent by e-mail, not post.", 5));
+        review->claims.push_back(claim("claim-2", "Supplier", "Lead time", "Harbour Timber delivers in 3 days.", 2));
+        if (mode == "many") {
+            for (int i = 0; i < 1000 - 6; ++i) {
+                if (i % 2) {
+                    review->fragments.push_back(fragment("frag-n" + std::to_string(i), "mem-ann-units",
+                                                         "Preferred units", "Proposal " + std::to_string(i)));
+                } else {
+                    Json m = memory("mem-rv-n" + std::to_string(i), "Review note " + std::to_string(i),
+                                    "Inferred note " + std::to_string(i), "DREAM", i % 20);
+                    m["reviewState"] = "NEEDS_REVIEW";
+                    review->memories.push_back(m);
+                }
+            }
+        }
+    }
+    backend.on("GET", "/go-api/memories/review", [review, mode](const LoggedRequest&) {
+        if (mode == "loading") return Reply::never();
+        if (mode == "error") return Reply::json(500, Json::object({{"message", "The review queue is down"}}));
+        return Reply::json(200, Json::object({{"memories", review->memories},
+                                              {"fragments", review->fragments},
+                                              {"claims", review->claims}}));
+    });
+    backend.on("POST", "/go-api/memories/:id/review", [review](const LoggedRequest& request) {
+        const std::string id = request.params.at("id");
+        if (id == "mem-rv-rates" && !std::exchange(review->conflicted, true)) {
+            return Reply::json(409, Json::object({{"error", "This memory changed since it was listed"}}));
+        }
+        for (Json* list : {&review->memories, &review->fragments, &review->claims}) {
+            Json kept = Json::array();
+            for (const Json& item : *list) {
+                if (item.value("id", std::string()) != id) kept.push_back(item);
+            }
+            *list = std::move(kept);
+        }
+        return Reply::json(200, Json::object({{"id", id}}));
+    });
     backend.on("GET", "/go-api/memories/:id", [find, caller, unknown](const LoggedRequest& request) {
         auto [list, index] = find(caller(request), request.params.at("id"));
         return list ? Reply::json(200, (*list)[index]) : unknown;
@@ -641,7 +709,8 @@ void seedMemories(testing_support::FakeService& service) {
 }
 
 // The site visits of the run: none for Bo (QUILLORY_FAKES_USER=second);
-// QUILLORY_FAKES_INSPECTIONS=loading|error holds or fails the lists (and the section suggestions).
+// QUILLORY_FAKES_INSPECTIONS=loading|error holds or fails the lists (and the section suggestions
+// and saved sections); no-saved-sections|many-saved-sections gives Ann none or 1,000 more.
 void seedSiteVisitsFor(testing_support::FakeSiteVisits& visits) {
     const std::string list = env("QUILLORY_FAKES_INSPECTIONS", "");
     visits.listHeld = list == "loading";
@@ -649,9 +718,20 @@ void seedSiteVisitsFor(testing_support::FakeSiteVisits& visits) {
     // The suggestions step's two waits with them.
     if (list == "loading") visits.heldSuggestions.insert("*");
     if (list == "error") visits.brokenSuggestions.insert("*");
+    // And the saved sections ("Your sections").
+    visits.savedSectionsHeld = list == "loading";
+    visits.savedSectionsBroken = list == "error";
     if (env("QUILLORY_FAKES_USER", "") == std::string("second")) return;
     testing_support::seedSiteVisits(visits);
     testing_support::seedSiteVisitList(visits);
+    if (list == "no-saved-sections") visits.savedSections = vondi::Json::array();
+    if (list == "many-saved-sections") {
+        for (int i = 1; i <= 1000; ++i) {
+            visits.savedSections.push_back(vondi::Json::object(
+                {{"id", "ss-many-" + std::to_string(i)}, {"title", "Room " + std::to_string(i)}, {"useCount", i % 17},
+                 {"alwaysSuggest", i % 5 == 0}, {"sensitive", i % 7 == 0}}));
+        }
+    }
 }
 
 // QUILLORY_FAKES_SERVE=1: the service alone, until SIGINT or SIGTERM. Its
@@ -1350,7 +1430,9 @@ int main(int argc, char** argv) {
         .dashboard = env("QUILLORY_FAKES_DASHBOARD", ""),
         .labour = env("QUILLORY_FAKES_LABOUR", ""),
         .pickerState = env("QUILLORY_FAKES_PICKER_STATE", ""),
-        .update = env("QUILLORY_FAKES_UPDATE", "")};
+        .integrations = env("QUILLORY_FAKES_INTEGRATIONS", ""),
+        .update = env("QUILLORY_FAKES_UPDATE", ""),
+        .tasks = env("QUILLORY_FAKES_TASKS", "")};
     if (serveOnly) return serve(serviceOptions, data.path);
 
     auto kit = Gtk::Main(argc, argv);

@@ -1,51 +1,89 @@
 #pragma once
 
-// A multi-line editor of a markdown text: the source itself is edited, in a
-// view of fixed height. The controller holds the document; the editor shows it.
+// The product's WYSIWYG editor of markdown text: formatted blocks and inline
+// styles with a toolbar, over a controller that reads and writes plain
+// markdown. The controller outlives rebuilds of the view.
 
 #include "engine/ui/view.h"
 
+#include <glibmm/refptr.h>
 #include <gtkmm/box.h>
-#include <gtkmm/textbuffer.h>
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace Gtk {
+class Adjustment;
+class Button;
+class TextBuffer;
+class ScrolledWindow;
 class TextView;
+}  // namespace Gtk
+
+namespace vondi {
+class RichTextSurface;
 }
 
 namespace quillory {
 
 class MarkdownRichEditorController {
 public:
-    // A blank text gives a blank document.
+    // A blank text gives one empty paragraph.
     explicit MarkdownRichEditorController(const std::string& markdown = "");
     ~MarkdownRichEditorController();
     MarkdownRichEditorController(const MarkdownRichEditorController&) = delete;
     MarkdownRichEditorController& operator=(const MarkdownRichEditorController&) = delete;
 
-    // The document as markdown, trimmed.
+    // The document as markdown, trimmed; "" once disposed.
     std::string markdown() const;
-    // Replaces the whole document in one step and clears the selection.
+    // Replaces the whole document in one step that is not a user edit, and
+    // clears the selection. Applied when it returns.
     void setMarkdown(const std::string& markdown);
-    // Releases the document; the editor then shows nothing.
+    // Releases the editor state and the scroll position.
     void dispose();
 
-    const Glib::RefPtr<Gtk::TextBuffer>& buffer() const { return buffer_; }
+    // None once disposed.
+    const std::shared_ptr<vondi::RichTextSurface>& editorState() const { return editorState_; }
+    const Glib::RefPtr<Gtk::Adjustment>& editorScrollController() const { return editorScrollController_; }
+    // The text buffer that shows the document; empty once disposed.
+    Glib::RefPtr<Gtk::TextBuffer> buffer() const;
 
 private:
-    Glib::RefPtr<Gtk::TextBuffer> buffer_;
+    std::shared_ptr<vondi::RichTextSurface> editorState_;
+    Glib::RefPtr<Gtk::Adjustment> editorScrollController_;
 };
 
 class MarkdownRichEditor : public engine::ui::View<Gtk::Box> {
 public:
-    MarkdownRichEditor(engine::Ref ref, MarkdownRichEditorController& controller, bool editable, int height);
+    // Not editable: the text read-only and no toolbar. With height, the
+    // frame is exactly that high; without, it takes what its parent gives.
+    MarkdownRichEditor(engine::Ref ref, MarkdownRichEditorController& controller, bool editable,
+                       std::optional<int> height = std::nullopt);
     ~MarkdownRichEditor() override;
 
     Gtk::TextView& textView() const { return *text_; }
+    // Below 600 pixels wide.
+    bool compact() const { return compact_; }
 
 private:
+    struct Item;
+    void onMount() override;
+    void style();
+    void showActive();
+    void layOut(int width);
+
+    std::weak_ptr<vondi::RichTextSurface> state_;
+    bool editable_;
+    std::optional<int> height_;
+    bool compact_ = false;
+    int listener_ = 0;
     Gtk::TextView* text_ = nullptr;
+    Gtk::ScrolledWindow* frame_ = nullptr;
+    Gtk::Box* toolbar_ = nullptr;
+    std::vector<Item> items_;
+    std::vector<Gtk::Widget*> dividers_;
 };
 
 }  // namespace quillory

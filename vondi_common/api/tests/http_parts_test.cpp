@@ -38,6 +38,14 @@ TEST_F(ApiUrlTest, EncodesEverySegmentAndQueryMember) {
     }
 }
 
+TEST_F(ApiUrlTest, FormEncodingWritesSpacesAsPlusAndEncodesTheRest) {
+    EXPECT_EQ(apiUrl({"assessments", "a 1", "line-items-csv"},
+                     {{"columns", "Level,Name,Unit Price"}, {"hide leaf", "a+b  c"}, {"e", ""}}, QueryEncoding::form),
+              "https://api.example.test/go-api/assessments/a%201/line-items-csv"
+              "?columns=Level%2CName%2CUnit+Price&hide+leaf=a%2Bb++c&e=");
+    EXPECT_EQ(formEncode(" "), "+");
+}
+
 TEST(UrlOrigin, NormalisesSchemeHostAndPort) {
     EXPECT_EQ(urlOrigin("HTTPS://Api.Example.test/go-api/x?y=1"), "https://api.example.test:443");
     EXPECT_EQ(urlOrigin("http://127.0.0.1:8080/a"), "http://127.0.0.1:8080");

@@ -300,3 +300,13 @@ TEST(EnglishDateNames, WeekdaysFollowDateTimeWeekdayWhateverTheLocale) {
 }
 
 }  // namespace
+
+TEST_F(DateTimeTest, TwelveHourPatternNamesMidnightAndNoonTwelve) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"2026-03-04T08:05:00Z", "Mar 4, 2026 9:05 AM"},
+        {"2026-12-31T23:30:00Z", "Jan 1, 2027 12:30 AM"},
+        {"2026-07-15T10:00:00Z", "Jul 15, 2026 12:00 PM"},
+        {"2026-07-15T21:59:00Z", "Jul 15, 2026 11:59 PM"},
+    };
+    for (const auto& [iso, text] : cases) EXPECT_EQ(vondi::formatMonthDayYearTime12(DateTime::parse(iso)), text) << iso;
+}

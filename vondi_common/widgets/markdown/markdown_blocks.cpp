@@ -1,4 +1,5 @@
 #include "vondi_common/widgets/markdown/markdown_blocks.h"
+#include "vondi_common/widgets/markdown/rich_markdown_codec.h"
 #include "vondi_common/widgets/markdown/markdown_placeholders.h"
 
 #include <cmark-gfm-core-extensions.h>
@@ -434,6 +435,8 @@ private:
     }
 
     void inlines(cmark_node* parent, Text& text, int depth) {
+        // The "</u>" nodes that close open underlines, innermost last.
+        std::vector<cmark_node*> underlines;
         for (cmark_node* node = cmark_node_first_child(parent); node; node = cmark_node_next(node)) {
             const cmark_node_type type = cmark_node_get_type(node);
             const bool nests = type != CMARK_NODE_IMAGE && cmark_node_first_child(node) != nullptr;
@@ -443,7 +446,18 @@ private:
             }
             switch (type) {
                 case CMARK_NODE_TEXT: textRun(literalOf(node), text); break;
-                case CMARK_NODE_HTML_INLINE: text.literal(shown(restored(literalOf(node)))); break;
+                case CMARK_NODE_HTML_INLINE:
+                    // Only the exact pair <u>...</u> underlines; other HTML stays literal text.
+                    if (!underlines.empty() && underlines.back() == node) {
+                        text.close("</u>");
+                        underlines.pop_back();
+                    } else if (cmark_node* closer = underlineCloser(node)) {
+                        underlines.push_back(closer);
+                        text.open("<u>");
+                    } else {
+                        text.literal(shown(restored(literalOf(node))));
+                    }
+                    break;
                 case CMARK_NODE_SOFTBREAK: text.literal({syntax_.softBreaks ? "\n" : " ", syntax_.softBreaks ? "\n" : " "}); break;
                 case CMARK_NODE_LINEBREAK: text.literal({"\n", "\n"}); break;
                 case CMARK_NODE_CODE:

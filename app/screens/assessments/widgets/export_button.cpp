@@ -1,6 +1,8 @@
 #include "app/screens/assessments/widgets/export_button.h"
 
-#include "engine/ui/overlay_layer.h"
+#include "app/screens/assessments/widgets/integrations/export_dialog.h"
+#include "engine/state/container.h"
+#include "engine/state/scopes.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/material_icons.h"
@@ -15,7 +17,7 @@ ExportButton::ExportButton(std::string assessmentId, vondi::AssessmentPtr assess
     : assessmentId_(std::move(assessmentId)), assessment_(std::move(assessment)) {
     set_name("export-button");
     set_tooltip_text("Export");
-    add(*Gtk::manage(Glib::wrap(vondi::materialIcon("ios_share", 20))));
+    add(*Gtk::manage(Glib::wrap(vondi::materialIcon("ios_share", 18))));
     paint();
     // Made before it has a place: the theme above it counts once it is shown.
     signal_realize().connect([this] {
@@ -32,20 +34,16 @@ void ExportButton::paint() {
     vondi::setOwnStylesheet(*this, "export-button",
                             "button { padding: 6px; min-width: 0; min-height: 0; border-radius: 8px; background: none; "
                             "box-shadow: none; border: 1px solid " +
-                                vondi::cssColor(scheme.outlineVariant) + "; }");
+                                vondi::cssColor(vondi::withOpacity(scheme.outline, 0.5)) + "; }");
 }
 
 engine::Future<void> ExportButton::showExportDialog(Gtk::Widget& context, std::string assessmentId,
                                                     vondi::AssessmentPtr assessment) {
-    std::string title = "Export";
-    if (assessment && assessment->name && !assessment->name->empty()) title += " " + *assessment->name;
-    auto closed = engine::ui::showDialog<bool>(
-        context, engine::ui::DialogSpec<bool>{.title = title,
-                                              .message = "Exports of assessment " + assessmentId +
-                                                         " are not available in this version yet.",
-                                              .buttons = {{"Close", "export-dialog-close", true}},
-                                              .name = "export-dialog"});
-    co_await closed;
+    // Callers without a view of their own (the header's menu) reach the container this way.
+    auto container = engine::globalProviderContainer();
+    if (!container) co_return;
+    engine::ListenerScope scope(*container);
+    co_await ExportDialog::show(context, scope.ref(), std::move(assessmentId), std::move(assessment));
 }
 
 }  // namespace quillory

@@ -1,7 +1,6 @@
 #pragma once
 
-// The header's way into the assessment's exports. The export panels are not
-// built yet: the dialog says so and closes.
+// The header's way into the assessment's exports: opens the export dialog.
 
 #include "engine/async/future.h"
 #include "engine/async/subscription.h"

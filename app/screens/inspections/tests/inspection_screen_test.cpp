@@ -274,6 +274,9 @@ TEST_F(InspectionScreenTest, FromSevenTwentyTheListStandsBesideTheSectionInItsCo
         EXPECT_TRUE(shown("section_list"));
         EXPECT_TRUE(shown("section-view-s1"));
         EXPECT_TRUE(shown("inspection_capture_area"));
+        // The capture bar at its foot: Photo, Talk and Type, at most 520 wide.
+        EXPECT_TRUE(shown("inspection_capture_photo") && shown("inspection_capture_talk") && shown("inspection_capture_type"));
+        EXPECT_LE(named("inspection_capture_bar_row").get_allocated_width(), 520);
         EXPECT_FALSE(find("inspection_back"));
         EXPECT_EQ(named("inspection_list_column").get_allocated_width(), column);
         window.reset();

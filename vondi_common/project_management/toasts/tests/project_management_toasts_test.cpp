@@ -80,6 +80,26 @@ TEST_F(ProjectToasts, ErrorIsRecordedAndInfoIsNotBothShow) {
     EXPECT_TRUE(toastTexts().empty());
 }
 
+TEST_F(ProjectToasts, SuccessFloatsOnTheStatusGreenAndIsNotAFailure) {
+    ProjectManagementBuildContextExtensions::showSuccessToast(inner, "Connected");
+    // The logger keeps warnings and errors only: a success, like info, leaves no record.
+    EXPECT_TRUE(userVisible().empty());
+    EXPECT_EQ(toastTexts(), (std::vector<std::string>{"Connected"}));
+    auto toasts = findAllByName(layer, "toast");
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_TRUE(toasts[0]->get_style_context()->has_class("project-toast-success"));
+    EXPECT_FALSE(toasts[0]->get_style_context()->has_class("error"));
+    GdkRGBA* fill = nullptr;
+    auto context = toasts[0]->get_style_context();
+    gtk_style_context_get(context->gobj(), gtk_style_context_get_state(context->gobj()), "background-color", &fill,
+                          nullptr);
+    ASSERT_TRUE(fill);
+    EXPECT_NEAR(fill->red, 0x10 / 255.0, 0.01);
+    EXPECT_NEAR(fill->green, 0xB9 / 255.0, 0.01);
+    EXPECT_NEAR(fill->blue, 0x81 / 255.0, 0.01);
+    gdk_rgba_free(fill);
+}
+
 TEST_F(ProjectToasts, WithoutALayerTheErrorIsStillRecorded) {
     Gtk::Button loose("loose");
     ProjectManagementBuildContextExtensions::showErrorToast(loose, "Lost");

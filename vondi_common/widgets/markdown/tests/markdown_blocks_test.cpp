@@ -159,6 +159,10 @@ TEST(MarkdownBlocksTest, ExtensionsNestingAndLiteralText) {
         {"strikethrough on", "~~old~~", on, {"old"}, {"<s>"}, {}},
         {"table", "| a | b |\n|---|--:|\n| 1 | 2 |", on, {"a", "b", "1", "2"}, {}, {"|"}},
         {"raw html", "<script>x</script>\n\nand <b>y</b>", on, {"<script>x</script>", "and <b>y</b>"}, {"&lt;b&gt;"}, {}},
+        // Only the exact pair underlines: the editor writes underline so.
+        {"underline", "<u>a</u> and <u><u>b</u></u>", on, {"a and b"}, {"<u>a</u> and <u><u>b</u></u>"}, {"&lt;u"}},
+        {"underline with attributes", "<u class=x>a</u>", on, {"<u class=x>a</u>"}, {"&lt;u class=x&gt;a&lt;/u&gt;"}, {}},
+        {"other tags", "<b>a</b> <u>open", on, {"<b>a</b> <u>open"}, {"&lt;b&gt;a&lt;/b&gt; &lt;u&gt;open"}, {}},
         {"image", "![the alt](https://example.com/i.png)", on, {"the alt"}, {}, {"example.com"}},
         // Past the bound, each block's text keeps a line of its own.
         {"flattened blocks", "> - first\n> - second\n>\n>   more\n> - | a | b |\n>   |---|---|\n>   | 1 | 2 |", flat,

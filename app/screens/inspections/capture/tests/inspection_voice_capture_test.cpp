@@ -3,6 +3,7 @@
 // briefing transcript served as a recording's share view.
 
 #include "app/screens/inspections/capture/inspection_voice_capture.h"
+#include "app/screens/inspections/capture/tests/capture_test_doubles.h"
 
 #include "app/services/providers/inspection_provider.h"
 #include "app/services/providers/voice_recording_provider.h"
@@ -29,20 +30,8 @@ using testing_support::Reply;
 using vondi::Json;
 using S = VoiceRecordingStatus;
 
-class SignedIn : public vondi::AuthController {
-public:
-    engine::Future<vondi::UserPtr> build() override {
-        co_return std::make_shared<vondi::User>("user-a", std::nullopt, std::nullopt, std::nullopt,
-                                                vondi::UserType::company);
-    }
-};
-
-// The real recorder, whose state a test may also set outright (the queue delivering later).
-class ShownVoice : public VoiceRecordingNotifier {
-public:
-    using VoiceRecordingNotifier::VoiceRecordingNotifier;
-    void show(VoiceRecordingState state) { setState(std::move(state)); }
-};
+using capture_test::ShownVoice;
+using capture_test::SignedIn;
 
 std::string segments(std::initializer_list<const char*> texts) {
     Json list = Json::array();

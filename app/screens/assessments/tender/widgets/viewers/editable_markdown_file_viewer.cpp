@@ -3,12 +3,15 @@
 #include "app/screens/assessments/tender/widgets/viewers/file_transfer_loading.h"
 #include "app/screens/assessments/tender/widgets/viewers/file_viewer_toolbar.h"
 #include "app/screens/assessments/tender/widgets/viewers/markdown_file_viewer.h"
-#include "app/widgets/markdown/markdown_rich_editor_state.h"
 #include "app/screens/assessments/tender/widgets/viewers/viewer_look.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/app_shape.h"
 #include "vondi_common/utils/error_text.h"
+#include "vondi_common/utils/text.h"
+#include "vondi_common/widgets/markdown/rich_document.h"
+#include "vondi_common/widgets/markdown/rich_markdown_codec.h"
+#include "vondi_common/widgets/markdown/rich_text_surface.h"
 
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
@@ -23,9 +26,11 @@ namespace {
 std::atomic<int> liveEditors{0};
 
 // Counts the documents built, so none outlives its viewer.
-std::shared_ptr<RichTextEditorState> makeEditor(const std::string& markdown) {
+std::shared_ptr<vondi::RichTextSurface> makeEditor(const std::string& markdown) {
+    std::vector<vondi::RichBlock> blocks;
+    if (!vondi::trimWhitespace(markdown).empty()) blocks = vondi::importRichMarkdown(markdown);
     ++liveEditors;
-    return std::shared_ptr<RichTextEditorState>(new RichTextEditorState(markdown), [](RichTextEditorState* editor) {
+    return std::shared_ptr<vondi::RichTextSurface>(new vondi::RichTextSurface(std::move(blocks)), [](vondi::RichTextSurface* editor) {
         editor->dispose();
         delete editor;
         --liveEditors;
@@ -85,7 +90,7 @@ engine::Future<void> EditableMarkdownFileViewer::loadContent(std::uint64_t gener
     const auto onProgress = transferProgressListener(alive_, current, transfer_, storedSize, [this] {
         if (loading_) showContent();
     });
-    std::shared_ptr<RichTextEditorState> built;
+    std::shared_ptr<vondi::RichTextSurface> built;
     std::optional<std::string> failure;
     try {
         const vondi::Bytes bytes = co_await item.loadBytes(onProgress);

@@ -14,9 +14,11 @@
 #include <optional>
 #include <string>
 
-namespace quillory {
+namespace vondi {
+class RichTextSurface;
+}
 
-class RichTextEditorState;
+namespace quillory {
 
 struct EditableMarkdownFileViewerInputs {
     FileViewerItem item;
@@ -33,7 +35,7 @@ public:
     bool loading() const { return loading_; }
     const std::optional<std::string>& error() const { return error_; }
     // The document being edited, or none.
-    RichTextEditorState* editor() const { return editor_.get(); }
+    vondi::RichTextSurface* editor() const { return editor_.get(); }
 
     // Editor documents built and not yet disposed, in the whole process.
     static int liveEditorsForTesting();
@@ -49,7 +51,7 @@ private:
     std::optional<std::string> error_;
     TransferCounts transfer_;
     std::uint64_t generation_ = 0;
-    std::shared_ptr<RichTextEditorState> editor_;
+    std::shared_ptr<vondi::RichTextSurface> editor_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     Gtk::Box* area_ = nullptr;
 };

@@ -3,7 +3,7 @@
 #include "app/screens/assessments/tender/widgets/viewers/editable_markdown_file_viewer.h"
 #include "app/screens/assessments/tender/widgets/viewers/tests/stored_files_fixture.h"
 
-#include "app/widgets/markdown/markdown_rich_editor_state.h"
+#include "vondi_common/widgets/markdown/rich_text_surface.h"
 #include "testing/widgets.h"
 #include "vondi_common/models/assessment_file.h"
 

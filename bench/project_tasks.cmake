@@ -1,0 +1,7 @@
+# The project task list: a 5,000-task reply decoded, and a drop among 5,000
+# top-level siblings planned, each against the bare parse of the same text.
+if(TARGET vondi_project_management_utils)
+  quillory_bench(project_tasks_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/project_tasks_bench.cpp ${CMAKE_CURRENT_LIST_DIR}/retained_heap_main.cpp
+    DEPS vondi_project_management_utils vondi_models Boost::json)
+endif()

@@ -1,0 +1,75 @@
+// Arbitrary bytes as a task list reply and as a write reply, through the
+// decoders and the in-place refresh the task list notifier uses, then the
+// sibling order and drop plans over the tasks read, with drops chosen from
+// the input. Only TypeError and FormatException may come out of the decoders;
+// a plan that breaks the order-key rules aborts.
+#include "vondi_common/models/line_item.h"
+#include "vondi_common/project_management/utils/task_writes.h"
+#include "vondi_common/utils/errors.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using vondi::IssueDropPosition;
+using vondi::LineItemPtr;
+
+void fail(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+void checkPlan(const vondi::ReorderPlan& plan, const vondi::LineItem& dragged, const vondi::LineItem& target) {
+    if (dragged.id == target.id && !plan.empty()) fail("a drop on itself planned writes");
+    // Renumbered keys step by 1000 from 1000; one key is any in range.
+    if (plan.keyWrites.size() > 1) {
+        for (const auto& write : plan.keyWrites) {
+            if (write.orderKey <= 0 || write.orderKey % 1000 != 0) fail("a renumbered key off the 1000 steps");
+        }
+    }
+    for (const auto& write : plan.keyWrites) {
+        if (!write.task) fail("a key write without its task");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    std::vector<LineItemPtr> tasks;
+    try {
+        tasks = vondi::decodeIssueList(bytes);
+    } catch (const vondi::TypeError&) {
+    } catch (const vondi::FormatException&) {
+    }
+    try {
+        const LineItemPtr saved = vondi::decodeIssueReply(bytes);
+        // As an update lands: the caller's object refreshed from the reply.
+        vondi::LineItem caller("caller");
+        caller.updateFromJson(saved->toJson());
+        if (!tasks.empty() && tasks.front()) tasks.front()->updateFromJson(saved->toJson());
+    } catch (const vondi::TypeError&) {
+    } catch (const vondi::FormatException&) {
+    }
+    std::erase(tasks, nullptr);
+    if (tasks.empty()) return 0;
+
+    (void)vondi::siblingsOf(tasks, std::nullopt);
+    (void)vondi::siblingsOf(tasks, vondi::rawParentId(*tasks.front()));
+    // Drops picked by the input's bytes, a few per input.
+    const std::size_t n = tasks.size();
+    for (std::size_t i = 0; i < 4 && i < size; ++i) {
+        const std::uint8_t pick = data[size - 1 - i];
+        const auto& dragged = *tasks[pick % n];
+        const auto& target = *tasks[(pick / 7 + i) % n];
+        const auto position = (pick & 0x80) ? IssueDropPosition::above : IssueDropPosition::below;
+        checkPlan(vondi::planReorder(tasks, dragged, target, position), dragged, target);
+    }
+    return 0;
+}

@@ -1,0 +1,290 @@
+// The seeded project's tasks: "Harbour View Fit-out" with about forty tasks
+// (epics, stories, tasks, bugs, a sprint and a milestone, nested sub-tasks,
+// dependencies, order keys with one gap of 1 and one keyless task, the
+// company's people as assignees, dates around today), or 5,000 of them. The
+// task routes answer from it and keep the run's writes.
+
+#include "testing/fake_backend.h"
+#include "testing/fake_estate.h"
+
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+namespace {
+
+using vondi::Json;
+
+// "YYYY-MM-DD" of today's local date moved by days.
+std::string localDate(int days) {
+    const auto now = std::chrono::system_clock::now() + std::chrono::hours(24) * days;
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm parts{};
+    localtime_r(&t, &parts);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
+    return text;
+}
+
+struct SeedTask {
+    const char* id;
+    const char* name;
+    const char* type;
+    const char* status;
+    const char* parent;  // nullptr: top level
+    std::optional<long long> orderKey;
+    int startDay;  // from today
+    int endDay;
+    const char* assignee;  // nullptr: nobody
+    const char* priority;  // nullptr: none
+    std::vector<const char*> dependsOn;
+};
+
+// Ann (u1) and Mere (u-mere) are the seeded company's people.
+const std::vector<SeedTask>& seedTasks() {
+    static const std::vector<SeedTask> tasks = {
+        {"pt-epic-strip", "Strip-out and demolition", "EPIC", "IN_PROGRESS", nullptr, 1000, -14, 3, "u1", "HIGH", {}},
+        {"pt-epic-services", "First fix services", "EPIC", "IN_PROGRESS", nullptr, 2000, -3, 12, "u-mere", "HIGH", {}},
+        {"pt-epic-finishes", "Finishes and fit-out", "EPIC", "BACKLOG", nullptr, 3000, 10, 30, "u1", "MEDIUM", {}},
+        {"pt-sprint-12", "Sprint 12", "SPRINT", "TODAY_ACTIVE", nullptr, 4000, -4, 10, nullptr, nullptr, {}},
+        {"pt-milestone-handover", "Practical completion", "MILESTONE", "NOT_STARTED", nullptr, 5000, 35, 35, "u1",
+         "HIGH", {"pt-epic-finishes"}},
+        {"pt-site-setup", "Site set-up and hoarding", "TASK", "SUCCEEDED", nullptr, std::nullopt, -20, -15, "u-mere",
+         nullptr, {}},
+        // Strip-out
+        {"pt-story-soft-strip", "Soft strip levels 1 to 3", "STORY", "SUCCEEDED", "pt-epic-strip", 1000, -14, -8,
+         "u-mere", "MEDIUM", {"pt-site-setup"}},
+        {"pt-task-ceilings", "Remove suspended ceilings", "TASK", "SUCCEEDED", "pt-story-soft-strip", 1000, -14, -12,
+         "u-mere", nullptr, {}},
+        {"pt-task-carpets", "Lift carpets and underlay", "TASK", "SUCCEEDED", "pt-story-soft-strip", 2000, -12, -10,
+         "u-mere", nullptr, {"pt-task-ceilings"}},
+        {"pt-task-partitions", "Break out stud partitions", "TASK", "IN_PROGRESS", "pt-story-soft-strip", 3000, -10,
+         -2, "u1", "HIGH", {"pt-task-carpets"}},
+        {"pt-story-asbestos", "Asbestos survey actions", "STORY", "BLOCKED", "pt-epic-strip", 2000, -7, 2, "u1", "HIGH",
+         {}},
+        {"pt-task-sample", "Sample riser boxing", "TASK", "SUCCEEDED", "pt-story-asbestos", 1000, -7, -6, "u1", nullptr,
+         {}},
+        {"pt-task-licensed", "Licensed removal in riser 2", "TASK", "BLOCKED", "pt-story-asbestos", 2000, -5, 2, "u-mere",
+         "HIGH", {"pt-task-sample"}},
+        {"pt-bug-skip", "Skip permit expired", "BUG", "IN_PROGRESS", "pt-epic-strip", 3000, -1, 1, "u1", "HIGH", {}},
+        {"pt-task-waste", "Waste transfer notes filed", "TASK", "TODAY_ACTIVE", "pt-epic-strip", 4000, 0, 0, "u1",
+         nullptr, {}},
+        // Services: the gap of 1 between the first two
+        {"pt-story-electrical", "Electrical first fix", "STORY", "IN_PROGRESS", "pt-epic-services", 1000, -3, 8,
+         "u-mere", "HIGH", {"pt-story-soft-strip"}},
+        {"pt-story-plumbing", "Plumbing first fix", "STORY", "IN_PROGRESS", "pt-epic-services", 1001, -2, 9, "u1",
+         "MEDIUM", {"pt-story-soft-strip"}},
+        {"pt-story-hvac", "Ventilation ductwork", "STORY", "BACKLOG", "pt-epic-services", 3000, 2, 12, "u-mere", nullptr,
+         {}},
+        {"pt-task-containment", "Cable containment level 1", "TASK", "SUCCEEDED", "pt-story-electrical", 1000, -3, -1,
+         "u-mere", nullptr, {}},
+        {"pt-task-containment-2", "Cable containment level 2", "TASK", "IN_PROGRESS", "pt-story-electrical", 2000, -1, 2,
+         "u-mere", nullptr, {"pt-task-containment"}},
+        {"pt-task-db", "Set distribution boards", "TASK", "BACKLOG", "pt-story-electrical", 3000, 3, 5, "u1", "HIGH",
+         {"pt-task-containment-2"}},
+        {"pt-subtask-db-labels", "Label circuits", "TASK", "BACKLOG", "pt-task-db", 1000, 5, 5, "u1", "LOW", {}},
+        {"pt-subtask-db-test", "Insulation resistance test", "TASK", "BACKLOG", "pt-task-db", 2000, 5, 6, "u-mere",
+         nullptr, {"pt-subtask-db-labels"}},
+        {"pt-task-soil-stack", "Soil stack connections", "TASK", "IN_PROGRESS", "pt-story-plumbing", 1000, -2, 1, "u1",
+         nullptr, {}},
+        {"pt-task-pipe-runs", "Hot and cold pipe runs", "TASK", "TODAY_ACTIVE", "pt-story-plumbing", 2000, 0, 4, "u1",
+         "MEDIUM", {"pt-task-soil-stack"}},
+        {"pt-bug-leak", "Leak at riser 3 valve", "BUG", "IN_PROGRESS", "pt-story-plumbing", 3000, 0, 1, "u-mere", "HIGH",
+         {}},
+        {"pt-task-duct-routes", "Agree duct routes with structure", "TASK", "BACKLOG", "pt-story-hvac", 1000, 2, 4,
+         "u-mere", nullptr, {}},
+        // Finishes
+        {"pt-story-drylining", "Drylining and boarding", "STORY", "BACKLOG", "pt-epic-finishes", 1000, 10, 18, "u-mere",
+         nullptr, {"pt-epic-services"}},
+        {"pt-story-decoration", "Decoration", "STORY", "BACKLOG", "pt-epic-finishes", 2000, 18, 26, "u1", nullptr,
+         {"pt-story-drylining"}},
+        {"pt-story-joinery", "Second fix joinery", "STORY", "BACKLOG", "pt-epic-finishes", 3000, 20, 28, "u-mere",
+         nullptr, {"pt-story-drylining"}},
+        {"pt-task-boards", "Board and tape level 1", "TASK", "BACKLOG", "pt-story-drylining", 1000, 10, 13, "u-mere",
+         nullptr, {}},
+        {"pt-task-mist-coat", "Mist coat all walls", "TASK", "BACKLOG", "pt-story-decoration", 1000, 18, 20, "u1",
+         nullptr, {"pt-task-boards"}},
+        {"pt-task-doors", "Hang doors and ironmongery", "TASK", "BACKLOG", "pt-story-joinery", 1000, 20, 24, "u-mere",
+         nullptr, {}},
+        {"pt-bug-door-sizes", "Door schedule sizes wrong on level 2", "BUG", "UNDER_REVIEW", "pt-story-joinery", 2000, 1,
+         3, "u1", "MEDIUM", {}},
+        {"pt-task-snagging", "Snagging walk-round", "TASK", "BACKLOG", "pt-epic-finishes", 4000, 28, 30, "u1", nullptr,
+         {"pt-story-decoration", "pt-story-joinery"}},
+        // The sprint's own work
+        {"pt-sprint-task-rams", "Update method statements", "TASK", "TODAY_ACTIVE", "pt-sprint-12", 1000, 0, 1, "u1",
+         nullptr, {}},
+        {"pt-sprint-task-induction", "Induct new electricians", "TASK", "SUCCEEDED", "pt-sprint-12", 2000, -4, -4,
+         "u-mere", nullptr, {}},
+        {"pt-sprint-task-lookahead", "Two-week look-ahead", "TASK", "IN_PROGRESS", "pt-sprint-12", 3000, -1, 2, "u1",
+         nullptr, {}},
+        {"pt-feature-portal", "Client progress photos", "FEATURE", "BACKLOG", "pt-sprint-12", 4000, 3, 9, nullptr, "LOW",
+         {}},
+        {"pt-task-fire-stopping", "Fire stopping survey", "TASK", "BACKLOG", nullptr, 6000, 6, 8, "u-mere", "HIGH",
+         {"pt-story-electrical"}},
+    };
+    return tasks;
+}
+
+Json userRef(const FakeEstate& estate, const std::string& id) {
+    if (id == estate.userId) {
+        return Json::object({{"id", id}, {"email", estate.userEmail}, {"firstName", estate.userFirstName},
+                             {"lastName", estate.userLastName}});
+    }
+    for (const EstateUser& user : estate.otherUsers) {
+        if (user.id == id) {
+            return Json::object(
+                {{"id", id}, {"email", user.email}, {"firstName", user.firstName}, {"lastName", user.lastName}});
+        }
+    }
+    return Json::object({{"id", id}});
+}
+
+Json taskJson(const FakeEstate& estate, const SeedTask& seed) {
+    Json task = Json::object();
+    task["id"] = seed.id;
+    task["name"] = seed.name;
+    task["lineItemType"] = seed.type;
+    task["status"] = seed.status;
+    task["createdAt"] = isoNow();
+    if (seed.priority) task["priority"] = seed.priority;
+    if (seed.orderKey) task["orderKey"] = *seed.orderKey;
+    task["timeStart"] = localDate(seed.startDay);
+    task["timeEnd"] = localDate(seed.endDay);
+    task["durationDays"] = seed.endDay - seed.startDay + 1;
+    Json assignees = Json::array();
+    if (seed.assignee) assignees.push_back(userRef(estate, seed.assignee));
+    task["assignedUser"] = std::move(assignees);
+    Json dependencies = Json::array();
+    for (const char* id : seed.dependsOn) dependencies.push_back(Json::object({{"id", id}}));
+    task["dependencyLineItems"] = std::move(dependencies);
+    Json children = Json::array();
+    for (const SeedTask& other : seedTasks()) {
+        if (other.parent && std::string(other.parent) == seed.id) {
+            children.push_back(Json::object({{"id", other.id}, {"name", other.name}}));
+        }
+    }
+    task["childLineItems"] = std::move(children);
+    if (seed.parent) task["parentLineItem"] = Json::object({{"id", seed.parent}});
+    return task;
+}
+
+// 50 epics of 99 tasks each, a sub-task under every tenth.
+std::vector<Json> manyTasks(const FakeEstate& estate) {
+    static const char* const statuses[] = {"BACKLOG", "IN_PROGRESS", "TODAY_ACTIVE", "SUCCEEDED", "BLOCKED"};
+    static const char* const types[] = {"TASK", "STORY", "BUG"};
+    std::vector<Json> tasks;
+    tasks.reserve(5000);
+    for (int e = 0; e < 50; ++e) {
+        const std::string epic = "pt-many-epic-" + std::to_string(e);
+        Json epicJson = Json::object({{"id", epic}, {"name", "Work package " + std::to_string(e + 1)},
+                                      {"lineItemType", "EPIC"}, {"status", statuses[e % 5]},
+                                      {"orderKey", (e + 1) * 1000}, {"timeStart", localDate(e - 20)},
+                                      {"timeEnd", localDate(e + 10)}});
+        epicJson["assignedUser"] = Json::array({userRef(estate, e % 2 ? "u1" : "u-mere")});
+        tasks.push_back(std::move(epicJson));
+        std::string previous;
+        for (int t = 0; t < 99; ++t) {
+            const int n = e * 99 + t;
+            const std::string id = "pt-many-" + std::to_string(n);
+            const bool sub = t % 10 == 9;
+            Json task = Json::object({{"id", id}, {"name", "Task " + std::to_string(n + 1)},
+                                      {"lineItemType", types[n % 3]}, {"status", statuses[n % 5]},
+                                      {"orderKey", (t + 1) * 1000}, {"timeStart", localDate(n % 30 - 15)},
+                                      {"timeEnd", localDate(n % 30 - 10)}});
+            task["assignedUser"] = Json::array({userRef(estate, n % 2 ? "u1" : "u-mere")});
+            task["parentLineItem"] = Json::object({{"id", sub && !previous.empty() ? previous : epic}});
+            if (!sub) previous = id;
+            tasks.push_back(std::move(task));
+        }
+    }
+    return tasks;
+}
+
+struct ProjectTasks {
+    std::vector<Json> tasks;
+    int created = 0;
+
+    Json* find(const std::string& id) {
+        for (Json& task : tasks) {
+            if (task["id"] == id) return &task;
+        }
+        return nullptr;
+    }
+    Json list() const {
+        Json out = Json::array();
+        for (const Json& task : tasks) out.push_back(task);
+        return out;
+    }
+};
+
+Json notFound() { return Json::object({{"error", "no such task"}}); }
+
+}  // namespace
+
+void addProjectTaskRoutes(FakeBackend& backend, const FakeEstate& estate, bool many) {
+    auto state = std::make_shared<ProjectTasks>();
+    if (many) {
+        state->tasks = manyTasks(estate);
+    } else {
+        for (const SeedTask& seed : seedTasks()) state->tasks.push_back(taskJson(estate, seed));
+    }
+    const std::string base = std::string("/go-api/pm/projects/") + projectAssessmentId + "/issues";
+    backend.on("GET", base, [state](const LoggedRequest&) { return Reply::json(200, state->list()); });
+    backend.on("POST", base, [state](const LoggedRequest& request) {
+        Json task = Json::parse(request.body);
+        if (!task.is_object()) return Reply::json(400, Json::object({{"message", "A task is an object"}}));
+        task["id"] = "pt-new-" + std::to_string(++state->created);
+        task["createdAt"] = isoNow();
+        state->tasks.push_back(task);
+        return Reply::json(201, task);
+    });
+    backend.on("PUT", base + "/:id", [state](const LoggedRequest& request) {
+        Json* task = state->find(request.params.at("id"));
+        if (!task) return Reply::json(404, notFound());
+        const Json body = Json::parse(request.body);
+        if (const Json* remove = body.findMember("remove"); remove && remove->is_object()) {
+            for (const auto& member : remove->items()) {
+                const Json& value = member.value();
+                Json* current = task->findMember(member.key());
+                if (value.is_array() && current && current->is_array()) {
+                    // List entries to take out, by id.
+                    Json kept = Json::array();
+                    for (const Json& entry : *current) {
+                        bool removed = false;
+                        for (const Json& gone : value) removed = removed || (gone.is_object() && entry.is_object() &&
+                                                                            gone.value("id", "") == entry.value("id", ""));
+                        if (!removed) kept.push_back(entry);
+                    }
+                    *current = std::move(kept);
+                } else {
+                    task->erase(member.key());
+                }
+            }
+        }
+        if (const Json* set = body.findMember("set"); set && set->is_object()) {
+            for (const auto& member : set->items()) {
+                Json* current = task->findMember(member.key());
+                if ((member.key() == "assignedUser" || member.key() == "dependencyLineItems") && current &&
+                    current->is_array() && member.value().is_array()) {
+                    // A set of a list relation adds its entries.
+                    for (const Json& entry : member.value()) current->push_back(entry);
+                } else {
+                    (*task)[member.key()] = member.value();
+                }
+            }
+        }
+        (*task)["updatedAt"] = isoNow();
+        return Reply::json(200, *task);
+    });
+    backend.on("DELETE", base + "/:id", [state](const LoggedRequest& request) {
+        std::erase_if(state->tasks, [&](const Json& task) { return task["id"] == request.params.at("id"); });
+        return Reply::empty(204);
+    });
+}
+
+}  // namespace testing_support

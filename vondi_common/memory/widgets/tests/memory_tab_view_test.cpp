@@ -1,0 +1,217 @@
+// The memory grid under a display: the search debounce, the filter's states,
+// the top bar's rights, columns by width, busy cards and the hover preview.
+#include "vondi_common/memory/widgets/memory_tab_view.h"
+#include "vondi_common/memory/widgets/tests/memory_view_fixture.h"
+
+#include "engine/ui/virtual_list.h"
+
+#include <set>
+
+namespace vondi::memory_testing {
+namespace {
+
+using testing_support::tap;
+using testing_support::typeInto;
+
+class MemoryTabViewTest : public MemoryViewTest {
+protected:
+    std::vector<std::string> opened;
+    int refreshes = 0;
+
+    MemoryTabViewParams params(std::vector<Memory> memories) {
+        MemoryTabViewParams p;
+        p.memories = engine::AsyncValue<std::vector<Memory>>::data(std::move(memories));
+        p.canEdit = true;
+        p.title = "My Memory";
+        p.onOpen = [this](const Memory& m) { opened.push_back(m.id); };
+        p.onRefresh = [this] { ++refreshes; };
+        p.onAdd = [] {};
+        p.onDelete = [](const Memory&) { return engine::makeReadyFuture(); };
+        p.hiddenNames = {"memory-fingerprints", "rate-calibration", "CALIBRATION_REPORT"};
+        return p;
+    }
+    MemoryTabView& open(MemoryTabViewParams p, int width = 1000, int height = 700) {
+        view_ = Gtk::manage(new MemoryTabView(scope_->ref(), std::move(p)));
+        show(*view_, width, height);
+        return *view_;
+    }
+    Gtk::Label& label(std::string_view name) { return *dynamic_cast<Gtk::Label*>(find(name)); }
+
+    MemoryTabView* view_ = nullptr;
+};
+
+TEST_F(MemoryTabViewTest, SearchAppliesTheLowerCasedQuery300msAfterTheLastKeystroke) {
+    auto& view = open(params({memory("1", "Roof pitch", "Thirty degrees"), memory("2", "Gutters", "Check the ROOF"),
+                              memory("3", "Tiles", "Clay", "roof material")}));
+    EXPECT_EQ(view.shownIds(), (std::vector<std::string>{"1", "2", "3"}));
+    auto& field = *dynamic_cast<Gtk::Entry*>(find("memory-search-field"));
+    typeInto(field, "Ro");
+    advance(200);
+    typeInto(field, "oF ");
+    advance(200);
+    EXPECT_EQ(view.appliedQuery(), "") << "typing again restarts the wait";
+    EXPECT_FALSE(shown("memory-search-clear"));
+    advance(100);
+    EXPECT_EQ(view.appliedQuery(), "roof");
+    EXPECT_EQ(view.shownIds(), (std::vector<std::string>{"1", "2"}));
+    EXPECT_TRUE(shown("memory-search-clear"));
+
+    // A query that only a description matches.
+    field.set_text("MATERIAL");
+    advance(300);
+    EXPECT_TRUE(view.shownIds().empty());
+    EXPECT_EQ(label("memory-no-match").get_text(), "No matches for \"material\"");
+    EXPECT_TRUE(shown("memory-no-match"));
+
+    tap(*find("memory-search-clear"));
+    settle();
+    EXPECT_EQ(view.appliedQuery(), "");
+    EXPECT_EQ(field.get_text(), "");
+    EXPECT_EQ(view.shownIds().size(), 3u);
+    EXPECT_FALSE(shown("memory-search-clear"));
+    advance(400);
+    EXPECT_EQ(view.shownIds().size(), 3u);
+}
+
+TEST_F(MemoryTabViewTest, BodyStatesAndHiddenNames) {
+    auto p = params({memory("h", "memory-fingerprints", "roof"), memory("r", "rate-calibration", "roof")});
+    auto& view = open(p);
+    EXPECT_TRUE(shown("memory-empty")) << "a scope whose memories are all hidden is empty";
+    EXPECT_EQ(label("memory-empty-title").get_text(), "No memories yet");
+
+    p.memories = engine::AsyncValue<std::vector<Memory>>::loading();
+    view.setParams(p);
+    settle();
+    EXPECT_TRUE(shown("memory-loading"));
+    EXPECT_TRUE(shown("memory-refresh-spinner"));
+    EXPECT_FALSE(find("memory-refresh-button")->get_sensitive());
+
+    p.memories = engine::AsyncValue<std::vector<Memory>>::error(std::make_exception_ptr(std::runtime_error("down")));
+    view.setParams(p);
+    settle();
+    EXPECT_TRUE(shown("memory-error"));
+    EXPECT_NE(label("memory-error-text").get_text().raw().find("down"), std::string::npos);
+
+    // A reload over earlier data keeps the cards and shows the spinner on refresh.
+    p.memories = engine::AsyncValue<std::vector<Memory>>::data({memory("1", "Roof", "memory-fingerprints")});
+    view.setParams(p);
+    p.memories = engine::AsyncValue<std::vector<Memory>>::loading().copyWithPrevious(p.memories);
+    view.setParams(p);
+    settle();
+    EXPECT_TRUE(shown("memory-card-1"));
+    EXPECT_TRUE(shown("memory-refresh-spinner"));
+
+    auto& field = *dynamic_cast<Gtk::Entry*>(find("memory-search-field"));
+    typeInto(field, "fingerprints");
+    advance(300);
+    EXPECT_EQ(view.shownIds(), (std::vector<std::string>{"1"})) << "the hidden memory never shows";
+}
+
+TEST_F(MemoryTabViewTest, TheTopBarShowsReadOnlyWithoutEditRightsOrAnAddAction) {
+    const struct {
+        const char* what;
+        bool canEdit;
+        bool withAdd;
+        bool readOnly;
+    } cases[] = {{"edit and add", true, true, false}, {"no edit", false, true, true}, {"no add", true, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto p = params({memory("1", "Roof")});
+        p.canEdit = c.canEdit;
+        if (!c.withAdd) p.onAdd = nullptr;
+        open(p);
+        EXPECT_EQ(shown("memory-read-only"), c.readOnly);
+        EXPECT_EQ(shown("memory-add-button"), !c.readOnly);
+        EXPECT_EQ(find("memory-delete-1") != nullptr, c.canEdit);
+    }
+    auto p = params({memory("1", "Roof")});
+    p.isAdding = true;
+    open(p);
+    EXPECT_FALSE(find("memory-add-button")->get_sensitive());
+    EXPECT_TRUE(shown("memory-add-spinner"));
+}
+
+TEST_F(MemoryTabViewTest, ColumnsFollowTheWidth) {
+    std::vector<Memory> memories;
+    for (int i = 0; i < 9; ++i) memories.push_back(memory(std::to_string(i), "Note " + std::to_string(i)));
+    auto& view = open(params(memories), 731);
+    const struct {
+        int width;
+        int columns;
+        std::size_t rows;
+    } cases[] = {{731, 1, 9}, {732, 2, 5}, {1460, 4, 3}, {731, 1, 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        resize(c.width, 700);
+        EXPECT_EQ(view.columns(), c.columns);
+        EXPECT_EQ(view.grid().rowCount(), c.rows);
+    }
+}
+
+TEST_F(MemoryTabViewTest, ABusyCardShowsASpinnerAndIgnoresTaps) {
+    auto p = params({memory("1", "Roof"), memory("2", "Walls")});
+    p.busyIds = {"1"};
+    open(p);
+    EXPECT_TRUE(find("memory-card-spinner") != nullptr);
+    EXPECT_EQ(find("memory-delete-1"), nullptr);
+    tap(*find("memory-card-1"));
+    tap(*find("memory-card-2"));
+    settle();
+    EXPECT_EQ(opened, (std::vector<std::string>{"2"}));
+}
+
+TEST_F(MemoryTabViewTest, DeleteRunsOnlyAfterYes) {
+    std::vector<std::string> deleted;
+    auto p = params({memory("1", "Roof")});
+    p.onDelete = [&deleted](const Memory& m) {
+        deleted.push_back(m.id);
+        return engine::makeReadyFuture();
+    };
+    open(p);
+    tap(*find("memory-delete-1"));
+    settle();
+    ASSERT_TRUE(testing_support::findLabelByText(*window_, "Delete \"Roof\"? This action cannot be undone."));
+    tap(*find("memory-delete-cancel"));
+    settle();
+    EXPECT_TRUE(deleted.empty());
+    tap(*find("memory-delete-1"));
+    settle();
+    tap(*find("memory-delete-confirm"));
+    settle();
+    EXPECT_EQ(deleted, (std::vector<std::string>{"1"}));
+}
+
+TEST_F(MemoryTabViewTest, HoverPreviewOpensAboveNearTheBottomAndAtLeast280Wide) {
+    std::vector<Memory> memories;
+    for (int i = 0; i < 8; ++i) memories.push_back(memory(std::to_string(i), "Note", "**Bold** <b>raw</b> text"));
+    open(params(memories), 1460, 500);
+    // The first row's card: room below.
+    Gtk::Widget& top = *find("memory-card-0");
+    auto input = testing_support::InputDriver::of(top);
+    input.move(input.at(top));
+    settle();
+    Gtk::Widget* preview = find("memory-preview");
+    ASSERT_NE(preview, nullptr);
+    int cardX = 0, cardY = 0;
+    top.translate_coordinates(*layer_, 0, 0, cardX, cardY);
+    EXPECT_GE(preview->get_margin_top(), cardY + top.get_allocated_height());
+    EXPECT_GE(preview->get_allocated_width(), 280);
+    EXPECT_TRUE(testing_support::findLabelByText(*preview, "Bold raw text") ||
+                testing_support::findLabelByText(*preview, "Bold <b>raw</b> text"))
+        << "raw HTML stays visible as text";
+    input.move({2, 2});
+    settle();
+    EXPECT_EQ(find("memory-preview"), nullptr);
+
+    // A card of the second row sits near the bottom of the 500 px window.
+    Gtk::Widget& low = *find("memory-card-4");
+    input.move(input.at(low));
+    settle();
+    preview = find("memory-preview");
+    ASSERT_NE(preview, nullptr);
+    low.translate_coordinates(*layer_, 0, 0, cardX, cardY);
+    EXPECT_LE(preview->get_margin_top() + preview->get_allocated_height(), cardY);
+}
+
+}  // namespace
+}  // namespace vondi::memory_testing

@@ -1,0 +1,109 @@
+// Markdown to the editor's blocks and back: what each construct becomes and
+// the markdown written for it.
+#include "vondi_common/widgets/markdown/rich_document.h"
+#include "vondi_common/widgets/markdown/rich_markdown_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vondi {
+namespace {
+
+// A block as "type[level|checked]: text" with styled runs in brackets, e.g. "paragraph: a [bold:b]".
+std::string describe(const RichBlock& block) {
+    std::string out = richBlockTypeName(block.type);
+    if (block.type == RichBlockType::heading) out += std::to_string(block.level);
+    if (block.checked) out += *block.checked ? "[x]" : "[ ]";
+    out += ":";
+    for (const auto& span : block.delta) {
+        std::string styles;
+        for (unsigned attribute : kRichInlineAll) {
+            if (span.attrs & attribute) styles += std::string(styles.empty() ? "" : "+") + richInlineName(attribute);
+        }
+        if (!span.href.empty()) styles += std::string(styles.empty() ? "" : "+") + "link=" + span.href;
+        out += styles.empty() ? " " + span.text : " [" + styles + ":" + span.text + "]";
+    }
+    return out;
+}
+
+std::vector<std::string> describe(const std::vector<RichBlock>& blocks) {
+    std::vector<std::string> out;
+    for (const auto& block : blocks) out.push_back(describe(block));
+    return out;
+}
+
+TEST(RichMarkdownCodec, ReadsEachConstructAndWritesItBack) {
+    const struct {
+        const char* markdown;
+        std::vector<std::string> blocks;
+        const char* written;
+    } cases[] = {
+        {"# One\n## Two\n### Three\n#### Four", {"heading1: One", "heading2: Two", "heading3: Three", "heading3: Four"},
+         "# One\n\n## Two\n\n### Three\n\n### Four\n"},
+        {"- a\n- b", {"bulleted_list: a", "bulleted_list: b"}, "  - a\n  - b\n"},
+        {"1. a\n2. b", {"numbered_list: a", "numbered_list: b"}, "1.  a\n2.  b\n"},
+        {"- [x] done\n- [ ] open", {"todo_list[x]: done", "todo_list[ ]: open"}, "- [x] done\n- [ ] open\n"},
+        {"> quoted\n>\n> twice", {"quote: quoted", "quote: twice"}, "> quoted\n> \n> twice\n"},
+        {"**b** *i* ~~s~~ `c` <u>u</u>",
+         {"paragraph: [bold:b]   [italic:i]   [strikethrough:s]   [code:c]   [underline:u]"},
+         "**b** *i* ~~s~~ `c` <u>u</u>\n"},
+        // White space at the edge of a style goes outside it.
+        {"***both** only*", {"paragraph: [bold+italic:both] [italic: only]"}, "***both*** *only*\n"},
+        {"[site](https://example.com/a) after", {"paragraph: [link=https://example.com/a:site]  after"},
+         "[site](https://example.com/a) after\n"},
+        // Lists of different kinds in a row, with no separator between them.
+        {"- a\n\n1. b\n\n- [ ] c", {"bulleted_list: a", "numbered_list: b", "todo_list[ ]: c"}, "  - a\n\n1.  b\n\n- [ ] c\n"},
+        {"`` a`b ``", {"paragraph: [code:a`b]"}, "``a`b``\n"},
+        {"<u class=x>a</u> <b>b</b>", {"paragraph: <u class=x>a</u> <b>b</b>"}, "\\<u class=x\\>a\\</u\\> \\<b\\>b\\</b\\>\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.markdown);
+        const auto blocks = importRichMarkdown(c.markdown);
+        std::vector<std::string> joined;
+        for (auto text : describe(blocks)) joined.push_back(text);
+        EXPECT_EQ(joined, c.blocks);
+        const std::string written = exportRichMarkdown(blocks);
+        EXPECT_EQ(written, c.written);
+        // Read again, the same text, and written the same.
+        const auto again = importRichMarkdown(written);
+        EXPECT_EQ(richDocumentText(again), richDocumentText(blocks));
+        EXPECT_EQ(exportRichMarkdown(again), written);
+    }
+}
+
+// Styles markdown cannot say here are written plainer, never losing text, and
+// a second round writes the same markdown.
+TEST(RichMarkdownCodec, WhatCannotBeWrittenStyledIsWrittenPlainWithItsText) {
+    const auto styled = [](std::vector<RichSpan> delta) { return std::vector<RichBlock>{RichBlock{.delta = std::move(delta)}}; };
+    const struct {
+        const char* what;
+        std::vector<RichBlock> blocks;
+        const char* written;
+    } cases[] = {
+        {"bold punctuation after a letter", styled({{"now"}, {"!", richBold}}), "now\\!\n"},
+        {"bold with blanks at its ends", styled({{"a"}, {" b ", richBold}, {"c"}}), "a **b** c\n"},
+        {"blanks at the block's ends", styled({{"  lead and trail "}}), "&#32;&#32;lead and trail&#32;\n"},
+        {"a literal underline pair", styled({{"<u>x</u>"}}), "\\<u\\>x\\</u\\>\n"},
+        {"a noncharacter", styled({{"a\uFFFFb"}}), "a\uFFFDb\n"},
+        {"an empty block", {RichBlock{}, RichBlock{.type = RichBlockType::todoList, .checked = true}}, "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string written = exportRichMarkdown(c.blocks);
+        EXPECT_EQ(written, c.written);
+        const auto read = importRichMarkdown(written);
+        if (std::string(c.what) != "a noncharacter") EXPECT_EQ(richDocumentText(read), richDocumentText(c.blocks));
+        EXPECT_EQ(exportRichMarkdown(read), written);
+    }
+    // From the fuzz target: "~#*\xAB*\x19~#" reads as one paragraph and writes back stably.
+    const std::string found = "~#*\xC2\xAB*\x19~#";
+    const auto blocks = importRichMarkdown(found);
+    const std::string once = exportRichMarkdown(blocks);
+    EXPECT_EQ(richDocumentText(importRichMarkdown(once)), richDocumentText(blocks));
+    EXPECT_EQ(exportRichMarkdown(importRichMarkdown(once)), once);
+}
+
+}  // namespace
+}  // namespace vondi
