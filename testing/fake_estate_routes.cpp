@@ -1832,7 +1832,9 @@ void addCustomerQuoteRoutes(FakeBackend& backend, const ServicePtr& service) {
                  });
     route(backend, service, "GET", "/go-api/customer-quotes/:id",
           [](Service& s, const FakeRecord& caller, const LoggedRequest& request) {
-              auto record = s.store->get("customer-quote", request.params.at("id"));
+              const std::string id = request.params.at("id");
+              if (id == "cq-failing") return Reply::json(500, Json::object({{"message", "customer quote store unavailable"}}));
+              auto record = s.store->get("customer-quote", id);
               if (!record) throw Refusal{404, "customer quote not found"};
               try {
                   readableAssessment(s, caller, record->parent);
