@@ -118,7 +118,8 @@ TEST_F(SeededEstate, DashboardListsDecodeAsOneAssessmentOfEachKind) {
     }
     EXPECT_EQ(kinds, (std::set<vondi::AssessmentType::Value>{vondi::AssessmentType::damageAssessment,
                                                              vondi::AssessmentType::basicAssessment,
-                                                             vondi::AssessmentType::tenderAssessment}));
+                                                             vondi::AssessmentType::tenderAssessment,
+                                                             vondi::AssessmentType::projectManagement}));
 
     // What the shell around the dashboard reads: the user's tickets and the active notifications.
     EXPECT_EQ(quillory::decodeTicketList(get({"tickets"})).size(), estate->tickets.size());
