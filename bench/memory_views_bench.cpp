@@ -194,8 +194,13 @@ void BM_GridFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GridFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// Scroll frames with the pointer over the grid (range 1: hover previews open
+// as cards pass under it, as under a wheel) or away from it (range 0).
 void BM_GridScrollFrame(benchmark::State& state) {
     Host host(1460, 900);
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    gdk_device_warp(pointer, gdk_screen_get_default(), state.range(0) ? 700 : 1900, state.range(0) ? 500 : 1070);
+    Host::settle();
     auto* view = showGrid(host);
     auto& grid = view->grid();
     double worst = 0;
@@ -210,7 +215,7 @@ void BM_GridScrollFrame(benchmark::State& state) {
     state.counters["worst_frame_ms"] = worst;
     quillory::bench::goalMs(state, 16);
 }
-BENCHMARK(BM_GridScrollFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_GridScrollFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // The debounce's end on the virtual clock: the filter, the rows re-keyed and
 // the next frame, beside raw matching over the same scope.
@@ -259,7 +264,14 @@ void BM_ReviewSectionOpen(benchmark::State& state) {
     }
     std::size_t built = 0;
     for (auto _ : state) {
-        state.SetIterationTime(quillory::bench::workSeconds(*section, [&] { expander->set_expanded(true); }));
+        // Until the frame that shows the built rows.
+        const auto start = quillory::bench::FrameClock::now();
+        expander->set_expanded(true);
+        int frames = 0;
+        do {
+            quillory::bench::painted(*section);
+        } while ((!section->rowList() || section->rowList()->builtCount() == 0) && ++frames < 20);
+        state.SetIterationTime(std::chrono::duration<double>(quillory::bench::FrameClock::now() - start).count());
         if (section->rowList()) built = section->rowList()->builtCount();
         expander->set_expanded(false);
         quillory::bench::painted(*section);
