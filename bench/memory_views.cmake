@@ -2,7 +2,7 @@
 # queue read beside parsing its body, the search beside raw substring matching,
 # the grid's first frame and scroll frames, and the review section opened.
 # Run under xvfb-run -a.
-if(TARGET vondi_memory_widgets)
+if(TARGET vondi_memory_widgets AND TARGET quillory_testing)
   quillory_bench(memory_views_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/memory_views_bench.cpp
     DEPS vondi_memory_widgets vondi_memory_layout vondi_theme quillory_testing)
