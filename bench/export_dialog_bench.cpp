@@ -27,6 +27,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -121,7 +122,9 @@ struct Fixture {
         vondi::Config::resetForTesting();
     }
     void check(const std::filesystem::path& path) const {
-        if (std::filesystem::file_size(path) != bytes.size()) throw std::runtime_error("saved file differs");
+        std::ifstream in(path, std::ios::binary);
+        const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (saved != bytes) throw std::runtime_error("the saved file differs from the served bytes");
         std::filesystem::remove(path);
     }
 };
