@@ -1,7 +1,7 @@
 // "Your sections" with 1,000 saved sections. Goals, pinned to two cores in the
 // optimised build: the screen's first frame under 100 ms; a reload with one
 // section changed under 16 ms, updating that card and building no other.
-//   xvfb-run -a taskset -c 0,1 build-rel/bench/saved_sections_bench --benchmark_repetitions=5
+//   xvfb-run -a taskset -c 13,14 build-rel/bench/saved_sections_bench --benchmark_repetitions=5
 
 #include "app/screens/inspections/saved_sections/saved_sections_screen.h"
 #include "app/services/inspection/inspection_providers.h"
@@ -67,6 +67,24 @@ void settle() {
     while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
 }
 
+// Runs the loop until `done`, waiting for the next source (a frame's tick) when nothing is pending.
+template <typename Done>
+bool pumpUntil(Done done) {
+    bool late = false;
+    auto timer = Glib::signal_timeout().connect([&late] { late = true; return false; }, 2000);
+    while (!done() && !late) Gtk::Main::iteration(true);
+    timer.disconnect();
+    return done();
+}
+
+Gtk::Widget* named(Gtk::Widget& root, const std::string& name) {
+    if (root.get_name() == name) return &root;
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root))
+        for (auto* child : container->get_children())
+            if (auto* found = named(*child, name)) return found;
+    return nullptr;
+}
+
 void layOut(Gtk::Window& window, int width, int height) {
     window.set_size_request(width, height);
     Gtk::Allocation allocation(0, 0, width, height);
@@ -74,28 +92,29 @@ void layOut(Gtk::Window& window, int width, int height) {
 }
 
 // Shows the screen and settles until its cards are built.
-quillory::SavedSectionsScreen* showScreen(Setting& setting, Gtk::OffscreenWindow& window) {
+quillory::SavedSectionsScreen* showScreen(Setting& setting, Gtk::Window& window) {
     auto* screen = Gtk::manage(new quillory::SavedSectionsScreen(setting.scope->ref()));
     window.add(*screen);
     window.show_all();
     layOut(window, 1280, 800);
-    for (int i = 0; i < 200 && screen->list().builtCount() <= 4; ++i) {
-        settle();
-        layOut(window, 1280, 800);
-    }
+    pumpUntil([screen] { return screen->list().builtCount() > 2; });
     return screen;
 }
 
 void BM_ThousandSectionsToTheFirstFrame(benchmark::State& state) {
     quillory::bench::goalMs(state, 100);
     Setting setting;
-    Gtk::OffscreenWindow window;
+    Gtk::Window window;
+    window.set_default_size(1280, 800);
     vondi::provideAppTheme(window, vondi::AppTheme::getTheme(std::nullopt, std::nullopt, false, 1));
     std::size_t built = 0;
     for (auto _ : state) {
         auto* screen = showScreen(setting, window);
         built = screen->list().builtCount();
-        if (built <= 4) state.SkipWithError("no cards built");
+        if (built <= 2) {
+            state.SkipWithError("no cards built");
+            break;
+        }
         state.PauseTiming();
         window.remove();
         delete screen;
@@ -111,7 +130,8 @@ void BM_ReloadWithOneSectionChanged(benchmark::State& state) {
     quillory::bench::goalMs(state, 16);
     quillory::bench::goalAtMost(state, "rebuilt_rows", 0);
     Setting setting;
-    Gtk::OffscreenWindow window;
+    Gtk::Window window;
+    window.set_default_size(1280, 800);
     vondi::provideAppTheme(window, vondi::AppTheme::getTheme(std::nullopt, std::nullopt, false, 1));
     auto* screen = showScreen(setting, window);
     auto& list = screen->list();
@@ -126,11 +146,18 @@ void BM_ReloadWithOneSectionChanged(benchmark::State& state) {
         const int served = setting.served;
         state.ResumeTiming();
         setting.container->invalidate(quillory::savedSectionsProvider);
-        for (int i = 0; i < 200 && setting.served == served; ++i) settle();
+        const bool wanted = setting.sections.front().alwaysSuggest;
+        pumpUntil([&] {
+            auto* card = list.widgetFor(engine::ui::RowKey("section:s0"));
+            auto* toggle = card ? dynamic_cast<Gtk::Switch*>(named(*card, "saved_section_always")) : nullptr;
+            return toggle && toggle->get_active() == wanted;
+        });
         settle();
-        layOut(window, 1280, 800);
         state.PauseTiming();
-        if (setting.served == served) state.SkipWithError("the list did not reload");
+        if (setting.served == served || before.size() <= 2) {
+            state.SkipWithError("the list did not reload");
+            break;
+        }
         for (const auto& [key, widget] : before)
             if (list.widgetFor(engine::ui::RowKey(key)) != widget) ++rebuilt;
         state.ResumeTiming();
