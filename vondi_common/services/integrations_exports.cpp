@@ -19,17 +19,12 @@ namespace vondi {
 
 namespace {
 
-// The three job systems may take long: they are asked to queue the work.
-bool asksToQueue(const std::string& integrationId) {
-    return integrationId == "fergus" || integrationId == "dizaredezed" || integrationId == "primeeco";
-}
-
 // A 409 whose body names the running export becomes the refusal; anything
 // else comes through as it was.
 engine::Future<HttpResponse> postExport(std::shared_ptr<HttpClientWrapper> http, std::string integrationId,
                                         std::string url, Json body, std::string operationName) {
     HeaderList headers;
-    if (asksToQueue(integrationId)) headers.emplace_back("Prefer", "respond-async");
+    if (exportIsQueued(integrationId)) headers.emplace_back("Prefer", "respond-async");
     try {
         co_return co_await http->post(
             std::move(url), {.body = std::move(body), .headers = std::move(headers), .operationName = std::move(operationName)});

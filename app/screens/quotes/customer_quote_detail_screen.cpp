@@ -6,6 +6,7 @@
 #include "app/screens/files/file_viewer_item.h"
 #include "app/screens/quotes/customer_quote_widgets.h"
 #include "app/screens/quotes/quote_page_states.h"
+#include "app/screens/quotes/quote_texts.h"
 #include "app/screens/quotes/tabs/customer_quote_presentation.h"
 #include "app/services/providers/customer_quotes_providers.h"
 #include "app/widgets/share/share_dialog.h"
@@ -393,7 +394,7 @@ Gtk::Widget* CustomerQuoteDetailScreen::buildScopeCard() {
     auto* inner = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
     auto* head = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     head->pack_start(*customerQuoteIcon("checklist", 20, s.primary), false, false);
-    head->pack_start(*customerQuoteLabel("Scope · " + countedWord(static_cast<long long>(q.lineItems.size()), "line item"),
+    head->pack_start(*customerQuoteLabel("Scope · " + countedText(static_cast<long long>(q.lineItems.size()), "line item"),
                                          "customer-quote-scope-title", theme.textTheme.titleSmall.fontSize.value_or(14),
                                          PANGO_WEIGHT_BOLD, s.onSurface),
                      true, true);

@@ -29,6 +29,10 @@ Json assignments(const std::map<std::string, std::string>& map) {
 
 }  // namespace
 
+bool exportIsQueued(std::string_view integrationId) {
+    return integrationId == "fergus" || integrationId == "dizaredezed" || integrationId == "primeeco";
+}
+
 Json FergusExportRequest::toJson() const {
     Json overrides = Json::object();
     putFergusId(overrides, "customerId", customerId);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vondi {
 
@@ -25,6 +26,10 @@ public:
 };
 
 using ExportRequestPtr = std::shared_ptr<const ExportRequest>;
+
+// Fergus, Dizaredezed and PrimeEco are asked to queue an export and may
+// answer with a run that is followed to its end; the other systems answer at once.
+bool exportIsQueued(std::string_view integrationId);
 
 // Each id a text holding a Fergus integer id; one that is not an integer is sent as 0.
 class FergusExportRequest : public ExportRequest {

@@ -31,8 +31,4 @@ std::string customerQuoteAmount(double amount, const std::optional<std::string>&
 
 std::string customerQuoteDate(const vondi::DateTime& date) { return vondi::formatCalendarDate(date); }
 
-std::string countedWord(long long n, const std::string& word) {
-    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
-}
-
 }  // namespace quillory

@@ -21,7 +21,5 @@ std::string customerQuoteCurrencySymbol(const std::optional<std::string>& curren
 std::string customerQuoteAmount(double amount, const std::optional<std::string>& currency);
 // "2025-03-07": the value's own calendar fields.
 std::string customerQuoteDate(const vondi::DateTime& date);
-// "1 customer quote", "2 customer quotes".
-std::string countedWord(long long n, const std::string& word);
 
 }  // namespace quillory

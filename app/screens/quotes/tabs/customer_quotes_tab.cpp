@@ -3,6 +3,7 @@
 #include "app/core/routing/route_extras.h"
 #include "app/screens/quotes/customer_quote_widgets.h"
 #include "app/screens/quotes/quote_page_states.h"
+#include "app/screens/quotes/quote_texts.h"
 #include "app/screens/quotes/tabs/customer_quote_presentation.h"
 #include "app/services/providers/customer_quotes_providers.h"
 #include "engine/router/router.h"
@@ -98,7 +99,7 @@ void CustomerQuotesTab::showList() {
     column->set_name("customer-quotes-view");
     auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     header->set_border_width(12);
-    header->pack_start(*customerQuoteLabel(countedWord(static_cast<long long>(state_->quotes.size()), "customer quote"),
+    header->pack_start(*customerQuoteLabel(countedText(static_cast<long long>(state_->quotes.size()), "customer quote"),
                                            "customer-quotes-count", theme.textTheme.bodyMedium.fontSize.value_or(14),
                                            PANGO_WEIGHT_NORMAL, scheme.onSurfaceVariant),
                        false, false);

@@ -4,6 +4,7 @@
 #include "vondi_common/models/integrations/export_requests.h"
 #include "vondi_common/models/integrations/export_response.h"
 #include "vondi_common/storage/browser_download.h"
+#include "vondi_common/utils/text.h"
 
 #include <algorithm>
 #include <array>
@@ -54,14 +55,6 @@ std::optional<std::string> filled(const ExportOptions& options, const std::strin
     auto text = optionText(options, key);
     if (text && text->empty()) return std::nullopt;
     return text;
-}
-
-std::string trimmed(std::string_view text) {
-    const char* space = " \t\n\r\f\v";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(space);
-    return std::string(text.substr(first, last - first + 1));
 }
 
 // Numbers as integers with the fraction cut; anything else counts as 0.
@@ -264,7 +257,7 @@ bool exportOptionsReady(const std::optional<std::string>& targetId, const Export
 }
 
 bool exportRunsInBackground(const std::optional<std::string>& targetId) {
-    return targetId == "fergus" || targetId == "dizaredezed" || targetId == "primeeco";
+    return targetId && vondi::exportIsQueued(*targetId);
 }
 
 std::optional<std::string> exportSyncTarget(const ExportOptions& options) { return optionText(options, "syncTarget"); }
@@ -402,7 +395,7 @@ ExportSuccessContent exportSuccessContent(const std::string& integrationId, cons
     ExportSuccessContent content;
     content.message = response.message;
     if (response.externalUrl) {
-        auto url = trimmed(*response.externalUrl);
+        auto url = std::string(vondi::trimAsciiWhitespace(*response.externalUrl));
         if (!url.empty()) content.externalUrl = std::move(url);
     }
     content.linkLabel = "View in " + exportIntegrationName(integrationId);
