@@ -84,7 +84,7 @@ Gtk::Widget* groupCard(const Gtk::Widget& context, const ComplianceGroup& group)
                                     PANGO_WEIGHT_NORMAL, scheme.onSurfaceVariant);
         line->set_line_wrap(true);
         line->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-        line->set_max_width_chars(1);
+        line->set_max_width_chars(90);
         line->set_hexpand(true);
         card->pack_start(*line, false, false);
     }

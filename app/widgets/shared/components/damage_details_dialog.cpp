@@ -77,7 +77,7 @@ Gtk::Widget* DamageDetailsDialog::build(const Gtk::Widget& context, Options opti
     auto* title = dialogCardText("damage_details_dialog_title", options.title, dialogCardSize(theme.textTheme.titleLarge, 20),
                                  PANGO_WEIGHT_SEMIBOLD, scheme.onSurface);
     title->set_line_wrap(true);
-    title->set_max_width_chars(1);
+    title->set_max_width_chars(30);
     title->set_hexpand(true);
     header->pack_start(*title, true, true);
     auto* closeButton = Gtk::manage(new Gtk::Button());
@@ -122,7 +122,7 @@ Gtk::Widget* DamageDetailsDialog::build(const Gtk::Widget& context, Options opti
                                     PANGO_WEIGHT_NORMAL, scheme.onSurface);
         text->set_line_wrap(true);
         text->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-        text->set_max_width_chars(1);
+        text->set_max_width_chars(40);
         text->set_hexpand(true);
         line->pack_start(*text, true, true);
         auto* cost = dialogCardText("damage_details_row_cost", costText("$", row.cost),

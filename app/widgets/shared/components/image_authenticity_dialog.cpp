@@ -89,7 +89,7 @@ Gtk::Widget* ImageAuthenticityDialog::build(const Gtk::Widget& context, Options 
                                  "Verify the authenticity of this image using AI detection technology.",
                                  dialogCardSize(theme.textTheme.bodyMedium, 14), PANGO_WEIGHT_NORMAL, scheme.onSurfaceVariant);
     intro->set_line_wrap(true);
-    intro->set_max_width_chars(1);
+    intro->set_max_width_chars(55);
     card->pack_start(*intro, false, false);
 
     // The score panel, all in the verdict's colour.
@@ -111,7 +111,7 @@ Gtk::Widget* ImageAuthenticityDialog::build(const Gtk::Widget& context, Options 
     auto* explanation = dialogCardText("image_authenticity_explanation", std::string(verdict.explanation),
                                        dialogCardSize(theme.textTheme.bodySmall, 12), PANGO_WEIGHT_NORMAL, tone);
     explanation->set_line_wrap(true);
-    explanation->set_max_width_chars(1);
+    explanation->set_max_width_chars(40);
     words->pack_start(*explanation, false, false);
     panel->pack_start(*words, true, true);
     if (options.isVerified) {
@@ -144,7 +144,7 @@ Gtk::Widget* ImageAuthenticityDialog::build(const Gtk::Widget& context, Options 
         auto* text = dialogCardText("image_authenticity_recommendation", std::string(recommendation),
                                     dialogCardSize(theme.textTheme.bodyMedium, 14), PANGO_WEIGHT_NORMAL, scheme.onSurface);
         text->set_line_wrap(true);
-        text->set_max_width_chars(1);
+        text->set_max_width_chars(50);
         text->set_hexpand(true);
         line->pack_start(*text, true, true);
         card->pack_start(*line, false, false);

@@ -80,8 +80,11 @@ void LinkedProjectPanel::onMount() {
                                    t.colorScheme.error));
             } else if (state.hasValue() && state.value()) {
                 const vondi::LinkedProjectSummary project = *state.value();
+                auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+                row->set_name("linked-project-view");
                 auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
-                column->set_name("linked-project-view");
+                column->set_valign(Gtk::ALIGN_CENTER);
+                row->pack_start(*column, true, true);
                 column->pack_start(*panelLabel(project.name, "linked-project-name",
                                                t.textTheme.bodyLarge.fontSize.value_or(15), PANGO_WEIGHT_SEMIBOLD,
                                                t.colorScheme.onSurface),
@@ -99,9 +102,10 @@ void LinkedProjectPanel::onMount() {
                 auto* view = compactButton("linked-project-view-button", "open_in_new", "View project",
                                            t.colorScheme.onSecondaryContainer, t.colorScheme.secondaryContainer);
                 view->get_style_context()->add_class("tonal");
+                view->set_valign(Gtk::ALIGN_CENTER);
                 view->signal_clicked().connect([this, id = project.id] { openProject(id); });
-                column->pack_start(*view, false, false);
-                setBody(column);
+                row->pack_end(*view, false, false);
+                setBody(row);
             } else if (state.hasValue()) {
                 showCreate();
             } else {
