@@ -31,22 +31,18 @@ namespace {
 
 // ---- the tables: add records here ----
 
-// The roof photo's own items with code findings in every tab: merged by code
-// and status, a general finding on both kinds, one without a status or a
-// category. Its authenticity is 80, not yet verified.
-Json roofPhotoFindings() {
-    auto finding = [](const char* id, const char* code, const char* description, const char* category,
-                      const char* status) {
-        Json json = Json::object({{"id", id}, {"code", code}, {"description", description}});
-        if (category) json["category"] = category;
-        if (status) json["status"] = status;
-        return json;
-    };
-    Json damage = Json::object(
-        {{"id", "dmg-ph-dm-roof"},
-         {"name", "Slipped tiles"},
-         {"codeCompliances",
-          Json::array({finding("cc-rf-1", "BS 5534", "Tiles must be mechanically fixed at the eaves", "SPECIFIC",
+Json codeFinding(const char* id, const char* code, const char* description, const char* category,
+                 const char* status) {
+    Json json = Json::object({{"id", id}, {"code", code}, {"description", description}});
+    if (category) json["category"] = category;
+    if (status) json["status"] = status;
+    return json;
+}
+
+// The slipped tiles' findings, on the damage item and on the photo's copy of it.
+Json roofDamageFindings() {
+    const auto finding = codeFinding;
+    return Json::array({finding("cc-rf-1", "BS 5534", "Tiles must be mechanically fixed at the eaves", "SPECIFIC",
                                "NON_COMPLIANT"),
                        finding("cc-rf-2", "BS 5534", "Tiles must be mechanically fixed at the eaves", "SPECIFIC",
                                "NON_COMPLIANT"),
@@ -54,7 +50,15 @@ Json roofPhotoFindings() {
                        finding("cc-rf-4", "BS 8000-6", "Workmanship on slating and tiling", "SPECIFIC", nullptr),
                        finding("cc-rf-5", "Approved Document A", "Roof structure carries the new load", "GENERAL",
                                "REQUIRED"),
-                       finding("cc-rf-6", "BS 5250", "Loft ventilation", nullptr, "COMPLIANT")})}});
+                       finding("cc-rf-6", "BS 5250", "Loft ventilation", nullptr, "COMPLIANT")});
+}
+
+// The roof photo's own items with code findings in every tab: merged by code
+// and status, a general finding on both kinds, one without a status or a
+// category. Its authenticity is 80, not yet verified.
+Json roofPhotoFindings() {
+    const auto finding = codeFinding;
+    Json damage = Json::object({{"id", "dmg-ph-dm-roof"}, {"name", "Slipped tiles"}, {"codeCompliances", roofDamageFindings()}});
     Json line = Json::object(
         {{"id", "li-dm-tiles"},
          {"description", "Replace the slipped tiles above the bay"},
@@ -1232,6 +1236,7 @@ void addDamageDetails(Json& item, const std::string& photoId) {
     if (photoId == "ph-dm-roof") {
         item["name"] = "Slipped tiles";
         item["severity"] = "High";
+        item["codeCompliances"] = roofDamageFindings();
         item["description"] = "Eleven **concrete tiles** slipped above the bay and the *felt* under them is torn.\n\n"
                               "- two battens split\n- rain reaches the loft <b>in a storm</b>";
         item["detailsHtml"] =
