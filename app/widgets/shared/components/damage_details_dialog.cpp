@@ -34,7 +34,9 @@ Gtk::Widget* factColumn(const vondi::AppThemeData& theme, const std::string& id,
                                 theme.colorScheme.onSurface);
     text->set_ellipsize(Pango::ELLIPSIZE_END);
     text->set_lines(1);
+    // The column's width, not the text's: a long value is cut, not the column widened.
     text->set_max_width_chars(1);
+    text->set_halign(Gtk::ALIGN_FILL);
     text->set_hexpand(true);
     column->pack_start(*text, false, false);
     return column;
