@@ -2,6 +2,7 @@
 #include "vondi_common/project_management/providers/project_provider.h"
 
 #include "engine/state/scopes.h"
+#include "testing/fake_estate.h"
 #include "testing/http_operations.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/api/http_client_wrapper.h"
@@ -457,4 +458,51 @@ TEST_F(ProjectProviderTest, MembershipCountsTheSignedInUsersActiveRoles) {
     EXPECT_TRUE(signedOut.userRoleIds.empty());
     EXPECT_TRUE(signedOut.roles.empty());
     EXPECT_FALSE(signedOut.canManage);
+}
+
+namespace {
+
+// The loopback service's projects as run-fakes serves them, for Ann.
+class SeededProjects : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        const auto estate = testing_support::FakeEstate::seeded();
+        knowUser(estate.userId, estate.userEmail);
+        testing_support::addProjectRoutes(backend, estate);
+        signIn(account("cognito-ann", estate.userEmail));
+    }
+    std::vector<AssessmentPtr> load() { return settle(container->read(projectProvider.future())); }
+};
+
+}  // namespace
+
+TEST_F(SeededProjects, ServesThreeProjectsWithAnnsRolesAndKeepsTheWrites) {
+    auto projects = load();
+    ASSERT_EQ(projects.size(), 3u);
+    const AssessmentPtr harbour = find(projects, testing_support::projectAssessmentId);
+    ASSERT_NE(harbour, nullptr);
+    EXPECT_EQ(harbour->name, "Harbour View Fit-out");
+    EXPECT_NE(find(projects, "asm-project-marina"), nullptr);
+    const auto active = settle(container->read(activeProjectsProvider.future()));
+    EXPECT_EQ(active.size(), 2u);
+    EXPECT_EQ(find(active, "asm-project-marina"), nullptr);
+    EXPECT_EQ(find(projects, "asm-project-diary")->operatingType, "SOFTWARE");
+    const UserPtr ann = auth()->currentUser();
+    for (const auto& project : projects) EXPECT_TRUE(OvrinProjectMembership::of(*project, ann).canManage) << project->id;
+
+    auto notifier = container->read(projectProvider.notifier());
+    settle(notifier->toggleStar(harbour));
+    settle(notifier->updateProject(find(*container->read(projectProvider).valueOrNull(), harbour->id),
+                                   Json::object({{"name", "Harbour View Stage 2"}})));
+    CreateProjectRequest request;
+    request.name = "Boat shed";
+    settle(notifier->createProject(request));
+    settle(notifier->deleteProject(find(projects, "asm-project-marina")));
+    container->invalidate(projectProvider);
+    projects = load();
+    ASSERT_EQ(projects.size(), 3u);
+    EXPECT_EQ(find(projects, harbour->id)->name, "Harbour View Stage 2");
+    EXPECT_EQ(find(projects, harbour->id)->starred, true);
+    EXPECT_EQ(find(projects, "asm-project-marina"), nullptr);
 }
