@@ -3,12 +3,15 @@
 
 #include "engine/async/clock.h"
 #include "testing/fake_backend.h"
+#include "testing/fake_estate.h"
 #include "testing/http_operations.h"
+#include "testing/log_capture.h"
 #include "testing/loop.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/config/config.h"
 #include "vondi_common/models/line_item.h"
+#include "vondi_common/project_management/models/issue_metadata.h"
 #include "vondi_common/project_management/providers/issue_provider.h"
 #include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/utils/errors.h"
@@ -52,7 +55,9 @@ protected:
         container = std::make_shared<engine::ProviderContainer>(std::move(options));
         container->setUserScope("u1");
         operations = std::make_unique<testing_support::HttpOperationLog>();
-
+        serveTasks();
+    }
+    virtual void serveTasks() {
         for (const char* text : {R"({"id":"story","name":"Checkout","lineItemType":"STORY",
                                      "childLineItems":[{"id":"sub/1"}]})",
                                  R"({"id":"sub/1","name":"Card form","lineItemType":"TASK","priority":"LOW",
@@ -267,4 +272,42 @@ TEST_F(IssueDetailProviderTest, TheLaterReplyWins) {
     answer("First");
     settle(first);
     EXPECT_EQ(held("other")->name, "First");
+}
+
+namespace {
+
+// The loopback service's seeded tasks by id, as run-fakes serves them.
+class SeededIssueDetail : public IssueDetailProviderTest {
+protected:
+    testing_support::FakeEstate estate = testing_support::FakeEstate::seeded();
+
+    void serveTasks() override { testing_support::addProjectTaskRoutes(backend, estate, false); }
+};
+
+}  // namespace
+
+TEST_F(SeededIssueDetail, ServesBlocksAFullSubtreeAndKeepsEdits) {
+    const LineItemPtr story = load("pt-story-soft-strip");
+    ASSERT_TRUE(story);
+    const IssueMetadata storyFields = IssueMetadata::parse(story->description);
+    EXPECT_EQ(storyFields.userStoryAs, "site manager");
+    EXPECT_EQ(storyFields.acceptanceCriteria.size(), 3u);
+    EXPECT_EQ(IssueMetadata::stripMeta(story->description), "Strip levels 1 to 3 back to slab ahead of first fix.");
+    // Its three tasks, two done, come in full.
+    EXPECT_EQ(IssueRollup::of(*story), (IssueRollup{3, 2}));
+    EXPECT_EQ(IssueMetadata::parse(load("pt-bug-leak")->description).severity, "HIGH");
+    EXPECT_EQ(IssueMetadata::parse(load("pt-epic-strip")->description).epicColorArgb, 4294198070);
+    EXPECT_TRUE(IssueMetadata::parse(load("pt-sprint-12")->description).sprintGoal);
+    {
+        testing_support::LogCapture logs;
+        EXPECT_EQ(IssueMetadata::parse(load("pt-bug-door-sizes")->description), IssueMetadata{});
+        EXPECT_NE(logs.all().find("IssueMetadata.parse failed: "), std::string::npos);
+    }
+
+    IssueMetadata changed = storyFields;
+    changed.acceptanceCriteria[2].done = true;
+    const std::string saved = changed.embed(IssueMetadata::stripMeta(story->description));
+    settle(notifier("pt-story-soft-strip")->updateField(Json::object({{"description", saved}})));
+    container->invalidate(issueDetailProvider("pt-story-soft-strip"));
+    EXPECT_EQ(IssueMetadata::parse(load("pt-story-soft-strip")->description), changed);
 }
