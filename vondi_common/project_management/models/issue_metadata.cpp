@@ -98,6 +98,15 @@ JsonLimits metadataLimits() {
     return limits;
 }
 
+// A TASK or a BUG by its wire name; the service's own spelling is matched
+// without the case-folding parse.
+bool countsInRollup(const std::optional<std::string>& lineItemType) {
+    if (!lineItemType) return false;
+    if (*lineItemType == "TASK" || *lineItemType == "BUG") return true;
+    const LineItemType type = LineItemType::fromString(lineItemType);
+    return type == LineItemType::TASK || type == LineItemType::BUG;
+}
+
 }  // namespace
 
 AcceptanceCriterion AcceptanceCriterion::fromJson(const Json& json) {
@@ -209,6 +218,7 @@ IssueRollup IssueRollup::of(const LineItem& task) {
     // An explicit stack and one visit per id: a deep or cyclic tree from the
     // server cannot exhaust the call stack or loop.
     std::unordered_set<std::string_view> visited;
+    visited.reserve(64);
     std::vector<const LineItem*> pending{&task};
     while (!pending.empty()) {
         const LineItem* current = pending.back();
@@ -221,8 +231,7 @@ IssueRollup IssueRollup::of(const LineItem& task) {
             }
             continue;
         }
-        const LineItemType type = LineItemType::fromString(current->lineItemType);
-        if (type != LineItemType::TASK && type != LineItemType::BUG) continue;
+        if (!countsInRollup(current->lineItemType)) continue;
         ++rollup.total;
         if (current->status &&
             (*current->status == ProcessingStatus::succeeded || *current->status == ProcessingStatus::approved)) {
