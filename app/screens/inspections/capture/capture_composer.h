@@ -8,6 +8,7 @@
 // their store and the save timer live here.
 
 #include "app/screens/inspections/inspection_screen_state.h"
+#include "app/services/api/inspection_api.h"
 #include "app/services/inspection/inspection_controller.h"
 #include "engine/async/future.h"
 #include "engine/async/subscription.h"
@@ -33,7 +34,6 @@ namespace quillory {
 
 class CaptureDraft;
 class InspectionDraftStore;
-struct RoomGap;
 
 inline constexpr const char* kComposerUnsorted = "unsorted";
 inline constexpr const char* kTypedKeptOffline =
