@@ -135,6 +135,7 @@ engine::Future<vondi::DownloadOutcome> exportAndSave(Fixture& f) {
     vondi::GetOptions options;
     options.operationName = std::string(info.label) + " export";
     options.maxReplyBytes = vondi::http_io::maxFileReplyBytes;
+    options.bodyText = false;
     auto reply = co_await f.http->get(f.url, std::move(options));
     if (reply.statusCode != 200) throw std::runtime_error("export failed: " + reply.body);
     std::optional<std::string> disposition;

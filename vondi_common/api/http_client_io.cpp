@@ -483,7 +483,7 @@ engine::Future<Reply> send(Session session, Request request, Options options) {
     // A reply to HEAD declares the length of a body it never sends.
     const bool head = request.method == "HEAD";
     auto opening = openWith(std::move(session), std::move(request), guard, whole, options);
-    OpenReply open = co_await opening;
+    OpenReply open = co_await std::move(opening);
     if (auto length = open.headers.find("content-length"); !head && length != open.headers.end()) {
         const auto declared = g_ascii_strtoull(length->second.c_str(), nullptr, 10);
         if (declared > options.maxBodyBytes) {
@@ -493,7 +493,7 @@ engine::Future<Reply> send(Session session, Request request, Options options) {
     }
     auto reading = readAll(open.body, options.maxBodyBytes);
     Reply reply;
-    reply.body = co_await reading;
+    reply.body = co_await std::move(reading);
     reply.status = open.status;
     reply.headers = std::move(open.headers);
     reply.url = std::move(open.url);
