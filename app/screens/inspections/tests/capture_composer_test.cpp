@@ -17,6 +17,7 @@
 #include "testing/fake_site_visits.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
+#include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/session/session_container.h"
 #include "vondi_common/session/tests/session_fixture.h"
 #include "vondi_common/utils/preferences.h"
@@ -25,6 +26,7 @@
 #include <gtkmm.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace quillory {
 namespace {
@@ -98,9 +100,13 @@ protected:
     std::shared_ptr<engine::Router> router;
     std::unique_ptr<Gtk::Window> window;
     Gtk::Box* home = nullptr;
+    std::shared_ptr<vondi::AppLoggingService> logs = std::make_shared<vondi::AppLoggingService>();
+    std::shared_ptr<vondi::AppLoggingService> previousLogs;
 
     void SetUp() override {
         SessionTest::SetUp();
+        previousLogs = vondi::AppLoggingService::replaceInstanceForTesting(logs);
+        logs->initialize("test");
         data = std::filesystem::temp_directory_path() / ("capture-composer-" + std::to_string(::getpid()));
         ::setenv("XDG_DATA_HOME", data.c_str(), 1);
         vondi::Preferences::setInstance(preferences);
@@ -125,6 +131,7 @@ protected:
         scope.reset();
         SessionTest::TearDown();
         vondi::Preferences::setInstance(nullptr);
+        vondi::AppLoggingService::replaceInstanceForTesting(previousLogs);
         std::error_code ignored;
         std::filesystem::remove_all(data, ignored);
         ::unsetenv("XDG_DATA_HOME");
@@ -206,6 +213,15 @@ protected:
         clock->advance(std::chrono::milliseconds(kDraftSaveDelayMs + 1));
         settle();
     }
+    // The warnings logged that start with head.
+    std::vector<std::string> warnings(const std::string& head) {
+        std::vector<std::string> out;
+        for (const Json& record : logs->bufferedRecords()) {
+            const std::string message = record.value("message", "");
+            if (message.rfind(head, 0) == 0) out.push_back(message);
+        }
+        return out;
+    }
     std::vector<PendingCapture> queued() {
         auto uploader = testing_support::runUntilComplete(container->read(pendingCaptureUploaderProvider.future()));
         return testing_support::runUntilComplete(uploader->items());
@@ -281,6 +297,7 @@ TEST_F(CaptureComposerTest, WithoutAConnectionTheObservationIsQueuedOnTheDevice)
     // The note's capture id is its own, not the observation's key.
     EXPECT_NE(waiting[0].id, map.at("captureKey").get<std::string>());
     EXPECT_EQ(session().error, std::nullopt);
+    EXPECT_EQ(warnings("Keeping a typed observation offline: ").size(), 1u);
 }
 
 TEST_F(CaptureComposerTest, AFailedFilingShowsTheErrorAndKeepsTheComposerWithItsText) {
@@ -295,6 +312,38 @@ TEST_F(CaptureComposerTest, AFailedFilingShowsTheErrorAndKeepsTheComposerWithIts
     ASSERT_TRUE(composerShown());
     EXPECT_EQ(composerText(), "Cracked sill");
     EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(CaptureComposerTest, ASecondSaveWhileTheFirstRunsFilesNothingMore) {
+    open();
+    pressType();
+    typeText("Grout cracked");
+    visits.heldActions.insert("r1");
+    save();
+    ASSERT_TRUE(pumpUntil([&] { return session().busy; }));
+    save();
+    settle();
+    EXPECT_EQ(visits.actionBodies("file_entry").size(), 1u);
+    EXPECT_TRUE(composerShown());
+}
+
+TEST_F(CaptureComposerTest, DraftsThatCannotBeStoredAreOnlyLogged) {
+    // The store's folder is a file: every write fails.
+    const std::filesystem::path blocker = data / "blocker";
+    std::filesystem::create_directories(data);
+    { std::ofstream(blocker) << "x"; }
+    vondi::Preferences::setInstance(std::make_shared<vondi::Preferences>(blocker / "preferences.json"));
+    open();
+    pressType();
+    typeText("Tile lifting");
+    letDraftsSave();
+    const std::vector<std::string> logged = warnings("Could not keep inspection drafts on the device: ");
+    ASSERT_EQ(logged.size(), 1u);
+    // The stack follows on its own lines.
+    EXPECT_NE(logged[0].find('\n'), std::string::npos);
+    EXPECT_TRUE(composerShown());
+    EXPECT_EQ(composerText(), "Tile lifting");
+    EXPECT_EQ(session().error, std::nullopt);
 }
 
 TEST_F(CaptureComposerTest, KeepingAnEditWritesOnlyWhatChanged) {
