@@ -6,6 +6,7 @@
 #include "app/widgets/shared/components/image_authenticity_dialog.h"
 
 #include "engine/ui/overlay_layer.h"
+#include "testing/loop.h"
 #include "testing/widgets.h"
 #include "vondi_common/models/damage_item.h"
 #include "vondi_common/models/line_item.h"
