@@ -56,6 +56,7 @@ namespace {
 
 constexpr const char* kListKey = "assessments";
 constexpr int kWelcomeWidth = 560;
+constexpr int kColumnGap = 24;
 
 // A column that asks for no more than cap pixels, so its wrapped texts stay within it.
 class CappedColumn : public Gtk::Box {
@@ -141,11 +142,14 @@ DashboardScreen::DashboardScreen(const engine::Ref& ref) : View(ref) {
     set_name("DashboardScreen");
     creation_ = std::make_shared<NewMenuCreation>(*this, ref);
 
-    column_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 24);
+    // Gaps are margins: the cards' slots stay in the column while their cards take no space.
+    column_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     column_->set_name("dashboard_column");
     // The onboarding card first, then the figures, then "Coming up" below the desktop width.
     column_->pack_start(*Gtk::manage(new CalibrationOnboardingCard(ref)), false, false);
-    column_->pack_start(*Gtk::manage(new DashboardStatsSection(ref)), false, false);
+    auto* stats = Gtk::manage(new DashboardStatsSection(ref));
+    stats->set_margin_bottom(kColumnGap);
+    column_->pack_start(*stats, false, false);
     comingUp_ = Gtk::manage(new UpcomingCalendarCard(ref));
     column_->pack_start(*comingUp_, false, false);
 
@@ -160,6 +164,7 @@ DashboardScreen::DashboardScreen(const engine::Ref& ref) : View(ref) {
         tabsSlot_, {}, kListKey, {}));
     toolbar->set_name("dashboard_toolbar");
     toolbar->search().set_name("dashboard_search");
+    toolbar->set_margin_bottom(kColumnGap);
     column_->pack_start(*toolbar, false, false);
 
     list_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);

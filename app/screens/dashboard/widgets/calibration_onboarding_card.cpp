@@ -20,11 +20,8 @@ namespace quillory {
 
 CalibrationOnboardingCard::CalibrationOnboardingCard(const engine::Ref& ref)
     : View(ref, Gtk::ORIENTATION_VERTICAL, 0) {
-    set_name("dashboard_onboarding_card");
-    set_margin_bottom(16);
-    // Hidden until the stage and the snooze say otherwise; the page's show_all leaves it so.
-    set_no_show_all(true);
-    hide();
+    // The slot stays (a view mounts once shown); the card inside takes the space.
+    set_name("dashboard_onboarding_slot");
 }
 
 CalibrationOnboardingCard::~CalibrationOnboardingCard() = default;
@@ -42,7 +39,8 @@ void CalibrationOnboardingCard::update() {
     const auto& snoozed = read(calibrationOnboardingSnoozedProvider);
     const bool shown = read(calibrationStageProvider) == CalibrationStage::notStarted && snoozed.hasValue() &&
                        !snoozed.hasError() && !snoozed.value();
-    set_visible(shown);
+    shown_ = shown;
+    if (surface_) surface_->set_visible(shown_);
 }
 
 void CalibrationOnboardingCard::build() {
@@ -50,7 +48,9 @@ void CalibrationOnboardingCard::build() {
     const vondi::AppThemeData& theme = vondi::appThemeOf(*this);
     const auto& scheme = theme.colorScheme;
     surface_ = Gtk::manage(new vondi::CardSurface());
-    surface_->set_name("dashboard_onboarding_surface");
+    surface_->set_name("dashboard_onboarding_card");
+    surface_->set_margin_bottom(16);
+    surface_->set_no_show_all(true);
     surface_->setDecoration(vondi::dec(theme)->card(), vondi::EdgeInsets::all(16));
 
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 16);
@@ -100,7 +100,8 @@ void CalibrationOnboardingCard::build() {
 
     surface_->pack_start(*row, true, true);
     pack_start(*surface_, false, false);
-    surface_->show_all();
+    row->show_all();
+    surface_->set_visible(shown_);
 }
 
 }  // namespace quillory

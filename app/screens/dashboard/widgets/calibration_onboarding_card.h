@@ -2,7 +2,8 @@
 
 // The dashboard's invitation to set up pricing: shown while calibration has
 // not started and the card is not put off; otherwise it takes no space.
-// Named "dashboard_onboarding_card", with "onboarding_skip" (a week's snooze)
+// The card is "dashboard_onboarding_card" (in the always-present
+// "dashboard_onboarding_slot"), with "onboarding_skip" (a week's snooze)
 // and "onboarding_start" (the calibration guide in the settings).
 
 #include "engine/ui/view.h"
@@ -30,6 +31,7 @@ private:
     void update();
 
     vondi::CardSurface* surface_ = nullptr;
+    bool shown_ = false;
     engine::Subscription themeListener_;
 };
 

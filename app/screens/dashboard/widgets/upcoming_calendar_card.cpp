@@ -16,10 +16,8 @@
 namespace quillory {
 
 UpcomingCalendarCard::UpcomingCalendarCard(const engine::Ref& ref) : View(ref, Gtk::ORIENTATION_VERTICAL, 0) {
-    set_name("dashboard_coming_up");
-    set_margin_bottom(8);
-    set_no_show_all(true);
-    hide();
+    // The slot stays (a view mounts once shown); the card inside takes the space.
+    set_name("dashboard_coming_up_slot");
 }
 
 UpcomingCalendarCard::~UpcomingCalendarCard() = default;
@@ -45,13 +43,15 @@ void UpcomingCalendarCard::update() {
     const bool shown = placed_ && hasAccounts_;
     // The agenda (and its request) starts only once the card first shows; it is kept after.
     if (shown && !surface_) build();
-    set_visible(shown);
+    if (surface_) surface_->set_visible(shown);
 }
 
 void UpcomingCalendarCard::build() {
     surface_ = Gtk::manage(new vondi::CardSurface());
-    surface_->set_name("dashboard_coming_up_surface");
+    surface_->set_name("dashboard_coming_up");
     surface_->set_orientation(Gtk::ORIENTATION_VERTICAL);
+    surface_->set_margin_bottom(8);
+    surface_->set_no_show_all(true);
     heading_ = vondi::plainLabel("Coming up", "dashboard_coming_up_title");
     heading_->set_xalign(0);
     heading_->set_margin_bottom(4);
@@ -67,7 +67,7 @@ void UpcomingCalendarCard::build() {
     surface_->pack_start(*Gtk::manage(new vondi::CalendarAgenda(ref(), std::move(options))), false, false);
     pack_start(*surface_, false, false);
     style();
-    surface_->show_all();
+    for (Gtk::Widget* child : surface_->get_children()) child->show_all();
 }
 
 void UpcomingCalendarCard::style() {

@@ -3,7 +3,8 @@
 // "Coming up": the next week of the user's connected calendars, at most five
 // entries, leading to the calendar page. Shown only while the account list
 // holds at least one account (and the page places it); otherwise it takes no
-// space. Named "dashboard_coming_up".
+// space. The card is "dashboard_coming_up", in the always-present
+// "dashboard_coming_up_slot".
 
 #include "engine/ui/view.h"
 
