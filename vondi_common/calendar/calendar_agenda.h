@@ -7,6 +7,7 @@
 // "calendar_agenda_row_<entry id>"; "calendar_agenda_see_all" ends it.
 
 #include "engine/ui/view.h"
+#include "vondi_common/calendar/calendar_agenda_entries.h"
 #include "vondi_common/calendar/models/calendar_entry.h"
 #include "vondi_common/calendar/models/calendar_range.h"
 #include "vondi_common/calendar/models/calendar_scope.h"
@@ -25,24 +26,6 @@
 namespace vondi {
 
 class CalendarSource;
-
-// Local midnight of the time's local day.
-DateTime calendarLocalMidnight(const DateTime& time);
-// From local midnight of the first day to local midnight `days` calendar days
-// later: a daylight-saving change inside keeps the end at midnight.
-CalendarRange calendarAgendaRange(const DateTime& firstDay, int days);
-
-struct CalendarAgendaDay {
-    // Local midnight.
-    DateTime day;
-    std::vector<CalendarEntry> entries;
-};
-
-// The entries the agenda lists: not cancelled; when the first day is today
-// or later, not yet ended at now; earliest first; the first `limit`; grouped
-// by the local day of their start.
-std::vector<CalendarAgendaDay> selectCalendarAgenda(std::vector<CalendarEntry> entries, const DateTime& firstDay,
-                                                    const DateTime& now, std::size_t limit);
 
 struct CalendarAgendaOptions {
     // Overlays merged with the provider events (the hosts so far pass none).
