@@ -665,7 +665,8 @@ Gtk::Widget* dialogCard(Gtk::Widget& context, const std::shared_ptr<ShareDialogW
         startSection();
         auto* access = Gtk::manage(new Gtk::ScrolledWindow());
         access->set_name("share-dialog-access");
-        access->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        // A view wider than the dialog scrolls rather than pushing the frame past its margin.
+        access->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
         access->set_propagate_natural_height(true);
         access->set_max_content_height(share_rules::accessHeightCap(height));
         sections->pack_start(*access, false, false);
