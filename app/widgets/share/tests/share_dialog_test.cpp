@@ -157,12 +157,17 @@ public:
         return out;
     }
     // The toasts shown so far, one after another: each is let run out so the next one shows.
+    // A toast queued behind others runs out while it waits, so rows read each one before the next.
     std::vector<std::string> seen;
     std::string lastToast() {
         std::vector<std::string> last;
         for (int step = 0; step < 100; ++step) {
+            // The next toast may still be on its way in once the last one left.
+            if (toasts().empty() &&
+                !testing_support::pumpUntil([&] { return !toasts().empty(); }, std::chrono::milliseconds(300))) {
+                break;
+            }
             const auto now = toasts();
-            if (now.empty()) break;
             if (now != last) {
                 for (const auto& text : now) {
                     if (std::find(last.begin(), last.end(), text) == last.end()) seen.push_back(text);
@@ -260,6 +265,7 @@ const std::vector<DialogCase> kCases = {
          t.copy();
          testing_support::pumpUntilIdle();
          EXPECT_EQ(t.board->text, Link("https://s.test/p1"));
+         EXPECT_EQ(t.lastToast(), "Public link copied — anyone who gets it can open this");
          EXPECT_EQ(t.server.calls, Calls{"createPublic"});
      }},
     {"RestrictedWithoutRestrictedLinksHasNoCopyButton",
@@ -323,6 +329,7 @@ const std::vector<DialogCase> kCases = {
          t.copy();
          testing_support::pumpUntilIdle();
          EXPECT_EQ(t.board->text, Link("https://s.test/p1"));
+         EXPECT_EQ(t.lastToast(), "Public link copied — anyone who gets it can open this");
          EXPECT_EQ(t.server.calls, Calls{"createPublic"});
 
          t.choose(ShareLinkMode::restricted);
@@ -377,8 +384,10 @@ const std::vector<DialogCase> kCases = {
          EXPECT_EQ(t.server.calls, Calls{"createPublic"});
          t.server.answer("createPublic", "https://s.test/p1");
          EXPECT_EQ(t.server.calls, (Calls{"createPublic", "revoke"}));
+         EXPECT_EQ(t.lastToast(), "Public link created");
          t.server.revokes.front().complete();
          testing_support::pumpUntilIdle();
+         EXPECT_EQ(t.lastToast(), "Public link revoked");
          EXPECT_EQ(t.text("share-dialog-link-mode"), "Restricted");
          EXPECT_EQ(t.text("share-dialog-copy-label"), "Copy restricted link");
          t.copy();
