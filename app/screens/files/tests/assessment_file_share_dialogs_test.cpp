@@ -8,6 +8,7 @@
 #include "testing/rest_client_fixture.h"
 #include "testing/widgets.h"
 #include "vondi_common/models/assessment_file.h"
+#include "vondi_common/models/user.h"
 #include "vondi_common/models/user_role.h"
 #include "vondi_common/project_management/widgets/user_role_team_panel.h"
 #include "vondi_common/providers/http_client_provider.h"
