@@ -72,6 +72,11 @@ TEST_F(MemoryEditScreenTest, BlankNameStaysOpenAndBlankContentSavesEmpty) {
     EXPECT_EQ(result->scope, MemoryScope::company);
 }
 
+TEST_F(MemoryEditScreenTest, HtmlInTheMarkdownShowsAsText) {
+    openEditor({.title = "Edit memory", .name = "Tone", .content = "Keep <img src=x onerror=alert(1)> <b>short</b>"});
+    EXPECT_EQ(editorBuffer()->get_text(false), "Keep <img src=x onerror=alert(1)> <b>short</b>");
+}
+
 TEST_F(MemoryEditScreenTest, CancelClosesWithNothing) {
     openEditor({.title = "Edit memory", .name = "Tone", .content = "Plain", .scope = MemoryScope::user});
     EXPECT_EQ(find("memory-edit-scope"), nullptr) << "no scope choice unless allowed";
