@@ -230,6 +230,10 @@ TEST_F(AssessmentDialogTest, CreateFillsTheFallbackDefaultsAndSendsTheBody) {
     // A client name typed but not picked stops the creation at the field, not in the banner.
     setText("tax_rate", "12.5");
     setText("assessment_client_entry", "Acme");
+    // The suggestions under the field cover the action bar: they close here as
+    // leaving the field closes them (focus-out events do not reach this window).
+    findByName(window, "assessment_client_suggestions")->hide();
+    testing_support::pumpUntilIdle();
     press();
     testing_support::pumpUntilIdle();
     EXPECT_EQ(labelText("assessment_client_error"), "Pick a client from the suggestions, or add a new one");
