@@ -176,6 +176,9 @@ AssessmentCreationDialog::AssessmentCreationDialog(engine::Ref ref, Options opti
     if (editing()) {
         const auto& assessment = *options_.editingAssessment;
         clientPricing_ = std::make_shared<ClientPricingController>(assessment.client, assessment.priceLists);
+        for (const auto& role : assessment.userRoles) {
+            if (role && role->user) knownRoleHolders_.insert(role->user->id);
+        }
     } else {
         clientPricing_ = std::make_shared<ClientPricingController>();
     }
@@ -891,8 +894,7 @@ engine::Future<void> AssessmentCreationDialog::attachInspections(AssessmentPtr a
 }
 
 engine::Future<void> AssessmentCreationDialog::shareCreatedAssessment(AssessmentPtr assessment) {
-    // Those given a role by this dialog count too, whether or not the reply named the user.
-    std::set<std::string> holding = sharedUserIds_;
+    std::set<std::string> holding = knownRoleHolders_;
     for (const auto& role : assessment->userRoles) {
         if (role && role->user) holding.insert(role->user->id);
     }
@@ -915,7 +917,7 @@ engine::Future<void> AssessmentCreationDialog::shareCreatedAssessment(Assessment
             addedRoles_.push_back(role);
         }
         holding.insert(userId);
-        sharedUserIds_.insert(userId);
+        knownRoleHolders_.insert(userId);
         if (!open()) co_return;
     }
 }

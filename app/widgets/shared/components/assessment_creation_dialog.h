@@ -165,7 +165,9 @@ private:
     std::vector<std::string> inspectionIds_;
     // The roles this dialog gave: a later save's reply that lacks them shares no one twice.
     std::vector<vondi::UserRolePtr> addedRoles_;
-    std::set<std::string> sharedUserIds_;
+    // Users known to hold a role whatever a reply lists: those given one here
+    // and, on edit, those of the assessment as it was opened.
+    std::set<std::string> knownRoleHolders_;
     std::shared_ptr<ClientPricingController> clientPricing_;
     LocaleChoice locale_;
     bool countryTouched_ = false;

@@ -20,6 +20,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -209,6 +210,8 @@ AssessmentTeamSection::AssessmentTeamSection(engine::Ref ref, const std::vector<
         this->ref(), [this](std::size_t index) { return buildRow(index); }, {.estimatedRowHeight = 57}));
     list_->set_name("assessment_team_list");
     list_->setUpdater([this](Gtk::Widget& widget, std::size_t index) { fillRow(widget, index); });
+    // The list takes its rows' height, up to its bound.
+    list_->onRowMeasured([this](std::size_t, double) { fitList(); });
     scroller_ = Gtk::manage(new Gtk::ScrolledWindow());
     scroller_->set_name("assessment_team_scroller");
     scroller_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
@@ -249,6 +252,7 @@ void AssessmentTeamSection::show(const engine::AsyncValue<std::vector<vondi::Use
         keys.reserve(users_.size());
         for (const auto& user : users_) keys.push_back(user->id);
         list_->setRows(keys);
+        fitList();
         empty_->set_visible(users_.empty());
         scroller_->set_visible(!users_.empty());
         return;
@@ -307,6 +311,14 @@ void AssessmentTeamSection::resizeForm() {
         engine::ui::queueResizeAfterChildChange(*at);
         if (at != this && dynamic_cast<Gtk::ScrolledWindow*>(at)) break;
     }
+}
+
+void AssessmentTeamSection::fitList() {
+    const int height = static_cast<int>(std::ceil(std::min<double>(list_->contentHeight(), kTeamListMaxHeight)));
+    // The form's viewport gives its sections their minimum height: the scroller asks for the rows'.
+    if (scroller_->get_min_content_height() == height) return;
+    scroller_->set_min_content_height(height);
+    resizeForm();
 }
 
 }  // namespace quillory

@@ -55,6 +55,7 @@ public:
 
 private:
     void onMount() override;
+    void fitList();
     void show(const engine::AsyncValue<std::vector<vondi::UserRolePtr>>& members);
     Gtk::Widget* buildRow(std::size_t index);
     void fillRow(Gtk::Widget& widget, std::size_t index);

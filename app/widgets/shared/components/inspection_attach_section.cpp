@@ -16,6 +16,7 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 namespace quillory {
@@ -131,6 +132,8 @@ InspectionAttachSection::InspectionAttachSection(engine::Ref ref, Options option
         this->ref(), [this](std::size_t index) { return buildRow(index); }, {.estimatedRowHeight = 52}));
     list_->set_name("inspection_attach_list");
     list_->setUpdater([this](Gtk::Widget& widget, std::size_t index) { fillRow(widget, index); });
+    // The list takes its rows' height, up to its bound.
+    list_->onRowMeasured([this](std::size_t, double) { fitList(); });
     scroller_ = Gtk::manage(new Gtk::ScrolledWindow());
     scroller_->set_name("inspection_attach_scroller");
     scroller_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
@@ -164,13 +167,8 @@ void InspectionAttachSection::onMount() {
 void InspectionAttachSection::show(const engine::AsyncValue<std::vector<InspectionSummary>>& value) {
     // The bar, the texts and the list differ in height: the form around resizes.
     struct Resize {
-        Gtk::Widget& widget;
-        ~Resize() {
-            for (Gtk::Widget* at = &widget; at; at = at->get_parent()) {
-                engine::ui::queueResizeAfterChildChange(*at);
-                if (at != &widget && dynamic_cast<Gtk::ScrolledWindow*>(at)) break;
-            }
-        }
+        InspectionAttachSection& section;
+        ~Resize() { section.resizeForm(); }
     } resize{*this};
     if (const std::vector<InspectionSummary>* visits = value.valueOrNull()) {
         loading_->hide();
@@ -188,6 +186,7 @@ void InspectionAttachSection::show(const engine::AsyncValue<std::vector<Inspecti
         empty_->set_visible(listed_->visits.empty());
         scroller_->set_visible(!listed_->visits.empty());
         list_->setRows(keys);
+        fitList();
         updateWarning();
         return;
     }
@@ -254,10 +253,23 @@ void InspectionAttachSection::updateWarning() {
     const bool different = chosenInspectionsOnDifferentProperties(chosen_, listed_->visits);
     if (warning_->get_visible() == different) return;
     warning_->set_visible(different);
+    resizeForm();
+}
+
+void InspectionAttachSection::resizeForm() {
+    // GTK drops a resize while one is pending: the form around would keep an old height.
     for (Gtk::Widget* at = this; at; at = at->get_parent()) {
         engine::ui::queueResizeAfterChildChange(*at);
         if (at != this && dynamic_cast<Gtk::ScrolledWindow*>(at)) break;
     }
+}
+
+void InspectionAttachSection::fitList() {
+    const int height = static_cast<int>(std::ceil(std::min<double>(list_->contentHeight(), kAttachListMaxHeight)));
+    // The form's viewport gives its sections their minimum height: the scroller asks for the rows'.
+    if (scroller_->get_min_content_height() == height) return;
+    scroller_->set_min_content_height(height);
+    resizeForm();
 }
 
 }  // namespace quillory

@@ -62,6 +62,8 @@ public:
 
 private:
     void onMount() override;
+    void fitList();
+    void resizeForm();
     void show(const engine::AsyncValue<std::vector<InspectionSummary>>& value);
     Gtk::Widget* buildRow(std::size_t index);
     void fillRow(Gtk::Widget& widget, std::size_t index);
