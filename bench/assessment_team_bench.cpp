@@ -11,6 +11,7 @@
 #include "bench/bench_goal.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
+#include "engine/ui/virtual_list.h"
 #include "vondi_common/models/user.h"
 #include "vondi_common/models/user_role.h"
 #include "vondi_common/session/auth_controller.h"
@@ -19,6 +20,7 @@
 #include <gtkmm.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <random>
 #include <string>
@@ -32,11 +34,28 @@ void drain() {
     while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
 }
 
-void firstFrame(Gtk::Window& window) {
+Gtk::Widget* named(Gtk::Widget& root, const std::string& name) {
+    if (root.get_name() == name) return &root;
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            if (Gtk::Widget* found = named(*child, name)) return found;
+        }
+    }
+    return nullptr;
+}
+
+// Shown, its rows in view built at the frame that lays the list out, and drawn.
+bool firstFrame(Gtk::Window& window, Gtk::Widget& section) {
     window.show_all();
+    auto* list = dynamic_cast<engine::ui::VirtualList*>(named(section, "assessment_team_list"));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!(list && list->builtCount() > 0 && list->get_mapped()) && std::chrono::steady_clock::now() < until) {
+        Gtk::Main::iteration(false);
+    }
     drain();
     if (auto gdk = window.get_window()) gdk->process_updates(true);
     drain();
+    return list && list->builtCount() > 0;
 }
 
 // A company's members in no particular order: every 40th without an e-mail,
@@ -122,25 +141,17 @@ void BM_TeamSectionFirstFrame(benchmark::State& state) {
         window.set_default_size(900, 700);
         auto* section = Gtk::manage(new quillory::AssessmentTeamSection(company.scope->ref(), {}, {}));
         window.add(*section);
-        firstFrame(window);
+        const bool shown = firstFrame(window, *section);
         state.PauseTiming();
-        if (section->users().size() != kMembers - kMembers / 100 - 1) state.SkipWithError("the members did not show");
+        if (!shown || section->users().size() != kMembers - kMembers / 100 - 1) {
+            state.SkipWithError("the members did not show");
+        }
         window.hide();
         drain();
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_TeamSectionFirstFrame)->Unit(benchmark::kMillisecond);
-
-Gtk::Widget* named(Gtk::Widget& root, const std::string& name) {
-    if (root.get_name() == name) return &root;
-    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
-        for (Gtk::Widget* child : container->get_children()) {
-            if (Gtk::Widget* found = named(*child, name)) return found;
-        }
-    }
-    return nullptr;
-}
 
 void BM_TickToFrame(benchmark::State& state) {
     quillory::bench::goalMs(state, 16);
@@ -151,7 +162,7 @@ void BM_TickToFrame(benchmark::State& state) {
     auto* section = Gtk::manage(new quillory::AssessmentTeamSection(
         company.scope->ref(), {}, [&ticks](const vondi::UserPtr&, bool) { ++ticks; }));
     window.add(*section);
-    firstFrame(window);
+    firstFrame(window, *section);
     auto* row = section->users().empty()
                     ? nullptr
                     : dynamic_cast<Gtk::CheckButton*>(named(*section, "assessment_team_user_" + section->users()[1]->id));
