@@ -172,6 +172,9 @@ protected:
         Gtk::Widget* widget = findByName(window, name);
         if (!widget) throw std::logic_error("no widget " + std::string(name));
         reveal(*widget);
+        // The loop ran while it scrolled: defaults that landed meanwhile may have replaced it.
+        widget = findByName(window, name);
+        if (!widget) throw std::logic_error("widget " + std::string(name) + " went while scrolled to");
         return *widget;
     }
     void reveal(Gtk::Widget& widget) {
@@ -530,6 +533,13 @@ protected:
     }
     Gtk::ComboBoxText& combo(std::string_view name) { return static_cast<Gtk::ComboBoxText&>(named(name)); }
     std::string active(std::string_view name) { return combo(name).get_active_id(); }
+    // The tax name field's text or hint, read where it is: a wait must not scroll to it, since
+    // the pumping while it scrolls may replace the field with the defaults that land.
+    std::string taxNameShown(bool hint) {
+        auto* field = dynamic_cast<Gtk::Entry*>(findByName(window, "tax_name"));
+        if (!field) return {};
+        return hint ? field->get_placeholder_text() : field->get_text();
+    }
     bool releaseFor(const std::string& country) {
         const bool released = backend.releaseOldestPending(
             [&](const LoggedRequest& request) { return request.path == "/go-api/default-configs/" + country; },
@@ -586,17 +596,17 @@ TEST_F(AssessmentDefaultsDialogTest, ACountryChoiceSetsItsUnitSystemUnlessOneWas
     open(AssessmentCreationContext::standalone());
     EXPECT_EQ(active("locale_unit_system"), "metric");
     combo("locale_country").set_active_id("US");
-    ASSERT_TRUE(pumpUntil([&] { return entryText("tax_name") == "Sales Tax"; }));
+    ASSERT_TRUE(pumpUntil([&] { return taxNameShown(false) == "Sales Tax"; }));
     EXPECT_EQ(active("locale_unit_system"), "imperial");
 
     combo("locale_unit_system").set_active_id("metric");
     setText("tax_rate", "9");
     combo("locale_country").set_active_id("NZ");
-    ASSERT_TRUE(pumpUntil([&] { return static_cast<Gtk::Entry&>(named("tax_name")).get_placeholder_text() == "GST"; }));
+    ASSERT_TRUE(pumpUntil([&] { return taxNameShown(true) == "GST"; }));
     testing_support::pumpUntilIdle();
     EXPECT_EQ(active("locale_unit_system"), "metric");
     combo("locale_country").set_active_id("US");
-    ASSERT_TRUE(pumpUntil([&] { return static_cast<Gtk::Entry&>(named("tax_name")).get_placeholder_text() == "Sales Tax"; }));
+    ASSERT_TRUE(pumpUntil([&] { return taxNameShown(true) == "Sales Tax"; }));
     EXPECT_EQ(active("locale_unit_system"), "metric") << "the chosen unit system stays";
     EXPECT_EQ(entryText("tax_rate"), "9") << "typed tax stays while its hint follows the country";
     EXPECT_EQ(entryText("tax_name"), "Sales Tax");
