@@ -1815,8 +1815,9 @@ void addMeasurementPanelRoutes(FakeBackend& backend, const ServicePtr& service) 
                  });
 }
 
-// The actions on a customer quote. "cq-held" never hears back; the revision
-// of "cq-no-mailbox" is sent with the company's mailbox missing.
+// The actions on a customer quote. "cq-held" never hears back; "cq-slow" and
+// "cq-slow-smtp" hear back after 1.5 s; the revision of "cq-no-mailbox" is sent
+// with the company's mailbox missing, that of "cq-slow-smtp" with the mail relay down.
 void addCustomerQuoteActionRoutes(FakeBackend& backend, const ServicePtr& service) {
     using Change = std::function<Reply(Service&, FakeRecord&, const LoggedRequest&)>;
     const auto action = [&](const std::string& name, Change change) {
@@ -1831,7 +1832,10 @@ void addCustomerQuoteActionRoutes(FakeBackend& backend, const ServicePtr& servic
                   } catch (const Refusal&) {
                       throw Refusal{404, "customer quote not found"};
                   }
-                  return change(s, *record, request);
+                  Reply reply = change(s, *record, request);
+                  // Answered late, so what follows the answer is still on screen when it settles.
+                  if (id.rfind("cq-slow", 0) == 0) reply.after(std::chrono::milliseconds(1500));
+                  return reply;
               });
     };
     const auto linkOf = [](const FakeRecord& quote) { return "https://quotes.quillory.test/q/" + quote.id; };
@@ -1878,6 +1882,9 @@ void addCustomerQuoteActionRoutes(FakeBackend& backend, const ServicePtr& servic
         if (text(quote.body, "revisedFrom") == "cq-no-mailbox") {
             reply["emailError"] = "Your company has no mailbox to send quotes from yet.";
             reply["emailErrorCode"] = "no_send_from_address";
+        } else if (text(quote.body, "revisedFrom") == "cq-slow-smtp") {
+            reply["emailError"] = "SMTP down";
+            reply["emailErrorCode"] = "smtp_unavailable";
         }
         return Reply::json(200, reply);
     });

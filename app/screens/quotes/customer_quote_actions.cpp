@@ -3,7 +3,6 @@
 #include "app/core/build_context_extensions.h"
 #include "app/core/send_from/clipboard_copy.h"
 #include "app/core/send_from/send_from_setup.h"
-#include "app/core/widgets/label_style.h"
 #include "app/screens/quotes/customer_quote_actions_model.h"
 #include "app/screens/quotes/customer_quote_detail_screen.h"
 #include "app/screens/quotes/customer_quote_widgets.h"
@@ -102,7 +101,9 @@ Gtk::Widget* CustomerQuoteDetailScreen::buildActionsCard() {
                 style->add_class("outlined");
                 labelColor = s.error;
                 css->load_from_data("button { padding: 4px 12px; min-height: 0; min-width: 0; color: " +
-                                    vondi::cssColor(s.error) + "; border-color: " + vondi::cssColor(s.error) + "; }");
+                                    vondi::cssColor(s.error) + "; border-color: " + vondi::cssColor(s.error) +
+                                    "; } button:disabled { color: " + vondi::cssColor(vondi::withOpacity(s.onSurface, 0.38)) +
+                                    "; border-color: " + vondi::cssColor(vondi::withOpacity(s.onSurface, 0.12)) + "; }");
                 break;
             default:
                 style->add_class("filled");
@@ -124,7 +125,11 @@ Gtk::Widget* CustomerQuoteDetailScreen::buildActionsCard() {
             content->pack_start(*progress, false, false);
         }
         auto* label = Gtk::manage(new Gtk::Label(customerQuoteActionLabel(action)));
-        setLabelStyle(*label, small, PANGO_WEIGHT_MEDIUM, labelColor);
+        // The colour comes from the button, so the disabled look reaches the text.
+        auto labelCss = Gtk::CssProvider::create();
+        labelCss->load_from_data("label { font-size: " + std::to_string(static_cast<int>(small)) +
+                                 "px; font-weight: 500; }");
+        label->get_style_context()->add_provider(labelCss, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         content->pack_start(*label, false, false);
         button->add(*content);
         button->signal_clicked().connect([this, action] {
@@ -152,7 +157,10 @@ void CustomerQuoteDetailScreen::setBusy(bool busy) {
     busy_ = busy;
     for (const ActionButton& a : actionButtons_) {
         a.button->set_sensitive(!busy);
-        if (!a.progress) continue;
+        if (!a.progress) {
+            a.icon->set_opacity(busy ? 0.38 : 1.0);
+            continue;
+        }
         a.icon->set_visible(!busy);
         a.progress->set_visible(busy);
         if (busy) {
