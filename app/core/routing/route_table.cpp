@@ -27,6 +27,7 @@
 #include "app/screens/records/record_screens.h"
 #include "app/screens/voice_recording/voice_recording_screen.h"
 #include "app/screens/reports/report_screens.h"
+#include "app/screens/schedule/schedule_screen.h"
 #include "app/screens/settings/settings_screen.h"
 #include "app/screens/settings/settings_screens.h"
 #include "app/screens/triggers/trigger_settings_tab.h"
@@ -330,7 +331,10 @@ std::vector<engine::ShellBranch> shellBranches() {
                                                                      extraRecord<vondi::EventPtr>(s));
                                                              })}}}}));
 
-    branches.push_back(branch(keys.schedule, {engine::Route{.path = "/schedule", .builder = plainPage<ScheduleScreen>()}}));
+    branches.push_back(branch(keys.schedule, {engine::Route{.path = "/schedule", .builder = [](const engine::PageContext& context) {
+                                                               return static_cast<Gtk::Widget*>(
+                                                                   Gtk::manage(new ScheduleScreen(context.ref)));
+                                                           }}}));
     branches.push_back(
         branch(keys.analytics, {engine::Route{.path = "/analytics", .builder = plainPage<AnalyticsScreen>()}}));
 
