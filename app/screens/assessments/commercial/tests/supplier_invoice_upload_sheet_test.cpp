@@ -1,3 +1,4 @@
+#include "app/screens/assessments/commercial/commercial_workspace_tab.h"
 #include "app/screens/assessments/commercial/supplier_invoice_upload_sheet.h"
 #include "app/screens/assessments/commercial/tests/commercial_fixture.h"
 
@@ -273,6 +274,25 @@ TEST_F(SheetTest, TheCrossClosesWithoutAnAnswer) {
     waitFor([&] { return result->isDone(); });
     EXPECT_EQ(result->value(), std::nullopt);
     EXPECT_TRUE(imports().empty());
+}
+
+TEST_F(SheetTest, AnUploadFromTheTabRefetchesTheRegisterAndOpensTheReview) {
+    auto given = assessment();
+    openRouted([given](engine::Ref ref) -> Gtk::Widget* { return new CommercialWorkspaceTab(ref, {given, true, {}}); });
+    waitFor([&] { return find("commercial-upload-invoice") != nullptr; });
+    click("commercial-upload-invoice");
+    waitFor([&] { return find("supplier-invoice-sheet-content") != nullptr; });
+    // Dismissed: nothing happens.
+    click("supplier-invoice-close");
+    EXPECT_TRUE(pushed.empty());
+    const std::size_t loads = backend.requestsTo("GET", kRegister).size();
+    click("commercial-upload-invoice");
+    waitFor([&] { return find("supplier-invoice-sheet-content") != nullptr; });
+    pick("invoice.pdf");
+    click("supplier-invoice-submit");
+    waitFor([&] { return !pushed.empty(); });
+    EXPECT_EQ(pushed, (std::vector<std::string>{"/assessments/a%2F1/supplier-invoices/inv-9"}));
+    EXPECT_GT(backend.requestsTo("GET", kRegister).size(), loads);
 }
 
 }  // namespace
