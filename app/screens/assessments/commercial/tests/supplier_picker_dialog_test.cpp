@@ -1,6 +1,7 @@
 #include "app/widgets/shared/supplier_picker_dialog.h"
 #include "app/screens/assessments/commercial/tests/commercial_fixture.h"
 
+#include "vondi_common/crm/contacts_providers.h"
 #include "vondi_common/models/contact.h"
 
 namespace quillory::commercial_testing {
