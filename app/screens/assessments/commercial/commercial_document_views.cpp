@@ -121,6 +121,7 @@ CommercialDocumentInspector::CommercialDocumentInspector(const Gtk::Widget& them
     auto* title = plainLabel(commercialDisplayTitle(document), "commercial-inspector-title",
                              theme.textTheme.titleMedium.fontSize.value_or(16), PANGO_WEIGHT_MEDIUM, scheme.onSurface);
     title->set_line_wrap(true);
+    title->set_max_width_chars(28);
     column->pack_start(*title, false, false);
     column->pack_start(*plainLabel(std::string(commercialKindLabel(document.documentType)), "commercial-inspector-kind",
                                    theme.textTheme.bodySmall.fontSize.value_or(12), PANGO_WEIGHT_NORMAL, scheme.onSurfaceVariant),
@@ -142,6 +143,7 @@ CommercialDocumentInspector::CommercialDocumentInspector(const Gtk::Widget& them
         text->set_valign(Gtk::ALIGN_START);
         text->set_line_wrap(true);
         text->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+        text->set_max_width_chars(28);
         text->set_hexpand(true);
         facts->attach(*key, 0, row);
         facts->attach(*text, 1, row);
@@ -177,6 +179,7 @@ CommercialInspectorPlaceholder::CommercialInspectorPlaceholder(const Gtk::Widget
     text->set_halign(Gtk::ALIGN_CENTER);
     text->set_justify(Gtk::JUSTIFY_CENTER);
     text->set_line_wrap(true);
+    text->set_max_width_chars(30);
     pack_start(*text, true, true);
     text->set_valign(Gtk::ALIGN_CENTER);
 }

@@ -345,6 +345,9 @@ void CommercialWorkspaceTab::buildRegister() {
         state_->pane = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
         state_->pane->set_name("commercial-pane");
         state_->pane->set_size_request(360, -1);
+        // Fixed: the inspector's wrapping values must not widen it.
+        state_->pane->set_hexpand(false);
+        column->set_hexpand(true);
         row->pack_start(*state_->pane, false, false);
         state_->body->pack_start(*row, true, true);
     } else {
@@ -406,6 +409,7 @@ void CommercialWorkspaceTab::buildFilterBar(Gtk::Box& column) {
     bar->set_margin_bottom(10);
     bar->set_max_children_per_line(8);
     auto add = [bar](Gtk::Widget& widget) {
+        widget.set_halign(Gtk::ALIGN_START);
         bar->add(widget);
         if (auto* child = dynamic_cast<Gtk::FlowBoxChild*>(widget.get_parent())) child->set_can_focus(false);
     };
