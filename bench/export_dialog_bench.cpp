@@ -3,13 +3,13 @@
 // limit, the content-disposition name, the save dialog and the write off the
 // UI loop) against a bare libsoup GET of the same URL and a plain write of
 // the same bytes in the same run (goal: within 1.3x), with the longest stall
-// of the main loop while the export runs (goal: at most 16 ms).
+// of the main loop while the export runs (goal: at most 16 ms). The file is
+// served from a thread of its own, so the stall is the client's alone.
 #include "app/core/send_from/browser_download.h"
 #include "app/screens/assessments/widgets/integrations/export_options.h"
 #include "bench/bench_goal.h"
 #include "engine/embedding/method_channel.h"
 #include "plugins/file_selector/client/tests/scripted_file_selector.h"
-#include "testing/fake_backend.h"
 #include "testing/jwt_text.h"
 #include "testing/loop.h"
 #include "vondi_common/api/http_client_io.h"
@@ -27,16 +27,16 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
-using testing_support::FakeBackend;
-using testing_support::Reply;
 using testing_support::ScriptedFileSelector;
 
 constexpr std::size_t kFileBytes = std::size_t{50} << 20;
@@ -85,9 +85,69 @@ private:
     double longest_ = 0;
 };
 
+// Serves `bytes` to every GET under /go-api/ from its own thread and main context.
+class FileServer {
+public:
+    explicit FileServer(const std::string& bytes) : bytes_(bytes) {
+        std::promise<std::string> ready;
+        auto url = ready.get_future();
+        thread_ = std::thread([this, &ready] { serve(ready); });
+        baseUrl_ = url.get();
+    }
+    ~FileServer() {
+        g_main_context_invoke(context_, [](gpointer loop) { g_main_loop_quit(static_cast<GMainLoop*>(loop)); return G_SOURCE_REMOVE; }, loop_);
+        thread_.join();
+    }
+    const std::string& baseUrl() const { return baseUrl_; }
+
+private:
+    void serve(std::promise<std::string>& ready) {
+        context_ = g_main_context_new();
+        g_main_context_push_thread_default(context_);
+        loop_ = g_main_loop_new(context_, FALSE);
+        SoupServer* server = soup_server_new(nullptr, nullptr);
+        soup_server_add_handler(
+            server, "/go-api/",
+            [](SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer data) {
+                const auto* bytes = static_cast<const std::string*>(data);
+                auto* headers = soup_server_message_get_response_headers(msg);
+                soup_message_headers_replace(headers, "Content-Disposition", "attachment; filename=\"Estimate 12.xlsx\"");
+                soup_server_message_set_status(msg, 200, nullptr);
+                soup_server_message_set_response(msg, quillory::formatInfo(kFormat).mimeType, SOUP_MEMORY_STATIC,
+                                                 bytes->data(), bytes->size());
+            },
+            const_cast<std::string*>(&bytes_), nullptr);
+        GError* error = nullptr;
+        if (!soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+            std::string message = error->message;
+            g_error_free(error);
+            throw std::runtime_error("cannot listen: " + message);
+        }
+        GSList* uris = soup_server_get_uris(server);
+        char* text = g_uri_to_string(static_cast<GUri*>(uris->data));
+        std::string base(text);
+        g_free(text);
+        g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+        if (!base.empty() && base.back() == '/') base.pop_back();
+        ready.set_value(base);
+        g_main_loop_run(loop_);
+        soup_server_disconnect(server);
+        g_object_unref(server);
+        g_main_loop_unref(loop_);
+        g_main_context_pop_thread_default(context_);
+        g_main_context_unref(context_);
+    }
+
+    const std::string& bytes_;
+    std::thread thread_;
+    std::string baseUrl_;
+    GMainContext* context_ = nullptr;
+    GMainLoop* loop_ = nullptr;
+};
+
 struct Fixture {
-    FakeBackend backend;
     std::string bytes = workbook();
+    FileServer server{bytes};
     std::string token = dayToken();
     std::shared_ptr<vondi::HttpClientWrapper> http;
     ScriptedFileSelector files;
@@ -97,12 +157,8 @@ struct Fixture {
     Fixture() {
         vondi::Config::resetForTesting();
         auto settings = vondi::Config::deploymentSettings();
-        settings.prodRestUrl = backend.baseUrl();
+        settings.prodRestUrl = server.baseUrl();
         vondi::Config::setDeploymentSettings(settings);
-        backend.on("GET", "/go-api/assessments/:id/line-items-xlsx", [this](const testing_support::LoggedRequest&) {
-            return Reply::text(200, bytes, quillory::formatInfo(kFormat).mimeType)
-                .withHeader("Content-Disposition", "attachment; filename=\"Estimate 12.xlsx\"");
-        });
         http = std::make_shared<vondi::HttpClientWrapper>([this] { return engine::makeReadyFuture(std::optional(token)); },
                                                           [this] { return engine::makeReadyFuture(std::optional(token)); });
         engine::setDefaultBinaryMessenger(files.messenger());
@@ -135,6 +191,7 @@ engine::Future<vondi::DownloadOutcome> exportAndSave(Fixture& f) {
     vondi::GetOptions options;
     options.operationName = std::string(info.label) + " export";
     options.maxReplyBytes = vondi::http_io::maxFileReplyBytes;
+    options.bodyText = false;
     auto reply = co_await f.http->get(f.url, std::move(options));
     if (reply.statusCode != 200) throw std::runtime_error("export failed: " + reply.body);
     std::optional<std::string> disposition;

@@ -2,8 +2,12 @@
 // decoders and the in-place refresh the task list notifier uses, then the
 // sibling order and drop plans over the tasks read, with drops chosen from
 // the input. Only TypeError and FormatException may come out of the decoders;
-// a plan that breaks the order-key rules aborts.
+// a plan that breaks the order-key rules aborts. The same bytes go through the
+// project list and write reply decoders, the list order and the picker list.
+#include "vondi_common/models/assessment.h"
 #include "vondi_common/models/line_item.h"
+#include "vondi_common/models/user_role.h"
+#include "vondi_common/project_management/utils/project_writes.h"
 #include "vondi_common/project_management/utils/task_writes.h"
 #include "vondi_common/utils/errors.h"
 
@@ -38,10 +42,50 @@ void checkPlan(const vondi::ReorderPlan& plan, const vondi::LineItem& dragged, c
     }
 }
 
+void checkProjects(std::string_view bytes) {
+    std::vector<vondi::AssessmentPtr> projects;
+    try {
+        projects = vondi::decodeProjectList(bytes);
+    } catch (const vondi::TypeError&) {
+    } catch (const vondi::FormatException&) {
+    }
+    try {
+        const vondi::AssessmentPtr saved = vondi::decodeProjectReply(bytes);
+        (void)vondi::expectedRevision(*saved);
+        projects.insert(projects.begin(), saved);
+    } catch (const vondi::TypeError&) {
+    } catch (const vondi::FormatException&) {
+    }
+    if (projects.empty()) return;
+    vondi::sortProjects(projects);
+    // Dated projects come first, newest first.
+    bool undated = false;
+    for (std::size_t i = 0; i < projects.size(); ++i) {
+        const auto& at = projects[i]->updatedAt;
+        if (!at) {
+            undated = true;
+            continue;
+        }
+        if (undated) fail("a dated project after an undated one");
+        if (i > 0 && projects[i - 1]->updatedAt->isBefore(*at)) fail("an older project before a newer one");
+    }
+    const auto pickable = vondi::pickableProjects(projects, projects.front()->id);
+    for (const auto& project : pickable) {
+        if (vondi::isArchivedProject(*project) && project->id != projects.front()->id) fail("an archived pick");
+    }
+    for (const auto& project : projects) {
+        (void)vondi::expectedRevision(*project);
+        for (const auto& role : project->userRoles) {
+            if (role && role->role) (void)vondi::membershipRoleName(role->role->wireText());
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    checkProjects(bytes);
     std::vector<LineItemPtr> tasks;
     try {
         tasks = vondi::decodeIssueList(bytes);

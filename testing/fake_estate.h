@@ -283,9 +283,15 @@ void addTenderTwinRoutes(FakeBackend& backend);
 
 // The seeded project "Harbour View Fit-out" (an assessment of type project).
 inline constexpr const char* projectAssessmentId = "asm-project-harbour";
-// Its task routes (list, create, update with set and remove, delete), answered
-// from about forty seeded tasks, or 5,000 with many, keeping the run's writes.
+// Its task routes (list, create, update with set and remove, delete) and the
+// detail routes by task id (GET and PUT /go-api/pm/issues/:id, children in
+// full), answered from about forty seeded tasks, or 5,000 with many, keeping
+// the run's writes.
 void addProjectTaskRoutes(FakeBackend& backend, const FakeEstate& estate, bool many);
+// The user's projects (the seeded one, an archived one and a software one,
+// with Ann's active roles): list, create, update, star, location, programme
+// baseline and delete, keeping the run's writes.
+void addProjectRoutes(FakeBackend& backend, const FakeEstate& estate);
 
 // The estate in a store of its own in memory, served as serveStore does
 // (every request the estate's user's), its bytes in storage when given.

@@ -1,8 +1,10 @@
 // The seeded project's tasks: "Harbour View Fit-out" with about forty tasks
 // (epics, stories, tasks, bugs, a sprint and a milestone, nested sub-tasks,
 // dependencies, order keys with one gap of 1 and one keyless task, the
-// company's people as assignees, dates around today), or 5,000 of them. The
-// task routes answer from it and keep the run's writes.
+// company's people as assignees, dates around today, hidden blocks of bug,
+// story, sprint and epic fields in some descriptions, one of them damaged), or
+// 5,000 of them. The task routes, and the detail routes by task id, answer
+// from it and keep the run's writes.
 
 #include "testing/fake_backend.h"
 #include "testing/fake_estate.h"
@@ -12,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -144,6 +148,46 @@ Json userRef(const FakeEstate& estate, const std::string& id) {
     return Json::object({{"id", id}});
 }
 
+// Descriptions whose hidden block carries a bug's, a story's, a sprint's and an
+// epic's fields, and one whose block is damaged (its JSON cut short).
+const char* seedDescription(const std::string& id) {
+    static const std::vector<std::pair<std::string, const char*>> descriptions = {
+        {"pt-bug-leak",
+         "The compression joint on the riser 3 isolation valve weeps under test pressure.\n"
+         "<!-- ovrin-meta\n"
+         R"({"severity":"HIGH","reproSteps":["Open the riser 3 cupboard","Pressurise the cold main to 3 bar",)"
+         R"("Watch the valve body for five minutes"],"expectedBehavior":"The joint stays dry",)"
+         R"("actualBehavior":"A drip every few seconds","environment":"Level 2 riser, cold main"})"
+         "\novrin-meta -->"},
+        {"pt-story-soft-strip",
+         "Strip levels 1 to 3 back to slab ahead of first fix.\n"
+         "<!-- ovrin-meta\n"
+         R"({"userStoryAs":"site manager","userStoryIWant":"every floor stripped back to slab",)"
+         R"("userStorySoThat":"first fix can start on time","acceptanceCriteria":[)"
+         R"({"text":"Suspended ceilings removed","done":true},{"text":"Carpets and underlay lifted","done":true},)"
+         R"({"text":"Stud partitions broken out","done":false}]})"
+         "\novrin-meta -->"},
+        {"pt-sprint-12",
+         "<!-- ovrin-meta\n"
+         R"({"sprintGoal":"Riser 2 cleared and the new electricians inducted"})"
+         "\novrin-meta -->"},
+        {"pt-epic-strip",
+         "Everything out of the three floors before the services go in.\n"
+         "<!-- ovrin-meta\n"
+         R"({"epicGoal":"Floors clear for first fix","epicColorArgb":4294198070})"
+         "\novrin-meta -->"},
+        {"pt-bug-door-sizes",
+         "The door schedule gives 826 mm leaves where the openings are 926 mm.\n"
+         "<!-- ovrin-meta\n"
+         R"({"severity":"MEDIUM","reproSteps":["Open the level 2 door schedule")"
+         "\novrin-meta -->"},
+    };
+    for (const auto& [taskId, text] : descriptions) {
+        if (taskId == id) return text;
+    }
+    return nullptr;
+}
+
 Json taskJson(const FakeEstate& estate, const SeedTask& seed) {
     Json task = Json::object();
     task["id"] = seed.id;
@@ -151,6 +195,7 @@ Json taskJson(const FakeEstate& estate, const SeedTask& seed) {
     task["lineItemType"] = seed.type;
     task["status"] = seed.status;
     task["createdAt"] = isoNow();
+    if (const char* description = seedDescription(seed.id)) task["description"] = description;
     if (seed.priority) task["priority"] = seed.priority;
     if (seed.orderKey) task["orderKey"] = *seed.orderKey;
     task["timeStart"] = localDate(seed.startDay);
@@ -224,6 +269,69 @@ struct ProjectTasks {
 
 Json notFound() { return Json::object({{"error", "no such task"}}); }
 
+// A write's "remove" then "set", as the service applies them; the task's update time moves.
+void applyTaskWrite(Json& taskJson, const Json& body) {
+    Json* task = &taskJson;
+    if (const Json* remove = body.findMember("remove"); remove && remove->is_object()) {
+        for (const auto& member : remove->items()) {
+            const Json& value = member.value();
+            Json* current = task->findMember(member.key());
+            if (value.is_array() && current && current->is_array()) {
+                // List entries to take out, by id.
+                Json kept = Json::array();
+                for (const Json& entry : *current) {
+                    bool removed = false;
+                    for (const Json& gone : value) removed = removed || (gone.is_object() && entry.is_object() &&
+                                                                        gone.value("id", "") == entry.value("id", ""));
+                    if (!removed) kept.push_back(entry);
+                }
+                *current = std::move(kept);
+            } else {
+                task->erase(member.key());
+            }
+        }
+    }
+    if (const Json* set = body.findMember("set"); set && set->is_object()) {
+        for (const auto& member : set->items()) {
+            Json* current = task->findMember(member.key());
+            if ((member.key() == "assignedUser" || member.key() == "dependencyLineItems") && current &&
+                current->is_array() && member.value().is_array()) {
+                // A set of a list relation adds its entries.
+                for (const Json& entry : member.value()) current->push_back(entry);
+            } else {
+                (*task)[member.key()] = member.value();
+            }
+        }
+    }
+    (*task)["updatedAt"] = isoNow();
+}
+
+// A task as its detail reply gives it: children in full, down the tree, each once.
+Json taskDetail(ProjectTasks& state, const Json& task) {
+    Json out = task;
+    std::unordered_set<std::string> seen{task.value("id", "")};
+    std::vector<Json*> pending{&out};
+    while (!pending.empty()) {
+        Json* node = pending.back();
+        pending.pop_back();
+        Json* children = node->findMember("childLineItems");
+        if (!children || !children->is_array()) continue;
+        Json full = Json::array();
+        for (const Json& stub : *children) {
+            const std::string id = stub.is_object() ? stub.value("id", "") : "";
+            const Json* child = state.find(id);
+            if (!child || !seen.insert(id).second) {
+                full.push_back(stub);
+                continue;
+            }
+            full.push_back(*child);
+        }
+        *children = std::move(full);
+        for (Json& child : *children) pending.push_back(&child);
+    }
+    return out;
+}
+
 }  // namespace
 
 void addProjectTaskRoutes(FakeBackend& backend, const FakeEstate& estate, bool many) {
@@ -246,44 +354,24 @@ void addProjectTaskRoutes(FakeBackend& backend, const FakeEstate& estate, bool m
     backend.on("PUT", base + "/:id", [state](const LoggedRequest& request) {
         Json* task = state->find(request.params.at("id"));
         if (!task) return Reply::json(404, notFound());
-        const Json body = Json::parse(request.body);
-        if (const Json* remove = body.findMember("remove"); remove && remove->is_object()) {
-            for (const auto& member : remove->items()) {
-                const Json& value = member.value();
-                Json* current = task->findMember(member.key());
-                if (value.is_array() && current && current->is_array()) {
-                    // List entries to take out, by id.
-                    Json kept = Json::array();
-                    for (const Json& entry : *current) {
-                        bool removed = false;
-                        for (const Json& gone : value) removed = removed || (gone.is_object() && entry.is_object() &&
-                                                                            gone.value("id", "") == entry.value("id", ""));
-                        if (!removed) kept.push_back(entry);
-                    }
-                    *current = std::move(kept);
-                } else {
-                    task->erase(member.key());
-                }
-            }
-        }
-        if (const Json* set = body.findMember("set"); set && set->is_object()) {
-            for (const auto& member : set->items()) {
-                Json* current = task->findMember(member.key());
-                if ((member.key() == "assignedUser" || member.key() == "dependencyLineItems") && current &&
-                    current->is_array() && member.value().is_array()) {
-                    // A set of a list relation adds its entries.
-                    for (const Json& entry : member.value()) current->push_back(entry);
-                } else {
-                    (*task)[member.key()] = member.value();
-                }
-            }
-        }
-        (*task)["updatedAt"] = isoNow();
+        applyTaskWrite(*task, Json::parse(request.body));
         return Reply::json(200, *task);
     });
     backend.on("DELETE", base + "/:id", [state](const LoggedRequest& request) {
         std::erase_if(state->tasks, [&](const Json& task) { return task["id"] == request.params.at("id"); });
         return Reply::empty(204);
+    });
+    // One task by id, without its project, as the detail views load and edit it.
+    backend.on("GET", "/go-api/pm/issues/:id", [state](const LoggedRequest& request) {
+        Json* task = state->find(request.params.at("id"));
+        if (!task) return Reply::json(404, notFound());
+        return Reply::json(200, taskDetail(*state, *task));
+    });
+    backend.on("PUT", "/go-api/pm/issues/:id", [state](const LoggedRequest& request) {
+        Json* task = state->find(request.params.at("id"));
+        if (!task) return Reply::json(404, notFound());
+        applyTaskWrite(*task, Json::parse(request.body));
+        return Reply::json(200, taskDetail(*state, *task));
     });
 }
 

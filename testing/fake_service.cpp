@@ -1011,6 +1011,7 @@ void FakeService::start() {
         });
     }
     addProjectTaskRoutes(backend, estate_, options_.tasks == "many");
+    addProjectRoutes(backend, estate_);
     const std::string held = options_.dashboard;
     const bool reportSaves = options_.reportUnseeded;
     serveStore(store_, backend,

@@ -243,6 +243,7 @@ Reply FakeSiteVisits::act(const std::string& id, const Json& body) {
         return reply;
     }
     if (heldActions.contains(id)) return Reply::never();
+    if (actionsOffline) return Reply::drop();
     auto found = records.find(id);
     if (found == records.end()) return Reply::json(404, Json::object({{"error", "site visit not found"}}));
     Json& record = found->second;
@@ -281,7 +282,10 @@ Reply FakeSiteVisits::act(const std::string& id, const Json& body) {
             return Reply::json(409, Json::object({{"error", "Entry changed elsewhere"}, {"entry", *entry}}));
         }
         const Json& changes = body.at("entry");
-        if (changes.contains("status")) (*entry)["status"] = changes.at("status");
+        // The typed fields and the status as sent; photos are added below.
+        for (const auto& [key, value] : changes.items()) {
+            if (key != "images" && key != "newPhotos") (*entry)[key] = value;
+        }
         for (Json& image : imagesFrom(changes)) (*entry)["images"].push_back(std::move(image));
         (*entry)["updatedAt"] = entry->value("updatedAt", "") + "!";
         if (updatedUnanswered > 0) {

@@ -44,6 +44,8 @@ public:
     std::set<std::string> broken;
     // Records whose POST actions are held, never answered.
     std::set<std::string> heldActions;
+    // Every POST action drops its connection (the client's own retries included).
+    bool actionsOffline = false;
     // The lists' GETs never answer, or answer 500.
     bool listHeld = false;
     bool listBroken = false;

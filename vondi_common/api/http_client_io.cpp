@@ -445,13 +445,16 @@ engine::Future<OpenReply> openWith(Session session, Request request, std::shared
     return future;
 }
 
-engine::Future<Bytes> readAll(std::shared_ptr<BodyReader> reader, std::size_t cap) {
+// `expected` is the declared length (at most the cap), 0 when unknown: the body
+// is reserved once rather than regrown, which for a file of tens of megabytes
+// is copy after copy on the UI loop.
+engine::Future<Bytes> readAll(std::shared_ptr<BodyReader> reader, std::size_t cap, std::size_t expected) {
     engine::Completer<Bytes> completer;
     auto body = std::make_shared<Bytes>();
     auto over = std::make_shared<bool>(false);
     std::weak_ptr<BodyReader> weak = reader;
     reader->start(
-        [body, over, cap, weak](Bytes chunk) {
+        [body, over, cap, expected, weak](Bytes chunk) {
             if (*over) return;
             if (body->size() + chunk.size() > cap) {
                 // Stopped at the cap: the rest is never read, let alone parsed.
@@ -460,6 +463,11 @@ engine::Future<Bytes> readAll(std::shared_ptr<BodyReader> reader, std::size_t ca
                 if (auto r = weak.lock()) r->stop();
                 return;
             }
+            if (body->empty() && chunk.size() >= expected) {
+                *body = std::move(chunk);
+                return;
+            }
+            if (body->capacity() < expected) body->reserve(expected);
             body->insert(body->end(), chunk.begin(), chunk.end());
         },
         [completer, body, over, cap](std::exception_ptr error) {
@@ -483,17 +491,19 @@ engine::Future<Reply> send(Session session, Request request, Options options) {
     // A reply to HEAD declares the length of a body it never sends.
     const bool head = request.method == "HEAD";
     auto opening = openWith(std::move(session), std::move(request), guard, whole, options);
-    OpenReply open = co_await opening;
+    OpenReply open = co_await std::move(opening);
+    std::size_t expected = 0;
     if (auto length = open.headers.find("content-length"); !head && length != open.headers.end()) {
         const auto declared = g_ascii_strtoull(length->second.c_str(), nullptr, 10);
         if (declared > options.maxBodyBytes) {
             open.body->stop();
             throw ReplyTooLargeError(options.maxBodyBytes);
         }
+        expected = static_cast<std::size_t>(declared);
     }
-    auto reading = readAll(open.body, options.maxBodyBytes);
+    auto reading = readAll(open.body, options.maxBodyBytes, expected);
     Reply reply;
-    reply.body = co_await reading;
+    reply.body = co_await std::move(reading);
     reply.status = open.status;
     reply.headers = std::move(open.headers);
     reply.url = std::move(open.url);

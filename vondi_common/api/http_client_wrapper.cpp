@@ -157,7 +157,7 @@ engine::Future<HttpResponse> HttpClientWrapper::unlessRetired(engine::Future<Htt
     auto self = shared_from_this();
     std::exception_ptr failure;
     try {
-        co_return co_await running;
+        co_return co_await std::move(running);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -240,22 +240,23 @@ engine::Future<void> HttpClientWrapper::onRetry(const ApiError& error, const std
 engine::Future<HttpResponse> HttpClientWrapper::sendOnce(Attempt attempt) {
     auto self = shared_from_this();
     auto building = buildHeaders(attempt.url, true, attempt.headers);
-    HeaderList headers = co_await building;
+    HeaderList headers = co_await std::move(building);
     http_io::Request request{attempt.method, attempt.url, std::move(headers), attempt.body, std::nullopt,
                              attempt.maxRedirects};
     http_io::Options options;
     options.timeout = attempt.timeout;
     options.maxBodyBytes = attempt.maxReplyBytes;
     auto exchanging =
-        exchange(platformClient(), std::move(request), std::move(options), attempt.operationName, attempt.loggedUrl);
-    HttpResponse response = co_await exchanging;
+        exchange(platformClient(), std::move(request), std::move(options), attempt.operationName, attempt.loggedUrl,
+                 attempt.bodyText);
+    HttpResponse response = co_await std::move(exchanging);
     if (auto error = errorForStatus(response.statusCode, response.body)) error->raise();
     co_return response;
 }
 
 engine::Future<HttpResponse> HttpClientWrapper::exchange(http_io::Session client, http_io::Request request,
                                                          http_io::Options options, std::string operationName,
-                                                         std::optional<std::string> loggedUrl) {
+                                                         std::optional<std::string> loggedUrl, bool bodyText) {
     auto self = shared_from_this();
     std::string method = request.method;
     std::string url = loggedUrl ? *loggedUrl : request.url;
@@ -264,7 +265,7 @@ engine::Future<HttpResponse> HttpClientWrapper::exchange(http_io::Session client
     std::exception_ptr failure;
     try {
         auto sending = http_io::send(std::move(client), std::move(request), std::move(options));
-        reply = co_await sending;
+        reply = co_await std::move(sending);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -272,7 +273,8 @@ engine::Future<HttpResponse> HttpClientWrapper::exchange(http_io::Session client
                 engine::Clock::current().monotonicNow() - started);
     if (failure) std::rethrow_exception(failure);
     storeCookies(*reply);
-    co_return HttpResponse::fromHttpResponse(reply->status, std::move(reply->headers), std::move(reply->body));
+    const bool decode = bodyText || reply->status != 200;
+    co_return HttpResponse::fromHttpResponse(reply->status, std::move(reply->headers), std::move(reply->body), decode);
 }
 
 engine::Future<HttpResponse> HttpClientWrapper::run(Attempt attempt, RetryConfig config) {
@@ -287,7 +289,7 @@ engine::Future<HttpResponse> HttpClientWrapper::run(Attempt attempt, RetryConfig
 engine::Future<HttpResponse> HttpClientWrapper::get(std::string url, GetOptions options) {
     Attempt attempt{"GET", url, std::nullopt, {}, options.timeout.value_or(defaultTimeout), 5,
                     options.operationName.value_or(defaultOperationName("GET", url)), options.loggedUrl,
-                    options.maxReplyBytes};
+                    options.maxReplyBytes, options.bodyText};
     return run(std::move(attempt), options.retryConfig.value_or(RetryConfig{}));
 }
 
@@ -329,11 +331,11 @@ engine::Future<HttpResponse> HttpClientWrapper::sendMultipartOnce(std::string ur
                                                                   std::string operationName) {
     auto self = shared_from_this();
     auto building = buildHeaders(url, false, {});
-    HeaderList headers = co_await building;
+    HeaderList headers = co_await std::move(building);
     std::vector<MultipartFile> parts;
     if (files) {
         auto listing = files();
-        parts = co_await listing;
+        parts = co_await std::move(listing);
     }
 
     SoupMultipart* multipart = soup_multipart_new(SOUP_FORM_MIME_TYPE_MULTIPART);
@@ -362,7 +364,7 @@ engine::Future<HttpResponse> HttpClientWrapper::sendMultipartOnce(std::string ur
     options.limit = http_io::Limit::headers;
     // A fresh client of the library's own defaults for every upload attempt.
     auto exchanging = exchange(http_io::createDefaultClient(), std::move(request), std::move(options), operationName);
-    HttpResponse response = co_await exchanging;
+    HttpResponse response = co_await std::move(exchanging);
     if (auto error = errorForStatus(response.statusCode, response.body)) error->raise();
     co_return response;
 }
@@ -398,7 +400,7 @@ engine::Future<HttpResponse> HttpClientWrapper::postAbortable(std::string url, A
         });
     }
     auto building = buildHeaders(url, true, {});
-    HeaderList headers = co_await building;
+    HeaderList headers = co_await std::move(building);
     http_io::Request request{"POST", url, std::move(headers), textBytes(body), std::nullopt, 0};
     http_io::Options options;
     options.timeout = defaultTimeout;
@@ -406,7 +408,7 @@ engine::Future<HttpResponse> HttpClientWrapper::postAbortable(std::string url, A
     options.abort = controller->signal();
     auto exchanging = exchange(platformClient(), std::move(request), std::move(options),
                                defaultOperationName("POST", url));
-    HttpResponse response = co_await exchanging;
+    HttpResponse response = co_await std::move(exchanging);
     co_return response;
 }
 
@@ -414,7 +416,7 @@ engine::Future<std::shared_ptr<HttpStreamingConnection>> HttpClientWrapper::open
     PreparedRequest prepared) {
     auto self = shared_from_this();
     auto building = buildHeaders(prepared.url, false, prepared.headers);
-    HeaderList headers = co_await building;
+    HeaderList headers = co_await std::move(building);
     auto abort = std::make_shared<engine::AbortController>();
     http_io::Request request{prepared.method, prepared.url, std::move(headers), std::nullopt, std::nullopt,
                              streamingMaxRedirects};
@@ -429,7 +431,7 @@ engine::Future<std::shared_ptr<HttpStreamingConnection>> HttpClientWrapper::open
     std::exception_ptr failure;
     try {
         auto opening = http_io::open(streamClient(), std::move(request), std::move(options));
-        reply = co_await opening;
+        reply = co_await std::move(opening);
     } catch (...) {
         failure = std::current_exception();
     }

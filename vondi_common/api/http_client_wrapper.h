@@ -40,6 +40,10 @@ struct GetOptions {
     // A longer reply fails with "The server's reply was too large"; a file
     // downloaded whole takes http_io::maxFileReplyBytes.
     std::size_t maxReplyBytes = http_io::maxRecordReplyBytes;
+    // False for a file read from bodyBytes alone: a 200 reply's body text
+    // stays empty rather than a megabyte-sized decode on the main loop. Any
+    // other status is decoded, for its message.
+    bool bodyText = true;
 };
 
 struct PostOptions {
@@ -170,6 +174,7 @@ private:
         std::string operationName;
         std::optional<std::string> loggedUrl{};
         std::size_t maxReplyBytes = http_io::maxRecordReplyBytes;
+        bool bodyText = true;
     };
 
     engine::Future<HttpResponse> run(Attempt attempt, RetryConfig config);
@@ -182,7 +187,8 @@ private:
     // cookies; the status is left to the caller.
     engine::Future<HttpResponse> exchange(http_io::Session client, http_io::Request request,
                                           http_io::Options options, std::string operationName,
-                                          std::optional<std::string> loggedUrl = std::nullopt);
+                                          std::optional<std::string> loggedUrl = std::nullopt,
+                                          bool bodyText = true);
     engine::Future<HttpResponse> sendMultipartOnce(std::string url, std::map<std::string, std::string> fields,
                                                    MultipartFilesBuilder files, std::string operationName);
     engine::Future<void> onRetry(const ApiError& error, const std::string& url);

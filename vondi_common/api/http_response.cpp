@@ -217,11 +217,14 @@ Json HttpResponse::parseJsonWithList(std::string_view text, std::string_view key
 }
 
 HttpResponse HttpResponse::fromHttpResponse(int statusCode, std::map<std::string, std::string> headers,
-                                            Bytes bodyBytes) {
+                                            Bytes bodyBytes, bool decodeText) {
     HttpResponse response;
     response.statusCode = statusCode;
-    auto type = headers.find("content-type");
-    response.body = decodeBody(bodyBytes, type == headers.end() ? std::string_view() : std::string_view(type->second));
+    if (decodeText) {
+        auto type = headers.find("content-type");
+        response.body =
+            decodeBody(bodyBytes, type == headers.end() ? std::string_view() : std::string_view(type->second));
+    }
     response.headers = std::move(headers);
     response.bodyBytes = std::move(bodyBytes);
     return response;

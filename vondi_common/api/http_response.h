@@ -64,8 +64,9 @@ struct HttpResponse {
     static Json parseJsonWithList(std::string_view text, std::string_view key, JsonElementSink& sink, bool& listRead);
 
     // Builds the response from the HTTP layer's parts; throws FormatException
-    // when the body does not decode.
-    static HttpResponse fromHttpResponse(int statusCode, std::map<std::string, std::string> headers, Bytes bodyBytes);
+    // when the body does not decode. Without decodeText the body stays empty.
+    static HttpResponse fromHttpResponse(int statusCode, std::map<std::string, std::string> headers, Bytes bodyBytes,
+                                         bool decodeText = true);
 };
 
 // Decodes body bytes by the charset of a Content-Type value: "application/json"

@@ -1,5 +1,6 @@
 #include "app/screens/inspections/inspection_screen.h"
 
+#include "app/screens/inspections/capture/capture_composer.h"
 #include "app/screens/inspections/capture/inspection_voice_capture.h"
 #include "app/screens/inspections/inspection_status_bar.h"
 #include "app/screens/inspections/sections/section_view.h"
@@ -94,11 +95,22 @@ void InspectionScreen::onMount() {
         });
     voiceChanges_ = voiceCapture_->addListener([this] {
         if (SectionView* view = shownSection()) view->setCaptureActions(sectionCaptureActions());
+        refreshCaptureArea();
     });
-    // A clip still going is kept after the page has gone; it touches no widget.
-    ref().onDispose([capture = voiceCapture_] {
+    composer_ = CaptureComposer::create(
+        ref(), inputs_.target,
+        CaptureComposerHost{.state = [this]() -> const InspectionScreenState& { return state_; },
+                            .setState = [this](InspectionScreenState next) { setState(std::move(next)); },
+                            .record = [this] { return record(); },
+                            .shown = [this] { return !scopes().ended(); },
+                            .spawn = [this](engine::Future<void> work) { spawn(std::move(work)); }});
+    // In this order: the drafts are written (their texts taken now), a clip still going is kept
+    // after the page has gone (it touches no widget), then the drafts are let go.
+    ref().onDispose([capture = voiceCapture_, composer = composer_] {
+        composer->saveOnLeave();
         engine::outlivingTheCaller(capture->finalizeOnExit());
         capture->dispose();
+        composer->disposeDrafts();
     });
 
     // The rest of the column (uploads chip, status bar, capture area) keeps its order.
@@ -153,6 +165,11 @@ void InspectionScreen::onSession(const InspectionSession* previous, const Inspec
     if (next.record && (!before || !inspectionSameRecord(*before, *next.record))) ++recordVersion_;
     if (next.record) state_ = inspectionOnRecord(std::move(state_), before, *next.record);
     session_ = next;
+    // The first record not signed off brings the drafts kept on this device back.
+    if (next.record && composer_ && !composer_->hasStore() &&
+        next.record->status != vondi::InspectionStatus::signedOff) {
+        composer_->restoreDrafts(next.record->id);
+    }
     render();
 }
 

@@ -32,6 +32,8 @@ class GlobalChatHost;
 
 namespace quillory {
 
+class CaptureComposer;
+class InspectionCaptureArea;
 class InspectionStatusBar;
 class InspectionVoiceCapture;
 class SectionList;
@@ -59,6 +61,8 @@ public:
     void start(InspectionStartRequest request);
     // Whether leaving is refused now (busy, or the recorder prepares or records).
     bool locked() const;
+    // The typed capture of the visit (made at mount).
+    CaptureComposer* composer() const { return composer_.get(); }
 
 protected:
     void onMount() override;
@@ -111,6 +115,10 @@ private:
     EntryCaptureActions sectionCaptureActions() const;
     // Type's hook: opens the composer for a new observation.
     void openComposer();
+    // The section view shows the open composer; the capture area follows the voice capture.
+    void syncComposer();
+    std::string composerToken() const;
+    void refreshCaptureArea();
     SectionView* shownSection() const;
     void scheduleChatHide();
 
@@ -129,6 +137,8 @@ private:
     std::vector<Gtk::Widget*> appBarControls_;
     std::optional<std::string> shownSignedOff_;
     std::optional<std::string> shownCapture_;
+    InspectionCaptureArea* captureArea_ = nullptr;
+    std::string shownComposer_;
 
     Gtk::Box appBar_{Gtk::ORIENTATION_HORIZONTAL, 4};
     Gtk::Box loading_{Gtk::ORIENTATION_VERTICAL, 0};
@@ -144,6 +154,7 @@ private:
 
     // The visit's one voice capture, made at mount; the start step, the cards and the guide drive it.
     std::shared_ptr<InspectionVoiceCapture> voiceCapture_;
+    std::shared_ptr<CaptureComposer> composer_;
     engine::Subscription voiceChanges_;
     std::unique_ptr<vondi::GlobalChatHost> chatHost_;
     engine::Subscription chatHide_;

@@ -2,6 +2,8 @@
 // the banner, busy bar, signed-off actions, the step, the audio note, the
 // uploads chip, the status bar and the capture area. Only the parts whose
 // inputs changed are built again.
+#include "app/screens/inspections/capture/capture_actions.h"
+#include "app/screens/inspections/capture/capture_composer.h"
 #include "app/screens/inspections/capture/inspection_voice_capture.h"
 #include "app/screens/inspections/inspection_capture_area.h"
 #include "app/screens/inspections/inspection_readable_width.h"
@@ -57,6 +59,7 @@ void InspectionScreen::render() {
     if (!state_.initialised) return;
     renderAppBar();
     renderBody();
+    syncComposer();
     scheduleChatHide();
 }
 
@@ -182,6 +185,7 @@ void InspectionScreen::renderBody() {
         capture ? std::optional<std::string>(state_.selectedSectionId.value_or("")) : std::nullopt;
     if (captureKey != shownCapture_) {
         shownCapture_ = captureKey;
+        captureArea_ = nullptr;
         clear(captureSlot_);
         if (capture) {
             auto* area = Gtk::make_managed<InspectionCaptureArea>(
@@ -190,9 +194,15 @@ void InspectionScreen::renderBody() {
                                                    .composerOpen = state_.composerKey.has_value()});
             captureSlot_.pack_start(*area, false, false);
             area->show_all();
+            captureArea_ = area;
         }
         captureSlot_.set_visible(capture);
     }
+    refreshCaptureArea();
+}
+
+void InspectionScreen::refreshCaptureArea() {
+    if (captureArea_) captureArea_->refresh(session().busy, state_.composerKey.has_value());
 }
 
 void InspectionScreen::renderStep() {
@@ -278,6 +288,10 @@ void InspectionScreen::fillSectionView(Gtk::Box& holder) {
         },
         .onSelect = [this](std::optional<std::string> id) { select(std::move(id)); },
         .onFinish = [this] { setStep(InspectionStep::finish); }});
+    shownComposer_ = composerToken();
+    if (!shownComposer_.empty()) {
+        view->setInlineCapture([composer = composer_] { return composer->buildInlineCapture(); }, shownComposer_);
+    }
     holder.pack_start(*view, true, true);
     view->show_all();
 }
@@ -291,11 +305,47 @@ SectionView* InspectionScreen::shownSection() const {
 }
 
 void InspectionScreen::openComposer() {
-    // The typed-observation composer opens here once it exists.
+    if (composer_) composer_->openComposer();
+}
+
+std::string InspectionScreen::composerToken() const {
+    if (!composer_ || !state_.composerKey) return "";
+    // The same key with a new draft (closed and opened again) builds a new composer.
+    return *state_.composerKey + "|" + std::to_string(reinterpret_cast<std::uintptr_t>(composer_->openDraft().get()));
+}
+
+void InspectionScreen::syncComposer() {
+    SectionView* view = shownSection();
+    if (!view) return;
+    const std::string token = composerToken();
+    if (token == shownComposer_) return;
+    shownComposer_ = token;
+    std::function<Gtk::Widget*()> build;
+    if (!token.empty()) build = [composer = composer_] { return composer->buildInlineCapture(); };
+    view->setInlineCapture(std::move(build), token);
 }
 
 EntryCaptureActions InspectionScreen::sectionCaptureActions() const {
-    EntryCaptureActions actions{.recording = recorder_ == VoiceRecordingStatus::recording};
+    EntryCaptureActions actions{.recording = voiceCapture_ && voiceCapture_->active()};
+    auto* self = const_cast<InspectionScreen*>(this);
+    auto into = [](const CaptureTarget& target) {
+        return CaptureInto{.into = target.into,
+                           .label = target.check ? std::optional<std::string>(target.check->label) : std::nullopt};
+    };
+    actions.photo = [self, into](CaptureTarget target) {
+        if (self->scopes().ended()) return;
+        engine::unawaited(captureInspectionPhoto(self->ref(), self->state_.selectedSectionId, self->inputs_.target,
+                                                 into(target)));
+    };
+    actions.importAudio = [self, into](CaptureTarget target) {
+        if (self->scopes().ended()) return;
+        engine::unawaited(importInspectionAudio(self->ref(), self->state_.selectedSectionId, self->inputs_.target,
+                                                into(target)));
+    };
+    std::weak_ptr<CaptureComposer> composer = composer_;
+    actions.type = [composer](CaptureTarget target) {
+        if (auto c = composer.lock()) c->openComposer(std::move(target.into), std::move(target.check));
+    };
     std::weak_ptr<InspectionVoiceCapture> weak = voiceCapture_;
     // Into the observation given, else a new one labelled after the guide's gap.
     actions.voice = [weak](CaptureTarget target) {

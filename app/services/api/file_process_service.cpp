@@ -92,7 +92,8 @@ engine::Future<vondi::Bytes> FileProcessService::downloadRateBookTemplate() cons
     std::shared_ptr<HttpClientWrapper> http = http_;
     HttpResponse reply = co_await http->get(vondi::apiUrl({"file", "rate-book-template"}),
                                             {.operationName = "downloadRateBookTemplate",
-                                             .maxReplyBytes = vondi::http_io::maxFileReplyBytes});
+                                             .maxReplyBytes = vondi::http_io::maxFileReplyBytes,
+                                             .bodyText = false});
     co_return std::move(reply.bodyBytes);
 }
 

@@ -159,7 +159,8 @@ engine::Future<ReportPdfDownload> ReportsApi::downloadReportPdf(std::string repo
     const std::string url = vondi::apiUrl({"reports", reportId, "pdf"});
     HttpResponse reply = co_await http->get(url, {.operationName = "downloadReportPdf",
                                                   .timeout = kPdfTimeout,
-                                                  .maxReplyBytes = vondi::http_io::maxFileReplyBytes});
+                                                  .maxReplyBytes = vondi::http_io::maxFileReplyBytes,
+                                                  .bodyText = false});
     std::optional<std::string> header;
     if (auto it = reply.headers.find("x-report-file-name"); it != reply.headers.end()) header = it->second;
     co_return ReportPdfDownload{std::move(reply.bodyBytes), pdfFileName(header)};

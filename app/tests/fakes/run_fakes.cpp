@@ -721,6 +721,8 @@ void seedSiteVisitsFor(testing_support::FakeSiteVisits& visits) {
     // And the saved sections ("Your sections").
     visits.savedSectionsHeld = list == "loading";
     visits.savedSectionsBroken = list == "error";
+    // QUILLORY_FAKES_OFFLINE=actions: every site-visit action drops its connection (reads still answer).
+    visits.actionsOffline = env("QUILLORY_FAKES_OFFLINE", "") == std::string("actions");
     if (env("QUILLORY_FAKES_USER", "") == std::string("second")) return;
     testing_support::seedSiteVisits(visits);
     testing_support::seedSiteVisitList(visits);

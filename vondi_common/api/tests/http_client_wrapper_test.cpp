@@ -256,6 +256,25 @@ TEST_F(HttpClientWrapperTest, RepliesPastTheCapFailAndLeaveNothingBehind) {
     EXPECT_EQ(runUntilComplete(client->get(url("/go-api/small"))).json()["name"], "a longer name");
 }
 
+// A file read from its bytes alone is not decoded as text, so bytes that are
+// no text in the declared charset still arrive whole; an error reply is still
+// read for its message.
+TEST_F(HttpClientWrapperTest, ABytesOnlyReadSkipsTheTextButNotTheErrorMessage) {
+    const std::string binary("PK\x03\x04\xff\xfe\x00\x80", 8);
+    backend.on("GET", "/go-api/export.xlsx", Reply::text(200, binary, "text/csv; charset=utf-8"));
+    backend.on("GET", "/go-api/refused.xlsx", Reply::json(400, {{"message", "No rows to export"}}));
+    auto client = makeClient();
+
+    EXPECT_TRUE(apiError(failureOf(client->get(url("/go-api/export.xlsx")))));
+    const auto file = runUntilComplete(client->get(url("/go-api/export.xlsx"), {.bodyText = false}));
+    EXPECT_EQ(std::string(file.bodyBytes.begin(), file.bodyBytes.end()), binary);
+    EXPECT_TRUE(file.body.empty());
+
+    const auto refused = apiError(failureOf(client->get(url("/go-api/refused.xlsx"), {.bodyText = false})));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->message(), "No rows to export");
+}
+
 TEST_F(HttpClientWrapperTest, TimeOutBecomesNetworkErrorAndIsNotRepeatedForPost) {
     backend.on("POST", "/go-api/slow", Reply::never());
     backend.on("GET", "/go-api/slow", Reply::never());

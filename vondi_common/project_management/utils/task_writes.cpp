@@ -103,6 +103,13 @@ LineItemPtr decodeIssueReply(std::string_view body) {
     return LineItem::fromJson(reply);
 }
 
+LineItemPtr decodeIssueDetail(std::string_view body) {
+    const Json reply = HttpResponse::parseJson(body);
+    if (reply.is_null()) return nullptr;
+    requireObject(reply);
+    return LineItem::fromJson(reply);
+}
+
 Json IssueWrite::toJson() const {
     Json body = Json::object({{"set", set}});
     if (remove) body["remove"] = *remove;

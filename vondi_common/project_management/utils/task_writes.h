@@ -44,6 +44,9 @@ struct CreateIssueOptions {
 std::vector<LineItemPtr> decodeIssueList(std::string_view body);
 // A write reply's task (one object, else TypeError).
 LineItemPtr decodeIssueReply(std::string_view body);
+// A detail reply's task: one object, or null for an empty (or null) body,
+// which is a task that does not exist; anything else TypeError.
+LineItemPtr decodeIssueDetail(std::string_view body);
 
 // The body of a new task. With neither date, the task starts on today's
 // local date (of `now`) and is due seven calendar days later; one date is

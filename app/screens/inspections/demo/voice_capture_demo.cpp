@@ -4,9 +4,11 @@
 //   inspection_voice_capture_demo  DEMO_STATE=recording|kept|new|failed, DEMO_DARK=1, DEMO_SHOT=out.png
 // recording: a card's "Voice" pressed, its clip running; kept: then "Stop";
 // new: "Talk" records into a new observation; failed: a new observation's
-// clip whose save fails (no network), with the session's banner.
+// clip whose save fails (no network), with the session's banner; the screen's
+// capture area at the foot offers the failed clip's retry and discard.
 #include "app/screens/inspections/capture/inspection_voice_capture.h"
 #include "app/screens/inspections/entries/entry_card.h"
+#include "app/screens/inspections/inspection_capture_area.h"
 
 #include "app/screens/records/audio_player_bar.h"
 #include "app/services/providers/inspection_provider.h"
@@ -172,6 +174,9 @@ int main(int argc, char** argv) {
     column->pack_start(*status, false, false);
     column->pack_start(*talk, false, false);
     column->pack_start(*cards, false, false);
+    auto* area = Gtk::make_managed<quillory::InspectionCaptureArea>(
+        scope.ref(), quillory::InspectionCaptureAreaInputs{.target = target, .sectionId = room, .capture = capture});
+    column->pack_start(*area, false, false);
 
     auto actions = [&] {
         const auto& voice = container->read(quillory::voiceRecordingProvider);
@@ -204,6 +209,7 @@ int main(int argc, char** argv) {
         status->set_text(std::string("Recorder: ") + std::string(quillory::voiceRecordingStatusName(voice.status)) +
                          " · active " + (capture->active() ? "yes" : "no") + " · entry " +
                          capture->entryId().value_or("none") + (capture->hasFailedClip() ? " · failed clip" : ""));
+        area->refresh(session.busy, false);
         for (Gtk::Widget* child : cards->get_children()) delete child;
         if (!session.record) return;
         std::vector<vondi::RecordEntry> entries;

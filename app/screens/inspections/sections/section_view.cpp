@@ -128,6 +128,13 @@ void SectionView::setCaptureActions(EntryCaptureActions actions) {
     if (guide && index && *index < rows_.size()) update(*guide, *index);
 }
 
+void SectionView::setInlineCapture(std::function<Gtk::Widget*()> build, std::string token) {
+    if (token == composerToken_ && static_cast<bool>(build) == static_cast<bool>(inputs_.inlineCapture)) return;
+    inputs_.inlineCapture = std::move(build);
+    composerToken_ = std::move(token);
+    relist();
+}
+
 void SectionView::openGuide(bool open) {
     if (guideOpen_ == open) return;
     guideOpen_ = open;
@@ -215,7 +222,7 @@ std::string SectionView::signatureOf(const SectionRowPlan& row) const {
         // The guide follows the session itself; the voice capture is handed to it.
         case SectionRowKind::guide:
             return std::string(actions.recording ? "R" : "") + actions.recordingEntryId.value_or("");
-        case SectionRowKind::composer: return "composer";
+        case SectionRowKind::composer: return "composer" + composerToken_;
         case SectionRowKind::hidden: return std::to_string(entries_.size());
         case SectionRowKind::entry: {
             for (const RecordEntry& entry : entries_) {

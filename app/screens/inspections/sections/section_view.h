@@ -59,6 +59,9 @@ public:
 
     // The voice capture moved on: only the rows that read it are drawn again.
     void setCaptureActions(EntryCaptureActions actions);
+    // The open composer moved on (opened, hidden, closed, another draft): only its row changes.
+    // token names what build makes; an equal token keeps the row.
+    void setInlineCapture(std::function<Gtk::Widget*()> build, std::string token);
 
     engine::ui::VirtualList& list() { return *list_; }
     Gtk::ScrolledWindow& scroller() { return *scroller_; }
@@ -114,6 +117,7 @@ private:
     std::vector<vondi::RecordEntry> entries_;
     std::map<std::string, std::string> drawn_;
     std::size_t cardRenders_ = 0;
+    std::string composerToken_;
     Gtk::ScrolledWindow* scroller_ = nullptr;
     engine::ui::VirtualList* list_ = nullptr;
     const vondi::AppThemeData* theme_ = nullptr;

@@ -103,6 +103,7 @@ engine::Future<void> downloadFile(std::shared_ptr<ExportDialog::Session> session
     vondi::GetOptions options;
     options.operationName = label + " export";
     options.maxReplyBytes = vondi::http_io::maxFileReplyBytes;
+    options.bodyText = false;
     auto reply = co_await http->get(fileExportUrl(plan.assessmentId, format, plan.options), std::move(options));
     if (reply.statusCode != 200) throw std::runtime_error(label + " export failed: " + reply.body);
     std::optional<std::string> disposition;

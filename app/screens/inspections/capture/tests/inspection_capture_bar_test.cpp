@@ -5,6 +5,7 @@
 #include "app/screens/inspections/capture/inspection_capture_bar.h"
 #include "app/screens/inspections/capture/inspection_voice_capture.h"
 #include "app/screens/inspections/capture/tests/capture_fixture.h"
+#include "app/screens/inspections/inspection_capture_area.h"
 #include "testing/widgets.h"
 
 #include <gtkmm.h>
@@ -137,6 +138,85 @@ TEST_F(CaptureBarTest, TalkRecordsAndItsTickChangesOnlyItsText) {
     testing_support::pumpUntilIdle();
     EXPECT_EQ(text("inspection_capture_talk_label"), "Talk");
     EXPECT_TRUE(enabled("photo"));
+}
+
+// The foot of the sections step: a failed clip of an observation offers its retry and discard
+// above the bar; a failed briefing belongs to the start step and offers nothing here.
+class CaptureAreaTest : public CaptureTest {
+protected:
+    std::unique_ptr<Gtk::Window> window;
+    std::shared_ptr<InspectionVoiceCapture> capture;
+    InspectionCaptureArea* area = nullptr;
+
+    void TearDown() override {
+        window.reset();
+        if (capture) capture->dispose();
+        capture.reset();
+        CaptureTest::TearDown();
+    }
+    void show() {
+        open();
+        capture = InspectionVoiceCapture::create(
+            scope->ref(), target, [] { return std::optional<std::string>("s1"); }, [](bool) { return true; });
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(900, 200);
+        area = Gtk::make_managed<InspectionCaptureArea>(
+            scope->ref(), InspectionCaptureAreaInputs{.target = target, .sectionId = "s1", .capture = capture});
+        window->add(*area);
+        window->show_all();
+        area->refresh(false, false);
+        testing_support::pumpUntilIdle();
+    }
+    Gtk::Widget& named(std::string_view name) {
+        Gtk::Widget* widget = testing_support::findByName(*window, name);
+        if (!widget) throw std::logic_error("no widget " + std::string(name));
+        return *widget;
+    }
+    bool rowShown() { return named("inspection_failed_clip").get_visible() && named("inspection_failed_clip").get_mapped(); }
+    void failTheClip() {
+        voice()->show(voiceState().copyWith(S::error));
+        testing_support::pumpUntilIdle();
+    }
+};
+
+TEST_F(CaptureAreaTest, AFailedClipOfAnObservationOffersRetryAndDiscardHeldWhileBusy) {
+    show();
+    EXPECT_FALSE(rowShown());
+    settle(capture->start(false, "e1"));
+    failTheClip();
+    ASSERT_TRUE(capture->hasFailedClip());
+    area->refresh(false, false);
+    testing_support::pumpUntilIdle();
+    ASSERT_TRUE(rowShown());
+    auto& retry = dynamic_cast<Gtk::Button&>(named("inspection_retry_clip"));
+    auto& discard = dynamic_cast<Gtk::Button&>(named("inspection_discard_clip"));
+    EXPECT_EQ(retry.get_label(), "Retry clip");
+    EXPECT_EQ(discard.get_label(), "Discard failed capture");
+    EXPECT_TRUE(retry.is_sensitive());
+    EXPECT_TRUE(discard.is_sensitive());
+    area->refresh(true, true);
+    EXPECT_FALSE(retry.is_sensitive());
+    EXPECT_FALSE(discard.is_sensitive());
+    EXPECT_TRUE(area->bar().facts().composerOpen);
+
+    // Discarded: the clip is no longer failed and the row goes.
+    area->refresh(false, false);
+    testing_support::click(discard);
+    testing_support::pumpUntilIdle();
+    area->refresh(false, false);
+    EXPECT_FALSE(capture->hasFailedClip());
+    EXPECT_FALSE(rowShown());
+}
+
+TEST_F(CaptureAreaTest, AFailedBriefingOffersNothingHere) {
+    show();
+    settle(capture->start(true));
+    failTheClip();
+    ASSERT_TRUE(capture->hasFailedClip());
+    ASSERT_TRUE(capture->briefing());
+    area->refresh(false, false);
+    testing_support::pumpUntilIdle();
+    EXPECT_FALSE(rowShown());
 }
 
 }  // namespace
