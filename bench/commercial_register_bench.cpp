@@ -106,10 +106,12 @@ const char* const kQueries[] = {"supplier 4", "supplier 42", "document 1", "docu
 void BM_KeystrokeFilter(benchmark::State& state) {
     quillory::bench::goalMs(state, 3);
     const auto& docs = decoded().documents;
+    // Made once when the register arrives, as the tab does.
+    const auto index = quillory::CommercialSearchIndex::of(docs);
     std::size_t i = 0, visible = 0;
     for (auto _ : state) {
         quillory::CommercialRegisterFilters filters{.search = kQueries[i++ % std::size(kQueries)]};
-        visible = quillory::commercialApplyFilters(docs, filters).size();
+        visible = quillory::commercialApplyFilters(docs, filters, &index).size();
         benchmark::DoNotOptimize(quillory::commercialStatusOptions(docs));
     }
     state.counters["visible"] = static_cast<double>(visible);

@@ -198,19 +198,22 @@ engine::Future<std::optional<SupplierSelection>> SupplierPickerDialog::show(Gtk:
         card->set_size_request(420, -1);
         card->set_halign(Gtk::ALIGN_CENTER);
         card->set_valign(Gtk::ALIGN_CENTER);
-        card->set_border_width(16);
+        // The card draws its own surface; the padding sits inside it.
+        auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+        column->set_border_width(16);
+        card->pack_start(*column, true, true);
         auto* title = supplierPickerLabel(args.title, "supplier_picker_title");
         vondi::setLabelTextStyle(*title, theme.textTheme.titleMedium, theme.colorScheme.onSurface);
-        card->pack_start(*title, false, false);
+        column->pack_start(*title, false, false);
         if (!args.context.empty()) {
             auto* about = supplierPickerLabel(args.context, "supplier_picker_context");
             vondi::setLabelTextStyle(*about, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant);
-            card->pack_start(*about, false, false);
+            column->pack_start(*about, false, false);
         }
         auto* search = Gtk::manage(new Gtk::SearchEntry());
         search->set_name("supplier-picker-search");
         search->set_placeholder_text("Search suppliers and subcontractors");
-        card->pack_start(*search, false, false);
+        column->pack_start(*search, false, false);
 
         auto* none = Gtk::manage(new Gtk::Button());
         none->set_name("supplier-picker-none");
@@ -219,11 +222,11 @@ engine::Future<std::optional<SupplierSelection>> SupplierPickerDialog::show(Gtk:
         vondi::setLabelTextStyle(*noneLabel, theme.textTheme.bodyMedium, theme.colorScheme.onSurface);
         none->add(*noneLabel);
         none->signal_clicked().connect([complete] { complete(SupplierSelection{}); });
-        card->pack_start(*none, false, false);
-        card->pack_start(*Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL)), false, false);
+        column->pack_start(*none, false, false);
+        column->pack_start(*Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL)), false, false);
 
         auto* list = Gtk::manage(new SupplierPickerList(ref, args, complete));
-        card->pack_start(*list, true, true);
+        column->pack_start(*list, true, true);
         // No delay: every change filters at once.
         search->signal_changed().connect([list, search] { list->setQuery(search->get_text()); });
 
@@ -231,7 +234,7 @@ engine::Future<std::optional<SupplierSelection>> SupplierPickerDialog::show(Gtk:
         cancel->set_name("supplier_picker_cancel");
         cancel->set_halign(Gtk::ALIGN_END);
         cancel->signal_clicked().connect([complete] { complete(std::nullopt); });
-        card->pack_start(*cancel, false, false);
+        column->pack_start(*cancel, false, false);
         card->show_all();
         return card;
     };

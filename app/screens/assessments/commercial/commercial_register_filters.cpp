@@ -5,6 +5,8 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 namespace quillory {
 
@@ -32,8 +34,19 @@ bool containsLower(const std::string& field, const std::string& needle) {
 
 }  // namespace
 
+CommercialSearchIndex CommercialSearchIndex::of(const std::vector<CommercialDocument>& documents) {
+    CommercialSearchIndex index;
+    index.lowered.reserve(documents.size());
+    for (const CommercialDocument& d : documents)
+        index.lowered.push_back(
+            {commercialLowerCase(d.title), commercialLowerCase(d.reference), commercialLowerCase(d.contactName)});
+    return index;
+}
+
 std::vector<std::size_t> commercialApplyFilters(const std::vector<CommercialDocument>& documents,
-                                                const CommercialRegisterFilters& filters) {
+                                                const CommercialRegisterFilters& filters,
+                                                const CommercialSearchIndex* index) {
+    if (index && index->lowered.size() != documents.size()) index = nullptr;
     const std::string needle = commercialLowerCase(std::string(vondi::trimAsciiWhitespace(filters.search)));
     std::vector<std::size_t> out;
     out.reserve(documents.size());
@@ -41,21 +54,29 @@ std::vector<std::size_t> commercialApplyFilters(const std::vector<CommercialDocu
         const CommercialDocument& d = documents[i];
         if (filters.type && d.documentType != *filters.type) continue;
         if (filters.status && d.status != *filters.status) continue;
-        if (!needle.empty() && !containsLower(d.title, needle) && !containsLower(d.reference, needle) &&
-            !containsLower(d.contactName, needle))
-            continue;
+        if (!needle.empty()) {
+            bool found = false;
+            if (index) {
+                for (const std::string& field : index->lowered[i]) found = found || field.find(needle) != std::string::npos;
+            } else {
+                found = containsLower(d.title, needle) || containsLower(d.reference, needle) ||
+                        containsLower(d.contactName, needle);
+            }
+            if (!found) continue;
+        }
         out.push_back(i);
     }
     return out;
 }
 
 std::vector<std::string> commercialStatusOptions(const std::vector<CommercialDocument>& documents) {
+    // Few distinct statuses among many documents: gather them once each, then sort.
+    std::unordered_set<std::string_view> seen;
     std::vector<std::string> out;
     for (const CommercialDocument& d : documents) {
-        if (!d.status.empty()) out.push_back(d.status);
+        if (!d.status.empty() && seen.insert(d.status).second) out.push_back(d.status);
     }
     std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }
 

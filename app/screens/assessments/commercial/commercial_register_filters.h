@@ -5,6 +5,7 @@
 
 #include "app/services/providers/commercial_document_replies.h"
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -19,9 +20,20 @@ struct CommercialRegisterFilters {
     std::string search;
 };
 
-// The indexes of the documents that pass, in register order.
+// The searched fields of each document lower-cased once, for a register
+// searched at every keystroke.
+struct CommercialSearchIndex {
+    // Title, reference and contact name of each document, in register order.
+    std::vector<std::array<std::string, 3>> lowered;
+
+    static CommercialSearchIndex of(const std::vector<CommercialDocument>& documents);
+};
+
+// The indexes of the documents that pass, in register order. With an index
+// (made of the same documents) the search reads it instead of lower-casing.
 std::vector<std::size_t> commercialApplyFilters(const std::vector<CommercialDocument>& documents,
-                                                const CommercialRegisterFilters& filters);
+                                                const CommercialRegisterFilters& filters,
+                                                const CommercialSearchIndex* index = nullptr);
 
 // Each distinct non-empty status once, in ascending code-unit order.
 std::vector<std::string> commercialStatusOptions(const std::vector<CommercialDocument>& documents);

@@ -113,9 +113,12 @@ struct CommercialWorkspaceTab::State {
     std::exception_ptr failure;
     bool loading = true;
     // One distinct key a document (ids repeated in a reply get a suffix).
-    std::vector<std::string> keys;
+    std::vector<engine::ui::RowKey> keys;
     std::unordered_map<std::string, std::size_t> indexOfId;
+    CommercialSearchIndex searchIndex;
     std::vector<std::size_t> visible;
+    // What the pane shows: the document's id, or none for the placeholder; unset when nothing is built.
+    std::optional<std::optional<std::string>> paneShows;
     bool wide = false;
     bool mounted = false;
     engine::Subscription relayout;
@@ -206,6 +209,7 @@ void CommercialWorkspaceTab::listenToRegister() {
                 state_->indexOfId.clear();
                 const auto& docs = state_->data->documents;
                 state_->keys.reserve(docs.size());
+                state_->searchIndex = CommercialSearchIndex::of(docs);
                 for (std::size_t i = 0; i < docs.size(); ++i) {
                     std::string key = docs[i].id;
                     if (!state_->indexOfId.emplace(key, i).second) key += "\x1f" + std::to_string(i);
@@ -278,6 +282,7 @@ void CommercialWorkspaceTab::showBody() {
     clearBox(body);
     state_->listArea = nullptr;
     state_->pane = nullptr;
+    state_->paneShows.reset();
     state_->list = nullptr;
     state_->listScroll = nullptr;
     state_->empty = nullptr;
@@ -482,11 +487,12 @@ void CommercialWorkspaceTab::buildFilterBar(Gtk::Box& column) {
 
 void CommercialWorkspaceTab::applyFilters() {
     if (!state_->data || !state_->list) return;
-    state_->visible = commercialApplyFilters(state_->data->documents, state_->filters);
-    std::vector<std::string> keys;
+    state_->visible = commercialApplyFilters(state_->data->documents, state_->filters, &state_->searchIndex);
+    // Keys made once a register: a keystroke hashes none again.
+    std::vector<engine::ui::RowKey> keys;
     keys.reserve(state_->visible.size());
     for (std::size_t i : state_->visible) keys.push_back(state_->keys[i]);
-    state_->list->setRows(keys);
+    state_->list->setRows(std::move(keys));
     const bool none = state_->visible.empty();
     if (none) {
         showEmptyRegister();
@@ -560,8 +566,12 @@ void CommercialWorkspaceTab::refreshSelection(const std::optional<std::string>& 
 
 void CommercialWorkspaceTab::refreshPane() {
     if (!state_->pane) return;
-    clearBox(*state_->pane);
     const CommercialDocument* doc = selectedDocument();
+    // A keystroke that leaves the same document (or none) in the pane rebuilds nothing.
+    const std::optional<std::string> shows = doc ? std::optional<std::string>(doc->id) : std::nullopt;
+    if (state_->paneShows == shows) return;
+    state_->paneShows = shows;
+    clearBox(*state_->pane);
     Gtk::Widget* content = nullptr;
     if (!doc) {
         content = Gtk::manage(new CommercialInspectorPlaceholder(*this));
@@ -632,9 +642,9 @@ void CommercialWorkspaceTab::buildCompare() {
         },
         {.estimatedRowHeight = 62}));
     list->set_name("commercial-compare-list");
-    std::vector<std::string> keys;
+    std::vector<engine::ui::RowKey> keys;
     for (std::size_t i : *candidates) keys.push_back(state_->keys[i]);
-    list->setRows(keys);
+    list->setRows(std::move(keys));
     auto* scroll = Gtk::manage(new Gtk::ScrolledWindow());
     scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroll->set_vexpand(true);

@@ -140,7 +140,11 @@ TEST(CommercialRegisterFilters, TypeStatusAndSearchInRegisterOrder) {
         {"all three", {.type = CommercialDocumentType::quoteRequest, .status = "OPEN", .search = "deck"}, {0}},
         {"blank search", {.search = "   "}, {0, 1, 2, 3, 4}},
     };
-    for (const auto& c : cases) EXPECT_EQ(commercialApplyFilters(docs, c.filters), c.visible) << c.name;
+    const auto index = CommercialSearchIndex::of(docs);
+    for (const auto& c : cases) {
+        EXPECT_EQ(commercialApplyFilters(docs, c.filters), c.visible) << c.name;
+        EXPECT_EQ(commercialApplyFilters(docs, c.filters, &index), c.visible) << c.name << " (indexed)";
+    }
 }
 
 TEST(CommercialRegisterFilters, StatusListHasEachStatusOnceInCodeUnitOrder) {
