@@ -117,8 +117,9 @@ struct CommercialWorkspaceTab::State {
     std::unordered_map<std::string, std::size_t> indexOfId;
     CommercialSearchIndex searchIndex;
     std::vector<std::size_t> visible;
-    // What the pane shows: the document's id, or none for the placeholder; unset when nothing is built.
-    std::optional<std::optional<std::string>> paneShows;
+    // Whether the pane holds a view, and the id of the document it shows (none: the placeholder).
+    bool paneBuilt = false;
+    std::optional<std::string> paneShows;
     bool wide = false;
     bool mounted = false;
     engine::Subscription relayout;
@@ -282,6 +283,7 @@ void CommercialWorkspaceTab::showBody() {
     clearBox(body);
     state_->listArea = nullptr;
     state_->pane = nullptr;
+    state_->paneBuilt = false;
     state_->paneShows.reset();
     state_->list = nullptr;
     state_->listScroll = nullptr;
@@ -569,7 +571,8 @@ void CommercialWorkspaceTab::refreshPane() {
     const CommercialDocument* doc = selectedDocument();
     // A keystroke that leaves the same document (or none) in the pane rebuilds nothing.
     const std::optional<std::string> shows = doc ? std::optional<std::string>(doc->id) : std::nullopt;
-    if (state_->paneShows == shows) return;
+    if (state_->paneBuilt && state_->paneShows == shows) return;
+    state_->paneBuilt = true;
     state_->paneShows = shows;
     clearBox(*state_->pane);
     Gtk::Widget* content = nullptr;

@@ -176,6 +176,7 @@ TEST_F(TabTest, FiltersKeepFiguresStatusesAndTheHiddenSelection) {
               (std::vector<std::string>{"All types", "Quote request", "Customer quote", "Invoice"}));
     const std::vector<std::string> statuses{"All statuses", "Draft", "Open", "Sent", "Submitted"};
     EXPECT_EQ(comboItems("commercial-status-filter"), statuses);
+    EXPECT_EQ(textOf("commercial-inspector-placeholder-text"), "Select a document to see its detail");
     tapRow("inv1");
 
     dynamic_cast<Gtk::ComboBoxText*>(find("commercial-type-filter"))->set_active_id("quoteRequest");
