@@ -140,7 +140,9 @@ engine::Future<void> TodaysTasksNotifier::refresh() {
 
 std::vector<UserRolePtr> onePerUser(std::vector<UserRolePtr> roles) {
     std::unordered_set<std::string> seen;
-    std::erase_if(roles, [&](const UserRolePtr& role) { return !role || !role->user || !seen.insert(role->user->id).second; });
+    std::erase_if(roles, [&](const UserRolePtr& role) {
+        return !role || !role->user || !seen.insert(role->user->id).second;
+    });
     return roles;
 }
 

@@ -3,6 +3,7 @@
 #include "vondi_common/project_management/providers/my_tasks_provider.h"
 
 #include "engine/state/scopes.h"
+#include "testing/fake_estate.h"
 #include "testing/http_operations.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/models/assessment.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 using namespace vondi;
 using namespace vondi::session_testing;
@@ -178,7 +180,8 @@ TEST_F(MyTasksTest, TodaysListIsTodayActiveThenWhatSpansTodayEachTaskOnce) {
 
 TEST_F(MyTasksTest, MyTasksAreTheUsersAcrossProjectsByEndDateAndOneFailureFailsThemAll) {
     signInAnn();
-    tasks["harbour"] = {assigned("h-undated", "BACKLOG", "", ""), assigned("h-late", "SUCCEEDED", "2026-01-01", "2026-03-01"),
+    tasks["harbour"] = {assigned("h-undated", "BACKLOG", "", ""),
+                        assigned("h-late", "SUCCEEDED", "2026-01-01", "2026-03-01"),
                         assigned("h-mere", "IN_PROGRESS", "", "2026-01-02", {"u-mere"}),
                         assigned("h-undated-2", "BLOCKED", "2026-01-01", ""),
                         assigned("h-early", "TODAY_ACTIVE", "", "2026-01-04")};
@@ -262,4 +265,40 @@ TEST_F(MyTasksTest, WithoutACompanyThePeopleListIsEmptyAndNothingIsAsked) {
     signInAnn();
     EXPECT_TRUE(load(companyUsersProvider).empty());
     for (const auto& request : backend.requests()) EXPECT_FALSE(request.path.ends_with("/members")) << request.path;
+}
+
+namespace {
+
+// The loopback service's projects and tasks as run-fakes serves them, for Ann.
+class SeededPersonalLists : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        const auto estate = testing_support::FakeEstate::seeded();
+        knowUser(estate.userId, estate.userEmail);
+        testing_support::addProjectRoutes(backend, estate);
+        testing_support::addProjectTaskRoutes(backend, estate, false);
+        signIn(account("cognito-ann", estate.userEmail));
+    }
+};
+
+}  // namespace
+
+TEST_F(SeededPersonalLists, AnnsTasksComeFromBothActiveProjectsAndNotTheArchivedOne) {
+    const auto mine = settle(container->read(myTasksProvider.future()));
+    std::set<std::string> projectsSeen;
+    for (const MyTask& task : mine) {
+        projectsSeen.insert(task.project->id);
+        ASSERT_FALSE(task.issue->assignedUser.empty());
+        EXPECT_EQ(task.issue->assignedUser.front()->id, "u1") << task.issue->id;
+    }
+    EXPECT_EQ(projectsSeen, (std::set<std::string>{testing_support::projectAssessmentId, "asm-project-diary"}));
+    // The seed's dates follow the wall clock, not this test's: only the today-active part is fixed.
+    std::set<std::string> today;
+    for (const MyTask& task : settle(container->read(todaysTasksProvider.future()))) today.insert(task.issue->id);
+    for (const char* id : {"dt-offline-photos", "pt-task-waste", "pt-sprint-task-rams"}) {
+        EXPECT_TRUE(today.contains(id)) << id;
+    }
+    EXPECT_FALSE(today.contains("dt-login-bug"));
+    EXPECT_FALSE(today.contains("mt-boardwalk-close"));
 }
