@@ -8,6 +8,7 @@
 #include "vondi_common/models/user.h"
 #include "vondi_common/models/user_role.h"
 #include "vondi_common/project_management/providers/project_provider.h"
+#include "vondi_common/project_management/utils/task_helpers.h"
 #include "vondi_common/project_management/utils/task_writes.h"
 #include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/session/auth_controller.h"
@@ -136,14 +137,6 @@ engine::Future<void> TodaysTasksNotifier::refresh() {
     } catch (...) {
         if (mounted()) setError(std::current_exception());
     }
-}
-
-std::vector<UserRolePtr> onePerUser(std::vector<UserRolePtr> roles) {
-    std::unordered_set<std::string> seen;
-    std::erase_if(roles, [&](const UserRolePtr& role) {
-        return !role || !role->user || !seen.insert(role->user->id).second;
-    });
-    return roles;
 }
 
 namespace {

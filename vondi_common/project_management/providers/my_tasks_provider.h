@@ -63,9 +63,6 @@ protected:
     engine::Future<std::vector<UserRolePtr>> build() override;
 };
 
-// The first record of each user id, in order; records without a user dropped.
-std::vector<UserRolePtr> onePerUser(std::vector<UserRolePtr> roles);
-
 // Both task lists fetch again (a task write changed what they may hold).
 void invalidatePersonalLists(const engine::Ref& ref);
 

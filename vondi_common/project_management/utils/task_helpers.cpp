@@ -2,6 +2,7 @@
 
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/models/user.h"
+#include "vondi_common/models/user_role.h"
 #include "vondi_common/utils/calendar_date.h"
 #include "vondi_common/utils/date_patterns.h"
 #include "vondi_common/utils/date_time.h"
@@ -42,6 +43,14 @@ AssigneeDiff computeAssigneeDiff(const std::vector<UserPtr>& oldUsers, const std
     diff.setInput = missingFrom(newUsers, idsOf(oldUsers));
     diff.removeInput = missingFrom(oldUsers, idsOf(newUsers));
     return diff;
+}
+
+std::vector<UserRolePtr> onePerUser(std::vector<UserRolePtr> roles) {
+    std::unordered_set<std::string> seen;
+    std::erase_if(roles, [&](const UserRolePtr& role) {
+        return !role || !role->user || !seen.insert(role->user->id).second;
+    });
+    return roles;
 }
 
 Json applyTodayStatusDates(LineItem& task) {

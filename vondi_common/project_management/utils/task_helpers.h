@@ -1,8 +1,8 @@
 #pragma once
 
 // Small rules the task views share: an assignee change as a set and remove
-// pair, the dates a task gets when it moves to Today, and the label of its
-// last update.
+// pair, the company's people once each, the dates a task gets when it moves
+// to Today, and the label of its last update.
 
 #include "vondi_common/models/model_fwd.h"
 #include "vondi_common/utils/json.h"
@@ -25,6 +25,10 @@ struct AssigneeDiff {
 
 // By user id: added in the new list's order, removed in the old list's order.
 AssigneeDiff computeAssigneeDiff(const std::vector<UserPtr>& oldUsers, const std::vector<UserPtr>& newUsers);
+
+// The people an assignee picker offers: the first record of each user id,
+// in order; records without a user dropped.
+std::vector<UserRolePtr> onePerUser(std::vector<UserRolePtr> roles);
 
 // The date fields a move to Today adds to its write ("timeStart", "timeEnd"
 // as yyyy-MM-dd), set on the task as well; empty when its dates stand.
