@@ -31,17 +31,62 @@ namespace {
 
 // ---- the tables: add records here ----
 
+Json codeFinding(const char* id, const char* code, const char* description, const char* category,
+                 const char* status) {
+    Json json = Json::object({{"id", id}, {"code", code}, {"description", description}});
+    if (category) json["category"] = category;
+    if (status) json["status"] = status;
+    return json;
+}
+
+// The slipped tiles' findings, on the damage item and on the photo's copy of it.
+Json roofDamageFindings() {
+    const auto finding = codeFinding;
+    return Json::array({finding("cc-rf-1", "BS 5534", "Tiles must be mechanically fixed at the eaves", "SPECIFIC",
+                               "NON_COMPLIANT"),
+                       finding("cc-rf-2", "BS 5534", "Tiles must be mechanically fixed at the eaves", "SPECIFIC",
+                               "NON_COMPLIANT"),
+                       finding("cc-rf-3", "BS 5534", "Batten gauge within tolerance", "SPECIFIC", "COMPLIANT"),
+                       finding("cc-rf-4", "BS 8000-6", "Workmanship on slating and tiling", "SPECIFIC", nullptr),
+                       finding("cc-rf-5", "Approved Document A", "Roof structure carries the new load", "GENERAL",
+                               "REQUIRED"),
+                       finding("cc-rf-6", "BS 5250", "Loft ventilation", nullptr, "COMPLIANT")});
+}
+
+// The roof photo's own items with code findings in every tab: merged by code
+// and status, a general finding on both kinds, one without a status or a
+// category. Its authenticity is 80, not yet verified.
+Json roofPhotoFindings() {
+    const auto finding = codeFinding;
+    Json damage = Json::object({{"id", "dmg-ph-dm-roof"}, {"name", "Slipped tiles"}, {"codeCompliances", roofDamageFindings()}});
+    Json line = Json::object(
+        {{"id", "li-dm-tiles"},
+         {"description", "Replace the slipped tiles above the bay"},
+         {"codeCompliances",
+          Json::array({finding("cc-rf-7", "Approved Document A", "Roof structure carries the new load", "GENERAL",
+                               "REQUIRED"),
+                       finding("cc-rf-8", "Approved Document B", "Fire spread over the roof", "GENERAL", "COMPLIANT"),
+                       finding("cc-rf-9", "BS 5534", "Clip every perimeter tile", "SPECIFIC", "REQUIRED")})}});
+    return Json::object({{"authenticity", 80.0},
+                         {"isChecked", false},
+                         {"damageItems", Json::array({damage})},
+                         {"lineItems", Json::array({line})}});
+}
+
 std::vector<EstateLineItem> damageLineItems() {
     return {
         {.id = "li-dm-roof",
          .name = "Roof repairs",
          .costType = "",
          .children = {{.id = "li-dm-tiles", .name = "Replace slipped roof tiles", .costType = "MATERIALS",
-                       .quantity = 24, .unit = "each", .unitPrice = 3.4},
+                       .quantity = 24, .unit = "each", .unitPrice = 3.4,
+                       .fields = Json::object({{"description", "Replace the slipped tiles above the bay"}})},
                       {.id = "li-dm-roofer", .name = "Roofer", .costType = "LABOUR", .quantity = 6, .unit = "h",
                        .unitPrice = 42},
                       {.id = "li-dm-scaffold", .name = "Scaffold tower hire", .costType = "PLANT", .quantity = 3,
-                       .unit = "day", .unitPrice = 85}}},
+                       .unit = "day", .unitPrice = 85,
+                       .fields = Json::object({{"description", "Scaffold tower to reach the slipped tiles"}})}},
+         .fields = Json::object({{"description", "Roof repairs around the slipped tiles"}})},
         {.id = "li-dm-ceiling",
          .name = "Ceiling water damage",
          .costType = "",
@@ -460,12 +505,15 @@ FakeEstate seededEstate() {
          .ageDays = 2,
          .lineItems = withDetailsItems(damageLineItems(), "dm"),
          .drawings = {groundFloorPlan("dm")},
+         // Authenticity: the roof 80 and open, the ceiling none (read as 95) and verified, the gutter 40.
          .photos = {{.id = "ph-dm-roof", .name = "Roof from the garden", .location = "Roof",
-                     .description = "Slipped tiles above the bay", .colour = 0xFF8D6E63},
+                     .description = "Slipped tiles above the bay", .colour = 0xFF8D6E63,
+                     .fields = roofPhotoFindings()},
                     {.id = "ph-dm-ceiling", .name = "Bedroom ceiling", .location = "Bedroom 1",
                      .description = "Water stain, about 1.5 m across", .colour = 0xFFBCAAA4},
                     {.id = "ph-dm-gutter", .name = "Blocked gutter", .location = "Roof",
-                     .description = "Leaves and moss", .colour = 0xFF689F38, .deleteFails = true}},
+                     .description = "Leaves and moss", .colour = 0xFF689F38, .deleteFails = true,
+                     .fields = Json::object({{"authenticity", 40.0}, {"isChecked", false}})}},
          .todos = {{.id = "td-dm-1", .name = "Confirm the ceiling area", .description = "Measure the stained area on site.",
                     .todoType = "check", .priority = "high", .assigneeId = "u1", .updatedHoursAgo = 3},
                    {.id = "td-dm-2", .name = "Tiles are a standard size", .description = "Assumed 265 x 165 mm.",
@@ -1011,7 +1059,7 @@ Json FakeEstate::lineItemsFingerprintJson(const EstateAssessment& assessment) co
 }
 
 Json FakeEstate::photoJson(const EstateAssessment& assessment, const EstatePhoto& photo) const {
-    return Json::object({{"id", photo.id},
+    Json json = Json::object({{"id", photo.id},
                          {"name", photo.name},
                          {"location", photo.location},
                          {"description", photo.description},
@@ -1023,6 +1071,8 @@ Json FakeEstate::photoJson(const EstateAssessment& assessment, const EstatePhoto
                          {"status", "SUCCEEDED"},
                          {"createdAt", isoDaysAgo(assessment.ageDays, 10)},
                          {"updatedAt", isoDaysAgo(assessment.ageDays, 10)}});
+    for (const auto& member : photo.fields.items()) json[member.key()] = member.value();
+    return json;
 }
 
 Json FakeEstate::drawingJson(const EstateAssessment& assessment, const EstateDrawing& drawing) const {
@@ -1185,6 +1235,11 @@ Json damageCompliance(const std::string& id, const std::string& code, const std:
 // with every fact, compliance and markdown prose, one with its own document.
 void addDamageDetails(Json& item, const std::string& photoId) {
     if (photoId == "ph-dm-roof") {
+        item["name"] = "Slipped tiles";
+        item["severity"] = "High";
+        item["codeCompliances"] = roofDamageFindings();
+        item["description"] = "Eleven **concrete tiles** slipped above the bay and the *felt* under them is torn.\n\n"
+                              "- two battens split\n- rain reaches the loft <b>in a storm</b>";
         item["detailsHtml"] =
             "<h3>Slipped tiles</h3><p>Eleven tiles lifted above the bay; see the "
             "<a href=\"citation:doc?type=drawing&file=dm-dwg-gf&page=1\">ground floor plan</a> and the "

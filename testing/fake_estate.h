@@ -90,6 +90,8 @@ struct EstatePhoto {
     std::uint32_t colour = 0xFF8D6E63;  // the picture's main colour, ARGB
     // Its deletion is answered 500, for the screens' failure message.
     bool deleteFails = false;
+    // More of the photo's JSON (authenticity, isChecked, its items' code findings), merged over the rest.
+    vondi::Json fields = vondi::Json::object();
 };
 
 struct EstateTodo {

@@ -16,6 +16,7 @@
 #include "app/screens/assessments/tender_assessment_detail_screen.h"
 #include "app/screens/dashboard/dashboard_screens.h"
 #include "app/screens/inspections/inspection_screen.h"
+#include "app/screens/memory/memory_edit_route.h"
 #include "app/screens/inspections/list/inspections_screen.h"
 #include "app/screens/mailbox/email_settings_tab.h"
 #include "app/screens/properties/property_screens.h"
@@ -27,6 +28,7 @@
 #include "app/screens/records/record_screens.h"
 #include "app/screens/voice_recording/voice_recording_screen.h"
 #include "app/screens/reports/report_screens.h"
+#include "app/screens/schedule/schedule_screen.h"
 #include "app/screens/settings/settings_screen.h"
 #include "app/screens/settings/settings_screens.h"
 #include "app/screens/triggers/trigger_settings_tab.h"
@@ -330,7 +332,10 @@ std::vector<engine::ShellBranch> shellBranches() {
                                                                      extraRecord<vondi::EventPtr>(s));
                                                              })}}}}));
 
-    branches.push_back(branch(keys.schedule, {engine::Route{.path = "/schedule", .builder = plainPage<ScheduleScreen>()}}));
+    branches.push_back(branch(keys.schedule, {engine::Route{.path = "/schedule", .builder = [](const engine::PageContext& context) {
+                                                               return static_cast<Gtk::Widget*>(
+                                                                   Gtk::manage(new ScheduleScreen(context.ref)));
+                                                           }}}));
     branches.push_back(
         branch(keys.analytics, {engine::Route{.path = "/analytics", .builder = plainPage<AnalyticsScreen>()}}));
 
@@ -450,6 +455,7 @@ std::vector<engine::RouteNode> buildAppRoutes() {
         engine::Route{.path = "/s/:ref", .builder = page(sharePage)},
         engine::Route{.path = "/assessments", .redirect = redirectTo("/dashboard")},
         engine::Route{.path = "/file-preview", .builder = page(filePreviewPage)},
+        memoryEditRoute(),
         engine::Route{.path = "/custom-prompts", .builder = plainPage<CustomPromptsScreen>()},
         engine::Route{.path = "/assessments/:id",
                       .builder = [](const engine::PageContext& c) { return Gtk::manage(assessmentPage(c, false)); },

@@ -6,9 +6,11 @@
 #include "app/core/widgets/content_layout.h"
 #include "app/screens/assessments/widgets/assessment_card.h"
 #include "app/screens/dashboard/assessment_pagination.h"
+#include "app/screens/dashboard/widgets/calibration_onboarding_card.h"
 #include "app/screens/dashboard/widgets/components/dashboard_stats_section.h"
 #include "app/screens/dashboard/widgets/dashboard_fab_menu.h"
 #include "app/screens/dashboard/widgets/new_menu_button.h"
+#include "app/screens/dashboard/widgets/upcoming_calendar_card.h"
 #include "app/screens/inspections/inspection_screen.h"
 #include "app/services/providers/assessment_list_providers.h"
 #include "app/services/providers/dashboard_providers.h"
@@ -54,6 +56,7 @@ namespace {
 
 constexpr const char* kListKey = "assessments";
 constexpr int kWelcomeWidth = 560;
+constexpr int kColumnGap = 24;
 
 // A column that asks for no more than cap pixels, so its wrapped texts stay within it.
 class CappedColumn : public Gtk::Box {
@@ -139,9 +142,16 @@ DashboardScreen::DashboardScreen(const engine::Ref& ref) : View(ref) {
     set_name("DashboardScreen");
     creation_ = std::make_shared<NewMenuCreation>(*this, ref);
 
-    column_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 24);
+    // Gaps are margins: the cards' slots stay in the column while their cards take no space.
+    column_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     column_->set_name("dashboard_column");
-    column_->pack_start(*Gtk::manage(new DashboardStatsSection(ref)), false, false);
+    // The onboarding card first, then the figures, then "Coming up" below the desktop width.
+    column_->pack_start(*Gtk::manage(new CalibrationOnboardingCard(ref)), false, false);
+    auto* stats = Gtk::manage(new DashboardStatsSection(ref));
+    stats->set_margin_bottom(kColumnGap);
+    column_->pack_start(*stats, false, false);
+    comingUp_ = Gtk::manage(new UpcomingCalendarCard(ref));
+    column_->pack_start(*comingUp_, false, false);
 
     tabsSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
     auto* toolbar = toolbar_ = Gtk::manage(new vondi::EntityListToolbar(
@@ -154,6 +164,7 @@ DashboardScreen::DashboardScreen(const engine::Ref& ref) : View(ref) {
         tabsSlot_, {}, kListKey, {}));
     toolbar->set_name("dashboard_toolbar");
     toolbar->search().set_name("dashboard_search");
+    toolbar->set_margin_bottom(kColumnGap);
     column_->pack_start(*toolbar, false, false);
 
     list_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
@@ -239,6 +250,7 @@ void DashboardScreen::onMount() {
     const int width = windowWidth();
     wide_ = BuildContextExtensions::isDesktop(width);
     mobile_ = BuildContextExtensions::isMobile(width);
+    comingUp_->setPlaced(!wide_);
     placeFab();
     rebuildFilters();
     rebuild();
@@ -266,10 +278,18 @@ void DashboardScreen::on_size_allocate(Gtk::Allocation& allocation) {
     // Never change children inside a size allocation.
     pendingWidth_ = Glib::signal_idle().connect([this] {
         const int now = windowWidth();
-        wide_ = BuildContextExtensions::isDesktop(now);
-        mobile_ = BuildContextExtensions::isMobile(now);
-        placeFab();
-        rebuild();
+        const bool wide = BuildContextExtensions::isDesktop(now);
+        const bool mobile = BuildContextExtensions::isMobile(now);
+        // Only the version footer of the list follows the mobile width; the
+        // desktop width moves the floating menu and "Coming up", not the list.
+        const bool listChanges = mobile != mobile_;
+        if (wide != wide_) {
+            wide_ = wide;
+            comingUp_->setPlaced(!wide_);
+            placeFab();
+        }
+        mobile_ = mobile;
+        if (listChanges) rebuild();
         return false;
     });
 }

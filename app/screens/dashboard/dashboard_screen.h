@@ -1,11 +1,13 @@
 #pragma once
 
-// The landing screen: this month's figures, the assessment toolbar and one
+// The landing screen: the pricing onboarding card, this month's figures,
+// "Coming up" below the desktop width, the assessment toolbar and one
 // page of the user's own or the team's assessments, the first-assessment
 // welcome, the Refresh and New page actions, the floating menu in narrow
 // windows and the end-of-run toasts of followed job imports.
 //
-// Named "DashboardScreen"; the column "dashboard_column" holds the figures,
+// Named "DashboardScreen"; the column "dashboard_column" holds
+// "dashboard_onboarding_card", the figures, "dashboard_coming_up",
 // "dashboard_toolbar" and "dashboard_list". The list shows "dashboard_spinner",
 // the kit's message, the collection, or "dashboard_welcome" (with
 // "dashboard_wiki_banner" and "dashboard_welcome_hero"); "dashboard_version"
@@ -43,6 +45,7 @@ struct IntegrationImportRun;
 namespace quillory {
 
 class NewMenuCreation;
+class UpcomingCalendarCard;
 
 // The name a run's end is announced under: "Fergus", "Dizaredezed", "Prime", else the id.
 std::string importRunLabel(const std::string& integrationId);
@@ -98,6 +101,7 @@ private:
 
     std::shared_ptr<NewMenuCreation> creation_;
     Gtk::Box* column_ = nullptr;
+    UpcomingCalendarCard* comingUp_ = nullptr;
     Gtk::Box* tabsSlot_ = nullptr;
     vondi::EntityListToolbar* toolbar_ = nullptr;
     Gtk::Box* list_ = nullptr;

@@ -2,8 +2,6 @@
 
 namespace quillory {
 
-ScheduleScreen::ScheduleScreen() : vondi::PageFrame("ScheduleScreen", {}) {}
-
 AnalyticsScreen::AnalyticsScreen() : vondi::PageFrame("AnalyticsScreen", {}) {}
 
 TicketsScreen::TicketsScreen() : vondi::PageFrame("TicketsScreen", {}) {}

@@ -1,6 +1,6 @@
 #pragma once
 
-// Frames of the schedule, analytics and ticket screens until they are built.
+// Frames of the analytics and ticket screens until they are built.
 
 #include "app/screens/dashboard/dashboard_screen.h"
 #include "vondi_common/widgets/page_frame.h"
@@ -12,11 +12,6 @@ class Ref;
 }
 
 namespace quillory {
-
-class ScheduleScreen : public vondi::PageFrame {
-public:
-    ScheduleScreen();
-};
 
 class AnalyticsScreen : public vondi::PageFrame {
 public:

@@ -509,9 +509,10 @@ void seedMemories(testing_support::FakeService& service) {
     const std::string mode = env("QUILLORY_FAKES_MEMORIES", "");
     auto store = std::make_shared<Store>();
     const vondi::DateTime now = vondi::DateTime::nowUtc();
-    auto daysAgo = [&](int days) { return now.add(-std::chrono::hours(24 * days)).toIso8601String(); };
-    auto memory = [&](const std::string& id, const std::string& name, const std::string& content, const char* origin,
-                      int age) {
+    // By value: the store's routes make memories long after this returns.
+    auto daysAgo = [now](int days) { return now.add(-std::chrono::hours(24 * days)).toIso8601String(); };
+    auto memory = [daysAgo](const std::string& id, const std::string& name, const std::string& content,
+                            const char* origin, int age) {
         return Json::object({{"id", id}, {"origin", origin}, {"tags", Json::array()}, {"reviewState", "ACTIVE"},
                              {"name", name}, {"description", ""}, {"content", content}, {"user_uid", "u-ann"},
                              {"createdAt", daysAgo(age + 3)}, {"updatedAt", daysAgo(age)}});

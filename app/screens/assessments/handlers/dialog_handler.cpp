@@ -203,20 +203,25 @@ engine::Future<void> DialogHandler::createDamageItem(std::vector<double> boundin
 engine::Future<void> DialogHandler::showImageAuthenticityDialog(ImageData imageData, vondi::AssessmentImagePtr image) {
     auto* screen = screen_.context.get();
     if (!screen || !image) co_return;
+    // The dialog closes at once and does not wait: the update and its toast
+    // run here, past the dialog, and this operation ends when they do.
+    auto work = std::make_shared<std::optional<engine::Future<void>>>();
     auto self = shared_from_this();
-    const auto action = [self, image](bool verify) {
-        return [self, image, verify](WidgetHandle dialog) { return self->updateAuthenticity(image, dialog, verify); };
+    const auto action = [self, image, work](bool verify) {
+        return std::function<void()>([self, image, work, verify] {
+            *work = engine::outlivingTheCaller(self->updateAuthenticity(image, verify));
+        });
     };
-    co_await ImageAuthenticityDialog::show(*screen, {.authenticity = imageData.authenticity,
-                                                     .isChecked = imageData.isChecked,
-                                                     .source = "User",
-                                                     .date = imageData.date,
+    co_await ImageAuthenticityDialog::show(*screen, {.authenticityScore = imageData.authenticity,
+                                                     .isVerified = imageData.isChecked,
+                                                     .uploadedBy = imageData.source,
+                                                     .uploadDate = imageData.date,
                                                      .onVerify = action(true),
                                                      .onFlag = action(false)});
+    if (*work) co_await **work;
 }
 
-engine::Future<void> DialogHandler::updateAuthenticity(vondi::AssessmentImagePtr image, WidgetHandle dialog,
-                                                       bool verify) {
+engine::Future<void> DialogHandler::updateAuthenticity(vondi::AssessmentImagePtr image, bool verify) {
     std::exception_ptr failure;
     try {
         auto client = co_await httpClient(screen_.ref);
@@ -225,11 +230,11 @@ engine::Future<void> DialogHandler::updateAuthenticity(vondi::AssessmentImagePtr
         co_await AssessmentImagesApi(client).update(image->id, std::move(changes));
         // The photo reloads on its own; the toast does not wait for it.
         engine::unawaited(detailController(screen_.ref, screen_.assessmentId)->selectImage(image, true));
-        infoToast(dialog, verify ? "Image verified as authentic" : "Image flagged as suspicious");
+        infoToast(screen_.context, verify ? "Image verified as authentic" : "Image flagged as suspicious");
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) errorToast(dialog, verify ? "Error verifying image: " : "Error flagging image: ", failure);
+    if (failure) errorToast(screen_.context, verify ? "Error verifying image: " : "Error flagging image: ", failure);
 }
 
 engine::Future<void> DialogHandler::showDeleteDamageItemDialog(std::vector<vondi::DamageItemPtr> damageItems,
@@ -281,13 +286,10 @@ engine::Future<void> DialogHandler::showDamageDetailsDialog(DamageTag tag) {
                                          .severity = tag.severity,
                                          .confidence = 0.85,
                                          .description = tag.description};
-    for (std::size_t i = 0; i < lineItems.size(); ++i) {
-        const auto& item = lineItems[i];
+    for (const auto& item : lineItems) {
         if (!item || !item->description) continue;
         if (vondi::lowerCaseForMatching(*item->description).find(title) == std::string::npos) continue;
-        options.rows.push_back({.position = static_cast<int>(i),
-                                .description = *item->description,
-                                .cost = item->cost().value_or(0)});
+        options.rows.push_back({.description = *item->description, .cost = item->cost().value_or(0)});
     }
     co_await DamageDetailsDialog::show(*screen, std::move(options));
 }

@@ -64,7 +64,7 @@ private:
                                           vondi::AssessmentImagePtr image, DamageItemData data);
     engine::Future<void> deleteDamageItem(std::vector<vondi::DamageItemPtr> damageItems,
                                           std::function<void()> onDeleted, DamageTag tag);
-    engine::Future<void> updateAuthenticity(vondi::AssessmentImagePtr image, WidgetHandle dialog, bool verify);
+    engine::Future<void> updateAuthenticity(vondi::AssessmentImagePtr image, bool verify);
 
     ScreenLink screen_;
 };

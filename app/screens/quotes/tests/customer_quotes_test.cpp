@@ -5,6 +5,7 @@
 
 #include "app/core/routing/route_extras.h"
 #include "app/services/providers/customer_quotes_providers.h"
+#include "app/services/providers/project_link_provider.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "vondi_common/models/assessment.h"
@@ -37,6 +38,7 @@ protected:
     int listStatus = 200;
     Json detailBody = quoteJson("cq1", "DRAFT");
     Json project = nullptr;
+    int projectStatus = 200;
 
     void SetUp() override {
         ComparisonTest::SetUp();
@@ -45,7 +47,10 @@ protected:
                                      : Reply::json(listStatus, Json::object({{"message", "list down"}}));
         });
         backend.on("GET", kDetail, [this](const LoggedRequest&) { return Reply::json(200, detailBody); });
-        backend.on("GET", kProject, [this](const LoggedRequest&) { return Reply::json(200, Json::object({{"project", project}})); });
+        backend.on("GET", kProject, [this](const LoggedRequest&) {
+            return projectStatus == 200 ? Reply::json(200, Json::object({{"project", project}}))
+                                        : Reply::json(projectStatus, Json::object({{"message", "down"}}));
+        });
     }
     void TearDown() override {
         router.reset();
@@ -322,6 +327,42 @@ protected:
     }
 };
 
+TEST_F(LinkedProjectPanelTest, ShowsLoadingThenFailureOrTheLinkedProject) {
+    project = Json::object({{"id", "p1"}, {"name", "Deck works"}, {"description", "Rebuild the rear deck"}});
+    backend.holdAnswers("GET", kProject);
+    openDetail();
+    waitFor([&] { return find("linked-project-loading") != nullptr; });
+    EXPECT_EQ(textOf("linked-project-header"), "Linked project");
+    int w = 0, h = 0;
+    find("linked-project-loading")->get_size_request(w, h);
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(20, 20));
+    backend.stopHoldingAnswers();
+    backend.releaseHeldAnswers();
+    waitFor([&] { return find("linked-project-name") != nullptr; });
+    EXPECT_EQ(textOf("linked-project-name"), "Deck works");
+    EXPECT_EQ(textOf("linked-project-description"), "Rebuild the rear deck");
+    EXPECT_EQ(find("linked-project-create"), nullptr);
+    testing_support::click(*window, "linked-project-view-button");
+    waitFor([&] { return pushed == "/ovrin/projects/p1"; });
+
+    // Without a description only the name shows.
+    project = Json::object({{"id", "p2"}, {"name", "Fence"}, {"description", nullptr}});
+    host->foreach([this](Gtk::Widget& w) { host->remove(w); });
+    container->invalidate(linkedProjectProvider("a1"));
+    openDetail();
+    waitFor([&] { return find("linked-project-name") != nullptr; });
+    EXPECT_EQ(textOf("linked-project-name"), "Fence");
+    EXPECT_EQ(find("linked-project-description"), nullptr);
+
+    projectStatus = 500;
+    host->foreach([this](Gtk::Widget& w) { host->remove(w); });
+    container->invalidate(linkedProjectProvider("a1"));
+    openDetail();
+    waitFor([&] { return find("linked-project-error") != nullptr; });
+    EXPECT_EQ(textOf("linked-project-error"), "Could not load project info.");
+    EXPECT_EQ(find("linked-project-create"), nullptr);
+}
+
 TEST_F(LinkedProjectPanelTest, CreatesTheProjectAndOpensIt) {
     backend.on("POST", kProject, Reply::json(201, Json::object({{"id", "p 9"}, {"name", "Deck"}, {"status", "ACTIVE"}})));
     backend.holdAnswers("POST", kProject);
@@ -330,8 +371,9 @@ TEST_F(LinkedProjectPanelTest, CreatesTheProjectAndOpensIt) {
     EXPECT_EQ(textOf("linked-project-none-text"), "No project linked yet. Create one to turn this scope into a programme.");
     testing_support::click(*window, "linked-project-create");
     settle();
-    // A second press while the first runs is not possible.
+    // A second press while the first runs is not possible; the spinner stands in for the icon.
     EXPECT_FALSE(find("linked-project-create")->get_sensitive());
+    EXPECT_TRUE(find("linked-project-create-progress")->get_visible());
     static_cast<Gtk::Button*>(find("linked-project-create"))->clicked();
     settle();
     EXPECT_EQ(backend.pendingCount(), 1u);

@@ -1,5 +1,8 @@
 #include "app/widgets/shared/components/dialog_card.h"
 
+#include "app/core/widgets/label_style.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/tokens/app_shape.h"
 
 #include <fmt/format.h>
@@ -88,6 +91,50 @@ Gtk::Button* dialogCardButton(Gtk::Box& actions, const std::string& name, const 
     }
     actions.pack_start(*button, false, false);
     return button;
+}
+
+void dialogCardPaint(Gtk::Widget& widget, vondi::Argb color, std::optional<vondi::Argb> background, int radius,
+                     std::string_view extraCss) {
+    std::string css = "* { color: " + vondi::cssColor(color) + ";";
+    if (background) {
+        css += " background-image: none; background-color: " + vondi::cssColor(*background) + ";";
+        css += fmt::format(" border-radius: {}px;", radius);
+    }
+    css += std::string(extraCss) + " }";
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(css);
+    auto context = widget.get_style_context();
+    // A repaint replaces the widget's earlier paint instead of piling up on it.
+    static const Glib::Quark key("quillory-dialog-card-paint");
+    using Held = Glib::RefPtr<Gtk::CssProvider>;
+    if (auto* previous = static_cast<Held*>(widget.get_data(key))) {
+        context->remove_provider(*previous);
+        *previous = provider;
+    } else {
+        widget.set_data(key, new Held(provider), [](void* held) { delete static_cast<Held*>(held); });
+    }
+    context->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+}
+
+Gtk::Widget* dialogCardIcon(std::string_view icon, int size, vondi::Argb color, const std::string& name) {
+    auto* glyph = Gtk::manage(Glib::wrap(vondi::materialIcon(icon, size)));
+    if (!name.empty()) glyph->set_name(name);
+    dialogCardPaint(*glyph, color);
+    return glyph;
+}
+
+double dialogCardSize(const vondi::TextStyle& style, double fallback) { return style.fontSize.value_or(fallback); }
+
+Gtk::Label* dialogCardText(const std::string& name, const std::string& text, double sizePx, int weight,
+                           vondi::Argb color) {
+    auto* label = Gtk::manage(new Gtk::Label());
+    label->set_use_markup(false);
+    label->set_text(text);
+    label->set_name(name);
+    label->set_halign(Gtk::ALIGN_START);
+    label->set_xalign(0);
+    setLabelStyle(*label, sizePx, weight, color);
+    return label;
 }
 
 }  // namespace quillory

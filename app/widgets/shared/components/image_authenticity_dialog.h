@@ -1,11 +1,11 @@
 #pragma once
 
-// How far a photo can be trusted: its authenticity score, source and date.
-// A photo already checked offers only "Close"; otherwise "Flag as Suspicious"
-// and "Verify as Authentic" each call their action, wait for it, then close
-// the dialog. A tap outside closes it.
+// How far a photo can be trusted: the AI authenticity score with its verdict,
+// the photo's details and the verdict's recommendations. A verified photo
+// offers only "Close"; otherwise "Flag as Suspicious" and "Verify as
+// Authentic" each start their action and close the dialog at once: the
+// action's own work and reports are the caller's. A tap outside closes it.
 
-#include "app/widgets/shared/components/widget_handle.h"
 #include "engine/async/future.h"
 
 #include <functional>
@@ -19,18 +19,18 @@ namespace quillory {
 
 class ImageAuthenticityDialog {
 public:
-    // An action gets the dialog's handle: mounted while the dialog is still open.
-    using Action = std::function<engine::Future<void>(WidgetHandle dialog)>;
-
     struct Options {
-        double authenticity = 95;
-        bool isChecked = false;
-        std::string source = "User";
-        std::string date;
-        Action onVerify;
-        Action onFlag;
+        // 0..100; a score that is not finite shows as 0.
+        double authenticityScore = 95;
+        bool isVerified = false;
+        std::string uploadedBy = "User";
+        std::string uploadDate = "Unknown";
+        std::function<void()> onVerify;
+        std::function<void()> onFlag;
     };
 
+    // The content in context's theme; close closes the dialog.
+    static Gtk::Widget* build(const Gtk::Widget& context, Options options, std::function<void()> close);
     // Opens the dialog over context; completes when it has closed.
     static engine::Future<void> show(Gtk::Widget& context, Options options);
 };

@@ -3,6 +3,7 @@
 #include "app/core/build_context_extensions.h"
 #include "app/core/widgets/label_style.h"
 #include "app/services/providers/project_link_provider.h"
+#include "app/widgets/shared/components/dialog_card.h"
 #include "engine/async/task_scope.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
@@ -31,15 +32,29 @@ Gtk::Label* panelLabel(const std::string& text, const std::string& name, double 
     return label;
 }
 
+// A compact button: a small icon and its label, filled with fill behind ink.
+Gtk::Button* compactButton(const std::string& name, const char* icon, const std::string& text, vondi::Argb ink,
+                           vondi::Argb fill) {
+    auto* button = Gtk::manage(new Gtk::Button());
+    button->set_name(name);
+    button->set_halign(Gtk::ALIGN_START);
+    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+    content->pack_start(*dialogCardIcon(icon, 14, ink), false, false);
+    auto* label = Gtk::manage(new Gtk::Label(text));
+    content->pack_start(*label, false, false);
+    button->add(*content);
+    dialogCardPaint(*button, ink, fill, 16, " padding: 2px 12px; min-height: 28px;");
+    dialogCardPaint(*label, ink);
+    return button;
+}
+
 }  // namespace
 
 LinkedProjectPanel::LinkedProjectPanel(engine::Ref ref, std::string assessmentId)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 8), assessmentId_(std::move(assessmentId)) {
     set_name("LinkedProjectPanel");
-    auto* header = Gtk::manage(new Gtk::Label("Linked project"));
-    header->set_name("linked-project-header");
-    header->set_xalign(0);
-    pack_start(*header, false, false);
+    header_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+    pack_start(*header_, false, false);
     body_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
     body_->set_name("linked-project-body");
     pack_start(*body_, false, false);
@@ -47,11 +62,13 @@ LinkedProjectPanel::LinkedProjectPanel(engine::Ref ref, std::string assessmentId
 
 void LinkedProjectPanel::onMount() {
     const auto& theme = vondi::appThemeOf(*this);
-    for (Gtk::Widget* child : get_children()) {
-        if (auto* label = dynamic_cast<Gtk::Label*>(child)) {
-            setLabelStyle(*label, theme.textTheme.titleSmall.fontSize.value_or(14), PANGO_WEIGHT_BOLD,
-                          theme.colorScheme.onSurface);
-        }
+    // Tertiary is the panel's accent; every scheme here has one.
+    const vondi::Argb accent = theme.colorScheme.tertiary;
+    if (header_->get_children().empty()) {
+        header_->pack_start(*dialogCardIcon("account_tree", 16, accent), false, false);
+        header_->pack_start(*panelLabel("Linked project", "linked-project-header", 12, PANGO_WEIGHT_BOLD, accent),
+                            false, false);
+        header_->show_all();
     }
     listen(
         linkedProjectProvider(assessmentId_),
@@ -63,8 +80,11 @@ void LinkedProjectPanel::onMount() {
                                    t.colorScheme.error));
             } else if (state.hasValue() && state.value()) {
                 const vondi::LinkedProjectSummary project = *state.value();
+                auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+                row->set_name("linked-project-view");
                 auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
-                column->set_name("linked-project-view");
+                column->set_valign(Gtk::ALIGN_CENTER);
+                row->pack_start(*column, true, true);
                 column->pack_start(*panelLabel(project.name, "linked-project-name",
                                                t.textTheme.bodyLarge.fontSize.value_or(15), PANGO_WEIGHT_SEMIBOLD,
                                                t.colorScheme.onSurface),
@@ -79,20 +99,20 @@ void LinkedProjectPanel::onMount() {
                     description->set_max_width_chars(1);
                     column->pack_start(*description, false, false);
                 }
-                auto* view = Gtk::manage(new Gtk::Button("View project"));
-                view->set_name("linked-project-view-button");
+                auto* view = compactButton("linked-project-view-button", "open_in_new", "View project",
+                                           t.colorScheme.onSecondaryContainer, t.colorScheme.secondaryContainer);
                 view->get_style_context()->add_class("tonal");
-                view->set_halign(Gtk::ALIGN_START);
+                view->set_valign(Gtk::ALIGN_CENTER);
                 view->signal_clicked().connect([this, id = project.id] { openProject(id); });
-                column->pack_start(*view, false, false);
-                setBody(column);
+                row->pack_end(*view, false, false);
+                setBody(row);
             } else if (state.hasValue()) {
                 showCreate();
             } else {
                 auto* spinner = Gtk::manage(new Gtk::Spinner());
                 spinner->set_name("linked-project-loading");
-                spinner->set_size_request(16, 16);
-                spinner->set_halign(Gtk::ALIGN_START);
+                spinner->set_size_request(20, 20);
+                spinner->set_halign(Gtk::ALIGN_CENTER);
                 spinner->start();
                 setBody(spinner);
             }
@@ -107,6 +127,7 @@ void LinkedProjectPanel::setBody(Gtk::Widget* body) {
     }
     createButton_ = nullptr;
     createSpinner_ = nullptr;
+    createIcon_ = nullptr;
     body_->pack_start(*body, false, false);
     body->show_all();
 }
@@ -120,16 +141,17 @@ void LinkedProjectPanel::showCreate() {
                             PANGO_WEIGHT_NORMAL, t.colorScheme.onSurfaceVariant);
     text->set_line_wrap(true);
     column->pack_start(*text, false, false);
-    auto* button = Gtk::manage(new Gtk::Button());
-    button->set_name("linked-project-create");
-    button->set_halign(Gtk::ALIGN_START);
-    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+    auto* button = compactButton("linked-project-create", "add", "Create project", t.colorScheme.onPrimary,
+                                 t.colorScheme.primary);
+    auto* content = static_cast<Gtk::Box*>(button->get_child());
+    // While creating, the spinner stands where the icon is.
     auto* spinner = Gtk::manage(new Gtk::Spinner());
     spinner->set_name("linked-project-create-progress");
+    spinner->set_size_request(14, 14);
     spinner->set_no_show_all(true);
     content->pack_start(*spinner, false, false);
-    content->pack_start(*Gtk::manage(new Gtk::Label("Create project")), false, false);
-    button->add(*content);
+    content->reorder_child(*spinner, 0);
+    createIcon_ = content->get_children()[1];
     button->signal_clicked().connect([this] {
         if (!creating_) spawn(create());
     });
@@ -137,18 +159,12 @@ void LinkedProjectPanel::showCreate() {
     setBody(column);
     createButton_ = button;
     createSpinner_ = spinner;
-    createButton_->set_sensitive(!creating_);
-    createSpinner_->set_visible(creating_);
-    if (creating_) createSpinner_->start();
+    showCreating();
 }
 
 engine::Future<void> LinkedProjectPanel::create() {
     creating_ = true;
-    if (createButton_) createButton_->set_sensitive(false);
-    if (createSpinner_) {
-        createSpinner_->show();
-        createSpinner_->start();
-    }
+    showCreating();
     std::optional<ProjectLinkOutcome> outcome;
     std::exception_ptr failure;
     try {
@@ -159,11 +175,7 @@ engine::Future<void> LinkedProjectPanel::create() {
         failure = std::current_exception();
     }
     creating_ = false;
-    if (createButton_) createButton_->set_sensitive(true);
-    if (createSpinner_) {
-        createSpinner_->stop();
-        createSpinner_->hide();
-    }
+    showCreating();
     if (failure) {
         BuildContextExtensions::showErrorToast(*this, vondi::withoutExceptionPrefix(vondi::errorText(failure)));
         co_return;
@@ -174,6 +186,18 @@ engine::Future<void> LinkedProjectPanel::create() {
         BuildContextExtensions::showSuccessToast(*this, "Project created: " + outcome->project.name);
     }
     openProject(outcome->project.id);
+}
+
+void LinkedProjectPanel::showCreating() {
+    if (!createButton_) return;
+    createButton_->set_sensitive(!creating_);
+    createSpinner_->set_visible(creating_);
+    if (createIcon_) createIcon_->set_visible(!creating_);
+    if (creating_) {
+        createSpinner_->start();
+    } else {
+        createSpinner_->stop();
+    }
 }
 
 void LinkedProjectPanel::openProject(const std::string& projectId) {

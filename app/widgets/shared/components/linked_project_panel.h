@@ -31,13 +31,17 @@ private:
     void onMount() override;
     void setBody(Gtk::Widget* body);
     void showCreate();
+    // The create button as the creating flag says: off with its spinner while on.
+    void showCreating();
     engine::Future<void> create();
     void openProject(const std::string& projectId);
 
     std::string assessmentId_;
+    Gtk::Box* header_ = nullptr;
     Gtk::Box* body_ = nullptr;
     Gtk::Button* createButton_ = nullptr;
     Gtk::Spinner* createSpinner_ = nullptr;
+    Gtk::Widget* createIcon_ = nullptr;
     bool creating_ = false;
 };
 

@@ -418,7 +418,8 @@ TEST_F(DamageTest, AuthenticityActions) {
         auto image = state().selectedImage;
         auto work = dialogs->showImageAuthenticityDialog(quillory::DataConverter::convertToImageData(*image), image);
         testing_support::pumpUntilIdle();
-        EXPECT_EQ(text("image_authenticity_score"), "Authenticity score: 95%");
+        EXPECT_EQ(text("image_authenticity_score"), "95%");
+        EXPECT_EQ(text("image_authenticity_verdict"), "High confidence");
         tap(c.button);
         settle(work);
         testing_support::pumpUntilIdle();
@@ -453,18 +454,34 @@ TEST_F(DamageTest, AuthenticityOfACheckedImageOffersOnlyClose) {
     EXPECT_EQ(count("PATCH", "/go-api/assessment-images/p1"), 0u);
 }
 
-TEST_F(DamageTest, AuthenticityAnsweredAfterTheDialogWentShowsNothing) {
+TEST_F(DamageTest, AuthenticityChoiceClosesAtOnceAndReportsOnTheScreen) {
     script("PATCH", "/go-api/assessment-images/:id", Reply::never());
     auto image = state().selectedImage;
     auto work = dialogs->showImageAuthenticityDialog(quillory::DataConverter::convertToImageData(*image), image);
     testing_support::pumpUntilIdle();
     tap("image_authenticity_verify");
-    ASSERT_TRUE(waitForHeld());
-    tap("image_authenticity_overlay-scrim");
+    // Gone before the server answers; the operation runs on.
+    testing_support::pumpUntilIdle();
     EXPECT_EQ(find("image_authenticity_dialog"), nullptr);
+    ASSERT_TRUE(waitForHeld());
+    EXPECT_FALSE(work.isDone());
     backend.releasePending(Reply::json(200, Json::object({{"id", "p1"}})));
     settle(work);
-    ASSERT_TRUE(pumpUntil([&] { return count("GET", "/go-api/assessments/a1/damage-items") >= 2; }));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(toasts(), std::vector<std::string>{"Image verified as authentic"});
+}
+
+TEST_F(DamageTest, AuthenticityAnsweredAfterTheScreenWentShowsNothing) {
+    script("PATCH", "/go-api/assessment-images/:id", Reply::never());
+    auto image = state().selectedImage;
+    auto work = dialogs->showImageAuthenticityDialog(quillory::DataConverter::convertToImageData(*image), image);
+    testing_support::pumpUntilIdle();
+    tap("image_authenticity_flag");
+    ASSERT_TRUE(waitForHeld());
+    closeScreen();
+    backend.releasePending(Reply::json(200, Json::object({{"id", "p1"}})));
+    settle(work);
+    EXPECT_EQ(sent("PATCH", "/go-api/assessment-images/p1").back().body, R"({"authenticity":0.0,"isChecked":false})");
     testing_support::pumpUntilIdle();
     EXPECT_TRUE(toasts().empty());
 }
@@ -486,15 +503,15 @@ TEST_F(HandlersTest, DamageDetailsListRelatedLineItemsInTheScreensCurrency) {
                             .description = "Hairline"});
     testing_support::pumpUntilIdle();
     EXPECT_EQ(text("damage_details_dialog_title"), "Crack");
-    EXPECT_EQ(text("damage_details_type"), "Type: impact");
-    EXPECT_EQ(text("damage_details_confidence"), "Confidence: 85%");
+    EXPECT_EQ(text("damage_details_type"), "impact");
+    EXPECT_EQ(text("damage_details_confidence"), "85.0%");
     std::vector<std::string> rows;
     for (int i = 0; auto* row = find("damage_details_row_" + std::to_string(i)); ++i) {
         auto* label = dynamic_cast<Gtk::Label*>(testing_support::findByName(*row, "damage_details_row_text"));
         auto* cost = dynamic_cast<Gtk::Label*>(testing_support::findByName(*row, "damage_details_row_cost"));
         rows.push_back(label->get_text() + " = " + cost->get_text());
     }
-    EXPECT_EQ(rows, (std::vector<std::string>{"1. Fix CRACK in wall = €120.00", "4. crack sealing = €0.00"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"Fix CRACK in wall = €120.00", "crack sealing = €0.00"}));
     tap("damage_details_overlay-scrim");
     settle(work);
     // Letter case outside ASCII too.
@@ -503,7 +520,7 @@ TEST_F(HandlersTest, DamageDetailsListRelatedLineItemsInTheScreensCurrency) {
     auto* row = find("damage_details_row_0");
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(dynamic_cast<Gtk::Label*>(testing_support::findByName(*row, "damage_details_row_text"))->get_text(),
-              "5. ÉCLAT repair");
+              "ÉCLAT repair");
     tap("damage_details_overlay-scrim");
     settle(work);
     EXPECT_EQ(find("damage_details_dialog"), nullptr);
