@@ -239,7 +239,11 @@ Json FakeSiteVisits::imagesFrom(const Json& entry) {
 
 Json FakeSiteVisits::userRole(const std::string& id, const std::string& userId, const std::string& name,
                               const std::string& role) {
-    return Json::object({{"id", id}, {"role", role}, {"user", Json::object({{"id", userId}, {"name", name}})}});
+    Json user = Json::object({{"id", userId}});
+    const auto space = name.find(' ');
+    if (!name.empty()) user["firstName"] = name.substr(0, space);
+    if (space != std::string::npos) user["lastName"] = name.substr(space + 1);
+    return Json::object({{"id", id}, {"role", role}, {"user", std::move(user)}});
 }
 
 void FakeSiteVisits::serveJobs(FakeBackend& backend) {
