@@ -100,6 +100,9 @@ void SignedOffActions::show(const InspectionSession& session) {
     flow->set_column_spacing(8);
     flow->set_row_spacing(8);
     flow->set_max_children_per_line(4);
+    flow->set_min_children_per_line(2);
+    // Each button at its own width, not shares of the row.
+    flow->set_halign(Gtk::ALIGN_START);
     Gtk::Button* primary = nullptr;
     if (onNone) {
         primary = stepButton("signed_off_create", "Create assessment", StepButtonWeight::filled, std::string("add_task"));
