@@ -53,15 +53,6 @@ Gtk::Widget* shareIcon(const std::string& name, int size, vondi::Argb color) {
     return glyph;
 }
 
-Gtk::Label* shareLabel(const std::string& text, const std::string& name, double size, int weight, vondi::Argb color) {
-    auto* label = Gtk::manage(new Gtk::Label());
-    label->set_use_markup(false);
-    label->set_text(text);
-    label->set_name(name);
-    label->set_xalign(0);
-    setLabelStyle(*label, size, weight, color);
-    return label;
-}
 
 Gtk::Spinner* shareSpinner(const char* name, int size) {
     auto* spinner = Gtk::manage(new Gtk::Spinner());
@@ -216,10 +207,10 @@ Gtk::Widget* modeMenu(const std::shared_ptr<ShareDialogWidgetState>& state) {
         auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
         row->pack_start(*shareIcon(style.icon, 20, state->accent(mode)), false, false);
         auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
-        column->pack_start(*shareLabel(style.label, "share-dialog-mode-label", 14,
+        column->pack_start(*styledTextLabel(style.label, "share-dialog-mode-label", 14,
                                        current ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL, scheme.onSurface),
                            false, false);
-        column->pack_start(*shareLabel(style.menuLine, "share-dialog-mode-line", 12, PANGO_WEIGHT_NORMAL,
+        column->pack_start(*styledTextLabel(style.menuLine, "share-dialog-mode-line", 12, PANGO_WEIGHT_NORMAL,
                                        scheme.onSurfaceVariant),
                            false, false);
         row->pack_start(*column, true, true);
@@ -273,10 +264,10 @@ void ShareDialogWidgetState::rebuildLinkCard() {
     badge->pack_start(*glyph, true, true);
     linkCard->pack_start(*badge, false, false);
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
-    column->pack_start(*shareLabel(style.label, "share-dialog-link-mode",
+    column->pack_start(*styledTextLabel(style.label, "share-dialog-link-mode",
                                    theme.textTheme.titleSmall.fontSize.value_or(14), PANGO_WEIGHT_BOLD, color),
                        false, false);
-    auto* description = shareLabel(
+    auto* description = styledTextLabel(
         linkMode == ShareLinkMode::publicLink ? section.publicDescription : section.restrictedDescription,
         "share-dialog-link-description", theme.textTheme.bodySmall.fontSize.value_or(12), PANGO_WEIGHT_NORMAL,
         theme.colorScheme.onSurfaceVariant);
@@ -315,7 +306,7 @@ void ShareDialogWidgetState::rebuildCopyButton() {
         copyContent->reorder_child(*icon, 0);
     }
     showBusy(copySpinner, nullptr, copying);
-    auto* label = shareLabel(style.copyLabel, "share-dialog-copy-label", 14, PANGO_WEIGHT_MEDIUM, color);
+    auto* label = styledTextLabel(style.copyLabel, "share-dialog-copy-label", 14, PANGO_WEIGHT_MEDIUM, color);
     copyContent->pack_start(*label, false, false);
     copyContent->show_all();
     if (!copying) copySpinner->hide();
@@ -524,10 +515,10 @@ Gtk::Widget* emailSection(const std::shared_ptr<ShareDialogWidgetState>& state, 
     auto* section = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
     section->set_name("share-dialog-email");
     auto* heading = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-    state->emailTitle = shareLabel(texts.title, "share-dialog-email-title",
+    state->emailTitle = styledTextLabel(texts.title, "share-dialog-email-title",
                                    theme.textTheme.titleSmall.fontSize.value_or(14), PANGO_WEIGHT_SEMIBOLD, scheme.onSurface);
     heading->pack_start(*state->emailTitle, false, false);
-    state->emailSubline = shareLabel(texts.subline, "share-dialog-email-subline", 12, PANGO_WEIGHT_NORMAL,
+    state->emailSubline = styledTextLabel(texts.subline, "share-dialog-email-subline", 12, PANGO_WEIGHT_NORMAL,
                                      scheme.onSurfaceVariant);
     state->emailSubline->set_tooltip_text(texts.sublineTooltip);
     heading->pack_end(*state->emailSubline, false, false);
@@ -565,7 +556,7 @@ Gtk::Widget* emailSection(const std::shared_ptr<ShareDialogWidgetState>& state, 
     state->messageController->set_accepts_tab(false);
     auto* messageBox = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
     messageBox->set_name("share-dialog-email-message");
-    messageBox->pack_start(*shareLabel("Message", "share-dialog-email-message-label", 12, PANGO_WEIGHT_NORMAL,
+    messageBox->pack_start(*styledTextLabel("Message", "share-dialog-email-message-label", 12, PANGO_WEIGHT_NORMAL,
                                        scheme.onSurfaceVariant),
                            false, false);
     auto* lines = Gtk::manage(new Gtk::ScrolledWindow());
@@ -628,7 +619,7 @@ Gtk::Widget* dialogCard(Gtk::Widget& context, const std::shared_ptr<ShareDialogW
     const auto height = availableHeight(context);
 
     auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-    auto* title = shareLabel("Share \"" + config.title + "\"", "share-dialog-title",
+    auto* title = styledTextLabel("Share \"" + config.title + "\"", "share-dialog-title",
                              theme.textTheme.titleLarge.fontSize.value_or(22), PANGO_WEIGHT_NORMAL, scheme.onSurface);
     title->set_ellipsize(Pango::ELLIPSIZE_END);
     title->set_single_line_mode(true);
