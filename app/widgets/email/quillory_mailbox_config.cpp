@@ -1,6 +1,7 @@
 #include "app/widgets/email/quillory_mailbox_config.h"
 
 #include "app/core/build_context_extensions.h"
+#include "app/widgets/email/library_files.h"
 #include "app/widgets/file_picker/file_picker_dialog.h"
 #include "engine/async/subscription.h"
 #include "engine/router/page_scope.h"
@@ -111,16 +112,20 @@ engine::Future<std::optional<vondi::MailboxLibraryFiles>> pickFiles(engine::Futu
     std::optional<PickedFiles> picked = co_await picking;
     scope.reset();
     if (!picked) co_return std::nullopt;
-    vondi::MailboxLibraryFiles files;
-    files.reserve(picked->size());
-    for (PickedFile& file : *picked) {
-        files.push_back({std::move(file.id), file.name.empty() ? std::string("Unnamed file") : std::move(file.name),
-                         std::move(file.contentType), file.size});
-    }
-    co_return files;
+    co_return mailboxLibraryFiles(*picked);
 }
 
 }  // namespace
+
+vondi::MailboxLibraryFiles mailboxLibraryFiles(const std::vector<PickedFile>& picked) {
+    vondi::MailboxLibraryFiles files;
+    files.reserve(picked.size());
+    for (const PickedFile& file : picked) {
+        files.push_back({file.id, file.name.empty() ? std::string("Unnamed file") : file.name, file.contentType,
+                         file.size});
+    }
+    return files;
+}
 
 void showQuilloryMailboxToast(Gtk::Widget& context, vondi::MailboxToastLevel level, const std::string& text) {
     switch (level) {
