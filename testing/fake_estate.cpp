@@ -1431,7 +1431,9 @@ Json contractorQuoteJson(const std::string& id, const std::string& name, const s
 }
 
 // The quotes sent to the storm-damage customer: one in every status, a sent one
-// with its link, a declined one with its reason and a superseded one of 2,000 items.
+// with its link, a declined one with its reason and a superseded one of 2,000 items;
+// an accepted one already invoiced, a sent one to a customer without e-mail, and
+// four whose actions the service stages (testing/fake_estate_routes.cpp).
 std::vector<Json> damageCustomerQuotes() {
     auto quote = [](const std::string& id, const std::string& title, const std::string& status, int revision,
                     Json extra) {
@@ -1465,6 +1467,27 @@ std::vector<Json> damageCustomerQuotes() {
         quote("cq-superseded", "Whole-house repair schedule", "SUPERSEDED", 1,
               Json::object({{"totalAmount", 98000}, {"lineItems", large}, {"sentAt", sent["sentAt"]}})),
         quote("cq-cancelled", "Fence panels", "CANCELLED", 1, Json::object({{"kind", "ESTIMATE"}})),
+        quote("cq-invoiced", "Downpipe replacement", "ACCEPTED", 1,
+              Json::object({{"totalAmount", 1480}, {"lineItems", small}, {"sentAt", "2025-03-09T02:00:00Z"},
+                            {"respondedAt", "2025-03-10T01:00:00Z"},
+                            {"convertedInvoice", Json::object({{"id", "inv-cq-invoiced"}, {"invoiceNumber", "INV-0041"},
+                                                               {"status", "DRAFT"}, {"total", 148000}})}})),
+        quote("cq-no-email", "Skylight reseal", "SENT", 1,
+              Json::object({{"customerName", "Riley Shaw"}, {"customerEmail", nullptr}, {"totalAmount", 640},
+                            {"lineItems", small}, {"sentAt", "2025-03-09T02:00:00Z"},
+                            {"link", "https://quotes.quillory.test/q/cq-no-email-2b9c"}})),
+        quote("cq-held", "Chimney flashing", "SENT", 1,
+              Json::object({{"totalAmount", 910}, {"lineItems", small}, {"sentAt", "2025-03-09T02:00:00Z"},
+                            {"link", "https://quotes.quillory.test/q/cq-held-51d0"}})),
+        quote("cq-slow", "Garage door frame", "SENT", 1,
+              Json::object({{"totalAmount", 1250}, {"lineItems", small}, {"sentAt", "2025-03-09T02:00:00Z"},
+                            {"link", "https://quotes.quillory.test/q/cq-slow-0c11"}})),
+        quote("cq-slow-smtp", "Fascia boards", "SENT", 1,
+              Json::object({{"totalAmount", 780}, {"lineItems", small}, {"sentAt", "2025-03-09T02:00:00Z"},
+                            {"link", "https://quotes.quillory.test/q/cq-slow-smtp-9e2a"}})),
+        quote("cq-no-mailbox", "Carport roof", "DECLINED", 1,
+              Json::object({{"totalAmount", 3400}, {"lineItems", small}, {"sentAt", "2025-03-09T02:00:00Z"},
+                            {"respondedAt", "2025-03-11T04:00:00Z"}, {"declineReason", "Needs a second option."}})),
     };
 }
 

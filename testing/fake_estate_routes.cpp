@@ -1815,6 +1815,86 @@ void addMeasurementPanelRoutes(FakeBackend& backend, const ServicePtr& service) 
                  });
 }
 
+// The actions on a customer quote. "cq-held" never hears back; "cq-slow" and
+// "cq-slow-smtp" hear back after 1.5 s; the revision of "cq-no-mailbox" is sent
+// with the company's mailbox missing, that of "cq-slow-smtp" with the mail relay down.
+void addCustomerQuoteActionRoutes(FakeBackend& backend, const ServicePtr& service) {
+    using Change = std::function<Reply(Service&, FakeRecord&, const LoggedRequest&)>;
+    const auto action = [&](const std::string& name, Change change) {
+        route(backend, service, "POST", "/go-api/customer-quotes/:id/" + name,
+              [change](Service& s, const FakeRecord& caller, const LoggedRequest& request) {
+                  const std::string id = request.params.at("id");
+                  if (id == "cq-held") return Reply::never();
+                  auto record = s.store->get("customer-quote", id);
+                  if (!record) throw Refusal{404, "customer quote not found"};
+                  try {
+                      readableAssessment(s, caller, record->parent);
+                  } catch (const Refusal&) {
+                      throw Refusal{404, "customer quote not found"};
+                  }
+                  Reply reply = change(s, *record, request);
+                  // Answered late, so what follows the answer is still on screen when it settles.
+                  if (id.rfind("cq-slow", 0) == 0) reply.after(std::chrono::milliseconds(1500));
+                  return reply;
+              });
+    };
+    const auto linkOf = [](const FakeRecord& quote) { return "https://quotes.quillory.test/q/" + quote.id; };
+    action("convert-to-invoice", [](Service& s, FakeRecord& quote, const LoggedRequest&) {
+        if (text(quote.body, "status") != "ACCEPTED") throw Refusal{409, "only an accepted quote becomes an invoice"};
+        if (quote.body.contains("convertedInvoice")) throw Refusal{409, "the quote has an invoice already"};
+        const std::int64_t number = 41 + s.store->nextNumber("customer-invoice");
+        std::string digits = std::to_string(number);
+        if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+        Json invoice = Json::object({{"id", "inv-" + quote.id}, {"invoiceNumber", "INV-" + digits},
+                                     {"status", "DRAFT"}, {"total", quote.body.value("total", std::int64_t{0})}});
+        quote.body["convertedInvoice"] = invoice;
+        s.store->put(quote);
+        return Reply::json(200, invoice);
+    });
+    action("resend", [linkOf](Service& s, FakeRecord& quote, const LoggedRequest&) {
+        if (!quote.body.contains("link")) quote.body["link"] = linkOf(quote);
+        quote.body["linkExtendedAt"] = isoNow();
+        s.store->put(quote);
+        return Reply::json(200, Json::object({{"link", quote.body["link"]}}));
+    });
+    action("revise", [](Service& s, FakeRecord& quote, const LoggedRequest&) {
+        const std::int64_t revision = quote.body.value("revision", std::int64_t{1}) + 1;
+        FakeRecord next = quote;
+        next.id = quote.id + "-r" + std::to_string(revision);
+        next.position = quote.position + 0.5;
+        next.body["uid"] = next.id;
+        next.body["status"] = "DRAFT";
+        next.body["revision"] = revision;
+        next.body["createdAt"] = isoNow();
+        next.body["revisedFrom"] = quote.id;
+        for (const char* key : {"link", "sentAt", "respondedAt", "declineReason", "convertedInvoice"}) next.body.erase(key);
+        s.store->put(next);
+        quote.body["status"] = "SUPERSEDED";
+        s.store->put(quote);
+        return Reply::json(200, Json::object({{"uid", next.id}}));
+    });
+    action("send", [linkOf](Service& s, FakeRecord& quote, const LoggedRequest&) {
+        quote.body["status"] = "SENT";
+        quote.body["sentAt"] = isoNow();
+        quote.body["link"] = linkOf(quote);
+        s.store->put(quote);
+        Json reply = Json::object({{"link", quote.body["link"]}});
+        if (text(quote.body, "revisedFrom") == "cq-no-mailbox") {
+            reply["emailError"] = "Your company has no mailbox to send quotes from yet.";
+            reply["emailErrorCode"] = "no_send_from_address";
+        } else if (text(quote.body, "revisedFrom") == "cq-slow-smtp") {
+            reply["emailError"] = "SMTP down";
+            reply["emailErrorCode"] = "smtp_unavailable";
+        }
+        return Reply::json(200, reply);
+    });
+    action("cancel", [](Service& s, FakeRecord& quote, const LoggedRequest&) {
+        quote.body["status"] = "CANCELLED";
+        s.store->put(quote);
+        return Reply::json(200, Json::object());
+    });
+}
+
 // Customer quotes (list rows without scope and files) and the assessment's
 // linked project, created on the first POST.
 void addCustomerQuoteRoutes(FakeBackend& backend, const ServicePtr& service) {
@@ -1843,6 +1923,7 @@ void addCustomerQuoteRoutes(FakeBackend& backend, const ServicePtr& service) {
               }
               return Reply::json(200, record->body);
           });
+    addCustomerQuoteActionRoutes(backend, service);
     onAssessment(backend, service, "GET", "/project",
                  [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest&) {
                      auto project = s.store->get("linked-project", a.id);

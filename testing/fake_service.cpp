@@ -323,9 +323,30 @@ void seedAssessmentDialog(FakeBackend& backend) {
         role["id"] = "role-share-" + role["user"].value("id", std::string());
         return Reply::json(200, role);
     });
-    backend.on("GET", "/go-api/companies/:id/members", Reply::json(200, Json::parse(R"({"userRoles":[
-        {"id":"cm-1","role":"ADMIN","user":{"id":"u-mere","email":"mere@example.test","firstName":"Mere"}},
-        {"id":"cm-2","role":"USER","user":{"id":"u-tom","email":"tom@example.test","firstName":"Tom"}}]})")));
+    // Ann herself (never offered to share with), one member without an e-mail
+    // and forty more, so the list scrolls.
+    static const Json members = [] {
+        Json roles = Json::parse(R"([
+            {"id":"cm-1","role":"ADMIN","user":{"id":"u-mere","email":"mere@example.test","firstName":"Mere"}},
+            {"id":"cm-2","role":"USER","user":{"id":"u-tom","email":"tom@example.test","firstName":"Tom"}},
+            {"id":"cm-ann","role":"OWNER","user":{"id":"u1","email":"ann@example.test","firstName":"Ann","lastName":"Lee"}},
+            {"id":"cm-rua","role":"USER","user":{"id":"u-rua","firstName":"Rua","lastName":"Tane"}}])");
+        const char* first[] = {"Aroha", "Ben", "Chloe", "Dev", "Emma", "Finn", "Grace", "Hemi", "Isla", "Jack"};
+        const char* last[] = {"Ngata", "Walsh", "Park", "Singh"};
+        for (int i = 0; i < 40; ++i) {
+            const std::string given = first[i % 10];
+            const std::string family = last[i / 10];
+            std::string email = given + "." + family + "@example.test";
+            for (char& c : email) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            roles.push_back(Json::object({{"id", "cm-more-" + std::to_string(i)}, {"role", "USER"},
+                                          {"user", Json::object({{"id", "u-more-" + std::to_string(i)},
+                                                                 {"email", email},
+                                                                 {"firstName", given},
+                                                                 {"lastName", family}})}}));
+        }
+        return Json::object({{"userRoles", roles}});
+    }();
+    backend.on("GET", "/go-api/companies/:id/members", Reply::json(200, members));
 }
 
 

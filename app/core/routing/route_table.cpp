@@ -16,6 +16,7 @@
 #include "app/screens/assessments/tender_assessment_detail_screen.h"
 #include "app/screens/dashboard/dashboard_screens.h"
 #include "app/screens/inspections/inspection_screen.h"
+#include "app/screens/memory/memory_edit_route.h"
 #include "app/screens/inspections/list/inspections_screen.h"
 #include "app/screens/mailbox/email_settings_tab.h"
 #include "app/screens/properties/property_screens.h"
@@ -454,6 +455,7 @@ std::vector<engine::RouteNode> buildAppRoutes() {
         engine::Route{.path = "/s/:ref", .builder = page(sharePage)},
         engine::Route{.path = "/assessments", .redirect = redirectTo("/dashboard")},
         engine::Route{.path = "/file-preview", .builder = page(filePreviewPage)},
+        memoryEditRoute(),
         engine::Route{.path = "/custom-prompts", .builder = plainPage<CustomPromptsScreen>()},
         engine::Route{.path = "/assessments/:id",
                       .builder = [](const engine::PageContext& c) { return Gtk::manage(assessmentPage(c, false)); },

@@ -19,4 +19,15 @@ void setLabelStyle(Gtk::Label& label, double sizePx, int weight, vondi::Argb col
     pango_attr_list_unref(attributes);
 }
 
+Gtk::Label* styledTextLabel(const std::string& text, const std::string& name, double sizePx, int weight,
+                            vondi::Argb color) {
+    auto* label = Gtk::manage(new Gtk::Label());
+    label->set_use_markup(false);
+    label->set_text(text);
+    label->set_name(name);
+    label->set_xalign(0);
+    setLabelStyle(*label, sizePx, weight, color);
+    return label;
+}
+
 }  // namespace quillory

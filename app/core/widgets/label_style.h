@@ -5,6 +5,8 @@
 
 #include "vondi_common/theme/tokens/argb.h"
 
+#include <string>
+
 namespace Gtk {
 class Label;
 }
@@ -12,5 +14,8 @@ class Label;
 namespace quillory {
 
 void setLabelStyle(Gtk::Label& label, double sizePx, int weight, vondi::Argb color);
+// A managed label of plain text (never markup), named, left-aligned, in one style.
+Gtk::Label* styledTextLabel(const std::string& text, const std::string& name, double sizePx, int weight,
+                            vondi::Argb color);
 
 }  // namespace quillory

@@ -23,7 +23,7 @@
 #include "app/screens/quotes/tabs/customer_quotes_tab.h"
 #include "app/screens/quotes/tabs/quote_requests_tab.h"
 #include "app/screens/inspections/site_visit_cards_section.h"
-#include "app/screens/records/memory/memory_tab.h"
+#include "app/screens/memory/memory_tab.h"
 #include "app/services/providers/assessment_detail_provider.h"
 #include "app/services/providers/assessment_summary_provider.h"
 #include "app/services/providers/assessment_todos_providers.h"
@@ -494,10 +494,8 @@ void AssessmentDetailScreen::fillTabPage(const std::string& label, Gtk::Box& box
     } else if (label == "Files") {
         filesPage_ = page;
     } else if (label == "Memory") {
-        MemoryTabInputs inputs;
-        inputs.scope = vondi::MemoryScope::assessment;
-        inputs.ownerId = assessmentId();
-        page->pack_start(*Gtk::manage(new MemoryTab(ref(), std::move(inputs))), true, true);
+        page->pack_start(*Gtk::manage(new MemoryTab(ref(), vondi::MemoryScope::assessment, assessmentId(), false)),
+                         true, true);
     } else if (label == "Reports") {
         reportsPage_ = page;
     } else if (label == "Summary") {

@@ -29,7 +29,7 @@
 #include "app/screens/assessments/widgets/named_stand_in.h"
 #include "app/screens/assessments/widgets/run_assessment_menu.h"
 #include "app/screens/inspections/site_visit_cards_section.h"
-#include "app/screens/records/memory/memory_tab.h"
+#include "app/screens/memory/memory_tab.h"
 #include "app/services/inspection/inspection_providers.h"
 #include "app/widgets/shared/view_context.h"
 #include "app/services/providers/assessment_detail_uploads.h"
@@ -881,10 +881,8 @@ void TenderAssessmentDetailScreen::updateTabPages(const TenderAssessmentState& s
     }
     auto& memory = *tabBoxes_[tabSlot(TenderDetailTab::memory)];
     if (tabFilled_[tabSlot(TenderDetailTab::memory)] && memory.get_children().empty()) {
-        MemoryTabInputs inputs;
-        inputs.scope = vondi::MemoryScope::assessment;
-        inputs.ownerId = assessmentId();
-        memory.pack_start(*Gtk::manage(new MemoryTab(ref(), std::move(inputs))), true, true);
+        memory.pack_start(*Gtk::manage(new MemoryTab(ref(), vondi::MemoryScope::assessment, assessmentId(), false)),
+                          true, true);
         memory.show_all();
     }
     if (tabFilled_[tabSlot(TenderDetailTab::reports)] && reportsFor_ != state.assessment) {

@@ -183,6 +183,7 @@ void CustomerQuoteDetailScreen::setBody(Gtk::Widget* body) {
     content_ = nullptr;
     scopePane_ = nullptr;
     scopeHeight_ = -1;
+    actionButtons_.clear();
     bodyChild_ = body;
     body_->pack_start(*body, true, true);
     body->show_all();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Gtk {
 class Button;
@@ -28,7 +29,9 @@ class CustomerQuote;
 namespace engine {
 template <typename T>
 class AsyncValue;
-}
+template <typename T>
+class Future;
+}  // namespace engine
 
 namespace quillory {
 
@@ -57,8 +60,14 @@ private:
     Gtk::Widget* buildLinkCard();
     Gtk::Widget* buildDeclineCard();
     Gtk::Widget* buildProjectCard();
-    // The quote's actions; takes no room until they are built.
+    // The actions the quote's status allows; takes no room when there are none.
     Gtk::Widget* buildActionsCard();
+    // The four actions' flows (customer_quote_actions.cpp).
+    engine::Future<void> handleConvert(std::shared_ptr<const vondi::CustomerQuote> quote);
+    engine::Future<void> handleResend(std::shared_ptr<const vondi::CustomerQuote> quote);
+    engine::Future<void> handleRevise();
+    engine::Future<void> handleCancel(std::shared_ptr<const vondi::CustomerQuote> quote);
+    void setBusy(bool busy);
     Gtk::Widget* buildFilesCard();
     Gtk::Widget* buildScopeCard();
     void placeScopeHeight();
@@ -82,6 +91,14 @@ private:
     Gtk::Widget* content_ = nullptr;
     Gtk::Box* scopePane_ = nullptr;
     int scopeHeight_ = -1;
+
+    // The shown actions card's buttons; cleared with the body.
+    struct ActionButton {
+        Gtk::Button* button = nullptr;
+        Gtk::Widget* icon = nullptr;
+        Gtk::Spinner* progress = nullptr;
+    };
+    std::vector<ActionButton> actionButtons_;
 };
 
 }  // namespace quillory

@@ -107,4 +107,13 @@ engine::Future<vondi::CustomerQuoteInvoice> convertCustomerQuoteToInvoice(engine
     co_return invoice;
 }
 
+engine::Future<CustomerQuoteRevisionSent> reviseAndSendCustomerQuote(engine::Ref ref, CustomerQuoteKey quote) {
+    CustomerQuoteRevisionSent out;
+    out.revisionId = co_await reviseCustomerQuote(ref, quote);
+    out.sent = co_await sendCustomerQuote(ref, {.assessmentId = quote.assessmentId, .quoteId = out.revisionId},
+                                          CustomerQuoteDeliveryMode::serverEmail);
+    ref.invalidate(customerQuotesProvider(quote.assessmentId));
+    co_return out;
+}
+
 }  // namespace quillory

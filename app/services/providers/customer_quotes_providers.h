@@ -50,4 +50,12 @@ engine::Future<std::string> reviseCustomerQuote(engine::Ref ref, CustomerQuoteKe
 engine::Future<void> cancelCustomerQuote(engine::Ref ref, CustomerQuoteKey quote);
 engine::Future<vondi::CustomerQuoteInvoice> convertCustomerQuoteToInvoice(engine::Ref ref, CustomerQuoteKey quote);
 
+// A modification: a new revision of the quote, then its send by e-mail, then
+// the list once more. A failed send leaves the revision created.
+struct CustomerQuoteRevisionSent {
+    std::string revisionId;
+    CustomerQuoteSendResult sent;
+};
+engine::Future<CustomerQuoteRevisionSent> reviseAndSendCustomerQuote(engine::Ref ref, CustomerQuoteKey quote);
+
 }  // namespace quillory

@@ -117,6 +117,24 @@ engine::Future<void> deleteOnOwnScope(engine::Ref caller, std::string id, Memory
     invalidateMemories(ref, key);
 }
 
+engine::Future<void> reviewOnOwnScope(engine::Ref caller, MemoryKey key, std::string uid, bool accept,
+                                      vondi::MemoryReviewKind kind, std::optional<std::string> expectedUpdatedAt) {
+    engine::ListenerScope scope(caller);
+    const engine::Ref ref = scope.ref();
+    std::exception_ptr failure;
+    try {
+        std::shared_ptr<vondi::MemoriesApi> client = co_await clientOf(ref);
+        co_await client->review(std::move(uid), accept, kind, std::move(expectedUpdatedAt));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure || vondi::MemoriesApi::isReviewConflict(failure)) {
+        ref.invalidate(vondi::memoryReviewQueueProvider);
+        invalidateMemories(ref, key);
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
 }  // namespace
 
 std::size_t MemoryKey::hash() const { return query().hash(); }
@@ -146,6 +164,12 @@ engine::Future<void> deleteMemory(engine::Ref ref, std::string id, std::optional
                                   vondi::MemoryScope scope) {
     return engine::outlivingTheCaller(
         deleteOnOwnScope(std::move(ref), std::move(id), MemoryKey{std::move(assessmentId), scope}));
+}
+
+engine::Future<void> reviewMemory(engine::Ref ref, MemoryKey key, std::string uid, bool accept,
+                                  vondi::MemoryReviewKind kind, std::optional<std::string> expectedUpdatedAt) {
+    return engine::outlivingTheCaller(reviewOnOwnScope(std::move(ref), std::move(key), std::move(uid), accept, kind,
+                                                       std::move(expectedUpdatedAt)));
 }
 
 void invalidateMemories(const engine::Ref& ref, const MemoryKey& key) {

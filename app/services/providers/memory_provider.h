@@ -48,6 +48,13 @@ engine::Future<void> updateMemory(engine::Ref ref, std::string id, std::optional
 engine::Future<void> deleteMemory(engine::Ref ref, std::string id, std::optional<std::string> assessmentId,
                                   vondi::MemoryScope scope);
 
+// Records a review decision; once the server took it, or refused it because
+// the item changed since it was listed (409), the review queue and then the
+// lists of key are refreshed. Runs on to the end like the edits; the failure
+// reaches the caller.
+engine::Future<void> reviewMemory(engine::Ref ref, MemoryKey key, std::string uid, bool accept,
+                                  vondi::MemoryReviewKind kind, std::optional<std::string> expectedUpdatedAt);
+
 // The client list of the key's query, then the product list of the key.
 void invalidateMemories(const engine::Ref& ref, const MemoryKey& key);
 

@@ -509,9 +509,10 @@ void seedMemories(testing_support::FakeService& service) {
     const std::string mode = env("QUILLORY_FAKES_MEMORIES", "");
     auto store = std::make_shared<Store>();
     const vondi::DateTime now = vondi::DateTime::nowUtc();
-    auto daysAgo = [&](int days) { return now.add(-std::chrono::hours(24 * days)).toIso8601String(); };
-    auto memory = [&](const std::string& id, const std::string& name, const std::string& content, const char* origin,
-                      int age) {
+    // By value: the store's routes make memories long after this returns.
+    auto daysAgo = [now](int days) { return now.add(-std::chrono::hours(24 * days)).toIso8601String(); };
+    auto memory = [daysAgo](const std::string& id, const std::string& name, const std::string& content,
+                            const char* origin, int age) {
         return Json::object({{"id", id}, {"origin", origin}, {"tags", Json::array()}, {"reviewState", "ACTIVE"},
                              {"name", name}, {"description", ""}, {"content", content}, {"user_uid", "u-ann"},
                              {"createdAt", daysAgo(age + 3)}, {"updatedAt", daysAgo(age)}});
@@ -708,7 +709,8 @@ void seedMemories(testing_support::FakeService& service) {
     });
 }
 
-// The site visits of the run: none for Bo (QUILLORY_FAKES_USER=second);
+// The site visits of the run: none for Bo (QUILLORY_FAKES_USER=second); Ann's include sv-apt-roof
+// and sv-apt-stairs on prop-quay and sv-barn-floor on prop-mill for the assessment dialog's picker;
 // QUILLORY_FAKES_INSPECTIONS=loading|error holds or fails the lists (and the section suggestions
 // and saved sections); no-saved-sections|many-saved-sections gives Ann none or 1,000 more.
 void seedSiteVisitsFor(testing_support::FakeSiteVisits& visits) {
@@ -726,6 +728,18 @@ void seedSiteVisitsFor(testing_support::FakeSiteVisits& visits) {
     if (env("QUILLORY_FAKES_USER", "") == std::string("second")) return;
     testing_support::seedSiteVisits(visits);
     testing_support::seedSiteVisitList(visits);
+    // For the assessment dialog's picker: two visits on the seeded Quay Apartments, one at the Old
+    // Mill; their ids sort them to the top of the list.
+    const Json ann = Json::object({{"id", "u1"}, {"name", "Ann Lee"}});
+    for (const auto& [id, title, property, name] :
+         {std::tuple{"sv-apt-roof", "Quay Apartments roof", "prop-quay", "Quay Apartments"},
+          std::tuple{"sv-apt-stairs", "Quay Apartments stairwell", "prop-quay", "Quay Apartments"},
+          std::tuple{"sv-barn-floor", "Old Mill floor survey", "prop-mill", "The Old Mill"}}) {
+        visits.add(Json::object({{"id", id}, {"title", title}, {"status", "IN_PROGRESS"}, {"mine", true},
+                                 {"inspector", ann}, {"property", Json::object({{"id", property}, {"name", name}})},
+                                 {"assessments", Json::array()}, {"sections", Json::array()}, {"entries", Json::array()},
+                                 {"createdAt", "2026-02-03T08:00:00Z"}, {"startedAt", "2026-02-03T09:00:00Z"}}));
+    }
     if (list == "no-saved-sections") visits.savedSections = vondi::Json::array();
     if (list == "many-saved-sections") {
         for (int i = 1; i <= 1000; ++i) {

@@ -1,40 +1,17 @@
 #pragma once
 
-// The one share dialog: who has access, a restricted or public link, sharing
-// by e-mail. This form honours a link section fixed to public sharing.
+// The one share dialog: who has access, a restricted or public link with copy
+// and mode changes, and sharing by e-mail. "Done" first commits what the
+// views inside still hold pending.
 
-#include "app/services/api/share_link.h"
+#include "app/widgets/share/share_config.h"
 #include "engine/async/future.h"
-
-#include <functional>
-#include <optional>
-#include <string>
 
 namespace Gtk {
 class Widget;
 }
 
 namespace quillory {
-
-struct ShareLinkSection {
-    using LinkLoader = std::function<engine::Future<std::optional<std::string>>()>;
-
-    // Whether the user may switch between restricted and public.
-    bool canChangeMode = true;
-    ShareLinkMode initialMode = ShareLinkMode::restricted;
-    std::function<engine::Future<ShareLinkMode>()> loadMode{};
-    LinkLoader loadPublicLink{};
-    LinkLoader createRestrictedLink{};
-    LinkLoader createPublicLink{};
-    std::function<engine::Future<void>()> revokePublicLink{};
-    std::string restrictedDescription{};
-    std::string publicDescription{};
-};
-
-struct ShareConfig {
-    std::string title;
-    std::optional<ShareLinkSection> link{};
-};
 
 class ShareDialog {
 public:

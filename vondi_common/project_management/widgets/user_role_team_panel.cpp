@@ -1,6 +1,7 @@
 #include "vondi_common/project_management/widgets/user_role_team_panel.h"
 
 #include "engine/ui/widget_signals.h"
+#include "vondi_common/project_management/widgets/share_commit_controller.h"
 #include "vondi_common/models/user.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/json.h"
@@ -25,6 +26,13 @@ std::string memberName(const UserRole& member) {
     if (!member.user) return "this user";
     if (auto name = member.user->name()) return *name;
     return "this user";
+}
+
+// Free of the panel's task scope: the dialog awaiting it is answered even when the panel goes.
+engine::Future<void> refreshThenReload(std::weak_ptr<UserRoleTeamPanel*> panel,
+                                       std::function<engine::Future<void>()> refresh) {
+    if (refresh) co_await refresh();
+    if (auto self = panel.lock(); self && *self) (*self)->reload();
 }
 
 }  // namespace
@@ -92,9 +100,33 @@ UserRoleTeamPanel::UserRoleTeamPanel(engine::Ref ref, UserRoleTeamPanelInputs in
     status_ = panelLabel("", "user-role-team-panel-status");
     pack_start(*status_, Gtk::PACK_SHRINK);
     pack_start(*panelLabel(inputs_.inviteTarget.label, "user-role-team-panel-invite-label"), Gtk::PACK_SHRINK);
+
+    self_ = std::make_shared<UserRoleTeamPanel*>(this);
+    auto weak = std::weak_ptr<UserRoleTeamPanel*>(self_);
+    reloadHandler_ = std::make_shared<const std::function<engine::Future<void>()>>(
+        [weak, refresh = inputs_.refresh] { return refreshThenReload(weak, refresh); });
+    signal_hierarchy_changed().connect([this](Gtk::Widget*) { bindShareController(); });
+    signal_parent_changed().connect([this](Gtk::Widget*) { bindShareController(); });
 }
 
-void UserRoleTeamPanel::onMount() { reload(); }
+UserRoleTeamPanel::~UserRoleTeamPanel() {
+    *self_ = nullptr;
+    if (auto controller = controller_.lock()) controller->unregisterReload(reloadHandler_);
+}
+
+void UserRoleTeamPanel::bindShareController() {
+    auto nearest = ShareCommitScope::maybeOf(*this);
+    auto current = controller_.lock();
+    if (nearest == current) return;
+    if (current) current->unregisterReload(reloadHandler_);
+    controller_ = nearest;
+    if (nearest) nearest->setReloadHandler(reloadHandler_);
+}
+
+void UserRoleTeamPanel::onMount() {
+    bindShareController();
+    reload();
+}
 
 Role UserRoleTeamPanel::chosenRole() const {
     return role_ ? Role::fromString(std::string(role_->get_active_text())) : Role(Role::viewer);

@@ -14,6 +14,7 @@
 #include <gtkmm/box.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ class Label;
 }  // namespace Gtk
 
 namespace vondi {
+
+class ShareCommitController;
 
 struct UserRoleTeamPanelInputs {
     std::string title;
@@ -46,11 +49,14 @@ struct UserRoleTeamPanelInputs {
     std::function<engine::Future<void>(UserRolePtr)> onRemove;
     std::function<engine::Future<void>(UserRolePtr, Role)> onChangeRole;
     ShareInviteTarget inviteTarget;
+    // Runs before the members are read again on a reload asked by the share dialog.
+    std::function<engine::Future<void>()> refresh;
 };
 
 class UserRoleTeamPanel : public engine::ui::View<Gtk::Box> {
 public:
     UserRoleTeamPanel(engine::Ref ref, UserRoleTeamPanelInputs inputs);
+    ~UserRoleTeamPanel() override;
 
     const UserRoleTeamPanelInputs& inputs() const { return inputs_; }
     // Reads the members again.
@@ -63,6 +69,13 @@ private:
     engine::Future<void> run(engine::Future<void> operation, std::string success, std::string failurePrefix);
     Role chosenRole() const;
     void setStatus(const std::string& text);
+    // Moves the reload registration to the nearest share controller, if it changed.
+    void bindShareController();
+
+    // Cleared when the panel goes: the registered reload then only refreshes.
+    std::shared_ptr<UserRoleTeamPanel*> self_;
+    std::weak_ptr<ShareCommitController> controller_;
+    std::shared_ptr<const std::function<engine::Future<void>()>> reloadHandler_;
 
     UserRoleTeamPanelInputs inputs_;
     Gtk::Box members_{Gtk::ORIENTATION_VERTICAL, 4};

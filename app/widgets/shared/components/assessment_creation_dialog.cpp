@@ -11,9 +11,12 @@
 #include "app/widgets/shared/components/assessment_defaults_rules.h"
 #include "app/widgets/shared/components/assessment_details_rules.h"
 #include "app/widgets/shared/components/assessment_details_section.h"
+#include "app/widgets/shared/components/assessment_team_rules.h"
+#include "app/widgets/shared/components/assessment_team_section.h"
 #include "app/widgets/shared/components/assessment_type_section.h"
 #include "app/widgets/shared/components/client_pricing_section.h"
 #include "app/widgets/shared/components/details_mode_toggle.h"
+#include "app/widgets/shared/components/inspection_attach_section.h"
 #include "engine/async/task_scope.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -173,6 +176,9 @@ AssessmentCreationDialog::AssessmentCreationDialog(engine::Ref ref, Options opti
     if (editing()) {
         const auto& assessment = *options_.editingAssessment;
         clientPricing_ = std::make_shared<ClientPricingController>(assessment.client, assessment.priceLists);
+        for (const auto& role : assessment.userRoles) {
+            if (role && role->user) knownRoleHolders_.insert(role->user->id);
+        }
     } else {
         clientPricing_ = std::make_shared<ClientPricingController>();
     }
@@ -339,6 +345,22 @@ Gtk::Widget& AssessmentCreationDialog::buildForm() {
     }));
     form->pack_start(*typeSection_, false, false);
 
+    team_ = Gtk::manage(new AssessmentTeamSection(ref(), shareUsers_, [this](const vondi::UserPtr& user, bool ticked) {
+        toggleShareUser(user, ticked);
+    }));
+    form->pack_start(*team_, false, false);
+    if (!editing()) {
+        // Every visit of the user: there is no assessment yet whose visits to leave out.
+        InspectionAttachSection::Options visits;
+        visits.chosen = inspectionIds_;
+        visits.onChanged = [this](std::vector<std::string> ids, const std::vector<InspectionSummary>& listed) {
+            onInspectionsChanged(std::move(ids), listed);
+        };
+        visits.enabled = !submitting_;
+        inspections_ = Gtk::manage(new InspectionAttachSection(ref(), std::move(visits)));
+        form->pack_start(*inspections_, false, false);
+    }
+
     sectionHeading(*form, "public", "Locale Settings", "assessment_locale_heading");
     localeSlot_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
     vondi::LocaleSettingsFields::Settings locale;
@@ -486,6 +508,7 @@ void AssessmentCreationDialog::refresh() {
     submit_->set_sensitive(!submitting_);
     cancel_->set_sensitive(!submitting_);
     if (pricing_) pricing_->setEnabled(!submitting_);
+    if (inspections_) inspections_->setEnabled(!submitting_);
 }
 
 void AssessmentCreationDialog::setError(std::optional<std::string> message) {
@@ -588,6 +611,27 @@ void AssessmentCreationDialog::onPropertySelected(vondi::PropertyPtr property) {
     if (selectedProperty_ && name_->get_text().empty()) name_->set_text(propertyAssessmentName(*selectedProperty_));
     if (details_) details_->setSelectedProperty(selectedProperty_);
     spawn(loadTaxDefaults());
+}
+
+void AssessmentCreationDialog::setSelectedShareUsers(std::vector<vondi::UserPtr> users) {
+    shareUsers_ = std::move(users);
+    if (team_) team_->setChosen(shareUsers_);
+}
+
+void AssessmentCreationDialog::toggleShareUser(const vondi::UserPtr& user, std::optional<bool> ticked) {
+    quillory::toggleShareUser(shareUsers_, user, ticked);
+}
+
+void AssessmentCreationDialog::onInspectionsChanged(std::vector<std::string> ids,
+                                                    const std::vector<InspectionSummary>& listed) {
+    inspectionIds_ = std::move(ids);
+    if (selectedProperty_) return;
+    // What the list holds now; nothing while it loads.
+    const auto& properties = read(propertiesProvider);
+    if (vondi::PropertyPtr property =
+            propertyForChosenInspections(false, inspectionIds_, listed, properties.valueOrNull())) {
+        onPropertySelected(std::move(property));
+    }
 }
 
 engine::Future<void> AssessmentCreationDialog::pickDateInspected() {
@@ -850,21 +894,44 @@ engine::Future<void> AssessmentCreationDialog::attachInspections(AssessmentPtr a
 }
 
 engine::Future<void> AssessmentCreationDialog::shareCreatedAssessment(AssessmentPtr assessment) {
-    std::set<std::string> holding;
+    std::set<std::string> holding = knownRoleHolders_;
     for (const auto& role : assessment->userRoles) {
         if (role && role->user) holding.insert(role->user->id);
     }
-    for (const auto& user : shareUsers_) {
-        if (!user || holding.count(user->id)) continue;
+    // The rows stay usable meanwhile: the next user is looked up afresh after
+    // each wait, so a tick or untick during the requests counts and no
+    // iterator outlives a change of the choice.
+    for (;;) {
+        auto next = std::find_if(shareUsers_.begin(), shareUsers_.end(),
+                                 [&](const vondi::UserPtr& user) { return user && !holding.count(user->id); });
+        if (next == shareUsers_.end()) break;
+        const std::string userId = (*next)->id;
         auto http = co_await read(vondi::httpClientProvider.future());
         vondi::UserRolePtr role = co_await engine::outlivingTheCaller(
-            vondi::AssessmentsApi(http).addUserRole(assessment->id, vondi::Role::admin, user->id));
+            vondi::AssessmentsApi(http).addUserRole(assessment->id, vondi::Role::admin, userId));
         // A longer copy: whoever holds the old list keeps it as it was.
-        auto roles = assessment->userRoles;
-        roles.push_back(role);
-        assessment->userRoles = std::move(roles);
-        holding.insert(user->id);
+        if (role) {
+            auto roles = assessment->userRoles;
+            roles.push_back(role);
+            assessment->userRoles = std::move(roles);
+            addedRoles_.push_back(role);
+        }
+        holding.insert(userId);
+        knownRoleHolders_.insert(userId);
+        if (!open()) co_return;
     }
+}
+
+void AssessmentCreationDialog::keepAddedRoles(vondi::Assessment& assessment) const {
+    std::set<std::string> holding;
+    for (const auto& role : assessment.userRoles) {
+        if (role && role->user) holding.insert(role->user->id);
+    }
+    std::vector<vondi::UserRolePtr> roles = assessment.userRoles;
+    for (const auto& role : addedRoles_) {
+        if (role && role->user && holding.insert(role->user->id).second) roles.push_back(role);
+    }
+    if (roles.size() != assessment.userRoles.size()) assessment.userRoles = std::move(roles);
 }
 
 engine::Future<void> AssessmentCreationDialog::saveAssessmentEdits() {
@@ -895,7 +962,20 @@ engine::Future<void> AssessmentCreationDialog::saveAssessmentEdits() {
         stopWith("Failed to update assessment: ", failure);
         co_return;
     }
-    finish(saved ? saved : editing);
+    AssessmentPtr result = saved ? saved : editing;
+    // Ticks a save ignored would be lost: the users ticked here get their roles now.
+    keepAddedRoles(*result);
+    try {
+        co_await shareCreatedAssessment(result);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!open()) co_return;
+    if (failure) {
+        stopWith("Failed to update assessment: ", failure);
+        co_return;
+    }
+    finish(result);
 }
 
 }  // namespace quillory

@@ -12,7 +12,8 @@
 // "assessment_type_<name>", "assessment_description", "assessment_date_inspected",
 // "assessment_weather", "assessment_details", "assessment_creation_cancel",
 // "assessment_creation_submit" (its label "assessment_creation_submit_label",
-// spinner "assessment_creation_submit_spinner").
+// spinner "assessment_creation_submit_spinner"); the sections
+// "assessment_team_section" and, on create, "inspection_attach_section".
 
 #include "app/widgets/shared/assessment_creation_context.h"
 #include "app/widgets/shared/assessment_form.h"
@@ -28,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,10 +44,13 @@ class Widget;
 namespace quillory {
 
 class AssessmentDetailsSection;
+class AssessmentTeamSection;
 class AssessmentTypeSection;
 class ClientPricingController;
 class ClientPricingSection;
 class DetailsModeToggle;
+class InspectionAttachSection;
+struct InspectionSummary;
 
 class AssessmentCreationDialog : public engine::ui::View<Gtk::Box> {
 public:
@@ -80,8 +85,12 @@ public:
     const vondi::PropertyPtr& selectedProperty() const { return selectedProperty_; }
     const vondi::DateTime& dateInspected() const { return dateInspected_; }
     const std::optional<std::string>& propertyCountry() const { return propertyCountry_; }
-    // The users to give admin access once the assessment exists, in order of choice.
-    void setSelectedShareUsers(std::vector<vondi::UserPtr> users) { shareUsers_ = std::move(users); }
+    // The users to give admin access once the assessment exists (on edit, once
+    // it is saved), in order of choice.
+    void setSelectedShareUsers(std::vector<vondi::UserPtr> users);
+    const std::vector<vondi::UserPtr>& selectedShareUsers() const { return shareUsers_; }
+    // The site visits to attach once the assessment exists, in order of choice.
+    const std::vector<std::string>& inspectionIds() const { return inspectionIds_; }
 
 private:
     void onMount() override;
@@ -102,6 +111,9 @@ private:
     void populatePropertyFields(const vondi::PropertyPtr& property);
     void handleAddressSelected(const std::optional<vondi::Address>& address);
     void onPropertySelected(vondi::PropertyPtr property);
+    void toggleShareUser(const vondi::UserPtr& user, std::optional<bool> ticked);
+    // The chosen site visits; with no property selected, the one they all lie on is picked.
+    void onInspectionsChanged(std::vector<std::string> ids, const std::vector<InspectionSummary>& listed);
     // The picker on the date inspected; a pick replaces it, a dismissal changes nothing.
     engine::Future<void> pickDateInspected();
     // The newest run only: one that ends after a newer started, or after the close, changes nothing.
@@ -117,6 +129,8 @@ private:
     engine::Future<void> saveAssessmentEdits();
     engine::Future<void> attachInspections(vondi::AssessmentPtr assessment);
     engine::Future<void> shareCreatedAssessment(vondi::AssessmentPtr assessment);
+    // Adds the roles given by an earlier save that assessment lacks.
+    void keepAddedRoles(vondi::Assessment& assessment) const;
     engine::Future<vondi::PropertyPtr> propertyForCreate();
     // False once the dialog has closed: a late step then does nothing.
     bool open() const { return !closed_; }
@@ -149,6 +163,11 @@ private:
     std::vector<MetadataFieldRow> metadataRows_;
     std::vector<vondi::UserPtr> shareUsers_;
     std::vector<std::string> inspectionIds_;
+    // The roles this dialog gave: a later save's reply that lacks them shares no one twice.
+    std::vector<vondi::UserRolePtr> addedRoles_;
+    // Users known to hold a role whatever a reply lists: those given one here
+    // and, on edit, those of the assessment as it was opened.
+    std::set<std::string> knownRoleHolders_;
     std::shared_ptr<ClientPricingController> clientPricing_;
     LocaleChoice locale_;
     bool countryTouched_ = false;
@@ -179,6 +198,8 @@ private:
     AssessmentDetailsSection* details_ = nullptr;
     AssessmentTypeSection* typeSection_ = nullptr;
     ClientPricingSection* pricing_ = nullptr;
+    AssessmentTeamSection* team_ = nullptr;
+    InspectionAttachSection* inspections_ = nullptr;
     DetailsModeToggle* toggle_ = nullptr;
     Gtk::Button* cancel_ = nullptr;
     Gtk::Button* submit_ = nullptr;

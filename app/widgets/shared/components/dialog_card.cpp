@@ -127,13 +127,8 @@ double dialogCardSize(const vondi::TextStyle& style, double fallback) { return s
 
 Gtk::Label* dialogCardText(const std::string& name, const std::string& text, double sizePx, int weight,
                            vondi::Argb color) {
-    auto* label = Gtk::manage(new Gtk::Label());
-    label->set_use_markup(false);
-    label->set_text(text);
-    label->set_name(name);
+    auto* label = styledTextLabel(text, name, sizePx, weight, color);
     label->set_halign(Gtk::ALIGN_START);
-    label->set_xalign(0);
-    setLabelStyle(*label, sizePx, weight, color);
     return label;
 }
 

@@ -22,15 +22,6 @@ namespace quillory {
 
 namespace {
 
-Gtk::Label* panelLabel(const std::string& text, const std::string& name, double size, int weight, vondi::Argb color) {
-    auto* label = Gtk::manage(new Gtk::Label());
-    label->set_use_markup(false);
-    label->set_text(text);
-    label->set_name(name);
-    label->set_xalign(0);
-    setLabelStyle(*label, size, weight, color);
-    return label;
-}
 
 // A compact button: a small icon and its label, filled with fill behind ink.
 Gtk::Button* compactButton(const std::string& name, const char* icon, const std::string& text, vondi::Argb ink,
@@ -66,7 +57,7 @@ void LinkedProjectPanel::onMount() {
     const vondi::Argb accent = theme.colorScheme.tertiary;
     if (header_->get_children().empty()) {
         header_->pack_start(*dialogCardIcon("account_tree", 16, accent), false, false);
-        header_->pack_start(*panelLabel("Linked project", "linked-project-header", 12, PANGO_WEIGHT_BOLD, accent),
+        header_->pack_start(*styledTextLabel("Linked project", "linked-project-header", 12, PANGO_WEIGHT_BOLD, accent),
                             false, false);
         header_->show_all();
     }
@@ -75,7 +66,7 @@ void LinkedProjectPanel::onMount() {
         [this](const engine::AsyncValue<std::optional<vondi::LinkedProjectSummary>>& state) {
             const auto& t = vondi::appThemeOf(*this);
             if (state.hasError() && !state.isLoading()) {
-                setBody(panelLabel("Could not load project info.", "linked-project-error",
+                setBody(styledTextLabel("Could not load project info.", "linked-project-error",
                                    t.textTheme.bodySmall.fontSize.value_or(12), PANGO_WEIGHT_NORMAL,
                                    t.colorScheme.error));
             } else if (state.hasValue() && state.value()) {
@@ -85,12 +76,12 @@ void LinkedProjectPanel::onMount() {
                 auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
                 column->set_valign(Gtk::ALIGN_CENTER);
                 row->pack_start(*column, true, true);
-                column->pack_start(*panelLabel(project.name, "linked-project-name",
+                column->pack_start(*styledTextLabel(project.name, "linked-project-name",
                                                t.textTheme.bodyLarge.fontSize.value_or(15), PANGO_WEIGHT_SEMIBOLD,
                                                t.colorScheme.onSurface),
                                    false, false);
                 if (project.description && !project.description->empty()) {
-                    auto* description = panelLabel(*project.description, "linked-project-description",
+                    auto* description = styledTextLabel(*project.description, "linked-project-description",
                                                    t.textTheme.bodySmall.fontSize.value_or(12), PANGO_WEIGHT_NORMAL,
                                                    t.colorScheme.onSurfaceVariant);
                     description->set_line_wrap(true);
@@ -136,7 +127,7 @@ void LinkedProjectPanel::showCreate() {
     const auto& t = vondi::appThemeOf(*this);
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
     column->set_name("linked-project-none");
-    auto* text = panelLabel("No project linked yet. Create one to turn this scope into a programme.",
+    auto* text = styledTextLabel("No project linked yet. Create one to turn this scope into a programme.",
                             "linked-project-none-text", t.textTheme.bodySmall.fontSize.value_or(12),
                             PANGO_WEIGHT_NORMAL, t.colorScheme.onSurfaceVariant);
     text->set_line_wrap(true);

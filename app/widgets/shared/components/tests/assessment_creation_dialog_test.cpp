@@ -3,10 +3,12 @@
 #include "app/widgets/shared/components/assessment_creation_dialog.h"
 #include "app/widgets/shared/components/assessment_details_rules.h"
 #include "app/widgets/shared/components/assessment_details_section.h"
+#include "app/widgets/shared/components/assessment_team_section.h"
 #include "app/screens/properties/components/address_text_field.h"
 
 #include "engine/state/scopes.h"
 #include "engine/ui/overlay_layer.h"
+#include "testing/fake_site_visits.h"
 #include "testing/widgets.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/property.h"
@@ -17,6 +19,7 @@
 #include <gtkmm.h>
 
 #include <algorithm>
+#include <set>
 #include <tuple>
 
 using namespace quillory;
@@ -169,6 +172,9 @@ protected:
         Gtk::Widget* widget = findByName(window, name);
         if (!widget) throw std::logic_error("no widget " + std::string(name));
         reveal(*widget);
+        // The loop ran while it scrolled: defaults that landed meanwhile may have replaced it.
+        widget = findByName(window, name);
+        if (!widget) throw std::logic_error("widget " + std::string(name) + " went while scrolled to");
         return *widget;
     }
     void reveal(Gtk::Widget& widget) {
@@ -230,6 +236,10 @@ TEST_F(AssessmentDialogTest, CreateFillsTheFallbackDefaultsAndSendsTheBody) {
     // A client name typed but not picked stops the creation at the field, not in the banner.
     setText("tax_rate", "12.5");
     setText("assessment_client_entry", "Acme");
+    // The suggestions under the field cover the action bar: they close here as
+    // leaving the field closes them (focus-out events do not reach this window).
+    findByName(window, "assessment_client_suggestions")->hide();
+    testing_support::pumpUntilIdle();
     press();
     testing_support::pumpUntilIdle();
     EXPECT_EQ(labelText("assessment_client_error"), "Pick a client from the suggestions, or add a new one");
@@ -523,6 +533,13 @@ protected:
     }
     Gtk::ComboBoxText& combo(std::string_view name) { return static_cast<Gtk::ComboBoxText&>(named(name)); }
     std::string active(std::string_view name) { return combo(name).get_active_id(); }
+    // The tax name field's text or hint, read where it is: a wait must not scroll to it, since
+    // the pumping while it scrolls may replace the field with the defaults that land.
+    std::string taxNameShown(bool hint) {
+        auto* field = dynamic_cast<Gtk::Entry*>(findByName(window, "tax_name"));
+        if (!field) return {};
+        return hint ? field->get_placeholder_text() : field->get_text();
+    }
     bool releaseFor(const std::string& country) {
         const bool released = backend.releaseOldestPending(
             [&](const LoggedRequest& request) { return request.path == "/go-api/default-configs/" + country; },
@@ -579,17 +596,17 @@ TEST_F(AssessmentDefaultsDialogTest, ACountryChoiceSetsItsUnitSystemUnlessOneWas
     open(AssessmentCreationContext::standalone());
     EXPECT_EQ(active("locale_unit_system"), "metric");
     combo("locale_country").set_active_id("US");
-    ASSERT_TRUE(pumpUntil([&] { return entryText("tax_name") == "Sales Tax"; }));
+    ASSERT_TRUE(pumpUntil([&] { return taxNameShown(false) == "Sales Tax"; }));
     EXPECT_EQ(active("locale_unit_system"), "imperial");
 
     combo("locale_unit_system").set_active_id("metric");
     setText("tax_rate", "9");
     combo("locale_country").set_active_id("NZ");
-    ASSERT_TRUE(pumpUntil([&] { return static_cast<Gtk::Entry&>(named("tax_name")).get_placeholder_text() == "GST"; }));
+    ASSERT_TRUE(pumpUntil([&] { return taxNameShown(true) == "GST"; }));
     testing_support::pumpUntilIdle();
     EXPECT_EQ(active("locale_unit_system"), "metric");
     combo("locale_country").set_active_id("US");
-    ASSERT_TRUE(pumpUntil([&] { return static_cast<Gtk::Entry&>(named("tax_name")).get_placeholder_text() == "Sales Tax"; }));
+    ASSERT_TRUE(pumpUntil([&] { return taxNameShown(true) == "Sales Tax"; }));
     EXPECT_EQ(active("locale_unit_system"), "metric") << "the chosen unit system stays";
     EXPECT_EQ(entryText("tax_rate"), "9") << "typed tax stays while its hint follows the country";
     EXPECT_EQ(entryText("tax_name"), "Sales Tax");
@@ -1057,6 +1074,292 @@ TEST_F(AssessmentDetailsDialogTest, TheOpenedPanelTakesItsFullHeightSoItsLastFie
     EXPECT_GE(stack.get_allocated_height(), minimum);
     Gtk::Widget& weather = named("assessment_weather");
     EXPECT_TRUE(testing_support::reachable(weather));
+}
+
+}  // namespace
+
+// --- the team to share with and the site visits to attach ---
+
+namespace {
+
+Json memberRoles(const std::vector<std::string>& users) {
+    Json roles = Json::array();
+    int n = 0;
+    for (const std::string& user : users) {
+        roles.push_back(Json::object({{"id", "member-" + std::to_string(++n)}, {"role", "USER"}, {"user", Json::parse(user)}}));
+    }
+    return Json::object({{"userRoles", roles}});
+}
+
+class AssessmentTeamDialogTest : public AssessmentDetailsDialogTest {
+protected:
+    // Ann (u1, signed in) is a member too; Tom has no e-mail.
+    Reply membersReply = Reply::json(200, memberRoles({
+        R"({"id":"u2","email":"mere@example.test","firstName":"Mere","lastName":"Walker"})",
+        R"({"id":"u1","email":"ann@example.com","firstName":"Ann"})",
+        R"({"id":"u3","firstName":"Tom"})",
+        R"({"id":"u4","email":"Zed@example.test","firstName":"\u00e9mile"})",
+    }));
+    std::optional<testing_support::FakeSiteVisits> visits;
+    std::set<std::string> refusedShares;
+
+    void SetUp() override {
+        AssessmentDetailsDialogTest::SetUp();
+        backend.on("GET", "/go-api/companies", Reply::json(200, Json::parse(R"({"userRoles":[{"id":"r","entity":
+            {"id":"co","userType":"COMPANY"}}]})")));
+        backend.on("GET", "/go-api/companies/:id/members", [this](const LoggedRequest&) { return membersReply; });
+        backend.on("POST", "/go-api/assessments/:id/inspections/attach",
+                   Reply::json(200, Json::object({{"records", Json::array()}})));
+        backend.on("POST", "/go-api/assessments/:id/user-roles", [this](const LoggedRequest& request) {
+            const std::string user = Json::parse(request.body)["user"]["id"].get<std::string>();
+            if (refusedShares.count(user)) return Reply::json(500, Json::object({{"message", "share down"}}));
+            return Reply::json(200, Json::object({{"id", "role-" + user}, {"role", "ADMIN"},
+                                                  {"user", Json::object({{"id", user}})}}));
+        });
+        visits.emplace(backend, "");
+        auto visit = [&](const char* id, const char* title, std::optional<std::pair<const char*, const char*>> property) {
+            Json record = Json::object({{"id", id}, {"title", title}, {"status", "IN_PROGRESS"},
+                                        {"assessments", Json::array()}, {"entries", Json::array()}});
+            if (property) record["property"] = Json::object({{"id", property->first}, {"name", property->second}});
+            visits->add(record);
+        };
+        visit("v-quay-1", "Quay roof", std::pair{"p-quay", "Quay Apartments"});
+        visit("v-quay-2", "Quay stairwell", std::pair{"p-quay", "Quay Apartments"});
+        visit("v-blank", "Blank lot", std::pair{"p-blank", ""});
+        visit("v-none", "Without a property", std::nullopt);
+    }
+    bool ticked(std::string_view name) { return static_cast<Gtk::CheckButton&>(named(name)).get_active(); }
+    // Clicks a row once the list has built it and the form stopped moving; it changes its tick.
+    void tick(const std::string& name) {
+        ASSERT_TRUE(pumpUntil([&] { return shows(name); })) << name;
+        testing_support::pumpUntilIdle();
+        auto& row = static_cast<Gtk::CheckButton&>(named(name));
+        const bool was = row.get_active();
+        testing_support::click(row);
+        EXPECT_NE(row.get_active(), was) << name;
+    }
+    std::vector<std::string> shared(const std::string& assessmentId) {
+        std::vector<std::string> users;
+        for (const auto& request : requests("POST", "/go-api/assessments/" + assessmentId + "/user-roles")) {
+            const Json body = Json::parse(request.body);
+            EXPECT_EQ(body["role"], "ADMIN");
+            users.push_back(body["user"]["id"].get<std::string>());
+        }
+        return users;
+    }
+    std::string warningShown() { return shows("inspection_attach_warning") ? labelText("inspection_attach_warning") : ""; }
+};
+
+TEST_F(AssessmentTeamDialogTest, TheMembersShowWhileLoadingOnFailureAndWhenNoOneIsLeftToShareWith) {
+    struct Case {
+        const char* what;
+        Reply reply;
+        const char* shown;
+        std::string text;
+        std::string inText = "";
+    };
+    const std::vector<Case> cases = {
+        {"held", Reply::never(), "assessment_team_loading", ""},
+        {"failing", Reply::json(400, Json::object({{"message", "members down"}})), "assessment_team_error_text",
+         "Unable to load company users: ", "members down"},
+        {"empty", Reply::json(200, memberRoles({})), "assessment_team_empty_text",
+         "No company users available to share with."},
+        {"only the signed-in user", Reply::json(200, memberRoles({R"({"id":"u1","email":"ann@example.com"})"})),
+         "assessment_team_empty_text", "No company users available to share with."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        membersReply = c.reply;
+        open(AssessmentCreationContext::standalone());
+        EXPECT_EQ(labelText("assessment_team_heading"), "Share with Team");
+        EXPECT_EQ(labelText("assessment_team_about"),
+                  "Optionally give company users admin access after this assessment is created.");
+        ASSERT_TRUE(pumpUntil([&] { return shows(c.shown); }));
+        if (!c.text.empty()) {
+            EXPECT_EQ(labelText(c.shown).rfind(c.text, 0), 0u) << labelText(c.shown);
+            EXPECT_NE(labelText(c.shown).find(c.inText), std::string::npos) << labelText(c.shown);
+        }
+        for (const char* other : {"assessment_team_loading", "assessment_team_error_text", "assessment_team_empty_text",
+                                  "assessment_team_scroller"}) {
+            if (std::string_view(other) != c.shown) EXPECT_FALSE(shows(other)) << other;
+        }
+        // A failed member load costs only the sharing.
+        press();
+        EXPECT_TRUE(pumpUntil([&] { return closed(); }));
+        EXPECT_TRUE(shared("new-1").empty());
+        answer.reset();
+    }
+}
+
+TEST_F(AssessmentTeamDialogTest, RowsOfferEveryoneButTheSignedInUserAndTheCreateSharesWithThoseStillTicked) {
+    open(AssessmentCreationContext::standalone());
+    ASSERT_TRUE(pumpUntil([&] { return shows("assessment_team_scroller"); }));
+    auto& team = static_cast<AssessmentTeamSection&>(named("assessment_team_section"));
+    std::vector<std::string> order;
+    for (const auto& user : team.users()) order.push_back(user->id);
+    EXPECT_EQ(order, (std::vector<std::string>{"u3", "u4", "u2"})) << "no e-mail first, then upper before lower case";
+    struct Row {
+        const char* id;
+        const char* title;
+        const char* subtitle;
+        const char* letter;
+    };
+    for (const Row& row : {Row{"u3", "Tom", "", "T"}, Row{"u4", "\u00e9mile", "Zed@example.test", "\u00c9"},
+                           Row{"u2", "Mere Walker", "mere@example.test", "M"}}) {
+        SCOPED_TRACE(row.id);
+        EXPECT_EQ(labelText(std::string("assessment_team_user_title_") + row.id), row.title);
+        EXPECT_EQ(labelText(std::string("assessment_team_user_subtitle_") + row.id), row.subtitle);
+        EXPECT_FALSE(ticked(std::string("assessment_team_user_") + row.id));
+    }
+    EXPECT_FALSE(findByName(window, "assessment_team_user_u1")) << "the signed-in user is never offered";
+    EXPECT_LE(named("assessment_team_scroller").get_allocated_height(), 222);
+
+    tick("assessment_team_user_u2");
+    tick("assessment_team_user_u3");
+    tick("assessment_team_user_u2");
+    EXPECT_FALSE(ticked("assessment_team_user_u2"));
+    EXPECT_TRUE(ticked("assessment_team_user_u3"));
+    ASSERT_EQ(dialogOrNull()->selectedShareUsers().size(), 1u);
+    press();
+    EXPECT_TRUE(pumpUntil([&] { return closed(); }));
+    EXPECT_EQ(shared("new-1"), (std::vector<std::string>{"u3"}));
+    const auto created = settle(*answer);
+    ASSERT_EQ(created->userRoles.size(), 1u) << "the returned role is on the assessment";
+    EXPECT_EQ(created->userRoles[0]->user->id, "u3");
+}
+
+TEST_F(AssessmentTeamDialogTest, VisitsOnOnePropertyPickItOnceAndNothingElseReplacesOrPicksOne) {
+    open(AssessmentCreationContext::standalone());
+    EXPECT_EQ(labelText("inspection_attach_title"), "Attach site visits");
+    auto loads = defaultsLoads();
+    tick("attach-inspection-v-quay-1");
+    tick("attach-inspection-v-quay-2");
+    ASSERT_NE(dialogOrNull()->selectedProperty(), nullptr);
+    EXPECT_EQ(dialogOrNull()->selectedProperty()->name, "Quay Apartments") << "the first of the id in the list";
+    EXPECT_EQ(entryText("property_name_entry"), "Quay Apartments");
+    EXPECT_EQ(entryText("address_field_entry"), "12 Quay Street");
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(defaultsLoads(), loads + 1);
+    EXPECT_EQ(dialogOrNull()->inspectionIds(), (std::vector<std::string>{"v-quay-1", "v-quay-2"}));
+    EXPECT_EQ(warningShown(), "");
+    // Unticking them all keeps the property; a visit elsewhere does not replace it but warns.
+    tick("attach-inspection-v-quay-1");
+    tick("attach-inspection-v-quay-2");
+    EXPECT_TRUE(dialogOrNull()->inspectionIds().empty());
+    EXPECT_EQ(dialogOrNull()->selectedProperty()->id, "p-quay");
+    tick("attach-inspection-v-blank");
+    tick("attach-inspection-v-quay-1");
+    EXPECT_EQ(dialogOrNull()->selectedProperty()->id, "p-quay");
+    EXPECT_EQ(warningShown(),
+              "The chosen site visits are on different properties; the assessment takes the one you pick above.");
+    press();
+    EXPECT_TRUE(pumpUntil([&] { return closed(); }));
+    EXPECT_EQ(requests("POST", "/go-api/assessments/new-1/inspections/attach").at(0).body,
+              R"({"recordIds":["v-blank","v-quay-1"]})");
+    answer.reset();
+
+    // Two properties: nothing picked. A visit without a property beside one on P: P, no warning.
+    open(AssessmentCreationContext::standalone());
+    tick("attach-inspection-v-quay-1");
+    EXPECT_EQ(dialogOrNull()->selectedProperty()->id, "p-quay");
+    tap(named("assessment_creation_close"));
+    EXPECT_TRUE(pumpUntil([&] { return closed(); }));
+    open(AssessmentCreationContext::standalone());
+    tick("attach-inspection-v-blank");
+    EXPECT_EQ(dialogOrNull()->selectedProperty()->id, "p-blank");
+    tap(named("assessment_creation_close"));
+    EXPECT_TRUE(pumpUntil([&] { return closed(); }));
+    open(AssessmentCreationContext::standalone());
+    tick("attach-inspection-v-none");
+    tick("attach-inspection-v-quay-1");
+    EXPECT_EQ(dialogOrNull()->selectedProperty(), nullptr);
+    EXPECT_EQ(warningShown(), "");
+    tick("attach-inspection-v-blank");
+    EXPECT_EQ(dialogOrNull()->selectedProperty(), nullptr) << "P and another property";
+    EXPECT_NE(warningShown(), "");
+    tap(named("assessment_creation_close"));
+    EXPECT_TRUE(pumpUntil([&] { return closed(); }));
+
+    // A property chosen first is never replaced.
+    auto beach = vondi::Property::fromJson(Json::object({{"id", "p-beach"}, {"name", "Beach House"}}));
+    open(AssessmentCreationContext::forProperty(beach));
+    tick("attach-inspection-v-quay-1");
+    tick("attach-inspection-v-quay-2");
+    EXPECT_EQ(dialogOrNull()->selectedProperty()->id, "p-beach");
+    EXPECT_EQ(entryText("property_name_entry"), "Beach House");
+}
+
+TEST_F(AssessmentTeamDialogTest, WhilePropertiesLoadTheVisitsPickNothing) {
+    propertiesReply.reset();
+    open(AssessmentCreationContext::standalone());
+    tick("attach-inspection-v-quay-1");
+    tick("attach-inspection-v-quay-2");
+    EXPECT_EQ(dialogOrNull()->selectedProperty(), nullptr);
+    EXPECT_EQ(entryText("property_name_entry"), "");
+}
+
+TEST_F(AssessmentTeamDialogTest, AFailedVisitListKeepsTheContextsVisitsAndAttachesThem) {
+    visits->listBroken = true;
+    open(AssessmentCreationContext::standalone({.inspectionRecordIds = {"sv-from-context"}}));
+    // Through the client's retries of a server error.
+    ASSERT_TRUE(pumpUntil([&] {
+        clock->advance(std::chrono::seconds(1));
+        return shows("inspection_attach_error");
+    }));
+    EXPECT_EQ(labelText("inspection_attach_error").rfind("Could not load site visits: ", 0), 0u);
+    press();
+    EXPECT_TRUE(pumpUntil([&] { return closed(); }));
+    EXPECT_EQ(requests("POST", "/go-api/assessments/new-1/inspections/attach").at(0).body,
+              R"({"recordIds":["sv-from-context"]})");
+}
+
+TEST_F(AssessmentTeamDialogTest, WhileCreatingTheVisitRowsHoldStillAndTheMemberRowsStayUsable) {
+    createReply = Reply::never();
+    open(AssessmentCreationContext::standalone());
+    tick("attach-inspection-v-none");
+    press();
+    ASSERT_TRUE(pumpUntil([&] { return creates().size() == 1; }));
+    EXPECT_EQ(submitLabel(), "Creating...");
+    EXPECT_FALSE(named("attach-inspection-v-quay-1").get_sensitive());
+    EXPECT_THROW(testing_support::click(static_cast<Gtk::Button&>(named("attach-inspection-v-quay-1"))),
+                 std::logic_error);
+    EXPECT_FALSE(ticked("attach-inspection-v-quay-1"));
+    EXPECT_EQ(dialogOrNull()->inspectionIds(), (std::vector<std::string>{"v-none"}));
+    tick("assessment_team_user_u4");
+    EXPECT_TRUE(ticked("assessment_team_user_u4"));
+    backend.releasePending(Reply::json(200, Json::parse(R"({"id":"role-1","assessment":{"id":"new-1","name":"Made"}})")));
+    EXPECT_TRUE(pumpUntil([&] { return closed(); }));
+    EXPECT_EQ(requests("POST", "/go-api/assessments/new-1/inspections/attach").at(0).body, R"({"recordIds":["v-none"]})");
+    EXPECT_EQ(shared("new-1"), (std::vector<std::string>{"u4"})) << "a tick made meanwhile is shared";
+}
+
+TEST_F(AssessmentTeamDialogTest, AnEditSharesWithTheTickedUsersAfterItsSaveAndARetrySharesOnlyTheRest) {
+    auto assessment = vondi::Assessment::fromJson(Json::parse(R"({"id":"a1","name":"Roof",
+        "userRoles":[{"id":"r-held","role":"ADMIN","user":{"id":"u4"}}]})"));
+    backend.on("PATCH", "/go-api/assessments/a1", Reply::json(200, Json::parse(R"({"id":"a1","name":"Roof"})")));
+    refusedShares = {"u3"};
+    open(AssessmentCreationContext::standalone(), assessment);
+    EXPECT_FALSE(findByName(window, "inspection_attach_section")) << "no site visits on an edit";
+    tick("assessment_team_user_u4");
+    tick("assessment_team_user_u2");
+    tick("assessment_team_user_u3");
+    press();
+    ASSERT_TRUE(pumpUntil([&] { return !banner().empty(); }));
+    EXPECT_EQ(banner().rfind("Failed to update assessment: ", 0), 0u) << banner();
+    EXPECT_NE(banner().find("share down"), std::string::npos) << banner();
+    EXPECT_FALSE(closed());
+    EXPECT_EQ(submitLabel(), "Save Changes");
+    EXPECT_EQ(requests("PATCH", "/go-api/assessments/a1").size(), 1u);
+    EXPECT_EQ(shared("a1"), (std::vector<std::string>{"u2", "u3"})) << "u4 already holds a role";
+
+    refusedShares.clear();
+    press();
+    EXPECT_TRUE(pumpUntil([&] { return closed(); }));
+    EXPECT_EQ(requests("PATCH", "/go-api/assessments/a1").size(), 2u);
+    EXPECT_EQ(shared("a1"), (std::vector<std::string>{"u2", "u3", "u3"})) << "only the one still without a role";
+    std::vector<std::string> holders;
+    for (const auto& role : settle(*answer)->userRoles) holders.push_back(role->user->id);
+    EXPECT_EQ(holders, (std::vector<std::string>{"u2", "u3"})) << "the saved record carries the roles given here";
 }
 
 }  // namespace
