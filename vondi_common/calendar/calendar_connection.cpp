@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kReauth = "calendar_reauth_required";
 
-std::string textMember(const Json& json, const char* key) {
+std::string bodyText(const Json& json, const char* key) {
     if (!json.is_object()) return {};
     const Json* value = json.findMember(key);
     return value && value->is_string() ? value->stringRef() : std::string();
@@ -49,8 +49,8 @@ std::string calendarErrorMessage(std::exception_ptr error, const std::string& fa
         std::rethrow_exception(error);
     } catch (const ApiError& apiError) {
         const Json body = parseErrorBody(apiError.causeText());
-        std::string reason = textMember(body, "reason");
-        if (reason.empty()) reason = textMember(body, "error");
+        std::string reason = bodyText(body, "reason");
+        if (reason.empty()) reason = bodyText(body, "error");
         const std::string code = apiError.code().value_or("");
         if (contains(reason, kReauth) || contains(apiError.message(), kReauth) || code == kReauth ||
             (code == "HTTP_409" && contains(reason, "reauth"))) {
@@ -59,7 +59,7 @@ std::string calendarErrorMessage(std::exception_ptr error, const std::string& fa
         if (code == "HTTP_429") return "Busy, retrying shortly.";
         if (code == "FORBIDDEN") return "Only the organizer can change this event.";
         for (const char* key : {"error", "message"}) {
-            const std::string text = textMember(body, key);
+            const std::string text = bodyText(body, key);
             if (!isBlank(text)) return text;
         }
         if (!isBlank(apiError.message())) return apiError.message();

@@ -13,7 +13,7 @@ namespace vondi {
 
 namespace {
 
-std::string textMember(const Json& json, const char* key) {
+std::string replyText(const Json& json, const char* key) {
     const Json* value = json.findMember(key);
     return value && value->is_string() ? value->stringRef() : std::string();
 }
@@ -31,7 +31,7 @@ std::string joined(const std::vector<std::string>& parts) {
 
 SendingIdentityOAuthStart SendingIdentityOAuthStart::fromJson(const Json& json) {
     if (!json.is_object()) return {};
-    return {textMember(json, "authUrl"), textMember(json, "state")};
+    return {replyText(json, "authUrl"), replyText(json, "state")};
 }
 
 SendingIdentityOAuthStart SendingIdentityOAuthStart::fromBody(std::string_view body) {
