@@ -47,7 +47,7 @@ std::string userRoleRemoveText(const std::string& removeText, const UserRole& me
 UserRoleTeamPanel::UserRoleTeamPanel(engine::Ref ref, UserRoleTeamPanelInputs inputs)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 8), inputs_(std::move(inputs)) {
     set_name("UserRoleTeamPanel");
-    set_border_width(inputs_.bare || inputs_.embedded ? 0 : 16);
+    set_border_width(inputs_.bare || inputs_.embedded ? 0 : inputs_.compact ? 4 : 16);
     auto* title = panelLabel(inputs_.title, "user-role-team-panel-title");
     title->get_style_context()->add_class("title-medium");
     pack_start(*title, Gtk::PACK_SHRINK);
@@ -76,23 +76,28 @@ UserRoleTeamPanel::UserRoleTeamPanel(engine::Ref ref, UserRoleTeamPanelInputs in
                     if (member && member->user && member->user->id == id) return setStatus(inputs_.alreadyMemberText);
                 }
             }
-            spawn(run(inputs_.onAdd(User::fromJson(Json::object({{"id", id}})), chosenRole()),
+            // Text with "@" stands for the person's address.
+            Json person = Json::object({{"id", id}});
+            if (id.find('@') != std::string::npos) person["email"] = id;
+            spawn(run(inputs_.onAdd(User::fromJson(person), chosenRole()),
                       "User added successfully", "Error updating role: "));
         });
         row->pack_start(*add, Gtk::PACK_SHRINK);
         // Stands in for the sharing flow, which hands over the role the server created.
-        auto* grant = Gtk::manage(new Gtk::Button("Grant access"));
-        grant->set_name("user-role-team-panel-grant");
-        grant->signal_clicked().connect([this] {
-            const std::string id = user_->get_text();
-            if (id.empty() || !inputs_.onAccessGranted) return;
-            auto role = UserRole::fromJson(Json::object(
-                {{"id", "invite-" + id}, {"role", std::string(chosenRole().wireText())}, {"user", Json::object({{"id", id}})}}));
-            inputs_.onAccessGranted(role);
-            reload();
-            setStatus("Access granted and email sent");
-        });
-        row->pack_start(*grant, Gtk::PACK_SHRINK);
+        if (inputs_.onAccessGranted) {
+            auto* grant = Gtk::manage(new Gtk::Button("Grant access"));
+            grant->set_name("user-role-team-panel-grant");
+            grant->signal_clicked().connect([this] {
+                const std::string id = user_->get_text();
+                if (id.empty() || !inputs_.onAccessGranted) return;
+                auto role = UserRole::fromJson(Json::object(
+                    {{"id", "invite-" + id}, {"role", std::string(chosenRole().wireText())}, {"user", Json::object({{"id", id}})}}));
+                inputs_.onAccessGranted(role);
+                reload();
+                setStatus("Access granted and email sent");
+            });
+            row->pack_start(*grant, Gtk::PACK_SHRINK);
+        }
         pack_start(*row, Gtk::PACK_SHRINK);
     }
     members_.set_name("user-role-team-panel-members");

@@ -38,6 +38,8 @@ struct UserRoleTeamPanelInputs {
     // Both off: framed in a card and scrolling.
     bool bare = false;
     bool embedded = false;
+    // No card frame and small outer margins, keeping the panel's own header.
+    bool compact = false;
     std::string removeTitle;
     // "{name}" is replaced by the member's name, else "this user".
     std::string removeText;
