@@ -4,11 +4,10 @@
 #include "app/widgets/calendar/calendar_hook_rules.h"
 #include "engine/async/subscription.h"
 #include "engine/async/task_scope.h"
-#include "engine/router/page_scope.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "engine/state/ref.h"
-#include "engine/ui/widget_signals.h"
+#include "engine/ui/shown_widget.h"
 #include "vondi_common/calendar/calendar_connection.h"
 #include "vondi_common/calendar/models/calendar_entry.h"
 #include "vondi_common/crm/contacts_providers.h"
@@ -30,29 +29,7 @@ namespace {
 
 constexpr char32_t kAssessmentIcon = 0xE086;  // Lucide clipboard-list
 
-// The calling view while it is shown: null once it is destroyed or its page
-// left the stack, so late steps neither navigate nor toast from a closed view.
-class ShownWidget {
-public:
-    explicit ShownWidget(Gtk::Widget& widget) : state_(std::make_shared<State>()) {
-        state_->widget = &widget;
-        std::weak_ptr<State> weak = state_;
-        auto gone = [weak] {
-            if (auto state = weak.lock()) state->widget = nullptr;
-        };
-        state_->destroyed = engine::ui::onWidgetDestroy(widget, gone);
-        state_->left = engine::onPageLeft(widget, gone);
-    }
-    Gtk::Widget* get() const { return state_->widget; }
-
-private:
-    struct State {
-        Gtk::Widget* widget = nullptr;
-        engine::Subscription destroyed;
-        engine::Subscription left;
-    };
-    std::shared_ptr<State> state_;
-};
+using engine::ui::ShownWidget;
 
 void toastOn(Gtk::Widget& widget, vondi::CalendarToastLevel level, const std::string& text) {
     switch (level) {

@@ -4,13 +4,12 @@
 #include "app/widgets/email/library_files.h"
 #include "app/widgets/file_picker/file_picker_dialog.h"
 #include "engine/async/subscription.h"
-#include "engine/router/page_scope.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
 #include "engine/ui/overlay_layer.h"
-#include "engine/ui/widget_signals.h"
+#include "engine/ui/shown_widget.h"
 #include "vondi_common/mailbox/widgets/mailbox_compose_dialog.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/extensions/app_decorations.h"
@@ -34,29 +33,7 @@ constexpr char32_t kErrorIcon = 0xE077;     // Lucide circle-alert
 constexpr char32_t kMailReadIcon = 0xE363;  // Lucide mail-open
 constexpr int kAlertIconSize = 36;
 
-// The calling view while it is shown: null once it is destroyed or its page
-// left the stack, so late reports neither toast nor alert from a closed view.
-class ShownWidget {
-public:
-    explicit ShownWidget(Gtk::Widget& widget) : state_(std::make_shared<State>()) {
-        state_->widget = &widget;
-        std::weak_ptr<State> weak = state_;
-        auto gone = [weak] {
-            if (auto state = weak.lock()) state->widget = nullptr;
-        };
-        state_->destroyed = engine::ui::onWidgetDestroy(widget, gone);
-        state_->left = engine::onPageLeft(widget, gone);
-    }
-    Gtk::Widget* get() const { return state_->widget; }
-
-private:
-    struct State {
-        Gtk::Widget* widget = nullptr;
-        engine::Subscription destroyed;
-        engine::Subscription left;
-    };
-    std::shared_ptr<State> state_;
-};
+using engine::ui::ShownWidget;
 
 Gtk::Widget* tintedIcon(char32_t codePoint, vondi::Argb color) {
     auto* icon = Gtk::manage(Glib::wrap(vondi::lucideIcon(codePoint, kAlertIconSize)));
