@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -1883,6 +1884,13 @@ void addCustomerQuoteActionRoutes(FakeBackend& backend, const ServicePtr& servic
         return Reply::json(200, Json::object({{"uid", next.id}}));
     });
     action("send", [linkOf](Service& s, FakeRecord& quote, const LoggedRequest&) {
+        // QUILLORY_FAKES_CUSTOMER_QUOTE=fail-send: the first send of the run fails.
+        static bool failedOnce = false;
+        const char* staging = std::getenv("QUILLORY_FAKES_CUSTOMER_QUOTE");
+        if (staging && std::string(staging) == "fail-send" && !failedOnce) {
+            failedOnce = true;
+            return Reply::json(500, Json::object({{"message", "Exception: the quote could not be sent"}}));
+        }
         quote.body["status"] = "SENT";
         quote.body["sentAt"] = isoNow();
         quote.body["link"] = linkOf(quote);
@@ -1918,6 +1926,19 @@ void addCustomerQuoteRoutes(FakeBackend& backend, const ServicePtr& service) {
                          list.push_back(std::move(row));
                      }
                      return Reply::json(200, Json::object({{"customerQuotes", list}}));
+                 });
+    // A new quote from chosen line items, as a draft until it is sent.
+    onAssessment(backend, service, "POST", "/customer-quotes",
+                 [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest& request) {
+                     const Json body = Json::parse(request.body.empty() ? std::string("{}") : request.body);
+                     const std::string id = "cq-new-" + std::to_string(1 + s.store->nextNumber("customer-quote-new"));
+                     FakeRecord quote{.kind = "customer-quote", .id = id, .parent = a.id};
+                     quote.body = body;
+                     quote.body["uid"] = id;
+                     quote.body["status"] = "DRAFT";
+                     quote.body["createdAt"] = isoNow();
+                     s.store->put(quote);
+                     return Reply::json(201, Json::object({{"uid", id}}));
                  });
     route(backend, service, "GET", "/go-api/customer-quotes/:id",
           [](Service& s, const FakeRecord& caller, const LoggedRequest& request) {
