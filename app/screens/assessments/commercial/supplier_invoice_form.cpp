@@ -83,6 +83,13 @@ SupplierInvoiceSaveRequest supplierInvoiceSaveRequest(const std::string& assessm
     return {.update = std::move(update), .refusal = std::nullopt};
 }
 
+std::string supplierInvoiceDateText(const vondi::DateTime& date) {
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const int month = date.month();
+    return fmt::format("{} {} {}", date.day(), kMonths[std::clamp(month, 1, 12) - 1], date.year());
+}
+
 vondi::DateTime supplierInvoicePickedDate(int year, int month, int day) { return vondi::DateTime::utc(year, month, day); }
 
 SupplierInvoiceCalendarDay supplierInvoicePickerStart(const std::optional<vondi::DateTime>& date,

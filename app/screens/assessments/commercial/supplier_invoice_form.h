@@ -58,6 +58,9 @@ struct SupplierInvoiceSaveRequest {
 SupplierInvoiceSaveRequest supplierInvoiceSaveRequest(const std::string& assessmentId, const std::string& invoiceId,
                                                       const SupplierInvoiceFormValues& values, bool accept);
 
+// "d MMM yyyy" from the value's own calendar fields (UTC for a text that carried a zone), never local time.
+std::string supplierInvoiceDateText(const vondi::DateTime& date);
+
 // A picked calendar day as midnight UTC, so it reads back as the same day wherever the user is.
 vondi::DateTime supplierInvoicePickedDate(int year, int month, int day);
 

@@ -2,7 +2,6 @@
 
 #include "app/core/build_context_extensions.h"
 #include "app/core/widgets/label_style.h"
-#include "app/screens/assessments/commercial/commercial_presentation.h"
 #include "app/screens/assessments/tender/widgets/viewers/file_viewer.h"
 #include "app/screens/quotes/customer_quote_widgets.h"
 #include "app/screens/quotes/quote_page_states.h"
@@ -69,7 +68,7 @@ Gtk::Box* labelled(const std::string& label, const std::string& name, Gtk::Widge
 }
 
 std::string dateText(const std::optional<vondi::DateTime>& date) {
-    return date ? commercialDateFormat(*date) : std::string("Not set");
+    return date ? supplierInvoiceDateText(*date) : std::string("Not set");
 }
 
 }  // namespace
