@@ -319,6 +319,12 @@ void SupplierInvoiceReviewScreen::placeLayout() {
         switcher->set_name("supplier-invoice-review-tab-switcher");
         switcher->set_stack(*stack);
         switcher->set_halign(Gtk::ALIGN_CENTER);
+        // Named for tests and the fakes' steps, in page order.
+        const char* tabNames[] = {"supplier-invoice-review-tab-source", "supplier-invoice-review-tab-data"};
+        std::size_t tab = 0;
+        for (Gtk::Widget* child : switcher->get_children()) {
+            if (tab < 2) child->set_name(tabNames[tab++]);
+        }
         holder->pack_start(*switcher, false, false);
         holder->pack_start(*stack, true, true);
         tabs_ = stack;
