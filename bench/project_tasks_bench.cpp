@@ -2,9 +2,14 @@
 // list the notifier publishes (goal: within 2x of the bare parse), and a drop
 // among 5,000 top-level siblings planned (goal: within 0.05x of that parse).
 // BM_TaskListParseOnly is Boost.JSON's bare parse of the same text.
+// My tasks over 20 active projects of 250 tasks each: the replies decoded,
+// filtered to the user's and sorted by end date (goal: within 2.5x of
+// BM_MyTasksParseOnly, the bare parse of the same 20 replies).
 
 #include "bench/bench_goal.h"
+#include "vondi_common/models/assessment.h"
 #include "vondi_common/models/line_item.h"
+#include "vondi_common/project_management/providers/my_tasks_provider.h"
 #include "vondi_common/project_management/utils/task_writes.h"
 
 #include <benchmark/benchmark.h>
@@ -109,5 +114,87 @@ void BM_DropAmongTopLevelSiblings(benchmark::State& state) {
     quillory::bench::goalWithin(state, "BM_TaskListParseOnly", 0.05);
 }
 BENCHMARK(BM_DropAmongTopLevelSiblings)->Unit(benchmark::kMillisecond);
+
+constexpr int kProjects = 20;
+constexpr int kTasksPerProject = 250;
+
+// One project's reply: every other task is the user's, one in seven has no end date.
+const std::vector<std::string>& projectReplies() {
+    static const std::vector<std::string> replies = [] {
+        std::vector<std::string> out;
+        for (int p = 0; p < kProjects; ++p) {
+            Json list = Json::array();
+            for (int t = 0; t < kTasksPerProject; ++t) {
+                const int n = p * kTasksPerProject + t;
+                Json json = task(n);
+                json["assignedUser"] = Json::array({Json{{"id", n % 2 ? "user-me" : "user-" + std::to_string(n % 9)},
+                                                         {"email", "crew@example.com"},
+                                                         {"firstName", "Sam"},
+                                                         {"lastName", "Builder"}}});
+                json["timeEnd"] = "2026-0" + std::to_string(1 + n % 9) + "-" + std::to_string(10 + n % 19);
+                if (n % 7 == 0) json.erase("timeEnd");
+                list.push_back(std::move(json));
+            }
+            out.push_back(list.dump());
+        }
+        return out;
+    }();
+    return replies;
+}
+
+const std::vector<vondi::AssessmentPtr>& projects() {
+    static const std::vector<vondi::AssessmentPtr> out = [] {
+        std::vector<vondi::AssessmentPtr> list;
+        for (int p = 0; p < kProjects; ++p) {
+            auto project = std::make_shared<vondi::Assessment>();
+            project->id = "project-" + std::to_string(p);
+            list.push_back(project);
+        }
+        return list;
+    }();
+    return out;
+}
+
+std::int64_t repliesBytes() {
+    std::int64_t bytes = 0;
+    for (const std::string& reply : projectReplies()) bytes += static_cast<std::int64_t>(reply.size());
+    return bytes;
+}
+
+void BM_MyTasksParseOnly(benchmark::State& state) {
+    const auto& replies = projectReplies();
+    for (auto _ : state) {
+        for (const std::string& text : replies) {
+            boost::json::monotonic_resource memory;
+            boost::json::value value = boost::json::parse(text, &memory);
+            benchmark::DoNotOptimize(value);
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * repliesBytes());
+}
+BENCHMARK(BM_MyTasksParseOnly)->Unit(benchmark::kMillisecond);
+
+void BM_MyTasksOverTwentyProjects(benchmark::State& state) {
+    const auto& replies = projectReplies();
+    const auto& owners = projects();
+    std::size_t kept = 0;
+    for (auto _ : state) {
+        std::vector<vondi::MyTask> tasks;
+        for (int p = 0; p < kProjects; ++p) {
+            vondi::appendAssignedTasks(replies[p], owners[p], "user-me", {}, tasks);
+        }
+        vondi::sortByEndDate(tasks);
+        kept = tasks.size();
+        benchmark::DoNotOptimize(tasks.data());
+        // Freeing the list is not the build's cost (the bare parse frees in one go).
+        state.PauseTiming();
+        tasks.clear();
+        state.ResumeTiming();
+    }
+    state.counters["tasks_kept"] = static_cast<double>(kept);
+    state.SetBytesProcessed(state.iterations() * repliesBytes());
+    quillory::bench::goalWithin(state, "BM_MyTasksParseOnly", 2.5);
+}
+BENCHMARK(BM_MyTasksOverTwentyProjects)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,12 +3,17 @@
 // sibling order and drop plans over the tasks read, with drops chosen from
 // the input. Only TypeError and FormatException may come out of the decoders;
 // a plan that breaks the order-key rules aborts. The same bytes go through the
-// project list and write reply decoders, the list order and the picker list.
+// project list and write reply decoders, the list order and the picker list,
+// and through the company members decoder and its one-record-per-person list.
+#include "vondi_common/api/http_response.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/line_item.h"
+#include "vondi_common/models/user.h"
 #include "vondi_common/models/user_role.h"
+#include "vondi_common/project_management/utils/task_helpers.h"
 #include "vondi_common/project_management/utils/project_writes.h"
 #include "vondi_common/project_management/utils/task_writes.h"
+#include "vondi_common/settings/api/company_account_api.h"
 #include "vondi_common/utils/errors.h"
 
 #include <cstddef>
@@ -16,6 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -81,11 +88,43 @@ void checkProjects(std::string_view bytes) {
     }
 }
 
+void checkMembers(std::string_view bytes) {
+    vondi::HttpResponse reply;
+    reply.statusCode = 200;
+    reply.body = std::string(bytes);
+    std::vector<vondi::UserRolePtr> roles;
+    try {
+        roles = vondi::CompanyAccountApi::decodeUserRoles(reply);
+    } catch (const vondi::TypeError&) {
+        return;
+    } catch (const vondi::FormatException&) {
+        return;
+    }
+    const auto people = vondi::onePerUser(roles);
+    std::set<std::string> ids;
+    std::size_t from = 0;
+    for (const auto& role : people) {
+        if (!role || !role->user) fail("a person without a user");
+        if (!ids.insert(role->user->id).second) fail("a person listed twice");
+        // Reply order: each kept record is the first of its user after the one before.
+        bool found = false;
+        for (; from < roles.size(); ++from) {
+            if (roles[from] == role) {
+                found = true;
+                ++from;
+                break;
+            }
+        }
+        if (!found) fail("a person out of reply order");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     checkProjects(bytes);
+    checkMembers(bytes);
     std::vector<LineItemPtr> tasks;
     try {
         tasks = vondi::decodeIssueList(bytes);

@@ -6,6 +6,7 @@
 #include "testing/fake_backend.h"
 #include "testing/fake_estate.h"
 #include "testing/fake_store.h"
+#include "vondi_common/utils/text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -1308,7 +1309,15 @@ void addSiteVisitRoutes(FakeBackend& backend, const ServicePtr& service) {
     });
     // An assessment's upload asks for its file's index last: held, so the upload's
     // progress dialog stays on screen for a screenshot.
-    backend.on("POST", "/go-api/assessment/:id/file/:file/index", Reply::never());
+    // A supplier invoice's document is indexed at once, so its sheet goes on to filing it.
+    route(backend, service, "POST", "/go-api/assessment/:id/file/:file/index",
+          [](Service& s, const FakeRecord&, const LoggedRequest& r) {
+              auto file = s.store->get("file", r.params.at("file"));
+              const std::string name = file ? vondi::lowerAscii(text(file->body, "name")) : "";
+              if (name.find("invoice") != std::string::npos)
+                  return Reply::json(200, Json::object({{"id", r.params.at("file")}, {"status", "QUEUED"}}));
+              return Reply::never();
+          });
 }
 
 // ---- drawing pages' scales ----
@@ -1961,6 +1970,108 @@ void addResourceScheduleRoutes(FakeBackend& backend, const ServicePtr& service) 
                  });
 }
 
+// ---- commercial register ----
+
+// asm-tender's register holds every kind and the statuses each kind goes
+// through; asm-tender-files holds 5,000 documents. Invoices filed here join
+// the register. A number already filed on the job is refused, so the upload
+// sheet's failure can be shown ("INV-1001" is seeded).
+Json commercialDocument(const std::string& id, const char* type, const std::string& title, const char* status,
+                        Json extra = Json::object()) {
+    Json d = Json::object({{"id", id}, {"documentType", type}, {"title", title}, {"status", status},
+                           {"createdAt", "2026-03-02T09:30:00Z"}});
+    for (const auto& [key, value] : extra.items()) d[key] = value;
+    return d;
+}
+
+Json seededCommercialDocuments(const std::string& assessmentId) {
+    Json docs = Json::array();
+    if (assessmentId == "asm-tender") {
+        const auto j = [](const char* text) { return Json::parse(text); };
+        docs.push_back(commercialDocument("qr-roof", "QUOTE_REQUEST", "Roofing and flashings", "OPEN",
+                                          j(R"({"contactName":"Harbour Roofing","invitedCount":4,"bidCount":3,"lowestBidCents":1845000})")));
+        docs.push_back(commercialDocument("qr-gib", "QUOTE_REQUEST", "Gib stopping", "OPEN",
+                                          j(R"({"invitedCount":2,"bidCount":1,"lowestBidCents":620000})")));
+        docs.push_back(commercialDocument("qr-scaffold", "QUOTE_REQUEST", "Scaffold hire", "CLOSED",
+                                          j(R"({"contactName":"Up High Ltd","invitedCount":3,"bidCount":2,"lowestBidCents":410000})")));
+        docs.push_back(commercialDocument("cq-main", "CUSTOMER_QUOTE", "", "SENT",
+                                          j(R"({"reference":"Q-2026-014","contactName":"Ann Client","totalCents":24850000,"revision":2})")));
+        docs.push_back(commercialDocument("cq-first", "CUSTOMER_QUOTE", "Main works estimate", "DRAFT",
+                                          j(R"({"contactName":"Ann Client","totalCents":23900000,"revision":1,"superseded":true})")));
+        docs.push_back(commercialDocument("cq-extras", "CUSTOMER_QUOTE", "Deck extension", "ACCEPTED",
+                                          j(R"({"contactName":"Ann Client","totalCents":1250000})")));
+        docs.push_back(commercialDocument("inv-timber", "INVOICE", "INV-1001", "SUBMITTED",
+                                          j(R"({"reference":"INV-1001","contactName":"Carters Timber","totalCents":486530,
+                                               "extractionStatus":"NEEDS_REVIEW","purchaseOrderReference":"PO-118",
+                                               "dueDate":"2026-04-20T00:00:00Z","matchedAmountCents":470000,"varianceAmountCents":16530})")));
+        docs.push_back(commercialDocument("inv-blurry", "INVOICE", "INV-1002", "SUBMITTED",
+                                          j(R"({"contactName":"Plumb Right","extractionStatus":"FAILED",
+                                               "extractionError":"The scan is too blurry to read"})")));
+        docs.push_back(commercialDocument("inv-paint", "INVOICE", "INV-0990", "APPROVED",
+                                          j(R"({"contactName":"Resene","totalCents":129900,"extractionStatus":"READY"})")));
+        docs.push_back(commercialDocument("inv-new", "INVOICE", "INV-1003", "SUBMITTED",
+                                          j(R"({"contactName":"Mitre 10","extractionStatus":"QUEUED"})")));
+        docs.push_back(commercialDocument("po-1", "PURCHASE_ORDER", "Purchase order 118", "DRAFT"));
+    } else if (assessmentId == "asm-tender-files") {
+        const char* types[] = {"QUOTE_REQUEST", "CUSTOMER_QUOTE", "INVOICE"};
+        const char* statuses[] = {"OPEN", "SENT", "SUBMITTED", "APPROVED", "CLOSED"};
+        for (int i = 0; i < 5000; ++i) {
+            Json extra = Json::object({{"contactName", "Supplier " + std::to_string(i % 97)},
+                                       {"totalCents", 10000 + i * 37}});
+            if (i % 3 == 0) extra["bidCount"] = i % 4;
+            if (i % 3 == 2 && i % 5 == 0) extra["extractionStatus"] = "NEEDS_REVIEW";
+            docs.push_back(commercialDocument("doc-" + std::to_string(i), types[i % 3], "Document " + std::to_string(i),
+                                              statuses[i % 5], std::move(extra)));
+        }
+    }
+    return docs;
+}
+
+void addCommercialRoutes(FakeBackend& backend, const ServicePtr& service) {
+    onAssessment(backend, service, "GET", "/commercial-documents",
+                 [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest&) {
+                     Json docs = seededCommercialDocuments(a.id);
+                     for (const FakeRecord& filed : s.store->list("supplier-invoice", a.id)) docs.push_back(filed.body);
+                     std::int64_t open = 0, bids = 0, quoted = 0, review = 0;
+                     for (const Json& d : docs) {
+                         const std::string type = text(d, "documentType");
+                         if (type == "QUOTE_REQUEST") {
+                             if (text(d, "status") == "OPEN") ++open;
+                             bids += static_cast<std::int64_t>(number(d, "bidCount", 0));
+                         } else if (type == "CUSTOMER_QUOTE" && !d.value("superseded", false)) {
+                             quoted += static_cast<std::int64_t>(number(d, "totalCents", 0));
+                         } else if (type == "INVOICE" && text(d, "extractionStatus") != "READY") {
+                             ++review;
+                         }
+                     }
+                     return Reply::json(200, Json::object({{"documents", std::move(docs)},
+                                                           {"summary", Json::object({{"openRequestCount", open},
+                                                                                     {"bidCount", bids},
+                                                                                     {"customerQuotedCents", quoted},
+                                                                                     {"invoiceToReviewCount", review}})}}));
+                 });
+    onAssessment(backend, service, "POST", "/supplier-invoices",
+                 [](Service& s, const FakeRecord& caller, const FakeRecord& a, const LoggedRequest& r) {
+                     const Json fields = parsedBody(r);
+                     const std::string number = text(fields, "invoiceNumber");
+                     bool taken = false;
+                     for (const Json& d : seededCommercialDocuments(a.id)) taken = taken || text(d, "title") == number;
+                     for (const FakeRecord& filed : s.store->list("supplier-invoice", a.id))
+                         taken = taken || text(filed.body, "reference") == number;
+                     if (!number.empty() && taken) throw Refusal{409, "Invoice " + number + " is already filed on this job"};
+                     FakeRecord invoice{.kind = "supplier-invoice", .id = newId(s, "sinv"), .owner = caller.id, .parent = a.id};
+                     invoice.position = nextPosition(s);
+                     invoice.body = commercialDocument(invoice.id, "INVOICE", number.empty() ? "Supplier invoice" : number,
+                                                       "SUBMITTED", Json::object({{"extractionStatus", "QUEUED"}}));
+                     invoice.body["reference"] = number;
+                     invoice.body["createdAt"] = isoNow();
+                     s.store->put(invoice);
+                     return Reply::json(200, Json::object({{"invoice", Json::object({{"id", invoice.id}})}}));
+                 });
+    route(backend, service, "POST", "/go-api/pm/invoices/:id/recapture-ocr",
+          [](Service&, const FakeRecord&, const LoggedRequest&) { return Reply::json(200, Json::object()); });
+}
+
 void serveStore(std::shared_ptr<FakeStore> store, FakeBackend& backend, EstateServeOptions options) {
     auto service = std::make_shared<Service>(Service{std::move(store), std::move(options)});
     addUserRoutes(backend, service);
@@ -1974,6 +2085,7 @@ void serveStore(std::shared_ptr<FakeStore> store, FakeBackend& backend, EstateSe
     addSiteVisitRoutes(backend, service);
     addQuoteRoutes(backend, service);
     addCustomerQuoteRoutes(backend, service);
+    addCommercialRoutes(backend, service);
     addResourceScheduleRoutes(backend, service);
     addMeasurementPanelRoutes(backend, service);
     addTenderReviewRoutes(backend);

@@ -4,7 +4,8 @@
 // company's people as assignees, dates around today, hidden blocks of bug,
 // story, sprint and epic fields in some descriptions, one of them damaged), or
 // 5,000 of them. The task routes, and the detail routes by task id, answer
-// from it and keep the run's writes.
+// from it and keep the run's writes. The software project and the archived
+// one have a few tasks of their own, Ann's among them.
 
 #include "testing/fake_backend.h"
 #include "testing/fake_estate.h"
@@ -134,6 +135,30 @@ const std::vector<SeedTask>& seedTasks() {
     return tasks;
 }
 
+// The other seeded projects' few tasks: Ann's work today and in progress on
+// the software project, and one on the archived project that her lists leave out.
+const std::vector<SeedTask>& diaryTasks() {
+    static const std::vector<SeedTask> tasks = {
+        {"dt-offline-photos", "Offline queue for site photos", "STORY", "TODAY_ACTIVE", nullptr, 1000, 0, 2, "u1",
+         "HIGH", {}},
+        {"dt-report-export", "Daily report PDF export", "TASK", "IN_PROGRESS", nullptr, 2000, -2, 3, "u1", "MEDIUM",
+         {}},
+        {"dt-weather", "Weather line on the diary entry", "TASK", "IN_PROGRESS", nullptr, 3000, 2, 6, "u1", nullptr,
+         {}},
+        {"dt-login-bug", "Sign-in loops after password reset", "BUG", "TODAY_ACTIVE", nullptr, 4000, -1, 1, "u-mere",
+         "HIGH", {}},
+    };
+    return tasks;
+}
+
+const std::vector<SeedTask>& marinaTasks() {
+    static const std::vector<SeedTask> tasks = {
+        {"mt-boardwalk-close", "Close out boardwalk defects", "TASK", "IN_PROGRESS", nullptr, 1000, -5, 5, "u1",
+         nullptr, {}},
+    };
+    return tasks;
+}
+
 Json userRef(const FakeEstate& estate, const std::string& id) {
     if (id == estate.userId) {
         return Json::object({{"id", id}, {"email", estate.userEmail}, {"firstName", estate.userFirstName},
@@ -188,7 +213,7 @@ const char* seedDescription(const std::string& id) {
     return nullptr;
 }
 
-Json taskJson(const FakeEstate& estate, const SeedTask& seed) {
+Json taskJson(const FakeEstate& estate, const SeedTask& seed, const std::vector<SeedTask>& all) {
     Json task = Json::object();
     task["id"] = seed.id;
     task["name"] = seed.name;
@@ -208,7 +233,7 @@ Json taskJson(const FakeEstate& estate, const SeedTask& seed) {
     for (const char* id : seed.dependsOn) dependencies.push_back(Json::object({{"id", id}}));
     task["dependencyLineItems"] = std::move(dependencies);
     Json children = Json::array();
-    for (const SeedTask& other : seedTasks()) {
+    for (const SeedTask& other : all) {
         if (other.parent && std::string(other.parent) == seed.id) {
             children.push_back(Json::object({{"id", other.id}, {"name", other.name}}));
         }
@@ -334,14 +359,11 @@ Json taskDetail(ProjectTasks& state, const Json& task) {
 
 }  // namespace
 
-void addProjectTaskRoutes(FakeBackend& backend, const FakeEstate& estate, bool many) {
-    auto state = std::make_shared<ProjectTasks>();
-    if (many) {
-        state->tasks = manyTasks(estate);
-    } else {
-        for (const SeedTask& seed : seedTasks()) state->tasks.push_back(taskJson(estate, seed));
-    }
-    const std::string base = std::string("/go-api/pm/projects/") + projectAssessmentId + "/issues";
+namespace {
+
+// One project's task routes, answered from and kept in state.
+void addTaskListRoutes(FakeBackend& backend, const std::string& projectId, std::shared_ptr<ProjectTasks> state) {
+    const std::string base = "/go-api/pm/projects/" + projectId + "/issues";
     backend.on("GET", base, [state](const LoggedRequest&) { return Reply::json(200, state->list()); });
     backend.on("POST", base, [state](const LoggedRequest& request) {
         Json task = Json::parse(request.body);
@@ -361,17 +383,45 @@ void addProjectTaskRoutes(FakeBackend& backend, const FakeEstate& estate, bool m
         std::erase_if(state->tasks, [&](const Json& task) { return task["id"] == request.params.at("id"); });
         return Reply::empty(204);
     });
+}
+
+std::shared_ptr<ProjectTasks> seededState(const FakeEstate& estate, const std::vector<SeedTask>& seeds) {
+    auto state = std::make_shared<ProjectTasks>();
+    for (const SeedTask& seed : seeds) state->tasks.push_back(taskJson(estate, seed, seeds));
+    return state;
+}
+
+}  // namespace
+
+void addProjectTaskRoutes(FakeBackend& backend, const FakeEstate& estate, bool many) {
+    auto state = std::make_shared<ProjectTasks>();
+    if (many) {
+        state->tasks = manyTasks(estate);
+    } else {
+        state = seededState(estate, seedTasks());
+    }
+    const std::vector<std::shared_ptr<ProjectTasks>> projects = {state, seededState(estate, diaryTasks()),
+                                                                 seededState(estate, marinaTasks())};
+    addTaskListRoutes(backend, projectAssessmentId, projects[0]);
+    addTaskListRoutes(backend, "asm-project-diary", projects[1]);
+    addTaskListRoutes(backend, "asm-project-marina", projects[2]);
     // One task by id, without its project, as the detail views load and edit it.
-    backend.on("GET", "/go-api/pm/issues/:id", [state](const LoggedRequest& request) {
-        Json* task = state->find(request.params.at("id"));
+    const auto owner = [projects](const std::string& id) -> std::pair<ProjectTasks*, Json*> {
+        for (const auto& project : projects) {
+            if (Json* task = project->find(id)) return {project.get(), task};
+        }
+        return {nullptr, nullptr};
+    };
+    backend.on("GET", "/go-api/pm/issues/:id", [owner](const LoggedRequest& request) {
+        auto [project, task] = owner(request.params.at("id"));
         if (!task) return Reply::json(404, notFound());
-        return Reply::json(200, taskDetail(*state, *task));
+        return Reply::json(200, taskDetail(*project, *task));
     });
-    backend.on("PUT", "/go-api/pm/issues/:id", [state](const LoggedRequest& request) {
-        Json* task = state->find(request.params.at("id"));
+    backend.on("PUT", "/go-api/pm/issues/:id", [owner](const LoggedRequest& request) {
+        auto [project, task] = owner(request.params.at("id"));
         if (!task) return Reply::json(404, notFound());
         applyTaskWrite(*task, Json::parse(request.body));
-        return Reply::json(200, taskDetail(*state, *task));
+        return Reply::json(200, taskDetail(*project, *task));
     });
 }
 

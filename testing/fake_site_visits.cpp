@@ -102,6 +102,7 @@ FakeSiteVisits::FakeSiteVisits(FakeBackend& backend, std::string recordId) : bac
         if (found->second.size() > 1) found->second.pop_front();
         return reply;
     });
+    serveJobs(backend);
     backend.on("GET", "/go-api/assessments/:id/inspections",
                [this](const LoggedRequest& r) { return list(r, r.params.at("id")); });
     backend.on("POST", "/go-api/assessments/:id/inspection",
@@ -236,6 +237,119 @@ Json FakeSiteVisits::imagesFrom(const Json& entry) {
     return images;
 }
 
+Json FakeSiteVisits::userRole(const std::string& id, const std::string& userId, const std::string& name,
+                              const std::string& role) {
+    Json user = Json::object({{"id", userId}});
+    const auto space = name.find(' ');
+    if (!name.empty()) user["firstName"] = name.substr(0, space);
+    if (space != std::string::npos) user["lastName"] = name.substr(space + 1);
+    return Json::object({{"id", id}, {"role", role}, {"user", std::move(user)}});
+}
+
+void FakeSiteVisits::serveJobs(FakeBackend& backend) {
+    backend.on("POST", "/go-api/assessments/:id/inspections/attach",
+               [this](const LoggedRequest& r) { return attach(r.params.at("id"), Json::parse(r.body)); });
+    backend.on("POST", "/go-api/inspections/:id/detach",
+               [this](const LoggedRequest& r) { return detach(r.params.at("id"), Json::parse(r.body)); });
+    for (const char* method : {"GET", "POST"}) {
+        backend.on(method, "/go-api/inspections/:id/user-roles", [this](const LoggedRequest& r) { return roles(r); });
+    }
+    for (const char* method : {"PATCH", "DELETE"}) {
+        backend.on(method, "/go-api/inspections/:id/user-roles/:rid", [this](const LoggedRequest& r) { return roles(r); });
+    }
+    backend.on("GET", "/go-api/reports/:id/pdf", [this](const LoggedRequest&) {
+        Reply reply = Reply::text(200, reportPdf, "application/pdf");
+        reply.withHeader("x-report-file-name", reportPdfName);
+        return reply;
+    });
+    auto runs = std::make_shared<int>(0);
+    backend.on("POST", "/go-api/assessment/:id/run", [this, runs](const LoggedRequest&) {
+        if (!runReplies.empty()) {
+            Reply reply = runReplies.front();
+            runReplies.pop_front();
+            return reply;
+        }
+        return Reply::json(200, Json::object({{"session_id", "sess-run-" + std::to_string(++*runs)}}));
+    });
+}
+
+Reply FakeSiteVisits::attach(const std::string& assessmentId, const Json& body) {
+    if (!attachReplies.empty()) {
+        Reply reply = attachReplies.front();
+        attachReplies.pop_front();
+        return reply;
+    }
+    const std::string moveFrom = body.value("moveFrom", "");
+    if (!moveFrom.empty() && citedOnMove > 0 && !body.value("confirmCitedLineItems", false)) {
+        return Reply::json(409, Json::object({{"citedLineItems", citedOnMove}}));
+    }
+    Json rows = Json::array();
+    for (const Json& id : body.value("recordIds", Json::array())) {
+        auto found = records.find(id.get<std::string>());
+        if (found == records.end()) continue;
+        Json& record = found->second;
+        Json kept = Json::array();
+        for (const Json& ref : record.value("assessments", Json::array())) {
+            if (ref.value("id", "") != moveFrom && ref.value("id", "") != assessmentId) kept.push_back(ref);
+        }
+        const auto named = assessmentNames.find(assessmentId);
+        kept.push_back(Json::object({{"id", assessmentId}, {"name", named == assessmentNames.end() ? "" : named->second}}));
+        record["assessments"] = std::move(kept);
+        rows.push_back(summaryOf(record));
+    }
+    return Reply::json(200, Json::object({{"records", std::move(rows)}}));
+}
+
+Reply FakeSiteVisits::detach(const std::string& id, const Json& body) {
+    if (!detachReplies.empty()) {
+        Reply reply = detachReplies.front();
+        detachReplies.pop_front();
+        return reply;
+    }
+    auto found = records.find(id);
+    if (found == records.end()) return Reply::json(404, Json::object({{"error", "site visit not found"}}));
+    if (citedOnDetach > 0 && !body.value("confirmCitedLineItems", false)) {
+        return Reply::json(409, Json::object({{"citedLineItems", citedOnDetach}}));
+    }
+    Json& record = found->second;
+    const std::string from = body.value("assessmentId", "");
+    Json kept = Json::array();
+    for (const Json& ref : record.value("assessments", Json::array())) {
+        if (ref.value("id", "") != from) kept.push_back(ref);
+    }
+    record["assessments"] = std::move(kept);
+    return Reply::json(200, Json::object({{"record", record}}));
+}
+
+Reply FakeSiteVisits::roles(const LoggedRequest& request) {
+    if (!userRoleReplies.empty()) {
+        Reply reply = userRoleReplies.front();
+        userRoleReplies.pop_front();
+        return reply;
+    }
+    Json& list = userRoles[request.params.at("id")];
+    if (!list.is_array()) list = Json::array();
+    if (request.method == "POST") {
+        const Json body = Json::parse(request.body);
+        const std::string userId = body.value("userId", "");
+        list.push_back(userRole("ur-" + request.params.at("id") + "-" + userId, userId, "", body.value("role", "VIEWER")));
+    } else if (request.method == "PATCH" || request.method == "DELETE") {
+        const std::string rid = request.params.at("rid");
+        Json kept = Json::array();
+        for (Json role : list) {
+            if (role.value("id", "") != rid) {
+                kept.push_back(std::move(role));
+                continue;
+            }
+            if (request.method == "DELETE") continue;
+            role["role"] = Json::parse(request.body).value("role", "VIEWER");
+            kept.push_back(std::move(role));
+        }
+        list = std::move(kept);
+    }
+    return Reply::json(200, Json::object({{"userRoles", list}}));
+}
+
 Reply FakeSiteVisits::act(const std::string& id, const Json& body) {
     if (!actionReplies.empty()) {
         Reply reply = actionReplies.front();
@@ -248,6 +362,10 @@ Reply FakeSiteVisits::act(const std::string& id, const Json& body) {
     if (found == records.end()) return Reply::json(404, Json::object({{"error", "site visit not found"}}));
     Json& record = found->second;
     const std::string action = body.value("action", "");
+    if (action == "export_record") {
+        return Reply::json(200, Json::object({{"reportId", "rep-" + id}, {"recordId", id},
+                                              {"pdfPath", "records/" + id + ".pdf"}}));
+    }
     if (actOnSections(record, action, body)) return Reply::json(200, record);
     if (actOnEntries(record, action, body)) return Reply::json(200, record);
     if (action == "file_entry") {

@@ -99,6 +99,30 @@ public:
     static vondi::Json gap(const std::string& kind, const std::string& label, const std::string& unit = "",
                            const std::string& reason = "");
 
+    // Jobs: POST /go-api/assessments/<id>/inspections/attach ({"recordIds", "moveFrom"}) puts the
+    // records on the assessment (named from assessmentNames) and off moveFrom; POST
+    // /go-api/inspections/<id>/detach ({"assessmentId"}) takes it off and answers {"record"}.
+    // Unconfirmed moves and detaches answer 409 {"citedLineItems": n} while these are above 0;
+    // the scripted replies answer first, one per request, and change nothing.
+    std::map<std::string, std::string> assessmentNames;
+    int citedOnMove = 0;
+    int citedOnDetach = 0;
+    std::deque<Reply> attachReplies;
+    std::deque<Reply> detachReplies;
+    // The action "export_record" answers {"reportId": "rep-<id>", "recordId", "pdfPath"};
+    // GET /go-api/reports/<id>/pdf answers these bytes named by "x-report-file-name".
+    std::string reportPdf = "%PDF-1.4\n% site visit record\n";
+    std::string reportPdfName = "Site visit record.pdf";
+    // The run dispatch of the agent (POST /go-api/assessment/<id>/run): scripted replies first,
+    // then {"session_id": "sess-run-<n>"}.
+    std::deque<Reply> runReplies;
+    // The user roles of a record (GET, POST, PATCH and DELETE /go-api/inspections/<id>/user-roles),
+    // each answering {"userRoles": [...]}; scripted replies answer first.
+    std::map<std::string, vondi::Json> userRoles;
+    std::deque<Reply> userRoleReplies;
+    static vondi::Json userRole(const std::string& id, const std::string& userId, const std::string& name,
+                                const std::string& role);
+
     vondi::Json* entryById(const std::string& id) { return entryIn(record(), id); }
     void addEntry(vondi::Json entry) { record()["entries"].push_back(std::move(entry)); }
 
@@ -115,6 +139,10 @@ private:
     Reply start(const LoggedRequest& request, const std::string& assessmentId);
     Reply list(const LoggedRequest& request, const std::string& onAssessment);
     Reply act(const std::string& id, const vondi::Json& body);
+    Reply attach(const std::string& assessmentId, const vondi::Json& body);
+    Reply detach(const std::string& id, const vondi::Json& body);
+    Reply roles(const LoggedRequest& request);
+    void serveJobs(FakeBackend& backend);
     vondi::Json imagesFrom(const vondi::Json& entry);
     // The section actions: add, rename, delete and restore, merge and its undo, duplicate, move, sensitive.
     bool actOnSections(vondi::Json& record, const std::string& action, const vondi::Json& body);
@@ -132,14 +160,15 @@ private:
 // progress on asm-damage: three sections and a sensitive bedroom of three notes
 // while the insured is present, entries of every kind and status, photos, clips
 // in each transcription state, one unfiled; its rooms' gaps scripted), "sv-done" (signed
-// off, on asm-damage and asm-rapid), "sv-empty", "sv-audio" (audio pending),
+// off, on asm-damage and asm-rapid, managed by the user; two people share it), "sv-done-alone" (signed off,
+// on no assessment), "sv-done-shared" (signed off, read access), "sv-empty", "sv-audio" (audio pending),
 // "sv-large" (40 sections, 600 entries), "sv-big" (one room of 300 observations), "sv-finish" (12 sections,
 // 600 entries, 300 of them unfiled photos), "sv-slow" (its GET held), "sv-held" (two sections; its actions held), "sv-broken"
 // (its GET fails), and the two on no assessment yet, "sv-loose-1" and
 // "sv-loose-2". sv-walk and every visit started in the run have section
 // suggestions (one of a saved section); the user has eight saved sections (used
 // and never used, some with a last use, one always suggested, one sensitive, one
-// removed, one with long items). Add before the estate's routes: these answer
+// removed, one with long items). A detach is answered 409 with three citing line items. Add before the estate's routes: these answer
 // for every site visit.
 void seedSiteVisits(FakeSiteVisits& visits);
 // Forty more for the list: Ann's and her team's, in progress and signed off,

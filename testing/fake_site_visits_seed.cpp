@@ -151,6 +151,7 @@ Json done() {
     Json record = visit("sv-done", "Storm damage sign-off", "SIGNED_OFF");
     record["assessments"] = Json::array({damage, rapid});
     record["finishedAt"] = "2026-01-06T15:30:00Z";
+    record["access"] = "manage";
     record["sections"] = Json::array({section("sec-done-kitchen", "Kitchen", 0), section("sec-done-yard", "Yard", 1)});
     record["entries"].push_back(entry("ent-done-1", "sec-done-kitchen", "NOTE", "DONE", "Ceiling repaired"));
     record["entries"].push_back(entry("ent-done-2", "sec-done-yard", "NOTE", "DONE", "Fence panels down"));
@@ -211,6 +212,21 @@ void seedSiteVisits(FakeSiteVisits& visits) {
     visits.add(walk());
     visits.add(done());
     visits.add(visit("sv-empty", "", "IN_PROGRESS"));
+    // Signed off on no assessment yet, and one shared with the user for reading only.
+    Json alone = visit("sv-done-alone", "Garage roof sign-off", "SIGNED_OFF");
+    alone["access"] = "manage";
+    alone["finishedAt"] = "2026-01-07T10:00:00Z";
+    visits.add(std::move(alone));
+    Json shared = visit("sv-done-shared", "Shared boundary wall", "SIGNED_OFF");
+    shared["assessments"] = Json::array({damage});
+    shared["access"] = "read";
+    visits.add(std::move(shared));
+    for (const Json* job : {&damage, &rapid}) visits.assessmentNames[(*job)["id"].get<std::string>()] = (*job)["name"].get<std::string>();
+    visits.userRoles["sv-done"] = Json::array({FakeSiteVisits::userRole("ur-done-1", "u-bo", "Bo Marsh", "EDITOR"),
+                                               FakeSiteVisits::userRole("ur-done-2", "u-cy", "Cy Dunn", "VIEWER")});
+    visits.userRoles["sv-done-shared"] = Json::array({FakeSiteVisits::userRole("ur-shared-1", "u-ann", "Ann Field", "VIEWER")});
+    // Detaching finds line items citing the visit.
+    visits.citedOnDetach = 3;
     visits.add(audio());
     visits.add(large());
     visits.add(big());

@@ -55,4 +55,18 @@ std::int64_t calendarDaysBetween(const DateTime& from, const DateTime& to) {
     return micros / 86'400'000'000LL;
 }
 
+DateTime dateOnly(const DateTime& time) { return addDays(time, 0); }
+
+DateTime addDays(const DateTime& time, std::int64_t n) {
+    const DateTime::Day day = time.calendarDay();
+    // The civil day from the epoch keeps a large n off the int day field.
+    const std::int64_t epochDay = DateTime::utc(day.year, day.month, day.day).microsecondsSinceEpoch() /
+                                      86'400'000'000LL +
+                                  n;
+    const DateTime::Day target = DateTime::fromMicrosecondsSinceEpoch(epochDay * 86'400'000'000LL, true).calendarDay();
+    return DateTime::local(target.year, target.month, target.day);
+}
+
+DateTime addCalendarDays(const DateTime& date, std::int64_t n) { return addDays(date, n); }
+
 }  // namespace vondi

@@ -21,4 +21,14 @@ DateText calendarDateText(const DateTime& date);
 // changes do not count.
 std::int64_t calendarDaysBetween(const DateTime& from, const DateTime& to);
 
+// Local midnight of the value's calendar day, read in its own zone (UTC or local).
+DateTime dateOnly(const DateTime& time);
+
+// Local midnight n calendar days after the value's own day (n may be
+// negative): the day number moves, never 24-hour steps, so a daylight-saving
+// change cannot land on the wrong day. The time of day is dropped.
+DateTime addDays(const DateTime& time, std::int64_t n);
+// The same rule under the name the task views use.
+DateTime addCalendarDays(const DateTime& date, std::int64_t n);
+
 }  // namespace vondi

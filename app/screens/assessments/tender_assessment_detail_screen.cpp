@@ -6,7 +6,7 @@
 #include "app/screens/assessments/assessment_detail_screen_figures.h"
 #include "app/screens/assessments/linked_project_programme_launcher.h"
 #include "app/screens/assessments/reports/reports_tab.h"
-#include "app/screens/assessments/tender/commercial_workspace_tab.h"
+#include "app/screens/assessments/commercial/commercial_workspace_tab.h"
 #include "app/screens/assessments/tender/line_item_details_pane.h"
 #include "app/screens/assessments/tender/line_items_tab.h"
 #include "app/screens/assessments/tender/takeoff_file_library.h"

@@ -86,7 +86,8 @@ private:
         std::optional<std::string> job;
         bool tappable = false;
         bool finish = false;
-        bool options = false;
+        // Present with the menu: its items follow sign-off and whether the visit is on an assessment.
+        std::optional<int> options;
         bool operator==(const AppBarKey&) const = default;
     };
 

@@ -2,6 +2,9 @@
 // label, "Finish" and the options menu.
 #include "app/screens/inspections/inspection_screen.h"
 
+#include "app/screens/inspections/capture/capture_actions.h"
+#include "app/screens/inspections/jobs/inspection_options_menu.h"
+
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/argb.h"
@@ -44,7 +47,8 @@ void InspectionScreen::renderAppBar() {
                   .job = job,
                   .tappable = current && state_.step == InspectionStep::working,
                   .finish = current && !signedOff && state_.step != InspectionStep::finish,
-                  .options = current != nullptr};
+                  .options = current ? std::optional<int>((signedOff ? 2 : 0) + (current->assessments.empty() ? 0 : 1))
+                                     : std::nullopt};
     if (shownAppBar_ == key) {
         // Only the lock changed, if anything: the controls stay.
         for (Gtk::Widget* child : appBarControls_) child->set_sensitive(!isLocked);
@@ -97,18 +101,14 @@ void InspectionScreen::renderAppBar() {
     }
 
     if (current) {
-        auto* options = Gtk::make_managed<Gtk::MenuButton>();
-        options->set_name("inspection_options");
-        options->set_relief(Gtk::RELIEF_NONE);
-        options->set_tooltip_text("Site visit options");
-        options->set_valign(Gtk::ALIGN_CENTER);
-        options->add(*barIcon("more_vert", 22, scheme.onSurface));
-        auto* menu = Gtk::make_managed<Gtk::Menu>();
-        auto* place = Gtk::make_managed<Gtk::MenuItem>("Site visit options");
-        place->set_sensitive(false);
-        menu->append(*place);
-        menu->show_all();
-        options->set_popup(*menu);
+        auto* options = Gtk::make_managed<InspectionOptionsMenu>(InspectionOptionsMenuInputs{
+            .signedOff = signedOff,
+            .ink = scheme.onSurface,
+            .actions = inspectionJobActions(*current),
+            .onImportAudio = [this] { spawn(importInspectionAudio(ref(), state_.selectedSectionId, inputs_.target)); },
+            .onAction = [this](InspectionJobAction action) {
+                spawn(runInspectionJobAction(*this, ref(), inputs_.target, action));
+            }});
         options->set_sensitive(!isLocked);
         appBarControls_.push_back(options);
         // Packed from the end first: the menu sits at the edge, "Finish" before it.

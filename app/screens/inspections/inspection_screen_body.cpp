@@ -11,7 +11,7 @@
 #include "app/screens/inspections/inspection_status_bar.h"
 #include "app/screens/inspections/sections/section_list.h"
 #include "app/screens/inspections/sections/section_view.h"
-#include "app/screens/inspections/signed_off_actions.h"
+#include "app/screens/inspections/jobs/signed_off_actions.h"
 #include "app/screens/inspections/start/start_view.h"
 #include "app/screens/inspections/steps/details_view.h"
 #include "app/screens/inspections/steps/finish_view.h"
@@ -141,15 +141,16 @@ void InspectionScreen::renderBody() {
     }
 
     const bool signedOff = current && current->status == vondi::InspectionStatus::signedOff;
-    const std::optional<std::string> signedOffKey =
-        signedOff ? std::optional<std::string>(std::to_string(recordVersion_)) : std::nullopt;
+    // One bar for as long as the visit stays signed off: it keeps its request id and what it generated.
+    const std::optional<std::string> signedOffKey = signedOff ? std::optional<std::string>("signed-off") : std::nullopt;
     if (signedOffKey != shownSignedOff_) {
         shownSignedOff_ = signedOffKey;
         clear(signedOffSlot_);
         if (signedOff) {
-            auto* actions = Gtk::make_managed<SignedOffActions>(SignedOffActionsInputs{
-                .target = inputs_.target, .record = *current,
-                .onGenerated = [this](InspectionRouteResult result) { finishWith(std::move(result)); }});
+            auto* actions = Gtk::make_managed<SignedOffActions>(
+                ref(), SignedOffActionsInputs{.target = inputs_.target, .onView = [this](InspectionRouteResult result) {
+                                                  finishWith(std::move(result));
+                                              }});
             signedOffSlot_.pack_start(*actions, false, false);
             actions->show_all();
         }

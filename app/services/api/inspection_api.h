@@ -137,6 +137,8 @@ public:
     engine::Future<void> abandonAudio(std::string entryId, std::optional<std::string> assessmentId = std::nullopt,
                                       std::optional<std::string> recordId = std::nullopt) const;
     engine::Future<InspectionRecordExport> exportRecord(std::string recordId) const;
+    // The HTTP client this one sends through, for a related client (the record's PDF).
+    const std::shared_ptr<vondi::HttpClientWrapper>& http() const { return http_; }
 
     engine::Future<std::vector<InspectionSummary>> attach(std::string assessmentId, std::vector<std::string> recordIds,
                                                           std::optional<std::string> moveFrom = std::nullopt,

@@ -173,6 +173,15 @@ AssessmentCreationHandler createAssessmentCreationHandler(Gtk::Widget& context, 
     return AssessmentCreationHandler(context, std::move(ref), std::move(service));
 }
 
+namespace {
+AssessmentCreationScript& creationScript() {
+    static AssessmentCreationScript script;
+    return script;
+}
+}  // namespace
+
+void setAssessmentCreationScript(AssessmentCreationScript script) { creationScript() = std::move(script); }
+
 AssessmentCreationContext AssessmentCreationHandler::withAccountCountry(
     const AssessmentCreationContext& context) const {
     if (context.userCountry()) return context;
@@ -208,6 +217,20 @@ engine::Future<void> AssessmentCreationHandler::runCreation(AssessmentCreationHa
     }
     Gtk::Widget* screen = self.context_.get();
     if (!screen) co_return;
+    if (AssessmentCreationScript script = creationScript()) {
+        std::exception_ptr scripted;
+        try {
+            co_await script(context);
+        } catch (...) {
+            scripted = std::current_exception();
+        }
+        if (scripted) {
+            self.reportError(flowPrefix(context.creationType()) + vondi::errorText(scripted), callbacks.onError);
+        } else if (callbacks.onSuccess) {
+            callbacks.onSuccess();
+        }
+        co_return;
+    }
     std::optional<engine::Future<vondi::AssessmentPtr>> shown;
     std::exception_ptr failure;
     try {

@@ -75,4 +75,10 @@ private:
 // The handler of the screen that context belongs to.
 AssessmentCreationHandler createAssessmentCreationHandler(Gtk::Widget& context, engine::Ref ref);
 
+// Tests: when set, a creation flow hands its checked context to this instead of
+// opening the dialog, and succeeds once it completes (a failure is reported as
+// the dialog's would be). Unset by default; an empty function unsets it.
+using AssessmentCreationScript = std::function<engine::Future<void>(const AssessmentCreationContext& context)>;
+void setAssessmentCreationScript(AssessmentCreationScript script);
+
 }  // namespace quillory

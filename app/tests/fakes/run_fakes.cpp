@@ -67,6 +67,10 @@
 // file's index, so its progress dialog stays for the shot). asm-tender-failed is a
 // tender whose run failed (three indexed files, nothing scoped), asm-rapid-failed a
 // failed rapid one; asm-tender's "Floor screed" cites a file no longer held.
+// asm-tender's Quotes & Invoices tab ("header-tab-5") holds a register of every kind and
+// status, asm-tender-files one of 5,000 documents; a picked file named "*invoice*" is
+// indexed at once, so the upload sheet goes on to filing it, and filing the number
+// "INV-1001" again is refused (the sheet's error line).
 // QUILLORY_FAKES_LINE_ITEM=<id> selects that line item of the assessment at
 // QUILLORY_FAKES_GO once it is shown (rows are not buttons to click).
 // QUILLORY_FAKES_CLICK="a,b" clicks the buttons named a, then b, once signed in

@@ -4,6 +4,7 @@
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/project_management/providers/issue_provider.h"
+#include "vondi_common/project_management/providers/my_tasks_provider.h"
 #include "vondi_common/project_management/utils/task_writes.h"
 #include "vondi_common/providers/http_client_provider.h"
 
@@ -60,6 +61,7 @@ engine::Future<void> IssueDetailNotifier::updateField(Json set, std::optional<Js
     setData(std::move(saved));
     // Every loaded project list fetches again: this task may sit in any of them.
     ref().invalidate(issueProvider);
+    if (detailEditTouchesPersonalLists(write.set, write.remove)) invalidatePersonalLists(ref());
     if (parentId) ref().invalidate(issueDetailProvider(*parentId));
 }
 

@@ -4,6 +4,7 @@
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/line_item.h"
+#include "vondi_common/project_management/providers/my_tasks_provider.h"
 #include "vondi_common/project_management/providers/ovrin_attention_provider.h"
 #include "vondi_common/project_management/utils/task_writes.h"
 #include "vondi_common/providers/http_client_provider.h"
@@ -115,7 +116,10 @@ engine::Future<void> IssueNotifier::updateIssue(LineItemPtr task, Json set, std:
     if (!mounted()) co_return;
     task->updateFromJson(saved->toJson());
     replaceInList(saved);
-    if (touchesPersonalLists(write.set, write.remove)) ref().invalidate(ovrinAttentionProvider);
+    if (touchesPersonalLists(write.set, write.remove)) {
+        invalidatePersonalLists(ref());
+        ref().invalidate(ovrinAttentionProvider);
+    }
 }
 
 engine::Future<void> IssueNotifier::reorderIssue(LineItemPtr dragged, LineItemPtr target,
@@ -138,6 +142,7 @@ engine::Future<void> IssueNotifier::reorderIssue(LineItemPtr dragged, LineItemPt
     if (!mounted()) co_return;
     dragged->updateFromJson(saved->toJson());
     replaceInList(saved);
+    invalidatePersonalLists(ref());
 }
 
 engine::Future<void> IssueNotifier::reparentIssue(LineItemPtr task, LineItemPtr newParent) {
@@ -173,6 +178,7 @@ engine::Future<void> IssueNotifier::reparentIssue(LineItemPtr task, LineItemPtr 
             }
         }
     });
+    invalidatePersonalLists(ref());
 }
 
 engine::Future<void> IssueNotifier::deleteIssue(LineItemPtr task) {

@@ -8,6 +8,7 @@
 #include "vondi_common/utils/json_tape.h"
 
 #include <algorithm>
+#include <span>
 #include <string_view>
 #include <unordered_set>
 
@@ -129,10 +130,9 @@ Json createIssueBody(const std::string& lineItemType, const std::string& name,
     std::optional<DateTime> start = timeStart;
     std::optional<DateTime> end = timeEnd;
     if (!start && !end) {
-        const DateTime::Day today = now.toLocal().calendarDay();
-        start = DateTime::local(today.year, today.month, today.day);
+        start = dateOnly(now.toLocal());
         // Calendar days: adding 168 hours lands on the sixth day when the clocks go back.
-        end = DateTime::local(today.year, today.month, today.day + 7);
+        end = addCalendarDays(*start, 7);
     }
 
     Json body = Json::object();
@@ -230,9 +230,10 @@ Json reparentBody(const LineItem& task, const LineItem& newParent) {
     return ParentMove{newParent.id, rawParentId(task)}.body();
 }
 
-bool touchesPersonalLists(const Json& set, const std::optional<Json>& remove) {
-    static constexpr std::string_view setKeys[] = {"status", "priority", "assignedUser", "timeStart", "timeEnd"};
-    static constexpr std::string_view removeKeys[] = {"priority", "assignedUser", "timeStart", "timeEnd"};
+namespace {
+
+bool holdsAny(const Json& set, const std::optional<Json>& remove, std::span<const std::string_view> setKeys,
+              std::span<const std::string_view> removeKeys) {
     if (set.is_object()) {
         for (std::string_view key : setKeys) {
             if (set.contains(key)) return true;
@@ -244,6 +245,20 @@ bool touchesPersonalLists(const Json& set, const std::optional<Json>& remove) {
         }
     }
     return false;
+}
+
+}  // namespace
+
+bool touchesPersonalLists(const Json& set, const std::optional<Json>& remove) {
+    static constexpr std::string_view setKeys[] = {"status", "priority", "assignedUser", "timeStart", "timeEnd"};
+    static constexpr std::string_view removeKeys[] = {"priority", "assignedUser", "timeStart", "timeEnd"};
+    return holdsAny(set, remove, setKeys, removeKeys);
+}
+
+bool detailEditTouchesPersonalLists(const Json& set, const std::optional<Json>& remove) {
+    static constexpr std::string_view setKeys[] = {"status", "priority", "assignedUser"};
+    static constexpr std::string_view removeKeys[] = {"priority", "assignedUser"};
+    return holdsAny(set, remove, setKeys, removeKeys);
 }
 
 }  // namespace vondi

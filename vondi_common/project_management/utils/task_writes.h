@@ -101,5 +101,8 @@ Json reparentBody(const LineItem& task, const LineItem& newParent);
 // Whether a write changes what the personal and attention lists show:
 // status, priority, assignees or dates.
 bool touchesPersonalLists(const Json& set, const std::optional<Json>& remove);
+// The open task's edits refresh the personal lists for status, priority and
+// assignees only: its date edits leave them be.
+bool detailEditTouchesPersonalLists(const Json& set, const std::optional<Json>& remove);
 
 }  // namespace vondi

@@ -127,4 +127,61 @@ TEST_F(CalendarDate, FormatsPaddedYearMonthDayAndDropsTheTime) {
     EXPECT_EQ(vondi::formatCalendarDate(DateTime::local(-5, 1, 2)), "-0005-01-02");
 }
 
+// Local midnight, shown with its offset so an hour's slip shows as well as a day's.
+std::string localMidnightText(const DateTime& value) {
+    return vondi::formatCalendarDate(value) + (value.isUtc() ? " utc " : " local ") + std::to_string(value.hour()) +
+           ":" + std::to_string(value.minute()) + ":" + std::to_string(value.second());
+}
+
+class CalendarDays : public ::testing::Test {
+protected:
+    // The clocks go forward on 29 March and back on 25 October 2026.
+    void SetUp() override { DateTime::setLocalTimeZoneForTesting("Europe/London"); }
+    void TearDown() override { DateTime::setLocalTimeZoneForTesting(std::nullopt); }
+};
+
+TEST_F(CalendarDays, StepByTheDayNumberToLocalMidnight) {
+    struct Case {
+        const char* name;
+        DateTime from;
+        std::int64_t days;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"31 January at 15:00, plus one", DateTime::local(2026, 1, 31, 15), 1, "2026-02-01 local 0:0:0"},
+        {"across the year end", DateTime::local(2026, 12, 30, 23, 59), 3, "2027-01-02 local 0:0:0"},
+        {"back across the year end", DateTime::local(2027, 1, 2, 8), -3, "2026-12-30 local 0:0:0"},
+        {"back across a month end", DateTime::local(2026, 3, 1, 0, 30), -1, "2026-02-28 local 0:0:0"},
+        {"over a leap day", DateTime::local(2028, 2, 28, 12), 1, "2028-02-29 local 0:0:0"},
+        {"over the spring change", DateTime::local(2026, 3, 28, 23), 2, "2026-03-30 local 0:0:0"},
+        {"onto the spring change", DateTime::local(2026, 3, 28, 0), 1, "2026-03-29 local 0:0:0"},
+        {"over the autumn change", DateTime::local(2026, 10, 24, 22), 7, "2026-10-31 local 0:0:0"},
+        {"back over the autumn change", DateTime::local(2026, 10, 26, 0), -1, "2026-10-25 local 0:0:0"},
+        {"a year of days", DateTime::local(2026, 1, 1), 365, "2027-01-01 local 0:0:0"},
+        // A UTC value keeps its own day: 23:30 UTC on 31 May is 00:30 on 1 June in London.
+        {"a UTC value's own day", DateTime::utc(2026, 5, 31, 23, 30), 0, "2026-05-31 local 0:0:0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(localMidnightText(vondi::addDays(c.from, c.days)), c.expected);
+        EXPECT_EQ(vondi::addCalendarDays(c.from, c.days), vondi::addDays(c.from, c.days));
+    }
+    // Each day of both change weeks starts at local midnight, one day after the one before.
+    for (const DateTime start : {DateTime::local(2026, 3, 26), DateTime::local(2026, 10, 22)}) {
+        for (int n = 0; n < 7; ++n) {
+            const DateTime day = vondi::addDays(start, n);
+            EXPECT_EQ(day.hour(), 0);
+            EXPECT_EQ(vondi::calendarDaysBetween(start, day), n);
+        }
+    }
+}
+
+TEST_F(CalendarDays, DateOnlyDropsTheTimeOfDay) {
+    EXPECT_EQ(localMidnightText(vondi::dateOnly(DateTime::local(2026, 3, 29, 23, 59, 59))), "2026-03-29 local 0:0:0");
+    EXPECT_EQ(localMidnightText(vondi::dateOnly(DateTime::local(2026, 10, 25, 1, 30))), "2026-10-25 local 0:0:0");
+    EXPECT_EQ(localMidnightText(vondi::dateOnly(DateTime::utc(2026, 7, 1, 23, 30))), "2026-07-01 local 0:0:0");
+    const DateTime midnight = DateTime::local(2026, 6, 1);
+    EXPECT_EQ(vondi::dateOnly(midnight), midnight);
+}
+
 }  // namespace

@@ -508,9 +508,11 @@ TEST_F(InspectionScreenTest, ASignedOffVisitsGeneratedAssessmentIsTheRouteResult
     ASSERT_TRUE(pumpUntil([&] { return shown("section-view-s2"); }));
     // A step back stands, yet the result leaves.
     testing_support::tap(named("signed_off_generate"));
+    ASSERT_TRUE(pumpUntil([&] { return shown("signed_off_view"); }));
+    testing_support::tap(named("signed_off_view"));
     ASSERT_TRUE(pumpUntil([&] { return opened->isDone(); }));
     ASSERT_TRUE(opened->value());
-    EXPECT_EQ(*opened->value(), (InspectionRouteResult{.assessmentId = "a1"}));
+    EXPECT_EQ(*opened->value(), (InspectionRouteResult{.assessmentId = "a1", .sessionId = "sess-run-1"}));
 }
 
 TEST_F(InspectionScreenTest, ThePanelKitShowsItsTextsAsGivenWithinTheReadableWidth) {

@@ -28,13 +28,13 @@ namespace {
 constexpr int kComplianceMaxWidth = 900;
 constexpr int kComplianceMaxHeight = 700;
 
-struct TabSpec {
+struct TabEntry {
     ComplianceTab tab;
     const char* id;
     const char* icon;
 };
 
-constexpr std::array<TabSpec, 3> kTabs{{{ComplianceTab::general, "general", "info_outline"},
+constexpr std::array<TabEntry, 3> kTabs{{{ComplianceTab::general, "general", "info_outline"},
                                         {ComplianceTab::damageItems, "damage", "broken_image"},
                                         {ComplianceTab::scopeItems, "scope", "build"}}};
 
@@ -91,11 +91,11 @@ Gtk::Widget* groupCard(const Gtk::Widget& context, const ComplianceGroup& group)
     return card;
 }
 
-Gtk::Widget* tabPage(const Gtk::Widget& context, const TabSpec& spec, const std::vector<ComplianceGroup>& groups) {
+Gtk::Widget* tabPage(const Gtk::Widget& context, const TabEntry& entry, const std::vector<ComplianceGroup>& groups) {
     const auto& theme = vondi::appThemeOf(context);
     if (groups.empty()) {
         auto* empty = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
-        empty->set_name(std::string("code_compliance_empty_") + spec.id);
+        empty->set_name(std::string("code_compliance_empty_") + entry.id);
         empty->set_valign(Gtk::ALIGN_CENTER);
         empty->set_halign(Gtk::ALIGN_CENTER);
         empty->set_margin_start(24);
@@ -103,8 +103,8 @@ Gtk::Widget* tabPage(const Gtk::Widget& context, const TabSpec& spec, const std:
         auto* icon = dialogCardIcon("fact_check", 64, vondi::withOpacity(theme.colorScheme.onSurfaceVariant, 0.4));
         icon->set_halign(Gtk::ALIGN_CENTER);
         empty->pack_start(*icon, false, false);
-        auto* text = dialogCardText(std::string("code_compliance_empty_text_") + spec.id,
-                                    std::string(complianceEmptyText(spec.tab)), dialogCardSize(theme.textTheme.bodyMedium, 14),
+        auto* text = dialogCardText(std::string("code_compliance_empty_text_") + entry.id,
+                                    std::string(complianceEmptyText(entry.tab)), dialogCardSize(theme.textTheme.bodyMedium, 14),
                                     PANGO_WEIGHT_NORMAL, theme.colorScheme.onSurfaceVariant);
         text->set_line_wrap(true);
         text->set_justify(Gtk::JUSTIFY_CENTER);
@@ -114,7 +114,7 @@ Gtk::Widget* tabPage(const Gtk::Widget& context, const TabSpec& spec, const std:
         return empty;
     }
     auto* scroll = Gtk::manage(new Gtk::ScrolledWindow());
-    scroll->set_name(std::string("code_compliance_list_") + spec.id);
+    scroll->set_name(std::string("code_compliance_list_") + entry.id);
     scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     auto* list = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
     list->set_margin_top(12);
@@ -174,17 +174,17 @@ Gtk::Widget* CodeComplianceDialog::build(const Gtk::Widget& context,
     notebook->set_name("code_compliance_tabs");
     notebook->set_scrollable(true);
     notebook->set_show_border(false);
-    for (const TabSpec& spec : kTabs) {
-        const auto& groups = tabs.of(spec.tab);
+    for (const TabEntry& entry : kTabs) {
+        const auto& groups = tabs.of(entry.tab);
         auto* tabLabel = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
-        tabLabel->set_name(std::string("code_compliance_tab_") + spec.id);
-        auto* icon = dialogCardIcon(spec.icon, 18, scheme.onSurface);
+        tabLabel->set_name(std::string("code_compliance_tab_") + entry.id);
+        auto* icon = dialogCardIcon(entry.icon, 18, scheme.onSurface);
         tabLabel->pack_start(*icon, false, false);
-        auto* text = Gtk::manage(new Gtk::Label(complianceTabLabel(spec.tab, groups.size())));
-        text->set_name(std::string("code_compliance_tab_label_") + spec.id);
+        auto* text = Gtk::manage(new Gtk::Label(complianceTabLabel(entry.tab, groups.size())));
+        text->set_name(std::string("code_compliance_tab_label_") + entry.id);
         tabLabel->pack_start(*text, false, false);
         tabLabel->show_all();
-        notebook->append_page(*tabPage(context, spec, groups), *tabLabel);
+        notebook->append_page(*tabPage(context, entry, groups), *tabLabel);
     }
     const vondi::Argb selected = scheme.primary;
     const vondi::Argb other = vondi::withOpacity(scheme.onSurface, 0.7);

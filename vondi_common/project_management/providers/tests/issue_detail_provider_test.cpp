@@ -13,6 +13,7 @@
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/project_management/models/issue_metadata.h"
 #include "vondi_common/project_management/providers/issue_provider.h"
+#include "vondi_common/project_management/providers/my_tasks_provider.h"
 #include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/utils/errors.h"
 
@@ -29,6 +30,22 @@ namespace {
 
 const std::string kDetail = "/go-api/pm/issues";
 
+// A personal list that only counts its builds.
+template <typename Base>
+class CountedBuilds : public Base {
+public:
+    explicit CountedBuilds(std::shared_ptr<int> builds) : builds_(std::move(builds)) {}
+
+protected:
+    engine::Future<std::vector<MyTask>> build() override {
+        ++*builds_;
+        return engine::makeReadyFuture(std::vector<MyTask>{});
+    }
+
+private:
+    std::shared_ptr<int> builds_;
+};
+
 // The service's tasks by id: GET answers one, PUT applies "set" and "remove"
 // shallowly; a project list of them for the list family.
 class IssueDetailProviderTest : public ::testing::Test {
@@ -42,6 +59,8 @@ protected:
     bool holdPuts = false;
     std::vector<engine::Subscription> keep;
     std::map<std::string, int> changes;  // per watched provider
+    std::shared_ptr<int> myTasksBuilds = std::make_shared<int>(0);
+    std::shared_ptr<int> todaysBuilds = std::make_shared<int>(0);
 
     void SetUp() override {
         Config::resetForTesting();
@@ -52,6 +71,10 @@ protected:
         auto http = std::make_shared<HttpClientWrapper>(token, token, /*enableLogging=*/true);
         engine::ProviderContainerOptions options;
         options.overrides.push_back(httpClientProvider.overrideWithValue(http));
+        options.overrides.push_back(myTasksProvider.overrideWith(
+            [builds = myTasksBuilds] { return std::make_shared<CountedBuilds<MyTasksNotifier>>(builds); }));
+        options.overrides.push_back(todaysTasksProvider.overrideWith(
+            [builds = todaysBuilds] { return std::make_shared<CountedBuilds<TodaysTasksNotifier>>(builds); }));
         container = std::make_shared<engine::ProviderContainer>(std::move(options));
         container->setUserScope("u1");
         operations = std::make_unique<testing_support::HttpOperationLog>();
@@ -196,22 +219,30 @@ TEST_F(IssueDetailProviderTest, EditsSendTheirBodyHoldTheReplyAndReloadWhatShows
         Json set;
         std::optional<Json> remove;
         const char* body;
-        // Which watched providers change: the list, the parent story, the unrelated task.
-        bool list, story, other;
+        // Which watched providers change: the list, the parent story, the unrelated task, both personal lists.
+        bool list, story, other, personal;
     };
     const std::vector<Case> cases = {
         {"priority of a sub-task", "sub/1", Json::object({{"priority", "HIGH"}}), std::nullopt,
-         R"({"set":{"priority":"HIGH"}})", true, true, false},
+         R"({"set":{"priority":"HIGH"}})", true, true, false, true},
         {"dates of a sub-task", "sub/1", Json::object({{"timeStart", "2026-03-02"}}),
          Json::object({{"timeEnd", true}}), R"({"set":{"timeStart":"2026-03-02"},"remove":{"timeEnd":true}})", true,
-         true, false},
+         true, false, false},
         {"a top-level task", "other", Json::object({{"name", "Docs v2"}}), std::nullopt,
-         R"({"set":{"name":"Docs v2"}})", true, false, true},
+         R"({"set":{"name":"Docs v2"}})", true, false, true, false},
+        {"status of a top-level task", "other", Json::object({{"status", "TODAY_ACTIVE"}}), std::nullopt,
+         R"({"set":{"status":"TODAY_ACTIVE"}})", true, false, true, true},
+        {"assignees taken off", "other", Json::object(), Json::parse(R"({"assignedUser":[{"id":"u1"}]})"),
+         R"({"set":{},"remove":{"assignedUser":[{"id":"u1"}]}})", true, false, true, true},
     };
+    keep.push_back(container->listen(myTasksProvider, [](const auto&) {}));
+    keep.push_back(container->listen(todaysTasksProvider, [](const auto&) {}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testing_support::pumpUntilIdle();
         std::map<std::string, int> before = changes;
+        const int myTasksBefore = *myTasksBuilds;
+        const int todaysBefore = *todaysBuilds;
         const std::size_t sent = puts().size();
         settle(notifier(c.taskId)->updateField(c.set, c.remove));
         testing_support::pumpUntilIdle();
@@ -224,6 +255,8 @@ TEST_F(IssueDetailProviderTest, EditsSendTheirBodyHoldTheReplyAndReloadWhatShows
         EXPECT_EQ(changes["story"] > before["story"], c.story);
         // The unrelated entry changes only when it is the one edited.
         EXPECT_EQ(changes["other"] > before["other"], c.other);
+        EXPECT_EQ(*myTasksBuilds > myTasksBefore, c.personal);
+        EXPECT_EQ(*todaysBuilds > todaysBefore, c.personal);
     }
     EXPECT_EQ(held("sub/1")->priority, "HIGH");
     EXPECT_EQ(held("other")->name, "Docs v2");

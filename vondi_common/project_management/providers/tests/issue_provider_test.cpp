@@ -9,6 +9,7 @@
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/models/user.h"
+#include "vondi_common/project_management/providers/my_tasks_provider.h"
 #include "vondi_common/project_management/providers/ovrin_attention_provider.h"
 #include "vondi_common/project_management/utils/task_writes.h"
 #include "vondi_common/providers/http_client_provider.h"
@@ -134,6 +135,28 @@ protected:
         return attentionCalls - before;
     }
 
+    // Both personal lists watched, over the one project.
+    void watchPersonalLists() {
+        backend.on("GET", "/go-api/pm/projects",
+                   Reply::json(200, Json::parse(R"([{"id":"p/1","status":"IN_PROGRESS"}])")));
+        keep.push_back(container->listen(myTasksProvider, [](const auto&) {}));
+        keep.push_back(container->listen(todaysTasksProvider, [](const auto&) {}));
+        settle(container->read(myTasksProvider.future()));
+        settle(container->read(todaysTasksProvider.future()));
+        testing_support::pumpUntilIdle();
+    }
+    // The task list requests the write set off: 3 when both personal lists
+    // fetch again (one for my tasks, two for today's), 0 when neither does.
+    std::size_t personalFetchesAfter(const std::function<void()>& write) {
+        const std::size_t before = requests("GET", kIssues).size();
+        write();
+        testing_support::pumpUntilIdle();
+        settle(container->read(myTasksProvider.future()));
+        settle(container->read(todaysTasksProvider.future()));
+        testing_support::pumpUntilIdle();
+        return requests("GET", kIssues).size() - before;
+    }
+
     std::vector<LoggedRequest> writes() const {
         std::vector<LoggedRequest> out;
         for (const auto& request : backend.requests()) {
@@ -206,15 +229,18 @@ TEST_F(IssueProviderTest, UpdatesRefreshTheCallersTaskReplaceTheEntryAndInvalida
     EXPECT_EQ(idsOf(*current()), (std::vector<std::string>{"epic", "a", "b", "c", "top"}));
     EXPECT_EQ((*current())[4]->name, "Handover pack");
 
+    // The attention state and both personal lists follow one rule here.
+    watchPersonalLists();
     struct Case {
         const char* set;
         const char* remove;
-        bool attention;
+        bool refreshes;
     };
     const std::vector<Case> cases = {
         {R"({"name":"N"})", nullptr, false},
         {R"({"status":"BLOCKED"})", nullptr, true},
         {R"({})", R"({"priority":"HIGH"})", true},
+        {R"({"timeEnd":"2026-02-01"})", nullptr, true},
         {R"({"orderKey":7})", nullptr, false},
         {R"({"description":"d"})", nullptr, false},
         {R"({"durationDays":3})", nullptr, false},
@@ -226,10 +252,30 @@ TEST_F(IssueProviderTest, UpdatesRefreshTheCallersTaskReplaceTheEntryAndInvalida
         SCOPED_TRACE(c.set);
         std::optional<Json> remove;
         if (c.remove) remove = Json::parse(c.remove);
-        const int rebuilds = attentionRebuildsAfter(
-            [&] { settle(notifier()->updateIssue(find(*current(), "top"), Json::parse(c.set), remove)); });
-        EXPECT_EQ(rebuilds > 0, c.attention);
+        std::size_t personal = 0;
+        const int rebuilds = attentionRebuildsAfter([&] {
+            personal = personalFetchesAfter(
+                [&] { settle(notifier()->updateIssue(find(*current(), "top"), Json::parse(c.set), remove)); });
+        });
+        EXPECT_EQ(rebuilds > 0, c.refreshes);
+        EXPECT_EQ(personal, c.refreshes ? 3u : 0u);
     }
+
+    // Moves: a key write alone refreshes neither list; a parent move after a
+    // reorder, and a reparent, refresh both.
+    EXPECT_EQ(personalFetchesAfter([&] {
+                  settle(notifier()->reorderIssue(find(*current(), "c"), find(*current(), "a"),
+                                                  IssueDropPosition::below));
+              }),
+              0u);
+    EXPECT_EQ(personalFetchesAfter([&] {
+                  settle(notifier()->reorderIssue(find(*current(), "top"), find(*current(), "c"),
+                                                  IssueDropPosition::below));
+              }),
+              3u);
+    EXPECT_EQ(personalFetchesAfter(
+                  [&] { settle(notifier()->reparentIssue(find(*current(), "top"), find(*current(), "a"))); }),
+              3u);
 }
 
 TEST_F(IssueProviderTest, ReorderWritesKeysThenMovesTheParentAndStopsAtAFailure) {

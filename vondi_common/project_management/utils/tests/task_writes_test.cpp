@@ -194,31 +194,34 @@ TEST(WriteBodies, SetRemoveReparentAndWhatTouchesThePersonalLists) {
               R"({"set":{"parentLineItem":{"id":"new"}},"remove":{"parentLineItem":{"id":"old"}}})");
     EXPECT_EQ(reparentBody(*task("t", 1), *task("new", 1)).dump(), R"({"set":{"parentLineItem":{"id":"new"}}})");
 
+    // The list's writes refresh the personal lists for dates too; the open task's do not.
     struct Case {
         const char* set;
         const char* remove;
         bool touches;
+        bool detailTouches;
     };
     const std::vector<Case> cases = {
-        {R"({"name":"N"})", nullptr, false},
-        {R"({"status":"BLOCKED"})", nullptr, true},
-        {R"({"priority":"LOW"})", nullptr, true},
-        {R"({"assignedUser":[{"id":"u"}]})", nullptr, true},
-        {R"({"timeStart":"2026-01-01"})", nullptr, true},
-        {R"({"timeEnd":"2026-01-01"})", nullptr, true},
-        {R"({})", R"({"priority":"HIGH"})", true},
-        {R"({})", R"({"assignedUser":[{"id":"u"}]})", true},
-        {R"({})", R"({"timeEnd":true})", true},
-        {R"({})", R"({"status":true})", false},
+        {R"({"name":"N"})", nullptr, false, false},
+        {R"({"status":"BLOCKED"})", nullptr, true, true},
+        {R"({"priority":"LOW"})", nullptr, true, true},
+        {R"({"assignedUser":[{"id":"u"}]})", nullptr, true, true},
+        {R"({"timeStart":"2026-01-01"})", nullptr, true, false},
+        {R"({"timeEnd":"2026-01-01"})", nullptr, true, false},
+        {R"({})", R"({"priority":"HIGH"})", true, true},
+        {R"({})", R"({"assignedUser":[{"id":"u"}]})", true, true},
+        {R"({})", R"({"timeEnd":true})", true, false},
+        {R"({})", R"({"status":true})", false, false},
         {R"({"orderKey":5,"description":"d","durationDays":3,"customFieldValues":"{}",)"
          R"("dependencyLineItems":[{"id":"x"}],"workflowStatusId":"w"})",
-         R"({"description":true,"dependencyLineItems":[{"id":"x"}]})", false},
+         R"({"description":true,"dependencyLineItems":[{"id":"x"}]})", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.set);
         std::optional<Json> remove;
         if (c.remove) remove = Json::parse(c.remove);
         EXPECT_EQ(touchesPersonalLists(Json::parse(c.set), remove), c.touches);
+        EXPECT_EQ(detailEditTouchesPersonalLists(Json::parse(c.set), remove), c.detailTouches);
     }
 }
 

@@ -322,13 +322,13 @@ struct AssignCase {
 
 TEST_F(MaterialListTabTest, AssigningAMerchant) {
     const AssignCase cases[] = {
-        {"contact", "supplier_picker_contact_c-zed", Reply::json(200, Json::object({{"items", Json::array()}})),
+        {"contact", "supplier-picker-contact-c-zed", Reply::json(200, Json::object({{"items", Json::array()}})),
          R"({"items":[{"uid":"u1","supplierId":"c-zed"},{"uid":"u2","supplierId":"c-zed"}]})",
          "Assigned 2 line items to Zed Supply"},
-        {"no supplier", "supplier_picker_none", Reply::json(200, Json::parse("[1]")),
+        {"no supplier", "supplier-picker-none", Reply::json(200, Json::parse("[1]")),
          R"({"items":[{"uid":"u1","removeSupplier":true},{"uid":"u2","removeSupplier":true}]})",
          "Merchant removed from 2 line items"},
-        {"failure", "supplier_picker_contact_c-zed", Reply::json(500, Json::object({{"error", "down"}})),
+        {"failure", "supplier-picker-contact-c-zed", Reply::json(500, Json::object({{"error", "down"}})),
          R"({"items":[{"uid":"u1","supplierId":"c-zed"},{"uid":"u2","supplierId":"c-zed"}]})",
          "Could not assign the merchant"},
         {"dismissed", "supplier_picker_cancel", Reply::json(200, Json::object()), "", ""},
