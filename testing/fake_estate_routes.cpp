@@ -2048,6 +2048,45 @@ Json seededCommercialDocuments(const std::string& assessmentId) {
     return docs;
 }
 
+// One invoice as the review page reads it: the register's entry with the
+// corrections saved against it.
+Json supplierInvoiceDetail(Service& s, const std::string& assessmentId, const std::string& invoiceId) {
+    std::optional<Json> entry;
+    for (const Json& d : seededCommercialDocuments(assessmentId)) {
+        if (text(d, "id") == invoiceId && text(d, "documentType") == "INVOICE") entry = d;
+    }
+    for (const FakeRecord& filed : s.store->list("supplier-invoice", assessmentId)) {
+        if (filed.id == invoiceId) entry = filed.body;
+    }
+    if (!entry) throw Refusal{404, "Invoice not found"};
+    Json invoice = Json::object({{"id", invoiceId},
+                                 {"invoiceNumber", text(*entry, "reference")},
+                                 {"extractionStatus", text(*entry, "extractionStatus")}});
+    if (entry->contains("totalCents")) invoice["total"] = (*entry)["totalCents"];
+    for (const char* key : {"dueDate", "extractionError"}) {
+        if (entry->contains(key)) invoice[key] = (*entry)[key];
+    }
+    if (entry->contains("contactName")) {
+        invoice["supplier"] = Json::object({{"id", "sup-" + invoiceId}, {"name", (*entry)["contactName"]}});
+    }
+    // The seeded documents: one shown, one gone from the job, one never attached.
+    static const std::map<std::string, std::string> attached = {
+        {"inv-timber", "fl-te-survey"}, {"inv-blurry", "fl-te-gone"}, {"inv-new", "fl-te-scope"}};
+    if (auto it = attached.find(invoiceId); it != attached.end()) {
+        invoice["attachments"] = Json::array({Json::object({{"id", it->second}, {"name", "Invoice scan"}})});
+    }
+    if (text(invoice, "extractionStatus") == "NEEDS_REVIEW") {
+        invoice["extractionConfidence"] = 0.876;
+        invoice["issueDate"] = "2026-03-20T00:00:00Z";
+        invoice["subtotal"] = 423070;
+        invoice["gstAmount"] = 63460;
+    }
+    if (auto edit = s.store->get("supplier-invoice-edit", invoiceId)) {
+        for (const auto& [key, value] : edit->body.items()) invoice[key] = value;
+    }
+    return invoice;
+}
+
 void addCommercialRoutes(FakeBackend& backend, const ServicePtr& service) {
     onAssessment(backend, service, "GET", "/commercial-documents",
                  [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest&) {
@@ -2088,6 +2127,32 @@ void addCommercialRoutes(FakeBackend& backend, const ServicePtr& service) {
                      invoice.body["createdAt"] = isoNow();
                      s.store->put(invoice);
                      return Reply::json(200, Json::object({{"invoice", Json::object({{"id", invoice.id}})}}));
+                 });
+    onAssessment(backend, service, "GET", "/supplier-invoices/:invoiceId",
+                 [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest& r) {
+                     return Reply::json(200, Json::object({{"invoice", supplierInvoiceDetail(s, a.id, r.params.at("invoiceId"))}}));
+                 });
+    onAssessment(backend, service, "PUT", "/supplier-invoices/:invoiceId",
+                 [](Service& s, const FakeRecord& caller, const FakeRecord& a, const LoggedRequest& r) {
+                     const std::string id = r.params.at("invoiceId");
+                     supplierInvoiceDetail(s, a.id, id);  // An unknown invoice is refused.
+                     const Json fields = parsedBody(r);
+                     FakeRecord edit{.kind = "supplier-invoice-edit", .id = id, .owner = caller.id, .parent = a.id};
+                     if (auto earlier = s.store->get("supplier-invoice-edit", id)) edit.body = earlier->body;
+                     if (!edit.body.is_object()) edit.body = Json::object();
+                     const std::pair<const char*, const char*> renamed[] = {
+                         {"invoiceNumber", "invoiceNumber"}, {"issueDate", "issueDate"}, {"dueDate", "dueDate"},
+                         {"subtotalCents", "subtotal"}, {"gstAmountCents", "gstAmount"}, {"totalCents", "total"},
+                         {"notes", "notes"}};
+                     for (const auto& [from, to] : renamed) {
+                         if (fields.contains(from)) edit.body[to] = fields[from];
+                     }
+                     if (fields.contains("supplierId")) {
+                         edit.body["supplier"] = Json::object({{"id", fields["supplierId"]}, {"name", fields["supplierId"]}});
+                     }
+                     if (fields.value("acceptExtraction", false)) edit.body["extractionStatus"] = "READY";
+                     s.store->put(edit);
+                     return Reply::json(200, Json::object({{"invoice", supplierInvoiceDetail(s, a.id, id)}}));
                  });
     route(backend, service, "POST", "/go-api/pm/invoices/:id/recapture-ocr",
           [](Service&, const FakeRecord&, const LoggedRequest&) { return Reply::json(200, Json::object()); });
