@@ -9,6 +9,7 @@
 #include "engine/state/container_scope.h"
 #include "engine/state/scopes.h"
 #include "engine/ui/view.h"
+#include "engine/ui/virtual_list.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/app_theme.h"
@@ -20,7 +21,9 @@
 #include <gtkmm.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -102,7 +105,8 @@ public:
 private:
     struct Row {
         std::string id;
-        Gtk::CheckButton* check = nullptr;
+        std::string name;
+        bool chosen = true;
     };
 
     void build();
@@ -112,6 +116,9 @@ private:
     void setError(const std::string& message);
     void updateAttachments();
     void updateChip();
+    Gtk::Widget* buildRow(std::size_t index);
+    void fillRow(Gtk::Widget& widget, std::size_t index);
+    void fitChecklist();
     void setSubmitting(bool on);
     std::vector<std::string> chosenIds() const;
     engine::Future<void> pickAttachments();
@@ -141,6 +148,8 @@ private:
     Gtk::Widget* submitIcon_ = nullptr;
     Gtk::Spinner* spinner_ = nullptr;
     std::vector<Row> rows_;
+    engine::ui::VirtualList* checklist_ = nullptr;
+    Gtk::ScrolledWindow* checklistScroller_ = nullptr;
     std::vector<std::string> fileIds_;
     std::vector<std::string> imageIds_;
     std::shared_ptr<CreatedQuote> created_ = std::make_shared<CreatedQuote>();
@@ -266,33 +275,26 @@ void CreateCustomerQuoteView::build() {
         form->pack_start(*head, false, false);
         auto* frame = Gtk::manage(new Gtk::Frame());
         frame->set_name("create_customer_quote_items");
-        auto* list = Gtk::manage(new Gtk::ScrolledWindow());
-        list->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-        list->set_propagate_natural_height(true);
-        list->set_max_content_height(kChecklistHeight);
-        auto* rowsBox = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+        checklistScroller_ = Gtk::manage(new Gtk::ScrolledWindow());
+        checklistScroller_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        checklistScroller_->set_propagate_natural_height(true);
+        checklistScroller_->set_max_content_height(kChecklistHeight);
+        std::vector<std::string> keys;
         for (const auto& item : items_) {
             if (!item) continue;
-            auto* check = Gtk::manage(new Gtk::CheckButton());
-            check->set_name("create_customer_quote_item_" + item->id);
-            check->set_margin_start(8);
-            check->set_margin_end(8);
-            check->set_margin_top(2);
-            check->set_margin_bottom(2);
             const std::string name = item->name.value_or("");
-            auto* label = Gtk::manage(new Gtk::Label(name.empty() ? std::string("Unnamed item") : name));
-            label->set_use_markup(false);
-            label->set_xalign(0);
-            label->set_ellipsize(Pango::ELLIPSIZE_END);
-            label->set_lines(1);
-            check->add(*label);
-            check->set_active(true);
-            check->signal_toggled().connect([this] { updateChip(); });
-            rowsBox->pack_start(*check, false, false);
-            rows_.push_back({item->id, check});
+            rows_.push_back({item->id, name.empty() ? std::string("Unnamed item") : name, true});
+            keys.push_back(item->id);
         }
-        list->add(*rowsBox);
-        frame->add(*list);
+        // A scope can hold hundreds of items: only the rows in view are built.
+        checklist_ = Gtk::manage(new engine::ui::VirtualList(
+            ref(), [this](std::size_t index) { return buildRow(index); }, {.estimatedRowHeight = 28}));
+        checklist_->set_name("create_customer_quote_items_list");
+        checklist_->setUpdater([this](Gtk::Widget& widget, std::size_t index) { fillRow(widget, index); });
+        checklist_->onRowMeasured([this](std::size_t, double) { fitChecklist(); });
+        checklist_->setRows(keys);
+        checklistScroller_->add(*checklist_);
+        frame->add(*checklistScroller_);
         form->pack_start(*frame, false, false);
         updateChip();
     }
@@ -350,9 +352,50 @@ std::vector<std::string> CreateCustomerQuoteView::chosenIds() const {
     if (!preselected_.empty()) return preselected_;
     std::vector<std::string> ids;
     for (const Row& row : rows_) {
-        if (row.check->get_active()) ids.push_back(row.id);
+        if (row.chosen) ids.push_back(row.id);
     }
     return ids;
+}
+
+Gtk::Widget* CreateCustomerQuoteView::buildRow(std::size_t index) {
+    auto* check = Gtk::manage(new Gtk::CheckButton());
+    check->set_margin_start(8);
+    check->set_margin_end(8);
+    check->set_margin_top(2);
+    check->set_margin_bottom(2);
+    auto* label = Gtk::manage(new Gtk::Label());
+    label->set_use_markup(false);
+    label->set_xalign(0);
+    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    label->set_lines(1);
+    check->add(*label);
+    fillRow(*check, index);
+    // The row follows whichever item it shows now, not the one it was built for.
+    check->signal_toggled().connect([this, check] {
+        const auto key = check->get_name().substr(std::string_view("create_customer_quote_item_").size());
+        for (Row& row : rows_) {
+            if (row.id != key) continue;
+            if (row.chosen == check->get_active()) return;
+            row.chosen = check->get_active();
+            updateChip();
+            return;
+        }
+    });
+    return check;
+}
+
+void CreateCustomerQuoteView::fillRow(Gtk::Widget& widget, std::size_t index) {
+    auto& check = static_cast<Gtk::CheckButton&>(widget);
+    const Row& row = rows_[index];
+    check.set_name("create_customer_quote_item_" + row.id);
+    static_cast<Gtk::Label*>(check.get_child())->set_text(row.name);
+    check.set_active(row.chosen);
+}
+
+void CreateCustomerQuoteView::fitChecklist() {
+    const int height = static_cast<int>(std::ceil(std::min<double>(checklist_->contentHeight(), kChecklistHeight)));
+    if (checklistScroller_->get_min_content_height() == height) return;
+    checklistScroller_->set_min_content_height(height);
 }
 
 void CreateCustomerQuoteView::updateChip() {

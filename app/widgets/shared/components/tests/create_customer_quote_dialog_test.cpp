@@ -7,6 +7,7 @@
 
 #include "app/screens/quotes/tests/comparison_fixture.h"
 #include "app/widgets/shared/components/customer_quote_rules.h"
+#include "engine/ui/virtual_list.h"
 #include "vondi_common/models/line_item.h"
 
 #include <deque>
@@ -77,8 +78,13 @@ protected:
         testing_support::click(*dynamic_cast<Gtk::Button*>(find(name)));
         settle();
     }
+    // The checklist builds its rows in view on its first frame.
     void untick(const std::string& id) {
-        dynamic_cast<Gtk::CheckButton*>(find("create_customer_quote_item_" + id))->set_active(false);
+        const std::string name = "create_customer_quote_item_" + id;
+        waitFor([&] { return find(name) != nullptr; });
+        auto* check = dynamic_cast<Gtk::CheckButton*>(find(name));
+        ASSERT_NE(check, nullptr) << name;
+        check->set_active(false);
         settle();
     }
     bool shown(const std::string& name) {
@@ -124,6 +130,21 @@ TEST_F(CustomerQuoteDialogTest, ChecklistAndPreselectedBox) {
     EXPECT_EQ(textOf("create_customer_quote_preselected_text"), "3 line items selected");
     EXPECT_EQ(find("create_customer_quote_items"), nullptr);
     EXPECT_EQ(find("create_customer_quote_items_chip"), nullptr);
+    press("create_customer_quote_close");
+}
+
+// A scope of hundreds of items builds only the rows in view; every item still counts.
+TEST_F(CustomerQuoteDialogTest, ALongChecklistBuildsOnlyTheRowsInView) {
+    std::vector<vondi::LineItemPtr> items;
+    for (int n = 0; n < 500; ++n) items.push_back(item("li-" + std::to_string(n), "Item " + std::to_string(n)));
+    result = Dialog::show(*host, root->ref(), items, "a1", {});
+    settle();
+    untick("li-0");
+    EXPECT_EQ(textOf("create_customer_quote_items_chip"), "499 / 500");
+    auto* list = dynamic_cast<engine::ui::VirtualList*>(find("create_customer_quote_items_list"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->rowCount(), 500u);
+    EXPECT_LT(list->builtCount(), 50u);
     press("create_customer_quote_close");
 }
 
