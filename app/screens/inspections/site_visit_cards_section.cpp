@@ -62,10 +62,9 @@ engine::Future<std::optional<InspectionRouteResult>> openSiteVisit(Gtk::Widget& 
 SiteVisitCardsSection::SiteVisitCardsSection(engine::Ref ref, SiteVisitCardsSectionInputs inputs)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 8), inputs_(std::move(inputs)) {
     set_name("site-visits-section");
-    set_no_show_all(true);
-    hide();
-
+    // Shown (so it mounts) but empty until the visits are known: no space taken.
     auto* headerRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    headerRow_ = headerRow;
     // The same height with or without actions.
     headerRow->set_size_request(-1, 36);
     header_ = vondi::plainLabel(siteVisitSectionHeader(0), "site_visits_header");
@@ -85,6 +84,8 @@ SiteVisitCardsSection::SiteVisitCardsSection(engine::Ref ref, SiteVisitCardsSect
     }
     headerRow->pack_end(*actions_, false, false);
     headerRow->show_all();
+    headerRow->set_no_show_all(true);
+    headerRow->hide();
     pack_start(*headerRow, false, false);
 
     loading_ = Gtk::manage(new Gtk::ProgressBar());
@@ -99,7 +100,7 @@ SiteVisitCardsSection::SiteVisitCardsSection(engine::Ref ref, SiteVisitCardsSect
     pack_start(*error_, false, false);
     cards_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
     cards_->set_name("site_visits_cards");
-    cards_->show();
+    cards_->set_no_show_all(true);
     pack_start(*cards_, false, false);
 
     signal_size_allocate().connect([this](Gtk::Allocation& allocation) { layoutActions(allocation.get_width()); },
@@ -126,18 +127,20 @@ void SiteVisitCardsSection::onMount() {
             [this] { spawn(attachExistingSiteVisits(viewContextOf(*this), ref(), inputs_.assessmentId)); });
     }
     listen(assessmentInspectionsProvider(inputs_.assessmentId),
-           [this](const engine::AsyncValue<std::vector<InspectionSummary>>& value) { show(value); },
+           [this](const engine::AsyncValue<std::vector<InspectionSummary>>& value) { showVisits(value); },
            {.fireImmediately = true});
 }
 
-void SiteVisitCardsSection::show(const engine::AsyncValue<std::vector<InspectionSummary>>& value) {
+void SiteVisitCardsSection::showVisits(const engine::AsyncValue<std::vector<InspectionSummary>>& value) {
     const std::vector<InspectionSummary>* visits = value.valueOrNull();
     const bool failed = !visits && value.hasError() && !value.isLoading();
     const std::size_t count = visits ? visits->size() : 0;
     if (!inputs_.editable && count == 0 && !failed) {
-        hide();
+        for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{headerRow_, loading_, error_, cards_}) part->hide();
         return;
     }
+    headerRow_->show();
+    cards_->show();
     header_->set_text(siteVisitSectionHeader(count));
     loading_->set_visible(!visits && !failed);
     if (!visits && !failed) loading_->pulse();
@@ -171,7 +174,6 @@ void SiteVisitCardsSection::show(const engine::AsyncValue<std::vector<Inspection
     // Managed: removing a card from the box destroys it.
     for (auto& [id, card] : cardsById_) cards_->remove(*card);
     cardsById_ = std::move(kept);
-    set_visible(true);
 }
 
 engine::Future<void> SiteVisitCardsSection::open(InspectionTarget target) {

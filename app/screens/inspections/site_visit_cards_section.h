@@ -60,12 +60,13 @@ public:
 
 private:
     void onMount() override;
-    void show(const engine::AsyncValue<std::vector<InspectionSummary>>& value);
+    void showVisits(const engine::AsyncValue<std::vector<InspectionSummary>>& value);
     void layoutActions(int width);
     engine::Future<void> open(InspectionTarget target);
     engine::Future<void> runCardAction(std::string visitId, InspectionJobAction action);
 
     SiteVisitCardsSectionInputs inputs_;
+    Gtk::Box* headerRow_ = nullptr;
     Gtk::Label* header_ = nullptr;
     Gtk::Box* actions_ = nullptr;
     Gtk::Button* newButton_ = nullptr;
