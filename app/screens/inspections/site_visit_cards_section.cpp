@@ -21,6 +21,7 @@
 
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <glibmm/main.h>
 #include <gtkmm/progressbar.h>
 
 #include <unordered_set>
@@ -37,10 +38,15 @@ void setButtonFace(Gtk::Button& button, char32_t icon, const std::string& text, 
     if (Gtk::Widget* child = button.get_child()) button.remove();
     auto* face = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
     face->pack_start(*Gtk::manage(Glib::wrap(vondi::lucideIcon(icon, 16))), false, false);
+    button.set_relief(compact ? Gtk::RELIEF_NONE : Gtk::RELIEF_NORMAL);
+    // Compact buttons are as small as their icon: the section fits a narrow pane.
+    vondi::setOwnStylesheet(button, "site-visits-button",
+                            compact ? "button { padding: 4px; min-width: 0; min-height: 0; }" : "button {}");
     if (compact) {
         button.set_tooltip_text(text);
     } else {
         face->pack_start(*vondi::plainLabel(text, ""), false, false);
+        button.set_tooltip_text("");
         button.set_has_tooltip(false);
     }
     button.add(*face);
@@ -63,16 +69,18 @@ SiteVisitCardsSection::SiteVisitCardsSection(engine::Ref ref, SiteVisitCardsSect
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 8), inputs_(std::move(inputs)) {
     set_name("site-visits-section");
     // Shown (so it mounts) but empty until the visits are known: no space taken.
-    auto* headerRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    auto* headerRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
     headerRow_ = headerRow;
+    headerRow->set_name("site_visits_header_row");
     // The same height with or without actions.
     headerRow->set_size_request(-1, 36);
     header_ = vondi::plainLabel(siteVisitSectionHeader(0), "site_visits_header");
     header_->set_xalign(0);
     header_->set_valign(Gtk::ALIGN_CENTER);
+    header_->set_ellipsize(Pango::ELLIPSIZE_END);
     vondi::setOwnStylesheet(*header_, "site-visits-header", "label { font-weight: 600; }");
     headerRow->pack_start(*header_, true, true);
-    actions_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+    actions_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 2));
     if (inputs_.editable) {
         newButton_ = Gtk::manage(new Gtk::Button());
         newButton_->set_name("site-visits-new");
@@ -80,17 +88,22 @@ SiteVisitCardsSection::SiteVisitCardsSection(engine::Ref ref, SiteVisitCardsSect
         attachButton_->set_name("site-visits-attach");
         actions_->pack_start(*newButton_, false, false);
         actions_->pack_start(*attachButton_, false, false);
-        layoutActions(kCompactWidth);
+        // Compact until the width is known: the section asks for no more than it gets.
+        layoutActions(0);
     }
     headerRow->pack_end(*actions_, false, false);
     headerRow->show_all();
     headerRow->set_no_show_all(true);
-    headerRow->hide();
+    // Editable shows its header at once, so what is below does not move when the visits arrive.
+    headerRow->set_visible(inputs_.editable && !inputs_.assessmentId.empty());
     pack_start(*headerRow, false, false);
 
     loading_ = Gtk::manage(new Gtk::ProgressBar());
     loading_->set_name("site_visits_loading");
     loading_->set_no_show_all(true);
+    // A bar asks for no width of its own: the section fits narrow panes.
+    vondi::setOwnStylesheet(*loading_, "site-visits-loading",
+                            "progressbar, progressbar trough, progressbar progress { min-width: 0; }");
     pack_start(*loading_, false, false);
     error_ = vondi::plainLabel("", "site_visits_error");
     error_->set_xalign(0);
@@ -103,11 +116,20 @@ SiteVisitCardsSection::SiteVisitCardsSection(engine::Ref ref, SiteVisitCardsSect
     cards_->set_no_show_all(true);
     pack_start(*cards_, false, false);
 
-    signal_size_allocate().connect([this](Gtk::Allocation& allocation) { layoutActions(allocation.get_width()); },
-                                   false);
+    // Changed after the allocation, not inside it: a resize queued there would be dropped.
+    signal_size_allocate().connect(
+        [this](Gtk::Allocation& allocation) {
+            const bool compact = allocation.get_width() < kCompactWidth;
+            if (!newButton_ || compact_ == compact || relayout_.connected()) return;
+            relayout_ = Glib::signal_idle().connect([this] {
+                layoutActions(get_allocated_width());
+                return false;
+            });
+        },
+        false);
 }
 
-SiteVisitCardsSection::~SiteVisitCardsSection() = default;
+SiteVisitCardsSection::~SiteVisitCardsSection() { relayout_.disconnect(); }
 
 void SiteVisitCardsSection::layoutActions(int width) {
     if (!newButton_) return;

@@ -76,6 +76,7 @@ private:
     Gtk::Box* cards_ = nullptr;
     std::map<std::string, SiteVisitCard*> cardsById_;
     std::optional<bool> compact_;
+    sigc::connection relayout_;
 };
 
 }  // namespace quillory

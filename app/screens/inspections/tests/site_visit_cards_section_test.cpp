@@ -210,6 +210,9 @@ TEST_F(SiteVisitCardsSectionTest, CompactActionsBelow480) {
         ASSERT_TRUE(pumpUntil([&] { return button->get_allocated_width() > 1; }));
         testing_support::pumpUntilIdle();
         EXPECT_EQ(find("site-visits-section")->get_allocated_width() < 480, width < 480);
+        int minimum = 0, natural = 0;
+        find("site-visits-section")->get_preferred_width(minimum, natural);
+        if (width < 480) EXPECT_LT(minimum, 120) << "a narrow pane keeps its width";
         EXPECT_EQ(testing_support::findLabelByText(*button, "New site visit") != nullptr, width >= 480);
         EXPECT_EQ(button->get_tooltip_text(), width < 480 ? "New site visit" : "");
         auto* attach = dynamic_cast<Gtk::Button*>(find("site-visits-attach"));
