@@ -9,7 +9,7 @@
 //   xvfb-run -a -s "-screen 0 1280x1000x24" build-rel/bench/takeoff_file_library_bench
 
 #include "app/screens/assessments/tender/widgets/file_list_panel.h"
-#include "app/screens/assessments/tender/widgets/file_picker_dialog.h"
+#include "app/widgets/file_picker/file_picker_dialog.h"
 #include "bench/bench_goal.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"

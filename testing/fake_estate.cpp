@@ -2123,6 +2123,8 @@ void addReportRoutes(FakeBackend& backend) {
         }
         return Reply::json(200, Json::object({{"userRoles", roles}}));
     });
+    // No saved templates yet: the generation dialog offers only the built-in ones.
+    backend.on("GET", "/go-api/report-templates", Reply::json(200, Json::object({{"templates", Json::array()}})));
 }
 
 void addTenderReviewRoutes(FakeBackend& backend) {

@@ -892,6 +892,13 @@ void FakeService::start() {
     seedImportPickers(backend, options_.pickerState);
     seedImportRuns(backend, store_, *this);
     seedIntegrations(backend, options_.integrations);
+    // Calendar sign-in: Google answers a sign-in address on the identity's host, Microsoft none.
+    backend.on("POST", "/go-api/email/sending-identities/oauth/:provider/start", [this](const LoggedRequest& request) {
+        const bool google = request.params.at("provider") == "google";
+        const std::string address =
+            google ? "https://" + identity_.hostedDomain() + "/oauth2/authorize?provider=google&state=fake-state" : "";
+        return Reply::json(200, Json::object({{"authUrl", address}, {"state", google ? "fake-state" : ""}}));
+    });
     backend.on("POST", "/go-api/account/activities", [](const LoggedRequest& request) {
         return Reply::json(201, Json::object({{"id", "act-1"}, {"action", Json::parse(request.body)["action"]}}));
     });

@@ -158,6 +158,10 @@
 #include "vondi_common/providers/chat/go_agent_chat_read_providers.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "vondi_common/providers/chat/go_agent_session_providers.h"
+#include "vondi_common/models/assessment_file.h"
+#include "vondi_common/widgets/files/files_entry_action.h"
+#include "vondi_common/widgets/files/files_view.h"
+#include "vondi_common/widgets/files/files_view_state.h"
 #include "vondi_common/widgets/chat/floating_chat_panel.h"
 #include "vondi_common/widgets/chat/global_chat_host.h"
 #include "vondi_common/providers/chat/chat_delivery_providers.h"
@@ -196,6 +200,7 @@
 #include <map>
 #include <tuple>
 #include <memory>
+#include <stdexcept>
 #include <optional>
 #include <set>
 #include <string>
@@ -238,7 +243,7 @@ std::string readText(const std::string& path) {
 std::string optionProblem(const std::string& scene, bool connected, bool serving) {
     static const std::set<std::string> scenes = {
         "signin", "signup", "signed-in", "not-found", "toasts", "account-error", "send-from", "recording", "hosted",
-        "welcome", "signin-offline", "signin-unavailable", "signin-timeout", "session-ended", "drawing", "review", "chat"};
+        "welcome", "signin-offline", "signin-unavailable", "signin-timeout", "session-ended", "drawing", "review", "chat", "files"};
     if (!serving && !scenes.count(scene)) return "QUILLORY_FAKES_SCENE=" + scene + " is no scene";
     const bool signedIn = scene != "signin" && scene != "signup" && scene.rfind("signin-", 0) != 0 &&
                           scene != "account-error";
@@ -257,6 +262,7 @@ std::string optionProblem(const std::string& scene, bool connected, bool serving
         {"QUILLORY_FAKES_PICKER_STATE", [&] { return !env("QUILLORY_FAKES_PICKER", "").empty() || serving; },
          "QUILLORY_FAKES_PICKER"},
         {"QUILLORY_FAKES_DRAWING", [&] { return scene == "drawing"; }, "QUILLORY_FAKES_SCENE=drawing"},
+        {"QUILLORY_FAKES_FILES", [&] { return scene == "files"; }, "QUILLORY_FAKES_SCENE=files"},
         {"QUILLORY_FAKES_CHAT",
          [&] { return scene == "chat" || (env("QUILLORY_FAKES_CHAT", "") == "seeded" && !env("QUILLORY_FAKES_GO", "").empty()); },
          "QUILLORY_FAKES_SCENE=chat (seeded: or a location)"},
@@ -1068,6 +1074,77 @@ Gtk::Window* showReview(int width, int height) {
     return window;
 }
 
+// The file browser in a window of its own over a generated library of 300
+// files in nested folders with an assessment's host capabilities;
+// QUILLORY_FAKES_FILES=list|gallery|preview|empty|loading|error|busy picks its state.
+Gtk::Window* showFiles(int width, int height) {
+    const std::string state = env("QUILLORY_FAKES_FILES", "gallery");
+    auto* window = new Gtk::Window();
+    window->set_default_size(width, height);
+    window->set_title("Files");
+    auto* scope = new engine::ListenerScope(engine::requireGlobalProviderContainer());
+    const char* kinds[] = {"pdf", "docx", "xlsx", "csv", "png"};
+    const char* folders[] = {"Drawings/Level 1", "Drawings/Level 2", "Reports", "Schedules", "Site photos"};
+    const char* tags[] = {"structural", "fire", "finishes", "services"};
+    vondi::FilesData data;
+    vondi::FilesSection section;
+    for (int i = 0; i < 300; ++i) {
+        const std::string kind = kinds[i % 5];
+        const std::string name = (i % 7 == 0 ? "Voice note " : "Sheet ") + std::to_string(i + 1) + "." +
+                                 (i % 7 == 0 ? std::string("ogg") : kind);
+        const std::string folder = folders[i % 5];
+        const std::string key = i % 7 == 0 ? "asm-damage/records/" + name : "asm-damage/" + folder + "/" + name;
+        auto file = std::make_shared<vondi::AssessmentFile>("file-" + std::to_string(i + 1), name,
+                                                            vondi::S3Object("obj-" + std::to_string(i), "bucket", key));
+        file->path = folder;
+        file->tags = {tags[i % 4]};
+        section.entries.push_back(vondi::FilesEntry{vondi::AssessmentFilePtr(file)});
+    }
+    data.sections.push_back(std::move(section));
+    auto params = std::make_shared<vondi::FilesViewParams>();
+    if (state == "loading") {
+        params->data = engine::AsyncValue<vondi::FilesData>::loading();
+    } else if (state == "error") {
+        params->data = engine::AsyncValue<vondi::FilesData>::error(
+            std::make_exception_ptr(std::runtime_error("the service did not answer")));
+    } else {
+        params->data = engine::AsyncValue<vondi::FilesData>::data(state == "empty" ? vondi::FilesData{} : data);
+    }
+    params->initialViewMode = state == "list"      ? vondi::FilesViewMode::list
+                              : state == "preview" ? vondi::FilesViewMode::preview
+                                                   : vondi::FilesViewMode::gallery;
+    auto& caps = params->capabilities;
+    caps.canUpload = caps.canDelete = caps.canShare = true;
+    caps.showSearch = caps.showViewModeToggle = caps.showSort = caps.showInspector = caps.showStats = true;
+    caps.showProcessingStatus = true;
+    auto& calls = params->callbacks;
+    calls.onUpload = [](Gtk::Widget&) { return engine::makeReadyFuture(); };
+    calls.onDropFiles = [](const std::vector<std::string>&) {};
+    calls.onDelete = [](Gtk::Widget&, const vondi::FilesEntry&) {};
+    calls.onShare = [](Gtk::Widget&, const vondi::AssessmentFilePtr&) {};
+    calls.onGenerateSummary = [](Gtk::Widget&, const vondi::AssessmentFilePtr&) {};
+    calls.onEditTags = [](Gtk::Widget&, const vondi::AssessmentFilePtr&) {};
+    calls.onOpen = [](Gtk::Widget&, const vondi::FilesEntry&) {};
+    calls.onShareSelection = [](const std::vector<vondi::FilesEntry>&, const std::vector<vondi::FolderItem>&) {};
+    calls.onRefresh = [] { return engine::makeReadyFuture(); };
+    calls.entryActions = [](const vondi::FilesEntry&) {
+        return std::vector<vondi::FilesEntryAction>{{"Open", 0, [] {}}, {"Download", 0, [] {}}};
+    };
+    vondi::FilesViewProps props;
+    props.state = params;
+    props.emptyState.title = "No files yet";
+    props.emptyState.message = "Upload drawings, schedules and photos for this assessment.";
+    props.sourceActions = {{"From another assessment", 0, [](Gtk::Widget&) {}}, {"From records", 0, [](Gtk::Widget&) {}}};
+    props.busy = state == "busy";
+    auto* view = Gtk::manage(new vondi::FilesView(scope->ref(), std::move(props)));
+    auto* layer = Gtk::manage(new engine::ui::OverlayLayer());
+    layer->setContent(*view);
+    window->add(*layer);
+    window->show_all();
+    testing_support::pumpUntil([&] { return view->get_mapped(); });
+    return window;
+}
+
 // The chat scene's host: an assessment chat published as a host screen does.
 // Narrow windows show the panel embedded in a tab-sized window of their own,
 // as a host does below 768 px; QUILLORY_FAKES_CHAT=disconnected stops the
@@ -1668,6 +1745,11 @@ int main(int argc, char** argv) {
                 clickRoot = tab;
                 shotWindow = tab;
             }
+        }
+        if (scene == "files") {
+            Gtk::Window* files = showFiles(width, height);
+            clickRoot = files;
+            shotWindow = files;
         }
         if (scene == "review") {
             Gtk::Window* review = showReview(width, height);

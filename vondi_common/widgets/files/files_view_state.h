@@ -9,6 +9,7 @@
 #include "engine/state/async_value.h"
 #include "vondi_common/widgets/files/files_data.h"
 #include "vondi_common/widgets/files/files_enums.h"
+#include "vondi_common/widgets/files/files_view_layout.h"
 #include "vondi_common/widgets/files/files_view_types.h"
 
 #include <cstddef>
@@ -30,11 +31,6 @@ class S3Object;
 struct PreviewPrefetchRequest;
 
 inline constexpr std::size_t kFilesPageSize = 40;
-// Wide enough for the directory panel; the panel takes this much of the width.
-inline constexpr double kFilesDirectoryPanelMinWidth = 640;
-inline constexpr double kFilesDirectoryPanelWidth = 240;
-// Content at least this wide is a wide layout (the inspector fits).
-inline constexpr double kFilesWideContentWidth = 720;
 
 struct FilesViewParams {
     engine::AsyncValue<FilesData> data = engine::AsyncValue<FilesData>::loading();

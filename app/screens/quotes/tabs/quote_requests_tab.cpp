@@ -781,16 +781,36 @@ void QuoteRequestsTab::updateCompareBar() {
     }
     const std::string symbol = vondi::currencySymbol(*this);
     const auto& theme = vondi::appThemeOf(*this);
-    clearBox(*state_->chips);
-    for (std::size_t index : picked) {
-        const AssessmentContractorQuote& quote = state_->quotes[index];
-        auto* chip = statusChip(quote.contractorName + " · " + quoteMoneyText(quote.totalAmount.value_or(0), symbol),
-                                "all-quotes-chip-" + quote.id, theme.colorScheme.onSecondaryContainer,
-                                theme.colorScheme.secondaryContainer);
-        chip->set_tooltip_text(quote.quoteRequestTitle);
-        state_->chips->add(*chip);
+    // A pick changes one chip: the others stay built, so the bar's next frame
+    // measures only the new one, not a hundred.
+    std::set<std::string> wanted;
+    for (std::size_t index : picked) wanted.insert("all-quotes-chip-" + state_->quotes[index].id);
+    std::vector<Gtk::FlowBoxChild*> kept;
+    for (Gtk::Widget* child : state_->chips->get_children()) {
+        auto* cell = static_cast<Gtk::FlowBoxChild*>(child);
+        if (cell->get_child() && wanted.count(cell->get_child()->get_name())) {
+            kept.push_back(cell);
+        } else {
+            state_->chips->remove(*cell);
+            delete cell;
+        }
     }
-    state_->chips->show_all();
+    // Kept chips are already in the picks' order; the new ones go in between.
+    std::size_t next = 0;
+    for (std::size_t position = 0; position < picked.size(); ++position) {
+        const AssessmentContractorQuote& quote = state_->quotes[picked[position]];
+        const std::string name = "all-quotes-chip-" + quote.id;
+        if (next < kept.size() && kept[next]->get_child()->get_name() == name) {
+            ++next;
+            continue;
+        }
+        auto* chip = statusChip(quote.contractorName + " · " + quoteMoneyText(quote.totalAmount.value_or(0), symbol),
+                                name, theme.colorScheme.onSecondaryContainer, theme.colorScheme.secondaryContainer);
+        chip->set_tooltip_text(quote.quoteRequestTitle);
+        chip->show();
+        state_->chips->insert(*chip, static_cast<int>(position));
+        if (auto* cell = dynamic_cast<Gtk::FlowBoxChild*>(chip->get_parent())) cell->show();
+    }
     state_->combined->set_text(quoteMoneyText(combinedTotal(picked, state_->quotes), symbol));
     state_->compareBar->show();
 }

@@ -6,7 +6,7 @@
 // with a row's menu open: file_list_compact_menu.png.
 //   takeoff_file_library_demo OUTPUT_DIR   (DEMO_DARK=1 for the dark look)
 #include "app/screens/assessments/tender/widgets/file_list_panel.h"
-#include "app/screens/assessments/tender/widgets/file_picker_dialog.h"
+#include "app/widgets/file_picker/file_picker_dialog.h"
 #include "engine/state/scopes.h"
 #include "engine/state/state.h"
 #include "engine/ui/overlay_layer.h"

@@ -1,4 +1,4 @@
-#include "app/screens/assessments/tender/widgets/file_picker_dialog.h"
+#include "app/widgets/file_picker/file_picker_dialog.h"
 
 #include "app/services/providers/assessment_files_providers.h"
 #include "engine/ui/virtual_list.h"

@@ -1,48 +1,46 @@
-#include "app/widgets/email/quillory_mailbox_compose.h"
+#include "vondi_common/mailbox/widgets/mailbox_compose_dialog.h"
 
-#include "app/core/build_context_extensions.h"
-#include "app/core/widgets/label_style.h"
+#include "engine/ui/window_width.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/extensions/app_decorations.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/cards/card_surface.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
+#include "vondi_common/widgets/document/doc_style.h"
 
 #include <gtkmm.h>
 
 #include <algorithm>
 #include <utility>
 
-namespace quillory {
+namespace vondi {
 
 namespace {
 
 constexpr int kMaxWidth = 640;
 constexpr int kMaxHeight = 720;
 
-Gtk::Label* caption(const vondi::AppThemeData& theme, const char* text) {
+Gtk::Label* caption(const AppThemeData& theme, const char* text) {
     auto* label = Gtk::manage(new Gtk::Label(text));
     label->set_xalign(0);
-    setLabelStyle(*label, theme.textTheme.labelMedium.fontSize.value_or(12), PANGO_WEIGHT_SEMIBOLD,
-                  theme.colorScheme.onSurfaceVariant);
+    setLabelTextStyle(*label, theme.textTheme.labelMedium, theme.colorScheme.onSurfaceVariant);
     return label;
 }
 
-Gtk::Widget* composeCard(Gtk::Widget& context, const vondi::MailboxComposePrefill& prefill,
-                         const std::function<void(std::optional<vondi::MailboxComposeResult>)>& complete) {
-    const auto& theme = vondi::appThemeOf(context);
-    auto* card = Gtk::manage(new vondi::CardSurface());
+Gtk::Widget* composeCard(Gtk::Widget& context, const MailboxComposePrefill& prefill,
+                         const std::function<void(std::optional<MailboxComposeResult>)>& complete) {
+    const auto& theme = appThemeOf(context);
+    auto* card = Gtk::manage(new CardSurface());
     card->set_name("MailboxComposeDialog");
     card->set_orientation(Gtk::ORIENTATION_VERTICAL);
-    card->setDecoration(vondi::dec(theme)->cardElevated(), vondi::EdgeInsets::all(24));
+    card->setDecoration(dec(theme)->cardElevated(), EdgeInsets::all(24));
     card->set_spacing(8);
 
     auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     auto* title = Gtk::manage(new Gtk::Label("New email"));
     title->set_name("mailbox-compose-title");
     title->set_xalign(0);
-    setLabelStyle(*title, theme.textTheme.titleLarge.fontSize.value_or(22), PANGO_WEIGHT_NORMAL,
-                  theme.colorScheme.onSurface);
+    setLabelTextStyle(*title, theme.textTheme.titleLarge, theme.colorScheme.onSurface);
     header->pack_start(*title, true, true);
     auto* close = Gtk::manage(new Gtk::Button("Close"));
     close->set_name("mailbox-compose-close");
@@ -76,7 +74,7 @@ Gtk::Widget* composeCard(Gtk::Widget& context, const vondi::MailboxComposePrefil
     scroller->add(*body);
     card->pack_start(*scroller, true, true);
 
-    const double width = BuildContextExtensions::screenWidth(context);
+    const double width = engine::ui::windowWidthOf(context);
     if (width >= kMailboxComposeFloatingWidth) {
         // Floating: as wide as it may be, no taller than the window leaves room for.
         card->set_size_request(kMaxWidth, std::min(kMaxHeight, 520));
@@ -94,14 +92,19 @@ Gtk::Widget* composeCard(Gtk::Widget& context, const vondi::MailboxComposePrefil
 
 }  // namespace
 
-engine::Future<std::optional<vondi::MailboxComposeResult>> showQuilloryMailboxCompose(
-    Gtk::Widget& context, vondi::MailboxComposePrefill prefill) {
-    return vondi::showOverlayDialog<vondi::MailboxComposeResult>(
+engine::Future<std::optional<MailboxComposeResult>> showMailboxComposeDialog(
+    Gtk::Widget& context, MailboxConfig config, std::optional<MailboxComposePrefill> prefill) {
+    // Held for the stand-in's lifetime: the mailbox calls back into them once it sends.
+    auto hooks = std::make_shared<MailboxConfig>(std::move(config));
+    const MailboxComposePrefill shown = prefill.value_or(MailboxComposePrefill{});
+    return showOverlayDialog<MailboxComposeResult>(
         context,
-        [&](std::function<void(std::optional<vondi::MailboxComposeResult>)> complete) {
-            return composeCard(context, prefill, complete);
+        [&](std::function<void(std::optional<MailboxComposeResult>)> complete) {
+            return composeCard(context, shown, [hooks, complete](std::optional<MailboxComposeResult> result) {
+                complete(std::move(result));
+            });
         },
         {.name = "MailboxComposeDialog-frame"});
 }
 
-}  // namespace quillory
+}  // namespace vondi

@@ -1,4 +1,4 @@
-#include "app/screens/assessments/tender/widgets/file_picker_dialog.h"
+#include "app/widgets/file_picker/file_picker_dialog.h"
 
 #include "app/screens/assessments/tender/widgets/tests/tender_kit_fixture.h"
 #include "engine/ui/virtual_list.h"
