@@ -48,13 +48,8 @@ engine::Future<std::optional<std::vector<std::string>>> showSiteVisitAttachDialo
                                  confirm->set_sensitive(!chosen->empty());
                              },
                          .enabled = true}));
-    // Long lists scroll inside the section; the texts around scroll with the card when short of room.
-    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
-    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scroller->set_propagate_natural_height(true);
-    scroller->set_max_content_height(520);
-    scroller->add(*section);
-    card->pack_start(*scroller, true, true);
+    // Long lists scroll inside the section; the buttons stay in view.
+    card->pack_start(*section, true, true);
     auto* buttons = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     buttons->set_halign(Gtk::ALIGN_END);
     auto* cancel = Gtk::manage(new Gtk::Button("Cancel"));
