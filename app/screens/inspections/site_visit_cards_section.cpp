@@ -45,7 +45,10 @@ void setButtonFace(Gtk::Button& button, char32_t icon, const std::string& text, 
     if (compact) {
         button.set_tooltip_text(text);
     } else {
-        face->pack_start(*vondi::plainLabel(text, ""), false, false);
+        // Its text gives way first, so a shrinking pane reaches the compact width.
+        Gtk::Label* label = vondi::plainLabel(text, "");
+        label->set_ellipsize(Pango::ELLIPSIZE_END);
+        face->pack_start(*label, true, true);
         button.set_tooltip_text("");
         button.set_has_tooltip(false);
     }
