@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -1883,6 +1884,13 @@ void addCustomerQuoteActionRoutes(FakeBackend& backend, const ServicePtr& servic
         return Reply::json(200, Json::object({{"uid", next.id}}));
     });
     action("send", [linkOf](Service& s, FakeRecord& quote, const LoggedRequest&) {
+        // QUILLORY_FAKES_CUSTOMER_QUOTE=fail-send: the first send of the run fails.
+        static bool failedOnce = false;
+        const char* staging = std::getenv("QUILLORY_FAKES_CUSTOMER_QUOTE");
+        if (staging && std::string(staging) == "fail-send" && !failedOnce) {
+            failedOnce = true;
+            return Reply::json(500, Json::object({{"message", "Exception: the quote could not be sent"}}));
+        }
         quote.body["status"] = "SENT";
         quote.body["sentAt"] = isoNow();
         quote.body["link"] = linkOf(quote);
@@ -1918,6 +1926,19 @@ void addCustomerQuoteRoutes(FakeBackend& backend, const ServicePtr& service) {
                          list.push_back(std::move(row));
                      }
                      return Reply::json(200, Json::object({{"customerQuotes", list}}));
+                 });
+    // A new quote from chosen line items, as a draft until it is sent.
+    onAssessment(backend, service, "POST", "/customer-quotes",
+                 [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest& request) {
+                     const Json body = Json::parse(request.body.empty() ? std::string("{}") : request.body);
+                     const std::string id = "cq-new-" + std::to_string(1 + s.store->nextNumber("customer-quote-new"));
+                     FakeRecord quote{.kind = "customer-quote", .id = id, .parent = a.id};
+                     quote.body = body;
+                     quote.body["uid"] = id;
+                     quote.body["status"] = "DRAFT";
+                     quote.body["createdAt"] = isoNow();
+                     s.store->put(quote);
+                     return Reply::json(201, Json::object({{"uid", id}}));
                  });
     route(backend, service, "GET", "/go-api/customer-quotes/:id",
           [](Service& s, const FakeRecord& caller, const LoggedRequest& request) {
@@ -2027,6 +2048,45 @@ Json seededCommercialDocuments(const std::string& assessmentId) {
     return docs;
 }
 
+// One invoice as the review page reads it: the register's entry with the
+// corrections saved against it.
+Json supplierInvoiceDetail(Service& s, const std::string& assessmentId, const std::string& invoiceId) {
+    std::optional<Json> entry;
+    for (const Json& d : seededCommercialDocuments(assessmentId)) {
+        if (text(d, "id") == invoiceId && text(d, "documentType") == "INVOICE") entry = d;
+    }
+    for (const FakeRecord& filed : s.store->list("supplier-invoice", assessmentId)) {
+        if (filed.id == invoiceId) entry = filed.body;
+    }
+    if (!entry) throw Refusal{404, "Invoice not found"};
+    Json invoice = Json::object({{"id", invoiceId},
+                                 {"invoiceNumber", text(*entry, "reference")},
+                                 {"extractionStatus", text(*entry, "extractionStatus")}});
+    if (entry->contains("totalCents")) invoice["total"] = (*entry)["totalCents"];
+    for (const char* key : {"dueDate", "extractionError"}) {
+        if (entry->contains(key)) invoice[key] = (*entry)[key];
+    }
+    if (entry->contains("contactName")) {
+        invoice["supplier"] = Json::object({{"id", "sup-" + invoiceId}, {"name", (*entry)["contactName"]}});
+    }
+    // The seeded documents: one shown, one gone from the job, one never attached.
+    static const std::map<std::string, std::string> attached = {
+        {"inv-timber", "fl-te-survey"}, {"inv-blurry", "fl-te-gone"}, {"inv-new", "fl-te-scope"}};
+    if (auto it = attached.find(invoiceId); it != attached.end()) {
+        invoice["attachments"] = Json::array({Json::object({{"id", it->second}, {"name", "Invoice scan"}})});
+    }
+    if (text(invoice, "extractionStatus") == "NEEDS_REVIEW") {
+        invoice["extractionConfidence"] = 0.876;
+        invoice["issueDate"] = "2026-03-20T00:00:00Z";
+        invoice["subtotal"] = 423070;
+        invoice["gstAmount"] = 63460;
+    }
+    if (auto edit = s.store->get("supplier-invoice-edit", invoiceId)) {
+        for (const auto& [key, value] : edit->body.items()) invoice[key] = value;
+    }
+    return invoice;
+}
+
 void addCommercialRoutes(FakeBackend& backend, const ServicePtr& service) {
     onAssessment(backend, service, "GET", "/commercial-documents",
                  [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest&) {
@@ -2067,6 +2127,32 @@ void addCommercialRoutes(FakeBackend& backend, const ServicePtr& service) {
                      invoice.body["createdAt"] = isoNow();
                      s.store->put(invoice);
                      return Reply::json(200, Json::object({{"invoice", Json::object({{"id", invoice.id}})}}));
+                 });
+    onAssessment(backend, service, "GET", "/supplier-invoices/:invoiceId",
+                 [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest& r) {
+                     return Reply::json(200, Json::object({{"invoice", supplierInvoiceDetail(s, a.id, r.params.at("invoiceId"))}}));
+                 });
+    onAssessment(backend, service, "PUT", "/supplier-invoices/:invoiceId",
+                 [](Service& s, const FakeRecord& caller, const FakeRecord& a, const LoggedRequest& r) {
+                     const std::string id = r.params.at("invoiceId");
+                     supplierInvoiceDetail(s, a.id, id);  // An unknown invoice is refused.
+                     const Json fields = parsedBody(r);
+                     FakeRecord edit{.kind = "supplier-invoice-edit", .id = id, .owner = caller.id, .parent = a.id};
+                     if (auto earlier = s.store->get("supplier-invoice-edit", id)) edit.body = earlier->body;
+                     if (!edit.body.is_object()) edit.body = Json::object();
+                     const std::pair<const char*, const char*> renamed[] = {
+                         {"invoiceNumber", "invoiceNumber"}, {"issueDate", "issueDate"}, {"dueDate", "dueDate"},
+                         {"subtotalCents", "subtotal"}, {"gstAmountCents", "gstAmount"}, {"totalCents", "total"},
+                         {"notes", "notes"}};
+                     for (const auto& [from, to] : renamed) {
+                         if (fields.contains(from)) edit.body[to] = fields[from];
+                     }
+                     if (fields.contains("supplierId")) {
+                         edit.body["supplier"] = Json::object({{"id", fields["supplierId"]}, {"name", fields["supplierId"]}});
+                     }
+                     if (fields.value("acceptExtraction", false)) edit.body["extractionStatus"] = "READY";
+                     s.store->put(edit);
+                     return Reply::json(200, Json::object({{"invoice", supplierInvoiceDetail(s, a.id, id)}}));
                  });
     route(backend, service, "POST", "/go-api/pm/invoices/:id/recapture-ocr",
           [](Service&, const FakeRecord&, const LoggedRequest&) { return Reply::json(200, Json::object()); });

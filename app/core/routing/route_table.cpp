@@ -13,6 +13,7 @@
 #include "app/screens/assessments/assessment_detail_screen.h"
 #include "app/screens/assessments/assessment_display.h"
 #include "app/screens/assessments/assessment_route_resolver.h"
+#include "app/screens/assessments/commercial/supplier_invoice_review_screen.h"
 #include "app/screens/assessments/tender_assessment_detail_screen.h"
 #include "app/screens/dashboard/dashboard_screens.h"
 #include "app/screens/inspections/inspection_screen.h"
@@ -23,7 +24,6 @@
 #include "app/screens/quotes/quote_comparison_screen.h"
 #include "app/screens/quotes/customer_quote_detail_screen.h"
 #include "app/screens/quotes/quote_request_detail_screen.h"
-#include "app/screens/quotes/quote_screens.h"
 #include "app/screens/files/file_viewer_item.h"
 #include "app/screens/records/record_screens.h"
 #include "app/screens/voice_recording/voice_recording_screen.h"
@@ -191,9 +191,12 @@ std::vector<engine::RouteNode> assessmentChildren() {
     engine::Route report{.path = "reports/:reportId", .builder = page([](const engine::RouteState& s) {
                              return new ReportDetailScreen(s.param("reportId"), extraRecord<vondi::ReportPtr>(s));
                          })};
-    engine::Route invoice{.path = "supplier-invoices/:invoiceId", .builder = page([](const engine::RouteState& s) {
-                              return new SupplierInvoiceReviewScreen(s.param("id"), s.param("invoiceId"));
-                          })};
+    engine::Route invoice{.path = "supplier-invoices/:invoiceId",
+                          .builder = [](const engine::PageContext& context) -> Gtk::Widget* {
+                              const engine::RouteState& s = context.state;
+                              return Gtk::manage(
+                                  new SupplierInvoiceReviewScreen(context.ref, s.param("id"), s.param("invoiceId")));
+                          }};
     engine::Route customerQuote{.path = "customer-quotes/:customerQuoteId",
                                 .builder = [](const engine::PageContext& context) -> Gtk::Widget* {
                                     const engine::RouteState& s = context.state;

@@ -73,6 +73,8 @@
 // "INV-1001" again is refused (the sheet's error line).
 // QUILLORY_FAKES_LINE_ITEM=<id> selects that line item of the assessment at
 // QUILLORY_FAKES_GO once it is shown (rows are not buttons to click).
+// QUILLORY_FAKES_SELECT=<id,id> ticks those line items in the open assessment's
+// line-item list, as the row's check box would.
 // QUILLORY_FAKES_CLICK="a,b" clicks the buttons named a, then b, once signed in
 // and at the location (e.g. "unified_app_bar_menu" opens the drawer); a named
 // widget that is no button, such as a list row ("takeoff_file_<file id>"), is
@@ -103,6 +105,7 @@
 #include "app/screens/dashboard/widgets/job_import_dialogs.h"
 #include "app/services/providers/integration_import_run_provider.h"
 #include "app/screens/assessments/tender/widgets/document_viewer.h"
+#include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
 #include "app/screens/assessments/tender/widgets/pdf_measurement_editor_controller.h"
 #include "app/screens/assessments/widgets/review_mode/review_mode_host.h"
 #include "engine/ui/pdf/pdf_view.h"
@@ -273,6 +276,7 @@ std::string optionProblem(const std::string& scene, bool connected, bool serving
          "a signed-in scene with the service in this process"},
         {"QUILLORY_FAKES_GO", [&] { return signedIn; }, "a signed-in scene"},
         {"QUILLORY_FAKES_LINE_ITEM", [&] { return !env("QUILLORY_FAKES_GO", "").empty(); }, "QUILLORY_FAKES_GO"},
+        {"QUILLORY_FAKES_SELECT", [&] { return !env("QUILLORY_FAKES_GO", "").empty(); }, "QUILLORY_FAKES_GO"},
         {"QUILLORY_FAKES_MODEL", [&] { return !env("QUILLORY_FAKES_GO", "").empty(); }, "QUILLORY_FAKES_GO"},
         {"QUILLORY_FAKES_THEME", [&] { return signedIn; }, "a signed-in scene"},
         {"QUILLORY_FAKES_CAPTURE", [&] { return signedIn; }, "a signed-in scene"},
@@ -1733,6 +1737,19 @@ int main(int argc, char** argv) {
             engine::requireGlobalProviderContainer()
                 .read(quillory::selectedLineItemIdProvider(assessment).notifier())
                 ->select(item);
+        }
+        if (const std::string chosen = env("QUILLORY_FAKES_SELECT", ""); !chosen.empty()) {
+            testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(1500));
+            for (auto* widget : testing_support::findAllByName(*host, "hierarchical_line_items_list")) {
+                auto* list = dynamic_cast<quillory::HierarchicalLineItemsList*>(widget);
+                if (!list) continue;
+                std::size_t from = 0;
+                while (from <= chosen.size()) {
+                    const std::size_t to = std::min(chosen.find(',', from), chosen.size());
+                    if (to > from) list->setChecked(chosen.substr(from, to - from), quillory::LineItemSelectionState::ticked);
+                    from = to + 1;
+                }
+            }
         }
         if (scene == "not-found") router()->go("/nope");
         // The agent's question and plan on the location's own chat panel.

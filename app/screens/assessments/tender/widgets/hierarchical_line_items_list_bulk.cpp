@@ -8,7 +8,7 @@
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "app/screens/assessments/widgets/line_items/line_item_widget_look.h"
 #include "app/services/api/line_items_api.h"
-#include "app/widgets/shared/create_customer_quote_dialog.h"
+#include "app/widgets/shared/components/create_customer_quote_dialog.h"
 #include "app/widgets/shared/create_quote_request_dialog.h"
 #include "engine/async/task_scope.h"
 #include "engine/ui/overlay_layer.h"
@@ -257,21 +257,22 @@ engine::Future<void> HierarchicalLineItemsList::handleRequestQuote() {
 
 engine::Future<void> HierarchicalLineItemsList::handleSendToCustomer() {
     if (inputs_.assessmentId.empty()) co_return;
-    const auto result = co_await CreateCustomerQuoteDialog::show(
-        *this, {.items = inputs_.items, .assessmentId = inputs_.assessmentId, .selectedIds = state_.selectedIds.ids()});
+    const auto result = co_await CreateCustomerQuoteDialog::show(*this, containerRef(), inputs_.items,
+                                                                 inputs_.assessmentId, state_.selectedIds.ids());
     if (scopes().ended() || !result) co_return;
     clearSelection();
-    switch (result->composeOutcome) {
-        case QuoteEmailComposeOutcome::sent:
-        case QuoteEmailComposeOutcome::scheduled:
-            BuildContextExtensions::showSuccessToast(*this, "Quote created and email sending");
-            break;
-        case QuoteEmailComposeOutcome::draftSaved:
-            BuildContextExtensions::showInfoToast(*this, "Quote created and email draft saved");
-            break;
-        case QuoteEmailComposeOutcome::closed:
-            BuildContextExtensions::showInfoToast(*this, "Quote created; email not sent");
-            break;
+    if (!result->composeResult) {
+        BuildContextExtensions::showInfoToast(*this, "Quote created; email not sent");
+    } else {
+        switch (*result->composeResult) {
+            case vondi::MailboxComposeResult::sent:
+            case vondi::MailboxComposeResult::scheduled:
+                BuildContextExtensions::showSuccessToast(*this, "Quote created and email sending");
+                break;
+            case vondi::MailboxComposeResult::draftSaved:
+                BuildContextExtensions::showInfoToast(*this, "Quote created and email draft saved");
+                break;
+        }
     }
     if (auto done = inputs_.onCustomerQuoteCreated) done();
 }

@@ -9,7 +9,7 @@
 #include "app/screens/assessments/widgets/line_items/line_item_widget_look.h"
 #include "app/screens/assessments/widgets/line_items/tests/panel/panel_fixture.h"
 #include "app/services/providers/change_signals.h"
-#include "app/widgets/shared/create_customer_quote_dialog.h"
+#include "app/widgets/shared/components/create_customer_quote_dialog.h"
 #include "app/widgets/shared/create_quote_request_dialog.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
@@ -1131,21 +1131,19 @@ TEST_F(TreeMovesTest, BulkActionsByDialogResultAndReplies) {
     EXPECT_TRUE(list->state().selectedIds.empty());
     EXPECT_EQ(quotes, 1);
 
-    using O = QuoteEmailComposeOutcome;
-    for (const auto& [outcome, toast] : std::vector<std::pair<std::optional<O>, std::string>>{
-             {O::sent, "Quote created and email sending"},
-             {O::scheduled, "Quote created and email sending"},
-             {O::draftSaved, "Quote created and email draft saved"},
-             {O::closed, "Quote created; email not sent"},
+    using O = vondi::MailboxComposeResult;
+    using Sent = CreateCustomerQuoteDialog::CustomerQuoteSendResult;
+    for (const auto& [outcome, toast] : std::vector<std::pair<std::optional<Sent>, std::string>>{
+             {Sent{O::sent}, "Quote created and email sending"},
+             {Sent{O::scheduled}, "Quote created and email sending"},
+             {Sent{O::draftSaved}, "Quote created and email draft saved"},
+             {Sent{std::nullopt}, "Quote created; email not sent"},
              {std::nullopt, ""}}) {
         SCOPED_TRACE(toast);
         tick("li-skip");
         const auto before = toasts().size();
         const int calls = customerQuotes;
-        CreateCustomerQuoteDialog::setScript([outcome](const CreateCustomerQuoteArgs&) {
-            if (!outcome) return engine::makeReadyFuture(std::optional<CreateCustomerQuoteResult>());
-            return engine::makeReadyFuture(std::optional(CreateCustomerQuoteResult{Json::object(), *outcome}));
-        });
+        CreateCustomerQuoteDialog::setScript([outcome] { return engine::makeReadyFuture(outcome); });
         settle(list->handleSendToCustomer());
         if (outcome) {
             EXPECT_EQ(toasts().back(), toast);
