@@ -871,7 +871,7 @@ TEST_F(DetailPageTest, AResizeAcrossTheMobileWidthKeepsTheHeaderAndThePhotoPanel
         }));
         // The selection made on the other width is still there.
         EXPECT_EQ(panel->selectedImageIds(), std::set<std::string>{"p1"});
-        EXPECT_NE(find("site_visit_cards_section"), nullptr);
+        EXPECT_NE(find("site-visits-section"), nullptr);
     }
 }
 

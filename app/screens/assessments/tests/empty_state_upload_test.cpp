@@ -310,7 +310,7 @@ TEST_F(EmptyStateTest, AttachSiteVisitOffersTheOthersAndReportsTheOutcome) {
     auto first = widget->attachSiteVisits();
     auto second = widget->attachSiteVisits();
     EXPECT_TRUE(second.isDone());
-    ASSERT_TRUE(pumpUntil([&] { return find("site_visit_attach_v1") != nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return find("attach-inspection-v1") != nullptr; }));
     settle();
     EXPECT_EQ(backend.requestsTo("GET", "/go-api/inspections").size(), 1u);
     EXPECT_EQ(testing_support::findAllByName(*window, "site_visit_attach_dialog").size(), 1u);
@@ -322,13 +322,13 @@ TEST_F(EmptyStateTest, AttachSiteVisitOffersTheOthersAndReportsTheOutcome) {
                                       : Reply::json(c.status, Json::object({{"detail", "attach down"}}));
         const auto attachesBefore = backend.requestsTo("POST", "/go-api/assessments/a1/inspections/attach").size();
         tap("empty_state_attach_site_visit");
-        ASSERT_TRUE(pumpUntil([&] { return find("site_visit_attach_v1") != nullptr; }));
+        ASSERT_TRUE(pumpUntil([&] { return find("attach-inspection-v1") != nullptr; }));
         // Only the visits not on this assessment are asked for.
         const auto lists = backend.requestsTo("GET", "/go-api/inspections");
         ASSERT_FALSE(lists.empty());
         EXPECT_EQ(lists.back().queryValue("notOn"), std::optional<std::string>("a1"));
         EXPECT_FALSE(find("site_visit_attach_confirm")->is_sensitive());
-        for (const auto& id : c.tick) tap("site_visit_attach_" + id);
+        for (const auto& id : c.tick) tap("attach-inspection-" + id);
         tap(c.tick.empty() ? "site_visit_attach_cancel" : "site_visit_attach_confirm");
         if (c.toast) {
             ASSERT_TRUE(pumpUntil([&] {

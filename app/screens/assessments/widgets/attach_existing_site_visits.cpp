@@ -3,6 +3,7 @@
 #include "app/services/api/inspection_api.h"
 #include "app/services/inspection/inspection_providers.h"
 #include "app/services/providers/view_context.h"
+#include "app/widgets/shared/components/inspection_attach_section.h"
 #include "app/widgets/shared/view_context.h"
 #include "engine/ui/overlay_layer.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -11,12 +12,8 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/checkbutton.h>
-#include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
-#include <algorithm>
-#include <set>
 
 namespace quillory {
 
@@ -24,8 +21,9 @@ std::string siteVisitsAttachedText(std::size_t count) {
     return count == 1 ? std::string("Site visit attached") : std::to_string(count) + " site visits attached";
 }
 
-engine::Future<std::optional<std::vector<std::string>>> showSiteVisitAttachDialog(
-    Gtk::Widget& opener, std::vector<InspectionSummary> visits) {
+engine::Future<std::optional<std::vector<std::string>>> showSiteVisitAttachDialog(Gtk::Widget& opener,
+                                                                                  engine::Ref ref,
+                                                                                  std::string assessmentId) {
     using Result = std::optional<std::vector<std::string>>;
     auto* layer = engine::ui::OverlayLayer::of(opener);
     if (!layer) return engine::makeReadyFuture(Result());
@@ -37,41 +35,21 @@ engine::Future<std::optional<std::vector<std::string>>> showSiteVisitAttachDialo
     vondi::setOwnStylesheet(*card, "site-visit-attach-card",
                             "box#site_visit_attach_dialog { padding: 24px; border-radius: 16px; background-color: " +
                                 vondi::cssColor(scheme.surfaceContainerHigh) + "; }");
-    auto* title = Gtk::manage(new Gtk::Label());
-    title->set_name("site_visit_attach_title");
-    title->set_text("Attach site visits");
-    title->set_halign(Gtk::ALIGN_START);
-    card->pack_start(*title, false, false);
-    auto ticked = std::make_shared<std::vector<std::string>>();
+    auto chosen = std::make_shared<std::vector<std::string>>();
     auto* confirm = Gtk::manage(new Gtk::Button("Attach"));
     confirm->set_name("site_visit_attach_confirm");
     confirm->set_sensitive(false);
-    if (visits.empty()) {
-        auto* none = Gtk::manage(new Gtk::Label());
-        none->set_name("site_visit_attach_empty");
-        none->set_text("No other site visits to attach");
-        card->pack_start(*none, false, false);
-    }
-    // Long lists scroll inside the card; the buttons stay in view.
-    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
-    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scroller->set_propagate_natural_height(true);
-    scroller->set_max_content_height(360);
-    auto* rows = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
-    scroller->add(*rows);
-    card->pack_start(*scroller, true, true);
-    for (const auto& visit : visits) {
-        // Titles come from the server: plain text only.
-        auto* row = Gtk::manage(new Gtk::CheckButton(visit.displayTitle()));
-        row->set_name("site_visit_attach_" + visit.id);
-        row->signal_toggled().connect([row, ticked, confirm, id = visit.id] {
-            auto at = std::find(ticked->begin(), ticked->end(), id);
-            if (row->get_active() && at == ticked->end()) ticked->push_back(id);
-            if (!row->get_active() && at != ticked->end()) ticked->erase(at);
-            confirm->set_sensitive(!ticked->empty());
-        });
-        rows->pack_start(*row, false, false);
-    }
+    auto* section = Gtk::manage(new InspectionAttachSection(
+        std::move(ref), {.assessmentId = std::move(assessmentId),
+                         .chosen = {},
+                         .onChanged =
+                             [chosen, confirm](std::vector<std::string> next, const std::vector<InspectionSummary>&) {
+                                 *chosen = std::move(next);
+                                 confirm->set_sensitive(!chosen->empty());
+                             },
+                         .enabled = true}));
+    // Long lists scroll inside the section; the buttons stay in view.
+    card->pack_start(*section, true, true);
     auto* buttons = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     buttons->set_halign(Gtk::ALIGN_END);
     auto* cancel = Gtk::manage(new Gtk::Button("Cancel"));
@@ -85,9 +63,10 @@ engine::Future<std::optional<std::vector<std::string>>> showSiteVisitAttachDialo
         layer->closeEntry(*entry);
         if (!done.isCompleted()) done.complete(Result());
     });
-    confirm->signal_clicked().connect([layer, entry, done, ticked] {
+    confirm->signal_clicked().connect([layer, entry, done, chosen] {
+        if (chosen->empty()) return;
         layer->closeEntry(*entry);
-        if (!done.isCompleted()) done.complete(*ticked);
+        if (!done.isCompleted()) done.complete(*chosen);
     });
     *entry = layer->openEntry(opener, *card, {.name = "site_visit_attach_frame"}, [done] {
         if (!done.isCompleted()) done.complete(Result());
@@ -100,24 +79,23 @@ engine::Future<void> attachExistingSiteVisits(std::shared_ptr<ViewContext> conte
     if (!context || !context->mounted() || assessmentId.empty()) co_return;
     std::exception_ptr failure;
     try {
-        auto api = co_await ref.read(inspectionApiProvider.future());
-        auto offered = co_await api->list(assessmentId);
         auto* opener = viewContextWidget(*context);
         if (!opener) co_return;
-        auto chosen = co_await showSiteVisitAttachDialog(*opener, std::move(offered));
+        auto chosen = co_await showSiteVisitAttachDialog(*opener, ref, assessmentId);
         if (!chosen || chosen->empty() || !context->mounted()) co_return;
+        auto api = co_await ref.read(inspectionApiProvider.future());
         const std::size_t count = chosen->size();
         co_await api->attach(assessmentId, std::move(*chosen));
         ref.invalidate(assessmentInspectionsProvider(assessmentId));
         ref.invalidate(inspectionListProvider);
-        context->showToast(ViewToastLevel::success, siteVisitsAttachedText(count));
+        if (context->mounted()) context->showToast(ViewToastLevel::success, siteVisitsAttachedText(count));
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure) co_return;
     const std::string text = vondi::errorText(failure);
     vondi::logWarning("Attach inspections failed: " + text);
-    context->showToast(ViewToastLevel::error, "Could not attach site visits: " + text);
+    if (context->mounted()) context->showToast(ViewToastLevel::error, "Could not attach site visits: " + text);
 }
 
 }  // namespace quillory

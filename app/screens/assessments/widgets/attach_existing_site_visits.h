@@ -1,11 +1,12 @@
 #pragma once
 
-// Attaching site visits the user already has to an assessment: a dialog of
-// the visits not on it yet, one tick each; the ticked ones are attached
-// through the site-visit client and both visit lists are loaded again.
+// Attaching site visits the user already has to an assessment: a dialog with
+// the attach section (the visits not on it yet), "Cancel" and "Attach"; the
+// chosen ones are attached through the site-visit client and both visit lists
+// are loaded again.
 //
-// Named "site_visit_attach_dialog": rows "site_visit_attach_<visit id>",
-// "site_visit_attach_empty", "site_visit_attach_cancel", "site_visit_attach_confirm".
+// Named "site_visit_attach_dialog" holding "inspection_attach_section",
+// "site_visit_attach_cancel" and "site_visit_attach_confirm".
 
 #include "engine/async/future.h"
 #include "engine/state/ref.h"
@@ -22,14 +23,14 @@ class Widget;
 namespace quillory {
 
 class ViewContext;
-struct InspectionSummary;
 
 // "Site visit attached" for one, else "<n> site visits attached".
 std::string siteVisitsAttachedText(std::size_t count);
 
-// The ids of the ticked visits, or none when the dialog was cancelled or closed.
-engine::Future<std::optional<std::vector<std::string>>> showSiteVisitAttachDialog(
-    Gtk::Widget& opener, std::vector<InspectionSummary> visits);
+// The chosen ids in order of choice, or none when the dialog was cancelled or closed.
+engine::Future<std::optional<std::vector<std::string>>> showSiteVisitAttachDialog(Gtk::Widget& opener,
+                                                                                  engine::Ref ref,
+                                                                                  std::string assessmentId);
 
 // Completes when the visits are attached, or at once when nothing was chosen
 // or the view has gone. A failure is logged and shown as an error toast.

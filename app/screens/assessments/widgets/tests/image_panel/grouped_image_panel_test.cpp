@@ -54,6 +54,8 @@ protected:
         DialogTest::SetUp();
         if (IsSkipped()) return;
         vondi::FilePickerLock::setSelectorForTesting(std::make_shared<file_selector::FileSelector>(picker.messenger()));
+        // The panel's site-visit section loads the assessment's visits: none here.
+        backend.on("GET", "/go-api/assessments/:id/inspections", Reply::json(200, Json::object({{"records", Json::array()}})));
         backend.on("PATCH", "/go-api/assessment-images/:id", [this](const LoggedRequest& request) {
             const std::string id = request.params.at("id");
             if (auto it = patchFailures.find(id); it != patchFailures.end())
@@ -209,9 +211,9 @@ TEST_F(ImagePanelTest, EmptyStateKeepsTheSiteVisitsAndTheLegend) {
     EXPECT_TRUE(visible("image_panel_empty"));
     EXPECT_EQ(text("image_panel_empty_title"), "No Images Yet");
     EXPECT_EQ(text("image_panel_empty_text"), "Click \"Upload\" to add images to this assessment");
-    EXPECT_TRUE(exists("site_visit_cards_section"));
-    EXPECT_EQ(named("site_visit_cards_section").get_parent(), &named("image_panel_site_visits"));
-    EXPECT_FALSE(visible("site_visit_cards_section"));  // no visits: no space
+    EXPECT_TRUE(exists("site-visits-section"));
+    EXPECT_EQ(named("site-visits-section").get_parent(), &named("image_panel_site_visits"));
+    EXPECT_TRUE(visible("site_visits_header"));  // editable: the header and its actions without visits
     for (const char* label : {"90%+ High confidence", "70-89% Uncertain", "<70% Confirmation recommended"})
         EXPECT_NE(findLabelByText(named("image_authenticity_legend"), label), nullptr) << label;
     EXPECT_FALSE(visible("image_panel_pending_uploads"));
@@ -1010,7 +1012,7 @@ TEST_F(ImagePanelTest, HostRebuildsDropIdsThatLeftTheList) {
     settle();
     EXPECT_EQ(panel->selectedImageIds(), std::set<std::string>{"b"});
     EXPECT_EQ(text("image_selection_count"), "1 selected");
-    EXPECT_TRUE(exists("site_visit_cards_section"));
+    EXPECT_TRUE(exists("site-visits-section"));
     EXPECT_FALSE(exists("image_tile_a"));
 }
 

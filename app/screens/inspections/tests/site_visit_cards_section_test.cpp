@@ -1,0 +1,279 @@
+// The assessment's site-visit cards on the loopback backend: shown or not,
+// header actions by width, loading and failure, opening a visit and what
+// comes back from it, and the card menu's actions.
+#include "app/screens/inspections/site_visit_cards_section.h"
+
+#include "app/screens/inspections/inspection_screen.h"
+#include "app/screens/inspections/inspection_screen_state.h"
+#include "app/services/inspection/inspection_providers.h"
+#include "app/services/providers/inspection_provider.h"
+#include "engine/router/router.h"
+#include "engine/router/router_view.h"
+#include "engine/state/scopes.h"
+#include "engine/ui/overlay_layer.h"
+#include "engine/ui/toast_layer.h"
+#include "testing/fake_site_visits.h"
+#include "testing/loop.h"
+#include "testing/widgets.h"
+#include "vondi_common/session/session_container.h"
+#include "vondi_common/session/tests/session_fixture.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+namespace quillory {
+namespace {
+
+using testing_support::FakeSiteVisits;
+using testing_support::pumpUntil;
+using vondi::Json;
+
+Json visit(const std::string& id, const std::string& title, Json jobs, const char* status = "IN_PROGRESS") {
+    return Json::object({{"id", id}, {"title", title}, {"status", status}, {"access", "manage"}, {"assessments", jobs},
+                         {"sections", Json::array()}, {"entries", Json::array()}});
+}
+Json job(const std::string& id, const std::string& name) { return Json::object({{"id", id}, {"name", name}}); }
+
+class SiteVisitCardsSectionTest : public vondi::session_testing::SessionTest {
+protected:
+    FakeSiteVisits visits{backend, ""};
+    std::unique_ptr<engine::ListenerScope> scope;
+    std::shared_ptr<engine::Router> router;
+    std::unique_ptr<Gtk::Window> window;
+    std::optional<InspectionScreenInputs> opened;
+    std::vector<std::string> sessions;
+
+    void SetUp() override {
+        SessionTest::SetUp();
+        endRun();
+        container = std::make_shared<engine::ProviderContainer>(vondi::sessionContainerOptions());
+        engine::initializeGlobalProviderContainer(container);
+        knowUser("u1", "ann@example.com");
+        signIn(account("u1", "ann@example.com"));
+        testing_support::pumpUntilIdle();
+        scope = std::make_unique<engine::ListenerScope>(*container);
+        visits.add(visit("v1", "Roof check", Json::array({job("a1", "Elm")})));
+        visits.add(visit("v2", "Fence", Json::array({job("a1", "Elm"), job("a2", "")}), "SIGNED_OFF"));
+    }
+    void TearDown() override {
+        window.reset();
+        testing_support::pumpUntilIdle();
+        router.reset();
+        scope.reset();
+        SessionTest::TearDown();
+    }
+
+    void open(bool editable, int width = 900, bool settled = true) {
+        engine::RouterConfig config;
+        config.initialLocation = "/assessments/a1";
+        config.routes.push_back(engine::Route{.path = "/assessments/:id", .builder = [this, editable](const engine::PageContext& c) {
+                                                  const std::string id = c.state.param("id");
+                                                  if (id != "a1") {
+                                                      auto* page = Gtk::make_managed<Gtk::Label>("other");
+                                                      page->set_name("other_assessment");
+                                                      return static_cast<Gtk::Widget*>(page);
+                                                  }
+                                                  return static_cast<Gtk::Widget*>(Gtk::manage(new SiteVisitCardsSection(
+                                                      c.ref, {.assessmentId = "a1",
+                                                              .editable = editable,
+                                                              .assessmentName = "Elm",
+                                                              .onOpen = [this](const std::string& s) { sessions.push_back(s); }})));
+                                              }});
+        // The site-visit screen stands in as a label holding what it was given.
+        config.routes.push_back(engine::Route{.path = "/inspections/:recordId", .builder = [this](const engine::PageContext& c) {
+                                                  if (const auto* given = c.state.extraAs<InspectionScreenInputs>()) opened = *given;
+                                                  auto* page = Gtk::make_managed<Gtk::Label>("visit");
+                                                  page->set_name("visit_page");
+                                                  return static_cast<Gtk::Widget*>(page);
+                                              }});
+        router = std::make_shared<engine::Router>(std::move(config));
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(width, 700);
+        auto* toasts = Gtk::manage(new engine::ui::ToastLayer());
+        auto* overlay = Gtk::manage(new engine::ui::OverlayLayer());
+        overlay->setContent(*Gtk::manage(new engine::RouterView(router, scope->ref())));
+        toasts->setContent(*overlay);
+        window->add(*toasts);
+        window->show_all();
+        if (settled) {
+            pumpUntil([&] { return visitLists() > 0; });
+            testing_support::pumpUntilIdle();
+        }
+    }
+    Gtk::Widget* find(std::string_view name) { return window ? testing_support::findByName(*window, name) : nullptr; }
+    bool shown(std::string_view name) {
+        Gtk::Widget* widget = find(name);
+        return widget && widget->get_mapped();
+    }
+    std::string text(std::string_view name) {
+        auto* label = dynamic_cast<Gtk::Label*>(find(name));
+        return label ? std::string(label->get_text()) : "<none>";
+    }
+    std::size_t visitLists() { return backend.requestsTo("GET", "/go-api/assessments/a1/inspections").size(); }
+    std::vector<std::string> toasts() {
+        std::vector<std::string> out;
+        for (auto* w : testing_support::findAllByName(*window, "toast-text")) out.push_back(static_cast<Gtk::Label*>(w)->get_text());
+        return out;
+    }
+    bool toastStarts(const std::string& wanted) {
+        for (int i = 0; i < 40; ++i) {
+            const bool seen = pumpUntil([&] {
+                for (const auto& t : toasts()) if (t.rfind(wanted, 0) == 0) return true;
+                return false;
+            }, std::chrono::milliseconds(100));
+            if (seen) return true;
+            clock->advance(std::chrono::milliseconds(500));
+        }
+        return false;
+    }
+    void choose(const std::string& card, const std::string& item) {
+        auto* button = dynamic_cast<Gtk::MenuButton*>(find("site-visit-menu-" + card));
+        ASSERT_TRUE(button && button->get_popup());
+        for (Gtk::Widget* child : button->get_popup()->get_children()) {
+            if (child->get_name() == item) {
+                static_cast<Gtk::MenuItem*>(child)->activate();
+                testing_support::pumpUntilIdle();
+                return;
+            }
+        }
+        FAIL() << "no item " << item;
+    }
+};
+
+TEST_F(SiteVisitCardsSectionTest, ShownByVisitsAndEditing) {
+    struct Case {
+        const char* name;
+        bool editable;
+        bool withVisits;
+        bool section;
+        const char* header;
+    };
+    const std::vector<Case> cases{
+        {"read-only, none", false, false, false, nullptr},
+        {"editable, none", true, false, true, "Site visits"},
+        {"read-only, two", false, true, true, "Site visits (2)"},
+        {"editable, two", true, true, true, "Site visits (2)"},
+    };
+    const auto all = visits.records;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        visits.records = c.withVisits ? all : decltype(all){};
+        open(c.editable);
+        EXPECT_EQ(shown("site_visits_header"), c.section);
+        if (c.header) EXPECT_EQ(text("site_visits_header"), c.header);
+        EXPECT_EQ(shown("site-visits-new"), c.section && c.editable);
+        EXPECT_EQ(shown("site-visits-attach"), c.section && c.editable);
+        EXPECT_EQ(shown("site-visit-v1"), c.withVisits);
+        EXPECT_EQ(find("site-visit-menu-v1") != nullptr, c.withVisits && c.editable);
+        window.reset();
+        testing_support::pumpUntilIdle();
+        container->invalidate(assessmentInspectionsProvider("a1"));
+    }
+}
+
+TEST_F(SiteVisitCardsSectionTest, CardsSayStatusSharingAndCounts) {
+    open(true);
+    ASSERT_TRUE(shown("site-visit-v2"));
+    EXPECT_TRUE(testing_support::findLabelByText(*find("site-visit-v1"), "In progress"));
+    EXPECT_TRUE(testing_support::findLabelByText(*find("site-visit-v2"), "Signed off"));
+    EXPECT_FALSE(find("site-visit-shared-v1"));
+    ASSERT_TRUE(find("site-visit-shared-v2"));
+    EXPECT_EQ(find("site-visit-shared-v2")->get_tooltip_text(), "Also on another assessment");
+}
+
+TEST_F(SiteVisitCardsSectionTest, LoadingThenAFailure) {
+    visits.listHeld = true;
+    open(true, 900, false);
+    ASSERT_TRUE(pumpUntil([&] { return shown("site_visits_loading"); }));
+    window.reset();
+    testing_support::pumpUntilIdle();
+    visits.listHeld = false;
+    visits.listBroken = true;
+    container->invalidate(assessmentInspectionsProvider("a1"));
+    open(false, 900, false);
+    bool failed = false;
+    for (int i = 0; i < 120 && !failed; ++i) {
+        failed = pumpUntil([&] { return shown("site_visits_error"); }, std::chrono::milliseconds(20));
+        clock->advance(std::chrono::milliseconds(500));
+    }
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(text("site_visits_error").rfind("Could not load site visits: ", 0), 0u) << text("site_visits_error");
+    EXPECT_FALSE(shown("site_visits_loading"));
+}
+
+TEST_F(SiteVisitCardsSectionTest, CompactActionsBelow480) {
+    for (int width : {479, 480}) {
+        SCOPED_TRACE(width);
+        open(true, width);
+        auto* button = dynamic_cast<Gtk::Button*>(find("site-visits-new"));
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(pumpUntil([&] { return button->get_allocated_width() > 1; }));
+        testing_support::pumpUntilIdle();
+        EXPECT_EQ(find("site-visits-section")->get_allocated_width() < 480, width < 480);
+        int minimum = 0, natural = 0;
+        find("site-visits-section")->get_preferred_width(minimum, natural);
+        if (width < 480) EXPECT_LT(minimum, 120) << "a narrow pane keeps its width";
+        EXPECT_EQ(testing_support::findLabelByText(*button, "New site visit") != nullptr, width >= 480);
+        EXPECT_EQ(button->get_tooltip_text(), width < 480 ? "New site visit" : "");
+        auto* attach = dynamic_cast<Gtk::Button*>(find("site-visits-attach"));
+        EXPECT_EQ(attach->get_tooltip_text(), width < 480 ? "Attach existing" : "");
+        window.reset();
+        testing_support::pumpUntilIdle();
+    }
+}
+
+TEST_F(SiteVisitCardsSectionTest, OpeningACardAndComingBackReloads) {
+    open(true);
+    testing_support::tap(*find("site-visit-v1"));
+    ASSERT_TRUE(pumpUntil([&] { return opened.has_value(); }));
+    EXPECT_EQ(opened->target, (InspectionTarget{.record = "v1", .assessment = "a1"}));
+    EXPECT_EQ(opened->jobLabel, std::optional<std::string>("Elm"));
+    const std::size_t before = visitLists();
+    router->pop();
+    ASSERT_TRUE(pumpUntil([&] { return visitLists() == before + 1; }));
+}
+
+TEST_F(SiteVisitCardsSectionTest, AGeneratedAssessment) {
+    open(true);
+    testing_support::click(*window, "site-visits-new");
+    ASSERT_TRUE(pumpUntil([&] { return opened.has_value(); }));
+    EXPECT_EQ(opened->target, (InspectionTarget{.record = std::nullopt, .assessment = "a1"}));
+    router->pop(std::any(InspectionRouteResult{.assessmentId = "a1", .sessionId = "s1"}));
+    ASSERT_TRUE(pumpUntil([&] { return !sessions.empty(); }));
+    EXPECT_EQ(sessions, std::vector<std::string>{"s1"});
+    EXPECT_EQ(router->location(), "/assessments/a1");
+
+    opened.reset();
+    testing_support::tap(*find("site-visit-v2"));
+    ASSERT_TRUE(pumpUntil([&] { return opened.has_value(); }));
+    router->pop(std::any(InspectionRouteResult{.assessmentId = "b/2?x", .sessionId = "s2"}));
+    ASSERT_TRUE(pumpUntil([&] { return find("other_assessment") != nullptr; }));
+    EXPECT_EQ(router->location(), "/assessments/b%2F2%3Fx?chat=1");
+    EXPECT_EQ(sessions.size(), 1u);
+}
+
+TEST_F(SiteVisitCardsSectionTest, CardMenuLoadsTheVisitAndRunsTheAction) {
+    open(true);
+    auto* button = dynamic_cast<Gtk::MenuButton*>(find("site-visit-menu-v1"));
+    ASSERT_TRUE(button && button->get_popup());
+    std::vector<std::string> items;
+    for (Gtk::Widget* child : button->get_popup()->get_children()) {
+        items.push_back(static_cast<Gtk::MenuItem*>(child)->get_label());
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{"Move to another assessment", "Detach from assessment"}));
+
+    visits.broken.insert("v1");
+    choose("v1", "site-visit-detach-v1");
+    EXPECT_TRUE(toastStarts("Could not load the site visit: "));
+    EXPECT_TRUE(backend.requestsTo("POST", "/go-api/inspections/v1/detach").empty());
+
+    visits.broken.clear();
+    choose("v1", "site-visit-detach-v1");
+    ASSERT_TRUE(pumpUntil([&] { return !backend.requestsTo("POST", "/go-api/inspections/v1/detach").empty(); }));
+    const InspectionTarget target{.record = "v1", .assessment = "a1"};
+    // The session is let go once the action is done.
+    ASSERT_TRUE(pumpUntil([&] { return !container->exists(inspectionProvider(target)); }));
+}
+
+}  // namespace
+}  // namespace quillory
