@@ -5,6 +5,9 @@
 #include "app/screens/assessments/tender/widgets/measurement_panel_figures.h"
 #include "testing/widgets.h"
 
+#include <chrono>
+#include <cmath>
+
 namespace measurements_panel_testing {
 namespace {
 
@@ -208,6 +211,9 @@ TEST_F(MeasurementsPanelTest, AFarRowIsReachedByTheEstimatedJumpAndScrolledThirt
     auto& list = panel->list();
     const auto index = list.indexOf("m:m350");
     ASSERT_TRUE(index);
+    // The rows measured on arrival move the target a little: wait for the correction, not a frame count.
+    const auto settledAt = [&] { return std::abs(list.rowTop(*index) - list.offset() - 0.3 * list.viewportHeight()) <= 2.0; };
+    testing_support::pumpUntil(settledAt, std::chrono::seconds(5));
     EXPECT_NEAR(list.rowTop(*index) - list.offset(), 0.3 * list.viewportHeight(), 2.0);
     // A pick that is not listed gives up quietly.
     highlight("e2", {"missing"});
