@@ -204,6 +204,14 @@ TEST_F(MeasurementsPanelTest, AFarRowIsReachedByTheEstimatedJumpAndScrolledThirt
         measurements.push_back({"m" + std::to_string(i), label, "f1", 1, "L"});
     }
     open(480, 500);
+    // The panel's first layout settles its list's height before the pick aims at it.
+    double height = -1;
+    for (int stable = 0, turns = 0; stable < 3 && turns < 100; ++turns) {
+        frames(1);
+        const double now = panel->list().viewportHeight();
+        stable = now == height ? stable + 1 : 0;
+        height = now;
+    }
     highlight("e1", {"m350"});
     frames(12);
     auto* lit = find("measurement_lit_row");
