@@ -365,7 +365,7 @@ void VirtualList::relayout(bool notify) {
     if (anchor_) marginBudget_ = keys_.size();
     // Built rows measured afresh change the offsets; a few passes settle them.
     for (int pass = 0; pass < 4 && laidOut; ++pass) {
-        if (anchor_) setOffset(rowTop(*anchor_) - anchorAlignment_ * viewportHeight());
+        if (anchor_) setOffset(rowTop(*anchor_));
         const double viewTop = offset();
         const double viewBottom = offset() + viewportHeight();
         const double top = viewTop - settings_.margin;
@@ -462,7 +462,7 @@ void VirtualList::relayout(bool notify) {
     }
     set_size(std::max(1, static_cast<int>(width_)), static_cast<int>(std::ceil(contentHeight())));
     requestAgainIfScrollbarChanges();
-    if (anchor_) setOffset(rowTop(*anchor_) - anchorAlignment_ * viewportHeight());
+    if (anchor_) setOffset(rowTop(*anchor_));
     inRelayout_ = false;
     if (notify && scrolledCallback_) scrolledCallback_();
 }
@@ -542,7 +542,6 @@ void VirtualList::requestAgainIfScrollbarChanges() {
 void VirtualList::jumpToIndex(std::size_t index) {
     if (index >= keys_.size()) return;
     anchor_ = index;
-    anchorAlignment_ = 0;
     relayout();
 }
 
@@ -594,12 +593,6 @@ void VirtualList::tick() {
     relayout();
     if (t >= 1) {
         setOffset(alignedTarget(animation_->key, animation_->alignment));
-        // Rows above measured later would push the row off its place: it is held there, as a
-        // jump is, until the user scrolls.
-        if (const auto index = indexOf(animation_->key)) {
-            anchor_ = *index;
-            anchorAlignment_ = animation_->alignment;
-        }
         finishAnimation();
     }
 }

@@ -230,9 +230,6 @@ private:
     bool deferFreshMeasure_ = false;
     bool anyFresh_ = false;
     std::optional<std::size_t> anchor_;
-    // Where the held row sits, as a share of the viewport below its top: 0 for a jump, the
-    // alignment once a scroll to a key has ended (kept when the viewport changes height).
-    double anchorAlignment_ = 0;
     std::optional<Animation> animation_;
     Subscription ticks_;
     Subscription relayoutAfterFrame_;
