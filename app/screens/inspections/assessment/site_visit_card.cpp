@@ -27,7 +27,7 @@ constexpr char32_t kPhotoGlyph = 0xE0F6;        // image
 constexpr char32_t kClipGlyph = 0xE118;         // mic
 constexpr char32_t kLinkGlyph = 0xE102;         // link
 constexpr char32_t kChevronGlyph = 0xE06F;      // chevron-right
-constexpr char32_t kMoreGlyph = 0xE0B9;         // ellipsis-vertical
+constexpr char32_t kMoreGlyph = 0xE0B7;         // ellipsis-vertical
 
 char32_t factGlyph(InspectionFactKind kind) {
     switch (kind) {

@@ -359,6 +359,8 @@ TEST_F(SiteVisitCardsSectionTest, AttachExistingWarnsOfPropertiesAndReloads) {
     testing_support::click(*window, "site-visits-attach");
     ASSERT_TRUE(pumpUntil([&] { return find("attach-inspection-v5") != nullptr; }));
     testing_support::pumpUntilIdle();
+    // Its texts wrap inside the card's 480 rather than widening it.
+    EXPECT_EQ(find("site_visit_attach_dialog")->get_allocated_width(), 480);
     EXPECT_EQ(find("attach-inspection-v1"), nullptr);
     EXPECT_EQ(find("attach-inspection-v2"), nullptr);
     EXPECT_EQ(text("attach-inspection-subtitle-v4"), "In progress \u00b7 Site Q \u00b7 0 observations \u00b7 Also on an assessment");
