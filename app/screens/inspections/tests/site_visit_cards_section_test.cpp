@@ -232,6 +232,17 @@ TEST_F(SiteVisitCardsSectionTest, ARefreshUpdatesCardsInPlace) {
     EXPECT_EQ(order, (std::vector<std::string>{"site-visit-v0", "site-visit-v1"}));
 }
 
+// A panel swaps in the editable section once the user's rights are known, into a box already shown.
+TEST_F(SiteVisitCardsSectionTest, ASectionPlacedIntoAShownPanelShows) {
+    window = std::make_unique<Gtk::Window>();
+    auto* panel = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    window->add(*panel);
+    window->show_all();
+    testing_support::pumpUntilIdle();
+    panel->pack_start(*Gtk::manage(new SiteVisitCardsSection(scope->ref(), {.assessmentId = "a1", .editable = true})));
+    EXPECT_TRUE(pumpUntil([&] { return shown("site-visit-v1") && shown("site-visits-attach"); }));
+}
+
 TEST_F(SiteVisitCardsSectionTest, LoadingThenAFailure) {
     visits.listHeld = true;
     open(true, 900, false);
