@@ -323,6 +323,13 @@ TEST_F(SiteVisitCardsSectionTest, CardMenuLoadsTheVisitAndRunsTheAction) {
         items.push_back(static_cast<Gtk::MenuItem*>(child)->get_label());
     }
     EXPECT_EQ(items, (std::vector<std::string>{"Move to another assessment", "Detach from assessment"}));
+    // Pressing the menu opens it, not the visit under it.
+    testing_support::tap(*button);
+    ASSERT_TRUE(pumpUntil([&] { return button->get_popup()->get_visible(); }));
+    testing_support::pumpUntilIdle();
+    EXPECT_FALSE(opened.has_value());
+    button->get_popup()->popdown();
+    testing_support::pumpUntilIdle();
 
     const InspectionTarget target{.record = "v1", .assessment = "a1"};
     visits.broken.insert("v1");
