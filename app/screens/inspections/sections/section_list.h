@@ -6,6 +6,7 @@
 // that adds one. Rows are kept by section and brought up to date in place.
 
 #include "app/services/inspection/inspection_controller.h"
+#include "engine/async/subscription.h"
 #include "engine/ui/view.h"
 
 #include <gtkmm/box.h>
@@ -90,6 +91,9 @@ private:
     std::optional<std::string> unfiledKey_;
     std::optional<std::string> addKey_;
     int dropIndex_ = -1;
+    // Rows still to build after the next frame.
+    engine::Subscription moreRows_;
+    bool rowsPending_ = false;
 
     Gtk::Box summary_{Gtk::ORIENTATION_VERTICAL, 6};
     Gtk::Box unfiled_{Gtk::ORIENTATION_VERTICAL, 0};
