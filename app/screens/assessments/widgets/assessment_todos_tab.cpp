@@ -250,6 +250,10 @@ void placeInOrder(Gtk::Box& box, const std::vector<Gtk::Widget*>& order) {
     }
 }
 
+void setTooltip(Gtk::Widget& widget, const std::string& text) {
+    if (widget.get_tooltip_text() != text) widget.set_tooltip_text(text);
+}
+
 // A box that tells its owner when GTK destroys it (a group tile drops its
 // body when it closes).
 class GoneBox : public Gtk::Box {
@@ -885,10 +889,13 @@ void TodoList::bindLine(RowParts& parts, const AssessmentTodo& todo) {
     parts.id = id;
     keyAs(*parts.row, "todos_row_box", "todos_row_box_" + id);
     keyAs(*parts.tap, "todos_row", "todos_row_" + id);
-    const auto fresh = [&](Gtk::Widget*& part, Gtk::Widget* made) {
+    // Keyed before it is packed: a name changed once it is styled restyles it.
+    const auto fresh = [&](Gtk::Widget*& part, Gtk::Widget* made, const char* name = nullptr,
+                           const std::string& key = {}) {
         if (part) destroyTodoWidget(part);
         part = made;
         if (made) {
+            if (name) keyAs(*made, name, key);
             parts.line->pack_start(*made, false, false);
             made->show_all();
         }
@@ -900,11 +907,13 @@ void TodoList::bindLine(RowParts& parts, const AssessmentTodo& todo) {
         auto* badge = Gtk::make_managed<TodoTypeBadge>(todo);
         parts.badgeGlyph = childNamed(*badge, ("todos_type_" + id).c_str());
         parts.badgeDot = dynamic_cast<TodoDot*>(childNamed(*badge, ("todos_priority_" + id).c_str()));
+        if (parts.badgeGlyph) keyAs(*parts.badgeGlyph, "todos_type", "todos_type_" + id);
+        if (parts.badgeDot) keyAs(*parts.badgeDot, "todos_priority", "todos_priority_" + id);
         fresh(parts.badge, badge);
         parts.badgeKey = badgeKey;
     } else if (parts.badgeDot) {
         parts.badgeDot->setTone(todoPriorityTone(task.priority));
-        parts.badgeDot->set_tooltip_text(todoPriorityLabel(task.priority) + " priority");
+        setTooltip(*parts.badgeDot, todoPriorityLabel(task.priority) + " priority");
     }
     if (parts.badgeGlyph) keyAs(*parts.badgeGlyph, "todos_type", "todos_type_" + id);
     if (parts.badgeDot) keyAs(*parts.badgeDot, "todos_priority", "todos_priority_" + id);
@@ -931,7 +940,10 @@ void TodoList::bindLine(RowParts& parts, const AssessmentTodo& todo) {
     }
 
     if (todoNeedsAnswer(todo)) {
-        if (!parts.needsAnswer) fresh(parts.needsAnswer, Gtk::make_managed<TodoNeedsAnswerDot>());
+        if (!parts.needsAnswer) {
+            fresh(parts.needsAnswer, Gtk::make_managed<TodoNeedsAnswerDot>(), "todos_needs_answer",
+                  "todos_needs_answer_" + id);
+        }
         keyAs(*parts.needsAnswer, "todos_needs_answer", "todos_needs_answer_" + id);
     } else if (parts.needsAnswer) {
         fresh(parts.needsAnswer, nullptr);
@@ -939,9 +951,10 @@ void TodoList::bindLine(RowParts& parts, const AssessmentTodo& todo) {
 
     if (const std::string assignee = todoAssigneeLabel(task); !assignee.empty()) {
         if (!parts.avatar) {
-            fresh(parts.avatar, Gtk::make_managed<TodoAssigneeAvatar>(assignee));
+            fresh(parts.avatar, Gtk::make_managed<TodoAssigneeAvatar>(assignee), "todos_assignee",
+                  "todos_assignee_" + id);
         } else if (assignee != parts.avatarLabel) {
-            parts.avatar->set_tooltip_text(assignee);
+            setTooltip(*parts.avatar, assignee);
             if (auto* initials = dynamic_cast<Gtk::Label*>(childNamed(*parts.avatar, "todo_assignee_initials"))) {
                 initials->set_text(todoInitials(assignee));
             }
@@ -981,6 +994,7 @@ void TodoList::bindLine(RowParts& parts, const AssessmentTodo& todo) {
                     const std::string suffix = "_" + std::string(decision->key);
                     if (Gtk::Widget* button = childNamed(*icons, (prefix + suffix).c_str())) {
                         parts.decisionButtons.emplace_back(button, suffix);
+                        keyAs(*button, ("todos_decision" + suffix).c_str(), prefix + suffix);
                     }
                 }
                 fresh(parts.decisions, icons);
