@@ -532,6 +532,20 @@ void TodoList::buildHeader() {
 void TodoList::updateHeader() {
     const TodoListDerived& d = derived_;
     const std::array<std::int64_t, 3> stats{d.openCount, d.needsYouCount, d.doneCount};
+    // Counts whose tones stay change their figures in place; a new tone builds the strip again.
+    const auto tonesOf = [](const std::array<std::int64_t, 3>& counts) {
+        return std::array<bool, 2>{counts[0] > 0, counts[1] > 0};
+    };
+    if (shownStats_ && stats != shownStats_ && tonesOf(stats) == tonesOf(*shownStats_)) {
+        const char* keys[] = {"todos_stat_open", "todos_stat_needs_you", "todos_stat_done"};
+        bool inPlace = true;
+        for (std::size_t i = 0; i < stats.size() && inPlace; ++i) {
+            auto* value = dynamic_cast<Gtk::Label*>(childNamed(statsSlot_, keys[i]));
+            if (value) value->set_text(std::to_string(stats[i]));
+            inPlace = value != nullptr;
+        }
+        if (inPlace) shownStats_ = stats;
+    }
     if (stats != shownStats_) {
         shownStats_ = stats;
         for (Gtk::Widget* child : statsSlot_.get_children()) destroyTodoWidget(child);
