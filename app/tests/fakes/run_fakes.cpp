@@ -1735,6 +1735,8 @@ int main(int argc, char** argv) {
             // Rows are not buttons: the item is selected as a tap on its row selects it.
             const std::string prefix = "/assessments/";
             std::string assessment = go.rfind(prefix, 0) == 0 ? go.substr(prefix.size()) : std::string();
+            // A tender's page is at "/assessments/tender/<id>".
+            if (assessment.rfind("tender/", 0) == 0) assessment = assessment.substr(7);
             assessment = assessment.substr(0, assessment.find_first_of("/?"));
             testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(1500));
             engine::requireGlobalProviderContainer()
