@@ -7,11 +7,16 @@
 #include "vondi_common/widgets/entity_list/entity_card_dates.h"
 #include "vondi_common/utils/date_patterns.h"
 
+#include "vondi_common/theme/icons/icon_glyph.h"
+#include "vondi_common/theme/icons/lucide_icons.h"
+
 #include <gtkmm.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace vondi {
 
@@ -57,6 +62,41 @@ public:
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+};
+
+// The card's Lucide icon in its accent colour; another record's icon and
+// colour are drawn in the same widget.
+class EntityCardIcon : public Gtk::DrawingArea {
+public:
+    EntityCardIcon(char32_t codePoint, int size, Argb color) : size_(size) {
+        set_has_window(false);
+        set_size_request(size, size);
+        get_style_context()->add_class("lucide-icon");
+        setGlyph(codePoint, color);
+    }
+    void setGlyph(char32_t codePoint, Argb color) {
+        if (codePoint == codePoint_ && color == color_) return;
+        codePoint_ = codePoint;
+        color_ = color;
+        char label[16];
+        std::snprintf(label, sizeof label, "U+%04X", static_cast<unsigned>(codePoint));
+        label_ = label;
+        queue_draw();
+    }
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        cr->set_source_rgba(redOf(color_) / 255.0, greenOf(color_) / 255.0, blueOf(color_) / 255.0, alphaOf(color_) / 255.0);
+        paintIconGlyph(GTK_WIDGET(gobj()), cr->cobj(), IconGlyph{kLucideFamily, label_, "LucideIcons", codePoint_, size_, "lucide-icon"},
+                       get_allocated_width(), get_allocated_height());
+        return true;
+    }
+
+private:
+    int size_;
+    char32_t codePoint_ = 0;
+    Argb color_ = 0;
+    std::string label_;
 };
 
 }  // namespace
@@ -382,27 +422,7 @@ bool EntityCard::showRecord(const EntityCardOptions& next) {
     body_->setBar(form_, options_.accentColor);
     setTextIfChanged(*title_, options_.title);
     if (description_) setTextIfChanged(*description_, description);
-    if (reglyph && icon_) {
-        // The glyph widget draws one code point in one colour: a new one in the old one's place.
-        auto* box = dynamic_cast<Gtk::Box*>(icon_->get_parent());
-        Gtk::Widget* glyph = entityCardGlyph(*options_.icon, iconSize_, options_.accentColor);
-        glyph->set_name("entity-card-icon");
-        glyph->set_valign(icon_->get_valign());
-        glyph->set_margin_start(icon_->get_margin_start());
-        glyph->set_margin_end(icon_->get_margin_end());
-        glyph->set_margin_top(icon_->get_margin_top());
-        glyph->set_margin_bottom(icon_->get_margin_bottom());
-        if (box) {
-            int position = 0;
-            gtk_container_child_get(GTK_CONTAINER(box->gobj()), icon_->gobj(), "position", &position, nullptr);
-            box->remove(*icon_);
-            box->pack_start(*glyph, false, false);
-            box->reorder_child(*glyph, position);
-            glyph->show();
-        }
-        delete icon_;
-        icon_ = glyph;
-    }
+    if (reglyph && icon_) static_cast<EntityCardIcon*>(icon_)->setGlyph(*options_.icon, options_.accentColor);
     Gtk::Widget* leading = options_.leading ? options_.leading : icon_;
     if (leading && !options_.leadingTooltip.empty()) setTooltipIfChanged(*leading, options_.leadingTooltip);
     if (options_.timestamp) {
@@ -520,7 +540,7 @@ void EntityCard::arrange(EntityCardForm form) {
     Gtk::Widget* leading = options_.leading;
     if (!leading && options_.icon) {
         if (!icon_) {
-            icon_ = entityCardGlyph(*options_.icon, iconSize, options_.accentColor);
+            icon_ = Gtk::manage(new EntityCardIcon(*options_.icon, iconSize, options_.accentColor));
             icon_->set_name("entity-card-icon");
             icon_->set_valign(Gtk::ALIGN_START);
             iconSize_ = iconSize;

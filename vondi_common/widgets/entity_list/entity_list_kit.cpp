@@ -365,15 +365,20 @@ void EntityCollection::arrange(int columns, int gap) {
         grid_->set_row_spacing(gap);
         return;
     }
-    for (Gtk::Widget* card : cards_) {
-        if (card->get_parent()) grid_->remove(*card);
-    }
     for (Gtk::Widget* filler : fillers_) delete filler;
     fillers_.clear();
     grid_->set_column_spacing(gap);
     grid_->set_row_spacing(gap);
     for (std::size_t i = 0; i < cards_.size(); ++i) {
-        grid_->attach(*cards_[i], static_cast<int>(i % columns), static_cast<int>(i / columns));
+        const int column = static_cast<int>(i % columns), row = static_cast<int>(i / columns);
+        if (cards_[i]->get_parent() == grid_) {
+            // Moved to its new cell in place: taken out and put back, a card
+            // would be unrealized and realized again with all it holds.
+            gtk_container_child_set(GTK_CONTAINER(grid_->gobj()), cards_[i]->gobj(), "left-attach", column, "top-attach",
+                                    row, nullptr);
+        } else {
+            grid_->attach(*cards_[i], column, row);
+        }
     }
     columns_ = columns;
     addFillers();
