@@ -119,6 +119,7 @@ TEST_F(InspectionsScreenTest, ASearchShowsItsVisitsInTheTilesOnScreen) {
     open(1280);
     testing_support::click(*window, "entity_list_tab_team");
     ASSERT_TRUE(pumpUntil([&] { return cardShown("v2"); }));
+    EXPECT_TRUE(find("entity_list_tab_team")->get_style_context()->has_class("selected"));
     Gtk::Widget* first = find("inspection-grid-v1");
     ASSERT_TRUE(first);
     testing_support::markWidget(*first, "first");
