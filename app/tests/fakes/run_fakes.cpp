@@ -70,7 +70,10 @@
 // asm-tender's Quotes & Invoices tab ("header-tab-5") holds a register of every kind and
 // status, asm-tender-files one of 5,000 documents; a picked file named "*invoice*" is
 // indexed at once, so the upload sheet goes on to filing it, and filing the number
-// "INV-1001" again is refused (the sheet's error line).
+// "INV-1001" again is refused (the sheet's error line). Its invoices open at
+// /assessments/asm-tender/supplier-invoices/<id>: inv-timber (read, with its document),
+// inv-blurry (failed, its document gone), inv-paint (ready, none attached), inv-hand
+// (typed in, a status the reader never gives, its re-read held); any other id fails to load.
 // QUILLORY_FAKES_LINE_ITEM=<id> selects that line item of the assessment at
 // QUILLORY_FAKES_GO once it is shown (rows are not buttons to click).
 // QUILLORY_FAKES_SELECT=<id,id> ticks those line items in the open assessment's
@@ -1886,7 +1889,24 @@ int main(int argc, char** argv) {
         auto save = [&window, &shotWindow, shot, done] {
             if (std::exchange(*done, true)) return;
             Gtk::Window& shown = *shotWindow;
-            Gdk::Pixbuf::create(shown.get_window(), 0, 0, shown.get_width(), shown.get_height())->save(shot, "png");
+            auto pixels = Gdk::Pixbuf::create(shown.get_window(), 0, 0, shown.get_width(), shown.get_height());
+            // A dialog open over the window is a toplevel of its own: drawn in where it stands.
+            int shownX = 0, shownY = 0;
+            shown.get_window()->get_origin(shownX, shownY);
+            for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+                if (!dynamic_cast<Gtk::Dialog*>(w) || !w->get_mapped() || w->get_transient_for() != &shown) continue;
+                int x = 0, y = 0;
+                w->get_window()->get_origin(x, y);
+                x -= shownX;
+                y -= shownY;
+                const int left = std::max(0, x), top = std::max(0, y);
+                const int right = std::min(shown.get_width(), x + w->get_width());
+                const int bottom = std::min(shown.get_height(), y + w->get_height());
+                if (right <= left || bottom <= top) continue;
+                Gdk::Pixbuf::create(w->get_window(), left - x, top - y, right - left, bottom - top)
+                    ->copy_area(0, 0, right - left, bottom - top, pixels, left, top);
+            }
+            pixels->save(shot, "png");
             std::printf("[run-fakes] saved %s\n", shot.c_str());
             window.hide();
         };
