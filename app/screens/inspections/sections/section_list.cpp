@@ -178,6 +178,9 @@ void SectionList::render() {
         add_.hide();
     }
     if (!shown || !theme_) return;
+    // Derived once a render: a visit can hold thousands of entries.
+    active_ = record_->activeSections();
+    progress_ = progressBySection(*record_);
     renderSummary();
     renderUnfiled();
     renderHeading();
@@ -260,8 +263,12 @@ void SectionList::renderUnfiled() {
 }
 
 void SectionList::renderHeading() {
-    const auto active = record_->activeSections();
-    const auto started = startedSections(*record_).size();
+    const auto& active = active_;
+    // Started: an active section with a live entry, which is one with an observation.
+    const auto started = static_cast<std::size_t>(std::count_if(active.begin(), active.end(), [this](const RecordSection& s) {
+        auto found = progress_.find(s.id);
+        return found != progress_.end() && found->second.observations > 0;
+    }));
     headingCount_->set_visible(!active.empty());
     headingBar_->set_visible(!active.empty());
     if (active.empty()) return;
@@ -285,9 +292,9 @@ int rowsAtOnce(Gtk::Widget& list) {
 }  // namespace
 
 void SectionList::renderRows() {
-    const auto active = record_->activeSections();
+    const auto& active = active_;
     std::map<std::string, SectionRow*> kept;
-    const std::map<std::string, SectionProgress> progress = progressBySection(*record_);
+    const std::map<std::string, SectionProgress>& progress = progress_;
     const int count = static_cast<int>(active.size());
     int budget = rowById_.empty() ? rowsAtOnce(*this) : kRowsPerFrame;
     bool deferred = false;
@@ -345,7 +352,7 @@ void SectionList::renderRows() {
 }
 
 void SectionList::renderAdd() {
-    const bool none = record_->activeSections().empty();
+    const bool none = active_.empty();
     const std::string key = std::to_string(signedOff()) + std::to_string(addOpen_) + std::to_string(busy_) +
                             std::to_string(none);
     add_.set_visible(!signedOff());
