@@ -17,6 +17,7 @@
 #include "vondi_common/widgets/files/image_tile.h"
 #include "vondi_common/widgets/files/pagination_bar.h"
 
+#include <gtkmm/bin.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/eventbox.h>
@@ -68,6 +69,60 @@ Gtk::CheckButton* listingCheckbox(Gtk::Widget& tile) {
 const void* listingRecord(const FilesEntry& entry) {
     return std::visit([](const auto& pointer) -> const void* { return pointer.get(); }, entry.item);
 }
+
+
+// A grid tile's cell: exactly the tile size the grid gives, whatever the
+// tile's own content asks for, so a grid never grows past its viewport.
+class FilesTileSlot : public Gtk::Bin {
+public:
+    FilesTileSlot() {
+        set_has_window(false);
+        set_name("files_tile_slot");
+    }
+    // A height below 0 takes the tile's own height at that width.
+    void setSize(int width, int height) {
+        if (width == width_ && height == height_) return;
+        width_ = width;
+        height_ = height;
+        queue_resize();
+    }
+
+private:
+    int childHeight(int width) const {
+        if (height_ >= 0) return height_;
+        int minimum = 0, natural = 0;
+        if (const auto* child = get_child(); child && child->get_visible())
+            child->get_preferred_height_for_width(width, minimum, natural);
+        return natural;
+    }
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        minimum = 1;
+        natural = std::max(1, width_);
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        minimum = natural = childHeight(std::max(1, width_));
+    }
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+        minimum = natural = childHeight(width);
+    }
+    void get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const override {
+        get_preferred_width_vfunc(minimum, natural);
+    }
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        set_allocation(allocation);
+        if (auto* child = get_child(); child && child->get_visible()) {
+            // Measured first, as GTK asks of every allocation.
+            int minimum = 0, natural = 0;
+            child->get_preferred_width(minimum, natural);
+            child->get_preferred_height_for_width(allocation.get_width(), minimum, natural);
+            child->size_allocate(allocation);
+        }
+    }
+
+    int width_ = 240;
+    int height_ = -1;
+};
 
 }  // namespace
 
@@ -487,7 +542,9 @@ void FilesViewListing::rebuildTiles(const FilesDerivedListing& derived, const Fi
     };
     auto addTile = [](Gtk::Container* holder, Gtk::Widget* tile) {
         if (auto* flow = dynamic_cast<Gtk::FlowBox*>(holder)) {
-            flow->add(*tile);
+            auto* slot = Gtk::manage(new FilesTileSlot());
+            slot->add(*tile);
+            flow->add(*slot);
         } else {
             static_cast<Gtk::Box*>(holder)->pack_start(*tile, false, false);
         }
@@ -534,7 +591,7 @@ void FilesViewListing::rebuildTiles(const FilesDerivedListing& derived, const Fi
             bar->set_valign(Gtk::ALIGN_CENTER);
             bar->setLook({.fill = tileTheme().colorScheme.primary, .radius = 1.5});
             header->pack_start(*bar, false, false);
-            header->pack_start(*panelSectionLabel(listingUpper(*section.title), "files_section_title"), false, false);
+            header->pack_start(*panelSectionLabel(listingUpper(*section.title), "files_section_title"), true, true);
             tiles_->pack_start(*header, false, false);
         }
         Gtk::Container* holder = holderFor(mode != FilesViewMode::list);
@@ -565,7 +622,9 @@ void FilesViewListing::regrid(const FilesDerivedListing& derived, const FilesVie
         grid->set_max_children_per_line(unsigned(layout.columns));
         for (auto* child : grid->get_children()) {
             // Cards hold their aspect; folder cards keep their own height.
-            if (!folderGrid) child->set_size_request(-1, int(layout.tileHeight));
+            auto* cell = dynamic_cast<Gtk::Bin*>(child);
+            if (auto* slot = cell ? dynamic_cast<FilesTileSlot*>(cell->get_child()) : nullptr)
+                slot->setSize(int(layout.tileWidth), folderGrid ? -1 : int(layout.tileHeight));
         }
     }
 }

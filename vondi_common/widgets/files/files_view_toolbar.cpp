@@ -5,8 +5,6 @@
 #include "vondi_common/widgets/files/view_mode_toggle.h"
 
 #include <gtkmm/button.h>
-#include <gtkmm/flowbox.h>
-#include <gtkmm/flowboxchild.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menubutton.h>
@@ -15,7 +13,9 @@
 #include <gtkmm/separatormenuitem.h>
 #include <gtkmm/spinner.h>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace vondi {
 namespace {
@@ -64,6 +64,127 @@ void toolbarBusyIcon(Gtk::Box& holder, bool busy, char32_t glyph, int size) {
     holder.show_all();
 }
 
+
+// Lays the controls out at their natural widths, each line end-aligned,
+// starting a new line when the width runs out: its minimum is the widest
+// control, so the toolbar never holds the browser wider than its window (a
+// flow box asks for its columns' width and aligns them in columns).
+class FilesToolbarWrap : public Gtk::Container {
+public:
+    FilesToolbarWrap() { set_has_window(false); }
+    // The base's destroy no longer reaches this forall: the children go here.
+    ~FilesToolbarWrap() override {
+        const std::vector<Gtk::Widget*> children = std::exchange(children_, {});
+        for (Gtk::Widget* child : children) child->unparent();
+    }
+
+private:
+    static constexpr int kSpacing = 8;
+
+    struct Placed {
+        Gtk::Widget* child;
+        int x, y, width, height;
+    };
+
+    std::vector<Placed> layout(int width) const {
+        std::vector<Placed> placed;
+        std::size_t lineStart = 0;
+        int x = 0, y = 0, lineHeight = 0;
+        auto endLine = [&] {
+            // Shift the line to the end, and centre each control in the line's height.
+            const int shift = std::max(0, width - (x - kSpacing));
+            for (std::size_t i = lineStart; i < placed.size(); ++i) {
+                placed[i].x += shift;
+                placed[i].y += (lineHeight - placed[i].height) / 2;
+            }
+        };
+        for (Gtk::Widget* child : children_) {
+            if (!child->get_visible()) continue;
+            int minW = 0, natW = 0, minH = 0, natH = 0;
+            child->get_preferred_width(minW, natW);
+            child->get_preferred_height(minH, natH);
+            const int w = std::min(natW, std::max(minW, width));
+            if (x > 0 && x + w > width) {
+                endLine();
+                lineStart = placed.size();
+                x = 0;
+                y += lineHeight + kSpacing;
+                lineHeight = 0;
+            }
+            placed.push_back({child, x, y, w, natH});
+            x += w + kSpacing;
+            lineHeight = std::max(lineHeight, natH);
+        }
+        if (!placed.empty()) endLine();
+        return placed;
+    }
+
+    static int heightOf(const std::vector<Placed>& placed) {
+        int bottom = 0;
+        for (const Placed& p : placed) bottom = std::max(bottom, p.y + p.height);
+        return bottom;
+    }
+
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        minimum = natural = 0;
+        int count = 0;
+        for (Gtk::Widget* child : children_) {
+            if (!child->get_visible()) continue;
+            int minW = 0, natW = 0;
+            child->get_preferred_width(minW, natW);
+            minimum = std::max(minimum, minW);
+            natural += natW + (count++ ? kSpacing : 0);
+        }
+    }
+
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+        minimum = natural = heightOf(layout(width));
+    }
+
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        int minW = 0, natW = 0;
+        get_preferred_width_vfunc(minW, natW);
+        get_preferred_height_for_width_vfunc(natW, minimum, natural);
+    }
+
+    void get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const override {
+        get_preferred_width_vfunc(minimum, natural);
+    }
+
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        set_allocation(allocation);
+        for (const Placed& p : layout(allocation.get_width())) {
+            Gtk::Allocation child(allocation.get_x() + p.x, allocation.get_y() + p.y, p.width, p.height);
+            p.child->size_allocate(child);
+        }
+    }
+
+    void on_add(Gtk::Widget* child) override {
+        children_.push_back(child);
+        child->set_parent(*this);
+    }
+
+    void on_remove(Gtk::Widget* child) override {
+        auto it = std::find(children_.begin(), children_.end(), child);
+        if (it == children_.end()) return;
+        const bool visible = child->get_visible();
+        child->unparent();
+        children_.erase(it);
+        if (visible) queue_resize();
+    }
+
+    void forall_vfunc(gboolean, GtkCallback callback, gpointer data) override {
+        const std::vector<Gtk::Widget*> snapshot = children_;
+        for (Gtk::Widget* child : snapshot) callback(child->gobj(), data);
+    }
+
+    GType child_type_vfunc() const override { return Gtk::Widget::get_base_type(); }
+
+    std::vector<Gtk::Widget*> children_;
+};
+
 }  // namespace
 
 FilesViewToolbar::FilesViewToolbar(FilesViewToolbarHandlers handlers)
@@ -80,6 +201,7 @@ FilesViewToolbar::FilesViewToolbar(FilesViewToolbarHandlers handlers)
     search_->set_icon_tooltip_text("Clear search", Gtk::ENTRY_ICON_SECONDARY);
     search_->set_size_request(-1, 40);
     search_->set_hexpand(true);
+    search_->set_valign(Gtk::ALIGN_CENTER);
     search_->signal_changed().connect([this] {
         if (!syncingSearch_ && handlers_.onSearchChanged) handlers_.onSearchChanged(search_->get_text());
     });
@@ -87,16 +209,9 @@ FilesViewToolbar::FilesViewToolbar(FilesViewToolbarHandlers handlers)
     pack_start(*search_, true, true);
 
     // The controls wrap onto further lines rather than widen the browser.
-    controls_ = Gtk::manage(new Gtk::FlowBox());
+    controls_ = Gtk::manage(new FilesToolbarWrap());
     controls_->set_name("files_toolbar_controls");
-    controls_->set_selection_mode(Gtk::SELECTION_NONE);
-    controls_->set_halign(Gtk::ALIGN_END);
     controls_->set_valign(Gtk::ALIGN_CENTER);
-    controls_->set_column_spacing(8);
-    controls_->set_row_spacing(8);
-    controls_->set_min_children_per_line(1);
-    controls_->set_max_children_per_line(8);
-    controls_->set_homogeneous(false);
     pack_start(*controls_, false, false);
 
     refresh_ = Gtk::manage(new Gtk::Button());
@@ -158,21 +273,16 @@ FilesViewToolbar::FilesViewToolbar(FilesViewToolbarHandlers handlers)
     for (Gtk::Widget* control : std::initializer_list<Gtk::Widget*>{refresh_, sort_, modes_, overflow_, addMenu_}) {
         controls_->add(*control);
         control->show_all();
-        auto* child = control->get_parent();
-        child->set_no_show_all(true);
-        child->hide();
+        control->set_no_show_all(true);
+        control->hide();
     }
 }
 
-void FilesViewToolbar::place(Gtk::Widget& control, bool shown) {
-    // The flow box's own cell around the control is what takes space.
-    if (auto* cell = control.get_parent()) cell->set_visible(shown);
-}
+void FilesViewToolbar::place(Gtk::Widget& control, bool shown) { control.set_visible(shown); }
 
 void FilesViewToolbar::apply(const FilesViewToolbarModel& model) {
     const FilesLayout& layout = model.layout;
     set_orientation(layout.toolbarOneRow ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL);
-    controls_->set_hexpand(false);
 
     search_->set_visible(model.showSearch);
     if (model.showSearch && search_->get_text() != model.searchText) {
@@ -285,11 +395,10 @@ void FilesViewToolbar::rebuildAddButtons(const FilesViewToolbarModel& model) {
     for (const auto& label : model.sourceLabels) key += "\n" + label;
     if (key == addButtonsKey_) return;
     addButtonsKey_ = key;
-    // Each button is a cell of its own, so the row wraps between them.
+    // Each button is a control of its own, so the row wraps between them.
     for (auto* button : addButtonList_) {
-        auto* cell = button->get_parent();
-        controls_->remove(*cell);
-        delete cell;
+        controls_->remove(*button);
+        delete button;
     }
     addButtonList_.clear();
     auto add = [&](char32_t glyph, const std::string& label, const char* name, bool sensitive,
@@ -301,7 +410,7 @@ void FilesViewToolbar::rebuildAddButtons(const FilesViewToolbarModel& model) {
         button->set_sensitive(sensitive);
         controls_->add(*button);
         button->show_all();
-        button->get_parent()->set_no_show_all(true);
+        button->set_no_show_all(true);
         addButtonList_.push_back(button);
     };
     if (model.upload)

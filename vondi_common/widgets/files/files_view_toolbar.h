@@ -15,7 +15,7 @@
 
 namespace Gtk {
 class Button;
-class FlowBox;
+class Container;
 class Menu;
 class MenuButton;
 class SearchEntry;
@@ -64,7 +64,7 @@ private:
 
     FilesViewToolbarHandlers handlers_;
     Gtk::SearchEntry* search_ = nullptr;
-    Gtk::FlowBox* controls_ = nullptr;
+    Gtk::Container* controls_ = nullptr;
     Gtk::Button* refresh_ = nullptr;
     Gtk::Box* refreshIcon_ = nullptr;
     Gtk::MenuButton* sort_ = nullptr;

@@ -256,8 +256,16 @@ TEST_F(FilesViewWindow, AWindowOpened600WideStays600Wide) {
     show(p, 600);
     EXPECT_EQ(window.get_allocated_width(), 600);
     EXPECT_NE(shown("files_add_menu_button"), nullptr);
-    // The toolbar is one row of field and controls, no taller than a button and its margins.
-    EXPECT_LE(shown("files_toolbar")->get_allocated_height(), 60);
+    // The controls wrap beside the field, every one of them inside the window.
+    auto* controls = shown("files_toolbar_controls");
+    ASSERT_NE(controls, nullptr);
+    for (const char* name : {"files_refresh_button", "files_sort_button", "view_mode_toggle", "files_add_menu_button"}) {
+        auto* control = shown(name);
+        ASSERT_NE(control, nullptr) << name;
+        int x = 0, y = 0;
+        ASSERT_TRUE(control->translate_coordinates(window, 0, 0, x, y));
+        EXPECT_LE(x + control->get_allocated_width(), 600) << name;
+    }
 }
 
 TEST_F(FilesViewWindow, TheDirectoryPanelTakesTheFoldersAndTheBreadcrumbOutOfTheBody) {
