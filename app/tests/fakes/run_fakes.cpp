@@ -165,6 +165,7 @@
 #include "vondi_common/providers/chat/go_agent_session_providers.h"
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/widgets/files/files_entry_action.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/files/file_tags.h"
 #include "vondi_common/widgets/files/files_view.h"
 #include "vondi_common/widgets/files/files_view_state.h"
@@ -1088,7 +1089,7 @@ Gtk::Window* showReview(int width, int height) {
 // in it and below it, its subfolders as folders.
 class SceneFilesHost {
 public:
-    SceneFilesHost(std::string state, int width, int height) : state_(std::move(state)) {
+    SceneFilesHost(std::string state, int width, int height, const vondi::AppThemeData& theme) : state_(std::move(state)) {
         window_ = new Gtk::Window();
         window_->set_default_size(width, height);
         window_->set_title("Files");
@@ -1159,6 +1160,8 @@ public:
         props_.busy = state_ == "busy";
         view_ = Gtk::manage(new vondi::FilesView(scope_->ref(), props_));
         auto* layer = Gtk::manage(new engine::ui::OverlayLayer());
+        // The program's theme, as its own windows have it.
+        vondi::provideAppTheme(*layer, theme);
         layer->setContent(*view_);
         window_->add(*layer);
         window_->show_all();
@@ -1249,10 +1252,10 @@ private:
     bool loaded_ = false;
 };
 
-Gtk::Window* showFiles(testing_support::FakeService& service, int width, int height) {
+Gtk::Window* showFiles(testing_support::FakeService& service, Gtk::Widget& themed, int width, int height) {
     testing_support::stageDamageFileLibrary(service);
     // Lives as long as the program, as its window does.
-    auto* host = new SceneFilesHost(env("QUILLORY_FAKES_FILES", "gallery"), width, height);
+    auto* host = new SceneFilesHost(env("QUILLORY_FAKES_FILES", "gallery"), width, height, vondi::appThemeOf(themed));
     testing_support::pumpUntil([&] { return host->view()->get_mapped() && host->loaded(); });
     testing_support::pumpUntilIdle();
     if (auto* view = host->view(); view->state().params().data.hasValue()) {
@@ -1883,7 +1886,7 @@ int main(int argc, char** argv) {
             }
         }
         if (scene == "files") {
-            Gtk::Window* files = showFiles(*service, width, height);
+            Gtk::Window* files = showFiles(*service, *host, width, height);
             clickRoot = files;
             shotWindow = files;
         }

@@ -1,6 +1,7 @@
 #include "vondi_common/widgets/files/files_view.h"
 
 #include "vondi_common/models/assessment_file.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/files/files_preview_rail.h"
 #include "vondi_common/widgets/files/files_view_context_menu.h"
 #include "vondi_common/widgets/files/files_view_empty_state.h"
@@ -265,6 +266,8 @@ void FilesView::updateBusyLayer() {
 
 void FilesView::updateNow() {
     updatePending_ = false;
+    // Tiles and panels made here take the theme of the window the browser is in.
+    const AppThemeForNewWidgets inTheme(appThemeOf(*this));
     const FilesLayoutInput input = layoutInput();
     layout_ = filesLayout(input);
     updateToolbar(input);

@@ -6,11 +6,10 @@
 
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
-#include <gtkmm/menu.h>
 #include <gtkmm/menubutton.h>
-#include <gtkmm/menuitem.h>
+#include <gtkmm/popover.h>
 #include <gtkmm/searchentry.h>
-#include <gtkmm/separatormenuitem.h>
+#include <gtkmm/separator.h>
 #include <gtkmm/spinner.h>
 
 #include <algorithm>
@@ -36,12 +35,50 @@ const char* toolbarSortName(FilesSortField field) {
 constexpr FilesSortField kToolbarSortFields[] = {FilesSortField::name, FilesSortField::date, FilesSortField::size,
                                                  FilesSortField::type};
 
-Gtk::MenuItem* toolbarMenuItem(const std::string& text, bool sensitive, std::function<void()> onActivate) {
-    auto* item = Gtk::manage(new Gtk::MenuItem(text));
+// A menu entry: 48 high, one line; choosing it closes its popover first.
+Gtk::Button* toolbarMenuItem(const std::string& text, bool sensitive, std::function<void()> onActivate) {
+    auto* item = Gtk::manage(new Gtk::Button());
+    item->set_name("files_menu_item");
+    item->set_relief(Gtk::RELIEF_NONE);
     item->set_size_request(-1, 48);
+    auto* label = Gtk::manage(new Gtk::Label());
+    label->set_text(text);
+    label->set_name("files_menu_item_label");
+    label->set_xalign(0);
+    label->set_single_line_mode(true);
+    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    label->set_margin_start(8);
+    label->set_margin_end(8);
+    item->add(*label);
     item->set_sensitive(sensitive);
-    item->signal_activate().connect(std::move(onActivate));
+    item->signal_clicked().connect([item, run = std::move(onActivate)] {
+        if (auto* popover = dynamic_cast<Gtk::Popover*>(item->get_ancestor(GTK_TYPE_POPOVER))) popover->popdown();
+        if (run) run();
+    });
     return item;
+}
+
+// A menu button's popover holding a column of entries.
+Gtk::Box* toolbarMenu(Gtk::MenuButton& button, const char* name) {
+    auto* popover = Gtk::manage(new Gtk::Popover(button));
+    popover->set_name(std::string(name) + "_popover");
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    column->set_name(name);
+    column->set_margin_top(4);
+    column->set_margin_bottom(4);
+    column->set_size_request(200, -1);
+    popover->add(*column);
+    column->show();
+    button.set_popover(*popover);
+    return column;
+}
+
+Gtk::Separator* toolbarMenuDivider() {
+    auto* divider = Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL));
+    divider->set_name("files_menu_divider");
+    divider->set_margin_top(4);
+    divider->set_margin_bottom(4);
+    return divider;
 }
 
 void toolbarClear(Gtk::Container& container) {
@@ -232,8 +269,7 @@ FilesViewToolbar::FilesViewToolbar(FilesViewToolbarHandlers handlers)
     sort_->set_name("files_sort_button");
     sort_->set_label("Sort");
     sort_->set_size_request(-1, 40);
-    auto* sortMenu = Gtk::manage(new Gtk::Menu());
-    sortMenu->set_name("files_sort_menu");
+    auto* sortMenu = toolbarMenu(*sort_, "files_sort_menu");
     for (auto field : kToolbarSortFields) {
         std::string text = toolbarSortName(field);
         text[0] = char(text[0] - 'a' + 'A');
@@ -241,10 +277,9 @@ FilesViewToolbar::FilesViewToolbar(FilesViewToolbarHandlers handlers)
             if (handlers_.onSort) handlers_.onSort(field);
         });
         item->set_name(std::string("files_sort_") + toolbarSortName(field));
-        sortMenu->append(*item);
+        sortMenu->pack_start(*item, false, false);
     }
     sortMenu->show_all();
-    sort_->set_popup(*sortMenu);
 
     modes_ = Gtk::manage(new ViewModeToggle(FilesViewMode::gallery, [this](FilesViewMode mode) {
         if (handlers_.onViewMode) handlers_.onViewMode(mode);
@@ -257,18 +292,14 @@ FilesViewToolbar::FilesViewToolbar(FilesViewToolbarHandlers handlers)
     overflowIcon_ = Gtk::manage(new Gtk::Box());
     overflowIcon_->set_halign(Gtk::ALIGN_CENTER);
     overflow_->add(*overflowIcon_);
-    overflowMenu_ = Gtk::manage(new Gtk::Menu());
-    overflowMenu_->set_name("files_toolbar_overflow_menu");
-    overflow_->set_popup(*overflowMenu_);
+    overflowMenu_ = toolbarMenu(*overflow_, "files_toolbar_overflow_menu");
 
     addMenu_ = Gtk::manage(new Gtk::MenuButton());
     addMenu_->set_name("files_add_menu_button");
     addMenu_->set_size_request(-1, 40);
     addMenuContent_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
     addMenu_->add(*addMenuContent_);
-    addMenuItems_ = Gtk::manage(new Gtk::Menu());
-    addMenuItems_->set_name("files_add_menu");
-    addMenu_->set_popup(*addMenuItems_);
+    addMenuItems_ = toolbarMenu(*addMenu_, "files_add_menu");
 
     for (Gtk::Widget* control : std::initializer_list<Gtk::Widget*>{refresh_, sort_, modes_, overflow_, addMenu_}) {
         controls_->add(*control);
@@ -325,10 +356,10 @@ void FilesViewToolbar::fillOverflow(const FilesViewToolbarModel& model) {
     toolbarClear(*overflowMenu_);
     bool any = false;
     auto divider = [&] {
-        if (any) overflowMenu_->append(*Gtk::manage(new Gtk::SeparatorMenuItem()));
+        if (any) overflowMenu_->pack_start(*toolbarMenuDivider(), false, false);
     };
     if (layout.overflowRefresh) {
-        overflowMenu_->append(*toolbarMenuItem("Refresh", !model.refreshing, [this] {
+        overflowMenu_->pack_start(*toolbarMenuItem("Refresh", !model.refreshing, [this] {
             if (handlers_.onRefresh) handlers_.onRefresh();
         }));
         any = true;
@@ -339,7 +370,7 @@ void FilesViewToolbar::fillOverflow(const FilesViewToolbarModel& model) {
             {FilesViewMode::list, "List"}, {FilesViewMode::gallery, "Gallery"}, {FilesViewMode::preview, "Preview"}};
         for (const auto& [mode, text] : modes) {
             const std::string label = model.viewMode == mode ? std::string(text) + "  \u2713" : std::string(text);
-            overflowMenu_->append(*toolbarMenuItem(label, true, [this, mode = mode] {
+            overflowMenu_->pack_start(*toolbarMenuItem(label, true, [this, mode = mode] {
                 if (handlers_.onViewMode) handlers_.onViewMode(mode);
             }));
         }
@@ -351,7 +382,7 @@ void FilesViewToolbar::fillOverflow(const FilesViewToolbarModel& model) {
             std::string text = std::string("Sort by ") + toolbarSortName(field);
             if (model.sortField == field)
                 text += model.sortDirection == SortDirection::ascending ? "  \u2191" : "  \u2193";
-            overflowMenu_->append(*toolbarMenuItem(text, true, [this, field] {
+            overflowMenu_->pack_start(*toolbarMenuItem(text, true, [this, field] {
                 if (handlers_.onSort) handlers_.onSort(field);
             }));
         }
@@ -379,11 +410,11 @@ void FilesViewToolbar::fillAddMenu(const FilesViewToolbarModel& model) {
     addMenuContent_->show_all();
     toolbarClear(*addMenuItems_);
     if (model.upload)
-        addMenuItems_->append(*toolbarMenuItem("Upload files", !model.busy && !model.uploading, [this] {
+        addMenuItems_->pack_start(*toolbarMenuItem("Upload files", !model.busy && !model.uploading, [this] {
             if (handlers_.onUpload) handlers_.onUpload();
         }));
     for (std::size_t i = 0; i < model.sourceLabels.size(); ++i)
-        addMenuItems_->append(*toolbarMenuItem(model.sourceLabels[i], !model.busy, [this, i] {
+        addMenuItems_->pack_start(*toolbarMenuItem(model.sourceLabels[i], !model.busy, [this, i] {
             if (handlers_.onSourceAction) handlers_.onSourceAction(i);
         }));
     addMenuItems_->show_all();

@@ -16,7 +16,6 @@
 namespace Gtk {
 class Button;
 class Container;
-class Menu;
 class MenuButton;
 class SearchEntry;
 }  // namespace Gtk
@@ -71,10 +70,10 @@ private:
     ViewModeToggle* modes_ = nullptr;
     Gtk::MenuButton* overflow_ = nullptr;
     Gtk::Box* overflowIcon_ = nullptr;
-    Gtk::Menu* overflowMenu_ = nullptr;
+    Gtk::Box* overflowMenu_ = nullptr;
     Gtk::MenuButton* addMenu_ = nullptr;
     Gtk::Box* addMenuContent_ = nullptr;
-    Gtk::Menu* addMenuItems_ = nullptr;
+    Gtk::Box* addMenuItems_ = nullptr;
     std::vector<Gtk::Button*> addButtonList_;
     std::string overflowKey_;
     std::string addMenuKey_;

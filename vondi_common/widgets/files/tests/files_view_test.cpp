@@ -157,11 +157,16 @@ TEST_F(FilesViewWindow, TheToolbarFoldsIntoViewOptionsBelow420) {
     ASSERT_NE(overflow, nullptr);
     EXPECT_EQ(overflow->get_tooltip_text(), "View options");
     std::vector<std::string> items;
-    for (auto* child : overflow->get_popup()->get_children()) {
-        if (dynamic_cast<Gtk::SeparatorMenuItem*>(child)) {
+    auto* column = dynamic_cast<Gtk::Container*>(overflow->get_popover()->get_child());
+    ASSERT_NE(column, nullptr);
+    for (auto* child : column->get_children()) {
+        if (dynamic_cast<Gtk::Separator*>(child)) {
             items.push_back("-");
-        } else if (auto* item = dynamic_cast<Gtk::MenuItem*>(child)) {
-            items.push_back(item->get_label());
+        } else if (auto* item = dynamic_cast<Gtk::Button*>(child)) {
+            items.push_back(viewText(*item, "files_menu_item_label"));
+            int width = 0, height = 0;
+            item->get_size_request(width, height);
+            EXPECT_EQ(height, 48);
         }
     }
     EXPECT_EQ(items, (std::vector<std::string>{"Refresh", "-", "List", "Gallery  \u2713", "Preview", "-",
