@@ -137,6 +137,7 @@ void BM_SearchDerivation(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         search(clock, *s, "level " + std::to_string(n++ % 9));
+        drain();
         state.ResumeTiming();
         benchmark::DoNotOptimize(s->derive(1200, 800));
     }
@@ -149,28 +150,39 @@ void BM_SearchResultShown(benchmark::State& state) {
     Shown shown;
     int n = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        search(clock, shown.view->state(), "level " + std::to_string(n++ % 9));
-        state.ResumeTiming();
+        shown.view->state().onSearchChanged("level " + std::to_string(n++ % 9));
+        // From the end of the debounce: the search applied, derived, its page built and drawn.
         const auto start = Clock::now();
-        shown.view->updateNow();
+        clock->advance(300ms);
+        drain();
         drawNow(shown.window);
         state.SetIterationTime(since(start));
-        state.PauseTiming();
-        drain();
-        state.ResumeTiming();
     }
+}
+
+// Drawn as GTK draws a frame: only what the change invalidated.
+void drawChanged(Gtk::Window& window) {
+    window.check_resize();
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_window_process_updates(window.get_window()->gobj(), TRUE);
+    G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
 void BM_CheckboxToggled(benchmark::State& state) {
     quillory::bench::goalMs(state, 8);
     Shown shown;
-    auto* check = dynamic_cast<Gtk::CheckButton*>(testing_support::findByName(*shown.view, "tile_checkbox"));
+    auto checks = testing_support::findAllByName(*shown.view, "tile_checkbox");
+    // Another tile stays selected: the selection toolbar is up, and each toggle changes its count.
+    static_cast<Gtk::CheckButton*>(checks.at(1))->set_active(true);
+    drain();
+    drawNow(shown.window);
+    drain();
+    auto* check = static_cast<Gtk::CheckButton*>(checks.at(0));
     for (auto _ : state) {
         const auto start = Clock::now();
         check->set_active(!check->get_active());
         shown.view->updateNow();
-        drawNow(shown.window);
+        drawChanged(shown.window);
         state.SetIterationTime(since(start));
         state.PauseTiming();
         drain();
@@ -181,7 +193,12 @@ void BM_CheckboxToggled(benchmark::State& state) {
 void BM_ToolbarAcrossThresholds(benchmark::State& state) {
     quillory::bench::goalMs(state, 16);
     Shown shown(1200, 900);
-    const int widths[] = {560, 480, 400, 480};
+    // Each step crosses one threshold: 520, 420, 420 again, 520 again.
+    const int widths[] = {480, 410, 480, 560};
+    shown.window.resize(560, 900);
+    while (shown.view->get_allocated_width() != 560) Gtk::Main::iteration(true);
+    shown.view->updateNow();
+    drain();
     int n = 0;
     for (auto _ : state) {
         const int width = widths[n++ % 4];
@@ -228,6 +245,38 @@ void BM_FirstFrame(benchmark::State& state) {
     state.counters["frame_ms"] = frame * 1000 / double(state.iterations());
 }
 
+// The page's part of a shown result: forty file cards built, laid out and drawn.
+void BM_FortyCards(benchmark::State& state) {
+    const auto& entries = sharedLibrary().sections.front().entries;
+    for (auto _ : state) {
+        Gtk::Window window;
+        window.set_default_size(1200, 900);
+        auto* flow = Gtk::manage(new Gtk::FlowBox());
+        window.add(*flow);
+        window.show_all();
+        waitForPaint(window);
+        drain();
+        const auto start = Clock::now();
+        for (int i = 0; i < 40; ++i) {
+            vondi::FileTileParams p;
+            p.file = std::get<vondi::AssessmentFilePtr>(entries[std::size_t(i)].item);
+            p.viewMode = vondi::FilesViewMode::gallery;
+            p.onTap = [] {};
+            p.onDelete = [] {};
+            p.onSelectedChanged = [](bool) {};
+            flow->add(*vondi::FileTile(p).build());
+        }
+        flow->show_all();
+        drawNow(window);
+        state.SetIterationTime(since(start));
+        state.PauseTiming();
+        window.hide();
+        drain();
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_FortyCards)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 BENCHMARK(BM_SearchDerivation)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SearchResultShown)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
 BENCHMARK(BM_CheckboxToggled)->Unit(benchmark::kMillisecond)->Iterations(40)->UseManualTime();

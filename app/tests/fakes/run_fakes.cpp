@@ -1886,7 +1886,9 @@ int main(int argc, char** argv) {
             }
         }
         if (scene == "files") {
-            Gtk::Window* files = showFiles(*service, *host, width, height);
+            // The program's root provides its theme; the scene's window takes the same.
+            const auto roots = host->get_children();
+            Gtk::Window* files = showFiles(*service, roots.empty() ? *host : *roots.front(), width, height);
             clickRoot = files;
             shotWindow = files;
         }

@@ -313,8 +313,17 @@ void FilesView::updateNow() {
     }
     const double toolbarHeight = toolbar_->get_visible() ? toolbar_->get_allocated_height() + 16 : 0;
     const double areaHeight = std::max(0.0, height_ - toolbarHeight);
-    auto derived = state_->derive(width_, areaHeight);
-    if (!derived) return;
+    std::string key = std::to_string(generation_) + ":" + std::to_string(int(width_)) + ":" + state_->searchQuery() +
+                      "\n" + state_->selectedTag().value_or("\x01") + ":" + std::to_string(int(state_->sortField())) +
+                      std::to_string(int(state_->sortDirection())) + std::to_string(int(state_->viewMode())) + ":" +
+                      std::to_string(state_->page()) + ":" + state_->focusedEntryId().value_or("\x01");
+    if (!derived_ || key != derivedKey_) {
+        auto fresh = state_->derive(width_, areaHeight);
+        derived_ = fresh ? std::make_shared<FilesDerivedListing>(std::move(*fresh)) : nullptr;
+        derivedKey_ = std::move(key);
+    }
+    if (!derived_) return;
+    const FilesDerivedListing* derived = derived_.get();
     if (derived->showEmptyState) {
         showEmptyState();
         return;

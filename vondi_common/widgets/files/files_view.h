@@ -27,6 +27,7 @@ class FilesPreviewRail;
 class FilesViewListing;
 class FilesViewState;
 class FilesViewToolbar;
+struct FilesDerivedListing;
 struct FilesViewParams;
 
 struct FilesViewProps {
@@ -84,6 +85,9 @@ private:
     FilesPreviewRail* rail_ = nullptr;
     Gtk::Widget* busyLayer_ = nullptr;
     std::size_t retiredTilesBuilt_ = 0;
+    // The last derivation and what it was made from: a change outside those (a selection) reuses it.
+    std::shared_ptr<FilesDerivedListing> derived_;
+    std::string derivedKey_;
     bool updatePending_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -17,6 +17,7 @@
 #include "vondi_common/widgets/files/image_tile.h"
 #include "vondi_common/widgets/files/pagination_bar.h"
 
+#include <gtkmm/adjustment.h>
 #include <gtkmm/bin.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>

@@ -237,6 +237,8 @@ FilesViewToolbar::FilesViewToolbar(FilesViewToolbarHandlers handlers)
     search_->set_placeholder_text("Search files");
     search_->set_icon_tooltip_text("Clear search", Gtk::ENTRY_ICON_SECONDARY);
     search_->set_size_request(-1, 40);
+    // Narrow as a field goes: the field fills what the controls leave.
+    search_->set_width_chars(8);
     search_->set_hexpand(true);
     search_->set_valign(Gtk::ALIGN_CENTER);
     search_->signal_changed().connect([this] {
