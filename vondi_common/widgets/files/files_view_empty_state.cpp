@@ -5,10 +5,10 @@
 #include "vondi_common/widgets/files/file_upload_surface.h"
 #include "vondi_common/widgets/files/files_panel_parts.h"
 #include "vondi_common/widgets/files/files_view_types.h"
+#include "vondi_common/widgets/files/files_view_wrap.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
@@ -84,14 +84,13 @@ Gtk::Widget* buildFilesEmptyState(const FilesEmptyStateConfig& config, const Fil
         divider->pack_start(*right, true, true);
         column->pack_start(*divider, false, false);
         // Stacked full width when compact, else a centred row that wraps.
-        auto* row = Gtk::manage(new Gtk::FlowBox());
+        Gtk::Container* row = nullptr;
+        if (compact) {
+            row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+        } else {
+            row = newFilesWrapRow(FilesWrapAlign::center);
+        }
         row->set_name("files_empty_source_actions");
-        row->set_selection_mode(Gtk::SELECTION_NONE);
-        row->set_halign(compact ? Gtk::ALIGN_FILL : Gtk::ALIGN_CENTER);
-        row->set_min_children_per_line(1);
-        row->set_max_children_per_line(compact ? 1 : 8);
-        row->set_column_spacing(8);
-        row->set_row_spacing(8);
         row->set_margin_top(8);
         for (std::size_t i = 0; i < model.sourceLabels.size(); ++i) {
             const char32_t glyph = i < model.sourceIcons.size() && model.sourceIcons[i] ? model.sourceIcons[i] : kPanelPlusGlyph;
