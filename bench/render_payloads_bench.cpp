@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -61,6 +62,14 @@ void BM_CheckReportPayload(benchmark::State& state) {
     quillory::bench::goalWithin(state, "BM_RawDigestTwice", 3);
 }
 BENCHMARK(BM_CheckReportPayload)->Unit(benchmark::kMillisecond);
+
+// What the factory spends keeping its own copy of the payload, made and
+// dropped, beside the check: a figure to read the check's against, no goal.
+void BM_CopyPayload(benchmark::State& state) {
+    const vondi::Json& json = payload();
+    for (auto _ : state) benchmark::DoNotOptimize(std::make_shared<const vondi::Json>(json));
+}
+BENCHMARK(BM_CopyPayload)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
