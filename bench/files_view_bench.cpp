@@ -19,6 +19,7 @@
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/files/files_view.h"
 #include "vondi_common/widgets/files/files_view_state.h"
+#include "vondi_common/widgets/files/files_view_toolbar.h"
 
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
@@ -193,10 +194,14 @@ void BM_CheckboxToggled(benchmark::State& state) {
 void BM_ToolbarAcrossThresholds(benchmark::State& state) {
     quillory::bench::goalMs(state, 16);
     Shown shown(1200, 900);
-    // Each step crosses one threshold: 520, 420, 420 again, 520 again.
-    const int widths[] = {480, 410, 480, 560};
+    // Each step crosses the toolbar's thresholds: 520 (and the stats strip's 480), 420, 420 again, 520 again.
+    // The stats strip asks for 434 px while shown, so a step from its layout lands above that.
+    const int widths[] = {470, 410, 470, 560};
     shown.window.resize(560, 900);
-    while (shown.view->get_allocated_width() != 560) Gtk::Main::iteration(true);
+    for (int i = 0; i < 200 && shown.view->get_allocated_width() != 560; ++i) {
+        drain();
+        g_usleep(10000);
+    }
     shown.view->updateNow();
     drain();
     int n = 0;
@@ -207,6 +212,51 @@ void BM_ToolbarAcrossThresholds(benchmark::State& state) {
         while (shown.view->get_allocated_width() != width) Gtk::Main::iteration(true);
         shown.view->updateNow();
         drawNow(shown.window);
+        state.SetIterationTime(since(start));
+        state.PauseTiming();
+        drain();
+        state.ResumeTiming();
+    }
+}
+
+// The toolbar by itself (search, refresh, sort, modes and three ways to add)
+// carried across its thresholds: the new layout applied, allocated and drawn.
+void BM_ToolbarAloneAcrossThresholds(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
+    Gtk::Window window;
+    window.set_default_size(1200, 200);
+    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    window.add(*box);
+    auto* toolbar = Gtk::manage(new vondi::FilesViewToolbar({}));
+    box->pack_start(*toolbar, false, false);
+    window.show_all();
+    waitForPaint(window);
+    auto model = [](int width) {
+        vondi::FilesLayoutInput in;
+        in.width = width;
+        in.height = 900;
+        in.hasRefresh = in.showSort = in.showViewModes = true;
+        in.addActions = 3;
+        vondi::FilesViewToolbarModel m;
+        m.layout = vondi::filesLayout(in);
+        m.showSearch = true;
+        m.upload = true;
+        m.sourceLabels = {"From another assessment", "From records"};
+        m.sourceIcons = {0, 0};
+        return m;
+    };
+    const int widths[] = {470, 410, 470, 560};
+    int n = 0;
+    for (auto _ : state) {
+        const int width = widths[n++ % 4];
+        const auto start = Clock::now();
+        toolbar->apply(model(width));
+        int minimum = 0, natural = 0;
+        toolbar->get_preferred_width(minimum, natural);
+        toolbar->get_preferred_height_for_width(width, minimum, natural);
+        Gtk::Allocation allocation(0, 0, width, natural);
+        toolbar->size_allocate(allocation);
+        drawNow(window);
         state.SetIterationTime(since(start));
         state.PauseTiming();
         drain();
@@ -281,6 +331,7 @@ BENCHMARK(BM_SearchDerivation)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SearchResultShown)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
 BENCHMARK(BM_CheckboxToggled)->Unit(benchmark::kMillisecond)->Iterations(40)->UseManualTime();
 BENCHMARK(BM_ToolbarAcrossThresholds)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
+BENCHMARK(BM_ToolbarAloneAcrossThresholds)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
 BENCHMARK(BM_FirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 
 }  // namespace
