@@ -3,7 +3,6 @@
 #include "testing/fake_service.h"
 #include "testing/media_samples.h"
 
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -25,22 +24,6 @@ std::string libraryIsoHoursAgo(int hours) {
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
     return text;
-}
-
-// Every byte but the unreserved ones as %XX.
-std::string libraryQueryValue(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
 }
 
 struct LibraryKind {
@@ -136,28 +119,6 @@ void stageDamageFileLibrary(FakeService& service) {
         store.put({.kind = "file", .id = id, .owner = estate.userId, .parent = kLibraryAssessment, .position = ++order,
                    .body = std::move(body)});
     }
-}
-
-void addObjectDownloadRoutes(FakeService& service) {
-    FakeBackend& backend = service.backend();
-    backend.on("POST", "/go-api/s3-objects/download-url", [&service](const LoggedRequest& request) {
-        const Json body = Json::parse(request.body.empty() ? std::string("{}") : request.body);
-        const std::string key = body.value("key", "");
-        const std::string bucket = body.value("bucket", std::string(FakeService::bucket));
-        if (key.empty() || !service.storage().object(bucket, key)) {
-            return Reply::json(404, Json::object({{"message", "No such object"}}));
-        }
-        // The key as one encoded query value: it never changes the address's path.
-        return Reply::json(200, Json::object({{"url", service.backend().baseUrl() + "/object-download?bucket=" +
-                                                          libraryQueryValue(bucket) + "&key=" + libraryQueryValue(key)},
-                                              {"expiresIn", 3600}}));
-    });
-    backend.on("GET", "/object-download", [&service](const LoggedRequest& request) {
-        const auto bytes = service.storage().object(request.queryValue("bucket").value_or(""),
-                                                    request.queryValue("key").value_or(""));
-        if (!bytes) return Reply::json(404, Json::object({{"message", "No such object"}}));
-        return Reply::text(200, *bytes, "application/octet-stream");
-    });
 }
 
 }  // namespace testing_support

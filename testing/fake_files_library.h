@@ -12,8 +12,5 @@ class FakeService;
 // Adds the library to the running service's store and storage; a second call adds nothing.
 void stageDamageFileLibrary(FakeService& service);
 
-// Downloads of stored objects: a download address for an object's key, served
-// from the backend out of the storage's bytes. Added before the store's routes.
-void addObjectDownloadRoutes(FakeService& service);
 
 }  // namespace testing_support

@@ -1,6 +1,5 @@
 #include "testing/fake_service.h"
 
-#include "testing/fake_files_library.h"
 #include "testing/fake_structured_documents.h"
 #include "testing/remote_ui_compiler.h"
 #include "vondi_common/config/config.h"
@@ -893,7 +892,6 @@ void FakeService::start() {
     seedImportPickers(backend, options_.pickerState);
     seedImportRuns(backend, store_, *this);
     seedIntegrations(backend, options_.integrations);
-    addObjectDownloadRoutes(*this);
     // Calendar sign-in: Google answers a sign-in address on the identity's host, Microsoft none.
     backend.on("POST", "/go-api/email/sending-identities/oauth/:provider/start", [this](const LoggedRequest& request) {
         const bool google = request.params.at("provider") == "google";

@@ -61,7 +61,8 @@ Gtk::Button* toolbarMenuItem(const std::string& text, bool sensitive, std::funct
 
 // A menu button's popover holding a column of entries.
 Gtk::Box* toolbarMenu(Gtk::MenuButton& button, const char* name) {
-    auto* popover = Gtk::manage(new Gtk::Popover(button));
+    // The menu button owns it: set_popover attaches it, and destroys it with the button.
+    auto* popover = Gtk::manage(new Gtk::Popover());
     popover->set_name(std::string(name) + "_popover");
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
     column->set_name(name);
