@@ -1,17 +1,15 @@
 #include "app/widgets/shared/components/create_customer_quote_dialog.h"
 
-#include "app/screens/quotes/quote_attachment_picker_dialog.h"
 #include "app/screens/quotes/quote_dialog_frame.h"
 #include "app/services/providers/customer_quotes_providers.h"
 #include "app/widgets/email/quillory_mailbox_config.h"
 #include "app/widgets/shared/components/customer_quote_rules.h"
+#include "app/widgets/shared/components/quote_dialog_sections.h"
 #include "engine/async/task_scope.h"
 #include "engine/state/container_scope.h"
 #include "engine/state/scopes.h"
 #include "engine/ui/view.h"
-#include "engine/ui/virtual_list.h"
 #include "engine/ui/widget_signals.h"
-#include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/app_shape.h"
@@ -21,10 +19,7 @@
 #include <gtkmm.h>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
-#include <string_view>
-#include <unordered_set>
 #include <utility>
 
 namespace quillory {
@@ -36,7 +31,7 @@ using Prepared = Dialog::_PreparedCustomerQuoteEmail;
 
 constexpr int kMaxWidth = 560;
 constexpr int kMaxHeight = 720;
-constexpr int kChecklistHeight = 220;
+constexpr const char* kPrefix = "create_customer_quote";
 
 Dialog::Compose& composeSeam() {
     static Dialog::Compose held;
@@ -90,44 +85,30 @@ public:
     using Close = std::function<void(std::optional<Prepared>)>;
 
     CreateCustomerQuoteView(engine::Ref ref, const vondi::AppThemeData& theme, std::vector<vondi::LineItemPtr> items,
-                            std::string assessmentId, std::vector<std::string> preselected)
+                            std::string assessmentId, std::vector<std::string> preselected,
+                            quote_sections::QuoteDialogSize size)
         : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 0),
           theme_(theme),
-          items_(std::move(items)),
           assessmentId_(std::move(assessmentId)),
-          preselected_(std::move(preselected)) {
-        build();
+          attachments_(theme, kPrefix, [this] { spawn(attachments_.pick(*this, containerRef(), assessmentId_)); }),
+          lineItems_(this->ref(), theme, kPrefix, items, std::move(preselected)) {
+        build(size);
     }
 
     void setClose(Close close) { close_ = std::move(close); }
     void focusTitle() { title_->grab_focus(); }
 
 private:
-    struct Row {
-        std::string id;
-        std::string name;
-        bool chosen = true;
-    };
-
-    void build();
+    void build(quote_sections::QuoteDialogSize size);
     Gtk::Entry* field(Gtk::Box& into, const std::string& caption, const std::string& name, const std::string& hint,
                       Gtk::Label*& error);
     void showFieldError(Gtk::Label& label, const std::optional<std::string>& message);
     void setError(const std::string& message);
-    void updateAttachments();
-    void updateChip();
-    Gtk::Widget* buildRow(std::size_t index);
-    void fillRow(Gtk::Widget& widget, std::size_t index);
-    void fitChecklist();
     void setSubmitting(bool on);
-    std::vector<std::string> chosenIds() const;
-    engine::Future<void> pickAttachments();
     engine::Future<void> submit();
 
     const vondi::AppThemeData theme_;
-    std::vector<vondi::LineItemPtr> items_;
     std::string assessmentId_;
-    std::vector<std::string> preselected_;
     Close close_;
 
     Gtk::Button* closeButton_ = nullptr;
@@ -139,19 +120,13 @@ private:
     Gtk::Label* nameError_ = nullptr;
     Gtk::Label* emailError_ = nullptr;
     Gtk::TextView* notes_ = nullptr;
-    Gtk::Label* attachments_ = nullptr;
-    Gtk::Button* attach_ = nullptr;
-    Gtk::Label* chip_ = nullptr;
+    quote_sections::QuoteAttachmentsBox attachments_;
+    quote_sections::QuoteLineItemsSection lineItems_;
     Gtk::Label* error_ = nullptr;
     Gtk::Button* cancel_ = nullptr;
     Gtk::Button* submit_ = nullptr;
     Gtk::Widget* submitIcon_ = nullptr;
     Gtk::Spinner* spinner_ = nullptr;
-    std::vector<Row> rows_;
-    engine::ui::VirtualList* checklist_ = nullptr;
-    Gtk::ScrolledWindow* checklistScroller_ = nullptr;
-    std::vector<std::string> fileIds_;
-    std::vector<std::string> imageIds_;
     std::shared_ptr<CreatedQuote> created_ = std::make_shared<CreatedQuote>();
     bool submitting_ = false;
 };
@@ -174,35 +149,24 @@ Gtk::Entry* CreateCustomerQuoteView::field(Gtk::Box& into, const std::string& ca
     return entry;
 }
 
-void CreateCustomerQuoteView::build() {
+void CreateCustomerQuoteView::build(quote_sections::QuoteDialogSize size) {
     const auto& scheme = theme_.colorScheme;
     const auto& text = theme_.textTheme;
     set_name("create_customer_quote_dialog");
-    set_size_request(std::min(kMaxWidth, 480), -1);
+    set_size_request(size.width, -1);
     setLook({.fill = scheme.surfaceContainerHigh, .radius = vondi::AppShape::lg});
 
-    auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
-    header->set_border_width(16);
-    header->set_margin_start(8);
-    header->pack_start(*Gtk::manage(new Gtk::Image("mail-send-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR)), false, false);
-    auto* heading = quote_dialogs::plainLabel("Send Quote to Customer", "create_customer_quote_title", text.titleLarge,
-                                              scheme.onSurface);
-    header->pack_start(*heading, true, true);
-    closeButton_ = Gtk::manage(new Gtk::Button());
-    closeButton_->set_name("create_customer_quote_close");
-    closeButton_->set_image_from_icon_name("window-close-symbolic");
-    closeButton_->get_style_context()->add_class("flat");
+    closeButton_ = quote_sections::packQuoteDialogHeader(*this, theme_, quote_sections::kSendGlyph,
+                                                         "Send Quote to Customer", kPrefix);
     closeButton_->signal_clicked().connect([this] {
         if (!submitting_ && close_) close_(std::nullopt);
     });
-    header->pack_end(*closeButton_, false, false);
-    Gtk::Box::pack_start(*header, false, false);
-    Gtk::Box::pack_start(*Gtk::manage(new Gtk::Separator()), false, false);
 
     auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    scroller->set_name("create_customer_quote_form");
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller->set_propagate_natural_height(true);
-    scroller->set_max_content_height(kMaxHeight - 160);
+    scroller->set_max_content_height(size.formHeight);
     auto* form = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
     form->set_border_width(24);
     scroller->add(*form);
@@ -239,65 +203,8 @@ void CreateCustomerQuoteView::build() {
     notesBox->pack_start(*notesFrame, false, false);
     form->pack_start(*notesBox, false, false);
 
-    auto* attachBox = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-    attachBox->set_name("create_customer_quote_attachments_box");
-    attachBox->pack_start(*Gtk::manage(new Gtk::Image("mail-attachment-symbolic", Gtk::ICON_SIZE_BUTTON)), false,
-                          false);
-    attachments_ = quote_dialogs::plainLabel("", "create_customer_quote_attachments", text.bodyMedium, scheme.onSurface);
-    attachBox->pack_start(*attachments_, true, true);
-    attach_ = Gtk::manage(new Gtk::Button("Attach files"));
-    attach_->set_name("create_customer_quote_attach");
-    attach_->signal_clicked().connect([this] { spawn(pickAttachments()); });
-    attachBox->pack_end(*attach_, false, false);
-    form->pack_start(*attachBox, false, false);
-    updateAttachments();
-
-    if (!preselected_.empty()) {
-        auto* tinted = Gtk::manage(new vondi::DocBox(Gtk::ORIENTATION_HORIZONTAL, 0));
-        tinted->set_name("create_customer_quote_preselected");
-        tinted->setLook({.fill = scheme.primaryContainer, .radius = vondi::AppShape::sm});
-        auto* label = quote_dialogs::plainLabel(lineItemsSelectedText(preselected_.size()),
-                                                "create_customer_quote_preselected_text", text.bodyMedium,
-                                                scheme.onPrimaryContainer);
-        label->set_margin_start(12);
-        label->set_margin_end(12);
-        label->set_margin_top(10);
-        label->set_margin_bottom(10);
-        tinted->pack_start(*label, true, true);
-        form->pack_start(*tinted, false, false);
-    } else if (!items_.empty()) {
-        auto* head = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-        head->pack_start(*quote_dialogs::plainLabel("Line items to include", "create_customer_quote_items_label",
-                                                    text.titleSmall, scheme.onSurface),
-                         true, true);
-        chip_ = quote_dialogs::plainLabel("", "create_customer_quote_items_chip", text.labelMedium, scheme.primary);
-        head->pack_end(*chip_, false, false);
-        form->pack_start(*head, false, false);
-        auto* frame = Gtk::manage(new Gtk::Frame());
-        frame->set_name("create_customer_quote_items");
-        checklistScroller_ = Gtk::manage(new Gtk::ScrolledWindow());
-        checklistScroller_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-        checklistScroller_->set_propagate_natural_height(true);
-        checklistScroller_->set_max_content_height(kChecklistHeight);
-        std::vector<std::string> keys;
-        for (const auto& item : items_) {
-            if (!item) continue;
-            const std::string name = item->name.value_or("");
-            rows_.push_back({item->id, name.empty() ? std::string("Unnamed item") : name, true});
-            keys.push_back(item->id);
-        }
-        // A scope can hold hundreds of items: only the rows in view are built.
-        checklist_ = Gtk::manage(new engine::ui::VirtualList(
-            ref(), [this](std::size_t index) { return buildRow(index); }, {.estimatedRowHeight = 28}));
-        checklist_->set_name("create_customer_quote_items_list");
-        checklist_->setUpdater([this](Gtk::Widget& widget, std::size_t index) { fillRow(widget, index); });
-        checklist_->onRowMeasured([this](std::size_t, double) { fitChecklist(); });
-        checklist_->setRows(keys);
-        checklistScroller_->add(*checklist_);
-        frame->add(*checklistScroller_);
-        form->pack_start(*frame, false, false);
-        updateChip();
-    }
+    form->pack_start(attachments_.widget(), false, false);
+    if (Gtk::Widget* items = lineItems_.widget()) form->pack_start(*items, false, false);
 
     error_ = quote_dialogs::plainLabel("", "create_customer_quote_error", text.bodyMedium, scheme.error);
     error_->set_line_wrap(true);
@@ -319,7 +226,7 @@ void CreateCustomerQuoteView::build() {
     submit_->get_style_context()->add_class("filled");
     submit_->get_style_context()->add_class("suggested-action");
     auto* submitBox = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-    submitIcon_ = Gtk::manage(new Gtk::Image("mail-send-symbolic", Gtk::ICON_SIZE_BUTTON));
+    submitIcon_ = quote_sections::quoteIcon(quote_sections::kSendGlyph, 16, scheme.onPrimary);
     spinner_ = Gtk::manage(new Gtk::Spinner());
     spinner_->set_name("create_customer_quote_submitting");
     spinner_->set_size_request(16, 16);
@@ -344,68 +251,10 @@ void CreateCustomerQuoteView::setError(const std::string& message) {
     error_->set_visible(!message.empty());
 }
 
-void CreateCustomerQuoteView::updateAttachments() {
-    attachments_->set_text(filesAttachedText(fileIds_.size() + imageIds_.size()));
-}
-
-std::vector<std::string> CreateCustomerQuoteView::chosenIds() const {
-    if (!preselected_.empty()) return preselected_;
-    std::vector<std::string> ids;
-    for (const Row& row : rows_) {
-        if (row.chosen) ids.push_back(row.id);
-    }
-    return ids;
-}
-
-Gtk::Widget* CreateCustomerQuoteView::buildRow(std::size_t index) {
-    auto* check = Gtk::manage(new Gtk::CheckButton());
-    check->set_margin_start(8);
-    check->set_margin_end(8);
-    check->set_margin_top(2);
-    check->set_margin_bottom(2);
-    auto* label = Gtk::manage(new Gtk::Label());
-    label->set_use_markup(false);
-    label->set_xalign(0);
-    label->set_ellipsize(Pango::ELLIPSIZE_END);
-    label->set_lines(1);
-    check->add(*label);
-    fillRow(*check, index);
-    // The row follows whichever item it shows now, not the one it was built for.
-    check->signal_toggled().connect([this, check] {
-        const auto key = check->get_name().substr(std::string_view("create_customer_quote_item_").size());
-        for (Row& row : rows_) {
-            if (row.id != key) continue;
-            if (row.chosen == check->get_active()) return;
-            row.chosen = check->get_active();
-            updateChip();
-            return;
-        }
-    });
-    return check;
-}
-
-void CreateCustomerQuoteView::fillRow(Gtk::Widget& widget, std::size_t index) {
-    auto& check = static_cast<Gtk::CheckButton&>(widget);
-    const Row& row = rows_[index];
-    check.set_name("create_customer_quote_item_" + row.id);
-    static_cast<Gtk::Label*>(check.get_child())->set_text(row.name);
-    check.set_active(row.chosen);
-}
-
-void CreateCustomerQuoteView::fitChecklist() {
-    const int height = static_cast<int>(std::ceil(std::min<double>(checklist_->contentHeight(), kChecklistHeight)));
-    if (checklistScroller_->get_min_content_height() == height) return;
-    checklistScroller_->set_min_content_height(height);
-}
-
-void CreateCustomerQuoteView::updateChip() {
-    if (chip_) chip_->set_text(lineItemsChosenChip(chosenIds().size(), rows_.size()));
-}
-
 void CreateCustomerQuoteView::setSubmitting(bool on) {
     submitting_ = on;
     closeButton_->set_sensitive(!on);
-    attach_->set_sensitive(!on);
+    attachments_.setSubmitting(on);
     cancel_->set_sensitive(!on);
     submit_->set_sensitive(!on);
     submitIcon_->set_visible(!on);
@@ -415,16 +264,6 @@ void CreateCustomerQuoteView::setSubmitting(bool on) {
     } else {
         spinner_->stop();
     }
-}
-
-engine::Future<void> CreateCustomerQuoteView::pickAttachments() {
-    if (submitting_) co_return;
-    const auto picked = co_await QuoteAttachmentPickerDialog::show(*this, containerRef(), assessmentId_, fileIds_,
-                                                                   imageIds_);
-    if (!picked) co_return;
-    fileIds_ = picked->fileIds;
-    imageIds_ = picked->imageIds;
-    updateAttachments();
 }
 
 engine::Future<void> CreateCustomerQuoteView::submit() {
@@ -437,7 +276,7 @@ engine::Future<void> CreateCustomerQuoteView::submit() {
     showFieldError(*nameError_, nameError);
     showFieldError(*emailError_, emailError);
     if (titleError || nameError || emailError) co_return;
-    const std::vector<std::string> ids = chosenIds();
+    const std::vector<std::string> ids = lineItems_.chosenIds();
     if (ids.empty()) {
         setError("Select at least one line item.");
         co_return;
@@ -454,8 +293,8 @@ engine::Future<void> CreateCustomerQuoteView::submit() {
                        .email = trimmedQuoteText(rawEmail),
                        .notes = trimmedQuoteText(notes_->get_buffer()->get_text().raw()),
                        .lineItemIds = ids,
-                       .fileIds = fileIds_,
-                       .imageIds = imageIds_};
+                       .fileIds = attachments_.fileIds(),
+                       .imageIds = attachments_.imageIds()};
     NewCustomerQuote quote{.assessmentId = assessmentId_,
                            .title = fields.title,
                            .kind = kind == CustomerQuoteKindChoice::estimate ? vondi::QuoteKind::estimate
@@ -464,8 +303,8 @@ engine::Future<void> CreateCustomerQuoteView::submit() {
                            .customerEmail = fields.email.empty() ? std::nullopt : std::optional(fields.email),
                            .notes = fields.notes.empty() ? std::nullopt : std::optional(fields.notes),
                            .lineItemIds = ids,
-                           .fileIds = fileIds_,
-                           .imageIds = imageIds_};
+                           .fileIds = fields.fileIds,
+                           .imageIds = fields.imageIds};
     std::optional<QuoteLink> link;
     std::string failure;
     try {
@@ -488,16 +327,14 @@ engine::Future<std::optional<Prepared>> openCustomerQuoteDialog(Gtk::Widget& con
                                                                std::string assessmentId,
                                                                std::vector<std::string> preselected) {
     const vondi::AppThemeData& theme = vondi::appThemeOf(context);
+    const auto size = quote_sections::quoteDialogSize(context, kMaxWidth, kMaxHeight);
     CreateCustomerQuoteView* view = nullptr;
     {
         const vondi::AppThemeForNewWidgets inTheme(theme);
         view = Gtk::manage(new CreateCustomerQuoteView(std::move(ref), theme, std::move(items), std::move(assessmentId),
-                                                       std::move(preselected)));
+                                                       std::move(preselected), size));
     }
-    view->set_margin_start(24);
-    view->set_margin_end(24);
-    view->set_margin_top(48);
-    view->set_margin_bottom(48);
+    quote_sections::insetQuoteDialog(*view);
     engine::Completer<std::optional<Prepared>> completer;
     // A tap outside closes it even while submitting: the work completes on its own.
     auto close = quote_dialogs::openGuardedEntry(
