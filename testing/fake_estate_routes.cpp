@@ -1907,9 +1907,11 @@ void addCustomerQuoteActionRoutes(FakeBackend& backend, const ServicePtr& servic
         return Reply::json(200, Json::object({{"uid", next.id}}));
     });
     action("send", [linkOf](Service& s, FakeRecord& quote, const LoggedRequest&) {
-        // QUILLORY_FAKES_CUSTOMER_QUOTE=fail-send: the first send of the run fails.
+        // QUILLORY_FAKES_CUSTOMER_QUOTE=fail-send: the first send of the run fails;
+        // hold-send: no send is answered (the dialog stays submitting).
         static bool failedOnce = false;
         const char* staging = std::getenv("QUILLORY_FAKES_CUSTOMER_QUOTE");
+        if (staging && std::string(staging) == "hold-send") return Reply::never();
         if (staging && std::string(staging) == "fail-send" && !failedOnce) {
             failedOnce = true;
             return Reply::json(500, Json::object({{"message", "Exception: the quote could not be sent"}}));

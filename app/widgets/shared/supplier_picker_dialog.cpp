@@ -210,6 +210,9 @@ private:
         const bool selected = args_.currentSupplierId == contact.uid;
         auto* row = Gtk::manage(new ContactRow(supplierPickerHaystack(contact), position));
         row->set_activatable(false);
+        // The row's button shows the hover and the selection; the row itself stays plain.
+        vondi::setOwnStylesheet(*row, "supplier-picker-row",
+                                "* { background: transparent; padding: 0; border: none; box-shadow: none; }");
         auto* button = rowButton("supplier-picker-contact-" + contact.uid, selected, theme_);
         auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
         auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));

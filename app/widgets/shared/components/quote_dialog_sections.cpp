@@ -74,7 +74,8 @@ Gtk::Button* packQuoteDialogHeader(Gtk::Box& into, const vondi::AppThemeData& th
     close->set_name(prefix + "_close");
     close->set_tooltip_text("Close");
     close->get_style_context()->add_class("flat");
-    close->add(*quoteIcon(kCloseGlyph, 18, scheme.onSurfaceVariant));
+    // In the button's own colour, so that it reads as disabled while submitting.
+    close->add(*Gtk::manage(Glib::wrap(vondi::lucideIcon(kCloseGlyph, 18))));
     header->pack_end(*close, false, false);
     into.pack_start(*header, false, false);
     into.pack_start(*Gtk::manage(new Gtk::Separator()), false, false);

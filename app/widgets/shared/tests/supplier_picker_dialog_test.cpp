@@ -68,7 +68,7 @@ TEST_F(SupplierPickerScreenTest, EmptyTextsAndNoSupplier) {
     open({.title = "Supplier for \"Roof tiles\""});
     EXPECT_EQ(textOf("supplier_picker_title"), "Supplier for \"Roof tiles\"");
     EXPECT_EQ(find("supplier_picker_context"), nullptr);
-    EXPECT_FALSE(find("supplier-picker-search")->has_focus());
+    EXPECT_FALSE(find("supplier-picker-search")->is_focus());
     EXPECT_EQ(textOf("supplier-picker-message"),
               "No suppliers or subcontractors yet. Add them in Contacts, or upload a subcontractor list during "
               "calibration.");

@@ -177,7 +177,7 @@ TEST_F(CustomerQuoteDialogTest, AttachmentsFromThePicker) {
 TEST_F(CustomerQuoteDialogTest, CappedAndInsetInTheWindow) {
     std::vector<vondi::LineItemPtr> items;
     for (int n = 0; n < 40; ++n) items.push_back(item("li-" + std::to_string(n), "Item " + std::to_string(n)));
-    for (const auto& [width, height] : std::vector<std::pair<int, int>>{{600, 560}, {1280, 900}}) {
+    for (const auto& [width, height] : std::vector<std::pair<int, int>>{{1280, 900}, {600, 560}}) {
         SCOPED_TRACE(width);
         window->resize(width, height);
         waitFor([&] { return overlay->get_allocated_width() == width; });
@@ -186,6 +186,7 @@ TEST_F(CustomerQuoteDialogTest, CappedAndInsetInTheWindow) {
         settle();
         Gtk::Widget* card = find("create_customer_quote_dialog");
         ASSERT_NE(card, nullptr);
+        waitFor([&] { return card->get_allocated_width() > 1; });
         EXPECT_LE(card->get_allocated_width(), std::min(560, width - 48));
         EXPECT_LE(card->get_allocated_height(), std::min(720, height - 96));
         EXPECT_GT(card->get_allocated_width(), std::min(560, width - 48) - 8);

@@ -62,7 +62,7 @@ protected:
 TEST_F(QuoteRequestDialogTest, ChecksOnSubmitAndTheSections) {
     open();
     EXPECT_EQ(textOf("create_quote_request_title"), "New Quote Request");
-    EXPECT_TRUE(find("create_quote_request_title_field")->has_focus());
+    EXPECT_TRUE(find("create_quote_request_title_field")->is_focus());
     EXPECT_EQ(textOf("create_quote_request_attachments"), "No files attached");
     EXPECT_EQ(textOf("create_quote_request_items_chip"), "3 / 3");
     untick("li-1");
