@@ -86,7 +86,7 @@ template <typename Open>
 void firstFrame(benchmark::State& state, const std::string& prefix, Open open) {
     quillory::bench::goalMs(state, 100);
     Host host;
-    double built = 0;
+    double built = 0, firstMs = 0, frameCount = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         open(host);
@@ -97,13 +97,23 @@ void firstFrame(benchmark::State& state, const std::string& prefix, Open open) {
             return;
         }
         Clock::time_point at = painted(*dialog);
+        const Clock::time_point first = at;
+        int frames = 1;
         // The rows in view come with the list's first frame.
-        while (list->builtCount() == 0) at = painted(*list);
+        while (list->builtCount() == 0) {
+            at = painted(*list);
+            ++frames;
+        }
         state.SetIterationTime(std::chrono::duration<double>(at - start).count());
         built = static_cast<double>(list->builtCount());
+        firstMs += std::chrono::duration<double, std::milli>(first - start).count();
+        frameCount += frames;
         host.closeDialogs();
     }
     state.counters["rows_built"] = built;
+    // Of which the dialog's own first frame, and the frames until the rows came.
+    state.counters["dialog_ms"] = firstMs / static_cast<double>(state.iterations());
+    state.counters["frames"] = frameCount / static_cast<double>(state.iterations());
 }
 
 void BM_CustomerQuoteFirstFrame(benchmark::State& state) {

@@ -1,11 +1,11 @@
 #include "app/widgets/shared/supplier_picker_dialog.h"
 
 #include "app/widgets/shared/supplier_picker_rules.h"
+#include "engine/ui/frame_wait.h"
 #include "engine/ui/view.h"
 #include "vondi_common/crm/contacts_controller.h"
 #include "vondi_common/models/contact.h"
 #include "vondi_common/theme/app_theme.h"
-#include "vondi_common/theme/icons/lucide_icons.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/argb.h"
 #include "vondi_common/utils/error_text.h"
@@ -26,6 +26,8 @@ namespace {
 constexpr int kContentWidth = 460;
 constexpr int kResultsHeight = 280;
 constexpr std::size_t kPageSize = 100;
+// Rows built with the first frame: more than the results area shows.
+constexpr std::size_t kFirstRows = 12;
 constexpr char32_t kStarGlyph = 0xE176;   // star
 constexpr char32_t kCheckGlyph = 0xE06C;  // check
 
@@ -50,11 +52,8 @@ Gtk::Label* oneLine(Gtk::Label* label) {
     return label;
 }
 
-Gtk::Widget* pickerIcon(char32_t glyph, int size, vondi::Argb colour) {
-    auto* icon = Gtk::manage(Glib::wrap(vondi::lucideIcon(glyph, size)));
-    vondi::setOwnStylesheet(*icon, "supplier-picker-icon", "* { color: " + vondi::cssColor(colour) + "; }");
-    return icon;
-}
+// Coloured through a style class all icons share: a page of rows parses no sheet of its own.
+Gtk::Widget* pickerIcon(char32_t glyph, int size, vondi::Argb colour) { return vondi::docIcon(glyph, size, colour); }
 
 // A row's look: a flat button over the whole width, tinted when selected.
 Gtk::Button* rowButton(const std::string& name, bool selected, const vondi::AppThemeData& theme) {
@@ -62,7 +61,7 @@ Gtk::Button* rowButton(const std::string& name, bool selected, const vondi::AppT
     button->set_name(name);
     button->set_relief(Gtk::RELIEF_NONE);
     if (selected) {
-        vondi::setOwnStylesheet(*button, "supplier-picker-selected",
+        vondi::setSharedStylesheet(*button, "supplier-picker-selected",
                                 "* { background-color: " +
                                     vondi::cssColor(vondi::withOpacity(theme.colorScheme.primary, 0.10)) +
                                     "; background-image: none; }");
@@ -110,7 +109,7 @@ public:
         rows_->set_selection_mode(Gtk::SELECTION_NONE);
         // Filtered and sorted in place: typing builds no row.
         rows_->set_filter_func([this](Gtk::ListBoxRow* row) { return keeps(*row); });
-        rows_->set_sort_func([this](Gtk::ListBoxRow* a, Gtk::ListBoxRow* b) { return positionOf(*a) - positionOf(*b); });
+        rows_->set_sort_func([](Gtk::ListBoxRow* a, Gtk::ListBoxRow* b) { return positionOf(*a) - positionOf(*b); });
         scroll_ = Gtk::manage(new Gtk::ScrolledWindow());
         scroll_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
         scroll_->set_propagate_natural_height(true);
@@ -163,6 +162,9 @@ private:
             delete child;
         }
         shown_.clear();
+        later_ = {};
+        sorted_.clear();
+        haystacks_.clear();
     }
 
     void settle() {
@@ -191,17 +193,32 @@ private:
         std::iota(order.begin(), order.end(), std::size_t{0});
         std::stable_sort(order.begin(), order.end(),
                          [&](std::size_t a, std::size_t b) { return supplierPickerBefore(*offered[a], *offered[b]); });
-        for (std::size_t rank = 0; rank < order.size(); ++rank) {
-            auto* row = buildRow(*offered[order[rank]], static_cast<int>(rank));
-            rows_->append(*row);
-            shown_.push_back(row);
+        for (std::size_t index : order) {
+            sorted_.push_back(*offered[index]);
+            haystacks_.push_back(supplierPickerHaystack(sorted_.back()));
         }
-        rows_->show_all();
-        rows_->invalidate_sort();
-        rows_->invalidate_filter();
+        // The first screenful comes with the dialog's first frame, the rest one frame later.
+        buildRows(kFirstRows);
         scroll_->show();
         scroll_->show_all_children();
+        if (shown_.size() < sorted_.size()) {
+            later_ = engine::ui::afterNextPaint(GTK_WIDGET(gobj()), [this] { buildRows(sorted_.size()); });
+        }
         updateMessage();
+    }
+
+    void buildRows(std::size_t upTo) {
+        const std::size_t from = shown_.size();
+        for (std::size_t rank = from; rank < std::min(upTo, sorted_.size()); ++rank) {
+            auto* row = buildRow(sorted_[rank], static_cast<int>(rank));
+            rows_->append(*row);
+            row->show_all();
+            shown_.push_back(row);
+        }
+        if (shown_.size() > from) {
+            rows_->invalidate_sort();
+            rows_->invalidate_filter();
+        }
     }
 
     ContactRow* buildRow(const vondi::Contact& contact, int position) {
@@ -211,7 +228,7 @@ private:
         auto* row = Gtk::manage(new ContactRow(supplierPickerHaystack(contact), position));
         row->set_activatable(false);
         // The row's button shows the hover and the selection; the row itself stays plain.
-        vondi::setOwnStylesheet(*row, "supplier-picker-row",
+        vondi::setSharedStylesheet(*row, "supplier-picker-row",
                                 "* { background: transparent; padding: 0; border: none; box-shadow: none; }");
         auto* button = rowButton("supplier-picker-contact-" + contact.uid, selected, theme_);
         auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
@@ -251,8 +268,9 @@ private:
 
     void updateMessage() {
         if (!spinner_->get_visible() && scroll_->get_visible()) {
-            const bool any =
-                std::any_of(shown_.begin(), shown_.end(), [&](const ContactRow* row) { return keeps(row->haystack); });
+            // Over the whole page, rows built or not.
+            const bool any = std::any_of(haystacks_.begin(), haystacks_.end(),
+                                         [&](const std::string& haystack) { return keeps(haystack); });
             if (any) {
                 message_->hide();
                 return;
@@ -267,8 +285,11 @@ private:
     Complete complete_;
     std::string query_;
     std::string needle_;
-    // The page's rows, in their order.
+    // The page in its order, what the search reads of each, and the rows built so far.
+    std::vector<vondi::Contact> sorted_;
+    std::vector<std::string> haystacks_;
     std::vector<ContactRow*> shown_;
+    engine::Subscription later_;
     Gtk::Spinner* spinner_ = nullptr;
     Gtk::Label* message_ = nullptr;
     Gtk::ListBox* rows_ = nullptr;

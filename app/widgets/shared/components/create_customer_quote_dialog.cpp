@@ -100,10 +100,6 @@ public:
 
 private:
     void build(quote_sections::QuoteDialogSize size);
-    Gtk::Entry* field(Gtk::Box& into, const std::string& caption, const std::string& name, const std::string& hint,
-                      Gtk::Label*& error);
-    void showFieldError(Gtk::Label& label, const std::optional<std::string>& message);
-    void setError(const std::string& message);
     void setSubmitting(bool on);
     engine::Future<void> submit();
 
@@ -131,27 +127,8 @@ private:
     bool submitting_ = false;
 };
 
-Gtk::Entry* CreateCustomerQuoteView::field(Gtk::Box& into, const std::string& caption, const std::string& name,
-                                           const std::string& hint, Gtk::Label*& error) {
-    const auto& scheme = theme_.colorScheme;
-    const auto& text = theme_.textTheme;
-    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
-    box->pack_start(*quote_dialogs::plainLabel(caption, name + "_label", text.labelMedium, scheme.onSurfaceVariant),
-                    false, false);
-    auto* entry = Gtk::manage(new Gtk::Entry());
-    entry->set_name(name);
-    entry->set_placeholder_text(hint);
-    box->pack_start(*entry, false, false);
-    error = quote_dialogs::plainLabel("", name + "_error", text.bodySmall, scheme.error);
-    error->set_no_show_all(true);
-    box->pack_start(*error, false, false);
-    into.pack_start(*box, false, false);
-    return entry;
-}
-
 void CreateCustomerQuoteView::build(quote_sections::QuoteDialogSize size) {
     const auto& scheme = theme_.colorScheme;
-    const auto& text = theme_.textTheme;
     set_name("create_customer_quote_dialog");
     set_size_request(size.width, -1);
     setLook({.fill = scheme.surfaceContainerHigh, .radius = vondi::AppShape::lg});
@@ -161,20 +138,11 @@ void CreateCustomerQuoteView::build(quote_sections::QuoteDialogSize size) {
     closeButton_->signal_clicked().connect([this] {
         if (!submitting_ && close_) close_(std::nullopt);
     });
-
-    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
-    scroller->set_name("create_customer_quote_form");
-    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scroller->set_propagate_natural_height(true);
-    scroller->set_max_content_height(size.formHeight);
-    auto* form = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
-    form->set_border_width(24);
-    scroller->add(*form);
-    Gtk::Box::pack_start(*scroller, true, true);
+    Gtk::Box* form = quote_sections::packQuoteForm(*this, kPrefix, size.formHeight);
 
     auto* kindBox = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
-    kindBox->pack_start(*quote_dialogs::plainLabel("Kind", "create_customer_quote_kind_label", text.labelMedium,
-                                                   scheme.onSurfaceVariant),
+    kindBox->pack_start(*quote_dialogs::plainLabel("Kind", "create_customer_quote_kind_label",
+                                                   theme_.textTheme.labelMedium, scheme.onSurfaceVariant),
                         false, false);
     kind_ = Gtk::manage(new Gtk::ComboBoxText());
     kind_->set_name("create_customer_quote_kind");
@@ -184,71 +152,36 @@ void CreateCustomerQuoteView::build(quote_sections::QuoteDialogSize size) {
     kindBox->pack_start(*kind_, false, false);
     form->pack_start(*kindBox, false, false);
 
-    title_ = field(*form, "Title", "create_customer_quote_title_field", "e.g. Roof Repair Quote", titleError_);
-    name_ = field(*form, "Customer name", "create_customer_quote_name", "e.g. Jane Smith", nameError_);
-    email_ = field(*form, "Customer email", "create_customer_quote_email", "e.g. jane@example.com", emailError_);
+    const auto title = quote_sections::packQuoteField(*form, theme_, "Title", "create_customer_quote_title_field",
+                                                      "e.g. Roof Repair Quote");
+    const auto name = quote_sections::packQuoteField(*form, theme_, "Customer name", "create_customer_quote_name",
+                                                     "e.g. Jane Smith");
+    const auto email = quote_sections::packQuoteField(*form, theme_, "Customer email", "create_customer_quote_email",
+                                                      "e.g. jane@example.com");
+    title_ = title.entry;
+    titleError_ = title.error;
+    name_ = name.entry;
+    nameError_ = name.error;
+    email_ = email.entry;
+    emailError_ = email.error;
     email_->set_input_purpose(Gtk::INPUT_PURPOSE_EMAIL);
-
-    auto* notesBox = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
-    notesBox->pack_start(*quote_dialogs::plainLabel("Notes (optional)", "create_customer_quote_notes_label",
-                                                    text.labelMedium, scheme.onSurfaceVariant),
-                         false, false);
-    auto* notesFrame = Gtk::manage(new Gtk::Frame());
-    notes_ = Gtk::manage(new Gtk::TextView());
-    notes_->set_name("create_customer_quote_notes");
-    notes_->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
-    // Three lines of body text.
-    notes_->set_size_request(-1, 3 * 20 + 8);
-    notesFrame->add(*notes_);
-    notesBox->pack_start(*notesFrame, false, false);
-    form->pack_start(*notesBox, false, false);
-
+    notes_ = quote_sections::packQuoteNotes(*form, theme_, kPrefix);
     form->pack_start(attachments_.widget(), false, false);
     if (Gtk::Widget* items = lineItems_.widget()) form->pack_start(*items, false, false);
+    error_ = quote_sections::packQuoteFormError(*form, theme_, kPrefix);
 
-    error_ = quote_dialogs::plainLabel("", "create_customer_quote_error", text.bodyMedium, scheme.error);
-    error_->set_line_wrap(true);
-    error_->set_no_show_all(true);
-    form->pack_start(*error_, false, false);
-
-    Gtk::Box::pack_start(*Gtk::manage(new Gtk::Separator()), false, false);
-    auto* footer = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-    footer->set_border_width(16);
-    footer->set_halign(Gtk::ALIGN_END);
-    cancel_ = Gtk::manage(new Gtk::Button("Cancel"));
-    cancel_->set_name("create_customer_quote_cancel");
-    cancel_->get_style_context()->add_class("flat");
+    const auto footer = quote_sections::packQuoteFooter(*this, kPrefix);
+    cancel_ = footer.cancel;
+    submit_ = footer.submit;
+    spinner_ = footer.spinner;
     cancel_->signal_clicked().connect([this] {
         if (!submitting_ && close_) close_(std::nullopt);
     });
-    submit_ = Gtk::manage(new Gtk::Button());
-    submit_->set_name("create_customer_quote_submit");
-    submit_->get_style_context()->add_class("filled");
-    submit_->get_style_context()->add_class("suggested-action");
-    auto* submitBox = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     submitIcon_ = quote_sections::quoteIcon(quote_sections::kSendGlyph, 16, scheme.onPrimary);
-    spinner_ = Gtk::manage(new Gtk::Spinner());
-    spinner_->set_name("create_customer_quote_submitting");
-    spinner_->set_size_request(16, 16);
-    spinner_->set_no_show_all(true);
-    submitBox->pack_start(*submitIcon_, false, false);
-    submitBox->pack_start(*spinner_, false, false);
-    submitBox->pack_start(*Gtk::manage(new Gtk::Label("Continue to Email")), false, false);
-    submit_->add(*submitBox);
+    footer.content->pack_start(*submitIcon_, false, false);
+    footer.content->pack_start(*spinner_, false, false);
+    footer.content->pack_start(*Gtk::manage(new Gtk::Label("Continue to Email")), false, false);
     submit_->signal_clicked().connect([this] { spawn(submit()); });
-    footer->pack_start(*cancel_, false, false);
-    footer->pack_start(*submit_, false, false);
-    Gtk::Box::pack_start(*footer, false, false);
-}
-
-void CreateCustomerQuoteView::showFieldError(Gtk::Label& label, const std::optional<std::string>& message) {
-    label.set_text(message.value_or(""));
-    label.set_visible(message.has_value());
-}
-
-void CreateCustomerQuoteView::setError(const std::string& message) {
-    error_->set_text(message);
-    error_->set_visible(!message.empty());
 }
 
 void CreateCustomerQuoteView::setSubmitting(bool on) {
@@ -272,17 +205,17 @@ engine::Future<void> CreateCustomerQuoteView::submit() {
     const auto titleError = customerQuoteTitleError(title_->get_text().raw());
     const auto nameError = customerQuoteNameError(name_->get_text().raw());
     const auto emailError = customerQuoteEmailError(rawEmail);
-    showFieldError(*titleError_, titleError);
-    showFieldError(*nameError_, nameError);
-    showFieldError(*emailError_, emailError);
+    quote_sections::showQuoteError(*titleError_, titleError);
+    quote_sections::showQuoteError(*nameError_, nameError);
+    quote_sections::showQuoteError(*emailError_, emailError);
     if (titleError || nameError || emailError) co_return;
     const std::vector<std::string> ids = lineItems_.chosenIds();
     if (ids.empty()) {
-        setError("Select at least one line item.");
+        quote_sections::showQuoteError(*error_, "Select at least one line item.");
         co_return;
     }
     setSubmitting(true);
-    setError("");
+    quote_sections::showQuoteError(*error_, std::nullopt);
 
     // An empty choice counts as a quote.
     const CustomerQuoteKindChoice kind =
@@ -316,7 +249,7 @@ engine::Future<void> CreateCustomerQuoteView::submit() {
     }
     if (!link) {
         setSubmitting(false);
-        setError(failure);
+        quote_sections::showQuoteError(*error_, failure);
         co_return;
     }
     if (close_) close_(Prepared{fields.name, fields.email, fields.title, kind, link->link});
@@ -334,18 +267,11 @@ engine::Future<std::optional<Prepared>> openCustomerQuoteDialog(Gtk::Widget& con
         view = Gtk::manage(new CreateCustomerQuoteView(std::move(ref), theme, std::move(items), std::move(assessmentId),
                                                        std::move(preselected), size));
     }
-    quote_sections::insetQuoteDialog(*view);
     engine::Completer<std::optional<Prepared>> completer;
-    // A tap outside closes it even while submitting: the work completes on its own.
-    auto close = quote_dialogs::openGuardedEntry(
-        context, *view, "create_customer_quote_overlay", [] { return true; },
-        [completer]() mutable {
-            if (!completer.isCompleted()) completer.complete(std::nullopt);
-        });
-    if (!close) {
-        engine::ui::destroyOnIdle(*view);
-        return engine::makeReadyFuture(std::optional<Prepared>());
-    }
+    auto close = quote_sections::openQuoteDialog(context, *view, "create_customer_quote_overlay", [completer]() mutable {
+        if (!completer.isCompleted()) completer.complete(std::nullopt);
+    });
+    if (!close) return engine::makeReadyFuture(std::optional<Prepared>());
     view->setClose([completer, close](std::optional<Prepared> prepared) mutable {
         if (completer.isCompleted()) return;
         completer.complete(std::move(prepared));

@@ -1,6 +1,5 @@
 #include "app/widgets/shared/components/create_quote_request_dialog.h"
 
-#include "app/screens/quotes/quote_dialog_frame.h"
 #include "app/services/providers/quote_requests_providers.h"
 #include "app/widgets/shared/components/customer_quote_rules.h"
 #include "app/widgets/shared/components/quote_dialog_sections.h"
@@ -53,7 +52,6 @@ public:
 
 private:
     void build(quote_sections::QuoteDialogSize size);
-    void setError(const std::string& message);
     void setSubmitting(bool on);
     engine::Future<void> submit();
 
@@ -76,95 +74,37 @@ private:
 };
 
 void CreateQuoteRequestView::build(quote_sections::QuoteDialogSize size) {
-    const auto& scheme = theme_.colorScheme;
-    const auto& text = theme_.textTheme;
     set_name("create_quote_request_dialog");
     set_size_request(size.width, -1);
-    setLook({.fill = scheme.surfaceContainerHigh, .radius = vondi::AppShape::lg});
+    setLook({.fill = theme_.colorScheme.surfaceContainerHigh, .radius = vondi::AppShape::lg});
 
     closeButton_ = quote_sections::packQuoteDialogHeader(*this, theme_, quote_sections::kClipboardGlyph,
                                                          "New Quote Request", kRequestPrefix);
     closeButton_->signal_clicked().connect([this] {
         if (!submitting_ && close_) close_(std::nullopt);
     });
-
-    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
-    scroller->set_name("create_quote_request_form");
-    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scroller->set_propagate_natural_height(true);
-    scroller->set_max_content_height(size.formHeight);
-    auto* form = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
-    form->set_border_width(24);
-    scroller->add(*form);
-    Gtk::Box::pack_start(*scroller, true, true);
-
-    auto* titleBox = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
-    titleBox->pack_start(*quote_dialogs::plainLabel("Title", "create_quote_request_title_label", text.labelMedium,
-                                                    scheme.onSurfaceVariant),
-                         false, false);
-    title_ = Gtk::manage(new Gtk::Entry());
-    title_->set_name("create_quote_request_title_field");
-    title_->set_placeholder_text("e.g. Roofing scope");
-    titleBox->pack_start(*title_, false, false);
-    titleError_ = quote_dialogs::plainLabel("", "create_quote_request_title_field_error", text.bodySmall, scheme.error);
-    titleError_->set_no_show_all(true);
-    titleBox->pack_start(*titleError_, false, false);
-    form->pack_start(*titleBox, false, false);
-
-    auto* notesBox = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
-    notesBox->pack_start(*quote_dialogs::plainLabel("Notes (optional)", "create_quote_request_notes_label",
-                                                    text.labelMedium, scheme.onSurfaceVariant),
-                         false, false);
-    auto* notesFrame = Gtk::manage(new Gtk::Frame());
-    notes_ = Gtk::manage(new Gtk::TextView());
-    notes_->set_name("create_quote_request_notes");
-    notes_->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
-    // Three lines of body text.
-    notes_->set_size_request(-1, 3 * 20 + 8);
-    notesFrame->add(*notes_);
-    notesBox->pack_start(*notesFrame, false, false);
-    form->pack_start(*notesBox, false, false);
-
+    Gtk::Box* form = quote_sections::packQuoteForm(*this, kRequestPrefix, size.formHeight);
+    const auto title =
+        quote_sections::packQuoteField(*form, theme_, "Title", "create_quote_request_title_field", "e.g. Roofing scope");
+    title_ = title.entry;
+    titleError_ = title.error;
+    notes_ = quote_sections::packQuoteNotes(*form, theme_, kRequestPrefix);
     form->pack_start(attachments_.widget(), false, false);
     if (Gtk::Widget* items = lineItems_.widget()) form->pack_start(*items, false, false);
+    error_ = quote_sections::packQuoteFormError(*form, theme_, kRequestPrefix);
 
-    error_ = quote_dialogs::plainLabel("", "create_quote_request_error", text.bodyMedium, scheme.error);
-    error_->set_line_wrap(true);
-    error_->set_no_show_all(true);
-    form->pack_start(*error_, false, false);
-
-    Gtk::Box::pack_start(*Gtk::manage(new Gtk::Separator()), false, false);
-    auto* footer = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-    footer->set_border_width(16);
-    footer->set_halign(Gtk::ALIGN_END);
-    cancel_ = Gtk::manage(new Gtk::Button("Cancel"));
-    cancel_->set_name("create_quote_request_cancel");
-    cancel_->get_style_context()->add_class("flat");
+    const auto footer = quote_sections::packQuoteFooter(*this, kRequestPrefix);
+    cancel_ = footer.cancel;
+    submit_ = footer.submit;
+    spinner_ = footer.spinner;
     cancel_->signal_clicked().connect([this] {
         if (!submitting_ && close_) close_(std::nullopt);
     });
-    submit_ = Gtk::manage(new Gtk::Button());
-    submit_->set_name("create_quote_request_submit");
-    submit_->get_style_context()->add_class("filled");
-    submit_->get_style_context()->add_class("suggested-action");
-    auto* submitBox = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+    // The spinner takes the text's place.
     submitText_ = Gtk::manage(new Gtk::Label("Create Quote Request"));
-    spinner_ = Gtk::manage(new Gtk::Spinner());
-    spinner_->set_name("create_quote_request_submitting");
-    spinner_->set_size_request(16, 16);
-    spinner_->set_no_show_all(true);
-    submitBox->set_center_widget(*submitText_);
-    submitBox->pack_start(*spinner_, true, false);
-    submit_->add(*submitBox);
+    footer.content->set_center_widget(*submitText_);
+    footer.content->pack_start(*spinner_, true, false);
     submit_->signal_clicked().connect([this] { spawn(submit()); });
-    footer->pack_start(*cancel_, false, false);
-    footer->pack_start(*submit_, false, false);
-    Gtk::Box::pack_start(*footer, false, false);
-}
-
-void CreateQuoteRequestView::setError(const std::string& message) {
-    error_->set_text(message);
-    error_->set_visible(!message.empty());
 }
 
 void CreateQuoteRequestView::setSubmitting(bool on) {
@@ -188,16 +128,15 @@ void CreateQuoteRequestView::setSubmitting(bool on) {
 engine::Future<void> CreateQuoteRequestView::submit() {
     if (submitting_) co_return;
     const auto titleError = customerQuoteTitleError(title_->get_text().raw());
-    titleError_->set_text(titleError.value_or(""));
-    titleError_->set_visible(titleError.has_value());
+    quote_sections::showQuoteError(*titleError_, titleError);
     if (titleError) co_return;
     const std::vector<std::string> ids = lineItems_.chosenIds();
     if (ids.empty()) {
-        setError("Select at least one line item.");
+        quote_sections::showQuoteError(*error_, "Select at least one line item.");
         co_return;
     }
     setSubmitting(true);
-    setError("");
+    quote_sections::showQuoteError(*error_, std::nullopt);
     const std::string notes = trimmedQuoteText(notes_->get_buffer()->get_text().raw());
     NewQuoteRequest request{.assessmentId = assessmentId_,
                             .title = trimmedQuoteText(title_->get_text().raw()),
@@ -216,7 +155,7 @@ engine::Future<void> CreateQuoteRequestView::submit() {
     }
     if (!created) {
         setSubmitting(false);
-        setError(failure);
+        quote_sections::showQuoteError(*error_, failure);
         co_return;
     }
     if (close_) close_(std::move(created));
@@ -236,18 +175,12 @@ engine::Future<std::optional<vondi::QuoteRequest>> CreateQuoteRequestDialog::sho
         view = Gtk::manage(new CreateQuoteRequestView(std::move(ref), theme, lineItems, std::move(assessmentId),
                                                       std::move(preselectedLineItemIds), size));
     }
-    quote_sections::insetQuoteDialog(*view);
     engine::Completer<std::optional<vondi::QuoteRequest>> completer;
     // A tap outside closes it even while submitting: the request is still created.
-    auto close = quote_dialogs::openGuardedEntry(
-        context, *view, "create_quote_request_overlay", [] { return true; },
-        [completer]() mutable {
-            if (!completer.isCompleted()) completer.complete(std::nullopt);
-        });
-    if (!close) {
-        engine::ui::destroyOnIdle(*view);
-        return engine::makeReadyFuture(std::optional<vondi::QuoteRequest>());
-    }
+    auto close = quote_sections::openQuoteDialog(context, *view, "create_quote_request_overlay", [completer]() mutable {
+        if (!completer.isCompleted()) completer.complete(std::nullopt);
+    });
+    if (!close) return engine::makeReadyFuture(std::optional<vondi::QuoteRequest>());
     view->setClose([completer, close](std::optional<vondi::QuoteRequest> request) mutable {
         if (completer.isCompleted()) return;
         completer.complete(std::move(request));

@@ -4,13 +4,13 @@
 #include "app/screens/quotes/quote_dialog_frame.h"
 #include "app/widgets/shared/components/customer_quote_rules.h"
 #include "engine/ui/overlay_layer.h"
+#include "engine/ui/widget_signals.h"
 #include "engine/ui/virtual_list.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/lucide_icons.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/app_shape.h"
-#include "vondi_common/theme/tokens/argb.h"
 #include "vondi_common/widgets/document/doc_style.h"
 
 #include <gtkmm.h>
@@ -34,11 +34,7 @@ constexpr int kLeastFormHeight = 160;
 
 }  // namespace
 
-Gtk::Widget* quoteIcon(char32_t glyph, int size, unsigned colour) {
-    auto* icon = Gtk::manage(Glib::wrap(vondi::lucideIcon(glyph, size)));
-    vondi::setOwnStylesheet(*icon, "quote-icon", "* { color: " + vondi::cssColor(colour) + "; }");
-    return icon;
-}
+Gtk::Widget* quoteIcon(char32_t glyph, int size, unsigned colour) { return vondi::docIcon(glyph, size, colour); }
 
 QuoteDialogSize quoteDialogSize(Gtk::Widget& context, int maxWidth, int maxHeight) {
     int width = maxWidth;
@@ -80,6 +76,100 @@ Gtk::Button* packQuoteDialogHeader(Gtk::Box& into, const vondi::AppThemeData& th
     into.pack_start(*header, false, false);
     into.pack_start(*Gtk::manage(new Gtk::Separator()), false, false);
     return close;
+}
+
+std::function<void()> openQuoteDialog(Gtk::Widget& context, Gtk::Widget& card, const std::string& overlayName,
+                                      std::function<void()> dismissed) {
+    insetQuoteDialog(card);
+    auto close = quote_dialogs::openGuardedEntry(
+        context, card, overlayName, [] { return true; }, std::move(dismissed));
+    if (!close) engine::ui::destroyOnIdle(card);
+    return close;
+}
+
+Gtk::Box* packQuoteForm(Gtk::Box& into, const std::string& prefix, int height) {
+    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    scroller->set_name(prefix + "_form");
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller->set_propagate_natural_height(true);
+    scroller->set_max_content_height(height);
+    auto* form = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+    form->set_border_width(24);
+    scroller->add(*form);
+    into.pack_start(*scroller, true, true);
+    return form;
+}
+
+QuoteField packQuoteField(Gtk::Box& form, const vondi::AppThemeData& theme, const std::string& caption,
+                          const std::string& name, const std::string& hint) {
+    const auto& scheme = theme.colorScheme;
+    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+    box->pack_start(*quote_dialogs::plainLabel(caption, name + "_label", theme.textTheme.labelMedium,
+                                               scheme.onSurfaceVariant),
+                    false, false);
+    auto* entry = Gtk::manage(new Gtk::Entry());
+    entry->set_name(name);
+    entry->set_placeholder_text(hint);
+    box->pack_start(*entry, false, false);
+    auto* error = quote_dialogs::plainLabel("", name + "_error", theme.textTheme.bodySmall, scheme.error);
+    error->set_no_show_all(true);
+    box->pack_start(*error, false, false);
+    form.pack_start(*box, false, false);
+    return {entry, error};
+}
+
+Gtk::TextView* packQuoteNotes(Gtk::Box& form, const vondi::AppThemeData& theme, const std::string& prefix) {
+    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+    box->pack_start(*quote_dialogs::plainLabel("Notes (optional)", prefix + "_notes_label", theme.textTheme.labelMedium,
+                                               theme.colorScheme.onSurfaceVariant),
+                    false, false);
+    auto* frame = Gtk::manage(new Gtk::Frame());
+    auto* notes = Gtk::manage(new Gtk::TextView());
+    notes->set_name(prefix + "_notes");
+    notes->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
+    // Three lines of body text.
+    notes->set_size_request(-1, 3 * 20 + 8);
+    frame->add(*notes);
+    box->pack_start(*frame, false, false);
+    form.pack_start(*box, false, false);
+    return notes;
+}
+
+Gtk::Label* packQuoteFormError(Gtk::Box& form, const vondi::AppThemeData& theme, const std::string& prefix) {
+    auto* error = quote_dialogs::plainLabel("", prefix + "_error", theme.textTheme.bodyMedium, theme.colorScheme.error);
+    error->set_line_wrap(true);
+    error->set_no_show_all(true);
+    form.pack_start(*error, false, false);
+    return error;
+}
+
+void showQuoteError(Gtk::Label& line, const std::optional<std::string>& message) {
+    line.set_text(message.value_or(""));
+    line.set_visible(message && !message->empty());
+}
+
+QuoteFooter packQuoteFooter(Gtk::Box& into, const std::string& prefix) {
+    into.pack_start(*Gtk::manage(new Gtk::Separator()), false, false);
+    auto* footer = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    footer->set_border_width(16);
+    footer->set_halign(Gtk::ALIGN_END);
+    auto* cancel = Gtk::manage(new Gtk::Button("Cancel"));
+    cancel->set_name(prefix + "_cancel");
+    cancel->get_style_context()->add_class("flat");
+    auto* submit = Gtk::manage(new Gtk::Button());
+    submit->set_name(prefix + "_submit");
+    submit->get_style_context()->add_class("filled");
+    submit->get_style_context()->add_class("suggested-action");
+    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    auto* spinner = Gtk::manage(new Gtk::Spinner());
+    spinner->set_name(prefix + "_submitting");
+    spinner->set_size_request(16, 16);
+    spinner->set_no_show_all(true);
+    submit->add(*content);
+    footer->pack_start(*cancel, false, false);
+    footer->pack_start(*submit, false, false);
+    into.pack_start(*footer, false, false);
+    return {cancel, submit, content, spinner};
 }
 
 QuoteAttachmentsBox::QuoteAttachmentsBox(const vondi::AppThemeData& theme, const std::string& prefix,

@@ -11,14 +11,18 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace Gtk {
 class Box;
 class Button;
+class Entry;
 class Label;
 class ScrolledWindow;
+class Spinner;
+class TextView;
 class Widget;
 }  // namespace Gtk
 
@@ -58,6 +62,44 @@ void insetQuoteDialog(Gtk::Widget& card);
 // "<prefix>_close", then a divider, into into; gives the close button.
 Gtk::Button* packQuoteDialogHeader(Gtk::Box& into, const vondi::AppThemeData& theme, char32_t glyph,
                                    const std::string& title, const std::string& prefix);
+
+// Opens card (managed, unparented, inset) as a modal entry over context: a tap
+// outside closes it even while it submits, and calls dismissed. Gives the
+// function that closes it without dismissed; empty when there is no dialog
+// layer above context (card is then destroyed).
+std::function<void()> openQuoteDialog(Gtk::Widget& context, Gtk::Widget& card, const std::string& overlayName,
+                                      std::function<void()> dismissed);
+
+// The form scrolling at most height high, packed into into; its fields go in the box it gives.
+Gtk::Box* packQuoteForm(Gtk::Box& into, const std::string& prefix, int height);
+
+// A captioned entry named name with its error line "<name>_error", hidden until set.
+struct QuoteField {
+    Gtk::Entry* entry;
+    Gtk::Label* error;
+};
+QuoteField packQuoteField(Gtk::Box& form, const vondi::AppThemeData& theme, const std::string& caption,
+                          const std::string& name, const std::string& hint);
+
+// "Notes (optional)", three lines: "<prefix>_notes".
+Gtk::TextView* packQuoteNotes(Gtk::Box& form, const vondi::AppThemeData& theme, const std::string& prefix);
+
+// The error line under the form, "<prefix>_error", hidden until set.
+Gtk::Label* packQuoteFormError(Gtk::Box& form, const vondi::AppThemeData& theme, const std::string& prefix);
+
+// Shows message in an error line, or hides the line for none or "".
+void showQuoteError(Gtk::Label& line, const std::optional<std::string>& message);
+
+// A divider, then "Cancel" ("<prefix>_cancel") and the filled submit button
+// ("<prefix>_submit") with an empty box for its content and a 16 px spinner
+// ("<prefix>_submitting", hidden), packed into into.
+struct QuoteFooter {
+    Gtk::Button* cancel;
+    Gtk::Button* submit;
+    Gtk::Box* content;
+    Gtk::Spinner* spinner;
+};
+QuoteFooter packQuoteFooter(Gtk::Box& into, const std::string& prefix);
 
 // An icon, "No files attached" / "<n> file(s) attached" ("<prefix>_attachments")
 // and "Attach files" ("<prefix>_attach"), which opens the attachment picker.
