@@ -454,7 +454,8 @@ std::optional<std::string> HtmlRenderPayload::anchorIn(std::string_view anchor) 
     return std::nullopt;
 }
 
-ReportRenderPayload ReportRenderPayload::fromJson(const vondi::Json& json) {
+// Every rule of a report payload; a vondi::FormatException names the first that fails.
+static void checkReportPayload(const vondi::Json& json) {
     static const std::string unsupported = "HTML render payload has unsupported fields";
     if (!json.is_object()) fail(unsupported);
     static const std::string metadata = "HTML render payload metadata is invalid";
@@ -484,7 +485,16 @@ ReportRenderPayload ReportRenderPayload::fromJson(const vondi::Json& json) {
     checkMedia(member(json, "media"));
     const Json* stale = member(json, "programmeStale");
     if (stale && !stale->is_null() && !stale->is_boolean()) fail("Programme stale flag must be a boolean");
+}
+
+ReportRenderPayload ReportRenderPayload::fromJson(const vondi::Json& json) {
+    checkReportPayload(json);
     return ReportRenderPayload(keep(json));
+}
+
+ReportRenderPayload ReportRenderPayload::fromJson(vondi::Json&& json) {
+    checkReportPayload(json);
+    return ReportRenderPayload(std::make_shared<const Json>(std::move(json)));
 }
 
 std::string ReportRenderPayload::reportUid() const { return json().value("reportUid", ""); }

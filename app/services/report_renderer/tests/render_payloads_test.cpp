@@ -40,6 +40,8 @@ void runRows(const Json& valid, const std::vector<Row>& rows) {
         Json json = valid;
         row.change(json);
         EXPECT_EQ(outcome([&] { (void)Kind::fromJson(json); }), row.expected) << row.label;
+        // A reply moved in is held to the same rules.
+        EXPECT_EQ(outcome([&] { (void)Kind::fromJson(Json(json)); }), row.expected) << row.label << " (moved)";
     }
 }
 
