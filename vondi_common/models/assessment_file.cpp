@@ -83,10 +83,48 @@ std::int64_t speakerNumber(const std::string& name) {
     return number;
 }
 
+// The labels as the service writes them, {"0":"Ann","1":"Ben"}: decimal
+// speaker numbers, plain texts, no blanks, escapes or repeated speakers. False
+// for any other text, which the JSON reader then reads.
+bool readPlainSpeakerLabels(std::string_view text, AssessmentFile::SpeakerLabels& out) {
+    const std::size_t n = text.size();
+    if (n < 2 || text[0] != '{') return false;
+    std::size_t i = 1;
+    if (text[i] == '}') return n == 2;
+    // Few labels: a long list goes to the reader, which bounds it.
+    for (int labels = 0; labels < 64; ++labels) {
+        if (i >= n || text[i] != '"') return false;
+        const std::size_t digits = ++i;
+        while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
+        if (i == digits || i - digits > 18 || i + 2 >= n || text[i] != '"' || text[i + 1] != ':' ||
+            text[i + 2] != '"') {
+            return false;
+        }
+        std::int64_t speaker = 0;
+        std::from_chars(text.data() + digits, text.data() + i, speaker);
+        i += 3;
+        const std::size_t label = i;
+        while (i < n && text[i] != '"') {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c < 0x20 || c == '\\' || c >= 0x80) return false;
+            ++i;
+        }
+        if (i + 1 >= n || out.count(speaker)) return false;
+        out[speaker] = std::string(text.substr(label, i - label));
+        ++i;
+        if (text[i] == '}') return i + 1 == n;
+        if (text[i] != ',') return false;
+        ++i;
+    }
+    return false;
+}
+
 // The labels travel as the JSON text of an object; anything malformed gives none.
 AssessmentFile::SpeakerLabels speakerLabelsFromText(std::string_view text) {
     AssessmentFile::SpeakerLabels out;
     if (text.empty()) return out;
+    if (readPlainSpeakerLabels(text, out)) return out;
+    out.clear();
     // Labels are flat texts: a deeply nested value is as malformed as bad JSON
     // (and would otherwise recurse through the parser's output unbounded).
     std::optional<Json> parsed = parseBoundedJson(text, 33, 20000);

@@ -141,6 +141,17 @@ TEST(AssessmentFile, LenientMembersNeverFail) {
         {R"({"speakerLabels":"{\"host\":\"Al\",\"-3\":\"Cy\",\"00\":\"Bea\"}"})", {{0, "Bea"}, {-3, "Cy"}}},
         {R"({"speakerLabels":"{\"2\":7,\"3\":null}"})", {{2, "7"}, {3, "null"}}},
         {R"({"speakerLabels":"{\"99999999999999999999\":\"Al\"}"})", {{0, "Al"}}},
+        // The service's own form and its near misses.
+        {R"({"speakerLabels":"{\"1\":\"Ben\",\"0\":\"Ann\",\"12\":\"\"}"})", {{1, "Ben"}, {0, "Ann"}, {12, ""}}},
+        {R"({"speakerLabels":"{}"})", {}},
+        {R"({"speakerLabels":"{\"0\":\"Al\",\"00\":\"Bea\"}"})", {{0, "Bea"}}},
+        {R"({"speakerLabels":"{ \"0\" : \"Al\" }"})", {{0, "Al"}}},
+        {R"({"speakerLabels":"{\"0\":\"B\\u00e9a \\\"B\\\"\"}"})", {{0, "B\u00e9a \"B\""}}},
+        {R"({"speakerLabels":"{\"0\":\"\u00c9mile\"}"})", {{0, "\u00c9mile"}}},
+        {R"({"speakerLabels":"{\"0\":\"Al\",}"})", {}},
+        {R"({"speakerLabels":"{\"0\":\"Al\"}x"})", {}},
+        {R"({"speakerLabels":"{\"0\":\"Al\""})", {}},
+        {R"({"speakerLabels":"{\"0\":\"Al\",\"1\":2}"})", {{0, "Al"}, {1, "2"}}},
     };
     for (const Case& c : labelCases) {
         AssessmentFilePtr file = AssessmentFile::fromJson(parse(c.json));
