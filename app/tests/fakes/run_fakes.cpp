@@ -70,7 +70,10 @@
 // asm-tender's Quotes & Invoices tab ("header-tab-5") holds a register of every kind and
 // status, asm-tender-files one of 5,000 documents; a picked file named "*invoice*" is
 // indexed at once, so the upload sheet goes on to filing it, and filing the number
-// "INV-1001" again is refused (the sheet's error line).
+// "INV-1001" again is refused (the sheet's error line). Its invoices open at
+// /assessments/asm-tender/supplier-invoices/<id>: inv-timber (read, with its document),
+// inv-blurry (failed, its document gone), inv-paint (ready, none attached), inv-hand
+// (typed in, a status the reader never gives, its re-read held); any other id fails to load.
 // QUILLORY_FAKES_LINE_ITEM=<id> selects that line item of the assessment at
 // QUILLORY_FAKES_GO once it is shown (rows are not buttons to click).
 // QUILLORY_FAKES_SELECT=<id,id> ticks those line items in the open assessment's
@@ -724,7 +727,8 @@ void seedMemories(testing_support::FakeService& service) {
 }
 
 // The site visits of the run: none for Bo (QUILLORY_FAKES_USER=second); Ann's include sv-apt-roof
-// and sv-apt-stairs on prop-quay and sv-barn-floor on prop-mill for the assessment dialog's picker;
+// and sv-apt-stairs on prop-quay and sv-barn-floor on prop-mill for the assessment dialog's picker
+// and the attach dialog (with 600 more of the team's, sv-yard-001 on);
 // QUILLORY_FAKES_INSPECTIONS=loading|error holds or fails the lists (and the section suggestions
 // and saved sections); no-saved-sections|many-saved-sections gives Ann none or 1,000 more.
 void seedSiteVisitsFor(testing_support::FakeSiteVisits& visits) {
@@ -742,6 +746,8 @@ void seedSiteVisitsFor(testing_support::FakeSiteVisits& visits) {
     if (env("QUILLORY_FAKES_USER", "") == std::string("second")) return;
     testing_support::seedSiteVisits(visits);
     testing_support::seedSiteVisitList(visits);
+    // The team's 600 older visits on no assessment: the attach dialog's long list.
+    testing_support::seedAttachableSiteVisits(visits);
     // For the assessment dialog's picker: two visits on the seeded Quay Apartments, one at the Old
     // Mill; their ids sort them to the top of the list.
     const Json ann = Json::object({{"id", "u1"}, {"name", "Ann Lee"}});
@@ -1732,6 +1738,8 @@ int main(int argc, char** argv) {
             // Rows are not buttons: the item is selected as a tap on its row selects it.
             const std::string prefix = "/assessments/";
             std::string assessment = go.rfind(prefix, 0) == 0 ? go.substr(prefix.size()) : std::string();
+            // A tender's page is at "/assessments/tender/<id>".
+            if (assessment.rfind("tender/", 0) == 0) assessment = assessment.substr(7);
             assessment = assessment.substr(0, assessment.find_first_of("/?"));
             testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(1500));
             engine::requireGlobalProviderContainer()
@@ -1881,7 +1889,24 @@ int main(int argc, char** argv) {
         auto save = [&window, &shotWindow, shot, done] {
             if (std::exchange(*done, true)) return;
             Gtk::Window& shown = *shotWindow;
-            Gdk::Pixbuf::create(shown.get_window(), 0, 0, shown.get_width(), shown.get_height())->save(shot, "png");
+            auto pixels = Gdk::Pixbuf::create(shown.get_window(), 0, 0, shown.get_width(), shown.get_height());
+            // A dialog open over the window is a toplevel of its own: drawn in where it stands.
+            int shownX = 0, shownY = 0;
+            shown.get_window()->get_origin(shownX, shownY);
+            for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+                if (!dynamic_cast<Gtk::Dialog*>(w) || !w->get_mapped() || w->get_transient_for() != &shown) continue;
+                int x = 0, y = 0;
+                w->get_window()->get_origin(x, y);
+                x -= shownX;
+                y -= shownY;
+                const int left = std::max(0, x), top = std::max(0, y);
+                const int right = std::min(shown.get_width(), x + w->get_width());
+                const int bottom = std::min(shown.get_height(), y + w->get_height());
+                if (right <= left || bottom <= top) continue;
+                Gdk::Pixbuf::create(w->get_window(), left - x, top - y, right - left, bottom - top)
+                    ->copy_area(0, 0, right - left, bottom - top, pixels, left, top);
+            }
+            pixels->save(shot, "png");
             std::printf("[run-fakes] saved %s\n", shot.c_str());
             window.hide();
         };
