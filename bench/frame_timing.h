@@ -42,4 +42,22 @@ double workSeconds(Gtk::Widget& widget, Change change) {
     return std::chrono::duration<double>((changed - start) + (paintedAt - frameStart)).count();
 }
 
+// The next frame's own work, from its "before-paint" phase to painted, with a redraw
+// asked for: a change that alters nothing on screen still costs its frame.
+inline double frameWorkSeconds(Gtk::Widget& widget) {
+    GdkFrameClock* frames = gtk_widget_get_frame_clock(widget.gobj());
+    std::optional<FrameClock::time_point> frameAt;
+    auto onFrame = +[](GdkFrameClock*, gpointer data) {
+        auto* at = static_cast<std::optional<FrameClock::time_point>*>(data);
+        if (!*at) *at = FrameClock::now();
+    };
+    const gulong frame = g_signal_connect(frames, "before-paint", G_CALLBACK(onFrame), &frameAt);
+    const FrameClock::time_point asked = FrameClock::now();
+    gtk_widget_queue_draw(widget.gobj());
+    const FrameClock::time_point paintedAt = painted(widget);
+    g_signal_handler_disconnect(frames, frame);
+    const FrameClock::time_point frameStart = frameAt ? *frameAt : asked;
+    return std::chrono::duration<double>(paintedAt - frameStart).count();
+}
+
 }  // namespace quillory::bench

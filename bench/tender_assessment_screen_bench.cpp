@@ -13,6 +13,7 @@
 #include "app/services/providers/takeoff_workspace_provider.h"
 #include "app/services/providers/tender_assessment_provider.h"
 #include "bench/bench_goal.h"
+#include "bench/frame_timing.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
 #include "engine/ui/frame_wait.h"
@@ -170,6 +171,15 @@ struct OnScreen {
         auto* pages = dynamic_cast<Gtk::Stack*>(testing_support::findByName(window, "tender-pages"));
         return pages && pages->get_visible_child_name() == "working" && page->workspace();
     }
+    // A change's work up to its painted frame, without the wait for the frame clock's tick.
+    template <typename Change>
+    double timed(Change change) {
+        const auto start = std::chrono::steady_clock::now();
+        change();
+        drain();
+        const auto changed = std::chrono::steady_clock::now();
+        return std::chrono::duration<double>(changed - start).count() + quillory::bench::frameWorkSeconds(window);
+    }
     // Until the next frame is painted.
     void paint() {
         bool painted = false;
@@ -210,9 +220,7 @@ void BM_PollTickWithUnchangedHeavyInputs(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         // What a poll or a stream event brings: a new state of the same inputs.
-        controller->setHighlightedAnnotations({"m" + std::to_string(++n)});
-        drain();
-        screen.paint();
+        state.SetIterationTime(screen.timed([&] { controller->setHighlightedAnnotations({"m" + std::to_string(++n)}); }));
     }
     const bool kept = screen.page->fileLibrary() == library && screen.page->lineItemsTab() == items;
     state.counters["heavyBodiesKept"] = kept ? 1 : 0;
@@ -233,9 +241,7 @@ void BM_TabSwitch(benchmark::State& state) {
     int index = 0;
     for (auto _ : state) {
         index = (index + 1) % screen.page->tabController()->length();
-        screen.page->tabController()->setIndex(index);
-        drain();
-        screen.paint();
+        state.SetIterationTime(screen.timed([&] { screen.page->tabController()->setIndex(index); }));
     }
 }
 
@@ -253,18 +259,16 @@ void BM_WorkTabSwitch(benchmark::State& state) {
     }
     int n = 0;
     for (auto _ : state) {
-        workspace->show(tabs[++n % 2], {.panelId = "primary"});
-        drain();
-        screen.paint();
+        state.SetIterationTime(screen.timed([&] { workspace->show(tabs[++n % 2], {.panelId = "primary"}); }));
     }
 }
 
 }  // namespace
 
-BENCHMARK(BM_PollTickWithUnchangedHeavyInputs)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_PollTickWithUnchangedHeavyInputs)->Unit(benchmark::kMillisecond)->Iterations(50)->UseManualTime();
 BENCHMARK(BM_FirstWorkingFrameWithTheDataHeld)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_TabSwitch)->Unit(benchmark::kMillisecond)->Iterations(30);
-BENCHMARK(BM_WorkTabSwitch)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_TabSwitch)->Unit(benchmark::kMillisecond)->Iterations(30)->UseManualTime();
+BENCHMARK(BM_WorkTabSwitch)->Unit(benchmark::kMillisecond)->Iterations(30)->UseManualTime();
 
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);

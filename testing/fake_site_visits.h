@@ -174,5 +174,9 @@ void seedSiteVisits(FakeSiteVisits& visits);
 // Forty more for the list: Ann's and her team's, in progress and signed off,
 // on no job, one or two, with and without clips.
 void seedSiteVisitList(FakeSiteVisits& visits);
+// A company's back catalogue for the attach dialog: `count` visits of the team on
+// no assessment ("sv-yard-001" on), older than the rest, in progress and signed
+// off, every fifth on one of four properties.
+void seedAttachableSiteVisits(FakeSiteVisits& visits, int count = 600);
 
 }  // namespace testing_support

@@ -293,4 +293,33 @@ void seedSiteVisitList(FakeSiteVisits& visits) {
     }
 }
 
+void seedAttachableSiteVisits(FakeSiteVisits& visits, int count) {
+    const char* streets[] = {"Jetty", "Banksia", "Quarry", "Tannery", "Wharf", "Signal"};
+    const Json inspectors[] = {Json::object({{"id", "u3"}, {"name", "Cara Mills"}}),
+                               Json::object({{"id", "u4"}, {"name", "Dev Patel"}}), Json::object({{"id", "u6"}})};
+    const Json properties[] = {Json::object({{"id", "prop-depot"}, {"name", "Harbour Depot"}}),
+                               Json::object({{"id", "prop-school"}, {"name", "Northside School"}}),
+                               Json::object({{"id", "prop-clinic"}, {"name", ""}}),
+                               Json::object({{"id", "prop-arcade"}, {"name", "Signal Arcade"}})};
+    for (int i = 1; i <= count; ++i) {
+        std::string number = std::to_string(i);
+        number.insert(0, number.size() < 3 ? 3 - number.size() : 0, '0');
+        Json record = visit("sv-yard-" + number, std::to_string(i) + " " + streets[i % 6] + " Road inspection",
+                            i % 3 == 0 ? "SIGNED_OFF" : "IN_PROGRESS");
+        record["mine"] = false;
+        record["inspector"] = inspectors[i % 3];
+        if (i % 5 == 0) record["property"] = properties[(i / 5) % 4];
+        // Through 2025, a day apart from the newest back.
+        const int month = 12 - (i - 1) / 28 % 12;
+        const int day = 28 - (i - 1) % 28;
+        record["createdAt"] = "2025-" + std::string(month < 10 ? "0" : "") + std::to_string(month) + "-" +
+                              (day < 10 ? "0" : "") + std::to_string(day) + "T08:00:00Z";
+        for (int e = 0; e < i % 4; ++e) {
+            record["entries"].push_back(entry("ent-yard-" + number + "-" + std::to_string(e), nullptr, "NOTE", "DONE",
+                                              "Observation " + std::to_string(e + 1)));
+        }
+        visits.add(std::move(record));
+    }
+}
+
 }  // namespace testing_support

@@ -71,7 +71,10 @@ engine::Future<std::optional<InspectionRouteResult>> openSiteVisit(Gtk::Widget& 
 SiteVisitCardsSection::SiteVisitCardsSection(engine::Ref ref, SiteVisitCardsSectionInputs inputs)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 8), inputs_(std::move(inputs)) {
     set_name("site-visits-section");
-    // Shown (so it mounts) but empty until the visits are known: no space taken.
+    // Shown (so it mounts, and shows when placed in a shown panel, as the
+    // editable one that replaces a read-only one is) but empty until the
+    // visits are known: no space taken.
+    show();
     auto* headerRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
     headerRow_ = headerRow;
     headerRow->set_name("site_visits_header_row");

@@ -135,6 +135,75 @@ private:
     engine::Subscription catchUp_;
 };
 
+// One additional item of a bid, drawn: its name wrapped to two lines beside its
+// right-aligned total. A footer holds hundreds of these, too many for two labels each.
+class AdHocLine : public Gtk::Widget {
+public:
+    AdHocLine(const std::string& name, const std::string& total, double size, vondi::Argb nameColor,
+              vondi::Argb totalColor, bool totalBold)
+        : name_(create_pango_layout(name)), total_(create_pango_layout(total)) {
+        set_has_window(false);
+        style(name_, size, PANGO_WEIGHT_NORMAL, nameColor);
+        style(total_, size, totalBold ? PANGO_WEIGHT_SEMIBOLD : PANGO_WEIGHT_NORMAL, totalColor);
+        name_->set_wrap(Pango::WRAP_WORD_CHAR);
+        name_->set_ellipsize(Pango::ELLIPSIZE_END);
+        name_->set_height(-2);
+        get_accessible()->set_name(name + " " + total);
+    }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        minimum = natural = kBidColumnWidth - 16;
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        get_preferred_height_for_width_vfunc(kBidColumnWidth - 16, minimum, natural);
+    }
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+        name_->set_width(nameWidth(width) * PANGO_SCALE);
+        int nw = 0, nh = 0, tw = 0, th = 0;
+        name_->get_pixel_size(nw, nh);
+        total_->get_pixel_size(tw, th);
+        minimum = natural = std::max(nh, th);
+    }
+    void get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const override {
+        get_preferred_width_vfunc(minimum, natural);
+    }
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        const int width = get_allocated_width();
+        name_->set_width(nameWidth(width) * PANGO_SCALE);
+        cr->move_to(0, 0);
+        name_->show_in_cairo_context(cr);
+        int tw = 0, th = 0;
+        total_->get_pixel_size(tw, th);
+        cr->move_to(width - tw, 0);
+        total_->show_in_cairo_context(cr);
+        return true;
+    }
+
+private:
+    // The name takes what the total leaves, with the line's 6 px between them.
+    int nameWidth(int width) const {
+        int tw = 0, th = 0;
+        total_->get_pixel_size(tw, th);
+        return std::max(1, width - tw - 6);
+    }
+    static void style(const Glib::RefPtr<Pango::Layout>& layout, double size, int weight, vondi::Argb color) {
+        const auto channel = [](int value) { return static_cast<guint16>(value * 257); };
+        PangoAttrList* attributes = pango_attr_list_new();
+        pango_attr_list_insert(attributes, pango_attr_size_new_absolute(static_cast<int>(size * PANGO_SCALE)));
+        pango_attr_list_insert(attributes, pango_attr_weight_new(static_cast<PangoWeight>(weight)));
+        pango_attr_list_insert(attributes, pango_attr_foreground_new(channel(vondi::redOf(color)),
+                                                                     channel(vondi::greenOf(color)),
+                                                                     channel(vondi::blueOf(color))));
+        pango_attr_list_insert(attributes, pango_attr_foreground_alpha_new(channel(vondi::alphaOf(color))));
+        pango_layout_set_attributes(layout->gobj(), attributes);
+        pango_attr_list_unref(attributes);
+    }
+    Glib::RefPtr<Pango::Layout> name_;
+    Glib::RefPtr<Pango::Layout> total_;
+};
+
 // A built row, so the list's drop can take its region out of the group at once.
 class ComparisonRowBox : public PaintedBox {
 public:
@@ -476,20 +545,11 @@ void QuoteComparisonView::renderFooter() {
             cell->pack_start(*noAmount("quote-comparison-footer-none-" + n, p), false, false);
         }
         for (std::size_t i = 0; i < data.adHoc.size(); ++i) {
-            const std::string id = n + "-" + std::to_string(i);
-            auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
-            auto* name = label(data.adHoc[i].name, "quote-comparison-adhoc-name-" + id, p.small, PANGO_WEIGHT_NORMAL, p.text);
-            wrapLines(*name, 2);
-            // Beside its amount: about two thirds of the cell.
-            name->set_width_chars(kCellChars * 2 / 3);
-            name->set_max_width_chars(kCellChars * 2 / 3);
-            name->set_hexpand(true);
-            line->pack_start(*name, true, true);
-            auto* total = label(quoteMoneyText(data.adHoc[i].total, symbol_), "quote-comparison-adhoc-total-" + id,
-                                p.small, data.adHoc[i].total ? PANGO_WEIGHT_SEMIBOLD : PANGO_WEIGHT_NORMAL,
-                                data.adHoc[i].total ? p.text : vondi::withOpacity(p.muted, 0.5));
-            total->set_xalign(1);
-            line->pack_start(*total, false, false);
+            const bool priced = data.adHoc[i].total.has_value();
+            auto* line = Gtk::manage(new AdHocLine(data.adHoc[i].name, quoteMoneyText(data.adHoc[i].total, symbol_),
+                                                   p.small, p.text, priced ? p.text : vondi::withOpacity(p.muted, 0.5),
+                                                   priced));
+            line->set_name("quote-comparison-adhoc-" + n + "-" + std::to_string(i));
             cell->pack_start(*line, false, false);
         }
         if (!data.inclusions.empty()) {
@@ -586,43 +646,56 @@ Gtk::Widget* QuoteComparisonView::buildRow(std::size_t index) {
         const std::string id = columnSuffix(index, c);
         auto* cell = Gtk::manage(new FixedWidthBox(kBidColumnWidth, Gtk::ORIENTATION_VERTICAL, 2));
         cell->set_name("quote-comparison-cell-" + id);
-        auto* inner = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
-        inner->set_border_width(8);
-        inner->set_valign(Gtk::ALIGN_CENTER);
-        inner->set_vexpand(true);
+        // The cell's lines sit centred as one block: the spare height goes above the
+        // first and below the last.
+        std::vector<Gtk::Widget*> lines;
         const std::optional<double>& total = data.totals[c];
         if (!total) {
-            inner->pack_start(*noAmount("quote-comparison-amount-" + id, p), false, false);
+            lines.push_back(noAmount("quote-comparison-amount-" + id, p));
         } else if (data.group) {
             auto* amount = label(quoteMoneyText(total, symbol_), "quote-comparison-amount-" + id, p.body,
                                  PANGO_WEIGHT_SEMIBOLD, p.muted);
             amount->set_xalign(1);
-            inner->pack_start(*amount, false, false);
+            lines.push_back(amount);
         } else {
             const bool lowest = data.isLowest(c);
-            auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
-            line->set_halign(Gtk::ALIGN_END);
+            auto* amount = label(quoteMoneyText(total, symbol_), "quote-comparison-amount-" + id, p.body,
+                                 lowest ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_MEDIUM, lowest ? p.success : p.text);
+            amount->set_xalign(1);
             if (lowest) {
                 cell->fill = vondi::withOpacity(p.success, 0.15);
+                auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+                line->set_halign(Gtk::ALIGN_END);
                 auto* marker = Gtk::manage(Glib::wrap(vondi::materialIcon("check_circle", 14)));
                 marker->set_name("quote-comparison-lowest-" + id);
                 tintIcon(*marker, p.success);
                 line->pack_start(*marker, false, false);
+                line->pack_start(*amount, false, false);
+                lines.push_back(line);
+            } else {
+                lines.push_back(amount);
             }
-            auto* amount = label(quoteMoneyText(total, symbol_), "quote-comparison-amount-" + id, p.body,
-                                 lowest ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_MEDIUM, lowest ? p.success : p.text);
-            amount->set_xalign(1);
-            line->pack_start(*amount, false, false);
-            inner->pack_start(*line, false, false);
             if (const vondi::QuoteLine* quoteLine = lookup_->line(c, item.id); quoteLine && quoteLine->unitPrice) {
                 std::string unit = "@" + quoteMoneyText(quoteLine->unitPrice, symbol_);
                 if (quoteLine->quantity) unit += " × " + quoteQuantityText(*quoteLine->quantity);
                 auto* under = label(unit, "quote-comparison-unit-" + id, 10, PANGO_WEIGHT_NORMAL, p.muted);
                 under->set_xalign(1);
-                inner->pack_start(*under, false, false);
+                lines.push_back(under);
             }
         }
-        cell->pack_start(*inner, true, true);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const bool first = i == 0;
+            const bool last = i + 1 == lines.size();
+            // The cell's 8 px inset, on its lines: a border would narrow the cell's own allocation.
+            lines[i]->set_margin_start(8);
+            lines[i]->set_margin_end(8);
+            if (first) lines[i]->set_margin_top(8);
+            if (last) lines[i]->set_margin_bottom(8);
+            if (first && last) lines[i]->set_valign(Gtk::ALIGN_CENTER);
+            else if (first) lines[i]->set_valign(Gtk::ALIGN_END);
+            else if (last) lines[i]->set_valign(Gtk::ALIGN_START);
+            cell->pack_start(*lines[i], first || last, first || last);
+        }
         cells->pack_start(*cell, false, false);
     }
     row->region = Gtk::manage(new LinkedBidRegion(group_, *cells, false));

@@ -724,7 +724,8 @@ void seedMemories(testing_support::FakeService& service) {
 }
 
 // The site visits of the run: none for Bo (QUILLORY_FAKES_USER=second); Ann's include sv-apt-roof
-// and sv-apt-stairs on prop-quay and sv-barn-floor on prop-mill for the assessment dialog's picker;
+// and sv-apt-stairs on prop-quay and sv-barn-floor on prop-mill for the assessment dialog's picker
+// and the attach dialog (with 600 more of the team's, sv-yard-001 on);
 // QUILLORY_FAKES_INSPECTIONS=loading|error holds or fails the lists (and the section suggestions
 // and saved sections); no-saved-sections|many-saved-sections gives Ann none or 1,000 more.
 void seedSiteVisitsFor(testing_support::FakeSiteVisits& visits) {
@@ -742,6 +743,8 @@ void seedSiteVisitsFor(testing_support::FakeSiteVisits& visits) {
     if (env("QUILLORY_FAKES_USER", "") == std::string("second")) return;
     testing_support::seedSiteVisits(visits);
     testing_support::seedSiteVisitList(visits);
+    // The team's 600 older visits on no assessment: the attach dialog's long list.
+    testing_support::seedAttachableSiteVisits(visits);
     // For the assessment dialog's picker: two visits on the seeded Quay Apartments, one at the Old
     // Mill; their ids sort them to the top of the list.
     const Json ann = Json::object({{"id", "u1"}, {"name", "Ann Lee"}});
@@ -1732,6 +1735,8 @@ int main(int argc, char** argv) {
             // Rows are not buttons: the item is selected as a tap on its row selects it.
             const std::string prefix = "/assessments/";
             std::string assessment = go.rfind(prefix, 0) == 0 ? go.substr(prefix.size()) : std::string();
+            // A tender's page is at "/assessments/tender/<id>".
+            if (assessment.rfind("tender/", 0) == 0) assessment = assessment.substr(7);
             assessment = assessment.substr(0, assessment.find_first_of("/?"));
             testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(1500));
             engine::requireGlobalProviderContainer()

@@ -311,7 +311,14 @@ TEST_F(DetailScreenTest, TheTeamPageShowsTheLoadedAssessmentsTeam) {
     ASSERT_TRUE(pumpUntil([&] { return find("assessment-tab-pages") != nullptr; }));
     page->tabController()->setIndex(6);
     ASSERT_TRUE(pumpUntil([&] { return find("assessment-team-not-loaded") == nullptr; }));
-    EXPECT_NE(testing_support::findByType<quillory::AssessmentTeamTab>(*find("assessment-tab-Team")), nullptr);
+    auto* team = testing_support::findByType<quillory::AssessmentTeamTab>(*find("assessment-tab-Team"));
+    ASSERT_NE(team, nullptr);
+    // Away and back: the same tab, with whatever it holds.
+    page->tabController()->setIndex(0);
+    settle();
+    page->tabController()->setIndex(6);
+    settle();
+    EXPECT_EQ(testing_support::findByType<quillory::AssessmentTeamTab>(*find("assessment-tab-Team")), team);
 }
 
 }  // namespace

@@ -14,8 +14,29 @@
 #include <gtkmm/button.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <algorithm>
 
 namespace quillory {
+
+namespace {
+
+constexpr int kAttachDialogWidth = 480;
+
+// The dialog's card: 480 wide, narrower only where the window is. Its wrapped
+// texts would otherwise ask for their whole line.
+class AttachDialogCard : public Gtk::Box {
+public:
+    AttachDialogCard() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12) {}
+
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        Gtk::Box::get_preferred_width_vfunc(minimum, natural);
+        minimum = std::min(minimum, kAttachDialogWidth);
+        natural = kAttachDialogWidth;
+    }
+};
+
+}  // namespace
 
 std::string siteVisitsAttachedText(std::size_t count) {
     return count == 1 ? std::string("Site visit attached") : std::to_string(count) + " site visits attached";
@@ -29,9 +50,8 @@ engine::Future<std::optional<std::vector<std::string>>> showSiteVisitAttachDialo
     if (!layer) return engine::makeReadyFuture(Result());
     engine::Completer<Result> done;
     const auto& scheme = vondi::appThemeOf(opener).colorScheme;
-    auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+    auto* card = Gtk::manage(new AttachDialogCard());
     card->set_name("site_visit_attach_dialog");
-    card->set_size_request(480, -1);
     vondi::setOwnStylesheet(*card, "site-visit-attach-card",
                             "box#site_visit_attach_dialog { padding: 24px; border-radius: 16px; background-color: " +
                                 vondi::cssColor(scheme.surfaceContainerHigh) + "; }");

@@ -27,7 +27,7 @@ constexpr char32_t kPhotoGlyph = 0xE0F6;        // image
 constexpr char32_t kClipGlyph = 0xE118;         // mic
 constexpr char32_t kLinkGlyph = 0xE102;         // link
 constexpr char32_t kChevronGlyph = 0xE06F;      // chevron-right
-constexpr char32_t kMoreGlyph = 0xE0B9;         // ellipsis-vertical
+constexpr char32_t kMoreGlyph = 0xE0B7;         // ellipsis-vertical
 
 char32_t factGlyph(InspectionFactKind kind) {
     switch (kind) {
@@ -49,6 +49,12 @@ SiteVisitCard::SiteVisitCard(const InspectionSummary& summary, std::string asses
     add_events(Gdk::BUTTON_RELEASE_MASK);
     signal_button_release_event().connect([this](GdkEventButton* event) {
         if (event->button != 1) return false;
+        // The menu's own press and release reach the card too: they open the menu, not the visit.
+        GtkWidget* source = gtk_get_event_widget(reinterpret_cast<GdkEvent*>(event));
+        if (menuButton_ && source &&
+            (source == GTK_WIDGET(menuButton_->gobj()) || gtk_widget_is_ancestor(source, GTK_WIDGET(menuButton_->gobj())))) {
+            return false;
+        }
         if (callbacks_.onOpen) callbacks_.onOpen();
         return true;
     });
@@ -60,6 +66,7 @@ SiteVisitCard::SiteVisitCard(const InspectionSummary& summary, std::string asses
 
 void SiteVisitCard::update(const InspectionSummary& summary) {
     if (body_) remove();
+    menuButton_ = nullptr;
     body_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6));
     body_->set_margin_start(12);
     body_->set_margin_end(12);
@@ -77,7 +84,7 @@ void SiteVisitCard::update(const InspectionSummary& summary) {
     vondi::setOwnStylesheet(*title, "site-visit-card-title", "label { font-weight: 700; }");
     top->pack_start(*title, true, true);
     if (editable_) {
-        auto* menuButton = Gtk::manage(new Gtk::MenuButton());
+        auto* menuButton = menuButton_ = Gtk::manage(new Gtk::MenuButton());
         menuButton->set_name("site-visit-menu-" + summary.id);
         menuButton->set_tooltip_text("Site visit actions");
         menuButton->set_relief(Gtk::RELIEF_NONE);

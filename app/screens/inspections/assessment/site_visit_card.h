@@ -11,7 +11,8 @@
 
 namespace Gtk {
 class Box;
-}
+class MenuButton;
+}  // namespace Gtk
 
 namespace quillory {
 
@@ -35,6 +36,7 @@ private:
     bool editable_;
     Callbacks callbacks_;
     Gtk::Box* body_ = nullptr;
+    Gtk::MenuButton* menuButton_ = nullptr;
 };
 
 }  // namespace quillory

@@ -1,12 +1,14 @@
 // The assessment's site-visit cards on the loopback backend: shown or not,
-// header actions by width, loading and failure, opening a visit and what
-// comes back from it, and the card menu's actions.
+// header actions by width, loading and failure, cards kept across refreshes,
+// opening a visit and what comes back from it, the card menu's actions, and
+// attaching existing visits.
 #include "app/screens/inspections/site_visit_cards_section.h"
 
 #include "app/screens/inspections/inspection_screen.h"
 #include "app/screens/inspections/inspection_screen_state.h"
 #include "app/services/inspection/inspection_providers.h"
 #include "app/services/providers/inspection_provider.h"
+#include "app/widgets/shared/components/inspection_attach_rules.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "engine/state/scopes.h"
@@ -181,6 +183,66 @@ TEST_F(SiteVisitCardsSectionTest, CardsSayStatusSharingAndCounts) {
     EXPECT_EQ(find("site-visit-shared-v2")->get_tooltip_text(), "Also on another assessment");
 }
 
+// What a screen reader hears of a card's counts: the whole phrase, not the bare number.
+TEST_F(SiteVisitCardsSectionTest, CountsReadAsTheirPhrase) {
+    Json& roof = visits.record("v1");
+    roof["clipCount"] = 2;
+    Json photo = Json::object({{"id", "e1"}, {"kind", "PHOTO"}, {"status", "DONE"},
+                               {"images", Json::array({Json::object({{"id", "i1"}}), Json::object({{"id", "i2"}})})}});
+    roof["entries"] = Json::array({photo, Json::object({{"id", "e2"}, {"kind", "NOTE"}, {"status", "DONE"}})});
+    open(true);
+    auto spoken = [&](const std::string& card) {
+        std::vector<std::string> out;
+        for (Gtk::Widget* fact : testing_support::findAllByName(*find(card), "entity-card-fact")) {
+            EXPECT_EQ(fact->get_accessible()->get_name(), fact->get_tooltip_text());
+            out.push_back(fact->get_accessible()->get_name());
+        }
+        return out;
+    };
+    EXPECT_EQ(spoken("site-visit-v1"), (std::vector<std::string>{"2 observations", "2 photos", "2 clips"}));
+    EXPECT_EQ(spoken("site-visit-v2"), (std::vector<std::string>{"0 observations", "0 photos"}));
+}
+
+// A refresh keeps each visit's card and changes what it says; new visits get
+// cards in list order and visits taken off lose theirs.
+TEST_F(SiteVisitCardsSectionTest, ARefreshUpdatesCardsInPlace) {
+    open(true);
+    Gtk::Widget* roof = find("site-visit-v1");
+    ASSERT_TRUE(roof && find("site-visit-v2"));
+    testing_support::markWidget(*roof, "first-card");
+    visits.record("v1")["title"] = "Roof check, second look";
+    visits.record("v1")["status"] = "SIGNED_OFF";
+    visits.add(visit("v0", "Gate", Json::array({job("a1", "Elm")})));
+    visits.records.erase("v2");
+    const std::size_t before = visitLists();
+    container->invalidate(assessmentInspectionsProvider("a1"));
+    ASSERT_TRUE(pumpUntil([&] { return visitLists() > before && find("site-visit-v0") != nullptr; }));
+    testing_support::pumpUntilIdle();
+    ASSERT_EQ(find("site-visit-v1"), roof);
+    EXPECT_TRUE(testing_support::hasMark(*roof, "first-card"));
+    EXPECT_TRUE(testing_support::findLabelByText(*roof, "Roof check, second look"));
+    EXPECT_TRUE(testing_support::findLabelByText(*roof, "Signed off"));
+    EXPECT_FALSE(testing_support::findLabelByText(*roof, "In progress"));
+    EXPECT_EQ(find("site-visit-v2"), nullptr);
+    EXPECT_EQ(text("site_visits_header"), "Site visits (2)");
+    auto* cards = dynamic_cast<Gtk::Box*>(find("site_visits_cards"));
+    ASSERT_TRUE(cards);
+    std::vector<std::string> order;
+    for (Gtk::Widget* card : cards->get_children()) order.push_back(card->get_name());
+    EXPECT_EQ(order, (std::vector<std::string>{"site-visit-v0", "site-visit-v1"}));
+}
+
+// A panel swaps in the editable section once the user's rights are known, into a box already shown.
+TEST_F(SiteVisitCardsSectionTest, ASectionPlacedIntoAShownPanelShows) {
+    window = std::make_unique<Gtk::Window>();
+    auto* panel = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    window->add(*panel);
+    window->show_all();
+    testing_support::pumpUntilIdle();
+    panel->pack_start(*Gtk::manage(new SiteVisitCardsSection(scope->ref(), {.assessmentId = "a1", .editable = true})));
+    EXPECT_TRUE(pumpUntil([&] { return shown("site-visit-v1") && shown("site-visits-attach"); }));
+}
+
 TEST_F(SiteVisitCardsSectionTest, LoadingThenAFailure) {
     visits.listHeld = true;
     open(true, 900, false);
@@ -261,18 +323,94 @@ TEST_F(SiteVisitCardsSectionTest, CardMenuLoadsTheVisitAndRunsTheAction) {
         items.push_back(static_cast<Gtk::MenuItem*>(child)->get_label());
     }
     EXPECT_EQ(items, (std::vector<std::string>{"Move to another assessment", "Detach from assessment"}));
+    // Pressing the menu opens it, not the visit under it.
+    testing_support::tap(*button);
+    ASSERT_TRUE(pumpUntil([&] { return button->get_popup()->get_visible(); }));
+    testing_support::pumpUntilIdle();
+    EXPECT_FALSE(opened.has_value());
+    button->get_popup()->popdown();
+    testing_support::pumpUntilIdle();
 
+    const InspectionTarget target{.record = "v1", .assessment = "a1"};
     visits.broken.insert("v1");
     choose("v1", "site-visit-detach-v1");
     EXPECT_TRUE(toastStarts("Could not load the site visit: "));
     EXPECT_TRUE(backend.requestsTo("POST", "/go-api/inspections/v1/detach").empty());
+    // A visit that would not load holds no session either.
+    ASSERT_TRUE(pumpUntil([&] { return !container->exists(inspectionProvider(target)); }));
 
     visits.broken.clear();
     choose("v1", "site-visit-detach-v1");
     ASSERT_TRUE(pumpUntil([&] { return !backend.requestsTo("POST", "/go-api/inspections/v1/detach").empty(); }));
-    const InspectionTarget target{.record = "v1", .assessment = "a1"};
     // The session is let go once the action is done.
     ASSERT_TRUE(pumpUntil([&] { return !container->exists(inspectionProvider(target)); }));
+}
+
+// The section closing while the visit still loads: its session goes with it.
+TEST_F(SiteVisitCardsSectionTest, CardMenuLetsTheSessionGoWhenTheSectionCloses) {
+    open(true);
+    const InspectionTarget target{.record = "v1", .assessment = "a1"};
+    visits.held.insert("v1");
+    choose("v1", "site-visit-move-v1");
+    ASSERT_TRUE(pumpUntil([&] { return container->exists(inspectionProvider(target)); }));
+    window.reset();
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(pumpUntil([&] { return !container->exists(inspectionProvider(target)); }));
+    EXPECT_TRUE(backend.requestsTo("POST", "/go-api/assessments/a1/inspections/attach").empty());
+}
+
+// Attaching from the section: the visits not on the assessment, the warning while
+// the chosen ones lie on different properties, the ids in order of choice, and
+// both lists loaded again.
+TEST_F(SiteVisitCardsSectionTest, AttachExistingWarnsOfPropertiesAndReloads) {
+    auto on = [](Json record, const char* property) {
+        if (property) record["property"] = Json::object({{"id", property}, {"name", std::string("Site ") + property}});
+        return record;
+    };
+    visits.add(on(visit("v3", "Porch", Json::array()), "P"));
+    visits.add(on(visit("v4", "Shed", Json::array({job("a2", "")})), "Q"));
+    visits.add(on(visit("v5", "Drive", Json::array()), nullptr));
+    open(true);
+    // Kept alive as a creation dialog would: it must load again after the attach.
+    engine::Subscription attachable =
+        container->listen(inspectionListProvider(attachableInspections(std::string("a1"))), [](const auto&) {});
+    testing_support::click(*window, "site-visits-attach");
+    ASSERT_TRUE(pumpUntil([&] { return find("attach-inspection-v5") != nullptr; }));
+    testing_support::pumpUntilIdle();
+    // Its texts wrap inside the card's 480 rather than widening it.
+    EXPECT_EQ(find("site_visit_attach_dialog")->get_allocated_width(), 480);
+    EXPECT_EQ(find("attach-inspection-v1"), nullptr);
+    EXPECT_EQ(find("attach-inspection-v2"), nullptr);
+    EXPECT_EQ(text("attach-inspection-subtitle-v4"), "In progress \u00b7 Site Q \u00b7 0 observations \u00b7 Also on an assessment");
+    auto* confirm = find("site_visit_attach_confirm");
+    EXPECT_FALSE(confirm->is_sensitive());
+
+    struct Step {
+        const char* tick;
+        bool warned;
+    };
+    for (const Step& step : {Step{"v5", false}, Step{"v3", false}, Step{"v4", true}, Step{"v4", false}, Step{"v4", true}}) {
+        SCOPED_TRACE(step.tick);
+        testing_support::tap(*find(std::string("attach-inspection-") + step.tick));
+        testing_support::pumpUntilIdle();
+        EXPECT_EQ(shown("inspection_attach_warning"), step.warned);
+        EXPECT_TRUE(confirm->is_sensitive());
+    }
+    EXPECT_EQ(text("inspection_attach_warning"),
+              "The chosen site visits are on different properties; the assessment takes the one you pick above.");
+
+    const std::size_t listsBefore = backend.requestsTo("GET", "/go-api/inspections").size();
+    const std::size_t before = visitLists();
+    testing_support::tap(*confirm);
+    ASSERT_TRUE(toastStarts("3 site visits attached"));
+    const auto attaches = backend.requestsTo("POST", "/go-api/assessments/a1/inspections/attach");
+    ASSERT_EQ(attaches.size(), 1u);
+    EXPECT_EQ(Json::parse(attaches[0].body), Json::object({{"recordIds", Json::array({"v5", "v3", "v4"})}}));
+    EXPECT_EQ(find("site_visit_attach_dialog"), nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return visitLists() > before && find("site-visit-v3") != nullptr; }));
+    EXPECT_TRUE(find("site-visit-v4") && find("site-visit-v5"));
+    EXPECT_EQ(text("site_visits_header"), "Site visits (5)");
+    EXPECT_TRUE(pumpUntil([&] { return backend.requestsTo("GET", "/go-api/inspections").size() > listsBefore; }));
 }
 
 }  // namespace

@@ -174,10 +174,11 @@ TEST_F(DetailsViewTest, WithoutAnAssessmentTheViewRunsReduced) {
     EXPECT_TRUE(shows("line_item_details_check_item"));
     EXPECT_TRUE(testing_support::findLabelByText(*view, "Check the wall height") ||
                 !labels(*findByName(*view, "line_item_details_check_item")).empty());
-    // No assessment: the last-change actions send nothing.
+    // No assessment: the last-change actions and unlock send nothing.
     const std::size_t before = backend.requests().size();
     finish(v.undoLastChangeLink(LineItem::fromJson(json)));
     finish(v.dismissLastChange(LineItem::fromJson(json)));
+    finish(v.unlock(LineItem::fromJson(json)));
     settleUi();
     EXPECT_EQ(backend.requests().size(), before);
     EXPECT_TRUE(toastTexts().empty());
