@@ -84,11 +84,11 @@ int approximateCharWidth(PangoContext* context) {
     return width;
 }
 
-// A wrapping label that measures itself from layouts kept while its text, its
-// attributes and its font stay the same. GTK's own measure lays the text out
-// afresh for each question (and at its narrowest for the minimum width and the
-// plain height, a line per word or two), and drops its layout on each
-// height-for-width request, which a long text pays for many times a frame.
+// A wrapping label whose widths and heights for a width come from layouts kept
+// while its text, its attributes and its font stay the same. GTK's own measure
+// lays the text out afresh for each question (and at its narrowest for the
+// minimum width), and drops its layout on each height-for-width request, which
+// a long text pays for many times a frame.
 class MarkdownLabel : public Gtk::Label {
 public:
     ~MarkdownLabel() override { forget(); }
@@ -108,13 +108,10 @@ protected:
     }
     void get_preferred_height_vfunc(int& minimum, int& natural) const override {
         if (!measuredHere()) return Gtk::Label::get_preferred_height_vfunc(minimum, natural);
-        // As GTK's label: the heights at its narrowest and at its natural width.
+        // As GTK's label: the height at its natural width.
         int narrowest = 0, widest = 0;
         contentWidths(narrowest, widest);
-        const int tall = heightAt(narrowest), low = heightAt(widest);
-        const int vertical = extra().vertical;
-        minimum = std::min(tall, low) + vertical;
-        natural = std::max(tall, low) + vertical;
+        minimum = natural = heightAt(widest) + extra().vertical;
     }
     void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
         if (!measuredHere()) return Gtk::Label::get_preferred_height_for_width_vfunc(width, minimum, natural);

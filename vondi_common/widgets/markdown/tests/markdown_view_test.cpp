@@ -145,6 +145,8 @@ TEST(MarkdownViewTest, HeightForWidthIsTheLabelsOwn) {
     auto* reference = Gtk::manage(new Gtk::Label());
     reference->set_line_wrap(true);
     reference->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    reference->set_width_chars(10);
+    reference->set_max_width_chars(80);
     dynamic_cast<Gtk::Box*>(body)->pack_start(*reference, false, false);
     reference->show();
     const auto heights = [](Gtk::Widget& widget, int width) {
@@ -161,6 +163,11 @@ TEST(MarkdownViewTest, HeightForWidthIsTheLabelsOwn) {
         for (int width : {90, 140, 300, 2000, 140}) {
             EXPECT_EQ(heights(*label, width), heights(*reference, width)) << markup << " at " << width;
         }
+        // Without a width: the height at the natural width, as GTK's label gives it.
+        int minimum = 0, natural = 0, referenceMinimum = 0, referenceNatural = 0;
+        label->get_preferred_height(minimum, natural);
+        reference->get_preferred_height(referenceMinimum, referenceNatural);
+        EXPECT_EQ(std::pair(minimum, natural), std::pair(referenceMinimum, referenceNatural)) << markup;
     }
     Pango::AttrList spaced;
     auto spacing = Pango::Attribute::create_attr_letter_spacing(4 * PANGO_SCALE);
