@@ -25,6 +25,7 @@
 #include <gtkmm.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -156,6 +157,15 @@ void BM_FirstPaint(benchmark::State& state) {
     finish(host);
 }
 
+// state.range(0): 0 times up to the painted frame, the wait for the frame clock's
+// tick included; 1 times the work alone (the change, then the frame's layout and paint).
+double timed(benchmark::State& state, Gtk::Widget& widget, const std::function<void()>& change) {
+    if (state.range(0) == 1) return quillory::bench::workSeconds(widget, change);
+    const Clock::time_point start = Clock::now();
+    change();
+    return std::chrono::duration<double>(painted(widget) - start).count();
+}
+
 void BM_SwitchTypeChip(benchmark::State& state) {
     quillory::bench::goalMs(state, 16);
     testing_support::FakeBackend backend;
@@ -174,9 +184,7 @@ void BM_SwitchTypeChip(benchmark::State& state) {
     std::size_t rows = 0;
     for (auto _ : state) {
         auto* chip = dynamic_cast<Gtk::Button*>(testing_support::findByName(*tab, chips[next++ % 4]));
-        const Clock::time_point start = Clock::now();
-        chip->clicked();
-        state.SetIterationTime(std::chrono::duration<double>(painted(*tab) - start).count());
+        state.SetIterationTime(timed(state, *tab, [&] { chip->clicked(); }));
         rows = testing_support::findAllByName(*tab, "todos_row_t0").size();
     }
     state.counters["row_t0_shown"] = static_cast<double>(rows);
@@ -207,9 +215,7 @@ void BM_SwitchOwner(benchmark::State& state) {
                                     : "todos_owner_Owner " + std::to_string(owner % kOwners);
         auto* entry = dynamic_cast<Gtk::Button*>(testing_support::findByName(w.window, key));
         state.ResumeTiming();
-        const Clock::time_point start = Clock::now();
-        entry->clicked();
-        state.SetIterationTime(std::chrono::duration<double>(painted(*tab) - start).count());
+        state.SetIterationTime(timed(state, *tab, [&] { entry->clicked(); }));
         state.PauseTiming();
         drain();
         state.ResumeTiming();
@@ -220,8 +226,8 @@ void BM_SwitchOwner(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_SwitchTypeChip)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
-BENCHMARK(BM_SwitchOwner)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+BENCHMARK(BM_SwitchTypeChip)->ArgName("workOnly")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
+BENCHMARK(BM_SwitchOwner)->ArgName("workOnly")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
 }  // namespace
 

@@ -2032,6 +2032,10 @@ Json seededCommercialDocuments(const std::string& assessmentId) {
                                           j(R"({"contactName":"Resene","totalCents":129900,"extractionStatus":"READY"})")));
         docs.push_back(commercialDocument("inv-new", "INVOICE", "INV-1003", "SUBMITTED",
                                           j(R"({"contactName":"Mitre 10","extractionStatus":"QUEUED"})")));
+        // Typed in by hand: a status the reader never gives; its re-read never answers (the review's busy state).
+        docs.push_back(commercialDocument("inv-hand", "INVOICE", "INV-0987", "SUBMITTED",
+                                          j(R"({"reference":"INV-0987","contactName":"Bunnings","totalCents":35990,
+                                               "extractionStatus":"MANUAL"})")));
         docs.push_back(commercialDocument("po-1", "PURCHASE_ORDER", "Purchase order 118", "DRAFT"));
     } else if (assessmentId == "asm-tender-files") {
         const char* types[] = {"QUOTE_REQUEST", "CUSTOMER_QUOTE", "INVOICE"};
@@ -2155,7 +2159,10 @@ void addCommercialRoutes(FakeBackend& backend, const ServicePtr& service) {
                      return Reply::json(200, Json::object({{"invoice", supplierInvoiceDetail(s, a.id, id)}}));
                  });
     route(backend, service, "POST", "/go-api/pm/invoices/:id/recapture-ocr",
-          [](Service&, const FakeRecord&, const LoggedRequest&) { return Reply::json(200, Json::object()); });
+          [](Service&, const FakeRecord&, const LoggedRequest& r) {
+              if (r.params.at("id") == "inv-hand") return Reply::never();
+              return Reply::json(200, Json::object());
+          });
 }
 
 void serveStore(std::shared_ptr<FakeStore> store, FakeBackend& backend, EstateServeOptions options) {

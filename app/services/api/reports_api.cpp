@@ -54,9 +54,9 @@ std::string ReportsApi::pdfFileName(const std::optional<std::string>& header) {
 ReportPtr ReportsApi::decodeReport(const HttpResponse& reply) { return vondi::Report::fromJson(replyObject(reply)); }
 
 ReportRenderPayload ReportsApi::decodePayload(const HttpResponse& reply) {
-    const Json body = replyJson(reply);
+    Json body = replyJson(reply);
     if (!body.is_object()) throw vondi::FormatException("HTML render payload must be an object");
-    return ReportRenderPayload::fromJson(body);
+    return ReportRenderPayload::fromJson(std::move(body));
 }
 
 engine::Future<std::vector<ReportPtr>> ReportsApi::listAssessmentReports(std::string assessmentId) const {

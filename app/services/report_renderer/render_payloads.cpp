@@ -8,10 +8,13 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <functional>
 #include <cstdint>
 #include <limits>
 #include <span>
-#include <unordered_set>
 #include <utility>
 
 namespace quillory {
@@ -25,7 +28,7 @@ constexpr std::size_t kMaxIdLength = 128;
 
 [[noreturn]] void fail(const std::string& message) { throw vondi::FormatException(message); }
 
-bool isHex(char c, bool upperToo) {
+constexpr bool isHex(char c, bool upperToo) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (upperToo && c >= 'A' && c <= 'F');
 }
 
@@ -50,8 +53,18 @@ bool isScopeAnchor(std::string_view text) {
     return text.size() <= kMaxIdLength && (isStoredBlockId(text) || isPositionalBlockId(text));
 }
 
+constexpr std::array<bool, 256> kLowerHexDigit = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) table[c] = isHex(static_cast<char>(c), false);
+    return table;
+}();
+
 bool isDigest(std::string_view text) {
-    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) { return isHex(c, false); });
+    if (text.size() != 64) return false;
+    // Every digit looked at, without a branch each: a digest mixes digits and letters at random.
+    bool ok = true;
+    for (char c : text) ok &= kLowerHexDigit[static_cast<unsigned char>(c)];
+    return ok;
 }
 
 std::string digestOf(std::string_view bytes) {
@@ -124,10 +137,15 @@ public:
     explicit LineCursor(std::string_view bytes) : bytes_(bytes) {}
     std::size_t lineAt(std::size_t offset) {
         offset = std::min(offset, bytes_.size());
-        for (; pos_ < offset; ++pos_) {
-            const char c = bytes_[pos_];
-            if (c == '\r' || (c == '\n' && (pos_ == 0 || bytes_[pos_ - 1] != '\r'))) ++line_;
+        if (offset <= pos_) return line_;
+        // memchr skips the long runs between breaks far faster than a byte loop.
+        const char* base = bytes_.data();
+        const char* const end = base + offset;
+        for (const char* p = base + pos_; (p = static_cast<const char*>(std::memchr(p, '\r', end - p))); ++p) ++line_;
+        for (const char* p = base + pos_; (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p) {
+            if (p == base || p[-1] != '\r') ++line_;
         }
+        pos_ = offset;
         return line_;
     }
 
@@ -135,6 +153,113 @@ private:
     std::string_view bytes_;
     std::size_t pos_ = 0;
     std::size_t line_ = 1;
+};
+
+// Strict UTF-8 as g_utf8_validate_len has it (no NUL either). Sequences are
+// made of bytes from 0x80 up only, so each run of them between ASCII bytes
+// is checked on its own and the ASCII between them eight bytes at a time.
+bool isValidUtf8(std::string_view text) {
+    constexpr std::uint64_t kLow = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    while (p < end) {
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if ((word & kHigh) != 0 || ((word - kLow) & ~word & kHigh) != 0) break;
+            p += 8;
+        }
+        if (p == end) break;
+        if (*p == 0) return false;
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        const auto* run = p;
+        while (p < end && *p >= 0x80) ++p;
+        if (!g_utf8_validate_len(reinterpret_cast<const char*>(run), p - run, nullptr)) return false;
+    }
+    return true;
+}
+
+// The seven members of an anchor entry, found in one pass over it; false
+// unless it is an object of exactly those seven.
+struct AnchorFields {
+    const Json* anchor = nullptr;
+    const Json* index = nullptr;
+    const Json* startByte = nullptr;
+    const Json* endByte = nullptr;
+    const Json* startLine = nullptr;
+    const Json* endLine = nullptr;
+    const Json* blockSha = nullptr;
+};
+
+bool readAnchorFields(const Json& entry, AnchorFields& out) {
+    if (!entry.is_object() || entry.size() != 7) return false;
+    for (const auto& [key, value] : entry.objectRef()) {
+        const Json** slot = nullptr;
+        switch (key.size()) {
+            case 5: slot = key == "index" ? &out.index : nullptr; break;
+            case 6: slot = key == "anchor" ? &out.anchor : nullptr; break;
+            case 7: slot = key == "endByte" ? &out.endByte : key == "endLine" ? &out.endLine : nullptr; break;
+            case 9: slot = key == "startByte" ? &out.startByte : key == "startLine" ? &out.startLine : nullptr; break;
+            case 11: slot = key == "blockSha256" ? &out.blockSha : nullptr; break;
+            default: break;
+        }
+        if (!slot || *slot) return false;
+        *slot = &value;
+    }
+    return true;
+}
+
+// Anchor texts seen so far. Most payloads name the block at position i
+// "block-<i+1>": those are noted by position, and only the others are kept
+// in a hash table, by reference into the payload.
+class SeenAnchors {
+public:
+    explicit SeenAnchors(std::size_t count) : byPosition_(count, false) {}
+    // False when the anchor at position index repeats an earlier one.
+    bool insert(const std::string& text, std::size_t index) {
+        if (const auto number = positionalNumber(text)) {
+            if (*number == index + 1) {
+                if (othersCount_ && contains(text)) return false;
+                byPosition_[index] = true;
+                return true;
+            }
+            if (*number - 1 < index && byPosition_[*number - 1]) return false;
+        }
+        return add(text);
+    }
+
+private:
+    std::vector<bool> byPosition_;
+    std::vector<const std::string*> others_;
+    std::size_t othersCount_ = 0;
+
+    // N of a "block-N" anchor (already checked for its form) when it could name a position.
+    static std::optional<std::size_t> positionalNumber(std::string_view text) {
+        constexpr std::string_view prefix = "block-";
+        if (!text.starts_with(prefix) || text.size() > prefix.size() + 18) return std::nullopt;
+        std::size_t n = 0;
+        for (char c : text.substr(prefix.size())) n = n * 10 + static_cast<std::size_t>(c - '0');
+        return n;
+    }
+    std::size_t slotOf(const std::string& text) const {
+        const std::size_t mask = others_.size() - 1;
+        std::size_t i = std::hash<std::string_view>{}(text) & mask;
+        while (others_[i] && *others_[i] != text) i = (i + 1) & mask;
+        return i;
+    }
+    bool contains(const std::string& text) const { return others_[slotOf(text)] != nullptr; }
+    bool add(const std::string& text) {
+        if (others_.empty()) others_.assign(std::bit_ceil(std::max<std::size_t>(16, byPosition_.size() * 2)), nullptr);
+        const std::size_t slot = slotOf(text);
+        if (others_[slot]) return false;
+        others_[slot] = &text;
+        ++othersCount_;
+        return true;
+    }
 };
 
 void checkAnchors(const Json* anchors, std::string_view html) {
@@ -148,30 +273,23 @@ void checkAnchors(const Json* anchors, std::string_view html) {
     static const std::string invalid = "HTML render payload anchor is invalid";
     std::size_t previousEndByte = 0;
     std::int64_t previousEndLine = 1;
-    std::unordered_set<std::string> seen;
+    SeenAnchors seen(anchors->size());
     LineCursor lines(html);
     std::size_t index = 0;
-    for (const Json& entry : *anchors) {
-        if (!entry.is_object() || entry.size() != 7) fail(invalid);
-        const Json* anchor = member(entry, "anchor");
-        const Json* position = member(entry, "index");
-        const Json* startByte = member(entry, "startByte");
-        const Json* endByte = member(entry, "endByte");
-        const Json* startLine = member(entry, "startLine");
-        const Json* endLine = member(entry, "endLine");
-        const Json* blockSha = member(entry, "blockSha256");
-        if (!anchor || !position || !startByte || !endByte || !startLine || !endLine || !blockSha) fail(invalid);
-        if (!anchor->is_string() || !isScopeAnchor(anchor->get_ref<const std::string&>())) fail(invalid);
-        if (!seen.insert(anchor->get_ref<const std::string&>()).second) fail(invalid);
-        const auto at = offsetOf(*position);
+    for (const Json& entry : anchors->arrayRef()) {
+        AnchorFields f;
+        if (!readAnchorFields(entry, f)) fail(invalid);
+        if (!f.anchor->is_string() || !isScopeAnchor(f.anchor->stringRef())) fail(invalid);
+        if (!seen.insert(f.anchor->stringRef(), index)) fail(invalid);
+        const auto at = offsetOf(*f.index);
         if (!at || *at != index) fail(invalid);
-        const auto start = offsetOf(*startByte);
-        const auto end = offsetOf(*endByte);
+        const auto start = offsetOf(*f.startByte);
+        const auto end = offsetOf(*f.endByte);
         if (!start || !end || *start < previousEndByte) fail(invalid);
         previousEndByte = *end;
         if (*end <= *start || *end > html.size()) fail(invalid);
-        if (!startLine->is_number_integer() || !endLine->is_number_integer() || startLine->bigIntegerDigits() ||
-            endLine->bigIntegerDigits()) {
+        if (!f.startLine->is_number_integer() || !f.endLine->is_number_integer() || f.startLine->bigIntegerDigits() ||
+            f.endLine->bigIntegerDigits()) {
             fail(invalid);
         }
         const auto lineValue = [](const Json& v) -> std::int64_t {
@@ -183,20 +301,17 @@ void checkAnchors(const Json* anchors, std::string_view html) {
             }
             return v.get<std::int64_t>();
         };
-        const std::int64_t first = lineValue(*startLine);
-        const std::int64_t last = lineValue(*endLine);
+        const std::int64_t first = lineValue(*f.startLine);
+        const std::int64_t last = lineValue(*f.endLine);
         if (first < previousEndLine) fail(invalid);
         previousEndLine = last;
         if (last < first) fail(invalid);
-        if (!blockSha->is_string() || !isDigest(blockSha->get_ref<const std::string&>())) fail(invalid);
+        if (!f.blockSha->is_string() || !isDigest(f.blockSha->stringRef())) fail(invalid);
         const std::string_view block = html.substr(*start, *end - *start);
-        if (!g_utf8_validate_len(block.data(), block.size(), nullptr)) {
-            fail("HTML render payload anchor splits a UTF-8 sequence");
-        }
+        if (!isValidUtf8(block)) fail("HTML render payload anchor splits a UTF-8 sequence");
         const auto startLineFound = static_cast<std::int64_t>(lines.lineAt(*start));
         const auto endLineFound = static_cast<std::int64_t>(lines.lineAt(*end));
-        if (startLineFound != first || endLineFound != last ||
-            digestOf(block) != blockSha->get_ref<const std::string&>()) {
+        if (startLineFound != first || endLineFound != last || digestOf(block) != f.blockSha->stringRef()) {
             fail("HTML render payload anchor does not match its body range");
         }
         ++index;
@@ -275,37 +390,50 @@ vondi::Json ReportTemplateEditConstraint::toJson() const {
     return Json::object({{"templateId", templateId}, {"blockId", blockId}});
 }
 
-bool isCredentialLikeKey(std::string_view key) {
-    // Most keys are short: folded on the stack, no allocation per key.
-    char folded[64];
-    std::string heap;
-    char* out = folded;
-    if (key.size() > sizeof folded) {
-        heap.resize(key.size());
-        out = heap.data();
-    }
+namespace {
+
+// Whether key, lower-cased with "-" read as "_", is folded (already in that form).
+bool foldsTo(std::string_view key, std::string_view folded) {
+    if (key.size() != folded.size()) return false;
     for (std::size_t i = 0; i < key.size(); ++i) {
         const char c = key[i];
-        out[i] = c == '-' ? '_' : static_cast<char>(g_ascii_tolower(c));
+        const char f = c == '-' ? '_' : (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        if (f != folded[i]) return false;
     }
-    const std::string_view k(out, key.size());
-    static constexpr std::string_view exact[] = {"token",        "jwt",          "auth",          "authorization",
-                                                 "accesstoken",  "access_token", "idtoken",       "id_token",
-                                                 "refreshtoken", "refresh_token", "authentication"};
-    for (std::string_view e : exact) {
-        if (k == e) return true;
+    return true;
+}
+
+}  // namespace
+
+bool isCredentialLikeKey(std::string_view key) {
+    // "token", "accessToken", "id_token", "refresh-token"... all end in "token";
+    // the rest of the names are matched whole or by their first word. Every
+    // key of a payload passes here, so nothing is copied or folded whole.
+    const std::size_t n = key.size();
+    // Every such name ends in "n" or starts with "a" or "j": most keys stop here.
+    if (n < 3) return false;
+    const char first = static_cast<char>(key.front() | 0x20);
+    if ((key.back() | 0x20) != 'n' && first != 'a' && first != 'j') return false;
+    if (n >= 5 && foldsTo(key.substr(n - 5), "token")) return true;
+    switch (n) {
+        case 3: return foldsTo(key, "jwt");
+        case 4: return foldsTo(key, "auth");
+        case 13: return foldsTo(key, "authorization");
+        case 14: return foldsTo(key, "authentication");
+        default: break;
     }
-    return k.starts_with("authentication_") || k.starts_with("authorization_") || k.ends_with("token");
+    return (n >= 15 && foldsTo(key.substr(0, 15), "authentication_")) ||
+           (n >= 14 && foldsTo(key.substr(0, 14), "authorization_"));
 }
 
 bool isCredentialFree(const vondi::Json& value) {
     if (value.is_object()) {
-        for (const auto& [key, child] : value.items()) {
-            if (isCredentialLikeKey(key) || !isCredentialFree(child)) return false;
+        for (const auto& [key, child] : value.objectRef()) {
+            if (isCredentialLikeKey(key) || (child.is_structured() && !isCredentialFree(child))) return false;
         }
     } else if (value.is_array()) {
-        for (const Json& child : value) {
-            if (!isCredentialFree(child)) return false;
+        for (const Json& child : value.arrayRef()) {
+            if (child.is_structured() && !isCredentialFree(child)) return false;
         }
     }
     return true;
@@ -326,7 +454,8 @@ std::optional<std::string> HtmlRenderPayload::anchorIn(std::string_view anchor) 
     return std::nullopt;
 }
 
-ReportRenderPayload ReportRenderPayload::fromJson(const vondi::Json& json) {
+// Every rule of a report payload; a vondi::FormatException names the first that fails.
+static void checkReportPayload(const vondi::Json& json) {
     static const std::string unsupported = "HTML render payload has unsupported fields";
     if (!json.is_object()) fail(unsupported);
     static const std::string metadata = "HTML render payload metadata is invalid";
@@ -356,7 +485,16 @@ ReportRenderPayload ReportRenderPayload::fromJson(const vondi::Json& json) {
     checkMedia(member(json, "media"));
     const Json* stale = member(json, "programmeStale");
     if (stale && !stale->is_null() && !stale->is_boolean()) fail("Programme stale flag must be a boolean");
+}
+
+ReportRenderPayload ReportRenderPayload::fromJson(const vondi::Json& json) {
+    checkReportPayload(json);
     return ReportRenderPayload(keep(json));
+}
+
+ReportRenderPayload ReportRenderPayload::fromJson(vondi::Json&& json) {
+    checkReportPayload(json);
+    return ReportRenderPayload(std::make_shared<const Json>(std::move(json)));
 }
 
 std::string ReportRenderPayload::reportUid() const { return json().value("reportUid", ""); }

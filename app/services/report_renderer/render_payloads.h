@@ -59,6 +59,8 @@ private:
 struct ReportRenderPayload : HtmlRenderPayload {
     // A vondi::FormatException naming the failed rule.
     static ReportRenderPayload fromJson(const vondi::Json& json);
+    // The same rules; the payload keeps the given value rather than a copy of it.
+    static ReportRenderPayload fromJson(vondi::Json&& json);
     std::string html() const { return htmlText(); }
     bool isEmpty() const { return htmlBlank(); }
     std::string reportUid() const;

@@ -258,7 +258,11 @@ void SupplierInvoiceReviewScreen::buildContent() {
     notes_->set_name("supplier-invoice-review-notes");
     notes_->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
     notes_->set_accepts_tab(false);
-    notes_->set_border_width(6);
+    // Margins inside the text area: a border width is painted apart, white in the dark theme.
+    notes_->set_left_margin(6);
+    notes_->set_right_margin(6);
+    notes_->set_top_margin(6);
+    notes_->set_bottom_margin(6);
     auto* notesFrame = Gtk::manage(new Gtk::ScrolledWindow());
     notesFrame->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     notesFrame->set_shadow_type(Gtk::SHADOW_IN);
@@ -390,11 +394,11 @@ void SupplierInvoiceReviewScreen::fillBanner() {
                        : role == SupplierInvoiceBannerRole::primary ? "check_circle"
                                                                     : "auto_awesome";
     emptyInvoiceBox(*banner_);
-    banner_->set_border_width(12);
     const std::string css = vondi::cssColor(color);
+    // Padding, not a border width: GTK puts a container's border width outside its box.
     vondi::setSharedStylesheet(*banner_, "supplier-invoice-banner",
                                "* { background-color: alpha(" + css + ", 0.1); border: 1px solid alpha(" + css +
-                                   ", 0.4); border-radius: 12px; }");
+                                   ", 0.4); border-radius: 12px; padding: 12px; }");
     banner_->pack_start(*customerQuoteIcon(icon, 22, color), false, false);
     auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
     const double small = theme.textTheme.bodySmall.fontSize.value_or(12);

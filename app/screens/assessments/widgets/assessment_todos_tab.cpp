@@ -11,6 +11,7 @@
 #include "app/services/providers/assessment_todos_providers.h"
 #include "app/services/providers/todo_pages.h"
 #include "engine/ui/overlay_layer.h"
+#include "engine/ui/widget_signals.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -232,6 +233,27 @@ Gtk::Widget* childNamed(Gtk::Widget& root, const char* name) {
     return found;
 }
 
+// A constant widget name and the row's own key for tests: see bindLine.
+void keyAs(Gtk::Widget& widget, const char* name, const std::string& key) {
+    if (widget.get_name() != name) widget.set_name(name);
+    engine::ui::setTestKey(widget, key);
+}
+
+// Moves only the children out of place: a move restyles the child and its
+// neighbours (their places are part of their style).
+void placeInOrder(Gtk::Box& box, const std::vector<Gtk::Widget*>& order) {
+    std::vector<Gtk::Widget*> children = box.get_children();
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i < children.size() && children[i] == order[i]) continue;
+        box.reorder_child(*order[i], static_cast<int>(i));
+        children = box.get_children();
+    }
+}
+
+void setTooltip(Gtk::Widget& widget, const std::string& text) {
+    if (widget.get_tooltip_text() != text) widget.set_tooltip_text(text);
+}
+
 // A box that tells its owner when GTK destroys it (a group tile drops its
 // body when it closes).
 class GoneBox : public Gtk::Box {
@@ -257,9 +279,35 @@ protected:
     void on_size_allocate(Gtk::Allocation& allocation) override;
 
 private:
+    // The parts of a collapsed row, so another to-do can take the row over in place.
+    struct RowParts {
+        Gtk::Box* row = nullptr;
+        Gtk::EventBox* tap = nullptr;
+        Gtk::Box* line = nullptr;
+        Gtk::Box* texts = nullptr;
+        Gtk::Label* title = nullptr;
+        Gtk::Label* scope = nullptr;
+        Gtk::Widget* badge = nullptr;
+        Gtk::Widget* badgeGlyph = nullptr;
+        TodoDot* badgeDot = nullptr;
+        std::string badgeKey;
+        Gtk::Widget* needsAnswer = nullptr;
+        Gtk::Widget* avatar = nullptr;
+        std::string avatarLabel;
+        Gtk::Widget* decisions = nullptr;
+        std::string decisionsKey;
+        // The icon buttons with their key's ending ("_done").
+        std::vector<std::pair<Gtk::Widget*, std::string>> decisionButtons;
+        std::string id;
+        // What the row's taps and decisions act on.
+        std::shared_ptr<AssessmentTodo> todo = std::make_shared<AssessmentTodo>();
+    };
     struct Row {
         Gtk::Widget* widget = nullptr;
         std::string signature;
+        std::shared_ptr<RowParts> parts;
+        // An expanded row is only ever built afresh.
+        bool recyclable = false;
     };
     struct Group {
         TodoGroupTile* tile = nullptr;
@@ -289,7 +337,8 @@ private:
     Gtk::Widget* pager(const TodoPageSlice& slice, const std::string& previousKey, const std::string& previousTip,
                        const std::string& nextKey, const std::string& nextTip, std::function<void(int)> go);
     std::string signature(const AssessmentTodo& todo) const;
-    Gtk::Widget* buildRow(const AssessmentTodo& todo);
+    Row buildRow(const AssessmentTodo& todo, std::string signature);
+    void bindLine(RowParts& parts, const AssessmentTodo& todo);
     Gtk::Widget* expandedBody(const AssessmentTodo& todo);
     TodoDecide onDecideFor(const AssessmentTodo& todo);
     void toggleExpanded(const std::string& taskId);
@@ -483,6 +532,20 @@ void TodoList::buildHeader() {
 void TodoList::updateHeader() {
     const TodoListDerived& d = derived_;
     const std::array<std::int64_t, 3> stats{d.openCount, d.needsYouCount, d.doneCount};
+    // Counts whose tones stay change their figures in place; a new tone builds the strip again.
+    const auto tonesOf = [](const std::array<std::int64_t, 3>& counts) {
+        return std::array<bool, 2>{counts[0] > 0, counts[1] > 0};
+    };
+    if (shownStats_ && stats != shownStats_ && tonesOf(stats) == tonesOf(*shownStats_)) {
+        const char* keys[] = {"todos_stat_open", "todos_stat_needs_you", "todos_stat_done"};
+        bool inPlace = true;
+        for (std::size_t i = 0; i < stats.size() && inPlace; ++i) {
+            auto* value = dynamic_cast<Gtk::Label*>(childNamed(statsSlot_, keys[i]));
+            if (value) value->set_text(std::to_string(stats[i]));
+            inPlace = value != nullptr;
+        }
+        if (inPlace) shownStats_ = stats;
+    }
     if (stats != shownStats_) {
         shownStats_ = stats;
         for (Gtk::Widget* child : statsSlot_.get_children()) destroyTodoWidget(child);
@@ -680,26 +743,56 @@ void TodoList::fillPage(TodoType type) {
 
     std::map<std::string, Row> next;
     std::vector<Gtk::Widget*> order;
+    std::vector<std::pair<std::size_t, std::string>> wanted;
     for (std::size_t i = slice.begin; i < slice.end; ++i) {
         const AssessmentTodo& todo = *(*todos)[i];
-        const std::string id = todoId(todo);
+        std::string id = todoId(todo);
         std::string sig = signature(todo);
         auto old = slot.built.find(id);
-        Row row;
         if (old != slot.built.end() && old->second.signature == sig) {
-            row = old->second;
+            next[id] = old->second;
             slot.built.erase(old);
         } else {
-            row = {buildRow(todo), std::move(sig)};
-            slot.rows->pack_start(*row.widget, false, false);
-            row.widget->show_all();
+            next[id] = {nullptr, std::move(sig), nullptr, false};
+            wanted.emplace_back(i, std::move(id));
         }
-        order.push_back(row.widget);
-        next[id] = std::move(row);
     }
-    for (auto& [id, row] : slot.built) destroyTodoWidgetLater(row.widget);
+    // Collapsed rows of to-dos that left the page are taken over by the ones that came in, in
+    // page order: a filter switch then changes texts in place instead of building rows again.
+    // A to-do still on the page but changed is built afresh.
+    std::vector<Row> spares;
+    for (auto& [id, row] : slot.built) {
+        if (row.recyclable && !next.count(id)) {
+            spares.push_back(row);
+        } else {
+            destroyTodoWidgetLater(row.widget);
+        }
+    }
+    std::sort(spares.begin(), spares.end(), [&](const Row& a, const Row& b) {
+        return slot.rows->child_property_position(*a.widget).get_value() <
+               slot.rows->child_property_position(*b.widget).get_value();
+    });
+    std::size_t spare = 0;
+    const bool collapsedOnly = !view_.expandedTaskId;
+    for (const auto& [i, id] : wanted) {
+        const AssessmentTodo& todo = *(*todos)[i];
+        Row& row = next[id];
+        if (spare < spares.size() && (collapsedOnly || *view_.expandedTaskId != id)) {
+            row.widget = spares[spare].widget;
+            row.parts = spares[spare].parts;
+            row.recyclable = true;
+            ++spare;
+            bindLine(*row.parts, todo);
+            continue;
+        }
+        row = buildRow(todo, std::move(row.signature));
+        slot.rows->pack_start(*row.widget, false, false);
+        row.widget->show_all();
+    }
+    for (; spare < spares.size(); ++spare) destroyTodoWidgetLater(spares[spare].widget);
+    for (std::size_t i = slice.begin; i < slice.end; ++i) order.push_back(next[todoId(*(*todos)[i])].widget);
     slot.built = std::move(next);
-    for (std::size_t i = 0; i < order.size(); ++i) slot.rows->reorder_child(*order[i], static_cast<int>(i));
+    placeInOrder(*slot.rows, order);
 
     slot.shownPage = slice.page;
     slot.range->set_text(slice.text());
@@ -761,64 +854,33 @@ TodoDecide TodoList::onDecideFor(const AssessmentTodo& todo) {
     return [this, todo](const TodoDecision& decision) { decide(todo, decision); };
 }
 
-Gtk::Widget* TodoList::buildRow(const AssessmentTodo& todo) {
+TodoList::Row TodoList::buildRow(const AssessmentTodo& todo, std::string signature) {
     const std::string id = todoId(todo);
-    const vondi::LineItem& task = *todo.task;
     const bool expanded = view_.expandedTaskId == id;
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-    row->set_name("todos_row_box_" + id);
-
-    auto* tap = Gtk::make_managed<Gtk::EventBox>();
-    tap->set_name("todos_row_" + id);
-    tap->set_visible_window(false);
-    tap->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
-    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    line->set_border_width(8);
-    line->pack_start(*Gtk::make_managed<TodoTypeBadge>(todo), false, false);
-    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-    texts->set_valign(Gtk::ALIGN_CENTER);
-    auto* title = oneLineLabel(todo.name(), "todos_title_" + id);
-    setWeight(*title, Pango::WEIGHT_SEMIBOLD);
-    texts->pack_start(*title, false, false);
-    if (const std::string scope = todoScopeLine(todo); !scope.empty()) {
-        auto* scopeLabel = oneLineLabel(scope, "todos_scope_" + id);
-        scopeLabel->get_style_context()->add_class("dim-label");
-        Pango::AttrList small;
-        auto scale = Pango::Attribute::create_attr_scale(0.85);
-        small.insert(scale);
-        scopeLabel->set_attributes(small);
-        texts->pack_start(*scopeLabel, false, false);
-    }
-    line->pack_start(*texts, true, true);
-    if (todoNeedsAnswer(todo)) {
-        auto* dot = Gtk::make_managed<TodoNeedsAnswerDot>();
-        dot->set_name("todos_needs_answer_" + id);
-        line->pack_start(*dot, false, false);
-    }
-    if (const std::string assignee = todoAssigneeLabel(task); !assignee.empty()) {
-        auto* avatar = Gtk::make_managed<TodoAssigneeAvatar>(assignee);
-        avatar->set_name("todos_assignee_" + id);
-        line->pack_start(*avatar, false, false);
-    }
-    if (!expanded) {
-        const std::string prefix = "todos_" + id;
-        if (compact_) {
-            line->pack_start(*Gtk::make_managed<TodoDecisionMenu>(prefix, TodoDecision::availableFor(todo), onDecideFor(todo)),
-                             false, false);
-        } else {
-            line->pack_start(*Gtk::make_managed<TodoDecisionIconButtons>(prefix, TodoDecision::availableFor(todo),
-                                                                        onDecideFor(todo)),
-                             false, false);
-        }
-    }
-    tap->add(*line);
-    tap->signal_button_release_event().connect([this, id](GdkEventButton* event) {
+    auto parts = std::make_shared<RowParts>();
+    parts->row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    parts->tap = Gtk::make_managed<Gtk::EventBox>();
+    parts->tap->set_visible_window(false);
+    parts->tap->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+    parts->line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    parts->line->set_border_width(8);
+    parts->texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+    parts->texts->set_valign(Gtk::ALIGN_CENTER);
+    parts->title = oneLineLabel("", "");
+    setWeight(*parts->title, Pango::WEIGHT_SEMIBOLD);
+    parts->texts->pack_start(*parts->title, false, false);
+    parts->line->pack_start(*parts->texts, true, true);
+    parts->tap->add(*parts->line);
+    std::weak_ptr<AssessmentTodo> held = parts->todo;
+    parts->tap->signal_button_release_event().connect([this, held](GdkEventButton* event) {
         if (event->button != 1) return false;
-        toggleExpanded(id);
+        if (auto todo = held.lock()) toggleExpanded(todoId(*todo));
         return true;
     });
-    row->pack_start(*tap, false, false);
+    parts->row->pack_start(*parts->tap, false, false);
+    bindLine(*parts, todo);
 
+    Gtk::Box* row = parts->row;
     if (expanded) {
         const auto& scheme = vondi::appThemeOf(*this).colorScheme;
         vondi::setOwnStylesheet(*row, "todos-row-expanded",
@@ -826,7 +888,145 @@ Gtk::Widget* TodoList::buildRow(const AssessmentTodo& todo) {
         row->pack_start(*expandedBody(todo), false, false);
     }
     row->pack_start(*Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL), false, false);
-    return row;
+    return {row, std::move(signature), std::move(parts), !expanded};
+}
+
+// Fills a row's line for todo: texts and keys change in place, a part is built only
+// when the row had none or its look differs (another type, other decisions). The
+// to-do's id is in test keys, not widget names: a name is the widget's style node
+// id, and renaming every row on a filter switch would restyle them all.
+void TodoList::bindLine(RowParts& parts, const AssessmentTodo& todo) {
+    const std::string id = todoId(todo);
+    const vondi::LineItem& task = *todo.task;
+    const bool expanded = view_.expandedTaskId == id;
+    *parts.todo = todo;
+    parts.id = id;
+    keyAs(*parts.row, "todos_row_box", "todos_row_box_" + id);
+    keyAs(*parts.tap, "todos_row", "todos_row_" + id);
+    // Keyed before it is packed: a name changed once it is styled restyles it.
+    const auto fresh = [&](Gtk::Widget*& part, Gtk::Widget* made, const char* name = nullptr,
+                           const std::string& key = {}) {
+        if (part) destroyTodoWidget(part);
+        part = made;
+        if (made) {
+            if (name) keyAs(*made, name, key);
+            parts.line->pack_start(*made, false, false);
+            made->show_all();
+        }
+    };
+
+    // The badge's glyph follows the type, its dot the priority.
+    const std::string badgeKey(todo.todoType.name());
+    if (!parts.badge || badgeKey != parts.badgeKey) {
+        auto* badge = Gtk::make_managed<TodoTypeBadge>(todo);
+        parts.badgeGlyph = childNamed(*badge, ("todos_type_" + id).c_str());
+        parts.badgeDot = dynamic_cast<TodoDot*>(childNamed(*badge, ("todos_priority_" + id).c_str()));
+        if (parts.badgeGlyph) keyAs(*parts.badgeGlyph, "todos_type", "todos_type_" + id);
+        if (parts.badgeDot) keyAs(*parts.badgeDot, "todos_priority", "todos_priority_" + id);
+        fresh(parts.badge, badge);
+        parts.badgeKey = badgeKey;
+    } else if (parts.badgeDot) {
+        parts.badgeDot->setTone(todoPriorityTone(task.priority));
+        setTooltip(*parts.badgeDot, todoPriorityLabel(task.priority) + " priority");
+    }
+    if (parts.badgeGlyph) keyAs(*parts.badgeGlyph, "todos_type", "todos_type_" + id);
+    if (parts.badgeDot) keyAs(*parts.badgeDot, "todos_priority", "todos_priority_" + id);
+
+    if (parts.title->get_text() != todo.name()) parts.title->set_text(todo.name());
+    keyAs(*parts.title, "todos_title", "todos_title_" + id);
+    if (const std::string scope = todoScopeLine(todo); !scope.empty()) {
+        if (!parts.scope) {
+            parts.scope = oneLineLabel(scope, "todos_scope");
+            parts.scope->get_style_context()->add_class("dim-label");
+            Pango::AttrList small;
+            auto scale = Pango::Attribute::create_attr_scale(0.85);
+            small.insert(scale);
+            parts.scope->set_attributes(small);
+            parts.texts->pack_start(*parts.scope, false, false);
+            parts.scope->show();
+        } else if (parts.scope->get_text() != scope) {
+            parts.scope->set_text(scope);
+        }
+        engine::ui::setTestKey(*parts.scope, "todos_scope_" + id);
+    } else if (parts.scope) {
+        destroyTodoWidget(parts.scope);
+        parts.scope = nullptr;
+    }
+
+    if (todoNeedsAnswer(todo)) {
+        if (!parts.needsAnswer) {
+            fresh(parts.needsAnswer, Gtk::make_managed<TodoNeedsAnswerDot>(), "todos_needs_answer",
+                  "todos_needs_answer_" + id);
+        }
+        keyAs(*parts.needsAnswer, "todos_needs_answer", "todos_needs_answer_" + id);
+    } else if (parts.needsAnswer) {
+        fresh(parts.needsAnswer, nullptr);
+    }
+
+    if (const std::string assignee = todoAssigneeLabel(task); !assignee.empty()) {
+        if (!parts.avatar) {
+            fresh(parts.avatar, Gtk::make_managed<TodoAssigneeAvatar>(assignee), "todos_assignee",
+                  "todos_assignee_" + id);
+        } else if (assignee != parts.avatarLabel) {
+            setTooltip(*parts.avatar, assignee);
+            if (auto* initials = dynamic_cast<Gtk::Label*>(childNamed(*parts.avatar, "todo_assignee_initials"))) {
+                initials->set_text(todoInitials(assignee));
+            }
+        }
+        parts.avatarLabel = assignee;
+        keyAs(*parts.avatar, "todos_assignee", "todos_assignee_" + id);
+    } else if (parts.avatar) {
+        fresh(parts.avatar, nullptr);
+        parts.avatarLabel.clear();
+    }
+
+    if (expanded) {
+        fresh(parts.decisions, nullptr);
+        parts.decisionsKey.clear();
+        parts.decisionButtons.clear();
+    } else {
+        const std::vector<const TodoDecision*> decisions = TodoDecision::availableFor(todo);
+        std::string key = compact_ ? "menu" : "icons";
+        key += canStart() ? ":start" : ":";
+        for (const TodoDecision* decision : decisions) key += ":" + std::string(decision->key);
+        const std::string prefix = "todos_" + id;
+        // The menu names its entries after the to-do it was made for: it is made again.
+        if (!parts.decisions || key != parts.decisionsKey || compact_) {
+            TodoDecide onDecide;
+            if (canStart()) {
+                std::weak_ptr<AssessmentTodo> held = parts.todo;
+                onDecide = [this, held](const TodoDecision& decision) {
+                    if (auto current = held.lock()) decide(*current, decision);
+                };
+            }
+            parts.decisionButtons.clear();
+            if (compact_) {
+                fresh(parts.decisions, Gtk::make_managed<TodoDecisionMenu>(prefix, decisions, std::move(onDecide)));
+            } else {
+                auto* icons = Gtk::make_managed<TodoDecisionIconButtons>(prefix, decisions, std::move(onDecide));
+                for (const TodoDecision* decision : decisions) {
+                    const std::string suffix = "_" + std::string(decision->key);
+                    if (Gtk::Widget* button = childNamed(*icons, (prefix + suffix).c_str())) {
+                        parts.decisionButtons.emplace_back(button, suffix);
+                        keyAs(*button, ("todos_decision" + suffix).c_str(), prefix + suffix);
+                    }
+                }
+                fresh(parts.decisions, icons);
+            }
+            parts.decisionsKey = std::move(key);
+        }
+        for (const auto& [button, suffix] : parts.decisionButtons) {
+            keyAs(*button, ("todos_decision" + suffix).c_str(), prefix + suffix);
+        }
+    }
+
+    // The line's parts in their one order, whichever were made again.
+    std::vector<Gtk::Widget*> order;
+    for (Gtk::Widget* part : {parts.badge, static_cast<Gtk::Widget*>(parts.texts), parts.needsAnswer, parts.avatar,
+                              parts.decisions}) {
+        if (part) order.push_back(part);
+    }
+    placeInOrder(*parts.line, order);
 }
 
 Gtk::Widget* TodoList::expandedBody(const AssessmentTodo& todo) {

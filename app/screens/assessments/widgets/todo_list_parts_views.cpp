@@ -3,6 +3,7 @@
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/app_colors.h"
 #include "vondi_common/theme/tokens/app_shape.h"
 #include "vondi_common/widgets/document/doc_style.h"
@@ -47,15 +48,22 @@ Gtk::Widget* todoIcon(std::string_view name, int size) {
 
 Gtk::Widget* todoTypeGlyph(char32_t icon, int size) { return vondi::docIcon(icon, size); }
 
-TodoDot::TodoDot(PaneTone tone, int diameter, bool ringed) : ringed_(ringed) {
+TodoDot::TodoDot(PaneTone tone, int diameter, bool ringed) : ringed_(ringed), tone_(tone) {
     set_size_request(diameter, diameter);
     set_halign(Gtk::ALIGN_CENTER);
     set_valign(Gtk::ALIGN_CENTER);
-    follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this, tone](const AppThemeData& theme) {
-        fill_ = toneOf(theme, tone);
+    follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const AppThemeData& theme) {
+        fill_ = toneOf(theme, tone_);
         ring_ = theme.colorScheme.surface;
         queue_draw();
     });
+}
+
+void TodoDot::setTone(PaneTone tone) {
+    if (tone == tone_) return;
+    tone_ = tone;
+    fill_ = toneOf(vondi::appThemeOf(*this), tone_);
+    queue_draw();
 }
 
 TodoDot::~TodoDot() = default;

@@ -35,12 +35,15 @@ class TodoDot : public Gtk::DrawingArea {
 public:
     TodoDot(PaneTone tone, int diameter, bool ringed);
     ~TodoDot() override;
+    // Another tone in place: a list that hands a row to another to-do keeps its dots.
+    void setTone(PaneTone tone);
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
 private:
     bool ringed_;
+    PaneTone tone_;
     vondi::Argb fill_ = 0;
     vondi::Argb ring_ = 0;
     std::unique_ptr<vondi::DocThemeFollow> follow_;

@@ -40,6 +40,8 @@ void runRows(const Json& valid, const std::vector<Row>& rows) {
         Json json = valid;
         row.change(json);
         EXPECT_EQ(outcome([&] { (void)Kind::fromJson(json); }), row.expected) << row.label;
+        // A reply moved in is held to the same rules.
+        EXPECT_EQ(outcome([&] { (void)Kind::fromJson(Json(json)); }), row.expected) << row.label << " (moved)";
     }
 }
 
@@ -256,6 +258,55 @@ TEST(RenderPayloadAnchors, ListRules) {
         json["anchors"][1]["startLine"] = 1;
         json["anchors"][0]["endLine"] = 1;
         EXPECT_EQ(outcome([&] { (void)ReportRenderPayload::fromJson(json); }), mismatch);
+    }
+}
+
+TEST(RenderPayloadAnchors, RepeatsAreRefusedWhateverTheNaming) {
+    const std::string invalid = "HTML render payload anchor is invalid";
+    const std::string longName = "block-1" + std::string(30, '0');
+    const struct {
+        std::vector<std::string> names;
+        std::string expected;
+    } cases[] = {
+        {{"block-1", "block-2", "block-3"}, kAccepted},
+        {{"block-2", "block-1", "block-3"}, kAccepted},
+        {{"block-1", "0abcdef1", "block-3"}, kAccepted},
+        {{"block-2", "block-2", "block-3"}, invalid},  // named for its own place, after another took that name
+        {{"block-1", "block-1", "block-3"}, invalid},  // an earlier place's name
+        {{"block-3", "block-2", "block-3"}, invalid},
+        {{"0abcdef1", "block-2", "0abcdef1"}, invalid},
+        {{longName, "block-2", longName}, invalid},
+    };
+    for (const auto& c : cases) {
+        Json json = reportPayloadJson({"<p>A</p>", "<p>B</p>", "<p>C</p>"});
+        for (std::size_t i = 0; i < c.names.size(); ++i) json["anchors"][i]["anchor"] = c.names[i];
+        EXPECT_EQ(outcome([&] { (void)ReportRenderPayload::fromJson(json); }), c.expected)
+            << c.names[0] << " " << c.names[1] << " " << c.names[2];
+    }
+}
+
+TEST(RenderPayloadAnchors, BlocksMustBeStrictUtf8) {
+    const std::string split = "HTML render payload anchor splits a UTF-8 sequence";
+    std::string accents;
+    for (int i = 0; i < 20; ++i) accents += "caf\xC3\xA9 ";
+    const struct {
+        const char* label;
+        std::string block;
+        std::string expected;
+    } cases[] = {
+        {"accents across long runs", "<p>" + accents + "</p>", kAccepted},
+        {"four-byte sequence", "<p>roof \xF0\x9F\x8F\xA0 done, signed off</p>", kAccepted},
+        {"lead byte cut short", "<p>abcdefgh\xC3</p>", split},
+        {"lone continuation", "<p>abcdefgh\x80ijklmnop</p>", split},
+        {"overlong slash", "<p>\xC0\xAF overlong</p>", split},
+        {"surrogate half", "<p>\xED\xA0\x80 surrogate</p>", split},
+        {"beyond U+10FFFF", "<p>\xF4\x90\x80\x80 too high</p>", split},
+        {"NUL byte", std::string("<p>abcdefgh\0ijklmnop</p>", 24), split},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(outcome([&] { (void)ReportRenderPayload::fromJson(reportPayloadJson({"<h1>T</h1>", c.block})); }),
+                  c.expected)
+            << c.label;
     }
 }
 

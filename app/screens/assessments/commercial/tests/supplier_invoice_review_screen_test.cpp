@@ -1,6 +1,14 @@
 #include "app/screens/assessments/commercial/supplier_invoice_review_screen.h"
 #include "app/screens/assessments/commercial/tests/commercial_fixture.h"
+#include "app/screens/assessments/tender/widgets/viewers/spreadsheet_viewer.h"
+#include "app/services/providers/assessment_files_providers.h"
 #include "app/services/providers/commercial_documents_providers.h"
+
+#include "testing/office_samples.h"
+#include "vondi_common/storage/file_cache_service.h"
+#include "vondi_common/storage/signed_url_cache.h"
+#include "vondi_common/utils/date_time.h"
+#include "vondi_common/widgets/files/office/spreadsheet_preview.h"
 
 #include <gtkmm.h>
 
@@ -9,6 +17,15 @@ namespace {
 
 constexpr const char* kReviewInvoice = "/go-api/assessments/a%2F1/supplier-invoices/inv-1";
 constexpr const char* kReviewReread = "/go-api/pm/invoices/inv-1/recapture-ocr";
+constexpr const char* kReviewFiles = "/go-api/assessments/:id/files";
+constexpr const char* kReviewContacts = "/go-api/marketing/contacts";
+
+// The local zone for one test, put back after it.
+class LocalZone {
+public:
+    explicit LocalZone(const char* zone) { vondi::DateTime::setLocalTimeZoneForTesting(zone); }
+    ~LocalZone() { vondi::DateTime::setLocalTimeZoneForTesting(std::nullopt); }
+};
 
 class ReviewTest : public CommercialTest {
 protected:
@@ -18,6 +35,7 @@ protected:
     Json files = Json::parse(R"({"files":[],"images":[]})");
     Reply putReply = Reply::json(200, Json::object());
     int getStatus = 200;
+    int filesStatus = 200;
 
     void SetUp() override {
         CommercialTest::SetUp();
@@ -26,10 +44,50 @@ protected:
             return getStatus == 200 ? Reply::json(200, Json::object({{"invoice", invoice}}))
                                     : Reply::json(getStatus, Json::object({{"message", "invoices down"}}));
         });
-        backend.on("PUT", "/go-api/assessments/:id/supplier-invoices/:invoiceId",
-                   [this](const LoggedRequest&) { return putReply; });
+        // A saved date is what the record then holds, as on the server.
+        backend.on("PUT", "/go-api/assessments/:id/supplier-invoices/:invoiceId", [this](const LoggedRequest& r) {
+            const Json sent = Json::parse(r.body);
+            for (const char* key : {"issueDate", "dueDate"}) {
+                if (sent.contains(key)) invoice[key] = sent[key];
+            }
+            return putReply;
+        });
         backend.on("POST", "/go-api/pm/invoices/:id/recapture-ocr", Reply::json(200, Json::object()));
-        backend.on("GET", "/go-api/assessments/:id/files", [this](const LoggedRequest&) { return Reply::json(200, files); });
+        backend.on("GET", kReviewFiles, [this](const LoggedRequest&) {
+            return filesStatus == 200 ? Reply::json(200, files)
+                                      : Reply::json(filesStatus, Json::object({{"message", "files down"}}));
+        });
+    }
+    SupplierInvoiceReviewScreen* screen() { return dynamic_cast<SupplierInvoiceReviewScreen*>(find("SupplierInvoiceReviewScreen")); }
+    // The screen pushed over a start page.
+    void openPushed() {
+        engine::RouterConfig config;
+        config.initialLocation = "/start";
+        config.routes.push_back(engine::Route{.path = "/start", .builder = [](const engine::PageContext&) {
+                                                  auto* label = Gtk::manage(new Gtk::Label("Start"));
+                                                  label->set_name("start-page");
+                                                  return label;
+                                              }});
+        config.routes.push_back(engine::Route{.path = "/review", .builder = [](const engine::PageContext& c) {
+                                                  return Gtk::manage(new SupplierInvoiceReviewScreen(c.ref, "a/1", "inv-1"));
+                                              }});
+        router = std::make_shared<engine::Router>(std::move(config));
+        auto* view = Gtk::manage(new engine::RouterView(router, root->ref()));
+        view->set_vexpand(true);
+        place(view);
+        (void)router->push("/review");
+        waitFor([&] { return find("supplier-invoice-review-total") != nullptr; });
+        settle();
+    }
+    Gtk::Widget* inPicker(const std::string& name) {
+        return screen()->datePicker() ? testing_support::findByName(*screen()->datePicker(), name) : nullptr;
+    }
+    Gtk::Calendar& calendar() { return *dynamic_cast<Gtk::Calendar*>(inPicker("supplier-invoice-date-calendar")); }
+    void pickerButton(const std::string& name) {
+        auto* button = dynamic_cast<Gtk::Button*>(inPicker(name));
+        ASSERT_NE(button, nullptr) << name;
+        testing_support::click(*button);
+        settle();
     }
     void open() {
         openRouted([](engine::Ref ref) { return new SupplierInvoiceReviewScreen(ref, "a/1", "inv-1"); });
@@ -154,6 +212,180 @@ TEST_F(ReviewTest, ALoadFailureShowsTheErrorViewAndRetries) {
     click("supplier-invoice-review-retry");
     waitFor([&] { return find("supplier-invoice-review-total") != nullptr; });
     EXPECT_EQ(std::string(entry("supplier-invoice-review-total").get_text()), "1250.50");
+}
+
+TEST_F(ReviewTest, APickedDateIsSentAsItsOwnDayAndReadsBackTheSameEastOfUtc) {
+    LocalZone zone("Pacific/Auckland");
+    open();
+    click("supplier-invoice-review-issue-date");
+    ASSERT_NE(screen()->datePicker(), nullptr);
+    calendar().select_month(2, 2025);
+    calendar().select_day(7);
+    pickerButton("supplier-invoice-date-ok");
+    EXPECT_EQ(screen()->datePicker(), nullptr);
+    EXPECT_EQ(textOf("supplier-invoice-review-issue-date-text"), "7 Mar 2025");
+    clickAndWait("supplier-invoice-review-save", 0);
+    ASSERT_EQ(puts().size(), 1u);
+    EXPECT_EQ(puts().back()["issueDate"], "2025-03-07T00:00:00.000Z");
+    // The refetched record fills the form again, with the same day.
+    waitFor([&] { return backend.requestsTo("GET", kReviewInvoice).size() >= 2; });
+    settle();
+    EXPECT_EQ(textOf("supplier-invoice-review-issue-date-text"), "7 Mar 2025");
+}
+
+TEST_F(ReviewTest, ThePickerStartsWithinItsYearsCancelKeepsAndNothingClears) {
+    invoice["issueDate"] = "1999-06-01T00:00:00Z";
+    open();
+    EXPECT_EQ(textOf("supplier-invoice-review-issue-date-text"), "1 Jun 1999");
+    click("supplier-invoice-review-issue-date");
+    ASSERT_NE(screen()->datePicker(), nullptr);
+    guint year = 0, month = 0, day = 0;
+    calendar().get_date(year, month, day);
+    EXPECT_EQ((std::vector<guint>{year, month + 1, day}), (std::vector<guint>{2000, 1, 1}));
+    EXPECT_TRUE(inPicker("supplier-invoice-date-ok")->is_sensitive());
+    // A day before the range cannot be accepted.
+    calendar().select_month(11, 1999);
+    calendar().select_day(31);
+    settle();
+    EXPECT_FALSE(inPicker("supplier-invoice-date-ok")->is_sensitive());
+    // Cancel and OK are the only ways out: none clears the date.
+    std::vector<std::string> labels;
+    for (Gtk::Widget* child : screen()->datePicker()->get_action_area()->get_children()) {
+        if (auto* button = dynamic_cast<Gtk::Button*>(child)) labels.push_back(button->get_label());
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"Cancel", "OK"}));
+    pickerButton("supplier-invoice-date-cancel");
+    EXPECT_EQ(screen()->datePicker(), nullptr);
+    EXPECT_EQ(textOf("supplier-invoice-review-issue-date-text"), "1 Jun 1999");
+    clickAndWait("supplier-invoice-review-save", 0);
+    ASSERT_EQ(puts().size(), 1u);
+    EXPECT_EQ(puts().back()["issueDate"], "1999-06-01T00:00:00.000Z");
+}
+
+TEST_F(ReviewTest, OnlyAChosenSupplierReplacesTheOneShown) {
+    invoice.erase("supplier");
+    backend.on("GET", kReviewContacts,
+               Reply::json(200, Json::parse(R"({"items":[{"uid":"c2","displayName":"Ann Lee","stage":"LEAD","status":"NEW",
+                   "createdAt":"2026-01-05T09:00:00Z","updatedAt":"2026-01-05T09:00:00Z"}],"total":1,"offset":0,"limit":100})")));
+    open();
+    EXPECT_EQ(textOf("supplier-invoice-review-supplier"), "Supplier not set");
+    EXPECT_EQ(buttonLabel("supplier-invoice-review-supplier-button"), "Choose");
+    const auto choose = [&](const std::string& choice) {
+        click("supplier-invoice-review-supplier-button");
+        waitFor([&] { return find(choice) != nullptr && find(choice)->is_visible(); });
+        settle();
+        click(choice);
+        waitFor([&] { return find("supplier_picker") == nullptr; });
+        settle();
+    };
+    choose("supplier-picker-contact-c2");
+    EXPECT_EQ(textOf("supplier-invoice-review-supplier"), "Ann Lee");
+    EXPECT_EQ(buttonLabel("supplier-invoice-review-supplier-button"), "Change");
+    // The clearing choice and a dismissal leave it.
+    for (const char* other : {"supplier-picker-none", "supplier_picker_cancel"}) {
+        choose(other);
+        EXPECT_EQ(textOf("supplier-invoice-review-supplier"), "Ann Lee") << other;
+    }
+    clickAndWait("supplier-invoice-review-save", 0);
+    ASSERT_EQ(puts().size(), 1u);
+    EXPECT_EQ(puts().back()["supplierId"], "c2");
+}
+
+TEST_F(ReviewTest, AcceptingAPushedScreenLeavesIt) {
+    openPushed();
+    EXPECT_TRUE(find("supplier-invoice-review-back")->get_visible());
+    clickAndWait("supplier-invoice-review-accept", 0);
+    waitFor([&] { return find("SupplierInvoiceReviewScreen") == nullptr; });
+    EXPECT_EQ(puts().back()["acceptExtraction"], true);
+    EXPECT_EQ(toastTexts().back(), "Invoice marked ready for project review");
+    EXPECT_NE(find("start-page"), nullptr);
+}
+
+TEST_F(ReviewTest, LeavingDuringASaveStillFinishesItWithoutAToast) {
+    openPushed();
+    // Someone still shows the invoice and the register once the screen is gone.
+    keep.push_back(container->listen(assessmentSupplierInvoiceProvider({"a/1", "inv-1"}), [](const auto&) {}));
+    keep.push_back(container->listen(assessmentCommercialRegisterProvider("a/1"), [](const auto&) {}));
+    settle();
+    const std::size_t invoiceGets = backend.requestsTo("GET", kReviewInvoice).size();
+    const std::size_t registerGets = backend.requestsTo("GET", kRegister).size();
+    backend.holdAnswers("PUT", "/go-api/assessments/:id/supplier-invoices/:invoiceId");
+    click("supplier-invoice-review-save");
+    waitFor([&] { return backend.pendingCount() > 0; });
+    ASSERT_TRUE(router->pop());
+    settle();
+    EXPECT_EQ(find("SupplierInvoiceReviewScreen"), nullptr);
+    backend.releaseHeldAnswers();
+    waitFor([&] {
+        return backend.requestsTo("GET", kReviewInvoice).size() > invoiceGets &&
+               backend.requestsTo("GET", kRegister).size() > registerGets;
+    });
+    settle();
+    EXPECT_EQ(puts().size(), 1u);
+    EXPECT_TRUE(toastTexts().empty());
+}
+
+TEST_F(ReviewTest, TheDocumentKeepsItsPageThroughASaveAndTheMobileTabs) {
+    vondi::signedUrlCache().clear();
+    vondi::FileCacheService::resetForTesting();
+    const std::string book = testing_support::sampleXlsx(
+        {{"One", {{"a"}}}, {"Two", {{"b"}}}, {"Three", {{"c"}}}, {"Four", {{"d"}}}});
+    backend.on("POST", "/go-api/s3-objects/download-url", [this](const LoggedRequest&) {
+        return Reply::json(200, Json::object({{"url", backend.baseUrl() + "/blob/book"}, {"expiresIn", 3600}}));
+    });
+    backend.on("GET", "/blob/book", Reply::text(200, book, "application/octet-stream"));
+    files = Json::parse(R"({"files":[{"id":"fl-book","name":"Quantities.xlsx",
+        "file":{"id":"s-1","bucket":"test-bucket","key":"k/book.xlsx"}}],"images":[]})");
+    invoice["attachments"] = Json::parse(R"([{"id":"fl-book","name":"Quantities.xlsx"}])");
+    open();
+    SpreadsheetViewer* viewer = nullptr;
+    waitFor([&] {
+        viewer = dynamic_cast<SpreadsheetViewer*>(find("spreadsheet_viewer"));
+        return viewer && viewer->preview() && !viewer->preview()->loading();
+    });
+    viewer->preview()->selectSheet(3);
+    EXPECT_EQ(screen()->sourcePage(), 3);
+    const auto stillOnPage3 = [&](const char* after) {
+        SCOPED_TRACE(after);
+        auto* shown = dynamic_cast<SpreadsheetViewer*>(find("spreadsheet_viewer"));
+        ASSERT_NE(shown, nullptr);
+        ASSERT_NE(shown->preview(), nullptr);
+        EXPECT_EQ(shown->preview()->selectedSheet(), 3);
+        EXPECT_EQ(screen()->sourcePage(), 3);
+    };
+    clickAndWait("supplier-invoice-review-save", 0);
+    waitFor([&] { return backend.requestsTo("GET", kReviewInvoice).size() >= 2; });
+    settle();
+    stillOnPage3("a save's refetch");
+    window->resize(600, 720);
+    waitFor([&] { return screen()->mobileLayout(); });
+    settle();
+    auto* tabs = dynamic_cast<Gtk::Stack*>(find("supplier-invoice-review-tabs"));
+    ASSERT_NE(tabs, nullptr);
+    for (const char* tab : {"data", "source"}) {
+        tabs->set_visible_child(tab);
+        settle();
+    }
+    stillOnPage3("the mobile tabs");
+    vondi::FileCacheService::resetForTesting();
+    vondi::signedUrlCache().clear();
+}
+
+TEST_F(ReviewTest, TheSourceWhenTheFilesFailAndWhileTheyLoad) {
+    invoice["attachments"] = Json::parse(R"([{"id":"fl-1","name":"scan.pdf"}])");
+    // Failed: its text, centred in the pane.
+    filesStatus = 500;
+    open();
+    waitFor([&] { return find("supplier-invoice-source-failed") != nullptr; });
+    EXPECT_NE(textOf("supplier-invoice-source-failed").find("files down"), std::string::npos)
+        << textOf("supplier-invoice-source-failed");
+    // Held: the list is on its way, then read.
+    filesStatus = 200;
+    backend.holdAnswers("GET", kReviewFiles);
+    root->ref().invalidate(assessmentFilesProvider("a/1"));
+    waitFor([&] { return find("supplier-invoice-source-loading") != nullptr; });
+    backend.releaseHeldAnswers();
+    waitFor([&] { return find("supplier-invoice-source-missing") != nullptr; });
 }
 
 }  // namespace

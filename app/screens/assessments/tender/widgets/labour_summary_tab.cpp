@@ -7,6 +7,7 @@
 #include "app/services/providers/line_item_view_state.h"
 #include "app/services/providers/resource_schedule_providers.h"
 #include "engine/ui/virtual_list.h"
+#include "engine/ui/widget_signals.h"
 #include "vondi_common/error/user_error_text.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/theme/app_theme.h"
@@ -269,9 +270,9 @@ std::string LabourSummaryView::stampOf(const Row& row) const {
             break;
         case RowKind::trade: {
             const TradeRollup& rollup = visibleTrade(row.trade);
+            // Opening or closing changes the line in place (updateRow).
             stamp += ":" + std::to_string(visible_[row.trade]) + ":" +
-                     std::to_string(tradeSlot(ranked_, rollup.key)) + (wide_ ? ":w" : ":n") +
-                     (expanded_.count(rollup.key) ? ":e" : "");
+                     std::to_string(tradeSlot(ranked_, rollup.key)) + (wide_ ? ":w" : ":n");
             break;
         }
         case RowKind::details:
@@ -288,7 +289,7 @@ Gtk::Widget* LabourSummaryView::buildRow(std::size_t index) {
     if (index >= rows_.size()) return nullptr;
     const Row& row = rows_[index];
     auto* holder = Gtk::manage(new LabourRowHolder(stampOf(row)));
-    if (row.kind == RowKind::trade) holder->set_name("labour_trade_" + visibleTrade(row.trade).key);
+    if (row.kind == RowKind::trade) engine::ui::setTestKey(*holder, "labour_trade_" + visibleTrade(row.trade).key);
     holder->setContent(contentOf(row), stampOf(row));
     placeInsets(*holder, row, index);
     return holder;
@@ -301,7 +302,14 @@ void LabourSummaryView::updateRow(Gtk::Widget& widget, std::size_t index) {
     const Row& row = rows_[index];
     placeInsets(*holder, row, index);
     std::string stamp = stampOf(row);
-    if (stamp == holder->stamp()) return;
+    if (stamp == holder->stamp()) {
+        if (row.kind != RowKind::trade) return;
+        auto children = holder->get_children();
+        if (auto* line = children.empty() ? nullptr : dynamic_cast<TradeRow*>(children.front())) {
+            line->setExpanded(theme_, expanded_.count(visibleTrade(row.trade).key) > 0);
+        }
+        return;
+    }
     holder->setContent(contentOf(row), std::move(stamp));
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/screens/assessments/tender/widgets/labour_summary_widgets.h"
 #include "app/screens/assessments/tender/widgets/pane_kit.h"
+#include "engine/ui/widget_signals.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/tokens/app_colors.h"
 #include "vondi_common/widgets/document/doc_style.h"
@@ -36,8 +37,9 @@ void flexCell(Gtk::Box& line, Gtk::Widget& cell, int flex) {
     line.pack_start(cell, true, true);
 }
 
-Gtk::Widget* figure(const AppThemeData& theme, const std::string& text, const std::string& name = {}) {
-    auto* label = labourLabel(text, name);
+Gtk::Widget* figure(const AppThemeData& theme, const std::string& text, const std::string& key = {}) {
+    auto* label = labourLabel(text, {});
+    if (!key.empty()) engine::ui::setTestKey(*label, key);
     label->set_xalign(1);
     vondi::setLabelTextStyle(*label, theme.textTheme.bodyMedium, theme.colorScheme.onSurface, true);
     return label;
@@ -92,6 +94,14 @@ void addToFlow(Gtk::FlowBox& flow, Gtk::Widget& child) {
     if (auto* holder = child.get_parent()) holder->set_can_focus(false);
 }
 
+// Keys that name one trade or task are test keys, not widget names: a name is the
+// widget's style node id, and rows built side by side then share their styles.
+Gtk::Label* labourKeyedLabel(const std::string& text, const std::string& key) {
+    auto* label = labourLabel(text, {});
+    engine::ui::setTestKey(*label, key);
+    return label;
+}
+
 double shareOf(double part, double whole) { return whole == 0 ? 0 : part / whole; }
 
 }  // namespace
@@ -120,7 +130,7 @@ TradeRow::TradeRow(const AppThemeData& theme, TradeRowInputs in) : Gtk::Box(Gtk:
     const std::string rate = labourRateText(rollup.cost, rollup.hours);
 
     auto* area = Gtk::manage(new vondi::DocTapArea(in.onToggle));
-    area->set_name("labour_group_toggle_" + index);
+    engine::ui::setTestKey(*area, "labour_group_toggle_" + index);
     auto* line = Gtk::manage(new Gtk::Box(in.wide ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL,
                                           in.wide ? 0 : 4));
     labourPad(*line, 12, 8, 12, 8);
@@ -134,31 +144,32 @@ TradeRow::TradeRow(const AppThemeData& theme, TradeRowInputs in) : Gtk::Box(Gtk:
         shareCell->set_margin_start(12);
         shareCell->set_halign(Gtk::ALIGN_END);
         shareCell->pack_start(*miniBar(rollup, colour), false, false);
-        auto* shareText = labourLabel(share, "labour_group_share_" + index);
+        auto* shareText = labourKeyedLabel(share, "labour_group_share_" + index);
         vondi::setLabelTextStyle(*shareText, theme.textTheme.bodySmall, theme.colorScheme.onSurface);
         shareCell->pack_start(*shareText, false, false);
         flexCell(*line, *shareCell, kFlex[5]);
-        line->pack_start(*chevron(theme, in.expanded), false, false);
+        chevronSlot_ = Gtk::manage(new Gtk::Box());
+        line->pack_start(*chevronSlot_, false, false);
     } else {
         auto* top = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
         top->pack_start(*nameCell(theme, rollup, colour), true, true);
-        auto* cost = labourLabel(in.money(rollup.cost), "labour_group_cost_" + index);
+        auto* cost = labourKeyedLabel(in.money(rollup.cost), "labour_group_cost_" + index);
         vondi::setLabelTextStyle(*cost, theme.textTheme.titleSmall.withWeight(700), theme.colorScheme.onSurface, true);
         top->pack_start(*cost, false, false);
-        auto* chevronBox = chevron(theme, in.expanded);
-        chevronBox->set_margin_start(8);
-        top->pack_start(*chevronBox, false, false);
+        chevronSlot_ = Gtk::manage(new Gtk::Box());
+        chevronSlot_->set_margin_start(8);
+        top->pack_start(*chevronSlot_, false, false);
         line->pack_start(*top, false, false);
 
         auto* bottom = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
-        auto* figures = labourLabel(labourHoursText(rollup.hours) + " h · " + formatPaneNumber(rollup.personDays) +
-                                        " days · " + rate,
-                                    "labour_group_days_" + index);
+        auto* figures = labourKeyedLabel(labourHoursText(rollup.hours) + " h · " +
+                                             formatPaneNumber(rollup.personDays) + " days · " + rate,
+                                         "labour_group_days_" + index);
         labourOneLine(*figures);
         vondi::setLabelTextStyle(*figures, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant);
         bottom->pack_start(*figures, true, true);
         bottom->pack_start(*miniBar(rollup, colour), false, false);
-        auto* shareText = labourLabel(share, "labour_group_share_" + index);
+        auto* shareText = labourKeyedLabel(share, "labour_group_share_" + index);
         shareText->set_margin_start(8);
         vondi::setLabelTextStyle(*shareText, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant);
         bottom->pack_start(*shareText, false, false);
@@ -166,7 +177,26 @@ TradeRow::TradeRow(const AppThemeData& theme, TradeRowInputs in) : Gtk::Box(Gtk:
     }
     area->add(*line);
     pack_start(*area, false, false);
-    if (!in.expanded) pack_start(*labourDivider(theme), false, false);
+    expanded_ = !in.expanded;
+    setExpanded(theme, in.expanded);
+}
+
+void TradeRow::setExpanded(const AppThemeData& theme, bool expanded) {
+    if (expanded == expanded_ && chevronSlot_->get_children().size() == 1) return;
+    expanded_ = expanded;
+    for (Gtk::Widget* old : chevronSlot_->get_children()) gtk_widget_destroy(old->gobj());
+    Gtk::Widget* icon = chevron(theme, expanded);
+    chevronSlot_->pack_start(*icon, false, false);
+    icon->show();
+    // Closed, the line carries the trade's divider; open, the trade's last row does.
+    if (expanded && divider_) {
+        gtk_widget_destroy(divider_->gobj());
+        divider_ = nullptr;
+    } else if (!expanded && !divider_) {
+        divider_ = labourDivider(theme);
+        pack_start(*divider_, false, false);
+        divider_->show();
+    }
 }
 
 TradeRowDetails::TradeRowDetails(const AppThemeData& theme, TradeDetailsInputs in)
@@ -178,7 +208,7 @@ TradeRowDetails::TradeRowDetails(const AppThemeData& theme, TradeDetailsInputs i
     labourPad(*this, 12, 0, 12, in.taskCount > 0 ? 0 : 12);
 
     auto* expander = Gtk::manage(new Gtk::Expander());
-    expander->set_name("labour_breakdown_" + index);
+    engine::ui::setTestKey(*expander, "labour_breakdown_" + index);
     auto* title = labourLabel("Grades & time", "labour_breakdown_title");
     vondi::setLabelTextStyle(*title, theme.textTheme.labelMedium, scheme.onSurface);
     expander->set_label_widget(*title);
@@ -190,7 +220,7 @@ TradeRowDetails::TradeRowDetails(const AppThemeData& theme, TradeDetailsInputs i
     for (std::size_t i = 0; i < rollup.rows.size(); ++i) {
         const auto& row = rollup.rows[i];
         auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-        line->set_name("labour_grade_" + index + "_" + std::to_string(i));
+        engine::ui::setTestKey(*line, "labour_grade_" + index + "_" + std::to_string(i));
         line->set_margin_bottom(4);
         line->pack_start(*Gtk::manage(new TonePill(humanize(row.grade), PaneTone::neutral)), false, false);
         auto* figures = labourLabel(labourHoursText(row.hours) + " h · " + formatPaneNumber(row.personDays) + " days",
@@ -206,7 +236,7 @@ TradeRowDetails::TradeRowDetails(const AppThemeData& theme, TradeDetailsInputs i
         {{.share = shareOf(rollup.productiveHours, rollup.hours), .color = semantic.success},
          {.share = shareOf(rollup.nonProductiveHours, rollup.hours), .color = semantic.warning}},
         6));
-    split->set_name("labour_split_" + index);
+    engine::ui::setTestKey(*split, "labour_split_" + index);
     split->set_margin_top(4);
     split->set_margin_bottom(4);
     body->pack_start(*split, false, false);
@@ -220,13 +250,13 @@ TradeRowDetails::TradeRowDetails(const AppThemeData& theme, TradeDetailsInputs i
     const auto types = listedTimeTypes(rollup);
     if (!types.empty()) {
         auto* pills = wrapping(4, 4);
-        pills->set_name("labour_time_types_" + index);
+        engine::ui::setTestKey(*pills, "labour_time_types_" + index);
         pills->set_margin_top(8);
         for (const auto& [type, split] : types) {
             auto* pill = Gtk::manage(new TonePill(humanize(type) + " " + labourHoursText(split.hours) + " h",
                                                   type == "normal" ? PaneTone::neutral : PaneTone::primary, 0,
                                                   in.money(split.cost)));
-            pill->set_name("labour_time_type_" + type);
+            engine::ui::setTestKey(*pill, "labour_time_type_" + type);
             addToFlow(*pills, *pill);
         }
         body->pack_start(*pills, false, false);
@@ -234,7 +264,7 @@ TradeRowDetails::TradeRowDetails(const AppThemeData& theme, TradeDetailsInputs i
     if (const std::size_t count = rollup.notInHoursCount(); count > 0) {
         auto* banner = Gtk::manage(new PaneBanner({.icon = kNotInHoursGlyph, .message = notInHoursText(count),
                                                    .tone = PaneTone::warning}));
-        banner->set_name("labour_not_in_hours_" + index);
+        engine::ui::setTestKey(*banner, "labour_not_in_hours_" + index);
         banner->set_margin_top(8);
         body->pack_start(*banner, false, false);
     }
@@ -244,7 +274,7 @@ TradeRowDetails::TradeRowDetails(const AppThemeData& theme, TradeDetailsInputs i
     pack_start(*expander, false, false);
 
     if (in.taskCount > 0) {
-        auto* heading = labourLabel(taskCountText(in.taskCount), "labour_task_count_" + index);
+        auto* heading = labourKeyedLabel(taskCountText(in.taskCount), "labour_task_count_" + index);
         heading->set_margin_top(8);
         heading->set_margin_bottom(4);
         vondi::setLabelTextStyle(*heading, theme.textTheme.labelMedium, scheme.primary);
@@ -258,7 +288,7 @@ TradeTaskLine::TradeTaskLine(const AppThemeData& theme, const vondi::MaterialUsa
     const auto& scheme = theme.colorScheme;
     labourPad(*this, 12, 0, 12, 0);
     auto* area = Gtk::manage(new vondi::DocTapArea(std::move(onOpen)));
-    area->set_name("labour_task_" + task.uid);
+    engine::ui::setTestKey(*area, "labour_task_" + task.uid);
     auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     labourPad(*line, 0, 8, 0, 8);
     auto* icon = vondi::docIcon(kTaskGlyph, 14, scheme.onSurfaceVariant);
@@ -304,9 +334,10 @@ Gtk::Widget* moreTasksButton(const AppThemeData& theme, std::size_t index, std::
                              std::function<void()> onTap) {
     auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     labourPad(*box, 12, 0, 12, 8);
-    box->pack_start(*labourTextButton(theme, "Show all " + std::to_string(count) + " tasks",
-                                      "labour_tasks_show_all_" + std::to_string(index), std::move(onTap)),
-                    false, false);
+    auto* button = labourTextButton(theme, "Show all " + std::to_string(count) + " tasks", "labour_tasks_show_all",
+                                    std::move(onTap));
+    engine::ui::setTestKey(*button, "labour_tasks_show_all_" + std::to_string(index));
+    box->pack_start(*button, false, false);
     return box;
 }
 

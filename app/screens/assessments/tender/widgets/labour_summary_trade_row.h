@@ -42,6 +42,14 @@ struct TradeRowInputs {
 class TradeRow : public Gtk::Box {
 public:
     TradeRow(const vondi::AppThemeData& theme, TradeRowInputs inputs);
+    // Opened or closed in place: only the chevron and the divider change.
+    void setExpanded(const vondi::AppThemeData& theme, bool expanded);
+    bool expanded() const { return expanded_; }
+
+private:
+    bool expanded_ = false;
+    Gtk::Box* chevronSlot_ = nullptr;
+    Gtk::Widget* divider_ = nullptr;
 };
 
 struct TradeDetailsInputs {

@@ -224,7 +224,8 @@ void MaterialListTab::setRows_() {
     std::vector<Row> rows;
     rows.push_back({"stats", data, [this] { return stats_(); }});
     rows.push_back({"toolbar", common, [this] { return toolbar_(); }});
-    rows.push_back({"views", common + viewName(state_.view), [this] { return viewSwitch_(); }});
+    // The radio group shows the view it switched to: the row stays as it is.
+    rows.push_back({"views", common, [this] { return viewSwitch_(); }});
     std::string chipSig = data + "|" + state_.tier + "|" + std::to_string(build_.matching.size());
     rows.push_back({"chips", chipSig, [this] { return tierChips_(); }});
     std::string shareSig = data + viewName(state_.view) + "|" + state_.selectedShare.value_or("-");
@@ -259,13 +260,23 @@ void MaterialListTab::addContentRows_(std::vector<Row>& rows) {
     const auto& highlight = read(twinHighlightProvider(inputs_.assessmentId));
     std::string litSig;
     for (const auto& id : highlight.lineItemIds) litSig += id + ",";
+    // Thousands of groups a switch: signatures made from two prepared texts, and
+    // builders small enough to sit inside their std::function.
+    const std::string openSig = common + "|x";
+    const std::string closedSig = common + "|-";
+    const bool anyLit = !highlight.isEmpty();
     auto addGroups = [&](const std::vector<const vondi::MaterialListGroup*>& groups) {
+        rows.reserve(rows.size() + groups.size());
         for (std::size_t i = 0; i < groups.size(); ++i) {
             const auto* group = groups[i];
-            const bool lit = groupLitBy_(*group, highlight);
-            std::string sig = common + (state_.expandedGroups.count(group->key) ? "|x" : "|-") + (lit ? "|l" + litSig : "") +
-                              (i == 0 ? "|first" : "");
-            rows.push_back({groupKey_(group->key), sig, [this, group, first = i == 0] { return groupRow_(*group, first); }});
+            std::string sig = state_.expandedGroups.count(group->key) ? openSig : closedSig;
+            if (anyLit && groupLitBy_(*group, highlight)) sig += "|l" + litSig;
+            if (i == 0) {
+                sig += "|first";
+                rows.push_back({groupKey_(group->key), std::move(sig), [this, group] { return groupRow_(*group, true); }});
+            } else {
+                rows.push_back({groupKey_(group->key), std::move(sig), [this, group] { return groupRow_(*group, false); }});
+            }
         }
     };
     auto amountOf = [&](const std::vector<const vondi::MaterialListGroup*>& groups) {

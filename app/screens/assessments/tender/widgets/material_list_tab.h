@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace engine::ui {
@@ -91,7 +92,7 @@ private:
     std::size_t headerRows_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // Made the first time a group's row is built, kept for the tab's life.
-    std::map<std::string, engine::ui::RowKey> groupKeys_;
+    std::unordered_map<std::string, engine::ui::RowKey> groupKeys_;
     // Product sections opened in the merchant cards, so a rebuilt card keeps them open.
     std::set<std::string> expandedProducts_;
     Gtk::Widget* body_ = nullptr;

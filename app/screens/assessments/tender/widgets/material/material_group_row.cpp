@@ -5,6 +5,7 @@
 #include "app/screens/assessments/tender/widgets/material/material_row_kit.h"
 #include "app/screens/assessments/tender/widgets/pane_kit.h"
 #include "app/screens/assessments/widgets/line_items/qs_format.h"
+#include "engine/ui/widget_signals.h"
 #include "plugins/url_launcher/client/url_launcher.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
@@ -76,7 +77,7 @@ std::string usageMoneyText(const Gtk::Widget& context, const std::optional<std::
 
 MaterialGroupRow::MaterialGroupRow(engine::Ref ref, MaterialGroupRowInputs inputs)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), in_(std::move(inputs)) {
-    set_name("material_group_" + in_.group.key);
+    engine::ui::setTestKey(*this, "material_group_" + in_.group.key);
     const auto& theme = vondi::appThemeOf(*this);
     auto* surface = Gtk::manage(new vondi::DocBox(Gtk::ORIENTATION_VERTICAL));
     surface->setLook({.fill = in_.lit ? twinLitTint(theme.colorScheme) : vondi::kTransparent});
@@ -111,7 +112,7 @@ Gtk::Widget* MaterialGroupRow::name_() {
                                         [&](const auto& usage) { return in_.conflictedUids.count(usage.uid) > 0; });
     if (conflicted) {
         auto* alert = icon(kAlertGlyph, 14, vondi::semanticColors(*this).warning);
-        alert->set_name("material_conflict_" + group.key);
+        engine::ui::setTestKey(*alert, "material_conflict_" + group.key);
         alert->set_tooltip_text("A row's stored product details disagree with its name");
         top->pack_start(*alert, false, false);
     }
@@ -135,7 +136,7 @@ Gtk::Widget* MaterialGroupRow::name_() {
         for (const auto& party : parties) names += (names.empty() ? "" : " · ") + party;
         auto* pill = Gtk::manage(new TonePill("Supplied by " + names, PaneTone::primary, 0,
                                               std::string("Who provides this material on site")));
-        pill->set_name("material_supplied_by_" + group.key);
+        engine::ui::setTestKey(*pill, "material_supplied_by_" + group.key);
         pill->set_halign(Gtk::ALIGN_START);
         pill->set_margin_top(4);
         column->pack_start(*pill, false, false);
@@ -244,7 +245,7 @@ Gtk::Widget* MaterialGroupRow::details_() {
     const auto& theme = vondi::appThemeOf(*this);
     auto* panel = Gtk::manage(new vondi::DocBox(Gtk::ORIENTATION_VERTICAL));
     panel->setLook({.fill = theme.colorScheme.surfaceContainerLow, .radius = 6});
-    panel->set_name("material_details_" + in_.group.key);
+    engine::ui::setTestKey(*panel, "material_details_" + in_.group.key);
     pad(*panel, 12, 0, 12, 12);
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     pad(*column, 8, 8, 8, 8);

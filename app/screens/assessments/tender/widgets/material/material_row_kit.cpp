@@ -1,6 +1,7 @@
 #include "app/screens/assessments/tender/widgets/material/material_row_kit.h"
 
 #include "app/screens/assessments/tender/widgets/pane_kit_format.h"
+#include "engine/ui/widget_signals.h"
 #include "vondi_common/widgets/document/doc_style.h"
 
 #include <gtkmm.h>
@@ -19,7 +20,9 @@ Gtk::Label* label(const std::string& text, const std::string& name) {
     auto* out = Gtk::manage(new Gtk::Label());
     out->set_use_markup(false);
     out->set_text(text);
-    if (!name.empty()) out->set_name(name);
+    // A test key, not a widget name: names that carry a group or line id would give every
+    // row its own style node id, and rows side by side could not share their styles.
+    if (!name.empty()) engine::ui::setTestKey(*out, name);
     out->set_xalign(0);
     return out;
 }
@@ -40,7 +43,7 @@ Gtk::Widget* icon(char32_t glyph, int size, vondi::Argb color) { return vondi::d
 
 Gtk::Widget* tapArea(Gtk::Widget* child, const std::string& name, std::function<void()> onTap) {
     auto* area = Gtk::manage(new vondi::DocTapArea(std::move(onTap), 6));
-    area->set_name(name);
+    engine::ui::setTestKey(*area, name);
     area->add(*child);
     return area;
 }

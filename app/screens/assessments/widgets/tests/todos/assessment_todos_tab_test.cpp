@@ -5,6 +5,7 @@
 #include "app/screens/assessments/widgets/assessment_todos_tab.h"
 #include "app/screens/assessments/widgets/tests/todos/todo_view_fixture.h"
 #include "app/services/providers/assessment_todos_providers.h"
+#include "engine/ui/widget_signals.h"
 #include "testing/log_capture.h"
 #include "vondi_common/models/assessment_measurement.h"
 
@@ -128,7 +129,8 @@ protected:
     std::vector<std::string> rowIds() {
         std::vector<std::string> out;
         for (Gtk::Widget* w : testing_support::widgetTree(*window)) {
-            const std::string name = w->get_name();
+            const char* key = engine::ui::testKeyOf(*w);
+            const std::string name = key ? std::string(key) : std::string(w->get_name());
             // Rows of a hidden group stay built for when it shows again.
             if (name.rfind("todos_row_box_", 0) == 0 && w->get_mapped()) out.push_back(name.substr(14));
         }
@@ -258,6 +260,57 @@ TEST_F(TodosTabTest, OwnerMenuEntriesAndAnOwnerWhoLeft) {
     open = Json::array({todoJson("t3", "task"), todoJson("t4", "check")});
     reload();
     EXPECT_FALSE(named("todos_owner_menu").get_visible());
+}
+
+// An owner switch hands the rows that left to the to-dos that came in: each must
+// show and act on its new to-do only.
+TEST_F(TodosTabTest, RowsHandedToOtherToDosShowAndActOnThem) {
+    Json question = Json::object({{"id", "q1"}, {"messageType", "AGENT_QUESTION"}, {"audience", "human"}, {"content", "?"}});
+    Json b1 = todoJson("b1", "task", owned("Bob"));
+    b1["priority"] = "low";
+    b1["annotationCount"] = 2;
+    Json b2 = todoJson("b2", "task", owned("Bob"));
+    b2["messages"] = Json::array({question});
+    Json a1 = todoJson("a1", "task", owned("Ann"));
+    a1["priority"] = "blocker";
+    a1["messages"] = Json::array({question});
+    Json a2 = todoJson("a2", "task", owned("Ann"));
+    a2["annotationCount"] = 1;
+    open = Json::array({a1, a2, b1, b2});
+    backend.on("POST", "/go-api/assessments/a1/todos/b1/resolve", Reply::json(200, Json::object()));
+    show();
+    loaded();
+    press("todos_owner_menu");
+    chooseOwnerEntry("todos_owner_Ann");
+    EXPECT_EQ(rowIds(), (std::vector<std::string>{"a1", "a2"}));
+    testing_support::markWidget(named("todos_row_box_a1"), "first");
+    press("todos_owner_menu");
+    chooseOwnerEntry("todos_owner_Bob");
+    // b2 needs an answer: it leads, in the row a1 had.
+    EXPECT_EQ(rowIds(), (std::vector<std::string>{"b2", "b1"}));
+    EXPECT_TRUE(testing_support::hasMark(named("todos_row_box_b2"), "first"));
+    for (const char* gone : {"todos_row_a1", "todos_title_a1", "todos_scope_a2", "todos_needs_answer_a1",
+                             "todos_assignee_a1", "todos_a1_done", "todos_type_a1", "todos_priority_a1"}) {
+        EXPECT_FALSE(exists(gone)) << gone;
+    }
+    EXPECT_EQ(text("todos_title_b2"), "To-do b2");
+    EXPECT_EQ(text("todos_title_b1"), "To-do b1");
+    EXPECT_FALSE(exists("todos_scope_b2"));
+    EXPECT_EQ(text("todos_scope_b1"), "2 marks");
+    EXPECT_TRUE(exists("todos_needs_answer_b2"));
+    EXPECT_FALSE(exists("todos_needs_answer_b1"));
+    EXPECT_EQ(named("todos_assignee_b1").get_tooltip_text(), "Bob");
+    EXPECT_EQ(named("todos_priority_b1").get_tooltip_text(), "Low priority");
+    EXPECT_TRUE(exists("todos_b1_done"));
+    EXPECT_TRUE(exists("todos_type_b2"));
+
+    tapRow("b1");
+    EXPECT_TRUE(exists("todos_b1_decisions"));
+    tapRow("b1");
+    press("todos_b1_done");
+    ASSERT_TRUE(pumpUntil([&] { return backend.requestsTo("POST", "/go-api/assessments/a1/todos/b1/resolve").size() == 1; }));
+    settleUi();
+    EXPECT_TRUE(backend.requestsTo("POST", "/go-api/assessments/a1/todos/a2/resolve").empty());
 }
 
 TEST_F(TodosTabTest, GroupsOpenUpToTenAndPageByTwenty) {
