@@ -1,5 +1,6 @@
 #include "vondi_common/widgets/chat/global_chat_overlay.h"
 
+#include "engine/ui/widget_signals.h"
 #include "vondi_common/navigation/popup_route_observer.h"
 #include "vondi_common/providers/chat/global_chat_context.h"
 #include "vondi_common/widgets/chat/chat_panel_keep_clear.h"
@@ -29,6 +30,12 @@ GlobalChatOverlay::GlobalChatOverlay(const engine::Ref& ref, Gtk::Widget& child)
         lastHeight_ = allocation.get_height();
         // Placing waits for the frame: never a rebuild inside the allocation.
         resizeHook_ = afterFrame([this] { rebuild(); });
+    });
+    // Taken down with its window, the overlay destroys the panel as one of its
+    // children: a popup closing inside that must not place or make a panel.
+    destroyed_ = engine::ui::onWidgetDestroy(*this, [this] {
+        tearingDown_ = true;
+        panel_ = nullptr;
     });
 }
 
@@ -61,6 +68,7 @@ void GlobalChatOverlay::removePanel() {
 }
 
 void GlobalChatOverlay::rebuild() {
+    if (tearingDown_) return;
     const int width = lastWidth_ < 0 ? get_allocated_width() : lastWidth_;
     const int height = lastHeight_ < 0 ? get_allocated_height() : lastHeight_;
     const bool compact = width < kCompactWidth;

@@ -29,11 +29,13 @@ private:
     engine::Subscription popups_;
     engine::Subscription resizeHook_;
     engine::Subscription keepClearHook_;
+    engine::Subscription destroyed_;
     sigc::connection keepClear_;
     double keptClear_ = 0;
     double keptClearTop_ = 0;
     int lastWidth_ = -1;
     int lastHeight_ = -1;
+    bool tearingDown_ = false;
 };
 
 }  // namespace vondi

@@ -3,6 +3,7 @@
 
 #include "vondi_common/widgets/chat/global_chat_overlay.h"
 
+#include "engine/ui/widget_signals.h"
 #include "vondi_common/navigation/layer_popups.h"
 #include "vondi_common/navigation/popup_route_observer.h"
 #include "vondi_common/widgets/chat/global_chat_host.h"
@@ -158,6 +159,24 @@ TEST_F(GlobalChatOverlayTest, OtherViewsPopupsHideThePanelButItsOwnConfirmationD
     layer->closeTop();
     frames();
     EXPECT_TRUE(shown());
+}
+
+TEST_F(GlobalChatOverlayTest, APopupClosingWhileTheOverlayIsTakenDownTouchesNoPanel) {
+    Host a(scope->ref(), "a");
+    a.sync();
+    ASSERT_TRUE(waitFor([&] { return panel() && shown(); }));
+    const ObservedRoute menu{this, 1, RouteKind::popupMenu};
+    popupRouteObserver()->didPush(menu);
+    frames();
+    // As a popup inside the panel does when its window goes: it closes while the
+    // panel is being destroyed.
+    engine::Subscription closing = engine::ui::onWidgetDestroy(
+        find("floating_chat_panel_card"), [&] { popupRouteObserver()->didPop(menu); });
+    // Destroyed in place, as a window's teardown destroys it: still parented and shown.
+    gtk_widget_destroy(find("global_chat_overlay").gobj());
+    frames();
+    EXPECT_EQ(panel(), nullptr);
+    EXPECT_FALSE(popupRouteObserver()->hasOpenPopup().value());
 }
 
 TEST_F(GlobalChatOverlayTest, HidingHostHidesOnShowAndReactivationOnly) {
