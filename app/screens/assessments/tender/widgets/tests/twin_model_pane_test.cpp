@@ -11,6 +11,7 @@
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/remote_ui/remote_ui_figure.h"
 
+#include <gtkmm/expander.h>
 #include <gtkmm/togglebutton.h>
 
 #include <filesystem>
@@ -247,6 +248,36 @@ TEST_F(TwinModelPaneTest, APickSelectsItsLineItemLightsItAndShowsTheCard) {
     EXPECT_EQ(find("twin_card_g1"), nullptr);
     EXPECT_TRUE(highlight().isEmpty());
     EXPECT_EQ(viewer().selectedGuid, std::nullopt);
+}
+
+TEST_F(TwinModelPaneTest, AnotherPickKeepsTheCardAndShowsTheNewElementInIt) {
+    open();
+    pick(wall());
+    auto* card = pane->card();
+    ASSERT_NE(card, nullptr);
+    testing_support::markWidget(*card, "first-card");
+    dynamic_cast<Gtk::Expander*>(find("twin_popover_prices"))->set_expanded(true);
+    settleUi();
+
+    auto partition = wall("g2");
+    partition.name = "Partition A";
+    partition.markId.reset();
+    partition.marks.clear();
+    partition.lineItemIds = {"li-2"};
+    pick(partition);
+    ASSERT_EQ(pane->card(), card);
+    EXPECT_TRUE(testing_support::hasMark(*pane->card(), "first-card"));
+    EXPECT_TRUE(shows("twin_card_g2"));
+    EXPECT_EQ(find("twin_card_g1"), nullptr);
+    EXPECT_EQ(textOf("twin_popover_title"), "Partition A");
+    EXPECT_EQ(find("twin_popover_actions"), nullptr) << "no mark of its own: no edits";
+    EXPECT_FALSE(dynamic_cast<Gtk::Expander*>(find("twin_popover_prices"))->get_expanded());
+    EXPECT_EQ(highlight().elementGuid, std::optional<std::string>("g2"));
+    // The card's actions are the new element's.
+    testing_support::tap(*find("twin_popover_open_details"));
+    settleUi();
+    EXPECT_EQ(selected(), std::optional<std::string>("li-2"));
+    EXPECT_TRUE(shows("twin_card_g2"));
 }
 
 TEST_F(TwinModelPaneTest, AnElementWithoutLineItemsKeepsTheSelectionAndShowsItsCard) {
