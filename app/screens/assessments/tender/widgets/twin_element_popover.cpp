@@ -245,6 +245,8 @@ void TwinElementPopover::build() {
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller->set_propagate_natural_height(true);
+    // A card cut by a short pane shows its scrollbar, so the actions below are seen to be there.
+    scroller->set_overlay_scrolling(false);
     scroller->set_vexpand(true);
     column_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     column_->set_border_width(12);

@@ -12,6 +12,7 @@
 #include "vondi_common/remote_ui/remote_ui_figure.h"
 
 #include <gtkmm/expander.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/togglebutton.h>
 
 #include <filesystem>
@@ -331,6 +332,22 @@ TEST_F(TwinModelPaneTest, AResizeMovesTheSlotsAndRebuildsNeither) {
     EXPECT_FALSE(shows("twin_card_g1")) << "narrow: the side window takes the place below the viewer";
     EXPECT_EQ(pane->card(), card);
     EXPECT_EQ(pane->sideWindow(), side);
+}
+
+TEST_F(TwinModelPaneTest, AShortPaneLetsTheCardScrollToItsActions) {
+    open(false, 1200, 300);
+    pick(wall());
+    settleUi();
+    auto* scroller = testing_support::findByType<Gtk::ScrolledWindow>(*pane->card());
+    ASSERT_NE(scroller, nullptr);
+    auto adjustment = scroller->get_vadjustment();
+    EXPECT_LT(pane->card()->get_allocated_height(), 300);
+    EXPECT_GT(adjustment->get_upper(), adjustment->get_page_size()) << "the actions are reached by scrolling";
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    settleUi();
+    int x = 0, y = 0;
+    ASSERT_TRUE(find("twin_popover_actions")->translate_coordinates(*pane->card(), 0, 0, x, y));
+    EXPECT_LE(y + find("twin_popover_actions")->get_allocated_height(), pane->card()->get_allocated_height());
 }
 
 // ---- Opening reasons and edit on drawing ----
