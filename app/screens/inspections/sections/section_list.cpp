@@ -178,6 +178,9 @@ void SectionList::render() {
         add_.hide();
     }
     if (!shown || !theme_) return;
+    // Derived once a render: a visit can hold thousands of entries.
+    active_ = record_->activeSections();
+    progress_ = progressBySection(*record_);
     renderSummary();
     renderUnfiled();
     renderHeading();
@@ -260,8 +263,12 @@ void SectionList::renderUnfiled() {
 }
 
 void SectionList::renderHeading() {
-    const auto active = record_->activeSections();
-    const auto started = startedSections(*record_).size();
+    const auto& active = active_;
+    // Started: an active section with a live entry, which is one with an observation.
+    const auto started = static_cast<std::size_t>(std::count_if(active.begin(), active.end(), [this](const RecordSection& s) {
+        auto found = progress_.find(s.id);
+        return found != progress_.end() && found->second.observations > 0;
+    }));
     headingCount_->set_visible(!active.empty());
     headingBar_->set_visible(!active.empty());
     if (active.empty()) return;
@@ -269,11 +276,29 @@ void SectionList::renderHeading() {
     headingBar_->set_fraction(static_cast<double>(started) / static_cast<double>(active.size()));
 }
 
+namespace {
+
+// New rows built at once: enough to fill the window; the rest come a frame at
+// a time, so a visit of hundreds of sections shows its first rows at once.
+constexpr int kRowsPerFrame = 12;
+constexpr int kRowHeight = 56;
+
+int rowsAtOnce(Gtk::Widget& list) {
+    Gtk::Widget* top = list.get_toplevel();
+    const int height = top && top->get_is_toplevel() ? top->get_allocated_height() : 0;
+    return height > 1 ? height / kRowHeight + 2 : 24;
+}
+
+}  // namespace
+
 void SectionList::renderRows() {
-    const auto active = record_->activeSections();
+    const auto& active = active_;
     std::map<std::string, SectionRow*> kept;
-    const std::map<std::string, SectionProgress> progress = progressBySection(*record_);
+    const std::map<std::string, SectionProgress>& progress = progress_;
     const int count = static_cast<int>(active.size());
+    int budget = rowById_.empty() ? rowsAtOnce(*this) : kRowsPerFrame;
+    bool deferred = false;
+    int placed = 0;
     for (int i = 0; i < count; ++i) {
         const RecordSection& section = active[static_cast<std::size_t>(i)];
         SectionRowState state{.section = section,
@@ -290,7 +315,11 @@ void SectionList::renderRows() {
             row = found->second;
             rowById_.erase(found);
             row->update(state);
+        } else if (budget <= 0) {
+            deferred = true;
+            continue;
         } else {
+            --budget;
             const std::string id = section.id;
             row = Gtk::make_managed<SectionRow>(
                 state, SectionRowActions{
@@ -304,15 +333,26 @@ void SectionList::renderRows() {
             rows_.pack_start(*row, false, false);
         }
         // Moving a row to where it already is would still lay the list out again.
-        if (rows_.child_property_position(*row).get_value() != i) rows_.reorder_child(*row, i);
+        if (rows_.child_property_position(*row).get_value() != placed) rows_.reorder_child(*row, placed);
+        ++placed;
         kept[section.id] = row;
     }
     for (auto& [id, row] : rowById_) delete row;
     rowById_ = std::move(kept);
+    if (!deferred) {
+        moreRows_.cancel();
+        rowsPending_ = false;
+    } else if (!rowsPending_) {
+        rowsPending_ = true;
+        moreRows_ = afterFrame([this] {
+            rowsPending_ = false;
+            if (record_ && theme_) renderRows();
+        });
+    }
 }
 
 void SectionList::renderAdd() {
-    const bool none = record_->activeSections().empty();
+    const bool none = active_.empty();
     const std::string key = std::to_string(signedOff()) + std::to_string(addOpen_) + std::to_string(busy_) +
                             std::to_string(none);
     add_.set_visible(!signedOff());

@@ -5,7 +5,9 @@
 // that need a section, the flow of sections with their progress, and the row
 // that adds one. Rows are kept by section and brought up to date in place.
 
+#include "app/screens/inspections/sections/section_progress.h"
 #include "app/services/inspection/inspection_controller.h"
+#include "engine/async/subscription.h"
 #include "engine/ui/view.h"
 
 #include <gtkmm/box.h>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Gtk {
 class Entry;
@@ -80,6 +83,9 @@ private:
 
     SectionListInputs inputs_;
     std::optional<vondi::InspectionRecord> record_;
+    // The record's active sections and each one's progress, as of the last render.
+    std::vector<vondi::RecordSection> active_;
+    std::map<std::string, SectionProgress> progress_;
     bool busy_ = false;
     bool recording_ = false;
     // The add field's text and whether it is open; the section being renamed.
@@ -90,6 +96,9 @@ private:
     std::optional<std::string> unfiledKey_;
     std::optional<std::string> addKey_;
     int dropIndex_ = -1;
+    // Rows still to build after the next frame.
+    engine::Subscription moreRows_;
+    bool rowsPending_ = false;
 
     Gtk::Box summary_{Gtk::ORIENTATION_VERTICAL, 6};
     Gtk::Box unfiled_{Gtk::ORIENTATION_VERTICAL, 0};

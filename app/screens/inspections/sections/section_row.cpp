@@ -36,6 +36,8 @@ SectionRow::SectionRow(SectionRowState state, SectionRowActions actions)
     add(*card_);
 
     handle_ = Gtk::make_managed<Gtk::EventBox>();
+    // Input only: a visit holds many rows, and a painted window per handle costs each first frame.
+    handle_->set_visible_window(false);
     handle_->set_name("section-handle-" + state_.section.id);
     handle_->set_tooltip_text("Drag to reorder");
     handle_->add(*rowIcon("drag_indicator", 20));
@@ -43,7 +45,8 @@ SectionRow::SectionRow(SectionRowState state, SectionRowActions actions)
     handle_->set_margin_start(4);
     card_->pack_start(*handle_, false, false);
 
-    node_ = Gtk::make_managed<Gtk::DrawingArea>();
+    // Drawn on the row's own surface: no window of its own per row.
+    node_ = Gtk::make_managed<Gtk::Box>();
     node_->set_name("section-node-" + state_.section.id);
     node_->set_size_request(kNodeWidth, 56);
     node_->signal_draw().connect(sigc::mem_fun(*this, &SectionRow::drawNode));
@@ -66,16 +69,8 @@ SectionRow::SectionRow(SectionRowState state, SectionRowActions actions)
     sensitiveIcon_->set_no_show_all(true);
     titleLine->pack_start(*sensitiveIcon_, false, false);
     text->pack_start(*titleLine, false, false);
-    field_ = Gtk::make_managed<Gtk::Entry>();
-    field_->set_name("section-rename-field");
-    field_->set_no_show_all(true);
-    field_->set_activates_default(false);
-    field_->signal_activate().connect([this] { endRename(); });
-    field_->signal_focus_out_event().connect([this](GdkEventFocus*) {
-        endRename();
-        return false;
-    });
-    text->pack_start(*field_, false, false);
+    text_ = text;
+    field();
     subtitle_ = Gtk::make_managed<Gtk::Label>();
     subtitle_->set_name("section-subtitle");
     subtitle_->set_use_markup(false);
@@ -85,11 +80,6 @@ SectionRow::SectionRow(SectionRowState state, SectionRowActions actions)
     subtitle_->set_no_show_all(true);
     text->pack_start(*subtitle_, false, false);
     card_->pack_start(*text, true, true);
-
-    swipeLabel_ = Gtk::make_managed<Gtk::Label>("Delete");
-    swipeLabel_->set_name("section-swipe-delete");
-    swipeLabel_->set_no_show_all(true);
-    card_->pack_start(*swipeLabel_, false, false);
 
     menuButton_ = Gtk::make_managed<Gtk::Button>();
     menuButton_->set_name("section-menu-" + state_.section.id);
@@ -167,7 +157,7 @@ SectionRow::SectionRow(SectionRowState state, SectionRowActions actions)
     });
     show_all();
     // Shown by the row's own rule, whatever shows the page around it.
-    for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{handle_, menuButton_, swipeLabel_}) {
+    for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{handle_, menuButton_}) {
         part->set_no_show_all(true);
     }
     title_->get_parent()->set_no_show_all(true);
@@ -212,7 +202,7 @@ void SectionRow::update(const SectionRowState& state) {
         showRename();
     } else if (!state_.renaming && editing_) {
         editing_ = false;
-        field_->hide();
+        if (field_) field_->hide();
     }
     restyle();
     node_->queue_draw();
@@ -225,8 +215,37 @@ SectionMenuState SectionRow::menuState() const {
 
 void SectionRow::setLifted(bool lifted) { set_opacity(lifted ? 0.5 : 1.0); }
 
+// The swipe's label is made when first needed: most rows never show it.
+Gtk::Entry& SectionRow::field() {
+    if (!field_) {
+        field_ = Gtk::make_managed<Gtk::Entry>();
+        field_->set_name("section-rename-field");
+        field_->set_no_show_all(true);
+        field_->set_activates_default(false);
+        field_->signal_activate().connect([this] { endRename(); });
+        field_->signal_focus_out_event().connect([this](GdkEventFocus*) {
+            endRename();
+            return false;
+        });
+        text_->pack_start(*field_, false, false);
+    }
+    return *field_;
+}
+
+Gtk::Label& SectionRow::swipeLabel() {
+    if (!swipeLabel_) {
+        swipeLabel_ = Gtk::make_managed<Gtk::Label>("Delete");
+        swipeLabel_->set_name("section-swipe-delete");
+        swipeLabel_->set_no_show_all(true);
+        card_->pack_start(*swipeLabel_, false, false);
+        if (theme_) vondi::setLabelTextStyle(*swipeLabel_, theme_->textTheme.labelLarge, theme_->colorScheme.onErrorContainer);
+    }
+    return *swipeLabel_;
+}
+
 void SectionRow::showRename() {
     editing_ = true;
+    field();
     field_->set_text(state_.section.title);
     field_->show();
     field_->grab_focus();
@@ -249,9 +268,13 @@ void SectionRow::restyle() {
     const vondi::Argb ink = state_.selected ? s.onSecondaryContainer : s.onSurface;
     vondi::setLabelTextStyle(*title_, theme_->textTheme.titleSmall, ink);
     vondi::setLabelTextStyle(*subtitle_, theme_->textTheme.bodySmall, state_.selected ? ink : s.onSurfaceVariant);
-    vondi::setLabelTextStyle(*swipeLabel_, theme_->textTheme.labelLarge, s.onErrorContainer);
+    if (swipeLabel_) vondi::setLabelTextStyle(*swipeLabel_, theme_->textTheme.labelLarge, s.onErrorContainer);
     vondi::setDocInk(*sensitiveIcon_, s.onSurfaceVariant);
-    swipeLabel_->set_visible(swiping_);
+    if (swiping_) {
+        swipeLabel().show();
+    } else if (swipeLabel_) {
+        swipeLabel_->hide();
+    }
 }
 
 bool SectionRow::drawNode(const Cairo::RefPtr<Cairo::Context>& cr) {

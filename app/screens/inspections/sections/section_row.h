@@ -16,7 +16,7 @@
 #include <string>
 
 namespace Gtk {
-class DrawingArea;
+class Box;
 class Entry;
 class GestureDrag;
 class GestureLongPress;
@@ -74,13 +74,16 @@ private:
     void showRename();
     void endRename();
     bool drawNode(const Cairo::RefPtr<Cairo::Context>& cr);
+    Gtk::Entry& field();
+    Gtk::Label& swipeLabel();
 
     SectionRowState state_;
     SectionRowActions actions_;
     const vondi::AppThemeData* theme_ = nullptr;
     vondi::DocBox* card_ = nullptr;
     Gtk::EventBox* handle_ = nullptr;
-    Gtk::DrawingArea* node_ = nullptr;
+    Gtk::Box* node_ = nullptr;
+    Gtk::Box* text_ = nullptr;
     Gtk::Label* title_ = nullptr;
     Gtk::Widget* sensitiveIcon_ = nullptr;
     Gtk::Label* subtitle_ = nullptr;

@@ -104,7 +104,17 @@ struct FinishView::Row : public StepColumn {
     std::vector<Gtk::Widget*> controls;
     FinishTiles* tiles = nullptr;
     NotDoneReasons* reasons = nullptr;
+    // A leftover's row: its label, the entry its chips act on, and the sections they were made for.
+    Gtk::Label* label = nullptr;
+    std::string entryId;
+    std::string chipsFor;
 };
+
+namespace {
+
+bool isLeftoverKey(const std::string& key) { return key.rfind("leftover:", 0) == 0; }
+
+}  // namespace
 
 FinishView::FinishView(engine::Ref ref, FinishViewInputs inputs)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 0), inputs_(std::move(inputs)),
@@ -114,9 +124,20 @@ FinishView::FinishView(engine::Ref ref, FinishViewInputs inputs)
     scroller->set_name("finish_scroller");
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     list_ = Gtk::manage(new engine::ui::VirtualList(
-        View::ref(), [this](std::size_t index) { return buildRow(index); }, {.estimatedRowHeight = 72, .margin = 240}));
+        View::ref(), [this](std::size_t index) { return buildRow(index); },
+        {.estimatedRowHeight = 72, .margin = 240, .keptRows = 4}));
     list_->set_name("finish_list");
     list_->setUpdater([this](Gtk::Widget& widget, std::size_t index) { updateRow(widget, index); });
+    // A leftover's row that leaves (refiled, deleted, scrolled away) shows the next leftover:
+    // the same chips, another label, so nothing is torn down and built again.
+    list_->setRecycler([this](Gtk::Widget& widget, std::size_t index) {
+        auto* row = dynamic_cast<Row*>(&widget);
+        if (!row || !isLeftoverKey(row->key) || !isLeftoverKey(keys_.at(index)) || row->chipsFor != sectionsSignature_) {
+            return false;
+        }
+        fillRow(*row, index);
+        return true;
+    });
     scroller->add(*list_);
     pack_start(*scroller, true, true);
 
@@ -222,11 +243,28 @@ void FinishView::updateRow(Gtk::Widget& widget, std::size_t index) {
 }
 
 void FinishView::fillRow(Row& row, std::size_t index) {
+    const std::string& next = keys_.at(index);
+    if (row.label && isLeftoverKey(row.key) && isLeftoverKey(next) && row.chipsFor == sectionsSignature_) {
+        if (const vondi::RecordEntry* entry = entryOfKey(next)) {
+            // Another leftover under the same sections: only its label and entry change.
+            row.key = next;
+            row.signature = signatureOf(index);
+            row.set_name("finish_row_" + next);
+            row.entryId = entry->id;
+            const std::string label = finishEntryLabel(*entry);
+            if (row.label->get_text() != label) row.label->set_text(label);
+            for (Gtk::Widget* control : row.controls) control->set_sensitive(!busy());
+            return;
+        }
+    }
     for (Gtk::Widget* child : row.get_children()) delete child;
     row.controls.clear();
     row.tiles = nullptr;
     row.reasons = nullptr;
-    row.key = keys_.at(index);
+    row.label = nullptr;
+    row.entryId.clear();
+    row.chipsFor.clear();
+    row.key = next;
     row.signature = signatureOf(index);
     const std::string& key = row.key;
     row.set_name("finish_row_" + key);
@@ -255,9 +293,14 @@ void FinishView::fillRow(Row& row, std::size_t index) {
     } else if (const vondi::RecordEntry* entry = entryOfKey(key)) {
         auto* panel = Gtk::make_managed<InspectionPanel>();
         panel->set_name("finish_entry");
-        panel->content().pack_start(*stepLabel(finishEntryLabel(*entry), "finish_entry_label"), false, false);
+        Gtk::Label* label = stepLabel(finishEntryLabel(*entry), "finish_entry_label");
+        panel->content().pack_start(*label, false, false);
         const std::string entryId = entry->id;
-        if (key.rfind("leftover:", 0) == 0) {
+        if (isLeftoverKey(key)) {
+            row.label = label;
+            row.entryId = entryId;
+            row.chipsFor = sectionsSignature_;
+            Row* owner = &row;
             auto* chips = Gtk::make_managed<Gtk::FlowBox>();
             chips->set_selection_mode(Gtk::SELECTION_NONE);
             chips->set_homogeneous(false);
@@ -266,12 +309,12 @@ void FinishView::fillRow(Row& row, std::size_t index) {
             chips->set_row_spacing(6);
             for (const vondi::RecordSection& section : session_->record->activeSections()) {
                 auto* chip = stepButton("finish_refile_" + section.id, section.title, StepButtonWeight::tonal, "arrow_forward");
-                chip->signal_clicked().connect([this, entryId, id = section.id] { spawn(refile(entryId, id)); });
+                chip->signal_clicked().connect([this, owner, id = section.id] { spawn(refile(owner->entryId, id)); });
                 row.controls.push_back(chip);
                 chips->add(*chip);
             }
             auto* remove = stepButton("finish_delete", "Delete", StepButtonWeight::tonal, "delete");
-            remove->signal_clicked().connect([this, entryId] { spawn(this->remove(entryId)); });
+            remove->signal_clicked().connect([this, owner] { spawn(this->remove(owner->entryId)); });
             row.controls.push_back(remove);
             chips->add(*remove);
             panel->content().pack_start(*chips, false, false);

@@ -9,6 +9,8 @@
 #include <gtkmm/image.h>
 
 #include <algorithm>
+#include <deque>
+#include <functional>
 #include <stdexcept>
 
 namespace quillory {
@@ -38,6 +40,32 @@ std::shared_ptr<GdkPixbuf> decodeSquarePhoto(const std::string& path, int side) 
     return std::shared_ptr<GdkPixbuf>(scaled, [](GdkPixbuf* p) { g_object_unref(p); });
 }
 
+namespace {
+
+// Photos decode one at a time, oldest request first: a sheet of hundreds of
+// 12 MP photos never takes every core from the main loop, and a preview that
+// went away before its turn costs nothing.
+struct DecodeQueue {
+    bool running = false;
+    std::deque<std::function<bool()>> waiting;
+};
+
+DecodeQueue& decodeQueue() {
+    static DecodeQueue queue;
+    return queue;
+}
+
+void startNextDecode() {
+    DecodeQueue& queue = decodeQueue();
+    while (!queue.running && !queue.waiting.empty()) {
+        std::function<bool()> next = std::move(queue.waiting.front());
+        queue.waiting.pop_front();
+        queue.running = next();
+    }
+}
+
+}  // namespace
+
 UploadPhotoPreview::UploadPhotoPreview(engine::Ref ref, std::string path, int side, int iconSize)
     : View(std::move(ref), Gtk::ORIENTATION_HORIZONTAL, 0), path_(std::move(path)), side_(side), iconSize_(iconSize) {
     set_name("upload-photo-preview");
@@ -52,14 +80,34 @@ UploadPhotoPreview::UploadPhotoPreview(engine::Ref ref, std::string path, int si
 void UploadPhotoPreview::onMount() {
     if (showsPhoto_ || settled_) return;
     // After the frame that shows the rows: decoding does not compete with drawing them.
-    waitForFrame_ = afterFrame([this] { spawn(load()); });
+    waitForFrame_ = afterFrame([this] { queueDecode(); });
 }
 
-engine::Future<void> UploadPhotoPreview::load() {
-    const int pixels = side_ * std::max(1, get_scale_factor());
+void UploadPhotoPreview::queueDecode() {
+    if (queued_) return;
+    queued_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    decodeQueue().waiting.push_back([this, alive] {
+        if (alive.expired()) return false;
+        queued_ = false;
+        const int pixels = side_ * std::max(1, get_scale_factor());
+        engine::Future<std::shared_ptr<GdkPixbuf>> decoded =
+            engine::runOnWorker([path = path_, pixels] { return decodeSquarePhoto(path, pixels); });
+        // The next decode starts when this one ends, whether or not the preview is still there.
+        decoded.onComplete([] {
+            decodeQueue().running = false;
+            startNextDecode();
+        });
+        spawn(load(decoded, pixels));
+        return true;
+    });
+    startNextDecode();
+}
+
+engine::Future<void> UploadPhotoPreview::load(engine::Future<std::shared_ptr<GdkPixbuf>> decoded, int pixels) {
     std::shared_ptr<GdkPixbuf> square;
     try {
-        square = co_await engine::runOnWorker([path = path_, pixels] { return decodeSquarePhoto(path, pixels); });
+        square = co_await decoded;
     } catch (const std::exception&) {
         // Unreadable, damaged or too large: the icon stays.
         settled_ = true;

@@ -34,8 +34,12 @@ protected:
     void onMount() override;
 
 private:
-    engine::Future<void> load();
+    void queueDecode();
+    engine::Future<void> load(engine::Future<std::shared_ptr<GdkPixbuf>> decoded, int pixels);
 
+    // Expires with the preview: its turn in the decode queue is skipped.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool queued_ = false;
     std::string path_;
     int side_;
     int iconSize_;
