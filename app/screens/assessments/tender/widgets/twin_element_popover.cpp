@@ -237,9 +237,7 @@ void TwinElementPopover::onMount() {
 
 void TwinElementPopover::build() {
     const vondi::AppThemeForNewWidgets newWidgets(vondi::appThemeOf(*this));
-    const auto& theme = vondi::appThemeOf(*this);
-    const auto& scheme = theme.colorScheme;
-    const auto& selection = inputs_.selection;
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
     vondi::setOwnStylesheet(*this, "twin-popover",
                             "* { background-color: " + vondi::cssColor(scheme.surfaceContainerHigh) +
                                 "; border: 1px solid " + vondi::cssColor(scheme.outlineVariant) +
@@ -247,12 +245,35 @@ void TwinElementPopover::build() {
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller->set_propagate_natural_height(true);
+    // A card cut by a short pane shows its scrollbar, so the actions below are seen to be there.
+    scroller->set_overlay_scrolling(false);
     scroller->set_vexpand(true);
     column_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     column_->set_border_width(12);
     scroller->add(*column_);
     pack_start(*scroller, true, true);
+    fill();
+}
 
+void TwinElementPopover::showElement(TwinElementPopoverInputs inputs) {
+    inputs_ = std::move(inputs);
+    if (!column_) return;  // built with these inputs once mounted
+    const vondi::AppThemeForNewWidgets newWidgets(vondi::appThemeOf(*this));
+    for (Gtk::Widget* child : column_->get_children()) delete child;
+    pricesBody_ = pricedContent_ = pricedNotes_ = pricedRows_ = nullptr;
+    pricesSection_ = nullptr;
+    pricesCount_ = nullptr;
+    priceRows_.clear();
+    figureFields_.clear();
+    fill();
+    column_->show_all();
+    rebuildPrices();
+}
+
+void TwinElementPopover::fill() {
+    const auto& theme = vondi::appThemeOf(*this);
+    const auto& scheme = theme.colorScheme;
+    const auto& selection = inputs_.selection;
     column_->pack_start(*header(), false, false);
     if (!selection.figures.empty()) column_->pack_start(*figures(), false, false);
     if (auto* chipRow = chips()) column_->pack_start(*chipRow, false, false);
@@ -282,30 +303,20 @@ void TwinElementPopover::build() {
     pricedContent_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     pricesBody_->pack_start(*pricedContent_, false, false);
     column_->pack_start(*prices, false, false);
+    // The priced rows are built when the section opens: most picks never open it.
+    pricesSection_ = prices;
+    prices->property_expanded().signal_changed().connect([this, prices] {
+        if (prices->get_expanded()) rebuildPrices();
+    });
 
     Gtk::Box* measuredBody = nullptr;
     Gtk::Expander* measured = section("twin_popover_measurement", "How it was measured", std::nullopt, measuredBody);
-    if (!inputs_.readOnly && selection.editable) {
-        for (const auto& figure : selection.editable->figures) {
-            if (!figure.isMeasured() && figure.field != TwinEditableField::height) continue;
-            const std::string key = "twin_figure_" + (figure.isMeasured() ? *figure.measurementId
-                                                                          : std::string(fieldName(figure.field)));
-            auto submit = [this, figure](double value) -> engine::Future<void> {
-                if (!inputs_.onRestateFigure) return engine::makeReadyFuture();
-                return inputs_.onRestateFigure(figure, value);
-            };
-            auto* field = Gtk::manage(new TwinFigureField(containerRef(), figure, std::move(submit)));
-            field->set_name(key);
-            figureFields_[key] = field;
-            measuredBody->pack_start(*field, false, false);
-        }
-    }
-    const auto lines = twinMeasuredLines(selection);
-    if (!lines.empty()) {
-        auto* formula = Gtk::manage(new vondi::DocFormula({.steps = lines, .style = theme.textTheme.bodySmall}));
-        formula->set_name("twin_popover_formula");
-        measuredBody->pack_start(*formula, false, false);
-    }
+    measured->property_expanded().signal_changed().connect([this, measured, measuredBody] {
+        if (!measured->get_expanded() || !measuredBody->get_children().empty()) return;
+        const vondi::AppThemeForNewWidgets newWidgets(vondi::appThemeOf(*this));
+        fillMeasured(*measuredBody);
+        measuredBody->show_all();
+    });
     column_->pack_start(*measured, false, false);
 
     if (inputs_.evidence || (inputs_.onOpenDrawing && selection.page)) {
@@ -362,6 +373,32 @@ void TwinElementPopover::build() {
         del->signal_clicked().connect([this] { spawn(confirmDelete()); });
         actions->pack_end(*del, false, false);
         column_->pack_start(*actions, false, false);
+    }
+}
+
+void TwinElementPopover::fillMeasured(Gtk::Box& measuredBody) {
+    const auto& theme = vondi::appThemeOf(*this);
+    const auto& selection = inputs_.selection;
+    if (!inputs_.readOnly && selection.editable) {
+        for (const auto& figure : selection.editable->figures) {
+            if (!figure.isMeasured() && figure.field != TwinEditableField::height) continue;
+            const std::string key = "twin_figure_" + (figure.isMeasured() ? *figure.measurementId
+                                                                          : std::string(fieldName(figure.field)));
+            auto submit = [this, figure](double value) -> engine::Future<void> {
+                if (!inputs_.onRestateFigure) return engine::makeReadyFuture();
+                return inputs_.onRestateFigure(figure, value);
+            };
+            auto* field = Gtk::manage(new TwinFigureField(containerRef(), figure, std::move(submit)));
+            field->set_name(key);
+            figureFields_[key] = field;
+            measuredBody.pack_start(*field, false, false);
+        }
+    }
+    const auto lines = twinMeasuredLines(selection);
+    if (!lines.empty()) {
+        auto* formula = Gtk::manage(new vondi::DocFormula({.steps = lines, .style = theme.textTheme.bodySmall}));
+        formula->set_name("twin_popover_formula");
+        measuredBody.pack_start(*formula, false, false);
     }
 }
 
@@ -530,9 +567,10 @@ void TwinElementPopover::rebuildPrices() {
         pricedContent_->pack_start(*pricedNotes_, false, false);
         pricedContent_->pack_start(*pricedRows_, false, false);
     }
-    for (auto* child : pricedNotes_->get_children()) pricedNotes_->remove(*child);
     const auto& selection = inputs_.selection;
     if (pricesCount_) pricesCount_->set_text(twinPricedCountLabel(selection.lineItemIds));
+    if (pricesSection_ && !pricesSection_->get_expanded()) return;
+    for (auto* child : pricedNotes_->get_children()) pricedNotes_->remove(*child);
 
     const auto& tree = ref().read(assessmentLineItemsProvider(inputs_.assessmentId));
     std::vector<vondi::LineItemPtr> priced;

@@ -60,6 +60,9 @@ public:
     // The same element as the model now reports it: figure fields take new
     // values only while idle and unedited; the priced section is rebuilt.
     void update(TwinElementSelection selection);
+    // Another element: the card keeps itself and builds its contents again
+    // for it, its sections closed (their bodies are built when opened).
+    void showElement(TwinElementPopoverInputs inputs);
     // Rebuilds the priced section from the watched tree and pool.
     void rebuildPrices();
 
@@ -68,6 +71,8 @@ public:
 private:
     void onMount() override;
     void build();
+    void fill();
+    void fillMeasured(Gtk::Box& body);
     Gtk::Widget* header();
     Gtk::Widget* figures();
     Gtk::Widget* chips();
@@ -80,6 +85,7 @@ private:
 
     TwinElementPopoverInputs inputs_;
     Gtk::Box* column_ = nullptr;
+    Gtk::Expander* pricesSection_ = nullptr;
     Gtk::Box* pricesBody_ = nullptr;
     Gtk::Box* pricedContent_ = nullptr;
     Gtk::Box* pricedNotes_ = nullptr;

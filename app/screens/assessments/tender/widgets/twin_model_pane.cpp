@@ -650,7 +650,6 @@ void TwinModelPane::syncCard() {
         card_->update(*selection_);
         return;
     }
-    if (card_) delete card_;
     const TwinElementSelection element = *selection_;
     TwinElementPopoverInputs in;
     in.assessmentId = inputs_.assessmentId;
@@ -672,6 +671,12 @@ void TwinModelPane::syncCard() {
     in.onDelete = [this, element] { return deleteMark(element); };
     in.onOpenDetails = [this](std::string lineItemId) { openDetails(lineItemId); };
     in.onChanged = [this] { notifyMeasurementsChangedFromWidget(containerRef()); };
+    // Another element keeps the card: building a new one is most of a pick's frame.
+    if (card_) {
+        card_->showElement(std::move(in));
+        card_->set_name(key);
+        return;
+    }
     card_ = Gtk::manage(new TwinElementPopover(containerRef(), std::move(in)));
     card_->set_name(key);
     cardSlot_->pack_start(*card_, true, true);

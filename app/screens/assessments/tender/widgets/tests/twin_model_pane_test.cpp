@@ -11,6 +11,8 @@
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/remote_ui/remote_ui_figure.h"
 
+#include <gtkmm/expander.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/togglebutton.h>
 
 #include <filesystem>
@@ -249,6 +251,36 @@ TEST_F(TwinModelPaneTest, APickSelectsItsLineItemLightsItAndShowsTheCard) {
     EXPECT_EQ(viewer().selectedGuid, std::nullopt);
 }
 
+TEST_F(TwinModelPaneTest, AnotherPickKeepsTheCardAndShowsTheNewElementInIt) {
+    open();
+    pick(wall());
+    auto* card = pane->card();
+    ASSERT_NE(card, nullptr);
+    testing_support::markWidget(*card, "first-card");
+    dynamic_cast<Gtk::Expander*>(find("twin_popover_prices"))->set_expanded(true);
+    settleUi();
+
+    auto partition = wall("g2");
+    partition.name = "Partition A";
+    partition.markId.reset();
+    partition.marks.clear();
+    partition.lineItemIds = {"li-2"};
+    pick(partition);
+    ASSERT_EQ(pane->card(), card);
+    EXPECT_TRUE(testing_support::hasMark(*pane->card(), "first-card"));
+    EXPECT_TRUE(shows("twin_card_g2"));
+    EXPECT_EQ(find("twin_card_g1"), nullptr);
+    EXPECT_EQ(textOf("twin_popover_title"), "Partition A");
+    EXPECT_EQ(find("twin_popover_actions"), nullptr) << "no mark of its own: no edits";
+    EXPECT_FALSE(dynamic_cast<Gtk::Expander*>(find("twin_popover_prices"))->get_expanded());
+    EXPECT_EQ(highlight().elementGuid, std::optional<std::string>("g2"));
+    // The card's actions are the new element's.
+    testing_support::tap(*find("twin_popover_open_details"));
+    settleUi();
+    EXPECT_EQ(selected(), std::optional<std::string>("li-2"));
+    EXPECT_TRUE(shows("twin_card_g2"));
+}
+
 TEST_F(TwinModelPaneTest, AnElementWithoutLineItemsKeepsTheSelectionAndShowsItsCard) {
     open();
     selectElsewhere("li-9");
@@ -300,6 +332,22 @@ TEST_F(TwinModelPaneTest, AResizeMovesTheSlotsAndRebuildsNeither) {
     EXPECT_FALSE(shows("twin_card_g1")) << "narrow: the side window takes the place below the viewer";
     EXPECT_EQ(pane->card(), card);
     EXPECT_EQ(pane->sideWindow(), side);
+}
+
+TEST_F(TwinModelPaneTest, AShortPaneLetsTheCardScrollToItsActions) {
+    open(false, 1200, 300);
+    pick(wall());
+    settleUi();
+    auto* scroller = testing_support::findByType<Gtk::ScrolledWindow>(*pane->card());
+    ASSERT_NE(scroller, nullptr);
+    auto adjustment = scroller->get_vadjustment();
+    EXPECT_LT(pane->card()->get_allocated_height(), 300);
+    EXPECT_GT(adjustment->get_upper(), adjustment->get_page_size()) << "the actions are reached by scrolling";
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    settleUi();
+    int x = 0, y = 0;
+    ASSERT_TRUE(find("twin_popover_actions")->translate_coordinates(*pane->card(), 0, 0, x, y));
+    EXPECT_LE(y + find("twin_popover_actions")->get_allocated_height(), pane->card()->get_allocated_height());
 }
 
 // ---- Opening reasons and edit on drawing ----
