@@ -243,14 +243,16 @@ AtkObject* LineItemTagChipField::chipAccessible(int index) const {
 
 void LineItemTagChipField::measure() const {
     if (measuredValid_) return;
-    measured_.resize(chips_.size());
+    measured_.assign(chips_.size(), Measured());
     auto* self = const_cast<LineItemTagChipField*>(this);
+    // One layout measures every chip; a chip gets its own only when it is first drawn.
+    Glib::RefPtr<Pango::Layout> layout = self->create_pango_layout("");
     for (std::size_t i = 0; i < chips_.size(); ++i) {
         Measured& m = measured_[i];
         // Plain text: a tag is whatever the user typed, never read as markup.
-        m.layout = self->create_pango_layout(chips_[i].text);
+        layout->set_text(chips_[i].text);
         int textWidth = 0, textHeight = 0;
-        m.layout->get_pixel_size(textWidth, textHeight);
+        layout->get_pixel_size(textWidth, textHeight);
         m.width = kPadX + kDot + kDotGap + textWidth + kPadX;
         m.height = std::max(kMinHeight, textHeight + 2 * kPadY);
     }
@@ -338,7 +340,7 @@ bool LineItemTagChipField::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         const Gdk::Rectangle& place = places_[i];
         if (place.get_y() > clipY2 || place.get_y() + place.get_height() < clipY1) continue;
         const Chip& chip = chips_[i];
-        const Measured& m = measured_[i];
+        Measured& m = measured_[i];
         const double x = place.get_x() + 0.5, y = place.get_y() + 0.5;
         const double w = place.get_width() - 1, h = place.get_height() - 1;
         roundedRect(cr, x, y, w, h);
@@ -359,6 +361,7 @@ bool LineItemTagChipField::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         rgba(cr, chip.color, 1);
         cr->arc(place.get_x() + kPadX + kDot / 2.0, midY, kDot / 2.0, 0, 2 * M_PI);
         cr->fill();
+        if (!m.layout) m.layout = create_pango_layout(chip.text);
         const int textX = place.get_x() + kPadX + kDot + kDotGap;
         const int room = place.get_x() + place.get_width() - kPadX - textX;
         if (place.get_width() < m.width) {
