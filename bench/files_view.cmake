@@ -13,3 +13,14 @@ if(TARGET vondi_uploads AND TARGET quillory_testing)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/files_download_bench.cpp
     DEPS vondi_uploads quillory_testing PkgConfig::FILES_DOWNLOAD_BENCH_ZIP)
 endif()
+# The whole browser over a 10,000-entry library in gallery mode: a search
+# result shown beside the derivation alone, a checkbox toggled, the toolbar
+# across its thresholds and the first frame. Run under xvfb-run -a.
+if(TARGET vondi_widgets_files AND TARGET quillory_testing)
+  quillory_bench(files_view_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/files_view_bench.cpp
+    DEPS vondi_widgets_files quillory_testing)
+  if(TARGET files_view_bench)
+    target_compile_definitions(files_view_bench PRIVATE FILES_VIEW_BENCH_FONTS_DIR="${BUNDLE_DATA_DIR}/fonts")
+  endif()
+endif()

@@ -86,7 +86,7 @@ void BM_RecordsReplyToDerivedTexts(benchmark::State& state) {
     quillory::bench::goalWithin(state, "BM_ParseRecordsReply", 1.5);
     const std::string& text = recordsReply();
     for (auto _ : state) {
-        const auto records = quillory::decodeRecordList(vondi::HttpResponse::parseJson(text));
+        const auto records = quillory::decodeRecordListText(text);
         std::size_t length = 0;
         for (const auto& record : records) {
             length += record.displayTitle().size() + record.displayDate().size() + record.displayDuration().size() +

@@ -139,6 +139,10 @@ void BM_DrawerReload200OneChanged(benchmark::State& state) {
     window.show_all();
     testing_support::pumpUntil([&] { return sheet->cardCount() == 200; });
     paintFirstFrame(window);
+    // Settled: the answer controls of the cards in view come after the first frame.
+    testing_support::pumpUntilIdle();
+    layOutAndDraw(window);
+    testing_support::pumpUntilIdle();
     int round = 0;
     for (auto _ : state) {
         Clarification& changed = (*session.list)[static_cast<std::size_t>(round++ % 200)];

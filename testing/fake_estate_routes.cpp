@@ -1487,6 +1487,29 @@ void addQuoteRoutes(FakeBackend& backend, const ServicePtr& service) {
               s.store->put(record);
               return Reply::json(200, Json::object({{"success", true}}));
           });
+    // A new request for quotes on chosen line items, open and without contractors.
+    onAssessment(backend, service, "POST", "/quote-requests",
+                 [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest& request) {
+                     const Json body = Json::parse(request.body.empty() ? std::string("{}") : request.body);
+                     const std::string id = "qr-new-" + std::to_string(1 + s.store->nextNumber("quote-request-new"));
+                     FakeRecord record{.kind = "quote-request", .id = id, .parent = a.id};
+                     record.body = body;
+                     Json scope = Json::array();
+                     for (const Json& uid : body.value("lineItemUIDs", Json::array())) {
+                         if (!uid.is_string()) continue;
+                         const auto item = s.store->get("line-item", uid.get<std::string>());
+                         Json entry = Json::object({{"id", uid}});
+                         if (item && item->body.contains("name")) entry["name"] = item->body["name"];
+                         scope.push_back(std::move(entry));
+                     }
+                     record.body["uid"] = id;
+                     record.body["status"] = "OPEN";
+                     record.body["createdAt"] = isoNow();
+                     record.body["scopeLineItems"] = std::move(scope);
+                     record.body["contractorQuotes"] = Json::array();
+                     s.store->put(record);
+                     return Reply::json(201, Json::object({{"uid", id}}));
+                 });
     onAssessment(backend, service, "GET", "/quote-requests",
                  [](Service& s, const FakeRecord&, const FakeRecord& assessment, const LoggedRequest&) {
                      Json list = Json::array();
@@ -1884,9 +1907,11 @@ void addCustomerQuoteActionRoutes(FakeBackend& backend, const ServicePtr& servic
         return Reply::json(200, Json::object({{"uid", next.id}}));
     });
     action("send", [linkOf](Service& s, FakeRecord& quote, const LoggedRequest&) {
-        // QUILLORY_FAKES_CUSTOMER_QUOTE=fail-send: the first send of the run fails.
+        // QUILLORY_FAKES_CUSTOMER_QUOTE=fail-send: the first send of the run fails;
+        // hold-send: no send is answered (the dialog stays submitting).
         static bool failedOnce = false;
         const char* staging = std::getenv("QUILLORY_FAKES_CUSTOMER_QUOTE");
+        if (staging && std::string(staging) == "hold-send") return Reply::never();
         if (staging && std::string(staging) == "fail-send" && !failedOnce) {
             failedOnce = true;
             return Reply::json(500, Json::object({{"message", "Exception: the quote could not be sent"}}));

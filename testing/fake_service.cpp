@@ -250,6 +250,36 @@ void seedClientPricing(FakeBackend& backend, const std::shared_ptr<FakeStore>& s
             store->setValue("trade-contacts-seeded", "1");
         });
     }
+    // Suppliers and subcontractors for the supplier picker, after the trades:
+    // some ranked, with and without a scope, one whose company name is its
+    // name, some without e-mail.
+    if (!store->value("supplier-contacts-seeded")) {
+        store->transaction([&] {
+            const char* kinds[] = {"Roofing", "Timber", "Steel", "Paint", "Glass", "Drainage"};
+            for (int i = 0; i < 120; ++i) {
+                const std::string n = std::to_string(i + 1);
+                const std::string kind = kinds[i % 6];
+                const bool sub = i % 4 == 3;
+                const std::string name = kind + (sub ? " Installers " : " Merchants ") + n;
+                Json contact = Json::object({{"uid", "ct-supplier-" + n}, {"displayName", name},
+                                             {"category", sub ? "SUBCONTRACTOR" : "SUPPLIER"}});
+                if (i % 5 != 4) contact["email"] = "sales" + n + "@" + (sub ? "installers" : "merchants") + ".example";
+                if (i == 2) {
+                    contact["companyName"] = name;
+                } else if (i % 3 == 0) {
+                    contact["companyName"] = kind + " Group Ltd";
+                }
+                if (i % 7 == 1) contact["legalName"] = kind + " Holdings " + n + " Limited";
+                if (i < 6) {
+                    contact["supplierPreferenceRank"] = 1 + i / 2;
+                    contact["supplierPreferenceScope"] =
+                        i % 2 == 0 ? Json::array() : Json::array({kind, i == 1 ? "Cladding" : "Flashings"});
+                }
+                store->put({.kind = "contact", .id = "ct-supplier-" + n, .position = 2000.0 + i, .body = contact});
+            }
+            store->setValue("supplier-contacts-seeded", "1");
+        });
+    }
     backend.on("GET", "/go-api/marketing/contacts", [store](const LoggedRequest& request) {
         const auto number = [&](const char* name, std::int64_t fallback) {
             const auto text = request.queryValue(name);
@@ -257,7 +287,37 @@ void seedClientPricing(FakeBackend& backend, const std::shared_ptr<FakeStore>& s
         };
         const std::int64_t offset = number("offset", 0);
         const std::int64_t limit = std::clamp<std::int64_t>(number("limit", 100), 1, 100);
-        const std::vector<FakeRecord> all = store->list("contact");
+        // "category" keeps the given categories (comma-separated, any case), "q"
+        // the contacts whose name, company or e-mail holds it, ignoring case.
+        const auto lowered = [](std::string text) {
+            for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return text;
+        };
+        std::vector<std::string> categories;
+        if (const auto wanted = request.queryValue("category")) {
+            std::string rest = lowered(*wanted);
+            for (std::size_t cut; !rest.empty(); rest = cut == std::string::npos ? "" : rest.substr(cut + 1)) {
+                cut = rest.find(',');
+                if (cut != 0) categories.push_back(rest.substr(0, cut));
+            }
+        }
+        const std::string q = lowered(request.queryValue("q").value_or(""));
+        std::vector<FakeRecord> all;
+        for (FakeRecord& record : store->list("contact")) {
+            const Json& body = record.body;
+            const auto field = [&](const char* key) {
+                return body.contains(key) && body[key].is_string() ? lowered(body[key].get<std::string>()) : "";
+            };
+            if (!categories.empty() &&
+                std::find(categories.begin(), categories.end(), field("category")) == categories.end()) {
+                continue;
+            }
+            if (!q.empty() && (field("displayName") + " " + field("companyName") + " " + field("email")).find(q) ==
+                                  std::string::npos) {
+                continue;
+            }
+            all.push_back(std::move(record));
+        }
         Json items = Json::array();
         for (std::int64_t i = offset; i < static_cast<std::int64_t>(all.size()) && i < offset + limit; ++i) {
             Json contact = all[static_cast<std::size_t>(i)].body;

@@ -1,9 +1,13 @@
 #include "vondi_common/models/assessment_file.h"
 
+#include "vondi_common/models/json_members.h"
 #include "vondi_common/models/json_read.h"
+#include "vondi_common/models/tape_read.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/models/pdf_page.h"
+#include "vondi_common/models/usage.h"
 #include "vondi_common/models/user_role.h"
+#include "vondi_common/utils/json_tape.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +15,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 #include <unordered_set>
 
 #include <glib.h>
@@ -20,13 +25,21 @@ namespace vondi {
 namespace {
 
 // Non-text elements are dropped; anything but an array gives none.
-std::vector<std::string> parseStringList(const Json& json, const std::string& key) {
+std::vector<std::string> parseStringList(MemberRef member) {
     std::vector<std::string> out;
-    const Json* value = presentMember(json, key);
+    const Json* value = presentMember(member);
     if (!value || !value->is_array()) return out;
     for (const Json& element : *value) {
         if (element.is_string()) out.push_back(element.get<std::string>());
     }
+    return out;
+}
+std::vector<std::string> parseStringList(const TapeMemberRef& member) {
+    std::vector<std::string> out;
+    if (!presentOnTape(member) || !member.value.isArray()) return out;
+    member.value.forEachElement([&](const JsonTapeValue& element) {
+        if (element.isString()) out.emplace_back(element.text());
+    });
     return out;
 }
 
@@ -46,9 +59,9 @@ std::optional<std::int64_t> truncatedCount(const Json& value) {
 }
 
 // Numbers truncated toward zero; other values dropped.
-AssessmentFile::PageRoles parsePageRoles(const Json& json) {
+AssessmentFile::PageRoles parsePageRoles(MemberRef member) {
     AssessmentFile::PageRoles out;
-    const Json* value = presentMember(json, "pageRoles");
+    const Json* value = presentMember(member);
     if (!value || !value->is_object()) return out;
     for (auto it = value->begin(); it != value->end(); ++it) {
         if (auto count = truncatedCount(it.value())) out[it.key()] = *count;
@@ -70,13 +83,48 @@ std::int64_t speakerNumber(const std::string& name) {
     return number;
 }
 
+// The labels as the service writes them, {"0":"Ann","1":"Ben"}: decimal
+// speaker numbers, plain texts, no blanks, escapes or repeated speakers. False
+// for any other text, which the JSON reader then reads.
+bool readPlainSpeakerLabels(std::string_view text, AssessmentFile::SpeakerLabels& out) {
+    const std::size_t n = text.size();
+    if (n < 2 || text[0] != '{') return false;
+    std::size_t i = 1;
+    if (text[i] == '}') return n == 2;
+    // Few labels: a long list goes to the reader, which bounds it.
+    for (int labels = 0; labels < 64; ++labels) {
+        if (i >= n || text[i] != '"') return false;
+        const std::size_t digits = ++i;
+        while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
+        if (i == digits || i - digits > 18 || i + 2 >= n || text[i] != '"' || text[i + 1] != ':' ||
+            text[i + 2] != '"') {
+            return false;
+        }
+        std::int64_t speaker = 0;
+        std::from_chars(text.data() + digits, text.data() + i, speaker);
+        i += 3;
+        const std::size_t label = i;
+        while (i < n && text[i] != '"') {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c < 0x20 || c == '\\' || c >= 0x80) return false;
+            ++i;
+        }
+        if (i + 1 >= n || out.count(speaker)) return false;
+        out[speaker] = std::string(text.substr(label, i - label));
+        ++i;
+        if (text[i] == '}') return i + 1 == n;
+        if (text[i] != ',') return false;
+        ++i;
+    }
+    return false;
+}
+
 // The labels travel as the JSON text of an object; anything malformed gives none.
-AssessmentFile::SpeakerLabels parseSpeakerLabels(const Json& json) {
+AssessmentFile::SpeakerLabels speakerLabelsFromText(std::string_view text) {
     AssessmentFile::SpeakerLabels out;
-    const Json* value = presentMember(json, "speakerLabels");
-    if (!value || !value->is_string()) return out;
-    const std::string& text = value->get_ref<const std::string&>();
     if (text.empty()) return out;
+    if (readPlainSpeakerLabels(text, out)) return out;
+    out.clear();
     // Labels are flat texts: a deeply nested value is as malformed as bad JSON
     // (and would otherwise recurse through the parser's output unbounded).
     std::optional<Json> parsed = parseBoundedJson(text, 33, 20000);
@@ -88,6 +136,29 @@ AssessmentFile::SpeakerLabels parseSpeakerLabels(const Json& json) {
         out[speakerNumber(it.key())] = label.is_string() ? label.get<std::string>() : label.dump();
     }
     return out;
+}
+AssessmentFile::SpeakerLabels parseSpeakerLabels(MemberRef member) {
+    const Json* value = presentMember(member);
+    if (!value || !value->is_string()) return {};
+    return speakerLabelsFromText(value->stringRef());
+}
+AssessmentFile::SpeakerLabels parseSpeakerLabels(const TapeMemberRef& member) {
+    if (!presentOnTape(member) || !member.value.isString()) return {};
+    return speakerLabelsFromText(member.value.text());
+}
+AssessmentFile::PageRoles parsePageRoles(const TapeMemberRef& member) {
+    if (!presentOnTape(member)) return {};
+    return withMember(member, [](MemberRef value) { return parsePageRoles(value); });
+}
+std::optional<std::int64_t> pageCount(MemberRef member) { return optionalInt(member); }
+std::optional<std::int64_t> pageCount(const TapeMemberRef& member) {
+    if (!presentOnTape(member)) return std::nullopt;
+    if (member.value.kind() == JsonTape::Kind::int64) return member.value.int64();
+    return withMember(member, [](MemberRef value) { return optionalInt(value); });
+}
+std::optional<ProcessingStatus> statusOf(std::optional<std::string> text) {
+    if (!text) return std::nullopt;
+    return ProcessingStatus::fromString(text);
 }
 
 // The comparison key of a tag: trimmed of white space and in lower case.
@@ -128,50 +199,73 @@ void AssessmentFile::stampObjectScopes() {
     }
 }
 
-AssessmentFilePtr AssessmentFile::fromJson(const Json& json) {
+namespace {
+
+constexpr auto kAssessmentFileKeys = memberKeys({
+    "id", "name", "description", "location", "path", "summary", "file", "thumbnail", "previewFile", "isChecked",
+    "lineItems", "userRoles", "usages", "pages", "totalPages", "isProcessed", "pageExtractionStatus",
+    "outlineStatus", "summaryStatus", "speakerCount", "durationSec", "transcriptJson", "transcriptSource",
+    "mindmap", "speakerLabels", "assessmentId", "assessmentName", "tags", "autoTags", "setType", "takeoffUse",
+    "pageRoles", "status", "errorMessage", "createdAt", "updatedAt", "deletedAt"
+});
+
+// One reading for the value tree and the tape, member by member in the same order.
+template <typename J>
+AssessmentFilePtr readAssessmentFile(const J& json) {
     ReadDepthGuard guard;
-    if (!json.is_object()) throwWrongType(json, "Map<String, dynamic>", "AssessmentFile");
-    auto record = std::make_shared<AssessmentFile>(optionalText(json, "id").value_or(""));
+    if constexpr (std::is_same_v<J, Json>) {
+        if (!json.is_object()) throwWrongType(json, "Map<String, dynamic>", "AssessmentFile");
+    } else {
+        if (!json.isObject()) throwWrongType(json.toJson(), "Map<String, dynamic>", "AssessmentFile");
+    }
+    const auto in = recordMembers<kAssessmentFileKeys>(json);
+    auto record = std::make_shared<AssessmentFile>(optionalText(in["id"]).value_or(""));
     AssessmentFile& f = *record;
-    f.name = optionalText(json, "name");
-    f.description = optionalText(json, "description");
-    f.location = optionalText(json, "location");
-    f.path = optionalText(json, "path");
-    f.summary = optionalText(json, "summary");
-    f.file = readObject(json, "file", S3Object::fromJson);
-    f.thumbnail = readObject(json, "thumbnail", S3Object::fromJson);
-    f.previewFile = readObject(json, "previewFile", S3Object::fromJson);
-    f.isChecked = optionalBool(json, "isChecked");
-    f.lineItems = readObjectList(json, "lineItems", LineItem::fromJson);
-    f.userRoles = readObjectList(json, "userRoles", UserRole::fromJson);
-    f.usages = readObjectList(json, "usages", Usage::fromJson);
-    f.pages = readObjectList(json, "pages", PDFPage::fromJson);
-    f.totalPages = optionalInt(json, "totalPages");
-    f.isProcessed = optionalBool(json, "isProcessed");
-    if (auto text = optionalText(json, "pageExtractionStatus")) f.pageExtractionStatus = ProcessingStatus::fromString(text);
-    f.outlineStatus = optionalText(json, "outlineStatus");
-    f.summaryStatus = optionalText(json, "summaryStatus");
-    f.speakerCount = optionalTruncatedInt(json, "speakerCount");
-    f.durationSec = optionalDouble(json, "durationSec");
-    f.transcriptJson = optionalText(json, "transcriptJson");
-    f.transcriptSource = optionalText(json, "transcriptSource");
-    f.mindmap = optionalText(json, "mindmap");
-    f.speakerLabels = parseSpeakerLabels(json);
-    f.assessmentId = optionalText(json, "assessmentId");
-    f.assessmentName = optionalText(json, "assessmentName");
-    f.tags = parseStringList(json, "tags");
-    f.autoTags = parseStringList(json, "autoTags");
-    f.setType = optionalText(json, "setType");
-    f.takeoffUse = optionalText(json, "takeoffUse");
-    f.pageRoles = parsePageRoles(json);
-    if (auto text = optionalText(json, "status")) f.status = ProcessingStatus::fromString(text);
-    f.errorMessage = optionalText(json, "errorMessage");
-    f.createdAt = optionalDateTime(json, "createdAt");
-    f.updatedAt = optionalDateTime(json, "updatedAt");
-    f.deletedAt = optionalDateTime(json, "deletedAt");
+    readText(f.name, in["name"]);
+    readText(f.description, in["description"]);
+    readText(f.location, in["location"]);
+    readText(f.path, in["path"]);
+    readText(f.summary, in["summary"]);
+    f.file = readObject(in["file"], readFromSource<S3Object>);
+    f.thumbnail = readObject(in["thumbnail"], readFromSource<S3Object>);
+    f.previewFile = readObject(in["previewFile"], readFromSource<S3Object>);
+    f.isChecked = optionalBool(in["isChecked"]);
+    f.lineItems = readObjectList(in["lineItems"], readFromSource<LineItem>);
+    f.userRoles = readObjectList(in["userRoles"], readFromSource<UserRole>);
+    f.usages = readObjectList(in["usages"], readFromSource<Usage>);
+    f.pages = readObjectList(in["pages"], readFromSource<PDFPage>);
+    f.totalPages = pageCount(in["totalPages"]);
+    f.isProcessed = optionalBool(in["isProcessed"]);
+    f.pageExtractionStatus = statusOf(optionalText(in["pageExtractionStatus"]));
+    readText(f.outlineStatus, in["outlineStatus"]);
+    readText(f.summaryStatus, in["summaryStatus"]);
+    f.speakerCount = optionalTruncatedInt(in["speakerCount"]);
+    f.durationSec = optionalDouble(in["durationSec"]);
+    readText(f.transcriptJson, in["transcriptJson"]);
+    readText(f.transcriptSource, in["transcriptSource"]);
+    readText(f.mindmap, in["mindmap"]);
+    f.speakerLabels = parseSpeakerLabels(in["speakerLabels"]);
+    readText(f.assessmentId, in["assessmentId"]);
+    readText(f.assessmentName, in["assessmentName"]);
+    f.tags = parseStringList(in["tags"]);
+    f.autoTags = parseStringList(in["autoTags"]);
+    readText(f.setType, in["setType"]);
+    readText(f.takeoffUse, in["takeoffUse"]);
+    f.pageRoles = parsePageRoles(in["pageRoles"]);
+    f.status = statusOf(optionalText(in["status"]));
+    readText(f.errorMessage, in["errorMessage"]);
+    f.createdAt = optionalDateTime(in["createdAt"]);
+    f.updatedAt = optionalDateTime(in["updatedAt"]);
+    f.deletedAt = optionalDateTime(in["deletedAt"]);
     f.stampObjectScopes();
     return record;
 }
+
+}  // namespace
+
+AssessmentFilePtr AssessmentFile::fromJson(const Json& json) { return readAssessmentFile(json); }
+
+AssessmentFilePtr AssessmentFile::fromTape(const JsonTapeValue& json) { return readAssessmentFile(json); }
 
 Json AssessmentFile::toJson() const {
     Json json = BaseModelWithStatus::toJson();

@@ -15,6 +15,8 @@
 
 namespace vondi {
 
+class JsonTapeValue;
+
 // One uploaded file: a drawing set or document of an assessment (with its
 // pages and tags), a file of the user's library, or a voice record (with its
 // transcript, speaker labels and mind map).
@@ -64,6 +66,8 @@ public:
     // Missing or null members take none / empty; a member of the wrong JSON
     // type raises TypeError; a nested record's failure fails the whole decode.
     static AssessmentFilePtr fromJson(const Json& json);
+    // fromJson from the parser's tape, without a value tree: the same record and errors.
+    static AssessmentFilePtr fromTape(const JsonTapeValue& json);
 
     Json toJson() const override;
     // Every field but `path`.

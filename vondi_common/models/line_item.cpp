@@ -19,6 +19,8 @@
 #include "vondi_common/utils/json_text_writer.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -119,7 +121,7 @@ namespace {
 // The form the backend writes dates in, "2024-04-02", made without the general
 // date scan. Any other text, and a day the scan would carry into the next
 // month or that local midnight moves, takes parseCalendarDate.
-std::optional<DateTime> readDateText(std::string_view text) {
+std::optional<DateTime> scanDateText(std::string_view text) {
     if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
         const auto digits = [&](std::size_t from, std::size_t count, int& value) {
             value = 0;
@@ -139,6 +141,32 @@ std::optional<DateTime> readDateText(std::string_view text) {
         }
     }
     return parseCalendarDate(std::string(text));
+}
+
+// A list's tasks share a handful of dates: the last texts of that form are
+// kept with what scanDateText made of them in the zone they were read in.
+std::optional<DateTime> readDateText(std::string_view text) {
+    if (text.size() != 10) return scanDateText(text);
+    struct Entry {
+        const void* zone = nullptr;
+        std::uint64_t head = 0;
+        std::uint16_t tail = 0;
+        std::optional<DateTime> date;
+    };
+    static thread_local std::array<Entry, 32> recent;  // indexed by the top 5 bits of a hash
+    std::uint64_t head;
+    std::uint16_t tail;
+    std::memcpy(&head, text.data(), 8);
+    std::memcpy(&tail, text.data() + 8, 2);
+    const void* zone = DateTime::localZoneKey();
+    const std::uint64_t mixed = (head ^ (static_cast<std::uint64_t>(tail) << 48)) * 0x9E3779B97F4A7C15ULL;
+    Entry& entry = recent[mixed >> 59];
+    if (entry.zone == zone && entry.head == head && entry.tail == tail) return entry.date;
+    entry.date = scanDateText(text);
+    entry.zone = zone;
+    entry.head = head;
+    entry.tail = tail;
+    return entry.date;
 }
 
 }  // namespace
@@ -742,7 +770,18 @@ LineItem::~LineItem() {
 
 LineItemPtr LineItem::fromJson(const Json& json) { return readLine<ValueSource>(json); }
 
-LineItemPtr LineItem::fromTape(const JsonTapeValue& json) { return readLine<TapeSource>(json); }
+LineItemPtr LineItem::fromTape(const JsonTapeValue& json) {
+    // A linked task (parent, child or dependency) often comes as its id alone:
+    // the record is that id and every default, with no member walk.
+    if (json.isObject() && json.size() == 1) {
+        const JsonTapeValue value(json.tape(), json.index() + 2);
+        if (value.isString() && JsonTapeValue(json.tape(), json.index() + 1).text() == "id") {
+            ReadDepthGuard guard;
+            return std::make_shared<LineItem>(std::string(value.text()));
+        }
+    }
+    return readLine<TapeSource>(json);
+}
 
 
 Json LineItem::toJson() const {

@@ -7,7 +7,10 @@
 #include "vondi_common/api/retry.h"
 #include "vondi_common/config/config.h"
 #include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/models/json_members.h"
 #include "vondi_common/models/json_read.h"
+#include "vondi_common/models/tape_read.h"
+#include "vondi_common/utils/json_tape.h"
 #include "vondi_common/api/shared_http_client.h"
 #include "vondi_common/storage/file_cache_service.h"
 #include "vondi_common/storage/object_store.h"
@@ -159,6 +162,38 @@ Json replyObject(const HttpResponse& reply) {
 
 }  // namespace
 
+namespace {
+
+constexpr auto kS3ObjectKeys = memberKeys({"id", "key", "url", "contentType", "fileHash", "size", "totalPages",
+                                           "sourceFileId", "pageIndex", "createdAt", "updatedAt", "deletedAt",
+                                           "bucket"});
+
+std::optional<std::int64_t> s3Count(MemberRef member) { return optionalInt(member); }
+std::optional<std::int64_t> s3Count(const TapeMemberRef& member) {
+    if (!presentOnTape(member)) return std::nullopt;
+    if (member.value.kind() == JsonTape::Kind::int64) return member.value.int64();
+    return withMember(member, [](MemberRef value) { return optionalInt(value); });
+}
+
+// The members after the checks of id, key and bucket, from either source.
+template <typename Members>
+S3Object readObjectMembers(const Members& in, std::string bucket) {
+    S3Object object(requiredText(in["id"]), std::move(bucket), requiredText(in["key"]));
+    readText(object.url, in["url"]);
+    readText(object.contentType, in["contentType"]);
+    readText(object.fileHash, in["fileHash"]);
+    object.size = s3Count(in["size"]);
+    object.totalPages = s3Count(in["totalPages"]);
+    readText(object.sourceFileId, in["sourceFileId"]);
+    object.pageIndex = s3Count(in["pageIndex"]);
+    object.createdAt = optionalDateTime(in["createdAt"]);
+    object.updatedAt = optionalDateTime(in["updatedAt"]);
+    object.deletedAt = optionalDateTime(in["deletedAt"]);
+    return object;
+}
+
+}  // namespace
+
 S3Object::S3Object() : download_(std::make_shared<DownloadState>()) {}
 
 S3Object::S3Object(std::string id, std::string bucket, std::string key)
@@ -183,18 +218,17 @@ S3Object S3Object::fromJson(const Json& json) {
                             (received ? *received : std::string("null")) + ", Config.bucket: " + Config::bucket() +
                             ". Received JSON: " + redactedJsonText(json));
     }
-    S3Object object(requiredText(json, "id"), std::move(bucket), requiredText(json, "key"));
-    object.url = optionalText(json, "url");
-    object.contentType = optionalText(json, "contentType");
-    object.fileHash = optionalText(json, "fileHash");
-    object.size = optionalInt(json, "size");
-    object.totalPages = optionalInt(json, "totalPages");
-    object.sourceFileId = optionalText(json, "sourceFileId");
-    object.pageIndex = optionalInt(json, "pageIndex");
-    object.createdAt = optionalDateTime(json, "createdAt");
-    object.updatedAt = optionalDateTime(json, "updatedAt");
-    object.deletedAt = optionalDateTime(json, "deletedAt");
-    return object;
+    return readObjectMembers(recordMembers<kS3ObjectKeys>(json), std::move(bucket));
+}
+
+S3Object S3Object::fromTape(const JsonTapeValue& json) {
+    const auto in = recordMembers<kS3ObjectKeys>(json);
+    // The failures name the whole object: the value reader words them.
+    if (!json.isObject() || !presentOnTape(in["id"]) || !presentOnTape(in["key"])) return fromJson(json.toJson());
+    const std::optional<std::string> received = optionalText(in["bucket"]);
+    std::string bucket = received ? *received : Config::bucket();
+    if (bucket.empty()) return fromJson(json.toJson());
+    return readObjectMembers(in, std::move(bucket));
 }
 
 AnyMap S3Object::toMap() const {

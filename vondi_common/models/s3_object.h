@@ -13,6 +13,8 @@
 
 namespace vondi {
 
+class JsonTapeValue;
+
 // Bytes received so far, and the expected total when known.
 using S3ProgressCallback = std::function<void(std::int64_t received, std::optional<std::int64_t> total)>;
 
@@ -58,6 +60,8 @@ public:
     // Config::bucket(). Wrong member types raise TypeError, bad times
     // FormatException. Quoted JSON is redacted.
     static S3Object fromJson(const Json& json);
+    // fromJson from the parser's tape: the same object and errors.
+    static S3Object fromTape(const JsonTapeValue& json);
 
     AnyMap toMap() const override;
     Json toJson() const override;

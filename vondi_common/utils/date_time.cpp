@@ -347,6 +347,11 @@ DateText DateTime::toIso8601Text() const {
     return out;
 }
 
+const void* DateTime::localZoneKey() {
+    const ZoneOffsets* zone = zoneOverride.load(std::memory_order_acquire);
+    return zone ? zone : &ZoneOffsets::local();
+}
+
 void DateTime::setLocalTimeZoneForTesting(std::optional<std::string> identifier) {
     const ZoneOffsets* next = nullptr;
     if (identifier) {

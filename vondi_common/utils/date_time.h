@@ -95,6 +95,9 @@ public:
     // Points local-time computations at another zone (an identifier such as
     // "Europe/Berlin" or "+05:30"); none goes back to the process's zone. For tests.
     static void setLocalTimeZoneForTesting(std::optional<std::string> identifier);
+    // Names the zone local times are computed in now; it changes only through
+    // setLocalTimeZoneForTesting. A cache of local results keys on it.
+    static const void* localZoneKey();
 
 private:
     DateTime(std::int64_t micros, bool utc) : micros_(micros), utc_(utc) {}

@@ -221,7 +221,8 @@ void TenderAssessmentDetailScreen::onMount() {
            [this](const bool& busy) {
                const bool wasBusy = std::exchange(agentBusy_, busy);
                if (!wasBusy || busy) return;
-               // Marks the agent changed appear once it stops.
+               // Marks the agent changed appear once it stops, in a view on screen only.
+               if (page_ != Page::measuring) return;
                if (auto* view = measurementKey_->currentView()) view->refresh();
            });
     if (!id.empty()) listen(assessmentInspectionsProvider(id), [this](const auto&) { build(); });
@@ -432,6 +433,11 @@ void TenderAssessmentDetailScreen::build() {
             updateMeasurementPage(state, derived);
             showPage(Page::measuring);
         } else {
+            // A closed measurement's view goes with it; the next one loads afresh.
+            if (!measuredFileId_.empty()) {
+                clearBox(*measureBody_);
+                measuredFileId_.clear();
+            }
             if (!working_) buildWorkingPage();
             updateWorkingPage(state, derived);
             showPage(Page::working);

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 namespace quillory {
@@ -96,10 +97,14 @@ std::string RecordItem::displayTitle() const {
 
 std::string formatRecordDate(const vondi::DateTime& time) {
     const vondi::DateTime local = time.toLocal();
-    const int hour = local.hour();
+    // The local wall clock as a UTC value: every field from one zone lookup.
+    const vondi::DateTime wall = vondi::DateTime::fromMicrosecondsSinceEpoch(
+        local.microsecondsSinceEpoch() + std::int64_t{local.timeZoneOffsetSeconds()} * 1'000'000, true);
+    const vondi::DateTime::Day day = wall.calendarDay();
+    const int hour = wall.hour();
     const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
-    return fmt::format("{} {}, {} \u00b7 {}:{:02} {}", vondi::englishMonthAbbreviation(local.month()), local.day(),
-                       vondi::fourDigitYear(local.year()), hour12, local.minute(), hour < 12 ? "AM" : "PM");
+    return fmt::format("{} {}, {} \u00b7 {}:{:02} {}", vondi::englishMonthAbbreviation(day.month), day.day,
+                       vondi::fourDigitYear(day.year), hour12, wall.minute(), hour < 12 ? "AM" : "PM");
 }
 
 std::string RecordItem::displayDate() const { return createdAt ? formatRecordDate(*createdAt) : "Unknown date"; }

@@ -1,16 +1,19 @@
 #include "app/services/providers/record_lists.h"
 
+#include "vondi_common/api/http_response.h"
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/event.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/policy.h"
 #include "vondi_common/models/user_role.h"
+#include "vondi_common/utils/json_tape.h"
 #include "vondi_common/utils/text.h"
 
 #include <glib.h>
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 #include <utility>
 
 namespace quillory {
@@ -27,9 +30,39 @@ const vondi::DateTime& unknownCreation() {
 vondi::DateTime creationOf(const RecordItem& record) { return record.createdAt.value_or(unknownCreation()); }
 
 void sortNewestFirst(std::vector<RecordItem>& records) {
-    std::stable_sort(records.begin(), records.end(),
-                     [](const RecordItem& a, const RecordItem& b) { return creationOf(a) > creationOf(b); });
+    const auto newer = [](const RecordItem& a, const RecordItem& b) { return creationOf(a) > creationOf(b); };
+    // The service lists newest first already.
+    if (std::is_sorted(records.begin(), records.end(), newer)) return;
+    // Sorted as positions, then each record moved once: a record is large to move.
+    std::vector<std::size_t> order(records.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return newer(records[a], records[b]); });
+    std::vector<RecordItem> sorted;
+    sorted.reserve(records.size());
+    for (std::size_t index : order) sorted.push_back(std::move(records[index]));
+    records = std::move(sorted);
 }
+
+// A record of every object entry that has a stored key, as the parser hands the entries over.
+class RecordFileSink final : public vondi::JsonElementSink {
+public:
+    void element(const vondi::JsonTapeValue& element) override {
+        if (element.isObject()) add(vondi::AssessmentFile::fromTape(element));
+    }
+    void element(vondi::Json& element) override {
+        if (element.is_object()) add(vondi::AssessmentFile::fromJson(element));
+    }
+    void restart() override { records.clear(); }
+
+    std::vector<RecordItem> records;
+
+private:
+    void add(const vondi::AssessmentFilePtr& file) {
+        if (!file || !file->file || file->file->key.empty()) return;
+        records.push_back(RecordItem::fromAssessmentFile(file));
+    }
+};
 
 // Lower case for searching: Unicode where the text is valid UTF-8.
 std::string lowerForSearch(std::string_view text) {
@@ -63,6 +96,16 @@ std::vector<RecordItem> decodeRecordList(const vondi::Json& body) {
         if (!file || !file->file || file->file->key.empty()) continue;
         records.push_back(RecordItem::fromAssessmentFile(file));
     }
+    sortNewestFirst(records);
+    return records;
+}
+
+std::vector<RecordItem> decodeRecordListText(std::string_view body) {
+    RecordFileSink sink;
+    bool listRead = false;
+    const vondi::Json reply = vondi::HttpResponse::parseJsonWithList(body, "records", sink, listRead);
+    if (!listRead) return decodeRecordList(reply);
+    std::vector<RecordItem> records = std::move(sink.records);
     sortNewestFirst(records);
     return records;
 }

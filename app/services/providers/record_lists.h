@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillory {
@@ -22,6 +23,9 @@ enum class RecordsSortField { name, date, size, duration };
 // entries, files without a stored key dropped, newest first. Throws on a body
 // that is not an object or a record of the wrong shape.
 std::vector<RecordItem> decodeRecordList(const vondi::Json& body);
+// decodeRecordList of a reply's body text, each record read straight from the
+// parser as its text goes by: the same records and failures as the parsed body.
+std::vector<RecordItem> decodeRecordListText(std::string_view body);
 
 // Filtered by the date bounds (whole local days) and the search text, then
 // sorted; the records screen's view of a list.

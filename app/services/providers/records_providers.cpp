@@ -22,7 +22,7 @@ namespace {
 engine::Future<std::vector<RecordItem>> fetchRecords(engine::Ref ref, std::vector<std::string> path) {
     auto client = co_await ref.read(vondi::httpClientProvider.future());
     vondi::HttpResponse reply = co_await client->get(vondi::apiUrl(path));
-    co_return decodeRecordList(reply.json());
+    co_return decodeRecordListText(reply.body);
 }
 
 engine::Future<std::vector<RecordItem>> loadOwnRecords(engine::Ref ref) {

@@ -116,6 +116,7 @@
 #include "app/tests/hosted_page_browser.h"
 #include "vondi_common/session/auth_controller.h"
 #include "app/services/providers/voice_recording_provider.h"
+#include "app/services/providers/assessment_files_providers.h"
 #include "app/services/providers/pending_captures_provider.h"
 #include "app/services/inspection/pending_capture_uploader.h"
 #include "app/services/inspection/pending_capture_store.h"
@@ -145,6 +146,7 @@
 #include "testing/fake_estate.h"
 #include "app/services/providers/line_item_view_state.h"
 #include "testing/fake_identity.h"
+#include "testing/fake_files_library.h"
 #include "testing/fake_service.h"
 #include "plugins/file_selector/client/file_selector.h"
 #include "plugins/file_selector/client/tests/scripted_file_selector.h"
@@ -166,6 +168,8 @@
 #include "vondi_common/providers/chat/go_agent_session_providers.h"
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/widgets/files/files_entry_action.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/files/file_tags.h"
 #include "vondi_common/widgets/files/files_view.h"
 #include "vondi_common/widgets/files/files_view_state.h"
 #include "vondi_common/widgets/chat/floating_chat_panel.h"
@@ -1084,75 +1088,193 @@ Gtk::Window* showReview(int width, int height) {
     return window;
 }
 
-// The file browser in a window of its own over a generated library of 300
-// files in nested folders with an assessment's host capabilities;
-// QUILLORY_FAKES_FILES=list|gallery|preview|empty|loading|error|busy picks its state.
-Gtk::Window* showFiles(int width, int height) {
-    const std::string state = env("QUILLORY_FAKES_FILES", "gallery");
-    auto* window = new Gtk::Window();
-    window->set_default_size(width, height);
-    window->set_title("Files");
-    auto* scope = new engine::ListenerScope(engine::requireGlobalProviderContainer());
-    const char* kinds[] = {"pdf", "docx", "xlsx", "csv", "png"};
-    const char* folders[] = {"Drawings/Level 1", "Drawings/Level 2", "Reports", "Schedules", "Site photos"};
-    const char* tags[] = {"structural", "fire", "finishes", "services"};
-    vondi::FilesData data;
-    vondi::FilesSection section;
-    for (int i = 0; i < 300; ++i) {
-        const std::string kind = kinds[i % 5];
-        const std::string name = (i % 7 == 0 ? "Voice note " : "Sheet ") + std::to_string(i + 1) + "." +
-                                 (i % 7 == 0 ? std::string("ogg") : kind);
-        const std::string folder = folders[i % 5];
-        const std::string key = i % 7 == 0 ? "asm-damage/records/" + name : "asm-damage/" + folder + "/" + name;
-        auto file = std::make_shared<vondi::AssessmentFile>("file-" + std::to_string(i + 1), name,
-                                                            vondi::S3Object("obj-" + std::to_string(i), "bucket", key));
-        file->path = folder;
-        file->tags = {tags[i % 4]};
-        section.entries.push_back(vondi::FilesEntry{vondi::AssessmentFilePtr(file)});
+// The file browser in a window of its own over asm-damage's library as the
+// service holds it (staged to 300 files in nested folders), with an
+// assessment's host capabilities; QUILLORY_FAKES_FILES=list|gallery|preview|
+// empty|loading|error|busy picks its state. Opening a folder shows what lies
+// in it and below it, its subfolders as folders.
+class SceneFilesHost {
+public:
+    SceneFilesHost(std::string state, int width, int height, const vondi::AppThemeData& theme) : state_(std::move(state)) {
+        window_ = new Gtk::Window();
+        window_->set_default_size(width, height);
+        window_->set_title("Files");
+        scope_ = std::make_unique<engine::ListenerScope>(engine::requireGlobalProviderContainer());
+        auto params = std::make_shared<vondi::FilesViewParams>();
+        params_ = params;
+        params->data = state_ == "error" ? engine::AsyncValue<vondi::FilesData>::error(std::make_exception_ptr(
+                                               std::runtime_error("the service did not answer")))
+                                         : engine::AsyncValue<vondi::FilesData>::loading();
+        params->initialViewMode = state_ == "list"      ? vondi::FilesViewMode::list
+                                  : state_ == "preview" ? vondi::FilesViewMode::preview
+                                                        : vondi::FilesViewMode::gallery;
+        auto& caps = params->capabilities;
+        caps.canUpload = caps.canDelete = caps.canShare = true;
+        caps.showFolders = caps.showSearch = caps.showViewModeToggle = caps.showSort = true;
+        caps.showInspector = caps.showStats = caps.showProcessingStatus = true;
+        auto& calls = params->callbacks;
+        calls.onUpload = [](Gtk::Widget&) {
+            say("Upload: the file chooser would open here");
+            return engine::makeReadyFuture();
+        };
+        calls.onDropFiles = [](const std::vector<std::string>& paths) {
+            say("Dropped " + std::to_string(paths.size()) + " files");
+        };
+        calls.onDelete = [](Gtk::Widget&, const vondi::FilesEntry& entry) { say("Delete " + entry.name()); };
+        calls.onDeleteFolder = [](const vondi::FolderItem& folder) { say("Delete folder " + folder.label); };
+        calls.onShare = [](Gtk::Widget&, const vondi::AssessmentFilePtr& file) { say("Share " + file->name.value_or("")); };
+        calls.onGenerateSummary = [](Gtk::Widget&, const vondi::AssessmentFilePtr& file) {
+            say("Summarise " + file->name.value_or(""));
+        };
+        calls.onEditTags = [](Gtk::Widget& context, const vondi::AssessmentFilePtr& file) {
+            engine::unawaited(vondi::showFileTagsEditor(context, file->name.value_or(""), file->tags));
+        };
+        calls.onOpen = [](Gtk::Widget&, const vondi::FilesEntry& entry) { say("Open " + entry.name()); };
+        calls.onShareSelection = [](const std::vector<vondi::FilesEntry>& entries,
+                                        const std::vector<vondi::FolderItem>& folders) {
+            say("Share " + std::to_string(entries.size()) + " files and " + std::to_string(folders.size()) + " folders");
+        };
+        calls.onOpenFolder = [this](const vondi::FolderItem& folder) {
+            path_.push_back(folder.label);
+            publish();
+        };
+        calls.onBreadcrumbTap = [this](int level) {
+            path_.resize(std::min<std::size_t>(path_.size(), std::size_t(std::max(0, level))));
+            publish();
+        };
+        calls.onBack = [this] {
+            if (!path_.empty()) path_.pop_back();
+            publish();
+        };
+        calls.onRefresh = [] {
+            engine::requireGlobalProviderContainer().invalidate(quillory::assessmentFilesProvider("asm-damage"));
+            return engine::makeReadyFuture();
+        };
+        calls.onMessage = [](const std::string& text, bool isError) { say((isError ? "error: " : "") + text); };
+        calls.entryActions = [](const vondi::FilesEntry& entry) {
+            const std::string name = entry.name();
+            return std::vector<vondi::FilesEntryAction>{{"Open", 0xE0CC, [name] { say("Open " + name); }},
+                                                        {"Open to the right", 0xE06F, [name] {
+                                                             say("Open to the right " + name);
+                                                         }}};
+        };
+        props_.state = params;
+        props_.emptyState.title = "No files yet";
+        props_.emptyState.message = "Upload drawings, schedules and photos for this assessment.";
+        props_.sourceActions = {{"From another assessment", 0xE086, [](Gtk::Widget&) { say("From another assessment"); }},
+                                {"From records", 0xE118, [](Gtk::Widget&) { say("From records"); }}};
+        props_.busy = state_ == "busy";
+        view_ = Gtk::manage(new vondi::FilesView(scope_->ref(), props_));
+        auto* layer = Gtk::manage(new engine::ui::OverlayLayer());
+        // The program's theme, as its own windows have it.
+        vondi::provideAppTheme(*layer, theme);
+        layer->setContent(*view_);
+        window_->add(*layer);
+        window_->show_all();
+        if (state_ != "loading" && state_ != "error") {
+            files_ = engine::requireGlobalProviderContainer().listen(
+                quillory::assessmentFilesProvider("asm-damage"),
+                [this](const engine::AsyncValue<quillory::AssessmentFilesData>& value) {
+                    if (const auto* data = value.valueOrNull()) library_ = *data;
+                    loaded_ = value.hasValue();
+                    publish();
+                },
+                {.fireImmediately = true});
+        }
     }
-    data.sections.push_back(std::move(section));
-    auto params = std::make_shared<vondi::FilesViewParams>();
-    if (state == "loading") {
-        params->data = engine::AsyncValue<vondi::FilesData>::loading();
-    } else if (state == "error") {
-        params->data = engine::AsyncValue<vondi::FilesData>::error(
-            std::make_exception_ptr(std::runtime_error("the service did not answer")));
-    } else {
-        params->data = engine::AsyncValue<vondi::FilesData>::data(state == "empty" ? vondi::FilesData{} : data);
+
+    Gtk::Window* window() const { return window_; }
+    vondi::FilesView* view() const { return view_; }
+    bool loaded() const { return loaded_ || state_ == "loading" || state_ == "error"; }
+
+private:
+    static void say(const std::string& text) { std::printf("[run-fakes] files: %s\n", text.c_str()); }
+
+    std::string pathText(std::size_t levels) const {
+        std::string out;
+        for (std::size_t i = 0; i < levels && i < path_.size(); ++i) out += (i ? "/" : "") + path_[i];
+        return out;
     }
-    params->initialViewMode = state == "list"      ? vondi::FilesViewMode::list
-                              : state == "preview" ? vondi::FilesViewMode::preview
-                                                   : vondi::FilesViewMode::gallery;
-    auto& caps = params->capabilities;
-    caps.canUpload = caps.canDelete = caps.canShare = true;
-    caps.showSearch = caps.showViewModeToggle = caps.showSort = caps.showInspector = caps.showStats = true;
-    caps.showProcessingStatus = true;
-    auto& calls = params->callbacks;
-    calls.onUpload = [](Gtk::Widget&) { return engine::makeReadyFuture(); };
-    calls.onDropFiles = [](const std::vector<std::string>&) {};
-    calls.onDelete = [](Gtk::Widget&, const vondi::FilesEntry&) {};
-    calls.onShare = [](Gtk::Widget&, const vondi::AssessmentFilePtr&) {};
-    calls.onGenerateSummary = [](Gtk::Widget&, const vondi::AssessmentFilePtr&) {};
-    calls.onEditTags = [](Gtk::Widget&, const vondi::AssessmentFilePtr&) {};
-    calls.onOpen = [](Gtk::Widget&, const vondi::FilesEntry&) {};
-    calls.onShareSelection = [](const std::vector<vondi::FilesEntry>&, const std::vector<vondi::FolderItem>&) {};
-    calls.onRefresh = [] { return engine::makeReadyFuture(); };
-    calls.entryActions = [](const vondi::FilesEntry&) {
-        return std::vector<vondi::FilesEntryAction>{{"Open", 0, [] {}}, {"Download", 0, [] {}}};
-    };
-    vondi::FilesViewProps props;
-    props.state = params;
-    props.emptyState.title = "No files yet";
-    props.emptyState.message = "Upload drawings, schedules and photos for this assessment.";
-    props.sourceActions = {{"From another assessment", 0, [](Gtk::Widget&) {}}, {"From records", 0, [](Gtk::Widget&) {}}};
-    props.busy = state == "busy";
-    auto* view = Gtk::manage(new vondi::FilesView(scope->ref(), std::move(props)));
-    auto* layer = Gtk::manage(new engine::ui::OverlayLayer());
-    layer->setContent(*view);
-    window->add(*layer);
-    window->show_all();
-    testing_support::pumpUntil([&] { return view->get_mapped(); });
-    return window;
+
+    vondi::FilesData build() const {
+        vondi::FilesData data;
+        if (state_ == "empty") return data;
+        const std::string here = pathText(path_.size());
+        std::vector<vondi::FilesEntry> files, everything;
+        std::vector<std::string> subfolders;
+        std::map<std::string, std::vector<vondi::AssessmentFilePtr>> byFolder;
+        for (const auto& file : library_.files) {
+            everything.push_back(vondi::FilesEntry{vondi::AssessmentFilePtr(file)});
+            const std::string path = file->path.value_or("");
+            const bool under = here.empty() || path == here || path.rfind(here + "/", 0) == 0;
+            if (!under) continue;
+            files.push_back(everything.back());
+            const std::string rest = here.empty() ? path : path.substr(std::min(path.size(), here.size() + 1));
+            if (rest.empty()) continue;
+            const std::string next = rest.substr(0, rest.find('/'));
+            if (std::find(subfolders.begin(), subfolders.end(), next) == subfolders.end()) subfolders.push_back(next);
+            byFolder[next].push_back(file);
+        }
+        for (const auto& name : subfolders) {
+            vondi::FolderItem folder;
+            folder.label = name;
+            folder.files = byFolder[name];
+            folder.itemCount = std::int64_t(folder.files.size());
+            data.folders.push_back(std::move(folder));
+        }
+        std::vector<vondi::FilesEntry> photos;
+        for (const auto& image : library_.images) {
+            photos.push_back(vondi::FilesEntry{vondi::AssessmentImagePtr(image)});
+            everything.push_back(photos.back());
+        }
+        if (here.empty() && !photos.empty()) data.sections.push_back({std::string("Photos"), std::move(photos)});
+        data.sections.push_back({std::string("Documents"), std::move(files)});
+        data.searchEntries = std::move(everything);
+        for (std::size_t level = 0; level <= path_.size() && !path_.empty(); ++level) {
+            vondi::FolderItem crumb;
+            crumb.label = level == 0 ? "14 Elm Street" : path_[level - 1];
+            data.breadcrumb.push_back(std::move(crumb));
+        }
+        return data;
+    }
+
+    void publish() {
+        if (!loaded_) return;
+        params_->data = engine::AsyncValue<vondi::FilesData>::data(build());
+        auto props = props_;
+        props.state = params_;
+        view_->setProps(std::move(props));
+    }
+
+    std::string state_;
+    Gtk::Window* window_ = nullptr;
+    std::unique_ptr<engine::ListenerScope> scope_;
+    std::shared_ptr<vondi::FilesViewParams> params_;
+    vondi::FilesViewProps props_;
+    vondi::FilesView* view_ = nullptr;
+    engine::Subscription files_;
+    quillory::AssessmentFilesData library_;
+    std::vector<std::string> path_;
+    bool loaded_ = false;
+};
+
+Gtk::Window* showFiles(testing_support::FakeService& service, Gtk::Widget& themed, int width, int height) {
+    testing_support::stageDamageFileLibrary(service);
+    // Lives as long as the program, as its window does.
+    auto* host = new SceneFilesHost(env("QUILLORY_FAKES_FILES", "gallery"), width, height, vondi::appThemeOf(themed));
+    testing_support::pumpUntil([&] { return host->view()->get_mapped() && host->loaded(); });
+    testing_support::pumpUntilIdle();
+    if (auto* view = host->view(); view->state().params().data.hasValue()) {
+        // The first document focused, so wide layouts show the inspector.
+        const auto& data = view->state().params().data.value();
+        for (const auto& section : data.sections) {
+            if (section.title && *section.title == "Documents" && !section.entries.empty()) {
+                view->state().focusEntry(section.entries.front().id());
+                break;
+            }
+        }
+    }
+    return host->window();
 }
 
 // The chat scene's host: an assessment chat published as a host screen does.
@@ -1772,7 +1894,9 @@ int main(int argc, char** argv) {
             }
         }
         if (scene == "files") {
-            Gtk::Window* files = showFiles(width, height);
+            // The program's root provides its theme; the scene's window takes the same.
+            const auto roots = host->get_children();
+            Gtk::Window* files = showFiles(*service, roots.empty() ? *host : *roots.front(), width, height);
             clickRoot = files;
             shotWindow = files;
         }

@@ -1,22 +1,18 @@
 #pragma once
 
-// Picks a supplier or subcontractor contact: a search over the contacts of
-// those two categories and "No supplier". Completes with the choice, or none
-// when cancelled or dismissed.
+// Picks the supplier or subcontractor contact a rate, an invoice or line
+// items are attributed to: preferred suppliers first with their rank and
+// scope, a search over one page of contacts, and "No supplier". Completes
+// with the choice, or none when cancelled or dismissed.
 
 #include "engine/async/future.h"
 #include "engine/state/state.h"
 
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace Gtk {
 class Widget;
-}
-
-namespace vondi {
-struct Contact;
 }
 
 namespace quillory {
@@ -30,7 +26,8 @@ struct SupplierSelection {
 struct SupplierPickerArgs {
     std::optional<std::string> currentSupplierId;
     std::string title;
-    // A line under the title; none when empty.
+    // A line under the title, which also words "No supplier" for an
+    // assignment; none when empty.
     std::string context;
 };
 
@@ -39,9 +36,5 @@ public:
     static engine::Future<std::optional<SupplierSelection>> show(Gtk::Widget& context, engine::Ref ref,
                                                                  SupplierPickerArgs args);
 };
-
-// Whether the contact stays listed for the query: the trimmed, lower-cased
-// query inside its name, company name, legal name and e-mail joined by spaces.
-bool supplierPickerMatches(const vondi::Contact& contact, const std::string& query);
 
 }  // namespace quillory

@@ -4,6 +4,7 @@
 #include "vondi_common/calendar/api/calendar_api.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/utils/errors.h"
+#include "vondi_common/utils/json_tape.h"
 
 #include <string>
 
@@ -19,11 +20,33 @@ Json replyObject(std::string_view body, const char* what) {
     return reply;
 }
 
+// The object elements of "events" as the parser hands them over; others are skipped.
+class EventListSink final : public JsonElementSink {
+public:
+    void element(const JsonTapeValue& element) override {
+        if (element.isObject()) events.push_back(CalendarEvent::fromTape(element));
+    }
+    void element(Json& element) override {
+        if (element.is_object()) events.push_back(CalendarEvent::fromJson(element));
+    }
+    void restart() override { events.clear(); }
+
+    std::vector<CalendarEvent> events;
+};
+
 }  // namespace
 
 std::vector<CalendarEvent> readCalendarEventList(std::string_view body) {
-    const Json reply = replyObject(body, "listCalendarEvents reply");
-    return readObjectListSkipping(reply, "events", &CalendarEvent::fromJson);
+    const char* what = "listCalendarEvents reply";
+    if (body.empty()) throw FormatException(std::string(what) + ": the reply was empty");
+    // The events are read from the parser as their text goes by; the rest of
+    // the reply is kept as a value.
+    EventListSink sink;
+    bool listRead = false;
+    const Json reply = HttpResponse::parseJsonWithList(body, "events", sink, listRead);
+    requireObject(reply, what);
+    if (!listRead) return readObjectListSkipping(reply, "events", &CalendarEvent::fromJson);
+    return std::move(sink.events);
 }
 
 CalendarEvent readCalendarEvent(std::string_view body) {

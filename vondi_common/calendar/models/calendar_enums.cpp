@@ -21,8 +21,10 @@ std::string_view CalendarProviderKind::name() const { return v_ == microsoft ? "
 
 std::string_view CalendarProviderKind::displayName() const { return v_ == microsoft ? "Outlook" : "Google"; }
 
-CalendarProviderKind CalendarProviderKind::fromJson(const Json* value) {
-    return wireText(value) == "microsoft" ? microsoft : google;
+CalendarProviderKind CalendarProviderKind::fromJson(const Json* value) { return fromText(wireText(value)); }
+
+CalendarProviderKind CalendarProviderKind::fromText(std::string_view text) {
+    return text == "microsoft" ? microsoft : google;
 }
 
 std::string_view CalendarEventStatus::name() const {
@@ -33,8 +35,9 @@ std::string_view CalendarEventStatus::name() const {
     }
 }
 
-CalendarEventStatus CalendarEventStatus::fromJson(const Json* value) {
-    const std::string_view text = wireText(value);
+CalendarEventStatus CalendarEventStatus::fromJson(const Json* value) { return fromText(wireText(value)); }
+
+CalendarEventStatus CalendarEventStatus::fromText(std::string_view text) {
     if (text == "tentative") return tentative;
     if (text == "cancelled") return cancelled;
     return confirmed;
@@ -68,8 +71,9 @@ std::string_view CalendarResponse::wireValue() const {
     }
 }
 
-CalendarResponse CalendarResponse::fromJson(const Json* value) {
-    const std::string_view text = wireText(value);
+CalendarResponse CalendarResponse::fromJson(const Json* value) { return fromText(wireText(value)); }
+
+CalendarResponse CalendarResponse::fromText(std::string_view text) {
     if (text == "accepted") return accepted;
     if (text == "tentative") return tentative;
     if (text == "declined") return declined;

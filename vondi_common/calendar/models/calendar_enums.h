@@ -24,6 +24,8 @@ public:
     // "microsoft" gives microsoft; any other value (null included) google.
     static CalendarProviderKind fromJson(const Json* value);
     static CalendarProviderKind fromJson(const Json& value) { return fromJson(&value); }
+    // fromJson of a JSON text's characters; empty stands for any other value.
+    static CalendarProviderKind fromText(std::string_view text);
 
 private:
     Value v_;
@@ -37,6 +39,7 @@ public:
     std::string_view name() const;
     // "tentative", "cancelled"; anything else confirmed.
     static CalendarEventStatus fromJson(const Json* value);
+    static CalendarEventStatus fromText(std::string_view text);
 
 private:
     Value v_;
@@ -64,6 +67,7 @@ public:
     std::string_view wireValue() const;
     // "accepted", "tentative", "declined", "needsAction"; anything else none.
     static CalendarResponse fromJson(const Json* value);
+    static CalendarResponse fromText(std::string_view text);
 
 private:
     Value v_;

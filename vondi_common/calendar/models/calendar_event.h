@@ -13,6 +13,7 @@
 namespace vondi {
 
 class Json;
+class JsonTapeValue;
 
 struct CalendarAttendee {
     std::string email;
@@ -27,6 +28,8 @@ struct CalendarAttendee {
 
     // Raises TypeError for a non-object or a member of the wrong JSON type.
     static CalendarAttendee fromJson(const Json& json);
+    // fromJson from the parser's tape: the same record and errors.
+    static CalendarAttendee fromTape(const JsonTapeValue& json);
 };
 
 struct CalendarEvent {
@@ -70,6 +73,8 @@ struct CalendarEvent {
     // Raises TypeError for a non-object or a member of the wrong JSON type;
     // missing members take their defaults.
     static CalendarEvent fromJson(const Json& json);
+    // fromJson from the parser's tape, without a value tree: the same record and errors.
+    static CalendarEvent fromTape(const JsonTapeValue& json);
 };
 
 }  // namespace vondi

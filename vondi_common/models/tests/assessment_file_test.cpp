@@ -3,14 +3,20 @@
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/models/pdf_page.h"
 #include "vondi_common/models/user_role.h"
+#include "vondi_common/api/http_response.h"
+#include "vondi_common/utils/json_tape.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <typeinfo>
 
 using namespace vondi;
 
 namespace {
+
+AssessmentFilePtr fromTapeOrValue(const JsonTapeValue& element) { return AssessmentFile::fromTape(element); }
+AssessmentFilePtr fromTapeOrValue(const Json& element) { return AssessmentFile::fromJson(element); }
 
 
 // A drawing set with every member, nested records included, in the order the
@@ -135,6 +141,17 @@ TEST(AssessmentFile, LenientMembersNeverFail) {
         {R"({"speakerLabels":"{\"host\":\"Al\",\"-3\":\"Cy\",\"00\":\"Bea\"}"})", {{0, "Bea"}, {-3, "Cy"}}},
         {R"({"speakerLabels":"{\"2\":7,\"3\":null}"})", {{2, "7"}, {3, "null"}}},
         {R"({"speakerLabels":"{\"99999999999999999999\":\"Al\"}"})", {{0, "Al"}}},
+        // The service's own form and its near misses.
+        {R"({"speakerLabels":"{\"1\":\"Ben\",\"0\":\"Ann\",\"12\":\"\"}"})", {{1, "Ben"}, {0, "Ann"}, {12, ""}}},
+        {R"({"speakerLabels":"{}"})", {}},
+        {R"({"speakerLabels":"{\"0\":\"Al\",\"00\":\"Bea\"}"})", {{0, "Bea"}}},
+        {R"({"speakerLabels":"{ \"0\" : \"Al\" }"})", {{0, "Al"}}},
+        {R"({"speakerLabels":"{\"0\":\"B\\u00e9a \\\"B\\\"\"}"})", {{0, "B\u00e9a \"B\""}}},
+        {R"({"speakerLabels":"{\"0\":\"\u00c9mile\"}"})", {{0, "\u00c9mile"}}},
+        {R"({"speakerLabels":"{\"0\":\"Al\",}"})", {}},
+        {R"({"speakerLabels":"{\"0\":\"Al\"}x"})", {}},
+        {R"({"speakerLabels":"{\"0\":\"Al\""})", {}},
+        {R"({"speakerLabels":"{\"0\":\"Al\",\"1\":2}"})", {{0, "Al"}, {1, "2"}}},
     };
     for (const Case& c : labelCases) {
         AssessmentFilePtr file = AssessmentFile::fromJson(parse(c.json));
@@ -218,6 +235,79 @@ TEST(AssessmentFile, HostileNestingFailsCleanly) {
         json = Json{{"id", "f" + std::to_string(i)}, {"pages", Json::array({Json{{"assessmentFile", json}}})}};
     }
     EXPECT_THROW(AssessmentFile::fromJson(json), FormatException);
+}
+
+// A file as a test compares it: its wire text and the members that text leaves out.
+std::string describedFile(const AssessmentFile& file) {
+    std::string out = file.toJson().dump();
+    for (const std::optional<S3Object>* object : {&file.file, &file.thumbnail, &file.previewFile}) {
+        out += " scope=" + (*object ? (*object)->assessmentFileId.value_or("-") : std::string("none"));
+    }
+    return out;
+}
+
+// The files of a list reply, or the failure's kind and message.
+template <typename Read>
+std::string listOutcome(Read read) {
+    std::vector<AssessmentFilePtr> files;
+    try {
+        files = read();
+    } catch (const std::exception& e) {
+        return std::string("failed ") + typeid(e).name() + ": " + e.what();
+    }
+    std::string out;
+    for (const AssessmentFilePtr& file : files) out += describedFile(*file) + "\n";
+    return out;
+}
+
+std::string readFilesByValue(const std::string& list) {
+    return listOutcome([&] {
+        std::vector<AssessmentFilePtr> files;
+        HttpResponse::forEachJsonElement(list, [&](Json& element) { files.push_back(AssessmentFile::fromJson(element)); });
+        return files;
+    });
+}
+
+std::string readFilesByTape(const std::string& list) {
+    const auto read = [](const auto& element) { return fromTapeOrValue(element); };
+    return listOutcome([&] {
+        RecordListSink<AssessmentFilePtr, decltype(read)> files{read};
+        HttpResponse::forEachJsonElementTape(list, files);
+        return std::move(files.records);
+    });
+}
+
+TEST(AssessmentFile, TapeGivesTheValueReadersFilesAndErrors) {
+    std::vector<std::string> files = {"{}", kDrawingSet};
+    const char* const forms[] = {
+        R"({"id":7})", R"({"name":5})", R"({"path":["a"]})", R"({"file":"s3://bucket/key"})", R"({"isChecked":"yes"})",
+        R"({"lineItems":{}})", R"({"usages":[1]})", R"({"totalPages":2.5})", R"({"isProcessed":1})",
+        R"({"pageExtractionStatus":3})", R"({"speakerCount":"2"})", R"({"durationSec":"61"})", R"({"status":true})",
+        R"({"createdAt":12})", R"({"createdAt":"yesterday"})", R"({"file":{"id":"s1","bucket":"b"}})",
+        R"({"file":{"key":"k","bucket":"b"}})", R"({"file":{"id":"s1","key":"k","bucket":""}})",
+        R"({"file":{"id":"s1","key":"k","bucket":5}})", R"({"file":{"id":5,"key":"k","bucket":"b"}})",
+        R"({"file":{"id":"s1","key":"k","bucket":"b","size":1.5}})",
+        R"({"file":{"id":"s1","key":"k","bucket":"b","size":18446744073709551615}})",
+        R"({"file":{"id":"s1","key":"k","bucket":"b","size":9223372036854775807,"pageIndex":null,"url":null}})",
+        R"({"file":{"id":"s1","key":"k","bucket":"b","createdAt":"2024-01-01T00:00:00Z","contentType":7}})",
+        R"({"file":null,"thumbnail":{"id":"t","key":"k","bucket":"b"},"previewFile":[]})",
+        R"({"pages":[{"id":"p1","pageNumber":"1"}]})", R"({"userRoles":[{"id":"r1","functionalRole":"NOT_A_ROLE"}]})",
+        R"({"speakerLabels":"{\"0\":\"Al\",\"1\":\"Bea\"}"})", R"({"speakerLabels":"not json"})",
+        R"({"speakerLabels":{"0":"Al"}})", R"({"speakerLabels":"{\"host\":\"Al\",\"-3\":\"Cy\",\"00\":\"Bea\"}"})",
+        R"({"speakerLabels":"{\"2\":7,\"3\":null}"})", R"({"speakerLabels":""})",
+        R"({"tags":["Roof",3,null,"wet"],"autoTags":"plan","speakerCount":2.9,"pageRoles":{"section":2.7,"notes":"x"}})",
+        R"({"pageRoles":[1,2],"totalPages":9223372036854775808})",
+        R"({"id":"f","id":"g","name":"first","name":null,"status":"failed","status":"QUEUED"})",
+        R"({"transcriptJson":"{\"segments\":[]}","summary":"\u00e9\n","mindmap":"  ","durationSec":1e300})",
+        R"({"isChecked":null,"isProcessed":false,"speakerCount":-4.5,"errorMessage":"x","deletedAt":null})",
+    };
+    for (const char* form : forms) files.emplace_back(form);
+    for (const std::string& file : files) {
+        const std::string list = "[" + file + "]";
+        EXPECT_EQ(readFilesByTape(list), readFilesByValue(list)) << list;
+        const std::string twice = "[" + file + "," + file + "]";
+        EXPECT_EQ(readFilesByTape(twice), readFilesByValue(twice)) << twice;
+    }
 }
 
 }  // namespace

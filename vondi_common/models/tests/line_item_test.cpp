@@ -12,6 +12,7 @@
 #include "vondi_common/utils/calendar_date.h"
 #include "vondi_common/utils/json_text_writer.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -653,6 +654,13 @@ TEST(LineItemTape, GivesTheValueReadersLinesAndErrors) {
         R"({"lastChange":{"markIds":["m",3],"link":{"measurementUids":["u"]},"at":"x"}})",
     };
     for (const char* form : forms) lines.emplace_back(form);
+    // Linked tasks given by their id alone, and chains of them past the depth limit.
+    lines.emplace_back(R"({"dependencyLineItems":[{"id":5},{"id":"d"},{"ID":"x"},{"id":null},{"id":""}]})");
+    for (int depth : {63, 64, 65}) {
+        std::string chain = R"({"id":"tip"})";
+        for (int i = 0; i < depth; ++i) chain = R"({"parentLineItem":)" + chain + "}";
+        lines.push_back(chain);
+    }
 
     using testing_paths::readByTape;
     using testing_paths::readByValue;
@@ -692,16 +700,34 @@ TEST(LineItemRead, CalendarDatesReadAsTheGeneralDateReaderReadsThem) {
                                  "2024-00-10", "2024-04-00", "0999-12-31", "1000-01-01", "9999-12-31", "2024-4-02",
                                  "2024/04/02", "2024-04-0x", " 2024-04-02", "2024-04-02 ", "2018-11-04", "2024-03-10",
                                  "+2024-04-02", "20240402", "2024-04-02T00:00:00Z", ""};
-    for (const char* zone : {"UTC", "America/Sao_Paulo", "America/Havana"}) {
+    // Dates already read are kept per zone: each zone is read twice and the
+    // first again after the others, every reading as the general reader's.
+    for (const char* zone : {"UTC", "America/Sao_Paulo", "America/Havana", "UTC", "America/Sao_Paulo"}) {
         DateTime::setLocalTimeZoneForTesting(std::string(zone));
-        for (const char* text : texts) {
-            const std::string line = std::string(R"({"timeStart":")") + text + "\"}";
-            const std::optional<DateTime> expected = parseCalendarDate(std::string(text));
-            EXPECT_EQ(LineItem::fromJson(Json::parse(line))->timeStart, expected) << zone << " " << text;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const char* text : texts) {
+                const std::string line = std::string(R"({"timeStart":")") + text + "\"}";
+                const std::optional<DateTime> expected = parseCalendarDate(std::string(text));
+                EXPECT_EQ(LineItem::fromJson(Json::parse(line))->timeStart, expected) << zone << " " << text;
+                RecordListSink<LineItemPtr, LineItemReader> tape{LineItemReader{}};
+                forEachElementTape("[" + line + "]", JsonLimits{}, tape);
+                ASSERT_EQ(tape.records.size(), 1u);
+                EXPECT_EQ(tape.records[0]->timeStart, expected) << zone << " " << text;
+            }
+        }
+    }
+    // Every day of two Sao Paulo years whose clocks went forward at midnight,
+    // and a run of days long enough to replace what was kept.
+    DateTime::setLocalTimeZoneForTesting(std::string("America/Sao_Paulo"));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (DateTime day = DateTime::utc(2017, 1, 1); day.isBefore(DateTime::utc(2019, 1, 1));
+             day = day.add(std::chrono::hours(24))) {
+            const std::string text = formatCalendarDate(day);
+            const std::string line = R"({"timeEnd":")" + text + "\"}";
             RecordListSink<LineItemPtr, LineItemReader> tape{LineItemReader{}};
             forEachElementTape("[" + line + "]", JsonLimits{}, tape);
             ASSERT_EQ(tape.records.size(), 1u);
-            EXPECT_EQ(tape.records[0]->timeStart, expected) << zone << " " << text;
+            EXPECT_EQ(tape.records[0]->timeEnd, parseCalendarDate(text)) << text;
         }
     }
     DateTime::setLocalTimeZoneForTesting(std::nullopt);

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <string>
 
 namespace vondi {
 
@@ -28,6 +30,33 @@ void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, do
     cr->close_path();
 }
 
+// The background, shadows and border of a decoration at one size, drawn
+// once and painted again by every card of that size: a blurred shadow costs
+// a mask on each draw, and a page of cards of one size draws the same one.
+struct PaintedBackground {
+    std::string css;
+    int width, height, scale;
+    int left, top, right, bottom;
+    Cairo::RefPtr<Cairo::ImageSurface> image;
+};
+
+constexpr std::size_t kMostPainted = 48;
+// Larger ones are drawn directly rather than held.
+constexpr long kMostPaintedPixels = 1'000'000;
+
+std::list<PaintedBackground>& paintedBackgrounds() {
+    static std::list<PaintedBackground> painted;
+    return painted;
+}
+
+// Whether cr maps user space onto whole device pixels, unscaled: a bitmap
+// painted there lands exactly where direct drawing would.
+bool paintsWholePixels(const Cairo::RefPtr<Cairo::Context>& cr) {
+    Cairo::Matrix m;
+    cr->get_matrix(m);
+    return m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && m.x0 == std::floor(m.x0) && m.y0 == std::floor(m.y0);
+}
+
 }  // namespace
 
 CardSurface::CardSurface()
@@ -38,8 +67,9 @@ CardSurface::CardSurface()
 void CardSurface::setDecoration(const BoxDecoration& decoration, const std::optional<EdgeInsets>& padding) {
     decoration_ = decoration;
     const EdgeInsets p = padding.value_or(EdgeInsets{});
-    css_->load_from_data(fmt::format("* {{ {}padding: {}px {}px {}px {}px; }}", boxDecorationCss(decoration), p.top,
-                                     p.right, p.bottom, p.left));
+    cssText_ = fmt::format("* {{ {}padding: {}px {}px {}px {}px; }}", boxDecorationCss(decoration), p.top, p.right,
+                           p.bottom, p.left);
+    css_->load_from_data(cssText_);
     queue_draw();
 }
 
@@ -51,10 +81,7 @@ void CardSurface::setHighlight(Argb color) {
 
 bool CardSurface::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double w = get_allocated_width(), h = get_allocated_height();
-    auto style = get_style_context();
-    // Background, outer shadows and border from the decoration's CSS.
-    style->render_background(cr, 0, 0, w, h);
-    style->render_frame(cr, 0, 0, w, h);
+    paintBackground(cr);
 
     const double border = decoration_.border ? decoration_.border->width : 0;
     const CornerRadius radius = decoration_.circle ? CornerRadius::all(std::min(w, h) / 2)
@@ -81,6 +108,51 @@ bool CardSurface::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->restore();
     }
     return true;
+}
+
+void CardSurface::paintBackground(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const int w = get_allocated_width(), h = get_allocated_height();
+    auto style = get_style_context();
+    // Background, outer shadows and border from the decoration's CSS.
+    const auto direct = [&](const Cairo::RefPtr<Cairo::Context>& to) {
+        style->render_background(to, 0, 0, w, h);
+        style->render_frame(to, 0, 0, w, h);
+    };
+    // What may be drawn around the allocation: the shadows' reach.
+    const Gtk::Allocation at = get_allocation();
+    const Gtk::Allocation reach = get_clip();
+    const int left = std::max(0, at.get_x() - reach.get_x());
+    const int top = std::max(0, at.get_y() - reach.get_y());
+    const int right = std::max(0, reach.get_x() + reach.get_width() - at.get_x() - w);
+    const int bottom = std::max(0, reach.get_y() + reach.get_height() - at.get_y() - h);
+    const int scale = get_scale_factor();
+    const long pixels = long(w + left + right) * scale * long(h + top + bottom) * scale;
+    if (w <= 0 || h <= 0 || pixels > kMostPaintedPixels || !paintsWholePixels(cr)) return direct(cr);
+
+    auto& painted = paintedBackgrounds();
+    auto found = std::find_if(painted.begin(), painted.end(), [&](const PaintedBackground& p) {
+        return p.width == w && p.height == h && p.scale == scale && p.left == left && p.top == top &&
+               p.right == right && p.bottom == bottom && p.css == cssText_;
+    });
+    if (found == painted.end()) {
+        auto image = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, (w + left + right) * scale,
+                                                 (h + top + bottom) * scale);
+        cairo_surface_set_device_scale(image->cobj(), scale, scale);
+        auto on = Cairo::Context::create(image);
+        on->translate(left, top);
+        direct(on);
+        image->flush();
+        if (painted.size() >= kMostPainted) painted.pop_back();
+        painted.push_front({cssText_, w, h, scale, left, top, right, bottom, image});
+        found = painted.begin();
+    } else if (found != painted.begin()) {
+        painted.splice(painted.begin(), painted, found);
+        found = painted.begin();
+    }
+    cr->save();
+    cr->set_source(found->image, -left, -top);
+    cr->paint();
+    cr->restore();
 }
 
 void CardSurface::setClip(CardClip clip) {

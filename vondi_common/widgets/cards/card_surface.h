@@ -9,6 +9,7 @@
 #include <gtkmm/box.h>
 
 #include <optional>
+#include <string>
 
 namespace Gtk {
 class CssProvider;
@@ -33,7 +34,10 @@ protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
 private:
+    void paintBackground(const Cairo::RefPtr<Cairo::Context>& cr);
+
     Glib::RefPtr<Gtk::CssProvider> css_;
+    std::string cssText_;
     BoxDecoration decoration_;
     Argb highlight_ = 0;
     CardClip clip_;

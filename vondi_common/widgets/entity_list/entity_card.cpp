@@ -7,11 +7,16 @@
 #include "vondi_common/widgets/entity_list/entity_card_dates.h"
 #include "vondi_common/utils/date_patterns.h"
 
+#include "vondi_common/theme/icons/icon_glyph.h"
+#include "vondi_common/theme/icons/lucide_icons.h"
+
 #include <gtkmm.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace vondi {
 
@@ -59,6 +64,41 @@ protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
 };
 
+// The card's Lucide icon in its accent colour; another record's icon and
+// colour are drawn in the same widget.
+class EntityCardIcon : public Gtk::DrawingArea {
+public:
+    EntityCardIcon(char32_t codePoint, int size, Argb color) : size_(size) {
+        set_has_window(false);
+        set_size_request(size, size);
+        get_style_context()->add_class("lucide-icon");
+        setGlyph(codePoint, color);
+    }
+    void setGlyph(char32_t codePoint, Argb color) {
+        if (codePoint == codePoint_ && color == color_) return;
+        codePoint_ = codePoint;
+        color_ = color;
+        char label[16];
+        std::snprintf(label, sizeof label, "U+%04X", static_cast<unsigned>(codePoint));
+        label_ = label;
+        queue_draw();
+    }
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        cr->set_source_rgba(redOf(color_) / 255.0, greenOf(color_) / 255.0, blueOf(color_) / 255.0, alphaOf(color_) / 255.0);
+        paintIconGlyph(GTK_WIDGET(gobj()), cr->cobj(), IconGlyph{kLucideFamily, label_, "LucideIcons", codePoint_, size_, "lucide-icon"},
+                       get_allocated_width(), get_allocated_height());
+        return true;
+    }
+
+private:
+    int size_;
+    char32_t codePoint_ = 0;
+    Argb color_ = 0;
+    std::string label_;
+};
+
 }  // namespace
 
 // The card's content: draws the accent bar beside its children.
@@ -67,10 +107,12 @@ public:
     EntityCardBody() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0) { set_name("entity-card-body"); }
 
     void setBar(EntityCardForm form, Argb color) {
+        if (form == form_ && color == color_) return;
         form_ = form;
         color_ = color;
         queue_draw();
     }
+
     // The bar in this widget's allocation: full height in the rich tile, 4 px
     // below the top in the stacked card, 48 px centred in the list row.
     Gdk::Rectangle bar() const {
@@ -90,8 +132,12 @@ protected:
         cr->set_source_rgba(redOf(color_) / 255.0, greenOf(color_) / 255.0, blueOf(color_) / 255.0,
                             alphaOf(color_) / 255.0);
         if (form_ == EntityCardForm::richGrid) {
-            // Square: the card's own rounded clip shapes its ends.
+            // The card's own outline cut to the bar's strip: its ends follow the
+            // rounded corners without clipping the whole card to its shape,
+            // which costs a mask for everything drawn inside it.
             cr->rectangle(r.get_x(), r.get_y(), r.get_width(), r.get_height());
+            cr->clip();
+            roundedOutline(cr, get_allocated_width(), get_allocated_height());
         } else {
             const double radius = std::min<double>(AppShape::xs, std::min(r.get_width(), r.get_height()) / 2.0);
             const double x = r.get_x(), y = r.get_y(), w = r.get_width(), h = r.get_height();
@@ -108,6 +154,29 @@ protected:
     }
 
 private:
+    // The card's shape inside its border, in this body's place (it fills the card's surface).
+    void roundedOutline(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h) const {
+        CornerRadius corners;
+        double border = 0;
+        const Gtk::Widget* surface = get_parent();
+        if (const auto* card = dynamic_cast<const AppCard*>(surface ? surface->get_parent() : nullptr)) {
+            const BoxDecoration& decoration = card->decoration();
+            border = decoration.border ? decoration.border->width : 0;
+            corners = decoration.circle ? CornerRadius::all(std::min(w, h) / 2 + border)
+                                        : decoration.borderRadius.value_or(CornerRadius{});
+        }
+        const double limit = std::min(w, h) / 2;
+        const auto fit = [limit, border](double v) { return std::clamp(v - border, 0.0, limit); };
+        const double tl = fit(corners.topLeft), tr = fit(corners.topRight), br = fit(corners.bottomRight),
+                     bl = fit(corners.bottomLeft);
+        cr->begin_new_sub_path();
+        cr->arc(w - tr, tr, tr, -M_PI / 2, 0);
+        cr->arc(w - br, h - br, br, 0, M_PI / 2);
+        cr->arc(bl, h - bl, bl, M_PI / 2, M_PI);
+        cr->arc(tl, tl, tl, M_PI, 3 * M_PI / 2);
+        cr->close_path();
+    }
+
     EntityCardForm form_ = EntityCardForm::richGrid;
     Argb color_ = 0;
 };
@@ -252,17 +321,27 @@ std::string EntityCard::timestampText(const std::string& label, const std::optio
 
 namespace {
 
-AppCard::Options cardOptions(const EntityCardOptions& options) {
+AppCard::Options cardOptions(const EntityCardOptions& options, const EntityCardOptions& current) {
     AppCard::Options card;
-    card.onTap = options.onTap;
+    // The tap of the record shown now, which showRecord may change; a copy
+    // runs, as the tap may show another record in this card.
+    if (options.onTap) {
+        card.onTap = [&current] {
+            const auto tap = current.onTap;
+            if (tap) tap();
+        };
+    }
     card.selected = options.selected;
+    // Nothing of a card's content reaches its corners but the tile's accent
+    // bar, which is drawn to their shape itself.
+    card.clip = CardClip::none;
     return card;
 }
 
 }  // namespace
 
 EntityCard::EntityCard(EntityCardOptions options)
-    : AppCard(*Gtk::manage(new EntityCardBody()), cardOptions(options)),
+    : AppCard(*Gtk::manage(new EntityCardBody()), cardOptions(options, options_)),
       options_(std::move(options)),
       form_(options_.layout == EntityCardLayout::list ? EntityCardForm::inlineRow : EntityCardForm::richGrid) {
     set_name(options_.layout == EntityCardLayout::list ? options_.listKey : options_.gridKey);
@@ -299,6 +378,65 @@ EntityCard::EntityCard(EntityCardOptions options)
 }
 
 EntityCard::~EntityCard() { pendingArrange_.disconnect(); }
+
+namespace {
+
+void setTextIfChanged(Gtk::Label& label, const std::string& text) {
+    // An unchanged text keeps its measure.
+    if (label.get_text() != text) label.set_text(text);
+}
+
+void setTooltipIfChanged(Gtk::Widget& widget, const std::string& text) {
+    if (widget.get_tooltip_text() != text) widget.set_tooltip_text(text);
+}
+
+}  // namespace
+
+bool EntityCard::showRecord(const EntityCardOptions& next) {
+    const std::string description(trimWhitespace(next.description.value_or("")));
+    const bool drawsIcon = !options_.leading && options_.icon;
+    if (next.layout != options_.layout || next.selected != options_.selected ||
+        static_cast<bool>(next.onTap) != static_cast<bool>(options_.onTap) ||
+        description.empty() != (description_ == nullptr) ||
+        next.timestamp.has_value() != options_.timestamp.has_value() ||
+        (!options_.leading && next.icon.has_value() != options_.icon.has_value())) {
+        return false;
+    }
+    const bool recolour = next.accentColor != options_.accentColor;
+    const bool reglyph = drawsIcon && (recolour || *next.icon != *options_.icon);
+    options_.listKey = next.listKey;
+    options_.gridKey = next.gridKey;
+    options_.title = next.title;
+    options_.accentColor = next.accentColor;
+    options_.onTap = next.onTap;
+    options_.icon = next.icon;
+    options_.leadingTooltip = next.leadingTooltip;
+    options_.dimmed = next.dimmed;
+    options_.description = next.description;
+    options_.timestamp = next.timestamp;
+    options_.timestampLabel = next.timestampLabel;
+
+    const std::string& name = options_.layout == EntityCardLayout::list ? options_.listKey : options_.gridKey;
+    if (get_name() != name) set_name(name);
+    body_->set_opacity(options_.dimmed ? 0.55 : 1.0);
+    body_->setBar(form_, options_.accentColor);
+    setTextIfChanged(*title_, options_.title);
+    if (description_) setTextIfChanged(*description_, description);
+    if (reglyph && icon_) static_cast<EntityCardIcon*>(icon_)->setGlyph(*options_.icon, options_.accentColor);
+    Gtk::Widget* leading = options_.leading ? options_.leading : icon_;
+    if (leading && !options_.leadingTooltip.empty()) setTooltipIfChanged(*leading, options_.leadingTooltip);
+    if (options_.timestamp) {
+        const std::string tip = options_.timestampLabel + " " + formatEntityCardDate(*options_.timestamp);
+        if (date_) {
+            setTextIfChanged(*date_, formatEntityCardDate(*options_.timestamp));
+            setTooltipIfChanged(*date_, tip);
+            // The list row's time slot carries the same tooltip.
+            if (form_ == EntityCardForm::inlineRow && date_->get_parent()) setTooltipIfChanged(*date_->get_parent(), tip);
+        }
+        if (auto* age = dynamic_cast<EntityCardAge*>(age_)) age->setTimestamp(*options_.timestamp, options_.timestampLabel);
+    }
+    return true;
+}
 
 Gdk::Rectangle EntityCard::accentBar() const {
     Gdk::Rectangle bar = body_->bar();
@@ -402,7 +540,7 @@ void EntityCard::arrange(EntityCardForm form) {
     Gtk::Widget* leading = options_.leading;
     if (!leading && options_.icon) {
         if (!icon_) {
-            icon_ = entityCardGlyph(*options_.icon, iconSize, options_.accentColor);
+            icon_ = Gtk::manage(new EntityCardIcon(*options_.icon, iconSize, options_.accentColor));
             icon_->set_name("entity-card-icon");
             icon_->set_valign(Gtk::ALIGN_START);
             iconSize_ = iconSize;

@@ -64,6 +64,15 @@ public:
     explicit EntityCard(EntityCardOptions options);
     ~EntityCard() override;
 
+    // Shows another record in place: its keys, title, description, icon,
+    // accent, timestamp, tap and dimming. The widget parts (leading, facts,
+    // pills, status, trailing) stay the ones the card was built with, for
+    // their owner to update; next's are not read. False, with nothing
+    // changed, when next has another layout or selection, or needs a part
+    // this card was built without (or drops one it has): a description, a
+    // timestamp, an icon, a tap.
+    bool showRecord(const EntityCardOptions& next);
+
     EntityCardForm form() const { return form_; }
     // The form for a width in this card's layout.
     static EntityCardForm formFor(EntityCardLayout layout, int width);

@@ -70,33 +70,59 @@ Gtk::Widget* entityCardGlyph(char32_t codePoint, int size, Argb color) {
     return glyph;
 }
 
-EntityCardPill::EntityCardPill(const std::string& label, Argb color, std::optional<char32_t> lucideIcon,
-                               Gtk::Widget* leading)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4) {
-    set_name("entity-card-pill");
-    applySharedStyle(*this, colorClass("entity-card-pill", color),
+namespace {
+
+void fillPill(Gtk::Widget& pill, Argb color) {
+    applySharedStyle(pill, colorClass("entity-card-pill", color),
                      "padding: 3px 8px; border-radius: " + std::to_string(static_cast<int>(AppShape::md)) +
                          "px; background-color: " + cssColor(withOpacity(color, 0.12)) + ";");
+}
+
+}  // namespace
+
+EntityCardPill::EntityCardPill(const std::string& label, Argb color, std::optional<char32_t> lucideIcon,
+                               Gtk::Widget* leading)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4), color_(color) {
+    set_name("entity-card-pill");
+    fillPill(*this, color);
     if (leading) {
         leading->set_valign(Gtk::ALIGN_CENTER);
         pack_start(*leading, false, false);
     } else if (lucideIcon) {
-        auto* glyph = entityCardGlyph(*lucideIcon, 12, color);
-        glyph->set_name("entity-card-pill-icon");
-        pack_start(*glyph, false, false);
+        glyph_ = entityCardGlyph(*lucideIcon, 12, color);
+        glyph_->set_name("entity-card-pill-icon");
+        pack_start(*glyph_, false, false);
     }
-    auto* text = Gtk::manage(new Gtk::Label(label));
-    text->set_name("entity-card-pill-label");
-    text->set_use_markup(false);
-    text->set_xalign(0);
-    // Only a label of several words can wrap; a lone word keeps the cheaper one-line sizing.
-    if (label.find(' ') != std::string::npos) {
-        text->set_line_wrap(true);
-        text->set_line_wrap_mode(Pango::WRAP_WORD);
-    }
-    setEntityCardTextStyle(*text, appThemeOf(*this).textTheme.labelSmall, 600, color);
-    pack_start(*text, false, false);
+    text_ = Gtk::manage(new Gtk::Label(label));
+    text_->set_name("entity-card-pill-label");
+    text_->set_use_markup(false);
+    text_->set_xalign(0);
+    styleLabel(label);
+    pack_start(*text_, false, false);
     show_all();
+}
+
+void EntityCardPill::styleLabel(const std::string& label) {
+    // Only a label of several words can wrap; a lone word keeps the cheaper one-line sizing.
+    const bool words = label.find(' ') != std::string::npos;
+    text_->set_line_wrap(words);
+    if (words) text_->set_line_wrap_mode(Pango::WRAP_WORD);
+    setEntityCardTextStyle(*text_, appThemeOf(*this).textTheme.labelSmall, 600, color_);
+}
+
+void EntityCardPill::setLabel(const std::string& label, Argb color) {
+    if (label == text_->get_text() && color == color_) return;
+    if (color != color_) {
+        get_style_context()->remove_class(colorClass("entity-card-pill", color_));
+        fillPill(*this, color);
+        if (glyph_) {
+            glyph_->get_style_context()->remove_class(colorClass("entity-card-ink", color_));
+            applySharedStyle(*glyph_, colorClass("entity-card-ink", color), "color: " + cssColor(color) + ";");
+        }
+        color_ = color;
+    }
+    if (label != text_->get_text()) text_->set_text(label);
+    styleLabel(label);
 }
 
 EntityCardFact::EntityCardFact(char32_t lucideIcon, const std::string& text, std::optional<std::string> tooltip)
@@ -104,11 +130,13 @@ EntityCardFact::EntityCardFact(char32_t lucideIcon, const std::string& text, std
     set_name("entity-card-fact");
     const auto& theme = appThemeOf(*this);
     const Argb ink = theme.colorScheme.onSurfaceVariant;
-    auto* glyph = entityCardGlyph(lucideIcon, 13, ink);
+    glyph_ = entityCardGlyph(lucideIcon, 13, ink);
+    Gtk::Widget* glyph = glyph_;
     glyph->set_name("entity-card-fact-icon");
     glyph->set_valign(Gtk::ALIGN_CENTER);
     pack_start(*glyph, false, false);
-    auto* label = Gtk::manage(new Gtk::Label(text));
+    label_ = Gtk::manage(new Gtk::Label(text));
+    Gtk::Label* label = label_;
     label->set_name("entity-card-fact-text");
     label->set_use_markup(false);
     label->set_xalign(0);
@@ -124,6 +152,16 @@ EntityCardFact::EntityCardFact(char32_t lucideIcon, const std::string& text, std
         glyph->get_accessible()->set_name("");
     }
     show_all();
+}
+
+void EntityCardFact::setText(const std::string& text, const std::optional<std::string>& tooltip) {
+    if (label_->get_text() != text) label_->set_text(text);
+    if (tooltip && get_tooltip_text() != *tooltip) {
+        set_tooltip_text(*tooltip);
+        get_accessible()->set_name(*tooltip);
+        label_->get_accessible()->set_name(*tooltip);
+        glyph_->get_accessible()->set_name("");
+    }
 }
 
 std::string EntityCardInitialBadge::initialOf(const std::string& text) {
@@ -159,19 +197,47 @@ EntityCardInitialBadge::EntityCardInitialBadge(const std::string& name, const st
     applySharedStyle(*this, colorClass("entity-card-initial", scheme.secondaryContainer),
                      "min-width: 18px; min-height: 18px; border-radius: 9px; background-color: " +
                          cssColor(scheme.secondaryContainer) + ";");
-    const std::string initial = initialOf(name);
+    showInitial(initialOf(name));
+    show_all();
+}
+
+void EntityCardInitialBadge::showInitial(const std::string& initial) {
+    const auto& theme = appThemeOf(*this);
+    const auto& scheme = theme.colorScheme;
+    // The other kind of centre goes first: out of the box, then deleted.
+    const auto drop = [this](auto*& part) {
+        if (!part) return;
+        remove(*part);
+        delete part;
+        part = nullptr;
+    };
     if (initial.empty()) {
+        if (placeholder_) return;
+        drop(initial_);
         auto* glyph = entityCardGlyph(kPersonGlyph, 11, scheme.onSecondaryContainer);
         glyph->set_name("entity-card-initial-placeholder");
         set_center_widget(*glyph);
-    } else {
-        auto* label = Gtk::manage(new Gtk::Label(initial));
-        label->set_name("entity-card-initial");
-        label->set_use_markup(false);
-        setEntityCardTextStyle(*label, theme.textTheme.labelSmall, 600, scheme.onSecondaryContainer, 1.0);
-        set_center_widget(*label);
+        glyph->show();
+        placeholder_ = glyph;
+        return;
     }
-    show_all();
+    if (initial_) {
+        if (initial_->get_text() != initial) initial_->set_text(initial);
+        return;
+    }
+    drop(placeholder_);
+    auto* label = Gtk::manage(new Gtk::Label(initial));
+    label->set_name("entity-card-initial");
+    label->set_use_markup(false);
+    setEntityCardTextStyle(*label, theme.textTheme.labelSmall, 600, scheme.onSecondaryContainer, 1.0);
+    set_center_widget(*label);
+    label->show();
+    initial_ = label;
+}
+
+void EntityCardInitialBadge::setPerson(const std::string& name, const std::string& tooltip) {
+    if (get_tooltip_text() != tooltip) set_tooltip_text(tooltip);
+    showInitial(initialOf(name));
 }
 
 EntityCardAge::EntityCardAge(const DateTime& timestamp, const std::string& label)
@@ -182,6 +248,13 @@ EntityCardAge::EntityCardAge(const DateTime& timestamp, const std::string& label
     setEntityCardTextStyle(*this, theme.textTheme.labelSmall, theme.textTheme.labelSmall.fontWeight.value_or(500),
                            theme.colorScheme.onSurfaceVariant);
     set_tooltip_text(label + " " + formatEntityCardDate(timestamp));
+}
+
+void EntityCardAge::setTimestamp(const DateTime& timestamp, const std::string& label) {
+    const std::string age = formatEntityCardAge(timestamp);
+    if (get_text() != age) set_text(age);
+    const std::string tip = label + " " + formatEntityCardDate(timestamp);
+    if (get_tooltip_text() != tip) set_tooltip_text(tip);
 }
 
 }  // namespace vondi

@@ -37,6 +37,15 @@ class EntityCardPill : public Gtk::Box {
 public:
     EntityCardPill(const std::string& label, Argb color, std::optional<char32_t> lucideIcon = std::nullopt,
                    Gtk::Widget* leading = nullptr);
+    // Another label and colour in place (the leading part stays).
+    void setLabel(const std::string& label, Argb color);
+
+private:
+    void styleLabel(const std::string& label);
+
+    Argb color_;
+    Gtk::Widget* glyph_ = nullptr;
+    Gtk::Label* text_ = nullptr;
 };
 
 // A small fact: a 13 px icon and one line of text. With a tooltip, hovering
@@ -44,6 +53,12 @@ public:
 class EntityCardFact : public Gtk::Box {
 public:
     EntityCardFact(char32_t lucideIcon, const std::string& text, std::optional<std::string> tooltip = std::nullopt);
+    // Another text and tooltip for the same icon; a fact made with a tooltip keeps one.
+    void setText(const std::string& text, const std::optional<std::string>& tooltip);
+
+private:
+    Gtk::Widget* glyph_;
+    Gtk::Label* label_;
 };
 
 // An 18 px circle with the first character (a whole grapheme) of the trimmed
@@ -51,8 +66,16 @@ public:
 class EntityCardInitialBadge : public Gtk::Box {
 public:
     EntityCardInitialBadge(const std::string& name, const std::string& tooltip);
+    // Another person's initial and tooltip in place.
+    void setPerson(const std::string& name, const std::string& tooltip);
     // The first user-perceived character of text, upper-cased; empty for empty text.
     static std::string initialOf(const std::string& text);
+
+private:
+    void showInitial(const std::string& initial);
+
+    Gtk::Label* initial_ = nullptr;
+    Gtk::Widget* placeholder_ = nullptr;
 };
 
 // The short age of timestamp ("3d"), with label and its date as the tooltip
@@ -60,6 +83,8 @@ public:
 class EntityCardAge : public Gtk::Label {
 public:
     EntityCardAge(const DateTime& timestamp, const std::string& label);
+    // Another timestamp and label in place.
+    void setTimestamp(const DateTime& timestamp, const std::string& label);
 };
 
 }  // namespace vondi

@@ -24,6 +24,7 @@
 #include <gtk/gtk-a11y.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace vondi {
 
@@ -224,13 +225,70 @@ EntityCollection::EntityCollection(std::size_t count, EntityViewMode mode, Build
 }
 
 void EntityCollection::showPage(std::size_t count, Builder builder, EntityViewMode mode, std::int64_t page,
-                                std::int64_t pageCount) {
+                                std::int64_t pageCount, const Updater& updater) {
     count_ = count;
     builder_ = std::move(builder);
+    const bool inPlace = updater && mode == mode_ && (list_ || (grid_ && columns_ > 0));
     mode_ = mode;
+    if (inPlace) {
+        refill(updater);
+        showPager(page, pageCount);
+        if (pager_) pager_->show_all();
+        return;
+    }
     build();
     showPager(page, pageCount);
     show_all_children();
+}
+
+void EntityCollection::refill(const Updater& updater) {
+    const EntityCardLayout layout = mode_ == EntityViewMode::grid ? EntityCardLayout::grid : EntityCardLayout::list;
+    std::vector<Gtk::Widget*> next;
+    next.reserve(count_);
+    for (std::size_t i = 0; i < count_; ++i) {
+        Gtk::Widget* kept = i < cards_.size() ? cards_[i] : nullptr;
+        if (kept && updater(*kept, i, layout)) {
+            next.push_back(kept);
+            continue;
+        }
+        // Out of its cell now, gone on the idle turn: it may be running the code that brought us here.
+        if (kept) engine::ui::destroyOnIdle(*kept);
+        next.push_back(builder_(i, layout));
+    }
+    for (std::size_t i = count_; i < cards_.size(); ++i) engine::ui::destroyOnIdle(*cards_[i]);
+    cards_ = std::move(next);
+    if (list_) {
+        for (std::size_t i = 0; i < cards_.size(); ++i) {
+            Gtk::Widget* card = cards_[i];
+            if (card->get_parent() == list_) continue;
+            card->set_margin_bottom(kListGap);
+            list_->pack_start(*card, false, false);
+            list_->reorder_child(*card, static_cast<int>(i));
+            card->show_all();
+        }
+        return;
+    }
+    for (Gtk::Widget* filler : fillers_) engine::ui::destroyOnIdle(*filler);
+    fillers_.clear();
+    for (std::size_t i = 0; i < cards_.size(); ++i) {
+        Gtk::Widget* card = cards_[i];
+        if (card->get_parent() == grid_) continue;
+        grid_->attach(*card, static_cast<int>(i % columns_), static_cast<int>(i / columns_));
+        card->show_all();
+    }
+    addFillers();
+}
+
+void EntityCollection::addFillers() {
+    // Fewer cards than columns keep the column width of a full row.
+    for (int column = static_cast<int>(cards_.size()); column < columns_; ++column) {
+        if (!grid_->get_child_at(column, 0)) {
+            auto* filler = Gtk::make_managed<Gtk::Box>();
+            grid_->attach(*filler, column, 0);
+            filler->show();
+            fillers_.push_back(filler);
+        }
+    }
 }
 
 void EntityCollection::showPager(std::int64_t page, std::int64_t pageCount) {
@@ -274,6 +332,7 @@ void EntityCollection::build() {
     if (list_) engine::ui::destroyOnIdle(*list_), list_ = nullptr;
     if (grid_) engine::ui::destroyOnIdle(*grid_), grid_ = nullptr;
     cards_.clear();
+    fillers_.clear();
     columns_ = 0;
     const EntityCardLayout layout = mode_ == EntityViewMode::grid ? EntityCardLayout::grid : EntityCardLayout::list;
     for (std::size_t i = 0; i < count_; ++i) cards_.push_back(builder_(i, layout));
@@ -306,22 +365,23 @@ void EntityCollection::arrange(int columns, int gap) {
         grid_->set_row_spacing(gap);
         return;
     }
-    for (Gtk::Widget* card : cards_) {
-        if (card->get_parent()) grid_->remove(*card);
-    }
+    for (Gtk::Widget* filler : fillers_) delete filler;
+    fillers_.clear();
     grid_->set_column_spacing(gap);
     grid_->set_row_spacing(gap);
     for (std::size_t i = 0; i < cards_.size(); ++i) {
-        grid_->attach(*cards_[i], static_cast<int>(i % columns), static_cast<int>(i / columns));
-    }
-    // Fewer cards than columns keep the column width of a full row.
-    for (int column = static_cast<int>(cards_.size()); column < columns; ++column) {
-        if (!grid_->get_child_at(column, 0)) {
-            auto* filler = Gtk::make_managed<Gtk::Box>();
-            grid_->attach(*filler, column, 0);
+        const int column = static_cast<int>(i % columns), row = static_cast<int>(i / columns);
+        if (cards_[i]->get_parent() == grid_) {
+            // Moved to its new cell in place: taken out and put back, a card
+            // would be unrealized and realized again with all it holds.
+            gtk_container_child_set(GTK_CONTAINER(grid_->gobj()), cards_[i]->gobj(), "left-attach", column, "top-attach",
+                                    row, nullptr);
+        } else {
+            grid_->attach(*cards_[i], column, row);
         }
     }
     columns_ = columns;
+    addFillers();
     grid_->show_all_children();
 }
 
@@ -554,6 +614,16 @@ void EntityListScopeTabs::setSelectedIndex(std::size_t index) {
     styleTabs();
 }
 
+void EntityListScopeTabs::setCounts(const std::vector<std::optional<std::int64_t>>& counts) {
+    bool changed = false;
+    for (std::size_t i = 0; i < tabs_.size() && i < counts.size(); ++i) {
+        if (tabs_[i].count == counts[i]) continue;
+        tabs_[i].count = counts[i];
+        changed = true;
+    }
+    if (changed) styleTabs();
+}
+
 void EntityListScopeTabs::styleTabs() {
     const auto& theme = appThemeOf(*this);
     const auto& scheme = theme.colorScheme;
@@ -569,7 +639,8 @@ void EntityListScopeTabs::styleTabs() {
             markup += " <span font_size=\"small\" foreground=\"" + cssColor(countInk) + "\">" +
                       std::to_string(*tab.count) + "</span>";
         }
-        labels_[i]->set_markup(markup);
+        // An unchanged label keeps its measure.
+        if (labels_[i]->get_label() != markup) labels_[i]->set_markup(markup);
         Gtk::Button& button = *buttons_[i];
         auto style = button.get_style_context();
         const std::string underline = colorClass("entity-list-tab-underline", scheme.primary);
@@ -614,6 +685,10 @@ void EntityListOwnershipTabs::onMount() {
         entityListScopeProvider(listKey_),
         [this](const EntityListScope& stored) { show(entityListScopeFor(stored, teamAvailable_)); },
         {.fireImmediately = true});
+}
+
+void EntityListOwnershipTabs::setCounts(std::optional<std::int64_t> mineCount, std::optional<std::int64_t> teamCount) {
+    tabs_->setCounts({mineCount, teamCount});
 }
 
 void EntityListOwnershipTabs::show(EntityListScope scope) { tabs_->setSelectedIndex(scope == EntityListScope::team ? 1 : 0); }

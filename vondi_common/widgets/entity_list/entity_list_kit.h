@@ -67,6 +67,9 @@ private:
 class EntityCollection : public Gtk::Box {
 public:
     using Builder = std::function<Gtk::Widget*(std::size_t index, EntityCardLayout layout)>;
+    // Shows record index in a card the builder made before for layout; false
+    // when that card cannot show it, and a new one is built in its place.
+    using Updater = std::function<bool(Gtk::Widget& card, std::size_t index, EntityCardLayout layout)>;
     static constexpr int kListGap = 8;
     static constexpr int kPagerGap = 24;
 
@@ -84,9 +87,11 @@ public:
     }
     ~EntityCollection() override;
 
-    // Shows another page in this collection: its cards made afresh in mode,
-    // the page bar relabelled.
-    void showPage(std::size_t count, Builder builder, EntityViewMode mode, std::int64_t page, std::int64_t pageCount);
+    // Shows another page in this collection, the page bar relabelled. In the
+    // same mode and with an updater, the cards on screen show the new records
+    // in place, one for one; the rest are made afresh.
+    void showPage(std::size_t count, Builder builder, EntityViewMode mode, std::int64_t page, std::int64_t pageCount,
+                  const Updater& updater = {});
 
     EntityViewMode mode() const { return mode_; }
     // Rebuilds the cards in mode.
@@ -101,6 +106,8 @@ protected:
 
 private:
     void build();
+    void refill(const Updater& updater);
+    void addFillers();
     engine::ListenerHandle modeListener_;
     void arrange(int columns, int gap);
 
@@ -115,6 +122,8 @@ private:
     Gtk::Box* list_ = nullptr;
     Gtk::Grid* grid_ = nullptr;
     std::vector<Gtk::Widget*> cards_;
+    // Empty cells keeping a short first row's columns at a full row's width.
+    std::vector<Gtk::Widget*> fillers_;
     int columns_ = 0;
     sigc::connection pendingArrange_;
 };
@@ -193,6 +202,8 @@ public:
                         std::function<void(std::size_t)> onChanged);
 
     void setSelectedIndex(std::size_t index);
+    // New counts for the tabs, in their order, relabelled in place.
+    void setCounts(const std::vector<std::optional<std::int64_t>>& counts);
     std::size_t selectedIndex() const { return selected_; }
     Gtk::Button& tab(std::size_t index) { return *buttons_[index]; }
     Gtk::Label& tabLabel(std::size_t index) { return *labels_[index]; }
@@ -214,6 +225,10 @@ public:
     EntityListOwnershipTabs(engine::Ref ref, std::string listKey, std::string mineLabel, bool teamAvailable,
                             std::optional<std::int64_t> mineCount = std::nullopt,
                             std::optional<std::int64_t> teamCount = std::nullopt);
+
+    bool teamAvailable() const { return teamAvailable_; }
+    // New counts on the same tabs, relabelled in place.
+    void setCounts(std::optional<std::int64_t> mineCount, std::optional<std::int64_t> teamCount);
 
 protected:
     void onMount() override;

@@ -87,7 +87,8 @@ std::int64_t EntityListViewCore::shownPage() const {
     return entityClampedPage(page_, entityPageCount(static_cast<std::int64_t>(count_), options_.pageSize));
 }
 
-void EntityListViewCore::showRecords(bool hasList, std::size_t count, std::exception_ptr error, Builder builder) {
+void EntityListViewCore::showRecords(bool hasList, std::size_t count, std::exception_ptr error, Builder builder,
+                                     Updater updater) {
     // A new count of records (a search, a filter, an addition) starts at the
     // first page; a first load, or a reload of as many, leaves the page.
     if (hasList_ && hasList && count != count_) page_ = 1;
@@ -95,6 +96,7 @@ void EntityListViewCore::showRecords(bool hasList, std::size_t count, std::excep
     count_ = hasList ? count : 0;
     error_ = std::move(error);
     builder_ = std::move(builder);
+    updater_ = std::move(updater);
     rebuild();
 }
 
@@ -157,9 +159,16 @@ void EntityListViewCore::rebuild() {
             return builder(first + index, layout);
         };
         if (shownCards) {
-            // Another page of records: the same collection, its page bar relabelled.
+            // Another page of records: the same collection, its page bar
+            // relabelled, its cards showing the new records where they can.
             collection_ = shownCards;
-            collection_->showPage(onPage, std::move(pageBuilder), modeNow(), shown, pageCount);
+            EntityCollection::Updater pageUpdater;
+            if (updater_) {
+                pageUpdater = [updater = updater_, first](Gtk::Widget& card, std::size_t index, EntityCardLayout layout) {
+                    return updater(card, first + index, layout);
+                };
+            }
+            collection_->showPage(onPage, std::move(pageBuilder), modeNow(), shown, pageCount, pageUpdater);
         } else {
             // The width of what it replaces; on the first build, the window's, the likeliest guess.
             const int width = contentSlot_->get_allocated_width() > 1 ? contentSlot_->get_allocated_width()

@@ -48,6 +48,7 @@ struct EntityListViewOptions {
 class EntityListViewCore : public engine::ui::View<Gtk::Box> {
 public:
     using Builder = std::function<Gtk::Widget*(std::size_t index, EntityCardLayout layout)>;
+    using Updater = EntityCollection::Updater;
     static constexpr int kToolbarGap = 12;
     static constexpr int kBottomSpace = 24;
 
@@ -70,8 +71,9 @@ public:
 protected:
     EntityListViewCore(engine::Ref ref, EntityListViewOptions options);
     // The records to show: without a list, error says whether it failed;
-    // with one, count records that builder makes cards of by index.
-    void showRecords(bool hasList, std::size_t count, std::exception_ptr error, Builder builder);
+    // with one, count records that builder makes cards of by index (and
+    // updater, when given, shows in the cards on screen).
+    void showRecords(bool hasList, std::size_t count, std::exception_ptr error, Builder builder, Updater updater = {});
     void onMount() override;
     void on_size_allocate(Gtk::Allocation& allocation) override;
 
@@ -94,6 +96,7 @@ private:
     std::size_t count_ = 0;
     std::exception_ptr error_;
     Builder builder_;
+    Updater updater_;
     bool mountedOnce_ = false;
     bool refreshing_ = false;
     Body body_ = Body::none;
@@ -109,15 +112,22 @@ private:
 };
 
 // T is the record type; itemBuilder makes the card of one record of the page
-// on screen (never of another), given the view as its context.
+// on screen (never of another), given the view as its context. itemUpdater,
+// when given, shows a record in a card itemBuilder made for the same layout
+// (false when it cannot), so new items or another page reuse the cards on
+// screen instead of building them again.
 template <typename T>
 class EntityListView : public EntityListViewCore {
 public:
     using Items = engine::AsyncValue<std::vector<T>>;
     using ItemBuilder = std::function<Gtk::Widget*(Gtk::Widget& context, const T& record, EntityCardLayout layout)>;
+    using ItemUpdater = std::function<bool(Gtk::Widget& card, const T& record, EntityCardLayout layout)>;
 
-    EntityListView(engine::Ref ref, EntityListViewOptions options, Items items, ItemBuilder itemBuilder)
-        : EntityListViewCore(std::move(ref), std::move(options)), itemBuilder_(std::move(itemBuilder)) {
+    EntityListView(engine::Ref ref, EntityListViewOptions options, Items items, ItemBuilder itemBuilder,
+                   ItemUpdater itemUpdater = {})
+        : EntityListViewCore(std::move(ref), std::move(options)),
+          itemBuilder_(std::move(itemBuilder)),
+          itemUpdater_(std::move(itemUpdater)) {
         setItems(std::move(items));
     }
 
@@ -127,16 +137,23 @@ public:
         auto held = std::make_shared<const Items>(std::move(items));
         const std::vector<T>* list = held->valueOrNull();
         Builder builder;
+        Updater updater;
         if (list) {
             builder = [this, list, held](std::size_t index, EntityCardLayout layout) {
                 return itemBuilder_(*this, (*list)[index], layout);
             };
+            if (itemUpdater_) {
+                updater = [this, list, held](Gtk::Widget& card, std::size_t index, EntityCardLayout layout) {
+                    return itemUpdater_(card, (*list)[index], layout);
+                };
+            }
         }
-        showRecords(list != nullptr, list ? list->size() : 0, held->error(), std::move(builder));
+        showRecords(list != nullptr, list ? list->size() : 0, held->error(), std::move(builder), std::move(updater));
     }
 
 private:
     ItemBuilder itemBuilder_;
+    ItemUpdater itemUpdater_;
 };
 
 }  // namespace vondi

@@ -15,10 +15,14 @@ FilesEntryMenu::FilesEntryMenu(Gtk::Widget& widget, Actions actions) : widget_(w
     widget_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
     secondary_ = Gtk::GestureMultiPress::create(widget_);
     secondary_->set_button(GDK_BUTTON_SECONDARY);
-    secondary_->signal_pressed().connect([this](int, double, double) {
+    // Ahead of the tile's own gestures: a tile that claims its press still opens the menu on a hold.
+    secondary_->set_propagation_phase(Gtk::PHASE_CAPTURE);
+    // The release opens it: a secondary press alone is no request yet.
+    secondary_->signal_released().connect([this](int, double, double) {
         if (open()) secondary_->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
     });
     hold_ = Gtk::GestureLongPress::create(widget_);
+    hold_->set_propagation_phase(Gtk::PHASE_CAPTURE);
     hold_->signal_pressed().connect([this](double, double) {
         if (!open()) return;
         hold_->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
@@ -39,11 +43,14 @@ bool FilesEntryMenu::open() {
         auto* button = Gtk::manage(new Gtk::Button());
         button->set_name("files_entry_action_" + std::to_string(i));
         button->set_relief(Gtk::RELIEF_NONE);
+        button->set_size_request(-1, 48);
         auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
         if (actions[i].icon) row->pack_start(*Gtk::manage(Glib::wrap(lucideIcon(actions[i].icon, 16))), false, false);
         auto* label = Gtk::manage(new Gtk::Label(actions[i].label));
         label->set_use_markup(false);
         label->set_xalign(0);
+        label->set_single_line_mode(true);
+        label->set_ellipsize(Pango::ELLIPSIZE_END);
         row->pack_start(*label, true, true);
         button->add(*row);
         button->signal_clicked().connect([this, run = actions[i].onSelected] {

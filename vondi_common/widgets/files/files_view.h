@@ -1,8 +1,9 @@
 #pragma once
 
-// The file browser: toolbar, listing, selection toolbar, empty state and busy
-// layer over the state of FilesViewState. It follows the layout that
-// filesLayout gives for its measured size.
+// The file browser: toolbar, listing, selection toolbar, empty state, preview
+// rail and busy layer over the state of FilesViewState. It follows the layout
+// that filesLayout gives for its measured size, and a change rebuilds only
+// the part that shows it.
 
 #include "engine/ui/view.h"
 #include "vondi_common/widgets/files/file_tile.h"
@@ -10,7 +11,6 @@
 #include "vondi_common/widgets/files/files_view_types.h"
 
 #include <gtkmm/overlay.h>
-#include <sigc++/connection.h>
 
 #include <memory>
 #include <optional>
@@ -19,12 +19,15 @@
 
 namespace Gtk {
 class Box;
-class ScrolledWindow;
 }  // namespace Gtk
 
 namespace vondi {
 
+class FilesPreviewRail;
+class FilesViewListing;
 class FilesViewState;
+class FilesViewToolbar;
+struct FilesDerivedListing;
 struct FilesViewParams;
 
 struct FilesViewProps {
@@ -44,16 +47,27 @@ public:
     void setProps(FilesViewProps props);
     FilesViewState& state() { return *state_; }
     const FilesLayout& layout() const { return layout_; }
+    // Brings the widgets up to date now rather than at the next idle turn.
+    void updateNow();
+    // The tiles built so far: what a change rebuilt, for tests and benches.
+    std::size_t tilesBuilt() const;
 
 protected:
     void onMount() override;
 
 private:
-    void rebuild();
-    void scheduleRebuild();
-    bool runPendingRebuild();
+    enum class Area { none, rail, loading, error, empty, body };
+
+    void scheduleUpdate();
+    bool runPendingUpdate();
     FilesLayoutInput layoutInput() const;
     void uploadPressed();
+    void runSourceAction(std::size_t index);
+    void setArea(Area area, const std::string& key);
+    void updateToolbar(const FilesLayoutInput& input);
+    void showRail();
+    void showEmptyState();
+    void updateBusyLayer();
 
     FilesViewProps props_;
     std::shared_ptr<FilesViewState> state_;
@@ -61,10 +75,21 @@ private:
     double width_ = 0;
     double height_ = 0;
     bool uploading_ = false;
+    std::size_t generation_ = 0;
     Gtk::Box* root_ = nullptr;
+    FilesViewToolbar* toolbar_ = nullptr;
+    Gtk::Box* area_ = nullptr;
+    Area areaKind_ = Area::none;
+    std::string areaKey_;
+    FilesViewListing* listing_ = nullptr;
+    FilesPreviewRail* rail_ = nullptr;
     Gtk::Widget* busyLayer_ = nullptr;
-    bool rebuildPending_ = false;
-    sigc::connection pendingRebuild_;
+    std::size_t retiredTilesBuilt_ = 0;
+    // The last derivation and what it was made from: a change outside those (a selection) reuses it.
+    std::shared_ptr<FilesDerivedListing> derived_;
+    std::string derivedKey_;
+    bool updatePending_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vondi

@@ -6,6 +6,8 @@
 
 #include "vondi_common/widgets/files/files_enums.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace vondi {
@@ -23,6 +25,14 @@ inline constexpr double kFilesLabelledButtonsFromWidth = 220;
 inline constexpr double kFilesStatsFromSize = 480;
 inline constexpr double kFilesSelectionRowFromWidth = 420;
 inline constexpr double kFilesCompactEmptyBelowWidth = 320;
+inline constexpr double kFilesInspectorWidth = 320;
+// Grid tiles: at most this wide, width over height this aspect, 8 apart and 16 from the edges.
+inline constexpr double kFilesTileMaxWidth = 240;
+inline constexpr double kFilesTileAspect = 0.78;
+inline constexpr double kFilesPreviewTileMaxWidth = 320;
+inline constexpr double kFilesPreviewTileAspect = 0.72;
+inline constexpr double kFilesTileSpacing = 8;
+inline constexpr double kFilesGridPadding = 16;
 
 struct FilesLayoutInput {
     double width = 0;
@@ -85,6 +95,25 @@ inline FilesLayout filesLayout(const FilesLayoutInput& in) {
     out.statsStrip = in.showStats && in.width >= kFilesStatsFromSize && in.height >= kFilesStatsFromSize;
     out.selectionOneRow = in.width >= kFilesSelectionRowFromWidth;
     out.compactEmptyState = in.width < kFilesCompactEmptyBelowWidth;
+    return out;
+}
+
+struct FilesGridLayout {
+    int columns = 1;
+    double tileWidth = 0;
+    double tileHeight = 0;
+};
+
+// The grid of a listing `width` wide: as few columns as keep every tile within its maximum width.
+inline FilesGridLayout filesGridLayout(double width, FilesViewMode mode) {
+    const bool preview = mode == FilesViewMode::preview;
+    const double maxWidth = preview ? kFilesPreviewTileMaxWidth : kFilesTileMaxWidth;
+    const double aspect = preview ? kFilesPreviewTileAspect : kFilesTileAspect;
+    const double available = std::max(1.0, width - 2 * kFilesGridPadding);
+    FilesGridLayout out;
+    out.columns = std::max(1, int(std::ceil((available + kFilesTileSpacing) / (maxWidth + kFilesTileSpacing))));
+    out.tileWidth = std::max(1.0, (available - kFilesTileSpacing * (out.columns - 1)) / out.columns);
+    out.tileHeight = out.tileWidth / aspect;
     return out;
 }
 

@@ -302,6 +302,7 @@ std::optional<FilesDerivedListing> FilesViewState::derive(double width, double /
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const bool matched = searchQuery_.empty() || entries[i].matchesSearch(searchQuery_);
             matches[s][i] = matched;
+            if (matched) ++out.matchingEntries;
             const auto* file = matched ? entries[i].file() : nullptr;
             if (!file) continue;
             for (std::uint32_t id : cache.tagsOf(*file)) {

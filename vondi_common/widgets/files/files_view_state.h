@@ -67,6 +67,8 @@ struct FilesDerivedListing {
     std::optional<FilesEntry> focusedEntry;
     bool showInspector = false;
     std::vector<FilesTagCount> tagCounts;
+    // Entries matching the search, before the tag filter (the tag bar's total).
+    std::size_t matchingEntries = 0;
     std::vector<FilesSection> filteredSections;
     // The folders among the tiles: none while the directory panel shows them.
     std::vector<FolderItem> listedFolders;

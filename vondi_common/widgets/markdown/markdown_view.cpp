@@ -7,6 +7,7 @@
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/separator.h>
+#include <gtkmm/stylecontext.h>
 #include <glibmm/markup.h>
 #include <pango/pangocairo.h>
 
@@ -14,7 +15,10 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace vondi {
 namespace {
@@ -23,6 +27,9 @@ using Element = std::shared_ptr<const MarkdownInlineElement>;
 using Links = std::vector<MarkdownLink>;
 
 constexpr int kMinimumLabelChars = 10;
+// Pango's layout of a text costs its lines times its length: a long code
+// block is stacked labels of this many lines each, which costs its length.
+constexpr std::size_t kCodeLinesPerLabel = 32;
 
 gpointer copyElement(gconstpointer data) { return new Element(*static_cast<const Element*>(data)); }
 void destroyElement(gpointer data) { delete static_cast<Element*>(data); }
@@ -77,16 +84,90 @@ int approximateCharWidth(PangoContext* context) {
     return width;
 }
 
-// A wrapping label measured with one unwrapped layout: GTK's own measure lays
-// the text out again at its narrowest for the minimum, which a long
-// paragraph pays for on every width request. The unwrapped width is kept
-// while the text, its attributes and its font stay the same.
+// A wrapping label whose widths and heights for a width come from layouts kept
+// while its text, its attributes and its font stay the same. GTK's own measure
+// lays the text out afresh for each question (and at its narrowest for the
+// minimum width), and drops its layout on each height-for-width request, which
+// a long text pays for many times a frame.
 class MarkdownLabel : public Gtk::Label {
 public:
     ~MarkdownLabel() override { forget(); }
 
 protected:
     void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        if (!measuredHere()) return Gtk::Label::get_preferred_width_vfunc(minimum, natural);
+        contentWidths(minimum, natural);
+        const Extra extra = this->extra();
+        minimum += extra.horizontal;
+        natural += extra.horizontal;
+    }
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override {
+        // A wrapping text's width does not follow its height.
+        if (!measuredHere()) return Gtk::Label::get_preferred_width_for_height_vfunc(height, minimum, natural);
+        get_preferred_width_vfunc(minimum, natural);
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        if (!measuredHere()) return Gtk::Label::get_preferred_height_vfunc(minimum, natural);
+        // As GTK's label: the height at its natural width.
+        int narrowest = 0, widest = 0;
+        contentWidths(narrowest, widest);
+        minimum = natural = heightAt(widest) + extra().vertical;
+    }
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+        if (!measuredHere()) return Gtk::Label::get_preferred_height_for_width_vfunc(width, minimum, natural);
+        const Extra extra = this->extra();
+        minimum = natural = heightAt(std::max(1, width - extra.horizontal)) + extra.vertical;
+    }
+
+private:
+    struct Extra {
+        int horizontal = 0, vertical = 0;
+    };
+    // What the label's box adds around its text: CSS margin, border and padding.
+    Extra extra() const {
+        auto* self = const_cast<MarkdownLabel*>(this);
+        const auto context = self->get_style_context();
+        const Gtk::StateFlags state = context->get_state();
+        const Gtk::Border margin = context->get_margin(state), border = context->get_border(state),
+                          padding = context->get_padding(state);
+        return {margin.get_left() + margin.get_right() + border.get_left() + border.get_right() + padding.get_left() +
+                    padding.get_right(),
+                margin.get_top() + margin.get_bottom() + border.get_top() + border.get_bottom() + padding.get_top() +
+                    padding.get_bottom()};
+    }
+    // The plain wrapping label these sizes are for; anything else is GTK's to measure.
+    bool measuredHere() const {
+        return get_line_wrap() && get_ellipsize() == Pango::ELLIPSIZE_NONE && get_lines() < 0 && get_angle() == 0.0;
+    }
+    // The text's widths without the box: unwrapped up to a reading line, and 10 characters.
+    void contentWidths(int& minimum, int& natural) const {
+        refresh();
+        const int charWidth = std::max(1, approximateCharWidth(const_cast<MarkdownLabel*>(this)->get_pango_context()->gobj()));
+        natural = std::min(unwrapped_, charWidth * 80);
+        minimum = std::min(natural, charWidth * kMinimumLabelChars);
+    }
+    // The text's height laid out at width (pixels of content).
+    int heightAt(int width) const {
+        refresh();
+        // As wide as the text unwrapped: nothing wraps.
+        if (width >= unwrapped_) return unwrappedHeight_;
+        for (const auto& [w, h] : heights_) {
+            if (w == width) return h;
+        }
+        PangoLayout* layout = pango_layout_copy(const_cast<MarkdownLabel*>(this)->get_layout()->gobj());
+        pango_layout_set_wrap(layout, static_cast<PangoWrapMode>(get_line_wrap_mode()));
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+        pango_layout_set_width(layout, width * PANGO_SCALE);
+        int height = 0;
+        pango_layout_get_pixel_size(layout, nullptr, &height);
+        g_object_unref(layout);
+        // A few widths a frame asks about; a long-lived label sees new ones as it is resized.
+        if (heights_.size() >= 8) heights_.erase(heights_.begin());
+        heights_.emplace_back(width, height);
+        return height;
+    }
+    // Forgets the sizes when the text, its attributes or its font changed.
+    void refresh() const {
         auto* self = const_cast<MarkdownLabel*>(this);
         PangoLayout* own = self->get_layout()->gobj();
         PangoContext* context = self->get_pango_context()->gobj();
@@ -94,40 +175,28 @@ protected:
         PangoAttrList* attributes = pango_layout_get_attributes(own);
         const PangoFontDescription* font = pango_context_get_font_description(context);
         const PangoFontDescription* layoutFont = pango_layout_get_font_description(own);
-        const bool same = unwrapped_ >= 0 && text_ == text && sameAttributes(attributes) &&
-                          font_ && pango_font_description_equal(font_, font) &&
-                          (layoutFont ? layoutFont_ && pango_font_description_equal(layoutFont_, layoutFont)
-                                      : !layoutFont_);
-        if (!same) {
-            PangoLayout* layout = pango_layout_copy(own);
-            pango_layout_set_width(layout, -1);
-            PangoRectangle logical;
-            pango_layout_get_pixel_extents(layout, nullptr, &logical);
-            g_object_unref(layout);
-            self->forget();
-            text_ = text;
-            attributes_ = attributes ? pango_attr_list_copy(attributes) : nullptr;
-            font_ = pango_font_description_copy(font);
-            layoutFont_ = layoutFont ? pango_font_description_copy(layoutFont) : nullptr;
-            unwrapped_ = logical.width;
-        }
-        const int charWidth = approximateCharWidth(context);
-        natural = std::min(unwrapped_, std::max(1, charWidth) * 80);
-        minimum = std::min(natural, std::max(1, charWidth) * kMinimumLabelChars);
-        int left = 0, right = 0;
-        const auto padding = get_style_context()->get_padding(get_state_flags());
-        left = padding.get_left();
-        right = padding.get_right();
-        minimum += left + right;
-        natural += left + right;
+        const bool same = unwrapped_ >= 0 && text_ == text && sameAttributes(attributes) && font_ &&
+                          pango_font_description_equal(font_, font) &&
+                          (layoutFont ? layoutFont_ && pango_font_description_equal(layoutFont_, layoutFont) : !layoutFont_);
+        if (same) return;
+        PangoLayout* layout = pango_layout_copy(own);
+        pango_layout_set_width(layout, -1);
+        PangoRectangle logical;
+        pango_layout_get_pixel_extents(layout, nullptr, &logical);
+        g_object_unref(layout);
+        self->forget();
+        text_ = text;
+        attributes_ = attributes ? pango_attr_list_copy(attributes) : nullptr;
+        font_ = pango_font_description_copy(font);
+        layoutFont_ = layoutFont ? pango_font_description_copy(layoutFont) : nullptr;
+        unwrapped_ = logical.width;
+        unwrappedHeight_ = logical.height;
     }
-
-private:
     bool sameAttributes(PangoAttrList* attributes) const {
         if (!attributes || !attributes_) return !attributes && !attributes_;
         return pango_attr_list_equal(attributes, attributes_);
     }
-    void forget() {
+    void forget() const {
         if (attributes_) pango_attr_list_unref(attributes_);
         if (font_) pango_font_description_free(font_);
         if (layoutFont_) pango_font_description_free(layoutFont_);
@@ -135,6 +204,7 @@ private:
         font_ = nullptr;
         layoutFont_ = nullptr;
         unwrapped_ = -1;
+        heights_.clear();
     }
 
     mutable std::string text_;
@@ -142,6 +212,8 @@ private:
     mutable PangoFontDescription* font_ = nullptr;
     mutable PangoFontDescription* layoutFont_ = nullptr;
     mutable int unwrapped_ = -1;
+    mutable int unwrappedHeight_ = 0;
+    mutable std::vector<std::pair<int, int>> heights_;
 };
 
 class Renderer {
@@ -185,7 +257,7 @@ private:
             }
             case MarkdownBlockKind::html: return textLabel(block, below);
             case MarkdownBlockKind::code: {
-                Gtk::Widget* code = textLabel(block, below);
+                Gtk::Widget* code = codeBlock(block, below);
                 // Hosts that frame code blocks find them by this class.
                 code->get_style_context()->add_class("markdown-code-block");
                 return code;
@@ -274,6 +346,44 @@ private:
             ++r;
         }
         return grid;
+    }
+
+    // One label, or for a long block a column of labels of kCodeLinesPerLabel lines.
+    Gtk::Widget* codeBlock(const MarkdownBlock& block, std::vector<Gtk::Widget*>& below) {
+        // The markup is two opening spans, the escaped text and their closings.
+        static constexpr std::string_view kClose = "</span></span>";
+        const std::string& markup = block.markup;
+        std::size_t from = markup.find('>');
+        if (from != std::string::npos) from = markup.find('>', from + 1);
+        if (from == std::string::npos || markup.size() < kClose.size() + from + 1 ||
+            markup.compare(markup.size() - kClose.size(), kClose.size(), kClose) != 0) {
+            return textLabel(block, below);
+        }
+        ++from;
+        const std::size_t to = markup.size() - kClose.size();
+        if (markup.find('<', from) < to) return textLabel(block, below);
+        std::vector<std::size_t> cuts;  // where each later label starts
+        std::size_t lines = 1;
+        for (std::size_t at = markup.find('\n', from); at < to; at = markup.find('\n', at + 1)) {
+            if (lines++ % kCodeLinesPerLabel == 0) cuts.push_back(at + 1);
+        }
+        if (cuts.empty()) return textLabel(block, below);
+        const std::string open = markup.substr(0, from);
+        auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+        column->set_name(name("_code"));
+        cuts.push_back(to + 1);
+        std::size_t start = from;
+        for (std::size_t cut : cuts) {
+            MarkdownBlock piece;
+            piece.kind = MarkdownBlockKind::code;
+            // The line break before the cut is the gap between the labels.
+            piece.markup = open;
+            piece.markup.append(markup, start, cut - 1 - start);
+            piece.markup += kClose;
+            column->pack_start(*textLabel(piece, below), Gtk::PACK_SHRINK);
+            start = cut;
+        }
+        return column;
     }
 
     // The host's widgets of the block's images, under it; false when none is drawn.

@@ -10,6 +10,10 @@
 #include "app/screens/assessments/widgets/assessment_team_tab_view.h"
 #include "engine/ui/frame_wait.h"
 #include "engine/ui/split_view.h"
+#include "app/core/layout/split_layout_weights.h"
+#include "app/services/providers/assessment_summary_provider.h"
+#include "vondi_common/project_management/providers/issue_provider.h"
+#include "vondi_common/utils/preferences.h"
 
 #include <gtkmm/stack.h>
 
@@ -352,6 +356,103 @@ TEST_F(DetailScreenTest, OnNarrowWindowsTheBottomBarMovesTheMobilePages) {
     ASSERT_TRUE(pumpUntil([&] {
         clock->advance(engine::milliseconds(16));
         return stack->get_visible_child_name() == "Customer Quotes";
+    }));
+}
+
+}  // namespace
+}  // namespace assessment_views_testing
+
+namespace assessment_views_testing {
+namespace {
+
+// The store the page's split memories read, for one test.
+struct StoredLayouts {
+    explicit StoredLayouts(Json values) { vondi::Preferences::setInstance(vondi::Preferences::inMemory(std::move(values))); }
+    ~StoredLayouts() { vondi::Preferences::setInstance(nullptr); }
+};
+
+TEST_F(DetailScreenTest, AnUnreadableStoredLayoutIsIgnoredWithAWarning) {
+    StoredLayouts stored(Json::object({{quillory::splitLayoutPreferenceKey("damage_assessment.image_panel"), "{\"images\":0.4}"},
+                                       {quillory::splitLayoutPreferenceKey("damage_assessment.details_tab"), "[0.5,0.5]"}}));
+    auto* page = open();
+    ASSERT_TRUE(pumpUntil([&] { return page->splitsRestored(); }));
+    // The unreadable one keeps the page's own share; the readable one beside it is applied.
+    const auto& images = page->imagePanelSplit()->areas();
+    EXPECT_DOUBLE_EQ(*images[0].flex, 0.125);
+    EXPECT_DOUBLE_EQ(*images[1].flex, 0.875);
+    const auto& details = page->detailsTabSplit()->areas();
+    EXPECT_DOUBLE_EQ(*details[0].flex, 0.5);
+    EXPECT_DOUBLE_EQ(*details[1].flex, 0.5);
+    EXPECT_TRUE(logged("warn", "Ignoring unreadable split layout for damage_assessment.image_panel: "));
+    EXPECT_FALSE(logged("warn", "Ignoring unreadable split layout for damage_assessment.details_tab"));
+}
+
+// The bound project's event stream, held open.
+class DetailProjectStreamTest : public DetailScreenTest {
+protected:
+    void routesBeforeAgent() override {
+        backend.on("GET", "/go-api/agent/sessions/by-assessment/p1/stream",
+                   Reply::eventStream({testing_support::StreamChunk{engine::Duration(0), ": hi\n"}}, false));
+    }
+};
+
+// A project task change due to refresh the summary is dropped with the page,
+// and the page lets go of the project's event stream.
+TEST_F(DetailProjectStreamTest, AfterClosingNoSummaryIsAskedForAndTheTaskStreamIsLetGo) {
+    backend.on("GET", "/go-api/assessment/:id/summary",
+               Reply::json(200, Json::object({{"summary", "Programme"},
+                                              {"contentFormat", "markdown"},
+                                              {"boundProgrammeProjectId", "p1"}})));
+    backend.on("GET", "/go-api/pm/projects/p1/issues", Reply::text(200, "[]", "application/json"));
+    auto* page = open();
+    // Still read after the page: a refresh asked for would reach the backend.
+    keep.push_back(container->listen(quillory::assessmentSummaryProvider("a1"), [](const auto&) {}));
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-tab-pages") != nullptr; }));
+    std::shared_ptr<testing_support::EventStream> stream;
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const auto& open : backend.streams()) {
+            if (open->path().find("/by-assessment/p1/stream") != std::string::npos && open->isOpen()) stream = open;
+        }
+        return stream != nullptr;
+    }));
+    auto lists = [&] { return backend.requestsTo("GET", "/go-api/pm/projects/p1/issues").size(); };
+    auto summaries = [&] { return backend.requestsTo("GET", "/go-api/assessment/a1/summary").size(); };
+    ASSERT_TRUE(pumpUntil([&] { return container->read(vondi::issueProvider("p1")).hasValue(); }));
+    // The first list's own refresh passes.
+    clock->advance(std::chrono::seconds(1));
+    settle();
+    ASSERT_TRUE(pumpUntil([&] { return !container->read(quillory::assessmentSummaryProvider("a1")).isLoading(); }));
+    const std::size_t before = summaries();
+    const std::size_t listed = lists();
+
+    // A task of the project changed: the list is read again and the summary 300 ms later.
+    auto taskChanged = [&] {
+        stream->push("event: assessment_entity_changed\ndata: {\"assessmentId\":\"p1\",\"entityType\":\"line_item\"}\n\n");
+    };
+    taskChanged();
+    ASSERT_TRUE(pumpUntil([&] { return lists() == listed + 1; }));
+    settle();
+    clock->advance(std::chrono::milliseconds(300));
+    ASSERT_TRUE(pumpUntil([&] {
+        settle();
+        return summaries() == before + 1;
+    }));
+    ASSERT_TRUE(pumpUntil([&] { return !container->read(quillory::assessmentSummaryProvider("a1")).isLoading(); }));
+
+    // Another change, then the page closes before the refresh is due.
+    taskChanged();
+    ASSERT_TRUE(pumpUntil([&] { return lists() == listed + 2; }));
+    settle();
+    screen->remove(*page);
+    delete page;
+    settle();
+    clock->advance(std::chrono::seconds(1));
+    settle();
+    EXPECT_EQ(summaries(), before + 1);
+    // The client has closed its end (seen on the next write).
+    EXPECT_TRUE(pumpUntil([&] {
+        if (stream->isOpen()) stream->push(": ping\n");
+        return !stream->isOpen();
     }));
 }
 

@@ -8,8 +8,17 @@
 #include "app/services/providers/chat_adapters/assessment_chat_adapter.h"
 #include "app/services/providers/line_item_view_state.h"
 #include "app/services/providers/measurement_signals.h"
+#include "app/services/providers/overlay_pool_notifier.h"
+#include "app/services/providers/project_link_provider.h"
+#include "vondi_common/models/s3_object.h"
+#include "vondi_common/project_management/providers/issue_provider.h"
+#include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "app/services/providers/takeoff_workspace_provider.h"
+#include "testing/fake_identity.h"
 #include "testing/widgets.h"
+#include "vondi_common/identity/credential_store.h"
+#include "vondi_common/identity/identity_client.h"
+#include "vondi_common/identity/user_pool_client.h"
 #include "vondi_common/models/line_item_citation.h"
 #include "vondi_common/utils/preferences.h"
 #include "app/services/providers/tender_assessment_provider.h"
@@ -19,6 +28,8 @@
 #include "vondi_common/providers/chat/chat_adapter_registry.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_controller.h"
 
+#include <gdkmm/pixbuf.h>
+#include <gtkmm/image.h>
 #include <gtkmm/stack.h>
 
 namespace assessment_views_testing {
@@ -26,6 +37,18 @@ namespace {
 
 using quillory::TenderAssessmentDetailScreen;
 using quillory::TenderDetailTab;
+
+// A small picture to measure on.
+vondi::Bytes pngBytes() {
+    auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 40, 30);
+    pixbuf->fill(0x3380ccff);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    pixbuf->save_to_buffer(buffer, size, "png");
+    vondi::Bytes out(reinterpret_cast<const unsigned char*>(buffer), reinterpret_cast<const unsigned char*>(buffer) + size);
+    g_free(buffer);
+    return out;
+}
 
 class TenderScreenTest : public ViewsTest {
 protected:
@@ -39,6 +62,8 @@ protected:
                                                   {"user", Json::object({{"id", "u1"}, {"email", "ann@site.test"}})}})})}});
     Reply assessmentReply = Reply::json(200, record);
     Json files = Json::array();
+    // The category the route hands the page.
+    std::string givenCategory = "tender";
 
     // Layouts and split sizes stay in this test.
     std::shared_ptr<vondi::Preferences> store = vondi::Preferences::inMemory();
@@ -63,7 +88,7 @@ protected:
         start(width, 800);
         signIn();
         auto given = std::make_shared<vondi::Assessment>("t1");
-        given->category = "tender";
+        given->category = givenCategory;
         auto* page = place(Gtk::manage(new TenderAssessmentDetailScreen(screen->scopes().ref(), given, snapshot, intent)));
         gtk_box_set_child_packing(GTK_BOX(screen->gobj()), GTK_WIDGET(page->gobj()), TRUE, TRUE, 0, GTK_PACK_START);
         testing_support::pumpUntilIdle();
@@ -488,6 +513,308 @@ TEST_F(TenderScreenTest, WorkspaceInputsFollowTheState) {
     EXPECT_EQ(inputs.summary, nullptr);
     EXPECT_EQ(inputs.stagedChanges, nullptr);
     EXPECT_TRUE(container->read(quillory::takeoffWorkspaceProvider("t1")).contains(quillory::TakeoffWorkTabKind::guided));
+}
+
+// Tender and rapid pages share one set of tabs: six labels in the 40 px bar,
+// seven icon-over-label buttons of 50 px below 768 px; "Project" in both.
+TEST_F(TenderScreenTest, TenderAndRapidPagesShowTheSameTabs) {
+    const std::vector<std::string> desktop{"Takeoff", "Team", "Memory", "Reports", "Project", "Quotes & Invoices"};
+    const std::vector<std::string> mobile{"Takeoff", "Chat", "Team", "Memory", "Reports", "Project", "Quotes & Invoices"};
+    struct Case {
+        const char* category;
+        int width;
+    };
+    for (const Case& c : {Case{"tender", 1280}, Case{"BASICASSESSMENT", 1280}, Case{"tender", 600},
+                          Case{"BASICASSESSMENT", 600}}) {
+        SCOPED_TRACE(std::string(c.category) + " at " + std::to_string(c.width));
+        record["category"] = c.category;
+        assessmentReply = Reply::json(200, record);
+        givenCategory = c.category;
+        auto* page = open(false, c.width);
+        ASSERT_TRUE(pumpUntil([&] { return working(); }));
+        for (int i = 0; i < 5; ++i) tick();
+        EXPECT_EQ(page->tabController()->length(), 6);
+        EXPECT_EQ(page->mobileTabController()->length(), 7);
+        ASSERT_EQ(page->isMobile(), c.width < TenderAssessmentDetailScreen::kMobileWidth);
+        auto* bar = find("tender-mobile-tab-bar");
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->get_visible(), page->isMobile());
+        if (!page->isMobile()) {
+            for (std::size_t i = 0; i < desktop.size(); ++i) {
+                EXPECT_EQ(text("header-tab-label-" + std::to_string(i)), desktop[i]);
+            }
+            EXPECT_EQ(find("header-tab-" + std::to_string(desktop.size())), nullptr);
+            ASSERT_NE(find("header-tab-bar"), nullptr);
+            EXPECT_EQ(testing_support::findByType<Gtk::Image>(*find("header-tab-bar")), nullptr) << "labels only";
+        } else {
+            for (const std::string& label : mobile) {
+                SCOPED_TRACE(label);
+                auto* button = find("tender-mobile-tab-" + label);
+                ASSERT_NE(button, nullptr);
+                EXPECT_EQ(button->get_allocated_height(), 50);
+                auto* column = testing_support::findByType<Gtk::Box>(*button);
+                ASSERT_NE(column, nullptr);
+                EXPECT_EQ(column->get_orientation(), Gtk::ORIENTATION_VERTICAL);
+                auto children = column->get_children();
+                ASSERT_EQ(children.size(), 2u);
+                EXPECT_NE(dynamic_cast<Gtk::Image*>(children.front()), nullptr) << "the icon above";
+                EXPECT_EQ(text("tender-mobile-tab-label-" + label), label);
+            }
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+// On the Project tab an editor chats about the linked project; elsewhere, or
+// without a project or the rights, about the assessment's documents.
+TEST_F(TenderScreenTest, TheProjectTabChatsAboutTheLinkedProject) {
+    Json linked;
+    backend.on("GET", "/go-api/assessments/:id/project",
+               [&linked](const LoggedRequest&) { return Reply::json(200, Json::object({{"project", linked}})); });
+    struct Case {
+        const char* name;
+        bool editor;
+        bool linked;
+        bool project;
+    };
+    for (const Case& c : {Case{"editor with a project", true, true, true}, Case{"editor without one", true, false, false},
+                          Case{"reader with a project", false, true, false}}) {
+        SCOPED_TRACE(c.name);
+        Json shown = record;
+        if (!c.editor) shown.erase("userRoles");
+        assessmentReply = Reply::json(200, shown);
+        linked = c.linked ? Json::object({{"id", "p1"}, {"name", "Job p1"}, {"status", "ACTIVE"},
+                                          {"updatedAt", "2026-01-01T00:00:00Z"}})
+                          : Json();
+        auto* page = open();
+        ASSERT_TRUE(pumpUntil([&] { return working(); }));
+        ASSERT_TRUE(pumpUntil([&] {
+            tick();
+            return container->read(quillory::linkedProjectProvider("t1")).hasValue();
+        }));
+        page->animateToTab(TenderDetailTab::project);
+        for (int i = 0; i < 30; ++i) tick();
+        ASSERT_EQ(page->shownTab(), TenderDetailTab::project);
+        ASSERT_TRUE(pumpUntil([&] {
+            tick();
+            return (std::dynamic_pointer_cast<quillory::ProjectChatAdapter>(page->syncedChatAdapter()) != nullptr) ==
+                   c.project;
+        }));
+        for (int i = 0; i < 5; ++i) tick();
+        auto onProject = std::dynamic_pointer_cast<quillory::ProjectChatAdapter>(page->syncedChatAdapter());
+        EXPECT_EQ(onProject != nullptr, c.project);
+        if (c.editor && !c.project) {
+            auto adapter = std::dynamic_pointer_cast<quillory::AssessmentChatAdapter>(page->syncedChatAdapter());
+            ASSERT_NE(adapter, nullptr);
+            EXPECT_EQ(adapter->inputs().mode, vondi::ChatPanelMode::document);
+        }
+        if (onProject) {
+            EXPECT_EQ(onProject->projectId(), "p1");
+            // Another tab: the assessment's document-mode adapter; back again: the same project one.
+            page->animateToTab(TenderDetailTab::team);
+            ASSERT_TRUE(pumpUntil([&] {
+                tick();
+                return std::dynamic_pointer_cast<quillory::AssessmentChatAdapter>(page->syncedChatAdapter()) != nullptr;
+            }));
+            EXPECT_EQ(std::dynamic_pointer_cast<quillory::AssessmentChatAdapter>(page->syncedChatAdapter())->inputs().mode,
+                      vondi::ChatPanelMode::document);
+            page->animateToTab(TenderDetailTab::project);
+            ASSERT_TRUE(pumpUntil([&] {
+                tick();
+                return page->syncedChatAdapter() == onProject;
+            }));
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+// One pooled change brings the pool panel; a tap on it focuses the change's
+// mark on its page; an empty pool takes the panel away.
+TEST_F(TenderScreenTest, ThePoolPanelFollowsThePooledChanges) {
+    Json pool = Json::array();
+    backend.on("GET", "/go-api/pm/projects/:id/proposals", [&pool](const LoggedRequest&) { return Reply::json(200, pool); });
+    auto* page = open();
+    std::vector<std::pair<vondi::MeasurementRef, std::set<std::string>>> focused;
+    page->hooks().handleJumpToMeasurement = [&](const vondi::MeasurementRef& reference, const std::set<std::string>& ids) {
+        focused.emplace_back(reference, ids);
+    };
+    ASSERT_TRUE(pumpUntil([&] { return working(); }));
+    ASSERT_TRUE(pumpUntil([&] {
+        tick();
+        return container->read(quillory::overlayPoolProvider("t1")).hasValue();
+    }));
+    EXPECT_EQ(page->workspace()->inputs().stagedChanges, nullptr);
+
+    pool = Json::array({Json::object(
+        {{"id", "c1"},
+         {"subjectType", "OVERLAY"},
+         {"subjectUid", "0xm1"},
+         {"state", "PROPOSED"},
+         {"field", "label"},
+         {"proposedValue", "\"Wall B\""},
+         {"beforeValue", "\"Wall A\""},
+         {"sources", Json::array({Json::object({{"documentType", "PDF_PAGE"}, {"documentUid", "pg-3"}})})}})});
+    auto pooled = container->read(quillory::overlayPoolProvider("t1").notifier());
+    settle(pooled->refresh());
+    ASSERT_TRUE(pumpUntil([&] {
+        tick();
+        return page->workspace()->inputs().stagedChanges != nullptr;
+    }));
+    container->read(quillory::takeoffWorkspaceProvider("t1").notifier())->show(quillory::TakeoffWorkTabKind::pool);
+    ASSERT_TRUE(pumpUntil([&] {
+        tick();
+        auto* summary = find("overlay_pool_summary_c1");
+        return summary && summary->get_mapped();
+    }));
+    tap("overlay_pool_summary_c1");
+    ASSERT_EQ(focused.size(), 1u);
+    EXPECT_EQ(focused.front().first.annotationId, "0xm1");
+    EXPECT_EQ(focused.front().first.pageId, std::optional<std::string>("pg-3"));
+    EXPECT_EQ(focused.front().second, std::set<std::string>{"0xm1"});
+
+    pool = Json::array();
+    settle(pooled->refresh());
+    ASSERT_TRUE(pumpUntil([&] {
+        tick();
+        return page->workspace()->inputs().stagedChanges == nullptr;
+    }));
+}
+
+// Signed in through the identity service: the requests made with the user's
+// own token (the measurement view's page, the summary) reach the backend.
+class TenderSignedInTest : public TenderScreenTest {
+protected:
+    testing_support::FakeIdentity idp;
+    std::shared_ptr<vondi::identity::UserPoolClient> userPool;
+
+    void SetUp() override {
+        TenderScreenTest::SetUp();
+        if (IsSkipped()) return;
+        idp.addUser({.email = "ann@site.test", .password = "Password1", .sub = "u1"});
+        vondi::identity::UserPoolClientSettings users;
+        users.serviceUrl = idp.serviceUrl();
+        users.userPoolId = testing_support::FakeIdentity::userPoolId;
+        users.appClientId = testing_support::FakeIdentity::appClientId;
+        users.hostedDomain = idp.hostedDomain();
+        users.redirectUri = "http://127.0.0.1:0/auth/callback";
+        userPool = vondi::identity::UserPoolClient::create(users,
+                                                           std::make_shared<vondi::identity::InMemoryCredentialStore>());
+        vondi::IdentityClient::setInstance(userPool);
+        ASSERT_TRUE(testing_support::runUntilComplete(userPool->signIn("ann@site.test", "Password1")).isSignedIn);
+    }
+    void TearDown() override {
+        TenderScreenTest::TearDown();
+        vondi::IdentityClient::setInstance(nullptr);
+    }
+};
+
+// The end of an agent's turn reloads the marks of the measurement view, but
+// only while the view is on screen.
+TEST_F(TenderSignedInTest, AnAgentTurnReloadsTheMeasurementViewOnlyWhileItIsShown) {
+    backend.on("GET", "/go-api/assessment/t1/file/img-1/page/1",
+               Reply::json(200, Json::object({{"page", Json::object({{"uid", "p-1"},
+                                                                      {"PDFPage.pageNumber", 1},
+                                                                      {"PDFPage.fileName", "site.png"},
+                                                                      {"PDFPage.scaleDenominator", 50},
+                                                                      {"PDFPage.paperFormat", "A3"},
+                                                                      {"PDFPage.status", "NOT_STARTED"}})}})));
+    backend.on("GET", "/go-api/pdf-pages/:id",
+               Reply::json(200, Json::object({{"id", "p-1"}, {"pageNumber", 1}, {"status", "NOT_STARTED"}})));
+    open();
+    ASSERT_TRUE(pumpUntil([&] { return working(); }));
+    auto file = std::make_shared<vondi::AssessmentFile>("img-1", std::optional<std::string>("site.png"));
+    vondi::S3Object object("img-1-object", "test-bucket", "site.png");
+    object.holdBytes(pngBytes());
+    file->file = object;
+    controller()->openMeasurement(file);
+    ASSERT_TRUE(pumpUntil([&] {
+        tick();
+        auto* content = dynamic_cast<quillory::ImageMeasurementContent*>(find(quillory::ImageMeasurementContent::keyFor("img-1")));
+        return content && content->measurementView();
+    }));
+    auto reads = [&] { return backend.requestsTo("GET", "/go-api/pdf-pages/p-1").size(); };
+    // The view's own first load has ended.
+    for (int i = 0; i < 60; ++i) tick();
+    const std::size_t before = reads();
+    auto session = container->read(vondi::goAgentSessionControllerProvider("t1").notifier());
+    auto turn = [&] {
+        session->setState(session->state().copyWith({.runtimeStatus = vondi::SessionRuntimeStatus::running}));
+        settle();
+        session->setState(session->state().copyWith({.runtimeStatus = vondi::SessionRuntimeStatus::idle}));
+        settle();
+    };
+    turn();
+    ASSERT_TRUE(pumpUntil([&] {
+        tick();
+        return reads() == before + 1;
+    })) << reads() << " after " << before;
+
+    controller()->closeMeasurement();
+    ASSERT_TRUE(pumpUntil([&] {
+        tick();
+        return working();
+    }));
+    turn();
+    for (int i = 0; i < 60; ++i) tick();
+    EXPECT_EQ(reads(), before + 1);
+    // Opened again, the view reads the marks afresh, with what the agent changed meanwhile.
+    controller()->openMeasurement(file);
+    ASSERT_TRUE(pumpUntil([&] {
+        tick();
+        return reads() > before + 1;
+    }));
+}
+
+// The task list of the project the summary is bound to asks for the summary
+// again, once, 300 ms after the list last changed.
+TEST_F(TenderSignedInTest, ABoundProjectsTaskListRefreshesTheSummaryOnceItSettles) {
+    backend.on("GET", "/go-api/assessment/:id/summary",
+               Reply::json(200, Json::object({{"summary", "Programme"},
+                                              {"contentFormat", "markdown"},
+                                              {"bodySHA256", "abc"},
+                                              {"boundProgrammeProjectId", "p1"}})));
+    backend.on("GET", "/go-api/pm/projects/p1/issues", Reply::text(200, "[]", "application/json"));
+    open();
+    ASSERT_TRUE(pumpUntil([&] { return working(); }));
+    ASSERT_TRUE(pumpUntil([&] {
+        tick();
+        return container->read(quillory::tenderAssessmentControllerProvider("t1")).boundProgrammeProjectId ==
+               std::optional<std::string>("p1");
+    }));
+    auto lists = [&] { return backend.requestsTo("GET", "/go-api/pm/projects/p1/issues").size(); };
+    auto summaries = [&] { return backend.requestsTo("GET", "/go-api/assessment/t1/summary").size(); };
+    ASSERT_TRUE(pumpUntil([&] {
+        tick();
+        return container->read(vondi::issueProvider("p1")).hasValue();
+    }));
+    // The list's first load asks once too; then all is quiet.
+    clock->advance(std::chrono::seconds(1));
+    settle();
+    const std::size_t before = summaries();
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t read = lists();
+        container->invalidate(vondi::issueProvider("p1"));
+        ASSERT_TRUE(pumpUntil([&] {
+            testing_support::pumpUntilIdle();
+            return lists() == read + 1 && container->read(vondi::issueProvider("p1")).hasValue() &&
+                   !container->read(vondi::issueProvider("p1")).isLoading();
+        }));
+        clock->advance(std::chrono::milliseconds(100));
+        settle();
+    }
+    clock->advance(std::chrono::milliseconds(199));
+    settle();
+    EXPECT_EQ(summaries(), before);
+    clock->advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(pumpUntil([&] {
+        settle();
+        return summaries() == before + 1;
+    }));
+    clock->advance(std::chrono::seconds(1));
+    settle();
+    EXPECT_EQ(summaries(), before + 1);
 }
 
 }  // namespace

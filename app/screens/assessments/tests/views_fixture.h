@@ -89,11 +89,15 @@ protected:
         vondi::Config::setDeploymentSettings(settings);
         previousLogs = vondi::AppLoggingService::replaceInstanceForTesting(logs);
         logs->initialize("test");
+        routesBeforeAgent();
         agent = std::make_unique<testing_support::FakeAgentService>(backend);
         backend.on("GET", "/go-api/custom-prompts", [this](const LoggedRequest&) { return promptsReply; });
         backend.on("GET", "/go-api/assessments/:id/line-items-tree",
                    [this](const LoggedRequest&) { return Reply::json(200, lineItemsTree); });
     }
+
+    // Routes the agent service's own would shadow (the first match answers).
+    virtual void routesBeforeAgent() {}
 
     // Makes the container and the window; tests add routes and overrides first.
     void start(int width = 1280, int height = 800) {

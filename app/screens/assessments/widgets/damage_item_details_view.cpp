@@ -234,33 +234,54 @@ void DamageItemDetailsView::refresh() {
         }
     }
 
+    // Each section sits in a slot of its own: a section drawn again changes its
+    // slot's child, not the column's, which would restyle and measure every
+    // section after it again.
     std::vector<Section> next;
     for (const std::string& key : keys) {
         auto old = std::find_if(sections_.begin(), sections_.end(), [&](const Section& s) { return s.key == key; });
-        Section section{key, {}, nullptr};
+        Section section;
+        section.key = key;
         if (old != sections_.end()) {
-            section = *old;
+            section = std::move(*old);
             old->widget = nullptr;
+            old->slot = nullptr;
         }
         if (updateInPlace(section)) {
-            next.push_back(section);
+            next.push_back(std::move(section));
             continue;
         }
         if (section.widget) engine::ui::destroyOnIdle(*section.widget);
-        section.widget = buildSection(key);
-        if (section.widget) {
-            column_->pack_start(*section.widget, false, false);
+        section.texts.clear();
+        section.widget = buildSection(section);
+        if (!section.widget) {
+            if (section.slot) engine::ui::destroyOnIdle(*section.slot);
+            section.slot = nullptr;
+        } else {
+            if (!section.slot) {
+                section.slot = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+                column_->pack_start(*section.slot, false, false);
+                section.slot->show();
+            }
+            section.slot->pack_start(*section.widget, false, false);
             section.widget->show_all();
         }
-        next.push_back(section);
+        next.push_back(std::move(section));
     }
     for (auto& section : sections_) {
-        if (section.widget) engine::ui::destroyOnIdle(*section.widget);
+        if (section.slot) engine::ui::destroyOnIdle(*section.slot);
     }
     sections_ = std::move(next);
-    int position = 0;
-    for (auto& section : sections_) {
-        if (section.widget) column_->reorder_child(*section.widget, position++);
+    // Only a slot out of place moves.
+    std::vector<Gtk::Widget*> order = column_->get_children();
+    std::size_t position = 0;
+    for (const auto& section : sections_) {
+        if (!section.slot) continue;
+        if (position >= order.size() || order[position] != section.slot) {
+            column_->reorder_child(*section.slot, static_cast<int>(position));
+            order = column_->get_children();
+        }
+        ++position;
     }
 }
 
@@ -284,15 +305,32 @@ std::string complianceSignature(const vondi::DamageItem& item) {
     return out + complianceMoreText(entries.size()) + (entries.empty() ? " none" : "");
 }
 
-std::string factsSignature(const vondi::DamageItem& item, const std::string& key) {
-    std::string out;
+// A fact card's shape (its row labels, or its line count) and the texts it shows.
+struct FactTexts {
+    std::string shape;
+    std::vector<std::string> values;
+};
+
+FactTexts factTexts(const vondi::DamageItem& item, const std::string& key) {
+    FactTexts out;
     if (key == kClassificationKey) {
-        for (const auto& row : damageClassificationRows(item)) out += row.label + '\x1f' + row.value + '\x1e';
+        for (auto& row : damageClassificationRows(item)) {
+            out.shape += row.label + '\x1e';
+            out.values.push_back(std::move(row.value));
+        }
     } else if (key == kMaterialsKey) {
-        for (const auto& line : damageMaterialLines(item)) out += line + '\x1e';
-    } else {
-        out = damageFixMethodText(item).value_or("");
+        out.values = damageMaterialLines(item);
+        out.shape = std::to_string(out.values.size());
+    } else if (auto method = damageFixMethodText(item)) {
+        out.shape = "1";
+        out.values.push_back(std::move(*method));
     }
+    return out;
+}
+
+std::string factsSignature(const FactTexts& facts) {
+    std::string out = facts.shape + '\x1d';
+    for (const auto& value : facts.values) out += value + '\x1e';
     return out;
 }
 
@@ -307,7 +345,19 @@ bool DamageItemDetailsView::updateInPlace(Section& section) {
     } else if (key == kTitleKey) {
         signature = titleSignature(inputs_, editingTitle_);
     } else if (key == kClassificationKey || key == kMaterialsKey || key == kFixMethodKey) {
-        signature = factsSignature(item, key);
+        FactTexts facts = factTexts(item, key);
+        signature = factsSignature(facts);
+        // The same rows with other values: the texts change, the card stays (a new
+        // card restyles and measures its column again).
+        if (section.widget && !section.signature.empty() && signature != section.signature &&
+            facts.shape == section.shape && section.texts.size() == facts.values.size()) {
+            for (std::size_t i = 0; i < facts.values.size(); ++i) {
+                if (section.texts[i]->get_text() != facts.values[i]) section.texts[i]->set_text(facts.values[i]);
+            }
+            section.signature = std::move(signature);
+            return true;
+        }
+        section.shape = std::move(facts.shape);
     } else if (key == kComplianceKey || key == kLiveComplianceKey) {
         signature = complianceSignature(item);
     } else if (key == kDescriptionKey || key == kExplanationKey) {
@@ -346,7 +396,8 @@ bool DamageItemDetailsView::updateInPlace(Section& section) {
     return same;
 }
 
-Gtk::Widget* DamageItemDetailsView::buildSection(const std::string& key) {
+Gtk::Widget* DamageItemDetailsView::buildSection(Section& section) {
+    const std::string& key = section.key;
     const auto& item = *inputs_.damageItem;
     const auto& theme = themeOf(*this);
     if (key == kIdKey) {
@@ -356,7 +407,7 @@ Gtk::Widget* DamageItemDetailsView::buildSection(const std::string& key) {
         return label;
     }
     if (key == kTitleKey) return buildTitle();
-    if (key == kClassificationKey || key == kMaterialsKey || key == kFixMethodKey) return buildFacts(key);
+    if (key == kClassificationKey || key == kMaterialsKey || key == kFixMethodKey) return buildFacts(key, section.texts);
     if (key == kComplianceKey || key == kLiveComplianceKey) return buildCompliance(key);
     if (key == kDescriptionKey) return buildProse(key, true);
     if (key == kExplanationKey) return buildProse(key, false);
@@ -432,7 +483,7 @@ void DamageItemDetailsView::saveTitle() {
     if (update) update({{"name", vondi::Json(std::move(text))}});
 }
 
-Gtk::Widget* DamageItemDetailsView::buildFacts(const std::string& key) {
+Gtk::Widget* DamageItemDetailsView::buildFacts(const std::string& key, std::vector<Gtk::Label*>& values) {
     const auto& item = *inputs_.damageItem;
     const auto& theme = themeOf(*this);
     const auto& scheme = theme.colorScheme;
@@ -450,6 +501,7 @@ Gtk::Widget* DamageItemDetailsView::buildFacts(const std::string& key) {
             value->set_xalign(1);
             value->set_justify(Gtk::JUSTIFY_RIGHT);
             setLabelStyle(*value, 13, 500, scheme.onSurface);
+            values.push_back(value);
             line->pack_start(*label, false, false);
             line->pack_end(*value, true, true);
             box->pack_start(*line, false, false);
@@ -464,6 +516,7 @@ Gtk::Widget* DamageItemDetailsView::buildFacts(const std::string& key) {
         for (const auto& text : lines) {
             auto* label = plainLabel(text);
             setLabelStyle(*label, 13, 400, scheme.onSurface);
+            values.push_back(label);
             box->pack_start(*label, false, false);
         }
         return box;
@@ -474,6 +527,7 @@ Gtk::Widget* DamageItemDetailsView::buildFacts(const std::string& key) {
     box->pack_start(*heading(theme, "Repair method"), false, false);
     auto* label = plainLabel(*method);
     setLabelStyle(*label, 13, 400, scheme.onSurface);
+    values.push_back(label);
     box->pack_start(*label, false, false);
     return box;
 }

@@ -20,6 +20,7 @@
 
 namespace Gtk {
 class Button;
+class Label;
 class ScrolledWindow;
 }  // namespace Gtk
 
@@ -59,15 +60,19 @@ private:
         std::string key;
         std::string signature;
         Gtk::Widget* widget = nullptr;
+        Gtk::Box* slot = nullptr;  // in the column, holding widget
+        // A fact card's rows and its value labels, to change the texts in place.
+        std::string shape;
+        std::vector<Gtk::Label*> texts;
     };
 
     void onMount() override;
     void refresh();
     void followParent();
-    Gtk::Widget* buildSection(const std::string& key);
+    Gtk::Widget* buildSection(Section& section);
     bool updateInPlace(Section& section);
     Gtk::Widget* buildTitle();
-    Gtk::Widget* buildFacts(const std::string& key);
+    Gtk::Widget* buildFacts(const std::string& key, std::vector<Gtk::Label*>& values);
     Gtk::Widget* buildCompliance(const std::string& key);
     Gtk::Widget* buildProse(const std::string& key, bool description);
     Gtk::Widget* buildEvidence();

@@ -4,7 +4,10 @@
 #include "vondi_common/theme/tokens/app_colors.h"
 #include "vondi_common/widgets/entity_list/entity_card_parts.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace quillory {
 
@@ -16,6 +19,9 @@ constexpr char32_t kObservationGlyph = 0xE106;  // list
 constexpr char32_t kPhotoGlyph = 0xE0F6;        // image
 constexpr char32_t kClipGlyph = 0xE118;         // mic
 
+constexpr InspectionFactKind kFactKinds[] = {InspectionFactKind::observations, InspectionFactKind::photos,
+                                             InspectionFactKind::clips};
+
 char32_t factGlyph(InspectionFactKind kind) {
     switch (kind) {
     case InspectionFactKind::observations: return kObservationGlyph;
@@ -25,15 +31,15 @@ char32_t factGlyph(InspectionFactKind kind) {
     return kObservationGlyph;
 }
 
+// The card's own texts; its parts (facts, badge, pill) are added by the caller.
 vondi::EntityCardOptions tileOptions(const InspectionSummary& summary, std::function<void()> onOpen,
                                      vondi::EntityCardLayout layout, const vondi::AppSemanticColors& colors) {
     const bool signedOff = inspectionSignedOff(summary);
-    const vondi::Argb accent = inspectionStatusColor(signedOff, colors);
-    vondi::EntityCardOptions options{
+    return vondi::EntityCardOptions{
         .listKey = "inspection-" + summary.id,
         .gridKey = "inspection-grid-" + summary.id,
         .title = summary.displayTitle(),
-        .accentColor = accent,
+        .accentColor = inspectionStatusColor(signedOff, colors),
         .onTap = std::move(onOpen),
         .layout = layout,
         .icon = signedOff ? kSignedOffGlyph : kInProgressGlyph,
@@ -41,19 +47,62 @@ vondi::EntityCardOptions tileOptions(const InspectionSummary& summary, std::func
         .timestamp = inspectionStartedAt(summary),
         .timestampLabel = "Started",
     };
-    for (const InspectionFact& fact : inspectionFacts(summary)) {
-        options.facts.push_back(Gtk::manage(new vondi::EntityCardFact(factGlyph(fact.kind), fact.number, fact.text)));
-    }
-    options.facts.push_back(Gtk::manage(
-        new vondi::EntityCardInitialBadge(inspectionInspectorName(summary), inspectionInspectorTooltip(summary))));
-    options.pills.push_back(Gtk::manage(new vondi::EntityCardPill(inspectionStatusText(summary), accent)));
-    return options;
+}
+
+// Every fact a tile can show, so another visit is shown in the same widgets;
+// the ones this visit lacks are hidden.
+vondi::EntityCardFact* newFact(InspectionFactKind kind) {
+    auto* fact = Gtk::manage(new vondi::EntityCardFact(factGlyph(kind), "", std::string()));
+    fact->set_no_show_all(true);
+    return fact;
 }
 
 }  // namespace
 
 InspectionSummaryTile::InspectionSummaryTile(const InspectionSummary& summary, std::function<void()> onOpen,
                                              vondi::EntityCardLayout layout, const vondi::AppSemanticColors& colors)
-    : vondi::EntityCard(tileOptions(summary, std::move(onOpen), layout, colors)) {}
+    : InspectionSummaryTile(summary, std::move(onOpen), layout, colors,
+                            Parts{{newFact(kFactKinds[0]), newFact(kFactKinds[1]), newFact(kFactKinds[2])},
+                                  Gtk::manage(new vondi::EntityCardInitialBadge(inspectionInspectorName(summary),
+                                                                                inspectionInspectorTooltip(summary))),
+                                  Gtk::manage(new vondi::EntityCardPill(inspectionStatusText(summary),
+                                                                        inspectionStatusColor(inspectionSignedOff(summary), colors)))}) {}
+
+InspectionSummaryTile::InspectionSummaryTile(const InspectionSummary& summary, std::function<void()> onOpen,
+                                             vondi::EntityCardLayout layout, const vondi::AppSemanticColors& colors,
+                                             Parts parts)
+    : vondi::EntityCard([&] {
+          auto options = tileOptions(summary, std::move(onOpen), layout, colors);
+          options.facts.assign(parts.facts.begin(), parts.facts.end());
+          options.facts.push_back(parts.badge);
+          options.pills.push_back(parts.pill);
+          return options;
+      }()),
+      parts_(parts) {
+    showParts(summary, colors);
+}
+
+void InspectionSummaryTile::showParts(const InspectionSummary& summary, const vondi::AppSemanticColors& colors) {
+    const std::vector<InspectionFact> facts = inspectionFacts(summary);
+    for (std::size_t i = 0; i < parts_.facts.size(); ++i) {
+        vondi::EntityCardFact& widget = *parts_.facts[i];
+        const auto fact = std::find_if(facts.begin(), facts.end(), [&](const InspectionFact& f) { return f.kind == kFactKinds[i]; });
+        if (fact == facts.end()) {
+            widget.hide();
+            continue;
+        }
+        widget.setText(fact->number, fact->text);
+        widget.set_visible(true);
+    }
+    parts_.badge->setPerson(inspectionInspectorName(summary), inspectionInspectorTooltip(summary));
+    parts_.pill->setLabel(inspectionStatusText(summary), inspectionStatusColor(inspectionSignedOff(summary), colors));
+}
+
+bool InspectionSummaryTile::showSummary(const InspectionSummary& summary, std::function<void()> onOpen,
+                                        vondi::EntityCardLayout layout, const vondi::AppSemanticColors& colors) {
+    if (!showRecord(tileOptions(summary, std::move(onOpen), layout, colors))) return false;
+    showParts(summary, colors);
+    return true;
+}
 
 }  // namespace quillory

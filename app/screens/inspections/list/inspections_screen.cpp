@@ -73,6 +73,14 @@ InspectionsScreen::InspectionsScreen(engine::Ref ref) : View(ref, Gtk::ORIENTATI
             InspectionTarget target = inspectionTileTarget(summary);
             return Gtk::manage(new InspectionSummaryTile(
                 summary, [this, target] { scopes().tasks().spawn(open(target)); }, layout, vondi::semanticColors(context)));
+        },
+        // A keystroke or another page shows its visits in the tiles on screen.
+        [this](Gtk::Widget& card, const InspectionSummary& summary, vondi::EntityCardLayout layout) {
+            auto* tile = dynamic_cast<InspectionSummaryTile*>(&card);
+            InspectionTarget target = inspectionTileTarget(summary);
+            return tile && tile->showSummary(
+                               summary, [this, target] { scopes().tasks().spawn(open(target)); }, layout,
+                               vondi::semanticColors(*view_));
         }));
     pack_start(*Gtk::manage(makeContentLayout(ref, view_)), true, true);
     show_all_children();
@@ -139,9 +147,15 @@ void InspectionsScreen::buildToolbarParts() {
     if (tabs != shownTabs_) {
         shownTabs_ = tabs;
         auto count = [counted](std::int64_t n) { return counted ? std::optional<std::int64_t>(n) : std::nullopt; };
-        toolbar_->setScopeTabs(Gtk::manage(new vondi::EntityListOwnershipTabs(
-            ref(), kListKey, "My site visits", shown_.othersPresent, count(shown_.mineCount),
-            count(shown_.matchingCount))));
+        if (tabs_ && tabs_->teamAvailable() == shown_.othersPresent) {
+            // New counts only (a keystroke): the same tabs, relabelled.
+            tabs_->setCounts(count(shown_.mineCount), count(shown_.matchingCount));
+        } else {
+            tabs_ = Gtk::manage(new vondi::EntityListOwnershipTabs(ref(), kListKey, "My site visits",
+                                                                  shown_.othersPresent, count(shown_.mineCount),
+                                                                  count(shown_.matchingCount)));
+            toolbar_->setScopeTabs(tabs_);
+        }
     }
     const FiltersKey filters{static_cast<int>(statusChoice(query_.status)), static_cast<int>(query_.job)};
     if (filters != shownFilters_) {

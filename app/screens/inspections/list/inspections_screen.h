@@ -19,6 +19,7 @@
 #include <vector>
 
 namespace vondi {
+class EntityListOwnershipTabs;
 class EntityListToolbar;
 template <typename T>
 class EntityListView;
@@ -64,6 +65,7 @@ private:
     std::optional<FiltersKey> shownFilters_;
     std::optional<bool> shownPhone_;
     vondi::EntityListToolbar* toolbar_ = nullptr;
+    vondi::EntityListOwnershipTabs* tabs_ = nullptr;
     vondi::EntityListView<InspectionSummary>* view_ = nullptr;
     sigc::connection pendingWidth_;
 };

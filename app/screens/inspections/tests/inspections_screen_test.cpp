@@ -5,6 +5,7 @@
 #include "app/screens/inspections/list/inspections_screen.h"
 
 #include "app/screens/inspections/inspection_screen.h"
+#include "app/screens/inspections/list/inspection_summary_tile.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "engine/state/scopes.h"
@@ -13,6 +14,8 @@
 #include "testing/widgets.h"
 #include "vondi_common/session/session_container.h"
 #include "vondi_common/session/tests/session_fixture.h"
+#include "vondi_common/theme/tokens/app_colors.h"
+#include "vondi_common/widgets/entity_list/entity_card_parts.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -110,6 +113,93 @@ TEST_F(InspectionsScreenTest, AsksOnceForAllAndCountsTheTabs) {
     testing_support::typeInto(*window, "entity_list_search_field", "nothing like it");
     ASSERT_TRUE(pumpUntil([&] { return label("No site visits match your search or filters") != nullptr; }));
     EXPECT_EQ(lists(), 1u);
+}
+
+TEST_F(InspectionsScreenTest, ASearchShowsItsVisitsInTheTilesOnScreen) {
+    open(1280);
+    testing_support::click(*window, "entity_list_tab_team");
+    ASSERT_TRUE(pumpUntil([&] { return cardShown("v2"); }));
+    EXPECT_TRUE(find("entity_list_tab_team")->get_style_context()->has_class("selected"));
+    Gtk::Widget* first = find("inspection-grid-v1");
+    ASSERT_TRUE(first);
+    testing_support::markWidget(*first, "first");
+    auto* tabs = find("entity_list_tab_team");
+    testing_support::markWidget(*tabs, "tabs");
+
+    testing_support::typeInto(*window, "entity_list_search_field", "fence");
+    ASSERT_TRUE(pumpUntil([&] { return !cardShown("v1"); }));
+    // The first tile shows the team's signed-off visit now, and the tabs their new count.
+    EXPECT_EQ(find("inspection-grid-v2"), first);
+    EXPECT_TRUE(testing_support::hasMark(*first, "first"));
+    EXPECT_TRUE(testing_support::findLabelByText(*first, "Fence"));
+    EXPECT_TRUE(testing_support::findLabelByText(*first, "Signed off"));
+    EXPECT_TRUE(testing_support::findLabelByText(*first, "Not on a job"));
+    EXPECT_EQ(find("entity_list_tab_team"), tabs);
+    EXPECT_EQ(screen().shown().matchingCount, 1);
+    EXPECT_EQ(dynamic_cast<Gtk::Label*>(find("entity_list_tab_team_label"))->get_text(), "Team 1");
+    EXPECT_FALSE(cardShown("v3"));
+
+    testing_support::tap(*first);
+    ASSERT_TRUE(pumpUntil([&] { return opened.has_value(); }));
+    EXPECT_EQ(opened->target, (InspectionTarget{.record = "v2"}));
+}
+
+// The texts of the visible widgets named name under root, in order.
+std::vector<std::string> shownTexts(Gtk::Widget& root, const char* name) {
+    std::vector<std::string> out;
+    for (Gtk::Widget* widget : testing_support::findAllByName(root, name)) {
+        bool visible = true;
+        for (Gtk::Widget* at = widget; at && at != &root; at = at->get_parent()) visible = visible && at->get_visible();
+        if (visible) out.push_back(dynamic_cast<Gtk::Label*>(widget)->get_text());
+    }
+    return out;
+}
+
+TEST(InspectionSummaryTileTest, ShowsAnotherVisitInPlace) {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    Json first = visit("v1", "Roof check", true);
+    first["inspector"] = Json::object({{"id", "u1"}, {"name", "ann Lee"}});
+    first["entryCount"] = 3;
+    first["photoCount"] = 1;
+    first["clipCount"] = 2;
+    const Json second = visit("v2", "Fence", false, "SIGNED_OFF",
+                              Json::array({Json::object({{"id", "a1"}, {"name", "Elm"}}), Json::object({{"id", "a2"}, {"name", ""}})}));
+    Gtk::OffscreenWindow holder;
+    const vondi::AppSemanticColors colors = vondi::AppSemanticColors::light();
+    int taps[2] = {0, 0};
+    auto* tile = Gtk::manage(new InspectionSummaryTile(InspectionSummary::fromJson(first), [&] { ++taps[0]; },
+                                                       vondi::EntityCardLayout::grid, colors));
+    holder.add(*tile);
+    holder.set_size_request(360, -1);
+    holder.show_all();
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(shownTexts(*tile, "entity-card-fact-text"), (std::vector<std::string>{"3", "1", "2"}));
+    EXPECT_EQ(shownTexts(*tile, "entity-card-initial"), std::vector<std::string>{"A"});
+
+    ASSERT_TRUE(tile->showSummary(InspectionSummary::fromJson(second), [&] { ++taps[1]; }, vondi::EntityCardLayout::grid,
+                                  colors));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(tile->get_name(), "inspection-grid-v2");
+    EXPECT_EQ(shownTexts(*tile, "entity-card-title"), std::vector<std::string>{"Fence"});
+    EXPECT_EQ(shownTexts(*tile, "entity-card-description"), std::vector<std::string>{"Jobs: Elm, a2"});
+    // No clips: no clip fact.
+    EXPECT_EQ(shownTexts(*tile, "entity-card-fact-text"), (std::vector<std::string>{"0", "0"}));
+    EXPECT_TRUE(shownTexts(*tile, "entity-card-initial").empty());
+    auto* badge = testing_support::findByName(*tile, "entity-card-initial-badge");
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->get_tooltip_text(), "Inspector: Unknown");
+    EXPECT_TRUE(testing_support::findByName(*badge, "entity-card-initial-placeholder"));
+    EXPECT_EQ(shownTexts(*tile, "entity-card-pill-label"), std::vector<std::string>{"Signed off"});
+    auto* pill = testing_support::findByName(*tile, "entity-card-pill");
+    EXPECT_TRUE(pill->get_style_context()->has_class(vondi::colorClass("entity-card-pill", colors.statusDone)));
+    EXPECT_FALSE(pill->get_style_context()->has_class(vondi::colorClass("entity-card-pill", colors.statusOpen)));
+    testing_support::tap(*tile);
+    EXPECT_EQ(taps[0], 0);
+    EXPECT_EQ(taps[1], 1);
+
+    // Another layout takes another tile; this one stays as it is.
+    EXPECT_FALSE(tile->showSummary(InspectionSummary::fromJson(first), [] {}, vondi::EntityCardLayout::list, colors));
+    EXPECT_EQ(tile->get_name(), "inspection-grid-v2");
 }
 
 TEST_F(InspectionsScreenTest, AllOwnVisitsShowNoTeamTab) {

@@ -1,17 +1,15 @@
 #include "app/widgets/shared/components/create_customer_quote_dialog.h"
 
-#include "app/screens/quotes/quote_attachment_picker_dialog.h"
 #include "app/screens/quotes/quote_dialog_frame.h"
 #include "app/services/providers/customer_quotes_providers.h"
 #include "app/widgets/email/quillory_mailbox_config.h"
 #include "app/widgets/shared/components/customer_quote_rules.h"
+#include "app/widgets/shared/components/quote_dialog_sections.h"
 #include "engine/async/task_scope.h"
 #include "engine/state/container_scope.h"
 #include "engine/state/scopes.h"
 #include "engine/ui/view.h"
-#include "engine/ui/virtual_list.h"
 #include "engine/ui/widget_signals.h"
-#include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/app_shape.h"
@@ -21,10 +19,7 @@
 #include <gtkmm.h>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
-#include <string_view>
-#include <unordered_set>
 #include <utility>
 
 namespace quillory {
@@ -36,7 +31,7 @@ using Prepared = Dialog::_PreparedCustomerQuoteEmail;
 
 constexpr int kMaxWidth = 560;
 constexpr int kMaxHeight = 720;
-constexpr int kChecklistHeight = 220;
+constexpr const char* kPrefix = "create_customer_quote";
 
 Dialog::Compose& composeSeam() {
     static Dialog::Compose held;
@@ -90,44 +85,26 @@ public:
     using Close = std::function<void(std::optional<Prepared>)>;
 
     CreateCustomerQuoteView(engine::Ref ref, const vondi::AppThemeData& theme, std::vector<vondi::LineItemPtr> items,
-                            std::string assessmentId, std::vector<std::string> preselected)
+                            std::string assessmentId, std::vector<std::string> preselected,
+                            quote_sections::QuoteDialogSize size)
         : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 0),
           theme_(theme),
-          items_(std::move(items)),
           assessmentId_(std::move(assessmentId)),
-          preselected_(std::move(preselected)) {
-        build();
+          attachments_(theme, kPrefix, [this] { spawn(attachments_.pick(*this, containerRef(), assessmentId_)); }),
+          lineItems_(this->ref(), theme, kPrefix, items, std::move(preselected)) {
+        build(size);
     }
 
     void setClose(Close close) { close_ = std::move(close); }
     void focusTitle() { title_->grab_focus(); }
 
 private:
-    struct Row {
-        std::string id;
-        std::string name;
-        bool chosen = true;
-    };
-
-    void build();
-    Gtk::Entry* field(Gtk::Box& into, const std::string& caption, const std::string& name, const std::string& hint,
-                      Gtk::Label*& error);
-    void showFieldError(Gtk::Label& label, const std::optional<std::string>& message);
-    void setError(const std::string& message);
-    void updateAttachments();
-    void updateChip();
-    Gtk::Widget* buildRow(std::size_t index);
-    void fillRow(Gtk::Widget& widget, std::size_t index);
-    void fitChecklist();
+    void build(quote_sections::QuoteDialogSize size);
     void setSubmitting(bool on);
-    std::vector<std::string> chosenIds() const;
-    engine::Future<void> pickAttachments();
     engine::Future<void> submit();
 
     const vondi::AppThemeData theme_;
-    std::vector<vondi::LineItemPtr> items_;
     std::string assessmentId_;
-    std::vector<std::string> preselected_;
     Close close_;
 
     Gtk::Button* closeButton_ = nullptr;
@@ -139,78 +116,33 @@ private:
     Gtk::Label* nameError_ = nullptr;
     Gtk::Label* emailError_ = nullptr;
     Gtk::TextView* notes_ = nullptr;
-    Gtk::Label* attachments_ = nullptr;
-    Gtk::Button* attach_ = nullptr;
-    Gtk::Label* chip_ = nullptr;
+    quote_sections::QuoteAttachmentsBox attachments_;
+    quote_sections::QuoteLineItemsSection lineItems_;
     Gtk::Label* error_ = nullptr;
     Gtk::Button* cancel_ = nullptr;
     Gtk::Button* submit_ = nullptr;
     Gtk::Widget* submitIcon_ = nullptr;
     Gtk::Spinner* spinner_ = nullptr;
-    std::vector<Row> rows_;
-    engine::ui::VirtualList* checklist_ = nullptr;
-    Gtk::ScrolledWindow* checklistScroller_ = nullptr;
-    std::vector<std::string> fileIds_;
-    std::vector<std::string> imageIds_;
     std::shared_ptr<CreatedQuote> created_ = std::make_shared<CreatedQuote>();
     bool submitting_ = false;
 };
 
-Gtk::Entry* CreateCustomerQuoteView::field(Gtk::Box& into, const std::string& caption, const std::string& name,
-                                           const std::string& hint, Gtk::Label*& error) {
+void CreateCustomerQuoteView::build(quote_sections::QuoteDialogSize size) {
     const auto& scheme = theme_.colorScheme;
-    const auto& text = theme_.textTheme;
-    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
-    box->pack_start(*quote_dialogs::plainLabel(caption, name + "_label", text.labelMedium, scheme.onSurfaceVariant),
-                    false, false);
-    auto* entry = Gtk::manage(new Gtk::Entry());
-    entry->set_name(name);
-    entry->set_placeholder_text(hint);
-    box->pack_start(*entry, false, false);
-    error = quote_dialogs::plainLabel("", name + "_error", text.bodySmall, scheme.error);
-    error->set_no_show_all(true);
-    box->pack_start(*error, false, false);
-    into.pack_start(*box, false, false);
-    return entry;
-}
-
-void CreateCustomerQuoteView::build() {
-    const auto& scheme = theme_.colorScheme;
-    const auto& text = theme_.textTheme;
     set_name("create_customer_quote_dialog");
-    set_size_request(std::min(kMaxWidth, 480), -1);
+    set_size_request(size.width, -1);
     setLook({.fill = scheme.surfaceContainerHigh, .radius = vondi::AppShape::lg});
 
-    auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
-    header->set_border_width(16);
-    header->set_margin_start(8);
-    header->pack_start(*Gtk::manage(new Gtk::Image("mail-send-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR)), false, false);
-    auto* heading = quote_dialogs::plainLabel("Send Quote to Customer", "create_customer_quote_title", text.titleLarge,
-                                              scheme.onSurface);
-    header->pack_start(*heading, true, true);
-    closeButton_ = Gtk::manage(new Gtk::Button());
-    closeButton_->set_name("create_customer_quote_close");
-    closeButton_->set_image_from_icon_name("window-close-symbolic");
-    closeButton_->get_style_context()->add_class("flat");
+    closeButton_ = quote_sections::packQuoteDialogHeader(*this, theme_, quote_sections::kSendGlyph,
+                                                         "Send Quote to Customer", kPrefix);
     closeButton_->signal_clicked().connect([this] {
         if (!submitting_ && close_) close_(std::nullopt);
     });
-    header->pack_end(*closeButton_, false, false);
-    Gtk::Box::pack_start(*header, false, false);
-    Gtk::Box::pack_start(*Gtk::manage(new Gtk::Separator()), false, false);
-
-    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
-    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scroller->set_propagate_natural_height(true);
-    scroller->set_max_content_height(kMaxHeight - 160);
-    auto* form = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
-    form->set_border_width(24);
-    scroller->add(*form);
-    Gtk::Box::pack_start(*scroller, true, true);
+    Gtk::Box* form = quote_sections::packQuoteForm(*this, kPrefix, size.formHeight);
 
     auto* kindBox = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
-    kindBox->pack_start(*quote_dialogs::plainLabel("Kind", "create_customer_quote_kind_label", text.labelMedium,
-                                                   scheme.onSurfaceVariant),
+    kindBox->pack_start(*quote_dialogs::plainLabel("Kind", "create_customer_quote_kind_label",
+                                                   theme_.textTheme.labelMedium, scheme.onSurfaceVariant),
                         false, false);
     kind_ = Gtk::manage(new Gtk::ComboBoxText());
     kind_->set_name("create_customer_quote_kind");
@@ -220,192 +152,42 @@ void CreateCustomerQuoteView::build() {
     kindBox->pack_start(*kind_, false, false);
     form->pack_start(*kindBox, false, false);
 
-    title_ = field(*form, "Title", "create_customer_quote_title_field", "e.g. Roof Repair Quote", titleError_);
-    name_ = field(*form, "Customer name", "create_customer_quote_name", "e.g. Jane Smith", nameError_);
-    email_ = field(*form, "Customer email", "create_customer_quote_email", "e.g. jane@example.com", emailError_);
+    const auto title = quote_sections::packQuoteField(*form, theme_, "Title", "create_customer_quote_title_field",
+                                                      "e.g. Roof Repair Quote");
+    const auto name = quote_sections::packQuoteField(*form, theme_, "Customer name", "create_customer_quote_name",
+                                                     "e.g. Jane Smith");
+    const auto email = quote_sections::packQuoteField(*form, theme_, "Customer email", "create_customer_quote_email",
+                                                      "e.g. jane@example.com");
+    title_ = title.entry;
+    titleError_ = title.error;
+    name_ = name.entry;
+    nameError_ = name.error;
+    email_ = email.entry;
+    emailError_ = email.error;
     email_->set_input_purpose(Gtk::INPUT_PURPOSE_EMAIL);
+    notes_ = quote_sections::packQuoteNotes(*form, theme_, kPrefix);
+    form->pack_start(attachments_.widget(), false, false);
+    if (Gtk::Widget* items = lineItems_.widget()) form->pack_start(*items, false, false);
+    error_ = quote_sections::packQuoteFormError(*form, theme_, kPrefix);
 
-    auto* notesBox = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
-    notesBox->pack_start(*quote_dialogs::plainLabel("Notes (optional)", "create_customer_quote_notes_label",
-                                                    text.labelMedium, scheme.onSurfaceVariant),
-                         false, false);
-    auto* notesFrame = Gtk::manage(new Gtk::Frame());
-    notes_ = Gtk::manage(new Gtk::TextView());
-    notes_->set_name("create_customer_quote_notes");
-    notes_->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
-    // Three lines of body text.
-    notes_->set_size_request(-1, 3 * 20 + 8);
-    notesFrame->add(*notes_);
-    notesBox->pack_start(*notesFrame, false, false);
-    form->pack_start(*notesBox, false, false);
-
-    auto* attachBox = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-    attachBox->set_name("create_customer_quote_attachments_box");
-    attachBox->pack_start(*Gtk::manage(new Gtk::Image("mail-attachment-symbolic", Gtk::ICON_SIZE_BUTTON)), false,
-                          false);
-    attachments_ = quote_dialogs::plainLabel("", "create_customer_quote_attachments", text.bodyMedium, scheme.onSurface);
-    attachBox->pack_start(*attachments_, true, true);
-    attach_ = Gtk::manage(new Gtk::Button("Attach files"));
-    attach_->set_name("create_customer_quote_attach");
-    attach_->signal_clicked().connect([this] { spawn(pickAttachments()); });
-    attachBox->pack_end(*attach_, false, false);
-    form->pack_start(*attachBox, false, false);
-    updateAttachments();
-
-    if (!preselected_.empty()) {
-        auto* tinted = Gtk::manage(new vondi::DocBox(Gtk::ORIENTATION_HORIZONTAL, 0));
-        tinted->set_name("create_customer_quote_preselected");
-        tinted->setLook({.fill = scheme.primaryContainer, .radius = vondi::AppShape::sm});
-        auto* label = quote_dialogs::plainLabel(lineItemsSelectedText(preselected_.size()),
-                                                "create_customer_quote_preselected_text", text.bodyMedium,
-                                                scheme.onPrimaryContainer);
-        label->set_margin_start(12);
-        label->set_margin_end(12);
-        label->set_margin_top(10);
-        label->set_margin_bottom(10);
-        tinted->pack_start(*label, true, true);
-        form->pack_start(*tinted, false, false);
-    } else if (!items_.empty()) {
-        auto* head = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-        head->pack_start(*quote_dialogs::plainLabel("Line items to include", "create_customer_quote_items_label",
-                                                    text.titleSmall, scheme.onSurface),
-                         true, true);
-        chip_ = quote_dialogs::plainLabel("", "create_customer_quote_items_chip", text.labelMedium, scheme.primary);
-        head->pack_end(*chip_, false, false);
-        form->pack_start(*head, false, false);
-        auto* frame = Gtk::manage(new Gtk::Frame());
-        frame->set_name("create_customer_quote_items");
-        checklistScroller_ = Gtk::manage(new Gtk::ScrolledWindow());
-        checklistScroller_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-        checklistScroller_->set_propagate_natural_height(true);
-        checklistScroller_->set_max_content_height(kChecklistHeight);
-        std::vector<std::string> keys;
-        for (const auto& item : items_) {
-            if (!item) continue;
-            const std::string name = item->name.value_or("");
-            rows_.push_back({item->id, name.empty() ? std::string("Unnamed item") : name, true});
-            keys.push_back(item->id);
-        }
-        // A scope can hold hundreds of items: only the rows in view are built.
-        checklist_ = Gtk::manage(new engine::ui::VirtualList(
-            ref(), [this](std::size_t index) { return buildRow(index); }, {.estimatedRowHeight = 28}));
-        checklist_->set_name("create_customer_quote_items_list");
-        checklist_->setUpdater([this](Gtk::Widget& widget, std::size_t index) { fillRow(widget, index); });
-        checklist_->onRowMeasured([this](std::size_t, double) { fitChecklist(); });
-        checklist_->setRows(keys);
-        checklistScroller_->add(*checklist_);
-        frame->add(*checklistScroller_);
-        form->pack_start(*frame, false, false);
-        updateChip();
-    }
-
-    error_ = quote_dialogs::plainLabel("", "create_customer_quote_error", text.bodyMedium, scheme.error);
-    error_->set_line_wrap(true);
-    error_->set_no_show_all(true);
-    form->pack_start(*error_, false, false);
-
-    Gtk::Box::pack_start(*Gtk::manage(new Gtk::Separator()), false, false);
-    auto* footer = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-    footer->set_border_width(16);
-    footer->set_halign(Gtk::ALIGN_END);
-    cancel_ = Gtk::manage(new Gtk::Button("Cancel"));
-    cancel_->set_name("create_customer_quote_cancel");
-    cancel_->get_style_context()->add_class("flat");
+    const auto footer = quote_sections::packQuoteFooter(*this, kPrefix);
+    cancel_ = footer.cancel;
+    submit_ = footer.submit;
+    spinner_ = footer.spinner;
     cancel_->signal_clicked().connect([this] {
         if (!submitting_ && close_) close_(std::nullopt);
     });
-    submit_ = Gtk::manage(new Gtk::Button());
-    submit_->set_name("create_customer_quote_submit");
-    submit_->get_style_context()->add_class("filled");
-    submit_->get_style_context()->add_class("suggested-action");
-    auto* submitBox = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-    submitIcon_ = Gtk::manage(new Gtk::Image("mail-send-symbolic", Gtk::ICON_SIZE_BUTTON));
-    spinner_ = Gtk::manage(new Gtk::Spinner());
-    spinner_->set_name("create_customer_quote_submitting");
-    spinner_->set_size_request(16, 16);
-    spinner_->set_no_show_all(true);
-    submitBox->pack_start(*submitIcon_, false, false);
-    submitBox->pack_start(*spinner_, false, false);
-    submitBox->pack_start(*Gtk::manage(new Gtk::Label("Continue to Email")), false, false);
-    submit_->add(*submitBox);
+    submitIcon_ = quote_sections::quoteIcon(quote_sections::kSendGlyph, 16, scheme.onPrimary);
+    footer.content->pack_start(*submitIcon_, false, false);
+    footer.content->pack_start(*spinner_, false, false);
+    footer.content->pack_start(*Gtk::manage(new Gtk::Label("Continue to Email")), false, false);
     submit_->signal_clicked().connect([this] { spawn(submit()); });
-    footer->pack_start(*cancel_, false, false);
-    footer->pack_start(*submit_, false, false);
-    Gtk::Box::pack_start(*footer, false, false);
-}
-
-void CreateCustomerQuoteView::showFieldError(Gtk::Label& label, const std::optional<std::string>& message) {
-    label.set_text(message.value_or(""));
-    label.set_visible(message.has_value());
-}
-
-void CreateCustomerQuoteView::setError(const std::string& message) {
-    error_->set_text(message);
-    error_->set_visible(!message.empty());
-}
-
-void CreateCustomerQuoteView::updateAttachments() {
-    attachments_->set_text(filesAttachedText(fileIds_.size() + imageIds_.size()));
-}
-
-std::vector<std::string> CreateCustomerQuoteView::chosenIds() const {
-    if (!preselected_.empty()) return preselected_;
-    std::vector<std::string> ids;
-    for (const Row& row : rows_) {
-        if (row.chosen) ids.push_back(row.id);
-    }
-    return ids;
-}
-
-Gtk::Widget* CreateCustomerQuoteView::buildRow(std::size_t index) {
-    auto* check = Gtk::manage(new Gtk::CheckButton());
-    check->set_margin_start(8);
-    check->set_margin_end(8);
-    check->set_margin_top(2);
-    check->set_margin_bottom(2);
-    auto* label = Gtk::manage(new Gtk::Label());
-    label->set_use_markup(false);
-    label->set_xalign(0);
-    label->set_ellipsize(Pango::ELLIPSIZE_END);
-    label->set_lines(1);
-    check->add(*label);
-    fillRow(*check, index);
-    // The row follows whichever item it shows now, not the one it was built for.
-    check->signal_toggled().connect([this, check] {
-        const auto key = check->get_name().substr(std::string_view("create_customer_quote_item_").size());
-        for (Row& row : rows_) {
-            if (row.id != key) continue;
-            if (row.chosen == check->get_active()) return;
-            row.chosen = check->get_active();
-            updateChip();
-            return;
-        }
-    });
-    return check;
-}
-
-void CreateCustomerQuoteView::fillRow(Gtk::Widget& widget, std::size_t index) {
-    auto& check = static_cast<Gtk::CheckButton&>(widget);
-    const Row& row = rows_[index];
-    check.set_name("create_customer_quote_item_" + row.id);
-    static_cast<Gtk::Label*>(check.get_child())->set_text(row.name);
-    check.set_active(row.chosen);
-}
-
-void CreateCustomerQuoteView::fitChecklist() {
-    const int height = static_cast<int>(std::ceil(std::min<double>(checklist_->contentHeight(), kChecklistHeight)));
-    if (checklistScroller_->get_min_content_height() == height) return;
-    checklistScroller_->set_min_content_height(height);
-}
-
-void CreateCustomerQuoteView::updateChip() {
-    if (chip_) chip_->set_text(lineItemsChosenChip(chosenIds().size(), rows_.size()));
 }
 
 void CreateCustomerQuoteView::setSubmitting(bool on) {
     submitting_ = on;
     closeButton_->set_sensitive(!on);
-    attach_->set_sensitive(!on);
+    attachments_.setSubmitting(on);
     cancel_->set_sensitive(!on);
     submit_->set_sensitive(!on);
     submitIcon_->set_visible(!on);
@@ -417,33 +199,23 @@ void CreateCustomerQuoteView::setSubmitting(bool on) {
     }
 }
 
-engine::Future<void> CreateCustomerQuoteView::pickAttachments() {
-    if (submitting_) co_return;
-    const auto picked = co_await QuoteAttachmentPickerDialog::show(*this, containerRef(), assessmentId_, fileIds_,
-                                                                   imageIds_);
-    if (!picked) co_return;
-    fileIds_ = picked->fileIds;
-    imageIds_ = picked->imageIds;
-    updateAttachments();
-}
-
 engine::Future<void> CreateCustomerQuoteView::submit() {
     if (submitting_) co_return;
     const std::string rawEmail = email_->get_text().raw();
     const auto titleError = customerQuoteTitleError(title_->get_text().raw());
     const auto nameError = customerQuoteNameError(name_->get_text().raw());
     const auto emailError = customerQuoteEmailError(rawEmail);
-    showFieldError(*titleError_, titleError);
-    showFieldError(*nameError_, nameError);
-    showFieldError(*emailError_, emailError);
+    quote_sections::showQuoteError(*titleError_, titleError);
+    quote_sections::showQuoteError(*nameError_, nameError);
+    quote_sections::showQuoteError(*emailError_, emailError);
     if (titleError || nameError || emailError) co_return;
-    const std::vector<std::string> ids = chosenIds();
+    const std::vector<std::string> ids = lineItems_.chosenIds();
     if (ids.empty()) {
-        setError("Select at least one line item.");
+        quote_sections::showQuoteError(*error_, "Select at least one line item.");
         co_return;
     }
     setSubmitting(true);
-    setError("");
+    quote_sections::showQuoteError(*error_, std::nullopt);
 
     // An empty choice counts as a quote.
     const CustomerQuoteKindChoice kind =
@@ -454,8 +226,8 @@ engine::Future<void> CreateCustomerQuoteView::submit() {
                        .email = trimmedQuoteText(rawEmail),
                        .notes = trimmedQuoteText(notes_->get_buffer()->get_text().raw()),
                        .lineItemIds = ids,
-                       .fileIds = fileIds_,
-                       .imageIds = imageIds_};
+                       .fileIds = attachments_.fileIds(),
+                       .imageIds = attachments_.imageIds()};
     NewCustomerQuote quote{.assessmentId = assessmentId_,
                            .title = fields.title,
                            .kind = kind == CustomerQuoteKindChoice::estimate ? vondi::QuoteKind::estimate
@@ -464,8 +236,8 @@ engine::Future<void> CreateCustomerQuoteView::submit() {
                            .customerEmail = fields.email.empty() ? std::nullopt : std::optional(fields.email),
                            .notes = fields.notes.empty() ? std::nullopt : std::optional(fields.notes),
                            .lineItemIds = ids,
-                           .fileIds = fileIds_,
-                           .imageIds = imageIds_};
+                           .fileIds = fields.fileIds,
+                           .imageIds = fields.imageIds};
     std::optional<QuoteLink> link;
     std::string failure;
     try {
@@ -477,7 +249,7 @@ engine::Future<void> CreateCustomerQuoteView::submit() {
     }
     if (!link) {
         setSubmitting(false);
-        setError(failure);
+        quote_sections::showQuoteError(*error_, failure);
         co_return;
     }
     if (close_) close_(Prepared{fields.name, fields.email, fields.title, kind, link->link});
@@ -488,27 +260,18 @@ engine::Future<std::optional<Prepared>> openCustomerQuoteDialog(Gtk::Widget& con
                                                                std::string assessmentId,
                                                                std::vector<std::string> preselected) {
     const vondi::AppThemeData& theme = vondi::appThemeOf(context);
+    const auto size = quote_sections::quoteDialogSize(context, kMaxWidth, kMaxHeight);
     CreateCustomerQuoteView* view = nullptr;
     {
         const vondi::AppThemeForNewWidgets inTheme(theme);
         view = Gtk::manage(new CreateCustomerQuoteView(std::move(ref), theme, std::move(items), std::move(assessmentId),
-                                                       std::move(preselected)));
+                                                       std::move(preselected), size));
     }
-    view->set_margin_start(24);
-    view->set_margin_end(24);
-    view->set_margin_top(48);
-    view->set_margin_bottom(48);
     engine::Completer<std::optional<Prepared>> completer;
-    // A tap outside closes it even while submitting: the work completes on its own.
-    auto close = quote_dialogs::openGuardedEntry(
-        context, *view, "create_customer_quote_overlay", [] { return true; },
-        [completer]() mutable {
-            if (!completer.isCompleted()) completer.complete(std::nullopt);
-        });
-    if (!close) {
-        engine::ui::destroyOnIdle(*view);
-        return engine::makeReadyFuture(std::optional<Prepared>());
-    }
+    auto close = quote_sections::openQuoteDialog(context, *view, "create_customer_quote_overlay", [completer]() mutable {
+        if (!completer.isCompleted()) completer.complete(std::nullopt);
+    });
+    if (!close) return engine::makeReadyFuture(std::optional<Prepared>());
     view->setClose([completer, close](std::optional<Prepared> prepared) mutable {
         if (completer.isCompleted()) return;
         completer.complete(std::move(prepared));

@@ -5,7 +5,9 @@
 #include "testing/rest_client_fixture.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/calendar/models/calendar_scope.h"
+#include "vondi_common/utils/date_time.h"
 #include "vondi_common/utils/errors.h"
+#include "vondi_common/utils/json.h"
 
 #include <functional>
 #include <stdexcept>
@@ -219,6 +221,80 @@ TEST(CalendarReplies, ListsAndOneEventAreReadByTheRecordsRules) {
     EXPECT_EQ(readCalendarEvent(kEventBody).id, "e1");
     EXPECT_THROW(readCalendarEvent(""), FormatException);
     EXPECT_THROW(readCalendarEvent("[1]"), TypeError);
+}
+
+// Every field of an event, for comparing two readings of it.
+std::string describe(const CalendarEvent& e) {
+    std::string out = e.id + "|" + e.identityId + "|" + std::string(e.provider.name()) + "|" + e.providerEventId +
+                      "|" + e.iCalUid + "|" + e.title + "|" + e.description + "|" + e.location + "|" +
+                      e.startAt.toIso8601String() + "|" + e.endAt.toIso8601String() + "|" +
+                      (e.isAllDay ? "allDay" : "timed") + "|" + e.timeZone + "|" + std::string(e.status.name()) + "|" +
+                      e.organizerEmail + "|" + (e.isOrganizer ? "organiser" : "guest") + "|" +
+                      std::string(e.myResponseStatus.name()) + "|" + e.conferenceUrl + "|" + e.htmlLink + "|" +
+                      e.recurringEventId + "|" + e.assessmentId + "|" +
+                      (e.updatedAt ? e.updatedAt->toIso8601String() : "none");
+    for (const CalendarAttendee& a : e.attendees) {
+        out += "|" + a.email + "/" + a.displayName + "/" + std::string(a.responseStatus.name()) + "/" +
+               (a.isOrganizer ? "organiser" : "guest") + "/" + a.contactId;
+    }
+    return out;
+}
+
+// The list is read from the parser's tape; each event must come out as the
+// value reader makes it from the parsed element, failures included.
+TEST(CalendarReplies, ListEventsReadFromTheTapeAsFromTheirValue) {
+    DateTime::setLocalTimeZoneForTesting("Pacific/Auckland");
+    const char* const events[] = {
+        R"({"id":"e1","identityId":"acc","provider":"microsoft","providerEventId":"p","iCalUid":"u@x",)"
+        R"("title":"Site walk \u00e9","description":"Bring \"meters\"","location":"1 Main St",)"
+        R"("startAt":"2025-03-04T20:00:00.000Z","endAt":"2025-03-04T21:30:00+13:00","isAllDay":false,)"
+        R"("timeZone":"Pacific/Auckland","status":"tentative","organizerEmail":"o@x","isOrganizer":true,)"
+        R"("myResponseStatus":"declined","conferenceUrl":"https://meet/x","htmlLink":"https://cal/x",)"
+        R"("recurringEventId":"r1","assessmentId":"as-1","updatedAt":"2025-02-27T08:15:00Z",)"
+        R"("attendees":[{"email":"a@x","displayName":" Ann ","responseStatus":"needsAction","isOrganizer":false,)"
+        R"("contactId":"c1"},7,null,{"email":"b@x"}]})",
+        R"({"id":"e2","isAllDay":true,"startAt":"2025-03-31","endAt":"2025-04-01T00:00:00Z"})",
+        R"({"id":"e3","isAllDay":true,"startAt":"2025-04-06T00:00:00+13:00","endAt":"garbage"})",
+        R"({"id":null,"title":null,"provider":5,"status":["x"],"myResponseStatus":{},"attendees":null,"updatedAt":null})",
+        R"({"id":"e4","title":"first","title":"second","startAt":"2025-03-04 10:00","updatedAt":"2025-03-04Tnoon"})",
+        R"({"id":"e5","startAt":"+002025-03-04T10:00:00,5Z","isAllDay":null,"isOrganizer":null})",
+        R"({})",
+        R"({"title":5})",
+        R"({"isAllDay":"true"})",
+        R"({"attendees":{}})",
+        R"({"startAt":20250304})",
+        R"({"endAt":true})",
+        R"({"updatedAt":1})",
+        R"({"attendees":[{"email":3}]})",
+        R"({"attendees":[{"isOrganizer":"yes"}]})",
+        R"({"id":"e6","attendees":[{"displayName":1}]})",
+    };
+    for (const char* event : events) {
+        SCOPED_TRACE(event);
+        const std::string body = std::string(R"({"events":[)") + event + "]}";
+        std::string byValue;
+        try {
+            byValue = describe(CalendarEvent::fromJson(Json::parse(event)));
+        } catch (const std::exception& e) {
+            byValue = std::string("failed: ") + e.what();
+        }
+        std::string byTape;
+        try {
+            const std::vector<CalendarEvent> list = readCalendarEventList(body);
+            ASSERT_EQ(list.size(), 1u);
+            byTape = describe(list[0]);
+        } catch (const std::exception& e) {
+            byTape = std::string("failed: ") + e.what();
+        }
+        EXPECT_EQ(byTape, byValue);
+    }
+    // A later "events" replaces the list read before it, as in the value.
+    const auto twice = readCalendarEventList(R"({"events":[{"id":"a"}],"other":1,"events":[{"id":"b"},{"id":"c"}]})");
+    ASSERT_EQ(twice.size(), 2u);
+    EXPECT_EQ(twice[0].id, "b");
+    // A failing event does not hide a malformed body after it.
+    EXPECT_THROW(readCalendarEventList(R"({"events":[{"title":5}],)"), FormatException);
+    DateTime::setLocalTimeZoneForTesting(std::nullopt);
 }
 
 }  // namespace

@@ -103,6 +103,26 @@ std::uint32_t pixel(Gtk::Widget& widget, int x, int y) {
     return value;
 }
 
+TEST(AppCard, CardsOfOneSizeShareTheirLookUntilItChanges) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs a display";
+    Host host(theme(AppStyle::material, false));
+    AppCard& first = addCard(host, {});
+    AppCard& second = addCard(host, {});
+    AppCard& selected = addCard(host, {.selected = true});
+    host.show();
+    auto surfaceOf = [](AppCard& card) -> Gtk::Widget& { return *card.get_child(); };
+    const int x = surfaceOf(first).get_allocated_width() / 2, mid = surfaceOf(first).get_allocated_height() / 2;
+    ASSERT_EQ(surfaceOf(selected).get_allocated_width(), surfaceOf(first).get_allocated_width());
+    const std::uint32_t border = pixel(surfaceOf(first), x, 0), fill = pixel(surfaceOf(first), x, mid);
+    EXPECT_EQ(pixel(surfaceOf(second), x, 0), border);
+    EXPECT_EQ(pixel(surfaceOf(second), x, mid), fill);
+    EXPECT_NE(pixel(surfaceOf(selected), x, 0), border) << "the selected border, not the plain one of the same size";
+    provideAppTheme(host.root, theme(AppStyle::material, true));
+    testing_support::pumpUntilIdle();
+    EXPECT_NE(pixel(surfaceOf(first), x, mid), fill) << "the dark fill after the change";
+    EXPECT_EQ(pixel(surfaceOf(second), x, mid), pixel(surfaceOf(first), x, mid));
+}
+
 TEST(AppCard, PressHighlightStaysInsideTheRoundedCorners) {
     if (!hasDisplay()) GTEST_SKIP() << "needs a display";
     Host host(theme(AppStyle::material, false));

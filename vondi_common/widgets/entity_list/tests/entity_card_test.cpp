@@ -396,6 +396,9 @@ TEST_F(EntityCardTest, LeadingIconDescriptionTapAndSelection) {
     const unsigned char* px =
         surface->get_data() + (bar.get_y() + bar.get_height() / 2) * surface->get_stride() + 4 * (bar.get_x() + 2);
     EXPECT_EQ((px[2] << 16) | (px[1] << 8) | px[0], 0x3F51B5);
+    // Its top end follows the card's rounded corner.
+    const unsigned char* corner = surface->get_data() + bar.get_y() * surface->get_stride() + 4 * bar.get_x();
+    EXPECT_NE((corner[2] << 16) | (corner[1] << 8) | corner[0], 0x3F51B5);
 }
 
 TEST_F(EntityCardTest, PillWithLeadingShowsItOnATwelvePercentFill) {

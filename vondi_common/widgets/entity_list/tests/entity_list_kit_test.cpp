@@ -177,9 +177,11 @@ TEST_F(EntityListKitTest, GridColumnsAndCardWidthsFollowTheCollectionsWidth) {
         holder->put(*collection, 0, 0);
         window->add(*holder);
         window->show_all();
+        // Until laid out in those columns: cards moved to their new cells keep their old place until then.
         ASSERT_TRUE(testing_support::pumpUntil([&] {
             auto cards = testing_support::findAllByName(*collection, "placeholder_card");
-            return collection->columns() == c.columns && cards.size() == 8 && cards[0]->get_allocated_width() > 1;
+            return collection->columns() == c.columns && cards.size() == 8 && cards[0]->get_allocated_width() > 1 &&
+                   cards[0]->get_allocated_width() * c.columns <= c.width;
         }));
         testing_support::pumpUntilIdle();
         auto cards = testing_support::findAllByName(*collection, "placeholder_card");

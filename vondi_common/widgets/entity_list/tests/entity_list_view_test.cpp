@@ -49,6 +49,8 @@ protected:
         bool isFiltered = false;
         bool withFooter = true;
         int width = 900;
+        // Cards show other records in place, all but those ending in 7.
+        bool withUpdater = false;
     };
 
     // The properties list of a window width wide, its cards labels named
@@ -82,7 +84,16 @@ protected:
                 auto* card = Gtk::make_managed<Gtk::Label>(std::to_string(record));
                 card->set_name("record_card");
                 return card;
-            }));
+            },
+            setup.withUpdater ? EntityListView<int>::ItemUpdater([this](Gtk::Widget& card, const int& record,
+                                                                        vondi::EntityCardLayout layout) {
+                if (record % 10 == 7) return false;
+                updated.push_back(record);
+                layouts.push_back(layout);
+                dynamic_cast<Gtk::Label&>(card).set_text(std::to_string(record));
+                return true;
+            })
+                              : EntityListView<int>::ItemUpdater()));
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(setup.width, 700);
         window->add(*view);
@@ -122,6 +133,7 @@ protected:
     engine::Completer<void> refreshDone;
     int refreshes = 0;
     std::vector<int> built;
+    std::vector<int> updated;
     std::vector<vondi::EntityCardLayout> layouts;
 };
 
@@ -252,6 +264,83 @@ TEST_F(EntityListViewTest, PageStaysThroughReloadsAndResetsOnANewCount) {
     for (Gtk::Widget* card : cards) EXPECT_TRUE(testing_support::hasMark(*card, "kept"));
     EXPECT_TRUE(showing(testing_support::findByName(view, "new_footer")));
     EXPECT_EQ(testing_support::findByName(view, "list_footer"), nullptr);
+}
+
+std::vector<int> numbers(int from, int count) {
+    std::vector<int> out(count);
+    for (int i = 0; i < count; ++i) out[i] = from + i;
+    return out;
+}
+
+TEST_F(EntityListViewTest, AnUpdaterShowsNewRecordsInTheCardsOnScreen) {
+    for (int width : {900, 1280}) {
+        SCOPED_TRACE(width);
+        container.read(vondi::entityViewModeProvider("properties").notifier())->setState(std::nullopt);
+        auto& view = build({.items = Items::data(records(30)), .withUpdater = true, .width = width});
+        const bool grid = view.collection()->mode() == EntityViewMode::grid;
+        EXPECT_EQ(grid, width == 1280);
+        // The record shown in the card of each place on the page, in order.
+        const auto shown = [&] {
+            std::vector<int> out;
+            auto* cells = dynamic_cast<Gtk::Grid*>(testing_support::findByName(view, "entity_collection_grid"));
+            auto* rows = dynamic_cast<Gtk::Box*>(testing_support::findByName(view, "entity_collection_list"));
+            const int columns = view.collection()->columns();
+            for (int i = 0;; ++i) {
+                Gtk::Widget* card = nullptr;
+                if (grid) {
+                    card = cells->get_child_at(i % columns, i / columns);
+                } else {
+                    const auto children = rows->get_children();
+                    card = i < static_cast<int>(children.size()) ? children[i] : nullptr;
+                }
+                if (!card || card->get_name() != "record_card" || !showing(card)) return out;
+                out.push_back(std::stoi(dynamic_cast<Gtk::Label*>(card)->get_text()));
+            }
+        };
+        const auto kept = [&] {
+            int n = 0;
+            for (Gtk::Widget* card : testing_support::findAllByName(view, "record_card")) n += testing_support::hasMark(*card, "kept");
+            return n;
+        };
+        const auto markAll = [&] {
+            for (Gtk::Widget* card : testing_support::findAllByName(view, "record_card")) testing_support::markWidget(*card, "kept");
+        };
+        const auto layout = grid ? vondi::EntityCardLayout::grid : vondi::EntityCardLayout::list;
+
+        // Fewer records (a search): the first cards show them, one refused is built anew, the rest go.
+        markAll();
+        built.clear();
+        updated.clear();
+        layouts.clear();
+        view.setItems(Items::data(numbers(100, 10)));
+        testing_support::pumpUntilIdle();
+        EXPECT_EQ(shown(), numbers(100, 10));
+        EXPECT_EQ(built, std::vector<int>{107});
+        EXPECT_EQ(updated.size(), 9u);
+        // Built or shown, every card in the layout of the mode on screen.
+        EXPECT_EQ(layouts, std::vector<vondi::EntityCardLayout>(10, layout));
+        EXPECT_EQ(kept(), 9);
+        EXPECT_EQ(testing_support::findAllByName(view, "record_card").size(), 10u);
+
+        // More again: those ten show the first ten, the others are built.
+        markAll();
+        built.clear();
+        view.setItems(Items::data(numbers(200, 30)));
+        testing_support::pumpUntilIdle();
+        EXPECT_EQ(shown(), numbers(200, 24));
+        EXPECT_EQ(kept(), 9);
+        EXPECT_EQ(built.size(), 15u);
+
+        // Another page: the same cards show its six records.
+        markAll();
+        built.clear();
+        testing_support::tap(*pageButton(view, "2"));
+        testing_support::pumpUntilIdle();
+        EXPECT_EQ(shown(), numbers(224, 6));
+        EXPECT_EQ(built, std::vector<int>{227});
+        EXPECT_EQ(kept(), 5);
+        EXPECT_EQ(testing_support::findAllByName(view, "record_card").size(), 6u);
+    }
 }
 
 TEST_F(EntityListViewTest, ViewModeFollowsTheWindowAndTheStoredPick) {

@@ -121,5 +121,25 @@ TEST(FilesViewLayout, ThresholdsFollowTheMeasuredSize) {
     }
 }
 
+TEST(FilesViewLayout, GridTilesStayWithinTheirWidthAndHoldTheirAspect) {
+    struct GridCase {
+        double width;
+        FilesViewMode mode;
+        int columns;
+    };
+    // 16 around and 8 between: 32 + 3 * 240 + 2 * 8 = 768 holds three tiles of 240 exactly.
+    for (const GridCase& c : {GridCase{768, FilesViewMode::gallery, 3}, GridCase{769, FilesViewMode::gallery, 4},
+                              GridCase{200, FilesViewMode::gallery, 1}, GridCase{1000, FilesViewMode::preview, 3},
+                              GridCase{1008, FilesViewMode::preview, 3}, GridCase{1009, FilesViewMode::preview, 4}}) {
+        SCOPED_TRACE(std::to_string(c.width));
+        const FilesGridLayout grid = filesGridLayout(c.width, c.mode);
+        const bool preview = c.mode == FilesViewMode::preview;
+        EXPECT_EQ(grid.columns, c.columns);
+        EXPECT_LE(grid.tileWidth, preview ? 320 : 240);
+        EXPECT_NEAR(grid.tileWidth * grid.columns + 8 * (grid.columns - 1) + 32, c.width, 1e-9);
+        EXPECT_NEAR(grid.tileWidth / grid.tileHeight, preview ? 0.72 : 0.78, 1e-9);
+    }
+}
+
 }  // namespace
 }  // namespace vondi

@@ -3,10 +3,18 @@
 #include "vondi_common/widgets/files/files_view.h"
 
 #include "engine/state/container.h"
+#include "engine/ui/overlay_layer.h"
+#include "plugins/drop_target/client/drop_target.h"
+#include "testing/fake_backend.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
+#include "vondi_common/api/http_client_wrapper.h"
+#include "vondi_common/config/config.h"
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/assessment_image.h"
+#include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/storage/signed_url_cache.h"
+#include "vondi_common/widgets/files/files_entry_action.h"
 #include "vondi_common/widgets/files/files_view_state.h"
 
 #include <gtest/gtest.h>
@@ -38,12 +46,24 @@ std::string viewText(Gtk::Widget& root, const std::string& name) {
     return label ? std::string(label->get_text()) : "<no " + name + ">";
 }
 
+// The named widget when it and everything up to root is shown; hidden controls count as absent.
+Gtk::Widget* shownByName(Gtk::Widget& root, const std::string& name) {
+    for (auto* widget : findAllByName(root, name)) {
+        bool visible = true;
+        for (auto* at = widget; at && at != &root; at = at->get_parent()) visible = visible && at->get_visible();
+        if (visible) return widget;
+    }
+    return nullptr;
+}
+
 class FilesViewWindow : public ::testing::Test {
 protected:
     Gtk::Window window;
     engine::ProviderContainer container;
     engine::ListenerScope scope{container};
     FilesView* view = nullptr;
+    // Menus and popovers open over a layer, as in the program's windows.
+    engine::ui::OverlayLayer* layer = nullptr;
 
     static FilesViewProps props(Value data, std::function<void(FilesViewParams&)> tune = {}) {
         auto params = std::make_shared<FilesViewParams>();
@@ -63,7 +83,9 @@ protected:
 
     void show(FilesViewProps p, int width = 1000, int height = 700) {
         view = Gtk::manage(new FilesView(scope.ref(), std::move(p)));
-        window.add(*view);
+        layer = Gtk::manage(new engine::ui::OverlayLayer());
+        layer->setContent(*view);
+        window.add(*layer);
         window.set_default_size(width, height);
         window.resize(width, height);
         window.show_all();
@@ -71,6 +93,11 @@ protected:
         testing_support::pumpUntilIdle();
         testing_support::pumpUntilIdle();
     }
+    void settle() {
+        testing_support::pumpUntilIdle();
+        testing_support::pumpUntilIdle();
+    }
+    Gtk::Widget* shown(const std::string& name) { return shownByName(*layer, name); }
     void resize(int width) {
         window.resize(width, 700);
         testing_support::pumpUntil([&] { return view->get_allocated_width() == width; });
@@ -81,33 +108,33 @@ protected:
 
 TEST_F(FilesViewWindow, LoadingAndErrorKeepTheToolbarAndShowTheirOwnState) {
     show(props(Value::loading()));
-    EXPECT_NE(findByName(*view, "files_loading"), nullptr);
-    EXPECT_NE(findByName(*view, "files_toolbar"), nullptr);
+    EXPECT_NE(shownByName(*view, "files_loading"), nullptr);
+    EXPECT_NE(shownByName(*view, "files_toolbar"), nullptr);
 
     view->setProps(props(Value::error(std::make_exception_ptr(std::runtime_error("server down")))));
     testing_support::pumpUntilIdle();
     testing_support::pumpUntilIdle();
-    EXPECT_EQ(findByName(*view, "files_loading"), nullptr);
+    EXPECT_EQ(shownByName(*view, "files_loading"), nullptr);
     EXPECT_NE(viewText(*view, "files_error").find("Failed to load files: "), std::string::npos);
     EXPECT_NE(viewText(*view, "files_error").find("server down"), std::string::npos);
-    EXPECT_NE(findByName(*view, "files_toolbar"), nullptr);
+    EXPECT_NE(shownByName(*view, "files_toolbar"), nullptr);
 }
 
 TEST_F(FilesViewWindow, ARefreshKeepsTheDataAndAReloadShowsTheSpinner) {
     const auto data = Value::data(viewDataOf({viewFileEntry("f1", "Plan.pdf")}));
     show(props(data));
-    ASSERT_NE(findByName(*view, "file_f1"), nullptr);
+    ASSERT_NE(shownByName(*view, "file_f1"), nullptr);
 
     view->setProps(props(data.asLoading()));
     testing_support::pumpUntilIdle();
     testing_support::pumpUntilIdle();
-    EXPECT_NE(findByName(*view, "file_f1"), nullptr);
-    EXPECT_EQ(findByName(*view, "files_loading"), nullptr);
+    EXPECT_NE(shownByName(*view, "file_f1"), nullptr);
+    EXPECT_EQ(shownByName(*view, "files_loading"), nullptr);
 
     view->setProps(props(data.asReloading()));
     testing_support::pumpUntilIdle();
     testing_support::pumpUntilIdle();
-    EXPECT_NE(findByName(*view, "files_loading"), nullptr);
+    EXPECT_NE(shownByName(*view, "files_loading"), nullptr);
 }
 
 TEST_F(FilesViewWindow, EmptyDataWithOnlyUploadPutsTheSurfaceInTheEmptyState) {
@@ -115,26 +142,31 @@ TEST_F(FilesViewWindow, EmptyDataWithOnlyUploadPutsTheSurfaceInTheEmptyState) {
         p.capabilities.canUpload = true;
         p.callbacks.onUpload = [](Gtk::Widget&) { return engine::makeReadyFuture(); };
     }));
-    EXPECT_EQ(findByName(*view, "files_upload_button"), nullptr);
-    EXPECT_EQ(findByName(*view, "files_add_menu_button"), nullptr);
-    EXPECT_NE(findByName(*view, "files_empty_upload_surface"), nullptr);
+    EXPECT_EQ(shownByName(*view, "files_upload_button"), nullptr);
+    EXPECT_EQ(shownByName(*view, "files_add_menu_button"), nullptr);
+    EXPECT_NE(shownByName(*view, "files_empty_upload_surface"), nullptr);
     EXPECT_EQ(viewText(*view, "files_empty_title"), "No files yet");
     EXPECT_EQ(viewText(*view, "files_empty_message"), "Upload a drawing to start.");
 }
 
 TEST_F(FilesViewWindow, TheToolbarFoldsIntoViewOptionsBelow420) {
     show(props(Value::data(viewDataOf({viewFileEntry("f1", "Plan.pdf")}))), 419);
-    EXPECT_EQ(findByName(*view, "files_refresh_button"), nullptr);
-    EXPECT_EQ(findByName(*view, "files_sort_button"), nullptr);
-    auto* overflow = dynamic_cast<Gtk::MenuButton*>(findByName(*view, "files_toolbar_overflow_button"));
+    EXPECT_EQ(shownByName(*view, "files_refresh_button"), nullptr);
+    EXPECT_EQ(shownByName(*view, "files_sort_button"), nullptr);
+    auto* overflow = dynamic_cast<Gtk::MenuButton*>(shownByName(*view, "files_toolbar_overflow_button"));
     ASSERT_NE(overflow, nullptr);
     EXPECT_EQ(overflow->get_tooltip_text(), "View options");
     std::vector<std::string> items;
-    for (auto* child : overflow->get_popup()->get_children()) {
-        if (dynamic_cast<Gtk::SeparatorMenuItem*>(child)) {
+    auto* column = dynamic_cast<Gtk::Container*>(overflow->get_popover()->get_child());
+    ASSERT_NE(column, nullptr);
+    for (auto* child : column->get_children()) {
+        if (dynamic_cast<Gtk::Separator*>(child)) {
             items.push_back("-");
-        } else if (auto* item = dynamic_cast<Gtk::MenuItem*>(child)) {
-            items.push_back(item->get_label());
+        } else if (auto* item = dynamic_cast<Gtk::Button*>(child)) {
+            items.push_back(viewText(*item, "files_menu_item_label"));
+            int width = 0, height = 0;
+            item->get_size_request(width, height);
+            EXPECT_EQ(height, 48);
         }
     }
     EXPECT_EQ(items, (std::vector<std::string>{"Refresh", "-", "List", "Gallery  \u2713", "Preview", "-",
@@ -142,25 +174,25 @@ TEST_F(FilesViewWindow, TheToolbarFoldsIntoViewOptionsBelow420) {
 
     // Wider, the same controls come back as buttons.
     resize(1000);
-    EXPECT_NE(findByName(*view, "files_refresh_button"), nullptr);
-    EXPECT_NE(findByName(*view, "files_sort_button"), nullptr);
-    EXPECT_EQ(findByName(*view, "files_toolbar_overflow_button"), nullptr);
+    EXPECT_NE(shownByName(*view, "files_refresh_button"), nullptr);
+    EXPECT_NE(shownByName(*view, "files_sort_button"), nullptr);
+    EXPECT_EQ(shownByName(*view, "files_toolbar_overflow_button"), nullptr);
 }
 
 TEST_F(FilesViewWindow, SelectingATileShowsTheSelectionToolbar) {
     show(props(Value::data(viewDataOf({viewFileEntry("f1", "Plan.pdf", "a/plan.pdf"), viewFileEntry("f2", "Notes.docx")}))));
-    EXPECT_EQ(findByName(*view, "files_selection_toolbar"), nullptr);
+    EXPECT_EQ(shownByName(*view, "files_selection_toolbar"), nullptr);
     view->state().toggleSelected("f1", true);
     testing_support::pumpUntilIdle();
     testing_support::pumpUntilIdle();
     EXPECT_EQ(viewText(*view, "files_selection_count"), "1 of 2 selected");
-    EXPECT_NE(findByName(*view, "files_select_all"), nullptr);
-    EXPECT_NE(findByName(*view, "files_batch_download_button"), nullptr);
+    EXPECT_NE(shownByName(*view, "files_select_all"), nullptr);
+    EXPECT_NE(shownByName(*view, "files_batch_download_button"), nullptr);
     testing_support::click(*view, "files_select_all");
     testing_support::pumpUntilIdle();
     testing_support::pumpUntilIdle();
     EXPECT_EQ(viewText(*view, "files_selection_count"), "2 of 2 selected");
-    EXPECT_EQ(findByName(*view, "files_select_all"), nullptr);
+    EXPECT_EQ(shownByName(*view, "files_select_all"), nullptr);
 }
 
 TEST_F(FilesViewWindow, BusyCoversTheBrowserAndTakesNoDrops) {
@@ -170,18 +202,316 @@ TEST_F(FilesViewWindow, BusyCoversTheBrowserAndTakesNoDrops) {
         params.callbacks.onDropFiles = [](const std::vector<std::string>&) {};
     });
     show(p);
-    EXPECT_NE(findByName(*view, "files_listing_drop_target"), nullptr);
-    ASSERT_NE(findByName(*view, "files_upload_button"), nullptr);
-    EXPECT_TRUE(findByName(*view, "files_upload_button")->get_sensitive());
-    EXPECT_EQ(findByName(*view, "files_busy_overlay"), nullptr);
+    EXPECT_NE(shownByName(*view, "files_listing_drop_target"), nullptr);
+    ASSERT_NE(shownByName(*view, "files_upload_button"), nullptr);
+    EXPECT_TRUE(shownByName(*view, "files_upload_button")->get_sensitive());
+    EXPECT_EQ(shownByName(*view, "files_busy_overlay"), nullptr);
 
     p.busy = true;
     view->setProps(p);
     testing_support::pumpUntilIdle();
     testing_support::pumpUntilIdle();
-    EXPECT_EQ(findByName(*view, "files_listing_drop_target"), nullptr);
-    EXPECT_FALSE(findByName(*view, "files_upload_button")->get_sensitive());
-    EXPECT_NE(findByName(*view, "files_busy_overlay"), nullptr);
+    EXPECT_EQ(shownByName(*view, "files_listing_drop_target"), nullptr);
+    EXPECT_FALSE(shownByName(*view, "files_upload_button")->get_sensitive());
+    EXPECT_NE(shownByName(*view, "files_busy_overlay"), nullptr);
+}
+
+
+FolderItem viewFolder(const std::string& label) {
+    FolderItem folder;
+    folder.label = label;
+    folder.itemCount = 1;
+    return folder;
+}
+
+// Every control and three ways to add: the wrapped toolbar still lets the browser shrink.
+TEST_F(FilesViewWindow, TheBrowserShrinksWithItsWindowAsItsToolbarWraps) {
+    auto p = props(Value::data(viewDataOf({viewFileEntry("f1", "Plan.pdf")})), [](FilesViewParams& params) {
+        params.capabilities.canUpload = true;
+        params.callbacks.onUpload = [](Gtk::Widget&) { return engine::makeReadyFuture(); };
+    });
+    p.sourceActions = {{"From another assessment", 0, [](Gtk::Widget&) {}}, {"From records", 0, [](Gtk::Widget&) {}}};
+    show(p, 1000);
+    EXPECT_EQ(findAllByName(*view, "files_upload_button").size(), 1u);
+    EXPECT_EQ(shown("files_add_menu_button"), nullptr);
+    auto* search = shown("search");
+    ASSERT_NE(search, nullptr);
+
+    resize(600);
+    EXPECT_EQ(view->get_allocated_width(), 600);
+    EXPECT_EQ(window.get_allocated_width(), 600);
+    // Below 780 the three collapse into "Add"; the field keeps its widget (and what is typed in it).
+    EXPECT_NE(shown("files_add_menu_button"), nullptr);
+    EXPECT_EQ(shown("files_upload_button"), nullptr);
+    EXPECT_EQ(shown("search"), search);
+    auto* toolbar = dynamic_cast<Gtk::Box*>(shown("files_toolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(toolbar->get_orientation(), Gtk::ORIENTATION_HORIZONTAL);
+    resize(500);
+    EXPECT_EQ(view->get_allocated_width(), 500);
+    EXPECT_EQ(toolbar->get_orientation(), Gtk::ORIENTATION_VERTICAL);
+}
+
+TEST_F(FilesViewWindow, AWindowOpened600WideStays600Wide) {
+    auto p = props(Value::data(viewDataOf({viewFileEntry("f1", "Plan.pdf")})), [](FilesViewParams& params) {
+        params.capabilities.canUpload = true;
+        params.callbacks.onUpload = [](Gtk::Widget&) { return engine::makeReadyFuture(); };
+    });
+    p.sourceActions = {{"From another assessment", 0, [](Gtk::Widget&) {}}, {"From records", 0, [](Gtk::Widget&) {}}};
+    show(p, 600);
+    EXPECT_EQ(window.get_allocated_width(), 600);
+    EXPECT_NE(shown("files_add_menu_button"), nullptr);
+    // The controls wrap beside the field, every one of them inside the window.
+    auto* controls = shown("files_toolbar_controls");
+    ASSERT_NE(controls, nullptr);
+    for (const char* name : {"files_refresh_button", "files_sort_button", "view_mode_toggle", "files_add_menu_button"}) {
+        auto* control = shown(name);
+        ASSERT_NE(control, nullptr) << name;
+        int x = 0, y = 0;
+        ASSERT_TRUE(control->translate_coordinates(window, 0, 0, x, y));
+        EXPECT_LE(x + control->get_allocated_width(), 600) << name;
+    }
+}
+
+TEST_F(FilesViewWindow, TheDirectoryPanelTakesTheFoldersAndTheBreadcrumbOutOfTheBody) {
+    FilesData data = viewDataOf({viewFileEntry("f1", "Plan.pdf"), viewFileEntry("f2", "Notes.docx")});
+    data.folders = {viewFolder("Drawings"), viewFolder("Reports")};
+    data.breadcrumb = {viewFolder("Site"), viewFolder("Level 1")};
+    auto p = props(Value::data(data), [](FilesViewParams& params) {
+        params.capabilities.showFolders = true;
+        params.callbacks.onBack = [] {};
+        params.callbacks.onOpenFolder = [](const FolderItem&) {};
+    });
+    show(p, 1000);
+    EXPECT_NE(shown("files_directory_panel"), nullptr);
+    EXPECT_EQ(shown("files_breadcrumb_row"), nullptr);
+    EXPECT_EQ(shown("folder_tile_card"), nullptr);
+    view->state().toggleSelected("f1", true);
+    settle();
+    testing_support::click(*view, "files_select_all");
+    settle();
+    EXPECT_EQ(viewText(*view, "files_selection_count"), "2 of 2 selected");
+    EXPECT_TRUE(view->state().selectedFolderKeys().empty());
+
+    // Too narrow for the panel: the folders are tiles again, under the breadcrumb row.
+    resize(600);
+    EXPECT_EQ(shown("files_directory_panel"), nullptr);
+    EXPECT_EQ(findAllByName(*view, "folder_tile_card").size(), 2u);
+    EXPECT_NE(shown("files_back_button"), nullptr);
+    EXPECT_EQ(viewText(*view, "files_breadcrumb"), "Site / Level 1");
+}
+
+TEST_F(FilesViewWindow, ATapFocusesIntoTheInspectorWhereWideElseOpens) {
+    std::vector<std::string> opened;
+    auto tune = [&](bool focuses) {
+        return [&opened, focuses](FilesViewParams& params) {
+            params.capabilities.showInspector = true;
+            params.callbacks.onOpen = [&opened](Gtk::Widget&, const FilesEntry& entry) { opened.push_back(entry.id()); };
+            if (!focuses) params.capabilities.focusesOnTap = [](const FilesEntry&) { return false; };
+        };
+    };
+    const auto data = Value::data(viewDataOf({viewFileEntry("f1", "Plan.pdf"), viewFileEntry("f2", "Notes.docx")}));
+    show(props(data, tune(true)), 1000);
+    const auto built = view->tilesBuilt();
+    testing_support::tap(*shown("file_f1"));
+    settle();
+    EXPECT_NE(shown("files_inspector_panel"), nullptr);
+    EXPECT_TRUE(opened.empty());
+    // Focus shows the inspector without building the tiles again.
+    EXPECT_EQ(view->tilesBuilt(), built);
+
+    view->setProps(props(data, tune(false)));
+    settle();
+    testing_support::tap(*shown("file_f2"));
+    settle();
+    EXPECT_EQ(opened, std::vector<std::string>{"f2"});
+}
+
+TEST_F(FilesViewWindow, AVoiceRecordOffersNoSummary) {
+    auto p = props(Value::data(viewDataOf({viewFileEntry("f1", "Plan.pdf", "site/plan.pdf"),
+                                           viewFileEntry("v1", "Visit.ogg", "site/records/visit.ogg")})),
+                   [](FilesViewParams& params) {
+                       params.callbacks.onGenerateSummary = [](Gtk::Widget&, const AssessmentFilePtr&) {};
+                   });
+    show(p);
+    for (const auto& [id, offered] : {std::pair<std::string, bool>{"file_f1", true}, {"file_v1", false}}) {
+        auto* actions = findByName(*shown(id), "file_actions");
+        ASSERT_NE(actions, nullptr) << id;
+        testing_support::tap(*actions);
+        settle();
+        EXPECT_EQ(shown("file_action_generate_summary") != nullptr, offered) << id;
+        if (auto* menu = dynamic_cast<Gtk::Popover*>(findByName(*layer, "file_actions_menu"))) menu->popdown();
+        for (auto* menu : findAllByName(*layer, "file_actions_menu")) static_cast<Gtk::Popover*>(menu)->popdown();
+        settle();
+    }
+}
+
+TEST_F(FilesViewWindow, ASelectionTogglesCheckboxesInPlaceAndAWidthChangeRegrids) {
+    std::vector<FilesEntry> entries;
+    for (int i = 0; i < 6; ++i) entries.push_back(viewFileEntry("f" + std::to_string(i), "Sheet " + std::to_string(i)));
+    show(props(Value::data(viewDataOf(entries))), 1000);
+    const auto built = view->tilesBuilt();
+    ASSERT_EQ(built, 6u);
+    auto* grid = dynamic_cast<Gtk::FlowBox*>(shown("files_grid"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->get_max_children_per_line(), unsigned(filesGridLayout(1000, FilesViewMode::gallery).columns));
+
+    view->state().toggleSelected("f1", true);
+    settle();
+    testing_support::click(*view, "files_select_all");
+    settle();
+    auto checks = findAllByName(*view, "tile_checkbox");
+    ASSERT_EQ(checks.size(), 6u);
+    for (auto* check : checks) EXPECT_TRUE(static_cast<Gtk::CheckButton*>(check)->get_active());
+    testing_support::click(*view, "files_clear_selection");
+    settle();
+    for (auto* check : findAllByName(*view, "tile_checkbox")) EXPECT_FALSE(static_cast<Gtk::CheckButton*>(check)->get_active());
+    EXPECT_TRUE(view->state().selectedEntryIds().empty());
+    EXPECT_EQ(shown("files_selection_toolbar"), nullptr);
+
+    resize(600);
+    EXPECT_EQ(view->tilesBuilt(), built);
+    EXPECT_EQ(grid->get_max_children_per_line(), unsigned(filesGridLayout(600, FilesViewMode::gallery).columns));
+    // A new data set builds its page again.
+    view->setProps(props(Value::data(viewDataOf(entries))));
+    settle();
+    EXPECT_EQ(view->tilesBuilt(), built + 6);
+}
+
+TEST_F(FilesViewWindow, PreviewBelow120IsTheRailAlone) {
+    auto p = props(Value::data(viewDataOf({viewFileEntry("f1", "Plan.pdf"), viewFileEntry("f2", "Notes.docx")})),
+                   [](FilesViewParams& params) { params.initialViewMode = FilesViewMode::preview; });
+    show(p, 100);
+    EXPECT_TRUE(view->layout().railOnly);
+    EXPECT_NE(shown("files_preview_rail"), nullptr);
+    EXPECT_EQ(shown("files_toolbar"), nullptr);
+    resize(400);
+    EXPECT_EQ(shown("files_preview_rail"), nullptr);
+    EXPECT_NE(shown("files_toolbar"), nullptr);
+    EXPECT_NE(shown("file_f1"), nullptr);
+}
+
+TEST_F(FilesViewWindow, TheContextMenuOpensOnTheSecondaryReleaseOrALongPress) {
+    int chosen = 0;
+    std::vector<std::string> opened;
+    auto p = props(Value::data(viewDataOf({viewFileEntry("f1", "Plan.pdf")})), [&](FilesViewParams& params) {
+        params.callbacks.onOpen = [&opened](Gtk::Widget&, const FilesEntry& entry) { opened.push_back(entry.id()); };
+        params.callbacks.entryActions = [&chosen](const FilesEntry&) {
+            return std::vector<FilesEntryAction>{{"Open", 0, [&chosen] { ++chosen; }}, {"Rename", 0, [] {}}};
+        };
+    });
+    show(p);
+    auto driver = testing_support::InputDriver::of(*view);
+    const auto at = driver.at(*findByName(*shown("file_f1"), "file_tile_name"));
+    driver.press(at, 3);
+    EXPECT_EQ(shown("files_entry_action_0"), nullptr);
+    driver.release(at, 3);
+    settle();
+    ASSERT_NE(shown("files_entry_action_0"), nullptr);
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return shown("files_entry_action_0")->get_allocated_height() >= 48; }));
+    // Dismissed, it calls nothing.
+    driver.key(GDK_KEY_Escape);
+    settle();
+    EXPECT_EQ(shown("files_entry_action_0"), nullptr);
+    EXPECT_EQ(chosen, 0);
+
+    // A long press opens it, and its release is no tap.
+    driver.press(at);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return shown("files_entry_action_0") != nullptr; }));
+    driver.release(at);
+    settle();
+    EXPECT_TRUE(opened.empty());
+    testing_support::tap(*shown("files_entry_action_0"));
+    settle();
+    EXPECT_EQ(chosen, 1);
+}
+
+// Drag events as the plug-in's channel sends them, in the toplevel's coordinates.
+class ScriptedViewDrops : public drop_target::DropTargetPlatform {
+public:
+    engine::Stream<drop_target::DropEvent> events() override { return controller.stream(); }
+    engine::StreamController<drop_target::DropEvent> controller{true};
+};
+
+TEST_F(FilesViewWindow, ADropOnTheListingGoesToTheHost) {
+    auto drops = std::make_shared<ScriptedViewDrops>();
+    drop_target::DropTargetPlatform::setInstance(drops);
+    std::vector<std::vector<std::string>> dropped;
+    auto p = props(Value::data(viewDataOf({viewFileEntry("f1", "Plan.pdf")})), [&](FilesViewParams& params) {
+        params.capabilities.canUpload = true;
+        params.callbacks.onUpload = [](Gtk::Widget&) { return engine::makeReadyFuture(); };
+        params.callbacks.onDropFiles = [&dropped](const std::vector<std::string>& paths) { dropped.push_back(paths); };
+    });
+    show(p);
+    auto* target = shown("files_listing_drop_target");
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return target->get_allocated_height() > 40; }));
+    int x = 0, y = 0;
+    ASSERT_TRUE(target->translate_coordinates(window, 40, 40, x, y));
+    using Type = drop_target::DropEvent::Type;
+    for (auto event : {drop_target::DropEvent{Type::enter, double(x), double(y)},
+                       drop_target::DropEvent{Type::drop, double(x), double(y), {"/tmp/plan.pdf", "/tmp/rates.xlsx"}}}) {
+        drops->controller.add(std::move(event));
+        settle();
+    }
+    EXPECT_EQ(dropped, (std::vector<std::vector<std::string>>{{"/tmp/plan.pdf", "/tmp/rates.xlsx"}}));
+    drop_target::DropTargetPlatform::setInstance(std::make_shared<ScriptedViewDrops>());
+}
+
+// The browser over a loopback service for its downloads.
+class FilesViewDownloads : public FilesViewWindow {
+protected:
+    testing_support::FakeBackend backend;
+
+    void SetUp() override {
+        Config::resetForTesting();
+        auto settings = Config::deploymentSettings();
+        settings.prodRestUrl = backend.baseUrl();
+        Config::setDeploymentSettings(settings);
+        signedUrlCache().clear();
+        auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("token-1")); };
+        engine::ProviderContainerOptions options;
+        options.overrides.push_back(
+            httpClientProvider.overrideWithValue(std::make_shared<HttpClientWrapper>(token, token)));
+        engine::initializeGlobalProviderContainer(std::make_shared<engine::ProviderContainer>(std::move(options)));
+    }
+    void TearDown() override {
+        testing_support::pumpUntilIdle();
+        signedUrlCache().clear();
+        engine::initializeGlobalProviderContainer(nullptr);
+        Config::resetForTesting();
+    }
+};
+
+TEST_F(FilesViewDownloads, TheBatchDownloadSpinsWhileTheArchiveBuilds) {
+    backend.on("POST", "/go-api/s3-objects/download-url", [](const testing_support::LoggedRequest&) {
+        return testing_support::Reply::never();
+    });
+    std::vector<std::pair<std::string, bool>> messages;
+    show(props(Value::data(viewDataOf({viewFileEntry("f1", "Plan.pdf", "a/plan.pdf"),
+                                       viewFileEntry("f2", "Rates.xlsx", "a/rates.xlsx")})),
+               [&](FilesViewParams& params) {
+                   params.callbacks.onMessage = [&messages](const std::string& text, bool isError) {
+                       messages.emplace_back(text, isError);
+                   };
+               }));
+    view->state().toggleSelected("f1", true);
+    view->state().toggleSelected("f2", true);
+    settle();
+    EXPECT_EQ(shown("files_batch_download_spinner"), nullptr);
+    testing_support::click(*view, "files_batch_download_button");
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return backend.pendingCount() > 0; }));
+    settle();
+    EXPECT_NE(shown("files_batch_download_spinner"), nullptr);
+    EXPECT_FALSE(shown("files_batch_download_button")->get_sensitive());
+
+    backend.releasePending(testing_support::Reply::json(500, Json{{"message", "storage down"}}));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return !view->state().downloadingSelection(); }));
+    settle();
+    EXPECT_EQ(shown("files_batch_download_spinner"), nullptr);
+    EXPECT_TRUE(shown("files_batch_download_button")->get_sensitive());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(messages.back().second);
 }
 
 }  // namespace

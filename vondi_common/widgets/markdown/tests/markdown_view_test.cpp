@@ -6,6 +6,7 @@
 #include "testing/widgets.h"
 
 #include <gtest/gtest.h>
+#include <glibmm/markup.h>
 #include <gtkmm.h>
 
 namespace vondi {
@@ -79,6 +80,101 @@ TEST(MarkdownViewTest, WidthRequestFollowsTextAndAttributes) {
     spaced.insert(spacing);
     label->set_attributes(spaced);
     EXPECT_GT(natural(), longer);
+}
+
+// A long code block is a column of labels of 32 lines each, which together
+// hold its text and take the height one label of it would; a short one is one label.
+TEST(MarkdownViewTest, LongCodeBlocksAreStackedLabelsOfTheWholeText) {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    struct Case {
+        int lines;
+        std::size_t labels;
+    };
+    for (const Case c : {Case{32, 1}, Case{33, 2}, Case{70, 3}}) {
+        std::string code;
+        // Characters the markup escapes, and an empty line inside a label.
+        for (int i = 0; i < c.lines; ++i) {
+            if (i) code += "\n";
+            if (i != 40) code += "+ line <b>" + std::to_string(i) + "</b> & more";
+        }
+        Gtk::Window window;
+        window.set_default_size(400, 300);
+        Gtk::Widget* body = makeMarkdownView("```diff\n" + code + "\n```", {});
+        window.add(*body);
+        window.show_all();
+        testing_support::pumpUntilIdle();
+        const auto labels = findAllByName(*body, "markdown_text");
+        ASSERT_EQ(labels.size(), c.labels) << c.lines;
+        std::string shown;
+        for (Gtk::Widget* label : labels) shown += (shown.empty() ? "" : "\n") + std::string(dynamic_cast<Gtk::Label&>(*label).get_text());
+        EXPECT_EQ(shown, code) << c.lines;
+        auto* block = c.labels == 1 ? labels.front() : findByName(*body, "markdown_code");
+        ASSERT_NE(block, nullptr);
+        EXPECT_TRUE(block->get_style_context()->has_class("markdown-code-block"));
+
+        // As tall as one label of the whole block.
+        // The first label's two opening spans around the whole text.
+        const std::string first = dynamic_cast<Gtk::Label&>(*labels.front()).get_label().raw();
+        const std::string open = first.substr(0, first.find('>', first.find('>') + 1) + 1);
+        auto* whole = Gtk::manage(new Gtk::Label());
+        whole->set_markup(open + Glib::Markup::escape_text(code).raw() + "</span></span>");
+        whole->set_line_wrap(true);
+        whole->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+        dynamic_cast<Gtk::Box*>(body)->pack_start(*whole, false, false);
+        whole->show();
+        for (int width : {200, 390}) {
+            int stacked = 0, single = 0, ignored = 0;
+            block->get_preferred_height_for_width(width, ignored, stacked);
+            whole->get_preferred_height_for_width(width, ignored, single);
+            EXPECT_NEAR(stacked, single, c.labels) << c.lines << " at " << width;
+        }
+    }
+}
+
+// The text's own measure, kept between questions, answers what GTK's label
+// would: the height at each width follows the text, its attributes and its font.
+TEST(MarkdownViewTest, HeightForWidthIsTheLabelsOwn) {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    Gtk::Window window;
+    Gtk::Widget* body = makeMarkdownView("Twelve **boards** for the east wall", {});
+    window.add(*body);
+    window.show_all();
+    testing_support::pumpUntilIdle();
+    auto* label = dynamic_cast<Gtk::Label*>(findByName(*body, "markdown_text"));
+    ASSERT_NE(label, nullptr);
+    auto* reference = Gtk::manage(new Gtk::Label());
+    reference->set_line_wrap(true);
+    reference->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    reference->set_width_chars(10);
+    reference->set_max_width_chars(80);
+    dynamic_cast<Gtk::Box*>(body)->pack_start(*reference, false, false);
+    reference->show();
+    const auto heights = [](Gtk::Widget& widget, int width) {
+        int minimum = 0, natural = 0;
+        widget.get_preferred_height_for_width(width, minimum, natural);
+        return std::pair{minimum, natural};
+    };
+    const std::string paragraph = "The ceiling lining in the north bedroom shows moisture staining over roughly 2.4 m2, "
+                                  "spreading from the junction with the external wall.";
+    for (const std::string& markup : {std::string("Twelve <b>boards</b> for the east wall"), paragraph,
+                                      paragraph + "\n" + paragraph, std::string("<big>Tall</big> words ") + paragraph}) {
+        label->set_markup(markup);
+        reference->set_markup(markup);
+        for (int width : {90, 140, 300, 2000, 140}) {
+            EXPECT_EQ(heights(*label, width), heights(*reference, width)) << markup << " at " << width;
+        }
+        // Without a width: the height at the natural width, as GTK's label gives it.
+        int minimum = 0, natural = 0, referenceMinimum = 0, referenceNatural = 0;
+        label->get_preferred_height(minimum, natural);
+        reference->get_preferred_height(referenceMinimum, referenceNatural);
+        EXPECT_EQ(std::pair(minimum, natural), std::pair(referenceMinimum, referenceNatural)) << markup;
+    }
+    Pango::AttrList spaced;
+    auto spacing = Pango::Attribute::create_attr_letter_spacing(4 * PANGO_SCALE);
+    spaced.insert(spacing);
+    label->set_attributes(spaced);
+    reference->set_attributes(spaced);
+    EXPECT_EQ(heights(*label, 300), heights(*reference, 300));
 }
 
 // A document added a few blocks at a time shows what the whole one shows, its

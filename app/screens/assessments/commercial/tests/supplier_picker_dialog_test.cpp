@@ -40,9 +40,10 @@ protected:
         });
         settle();
     }
+    // A row the search filters out stays visible but is no longer mapped.
     bool shown(const std::string& name) {
         Gtk::Widget* w = find(name);
-        return w && w->get_visible();
+        return w && w->get_visible() && w->get_mapped();
     }
     void type(const std::string& text) {
         dynamic_cast<Gtk::Entry*>(find("supplier-picker-search"))->set_text(text);

@@ -21,6 +21,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/button.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
@@ -578,7 +579,12 @@ void ClarificationsSheetContent::showList(const std::vector<Clarification>& clar
             header->show();
             // Blocking and Important end with a further gap.
             if (i < 2) group->set_margin_bottom(8);
-            list_->pack_start(*group, false, false);
+            // A window of its own: a card that grows moves the groups below it as a
+            // whole, without placing each of their cards again.
+            auto* pane = Gtk::manage(new Gtk::EventBox());
+            pane->set_visible_window(true);
+            pane->add(*group);
+            list_->pack_start(*pane, false, false);
             groups_[i] = {group, header};
         }
         scroller_->add(*list_);

@@ -9,7 +9,8 @@
 #include "app/screens/assessments/widgets/line_items/line_item_widget_look.h"
 #include "app/services/api/line_items_api.h"
 #include "app/widgets/shared/components/create_customer_quote_dialog.h"
-#include "app/widgets/shared/create_quote_request_dialog.h"
+#include "app/widgets/shared/components/create_quote_request_dialog.h"
+#include "vondi_common/models/quote_request.h"
 #include "engine/async/task_scope.h"
 #include "engine/ui/overlay_layer.h"
 #include "engine/ui/widget_signals.h"
@@ -247,8 +248,8 @@ void HierarchicalLineItemsList::clearSelection() {
 
 engine::Future<void> HierarchicalLineItemsList::handleRequestQuote() {
     if (inputs_.assessmentId.empty()) co_return;
-    const auto created = co_await CreateQuoteRequestDialog::show(
-        *this, {.items = inputs_.items, .assessmentId = inputs_.assessmentId, .selectedIds = state_.selectedIds.ids()});
+    const auto created = co_await CreateQuoteRequestDialog::show(*this, containerRef(), inputs_.items,
+                                                                 inputs_.assessmentId, state_.selectedIds.ids());
     if (scopes().ended() || !created) co_return;
     clearSelection();
     BuildContextExtensions::showSuccessToast(*this, "Quote request created");

@@ -2,12 +2,17 @@
 // operations, through the providers.
 #include "app/services/providers/records_providers.h"
 
+#include "app/services/providers/record_lists.h"
+#include "vondi_common/api/http_response.h"
+
 #include "app/services/providers/tests/files/files_fixture.h"
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/s3_object.h"
 #include "vondi_common/providers/storage_client.h"
 
 #include <gtest/gtest.h>
+
+#include <typeinfo>
 
 using namespace quillory;
 using namespace quillory::files_testing;
@@ -42,6 +47,62 @@ TEST(RecordTitle, NameElseTheFirstEightCharactersOfTheKey) {
                                            {"", "k/\u00dcberpr\u00fcfung.ogg", "Recording \u00dcberpr\u00fcf"}}) {
         auto file = std::make_shared<vondi::AssessmentFile>("f1", c.name, vondi::S3Object("o1", "b", c.key));
         EXPECT_EQ(RecordItem::fromAssessmentFile(file).displayTitle(), c.title) << c.key;
+    }
+}
+
+// Every field of each record in order, or the failure's kind and message.
+template <typename Read>
+std::string recordsOutcome(Read read) {
+    std::vector<RecordItem> records;
+    try {
+        records = read();
+    } catch (const std::exception& e) {
+        return std::string("failed ") + typeid(e).name() + ": " + e.what();
+    }
+    std::string out;
+    for (const RecordItem& r : records) {
+        out += r.id + "|" + r.storageKey + "|" + r.assessmentFileId + "|" + r.transcriptJson.value_or("-") + "|" +
+               r.summary.value_or("-") + "|" + r.mindmap.value_or("-") + "|" +
+               (r.sizeBytes ? std::to_string(*r.sizeBytes) : "-") + "|" +
+               (r.createdAt ? r.createdAt->toIso8601String() : "-") + "|" + std::to_string(static_cast<int>(r.status)) +
+               "|" + r.title.value_or("-") + "|" + (r.speakerCount ? std::to_string(*r.speakerCount) : "-") + "|" +
+               (r.durationSec ? std::to_string(*r.durationSec) : "-") + "|" + r.errorMessage.value_or("-") + "|" +
+               r.displayTitle() + "|" + r.displayDate() + "|" + r.displayDuration() + "|" + r.displaySize();
+        for (const auto& [speaker, label] : r.speakerLabels) out += "|" + std::to_string(speaker) + "=" + label;
+        out += "\n";
+    }
+    return out;
+}
+
+// The records reply read from its text as the parser goes gives what the
+// parsed reply gives: the same records in the same order, the same failures.
+TEST(RecordListText, ReadsAsTheParsedReply) {
+    const std::string file = R"("file":{"id":"o","bucket":"b","key":"files/u1/records/)";
+    const std::vector<std::string> bodies = {
+        "", "null", "3", "[]", R"("records")", "{", "{}", R"({"records":null})", R"({"records":"x"})",
+        R"({"records":{}})", R"({"records":[]} x)",
+        R"({"records":[7,null,[],{"id":"nofile"},{"id":"nokey","file":{"id":"o","bucket":"b","key":""}}]})",
+        R"({"records":[{"id":"a",)" + file + R"(a.m4a","size":1536},"name":"Voice Recording","status":"failed",)"
+            R"("createdAt":"2025-03-05T02:07:00Z","durationSec":59.5,"speakerCount":2.9,)"
+            R"("speakerLabels":"{"0":"Ann","1":"Ben"}","summary":"s","mindmap":" ","transcriptJson":"{}"}]})",
+        // Unsorted, with equal creation times kept in the order sent.
+        R"({"records":[{"id":"old",)" + file + R"(o.ogg"},"createdAt":"2025-01-01T00:00:00Z"},)"
+            R"({"id":"undated",)" + file + R"(u.wav"}},)"
+            R"({"id":"tie1",)" + file + R"(t1.m4a"},"createdAt":"2025-03-01T00:00:00Z"},)"
+            R"({"id":"new",)" + file + R"(n.m4a"},"createdAt":"2025-06-01T00:00:00Z"},)"
+            R"({"id":"tie2",)" + file + R"(t2.m4a"},"createdAt":"2025-03-01T00:00:00Z"}]})",
+        R"({"records":[{"id":"a",)" + file + R"(a.m4a"}}],"records":[{"id":"b",)" + file + R"(b.m4a"}}]})",
+        R"({"records":[{"id":"a",)" + file + R"(a.m4a"}}],"records":null})",
+        R"({"records":[{"name":5}]})",
+        R"({"records":[{"id":"a","file":{"id":"o","bucket":"b"}}]})",
+        R"({"records":[{"id":"a",)" + file + R"(a.m4a","size":"big"}}]})",
+        R"({"records":[{"name":5}],)",
+        R"({"total":3,"records":[{"id":"a",)" + file + R"(a.m4a"},"createdAt":"never"}]})",
+    };
+    for (const std::string& body : bodies) {
+        EXPECT_EQ(recordsOutcome([&] { return decodeRecordListText(body); }),
+                  recordsOutcome([&] { return decodeRecordList(vondi::HttpResponse::parseJson(body)); }))
+            << body;
     }
 }
 

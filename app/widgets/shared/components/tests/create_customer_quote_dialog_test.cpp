@@ -133,6 +133,67 @@ TEST_F(CustomerQuoteDialogTest, ChecklistAndPreselectedBox) {
     press("create_customer_quote_close");
 }
 
+// "Attach files" opens the picker with both sets; a selection replaces them and is sent, none keeps them.
+TEST_F(CustomerQuoteDialogTest, AttachmentsFromThePicker) {
+    backend.on("GET", "/go-api/assessments/a1/files",
+               Reply::json(200, Json::object({{"images", Json::array({Json::object({{"id", "i1"}, {"name", "Roof"}})})},
+                                              {"files", Json::array({Json::object({{"id", "f1"}, {"name", "Plan.pdf"}}),
+                                                                     Json::object({{"id", "f2"}, {"name", "Scope.pdf"}})})}})));
+    open({"li-1"});
+    const auto pickerShown = [&] { return find("quote-attachment-file-f1") != nullptr; };
+    press("create_customer_quote_attach");
+    waitFor(pickerShown);
+    for (const char* tile : {"quote-attachment-file-f1", "quote-attachment-file-f2", "quote-attachment-image-i1"}) {
+        testing_support::click(*dynamic_cast<Gtk::Button*>(find(tile)));
+    }
+    press("quote-attachment-apply");
+    EXPECT_EQ(textOf("create_customer_quote_attachments"), "3 files attached");
+
+    // The picker opens on the current sets; cancelling it changes nothing.
+    press("create_customer_quote_attach");
+    waitFor(pickerShown);
+    EXPECT_TRUE(dynamic_cast<Gtk::CheckButton*>(find("quote-attachment-file-f2"))->get_active());
+    testing_support::click(*dynamic_cast<Gtk::Button*>(find("quote-attachment-file-f2")));
+    press("quote-attachment-cancel");
+    EXPECT_EQ(textOf("create_customer_quote_attachments"), "3 files attached");
+
+    press("create_customer_quote_attach");
+    waitFor(pickerShown);
+    testing_support::click(*dynamic_cast<Gtk::Button*>(find("quote-attachment-file-f2")));
+    press("quote-attachment-apply");
+    EXPECT_EQ(textOf("create_customer_quote_attachments"), "2 files attached");
+
+    fill();
+    press("create_customer_quote_submit");
+    waitFor([&] { return result.isDone(); });
+    const auto creates = backend.requestsTo("POST", kCreatePath);
+    ASSERT_EQ(creates.size(), 1u);
+    const Json body = Json::parse(creates[0].body);
+    EXPECT_EQ(body["assessmentFileUIDs"], Json::array({"f1"}));
+    EXPECT_EQ(body["assessmentImageUIDs"], Json::array({"i1"}));
+}
+
+// At most 560 wide and 720 high, inset from a smaller window.
+TEST_F(CustomerQuoteDialogTest, CappedAndInsetInTheWindow) {
+    std::vector<vondi::LineItemPtr> items;
+    for (int n = 0; n < 40; ++n) items.push_back(item("li-" + std::to_string(n), "Item " + std::to_string(n)));
+    for (const auto& [width, height] : std::vector<std::pair<int, int>>{{1280, 900}, {600, 560}}) {
+        SCOPED_TRACE(width);
+        window->resize(width, height);
+        waitFor([&] { return overlay->get_allocated_width() == width; });
+        settle();
+        result = Dialog::show(*host, root->ref(), items, "a1", {});
+        settle();
+        Gtk::Widget* card = find("create_customer_quote_dialog");
+        ASSERT_NE(card, nullptr);
+        waitFor([&] { return card->get_allocated_width() > 1; });
+        EXPECT_LE(card->get_allocated_width(), std::min(560, width - 48));
+        EXPECT_LE(card->get_allocated_height(), std::min(720, height - 96));
+        EXPECT_GT(card->get_allocated_width(), std::min(560, width - 48) - 8);
+        press("create_customer_quote_close");
+    }
+}
+
 // A scope of hundreds of items builds only the rows in view; every item still counts.
 TEST_F(CustomerQuoteDialogTest, ALongChecklistBuildsOnlyTheRowsInView) {
     std::vector<vondi::LineItemPtr> items;

@@ -10,7 +10,8 @@
 #include "app/screens/assessments/widgets/line_items/tests/panel/panel_fixture.h"
 #include "app/services/providers/change_signals.h"
 #include "app/widgets/shared/components/create_customer_quote_dialog.h"
-#include "app/widgets/shared/create_quote_request_dialog.h"
+#include "app/widgets/shared/components/create_quote_request_dialog.h"
+#include "vondi_common/models/quote_request.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
 #include "engine/ui/overlay_layer.h"
@@ -1121,9 +1122,10 @@ TEST_F(TreeMovesTest, BulkActionsByDialogResultAndReplies) {
         [&] { return findByName(*window, "line_item_measurement_links_dialog") == nullptr; }));
 
     std::vector<std::string> passed;
-    CreateQuoteRequestDialog::setScript([&](const CreateQuoteRequestArgs& args) {
-        passed = args.selectedIds;
-        return engine::makeReadyFuture(std::optional<Json>(Json::object({{"id", "qr-1"}})));
+    CreateQuoteRequestDialog::setScript([&](const std::vector<std::string>& preselected) {
+        passed = preselected;
+        return engine::makeReadyFuture(std::optional<vondi::QuoteRequest>(vondi::QuoteRequest(
+            "qr-1", "Roof", std::nullopt, vondi::QuoteRequestStatus::open, vondi::DateTime::now(), vondi::DateTime::now())));
     });
     settle(list->handleRequestQuote());
     EXPECT_EQ(passed, std::vector<std::string>{"li-skip"});

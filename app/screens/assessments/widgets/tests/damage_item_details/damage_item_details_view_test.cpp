@@ -340,11 +340,39 @@ TEST_F(DamageDetailsTest, AnUpdateRedrawsOnlyTheSectionsWhoseValuesChanged) {
                     "damage_item_details_compliance", "damage_item_details_description"};
     for (const auto& key : kept) testing_support::markWidget(*part(key), "before");
     testing_support::markWidget(*part("damage_item_details_classification"), "before");
+    // A changed value of the same rows changes its text in the card.
     json["severity"] = "Low";
     put(inputs(json));
     for (const auto& key : kept) EXPECT_TRUE(testing_support::hasMark(*part(key), "before")) << key;
-    EXPECT_FALSE(testing_support::hasMark(*part("damage_item_details_classification"), "before"));
+    EXPECT_TRUE(testing_support::hasMark(*part("damage_item_details_classification"), "before"));
     EXPECT_NE(findLabelByText(*part("damage_item_details_classification"), "Low"), nullptr);
+    EXPECT_EQ(findLabelByText(*part("damage_item_details_classification"), "High"), nullptr);
+    // A new row draws the card again, in its place between the title and the materials.
+    json["damageZone"] = "Loft";
+    put(inputs(json));
+    for (const auto& key : kept) EXPECT_TRUE(testing_support::hasMark(*part(key), "before")) << key;
+    EXPECT_FALSE(testing_support::hasMark(*part("damage_item_details_classification"), "before"));
+    EXPECT_NE(findLabelByText(*part("damage_item_details_classification"), "Loft"), nullptr);
+    EXPECT_NE(findLabelByText(*part("damage_item_details_classification"), "Low"), nullptr);
+    // Where a section sits in the view, once it is laid out.
+    const auto y = [&](const char* key) {
+        int x = 0, top = -1;
+        EXPECT_TRUE(pumpUntil([&] {
+            return part(key)->get_allocated_height() > 1 && part(key)->translate_coordinates(*view, 0, 0, x, top);
+        })) << key;
+        return top;
+    };
+    EXPECT_LT(y("damage_item_details_title_section"), y("damage_item_details_classification"));
+    EXPECT_LT(y("damage_item_details_classification"), y("damage_item_details_materials"));
+    // Materials down to none: the card goes, and a new line brings it back below the facts.
+    json.erase("materials");
+    put(inputs(json));
+    EXPECT_EQ(part("damage_item_details_materials"), nullptr);
+    json["materials"] = "Slate";
+    put(inputs(json));
+    ASSERT_NE(part("damage_item_details_materials"), nullptr);
+    EXPECT_LT(y("damage_item_details_classification"), y("damage_item_details_materials"));
+    EXPECT_LT(y("damage_item_details_materials"), y("damage_item_details_compliance"));
 
     // The document view stays for the same document and data, and takes changed data in place.
     Json documented = Json::object({{"name", "Stain"}, {"details", documentJson({"Text"})},
