@@ -5,6 +5,7 @@
 #include <glib.h>
 #include <gtk/gtk-a11y.h>
 #include <gtk/gtk.h>
+#include <gdkmm/general.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/viewport.h>
