@@ -16,6 +16,7 @@
 #include "app/screens/assessments/tender/line_items_tab.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_controls.h"
+#include "app/screens/assessments/tender/widgets/line_item_tag_chip_field.h"
 #include "app/screens/assessments/widgets/line_items/assessment_line_items_panel.h"
 #include "app/services/providers/assessment_line_items_provider.h"
 #include "app/services/providers/tender_assessment_provider.h"
@@ -374,7 +375,14 @@ void BM_OpenTagPicker(benchmark::State& state) {
             Gtk::Main::iteration(true);
         }
         state.SetIterationTime(std::chrono::duration<double>(*stamp.drawn - start).count());
-        chips = testing_support::findAllByName(*picker, "line_item_tag_filter_tag-1").size();
+        chips = 0;
+        if (auto* drawn = dynamic_cast<quillory::LineItemTagPicker*>(picker)) {
+            for (const auto* field : drawn->chipFields()) chips += static_cast<std::size_t>(field->chipCount());
+        }
+        if (chips != tags) {
+            state.SkipWithError("the picker does not hold a chip per tag");
+            return;
+        }
         if (auto* close = dynamic_cast<Gtk::Button*>(testing_support::findByName(*picker, "line_item_tag_picker_close"))) {
             close->clicked();
         }

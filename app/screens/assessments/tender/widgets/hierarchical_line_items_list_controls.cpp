@@ -1,6 +1,7 @@
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_controls.h"
 
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_state.h"
+#include "app/screens/assessments/tender/widgets/line_item_tag_chip_field.h"
 #include "app/screens/assessments/widgets/line_items/line_item_outline_rail.h"
 #include "app/screens/assessments/widgets/line_items/tree_expand_levels.h"
 #include "vondi_common/models/cost_code.h"
@@ -10,7 +11,6 @@
 #include "vondi_common/widgets/confirmation_dialogs.h"
 #include "vondi_common/widgets/document/doc_tag.h"
 
-#include <glibmm/markup.h>
 #include <gtkmm/button.h>
 #include <gtkmm/gesturelongpress.h>
 #include <gtkmm/label.h>
@@ -22,7 +22,6 @@
 #include <gtkmm/togglebutton.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <unordered_set>
 
 namespace quillory {
@@ -393,13 +392,6 @@ Gtk::Widget* lineItemsFilteredEmptyState() {
 
 namespace {
 
-std::string hexColor(vondi::Argb color, double alpha) {
-    char text[40];
-    std::snprintf(text, sizeof text, "rgba(%u,%u,%u,%.2f)", (color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF,
-                  alpha);
-    return text;
-}
-
 Gtk::Label* boldHeading(const char* text, const char* name) {
     auto* label = Gtk::manage(new Gtk::Label());
     label->set_name(name);
@@ -455,40 +447,25 @@ LineItemTagPicker::LineItemTagPicker(const std::vector<LineItemTag>& tags, const
         auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
         box->set_name(name);
         box->pack_start(*boldHeading(heading, "line_item_tag_section_heading"), false, false);
-        auto* flow = Gtk::manage(new vondi::DocTagWrap(8, 8, Gtk::ALIGN_START));
+        // One drawn field for the section's chips: a picker holds hundreds of tags.
+        std::vector<LineItemTagChipField::Chip> chips;
+        chips.reserve(list.size());
         for (const LineItemTag* tag : list) {
             const auto found = counts.find(tag->key);
             const int count = found == counts.end() ? 0 : found->second;
-            auto* chip = Gtk::manage(new Gtk::ToggleButton());
-            chip->set_name("line_item_tag_filter_" + tag->key);
-            chip->set_focus_on_click(false);
-            const vondi::Argb color = lineItemTagColor(theme, tag->key);
-            // One label per chip, the dot drawn in its text: a picker holds hundreds of chips.
-            char dotColor[8];
-            std::snprintf(dotColor, sizeof dotColor, "#%06X", static_cast<unsigned>(color & 0xFFFFFF));
-            auto* text = Gtk::manage(new Gtk::Label());
-            text->set_name("line_item_tag_chip_label");
-            // The tag is whatever the user typed: escaped, never read as markup.
-            text->set_markup(std::string("<span foreground=\"") + dotColor + "\" size=\"6144\" rise=\"1536\">\u25CF</span>  " +
-                             Glib::Markup::escape_text(tag->label + "  " + std::to_string(count)).raw());
-            chip->add(*text);
-            const auto paint = [chip, color](bool on) {
-                vondi::setSharedStylesheet(*chip, "tag_chip",
-                                           "button { border: 1px solid " + hexColor(color, on ? 0.65 : 0.28) +
-                                               "; background: " +
-                                               (on ? hexColor(color, 0.16) : std::string("transparent")) +
-                                               "; border-radius: 16px; }");
-            };
-            chip->set_active(draft_.contains(tag->key));
-            paint(chip->get_active());
-            chip->signal_toggled().connect([this, chip, key = tag->key, paint] {
-                if (chip->get_active()) draft_.insert(key);
-                else draft_.erase(key);
-                paint(chip->get_active());
-                refreshApply();
-            });
-            flow->add(*chip);
+            chips.push_back({.key = tag->key,
+                             .text = tag->label + "  " + std::to_string(count),
+                             .color = lineItemTagColor(theme, tag->key),
+                             .selected = draft_.contains(tag->key)});
         }
+        auto* flow = Gtk::manage(new LineItemTagChipField(std::move(chips), nullptr));
+        flow->set_name("line_item_tag_chips");
+        flow->setOnToggled([this, flow](int index, bool on) {
+            if (on) draft_.insert(flow->chipKey(index));
+            else draft_.erase(flow->chipKey(index));
+            refreshApply();
+        });
+        fields_.push_back(flow);
         box->pack_start(*flow, false, false);
         return box;
     };
@@ -523,6 +500,13 @@ LineItemTagPicker::LineItemTagPicker(const std::vector<LineItemTag>& tags, const
 }
 
 LineItemTagPicker::~LineItemTagPicker() = default;
+
+LineItemTagChipField* LineItemTagPicker::fieldOf(std::string_view key) const {
+    for (LineItemTagChipField* field : fields_) {
+        if (field->chipOfKey(key) >= 0) return field;
+    }
+    return nullptr;
+}
 
 void LineItemTagPicker::refreshApply() {
     apply_->set_label(draft_.empty() ? "Apply" : "Apply (" + std::to_string(draft_.size()) + ")");

@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -38,6 +39,7 @@ class DocTagWrap;
 namespace quillory {
 
 class LineItemOutlineMenuButton;
+class LineItemTagChipField;
 
 class LineItemControlsBar : public engine::ui::View<Gtk::Box> {
 public:
@@ -108,10 +110,14 @@ public:
                       std::function<void(std::optional<std::set<std::string>>)> complete);
     ~LineItemTagPicker() override;
     const std::set<std::string>& draft() const { return draft_; }
+    // The chip fields, a section each, in order; the one holding a tag's chip, else none.
+    const std::vector<LineItemTagChipField*>& chipFields() const { return fields_; }
+    LineItemTagChipField* fieldOf(std::string_view key) const;
 
 private:
     void refreshApply();
     std::set<std::string> draft_;
+    std::vector<LineItemTagChipField*> fields_;
     Gtk::Button* apply_ = nullptr;
 };
 

@@ -5,18 +5,21 @@
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_bulk.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_controls.h"
+#include "app/screens/assessments/tender/widgets/line_item_tag_chip_field.h"
 #include "app/screens/assessments/widgets/line_items/assessment_line_items_panel.h"
 #include "app/screens/assessments/widgets/line_items/line_item_total_bar.h"
 #include "app/screens/assessments/widgets/line_items/tests/panel/panel_fixture.h"
 #include "app/screens/assessments/widgets/review_mode/review_mode_controller.h"
 #include "engine/ui/overlay_layer.h"
 
+#include <atk/atk.h>
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillory::tender_testing {
@@ -425,41 +428,68 @@ TEST_F(ControlsTest, TheStickyBulkBarFollowsTheTicksOfAnEmbeddedTree) {
     }
 }
 
+// A press and release in the middle of a drawn chip, as a user gives it.
+void tapChip(LineItemTagChipField& field, int index) {
+    ASSERT_GE(index, 0);
+    // Laid out at the field's first allocation, which a dialog opening gives on a later frame.
+    pumpUntil([&] { return field.get_mapped() && field.chipArea(index).get_width() > 0; });
+    const Gdk::Rectangle area = field.chipArea(index);
+    ASSERT_GT(area.get_width(), 0) << "the chip is laid out";
+    auto driver = testing_support::InputDriver::of(field);
+    driver.click(driver.at(field, area.get_x() + area.get_width() / 2.0, area.get_y() + area.get_height() / 2.0));
+}
+
 TEST_F(ControlsTest, TheTagPickerDraftsUntilApplyOrClear) {
     auto in = inputs();
     in.items = seeded();
     showList(in);
+    const auto picker = [&] { return dynamic_cast<LineItemTagPicker*>(findByName(*window, "line_item_tag_picker")); };
     const auto open = [&] {
         bar().choose("tags");
-        EXPECT_TRUE(pumpUntil([&] { return findByName(*window, "line_item_tag_picker") != nullptr; }));
+        EXPECT_TRUE(pumpUntil([&] { return picker() != nullptr; }));
         pumpUntilIdle();
     };
-    const auto gone = [&] { return pumpUntil([&] { return findByName(*window, "line_item_tag_picker") == nullptr; }); };
+    const auto gone = [&] { return pumpUntil([&] { return picker() == nullptr; }); };
+    // The drawn chip of a tag, found by the name a chip of its own would have.
+    const auto chip = [&](const std::string& key) -> std::pair<LineItemTagChipField*, int> {
+        LineItemTagChipField* field = picker() ? picker()->fieldOf(key) : nullptr;
+        return {field, field ? field->chipNamed("line_item_tag_filter_" + key) : -1};
+    };
+    const auto tap = [&](const std::string& key) {
+        auto [field, index] = chip(key);
+        ASSERT_NE(field, nullptr) << key;
+        tapChip(*field, index);
+    };
     open();
     const std::string urgentKey = "urgent", plasterKey = "plastering";
     const auto counts = countLineItemTags(roots());
     ASSERT_TRUE(counts.contains(urgentKey) && counts.contains(plasterKey));
-    auto* urgent = findByName(*window, "line_item_tag_filter_" + urgentKey);
-    ASSERT_NE(urgent, nullptr);
-    auto* chipText = dynamic_cast<Gtk::Label*>(findByName(*urgent, "line_item_tag_chip_label"));
-    ASSERT_NE(chipText, nullptr);
-    EXPECT_EQ(std::string(chipText->get_text()).substr(std::string(chipText->get_text()).size() - 3), "  2")
-        << "label, two blanks, the count";
+    auto [urgentField, urgent] = chip(urgentKey);
+    ASSERT_NE(urgentField, nullptr);
+    ASSERT_GE(urgent, 0);
+    EXPECT_EQ(urgentField->chipName(urgent), "line_item_tag_filter_" + urgentKey);
+    const std::string urgentText = urgentField->chipText(urgent);
+    ASSERT_GE(urgentText.size(), 3u);
+    EXPECT_EQ(urgentText.substr(urgentText.size() - 3), "  2") << "label, two blanks, the count";
+    EXPECT_FALSE(urgentField->isSelected(urgent));
     const bool categorised = findByName(*window, "line_item_tag_section_categories") != nullptr;
     const bool others = findByName(*window, "line_item_tag_section_others") != nullptr;
     EXPECT_TRUE(others);
     EXPECT_EQ(findByName(*window, "line_item_tag_section_gap") != nullptr, categorised && others);
 
     // Toggled, then cancelled: the filter stays as it was.
-    testing_support::tap(*urgent);
+    tap(urgentKey);
+    EXPECT_TRUE(urgentField->isSelected(urgent));
+    EXPECT_EQ(picker()->draft(), std::set<std::string>{urgentKey});
     EXPECT_EQ(dynamic_cast<Gtk::Button*>(findByName(*window, "line_item_tag_picker_apply"))->get_label(), "Apply (1)");
     testing_support::tap(*findByName(*window, "line_item_tag_picker_cancel"));
     EXPECT_TRUE(gone());
     EXPECT_TRUE(list->state().selectedTagKeys.empty());
 
     open();
-    testing_support::tap(*findByName(*window, "line_item_tag_filter_" + urgentKey));
-    testing_support::tap(*findByName(*window, "line_item_tag_filter_" + plasterKey));
+    EXPECT_FALSE(chip(urgentKey).first->isSelected(chip(urgentKey).second)) << "a new draft from the filter";
+    tap(urgentKey);
+    tap(plasterKey);
     EXPECT_EQ(dynamic_cast<Gtk::Button*>(findByName(*window, "line_item_tag_picker_apply"))->get_label(), "Apply (2)");
     testing_support::tap(*findByName(*window, "line_item_tag_picker_apply"));
     EXPECT_TRUE(gone());
@@ -467,6 +497,7 @@ TEST_F(ControlsTest, TheTagPickerDraftsUntilApplyOrClear) {
 
     // Clear removes the filter whatever the draft holds.
     open();
+    EXPECT_TRUE(chip(urgentKey).first->isSelected(chip(urgentKey).second)) << "the filter's tags start selected";
     testing_support::tap(*findByName(*window, "line_item_tag_picker_clear"));
     EXPECT_TRUE(gone());
     EXPECT_TRUE(list->state().selectedTagKeys.empty());
@@ -474,11 +505,195 @@ TEST_F(ControlsTest, TheTagPickerDraftsUntilApplyOrClear) {
     // Apply with nothing chosen removes it too.
     list->setTagFilter({urgentKey});
     open();
-    testing_support::tap(*findByName(*window, "line_item_tag_filter_" + urgentKey));
+    tap(urgentKey);
     EXPECT_EQ(dynamic_cast<Gtk::Button*>(findByName(*window, "line_item_tag_picker_apply"))->get_label(), "Apply");
     testing_support::tap(*findByName(*window, "line_item_tag_picker_apply"));
     EXPECT_TRUE(gone());
     EXPECT_TRUE(list->state().selectedTagKeys.empty());
+}
+
+// The drawn chips on their own: text kept plain, runs that wrap, the keyboard and what a reader hears.
+class TagChipFieldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(320, 240);
+        scroll = Gtk::manage(new Gtk::ScrolledWindow());
+        scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+        before = Gtk::manage(new Gtk::Button("before"));
+        after = Gtk::manage(new Gtk::Button("after"));
+        scroll->add(*box);
+        window->add(*scroll);
+    }
+    void TearDown() override {
+        if (!window) return;
+        window->hide();
+        window.reset();
+        pumpUntilIdle();
+    }
+    LineItemTagChipField& show(std::vector<LineItemTagChipField::Chip> chips) {
+        field = Gtk::manage(new LineItemTagChipField(std::move(chips), [this](int index, bool on) {
+            toggles.emplace_back(index, on);
+        }));
+        box->pack_start(*before, false, false);
+        box->pack_start(*field, false, false);
+        box->pack_start(*after, false, false);
+        window->show_all();
+        pumpUntil([&] { return field->get_mapped() && field->get_allocated_width() > 1; });
+        // The window as the active one, so focus moves as it does for a user.
+        GdkEvent* focusIn = gdk_event_new(GDK_FOCUS_CHANGE);
+        focusIn->focus_change.window = GDK_WINDOW(g_object_ref(window->get_window()->gobj()));
+        focusIn->focus_change.in = TRUE;
+        gtk_widget_send_focus_change(GTK_WIDGET(window->gobj()), focusIn);
+        gdk_event_free(focusIn);
+        pumpUntilIdle();
+        return *field;
+    }
+    static std::vector<LineItemTagChipField::Chip> many(int count) {
+        std::vector<LineItemTagChipField::Chip> chips;
+        for (int i = 0; i < count; ++i) {
+            chips.push_back({.key = "tag-" + std::to_string(i), .text = "Tag " + std::to_string(i) + "  1", .color = 0xFF3366CC});
+        }
+        return chips;
+    }
+
+    testing_support::DisplayFocusChangesIgnored focusChanges;
+    std::unique_ptr<Gtk::Window> window;
+    Gtk::ScrolledWindow* scroll = nullptr;
+    Gtk::Box* box = nullptr;
+    Gtk::Button* before = nullptr;
+    Gtk::Button* after = nullptr;
+    LineItemTagChipField* field = nullptr;
+    std::vector<std::pair<int, bool>> toggles;
+};
+
+TEST_F(TagChipFieldTest, TextsStayPlainAndChipsWrapInsideTheField) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"markup", "<b>bold</b> &amp;  1", "<b>bold</b> &amp;  1"},
+        {"malformed UTF-8", std::string("bad \xC3\x28 tag  1"), std::string("bad \xEF\xBF\xBD( tag  1")},
+        {"a long label", std::string(300, 'x') + "  1", std::string(300, 'x') + "  1"},
+    };
+    auto chips = many(20);
+    for (const auto& c : cases) chips.push_back({.key = c.what, .text = c.text, .color = 0xFFCC3333});
+    auto& f = show(std::move(chips));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int index = f.chipOfKey(c.what);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(f.chipText(index), c.shown);
+        EXPECT_TRUE(g_utf8_validate(f.chipText(index).c_str(), -1, nullptr));
+    }
+    const int width = f.get_allocated_width();
+    int runs = 0, lastY = -1;
+    for (int i = 0; i < f.chipCount(); ++i) {
+        const Gdk::Rectangle area = f.chipArea(i);
+        EXPECT_GE(area.get_x(), 0);
+        EXPECT_LE(area.get_x() + area.get_width(), width) << "chip " << i << " inside the field";
+        EXPECT_GT(area.get_height(), 0);
+        if (area.get_y() != lastY) ++runs;
+        lastY = area.get_y();
+    }
+    EXPECT_GT(runs, 2) << "the chips wrap";
+    EXPECT_GE(f.get_allocated_height(), f.chipArea(f.chipCount() - 1).get_y() + f.chipArea(f.chipCount() - 1).get_height())
+        << "the field is as tall as its runs";
+    // A press between chips or past the last one toggles nothing.
+    auto driver = testing_support::InputDriver::of(f);
+    driver.click(driver.at(f, width - 1, f.get_allocated_height() - 1));
+    EXPECT_TRUE(toggles.empty());
+    tapChip(f, 3);
+    EXPECT_EQ(toggles, (std::vector<std::pair<int, bool>>{{3, true}}));
+}
+
+TEST_F(TagChipFieldTest, TheKeyboardMovesBetweenChipsAndToggles) {
+    auto& f = show(many(30));
+    auto driver = testing_support::InputDriver::of(f);
+    before->grab_focus();
+    driver.key(GDK_KEY_Tab);
+    ASSERT_TRUE(f.is_focus());
+    EXPECT_EQ(f.focusedChip(), 0) << "Tab comes in on the first chip";
+    driver.key(GDK_KEY_Tab);
+    EXPECT_EQ(f.focusedChip(), 1) << "Tab goes chip by chip";
+    driver.key(GDK_KEY_space);
+    EXPECT_TRUE(f.isSelected(1));
+    driver.key(GDK_KEY_Return);
+    EXPECT_FALSE(f.isSelected(1));
+    driver.key(GDK_KEY_Right);
+    EXPECT_EQ(f.focusedChip(), 2);
+    driver.key(GDK_KEY_Left);
+    driver.key(GDK_KEY_Left);
+    driver.key(GDK_KEY_Left);
+    EXPECT_EQ(f.focusedChip(), 0) << "arrows stop at the first chip";
+    EXPECT_TRUE(f.is_focus());
+
+    // Down takes the chip below, nearest in x; Up comes back.
+    driver.key(GDK_KEY_Down);
+    const int below = f.focusedChip();
+    EXPECT_GT(f.chipArea(below).get_y(), f.chipArea(0).get_y());
+    EXPECT_LT(f.chipArea(below).get_x(), f.chipArea(0).get_x() + f.chipArea(0).get_width());
+    driver.key(GDK_KEY_Up);
+    EXPECT_EQ(f.focusedChip(), 0);
+
+    // End, then Tab leaves the field; Shift+Tab comes back on the last chip.
+    driver.key(GDK_KEY_End);
+    EXPECT_EQ(f.focusedChip(), f.chipCount() - 1);
+    const Gdk::Rectangle last = f.chipArea(f.chipCount() - 1);
+    int x = 0, y = 0;
+    ASSERT_TRUE(f.translate_coordinates(*box, last.get_x(), last.get_y(), x, y));
+    const auto adjustment = scroll->get_vadjustment();
+    EXPECT_LE(y + last.get_height(), adjustment->get_value() + adjustment->get_page_size()) << "scrolled into view";
+    driver.key(GDK_KEY_Tab);
+    EXPECT_TRUE(after->is_focus());
+    driver.key(GDK_KEY_Tab, Gdk::SHIFT_MASK);
+    EXPECT_EQ(f.focusedChip(), f.chipCount() - 1);
+    EXPECT_EQ(toggles, (std::vector<std::pair<int, bool>>{{1, true}, {1, false}}));
+}
+
+TEST_F(TagChipFieldTest, EachChipIsAnAccessibleToggleButton) {
+    auto chips = many(3);
+    chips[1].selected = true;
+    auto& f = show(std::move(chips));
+    AtkObject* atk = gtk_widget_get_accessible(GTK_WIDGET(f.gobj()));
+    ASSERT_EQ(atk_object_get_n_accessible_children(atk), 3);
+    const auto states = [&](int index) {
+        AtkObject* chip = atk_object_ref_accessible_child(atk, index);
+        AtkStateSet* set = atk_object_ref_state_set(chip);
+        const std::pair<bool, bool> checkedFocused{atk_state_set_contains_state(set, ATK_STATE_CHECKED),
+                                                   atk_state_set_contains_state(set, ATK_STATE_FOCUSED)};
+        g_object_unref(set);
+        g_object_unref(chip);
+        return checkedFocused;
+    };
+    for (int i = 0; i < 3; ++i) {
+        AtkObject* chip = atk_object_ref_accessible_child(atk, i);
+        EXPECT_STREQ(atk_object_get_name(chip), f.chipText(i).c_str());
+        EXPECT_EQ(atk_object_get_role(chip), ATK_ROLE_TOGGLE_BUTTON);
+        EXPECT_STREQ(atk_object_get_accessible_id(chip), ("line_item_tag_filter_tag-" + std::to_string(i)).c_str());
+        EXPECT_EQ(atk_object_get_index_in_parent(chip), i);
+        EXPECT_EQ(atk_object_get_parent(chip), atk);
+        g_object_unref(chip);
+    }
+    EXPECT_EQ(states(1), std::make_pair(true, false));
+    // The action a reader runs toggles as a press does.
+    AtkObject* first = atk_object_ref_accessible_child(atk, 0);
+    ASSERT_TRUE(ATK_IS_ACTION(first));
+    EXPECT_TRUE(atk_action_do_action(ATK_ACTION(first), 0));
+    g_object_unref(first);
+    EXPECT_EQ(toggles, (std::vector<std::pair<int, bool>>{{0, true}}));
+    EXPECT_EQ(states(0), std::make_pair(true, false));
+
+    auto driver = testing_support::InputDriver::of(f);
+    before->grab_focus();
+    driver.key(GDK_KEY_Tab);
+    driver.key(GDK_KEY_Right);
+    driver.key(GDK_KEY_Right);
+    EXPECT_EQ(states(2), std::make_pair(false, true)) << "the focused chip is heard as focused";
+    EXPECT_EQ(states(1), std::make_pair(true, false));
 }
 
 }  // namespace
