@@ -1,11 +1,11 @@
 #include "vondi_common/widgets/files/files_view_empty_state.h"
 
+#include "engine/ui/wrap_row.h"
 #include "vondi_common/widgets/document/doc_style.h"
 #include "vondi_common/widgets/files/file_tile_parts.h"
 #include "vondi_common/widgets/files/file_upload_surface.h"
 #include "vondi_common/widgets/files/files_panel_parts.h"
 #include "vondi_common/widgets/files/files_view_types.h"
-#include "vondi_common/widgets/files/files_view_wrap.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -88,7 +88,7 @@ Gtk::Widget* buildFilesEmptyState(const FilesEmptyStateConfig& config, const Fil
         if (compact) {
             row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
         } else {
-            row = newFilesWrapRow(FilesWrapAlign::center);
+            row = engine::ui::newWrapRow({.align = engine::ui::WrapAlign::center, .centreInLine = true});
         }
         row->set_name("files_empty_source_actions");
         row->set_margin_top(8);

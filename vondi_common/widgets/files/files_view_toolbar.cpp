@@ -1,8 +1,8 @@
 #include "vondi_common/widgets/files/files_view_toolbar.h"
 
+#include "engine/ui/wrap_row.h"
 #include "vondi_common/widgets/document/doc_style.h"
 #include "vondi_common/widgets/files/files_panel_parts.h"
-#include "vondi_common/widgets/files/files_view_wrap.h"
 #include "vondi_common/widgets/files/view_mode_toggle.h"
 
 #include <gtkmm/button.h>
@@ -130,7 +130,7 @@ FilesViewToolbar::FilesViewToolbar(FilesViewToolbarHandlers handlers)
     pack_start(*search_, true, true);
 
     // The controls wrap onto further lines rather than widen the browser.
-    controls_ = newFilesWrapRow(FilesWrapAlign::end);
+    controls_ = engine::ui::newWrapRow({.align = engine::ui::WrapAlign::end, .centreInLine = true});
     controls_->set_name("files_toolbar_controls");
     controls_->set_valign(Gtk::ALIGN_CENTER);
     pack_start(*controls_, false, false);

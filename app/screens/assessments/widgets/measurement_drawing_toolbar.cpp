@@ -2,6 +2,7 @@
 
 #include "engine/ui/overlay_layer.h"
 #include "engine/ui/widget_signals.h"
+#include "engine/ui/wrap_row.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
@@ -135,115 +136,6 @@ void showOnToolButton(ToolButton& parts, std::string_view iconName, std::string_
     parts.row->reorder_child(*parts.icon, 0);
     parts.icon->show();
 }
-
-// Lays its children out left to right at their natural widths, starting a new
-// row when the width runs out (a flow box would align them in columns).
-class ToolbarWrapRow : public Gtk::Container {
-public:
-    ToolbarWrapRow() { set_has_window(false); }
-    // The base's destroy no longer reaches this forall: the children go here,
-    // or the managed ones (and the views among them) would outlive the row.
-    ~ToolbarWrapRow() override {
-        const std::vector<Gtk::Widget*> children = std::exchange(children_, {});
-        for (Gtk::Widget* child : children) child->unparent();
-    }
-
-    void append(Gtk::Widget& child) {
-        children_.push_back(&child);
-        child.set_parent(*this);
-    }
-
-private:
-    static constexpr int kSpacing = 4;
-
-    struct Placed {
-        Gtk::Widget* child;
-        int x, y, width, height;
-    };
-
-    std::vector<Placed> layout(int width) const {
-        std::vector<Placed> placed;
-        int x = 0, y = 0, rowHeight = 0;
-        for (Gtk::Widget* child : children_) {
-            if (!child->get_visible()) continue;
-            int minW = 0, natW = 0, minH = 0, natH = 0;
-            child->get_preferred_width(minW, natW);
-            child->get_preferred_height(minH, natH);
-            const int w = std::min(natW, std::max(minW, width));
-            if (x > 0 && x + w > width) {
-                x = 0;
-                y += rowHeight + kSpacing;
-                rowHeight = 0;
-            }
-            placed.push_back({child, x, y, w, natH});
-            x += w + kSpacing;
-            rowHeight = std::max(rowHeight, natH);
-        }
-        return placed;
-    }
-
-    static int heightOf(const std::vector<Placed>& placed) {
-        int bottom = 0;
-        for (const Placed& p : placed) bottom = std::max(bottom, p.y + p.height);
-        return bottom;
-    }
-
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
-
-    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
-        minimum = natural = 0;
-        int count = 0;
-        for (Gtk::Widget* child : children_) {
-            if (!child->get_visible()) continue;
-            int minW = 0, natW = 0;
-            child->get_preferred_width(minW, natW);
-            minimum = std::max(minimum, minW);
-            natural += natW + (count++ ? kSpacing : 0);
-        }
-    }
-
-    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
-        minimum = natural = heightOf(layout(width));
-    }
-
-    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
-        int minW = 0, natW = 0;
-        get_preferred_width_vfunc(minW, natW);
-        get_preferred_height_for_width_vfunc(natW, minimum, natural);
-    }
-
-    void get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const override {
-        get_preferred_width_vfunc(minimum, natural);
-    }
-
-    void on_size_allocate(Gtk::Allocation& allocation) override {
-        set_allocation(allocation);
-        for (const Placed& p : layout(allocation.get_width())) {
-            Gtk::Allocation child(allocation.get_x() + p.x, allocation.get_y() + p.y, p.width, p.height);
-            p.child->size_allocate(child);
-        }
-    }
-
-    void on_add(Gtk::Widget* child) override { append(*child); }
-
-    void on_remove(Gtk::Widget* child) override {
-        auto it = std::find(children_.begin(), children_.end(), child);
-        if (it == children_.end()) return;
-        const bool visible = child->get_visible();
-        child->unparent();
-        children_.erase(it);
-        if (visible) queue_resize();
-    }
-
-    void forall_vfunc(gboolean, GtkCallback callback, gpointer data) override {
-        const std::vector<Gtk::Widget*> snapshot = children_;
-        for (Gtk::Widget* child : snapshot) callback(child->gobj(), data);
-    }
-
-    GType child_type_vfunc() const override { return Gtk::Widget::get_base_type(); }
-
-    std::vector<Gtk::Widget*> children_;
-};
 
 Gtk::Widget* divider() {
     auto* separator = Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_VERTICAL));
@@ -653,9 +545,9 @@ void MeasurementDrawingToolbar::build() {
         scroller->add(*strip);
         content_ = scroller;
     } else {
-        auto* wrap = Gtk::manage(new ToolbarWrapRow());
+        auto* wrap = engine::ui::newWrapRow({.spacing = 4});
         wrap->set_name("measurement_toolbar_items");
-        for (Gtk::Widget* w : items) wrap->append(*w);
+        for (Gtk::Widget* w : items) wrap->add(*w);
         content_ = wrap;
     }
     refresh();

@@ -1,4 +1,4 @@
-#include "vondi_common/widgets/files/files_view_wrap.h"
+#include "engine/ui/wrap_row.h"
 
 #include <gtkmm/container.h>
 
@@ -6,21 +6,20 @@
 #include <utility>
 #include <vector>
 
-namespace vondi {
+namespace engine::ui {
 namespace {
 
-class FilesWrapRow : public Gtk::Container {
+class WrapRow : public Gtk::Container {
 public:
-    explicit FilesWrapRow(FilesWrapAlign align) : align_(align) { set_has_window(false); }
-    // The base's destroy no longer reaches this forall: the children go here.
-    ~FilesWrapRow() override {
+    explicit WrapRow(WrapRowOptions options) : options_(options) { set_has_window(false); }
+    // The base's destroy no longer reaches this forall: the children go here,
+    // or the managed ones (and the views among them) would outlive the row.
+    ~WrapRow() override {
         const std::vector<Gtk::Widget*> children = std::exchange(children_, {});
         for (Gtk::Widget* child : children) child->unparent();
     }
 
 private:
-    static constexpr int kSpacing = 8;
-
     struct Placed {
         Gtk::Widget* child;
         int x, y, width, height;
@@ -31,12 +30,13 @@ private:
         std::size_t lineStart = 0;
         int x = 0, y = 0, lineHeight = 0;
         auto endLine = [&] {
-            // Shift the line to the end or the middle, and centre each control in the line's height.
-            const int free = std::max(0, width - (x - kSpacing));
-            const int shift = align_ == FilesWrapAlign::end ? free : free / 2;
+            const int free = std::max(0, width - (x - options_.spacing));
+            const int shift = options_.align == WrapAlign::end      ? free
+                              : options_.align == WrapAlign::center ? free / 2
+                                                                    : 0;
             for (std::size_t i = lineStart; i < placed.size(); ++i) {
                 placed[i].x += shift;
-                placed[i].y += (lineHeight - placed[i].height) / 2;
+                if (options_.centreInLine) placed[i].y += (lineHeight - placed[i].height) / 2;
             }
         };
         for (Gtk::Widget* child : children_) {
@@ -49,11 +49,11 @@ private:
                 endLine();
                 lineStart = placed.size();
                 x = 0;
-                y += lineHeight + kSpacing;
+                y += lineHeight + options_.spacing;
                 lineHeight = 0;
             }
             placed.push_back({child, x, y, w, natH});
-            x += w + kSpacing;
+            x += w + options_.spacing;
             lineHeight = std::max(lineHeight, natH);
         }
         if (!placed.empty()) endLine();
@@ -76,7 +76,7 @@ private:
             int minW = 0, natW = 0;
             child->get_preferred_width(minW, natW);
             minimum = std::max(minimum, minW);
-            natural += natW + (count++ ? kSpacing : 0);
+            natural += natW + (count++ ? options_.spacing : 0);
         }
     }
 
@@ -123,12 +123,12 @@ private:
 
     GType child_type_vfunc() const override { return Gtk::Widget::get_base_type(); }
 
-    FilesWrapAlign align_;
+    WrapRowOptions options_;
     std::vector<Gtk::Widget*> children_;
 };
 
 }  // namespace
 
-Gtk::Container* newFilesWrapRow(FilesWrapAlign align) { return Gtk::manage(new FilesWrapRow(align)); }
+Gtk::Container* newWrapRow(WrapRowOptions options) { return Gtk::manage(new WrapRow(options)); }
 
-}  // namespace vondi
+}  // namespace engine::ui
