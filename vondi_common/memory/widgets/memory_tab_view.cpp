@@ -150,7 +150,7 @@ MemoryTabView::MemoryTabView(engine::Ref ref, MemoryTabViewParams params)
         this->ref(), [this](std::size_t index) { return buildRow(index); }, {.estimatedRowHeight = 190}));
     grid_->set_name("memory-grid");
     scroller_->add(*grid_);
-    scroller_->get_vadjustment()->signal_value_changed().connect([this] { hover_->scrolled(); });
+    scroller_->get_vadjustment()->signal_value_changed().connect([this] { hover_->moved(); });
     body_->add(*scroller_, "grid");
     pack_start(*body_, true, true);
 
@@ -271,6 +271,8 @@ void MemoryTabView::searchChanged() {
 void MemoryTabView::applyQuery(std::string query) {
     appliedQuery_ = std::move(query);
     clear_->set_visible(!appliedQuery_.empty());
+    // The cards a search brings come under a still pointer as a scroll would bring them.
+    hover_->moved();
     refreshBody();
 }
 

@@ -47,7 +47,7 @@ std::string cssColor(std::uint32_t argb, double opacity) {
 
 namespace {
 
-// Scrolling has rested once the grid stood this long.
+// The grid has rested once it stood this long.
 constexpr auto kScrollRest = std::chrono::milliseconds(150);
 
 }  // namespace
@@ -85,18 +85,18 @@ public:
     }
     ~HoverPreview() { left(); }
 
-    // Once scrolling rested, the card under the pointer shows its preview.
+    // Once the grid rested, the card under the pointer shows its preview.
     static void rested(HoverGate& gate) {
         if (HoverPreview* hovered = gate.state_->hovered) hovered->open();
     }
-    static void scrolled(HoverGate& gate) {
+    static void moved(HoverGate& gate) {
         if (HoverPreview* open = gate.state_->open) open->close();
     }
 
 private:
     void entered() {
         if (gate_) gate_->state_->hovered = this;
-        if (gate_ && gate_->scrolling()) return;
+        if (gate_ && gate_->moving()) return;
         open();
     }
 
@@ -183,10 +183,10 @@ private:
 HoverGate::HoverGate() : state_(std::make_unique<State>()) {}
 HoverGate::~HoverGate() = default;
 
-bool HoverGate::scrolling() const { return state_->rest.isActive(); }
+bool HoverGate::moving() const { return state_->rest.isActive(); }
 
-void HoverGate::scrolled() {
-    HoverPreview::scrolled(*this);
+void HoverGate::moved() {
+    HoverPreview::moved(*this);
     state_->rest.start(kScrollRest, [this] { HoverPreview::rested(*this); });
 }
 

@@ -27,10 +27,10 @@ std::string cssColor(std::uint32_t argb, double opacity = 1.0);
 
 class HoverPreview;
 
-// The previews of one grid. While the grid scrolls under a still pointer no
-// preview opens or closes as cards pass under it: the open one closes when
-// scrolling starts, and the card under the pointer opens its own once
-// scrolling has rested.
+// The previews of one grid. While the grid scrolls, or a search changes its
+// cards, under a still pointer, no preview opens or closes as cards pass under it:
+// the open one closes when the grid moves, and the card under the pointer
+// opens its own once the grid has rested.
 class HoverGate {
 public:
     HoverGate();
@@ -38,9 +38,9 @@ public:
     HoverGate(const HoverGate&) = delete;
     HoverGate& operator=(const HoverGate&) = delete;
 
-    // The grid moved.
-    void scrolled();
-    bool scrolling() const;
+    // The grid scrolled, or a search changed its cards.
+    void moved();
+    bool moving() const;
 
 private:
     friend class HoverPreview;
