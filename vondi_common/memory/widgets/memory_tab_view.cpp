@@ -377,6 +377,8 @@ Gtk::Widget* MemoryTabView::cardFor(const Memory& memory) {
             parent->remove(*card);
             card->unreference();
         }
+        // Its old row ended what ran in it as it left; the card carries on in its new row.
+        engine::ui::remountEndedViews(*card);
         return card;
     }
     Gtk::Widget* card = buildCard(memory, busy, editable);

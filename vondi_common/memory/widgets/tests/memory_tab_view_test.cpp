@@ -6,6 +6,7 @@
 #include "vondi_common/memory/widgets/tests/memory_view_fixture.h"
 
 #include "engine/ui/virtual_list.h"
+#include "engine/ui/widget_signals.h"
 
 #include <set>
 
@@ -14,6 +15,16 @@ namespace {
 
 using testing_support::tap;
 using testing_support::typeInto;
+
+// A host's tag component that is a view of its own.
+class TagProbe : public engine::ui::View<Gtk::Box> {
+public:
+    explicit TagProbe(engine::Ref ref) : View(std::move(ref)) {}
+    int mounts = 0;
+
+private:
+    void onMount() override { ++mounts; }
+};
 
 class MemoryTabViewTest : public MemoryViewTest {
 protected:
@@ -227,6 +238,11 @@ TEST_F(MemoryTabViewTest, ASearchMovesTheCardsItKeepsAndRebuildsOnlyChangedOnes)
     memories[5].name = "Roof 5";
     memories[6].name = "Roof 6";
     auto p = params(memories);
+    p.tagsBuilder = [this](const Memory& m) -> Gtk::Widget* {
+        auto* probe = Gtk::manage(new TagProbe(scope_->ref()));
+        engine::ui::setTestKey(*probe, "tag-probe-" + m.id);
+        return probe;
+    };
     auto& view = open(p, 1460, 700);
     for (const char* id : {"memory-card-5", "memory-card-6"}) testing_support::markWidget(*find(id), "first");
 
@@ -237,6 +253,10 @@ TEST_F(MemoryTabViewTest, ASearchMovesTheCardsItKeepsAndRebuildsOnlyChangedOnes)
     EXPECT_TRUE(testing_support::hasMark(*find("memory-card-5"), "first"));
     EXPECT_TRUE(testing_support::hasMark(*find("memory-card-6"), "first"));
     EXPECT_TRUE(shown("memory-card-5"));
+    auto* tags = dynamic_cast<TagProbe*>(find("tag-probe-5"));
+    ASSERT_NE(tags, nullptr);
+    EXPECT_FALSE(tags->scopes().ended()) << "a view in a moved card carries on";
+    EXPECT_GE(tags->mounts, 1);
 
     // A newer copy of one, and a busy mark on the other, are built again.
     p.memories = engine::AsyncValue<std::vector<Memory>>::data([&] {
