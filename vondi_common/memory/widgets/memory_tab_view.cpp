@@ -112,7 +112,7 @@ MemoryTabView::MemoryTabView(engine::Ref ref, MemoryTabViewParams params)
     auto* errorIcon = icon("error_outline", 48);
     role(*errorIcon, ThemeRole::error);
     error->pack_start(*errorIcon, false, false);
-    error->pack_start(*styled(centred(textLabel("Failed to load memories", "memory-error-title")), "title-medium"),
+    error->pack_start(*styled(centred(textLabel("Failed to load memories", "memory-error-title")), "text-title-medium"),
                       false, false);
     errorText_ = centred(textLabel("", "memory-error-text", 6));
     role(*errorText_, ThemeRole::error);
@@ -181,7 +181,7 @@ void MemoryTabView::buildTopBar() {
         heading_ = params_.titleView;
     } else {
         auto* title = textLabel(params_.title, "memory-title");
-        title->get_style_context()->add_class("title-medium");
+        title->get_style_context()->add_class("text-title-medium");
         auto attributes = Pango::AttrList();
         auto weight = Pango::Attribute::create_attr_weight(Pango::WEIGHT_SEMIBOLD);
         attributes.insert(weight);
