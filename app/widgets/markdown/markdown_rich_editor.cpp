@@ -232,7 +232,7 @@ void MarkdownRichEditor::style() {
     text_->set_pixels_inside_wrap(leading);
     const vondi::Argb fill = scheme.dark || !scheme.surfaceContainerLowest ? scheme.surface : scheme.surfaceContainerLowest;
     restyle(*text_, "markdown-rich-editor-text",
-                            "textview { font-size: " + std::to_string(static_cast<int>(body)) +
+                            "textview { background-color: transparent; font-size: " + std::to_string(static_cast<int>(body)) +
                                 "px; } text { background-color: transparent; color: " + vondi::cssColor(scheme.onSurface) +
                                 "; caret-color: " + vondi::cssColor(scheme.primary) +
                                 "; } text selection { background-color: " +
