@@ -74,6 +74,9 @@ struct Request {
     std::optional<std::string> bodyContentType;
     // 0: redirects come back as the 3xx reply.
     int maxRedirects = 0;
+    // In place of body: bytes the caller holds, sent as they are, never
+    // copied (the upload of a large file). Kept until the exchange ends.
+    SharedBytes sharedBody;
 };
 
 // The most a reply body may hold in memory: records and lists, and the files
