@@ -434,7 +434,7 @@ engine::Future<OpenReply> openWith(Session session, Request request, std::shared
     auto exchange = std::make_shared<Exchange>();
     exchange->bodyFile = options.bodyFile;
     if (request.body) {
-        exchange->body = std::make_shared<const Bytes>(std::move(*request.body));
+        exchange->body = shareBytes(std::move(*request.body));
         request.body.reset();
     } else {
         exchange->body = std::move(request.sharedBody);

@@ -31,7 +31,7 @@ Bytes textBytes(const std::string& text) { return Bytes(text.begin(), text.end()
 
 Bytes jsonBytes(const Json& value) { return textBytes(value.dump()); }
 
-SharedBytes held(Bytes bytes) { return std::make_shared<const Bytes>(std::move(bytes)); }
+SharedBytes held(Bytes bytes) { return shareBytes(std::move(bytes)); }
 
 // post: text unchanged, anything else JSON-encoded.
 SharedBytes encodeJsonOrText(const HttpBody& body) {

@@ -178,7 +178,7 @@ struct CloudStorageClient::Impl : std::enable_shared_from_this<CloudStorageClien
                                         std::size_t maxReplyBytes = http_io::maxRecordReplyBytes) {
         auto keep = shared_from_this();
         // Held once: signed, then handed to the HTTP layer without a copy.
-        const SharedBytes held = body ? std::make_shared<const Bytes>(std::move(*body)) : nullptr;
+        const SharedBytes held = body ? shareBytes(std::move(*body)) : nullptr;
         body.reset();
         const sigv4::Credentials key = co_await credentials->current();
         abort.throwIfAborted();

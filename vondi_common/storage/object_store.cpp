@@ -167,7 +167,7 @@ const std::shared_ptr<CloudObjectStore>& CloudObjectStore::shared() {
 std::string CloudObjectStore::name() const { return "CloudObjectStore"; }
 
 engine::Future<StoredObject> ObjectStore::putBytes(Bytes bytes, std::string contentType, std::string hash) {
-    return putBytes(std::make_shared<const Bytes>(std::move(bytes)), std::move(contentType), std::move(hash));
+    return putBytes(shareBytes(std::move(bytes)), std::move(contentType), std::move(hash));
 }
 
 engine::Future<StoredObject> CloudObjectStore::putBytes(SharedBytes bytes, std::string contentType, std::string hash) {
@@ -550,7 +550,7 @@ bool ObjectStoreRouter::isLegacyBucket(const std::string& bucket) {
 }
 
 engine::Future<StoredObject> ObjectStoreRouter::putBytes(Bytes bytes, std::string contentType, std::string hash) {
-    return putBytes(std::make_shared<const Bytes>(std::move(bytes)), std::move(contentType), std::move(hash));
+    return putBytes(shareBytes(std::move(bytes)), std::move(contentType), std::move(hash));
 }
 
 engine::Future<StoredObject> ObjectStoreRouter::putBytes(SharedBytes bytes, std::string contentType, std::string hash) {

@@ -15,7 +15,7 @@ std::optional<std::string> PlatformFile::extension() const {
 
 engine::Future<SharedBytes> PlatformFile::readAsSharedBytes() const {
     Bytes bytes = co_await readAsBytes();
-    co_return std::make_shared<const Bytes>(std::move(bytes));
+    co_return shareBytes(std::move(bytes));
 }
 
 std::shared_ptr<LocalPlatformFile> LocalPlatformFile::fromBytes(Bytes bytes, std::string name,
@@ -24,7 +24,7 @@ std::shared_ptr<LocalPlatformFile> LocalPlatformFile::fromBytes(Bytes bytes, std
 }
 
 LocalPlatformFile::LocalPlatformFile(Bytes bytes, std::string name, std::optional<std::string> path)
-    : bytes_(std::make_shared<const Bytes>(std::move(bytes))), name_(std::move(name)), path_(std::move(path)) {
+    : bytes_(shareBytes(std::move(bytes))), name_(std::move(name)), path_(std::move(path)) {
     if (path_ && path_->empty()) path_.reset();
 }
 

@@ -128,7 +128,7 @@ engine::Future<Bytes> BaseUploadService::readFileBytes(const PlatformFile& file)
 }
 
 engine::Future<S3Object> BaseUploadService::uploadBytesToS3(Bytes bytes, std::string contentType) {
-    return uploadBytesToS3(std::make_shared<const Bytes>(std::move(bytes)), std::move(contentType));
+    return uploadBytesToS3(shareBytes(std::move(bytes)), std::move(contentType));
 }
 
 engine::Future<S3Object> BaseUploadService::uploadBytesToS3(SharedBytes held, std::string contentType) {
