@@ -29,6 +29,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <time.h>
+
 namespace {
 
 using testing_support::FakeBackend;
@@ -50,27 +52,44 @@ const vondi::Bytes& payload() {
     return bytes;
 }
 
-// The longest gap between ticks of a 1 ms timer on the main loop.
+// The longest gap between ticks of a 1 ms timer on the main loop, on the
+// wall clock and in the main thread's own CPU time (the loop's work alone,
+// without the time the shared machine gave other programs).
 class StallMeter {
 public:
-    StallMeter() { id_ = g_timeout_add(1, &StallMeter::tick, this); last_ = now(); }
+    StallMeter() {
+        id_ = g_timeout_add(1, &StallMeter::tick, this);
+        last_ = now();
+        lastCpu_ = cpuNow();
+    }
     ~StallMeter() { g_source_remove(id_); }
     double longestMs() const { return longest_; }
+    double longestCpuMs() const { return longestCpu_; }
 
 private:
     static double now() {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
     }
+    static double cpuNow() {
+        timespec at{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &at);
+        return static_cast<double>(at.tv_sec) * 1e3 + static_cast<double>(at.tv_nsec) / 1e6;
+    }
     static gboolean tick(gpointer data) {
         auto* self = static_cast<StallMeter*>(data);
         const double t = now();
+        const double cpu = cpuNow();
         self->longest_ = std::max(self->longest_, t - self->last_);
+        self->longestCpu_ = std::max(self->longestCpu_, cpu - self->lastCpu_);
         self->last_ = t;
+        self->lastCpu_ = cpu;
         return G_SOURCE_CONTINUE;
     }
     guint id_ = 0;
     double last_ = 0;
+    double lastCpu_ = 0;
     double longest_ = 0;
+    double longestCpu_ = 0;
 };
 
 void addRoutes(FakeBackend& backend) {
@@ -175,6 +194,7 @@ void BM_ProxyUpload256MiB(benchmark::State& state) {
     quillory::bench::goalWithin(state, "BM_RawHashAndPut256MiB", 1.3);
     quillory::bench::goalAtMost(state, "max_stall_ms", 16);
     double stall = 0;
+    double stallCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto backend = std::make_unique<Backend>();
@@ -186,12 +206,14 @@ void BM_ProxyUpload256MiB(benchmark::State& state) {
             runLoopUntil([&] { return stored.isDone(); });
             benchmark::DoNotOptimize(stored.value());
             stall = std::max(stall, meter.longestMs());
+            stallCpu = std::max(stallCpu, meter.longestCpuMs());
         }
         state.PauseTiming();
         backend.reset();
         state.ResumeTiming();
     }
     state.counters["max_stall_ms"] = stall;
+    state.counters["max_stall_cpu_ms"] = stallCpu;
 }
 BENCHMARK(BM_ProxyUpload256MiB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -199,6 +221,7 @@ BENCHMARK(BM_ProxyUpload256MiB)->Unit(benchmark::kMillisecond)->Iterations(1);
 // of the bytes (no copy of them, as libsoup is handed them).
 void BM_RawHashAndPut256MiB(benchmark::State& state) {
     double stall = 0;
+    double stallCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto backend = std::make_unique<Backend>();
@@ -234,6 +257,7 @@ void BM_RawHashAndPut256MiB(benchmark::State& state) {
             g_object_unref(msg);
             if (outcome.status != 200) state.SkipWithError("the raw PUT failed");
             stall = std::max(stall, meter.longestMs());
+            stallCpu = std::max(stallCpu, meter.longestCpuMs());
         }
         state.PauseTiming();
         g_object_unref(session);
@@ -242,6 +266,7 @@ void BM_RawHashAndPut256MiB(benchmark::State& state) {
     }
     // The loop's longest stall during the bare PUT: what libsoup itself costs the loop.
     state.counters["put_stall_ms"] = stall;
+    state.counters["put_stall_cpu_ms"] = stallCpu;
 }
 BENCHMARK(BM_RawHashAndPut256MiB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
