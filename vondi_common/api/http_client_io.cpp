@@ -437,9 +437,8 @@ engine::Future<OpenReply> openWith(Session session, Request request, std::shared
         exchange->body = shareBytes(std::move(*request.body));
         request.body.reset();
     } else {
-        exchange->body = std::move(request.sharedBody);
+        exchange->body = options.sharedBody;
     }
-    request.sharedBody.reset();
     exchange->ownConnection = options.ownConnection;
     exchange->session = std::move(session);
     exchange->firstOrigin = urlOrigin(request.url);

@@ -246,8 +246,9 @@ engine::Future<HttpResponse> HttpClientWrapper::sendOnce(Attempt attempt) {
     auto building = buildHeaders(attempt.url, true, attempt.headers);
     HeaderList headers = co_await std::move(building);
     http_io::Request request{attempt.method, attempt.url, std::move(headers), std::nullopt, std::nullopt,
-                             attempt.maxRedirects, attempt.body};
+                             attempt.maxRedirects};
     http_io::Options options;
+    options.sharedBody = attempt.body;
     options.timeout = attempt.timeout;
     options.maxBodyBytes = attempt.maxReplyBytes;
     auto exchanging =

@@ -208,13 +208,13 @@ struct CloudStorageClient::Impl : std::enable_shared_from_this<CloudStorageClien
         request.headers = toSign.headers;
         request.headers.emplace_back("Authorization",
                                      sigv4::authorizationHeader(key, toSign, date, where.region, service));
+        http_io::Options options;
         if (held) {
-            request.sharedBody = held;
+            options.sharedBody = held;
             request.bodyContentType = contentType;
         } else if (file) {
             request.bodyContentType = contentType;
         }
-        http_io::Options options;
         options.timeout = transferLimit;
         options.abort = abort;
         if (file) options.bodyFile = file->path;

@@ -291,8 +291,8 @@ engine::Future<void> BrokeredObjectStore::putToStorage(std::string url, HeaderLi
     request.method = "PUT";
     request.url = std::move(url);
     request.headers = std::move(headers);
-    request.sharedBody = std::move(bytes);
     http_io::Options options;
+    options.sharedBody = std::move(bytes);
     http_io::Session session = plainClient_;
     http_io::Reply reply = co_await http_io::send(session, std::move(request), std::move(options));
     if (reply.status < 200 || reply.status > 299) {

@@ -214,8 +214,13 @@ TEST_F(HttpClientWrapperTest, HeldBytesGoOutWholeOnEveryAttemptAndHopAndAreLetGo
         advanceWhenDue(1s);
         EXPECT_EQ(runUntilComplete(put).statusCode, 204);
         runUntilComplete(client->post(url("/go-api/list"), {.body = SharedBytes(held)}));
-        http_io::Request redirected{"PUT", url("/moved"), {}, std::nullopt, std::nullopt, 1, held};
-        EXPECT_EQ(runUntilComplete(http_io::send(http_io::createPlatformClient(), std::move(redirected), {})).status, 204);
+        http_io::Request redirected{"PUT", url("/moved"), {}, std::nullopt, std::nullopt, 1};
+        http_io::Options options;
+        options.sharedBody = held;
+        EXPECT_EQ(
+            runUntilComplete(http_io::send(http_io::createPlatformClient(), std::move(redirected), std::move(options)))
+                .status,
+            204);
     }
     const auto& log = backend.requests();
     ASSERT_EQ(log.size(), 5u);
