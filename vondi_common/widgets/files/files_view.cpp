@@ -2,6 +2,7 @@
 
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/document/doc_style.h"
 #include "vondi_common/widgets/files/files_preview_rail.h"
 #include "vondi_common/widgets/files/files_view_context_menu.h"
 #include "vondi_common/widgets/files/files_view_empty_state.h"
@@ -56,6 +57,7 @@ FilesView::FilesView(engine::Ref ref, FilesViewProps props) : View(std::move(ref
         height_ = allocation.get_height();
         scheduleUpdate();
     });
+    themeFollow_ = std::make_unique<DocThemeFollow>(*this, [this](const AppThemeData& theme) { themeChanged(theme); });
 }
 
 FilesView::~FilesView() {
@@ -242,6 +244,11 @@ void FilesView::showEmptyState() {
     state->show_all();
 }
 
+void FilesView::themeChanged(const AppThemeData&) {
+    // The update compares the theme with the one the shown parts were made in.
+    if (madeInTheme_) scheduleUpdate();
+}
+
 void FilesView::updateBusyLayer() {
     if (props_.busy == (busyLayer_ != nullptr)) return;
     if (!props_.busy) {
@@ -267,7 +274,15 @@ void FilesView::updateBusyLayer() {
 void FilesView::updateNow() {
     updatePending_ = false;
     // Tiles and panels made here take the theme of the window the browser is in.
-    const AppThemeForNewWidgets inTheme(appThemeOf(*this));
+    const AppThemeData& theme = appThemeOf(*this);
+    const AppThemeForNewWidgets inTheme(theme);
+    if (!madeInTheme_) {
+        madeInTheme_ = std::make_unique<AppThemeData>(theme);
+    } else if (!(*madeInTheme_ == theme)) {
+        // They took their colours when made (light or dark): the shown area is made again.
+        *madeInTheme_ = theme;
+        setArea(Area::none, "");
+    }
     const FilesLayoutInput input = layoutInput();
     layout_ = filesLayout(input);
     updateToolbar(input);
