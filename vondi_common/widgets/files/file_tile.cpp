@@ -21,7 +21,6 @@
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
-#include <gtkmm/overlay.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
@@ -473,13 +472,13 @@ Gtk::Widget* FileTile::buildCard() const {
     const SupportedFileType type = typeOf(file);
 
     auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-    auto* preview = Gtk::manage(new Gtk::Overlay());
+    auto* preview = Gtk::manage(new TileStack());
     preview->set_name("file_card_preview");
     preview->set_vexpand(true);
     preview->set_size_request(-1, 96);
-    preview->add(*thumbnailPreview(file, type, params_.thumbnailBuilder, *preview));
-    if (fileStatusBadgeShown(file.status, params_.showStatus)) preview->add_overlay(*statusBadge(*file.status));
-    preview->add_overlay(*tileCardCheckbox(params_.selected, params_.onSelectedChanged));
+    preview->setBase(*thumbnailPreview(file, type, params_.thumbnailBuilder, *preview));
+    if (fileStatusBadgeShown(file.status, params_.showStatus)) preview->addOver(*statusBadge(*file.status));
+    preview->addOver(*tileCardCheckbox(params_.selected, params_.onSelectedChanged));
     content->pack_start(*preview, true, true);
 
     auto* footer = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));

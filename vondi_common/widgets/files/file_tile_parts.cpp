@@ -127,6 +127,81 @@ void TileWidthSwitch::on_size_allocate(Gtk::Allocation& allocation) {
     Gtk::Box::on_size_allocate(allocation);
 }
 
+TileStack::TileStack() {
+    set_has_window(false);
+    set_redraw_on_allocate(false);
+}
+
+TileStack::~TileStack() = default;
+
+void TileStack::setBase(Gtk::Widget& base) {
+    base.set_parent(*this);
+    children_.insert(children_.begin(), &base);
+}
+
+void TileStack::addOver(Gtk::Widget& widget) {
+    widget.set_parent(*this);
+    children_.push_back(&widget);
+}
+
+Gtk::SizeRequestMode TileStack::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+
+void TileStack::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    minimum = natural = 0;
+    if (!children_.empty() && children_.front()->get_visible()) children_.front()->get_preferred_width(minimum, natural);
+}
+
+void TileStack::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    minimum = natural = 0;
+    if (!children_.empty() && children_.front()->get_visible()) children_.front()->get_preferred_height(minimum, natural);
+}
+
+void TileStack::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+    minimum = natural = 0;
+    if (!children_.empty() && children_.front()->get_visible())
+        children_.front()->get_preferred_height_for_width(width, minimum, natural);
+}
+
+void TileStack::get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const {
+    minimum = natural = 0;
+    if (!children_.empty() && children_.front()->get_visible())
+        children_.front()->get_preferred_width_for_height(height, minimum, natural);
+}
+
+void TileStack::on_size_allocate(Gtk::Allocation& allocation) {
+    set_allocation(allocation);
+    // Each child is given the whole stack: GTK places it inside by its own
+    // alignment and margins (the base fills it).
+    for (auto* child : children_) {
+        if (!child->get_visible()) continue;
+        int minimum = 0;
+        int natural = 0;
+        child->get_preferred_width(minimum, natural);
+        child->get_preferred_height_for_width(allocation.get_width(), minimum, natural);
+        Gtk::Allocation whole = allocation;
+        child->size_allocate(whole);
+    }
+}
+
+void TileStack::forall_vfunc(gboolean, GtkCallback callback, gpointer data) {
+    // A copy: the callback may remove the child it is given.
+    const auto children = children_;
+    for (auto* child : children) callback(GTK_WIDGET(child->gobj()), data);
+}
+
+void TileStack::on_add(Gtk::Widget* widget) { addOver(*widget); }
+
+void TileStack::on_remove(Gtk::Widget* widget) {
+    auto at = std::find(children_.begin(), children_.end(), widget);
+    if (at == children_.end()) return;
+    const bool visible = widget->get_visible();
+    widget->unparent();
+    children_.erase(at);
+    if (visible) queue_resize();
+}
+
+GType TileStack::child_type_vfunc() const { return Gtk::Widget::get_type(); }
+
 const AppThemeData& tileTheme() {
     // A widget outside every provided scope reads the new-widget theme.
     static Gtk::Box* probe = new Gtk::Box();
