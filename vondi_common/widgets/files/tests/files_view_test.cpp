@@ -541,4 +541,19 @@ TEST_F(FilesViewWindow, TheWindowsNewThemeMakesTheShownPartsAgainInItsColours) {
     EXPECT_EQ(viewText(*view, "files_selection_count"), "1 of 1 selected");
 }
 
+TEST_F(FilesViewWindow, TheStatsStripHidesBelowItsSizeAndComesBackAsItWas) {
+    show(props(Value::data(viewDataOf({viewFileEntry("f1", "Plan.pdf"), viewFileEntry("f2", "Rates.xlsx")})),
+               [](FilesViewParams& params) { params.capabilities.showStats = true; }));
+    auto* strip = shown("files_stats_strip");
+    ASSERT_NE(strip, nullptr);
+    // Marked, to tell the same strip from a new one.
+    g_object_set_data(G_OBJECT(strip->gobj()), "probe", GINT_TO_POINTER(1));
+    resize(470);
+    EXPECT_EQ(shown("files_stats_strip"), nullptr);
+    resize(1000);
+    strip = shown("files_stats_strip");
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(g_object_get_data(G_OBJECT(strip->gobj()), "probe"), GINT_TO_POINTER(1));
+}
+
 }  // namespace
