@@ -366,13 +366,7 @@ Gtk::Widget* actionsMenu(const FileTileParams& params) {
     return button;
 }
 
-// A column that starts a flow box flush left narrows it to one item a line:
-// the two stages keep one line.
-Gtk::Widget* stagesLine(const AssessmentFile& file) {
-    auto* stages = Gtk::manage(new FileOutlineSummaryStatus(file));
-    stages->set_min_children_per_line(2);
-    return stages;
-}
+Gtk::Widget* stagesLine(const AssessmentFile& file) { return Gtk::manage(new FileOutlineSummaryStatus(file)); }
 
 // The page-role line and the tag chips of every display tag.
 void addClassification(Gtk::Box& column, const AssessmentFile& file) {
