@@ -147,20 +147,9 @@ void BM_FileRowsPage(benchmark::State& state) {
     });
 }
 
-// As the browser names them: each tile its own widget name.
-void BM_FileCardsNamed(benchmark::State& state) {
-    const auto files = pageFiles();
-    runPage(state, 1240, true, [&](int i) {
-        auto* tile = vondi::FileTile(tileParams(files[i], vondi::FilesViewMode::gallery)).build();
-        tile->set_name("file_" + files[i]->id);
-        return tile;
-    });
-}
-
 BENCHMARK(BM_PlainCards)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 BENCHMARK(BM_FileCardsPage)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 BENCHMARK(BM_FileRowsPage)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
-BENCHMARK(BM_FileCardsNamed)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 
 }  // namespace
 
