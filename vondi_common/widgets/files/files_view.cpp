@@ -328,7 +328,7 @@ void FilesView::updateNow() {
     }
     const double toolbarHeight = toolbar_->get_visible() ? toolbar_->get_allocated_height() + 16 : 0;
     const double areaHeight = std::max(0.0, height_ - toolbarHeight);
-    std::string key = std::to_string(generation_) + ":" + std::to_string(int(width_)) + ":" + state_->searchQuery() +
+    std::string key = std::to_string(generation_) + ":" + state_->searchQuery() +
                       "\n" + state_->selectedTag().value_or("\x01") + ":" + std::to_string(int(state_->sortField())) +
                       std::to_string(int(state_->sortDirection())) + std::to_string(int(state_->viewMode())) + ":" +
                       std::to_string(state_->page()) + ":" + state_->focusedEntryId().value_or("\x01");
@@ -336,6 +336,12 @@ void FilesView::updateNow() {
         auto fresh = state_->derive(width_, areaHeight);
         derived_ = fresh ? std::make_shared<FilesDerivedListing>(std::move(*fresh)) : nullptr;
         derivedKey_ = std::move(key);
+        derivedWidth_ = width_;
+    } else if (width_ != derivedWidth_) {
+        // Only the width changed: the search's matches and order stay.
+        auto placed = state_->rederive(*derived_, width_);
+        derived_ = placed ? std::make_shared<FilesDerivedListing>(std::move(*placed)) : nullptr;
+        derivedWidth_ = width_;
     }
     if (!derived_) return;
     const FilesDerivedListing* derived = derived_.get();

@@ -91,6 +91,7 @@ private:
     // The last derivation and what it was made from: a change outside those (a selection) reuses it.
     std::shared_ptr<FilesDerivedListing> derived_;
     std::string derivedKey_;
+    double derivedWidth_ = 0;
     bool updatePending_ = false;
     // The theme the shown parts were made in: another one makes them again.
     std::unique_ptr<DocThemeFollow> themeFollow_;
