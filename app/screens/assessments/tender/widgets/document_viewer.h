@@ -550,6 +550,11 @@ private:
     Gtk::Box* toolbarSlot_ = nullptr;
     Gtk::Box* measureToolbarSlot_ = nullptr;
     Gtk::Box* pageBarSlot_ = nullptr;
+    // The page bar as built for this look (page count and theme); a page turn sets its text in place.
+    std::string pageBarLook_;
+    Gtk::Label* pageBarLabel_ = nullptr;
+    Gtk::Widget* pageBarPrevious_ = nullptr;
+    Gtk::Widget* pageBarNext_ = nullptr;
     engine::Subscription retryAfterFrame_;
     std::uint64_t loadGeneration_ = 0;
     Gtk::Box* content_ = nullptr;
