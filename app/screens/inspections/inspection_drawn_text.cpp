@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quillory {
 
@@ -46,13 +47,21 @@ void setCssSource(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr) 
     gdk_cairo_set_source_rgba(cr->cobj(), &color);
 }
 
-void applyStyle(const Glib::RefPtr<Pango::Layout>& layout, const std::optional<vondi::TextStyle>& style, std::optional<vondi::Argb> ink,
-                bool tabular) {
+// The style's font and features; the ink is the cairo source when drawn, so a new
+// colour needs no new shaping.
+void applyStyle(const Glib::RefPtr<Pango::Layout>& layout, const std::optional<vondi::TextStyle>& style, bool tabular) {
     PangoAttrList* attributes = pango_attr_list_new();
-    vondi::insertTextStyle(attributes, style.value_or(vondi::TextStyle{}), ink);
+    vondi::TextStyle shape = style.value_or(vondi::TextStyle{});
+    shape.color.reset();
+    vondi::insertTextStyle(attributes, shape, std::nullopt);
     if (tabular) pango_attr_list_insert(attributes, pango_attr_font_features_new("tnum 1"));
     pango_layout_set_attributes(layout->gobj(), attributes);
     pango_attr_list_unref(attributes);
+}
+
+std::optional<vondi::Argb> inkOf(const std::optional<vondi::Argb>& ink, const std::optional<vondi::TextStyle>& style) {
+    if (ink) return ink;
+    return style ? style->color : std::nullopt;
 }
 
 // Everything that decides where the texts go: all but their inks.
@@ -82,7 +91,10 @@ struct InspectionDrawnText::Laid {
     struct Line {
         std::size_t index = 0;
         Glib::RefPtr<Pango::Layout> layout;
+        // Its size on one line; the width it is wrapped at (-1: unwrapped).
         int natural = 0;
+        int naturalHeight = 0;
+        int wrappedAt = -1;
         int x = 0;
         int y = 0;
     };
@@ -113,20 +125,14 @@ InspectionDrawnText::~InspectionDrawnText() = default;
 void InspectionDrawnText::setContent(DrawnTextContent content) {
     if (content == content_) return;
     const bool shaped = sameShape(content, content_);
-    content_ = std::move(content);
-    if (!shaped) {
-        dropLayouts();
-        queue_resize();
+    DrawnTextContent before = std::exchange(content_, std::move(content));
+    if (shaped) {
+        // Only the inks changed: the shaped texts stay.
+        queue_draw();
         return;
     }
-    if (laid_) {
-        for (Laid::Line& line : laid_->lines) {
-            const DrawnTextLine& wanted = content_.lines[line.index];
-            applyStyle(line.layout, wanted.style, wanted.ink, wanted.tabular);
-        }
-        if (laid_->pill) applyStyle(laid_->pill, content_.pill->style, content_.pill->ink, false);
-    }
-    queue_draw();
+    if (laid_) keepShaped(before);
+    queue_resize();
 }
 
 std::optional<std::string> InspectionDrawnText::shownText(std::string_view name) const {
@@ -139,38 +145,79 @@ std::optional<std::string> InspectionDrawnText::shownText(std::string_view name)
 
 void InspectionDrawnText::dropLayouts() { laid_.reset(); }
 
-InspectionDrawnText::Laid& InspectionDrawnText::made() const {
+namespace {
+
+bool sameLineShape(const DrawnTextLine& a, const DrawnTextLine& b) {
+    return a.text == b.text && a.style == b.style && a.tabular == b.tabular && a.maxLines == b.maxLines;
+}
+
+bool samePillShape(const DrawnTextPill& a, const DrawnTextPill& b) {
+    return a.text == b.text && a.style == b.style && a.maxChars == b.maxChars;
+}
+
+}  // namespace
+
+void InspectionDrawnText::shapeLine(std::size_t index) const {
     auto* self = const_cast<InspectionDrawnText*>(this);
+    const DrawnTextLine& line = content_.lines[index];
+    Laid::Line made{.index = index, .layout = self->create_pango_layout(line.text)};
+    applyStyle(made.layout, line.style, line.tabular);
+    made.layout->get_pixel_size(made.natural, made.naturalHeight);
+    made.layout->set_wrap(Pango::WRAP_WORD_CHAR);
+    if (line.maxLines > 0) {
+        made.layout->set_ellipsize(Pango::ELLIPSIZE_END);
+        made.layout->set_height(-line.maxLines);
+    }
+    laid_->lines.push_back(std::move(made));
+}
+
+void InspectionDrawnText::shapePill() const {
+    auto* self = const_cast<InspectionDrawnText*>(this);
+    Laid& laid = *laid_;
+    const DrawnTextPill& pill = *content_.pill;
+    laid.pill = self->create_pango_layout(pill.text);
+    applyStyle(laid.pill, pill.style, false);
+    laid.pill->get_pixel_size(laid.pillNatural, laid.pillHeight);
+    Pango::FontDescription font = laid.font;
+    if (pill.style.fontSize) font.set_absolute_size(*pill.style.fontSize * PANGO_SCALE);
+    const Pango::FontMetrics metrics = self->get_pango_context()->get_metrics(font);
+    laid.charWidth = std::max(1, PANGO_PIXELS(metrics.get_approximate_char_width()));
+    laid.pillCap = laid.charWidth * pill.maxChars;
+    laid.pill->set_ellipsize(Pango::ELLIPSIZE_END);
+}
+
+void InspectionDrawnText::keepShaped(const DrawnTextContent& before) {
+    Laid& laid = *laid_;
+    // The lines whose text and style stayed keep their shaping; the others are shaped again.
+    std::vector<Laid::Line> old = std::move(laid.lines);
+    laid.lines.clear();
+    for (std::size_t i = 0; i < content_.lines.size(); ++i) {
+        if (content_.lines[i].text.empty()) continue;
+        auto kept = std::find_if(old.begin(), old.end(), [&](const Laid::Line& line) {
+            return line.index == i && i < before.lines.size() && sameLineShape(before.lines[i], content_.lines[i]);
+        });
+        if (kept != old.end()) {
+            laid.lines.push_back(std::move(*kept));
+        } else {
+            shapeLine(i);
+        }
+    }
+    if (!content_.pill) {
+        laid.pill.reset();
+    } else if (!laid.pill || !before.pill || !samePillShape(*before.pill, *content_.pill)) {
+        shapePill();
+    }
+    laid.width = -1;
+}
+
+InspectionDrawnText::Laid& InspectionDrawnText::made() const {
     if (!laid_) {
         laid_ = std::make_unique<Laid>();
-        Laid& laid = *laid_;
-        laid.font = self->get_pango_context()->get_font_description();
+        laid_->font = const_cast<InspectionDrawnText*>(this)->get_pango_context()->get_font_description();
         for (std::size_t i = 0; i < content_.lines.size(); ++i) {
-            const DrawnTextLine& line = content_.lines[i];
-            if (line.text.empty()) continue;
-            Laid::Line made{.index = i, .layout = self->create_pango_layout(line.text)};
-            applyStyle(made.layout, line.style, line.ink, line.tabular);
-            int h = 0;
-            made.layout->get_pixel_size(made.natural, h);
-            made.layout->set_wrap(Pango::WRAP_WORD_CHAR);
-            if (line.maxLines > 0) {
-                made.layout->set_ellipsize(Pango::ELLIPSIZE_END);
-                made.layout->set_height(-line.maxLines);
-            }
-            laid.lines.push_back(std::move(made));
+            if (!content_.lines[i].text.empty()) shapeLine(i);
         }
-        if (content_.pill) {
-            const DrawnTextPill& pill = *content_.pill;
-            laid.pill = self->create_pango_layout(pill.text);
-            applyStyle(laid.pill, pill.style, pill.ink, false);
-            laid.pill->get_pixel_size(laid.pillNatural, laid.pillHeight);
-            Pango::FontDescription font = laid.font;
-            if (pill.style.fontSize) font.set_absolute_size(*pill.style.fontSize * PANGO_SCALE);
-            const Pango::FontMetrics metrics = self->get_pango_context()->get_metrics(font);
-            laid.charWidth = std::max(1, PANGO_PIXELS(metrics.get_approximate_char_width()));
-            laid.pillCap = laid.charWidth * pill.maxChars;
-            laid.pill->set_ellipsize(Pango::ELLIPSIZE_END);
-        }
+        if (content_.pill) shapePill();
     }
     return *laid_;
 }
@@ -186,9 +233,8 @@ InspectionDrawnText::Laid& InspectionDrawnText::laidAt(int width) const {
     if (laid.pill) {
         // The pill gives way only past half the row; the first line wraps first.
         const int text = std::min({laid.pillNatural, laid.pillCap, std::max(laid.charWidth, textWidth / 2 - 2 * kPillInsetX)});
-        laid.pill->set_width(text * PANGO_SCALE);
-        int w = 0;
-        laid.pill->get_pixel_size(w, laid.pillHeight);
+        // Cut only when it does not fit: a whole pill keeps its shaping.
+        laid.pill->set_width(text < laid.pillNatural ? text * PANGO_SCALE : -1);
         laid.pillWidth = text + 2 * kPillInsetX;
         laid.pillX = textX + std::max(0, textWidth - laid.pillWidth);
         pillBox = laid.pillWidth + kPillGap;
@@ -198,10 +244,18 @@ InspectionDrawnText::Laid& InspectionDrawnText::laidAt(int width) const {
     for (Laid::Line& line : laid.lines) {
         if (!first) y += content_.spacing;
         const bool beside = first && laid.pill;
-        line.layout->set_width(std::max(1, textWidth - (beside ? pillBox : 0)) * PANGO_SCALE);
-        int w = 0;
-        int h = 0;
-        line.layout->get_pixel_size(w, h);
+        const int room = std::max(1, textWidth - (beside ? pillBox : 0));
+        // A text that fits on one line keeps its shaping; only a longer one is broken into lines.
+        const int wrapAt = line.natural <= room ? -1 : room;
+        if (wrapAt != line.wrappedAt) {
+            line.wrappedAt = wrapAt;
+            line.layout->set_width(wrapAt < 0 ? -1 : wrapAt * PANGO_SCALE);
+        }
+        int h = line.naturalHeight;
+        if (wrapAt >= 0) {
+            int w = 0;
+            line.layout->get_pixel_size(w, h);
+        }
         line.x = textX;
         if (beside) {
             const int row = std::max(h, laid.pillHeight + 2 * kPillInsetY);
@@ -267,8 +321,12 @@ bool InspectionDrawnText::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         paintGlyph(*this, cr, icon.name, icon.size, 0, std::max(0, (height - icon.size) / 2));
     }
     for (const Laid::Line& line : laid.lines) {
-        // Inked texts carry their colour in their attributes; the rest take the CSS colour.
-        setCssSource(*this, cr);
+        const DrawnTextLine& shown = content_.lines[line.index];
+        if (const auto ink = inkOf(shown.ink, shown.style)) {
+            setSource(cr, *ink);
+        } else {
+            setCssSource(*this, cr);
+        }
         cr->move_to(line.x, line.y);
         pango_cairo_show_layout(cr->cobj(), line.layout->gobj());
     }
@@ -284,7 +342,7 @@ bool InspectionDrawnText::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->close_path();
         setSource(cr, content_.pill->fill);
         cr->fill();
-        setCssSource(*this, cr);
+        setSource(cr, content_.pill->ink);
         cr->move_to(x + kPillInsetX, y + kPillInsetY);
         pango_cairo_show_layout(cr->cobj(), laid.pill->gobj());
     }

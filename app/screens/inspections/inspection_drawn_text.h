@@ -94,6 +94,10 @@ private:
     struct Laid;
     // The shaped texts, made when first needed.
     Laid& made() const;
+    void shapeLine(std::size_t index) const;
+    void shapePill() const;
+    // After a new content: what kept its text and style keeps its shaping.
+    void keepShaped(const DrawnTextContent& before);
     // Laid out at width (kept while the width holds).
     Laid& laidAt(int width) const;
     void dropLayouts();
