@@ -133,6 +133,10 @@ EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
     content_->set_margin_top(10);
     content_->set_margin_bottom(10 + kPanelBottom);
     pack_start(*content_, true, true);
+    // A child laid out again (a new title, a button's new emphasis) redraws itself, not the
+    // whole card; the card paints again when its own size changes (on_size_allocate).
+    set_redraw_on_allocate(false);
+    content_->set_redraw_on_allocate(false);
 
     face_ = Gtk::make_managed<InspectionDrawnText>();
     face_->set_name("entry-face");
@@ -196,6 +200,15 @@ EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
 
 // The menu goes with the button it is attached to.
 EntryCard::~EntryCard() = default;
+
+void EntryCard::on_size_allocate(Gtk::Allocation& allocation) {
+    const Gtk::Allocation before = get_allocation();
+    View::on_size_allocate(allocation);
+    if (before.get_width() != allocation.get_width() || before.get_height() != allocation.get_height() ||
+        before.get_x() != allocation.get_x() || before.get_y() != allocation.get_y()) {
+        queue_draw();
+    }
+}
 
 void EntryCard::onMount() {
     listen(inspectionProvider(inputs_.target),
@@ -290,8 +303,8 @@ void EntryCard::renderBadge() {
     const std::pair<EntryCardIcon, EntryCardTone> badge{entryCardIcon(inputs_.entry), entryCardTone(inputs_.entry)};
     if (shown_->badge == badge) return;
     shown_->badge = badge;
-    // Drawn with the card: a new icon or tone only asks for the card's frame.
-    queue_draw();
+    // Drawn with the card: a new icon or tone asks only for the badge's square again.
+    queue_draw_area(0, 0, kBadge, kBadge);
 }
 
 void EntryCard::renderBody() {

@@ -67,6 +67,7 @@ public:
 protected:
     void onMount() override;
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_size_allocate(Gtk::Allocation& allocation) override;
 
 private:
     struct Shown;
