@@ -388,6 +388,8 @@ void EntryCard::renderClips() {
             text->set_name("entry-clip-text");
             clipTexts_.push_back(text);
             play->add(*text);
+            // Its texts are drawn: the button carries the clip's name for assistive tools.
+            if (auto accessible = play->get_accessible()) accessible->set_name(clipTitle(*clip));
             const vondi::AssessmentFile file = *clip;
             play->signal_clicked().connect([this, file] { spawn(playEntryClip(*this, controller(), file)); });
             clips_->pack_start(*play, false, false);
