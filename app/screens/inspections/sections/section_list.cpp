@@ -93,6 +93,10 @@ SectionList::SectionList(engine::Ref ref, SectionListInputs inputs)
     pack_start(rows_, false, false);
     pack_start(add_, false, false);
     rows_.set_name("section-rows");
+    // Neither draws anything of its own: a row laid out again redraws itself (and a row that
+    // moves, where it was and where it goes), not every row of the visit.
+    set_redraw_on_allocate(false);
+    rows_.set_redraw_on_allocate(false);
 
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     line->set_margin_start(12);
