@@ -9,10 +9,7 @@ namespace quillory {
 
 namespace {
 
-struct Tint {
-    vondi::Argb fill;
-    vondi::Argb ink;
-};
+using Tint = InspectionTint;
 
 Tint tintOf(const vondi::AppThemeData& theme, InspectionTone tone) {
     const auto& s = theme.colorScheme;
@@ -25,6 +22,12 @@ Tint tintOf(const vondi::AppThemeData& theme, InspectionTone tone) {
     }
     return {s.primaryContainer, s.onPrimaryContainer};
 }
+
+}  // namespace
+
+InspectionTint inspectionTint(const vondi::AppThemeData& theme, InspectionTone tone) { return tintOf(theme, tone); }
+
+namespace {
 
 Gtk::Widget* kitIcon(const std::string& name, int size) { return Gtk::manage(Glib::wrap(vondi::materialIcon(name, size))); }
 

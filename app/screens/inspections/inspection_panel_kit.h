@@ -37,6 +37,13 @@ private:
 
 enum class InspectionTone { primary, secondary, tertiary, error, neutral };
 
+// A tone's fill and the ink drawn on it.
+struct InspectionTint {
+    vondi::Argb fill;
+    vondi::Argb ink;
+};
+InspectionTint inspectionTint(const vondi::AppThemeData& theme, InspectionTone tone);
+
 // A round tinted badge with an icon in its centre.
 class InspectionBadge : public vondi::DocBox {
 public:

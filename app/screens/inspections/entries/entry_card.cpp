@@ -3,10 +3,12 @@
 #include "app/screens/inspections/entries/entry_actions.h"
 #include "app/screens/inspections/entries/entry_card_rules.h"
 #include "app/screens/inspections/entries/not_done_reasons.h"
+#include "app/screens/inspections/inspection_drawn_text.h"
 #include "app/screens/inspections/inspection_panel_kit.h"
 #include "app/services/providers/inspection_provider.h"
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/assessment_image.h"
+#include "vondi_common/theme/icons/icon_glyph.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/theme/theme_scope.h"
@@ -17,7 +19,9 @@
 
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace quillory {
 
@@ -27,6 +31,9 @@ namespace {
 
 constexpr int kBadge = 36;
 constexpr int kThumb = 72;
+// The rail (badge and connector) and the gap before the panel.
+constexpr int kRail = kBadge + 12;
+constexpr int kPanelBottom = 8;
 
 // The tonal fill is the theme's secondary container role; the sheet below only takes the
 // elevated button's shadow and border away, and makes buttons compact. One sheet for the
@@ -54,26 +61,6 @@ Gtk::Widget* cardIcon(const std::string& name, int size) {
     return Gtk::manage(Glib::wrap(vondi::materialIcon(name, size)));
 }
 
-Gtk::Label* cardLabel(const char* name, bool wrap = true) {
-    auto* label = Gtk::make_managed<Gtk::Label>();
-    label->set_use_markup(false);
-    label->set_name(name);
-    label->set_xalign(0);
-    if (wrap) {
-        label->set_line_wrap(true);
-        label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-        // Wraps to the width it is given rather than asking for its whole line.
-        label->set_max_width_chars(1);
-    }
-    return label;
-}
-
-void setShownText(Gtk::Label& label, const std::optional<std::string>& text) {
-    const bool present = text && !text->empty();
-    if (present && label.get_text().raw() != *text) label.set_text(*text);
-    label.set_visible(present);
-}
-
 InspectionTone toneOf(EntryCardTone tone) {
     switch (tone) {
         case EntryCardTone::tertiary: return InspectionTone::tertiary;
@@ -83,10 +70,19 @@ InspectionTone toneOf(EntryCardTone tone) {
     return InspectionTone::primary;
 }
 
-void replaceChild(Gtk::Box& slot, Gtk::Widget& child) {
-    for (Gtk::Widget* old : slot.get_children()) delete old;
-    slot.pack_start(child, true, true);
-    child.show_all();
+void setSource(const Cairo::RefPtr<Cairo::Context>& cr, vondi::Argb c) {
+    cr->set_source_rgba(((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0,
+                        ((c >> 24) & 0xff) / 255.0);
+}
+
+void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
+    r = std::min({r, w / 2, h / 2});
+    cr->begin_new_sub_path();
+    cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
+    cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
+    cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
+    cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cr->close_path();
 }
 
 // The thumbnail's content: the stored picture, a photo icon while it loads or fails.
@@ -103,6 +99,16 @@ Gtk::Widget* thumbnail(const vondi::AssessmentImage& photo) {
     return image;
 }
 
+DrawnTextLine bodyLine(const char* name, const std::optional<std::string>& text, const vondi::AppThemeData* theme,
+                       bool tabular = false) {
+    DrawnTextLine line{.name = name, .text = text.value_or(""), .tabular = tabular};
+    if (theme) {
+        line.style = theme->textTheme.bodyMedium;
+        line.ink = theme->colorScheme.onSurface;
+    }
+    return line;
+}
+
 }  // namespace
 
 // What the card shows now, so an update rebuilds only what changed.
@@ -110,146 +116,76 @@ struct EntryCard::Shown {
     std::optional<std::pair<EntryCardIcon, EntryCardTone>> badge;
     std::vector<std::string> photos;
     std::optional<std::string> clips;
-    std::array<std::string, 3> icons;
     std::array<std::optional<EntryButtonEmphasis>, 3> emphasis;
     std::array<bool, 3> stop{};
-    vondi::Argb connector = 0;
 };
 
 EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
-    : View(std::move(ref), Gtk::ORIENTATION_HORIZONTAL, 12), inputs_(std::move(inputs)), shown_(std::make_unique<Shown>()) {
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 0), inputs_(std::move(inputs)), shown_(std::make_unique<Shown>()) {
     set_name("entry-card-" + inputs_.entry.id);
     installCardSheet();
-    auto* rail = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-    rail->set_name("entry-rail");
-    badgeSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-    badgeSlot_->set_size_request(kBadge, kBadge);
-    rail->pack_start(*badgeSlot_, false, false);
-    connector_ = Gtk::make_managed<Gtk::DrawingArea>();
-    connector_->set_name("entry-connector");
-    connector_->set_size_request(kBadge, 12);
-    connector_->set_no_show_all(true);
-    connector_->signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) {
-        const double height = connector_->get_allocated_height();
-        const vondi::Argb c = shown_->connector;
-        cr->set_source_rgba(((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0,
-                            ((c >> 24) & 0xff) / 255.0);
-        cr->set_line_width(2);
-        cr->move_to(kBadge / 2.0, 4);
-        cr->line_to(kBadge / 2.0, height);
-        cr->stroke();
-        return true;
-    });
-    rail->pack_start(*connector_, true, true);
-    pack_start(*rail, false, false);
+    // The rail's badge and the start of its connector.
+    set_size_request(-1, kBadge + 12);
+    content_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
+    content_->set_name("entry-panel");
+    content_->set_margin_start(kRail + 14);
+    content_->set_margin_end(14);
+    content_->set_margin_top(10);
+    content_->set_margin_bottom(10 + kPanelBottom);
+    pack_start(*content_, true, true);
+    // A child laid out again (a new title, a button's new emphasis) redraws itself, not the
+    // whole card; the card paints again when its own size changes (on_size_allocate).
+    set_redraw_on_allocate(false);
+    content_->set_redraw_on_allocate(false);
 
-    panel_ = Gtk::make_managed<vondi::DocBox>(Gtk::ORIENTATION_VERTICAL, 0);
-    panel_->set_name("entry-panel");
-    panel_->set_margin_bottom(8);
-    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
-    content->set_margin_start(14);
-    content->set_margin_end(14);
-    content->set_margin_top(10);
-    content->set_margin_bottom(10);
-    panel_->pack_start(*content, true, true);
-    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    title_ = cardLabel("entry-title");
-    // Asks for its whole line, so the chip beside it ellipsizes first.
-    title_->set_max_width_chars(-1);
-    header->pack_start(*title_, true, true);
-    chip_ = Gtk::make_managed<vondi::DocBox>(Gtk::ORIENTATION_HORIZONTAL, 0);
-    chip_->set_name("entry-chip");
-    chip_->set_valign(Gtk::ALIGN_CENTER);
-    chip_->set_no_show_all(true);
-    chipLabel_ = cardLabel("entry-chip-label", false);
-    chipLabel_->set_ellipsize(Pango::ELLIPSIZE_END);
-    chipLabel_->set_max_width_chars(20);
-    chipLabel_->set_margin_start(8);
-    chipLabel_->set_margin_end(8);
-    chipLabel_->set_margin_top(2);
-    chipLabel_->set_margin_bottom(2);
-    chipLabel_->show();
-    chip_->pack_start(*chipLabel_, false, false);
-    header->pack_end(*chip_, false, false);
-    content->pack_start(*header, false, false);
-
-    text_ = cardLabel("entry-text");
-    reading_ = cardLabel("entry-reading");
-    choice_ = cardLabel("entry-choice");
-    for (Gtk::Label* label : {text_, reading_, choice_}) {
-        label->set_no_show_all(true);
-        content->pack_start(*label, false, false);
-    }
-    photos_ = Gtk::make_managed<Gtk::FlowBox>();
+    face_ = Gtk::make_managed<InspectionDrawnText>();
+    face_->set_name("entry-face");
+    content_->pack_start(*face_, false, false);
+    photos_ = Gtk::make_managed<vondi::DocTagWrap>(6, 6, Gtk::ALIGN_START);
     photos_->set_name("entry-photos");
-    photos_->set_selection_mode(Gtk::SELECTION_NONE);
-    photos_->set_homogeneous(false);
-    photos_->set_column_spacing(6);
-    photos_->set_row_spacing(6);
-    photos_->set_max_children_per_line(12);
     photos_->set_no_show_all(true);
-    content->pack_start(*photos_, false, false);
+    content_->pack_start(*photos_, false, false);
     clips_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     clips_->set_name("entry-clips");
     clips_->set_no_show_all(true);
-    content->pack_start(*clips_, false, false);
+    content_->pack_start(*clips_, false, false);
 
     actions_ = Gtk::make_managed<vondi::DocTagWrap>(6, 6, Gtk::ALIGN_START);
     actions_->set_name("entry-actions");
     actions_->set_no_show_all(true);
-    auto actionButton = [](const char* name) {
-        auto* button = Gtk::make_managed<Gtk::Button>();
-        button->set_name(name);
-        return button;
-    };
-    moveToSection_ = actionButton("entry-move-to-section");
+    moveToSection_ = Gtk::make_managed<InspectionIconButton>("drive_file_move", 18, "Move to section");
+    moveToSection_->set_name("entry-move-to-section");
     moveToSection_->get_style_context()->add_class("entry-compact");
-    {
-        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-        row->pack_start(*cardIcon("drive_file_move", 18), false, false);
-        auto* label = cardLabel("entry-move-to-section-label", false);
-        label->set_text("Move to section");
-        row->pack_start(*label, false, false);
-        moveToSection_->add(*row);
-        row->show_all();
-    }
     moveToSection_->set_no_show_all(true);
     makeTonal(*moveToSection_);
     moveToSection_->signal_clicked().connect([this] { spawn(moveEntryToSection(*this, this->ref(), inputs_.target, inputs_.entry)); });
     actions_->append(*moveToSection_);
     const char* names[] = {"entry-capture-photo", "entry-capture-voice", "entry-capture-type"};
     for (int i = 0; i < 3; ++i) {
-        Gtk::Button* button = actionButton(names[i]);
+        auto* button = Gtk::make_managed<InspectionIconButton>("", 18, "");
+        button->set_name(names[i]);
         button->get_style_context()->add_class("entry-compact");
-        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-        auto* icon = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-        row->pack_start(*icon, false, false);
-        auto* label = cardLabel("entry-capture-label", false);
-        row->pack_start(*label, false, false);
-        button->add(*row);
-        row->show_all();
+        button->label().set_name("entry-capture-label");
         const CaptureMode mode = static_cast<CaptureMode>(i);
         button->signal_clicked().connect([this, mode] { capture(mode); });
         actions_->append(*button);
         captureButtons_.push_back(button);
-        captureLabels_.push_back(label);
-        captureIcons_.push_back(icon);
+        button->show();
     }
-    more_ = actionButton("entry-more");
+    more_ = Gtk::make_managed<Gtk::Button>();
+    more_->set_name("entry-more");
     more_->set_tooltip_text("More actions");
     more_->get_style_context()->add_class("circular");
     more_->add(*cardIcon("more_vert", 20));
     more_->signal_clicked().connect([this] { openMenu(); });
     actions_->append(*more_);
-    for (Gtk::Button* button : captureButtons_) button->show_all();
     more_->show_all();
-    content->pack_start(*actions_, false, false);
+    content_->pack_start(*actions_, false, false);
 
     notDoneSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     notDoneSlot_->set_name("entry-not-done-slot");
     notDoneSlot_->set_no_show_all(true);
-    content->pack_start(*notDoneSlot_, false, false);
-    pack_start(*panel_, true, true);
+    content_->pack_start(*notDoneSlot_, false, false);
 
     try {
         const InspectionSession& session = read(inspectionProvider(inputs_.target));
@@ -265,6 +201,15 @@ EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
 // The menu goes with the button it is attached to.
 EntryCard::~EntryCard() = default;
 
+void EntryCard::on_size_allocate(Gtk::Allocation& allocation) {
+    const Gtk::Allocation before = get_allocation();
+    View::on_size_allocate(allocation);
+    if (before.get_width() != allocation.get_width() || before.get_height() != allocation.get_height() ||
+        before.get_x() != allocation.get_x() || before.get_y() != allocation.get_y()) {
+        queue_draw();
+    }
+}
+
 void EntryCard::onMount() {
     listen(inspectionProvider(inputs_.target),
            [this](const InspectionSession& session) {
@@ -279,34 +224,71 @@ void EntryCard::onMount() {
 
 void EntryCard::update(EntryCardInputs inputs) {
     const bool sameEntry = inputs.entry.id == inputs_.entry.id;
+    const bool wasLast = inputs_.last;
     inputs_ = std::move(inputs);
     if (!sameEntry) {
         set_name("entry-card-" + inputs_.entry.id);
         setNotDoneOpen(false);
     }
     render();
+    if (wasLast != inputs_.last) queue_draw();
 }
 
 std::shared_ptr<InspectionController> EntryCard::controller() {
     return read(inspectionProvider(inputs_.target).notifier());
 }
 
+std::optional<std::string> EntryCard::shownText(std::string_view part) const { return face_->shownText(part); }
+
 void EntryCard::restyle(const vondi::AppThemeData& theme) {
+    theme_ = &theme;
+    if (!face_) return;
+    renderBody();
     const vondi::ColorScheme& s = theme.colorScheme;
     const vondi::TextTheme& t = theme.textTheme;
-    panel_->setLook({.fill = s.surfaceContainerLow, .radius = vondi::AppShape::lg});
-    chip_->setLook({.fill = s.tertiaryContainer, .radius = vondi::AppShape::pill});
-    vondi::setLabelTextStyle(*chipLabel_, t.labelSmall, s.onTertiaryContainer);
-    vondi::setLabelTextStyle(*title_, t.titleSmall, s.onSurface);
-    vondi::setLabelTextStyle(*text_, t.bodyMedium, s.onSurface);
-    vondi::setLabelTextStyle(*reading_, t.bodyMedium, s.onSurface, true);
-    vondi::setLabelTextStyle(*choice_, t.bodyMedium, s.onSurface);
-    shown_->connector = s.outlineVariant;
-    for (auto& [name, subtitle] : clipLabels_) {
-        vondi::setLabelTextStyle(*name, t.bodyMedium, s.onSurface);
-        vondi::setLabelTextStyle(*subtitle, t.bodySmall, s.onSurfaceVariant);
+    for (InspectionDrawnText* clip : clipTexts_) {
+        DrawnTextContent content = clip->content();
+        content.lines[0].style = t.bodyMedium;
+        content.lines[0].ink = s.onSurface;
+        content.lines[1].style = t.bodySmall;
+        content.lines[1].ink = s.onSurfaceVariant;
+        clip->setContent(std::move(content));
     }
-    connector_->queue_draw();
+    queue_draw();
+}
+
+bool EntryCard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    if (theme_) {
+        const vondi::ColorScheme& s = theme_->colorScheme;
+        const double width = get_allocated_width();
+        const double height = get_allocated_height();
+        // The panel behind the content.
+        roundedRect(cr, kRail, 0, std::max(0.0, width - kRail), std::max(0.0, height - kPanelBottom), vondi::AppShape::lg);
+        setSource(cr, s.surfaceContainerLow);
+        cr->fill();
+        // The badge: a tinted disc with the entry's icon.
+        const InspectionTint tint = inspectionTint(*theme_, toneOf(entryCardTone(inputs_.entry)));
+        cr->arc(kBadge / 2.0, kBadge / 2.0, kBadge / 2.0, 0, 2 * M_PI);
+        setSource(cr, tint.fill);
+        cr->fill();
+        setSource(cr, tint.ink);
+        const std::string icon = entryCardIconName(shown_->badge ? shown_->badge->first : entryCardIcon(inputs_.entry));
+        cr->save();
+        vondi::paintIconGlyph(GTK_WIDGET(gobj()), cr->cobj(),
+                              vondi::IconGlyph{vondi::kMaterialIconsFamily, icon, "MaterialIcons",
+                                               vondi::materialIconCodepoint(icon), kBadge / 2, "material-icon"},
+                              kBadge, kBadge);
+        cr->restore();
+        // The connector down to the next card.
+        if (!inputs_.last) {
+            setSource(cr, s.outlineVariant);
+            cr->set_line_width(2);
+            cr->move_to(kBadge / 2.0, kBadge + 4);
+            cr->line_to(kBadge / 2.0, height);
+            cr->stroke();
+        }
+    }
+    return View::on_draw(cr);
 }
 
 void EntryCard::render() {
@@ -315,29 +297,40 @@ void EntryCard::render() {
     renderPhotos();
     renderClips();
     renderActions();
-    connector_->set_visible(!inputs_.last);
 }
 
 void EntryCard::renderBadge() {
-    const RecordEntry& entry = inputs_.entry;
-    const std::pair<EntryCardIcon, EntryCardTone> badge{entryCardIcon(entry), entryCardTone(entry)};
+    const std::pair<EntryCardIcon, EntryCardTone> badge{entryCardIcon(inputs_.entry), entryCardTone(inputs_.entry)};
     if (shown_->badge == badge) return;
     shown_->badge = badge;
-    auto* made = Gtk::make_managed<InspectionBadge>(entryCardIconName(badge.first), toneOf(badge.second), kBadge);
-    made->set_name("entry-badge");
-    replaceChild(*badgeSlot_, *made);
+    // Drawn with the card: a new icon or tone asks only for the badge's square again.
+    queue_draw_area(0, 0, kBadge, kBadge);
 }
 
 void EntryCard::renderBody() {
     const RecordEntry& entry = inputs_.entry;
-    const std::string title = entryCardTitle(entry);
-    if (title_->get_text().raw() != title) title_->set_text(title);
-    const std::optional<std::string> chip = entryCardChip(entry);
-    if (chip && chipLabel_->get_text().raw() != *chip) chipLabel_->set_text(*chip);
-    chip_->set_visible(chip.has_value());
-    setShownText(*text_, entry.text);
-    setShownText(*reading_, entryCardReading(entry));
-    setShownText(*choice_, entry.choice);
+    const vondi::AppThemeData* theme = theme_;
+    DrawnTextContent content{.spacing = 6};
+    DrawnTextLine title{.name = "entry-title", .text = entryCardTitle(entry), .wholeLine = true};
+    if (theme) {
+        title.style = theme->textTheme.titleSmall;
+        title.ink = theme->colorScheme.onSurface;
+    }
+    content.lines.push_back(std::move(title));
+    content.lines.push_back(bodyLine("entry-text", entry.text, theme));
+    content.lines.push_back(bodyLine("entry-reading", entryCardReading(entry), theme, true));
+    content.lines.push_back(bodyLine("entry-choice", entry.choice, theme));
+    if (const std::optional<std::string> chip = entryCardChip(entry)) {
+        DrawnTextPill pill{.name = "entry-chip-label", .text = *chip};
+        if (theme) {
+            pill.style = theme->textTheme.labelSmall;
+            pill.ink = theme->colorScheme.onTertiaryContainer;
+            pill.fill = theme->colorScheme.tertiaryContainer;
+        }
+        content.pill = std::move(pill);
+    }
+    face_->setContent(std::move(content));
+    face_->show();
 }
 
 void EntryCard::renderPhotos() {
@@ -354,14 +347,12 @@ void EntryCard::renderPhotos() {
         button->set_tooltip_text("View photo");
         button->get_style_context()->add_class("flat");
         button->set_relief(Gtk::RELIEF_NONE);
-        button->set_halign(Gtk::ALIGN_START);
         button->add(*thumbnail(*photo));
         if (auto accessible = button->get_accessible()) accessible->set_name("View photo");
         const vondi::AssessmentImage image = *photo;
         button->signal_clicked().connect([this, image] { spawn(showEntryPhoto(*this, controller(), image)); });
-        photos_->add(*button);
+        photos_->append(*button);
         button->show_all();
-        if (Gtk::Widget* child = button->get_parent()) child->show();
     }
     photos_->set_visible(!ids.empty());
 }
@@ -376,34 +367,33 @@ void EntryCard::renderClips() {
     if (shown_->clips != key) {
         shown_->clips = key;
         retryButtons_.clear();
-        clipLabels_.clear();
+        clipTexts_.clear();
         for (Gtk::Widget* child : clips_->get_children()) delete child;
-        const vondi::AppThemeData& theme = vondi::appThemeOf(*this);
+        const vondi::AppThemeData* theme = theme_;
         for (const auto& clip : entry.audio) {
             if (!clip) continue;
-            auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
             auto* play = Gtk::make_managed<Gtk::Button>();
             play->set_name("entry-clip-" + clip->id);
             play->get_style_context()->add_class("flat");
-            auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
-            inner->pack_start(*cardIcon("play_arrow", 22), false, false);
-            auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-            Gtk::Label* name = cardLabel("entry-clip-name");
-            name->set_text(clipTitle(*clip));
-            vondi::setLabelTextStyle(*name, theme.textTheme.bodyMedium, theme.colorScheme.onSurface);
-            Gtk::Label* subtitle = cardLabel("entry-clip-subtitle");
-            subtitle->set_text(clipSubtitle(*clip));
-            vondi::setLabelTextStyle(*subtitle, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant);
-            clipLabels_.emplace_back(name, subtitle);
-            column->pack_start(*name, false, false);
-            column->pack_start(*subtitle, false, false);
-            inner->pack_start(*column, true, true);
-            play->add(*inner);
+            DrawnTextContent content{.icon = DrawnTextIcon{.name = "play_arrow", .size = 22, .gap = 10}};
+            content.lines.push_back({.name = "entry-clip-name", .text = clipTitle(*clip)});
+            content.lines.push_back({.name = "entry-clip-subtitle", .text = clipSubtitle(*clip)});
+            if (theme) {
+                content.lines[0].style = theme->textTheme.bodyMedium;
+                content.lines[0].ink = theme->colorScheme.onSurface;
+                content.lines[1].style = theme->textTheme.bodySmall;
+                content.lines[1].ink = theme->colorScheme.onSurfaceVariant;
+            }
+            auto* text = Gtk::make_managed<InspectionDrawnText>(std::move(content));
+            text->set_name("entry-clip-text");
+            clipTexts_.push_back(text);
+            play->add(*text);
+            // Its texts are drawn: the button carries the clip's name for assistive tools.
+            if (auto accessible = play->get_accessible()) accessible->set_name(clipTitle(*clip));
             const vondi::AssessmentFile file = *clip;
             play->signal_clicked().connect([this, file] { spawn(playEntryClip(*this, controller(), file)); });
-            row->pack_start(*play, true, true);
-            clips_->pack_start(*row, false, false);
-            row->show_all();
+            clips_->pack_start(*play, false, false);
+            play->show_all();
             if (clipRetryable(*clip)) {
                 // On a line of its own under the clip: the row itself plays.
                 auto* retry = Gtk::make_managed<Gtk::Button>("Retry transcript");
@@ -433,16 +423,13 @@ void EntryCard::renderActions() {
     const EntryCardActions actions = entryCardActions(
         inputs_.entry, {.busy = busy_, .recording = capture.recording, .recordingEntryId = capture.recordingEntryId});
     moveToSection_->set_visible(actions.moveToSection);
-    moveToSection_->set_sensitive(actions.moveEnabled);
+    if (moveToSection_->get_sensitive() != actions.moveEnabled) moveToSection_->set_sensitive(actions.moveEnabled);
     for (std::size_t i = 0; i < actions.buttons.size() && i < captureButtons_.size(); ++i) {
         const EntryActionButton& wanted = actions.buttons[i];
-        Gtk::Button& button = *captureButtons_[i];
-        if (captureLabels_[i]->get_text().raw() != wanted.label) captureLabels_[i]->set_text(wanted.label);
-        if (shown_->icons[i] != wanted.icon) {
-            shown_->icons[i] = wanted.icon;
-            replaceChild(*captureIcons_[i], *cardIcon(wanted.icon, 18));
-        }
-        button.set_sensitive(wanted.enabled);
+        InspectionIconButton& button = *captureButtons_[i];
+        button.setText(wanted.label);
+        button.setIcon(wanted.icon);
+        if (button.get_sensitive() != wanted.enabled) button.set_sensitive(wanted.enabled);
         if (shown_->emphasis[i] != wanted.emphasis || shown_->stop[i] != wanted.stop) {
             shown_->emphasis[i] = wanted.emphasis;
             shown_->stop[i] = wanted.stop;
@@ -459,7 +446,7 @@ void EntryCard::renderActions() {
             }
         }
     }
-    more_->set_sensitive(actions.menuEnabled);
+    if (more_->get_sensitive() != actions.menuEnabled) more_->set_sensitive(actions.menuEnabled);
     if (notDone_) notDone_->setEnabled(!busy_);
 }
 

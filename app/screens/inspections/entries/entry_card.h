@@ -4,6 +4,8 @@
 // chip, what was captured (text, reading, choice, photos, voice clips), and,
 // while the visit is not signed off, the capture buttons, the menu of entry
 // actions and the not-done reasons. A connector runs down to the next card.
+// The badge, connector, panel and texts are drawn by the card and one text
+// widget; only what is pressed is a widget of its own.
 
 #include "app/screens/inspections/capture/entry_capture_actions.h"
 #include "app/services/inspection/inspection_controller.h"
@@ -15,20 +17,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace Gtk {
 class Button;
-class DrawingArea;
-class FlowBox;
-class Label;
 class Menu;
 }
 namespace vondi {
 class AssessmentFile;
 class AssessmentImage;
-class DocBox;
 class DocTagWrap;
 class DocThemeFollow;
 struct AppThemeData;
@@ -36,6 +35,8 @@ struct AppThemeData;
 
 namespace quillory {
 
+class InspectionDrawnText;
+class InspectionIconButton;
 class NotDoneReasons;
 enum class EntryMenu;
 
@@ -57,9 +58,16 @@ public:
 
     const vondi::RecordEntry& entry() const { return inputs_.entry; }
     bool notDoneOpen() const { return notDoneOpen_; }
+    // The text the card shows under a part's name ("entry-title", "entry-chip-label",
+    // "entry-text", "entry-reading", "entry-choice"); none when it shows none.
+    std::optional<std::string> shownText(std::string_view part) const;
+    // The connector to the next card is drawn (every card but a section's last).
+    bool connectorShown() const { return !inputs_.last; }
 
 protected:
     void onMount() override;
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_size_allocate(Gtk::Allocation& allocation) override;
 
 private:
     struct Shown;
@@ -85,30 +93,23 @@ private:
     bool signedOff_ = false;
     bool notDoneOpen_ = false;
     std::unique_ptr<Shown> shown_;
+    const vondi::AppThemeData* theme_ = nullptr;
 
-    Gtk::Box* badgeSlot_ = nullptr;
-    Gtk::DrawingArea* connector_ = nullptr;
-    vondi::DocBox* panel_ = nullptr;
-    Gtk::Label* title_ = nullptr;
-    vondi::DocBox* chip_ = nullptr;
-    Gtk::Label* chipLabel_ = nullptr;
-    Gtk::Label* text_ = nullptr;
-    Gtk::Label* reading_ = nullptr;
-    Gtk::Label* choice_ = nullptr;
-    Gtk::FlowBox* photos_ = nullptr;
+    Gtk::Box* content_ = nullptr;
+    InspectionDrawnText* face_ = nullptr;
+    vondi::DocTagWrap* photos_ = nullptr;
     Gtk::Box* clips_ = nullptr;
     vondi::DocTagWrap* actions_ = nullptr;
-    Gtk::Button* moveToSection_ = nullptr;
+    InspectionIconButton* moveToSection_ = nullptr;
     // Photo, voice, type.
-    std::vector<Gtk::Button*> captureButtons_;
-    std::vector<Gtk::Label*> captureLabels_;
-    std::vector<Gtk::Box*> captureIcons_;
+    std::vector<InspectionIconButton*> captureButtons_;
     Gtk::Button* more_ = nullptr;
     Gtk::Menu* menu_ = nullptr;
     Gtk::Box* notDoneSlot_ = nullptr;
     NotDoneReasons* notDone_ = nullptr;
     std::vector<Gtk::Button*> retryButtons_;
-    std::vector<std::pair<Gtk::Label*, Gtk::Label*>> clipLabels_;
+    // Each clip's row: its name and subtitle, inked by the theme.
+    std::vector<InspectionDrawnText*> clipTexts_;
     std::unique_ptr<vondi::DocThemeFollow> follow_;
 };
 

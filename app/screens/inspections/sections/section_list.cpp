@@ -93,6 +93,10 @@ SectionList::SectionList(engine::Ref ref, SectionListInputs inputs)
     pack_start(rows_, false, false);
     pack_start(add_, false, false);
     rows_.set_name("section-rows");
+    // Neither draws anything of its own: a row laid out again redraws itself (and a row that
+    // moves, where it was and where it goes), not every row of the visit.
+    set_redraw_on_allocate(false);
+    rows_.set_redraw_on_allocate(false);
 
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     line->set_margin_start(12);
@@ -299,12 +303,15 @@ void SectionList::renderRows() {
     int budget = rowById_.empty() ? rowsAtOnce(*this) : kRowsPerFrame;
     bool deferred = false;
     int placed = 0;
+    // The rows' order as it stands, read once: asking each row for its position costs a property lookup a row.
+    std::vector<Gtk::Widget*> order = rows_.get_children();
     for (int i = 0; i < count; ++i) {
         const RecordSection& section = active[static_cast<std::size_t>(i)];
+        const auto counted = progress.find(section.id);
         SectionRowState state{.section = section,
                               .index = i,
                               .count = count,
-                              .progress = progress.contains(section.id) ? progress.at(section.id) : SectionProgress{},
+                              .progress = counted != progress.end() ? counted->second : SectionProgress{},
                               .selected = inputs_.selectedSectionId == section.id,
                               .editable = editable(),
                               .recording = recording_,
@@ -331,9 +338,15 @@ void SectionList::renderRows() {
                            .dragMoved = [this, id](double y) { dragTo(id, y); },
                            .dropped = [this, id](double y) { dropAt(id, y); }});
             rows_.pack_start(*row, false, false);
+            order.push_back(row);
         }
         // Moving a row to where it already is would still lay the list out again.
-        if (rows_.child_property_position(*row).get_value() != placed) rows_.reorder_child(*row, placed);
+        const auto at = static_cast<std::size_t>(placed);
+        if (at >= order.size() || order[at] != row) {
+            rows_.reorder_child(*row, placed);
+            order.erase(std::remove(order.begin(), order.end(), static_cast<Gtk::Widget*>(row)), order.end());
+            order.insert(order.begin() + static_cast<std::ptrdiff_t>(std::min(at, order.size())), row);
+        }
         ++placed;
         kept[section.id] = row;
     }

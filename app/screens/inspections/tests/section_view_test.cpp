@@ -2,6 +2,7 @@
 // shows, renaming by the title, the hidden sensitive notes, the walk between
 // sections, the guide's request, its loading, failure, steps and actions,
 // rows kept in place across records, and the view reached from the list.
+#include "app/screens/inspections/entries/entry_card.h"
 #include "app/screens/inspections/inspection_screen.h"
 #include "app/screens/inspections/sections/room_gaps_guide.h"
 #include "app/screens/inspections/sections/section_view.h"
@@ -144,9 +145,14 @@ protected:
         return *widget;
     }
     std::string text(std::string_view name) { return dynamic_cast<Gtk::Label&>(named(name)).get_text(); }
+    // What the shown cards draw under a part's name ("entry-title", "entry-text").
     std::vector<std::string> texts(std::string_view name) {
         std::vector<std::string> out;
-        for (Gtk::Widget* w : testing_support::findAllByName(*window, name)) out.push_back(dynamic_cast<Gtk::Label*>(w)->get_text());
+        for (Gtk::Widget* w : testing_support::widgetTree(*window)) {
+            auto* card = dynamic_cast<EntryCard*>(w);
+            if (!card) continue;
+            if (auto shown = card->shownText(name)) out.push_back(*shown);
+        }
         return out;
     }
     std::vector<std::string> rows() {

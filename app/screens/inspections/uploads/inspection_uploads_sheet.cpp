@@ -1,6 +1,7 @@
 #include "app/screens/inspections/uploads/inspection_uploads_sheet.h"
 
 #include "app/core/build_context_extensions.h"
+#include "app/screens/inspections/inspection_drawn_text.h"
 #include "app/screens/inspections/uploads/inspection_waiting_uploads.h"
 #include "app/screens/inspections/uploads/upload_photo_preview.h"
 #include "app/services/providers/inspection_provider.h"
@@ -93,12 +94,6 @@ public:
             render();
             return;
         }
-        title_->set_text(queuedUploadTitle(row_));
-        const QueuedUploadSubtitle subtitle = queuedUploadSubtitle(row_);
-        subtitle_->set_text(subtitle.text);
-        for (Inked& inked : inks_) {
-            if (inked.widget == subtitle_) inked.ink = subtitle.error ? Ink::error : Ink::muted;
-        }
         restyle(vondi::appThemeOf(*this));
     }
 
@@ -126,15 +121,11 @@ private:
             inks_.push_back({glyph, Ink::muted, Style::none});
         }
         top->pack_start(*leading_, false, false);
-        auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-        title_ = sheetLabel(queuedUploadTitle(row_), "uploads-row-title", 2);
-        texts->pack_start(*title_, false, false);
-        inks_.push_back({title_, Ink::text, Style::title});
-        const QueuedUploadSubtitle subtitle = queuedUploadSubtitle(row_);
-        subtitle_ = sheetLabel(subtitle.text, "uploads-row-subtitle", 3);
-        texts->pack_start(*subtitle_, false, false);
-        inks_.push_back({subtitle_, subtitle.error ? Ink::error : Ink::muted, Style::body});
-        top->pack_start(*texts, true, true);
+        // The title over why it waits, drawn in one widget: a sheet can hold hundreds of rows.
+        texts_ = Gtk::make_managed<InspectionDrawnText>();
+        texts_->set_name("uploads-row-texts");
+        texts_->set_hexpand(true);
+        top->pack_start(*texts_, true, true);
         pack_start(*top, false, false);
 
         auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
@@ -168,6 +159,15 @@ private:
     void restyle(const vondi::AppThemeData& theme) {
         const auto& scheme = theme.colorScheme;
         if (leading_) leading_->setLook({.fill = scheme.surfaceContainerHighest, .radius = vondi::AppShape::sm});
+        if (texts_) {
+            const QueuedUploadSubtitle subtitle = queuedUploadSubtitle(row_);
+            DrawnTextContent content{.spacing = 2};
+            content.lines.push_back({.name = "uploads-row-title", .text = queuedUploadTitle(row_),
+                                     .style = theme.textTheme.titleSmall, .ink = scheme.onSurface, .maxLines = 2});
+            content.lines.push_back({.name = "uploads-row-subtitle", .text = subtitle.text, .style = theme.textTheme.bodySmall,
+                                     .ink = subtitle.error ? scheme.error : scheme.onSurfaceVariant, .maxLines = 3});
+            texts_->setContent(std::move(content));
+        }
         for (const Inked& inked : inks_) {
             const vondi::Argb color = inked.ink == Ink::text    ? scheme.onSurface
                                       : inked.ink == Ink::muted ? scheme.onSurfaceVariant
@@ -186,8 +186,7 @@ private:
     }
 
     vondi::DocBox* leading_ = nullptr;
-    Gtk::Label* title_ = nullptr;
-    Gtk::Label* subtitle_ = nullptr;
+    InspectionDrawnText* texts_ = nullptr;
     std::vector<Inked> inks_;
     std::unique_ptr<vondi::DocThemeFollow> follow_ =
         std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) { restyle(theme); });

@@ -5,6 +5,7 @@
 #include "app/screens/inspections/entries/entry_card.h"
 
 #include "app/screens/inspections/entries/entry_actions.h"
+#include "app/screens/inspections/inspection_drawn_text.h"
 #include "app/screens/records/audio_player_bar.h"
 #include "app/services/providers/inspection_provider.h"
 #include "engine/state/scopes.h"
@@ -206,8 +207,15 @@ public:
         testing_support::click(button(id, inner));
         settle();
     }
+    // A text the card draws, by the name of its part; a clip's texts from its row.
     std::string textOf(const std::string& id, std::string_view inner) {
-        return dynamic_cast<Gtk::Label&>(under(id, inner)).get_text();
+        if (auto shown = card(id).shownText(inner)) return *shown;
+        for (Gtk::Widget* widget : testing_support::widgetTree(card(id))) {
+            if (auto* text = dynamic_cast<InspectionDrawnText*>(widget)) {
+                if (auto shown = text->shownText(inner)) return *shown;
+            }
+        }
+        throw std::logic_error("no text " + std::string(inner) + " in " + id);
     }
     // Chooses an entry of the card's open menu, as a user would.
     void choose(const std::string& id, const char* item) {
@@ -563,8 +571,8 @@ TEST_F(EntryCardTest, ASignedOffVisitShowsContentAndPlaysClipsWithoutActions) {
 
 TEST_F(EntryCardTest, AnUpdateKeepsTheCardsWidgetsAndTheConnectorEndsAtTheLastCard) {
     mount();
-    EXPECT_TRUE(shownUnder("e-open", "entry-connector"));
-    EXPECT_FALSE(shownUnder("e-spoken", "entry-connector"));
+    EXPECT_TRUE(card("e-open").connectorShown());
+    EXPECT_FALSE(card("e-spoken").connectorShown());
     EXPECT_EQ(textOf("e-open", "entry-chip-label"), "To do");
     Gtk::Widget* photo = &under("e-loose", "entry-thumb-img-1");
     Gtk::Widget* clip = &under("e-spoken", "entry-clip-clip-ok");
@@ -584,7 +592,7 @@ TEST_F(EntryCardTest, AnUpdateKeepsTheCardsWidgetsAndTheConnectorEndsAtTheLastCa
     EXPECT_EQ(&under("e-open", "entry-capture-type"), typeButton);
     EXPECT_EQ(textOf("e-loose", "entry-title"), "Front of house");
     EXPECT_EQ(textOf("e-spoken", "entry-text"), "Floor dry now.");
-    EXPECT_TRUE(shownUnder("e-spoken", "entry-connector"));
+    EXPECT_TRUE(card("e-spoken").connectorShown());
     EXPECT_EQ(textOf("e-open", "entry-chip-label"), "Not done: ");
     EXPECT_EQ(testing_support::shownText(button("e-open", "entry-capture-type")), "Edit");
 }

@@ -1,6 +1,7 @@
 // The chip, the sheet and the section card over the real queues of a private
 // support folder and the loopback site visit: counts, retry and save as record,
 // discard with its undo offer, section membership and photo previews.
+#include "app/screens/inspections/inspection_drawn_text.h"
 #include "app/screens/inspections/uploads/inspection_uploads_chip.h"
 #include "app/screens/inspections/uploads/inspection_uploads_sheet.h"
 #include "app/screens/inspections/uploads/inspection_waiting_uploads.h"
@@ -102,6 +103,12 @@ protected:
     std::string text(std::string_view name) {
         auto* label = dynamic_cast<Gtk::Label*>(find(name));
         return label ? std::string(label->get_text()) : std::string("<none>");
+    }
+    // A row's title or subtitle as the row draws it.
+    std::string rowText(const std::string& id, std::string_view part) {
+        Gtk::Widget* row = find("uploads-row-" + id);
+        auto* texts = row ? dynamic_cast<InspectionDrawnText*>(testing_support::findByName(*row, "uploads-row-texts")) : nullptr;
+        return texts ? texts->shownText(part).value_or("<none>") : std::string("<none>");
     }
     std::string debug() {
         auto c = controller();
@@ -233,8 +240,7 @@ TEST_F(UploadsViewsTest, TheSheetListsEachUploadWithItsActions) {
     EXPECT_NE(find("uploads-save-as-record-r-refused"), nullptr);
     EXPECT_EQ(find("uploads-save-as-record-r-waiting"), nullptr) << "a waiting clip goes only to its site visit";
     EXPECT_EQ(find("uploads-save-as-record-n-1"), nullptr);
-    EXPECT_NE(testing_support::findLabelByText(*window, "Not accepted: The server rejected this recording (HTTP 404: no entry)"),
-              nullptr);
+    EXPECT_EQ(rowText("r-refused", "uploads-row-subtitle"), "Not accepted: The server rejected this recording (HTTP 404: no entry)");
 
     // Save as record: the refused clip goes again as a plain voice record.
     press("uploads-save-as-record-r-refused");

@@ -1,0 +1,401 @@
+#include "app/screens/inspections/inspection_drawn_text.h"
+
+#include "vondi_common/theme/icons/icon_glyph.h"
+#include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/widgets/document/doc_style.h"
+
+#include <gtkmm/label.h>
+#include <gtkmm/stylecontext.h>
+#include <pango/pangocairo.h>
+#include <pangomm/layout.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace quillory {
+
+namespace {
+
+constexpr int kPillInsetX = 8;
+constexpr int kPillInsetY = 2;
+// Between the first line and the pill at its end.
+constexpr int kPillGap = 8;
+
+vondi::IconGlyph glyphOf(const std::string& name, int size) {
+    return vondi::IconGlyph{vondi::kMaterialIconsFamily, name, "MaterialIcons", vondi::materialIconCodepoint(name), size,
+                            "material-icon"};
+}
+
+void paintGlyph(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr, const std::string& name, int size,
+                double x, double y) {
+    cr->save();
+    cr->translate(x, y);
+    vondi::paintIconGlyph(GTK_WIDGET(widget.gobj()), cr->cobj(), glyphOf(name, size), size, size);
+    cr->restore();
+}
+
+void setSource(const Cairo::RefPtr<Cairo::Context>& cr, vondi::Argb c) {
+    cr->set_source_rgba(((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0,
+                        ((c >> 24) & 0xff) / 255.0);
+}
+
+void setCssSource(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr) {
+    GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(widget.gobj()));
+    GdkRGBA color;
+    gtk_style_context_get_color(style, gtk_style_context_get_state(style), &color);
+    gdk_cairo_set_source_rgba(cr->cobj(), &color);
+}
+
+// The style's font and features; the ink is the cairo source when drawn, so a new
+// colour needs no new shaping.
+void applyStyle(const Glib::RefPtr<Pango::Layout>& layout, const std::optional<vondi::TextStyle>& style, bool tabular) {
+    PangoAttrList* attributes = pango_attr_list_new();
+    vondi::TextStyle shape = style.value_or(vondi::TextStyle{});
+    shape.color.reset();
+    vondi::insertTextStyle(attributes, shape, std::nullopt);
+    if (tabular) pango_attr_list_insert(attributes, pango_attr_font_features_new("tnum 1"));
+    pango_layout_set_attributes(layout->gobj(), attributes);
+    pango_attr_list_unref(attributes);
+}
+
+std::optional<vondi::Argb> inkOf(const std::optional<vondi::Argb>& ink, const std::optional<vondi::TextStyle>& style) {
+    if (ink) return ink;
+    return style ? style->color : std::nullopt;
+}
+
+// Everything that decides where the texts go: all but their inks.
+bool sameShape(const DrawnTextContent& a, const DrawnTextContent& b) {
+    if (a.spacing != b.spacing || a.lines.size() != b.lines.size() || a.pill.has_value() != b.pill.has_value()) return false;
+    if (a.icon.has_value() != b.icon.has_value()) return false;
+    if (a.icon && (a.icon->name != b.icon->name || a.icon->size != b.icon->size || a.icon->gap != b.icon->gap)) return false;
+    for (std::size_t i = 0; i < a.lines.size(); ++i) {
+        const DrawnTextLine& x = a.lines[i];
+        const DrawnTextLine& y = b.lines[i];
+        if (x.name != y.name || x.text != y.text || x.style != y.style || x.tabular != y.tabular ||
+            x.maxLines != y.maxLines || x.wholeLine != y.wholeLine) {
+            return false;
+        }
+    }
+    if (a.pill) {
+        const DrawnTextPill& x = *a.pill;
+        const DrawnTextPill& y = *b.pill;
+        if (x.name != y.name || x.text != y.text || x.style != y.style || x.maxChars != y.maxChars) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+struct InspectionDrawnText::Laid {
+    struct Line {
+        std::size_t index = 0;
+        Glib::RefPtr<Pango::Layout> layout;
+        // Its size on one line; the width it is wrapped at (-1: unwrapped).
+        int natural = 0;
+        int naturalHeight = 0;
+        int wrappedAt = -1;
+        int x = 0;
+        int y = 0;
+    };
+    // The shown lines, in order.
+    std::vector<Line> lines;
+    Glib::RefPtr<Pango::Layout> pill;
+    int pillNatural = 0;
+    int pillHeight = 0;
+    int pillCap = 0;
+    int pillX = 0;
+    int pillY = 0;
+    int pillWidth = 0;
+    int charWidth = 8;
+    // The width the layouts are set for, and the height they take there.
+    int width = -1;
+    int height = 0;
+    // The font they were shaped with: a style change that keeps it keeps them.
+    Pango::FontDescription font;
+};
+
+InspectionDrawnText::InspectionDrawnText(DrawnTextContent content) : content_(std::move(content)) {
+    // Drawn on its parent's window: a card holds several, and a window each would cost every frame.
+    set_has_window(false);
+}
+
+InspectionDrawnText::~InspectionDrawnText() = default;
+
+void InspectionDrawnText::setContent(DrawnTextContent content) {
+    if (content == content_) return;
+    const bool shaped = sameShape(content, content_);
+    DrawnTextContent before = std::exchange(content_, std::move(content));
+    if (shaped) {
+        // Only the inks changed: the shaped texts stay.
+        queue_draw();
+        return;
+    }
+    if (laid_) keepShaped(before);
+    queue_resize();
+}
+
+std::optional<std::string> InspectionDrawnText::shownText(std::string_view name) const {
+    for (const DrawnTextLine& line : content_.lines) {
+        if (line.name == name && !line.text.empty()) return line.text;
+    }
+    if (content_.pill && content_.pill->name == name) return content_.pill->text;
+    return std::nullopt;
+}
+
+void InspectionDrawnText::dropLayouts() { laid_.reset(); }
+
+namespace {
+
+bool sameLineShape(const DrawnTextLine& a, const DrawnTextLine& b) {
+    return a.text == b.text && a.style == b.style && a.tabular == b.tabular && a.maxLines == b.maxLines;
+}
+
+bool samePillShape(const DrawnTextPill& a, const DrawnTextPill& b) {
+    return a.text == b.text && a.style == b.style && a.maxChars == b.maxChars;
+}
+
+}  // namespace
+
+void InspectionDrawnText::shapeLine(std::size_t index) const {
+    auto* self = const_cast<InspectionDrawnText*>(this);
+    const DrawnTextLine& line = content_.lines[index];
+    Laid::Line made{.index = index, .layout = self->create_pango_layout(line.text)};
+    applyStyle(made.layout, line.style, line.tabular);
+    made.layout->get_pixel_size(made.natural, made.naturalHeight);
+    made.layout->set_wrap(Pango::WRAP_WORD_CHAR);
+    if (line.maxLines > 0) {
+        made.layout->set_ellipsize(Pango::ELLIPSIZE_END);
+        made.layout->set_height(-line.maxLines);
+    }
+    laid_->lines.push_back(std::move(made));
+}
+
+void InspectionDrawnText::shapePill() const {
+    auto* self = const_cast<InspectionDrawnText*>(this);
+    Laid& laid = *laid_;
+    const DrawnTextPill& pill = *content_.pill;
+    laid.pill = self->create_pango_layout(pill.text);
+    applyStyle(laid.pill, pill.style, false);
+    laid.pill->get_pixel_size(laid.pillNatural, laid.pillHeight);
+    Pango::FontDescription font = laid.font;
+    if (pill.style.fontSize) font.set_absolute_size(*pill.style.fontSize * PANGO_SCALE);
+    const Pango::FontMetrics metrics = self->get_pango_context()->get_metrics(font);
+    laid.charWidth = std::max(1, PANGO_PIXELS(metrics.get_approximate_char_width()));
+    laid.pillCap = laid.charWidth * pill.maxChars;
+    laid.pill->set_ellipsize(Pango::ELLIPSIZE_END);
+}
+
+void InspectionDrawnText::keepShaped(const DrawnTextContent& before) {
+    Laid& laid = *laid_;
+    // The lines whose text and style stayed keep their shaping; the others are shaped again.
+    std::vector<Laid::Line> old = std::move(laid.lines);
+    laid.lines.clear();
+    for (std::size_t i = 0; i < content_.lines.size(); ++i) {
+        if (content_.lines[i].text.empty()) continue;
+        auto kept = std::find_if(old.begin(), old.end(), [&](const Laid::Line& line) {
+            return line.index == i && i < before.lines.size() && sameLineShape(before.lines[i], content_.lines[i]);
+        });
+        if (kept != old.end()) {
+            laid.lines.push_back(std::move(*kept));
+        } else {
+            shapeLine(i);
+        }
+    }
+    if (!content_.pill) {
+        laid.pill.reset();
+    } else if (!laid.pill || !before.pill || !samePillShape(*before.pill, *content_.pill)) {
+        shapePill();
+    }
+    laid.width = -1;
+}
+
+InspectionDrawnText::Laid& InspectionDrawnText::made() const {
+    if (!laid_) {
+        laid_ = std::make_unique<Laid>();
+        laid_->font = const_cast<InspectionDrawnText*>(this)->get_pango_context()->get_font_description();
+        for (std::size_t i = 0; i < content_.lines.size(); ++i) {
+            if (!content_.lines[i].text.empty()) shapeLine(i);
+        }
+        if (content_.pill) shapePill();
+    }
+    return *laid_;
+}
+
+InspectionDrawnText::Laid& InspectionDrawnText::laidAt(int width) const {
+    Laid& laid = made();
+    width = std::max(1, width);
+    if (width == laid.width) return laid;
+    laid.width = width;
+    const int textX = content_.icon ? content_.icon->size + content_.icon->gap : 0;
+    const int textWidth = std::max(1, width - textX);
+    int pillBox = 0;
+    if (laid.pill) {
+        // The pill gives way only past half the row; the first line wraps first.
+        const int text = std::min({laid.pillNatural, laid.pillCap, std::max(laid.charWidth, textWidth / 2 - 2 * kPillInsetX)});
+        // Cut only when it does not fit: a whole pill keeps its shaping.
+        laid.pill->set_width(text < laid.pillNatural ? text * PANGO_SCALE : -1);
+        laid.pillWidth = text + 2 * kPillInsetX;
+        laid.pillX = textX + std::max(0, textWidth - laid.pillWidth);
+        pillBox = laid.pillWidth + kPillGap;
+    }
+    int y = 0;
+    bool first = true;
+    for (Laid::Line& line : laid.lines) {
+        if (!first) y += content_.spacing;
+        const bool beside = first && laid.pill;
+        const int room = std::max(1, textWidth - (beside ? pillBox : 0));
+        // A text that fits on one line keeps its shaping; only a longer one is broken into lines.
+        const int wrapAt = line.natural <= room ? -1 : room;
+        if (wrapAt != line.wrappedAt) {
+            line.wrappedAt = wrapAt;
+            line.layout->set_width(wrapAt < 0 ? -1 : wrapAt * PANGO_SCALE);
+        }
+        int h = line.naturalHeight;
+        if (wrapAt >= 0) {
+            int w = 0;
+            line.layout->get_pixel_size(w, h);
+        }
+        line.x = textX;
+        if (beside) {
+            const int row = std::max(h, laid.pillHeight + 2 * kPillInsetY);
+            line.y = y + (row - h) / 2;
+            laid.pillY = y + (row - laid.pillHeight - 2 * kPillInsetY) / 2;
+            y += row;
+        } else {
+            line.y = y;
+            y += h;
+        }
+        first = false;
+    }
+    if (first && laid.pill) {
+        laid.pillY = 0;
+        y = laid.pillHeight + 2 * kPillInsetY;
+    }
+    laid.height = std::max(y, content_.icon ? content_.icon->size : 0);
+    return laid;
+}
+
+Gtk::SizeRequestMode InspectionDrawnText::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+
+void InspectionDrawnText::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    Laid& laid = made();
+    const int textX = content_.icon ? content_.icon->size + content_.icon->gap : 0;
+    const int pillBox = laid.pill ? std::min(laid.pillNatural, laid.pillCap) + 2 * kPillInsetX : 0;
+    int widest = laid.charWidth;
+    for (const Laid::Line& line : laid.lines) {
+        // Wrapping texts take the width they are given, as labels that ask for one character.
+        if (content_.lines[line.index].wholeLine) widest = std::max(widest, line.natural);
+    }
+    if (laid.pill) widest += pillBox + kPillGap;
+    minimum = textX + (laid.pill ? 2 * kPillInsetX + laid.charWidth + kPillGap : 0) + laid.charWidth;
+    natural = std::max(minimum, textX + widest);
+}
+
+void InspectionDrawnText::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+    minimum = natural = laidAt(width).height;
+}
+
+void InspectionDrawnText::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    int ignored = 0;
+    int width = 0;
+    get_preferred_width_vfunc(ignored, width);
+    get_preferred_height_for_width_vfunc(width, minimum, natural);
+}
+
+void InspectionDrawnText::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+    get_preferred_width_vfunc(minimum, natural);
+}
+
+bool InspectionDrawnText::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const int width = get_allocated_width();
+    const int height = get_allocated_height();
+    Laid& laid = laidAt(width);
+    if (content_.icon) {
+        const DrawnTextIcon& icon = *content_.icon;
+        if (icon.ink) {
+            setSource(cr, *icon.ink);
+        } else {
+            setCssSource(*this, cr);
+        }
+        paintGlyph(*this, cr, icon.name, icon.size, 0, std::max(0, (height - icon.size) / 2));
+    }
+    for (const Laid::Line& line : laid.lines) {
+        const DrawnTextLine& shown = content_.lines[line.index];
+        if (const auto ink = inkOf(shown.ink, shown.style)) {
+            setSource(cr, *ink);
+        } else {
+            setCssSource(*this, cr);
+        }
+        cr->move_to(line.x, line.y);
+        pango_cairo_show_layout(cr->cobj(), line.layout->gobj());
+    }
+    if (laid.pill) {
+        const double h = laid.pillHeight + 2 * kPillInsetY;
+        const double r = h / 2;
+        const double x = laid.pillX;
+        const double y = laid.pillY;
+        const double w = laid.pillWidth;
+        cr->begin_new_sub_path();
+        cr->arc(x + w - r, y + r, r, -M_PI / 2, M_PI / 2);
+        cr->arc(x + r, y + r, r, M_PI / 2, 3 * M_PI / 2);
+        cr->close_path();
+        setSource(cr, content_.pill->fill);
+        cr->fill();
+        setSource(cr, content_.pill->ink);
+        cr->move_to(x + kPillInsetX, y + kPillInsetY);
+        pango_cairo_show_layout(cr->cobj(), laid.pill->gobj());
+    }
+    return true;
+}
+
+void InspectionDrawnText::on_style_updated() {
+    Gtk::DrawingArea::on_style_updated();
+    // A state change (a hover over the button around it) keeps the font: the shaped texts stay.
+    if (laid_ && laid_->font == get_pango_context()->get_font_description()) {
+        queue_draw();
+        return;
+    }
+    dropLayouts();
+    queue_resize();
+}
+
+void InspectionDrawnText::on_screen_changed(const Glib::RefPtr<Gdk::Screen>& previous) {
+    Gtk::DrawingArea::on_screen_changed(previous);
+    dropLayouts();
+    queue_resize();
+}
+
+InspectionIconButton::InspectionIconButton(std::string icon, int iconSize, const std::string& text, int gap)
+    : icon_(std::move(icon)), iconSize_(iconSize) {
+    label_ = Gtk::make_managed<Gtk::Label>();
+    label_->set_use_markup(false);
+    label_->set_text(text);
+    // The room the icon is painted in.
+    label_->set_margin_start(iconSize + gap);
+    add(*label_);
+    label_->show();
+}
+
+void InspectionIconButton::setIcon(std::string icon) {
+    if (icon == icon_) return;
+    icon_ = std::move(icon);
+    queue_draw();
+}
+
+void InspectionIconButton::setText(const std::string& text) {
+    if (label_->get_text().raw() != text) label_->set_text(text);
+}
+
+bool InspectionIconButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    Gtk::Button::on_draw(cr);
+    const Gtk::Allocation own = get_allocation();
+    const Gtk::Allocation text = label_->get_allocation();
+    const int x = text.get_x() - own.get_x() - label_->get_margin_start();
+    const int y = text.get_y() - own.get_y() + (text.get_height() - iconSize_) / 2;
+    setCssSource(*this, cr);
+    paintGlyph(*this, cr, icon_, iconSize_, x, y);
+    return false;
+}
+
+}  // namespace quillory
