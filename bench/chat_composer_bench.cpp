@@ -106,18 +106,11 @@ struct Setting {
             vondi::goAgentSlashCommandsProvider.overrideWith([](engine::Ref&) { return engine::makeReadyFuture(catalogue()); }),
         }});
     std::unique_ptr<engine::ListenerScope> scope = std::make_unique<engine::ListenerScope>(*container);
-    // Off screen, laid out and read back by hand; on screen, painted by the frame clock.
-    std::unique_ptr<Gtk::Window> owned;
-    Gtk::Window& window;
-    bool onScreen;
-    // The off-screen window, read back as the frame's pixels.
-    Gtk::OffscreenWindow* offscreen() { return dynamic_cast<Gtk::OffscreenWindow*>(&window); }
+    std::unique_ptr<Gtk::Window> owned = std::make_unique<Gtk::Window>();
+    Gtk::Window& window = *owned;
     Gtk::Widget* panel = nullptr;
 
-    explicit Setting(bool onScreen = false)
-        : owned(onScreen ? std::make_unique<Gtk::Window>() : std::unique_ptr<Gtk::Window>(new Gtk::OffscreenWindow())),
-          window(*owned),
-          onScreen(onScreen) {
+    Setting() {
         engine::initializeGlobalProviderContainer(container);
         vondi::provideAppTheme(window, vondi::AppTheme::getTheme(std::nullopt, std::nullopt, false, 1));
         container->read(vondi::floatingChatPanelControllerProvider.notifier())->initializeDefaultPosition({1280, 720});
@@ -142,15 +135,8 @@ struct Setting {
     }
     void layOut() {
         settle();
-        if (onScreen) {
-            while (window.get_allocated_width() != 1280) Gtk::Main::iteration(true);
-            quillory::bench::painted(window);
-            settle();
-            return;
-        }
-        window.set_size_request(1280, 720);
-        Gtk::Allocation allocation(0, 0, 1280, 720);
-        window.size_allocate(allocation);
+        while (window.get_allocated_width() != 1280) Gtk::Main::iteration(true);
+        quillory::bench::painted(window);
         settle();
     }
     Gtk::Widget* find(const std::string& name) {
@@ -191,45 +177,12 @@ void sendKey(Gtk::TextView& field, guint keyval) {
     }
 }
 
-void BM_KeystrokeWithSlashListOpen(benchmark::State& state) {
-    quillory::bench::goalMs(state, 16);
-    Setting setting;
-    auto* field = dynamic_cast<Gtk::TextView*>(setting.find("chat_input_field"));
-    if (!field) {
-        state.SkipWithError("no composer field");
-        return;
-    }
-    field->grab_focus();
-    field->get_buffer()->set_text("/c");
-    setting.layOut();
-    Gtk::Widget* list = setting.find("chat_slash_suggestions");
-    if (!list || !list->is_visible()) {
-        state.SkipWithError("the suggestion list did not open");
-        return;
-    }
-    // Typing further into the command name ("/cmd" still matches 499), then
-    // back to "/c": the list stays open throughout.
-    int step = 0;
-    for (auto _ : state) {
-        const int phase = step++ % 3;
-        if (phase == 2) {
-            field->get_buffer()->set_text("/c");
-        } else {
-            sendKey(*field, phase == 0 ? GDK_KEY_m : GDK_KEY_d);
-        }
-        setting.layOut();
-        benchmark::DoNotOptimize(setting.offscreen()->get_pixbuf());
-    }
-    state.counters["list_visible"] = list->is_visible() ? 1 : 0;
-    state.counters["field_chars"] = static_cast<double>(field->get_buffer()->get_char_count());
-}
-BENCHMARK(BM_KeystrokeWithSlashListOpen)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-
-// The same keystrokes in a window on screen, each timed as its own work and its
-// frame's layout and paint (the wait for the frame clock's tick left out).
+// Keystrokes into the composer with the suggestion list open, in a window on
+// screen, each timed as its own work and its frame's layout and paint (the
+// wait for the frame clock's tick left out).
 void BM_KeystrokeWithSlashListOpenToFrame(benchmark::State& state) {
     quillory::bench::goalMs(state, 16);
-    Setting setting(/*onScreen=*/true);
+    Setting setting;
     auto* field = dynamic_cast<Gtk::TextView*>(setting.find("chat_input_field"));
     if (!field) {
         state.SkipWithError("no composer field");

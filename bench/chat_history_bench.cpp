@@ -135,6 +135,19 @@ struct History : Service {
         return testing_support::findByName(window, "chat_history_page_" + std::to_string(page)) != nullptr &&
                testing_support::findByName(window, "chat_history_user_rail") != nullptr;
     }
+    // The page's scroll view once the transcript pane shows it, looked up without walking the whole tree
+    // (a walk each turn of the loop would cost more than the panel's own work).
+    Gtk::Widget* shownPage(Gtk::Widget& pane, std::int64_t page) {
+        const std::string name = "chat_history_page_" + std::to_string(page);
+        auto* holder = dynamic_cast<Gtk::Container*>(&pane);
+        for (Gtk::Widget* body : holder ? holder->get_children() : std::vector<Gtk::Widget*>{}) {
+            auto* box = dynamic_cast<Gtk::Container*>(body);
+            for (Gtk::Widget* child : box ? box->get_children() : std::vector<Gtk::Widget*>{}) {
+                if (child->get_name() == name && child->get_visible()) return child;
+            }
+        }
+        return nullptr;
+    }
 };
 
 // The width a page's text lays out at: the widest label in the first reply's bubble.
@@ -222,11 +235,13 @@ void BM_HistoryOpenToFirstPaint(benchmark::State& state) {
     const vondi::AgentMessageHistoryPage page = h.fetch(std::nullopt);
     double rawTotal = 0;
     double openTotal = 0;
+    double turnsAtFirstPaint = 0;
     bool built = true;
     for (auto _ : state) {
         Gtk::Widget* panel = nullptr;
         const double s = quillory::bench::workSeconds(h.window, [&] { panel = h.open(); });
         built = built && h.served(12);
+        turnsAtFirstPaint += static_cast<double>(testing_support::findAllByName(h.window, "chat_history_turn_label").size());
         state.SetIterationTime(s);
         openTotal += s;
         state.PauseTiming();
@@ -237,11 +252,12 @@ void BM_HistoryOpenToFirstPaint(benchmark::State& state) {
     if (!built) state.SkipWithError("the page was not built at once");
     state.counters["raw_ms"] = 1000 * rawTotal / static_cast<double>(state.iterations());
     state.counters["open_to_raw"] = openTotal / rawTotal;
+    state.counters["turns_at_first_paint"] = turnsAtFirstPaint / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_HistoryOpenToFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
-// "Go to page" through the page field: the loopback load, the new page built,
-// the scroll set after its frame, and that frame painted.
+// "Go to page" through the page field: the loopback load, the new page built
+// as far as its view shows, and its first frame painted.
 void BM_HistoryJumpToAnotherPage(benchmark::State& state) {
     quillory::bench::goalAtMost(state, "jump_less_fetch_to_raw", 2);
     History& h = history();
@@ -249,7 +265,8 @@ void BM_HistoryJumpToAnotherPage(benchmark::State& state) {
     Gtk::Widget* panel = h.open();
     testing_support::pumpUntil([&] { return h.served(12); }, std::chrono::seconds(30));
     quillory::bench::painted(*panel);
-    double jumpTotal = 0, fetchTotal = 0, rawTotal = 0;
+    Gtk::Widget* pane = testing_support::findByName(h.window, "chat_history_transcript_pane");
+    double jumpTotal = 0, fetchTotal = 0, rawTotal = 0, filledTotal = 0;
     std::int64_t page = 1;
     bool reached = true;
     for (auto _ : state) {
@@ -262,15 +279,21 @@ void BM_HistoryJumpToAnotherPage(benchmark::State& state) {
         field->set_text(std::to_string(page));
         const Clock::time_point start = Clock::now();
         field->activate();
-        reached = testing_support::pumpUntil([&] { return h.served(page); }, std::chrono::seconds(30)) && reached;
-        Gtk::Widget* scroller = testing_support::findByName(h.window, "chat_history_page_" + std::to_string(page));
-        // The served page's frame, then the one after it, where the scroll is set.
-        quillory::bench::painted(*scroller);
+        Gtk::Widget* scroller = nullptr;
+        reached = testing_support::pumpUntil([&] { return (scroller = h.shownPage(*pane, page)) != nullptr; },
+                                             std::chrono::seconds(30)) &&
+                  reached;
+        if (!scroller) break;
+        // The served page's first frame: it opens at its start, where a page other than the last stays.
         const Clock::time_point end = quillory::bench::painted(*scroller);
         const double s = seconds(end - start);
         state.SetIterationTime(s);
         jumpTotal += s;
         state.PauseTiming();
+        // The rest of the page's turns come in at idle turns after it.
+        testing_support::pumpUntil([&] { return testing_support::findAllByName(*scroller, "chat_history_turn_label").size() == 25; },
+                                   std::chrono::seconds(30));
+        filledTotal += seconds(Clock::now() - start);
         const Clock::time_point fetchStart = Clock::now();
         const vondi::AgentMessageHistoryPage served = h.fetch(page);
         fetchTotal += seconds(Clock::now() - fetchStart);
@@ -284,6 +307,8 @@ void BM_HistoryJumpToAnotherPage(benchmark::State& state) {
     state.counters["fetch_ms"] = 1000 * fetchTotal / n;
     state.counters["raw_ms"] = 1000 * rawTotal / n;
     state.counters["jump_less_fetch_to_raw"] = (jumpTotal - fetchTotal) / rawTotal;
+    // Until the page's last turn is in: not a frame, but how soon every turn can be scrolled to.
+    state.counters["all_turns_in_ms"] = 1000 * filledTotal / n;
     h.clearHost();
 }
 BENCHMARK(BM_HistoryJumpToAnotherPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(22);
